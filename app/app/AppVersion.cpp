@@ -1,0 +1,6 @@
+#include "app/AppVersion.h"
+
+QString appVersion()
+{
+    return QStringLiteral(TAVIX_VERSION);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <variant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// A write the store could not complete.
+class PreferencesError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The five kinds of value the store keeps apart. A 64-bit integer is never a double.
+using PrefValue = std::variant<QString, bool, qint64, double, QStringList>;
+
+// The key-value preferences store: one SQLite file in WAL mode, read once into memory and
+// written through key by key. A database that cannot be opened or is corrupt is moved aside
+// under a dated name (reported once on the console) and the store starts empty.
+class PreferencesStore {
+public:
+    explicit PreferencesStore(QString filePath);
+    ~PreferencesStore();
+    PreferencesStore(const PreferencesStore&) = delete;
+    PreferencesStore& operator=(const PreferencesStore&) = delete;
+
+    // The process's one store, opened on first use in the application-support folder.
+    static PreferencesStore& shared();
+    // Closes the shared store; the next use opens it again (a new home folder in tests).
+    static void resetShared();
+    static QString defaultFilePath();
+
+    bool contains(const QString& key) const { return m_cache.contains(key); }
+    std::optional<PrefValue> value(const QString& key) const;
+    QStringList keys() const { return m_cache.keys(); }
+
+    // Each getter gives no value when the key is absent or holds another kind.
+    std::optional<QString> getString(const QString& key) const;
+    std::optional<bool> getBool(const QString& key) const;
+    std::optional<qint64> getInt(const QString& key) const;
+    std::optional<double> getDouble(const QString& key) const;
+    std::optional<QStringList> getStringList(const QString& key) const;
+
+    // Writes throw PreferencesError when the database refuses; the cache then keeps the old value.
+    void set(const QString& key, const PrefValue& value);
+    void setString(const QString& key, const QString& v) { set(key, PrefValue(v)); }
+    void setBool(const QString& key, bool v) { set(key, PrefValue(v)); }
+    void setInt(const QString& key, qint64 v) { set(key, PrefValue(v)); }
+    void setDouble(const QString& key, double v) { set(key, PrefValue(v)); }
+    void setStringList(const QString& key, const QStringList& v) { set(key, PrefValue(v)); }
+    void remove(const QString& key);
+
+    QString filePath() const { return m_filePath; }
+    // Where a broken database was moved at open, or empty.
+    QString movedAsidePath() const { return m_movedAside; }
+    // True when no file could be used at all and the store lives in memory only.
+    bool inMemoryOnly() const { return m_inMemory; }
+
+private:
+    bool openFile(const QString& path, QString* error);
+    bool loadAll(QString* error);
+    void closeDb();
+    void moveAside(const QString& reason);
+
+    QString m_filePath;
+    QString m_movedAside;
+    bool m_inMemory = false;
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_upsert = nullptr;
+    sqlite3_stmt* m_delete = nullptr;
+    QHash<QString, PrefValue> m_cache;
+};
