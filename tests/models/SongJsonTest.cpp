@@ -1,0 +1,124 @@
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+#include "models/JsonRead.h"
+#include "models/LocalSong.h"
+#include "models/Song.h"
+
+namespace {
+QJsonObject obj(const char* json)
+{
+    return QJsonDocument::fromJson(QByteArray(json)).object();
+}
+const QString base = QStringLiteral("http://192.168.1.5:3000");
+} // namespace
+
+TEST(SongFromServerJson, DurationIsSecondsRoundedHalfAwayFromZero)
+{
+    struct Case { const char* json; qint64 ms; };
+    const Case cases[] = {
+        { R"({"duration": 0.25})", 250 },
+        { R"({"duration": 0.0004})", 0 },
+        { R"({"duration": 0.0005})", 1 },
+        { R"({"duration": -0.0005})", -1 },
+        { R"({"duration": 215})", 215000 },
+        { R"({"duration": "215"})", 0 },
+        { R"({"duration": null})", 0 },
+        { R"({})", 0 },
+        { R"({"duration": true})", 0 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Song::fromJson(obj(c.json), base).duration, c.ms) << c.json;
+}
+
+TEST(SongFromServerJson, AddressesResolveAgainstTheServerAndOnlyHttpSurvives)
+{
+    struct Case { const char* value; QString baseUrl; QString expected; };
+    const Case cases[] = {
+        { "songs/a.mp3", base, base + "/songs/a.mp3" },
+        { "/songs/a.mp3", base, base + "/songs/a.mp3" },
+        { "  /x.mp3  ", base, base + "/x.mp3" },
+        { "https://cdn.example.org/a.mp3", base, "https://cdn.example.org/a.mp3" },
+        { "HTTP://cdn.example.org/a.mp3", base, "HTTP://cdn.example.org/a.mp3" },
+        { "https://cdn.example.org/a.mp3", QString(), "https://cdn.example.org/a.mp3" },
+        // Not http(s): never handed to the player or the downloader.
+        { "file:///etc/passwd", base, "" },
+        { "edl://%3%abc", base, "" },
+        { "ytdl://something", base, "" },
+        { "/etc/passwd", QString(), "" },
+        { "   ", base, "" },
+    };
+    for (const Case& c : cases) {
+        QJsonObject o;
+        o.insert("streamUrl", QString::fromUtf8(c.value));
+        o.insert("downloadUrl", QString::fromUtf8(c.value));
+        o.insert("coverUrl", QString::fromUtf8(c.value));
+        const Song s = Song::fromJson(o, c.baseUrl);
+        EXPECT_EQ(s.streamUrl, c.expected) << c.value;
+        EXPECT_EQ(s.downloadUrl, c.expected) << c.value;
+        EXPECT_EQ(s.coverUrl.value_or(QString()), c.expected) << c.value;
+        EXPECT_EQ(s.coverUrl.has_value(), !c.expected.isEmpty()) << c.value;
+    }
+}
+
+TEST(SongFromServerJson, MissingFieldsTakeDefaultsAndWrongTypesFail)
+{
+    const Song s = Song::fromJson(obj(R"({"id": 42})"), base);
+    EXPECT_EQ(s.id, "42");
+    EXPECT_EQ(s.title, "Bilinmeyen");
+    EXPECT_EQ(s.artist, "Bilinmeyen Sanatçı");
+    EXPECT_EQ(s.album, "");
+    EXPECT_EQ(s.streamUrl, ""); // not an address built from the base
+    EXPECT_FALSE(s.coverUrl.has_value());
+    EXPECT_FALSE(s.isRemote());
+
+    EXPECT_THROW(Song::fromJson(obj(R"({"title": 7})"), base), JsonFormatError);
+    EXPECT_THROW(Song::fromJson(obj(R"({"streamUrl": ["a"]})"), base), JsonFormatError);
+    EXPECT_THROW(Song::fromStoredJson(obj(R"({"duration": "12"})")), JsonFormatError);
+    EXPECT_THROW(LocalSong::fromJson(obj(R"({"path": 1})")), JsonFormatError);
+}
+
+TEST(SongFromServerJson, FromListSkipsNonObjectsInOrder)
+{
+    const QJsonArray list = QJsonDocument::fromJson(R"([{"id":"a"}, 3, {"id":"b"}])").array();
+    const QList<Song> songs = Song::fromList(list, base);
+    ASSERT_EQ(songs.size(), 2);
+    EXPECT_EQ(songs[0].id, "a");
+    EXPECT_EQ(songs[1].id, "b");
+}
+
+TEST(SongStoredJson, RoundTripKeepsMemberOrderAndNullCover)
+{
+    Song s;
+    s.id = "7";
+    s.title = "Şarkı \"one\"";
+    s.artist = "A";
+    s.duration = 183456;
+    s.streamUrl = "/music/a.flac";
+    s.downloadUrl = "/music/a.flac";
+    EXPECT_EQ(s.toJson().toJson(),
+        QByteArray(R"({"id":"7","title":"Şarkı \"one\"","artist":"A","album":"","duration":183456,)"
+                   R"("coverUrl":null,"streamUrl":"/music/a.flac","downloadUrl":"/music/a.flac"})"));
+    const Song back = Song::fromStoredJson(s.toJson().toJsonValue().toObject());
+    EXPECT_FALSE(back.coverUrl.has_value());
+    EXPECT_EQ(back.duration, 183456);
+    EXPECT_EQ(back.title, s.title);
+    // A stored local path is kept as it is: only peer addresses are filtered.
+    EXPECT_EQ(back.streamUrl, "/music/a.flac");
+    EXPECT_EQ(Song::fromStoredJson(obj(R"({"duration": 1500.9})")).duration, 1500);
+}
+
+TEST(SongFromLocal, BothAddressesAreThePath)
+{
+    const LocalSong local { "local_1", "T", "A", "Al", "/home/u/Music/t.mp3" };
+    const Song s = Song::fromLocal(local);
+    EXPECT_EQ(s.id, "local_1");
+    EXPECT_EQ(s.streamUrl, local.path);
+    EXPECT_EQ(s.downloadUrl, local.path);
+    EXPECT_EQ(s.duration, 0);
+    EXPECT_FALSE(s.coverUrl.has_value());
+    EXPECT_EQ(local.toJson().toJson(),
+        QByteArray(R"({"id":"local_1","title":"T","artist":"A","album":"Al","path":"/home/u/Music/t.mp3"})"));
+}
