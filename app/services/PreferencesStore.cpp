@@ -103,7 +103,7 @@ bool PreferencesStore::openFile(const QString& path, QString* error)
         "PRAGMA journal_mode=WAL;"
         "PRAGMA synchronous=NORMAL;"
         "CREATE TABLE IF NOT EXISTS prefs ("
-        " key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value BLOB) WITHOUT ROWID;";
+        " key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value BLOB);";
     char* message = nullptr;
     if (sqlite3_exec(m_db, setup, nullptr, nullptr, &message) != SQLITE_OK) {
         *error = QString::fromUtf8(message ? message : "setup failed");

@@ -16,6 +16,34 @@ QString builtInServerAddress()
 {
     return QStringLiteral("http://127.0.0.1:3000");
 }
+// RFC 3986, 5.2.4.
+QString removeDotSegments(QString input)
+{
+    QString output;
+    while (!input.isEmpty()) {
+        if (input.startsWith(QLatin1String("../")))
+            input.remove(0, 3);
+        else if (input.startsWith(QLatin1String("./")))
+            input.remove(0, 2);
+        else if (input.startsWith(QLatin1String("/./")))
+            input.remove(0, 2);
+        else if (input == QLatin1String("/."))
+            input = QStringLiteral("/");
+        else if (input.startsWith(QLatin1String("/../")) || input == QLatin1String("/..")) {
+            input = QLatin1Char('/') + input.mid(input.size() == 3 ? 3 : 4);
+            const qsizetype cut = output.lastIndexOf(QLatin1Char('/'));
+            output.truncate(cut < 0 ? 0 : cut);
+        } else if (input == QLatin1String(".") || input == QLatin1String("..")) {
+            input.clear();
+        } else {
+            const qsizetype next = input.indexOf(QLatin1Char('/'), 1);
+            const qsizetype take = next < 0 ? input.size() : next;
+            output += input.left(take);
+            input.remove(0, take);
+        }
+    }
+    return output;
+}
 } // namespace
 
 QString SettingsService::pid()
@@ -221,7 +249,8 @@ QString SettingsService::normalizeServerUrl(const QString& address)
         url.setScheme(QStringLiteral("https"));
         if (url.port() == 80 || url.port() == 443)
             url.setPort(-1);
-        return url.adjusted(QUrl::NormalizePathSegments).toString(QUrl::FullyEncoded);
+        url.setPath(removeDotSegments(url.path(QUrl::FullyEncoded)), QUrl::TolerantMode);
+        return url.toString(QUrl::FullyEncoded);
     }
     return text;
 }

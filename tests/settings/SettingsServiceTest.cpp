@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include "services/PrefKeys.h"
+#include "services/SettingsService.h"
+#include "support/TempHome.h"
+
+using tavix::test::TempHomeTest;
+
+namespace {
+PreferencesStore& store()
+{
+    return PreferencesStore::shared();
+}
+} // namespace
+
+TEST(NormalizeServerUrl, Table)
+{
+    struct Case { const char* in; const char* out; };
+    const Case cases[] = {
+        { "   ", "" },
+        { "192.168.1.20:3000", "http://192.168.1.20:3000" },
+        { "  192.168.1.20:3000///  ", "http://192.168.1.20:3000" },
+        { "music.example.com", "https://music.example.com" },
+        { "HTTPS://Music.Example.com/", "HTTPS://Music.Example.com" },
+        { "http://music.example.com/a/./b/../srv", "https://music.example.com/a/srv" },
+        { "http://Music.Example.com:80/x", "https://music.example.com/x" },
+        { "http://music.example.com:443", "https://music.example.com" },
+        { "http://music.example.com:8080", "https://music.example.com:8080" },
+        { "http://localhost:3000", "http://localhost:3000" },
+        { "HTTP://nas:3000", "HTTP://nas:3000" },
+        { "http://[::1]:3000", "http://[::1]:3000" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SettingsService::normalizeServerUrl(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST(IsLocalServer, Table)
+{
+    struct Case { const char* host; bool local; };
+    const Case cases[] = {
+        { "LOCALHOST", true }, { "[::1]", true }, { "::1", true }, { "0.0.0.0", true },
+        { "printer.local", true }, { "dev.localhost", true }, { "10.1.2.3", true },
+        { "192.168.0.5", true }, { "172.16.0.1", true }, { "172.31.255.255", true },
+        { "my-desktop", true },
+        { "172.15.0.1", false }, { "172.32.0.1", false }, { "127.0.0.2", false },
+        { "169.254.1.1", false }, { "music.example.com", false }, { "fe80::1", false },
+        { "2001:db8::1", false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SettingsService::isLocalServer(QString::fromUtf8(c.host)), c.local) << c.host;
+}
+
+class SettingsServiceTest : public TempHomeTest {
+protected:
+    SettingsService settings;
+};
+
+TEST_F(SettingsServiceTest, LibraryKeysFollowTheActiveProfileAtOnce)
+{
+    EXPECT_EQ(SettingsService::key(PrefKeys::favoriteSongs), "favorite_songs_default");
+    store().setString(PrefKeys::activeProfile, "profile_9");
+    EXPECT_EQ(SettingsService::pid(), "profile_9");
+    EXPECT_EQ(SettingsService::key(PrefKeys::favoriteSongs), "favorite_songs_profile_9");
+}
+
+TEST_F(SettingsServiceTest, ReadMapTreatsBrokenValuesAsEmpty)
+{
+    for (const char* stored : { "[1,2]", "{broken", "\"text\"", "" }) {
+        store().setString(SettingsService::key("play_counts"), QString::fromUtf8(stored));
+        EXPECT_TRUE(settings.readMap("play_counts").isEmpty()) << stored;
+    }
+    QJsonObject map;
+    map.insert("a", 1);
+    settings.writeMap("play_counts", map);
+    EXPECT_EQ(settings.readMap("play_counts"), map);
+    EXPECT_EQ(store().getString("play_counts_default"), "{\"a\":1}");
+}
+
+TEST_F(SettingsServiceTest, AppWideSettingsClampAndTrim)
+{
+    settings.setMusicDirectory(QString("  /home/u/Music  "));
+    EXPECT_EQ(settings.getMusicDirectory(), "/home/u/Music");
+    settings.setMusicDirectory(QString("   "));
+    EXPECT_FALSE(store().contains(PrefKeys::musicDirectory));
+
+    EXPECT_FALSE(settings.getVolume().has_value());
+    settings.setVolume(1.5);
+    EXPECT_EQ(settings.getVolume(), 1.0);
+    settings.setVolume(-0.2);
+    EXPECT_EQ(settings.getVolume(), 0.0);
+
+    store().setInt(PrefKeys::crossfadeSeconds, 20);
+    EXPECT_EQ(settings.getFadeSeconds(), 12);
+    settings.setFadeSeconds(-1);
+    EXPECT_EQ(store().getInt(PrefKeys::crossfadeSeconds), 0);
+
+    EXPECT_TRUE(settings.getSyncEnabled());
+    EXPECT_FALSE(settings.isLibraryMigratedV2());
+    settings.setLibraryMigratedV2();
+    EXPECT_TRUE(settings.isLibraryMigratedV2());
+}
+
+TEST_F(SettingsServiceTest, ServerAddressFallbacks)
+{
+    EXPECT_EQ(settings.getServerAddress(), "http://127.0.0.1:3000");
+    store().setString(PrefKeys::defaultServer, "nas.example.com/");
+    EXPECT_EQ(settings.getServerAddress(), "https://nas.example.com");
+    store().setString(PrefKeys::serverAddress, "  ");
+    EXPECT_EQ(settings.getServerAddress(), "http://127.0.0.1:3000"); // no fall back to the default
+    settings.setServerAddress("192.168.1.9:3000/");
+    EXPECT_EQ(settings.getServerAddress(), "http://192.168.1.9:3000");
+    settings.setServerAddress("   ");
+    EXPECT_EQ(store().getString(PrefKeys::serverAddress), "http://192.168.1.9:3000");
+}
+
+TEST_F(SettingsServiceTest, SavedServers)
+{
+    store().setString(PrefKeys::savedServers,
+        R"([{"name":"Home","url":"192.168.1.2:3000/"},{"url":"x"},7,{"name":"Work","url":"https://w.example.com"}])");
+    store().setString(PrefKeys::defaultServer, "192.168.1.2:3000/");
+    const QList<SavedServer> servers = settings.getSavedServers();
+    ASSERT_EQ(servers.size(), 2);
+    EXPECT_EQ(servers[0].url, "http://192.168.1.2:3000");
+    EXPECT_EQ(store().getString(PrefKeys::savedServers),
+        R"([{"name":"Home","url":"http://192.168.1.2:3000"},{"name":"Work","url":"https://w.example.com"}])");
+    EXPECT_EQ(store().getString(PrefKeys::defaultServer), "http://192.168.1.2:3000");
+
+    // Re-adding moves the entry to the end with its new name; a blank name becomes the url.
+    settings.addSavedServer("Living room", "192.168.1.2:3000");
+    settings.addSavedServer("  ", "10.0.0.4:3000", true);
+    settings.addSavedServer("Nothing", "   ");
+    const QList<SavedServer> after = settings.getSavedServers();
+    ASSERT_EQ(after.size(), 3);
+    EXPECT_EQ(after[0].name, "Work");
+    EXPECT_EQ(after[1].name, "Living room");
+    EXPECT_EQ(after[2].name, "http://10.0.0.4:3000");
+    EXPECT_EQ(settings.getDefaultServer(), "http://10.0.0.4:3000");
+    EXPECT_EQ(settings.getServerAddress(), "http://10.0.0.4:3000");
+
+    settings.removeSavedServer("http://10.0.0.4:3000/"); // differs by a "/": nothing removed
+    EXPECT_EQ(settings.getSavedServers().size(), 3);
+    settings.removeSavedServer("http://10.0.0.4:3000");
+    EXPECT_EQ(settings.getSavedServers().size(), 2);
+    EXPECT_FALSE(store().contains(PrefKeys::defaultServer));
+
+    store().setString(PrefKeys::savedServers, "{not json");
+    EXPECT_TRUE(settings.getSavedServers().isEmpty());
+}
+
+TEST_F(SettingsServiceTest, LibraryChangesOnlyGrow)
+{
+    int seen = -1;
+    auto connection = QObject::connect(&SettingsService::libraryChanges(), &LibraryChanges::changed,
+        [&](int v) { seen = v; });
+    const int before = SettingsService::libraryChanges().value();
+    SettingsService::libraryChanges().bump();
+    EXPECT_EQ(SettingsService::libraryChanges().value(), before + 1);
+    EXPECT_EQ(seen, before + 1);
+    QObject::disconnect(connection);
+}
