@@ -16,14 +16,25 @@
 using tavix::test::await;
 using tavix::test::spinUntil;
 
+// A scope changes the application's locale and direction; each test puts them back.
 class LocaleScopeTest : public tavix::test::TempHomeTest {
 protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        m_locale = QLocale();
+        m_direction = QGuiApplication::layoutDirection();
+    }
     void TearDown() override
     {
-        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
-        QLocale::setDefault(QLocale::c());
+        QGuiApplication::setLayoutDirection(m_direction);
+        QLocale::setDefault(m_locale);
         TempHomeTest::TearDown();
     }
+
+private:
+    QLocale m_locale;
+    Qt::LayoutDirection m_direction = Qt::LeftToRight;
 };
 
 TEST_F(LocaleScopeTest, AViewWithoutAScopeReadsEnglish)
