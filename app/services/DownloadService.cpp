@@ -143,7 +143,8 @@ QCoro::Task<FolderSync> DownloadService::syncFolder()
     co_await chain.waitUntilEnded(ticket - 1);
     FolderSync result;
     try {
-        result = co_await LibraryScanner::run({ musicFolderFor(settings) }, settings);
+        const QStringList roots(musicFolderFor(settings));
+        result = co_await LibraryScanner::run(roots, settings);
     } catch (...) {
         result = FolderSync();
     }
@@ -170,7 +171,8 @@ QCoro::Task<> DownloadService::migrateLibrary(QString programDir)
             co_return;
         const QString music = musicFolderFor(settings);
         const QString musicKey = MusicFiles::normPath(QDir::cleanPath(music));
-        for (const QString& name : { QStringLiteral("songs"), QStringLiteral("şarkılar") }) {
+        const QStringList legacyNames = { QStringLiteral("songs"), QStringLiteral("şarkılar") };
+        for (const QString& name : legacyNames) {
             const QString legacy = QDir(programDir).filePath(name);
             if (!QFileInfo(legacy).isDir() || MusicFiles::normPath(QDir::cleanPath(legacy)) == musicKey)
                 continue;
