@@ -106,7 +106,8 @@ QCoro::Task<FolderSync> LibraryScanner::run(QStringList roots, const SettingsSer
                 everyRootListed = false;
                 continue;
             }
-            const QStringList files = co_await QtConcurrent::run(&LibraryScanner::walkAudioFiles, root);
+            QFuture<QStringList> walk = QtConcurrent::run(&LibraryScanner::walkAudioFiles, root);
+            const QStringList files = co_await walk;
             QList<LocalSong> batch;
             try {
                 for (const QString& path : files) {

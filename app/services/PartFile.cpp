@@ -47,7 +47,7 @@ QCoro::Task<bool> PartFile::copyComplete(QString source, QString target)
 {
     const QString part = partOf(target);
     // Only paths cross to the worker; it touches no Qt object of this thread.
-    co_return co_await QtConcurrent::run([source, target, part] {
+    QFuture<bool> copied = QtConcurrent::run([source, target, part] {
         discard(part);
         const bool copied = QFile::copy(source, part);
         if (copied && QFileInfo(part).size() > 0 && !QFileInfo::exists(target) && QFile::rename(part, target))
@@ -55,4 +55,6 @@ QCoro::Task<bool> PartFile::copyComplete(QString source, QString target)
         discard(part);
         return false;
     });
+    const bool done = co_await copied;
+    co_return done;
 }

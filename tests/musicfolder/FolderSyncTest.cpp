@@ -1,7 +1,7 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
-#include "MusicFolderFixture.h"
+#include "support/MusicFolderFixture.h"
 #include "services/LibraryScanner.h"
 #include "services/SyncChain.h"
 #include "support/Await.h"

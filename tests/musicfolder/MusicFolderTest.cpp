@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "MusicFolderFixture.h"
+#include "support/MusicFolderFixture.h"
 #include "services/AppPaths.h"
 #include "support/Await.h"
 
