@@ -7,6 +7,9 @@
 #include "services/AudioEngine.h"
 #include "services/PreferencesStore.h"
 
+// Every awaited task is made in a statement of its own: GCC 12 can destroy the argument
+// temporaries of a co_await full-expression twice.
+
 namespace {
 const QString keyEnabled = QStringLiteral("eq_enabled");
 const QString keyPreset = QStringLiteral("eq_preset");
@@ -74,7 +77,8 @@ QCoro::Task<> EqualizerService::init()
         if (self)
             self->onPlayerCreated(player);
     });
-    co_await apply();
+    auto pending = apply();
+    co_await std::move(pending);
 }
 
 void EqualizerService::load()
@@ -127,7 +131,8 @@ QCoro::Task<> EqualizerService::apply()
         co_return;
     const QString text = mpvFilter(m_enabled, gains());
     try {
-        co_await m_enginePlayer->setStringProperty(QStringLiteral("af"), text);
+        auto pending = m_enginePlayer->setStringProperty(QStringLiteral("af"), text);
+        co_await std::move(pending);
     } catch (const std::exception& e) {
         qWarning().noquote() << "equalizer:" << e.what();
     }
@@ -243,7 +248,8 @@ QCoro::Task<> EqualizerService::setAudioDevice(AudioDevice device)
     if (!m_enginePlayer)
         co_return;
     QPointer<EqualizerService> self(this);
-    co_await m_enginePlayer->setAudioDevice(device);
+    auto pending = m_enginePlayer->setAudioDevice(device);
+    co_await std::move(pending);
     if (self)
         Q_EMIT changed();
 }

@@ -13,6 +13,9 @@
 
 using std::chrono::microseconds;
 
+// Every awaited task is made in a statement of its own: GCC 12 can destroy the argument
+// temporaries of a co_await full-expression twice.
+
 namespace {
 
 QString errorText(int code)
@@ -200,7 +203,8 @@ public:
     {
         if (!m_handle)
             throw AudioPlayerError("the player is closed");
-        co_await setProperty(name.toUtf8(), value);
+        auto pending = setProperty(name.toUtf8(), value);
+        co_await std::move(pending);
     }
 
     std::optional<AudioDevice> audioDevice() const override
@@ -219,7 +223,8 @@ public:
     {
         if (!m_handle)
             throw AudioPlayerError("the player is closed");
-        co_await setProperty("audio-device", device.name);
+        auto pending2 = setProperty(QByteArrayLiteral("audio-device"), device.name);
+        co_await std::move(pending2);
     }
 
 private:
@@ -398,7 +403,8 @@ QCoro::Task<QVariant> MpvAudioPlayer::call(QStringList args)
 {
     ensureOpen();
     QPointer<MpvAudioPlayer> self(this);
-    QVariant result = co_await m_engine->command(args);
+    auto pending3 = m_engine->command(args);
+    QVariant result = co_await std::move(pending3);
     if (!self)
         throw AudioPlayerError("the player is closed");
     co_return result;
@@ -408,7 +414,8 @@ QCoro::Task<> MpvAudioPlayer::setProperty(QByteArray name, QVariant value)
 {
     ensureOpen();
     QPointer<MpvAudioPlayer> self(this);
-    co_await m_engine->setProperty(name, value);
+    auto pending = m_engine->setProperty(name, value);
+    co_await std::move(pending);
     if (!self)
         throw AudioPlayerError("the player is closed");
 }
@@ -452,11 +459,13 @@ void MpvAudioPlayer::failLoadWait(const QString& text)
 QCoro::Task<> MpvAudioPlayer::playEntry(int index, microseconds position)
 {
     if (position.count() > 0) {
-        co_await setProperty("start", seconds(position));
+        auto pending = setProperty(QByteArrayLiteral("start"), seconds(position));
+        co_await std::move(pending);
         m_resetStart = true;
     }
     Completion loaded = armLoadWait(m_entryIds.at(index));
-    co_await call({ QStringLiteral("playlist-play-index"), QString::number(index) });
+    auto pending2 = callv(QStringLiteral("playlist-play-index"), QString::number(index));
+    co_await std::move(pending2);
     co_await loaded;
 }
 
@@ -464,34 +473,40 @@ QCoro::Task<> MpvAudioPlayer::setAudioSources(QList<AudioSource> sources, int in
 {
     ensureOpen();
     failLoadWait(QStringLiteral("loading interrupted"));
-    co_await call({ QStringLiteral("stop") });
+    auto pending = callv(QStringLiteral("stop"));
+    co_await std::move(pending);
     m_entryIds.clear();
     for (const auto& source : sources) {
-        const QVariant result = co_await call({ QStringLiteral("loadfile"), target(source), QStringLiteral("append") });
+        auto pending8 = callv(QStringLiteral("loadfile"), target(source), QStringLiteral("append"));
+        const QVariant result = co_await std::move(pending8);
         m_entryIds.append(entryIdOf(result));
     }
     if (m_entryIds.isEmpty())
         co_return;
-    co_await playEntry(std::clamp(initialIndex, 0, int(m_entryIds.size()) - 1), initialPosition);
+    auto pending2 = playEntry(std::clamp(initialIndex, 0, int(m_entryIds.size()) - 1), initialPosition);
+    co_await std::move(pending2);
 }
 
 QCoro::Task<> MpvAudioPlayer::play()
 {
-    co_await setProperty("pause", false);
+    auto pending = setProperty(QByteArrayLiteral("pause"), false);
+    co_await std::move(pending);
     m_paused = false;
     publishChanges(true);
 }
 
 QCoro::Task<> MpvAudioPlayer::pause()
 {
-    co_await setProperty("pause", true);
+    auto pending = setProperty(QByteArrayLiteral("pause"), true);
+    co_await std::move(pending);
     m_paused = true;
     publishChanges(true);
 }
 
 QCoro::Task<> MpvAudioPlayer::stop()
 {
-    co_await call({ QStringLiteral("stop"), QStringLiteral("keep-playlist") });
+    auto pending = callv(QStringLiteral("stop"), QStringLiteral("keep-playlist"));
+    co_await std::move(pending);
 }
 
 QCoro::Task<> MpvAudioPlayer::seek(microseconds position, std::optional<int> index)
@@ -503,29 +518,34 @@ QCoro::Task<> MpvAudioPlayer::seek(microseconds position, std::optional<int> ind
         if (*index < 0 || *index >= m_entryIds.size())
             throw AudioPlayerError("no playlist entry at that index");
         if (currentIndex() != index || m_loading || processingState() == ProcessingState::idle) {
-            co_await playEntry(*index, position);
+            auto pending = playEntry(*index, position);
+            co_await std::move(pending);
             co_return;
         }
     }
-    co_await call({ QStringLiteral("seek"), seconds(position), QStringLiteral("absolute") });
+    auto pending2 = callv(QStringLiteral("seek"), seconds(position), QStringLiteral("absolute"));
+    co_await std::move(pending2);
 }
 
 QCoro::Task<> MpvAudioPlayer::setVolume(double volume)
 {
     const double linear = std::clamp(volume, 0.0, 1.3);
     // mpv's volume is cubic: its gain is (volume/100)^3.
-    co_await setProperty("volume", 100.0 * std::cbrt(linear));
+    auto pending = setProperty(QByteArrayLiteral("volume"), 100.0 * std::cbrt(linear));
+    co_await std::move(pending);
     m_volume = linear;
 }
 
 QCoro::Task<> MpvAudioPlayer::setSpeed(double speed)
 {
-    co_await setProperty("speed", std::clamp(speed, 0.5, 2.0));
+    auto pending = setProperty(QByteArrayLiteral("speed"), std::clamp(speed, 0.5, 2.0));
+    co_await std::move(pending);
 }
 
 QCoro::Task<> MpvAudioPlayer::setLoopMode(LoopMode mode)
 {
-    co_await setProperty("loop-file", mode == LoopMode::one ? QStringLiteral("inf") : QStringLiteral("no"));
+    auto pending = setProperty(QByteArrayLiteral("loop-file"), mode == LoopMode::one ? QStringLiteral("inf") : QStringLiteral("no"));
+    co_await std::move(pending);
 }
 
 QCoro::Task<> MpvAudioPlayer::insertSources(int index, QList<AudioSource> sources)
@@ -536,12 +556,14 @@ QCoro::Task<> MpvAudioPlayer::insertSources(int index, QList<AudioSource> source
     // libmpv 0.35 only appends: each entry is appended, then moved into place.
     int at = index;
     for (const auto& source : sources) {
-        const QVariant result = co_await call({ QStringLiteral("loadfile"), target(source), QStringLiteral("append") });
+        auto pending18 = callv(QStringLiteral("loadfile"), target(source), QStringLiteral("append"));
+        const QVariant result = co_await std::move(pending18);
         const qint64 id = entryIdOf(result);
         const int last = int(m_entryIds.size());
         m_entryIds.append(id);
         if (at != last) {
-            co_await call({ QStringLiteral("playlist-move"), QString::number(last), QString::number(at) });
+            auto pending = callv(QStringLiteral("playlist-move"), QString::number(last), QString::number(at));
+            co_await std::move(pending);
             m_entryIds.move(last, at);
         }
         ++at;
@@ -559,7 +581,8 @@ QCoro::Task<> MpvAudioPlayer::moveSource(int from, int to)
         co_return;
     // mpv's second index names the entry to stand before.
     const int before = from < to ? to + 1 : to;
-    co_await call({ QStringLiteral("playlist-move"), QString::number(from), QString::number(before) });
+    auto pending = callv(QStringLiteral("playlist-move"), QString::number(from), QString::number(before));
+    co_await std::move(pending);
     m_entryIds.move(from, to);
     publishChanges(true);
 }
@@ -569,7 +592,8 @@ QCoro::Task<> MpvAudioPlayer::removeSource(int index)
     ensureOpen();
     if (index < 0 || index >= m_entryIds.size())
         throw AudioPlayerError("remove out of range");
-    co_await call({ QStringLiteral("playlist-remove"), QString::number(index) });
+    auto pending = callv(QStringLiteral("playlist-remove"), QString::number(index));
+    co_await std::move(pending);
     m_entryIds.removeAt(index);
     publishChanges(true);
 }
@@ -577,7 +601,8 @@ QCoro::Task<> MpvAudioPlayer::removeSource(int index)
 QCoro::Task<> MpvAudioPlayer::clearSources()
 {
     // "stop" clears the whole playlist; "playlist-clear" would keep the playing entry.
-    co_await call({ QStringLiteral("stop") });
+    auto pending = callv(QStringLiteral("stop"));
+    co_await std::move(pending);
     m_entryIds.clear();
     publishChanges(true);
 }
@@ -664,7 +689,7 @@ void MpvAudioPlayer::onEngineEvent(const void* raw)
         m_loading = false;
         if (m_resetStart) {
             m_resetStart = false;
-            auto reset = setProperty("start", QStringLiteral("none"));
+            auto reset = setProperty(QByteArrayLiteral("start"), QStringLiteral("none"));
         }
         if (m_loadWait && m_loadWait->started) {
             Completion done = m_loadWait->done;
@@ -679,7 +704,7 @@ void MpvAudioPlayer::onEngineEvent(const void* raw)
         if (m_loadWait && m_loadWait->entryId == end->playlist_entry_id) {
             if (m_resetStart) {
                 m_resetStart = false;
-                auto reset = setProperty("start", QStringLiteral("none"));
+                auto reset = setProperty(QByteArrayLiteral("start"), QStringLiteral("none"));
             }
             failLoadWait(end->reason == MPV_END_FILE_REASON_ERROR ? errorText(end->error)
                                                                   : QStringLiteral("loading interrupted"));

@@ -57,6 +57,10 @@ private:
 
     void ensureOpen() const;
     QCoro::Task<QVariant> call(QStringList args);
+    // Builds the argument list outside the coroutine (GCC 12 cannot keep an initializer list
+    // alive across co_await).
+    template<typename... Words>
+    QCoro::Task<QVariant> callv(const Words&... words) { return call(QStringList { QString(words)... }); }
     QCoro::Task<> setProperty(QByteArray name, QVariant value);
     QCoro::Task<> playEntry(int index, std::chrono::microseconds position);
     Completion armLoadWait(qint64 entryId);

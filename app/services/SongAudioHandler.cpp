@@ -10,6 +10,9 @@
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
+// Every awaited task is made in a statement of its own: GCC 12 can destroy the argument
+// temporaries of a co_await full-expression twice.
+
 namespace {
 constexpr milliseconds loadLimit { 25000 };
 constexpr milliseconds advanceDelay { 150 };
@@ -147,16 +150,19 @@ QCoro::Task<> SongAudioHandler::load(QList<Song> songs, int index)
         const SongRef chosen = rest.takeAt(k);
         std::shuffle(rest.begin(), rest.end(), randomEngine());
         rest.prepend(chosen);
-        co_await _load(rest, 0);
+        auto pending = _load(rest, 0);
+        co_await std::move(pending);
     } else {
         m_unshuffled.reset();
-        co_await _load(list, index);
+        auto pending2 = _load(list, index);
+        co_await std::move(pending2);
     }
 }
 
 QCoro::Task<> SongAudioHandler::_load(QList<SongRef> list, int start, bool autoplay, microseconds position)
 {
-    co_await enqueueCommand([this, list, start, autoplay, position] { return loadCommand(list, start, autoplay, position); });
+    auto pending = enqueueCommand([this, list, start, autoplay, position] { return loadCommand(list, start, autoplay, position); });
+    co_await std::move(pending);
 }
 
 QCoro::Task<> SongAudioHandler::loadCommand(QList<SongRef> list, int start, bool autoplay, microseconds position)
@@ -179,8 +185,9 @@ QCoro::Task<> SongAudioHandler::loadCommand(QList<SongRef> list, int start, bool
     QPointer<SongAudioHandler> self(this);
     std::exception_ptr failure;
     try {
-        co_await withTimeout(m_player->setAudioSources(sources, m_index, position), loadLimit,
-            QStringLiteral("timed out"));
+        auto replacing = m_player->setAudioSources(sources, m_index, position);
+        auto pending = withTimeout(std::move(replacing), loadLimit, QStringLiteral("timed out"));
+        co_await std::move(pending);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -209,15 +216,18 @@ void SongAudioHandler::startPlaying()
 
 QCoro::Task<> SongAudioHandler::skipToQueueItem(int index)
 {
-    if (index >= 0 && index < m_queue.size())
-        co_await _playIndex(index);
+    if (index >= 0 && index < m_queue.size()) {
+        auto pending = _playIndex(index);
+        co_await std::move(pending);
+    }
 }
 
 QCoro::Task<> SongAudioHandler::_playIndex(int index)
 {
     if (m_queue.isEmpty())
         co_return;
-    co_await enqueueCommand([this, index] { return playIndexCommand(index); });
+    auto pending = enqueueCommand([this, index] { return playIndexCommand(index); });
+    co_await std::move(pending);
 }
 
 QCoro::Task<> SongAudioHandler::playIndexCommand(int index)
@@ -229,7 +239,8 @@ QCoro::Task<> SongAudioHandler::playIndexCommand(int index)
     m_index = j;
     QPointer<SongAudioHandler> self(this);
     try {
-        co_await m_player->seek(microseconds(0), j);
+        auto pending = m_player->seek(microseconds(0), j);
+        co_await std::move(pending);
     } catch (...) {
         if (self)
             reportError(QStringLiteral("seek: ") + textOf(std::current_exception()));
@@ -241,31 +252,40 @@ QCoro::Task<> SongAudioHandler::playIndexCommand(int index)
 
 QCoro::Task<> SongAudioHandler::skipToNext()
 {
-    if (m_repeat != PlayRepeat::off || m_index < m_queue.size() - 1)
-        co_await _playIndex(m_index + 1);
-    else
-        co_await enqueueCommand([this] { return stopAtEndCommand(); });
+    if (m_repeat != PlayRepeat::off || m_index < m_queue.size() - 1) {
+        auto pending = _playIndex(m_index + 1);
+        co_await std::move(pending);
+    } else {
+        auto pending2 = enqueueCommand([this] { return stopAtEndCommand(); });
+        co_await std::move(pending2);
+    }
 }
 
 QCoro::Task<> SongAudioHandler::stopAtEndCommand()
 {
-    co_await m_player->pause();
-    co_await m_player->seek(microseconds(0), 0);
+    auto pending = m_player->pause();
+    co_await std::move(pending);
+    auto pending2 = m_player->seek(microseconds(0), 0);
+    co_await std::move(pending2);
 }
 
 QCoro::Task<> SongAudioHandler::skipToPrevious()
 {
     if (m_queue.isEmpty())
         co_return;
-    if (m_player->position() > restartThreshold)
-        co_await enqueueCommand([this] { return restartCommand(); });
-    else
-        co_await _playIndex(m_index - 1);
+    if (m_player->position() > restartThreshold) {
+        auto pending = enqueueCommand([this] { return restartCommand(); });
+        co_await std::move(pending);
+    } else {
+        auto pending2 = _playIndex(m_index - 1);
+        co_await std::move(pending2);
+    }
 }
 
 QCoro::Task<> SongAudioHandler::restartCommand()
 {
-    co_await m_player->seek(microseconds(0));
+    auto pending = m_player->seek(microseconds(0));
+    co_await std::move(pending);
 }
 
 QCoro::Task<> SongAudioHandler::togglePlay()
@@ -274,13 +294,15 @@ QCoro::Task<> SongAudioHandler::togglePlay()
         startPlaying();
         co_return;
     }
-    co_await pause();
+    auto pending = pause();
+    co_await std::move(pending);
 }
 
 QCoro::Task<> SongAudioHandler::pause()
 {
     try {
-        co_await m_player->pause();
+        auto pending = m_player->pause();
+        co_await std::move(pending);
     } catch (...) {
         // Only a closed player refuses to pause.
     }
@@ -290,7 +312,8 @@ QCoro::Task<> SongAudioHandler::seek(microseconds position)
 {
     QPointer<SongAudioHandler> self(this);
     try {
-        co_await m_player->seek(position);
+        auto pending = m_player->seek(position);
+        co_await std::move(pending);
     } catch (...) {
         if (self)
             reportError(QStringLiteral("seek: ") + textOf(std::current_exception()));
@@ -318,12 +341,14 @@ void SongAudioHandler::onAutoAdvance()
 
 QCoro::Task<> SongAudioHandler::addToQueue(QList<Song> songs)
 {
-    co_await _insert(int(m_queue.size()), songs);
+    auto pending = _insert(int(m_queue.size()), songs);
+    co_await std::move(pending);
 }
 
 QCoro::Task<> SongAudioHandler::playNext(QList<Song> songs)
 {
-    co_await _insert(m_queue.isEmpty() ? 0 : m_index + 1, songs);
+    auto pending = _insert(m_queue.isEmpty() ? 0 : m_index + 1, songs);
+    co_await std::move(pending);
 }
 
 QCoro::Task<> SongAudioHandler::_insert(int at, QList<Song> songs)
@@ -332,10 +357,12 @@ QCoro::Task<> SongAudioHandler::_insert(int at, QList<Song> songs)
     if (playable.isEmpty())
         co_return;
     if (m_queue.isEmpty()) {
-        co_await _load(playable, 0, false);
+        auto pending = _load(playable, 0, false);
+        co_await std::move(pending);
         co_return;
     }
-    co_await enqueueCommand([this, at, playable] { return insertCommand(at, playable); });
+    auto pending2 = enqueueCommand([this, at, playable] { return insertCommand(at, playable); });
+    co_await std::move(pending2);
 }
 
 QCoro::Task<> SongAudioHandler::insertCommand(int at, QList<SongRef> songs)
@@ -349,7 +376,8 @@ QCoro::Task<> SongAudioHandler::insertCommand(int at, QList<SongRef> songs)
         sources.append(*source);
     }
     QPointer<SongAudioHandler> self(this);
-    co_await m_player->insertSources(k, sources);
+    auto pending = m_player->insertSources(k, sources);
+    co_await std::move(pending);
     if (!self)
         co_return;
     for (int i = 0; i < songs.size(); ++i)
@@ -361,7 +389,8 @@ QCoro::Task<> SongAudioHandler::insertCommand(int at, QList<SongRef> songs)
 
 QCoro::Task<> SongAudioHandler::move(int from, int to)
 {
-    co_await enqueueCommand([this, from, to] { return moveCommand(from, to); });
+    auto pending = enqueueCommand([this, from, to] { return moveCommand(from, to); });
+    co_await std::move(pending);
 }
 
 QCoro::Task<> SongAudioHandler::moveCommand(int from, int to)
@@ -370,7 +399,8 @@ QCoro::Task<> SongAudioHandler::moveCommand(int from, int to)
     if (from < 0 || from >= n || to < 0 || to >= n || from == to)
         co_return;
     QPointer<SongAudioHandler> self(this);
-    co_await m_player->moveSource(from, to);
+    auto pending = m_player->moveSource(from, to);
+    co_await std::move(pending);
     if (!self)
         co_return;
     m_queue.move(from, to);
@@ -381,7 +411,8 @@ QCoro::Task<> SongAudioHandler::moveCommand(int from, int to)
 
 QCoro::Task<> SongAudioHandler::removeAt(int index)
 {
-    co_await enqueueCommand([this, index] { return removeCommand(index); });
+    auto pending = enqueueCommand([this, index] { return removeCommand(index); });
+    co_await std::move(pending);
 }
 
 QCoro::Task<> SongAudioHandler::removeCommand(int index)
@@ -392,10 +423,12 @@ QCoro::Task<> SongAudioHandler::removeCommand(int index)
     QPointer<SongAudioHandler> self(this);
     const SongRef removed = m_queue.at(index);
     if (n == 1) {
-        co_await m_player->stop();
+        auto pending = m_player->stop();
+        co_await std::move(pending);
         if (!self)
             co_return;
-        co_await m_player->clearSources();
+        auto pending2 = m_player->clearSources();
+        co_await std::move(pending2);
         if (!self)
             co_return;
         m_queue.removeAt(index);
@@ -404,7 +437,8 @@ QCoro::Task<> SongAudioHandler::removeCommand(int index)
         m_index = 0;
         publishMediaItem(std::nullopt);
     } else {
-        co_await m_player->removeSource(index);
+        auto pending3 = m_player->removeSource(index);
+        co_await std::move(pending3);
         if (!self)
             co_return;
         m_queue.removeAt(index);
@@ -423,7 +457,8 @@ QCoro::Task<> SongAudioHandler::clearUpcoming()
     for (int i = int(m_queue.size()) - 1; i >= 0; --i) {
         if (i == m_index)
             continue;
-        co_await removeAt(i);
+        auto pending = removeAt(i);
+        co_await std::move(pending);
         if (!self)
             co_return;
     }
@@ -460,7 +495,8 @@ QCoro::Task<> SongAudioHandler::setShuffle(bool on)
         m_unshuffled.reset();
     }
     const int k = std::max(0, int(next.indexOf(current)));
-    co_await _load(next, k, m_player->playing(), m_player->position());
+    auto pending = _load(next, k, m_player->playing(), m_player->position());
+    co_await std::move(pending);
 }
 
 QCoro::Task<> SongAudioHandler::setRepeat(PlayRepeat repeat)
@@ -468,7 +504,8 @@ QCoro::Task<> SongAudioHandler::setRepeat(PlayRepeat repeat)
     m_repeat = repeat;
     publishModes();
     try {
-        co_await m_player->setLoopMode(repeat == PlayRepeat::one ? LoopMode::one : LoopMode::off);
+        auto pending = m_player->setLoopMode(repeat == PlayRepeat::one ? LoopMode::one : LoopMode::off);
+        co_await std::move(pending);
     } catch (...) {
         // Only a closed player refuses.
     }
@@ -503,7 +540,8 @@ QCoro::Task<> SongAudioHandler::setPlaybackSpeed(double speed)
     m_speed = std::clamp(speed, 0.5, 2.0);
     QPointer<SongAudioHandler> self(this);
     try {
-        co_await m_player->setSpeed(m_speed);
+        auto pending = m_player->setSpeed(m_speed);
+        co_await std::move(pending);
     } catch (...) {
         // Only a closed player refuses.
     }
@@ -627,5 +665,6 @@ QCoro::Task<> SongAudioHandler::dispose()
 {
     m_disposed = true;
     m_advanceTimer.stop();
-    co_await m_player->dispose();
+    auto pending = m_player->dispose();
+    co_await std::move(pending);
 }
