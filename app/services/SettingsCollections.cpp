@@ -10,26 +10,24 @@
 
 namespace {
 // The ids of `order` that `current` holds, in that order, then the rest of `current` in its own
-// order. Each stored entry is used once, so a reorder neither drops nor repeats an entry.
+// order. Each id of the order takes the first stored entry not yet taken, so a reorder neither
+// drops nor repeats an entry of a list that holds an id twice.
 QStringList reordered(const QStringList& current, const QStringList& order)
 {
-    QHash<QString, int> left;
-    for (const QString& id : current)
-        ++left[id];
+    QList<bool> taken(current.size(), false);
     QStringList result;
     for (const QString& id : order) {
-        auto it = left.find(id);
-        if (it != left.end() && *it > 0) {
-            result.append(id);
-            --*it;
+        for (qsizetype i = 0; i < current.size(); ++i) {
+            if (!taken[i] && current[i] == id) {
+                taken[i] = true;
+                result.append(id);
+                break;
+            }
         }
     }
-    for (const QString& id : current) {
-        auto it = left.find(id);
-        if (*it > 0) {
-            result.append(id);
-            --*it;
-        }
+    for (qsizetype i = 0; i < current.size(); ++i) {
+        if (!taken[i])
+            result.append(current[i]);
     }
     return result;
 }
