@@ -8,14 +8,10 @@
 #include <cmath>
 
 #include "models/OrderedJson.h"
+#include "services/Endpoints.h"
 #include "services/PrefKeys.h"
 
 namespace {
-// TODO(endpoints): take the music server's default from Endpoints once it lands.
-QString builtInServerAddress()
-{
-    return QStringLiteral("http://127.0.0.1:3000");
-}
 // RFC 3986, 5.2.4.
 QString removeDotSegments(QString input)
 {
@@ -142,7 +138,7 @@ QString SettingsService::getServerAddress() const
         stored = prefs().getString(PrefKeys::defaultServer);
     if (stored && !stored->trimmed().isEmpty())
         return normalizeServerUrl(*stored);
-    return builtInServerAddress();
+    return Endpoints::base(Endpoint::MusicServer);
 }
 
 void SettingsService::setServerAddress(const QString& address) const

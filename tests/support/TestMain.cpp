@@ -1,10 +1,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "services/AppPaths.h"
+#include "services/Endpoints.h"
 #include "support/TempHome.h"
 
 int main(int argc, char** argv)
@@ -19,6 +21,13 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     AppPaths::applyIdentity();
+
+    // A refused endpoint override means the run is not talking to the fakes it expects.
+    // The refusals themselves are already on the console.
+    if (!Endpoints::environmentErrors().isEmpty()) {
+        std::fprintf(stderr, "Test run aborted: fix the TAVIX_ENDPOINT_* overrides above.\n");
+        return 2;
+    }
     ::testing::InitGoogleMock(&argc, argv);
     return RUN_ALL_TESTS();
 }

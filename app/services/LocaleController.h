@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QLocale>
+#include <QObject>
+#include <QString>
+
+// The current interface language, always one of the offered codes; "en" until loaded.
+class LocaleController : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString languageKey = QStringLiteral("app_language");
+    // The older form of the choice (false meant Turkish); only read.
+    static inline const QString legacyEnglishKey = QStringLiteral("app_language_english");
+
+    explicit LocaleController(QObject* parent = nullptr);
+
+    QString code() const { return m_code; }
+    // The locale of the code alone, for the application's locale.
+    QLocale locale() const { return QLocale(m_code); }
+
+    // Reads the stored choice (or the older boolean) and notifies, changed or not. Writes nothing.
+    QCoro::Task<> load();
+    // Nothing happens for the current code or one not offered. Otherwise the language changes and
+    // is announced first, then stored; a failed write (PreferencesError) reaches the caller.
+    QCoro::Task<> setCode(QString code);
+
+    // The code `load` picks from the store.
+    static QString storedCode();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QString m_code = QStringLiteral("en");
+};

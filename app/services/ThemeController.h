@@ -1,0 +1,112 @@
+#pragma once
+
+#include "models/BackgroundStyle.h"
+
+#include <QColor>
+#include <QCoroTask>
+#include <QLinearGradient>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <optional>
+#include <utility>
+
+// The appearance settings: accent colour, interface scale, the artwork switch and the backdrop
+// (style, gradient colours, background image, blur, dimming). Every setter changes the value
+// and notifies first, then stores it; the sliders' reals are stored 400 ms after the last move.
+class ThemeController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr QRgb defaultAccent = 0xFF1DB954;
+    static constexpr QRgb defaultGradientA = 0xFF4335AB;
+    static constexpr QRgb defaultGradientB = 0xFF0F2027;
+    static constexpr double defaultScale = 1.0;
+    static constexpr double minScale = 0.8;
+    static constexpr double maxScale = 1.5;
+    static constexpr double defaultBlur = 24.0;
+    static constexpr double maxBlur = 40.0;
+    static constexpr double defaultDim = 0.45;
+    static constexpr double maxDim = 0.85;
+    static constexpr int saveDelayMs = 400;
+
+    // The backdrop base the built-in gradient is blended from, and the panel fills.
+    static constexpr QRgb baseColor = 0xFF121212;
+    static constexpr QRgb amoledPanel = 0xCC0C0C0C;
+    static constexpr QRgb classicPanel = 0xB31C1C1C;
+    static constexpr QRgb otherPanel = 0x8C161616;
+
+    // Picked background images are copied into the application-support folder under this prefix;
+    // only such copies are ever deleted.
+    static inline const QString backgroundCopyPrefix = QStringLiteral("background_");
+
+    static inline const QString accentKey = QStringLiteral("accent_color");
+    static inline const QString scaleKey = QStringLiteral("ui_scale");
+    static inline const QString artworkKey = QStringLiteral("show_artwork");
+    static inline const QString styleKey = QStringLiteral("background_style");
+    static inline const QString gradientAKey = QStringLiteral("bg_gradient_a");
+    static inline const QString gradientBKey = QStringLiteral("bg_gradient_b");
+    static inline const QString imageKey = QStringLiteral("bg_image_path");
+    static inline const QString blurKey = QStringLiteral("bg_blur");
+    static inline const QString dimKey = QStringLiteral("bg_dim");
+    static inline const QString legacyTileRadiusKey = QStringLiteral("tile_radius");
+
+    explicit ThemeController(QObject* parent = nullptr);
+
+    QColor accentColor() const { return QColor::fromRgba(m_accent); }
+    double uiScale() const { return m_scale; }
+    bool showArtwork() const { return m_showArtwork; }
+    BackgroundStyle backgroundStyle() const { return m_style; }
+    QColor gradientA() const { return QColor::fromRgba(m_gradientA); }
+    QColor gradientB() const { return QColor::fromRgba(m_gradientB); }
+    std::optional<QString> imagePath() const { return m_imagePath; }
+    double blur() const { return m_blur; }
+    double dim() const { return m_dim; }
+
+    // In object coordinates (0..1 of the painted rectangle): vertical for `gradient`, diagonal
+    // from gradientA to gradientB for `customGradient`, none for the other styles.
+    std::optional<QLinearGradient> backgroundGradient() const;
+    // The translucent fill of bars, cards and sheets over the backdrop.
+    QColor panelColor() const;
+
+    QCoro::Task<> load();
+    QCoro::Task<> setAccentColor(QColor color);
+    QCoro::Task<> setScale(double scale);
+    QCoro::Task<> setShowArtwork(bool show);
+    QCoro::Task<> setBackgroundStyle(BackgroundStyle style);
+    QCoro::Task<> setGradientColors(std::optional<QColor> a = std::nullopt, std::optional<QColor> b = std::nullopt);
+    QCoro::Task<> setImage(QString path);
+    QCoro::Task<> setBlur(double blur);
+    QCoro::Task<> setDim(double dim);
+
+    // Linear per channel, alpha included.
+    static QRgb blend(QRgb from, QRgb to, double amount);
+    // Where a copy of the picked image `pickedPath` goes: the application-support folder,
+    // the prefix, the time in milliseconds and the picked name's extension (".jpg" without one).
+    static QString backgroundCopyPath(const QString& pickedPath, qint64 epochMs);
+    // True only for a file directly in the application-support folder whose name has the prefix.
+    static bool isOwnBackgroundCopy(const QString& path);
+
+Q_SIGNALS:
+    void changed();
+    // After a delayed write: the keys written, in order.
+    void realsSaved(const QStringList& keys);
+
+private:
+    void saveDouble(const QString& key, double value);
+    void flushPending();
+
+    QRgb m_accent = defaultAccent;
+    double m_scale = defaultScale;
+    bool m_showArtwork = true;
+    BackgroundStyle m_style = BackgroundStyle::classic;
+    QRgb m_gradientA = defaultGradientA;
+    QRgb m_gradientB = defaultGradientB;
+    std::optional<QString> m_imagePath;
+    double m_blur = defaultBlur;
+    double m_dim = defaultDim;
+
+    QList<std::pair<QString, double>> m_pending;
+    QTimer m_saveTimer;
+};

@@ -1,0 +1,88 @@
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+#include <optional>
+
+#include "models/AppLanguage.h"
+#include "services/LocaleController.h"
+#include "services/PreferencesStore.h"
+#include "support/Await.h"
+#include "support/TempHome.h"
+
+using tavix::test::await;
+
+class LocaleControllerTest : public tavix::test::TempHomeTest {
+protected:
+    PreferencesStore& store() { return PreferencesStore::shared(); }
+};
+
+TEST_F(LocaleControllerTest, OffersTheElevenLanguagesInPickerOrder)
+{
+    QStringList codes;
+    for (const AppLanguage& language : AppLanguage::all())
+        codes.append(language.code);
+    EXPECT_EQ(codes, (QStringList { "tr", "en", "es", "fr", "de", "pt", "ru", "ar", "zh", "ja", "hi" }));
+    EXPECT_EQ(AppLanguage::all().at(7).ownName, QStringLiteral("العربية"));
+    EXPECT_EQ(LocaleController().code(), "en");
+}
+
+TEST_F(LocaleControllerTest, LoadsTheStoredCodeOrTheOlderBooleanAndWritesNothing)
+{
+    struct Case {
+        std::optional<QString> stored;
+        std::optional<bool> english;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { std::nullopt, std::nullopt, "en" },
+        { std::nullopt, false, "tr" },
+        { std::nullopt, true, "en" },
+        { "it", std::nullopt, "en" },
+        { "it", false, "en" },
+        { "", false, "en" },
+        { "de", false, "de" },
+        { "ar", std::nullopt, "ar" },
+        { "hi", true, "hi" },
+    };
+    for (const Case& c : cases) {
+        store().remove(LocaleController::languageKey);
+        store().remove(LocaleController::legacyEnglishKey);
+        if (c.stored)
+            store().setString(LocaleController::languageKey, *c.stored);
+        if (c.english)
+            store().setBool(LocaleController::legacyEnglishKey, *c.english);
+
+        LocaleController controller;
+        QSignalSpy changed(&controller, &LocaleController::changed);
+        await(controller.load());
+        EXPECT_EQ(controller.code(), c.expected) << c.stored.value_or("-").toStdString();
+        EXPECT_EQ(changed.count(), 1);
+        EXPECT_EQ(store().getString(LocaleController::languageKey), c.stored);
+        EXPECT_EQ(store().getBool(LocaleController::legacyEnglishKey), c.english);
+    }
+}
+
+TEST_F(LocaleControllerTest, SetCodeAnnouncesBeforeItStoresAndIgnoresTheSameOrUnknownCode)
+{
+    LocaleController controller;
+    QSignalSpy changed(&controller, &LocaleController::changed);
+
+    await(controller.setCode("en"));
+    await(controller.setCode("xx"));
+    await(controller.setCode("EN"));
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_FALSE(store().contains(LocaleController::languageKey));
+
+    std::optional<QString> storedWhenNotified;
+    QObject::connect(&controller, &LocaleController::changed,
+        [&] { storedWhenNotified = store().getString(LocaleController::languageKey).value_or("(none)"); });
+    await(controller.setCode("fr"));
+    EXPECT_EQ(controller.code(), "fr");
+    EXPECT_EQ(controller.locale().language(), QLocale::French);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(storedWhenNotified, "(none)");
+    EXPECT_EQ(store().getString(LocaleController::languageKey), "fr");
+
+    LocaleController reloaded;
+    await(reloaded.load());
+    EXPECT_EQ(reloaded.code(), "fr");
+}

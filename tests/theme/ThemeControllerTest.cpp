@@ -1,0 +1,290 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+
+#include "services/AppPaths.h"
+#include "services/PreferencesStore.h"
+#include "services/ThemeController.h"
+#include "support/Await.h"
+#include "support/TempHome.h"
+
+using tavix::test::await;
+using tavix::test::spinUntil;
+
+namespace {
+
+PreferencesStore& store()
+{
+    return PreferencesStore::shared();
+}
+
+bool touch(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write("img") == 3;
+}
+
+} // namespace
+
+class ThemeControllerTest : public tavix::test::TempHomeTest {
+protected:
+    std::unique_ptr<ThemeController> loaded()
+    {
+        auto theme = std::make_unique<ThemeController>();
+        await(theme->load());
+        return theme;
+    }
+};
+
+TEST_F(ThemeControllerTest, StartsWithTheDefaultsAndLoadsThemFromAnEmptyStore)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        ThemeController theme;
+        if (pass == 1) {
+            QSignalSpy changed(&theme, &ThemeController::changed);
+            await(theme.load());
+            EXPECT_EQ(changed.count(), 1);
+        }
+        EXPECT_EQ(theme.accentColor().rgba(), 0xFF1DB954u);
+        EXPECT_EQ(theme.uiScale(), 1.0);
+        EXPECT_TRUE(theme.showArtwork());
+        EXPECT_EQ(theme.backgroundStyle(), BackgroundStyle::classic);
+        EXPECT_EQ(theme.gradientA().rgba(), 0xFF4335ABu);
+        EXPECT_EQ(theme.gradientB().rgba(), 0xFF0F2027u);
+        EXPECT_EQ(theme.imagePath(), std::nullopt);
+        EXPECT_EQ(theme.blur(), 24.0);
+        EXPECT_EQ(theme.dim(), 0.45);
+    }
+    EXPECT_TRUE(store().keys().isEmpty());
+}
+
+TEST_F(ThemeControllerTest, LoadLimitsBlurAndDimButNotTheScale)
+{
+    store().setDouble("ui_scale", 2.0);
+    store().setDouble("bg_blur", 50);
+    store().setDouble("bg_dim", 0.9);
+    store().setBool("show_artwork", false);
+    store().setInt("accent_color", qint64(qint32(0xFFE91E63))); // an older, sign-extended write
+    store().setInt("bg_gradient_a", 0x80102030);
+    store().setInt("tile_radius", 12);
+    auto loadedTheme = loaded();
+    ThemeController& theme = *loadedTheme;
+    EXPECT_EQ(theme.uiScale(), 2.0);
+    EXPECT_EQ(theme.blur(), 40.0);
+    EXPECT_EQ(theme.dim(), 0.85);
+    EXPECT_FALSE(theme.showArtwork());
+    EXPECT_EQ(theme.accentColor().rgba(), 0xFFE91E63u);
+    EXPECT_EQ(theme.gradientA().rgba(), 0x80102030u);
+    EXPECT_EQ(theme.gradientB().rgba(), 0xFF0F2027u);
+    EXPECT_FALSE(store().contains("tile_radius"));
+    EXPECT_EQ(store().getDouble("bg_blur"), 50.0); // loading writes nothing back
+
+    store().setDouble("bg_blur", -3);
+    store().setDouble("bg_dim", -0.1);
+    auto lowTheme = loaded();
+    ThemeController& low = *lowTheme;
+    EXPECT_EQ(low.blur(), 0.0);
+    EXPECT_EQ(low.dim(), 0.0);
+}
+
+TEST_F(ThemeControllerTest, AStoredStyleOutsideTheRangeLeavesClassic)
+{
+    const std::pair<qint64, BackgroundStyle> cases[] = {
+        { 7, BackgroundStyle::classic }, { -1, BackgroundStyle::classic },
+        { 0, BackgroundStyle::classic }, { 2, BackgroundStyle::gradient },
+        { 6, BackgroundStyle::atmosphere }, { 3, BackgroundStyle::customGradient },
+    };
+    for (const auto& [stored, expected] : cases) {
+        store().setInt("background_style", stored);
+        EXPECT_EQ(loaded()->backgroundStyle(), expected) << stored;
+    }
+}
+
+TEST_F(ThemeControllerTest, AnImageStyleWithoutItsFileShowsClassicAndKeepsTheStore)
+{
+    const QString picture = AppPaths::appSupportFile("background_1.png");
+    ASSERT_TRUE(touch(picture));
+    store().setInt("background_style", 4);
+    store().setString("bg_image_path", picture);
+    EXPECT_EQ(loaded()->backgroundStyle(), BackgroundStyle::image);
+
+    QFile::remove(picture);
+    auto loadedTheme = loaded();
+    ThemeController& theme = *loadedTheme;
+    EXPECT_EQ(theme.backgroundStyle(), BackgroundStyle::classic);
+    EXPECT_EQ(theme.imagePath(), picture);
+    EXPECT_EQ(store().getInt("background_style"), 4);
+
+    store().remove("bg_image_path");
+    EXPECT_EQ(loaded()->backgroundStyle(), BackgroundStyle::classic);
+    EXPECT_EQ(store().getInt("background_style"), 4);
+}
+
+TEST_F(ThemeControllerTest, SettersClampAndNotifyBeforeTheyStore)
+{
+    ThemeController theme;
+    QSignalSpy saved(&theme, &ThemeController::realsSaved);
+    await(theme.setScale(2.0));
+    EXPECT_EQ(theme.uiScale(), 1.5);
+    await(theme.setBlur(41));
+    EXPECT_EQ(theme.blur(), 40.0);
+    await(theme.setDim(-1));
+    EXPECT_EQ(theme.dim(), 0.0);
+    ASSERT_TRUE(spinUntil([&] { return saved.count() == 1; }));
+    EXPECT_EQ(store().getDouble("ui_scale"), 1.5);
+    EXPECT_EQ(store().getDouble("bg_blur"), 40.0);
+    EXPECT_EQ(store().getDouble("bg_dim"), 0.0);
+    await(theme.setScale(0.5));
+    EXPECT_EQ(theme.uiScale(), 0.8);
+
+    std::optional<qint64> storedWhenNotified;
+    QObject::connect(&theme, &ThemeController::changed,
+        [&] { storedWhenNotified = store().getInt("accent_color").value_or(-1); });
+    await(theme.setAccentColor(QColor::fromRgba(0x80FF0000)));
+    EXPECT_EQ(storedWhenNotified, -1);
+    EXPECT_EQ(store().getInt("accent_color"), 0x80FF0000LL);
+
+    await(theme.setShowArtwork(false));
+    EXPECT_EQ(store().getBool("show_artwork"), false);
+    await(theme.setBackgroundStyle(BackgroundStyle::cover));
+    EXPECT_EQ(store().getInt("background_style"), 5);
+}
+
+TEST_F(ThemeControllerTest, ABurstOfSliderMovesIsWrittenOnceWithTheLastValues)
+{
+    ThemeController theme;
+    QSignalSpy saved(&theme, &ThemeController::realsSaved);
+    for (int i = 1; i <= 10; ++i)
+        await(theme.setBlur(i * 2.0));
+    EXPECT_FALSE(store().contains("bg_blur")); // nothing before the delay
+    ASSERT_TRUE(spinUntil([&] { return saved.count() == 1; }));
+    EXPECT_EQ(saved.at(0).at(0).toStringList(), QStringList { "bg_blur" });
+    EXPECT_EQ(store().getDouble("bg_blur"), 20.0);
+
+    // Keys changed within one delay go together, each in the place of its first change.
+    await(theme.setScale(1.2));
+    await(theme.setDim(0.3));
+    await(theme.setScale(1.3));
+    ASSERT_TRUE(spinUntil([&] { return saved.count() == 2; }));
+    EXPECT_EQ(saved.at(1).at(0).toStringList(), (QStringList { "ui_scale", "bg_dim" }));
+    EXPECT_EQ(store().getDouble("ui_scale"), 1.3);
+    EXPECT_EQ(store().getDouble("bg_dim"), 0.3);
+    EXPECT_EQ(saved.count(), 2);
+}
+
+TEST_F(ThemeControllerTest, SetGradientColorsWritesBothKeys)
+{
+    ThemeController theme;
+    await(theme.setGradientColors(QColor::fromRgba(0xFF112233)));
+    EXPECT_EQ(theme.gradientA().rgba(), 0xFF112233u);
+    EXPECT_EQ(theme.gradientB().rgba(), 0xFF0F2027u);
+    EXPECT_EQ(store().getInt("bg_gradient_a"), 0xFF112233LL);
+    EXPECT_EQ(store().getInt("bg_gradient_b"), 0xFF0F2027LL);
+    await(theme.setGradientColors(std::nullopt, QColor::fromRgba(0xFF445566)));
+    EXPECT_EQ(theme.gradientA().rgba(), 0xFF112233u);
+    EXPECT_EQ(store().getInt("bg_gradient_b"), 0xFF445566LL);
+}
+
+TEST_F(ThemeControllerTest, SetImageDeletesOnlyOurOwnPreviousCopy)
+{
+    const QString support = AppPaths::appSupportDir();
+    struct Case {
+        const char* name;
+        QString previous;
+        bool deleted;
+    };
+    const Case cases[] = {
+        { "our earlier copy", QDir(support).filePath("background_100.jpg"), true },
+        { "a user's own picture", homeFile("Pictures/background_100.jpg"), false },
+        { "our folder, another name", QDir(support).filePath("cover.jpg"), false },
+        { "a folder below ours", QDir(support).filePath("songs/background_1.jpg"), false },
+        { "our copy by a detour", homeFile("Pictures/../.local/share/Tavix Music/background_2.png"), true },
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(touch(c.previous)) << c.name;
+        store().setString("bg_image_path", c.previous);
+        ThemeController theme;
+        await(theme.load());
+
+        const QString next = ThemeController::backgroundCopyPath("/somewhere/picked.PNG", 200);
+        ASSERT_TRUE(touch(next));
+        QSignalSpy changed(&theme, &ThemeController::changed);
+        await(theme.setImage(next));
+        EXPECT_EQ(changed.count(), 1);
+        EXPECT_EQ(theme.imagePath(), next);
+        EXPECT_EQ(theme.backgroundStyle(), BackgroundStyle::image);
+        EXPECT_EQ(store().getString("bg_image_path"), next);
+        EXPECT_EQ(store().getInt("background_style"), 4);
+        EXPECT_EQ(!QFile::exists(c.previous), c.deleted) << c.name;
+        EXPECT_TRUE(QFile::exists(next));
+
+        await(theme.setImage(next)); // the same path again deletes nothing
+        EXPECT_TRUE(QFile::exists(next));
+        QFile::remove(next);
+        QFile::remove(c.previous);
+    }
+}
+
+TEST_F(ThemeControllerTest, CopiesAreNamedInOurFolderWithTheirExtension)
+{
+    const QDir support(AppPaths::appSupportDir());
+    EXPECT_EQ(ThemeController::backgroundCopyPath("/p/photo.webp", 42), support.filePath("background_42.webp"));
+    EXPECT_EQ(ThemeController::backgroundCopyPath("/p.d/photo", 42), support.filePath("background_42.jpg"));
+    EXPECT_FALSE(ThemeController::isOwnBackgroundCopy(support.filePath("background_42.jpg"))); // no file yet
+    EXPECT_FALSE(ThemeController::isOwnBackgroundCopy(QString()));
+}
+
+TEST_F(ThemeControllerTest, GradientsAndPanelsFollowTheStyle)
+{
+    ThemeController theme;
+    for (BackgroundStyle style : { BackgroundStyle::classic, BackgroundStyle::amoled, BackgroundStyle::image,
+             BackgroundStyle::cover, BackgroundStyle::atmosphere }) {
+        await(theme.setBackgroundStyle(style));
+        EXPECT_FALSE(theme.backgroundGradient().has_value()) << backgroundStyleText(style).toStdString();
+    }
+    await(theme.setBackgroundStyle(BackgroundStyle::classic));
+    EXPECT_EQ(theme.panelColor().rgba(), 0xB31C1C1Cu);
+    await(theme.setBackgroundStyle(BackgroundStyle::amoled));
+    EXPECT_EQ(theme.panelColor().rgba(), 0xCC0C0C0Cu);
+
+    await(theme.setAccentColor(QColor::fromRgba(0x00FF0000)));
+    await(theme.setBackgroundStyle(BackgroundStyle::gradient));
+    EXPECT_EQ(theme.panelColor().rgba(), 0x8C161616u);
+    const auto vertical = theme.backgroundGradient();
+    ASSERT_TRUE(vertical.has_value());
+    EXPECT_EQ(vertical->start(), QPointF(0.5, 0.0));
+    EXPECT_EQ(vertical->finalStop(), QPointF(0.5, 1.0));
+    const QGradientStops stops = vertical->stops();
+    ASSERT_EQ(stops.size(), 3);
+    EXPECT_EQ(stops[0].first, 0.0);
+    EXPECT_EQ(stops[1].first, 0.45);
+    EXPECT_EQ(stops[2].first, 1.0);
+    // 0xFF121212 towards 0x00FF0000: alpha and every channel move.
+    EXPECT_EQ(stops[0].second.rgba(), qRgba(qRound(18 + 237 * 0.22), qRound(18 - 18 * 0.22), qRound(18 - 18 * 0.22), qRound(255 - 255 * 0.22)));
+    EXPECT_EQ(stops[1].second.rgba(), qRgba(qRound(18 + 237 * 0.06), qRound(18 - 18 * 0.06), qRound(18 - 18 * 0.06), qRound(255 - 255 * 0.06)));
+    EXPECT_EQ(stops[2].second.rgba(), 0xFF121212u);
+
+    await(theme.setGradientColors(QColor::fromRgba(0xFF000000), QColor::fromRgba(0xFFFFFFFF)));
+    await(theme.setBackgroundStyle(BackgroundStyle::customGradient));
+    const auto diagonal = theme.backgroundGradient();
+    ASSERT_TRUE(diagonal.has_value());
+    EXPECT_EQ(diagonal->start(), QPointF(0.0, 0.0));
+    EXPECT_EQ(diagonal->finalStop(), QPointF(1.0, 1.0));
+    EXPECT_EQ(diagonal->stops().front().second.rgba(), 0xFF000000u);
+    EXPECT_EQ(diagonal->stops().back().second.rgba(), 0xFFFFFFFFu);
+}
+
+TEST(BackgroundStyle, PositionsNamesAndKeyStems)
+{
+    EXPECT_EQ(backgroundStyleText(BackgroundStyle::customGradient), "BackgroundStyle.customGradient");
+    EXPECT_EQ(backgroundStyleKeyStem(BackgroundStyle::customGradient), "custom_gradient");
+    EXPECT_EQ(backgroundStyleTurkishName(BackgroundStyle::cover), QStringLiteral("Şarkı kapağı"));
+    EXPECT_EQ(backgroundStylePosition(BackgroundStyle::atmosphere), 6);
+    EXPECT_EQ(backgroundStyleAt(4), BackgroundStyle::image);
+    EXPECT_EQ(backgroundStyleAt(7), std::nullopt);
+}
