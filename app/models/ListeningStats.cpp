@@ -1,6 +1,7 @@
 #include "models/ListeningStats.h"
 
 #include <QJsonArray>
+#include <cmath>
 
 #include "models/JsonRead.h"
 
@@ -29,8 +30,9 @@ double numberOrZero(const QJsonObject& o, const QString& key)
 QJsonValue number(double d)
 {
     // Whole values stay integers in the written text.
-    const qint64 whole = qint64(d);
-    return double(whole) == d ? QJsonValue(whole) : QJsonValue(d);
+    if (std::fabs(d) < 9.0e15 && d == std::trunc(d))
+        return QJsonValue(qint64(d));
+    return QJsonValue(d);
 }
 } // namespace
 

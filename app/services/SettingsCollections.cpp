@@ -7,6 +7,7 @@
 #include "models/JsonRead.h"
 #include "services/PrefKeys.h"
 #include "services/SettingsService.h"
+#include "services/StoredRecords.h"
 
 namespace {
 // The ids of `order` that `current` holds, in that order, then the rest of `current` in its own
@@ -71,22 +72,7 @@ void SettingsService::reorderFavorites(const QStringList& order) const
 
 QList<Playlist> SettingsService::getPlaylists() const
 {
-    const std::optional<QString> text = prefs().getString(key(PrefKeys::playlists));
-    if (!text)
-        return {};
-    const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8());
-    if (!doc.isArray())
-        return {};
-    QList<Playlist> playlists;
-    try {
-        for (const QJsonValue& v : doc.array()) {
-            if (v.isObject())
-                playlists.append(Playlist::fromJson(v.toObject()));
-        }
-    } catch (const JsonFormatError&) {
-        return {};
-    }
-    return playlists;
+    return readStoredRecords<Playlist>(prefs().getString(key(PrefKeys::playlists)));
 }
 
 void SettingsService::savePlaylists(const QList<Playlist>& playlists, bool notify) const

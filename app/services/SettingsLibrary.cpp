@@ -1,36 +1,13 @@
 // The local songs of the active profile: records, overrides, copies, clean-up and path moves.
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <algorithm>
 
 #include "models/JsonRead.h"
 #include "services/PrefKeys.h"
 #include "services/SettingsService.h"
+#include "services/StoredRecords.h"
 
 namespace {
-// A stored list of records: absent, broken, not a list or an element of the wrong shape all
-// read as an empty list; elements that are not objects are skipped.
-template<typename Record>
-QList<Record> readRecordList(const std::optional<QString>& text)
-{
-    if (!text)
-        return {};
-    const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8());
-    if (!doc.isArray())
-        return {};
-    QList<Record> records;
-    try {
-        for (const QJsonValue& v : doc.array()) {
-            if (v.isObject())
-                records.append(Record::fromJson(v.toObject()));
-        }
-    } catch (const JsonFormatError&) {
-        return {};
-    }
-    return records;
-}
-
 QString fileNameOf(const QString& path)
 {
     QString p = path;
@@ -66,7 +43,7 @@ QString SettingsService::copyKey(const LocalSong& song)
 
 QList<LocalSong> SettingsService::getRawLocalSongs() const
 {
-    return readRecordList<LocalSong>(prefs().getString(key(PrefKeys::localSongs)));
+    return readStoredRecords<LocalSong>(prefs().getString(key(PrefKeys::localSongs)));
 }
 
 void SettingsService::saveLocalSongs(const QList<LocalSong>& songs) const
