@@ -8,7 +8,7 @@
 
 namespace tavix::test {
 
-HostProcess::HostProcess(bool withApp) : m_root(QDir::tempPath() + QStringLiteral("/tavix-host-XXXXXX"))
+HostProcess::HostProcess(App app) : m_root(QDir::tempPath() + QStringLiteral("/tavix-host-XXXXXX"))
 {
     const QDir root(m_root.path());
     root.mkpath(QStringLiteral("bin"));
@@ -19,9 +19,10 @@ HostProcess::HostProcess(bool withApp) : m_root(QDir::tempPath() + QStringLitera
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     m_program = root.filePath(QStringLiteral("bin/tavix-music"));
     QFile::copy(QStringLiteral(TAVIX_HOST_PROGRAM), m_program);
-    if (withApp) {
+    if (app != App::None) {
         root.mkpath(QStringLiteral("bin/data"));
-        QFile::copy(QStringLiteral(TAVIX_FAKE_APP), root.filePath(QStringLiteral("bin/data/libapp.so")));
+        QFile::copy(app == App::Real ? QStringLiteral(TAVIX_REAL_APP) : QStringLiteral(TAVIX_FAKE_APP),
+                    root.filePath(QStringLiteral("bin/data/libapp.so")));
     }
     const QString bridge = root.filePath(QStringLiteral("runtime/bridge"));
     m_bridge.listen(bridge);

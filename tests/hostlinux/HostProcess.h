@@ -20,7 +20,8 @@ namespace tavix::test {
 // (TAVIX_TEST_DISPLAY); otherwise on Qt's offscreen platform.
 class HostProcess {
 public:
-    explicit HostProcess(bool withApp = true);
+    enum class App { Fake, Real, None };
+    explicit HostProcess(App app = App::Fake);
     ~HostProcess();
 
     // Paths shared by every host started from this fixture (same user folders).

@@ -32,7 +32,7 @@ QByteArray readFile(const QString& path)
 
 TEST(LinuxHost, WithoutTheAppLibraryOrWhenItFailsTheProgramExitsWithOne)
 {
-    HostProcess noData(false);
+    HostProcess noData(HostProcess::App::None);
     QProcess* p = noData.start();
     ASSERT_TRUE(finishes(p));
     EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
@@ -158,4 +158,16 @@ TEST(LinuxHost, TheStateFileFollowsTheRestoredSize)
     host.call("close");
     ASSERT_TRUE(finishes(p));
     EXPECT_EQ(readFile(host.stateFile()), expected);
+}
+
+TEST(LinuxHost, TheRealAppStartsInsideTheWindow)
+{
+    HostProcess host(HostProcess::App::Real);
+    QProcess* first = host.start();
+    // Still running a moment later: the entry took the messenger and gave its root view.
+    EXPECT_FALSE(test::spinUntil([first] { return first->state() == QProcess::NotRunning; }, 1500));
+    QProcess* second = host.start();
+    ASSERT_TRUE(finishes(second));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_EQ(first->state(), QProcess::Running);
 }
