@@ -12,7 +12,7 @@ class SettingsService;
 class LibraryScanner {
 public:
     // New records are stored in batches of this many, not one full rewrite per file.
-    static constexpr int batchSize = 500;
+    static constexpr int batchSize = 2000;
 
     // Throws only what the caller must drop (the sync chain never fails).
     static QCoro::Task<FolderSync> run(QStringList roots, const SettingsService& settings);
