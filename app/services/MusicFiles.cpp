@@ -1,4 +1,5 @@
 #include "services/MusicFiles.h"
+#include "services/SettingsService.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -45,12 +46,8 @@ QString MusicFiles::titleOf(const QString& fileName)
 
 QString MusicFiles::normPath(const QString& path)
 {
-    QString key = path;
-    key.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    key = key.toLower();
-    while (key.endsWith(QLatin1Char('/')))
-        key.chop(1);
-    return key;
+    // One path key for the scan and the stored library.
+    return SettingsService::normPath(path);
 }
 
 QString MusicFiles::namingExtension(const QString& fileName)
