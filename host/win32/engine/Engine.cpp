@@ -20,7 +20,8 @@ std::unique_ptr<Engine> Engine::Start(const EngineProject& project)
     engine->m_library = LoadLibraryExW(libraryPath.c_str(), nullptr,
                                        LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (!engine->m_library) {
-        std::cerr << "engine: cannot load the application library (error " << GetLastError() << ")\n";
+        const DWORD error = GetLastError();
+        std::cerr << "engine: cannot load the application library (error " << error << ")\n";
         return nullptr;
     }
     const std::string entryName = project.entrypoint.empty() ? TAVIX_APP_ENTRY_NAME : project.entrypoint;
