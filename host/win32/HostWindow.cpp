@@ -92,12 +92,13 @@ void HostWindow::Teardown()
 
 void HostWindow::openChannel(engine::Engine& engine)
 {
-    engine::EngineMessenger& messenger = engine.messenger();
     host::HostActions& actions = *this;
-    m_channel = std::make_unique<host::HostChannel>(actions, [&messenger](const std::vector<uint8_t>& bytes) {
-        messenger.Send(engine::EngineMessenger::kWindowChannel, bytes);
+    // The engine is looked up on every send: once it is gone, nothing is written.
+    m_channel = std::make_unique<host::HostChannel>(actions, [this](const std::vector<uint8_t>& bytes) {
+        if (m_viewController && m_viewController->engine())
+            m_viewController->engine()->messenger().Send(engine::EngineMessenger::kWindowChannel, bytes);
     });
-    messenger.SetMessageHandler(engine::EngineMessenger::kWindowChannel, [this](const uint8_t* data, size_t size) {
+    engine.messenger().SetMessageHandler(engine::EngineMessenger::kWindowChannel, [this](const uint8_t* data, size_t size) {
         if (m_channel)
             m_channel->receive(data, size);
     });
