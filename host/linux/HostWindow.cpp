@@ -15,6 +15,9 @@ using namespace tavix::host;
 namespace {
 
 constexpr int kSaveDelayMs = 400;
+// The X window manager may report a minimise in a few steps (minimised, normal, minimised);
+// the hidden state is read once the reports have settled.
+constexpr int kHiddenSettleMs = 100;
 
 Qt::Edges qtEdges(int32_t code)
 {
@@ -53,6 +56,18 @@ HostWindow::HostWindow()
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(kSaveDelayMs);
     connect(&m_saveTimer, &QTimer::timeout, this, &HostWindow::saveSizeIfRestored);
+
+    m_hiddenCheck.setSingleShot(true);
+    m_hiddenCheck.setInterval(kHiddenSettleMs);
+    connect(&m_hiddenCheck, &QTimer::timeout, this, [this] {
+        if (m_channel && !m_closing && isVisible())
+            m_channel->NotifyWindowHidden(windowState() & Qt::WindowMinimized);
+    });
+}
+
+void HostWindow::reportHiddenLater()
+{
+    m_hiddenCheck.start();
 }
 
 HostWindow::~HostWindow() = default;
@@ -88,8 +103,7 @@ void HostWindow::showFromSecondStart()
         show();
     raise();
     activateWindow();
-    if (m_channel)
-        m_channel->NotifyWindowHidden(false);
+    reportHiddenLater();
 }
 
 double HostWindow::scale() const
@@ -167,19 +181,14 @@ void HostWindow::resizeEvent(QResizeEvent* event)
 void HostWindow::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange || !m_channel)
-        return;
-    if (windowState() & Qt::WindowMinimized)
-        m_channel->NotifyWindowHidden(true);
-    else if (isVisible())
-        m_channel->NotifyWindowHidden(false);
+    if (event->type() == QEvent::WindowStateChange)
+        reportHiddenLater();
 }
 
 void HostWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (m_channel && !(windowState() & Qt::WindowMinimized))
-        m_channel->NotifyWindowHidden(false);
+    reportHiddenLater();
 }
 
 void HostWindow::minimize()

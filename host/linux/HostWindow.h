@@ -60,9 +60,11 @@ private:
     bool sizeMaySave() const;
     void saveSizeIfRestored();
     void applyMinimumSize();
+    void reportHiddenLater();
 
     std::unique_ptr<tavix::host::HostChannel> m_channel;
     QTimer m_saveTimer;
+    QTimer m_hiddenCheck;
     bool m_miniMode = false;
     bool m_maximizedBeforeMini = false;
     bool m_closing = false;
