@@ -138,13 +138,11 @@ LRESULT HostWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, LPAR
             NotifyWindowHidden(false);
     }
 
-    bool skipMiniLimits = false;
     if (m_inMiniMode) {
         if (message == WM_NCLBUTTONDBLCLK || (message == WM_SYSCOMMAND && (wparam & 0xFFF0) == SC_MAXIMIZE))
             return 0; // the mini window is never maximised
-        skipMiniLimits = message == WM_SYSCOMMAND;
     }
-    if (!skipMiniLimits && message == WM_GETMINMAXINFO && m_inMiniMode) {
+    if (message == WM_GETMINMAXINFO && m_inMiniMode) {
         const UINT dpi = GetDpiForWindow(window);
         const host::Size minimum = host::miniModeMinimumSize(static_cast<int32_t>(dpi));
         auto* info = reinterpret_cast<MINMAXINFO*>(lparam);

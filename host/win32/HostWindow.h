@@ -53,8 +53,7 @@ private:
     UINT m_taskbarCreatedMessage = 0;
     UINT m_showWindowMessage = 0;
 
-    bool m_closeToTray = false;
-    bool m_quitting = false;
+    bool m_quitting = false; // once set, a close never hides to the tray
 
     HICON m_iconPrev = nullptr;
     HICON m_iconPlay = nullptr;

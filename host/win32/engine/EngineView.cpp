@@ -11,7 +11,7 @@ constexpr wchar_t kParkingClassName[] = L"TavixEngineViewParking";
 constexpr UINT kFrameMessage = WM_APP + 0x41;
 constexpr COLORREF kBackground = RGB(0x12, 0x12, 0x12);
 
-void registerClasses()
+void registerParkingClass()
 {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
@@ -25,7 +25,7 @@ void registerClasses()
 
 EngineView::EngineView(int width, int height)
 {
-    registerClasses();
+    registerParkingClass();
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
     wc.style = CS_HREDRAW | CS_VREDRAW;

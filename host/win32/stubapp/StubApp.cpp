@@ -25,7 +25,7 @@ constexpr UINT kSocketMessage = WM_APP + 2;
 
 class StubApp {
 public:
-    StubApp(const TavixAppEntryArgs& args) : m_messenger(*args.messenger)
+    explicit StubApp(const TavixAppEntryArgs& args) : m_messenger(*args.messenger)
     {
         for (int32_t i = 0; i < args.argc; ++i)
             m_arguments.emplace_back(args.argv[i] ? args.argv[i] : "");

@@ -64,14 +64,16 @@ HostProcess::~HostProcess()
         CloseHandle(m_info.hThread);
 }
 
-bool HostProcess::start(const std::wstring& program, const std::vector<std::wstring>& arguments)
+bool HostProcess::start(const std::wstring& program, const std::vector<std::wstring>& arguments,
+                        const std::wstring& workingFolder)
 {
     std::wstring commandLine = quoted(program);
     for (const std::wstring& argument : arguments)
         commandLine += L" " + quoted(argument);
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
-    const std::wstring folder = program.substr(0, program.find_last_of(L'\\'));
+    const std::wstring folder =
+        workingFolder.empty() ? program.substr(0, program.find_last_of(L'\\')) : workingFolder;
     return CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
                           &startup, &m_info)
         != FALSE;

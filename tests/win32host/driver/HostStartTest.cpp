@@ -22,15 +22,17 @@ TEST_F(WineHostTest, SecondStartExitsZeroAndShowsTheRunningWindow)
     quitAndExpectCleanExit();
 }
 
-TEST_F(WineHostTest, WithoutTheDataFolderExitsOneAndShowsNothing)
+TEST_F(WineHostTest, WithoutItsOwnDataFolderExitsOneAndShowsNothing)
 {
     const std::wstring bare = folder() + L"\\bare";
     ASSERT_TRUE(CreateDirectoryW(bare.c_str(), nullptr));
     const std::wstring program = bare + L"\\Tavix Music.exe";
     ASSERT_TRUE(CopyFileW(hostProgram().c_str(), program.c_str(), FALSE));
 
+    // The working folder has a data folder with the library: it must never be searched.
+    const std::wstring realFolder = hostProgram().substr(0, hostProgram().find_last_of(L'\\'));
     HostProcess process;
-    ASSERT_TRUE(process.start(program, {}));
+    ASSERT_TRUE(process.start(program, {}, realFolder));
     bool sawWindow = false;
     std::optional<DWORD> code;
     const DWORD start = GetTickCount();
