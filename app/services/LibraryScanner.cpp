@@ -1,6 +1,5 @@
 #include "services/LibraryScanner.h"
 
-#include <QCoroFuture>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -10,6 +9,7 @@
 #include <QtConcurrent>
 
 #include "models/IdClock.h"
+#include "services/FutureAwaiter.h"
 #include "services/MusicFiles.h"
 #include "services/SettingsService.h"
 
@@ -107,7 +107,8 @@ QCoro::Task<FolderSync> LibraryScanner::run(QStringList roots, const SettingsSer
                 continue;
             }
             QFuture<QStringList> walk = QtConcurrent::run(&LibraryScanner::walkAudioFiles, root);
-            const QStringList files = co_await walk;
+            FutureAwaiter pending(walk);
+            const QStringList files = co_await pending;
             QList<LocalSong> batch;
             try {
                 for (const QString& path : files) {

@@ -1,11 +1,11 @@
 #include "services/PartFile.h"
 
-#include <QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
 #include <QtConcurrent>
 
 #include "services/ByteStream.h"
+#include "services/FutureAwaiter.h"
 
 QCoro::Task<qint64> PartFile::fill(ByteStream& stream, QString part, int idleMs, std::function<void(qint64)> onChunk)
 {
@@ -55,6 +55,7 @@ QCoro::Task<bool> PartFile::copyComplete(QString source, QString target)
         discard(part);
         return false;
     });
-    const bool done = co_await copied;
+    FutureAwaiter pending(copied);
+    const bool done = co_await pending;
     co_return done;
 }
