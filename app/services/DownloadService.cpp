@@ -170,6 +170,9 @@ QCoro::Task<> DownloadService::migrateLibrary(QString programDir)
         if (settings.isLibraryMigratedV2())
             co_return;
         const QString music = musicFolderFor(settings);
+        // An unplugged drive must not wipe the library; the next start tries again.
+        if (!LibraryScanner::isListable(music))
+            co_return;
         const QString musicKey = MusicFiles::normPath(QDir::cleanPath(music));
         const QStringList legacyNames = { QStringLiteral("songs"), QStringLiteral("şarkılar") };
         for (const QString& name : legacyNames) {
