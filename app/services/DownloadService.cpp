@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSet>
 #include <algorithm>
 #include <chrono>
@@ -267,9 +268,12 @@ QCoro::Task<> DownloadService::downloadTo(QUrl address, QString target)
         throw NetworkError(Kind::Address, QStringLiteral("İndirme başarısız: geçersiz adres"));
     const QString part = PartFile::partOf(target);
     QPointer<QNetworkReply> reply = m_net.get(QNetworkRequest(address));
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply.data(), [](QNetworkReply* r) {
-        r->abort();
-        r->deleteLater();
+    // Through the guarded pointer: the reply dies with the manager when this service goes.
+    const auto release = qScopeGuard([reply] {
+        if (reply) {
+            reply->abort();
+            reply->deleteLater();
+        }
     });
     ReplyByteStream stream(reply);
     std::exception_ptr failure;
