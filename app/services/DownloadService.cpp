@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSet>
 #include <algorithm>
 #include <chrono>
@@ -170,6 +171,9 @@ QCoro::Task<> DownloadService::migrateLibrary(QString programDir)
         if (settings.isLibraryMigratedV2())
             co_return;
         const QString music = musicFolderFor(settings);
+        // An unplugged drive must not wipe the library; the next start tries again.
+        if (!LibraryScanner::isListable(music))
+            co_return;
         const QString musicKey = MusicFiles::normPath(QDir::cleanPath(music));
         const QStringList legacyNames = { QStringLiteral("songs"), QStringLiteral("şarkılar") };
         for (const QString& name : legacyNames) {
@@ -264,9 +268,12 @@ QCoro::Task<> DownloadService::downloadTo(QUrl address, QString target)
         throw NetworkError(Kind::Address, QStringLiteral("İndirme başarısız: geçersiz adres"));
     const QString part = PartFile::partOf(target);
     QPointer<QNetworkReply> reply = m_net.get(QNetworkRequest(address));
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply.data(), [](QNetworkReply* r) {
-        r->abort();
-        r->deleteLater();
+    // Through the guarded pointer: the reply dies with the manager when this service goes.
+    const auto release = qScopeGuard([reply] {
+        if (reply) {
+            reply->abort();
+            reply->deleteLater();
+        }
     });
     ReplyByteStream stream(reply);
     std::exception_ptr failure;

@@ -152,3 +152,22 @@ TEST_F(MigrationTest, AFailureLeavesTheFlagUnsetAndTheNextStartRepeats)
     EXPECT_TRUE(settings.isLibraryMigratedV2());
     EXPECT_TRUE(QFileInfo::exists(inMusic("a.mp3")));
 }
+
+TEST_F(MigrationTest, AnUnreachableMusicFolderLeavesTheLibraryAloneAndTheFlagUnset)
+{
+    // A music folder that cannot exist: its parent is a file (an unplugged drive behaves the same).
+    put(homeFile("plain-file"));
+    settings.setMusicDirectory(homeFile("plain-file/Music"));
+    const QString legacy = put(program + "/songs/a.mp3");
+    settings.saveLocalSongs({ { "s1", "One", "", "", homeFile("plain-file/Music/one.mp3") } });
+    settings.setFavorite("s1", true);
+    const Playlist list = settings.createPlaylist("Trip");
+    settings.addToPlaylist(list.id, "s1");
+
+    migrate();
+    EXPECT_EQ(settings.getRawLocalSongs().size(), 1);
+    EXPECT_EQ(settings.getFavoriteIds(), QStringList({ "s1" }));
+    EXPECT_EQ(settings.getPlaylists().first().songIds, QStringList({ "s1" }));
+    EXPECT_TRUE(QFileInfo::exists(legacy));
+    EXPECT_FALSE(settings.isLibraryMigratedV2()); // tried again once the folder is back
+}

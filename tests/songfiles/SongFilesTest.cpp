@@ -178,6 +178,18 @@ TEST_F(SongFilesTest, FailedDownloadsLeaveNothingBehind)
     EXPECT_TRUE(musicEntries().isEmpty());
 }
 
+TEST_F(SongFilesTest, ADownloadWhoseServiceGoesAwayFailsWithoutAPartFile)
+{
+    const Song song = serverSong(server.addSong("9", "Nine", "A", QByteArray(5000, 'y')));
+    server.peer().on("GET", "/api/songs/9/file").serveBytes(QByteArray(5000, 'y')).stallAfter(1000);
+    auto* doomed = new DownloadService;
+    auto pending = doomed->download(song);
+    QTimer::singleShot(100, [doomed] { delete doomed; });
+    EXPECT_THROW(await(std::move(pending)), std::exception);
+    EXPECT_TRUE(musicEntries().isEmpty()) << musicEntries().join(",").toStdString();
+    EXPECT_TRUE(settings.getRawLocalSongs().isEmpty());
+}
+
 TEST_F(SongFilesTest, SavedStreamsGetCleanFreeNamesAndReportProgress)
 {
     QList<double> progress;
