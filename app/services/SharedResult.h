@@ -15,6 +15,7 @@ public:
     SharedResult() : m_state(std::make_shared<State>()) {}
 
     bool isDone() const { return m_state->value.has_value(); }
+    bool sameAs(const SharedResult& other) const { return m_state == other.m_state; }
 
     void resolve(T value) const
     {
