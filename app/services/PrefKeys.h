@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Every preference key of the library, playback and shell. Library keys ("profile" scope) are
 // stored as base + "_" + the active profile id; the others are bare.
@@ -25,6 +26,9 @@ inline const QString playHistory = QStringLiteral("play_history");
 inline const QString listenStats = QStringLiteral("listen_stats");
 inline const QString searchHistory = QStringLiteral("search_history");
 inline const QString alarm = QStringLiteral("alarm");
+inline const QStringList libraryKeys = { favoriteSongs, playlists, playlistFolders, localSongs,
+    songOverrides, streamedSongsMeta, downloadedSongs, downloadedSongsMeta, playCounts, playHistory,
+    listenStats, searchHistory, alarm };
 
 // Music folder and library (application)
 inline const QString musicDirectory = QStringLiteral("music_directory");

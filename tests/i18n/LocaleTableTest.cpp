@@ -11,9 +11,8 @@
 
 namespace {
 
-// Switch on once the ten translations are in: every offered language must then be present and
-// English must hold exactly the listed keys. Until then the languages present are held to English.
-constexpr bool kAllLanguagesRequired = false;
+// Every offered language must be present and English must hold exactly the listed keys.
+constexpr bool kAllLanguagesRequired = true;
 
 const QString tableFolder = QStringLiteral(TAVIX_SOURCE_DIR "/app/resources/i18n");
 

@@ -1,0 +1,76 @@
+// The entry the host calls: joins the window channel and shows the root view.
+
+#include <QApplication>
+#include <QPalette>
+#include <QPointer>
+#include <QWidget>
+
+#include "channel/tavix_channel.h"
+#include "services/AppPaths.h"
+#include "services/PreferencesStore.h"
+#include "services/WindowChannel.h"
+
+namespace {
+
+struct HostLink {
+    TavixReceiveFn send = nullptr;
+    void* context = nullptr;
+};
+
+HostLink g_host;
+QPointer<QWidget> g_rootView;
+
+void receiveFromHost(void*, const uint8_t* data, size_t size)
+{
+    WindowChannel::instance().receive(data, size);
+}
+
+void shutdownApp(void*)
+{
+    delete g_rootView.data();
+    WindowChannel::instance().disconnectHost();
+    PreferencesStore::resetShared();
+    g_host = {};
+}
+
+// Until the shell is built, the root view is an empty dark page.
+QWidget* createRootView()
+{
+    auto* root = new QWidget;
+    root->setObjectName(QStringLiteral("tavixRootView"));
+    QPalette palette = root->palette();
+    palette.setColor(QPalette::Window, QColor(0x12, 0x12, 0x12));
+    root->setPalette(palette);
+    root->setAutoFillBackground(true);
+    return root;
+}
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT int32_t tavix_app_main(const TavixAppEntryArgs* args, TavixAppConnection* connection)
+{
+    if (!args || args->struct_size < sizeof(TavixAppEntryArgs) || args->version != TAVIX_CHANNEL_VERSION)
+        return 1;
+    const TavixHostMessenger* messenger = args->messenger;
+    if (!messenger || messenger->struct_size < sizeof(TavixHostMessenger) || !messenger->send_to_host)
+        return 1;
+    if (!connection || connection->struct_size < sizeof(TavixAppConnection))
+        return 1;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return 1;
+
+    AppPaths::applyIdentity();
+    g_host = HostLink{messenger->send_to_host, messenger->host_context};
+    WindowChannel::instance().connectHost([](const uint8_t* data, size_t size) {
+        if (g_host.send)
+            g_host.send(g_host.context, data, size);
+    });
+
+    g_rootView = createRootView();
+
+    connection->version = TAVIX_CHANNEL_VERSION;
+    connection->app_context = nullptr;
+    connection->receive = &receiveFromHost;
+    connection->shutdown = &shutdownApp;
+    return 0;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "channel/Endpoint.h"
+#include "host/core/HostActions.h"
+
+namespace tavix::host {
+
+// The host's end of the window channel: answers the app's calls through `HostActions` and
+// sends the two events. Once closed (the window is going), nothing is sent any more, late
+// answers included.
+class HostChannel {
+public:
+    HostChannel(HostActions& actions, channel::Endpoint::SendBytes send);
+
+    void receive(const uint8_t* data, size_t size);
+
+    // Sends "windowHidden" only when the value differs from the last one sent (false at
+    // first, so the first event that can go out is true).
+    void NotifyWindowHidden(bool hidden);
+    // Sends "media" with an action word.
+    void NotifyMediaAction(const std::string& action);
+
+    void close();
+    bool isOpen() const { return m_endpoint.isOpen(); }
+    bool lastWindowHiddenSent() const { return m_lastHiddenSent; }
+
+private:
+    channel::Endpoint m_endpoint;
+    bool m_lastHiddenSent = false;
+};
+
+} // namespace tavix::host

@@ -1,0 +1,38 @@
+// Tavix Music on Linux: one copy per user, a frameless window, and the app library from
+// data/ beside the program, joined over the window channel.
+
+#include <QApplication>
+#include <string>
+#include <vector>
+
+#include "AppLibrary.h"
+#include "HostWindow.h"
+#include "SingleInstance.h"
+
+int main(int argc, char** argv)
+{
+    // The app gets the arguments as they came, without the program path.
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    SingleInstance instance;
+    if (!instance.claim())
+        return 0;
+
+    HostWindow window;
+    AppLibrary library;
+    library.setMessageHandler([&window](const QByteArray& bytes) { window.receiveFromApp(bytes); });
+    if (!library.start(AppLibrary::defaultPath(), arguments))
+        return 1;
+    window.connectApp([&library](const std::vector<uint8_t>& bytes) { library.deliver(bytes); });
+    QObject::connect(&window, &HostWindow::closing, [&library] { library.shutdown(); });
+    QObject::connect(&instance, &SingleInstance::showRequested, &window, &HostWindow::showFromSecondStart);
+
+    window.adoptRootView();
+    window.show();
+    const int code = QApplication::exec();
+    library.shutdown();
+    return code;
+}

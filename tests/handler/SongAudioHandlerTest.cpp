@@ -1,0 +1,372 @@
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include "fakes/FakeAudioPlayer.h"
+#include "services/SongAudioHandler.h"
+#include "support/Await.h"
+#include "support/TempHome.h"
+
+using namespace std::chrono_literals;
+using std::chrono::microseconds;
+using tavix::test::await;
+using tavix::test::FakeAudioPlayer;
+using tavix::test::spinUntil;
+
+namespace {
+
+Song remote(const QString& id)
+{
+    Song s;
+    s.id = id;
+    s.title = id;
+    s.streamUrl = QStringLiteral("http://127.0.0.1:9/") + id;
+    return s;
+}
+
+QList<Song> remotes(int n)
+{
+    QList<Song> list;
+    for (int i = 0; i < n; ++i)
+        list.append(remote(QStringLiteral("s%1").arg(i)));
+    return list;
+}
+
+} // namespace
+
+class SongAudioHandlerTest : public tavix::test::TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        auto player = std::make_unique<FakeAudioPlayer>();
+        fake = player.get();
+        handler = std::make_unique<SongAudioHandler>(std::move(player));
+    }
+    void TearDown() override
+    {
+        handler.reset();
+        TempHomeTest::TearDown();
+    }
+
+    QStringList ids() const
+    {
+        QStringList out;
+        for (const auto& s : handler->songs())
+            out.append(s.id);
+        return out;
+    }
+
+    Song localFile(const QString& id, bool create)
+    {
+        Song s;
+        s.id = id;
+        s.streamUrl = homeFile(id + QStringLiteral(".wav"));
+        if (create) {
+            QFile f(s.streamUrl);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        return s;
+    }
+
+    void loadAt(int n, int index)
+    {
+        await(handler->load(remotes(n), index));
+        await(handler->skipToQueueItem(index));
+        fake->log.clear();
+    }
+
+    FakeAudioPlayer* fake = nullptr;
+    std::unique_ptr<SongAudioHandler> handler;
+};
+
+TEST_F(SongAudioHandlerTest, LoadStartsAtTheFirstEntryWithTheChosenIdAndDropsVanishedFiles)
+{
+    await(handler->load({ remote("x"), remote("y"), remote("x") }, 2));
+    EXPECT_EQ(handler->currentIndex(), 0);
+    EXPECT_EQ(fake->log, QStringList({ "sources 3 @0 +0", "play" }));
+    ASSERT_TRUE(handler->mediaItem().has_value());
+    EXPECT_EQ(handler->mediaItem()->id, "x");
+
+    fake->log.clear();
+    await(handler->load({ localFile("a", true), localFile("gone", false), localFile("b", true) }, 1));
+    EXPECT_EQ(ids(), QStringList({ "a", "b" }));
+    EXPECT_EQ(handler->currentIndex(), 0);
+    EXPECT_EQ(fake->log, QStringList({ "sources 2 @0 +0", "play" }));
+    EXPECT_EQ(handler->mediaItem()->artUri, QUrl::fromLocalFile(homeFile("a.wav")));
+
+    // Nothing playable: nothing changes and nothing is reported.
+    fake->log.clear();
+    await(handler->load({ localFile("gone", false), remote("ftp").streamUrl.isEmpty() ? Song() : [] {
+        Song s = remote("edl");
+        s.streamUrl = "edl://x";
+        return s;
+    }() }, 0));
+    EXPECT_TRUE(fake->log.isEmpty());
+    EXPECT_EQ(ids(), QStringList({ "a", "b" }));
+    EXPECT_FALSE(handler->error().has_value());
+}
+
+TEST_F(SongAudioHandlerTest, PreviousRestartsOnlyAfterThreeSeconds)
+{
+    struct Case {
+        int index;
+        microseconds position;
+        QString expected;
+    };
+    const Case cases[] = {
+        { 1, 3000000us, "seek 0 @0" },
+        { 0, 3000000us, "seek 0 @2" }, // from the first entry to the last
+        { 1, 3001000us, "seek 0" }, // restart in place
+        { 0, 0us, "seek 0 @2" },
+    };
+    for (const auto& c : cases) {
+        loadAt(3, c.index);
+        fake->setPosition(c.position);
+        await(handler->skipToPrevious());
+        ASSERT_FALSE(fake->log.isEmpty()) << c.index;
+        EXPECT_EQ(fake->log.first(), c.expected) << c.index << " " << c.position.count();
+        const bool restart = c.expected == "seek 0";
+        EXPECT_EQ(fake->log.contains("play"), !restart);
+    }
+}
+
+TEST_F(SongAudioHandlerTest, NextOnTheLastEntryFollowsTheRepeatMode)
+{
+    struct Case {
+        PlayRepeat repeat;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        { PlayRepeat::off, { "pause", "seek 0 @0" } },
+        { PlayRepeat::all, { "seek 0 @0", "play" } },
+        { PlayRepeat::one, { "seek 0 @0", "play" } },
+    };
+    for (const auto& c : cases) {
+        await(handler->setRepeat(c.repeat));
+        loadAt(3, 2);
+        await(handler->skipToNext());
+        EXPECT_EQ(fake->log, c.expected) << playRepeatText(c.repeat).toStdString();
+        EXPECT_EQ(handler->currentIndex(), c.repeat == PlayRepeat::off ? 2 : 0);
+    }
+    // With the repeat mode "one" the player loops the source itself.
+    await(handler->setRepeat(PlayRepeat::one));
+    EXPECT_EQ(fake->log.last(), "loop one");
+}
+
+TEST_F(SongAudioHandlerTest, CrossfadeRampsInAndOut)
+{
+    await(handler->load(remotes(1), 0));
+    handler->setCrossfade(12s);
+    fake->setDuration(25s);
+    struct Step {
+        microseconds position;
+        double level;
+    };
+    const Step steps[] = { { 0us, 0.0 }, { 6s, 0.5 }, { 12500ms, 1.0 }, { 20s, 5.0 / 12.0 }, { 25s, 0.0 } };
+    for (const auto& s : steps) {
+        fake->setPosition(s.position);
+        ASSERT_FALSE(fake->volumes.isEmpty());
+        EXPECT_NEAR(fake->volumes.last(), s.level, 1e-9) << s.position.count();
+    }
+
+    // Steps under 0.02 are not sent; one whole ramp sets the volume at most 51 times.
+    fake->volumes.clear();
+    for (qint64 ms = 0; ms <= 12000; ms += 16)
+        fake->setPosition(std::chrono::milliseconds(ms));
+    EXPECT_LE(fake->volumes.size(), 51);
+    EXPECT_EQ(fake->volumes.last(), 1.0);
+
+    // A song not longer than twice the fade plays at full level.
+    fake->volumes.clear();
+    fake->setDuration(20s);
+    for (auto p : { 0s, 1s, 10s, 19s })
+        fake->setPosition(p);
+    EXPECT_TRUE(fake->volumes.isEmpty());
+}
+
+TEST_F(SongAudioHandlerTest, VolumeIsTheClampedProductOfItsFactors)
+{
+    struct Case {
+        double user, sleep, norm, expected;
+    };
+    const Case cases[] = {
+        { 1.0, 1.0, 1.5, 1.3 },
+        { 0.8, 1.0, 0.5, 0.4 },
+        { 1.0, 1.0, 1.2, 1.2 },
+        { 1.0, 1.0, 3.0, 1.3 }, // normalisation at most 2, product at most 1.3
+        { 1.5, 1.0, 1.0, 1.0 },
+        { 0.5, 0.5, 1.0, 0.25 },
+        { 1.0, 2.0, 1.0, 1.0 },
+        { 1.0, 1.0, 0.01, 0.05 }, // normalisation at least 0.05
+        { -1.0, 1.0, 1.0, 0.0 },
+    };
+    QSignalSpy changes(handler.get(), &SongAudioHandler::volumeChanges);
+    for (const auto& c : cases) {
+        await(handler->setNormalizeFactor(c.norm));
+        await(handler->setSleepFade(c.sleep));
+        await(handler->setVolume(c.user));
+        EXPECT_NEAR(fake->volumes.last(), c.expected, 1e-9) << c.user << " " << c.sleep << " " << c.norm;
+        EXPECT_DOUBLE_EQ(changes.takeLast().at(0).toDouble(), std::clamp(c.user, 0.0, 1.0));
+    }
+}
+
+TEST_F(SongAudioHandlerTest, ShuffleKeepsTheChosenSongFirstAndRestoresTheOrderAsGiven)
+{
+    await(handler->setShuffle(true));
+    await(handler->load(remotes(6), 3));
+    ASSERT_EQ(ids().size(), 6);
+    EXPECT_EQ(ids().first(), "s3");
+    QStringList sorted = ids();
+    sorted.sort();
+    EXPECT_EQ(sorted, QStringList({ "s0", "s1", "s2", "s3", "s4", "s5" }));
+
+    await(handler->addToQueue({ remote("s6") }));
+    await(handler->removeAt(int(ids().indexOf("s1"))));
+    fake->setPosition(42s);
+    fake->setPlaying(false);
+    fake->log.clear();
+    await(handler->setShuffle(false));
+    EXPECT_EQ(ids(), QStringList({ "s0", "s2", "s3", "s4", "s5", "s6" }));
+    EXPECT_EQ(handler->currentIndex(), 2);
+    // The same song resumes at the same position, paused as it was.
+    EXPECT_EQ(fake->log, QStringList({ "sources 6 @2 +42000" }));
+    EXPECT_EQ(handler->playbackState().shuffleMode, SessionShuffleMode::none);
+}
+
+TEST_F(SongAudioHandlerTest, ClearUpcomingLeavesOnlyThePlayingSong)
+{
+    loadAt(5, 2);
+    await(handler->clearUpcoming());
+    EXPECT_EQ(ids(), QStringList({ "s2" }));
+    EXPECT_EQ(handler->currentIndex(), 0);
+    EXPECT_EQ(fake->log, QStringList({ "remove 4", "remove 3", "remove 1", "remove 0" }));
+    EXPECT_EQ(fake->sourceIds(), QStringList({ "s2" }));
+}
+
+TEST_F(SongAudioHandlerTest, RemovingEntries)
+{
+    loadAt(3, 2);
+    await(handler->removeAt(0));
+    EXPECT_EQ(ids(), QStringList({ "s1", "s2" }));
+    EXPECT_EQ(handler->currentIndex(), 1);
+    EXPECT_EQ(handler->mediaItem()->id, "s2");
+    await(handler->removeAt(5)); // out of range: nothing
+    EXPECT_EQ(fake->log, QStringList({ "remove 0" }));
+
+    loadAt(1, 0);
+    await(handler->removeAt(0));
+    EXPECT_EQ(fake->log, QStringList({ "stop", "clear" }));
+    EXPECT_TRUE(ids().isEmpty());
+    EXPECT_FALSE(handler->mediaItem().has_value());
+    EXPECT_TRUE(handler->queue().isEmpty());
+}
+
+TEST_F(SongAudioHandlerTest, InsertingIntoAnEmptyQueueLoadsWithoutPlaying)
+{
+    await(handler->playNext({ remote("a"), remote("b") }));
+    EXPECT_EQ(fake->log, QStringList({ "sources 2 @0 +0" }));
+    fake->log.clear();
+    await(handler->playNext({ remote("c") }));
+    await(handler->addToQueue({ remote("d") }));
+    EXPECT_EQ(fake->log, QStringList({ "insert 1 x1", "insert 3 x1" }));
+    EXPECT_EQ(ids(), QStringList({ "a", "c", "b", "d" }));
+    EXPECT_EQ(fake->sourceIds(), ids());
+
+    await(handler->move(0, 2));
+    EXPECT_EQ(ids(), QStringList({ "c", "b", "a", "d" }));
+    EXPECT_EQ(handler->currentIndex(), 2); // the player's index after the move
+}
+
+TEST_F(SongAudioHandlerTest, CompletionAdvancesOnceAndStopsAtTheEndWithRepeatOff)
+{
+    await(handler->setRepeat(PlayRepeat::off));
+    loadAt(2, 0);
+    fake->setCurrent(ProcessingState::completed, 0);
+    fake->setCurrent(ProcessingState::completed, 0);
+    ASSERT_TRUE(spinUntil([&] { return fake->log.contains("seek 0 @1"); }));
+    spinUntil([] { return false; }, 300);
+    EXPECT_EQ(fake->log.count("seek 0 @1"), 1);
+
+    fake->log.clear();
+    fake->setCurrent(ProcessingState::completed, 1);
+    ASSERT_TRUE(spinUntil([&] { return fake->log.size() >= 2; }));
+    EXPECT_EQ(fake->log, QStringList({ "pause", "seek 0 @0" }));
+
+    // A completion that is over before the timer fires does nothing.
+    fake->log.clear();
+    fake->setCurrent(ProcessingState::completed, 0);
+    fake->setCurrent(ProcessingState::ready, 0);
+    spinUntil([] { return false; }, 300);
+    EXPECT_TRUE(fake->log.isEmpty());
+}
+
+TEST_F(SongAudioHandlerTest, AnEventWithoutIndexKeepsTheLastValidIndex)
+{
+    loadAt(3, 2);
+    fake->setCurrent(ProcessingState::idle, std::nullopt);
+    EXPECT_EQ(handler->currentIndex(), 2);
+    EXPECT_EQ(handler->mediaItem()->id, "s2");
+    EXPECT_EQ(handler->playbackState().queueIndex, 2);
+
+    fake->setCurrent(ProcessingState::ready, 1);
+    EXPECT_EQ(handler->currentIndex(), 1);
+    EXPECT_EQ(handler->mediaItem()->id, "s1");
+    fake->setCurrent(ProcessingState::ready, 7); // out of range: ignored
+    EXPECT_EQ(handler->currentIndex(), 1);
+}
+
+TEST_F(SongAudioHandlerTest, FailuresAreReportedOnceAndNeverStopTheChain)
+{
+    QSignalSpy spy(handler.get(), &SongAudioHandler::errorChanged);
+    fake->failNext("sources", "unreachable");
+    await(handler->load(remotes(3), 0));
+    EXPECT_EQ(handler->error(), QString("load: unreachable"));
+    EXPECT_TRUE(fake->log.contains("play")); // a failed load still plays
+
+    await(handler->load(remotes(3), 0));
+    fake->failNext("insert", "refused");
+    await(handler->addToQueue({ remote("x") }));
+    EXPECT_EQ(handler->error(), QString("seek: refused"));
+    EXPECT_EQ(ids(), QStringList({ "s0", "s1", "s2" }));
+
+    fake->failNext("insert", "refused");
+    await(handler->addToQueue({ remote("x") }));
+    EXPECT_EQ(spy.count(), 2); // the same text twice shows once
+
+    handler->clearError();
+    fake->failNext("seek", "refused");
+    await(handler->skipToQueueItem(1));
+    EXPECT_EQ(handler->error(), QString("seek: refused"));
+    EXPECT_EQ(spy.count(), 4);
+
+    // The chain goes on after the failures.
+    await(handler->load(remotes(3), 0));
+    fake->log.clear();
+    await(handler->move(0, 1));
+    EXPECT_EQ(fake->log, QStringList({ "move 0>1" }));
+    EXPECT_EQ(handler->error(), QString("seek: refused"));
+}
+
+TEST_F(SongAudioHandlerTest, SleepAtEndOfSongPausesOnceWhilePlaying)
+{
+    await(handler->load(remotes(1), 0));
+    fake->setDuration(10s);
+    int calls = 0;
+    handler->setOnSleepEnd([&] { ++calls; });
+    handler->setSleepAtEnd(true);
+
+    fake->setPlaying(false);
+    fake->setPosition(9800ms); // paused by the user: no trigger
+    EXPECT_TRUE(handler->sleepAtEnd());
+
+    fake->setPlaying(true);
+    fake->log.clear();
+    fake->setPosition(9599ms);
+    EXPECT_TRUE(fake->log.isEmpty());
+    fake->setPosition(9600ms);
+    EXPECT_EQ(fake->log, QStringList({ "pause" }));
+    EXPECT_FALSE(handler->sleepAtEnd());
+    EXPECT_EQ(calls, 1);
+}

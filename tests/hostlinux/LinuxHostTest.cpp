@@ -1,0 +1,173 @@
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include "HostProcess.h"
+#include "golden/GoldenMessages.h"
+#include "support/Await.h"
+
+using namespace tavix;
+using channel::Reply;
+using channel::Value;
+using test::HostProcess;
+
+namespace {
+
+bool finishes(QProcess* p, int timeoutMs = 10000)
+{
+    return test::spinUntil([p] { return p->state() == QProcess::NotRunning; }, timeoutMs);
+}
+
+std::vector<uint8_t> goldenBytes(const std::string& file)
+{
+    return golden::readGoldenFile(TAVIX_GOLDEN_DIR, file);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(LinuxHost, WithoutTheAppLibraryOrWhenItFailsTheProgramExitsWithOne)
+{
+    HostProcess noData(HostProcess::App::None);
+    QProcess* p = noData.start();
+    ASSERT_TRUE(finishes(p));
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p->exitCode(), 1);
+
+    HostProcess failing;
+    QProcessEnvironment fail;
+    fail.insert(QStringLiteral("TAVIX_FAKE_APP_FAIL"), QStringLiteral("1"));
+    QProcess* q = failing.start({}, fail);
+    ASSERT_TRUE(finishes(q));
+    EXPECT_EQ(q->exitCode(), 1);
+}
+
+TEST(LinuxHost, AnswersTheChannelAndEndsInOrder)
+{
+    HostProcess host;
+    QProcess* p = host.start({QStringLiteral("--flag"), QStringLiteral("G\u00FCl")});
+    ASSERT_TRUE(host.waitForApp());
+    EXPECT_EQ(host.helloArguments, (std::vector<std::string>{"--flag", "G\xC3\xBCl"}));
+
+    // The golden calls get the golden answers.
+    const size_t before = host.rawFromHost.size();
+    host.sendRaw(goldenBytes("call_minimize.bin"));
+    host.sendRaw(goldenBytes("call_discord.bin")); // Discord is not part of this host yet
+    ASSERT_TRUE(test::spinUntil([&] {
+        size_t replies = 0;
+        for (size_t i = before; i < host.fromHost.size(); ++i)
+            replies += std::holds_alternative<Reply>(host.fromHost[i]);
+        return replies == 2;
+    }));
+    std::vector<QByteArray> replies;
+    for (size_t i = before; i < host.fromHost.size(); ++i) {
+        if (std::holds_alternative<Reply>(host.fromHost[i]))
+            replies.push_back(host.rawFromHost[i]);
+    }
+    const auto toBytes = [](const std::vector<uint8_t>& v) {
+        return QByteArray(reinterpret_cast<const char*>(v.data()), static_cast<qsizetype>(v.size()));
+    };
+    EXPECT_EQ(replies[0], toBytes(goldenBytes("reply_success_null.bin")));
+    EXPECT_EQ(replies[1], toBytes(goldenBytes("reply_not_implemented.bin")));
+
+    auto foo = host.call("foo");
+    ASSERT_TRUE(foo);
+    EXPECT_EQ(foo->kind, Reply::Kind::NotImplemented);
+    for (const char* later : {"setCloseToTray", "setGlobalHotkeys", "visualizerBands", "mediaInfo"}) {
+        auto r = host.call(later, Value::map());
+        ASSERT_TRUE(r) << later;
+        EXPECT_EQ(r->kind, Reply::Kind::NotImplemented) << later;
+    }
+    auto maximized = host.call("isMaximized");
+    ASSERT_TRUE(maximized);
+    EXPECT_EQ(maximized->result.type(), Value::Type::Bool);
+
+    // "close" lets the app finish before the program ends.
+    host.call("close");
+    ASSERT_TRUE(finishes(p));
+    EXPECT_TRUE(host.shutdownSeen);
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p->exitCode(), 0);
+}
+
+TEST(LinuxHost, ASecondStartShowsTheRunningWindowAndExitsWithZero)
+{
+    HostProcess host;
+    QProcess* first = host.start();
+    ASSERT_TRUE(host.waitForApp());
+
+    const size_t mark = host.fromHost.size();
+    host.call("minimize");
+    ASSERT_TRUE(host.waitForEvent("windowHidden", Value(true), mark));
+
+    QProcess* second = host.start();
+    ASSERT_TRUE(finishes(second));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_TRUE(host.waitForEvent("windowHidden", Value(false), mark));
+    EXPECT_EQ(first->state(), QProcess::Running);
+
+    // Each change is sent once.
+    size_t hiddenEvents = 0;
+    for (size_t i = mark; i < host.fromHost.size(); ++i) {
+        if (const auto* c = std::get_if<channel::MethodCall>(&host.fromHost[i]); c && c->method == "windowHidden")
+            ++hiddenEvents;
+    }
+    std::string seen;
+    for (size_t i = mark; i < host.fromHost.size(); ++i) {
+        if (const auto* c = std::get_if<channel::MethodCall>(&host.fromHost[i]))
+            seen += c->method + "=" + c->argument.debugString() + " ";
+    }
+    EXPECT_EQ(hiddenEvents, 2u) << seen;
+}
+
+TEST(LinuxHost, TheStateFileFollowsTheRestoredSize)
+{
+    HostProcess host;
+    QDir().mkpath(QFileInfo(host.stateFile()).path());
+    {
+        QFile f(host.stateFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("1000 700");
+    }
+    QProcess* p = host.start();
+    ASSERT_TRUE(host.waitForApp());
+
+    host.call("resizeBy", Value::map({{"dx", 100.0}, {"dy", 50.0}}));
+    ASSERT_TRUE(test::spinUntil([&] { return readFile(host.stateFile()) != "1000 700"; }));
+    const QList<QByteArray> first = readFile(host.stateFile()).split(' ');
+    ASSERT_EQ(first.size(), 2);
+    const int w = first[0].toInt(), h = first[1].toInt();
+    EXPECT_GE(w, 900);
+    EXPECT_GE(h, 600);
+
+    host.call("resizeBy", Value::map({{"dx", -40}, {"dy", -20.9}}));
+    const QByteArray expected = QByteArray::number(w - 40) + ' ' + QByteArray::number(h - 20);
+    ASSERT_TRUE(test::spinUntil([&] { return readFile(host.stateFile()) == expected; }))
+        << readFile(host.stateFile()).toStdString() << " instead of " << expected.toStdString();
+
+    // A maximised window's size is never written, not even when it closes.
+    host.call("maximize");
+    ASSERT_TRUE(test::spinUntil([&] {
+        auto r = host.call("isMaximized");
+        return r && r->result == Value(true);
+    }));
+    host.call("close");
+    ASSERT_TRUE(finishes(p));
+    EXPECT_EQ(readFile(host.stateFile()), expected);
+}
+
+TEST(LinuxHost, TheRealAppStartsInsideTheWindow)
+{
+    HostProcess host(HostProcess::App::Real);
+    QProcess* first = host.start();
+    // Still running a moment later: the entry took the messenger and gave its root view.
+    EXPECT_FALSE(test::spinUntil([first] { return first->state() == QProcess::NotRunning; }, 1500));
+    QProcess* second = host.start();
+    ASSERT_TRUE(finishes(second));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_EQ(first->state(), QProcess::Running);
+}

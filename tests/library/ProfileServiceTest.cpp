@@ -1,0 +1,139 @@
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include "models/JsonRead.h"
+#include "services/PrefKeys.h"
+#include "services/ProfileService.h"
+#include "services/SettingsService.h"
+#include "support/TempHome.h"
+
+namespace {
+PreferencesStore& store()
+{
+    return PreferencesStore::shared();
+}
+} // namespace
+
+class ProfileServiceTest : public tavix::test::TempHomeTest {
+protected:
+    QString activeId() const { return profiles.active() ? profiles.active()->id : QString(); }
+
+    ProfileService profiles;
+    SettingsService settings;
+};
+
+TEST_F(ProfileServiceTest, FirstRunCreatesTheDefaultProfile)
+{
+    QSignalSpy spy(&profiles, &ProfileService::changed);
+    profiles.load();
+    ASSERT_EQ(profiles.profiles().size(), 1);
+    const Profile first = profiles.profiles().first();
+    EXPECT_EQ(first.name, "Varsayılan");
+    EXPECT_TRUE(first.id.startsWith("profile_"));
+    EXPECT_EQ(activeId(), first.id);
+    EXPECT_EQ(store().getString(PrefKeys::activeProfile), first.id);
+    EXPECT_TRUE(store().getString(PrefKeys::profiles)->contains(first.id));
+    EXPECT_EQ(spy.count(), 2); // the creation, then the end of the load
+}
+
+// Library data kept before any profile existed stays visible once the first profile exists.
+TEST_F(ProfileServiceTest, FirstProfileTakesOverTheDefaultLibrary)
+{
+    settings.setFavorite("s1", true);
+    const Playlist p = settings.createPlaylist("Before");
+    settings.recordPlay("s1");
+    store().setString("unrelated_default", "stays put");
+
+    profiles.load();
+    const QString pid = activeId();
+    EXPECT_EQ(SettingsService::pid(), pid);
+    EXPECT_EQ(settings.getFavoriteIds(), QStringList { "s1" });
+    EXPECT_EQ(settings.getPlaylists().value(0).id, p.id);
+    EXPECT_EQ(settings.getPlayCounts().value("s1"), 1);
+    EXPECT_FALSE(store().contains("unrelated_" + pid));
+    EXPECT_TRUE(store().contains("favorite_songs_default")); // copied, not moved
+
+    // An existing list is loaded as it is: nothing is copied again.
+    store().setStringList("favorite_songs_default", { "later" });
+    ProfileService again;
+    again.load();
+    EXPECT_EQ(settings.getFavoriteIds(), QStringList { "s1" });
+}
+
+TEST_F(ProfileServiceTest, LoadReadsTheStoredListAndActiveProfile)
+{
+    store().setString(PrefKeys::profiles,
+        R"([{"id":"profile_1","name":"One","createdAt":""},7,{"id":"profile_2","name":"Two","createdAt":"2026-01-02T03:04:05.000"}])");
+    store().setString(PrefKeys::activeProfile, "profile_2");
+    profiles.load();
+    ASSERT_EQ(profiles.profiles().size(), 2);
+    EXPECT_EQ(activeId(), "profile_2");
+    EXPECT_EQ(profiles.active()->name, "Two");
+
+    store().setString(PrefKeys::activeProfile, "profile_gone");
+    profiles.load();
+    EXPECT_FALSE(profiles.active().has_value());
+    EXPECT_EQ(SettingsService::pid(), "profile_gone");
+
+    QSignalSpy spy(&profiles, &ProfileService::changed);
+    profiles.setActive(Profile { "profile_9", "Unlisted" });
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_EQ(store().getString(PrefKeys::activeProfile), "profile_gone");
+}
+
+TEST_F(ProfileServiceTest, BrokenStoredListFailsTheLoadAndKeepsTheState)
+{
+    profiles.load();
+    const QList<Profile> before = profiles.profiles();
+    for (const char* stored : { "{broken", "{\"a\":1}", "[{\"id\":5}]" }) {
+        store().setString(PrefKeys::profiles, stored);
+        EXPECT_THROW(profiles.load(), JsonFormatError) << stored;
+        ASSERT_EQ(profiles.profiles().size(), before.size());
+        EXPECT_EQ(profiles.profiles().first().id, before.first().id);
+        EXPECT_EQ(activeId(), before.first().id);
+    }
+}
+
+TEST_F(ProfileServiceTest, EachAccountGetsAProfileOfItsOwn)
+{
+    profiles.useForAccount("A", "@alice"); // loads first
+    ASSERT_EQ(profiles.profiles().size(), 1);
+    const QString first = activeId();
+    EXPECT_EQ(profiles.profiles().first().name, "Varsayılan"); // A adopted the unbound profile
+
+    profiles.useForAccount("B", "@bob");
+    ASSERT_EQ(profiles.profiles().size(), 2);
+    const QString bobs = activeId();
+    EXPECT_NE(bobs, first);
+    EXPECT_EQ(profiles.active()->name, "@bob");
+    EXPECT_EQ(store().getString(PrefKeys::activeProfile), bobs);
+
+    QSignalSpy spy(&profiles, &ProfileService::changed);
+    profiles.useForAccount("A", "@alice");
+    EXPECT_EQ(activeId(), first);
+    EXPECT_EQ(spy.count(), 1);
+    profiles.useForAccount("A", "@alice"); // already active: nothing happens
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(profiles.profiles().size(), 2);
+
+    // A binding to a profile that is gone is made anew: to the active profile while it is
+    // unbound, else to a new one.
+    store().setString(PrefKeys::accountProfiles, QString(R"({"A":"%1","C":"profile_gone"})").arg(first));
+    profiles.useForAccount("C", "@carol");
+    EXPECT_EQ(profiles.profiles().size(), 3);
+    EXPECT_EQ(profiles.active()->name, "@carol");
+    const Profile loose = profiles.create("  ", true);
+    EXPECT_EQ(loose.name, "Varsayılan");
+    profiles.useForAccount("D", "@dave");
+    EXPECT_EQ(activeId(), loose.id);
+    EXPECT_EQ(profiles.profiles().size(), 4);
+}
+
+TEST_F(ProfileServiceTest, ProfilesMadeInOneTickGetDistinctIds)
+{
+    profiles.load();
+    QSet<QString> ids;
+    for (int i = 0; i < 20; ++i)
+        ids.insert(profiles.create("p").id);
+    EXPECT_EQ(ids.size(), 20);
+}

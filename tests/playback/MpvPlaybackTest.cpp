@@ -1,0 +1,178 @@
+#include <QDataStream>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <cmath>
+#include <gtest/gtest.h>
+
+#include "services/AudioEngine.h"
+#include "services/EqualizerService.h"
+#include "services/MpvAudioPlayer.h"
+#include "services/SongAudioHandler.h"
+#include "support/Await.h"
+#include "support/TempHome.h"
+
+using namespace std::chrono_literals;
+using tavix::test::await;
+using tavix::test::spinUntil;
+
+namespace {
+
+const bool engineReset = (tavix::test::registerReset(&AudioEngine::reset), true);
+
+// A mono 16-bit sine tone.
+void writeWav(const QString& path, double seconds)
+{
+    const int rate = 44100;
+    const int samples = int(rate * seconds);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QDataStream out(&file);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + samples * 2);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2) << quint16(2) << quint16(16);
+    out.writeRawData("data", 4);
+    out << quint32(samples * 2);
+    for (int i = 0; i < samples; ++i)
+        out << qint16(8000 * std::sin(2 * M_PI * 440 * i / rate));
+}
+
+void encode(const QString& wav, const QString& target)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), { "-loglevel", "error", "-y", "-i", wav, target });
+    ASSERT_TRUE(ffmpeg.waitForFinished(30000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+}
+
+Song fileSong(const QString& id, const QString& path)
+{
+    Song s;
+    s.id = id;
+    s.title = id;
+    s.streamUrl = path;
+    return s;
+}
+
+} // namespace
+
+class MpvPlaybackTest : public tavix::test::TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        qputenv("TAVIX_AUDIO_OUTPUT", "null");
+        AudioEngine::initialize();
+        wav = homeFile("one.wav");
+        writeWav(wav, 1.0);
+        mp3 = homeFile("two.mp3");
+        flac = homeFile("three.flac");
+        const QString longer = homeFile("long.wav");
+        writeWav(longer, 1.5);
+        encode(wav, mp3);
+        encode(longer, flac);
+    }
+
+    QString wav, mp3, flac;
+};
+
+TEST(AudioEngineTest, BufferSizeFollowsTheMemoryBudget)
+{
+    EXPECT_EQ(AudioEngine::bufferSizeForRam(256), 4194304);
+    for (int ram : { 0, 512, 1024 })
+        EXPECT_EQ(AudioEngine::bufferSizeForRam(ram), 8388608) << ram;
+}
+
+TEST_F(MpvPlaybackTest, PlaysAdvancesSeeksAndStopsAtTheEnd)
+{
+    SongAudioHandler handler;
+    auto* player = handler.player();
+    await(handler.setRepeat(PlayRepeat::off));
+    await(handler.load({ fileSong("wav", wav), fileSong("mp3", mp3), fileSong("flac", flac) }, 0));
+    EXPECT_FALSE(handler.error().has_value()) << handler.error().value_or("").toStdString();
+    ASSERT_TRUE(spinUntil([&] { return player->playing() && player->position() > 100ms; }));
+    EXPECT_EQ(player->currentIndex(), 0);
+    ASSERT_TRUE(player->duration().has_value());
+    EXPECT_NEAR(double(player->duration()->count()) / 1e6, 1.0, 0.05);
+
+    // The end of the first entry moves on to the second by itself.
+    ASSERT_TRUE(spinUntil([&] { return handler.currentIndex() == 1; }, 5000));
+    EXPECT_EQ(handler.mediaItem()->id, "mp3");
+
+    await(handler.skipToNext());
+    ASSERT_TRUE(spinUntil([&] { return player->currentIndex() == 2 && player->processingState() == ProcessingState::ready; }));
+    EXPECT_EQ(handler.mediaItem()->id, "flac");
+    await(handler.seek(800ms));
+    ASSERT_TRUE(spinUntil([&] { return player->position() >= 800ms; }));
+
+    // The end of the last entry with repeat off: paused at the start of the first.
+    ASSERT_TRUE(spinUntil([&] { return !player->playing() && player->currentIndex() == 0; }, 5000));
+    EXPECT_EQ(handler.currentIndex(), 0);
+    EXPECT_LT(player->position(), 100ms);
+    EXPECT_FALSE(handler.error().has_value()) << handler.error().value_or("").toStdString();
+    await(handler.dispose());
+}
+
+TEST_F(MpvPlaybackTest, AMissingFileAndAnUnreachableAddressAreReported)
+{
+    SongAudioHandler handler;
+    await(handler.load({ fileSong("wav", wav), fileSong("flac", flac) }, 0));
+    ASSERT_TRUE(QFile::remove(flac));
+    await(handler.skipToQueueItem(1));
+    ASSERT_TRUE(handler.error().has_value());
+    EXPECT_TRUE(handler.error()->startsWith("seek: ")) << handler.error()->toStdString();
+
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const quint16 port = server.serverPort();
+    server.close();
+    Song web;
+    web.id = "web";
+    web.streamUrl = QStringLiteral("http://127.0.0.1:%1/song.mp3").arg(port);
+    handler.clearError();
+    await(handler.load({ web }, 0));
+    ASSERT_TRUE(handler.error().has_value());
+    EXPECT_TRUE(handler.error()->startsWith("load: ")) << handler.error()->toStdString();
+
+    // Other schemes never reach the engine.
+    web.streamUrl = "edl://" + wav;
+    EXPECT_FALSE(SongAudioHandler::isPlayable(web));
+    web.streamUrl = "file://" + wav;
+    EXPECT_FALSE(SongAudioHandler::isPlayable(web));
+    await(handler.dispose());
+}
+
+TEST_F(MpvPlaybackTest, TheEqualizerFilterIsAcceptedByTheEngine)
+{
+    EqualizerService equalizer;
+    await(equalizer.init());
+    SongAudioHandler handler;
+    auto* engine = equalizer.enginePlayer();
+    ASSERT_NE(engine, nullptr);
+    QStringList errors;
+    QObject::connect(engine, &EnginePlayer::engineError, [&](const QString& e) { errors.append(e); });
+
+    const QString song = homeFile("eq.wav");
+    writeWav(song, 3.0);
+    await(handler.load({ fileSong("eq", song) }, 0));
+    ASSERT_TRUE(spinUntil([&] { return handler.player()->position() > 100ms; }));
+
+    // The check can fail: a broken graph is reported by the engine.
+    await(engine->setStringProperty("af", "lavfi=[equalizer=f=31:t=o:w=1:gX=3]"));
+    ASSERT_TRUE(spinUntil([&] { return !errors.isEmpty(); }, 3000));
+    errors.clear();
+
+    for (const QString preset : { "bass", "treble", "night" }) {
+        const auto start = handler.player()->position();
+        equalizer.setPreset(preset);
+        spinUntil([&] { return handler.player()->position() > start + 300ms; }, 2000);
+        EXPECT_TRUE(errors.isEmpty()) << preset.toStdString() << ": " << errors.join("; ").toStdString();
+    }
+    EXPECT_TRUE(handler.player()->playing());
+    EXPECT_FALSE(equalizer.audioDevices().isEmpty());
+    ASSERT_TRUE(equalizer.audioDevice().has_value());
+    EXPECT_EQ(equalizer.audioDevice()->name, "auto");
+    await(handler.dispose());
+}

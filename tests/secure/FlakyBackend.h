@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+
+#include "services/SecretBackend.h"
+
+// Passes calls to a real backend, or fails them on demand; counts the calls it gets.
+class FlakyBackend : public SecretBackend {
+public:
+    explicit FlakyBackend(std::shared_ptr<SecretBackend> real) : m_real(std::move(real)) {}
+
+    bool failReads = false;
+    bool failWrites = false;
+    int calls = 0;
+
+    static constexpr const char* errorText = "backend offline";
+
+    QCoro::Task<std::optional<QString>> read(QString name) override
+    {
+        ++calls;
+        if (failReads)
+            throw SecretStoreError(errorText);
+        co_return co_await m_real->read(std::move(name));
+    }
+
+    QCoro::Task<void> write(QString name, QString value) override
+    {
+        ++calls;
+        if (failWrites)
+            throw SecretStoreError(errorText);
+        co_await m_real->write(std::move(name), std::move(value));
+    }
+
+private:
+    std::shared_ptr<SecretBackend> m_real;
+};

@@ -1,0 +1,204 @@
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDirIterator>
+#include <QFile>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+#include "FlakyBackend.h"
+#include "services/KeychainBackend.h"
+#include "services/SecureStore.h"
+#include "support/Await.h"
+#include "support/TempHome.h"
+
+using tavix::test::await;
+
+namespace {
+QStringList& consoleLines()
+{
+    static QStringList lines;
+    return lines;
+}
+
+void captureMessages(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    consoleLines().append(message);
+}
+
+// Whether any file below `root` holds `secret` as plain bytes.
+bool foundInClear(const QString& root, const QString& secret)
+{
+    const QByteArray needle = secret.toUtf8();
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(needle))
+            return true;
+    }
+    return false;
+}
+
+const QString kFailWrite = QStringLiteral("SecureStore write failed, using fallback: backend offline");
+const QString kFailRead = QStringLiteral("SecureStore read failed, using fallback: backend offline");
+} // namespace
+
+// Runs against the real secret service that scripts/test starts in its private D-Bus session.
+// Without it the tests fail: they never fall back to the user's own keyring, nor skip.
+class SecureStoreTest : public tavix::test::TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("TAVIX_KEYRING_HOME"))
+            << "no private secret service: run the tests through scripts/test";
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        ASSERT_TRUE(bus.isConnected()) << "no D-Bus session";
+        ASSERT_TRUE(bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value())
+            << "gnome-keyring-daemon is not serving the secret service";
+
+        // A service name of its own keeps each test's secrets apart in the shared keyring.
+        service = QStringLiteral("Tavix Music test ") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        keyring = std::make_shared<KeychainBackend>(service);
+        flaky = std::make_shared<FlakyBackend>(keyring);
+        SecureStore::reset();
+        SecureStore::setBackend(flaky);
+        consoleLines().clear();
+        previousHandler = qInstallMessageHandler(captureMessages);
+    }
+
+    void TearDown() override
+    {
+        qInstallMessageHandler(previousHandler);
+        SecureStore::reset();
+        TempHomeTest::TearDown();
+    }
+
+    // What the protected store itself holds, asked without SecureStore.
+    std::optional<QString> inKeyring(const QString& name)
+    {
+        return await(KeychainBackend(service).read(name));
+    }
+
+    PreferencesStore& prefs() { return PreferencesStore::shared(); }
+
+    QString service;
+    std::shared_ptr<KeychainBackend> keyring;
+    std::shared_ptr<FlakyBackend> flaky;
+    QtMessageHandler previousHandler = nullptr;
+};
+
+TEST_F(SecureStoreTest, WritesAndReadsThroughTheKeyringNeverInClear)
+{
+    const QString secret = QStringLiteral("token-") + QUuid::createUuid().toString(QUuid::Id128);
+    await(SecureStore::write("accounts_secure", secret));
+    EXPECT_EQ(await(SecureStore::read("accounts_secure")), secret);
+    await(SecureStore::write("accounts_secure", secret + "-2"));
+    EXPECT_EQ(inKeyring("accounts_secure"), secret + "-2");
+
+    EXPECT_FALSE(SecureStore::failed());
+    EXPECT_TRUE(consoleLines().isEmpty()) << consoleLines().join('\n').toStdString();
+    EXPECT_TRUE(prefs().keys().isEmpty());
+    // The keyring's files are encrypted, and nothing landed in the home folder.
+    const QString keyringHome = qEnvironmentVariable("TAVIX_KEYRING_HOME");
+    EXPECT_FALSE(QDir(keyringHome + "/data/keyrings").entryList(QDir::Files).isEmpty());
+    EXPECT_FALSE(foundInClear(keyringHome, secret));
+    EXPECT_FALSE(foundInClear(homePath(), secret));
+}
+
+TEST_F(SecureStoreTest, ReadOfAnUnknownNameGivesNoneAndWritesNothing)
+{
+    EXPECT_EQ(await(SecureStore::read("devices_secure")), std::nullopt);
+    EXPECT_EQ(inKeyring("devices_secure"), std::nullopt);
+    EXPECT_TRUE(prefs().keys().isEmpty());
+    EXPECT_FALSE(SecureStore::failed());
+}
+
+TEST_F(SecureStoreTest, LegacySecureKeyMovesIntoTheKeyring)
+{
+    prefs().setString("secure_devices_secure", "{\"d1\":\"t1\"}");
+    EXPECT_EQ(await(SecureStore::read("devices_secure")), "{\"d1\":\"t1\"}");
+    EXPECT_EQ(inKeyring("devices_secure"), "{\"d1\":\"t1\"}");
+    EXPECT_FALSE(prefs().contains("secure_devices_secure"));
+    EXPECT_EQ(await(SecureStore::read("devices_secure")), "{\"d1\":\"t1\"}");
+}
+
+TEST_F(SecureStoreTest, ReadOrMigrateMovesThePlainKey)
+{
+    prefs().setString("accounts_v2", "[{\"token\":\"t\"}]");
+    EXPECT_EQ(await(SecureStore::readOrMigrate("accounts_secure", "accounts_v2", prefs())), "[{\"token\":\"t\"}]");
+    EXPECT_EQ(inKeyring("accounts_secure"), "[{\"token\":\"t\"}]");
+    EXPECT_FALSE(prefs().contains("accounts_v2"));
+    // The second call finds it in the keyring.
+    EXPECT_EQ(await(SecureStore::readOrMigrate("accounts_secure", "accounts_v2", prefs())), "[{\"token\":\"t\"}]");
+    EXPECT_EQ(await(SecureStore::readOrMigrate("spotify_client_id_secure", "spotify_client_id", prefs())), std::nullopt);
+}
+
+TEST_F(SecureStoreTest, AfterAFailedWriteTheRunKeepsSecretsInMemory)
+{
+    flaky->failWrites = true;
+    await(SecureStore::write("spotify_client_secret_secure", "s1"));
+    EXPECT_TRUE(SecureStore::failed());
+    EXPECT_EQ(consoleLines(), QStringList { kFailWrite });
+
+    // The protected store is not asked again in this run, even once it works.
+    flaky->failWrites = false;
+    const int calls = flaky->calls;
+    await(SecureStore::write("spotify_client_secret_secure", "s2"));
+    EXPECT_EQ(await(SecureStore::read("spotify_client_secret_secure")), "s2");
+    EXPECT_EQ(flaky->calls, calls);
+    EXPECT_TRUE(prefs().keys().isEmpty());
+    EXPECT_EQ(inKeyring("spotify_client_secret_secure"), std::nullopt);
+    EXPECT_EQ(consoleLines().size(), 1);
+}
+
+TEST_F(SecureStoreTest, AFailedReadFallsBackAndLeavesLegacyKeys)
+{
+    flaky->failReads = true;
+    prefs().setString("secure_accounts_secure", "legacy");
+    EXPECT_EQ(await(SecureStore::read("accounts_secure")), "legacy");
+    EXPECT_EQ(consoleLines(), QStringList { kFailRead });
+    EXPECT_TRUE(SecureStore::failed());
+    EXPECT_EQ(prefs().getString("secure_accounts_secure"), "legacy");
+    EXPECT_EQ(await(SecureStore::read("devices_secure")), std::nullopt);
+}
+
+// A legacy value leaves the preferences only once it sits in the protected store: when the move
+// fails it stays, and the next run moves it.
+TEST_F(SecureStoreTest, MigrationKeepsThePlainValueWhenTheWriteFails)
+{
+    struct Case {
+        const char* plainKey;
+        bool throughReadOrMigrate;
+    };
+    for (const Case c : { Case { "secure_spotify_client_id_secure", false }, Case { "spotify_client_id", true } }) {
+        SCOPED_TRACE(c.plainKey);
+        SecureStore::reset();
+        SecureStore::setBackend(flaky);
+        consoleLines().clear();
+        prefs().setString(c.plainKey, "client-1");
+        const auto readIt = [&] {
+            return c.throughReadOrMigrate
+                ? await(SecureStore::readOrMigrate("spotify_client_id_secure", c.plainKey, prefs()))
+                : await(SecureStore::read("spotify_client_id_secure"));
+        };
+
+        flaky->failWrites = true;
+        EXPECT_EQ(readIt(), "client-1");
+        EXPECT_EQ(consoleLines(), QStringList { kFailWrite });
+        EXPECT_EQ(prefs().getString(c.plainKey), "client-1");
+        EXPECT_EQ(readIt(), "client-1"); // still there, still left in place
+        EXPECT_EQ(prefs().getString(c.plainKey), "client-1");
+        EXPECT_EQ(inKeyring("spotify_client_id_secure"), std::nullopt);
+
+        // Next run, the store works again.
+        SecureStore::reset();
+        SecureStore::setBackend(flaky);
+        flaky->failWrites = false;
+        EXPECT_EQ(readIt(), "client-1");
+        EXPECT_FALSE(prefs().contains(c.plainKey));
+        EXPECT_EQ(inKeyring("spotify_client_id_secure"), "client-1");
+        service = QStringLiteral("Tavix Music test ") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        keyring = std::make_shared<KeychainBackend>(service);
+        flaky = std::make_shared<FlakyBackend>(keyring);
+    }
+}
