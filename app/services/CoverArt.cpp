@@ -70,7 +70,8 @@ void emptyCache(State& s)
 
 QCoro::Task<> CoverArt::finishRead(QString path, SharedResult<std::optional<QByteArray>> shared)
 {
-    const Bytes bytes = co_await read(path);
+    auto reading = read(path);
+    const Bytes bytes = co_await std::move(reading);
     State& s = state();
     // Only the read still registered for the path leaves the table.
     if (const auto it = s.pending.constFind(path); it != s.pending.constEnd() && it->sameAs(shared))
@@ -115,7 +116,8 @@ QCoro::Task<std::optional<QByteArray>> CoverArt::read(QString path)
 
     Bytes result;
     try {
-        result = co_await QtConcurrent::run(&CoverArt::readBytes, path, overridePath);
+        auto future = QtConcurrent::run(&CoverArt::readBytes, path, overridePath);
+        result = co_await future;
     } catch (...) {
         result.reset();
     }

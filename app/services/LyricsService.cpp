@@ -71,7 +71,8 @@ QCoro::Task<> runLookup(Song song, std::optional<std::chrono::milliseconds> dura
     const QString id = song.id;
     Result result;
     try {
-        result = co_await find(std::move(song), duration);
+        auto lookup = find(std::move(song), duration);
+        result = co_await std::move(lookup);
     } catch (...) {
         result.reset();
     }
@@ -136,7 +137,8 @@ QString LyricsService::cacheFilePath(const QString& songId)
 QCoro::Task<std::optional<Lyrics>> LyricsService::find(Song song, std::optional<std::chrono::milliseconds> duration)
 {
     if (!song.isRemote()) {
-        if (auto local = co_await fromFile(song.streamUrl))
+        auto reading = fromFile(song.streamUrl);
+        if (auto local = co_await std::move(reading))
             co_return local;
     }
     const QString cacheFile = cacheFilePath(song.id);
@@ -146,7 +148,8 @@ QCoro::Task<std::optional<Lyrics>> LyricsService::find(Song song, std::optional<
     }
     std::optional<QString> text;
     try {
-        text = co_await fromLrclib(song, duration);
+        auto online = fromLrclib(song, duration);
+        text = co_await std::move(online);
     } catch (const std::exception& e) {
         qInfo("lyrics: %s", e.what());
         co_return std::nullopt;
@@ -177,7 +180,8 @@ QCoro::Task<std::optional<Lyrics>> LyricsService::fromFile(QString path)
         }
         return std::nullopt;
     };
-    const std::optional<QString> text = co_await QtConcurrent::run(read, path);
+    auto future = QtConcurrent::run(read, path);
+    const std::optional<QString> text = co_await future;
     co_return Lyrics::parse(text);
 }
 
@@ -231,13 +235,15 @@ QCoro::Task<std::optional<QString>> LyricsService::fromLrclib(Song song, std::op
         target = double(duration->count()) / 1000.0;
     const QList<LyricsQuery> queries = searchQueries(song.title, song.artist);
     for (qsizetype i = 0; i < queries.size(); ++i) {
-        const QJsonArray results = co_await search(queries[i]);
+        auto searching = search(queries[i]);
+        const QJsonArray results = co_await std::move(searching);
         const double tolerance = queries[i].isFreeText() && i == queries.size() - 1 ? 8 : 15;
         if (auto chosen = pickBest(results, target, tolerance))
             co_return chosen;
     }
     if (target && !queries.isEmpty() && !queries.first().isFreeText()) {
-        const QJsonArray results = co_await search(queries.first());
+        auto searching = search(queries.first());
+        const QJsonArray results = co_await std::move(searching);
         co_return pickBest(results, target, 45);
     }
     co_return std::nullopt;
@@ -247,13 +253,16 @@ QCoro::Task<QJsonArray> LyricsService::search(LyricsQuery query)
 {
     int status = 0;
     try {
-        co_return co_await attempt(query, &status);
+        auto first = attempt(query, &status);
+        co_return co_await std::move(first);
     } catch (const LyricsHttpError&) {
         if (status < 500)
             throw;
     }
-    co_await QCoro::sleepFor(state().retryPause);
-    co_return co_await attempt(query, &status);
+    auto pause = QCoro::sleepFor(state().retryPause);
+    co_await std::move(pause);
+    auto second = attempt(query, &status);
+    co_return co_await std::move(second);
 }
 
 QCoro::Task<QJsonArray> LyricsService::attempt(LyricsQuery query, int* status)
@@ -267,7 +276,8 @@ QCoro::Task<QJsonArray> LyricsService::attempt(LyricsQuery query, int* status)
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, reply.get(), &QNetworkReply::abort);
     limit.start(state().requestTimeout);
-    co_await qCoro(reply.get()).waitForFinished();
+    auto finished = qCoro(reply.get()).waitForFinished();
+    co_await std::move(finished);
     limit.stop();
 
     *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

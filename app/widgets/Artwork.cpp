@@ -159,7 +159,8 @@ void Artwork::refresh(bool force)
 QCoro::Task<> Artwork::loadLocal(QString path, int width, quint64 serial)
 {
     QPointer<Artwork> self(this);
-    const auto bytes = co_await CoverArt::load(path);
+    auto loading = CoverArt::load(path);
+    const auto bytes = co_await std::move(loading);
     if (!self || serial != m_serial)
         co_return;
     QImage image = bytes ? decode(*bytes, width) : QImage();
@@ -172,7 +173,8 @@ QCoro::Task<> Artwork::loadLocal(QString path, int width, quint64 serial)
 QCoro::Task<> Artwork::loadWeb(QUrl url, int width, quint64 serial)
 {
     QPointer<Artwork> self(this);
-    const auto bytes = co_await download(url);
+    auto fetching = download(url);
+    const auto bytes = co_await std::move(fetching);
     if (!self || serial != m_serial)
         co_return;
     QImage image = bytes ? decode(*bytes, width) : QImage();
@@ -206,7 +208,8 @@ QCoro::Task<std::optional<QByteArray>> Artwork::download(QUrl url)
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, r, &QNetworkReply::abort);
     limit.start(downloadLimitMs);
-    co_await qCoro(r).waitForFinished();
+    auto finished = qCoro(r).waitForFinished();
+    co_await std::move(finished);
     limit.stop();
     QObject::disconnect(r, nullptr, r, nullptr);
     const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -87,7 +87,8 @@ TEST_F(CoverArtTest, TwoReadsAtATimeInRequestOrder)
     int done = 0;
     std::vector<QCoro::Task<>> rows;
     auto row = [&](QString audio) -> QCoro::Task<> {
-        const auto bytes = co_await CoverArt::load(audio);
+        auto loading = CoverArt::load(audio);
+        const auto bytes = co_await std::move(loading);
         EXPECT_TRUE(bytes.has_value());
         ++done;
     };
@@ -112,7 +113,8 @@ TEST_F(CoverArtTest, SamePathAtOnceSharesOneRead)
     std::optional<QByteArray> first;
     bool firstDone = false;
     auto view = [&]() -> QCoro::Task<> {
-        first = co_await CoverArt::load(audio);
+        auto loading = CoverArt::load(audio);
+        first = co_await std::move(loading);
         firstDone = true;
     };
     auto running = view();
@@ -154,7 +156,8 @@ TEST_F(CoverArtTest, ReadOvertakenByANewOverrideStoresNothing)
     std::optional<QByteArray> early;
     bool earlyDone = false;
     auto view = [&]() -> QCoro::Task<> {
-        early = co_await CoverArt::load(audio);
+        auto loading = CoverArt::load(audio);
+        early = co_await std::move(loading);
         earlyDone = true;
     };
     auto running = view(); // reading the embedded picture now

@@ -173,8 +173,9 @@ TEST_F(LyricsServiceTest, EmptyCacheEntriesExpire)
         const auto before = lrclib.searches().size();
         EXPECT_FALSE(await(LyricsService::forSong(song))) << c.json.toStdString();
         EXPECT_EQ(lrclib.searches().size() > before, c.searches) << c.json.toStdString();
-        if (c.searches) // a new search writes a fresh entry without lyrics
+        if (c.searches) { // a new search writes a fresh entry without lyrics
             EXPECT_EQ(cacheEntry(song).value("v").toInt(), 2);
+        }
     }
 }
 
@@ -244,7 +245,8 @@ TEST_F(LyricsServiceTest, ConcurrentCallsShareOneLookup)
     std::optional<Lyrics> second;
     bool secondDone = false;
     auto later = [&]() -> QCoro::Task<> {
-        second = co_await LyricsService::forSong(song, seconds(1));
+        auto lookup = LyricsService::forSong(song, seconds(1));
+        second = co_await std::move(lookup);
         secondDone = true;
     };
     auto other = later();
