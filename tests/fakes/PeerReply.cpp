@@ -55,12 +55,12 @@ PeerReply PeerReply::ranged(const PeerRequest& request, const QByteArray& conten
     const QByteArray range = request.header("Range").trimmed();
     if (!range.startsWith("bytes=") || range.contains(','))
         return whole;
-    const QByteArray spec = range.mid(6).trimmed();
-    const qsizetype dash = spec.indexOf('-');
+    const QByteArray byteRange = range.mid(6).trimmed();
+    const qsizetype dash = byteRange.indexOf('-');
     if (dash < 0)
         return whole;
-    const QByteArray firstText = spec.left(dash).trimmed();
-    const QByteArray lastText = spec.mid(dash + 1).trimmed();
+    const QByteArray firstText = byteRange.left(dash).trimmed();
+    const QByteArray lastText = byteRange.mid(dash + 1).trimmed();
 
     qint64 first = 0;
     qint64 last = size - 1;

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QString>
+
+#include "models/Song.h"
+
+// The client of the companion music server (plain HTTP on the local network, no sign-in).
+// Callers make one where they need it and pass the server address to every call.
+class ServerApi : public QObject {
+    Q_OBJECT
+public:
+    // Whole-exchange limits of the two calls; tests shorten them.
+    struct Limits {
+        int healthMs = 5000;
+        int songsMs = 10000;
+    };
+    static Limits& limits();
+
+    explicit ServerApi(QObject* parent = nullptr);
+
+    // True when the address answers GET /api/health with 200 and {"ok": true}; false for
+    // every other outcome. Never throws.
+    QCoro::Task<bool> testConnection(QString address);
+
+    // The server's songs in the order of its list, with absolute addresses. Throws
+    // NetworkError: the time limit, connection errors, "HTTP " + status for any status but
+    // 200, and a body that is not a UTF-8 JSON object with a "songs" array.
+    QCoro::Task<QList<Song>> fetchSongs(QString address);
+
+private:
+    QNetworkAccessManager m_net;
+};

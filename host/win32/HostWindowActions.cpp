@@ -1,0 +1,107 @@
+// The window channel's effects on the host window, and mini mode.
+#include "host/win32/HostWindow.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "host/core/WindowGeometry.h"
+
+namespace tavix::win32 {
+
+namespace {
+
+// A window dimension after adding a delta, kept within what the system takes.
+int grown(LONG size, int32_t delta)
+{
+    const int64_t result = static_cast<int64_t>(size) + delta;
+    return static_cast<int>(std::clamp<int64_t>(result, 0, std::numeric_limits<int32_t>::max()));
+}
+
+} // namespace
+
+void HostWindow::minimize()
+{
+    Minimize();
+}
+
+void HostWindow::toggleMaximize()
+{
+    ToggleMaximize();
+}
+
+void HostWindow::requestClose()
+{
+    RequestClose();
+}
+
+void HostWindow::quit()
+{
+    m_quitting = true;
+    DestroyWindow(GetHandle());
+}
+
+bool HostWindow::isMaximized()
+{
+    return IsMaximized();
+}
+
+void HostWindow::startDrag(Done done)
+{
+    // The system's move loop runs inside SendMessageW until the mouse button is released.
+    ReleaseCapture();
+    SendMessageW(GetHandle(), WM_NCLBUTTONDOWN, HTCAPTION, 0);
+    done();
+}
+
+void HostWindow::startResize(int32_t edge, Done done)
+{
+    ReleaseCapture();
+    SendMessageW(GetHandle(), WM_NCLBUTTONDOWN, static_cast<WPARAM>(edge), 0);
+    done();
+}
+
+void HostWindow::resizeBy(int32_t dx, int32_t dy)
+{
+    RECT rc{};
+    if (!GetWindowRect(GetHandle(), &rc))
+        return;
+    SetWindowPos(GetHandle(), nullptr, 0, 0, grown(rc.right - rc.left, dx), grown(rc.bottom - rc.top, dy),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void HostWindow::SetMiniMode(bool enabled)
+{
+    if (enabled == m_inMiniMode)
+        return;
+    HWND window = GetHandle();
+    if (enabled) {
+        m_maximizedBeforeMini = IsZoomed(window) != FALSE;
+        if (m_maximizedBeforeMini)
+            ShowWindow(window, SW_RESTORE);
+        GetWindowRect(window, &m_rectBeforeMini);
+        m_inMiniMode = true;
+        m_miniMode = true;
+        const auto dpi = static_cast<int32_t>(GetDpiForWindow(window));
+        MONITORINFO info{};
+        info.cbSize = sizeof(info);
+        if (!GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info))
+            return;
+        const RECT& work = info.rcWork;
+        const host::Rect mini =
+            host::miniModeRect(host::Rect{work.left, work.top, work.right - work.left, work.bottom - work.top}, dpi);
+        SetWindowPos(window, HWND_TOPMOST, mini.x, mini.y, mini.width, mini.height, SWP_SHOWWINDOW);
+        return;
+    }
+    m_inMiniMode = false;
+    m_miniMode = false;
+    if (IsIconic(window))
+        ShowWindow(window, SW_RESTORE);
+    const RECT& saved = m_rectBeforeMini;
+    SetWindowPos(window, HWND_NOTOPMOST, saved.left, saved.top, saved.right - saved.left, saved.bottom - saved.top,
+                 SWP_SHOWWINDOW | SWP_FRAMECHANGED);
+    if (m_maximizedBeforeMini)
+        ShowWindow(window, SW_SHOWMAXIMIZED);
+    SetForegroundWindow(window);
+}
+
+} // namespace tavix::win32

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace tavix::win32 {
+
+// A console of its own for a program run under a debugger without a parent console.
+void OpenDebugConsole();
+
+} // namespace tavix::win32

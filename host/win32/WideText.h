@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "host/core/TextConversion.h"
+
+namespace tavix::win32 {
+
+// Windows' wide characters are UTF-16 units, the same as the host core's char16_t texts.
+static_assert(sizeof(wchar_t) == sizeof(char16_t));
+
+inline std::u16string_view asUtf16(std::wstring_view text)
+{
+    return {reinterpret_cast<const char16_t*>(text.data()), text.size()};
+}
+
+inline std::wstring asWide(std::u16string_view text)
+{
+    return {reinterpret_cast<const wchar_t*>(text.data()), text.size()};
+}
+
+// A null pointer gives "".
+inline std::string WideToUtf8(const wchar_t* text)
+{
+    return text ? host::WideToUtf8(asUtf16(text)) : std::string();
+}
+
+inline std::wstring Utf8ToWide(std::string_view text)
+{
+    return asWide(host::Utf8ToWide(text));
+}
+
+} // namespace tavix::win32

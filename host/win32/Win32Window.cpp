@@ -1,0 +1,262 @@
+#include "host/win32/Win32Window.h"
+
+#include <dwmapi.h>
+
+#include "host/core/WindowGeometry.h"
+#include "host/win32/WindowStateFile.h"
+#include "host/win32/engine/Engine.h"
+
+namespace tavix::win32 {
+
+namespace {
+
+constexpr DWORD kImmersiveDarkMode = 20;
+constexpr int kProgramIcon = 101;
+
+int g_liveWindows = 0;
+bool g_classRegistered = false;
+
+void registerWindowClass(WNDPROC procedure)
+{
+    if (g_classRegistered)
+        return;
+    WNDCLASSW wc{};
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kProgramIcon));
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kWindowClassName;
+    wc.lpfnWndProc = procedure;
+    g_classRegistered = RegisterClassW(&wc) != 0;
+}
+
+void enableNonClientDpiScaling(HWND window)
+{
+    HMODULE user32 = LoadLibraryExW(L"User32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!user32)
+        return;
+    using Fn = BOOL(WINAPI*)(HWND);
+    if (auto fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(user32, "EnableNonClientDpiScaling"))))
+        fn(window);
+    FreeLibrary(user32);
+}
+
+std::optional<MONITORINFO> monitorInfo(HMONITOR monitor)
+{
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (!monitor || !GetMonitorInfoW(monitor, &info))
+        return std::nullopt;
+    return info;
+}
+
+host::Size sizeOf(const RECT& rc)
+{
+    return host::Size{rc.right - rc.left, rc.bottom - rc.top};
+}
+
+} // namespace
+
+void ApplyDarkFrame(HWND window)
+{
+    const BOOL dark = TRUE;
+    DwmSetWindowAttribute(window, kImmersiveDarkMode, &dark, sizeof(dark));
+    RECT rc{};
+    if (GetWindowRect(window, &rc)) {
+        SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                     SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    }
+}
+
+Win32Window::Win32Window()
+{
+    ++g_liveWindows;
+}
+
+Win32Window::~Win32Window()
+{
+    --g_liveWindows;
+    Dispose();
+}
+
+bool Win32Window::Open(const std::wstring& title, Point origin, Size size)
+{
+    Dispose();
+    m_tornDown = false;
+    m_destroying = false;
+    registerWindowClass(&Win32Window::WindowProcedure);
+
+    const POINT target{origin.x, origin.y};
+    HMONITOR monitor = MonitorFromPoint(target, MONITOR_DEFAULTTONEAREST);
+    const double scale = engine::MonitorDpi(monitor) / 96.0;
+
+    // A remembered size is in physical pixels already; the default follows the monitor's DPI.
+    host::Size opening = ReadWindowState().value_or(
+        host::Size{static_cast<int32_t>(size.width * scale), static_cast<int32_t>(size.height * scale)});
+    if (auto info = monitorInfo(monitor))
+        opening = host::clampToWorkArea(opening, sizeOf(info->rcWork));
+
+    HWND window = CreateWindowExW(0, kWindowClassName, title.c_str(), WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
+                                  static_cast<int>(origin.x * scale), static_cast<int>(origin.y * scale),
+                                  opening.width, opening.height, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+    if (!window)
+        return false;
+    ApplyDarkFrame(window);
+    return Initialize();
+}
+
+void Win32Window::Dispose()
+{
+    if (m_window && !m_tornDown) {
+        m_tornDown = true;
+        Teardown();
+    }
+    if (m_window && !m_destroying) {
+        m_destroying = true;
+        DestroyWindow(m_window); // its WM_DESTROY clears the handle
+        m_window = nullptr;
+    }
+    if (g_liveWindows == 0 && g_classRegistered && UnregisterClassW(kWindowClassName, GetModuleHandleW(nullptr)))
+        g_classRegistered = false;
+}
+
+void Win32Window::SetContentView(HWND content)
+{
+    m_content = content;
+    SetParent(content, m_window);
+    const RECT rc = GetClientArea();
+    MoveWindow(content, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, TRUE);
+    SetFocus(content);
+}
+
+bool Win32Window::Reveal()
+{
+    const bool result = ShowWindow(m_window, SW_SHOWNORMAL) != FALSE;
+    ApplyDarkFrame(m_window);
+    return result;
+}
+
+void Win32Window::Minimize()
+{
+    ShowWindow(m_window, SW_MINIMIZE);
+}
+
+void Win32Window::ToggleMaximize()
+{
+    ShowWindow(m_window, IsZoomed(m_window) ? SW_RESTORE : SW_MAXIMIZE);
+}
+
+bool Win32Window::IsMaximized() const
+{
+    return IsZoomed(m_window) != FALSE;
+}
+
+void Win32Window::RequestClose()
+{
+    PostMessageW(m_window, WM_CLOSE, 0, 0);
+}
+
+RECT Win32Window::GetClientArea() const
+{
+    RECT rc{};
+    GetClientRect(m_window, &rc);
+    return rc;
+}
+
+void Win32Window::saveSizeIfRestored()
+{
+    // A minimised window reports its icon's size, a maximised one the work area: neither is
+    // the size to come back to.
+    RECT rc{};
+    if (!m_miniMode && !IsZoomed(m_window) && !IsIconic(m_window) && GetWindowRect(m_window, &rc))
+        SaveWindowSize(rc.right - rc.left, rc.bottom - rc.top);
+}
+
+LRESULT CALLBACK Win32Window::WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        enableNonClientDpiScaling(window);
+        static_cast<Win32Window*>(create->lpCreateParams)->m_window = window;
+        return DefWindowProcW(window, message, wparam, lparam);
+    }
+    if (auto* self = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
+        return self->HandleMessage(window, message, wparam, lparam);
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    switch (message) {
+    case WM_DESTROY: {
+        KillTimer(window, kSaveSizeTimer);
+        saveSizeIfRestored();
+        m_destroying = true;
+        Dispose(); // tear-down while the handle is still valid
+        m_window = nullptr;
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        if (m_quitOnClose)
+            PostQuitMessage(0);
+        return 0;
+    }
+    case WM_SIZE: {
+        if (m_content) {
+            const RECT rc = GetClientArea();
+            MoveWindow(m_content, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, TRUE);
+        }
+        if (wparam == SIZE_RESTORED && !m_miniMode)
+            SetTimer(window, kSaveSizeTimer, kSaveSizeDelayMs, nullptr);
+        return 0;
+    }
+    case WM_ACTIVATE:
+        ApplyDarkFrame(window);
+        if (m_content)
+            SetFocus(m_content);
+        return DefWindowProcW(window, message, wparam, lparam);
+    case WM_GETMINMAXINFO: {
+        auto info = monitorInfo(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST));
+        if (info) {
+            auto* mmi = reinterpret_cast<MINMAXINFO*>(lparam);
+            const host::Size work = sizeOf(info->rcWork);
+            const host::Size minimum = host::minimumTrackingSize(work);
+            mmi->ptMinTrackSize = POINT{minimum.width, minimum.height};
+            mmi->ptMaxSize = POINT{work.width, work.height};
+            mmi->ptMaxPosition = POINT{info->rcWork.left - info->rcMonitor.left, info->rcWork.top - info->rcMonitor.top};
+        }
+        return 0;
+    }
+    case WM_NCCALCSIZE:
+        if (wparam != 0)
+            return 0; // the whole window is client area
+        break;
+    case WM_NCHITTEST: {
+        RECT rc{};
+        GetWindowRect(window, &rc);
+        const int x = static_cast<int16_t>(LOWORD(lparam)) - rc.left;
+        const int y = static_cast<int16_t>(HIWORD(lparam)) - rc.top;
+        return host::hitTest(x, y, sizeOf(rc));
+    }
+    case WM_TIMER:
+        if (wparam == kSaveSizeTimer) {
+            KillTimer(window, kSaveSizeTimer);
+            saveSizeIfRestored();
+            return 0;
+        }
+        break;
+    case WM_DPICHANGED: {
+        const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+        SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
+    case WM_DWMCOLORIZATIONCOLORCHANGED:
+        ApplyDarkFrame(window);
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+} // namespace tavix::win32

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "channel/tavix_channel.h"
+#include "host/win32/engine/EngineMessenger.h"
+#include "host/win32/engine/EngineProject.h"
+#include "host/win32/engine/PluginRegistrar.h"
+
+namespace tavix::engine {
+
+// The UI engine: loads the app library of the project by its absolute path in the program's
+// folder, starts it through its C entry with the project's arguments and carries the window
+// channel between it and the host. Failures are reported on the error stream.
+class Engine {
+public:
+    // No engine when the library is missing, lacks its entry or does not start.
+    static std::unique_ptr<Engine> Start(const EngineProject& project);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    EngineMessenger& messenger() { return *m_messenger; }
+
+    // A registrar for the named plug-in; the same one for the same name.
+    PluginRegistrar* GetRegistrarForPlugin(const std::string& name);
+    const std::vector<std::unique_ptr<PluginRegistrar>>& registrars() const { return m_registrars; }
+
+    // The engine draws with the system's fonts as they are when it draws; nothing is cached.
+    void ReloadSystemFonts() {}
+
+    // Top-level window messages that the engine wants for itself: none yet.
+    std::optional<LRESULT> HandleTopLevelWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+private:
+    Engine() = default;
+
+    HMODULE m_library = nullptr;
+    std::unique_ptr<EngineMessenger> m_messenger;
+    TavixAppConnection m_connection{};
+    bool m_started = false;
+    std::vector<std::unique_ptr<PluginRegistrar>> m_registrars;
+};
+
+// The DPI of a monitor (96 = 100 %); 96 when it cannot be read.
+UINT MonitorDpi(HMONITOR monitor);
+
+// After a console has been allocated: the engine's error stream writes again.
+void ResyncOutputStreams();
+
+} // namespace tavix::engine

@@ -1,0 +1,151 @@
+#include "host/win32/engine/EngineView.h"
+
+#include "host/win32/engine/ModuleHandle.h"
+
+namespace tavix::engine {
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"TavixEngineView";
+constexpr wchar_t kParkingClassName[] = L"TavixEngineViewParking";
+constexpr UINT kFrameMessage = WM_APP + 0x41;
+constexpr COLORREF kBackground = RGB(0x12, 0x12, 0x12);
+
+void registerParkingClass()
+{
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = ThisModule();
+    wc.lpszClassName = kParkingClassName;
+    RegisterClassExW(&wc); // fails harmlessly when already registered
+}
+
+} // namespace
+
+EngineView::EngineView(int width, int height)
+{
+    registerParkingClass();
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = &EngineView::windowProcedure;
+    wc.hInstance = ThisModule();
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = kClassName;
+    RegisterClassExW(&wc);
+
+    m_parking = CreateWindowExW(0, kParkingClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, ThisModule(), nullptr);
+    if (!m_parking)
+        return;
+    m_window = CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, width, height,
+                               m_parking, nullptr, ThisModule(), nullptr);
+    if (!m_window)
+        return;
+    SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    renderFrame(width, height);
+    // The first frame is handed over from the message loop, once the host has set its callback.
+    PostMessageW(m_window, kFrameMessage, 0, 0);
+}
+
+EngineView::~EngineView()
+{
+    if (m_window) {
+        SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
+        DestroyWindow(m_window);
+    }
+    if (m_parking)
+        DestroyWindow(m_parking);
+    if (m_frame)
+        DeleteObject(m_frame);
+}
+
+void EngineView::SetNextFrameCallback(std::function<void()> callback)
+{
+    m_nextFrame = std::move(callback);
+}
+
+void EngineView::ForceRedraw()
+{
+    if (!m_window)
+        return;
+    RECT rc{};
+    GetClientRect(m_window, &rc);
+    renderFrame(rc.right - rc.left, rc.bottom - rc.top);
+    InvalidateRect(m_window, nullptr, FALSE);
+}
+
+void EngineView::renderFrame(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    HDC screen = GetDC(nullptr);
+    HBITMAP frame = CreateCompatibleBitmap(screen, width, height);
+    if (frame) {
+        HDC dc = CreateCompatibleDC(screen);
+        HGDIOBJ old = SelectObject(dc, frame);
+        RECT rc{0, 0, width, height};
+        HBRUSH brush = CreateSolidBrush(kBackground);
+        FillRect(dc, &rc, brush);
+        DeleteObject(brush);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        if (m_frame)
+            DeleteObject(m_frame);
+        m_frame = frame;
+        m_frameWidth = width;
+        m_frameHeight = height;
+    }
+    ReleaseDC(nullptr, screen);
+}
+
+void EngineView::paint()
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(m_window, &ps);
+    if (m_frame) {
+        HDC source = CreateCompatibleDC(dc);
+        HGDIOBJ old = SelectObject(source, m_frame);
+        BitBlt(dc, 0, 0, m_frameWidth, m_frameHeight, source, 0, 0, SRCCOPY);
+        SelectObject(source, old);
+        DeleteDC(source);
+    }
+    EndPaint(m_window, &ps);
+}
+
+void EngineView::frameReady()
+{
+    if (m_firstFrameDone || !m_frame)
+        return;
+    m_firstFrameDone = true;
+    if (auto callback = std::move(m_nextFrame)) {
+        m_nextFrame = nullptr;
+        callback();
+    }
+}
+
+LRESULT CALLBACK EngineView::windowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    auto* self = reinterpret_cast<EngineView*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self) {
+        switch (message) {
+        case kFrameMessage:
+            self->frameReady();
+            return 0;
+        case WM_SIZE:
+            self->renderFrame(LOWORD(lparam), HIWORD(lparam));
+            InvalidateRect(window, nullptr, FALSE);
+            return 0;
+        case WM_ERASEBKGND:
+            return 1; // the frame covers the whole view
+        case WM_PAINT:
+            self->paint();
+            return 0;
+        default:
+            break;
+        }
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+} // namespace tavix::engine

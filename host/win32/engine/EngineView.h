@@ -1,0 +1,40 @@
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+
+namespace tavix::engine {
+
+// The engine's view: a child window that shows the engine's frames. The first frame is drawn
+// into the view's own surface right after creation (the window may still be hidden); the
+// next-frame callback runs once, on the UI thread, after that first frame exists.
+class EngineView {
+public:
+    EngineView(int width, int height);
+    ~EngineView();
+    EngineView(const EngineView&) = delete;
+    EngineView& operator=(const EngineView&) = delete;
+
+    HWND GetNativeWindow() const { return m_window; }
+    bool isValid() const { return m_window != nullptr; }
+
+    void SetNextFrameCallback(std::function<void()> callback);
+    void ForceRedraw();
+
+private:
+    static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+    void renderFrame(int width, int height);
+    void paint();
+    void frameReady();
+
+    HWND m_parking = nullptr; // message-only parent until the host adopts the view
+    HWND m_window = nullptr;
+    HBITMAP m_frame = nullptr;
+    int m_frameWidth = 0;
+    int m_frameHeight = 0;
+    bool m_firstFrameDone = false;
+    std::function<void()> m_nextFrame;
+};
+
+} // namespace tavix::engine

@@ -1,0 +1,50 @@
+// The entry of the Windows host program.
+#include <windows.h>
+#include <objbase.h>
+
+#include <memory>
+
+#include "host/win32/EntryArguments.h"
+#include "host/win32/HostWindow.h"
+#include "host/win32/OpenDebugConsole.h"
+#include "host/win32/SingleInstance.h"
+#include "host/win32/engine/EngineProject.h"
+
+int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int)
+{
+    using namespace tavix;
+    // Libraries come only from the system folder and the program's own; never the working folder.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32 | LOAD_LIBRARY_SEARCH_APPLICATION_DIR);
+    SetDllDirectoryW(L"");
+
+    auto instance = std::make_unique<win32::SingleInstance>();
+    if (instance->anotherIsRunning()) {
+        win32::SingleInstance::ShowRunningCopy();
+        return 0;
+    }
+
+    if (!AttachConsole(ATTACH_PARENT_PROCESS) && IsDebuggerPresent())
+        win32::OpenDebugConsole();
+
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+
+    engine::EngineProject project = engine::EngineProject::forDataFolder(L"data", win32::EntryArguments());
+
+    auto window = std::make_unique<win32::HostWindow>(std::move(project));
+    if (!window->Open(L"Tavix Music", {10, 10}, {1280, 720})) {
+        window.reset();
+        return 1;
+    }
+    window->SetQuitOnClose(true);
+
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+
+    CoUninitialize();
+    instance.reset();
+    window.reset();
+    return 0;
+}

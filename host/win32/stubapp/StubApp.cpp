@@ -1,0 +1,167 @@
+// A stand-in for the app library in the Windows host's tests: it speaks the window channel and
+// lets a test drive it over the loopback test bridge. Every call from the host (an event) is
+// answered with success and passed on to the test, like every reply.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "channel/Codec.h"
+#include "channel/DecodeError.h"
+#include "channel/tavix_channel.h"
+#include "host/win32/engine/ModuleHandle.h"
+#include "host/win32/stubapp/Hex.h"
+#include "host/win32/stubapp/TestBridge.h"
+
+namespace tavix::stubapp {
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"TavixStubApp";
+constexpr UINT kInboxMessage = WM_APP + 1;
+constexpr UINT kSocketMessage = WM_APP + 2;
+
+class StubApp {
+public:
+    explicit StubApp(const TavixAppEntryArgs& args) : m_messenger(*args.messenger)
+    {
+        for (int32_t i = 0; i < args.argc; ++i)
+            m_arguments.emplace_back(args.argv[i] ? args.argv[i] : "");
+    }
+
+    bool start()
+    {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = &StubApp::windowProcedure;
+        wc.hInstance = engine::ThisModule();
+        wc.lpszClassName = kClassName;
+        if (!RegisterClassExW(&wc))
+            return false;
+        m_window = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, engine::ThisModule(),
+                                   nullptr);
+        if (!m_window)
+            return false;
+        SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        m_bridge.onAuthenticated = [this] { m_bridge.sendLine("ARGS " + toHex(channel::encodeValue(argumentList()))); };
+        m_bridge.onLine = [this](const std::string& line) { fromTest(line); };
+        m_bridge.start(m_window, kSocketMessage); // without the bridge the stub just idles
+        return true;
+    }
+
+    void shutdown()
+    {
+        m_closed = true;
+        m_bridge.stop();
+        if (m_window) {
+            SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
+            DestroyWindow(m_window);
+            m_window = nullptr;
+        }
+        UnregisterClassW(kClassName, engine::ThisModule()); // the library is unloaded next
+    }
+
+    static void receive(void* context, const uint8_t* data, size_t size)
+    {
+        auto* self = static_cast<StubApp*>(context);
+        if (self->m_closed)
+            return;
+        // Acted on later, from the message loop: never call the host back from inside its call.
+        self->m_inbox.emplace_back(data, data + size);
+        PostMessageW(self->m_window, kInboxMessage, 0, 0);
+    }
+
+private:
+    channel::Value argumentList() const
+    {
+        channel::Value::List list;
+        for (const std::string& argument : m_arguments)
+            list.emplace_back(argument);
+        return channel::Value(std::move(list));
+    }
+
+    void toHost(const std::vector<uint8_t>& bytes)
+    {
+        if (!m_closed)
+            m_messenger.send_to_host(m_messenger.host_context, bytes.data(), bytes.size());
+    }
+
+    void fromTest(const std::string& line)
+    {
+        const std::string prefix = "SEND ";
+        if (line.rfind(prefix, 0) != 0)
+            return;
+        if (auto bytes = fromHex(line.substr(prefix.size())))
+            toHost(*bytes);
+    }
+
+    void processInbox()
+    {
+        while (!m_inbox.empty() && !m_closed) {
+            std::vector<uint8_t> bytes = std::move(m_inbox.front());
+            m_inbox.pop_front();
+            m_bridge.sendLine("RECV " + toHex(bytes));
+            try {
+                channel::Message message = channel::decodeMessage(bytes);
+                if (auto* call = std::get_if<channel::MethodCall>(&message))
+                    toHost(channel::encodeMessage(channel::Reply::success(call->id)));
+            } catch (const channel::DecodeError&) {
+                // The test sees the bytes as they came.
+            }
+        }
+    }
+
+    static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+    {
+        auto* self = reinterpret_cast<StubApp*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (self && message == kInboxMessage) {
+            self->processInbox();
+            return 0;
+        }
+        if (self && message == kSocketMessage) {
+            self->m_bridge.handleSocketMessage(wparam, lparam);
+            return 0;
+        }
+        return DefWindowProcW(window, message, wparam, lparam);
+    }
+
+    TavixHostMessenger m_messenger;
+    std::vector<std::string> m_arguments;
+    HWND m_window = nullptr;
+    TestBridge m_bridge;
+    std::deque<std::vector<uint8_t>> m_inbox;
+    bool m_closed = false;
+};
+
+void shutdownApp(void* context)
+{
+    auto* app = static_cast<StubApp*>(context);
+    app->shutdown();
+    delete app;
+}
+
+} // namespace
+
+} // namespace tavix::stubapp
+
+extern "C" __declspec(dllexport) int32_t tavix_app_main(const TavixAppEntryArgs* args, TavixAppConnection* connection)
+{
+    using tavix::stubapp::StubApp;
+    if (!args || !connection || args->struct_size < sizeof(TavixAppEntryArgs) || !args->messenger
+        || args->messenger->struct_size < sizeof(TavixHostMessenger) || !args->messenger->send_to_host
+        || connection->struct_size < sizeof(TavixAppConnection))
+        return 2;
+    auto* app = new StubApp(*args);
+    if (!app->start()) {
+        app->shutdown();
+        delete app;
+        return 3;
+    }
+    connection->version = TAVIX_CHANNEL_VERSION;
+    connection->app_context = app;
+    connection->receive = &StubApp::receive;
+    connection->shutdown = &tavix::stubapp::shutdownApp;
+    return 0;
+}

@@ -1,0 +1,174 @@
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include "support/MusicFolderFixture.h"
+#include "services/LibraryScanner.h"
+#include "services/SyncChain.h"
+#include "support/Await.h"
+
+using namespace tavix::test;
+
+namespace {
+
+class FolderSyncTest : public MusicFolderTest {
+protected:
+    QList<LocalSong> scan()
+    {
+        DownloadService service;
+        return await(service.scanFolder());
+    }
+    // Pretends the last sync ended long ago, so the next request walks.
+    void leaveWindow()
+    {
+        clock += 10'000'000;
+    }
+    void SetUp() override
+    {
+        MusicFolderTest::SetUp();
+        DownloadService::setClock([this] { return clock; });
+    }
+    qint64 clock = 1'000'000'000;
+};
+
+QStringList titles(const QList<LocalSong>& songs)
+{
+    QStringList list;
+    for (const LocalSong& s : songs)
+        list.append(s.title);
+    return list;
+}
+
+} // namespace
+
+TEST_F(FolderSyncTest, AudioFilesBecomeSongsWithTitlesAndIdsInWalkOrder)
+{
+    for (const char* name : { "Song.MP3", ".mp3", "song.", "a.b.flac", "cover.jpg", "libCachedImageData_1.mp3",
+             "deep/er/x.opus", ".hidden/y.m4a" })
+        put(inMusic(name));
+    const QList<LocalSong> added = scan();
+    QStringList got = titles(added);
+    got.sort();
+    EXPECT_EQ(got, QStringList({ "Song", "a.b", "x", "y" }));
+    const QRegularExpression idForm("^local_(\\d+)_(\\d+)_([0-9a-z]+)$");
+    QSet<QString> ids;
+    for (int i = 0; i < added.size(); ++i) {
+        const QRegularExpressionMatch m = idForm.match(added[i].id);
+        ASSERT_TRUE(m.hasMatch()) << added[i].id.toStdString();
+        EXPECT_EQ(m.captured(2).toInt(), i);
+        EXPECT_EQ(added[i].artist, "Cihaz");
+        EXPECT_EQ(added[i].album, "");
+        EXPECT_TRUE(QFileInfo::exists(added[i].path));
+        ids.insert(added[i].id);
+    }
+    EXPECT_EQ(ids.size(), added.size());
+    EXPECT_EQ(settings.getRawLocalSongs().size(), 4);
+    EXPECT_TRUE(QFileInfo::exists(inMusic("libCachedImageData_1.mp3"))); // skipped, not deleted
+
+    leaveWindow();
+    EXPECT_TRUE(scan().isEmpty()); // known paths are not added again
+    EXPECT_EQ(settings.getRawLocalSongs().size(), 4);
+}
+
+TEST_F(FolderSyncTest, ACopyOfAStoredSongIsRecognisedByNameAndSize)
+{
+    const QString elsewhere = put(homeFile("Other/X.mp3"), "12345");
+    settings.addLocalSong({ "local_old", "X", "A", "", elsewhere });
+    put(inMusic("sub/x.mp3"), "54321");     // same name, same size: a copy
+    put(inMusic("a/twin.mp3"), "abc");      // two new twins are both added
+    put(inMusic("b/twin.mp3"), "abc");
+    QStringList got = titles(scan());
+    got.sort();
+    EXPECT_EQ(got, QStringList({ "twin", "twin" }));
+
+    put(inMusic("sub/x.mp3"), "543210");    // now a different size
+    leaveWindow();
+    EXPECT_EQ(titles(scan()), QStringList({ "x" }));
+}
+
+TEST_F(FolderSyncTest, RecordsThatAreNotAudioAreDroppedAndOnlyKnownJunkIsDeleted)
+{
+    const QString cover = put(inMusic("cover.jpg"));
+    const QString junk = put(inMusic("profileInstalled"));
+    const QString artwork = put(inMusic("tavix_artwork_cache_3.png"));
+    const QString song = put(inMusic("keep.mp3"));
+    settings.saveLocalSongs({ { "c", "cover", "", "", cover }, { "j", "j", "", "", junk },
+        { "w", "w", "", "", artwork }, { "k", "keep", "", "", song },
+        { "gone", "gone", "", "", inMusic("gone.mp3") } });
+    settings.setFavorite("gone", true);
+    EXPECT_TRUE(scan().isEmpty());
+    QStringList ids;
+    for (const LocalSong& s : settings.getRawLocalSongs())
+        ids.append(s.id);
+    EXPECT_EQ(ids, QStringList({ "k" }));
+    EXPECT_TRUE(QFileInfo::exists(cover));
+    EXPECT_FALSE(QFileInfo::exists(junk));
+    EXPECT_FALSE(QFileInfo::exists(artwork));
+    EXPECT_TRUE(settings.getFavoriteIds().isEmpty());
+}
+
+TEST_F(FolderSyncTest, AMissingMusicFolderLeavesTheLibraryAlone)
+{
+    // A folder that cannot exist: its parent is a file (an unplugged drive behaves the same).
+    put(homeFile("plain-file"));
+    settings.setMusicDirectory(homeFile("plain-file/Music"));
+    settings.saveLocalSongs({ { "s1", "One", "", "", homeFile("Drive/one.mp3") }, { "s2", "cover", "", "", homeFile("Drive/c.jpg") } });
+    settings.setFavorite("s1", true);
+    const Playlist list = settings.createPlaylist("Trip");
+    settings.addToPlaylist(list.id, "s1");
+    EXPECT_TRUE(scan().isEmpty());
+    EXPECT_EQ(settings.getRawLocalSongs().size(), 2);
+    EXPECT_EQ(settings.getFavoriteIds(), QStringList({ "s1" }));
+    EXPECT_EQ(settings.getPlaylists().first().songIds, QStringList({ "s1" }));
+}
+
+TEST_F(FolderSyncTest, ALargeFirstScanStoresEverySongAcrossBatches)
+{
+    const int count = LibraryScanner::batchSize * 2 + 7;
+    for (int i = 0; i < count; ++i)
+        put(inMusic(QStringLiteral("d%1/t%2.mp3").arg(i % 13).arg(i)), QByteArray::number(i));
+    EXPECT_EQ(scan().size(), count);
+    EXPECT_EQ(settings.getRawLocalSongs().size(), count);
+}
+
+TEST_F(FolderSyncTest, SyncsRunOneAfterAnotherAndTheWindowTurnsRequestsIntoWaits)
+{
+    put(inMusic("a.mp3"));
+    DownloadService service;
+    QList<int> order;
+    QList<FolderSync> results(4);
+    auto run = [&](int n) -> QCoro::Task<> {
+        results[n] = co_await service.syncFolder();
+        order.append(n);
+    };
+    // Three requests before any sync has ended: three walks, in turn.
+    auto t0 = run(0);
+    auto t1 = run(1);
+    auto t2 = run(2);
+    ASSERT_TRUE(spinUntil([&] { return order.size() == 3; }));
+    EXPECT_EQ(order, QList<int>({ 0, 1, 2 }));
+    EXPECT_EQ(SyncChain::instance().lastQueued(), 3u);
+    EXPECT_EQ(results[0].added.size(), 1);
+
+    // 2 s after the end: no walk, an empty result.
+    put(inMusic("b.mp3"));
+    clock += 2'000'000;
+    EXPECT_TRUE(await(service.syncFolder()).added.isEmpty());
+    EXPECT_EQ(SyncChain::instance().lastQueued(), 3u);
+    EXPECT_EQ(settings.getRawLocalSongs().size(), 1);
+
+    // 4 s after: a new walk.
+    clock += 2'000'000;
+    EXPECT_EQ(titles(await(service.syncFolder()).added), QStringList({ "b" }));
+
+    // A request inside the window while a walk is queued waits for that walk.
+    put(inMusic("c.mp3"));
+    clock += 10'000'000;
+    order.clear();
+    auto walk = run(0);   // outside the window: a walk of its own
+    clock -= 9'000'000;   // the next request lands 1 s after the previous end
+    auto t3 = run(3);
+    ASSERT_TRUE(spinUntil([&] { return order.size() == 2; }));
+    EXPECT_EQ(order, QList<int>({ 0, 3 }));
+    EXPECT_EQ(titles(results[0].added), QStringList({ "c" }));
+    EXPECT_TRUE(results[3].added.isEmpty());
+}

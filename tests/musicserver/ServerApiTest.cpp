@@ -1,0 +1,145 @@
+#include <QJsonArray>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+#include "fakes/FakeMusicServer.h"
+#include "services/NetworkError.h"
+#include "services/ServerApi.h"
+#include "support/Await.h"
+#include "support/TempHome.h"
+
+using namespace tavix::test;
+
+namespace {
+
+class ServerApiTest : public TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        saved = ServerApi::limits();
+        ServerApi::limits() = { 400, 400 };
+    }
+    void TearDown() override
+    {
+        ServerApi::limits() = saved;
+        TempHomeTest::TearDown();
+    }
+
+    // The fetch's error, or an empty text when it succeeded.
+    NetworkError::Kind failKind(const QString& address, QString* message = nullptr)
+    {
+        try {
+            await(api.fetchSongs(address));
+        } catch (const NetworkError& e) {
+            if (message)
+                *message = e.message();
+            return e.kind();
+        }
+        ADD_FAILURE() << "fetchSongs did not fail";
+        return NetworkError::Kind::Connection;
+    }
+
+    ServerApi::Limits saved;
+    FakeMusicServer server;
+    ServerApi api;
+};
+
+QString hostAndPort(const QString& base)
+{
+    return base.mid(QStringLiteral("http://").size());
+}
+
+} // namespace
+
+TEST_F(ServerApiTest, TypedAddressWithoutSchemeReachesHealthOverPlainHttp)
+{
+    EXPECT_TRUE(await(api.testConnection("  " + hostAndPort(server.baseUrl()) + "///")));
+    const PeerRequest request = server.peer().lastRequest();
+    EXPECT_EQ(request.path, "/api/health");
+    EXPECT_EQ(request.header("Accept"), "application/json");
+}
+
+TEST_F(ServerApiTest, HealthIsTrueOnlyForStatus200WithOkTrue)
+{
+    struct Case { int status; const char* body; const char* type; bool ok; };
+    const Case cases[] = {
+        { 200, R"({"ok": true})", "application/json", true },
+        { 200, R"({"ok": true, "version": 3})", "text/plain", true },
+        { 200, R"({"ok": "true"})", "application/json", false },
+        { 200, R"({"ok": 1})", "application/json", false },
+        { 200, R"({"status": "ok"})", "application/json", false },
+        { 200, R"([{"ok": true}])", "application/json", false },
+        { 200, "", "application/json", false },
+        { 200, "ok", "text/plain", false },
+        { 204, "", "", false },
+        { 500, R"({"ok": true})", "application/json", false },
+    };
+    for (const Case& c : cases) {
+        server.peer().on("GET", "/api/health").reply(c.status, c.body, c.type);
+        EXPECT_EQ(await(api.testConnection(server.baseUrl())), c.ok) << c.status << " " << c.body;
+    }
+}
+
+TEST_F(ServerApiTest, HealthFailsPastItsLimitAndForUnreachableOrEmptyAddresses)
+{
+    server.peer().on("GET", "/api/health").replyJson(200, QJsonObject { { "ok", true } }).delayHead(1500);
+    EXPECT_FALSE(await(api.testConnection(server.baseUrl())));
+    EXPECT_FALSE(await(api.testConnection("http://127.0.0.1:9")));
+    EXPECT_FALSE(await(api.testConnection("   ")));
+    EXPECT_FALSE(await(api.testConnection("http://exa mple:3000")));
+}
+
+TEST_F(ServerApiTest, SongsResolveRelativeAndAbsoluteAddressesInListOrder)
+{
+    server.addSong("1", "One", "A", "x");
+    server.addSong("2", "Two", "B", "y", true);
+    server.addRawSong(QJsonObject { { "id", 3 }, { "streamUrl", "files/3.mp3" }, { "downloadUrl", "file:///etc/passwd" } });
+    server.addRawSong(7);
+    server.addRawSong("text");
+    const QList<Song> songs = await(api.fetchSongs(server.baseUrl() + "/"));
+    ASSERT_EQ(songs.size(), 3);
+    const QString base = server.baseUrl();
+    EXPECT_EQ(songs[0].id, "1");
+    EXPECT_EQ(songs[0].streamUrl, base + "/api/songs/1/stream");
+    EXPECT_EQ(songs[0].duration, 180000);
+    EXPECT_EQ(songs[1].downloadUrl, base + "/api/songs/2/file");
+    EXPECT_EQ(songs[2].id, "3");
+    EXPECT_EQ(songs[2].streamUrl, base + "/files/3.mp3");
+    EXPECT_EQ(songs[2].downloadUrl, ""); // only http and https addresses are kept
+    EXPECT_EQ(server.peer().lastRequest().header("Accept"), "application/json");
+}
+
+TEST_F(ServerApiTest, MissingOrNullSongsGiveAnEmptyList)
+{
+    for (const char* body : { "{}", R"({"songs": null, "other": 1})" }) {
+        server.peer().on("GET", "/api/songs").reply(200, body, "application/json");
+        EXPECT_TRUE(await(api.fetchSongs(server.baseUrl())).isEmpty()) << body;
+    }
+}
+
+TEST_F(ServerApiTest, SongListFailures)
+{
+    using Kind = NetworkError::Kind;
+    QString message;
+    server.peer().on("GET", "/api/songs").reply(500, R"({"songs": []})", "application/json");
+    EXPECT_EQ(failKind(server.baseUrl(), &message), Kind::Status);
+    EXPECT_EQ(message, "HTTP 500");
+
+    struct Case { QByteArray body; Kind kind; };
+    const Case cases[] = {
+        { QByteArray("{\"songs\": [{\"title\": \"\xff\xfe\"}]}"), Kind::Format }, // not UTF-8, whatever the header says
+        { "not json", Kind::Format },
+        { "[1, 2]", Kind::Format },
+        { R"({"songs": {"a": 1}})", Kind::Format },
+        { R"({"songs": "none"})", Kind::Format },
+    };
+    for (const Case& c : cases) {
+        server.peer().on("GET", "/api/songs").reply(200, c.body, "application/json; charset=iso-8859-1");
+        EXPECT_EQ(failKind(server.baseUrl()), c.kind) << c.body.toStdString();
+    }
+
+    server.peer().on("GET", "/api/songs").reply(200, "{}", "application/json").delayHead(1500);
+    EXPECT_EQ(failKind(server.baseUrl()), Kind::Timeout);
+    EXPECT_EQ(failKind("http://127.0.0.1:9"), Kind::Connection);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <gtest/gtest.h>
+
+#include "services/DownloadService.h"
+#include "services/SettingsService.h"
+#include "support/TempHome.h"
+
+namespace tavix::test {
+
+// A temporary home with a chosen music folder and a clean process-wide download state.
+class MusicFolderTest : public TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        DownloadService::resetProcessState();
+        music = homeFile("Library");
+        settings.setMusicDirectory(music);
+    }
+    void TearDown() override
+    {
+        DownloadService::resetProcessState();
+        DownloadService::setFilePicker({});
+        TempHomeTest::TearDown();
+    }
+
+    // Writes bytes to the path, making its folders.
+    static QString put(const QString& path, const QByteArray& bytes = "audio")
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write(bytes);
+        return path;
+    }
+    static QByteArray contents(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QString inMusic(const QString& relative) const { return QDir(music).filePath(relative); }
+    QStringList storedPaths() const
+    {
+        QStringList paths;
+        for (const LocalSong& s : settings.getRawLocalSongs())
+            paths.append(s.path);
+        return paths;
+    }
+
+    SettingsService settings;
+    QString music;
+};
+
+} // namespace tavix::test
