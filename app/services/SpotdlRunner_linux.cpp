@@ -1,0 +1,6 @@
+#include "services/SpotdlRunner.h"
+
+QString SpotdlRunner::executableName(const QString& name)
+{
+    return name;
+}

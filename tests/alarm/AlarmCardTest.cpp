@@ -1,0 +1,107 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QPushButton>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "services/PrefKeys.h"
+#include "services/PreferencesStore.h"
+#include "support/TempHome.h"
+#include "widgets/AlarmCard.h"
+
+namespace {
+
+class AlarmCardTest : public tavix::test::TempHomeTest {
+protected:
+    std::unique_ptr<AlarmCard> shownCard()
+    {
+        auto card = std::make_unique<AlarmCard>(QColor(0x1d, 0xb9, 0x54));
+        card->setTimePicker([this](QWidget*, QTime preset) {
+            presets.append(preset);
+            return nextPick;
+        });
+        card->show();
+        return card;
+    }
+
+    SettingsService settings;
+    QList<QTime> presets;
+    std::optional<QTime> nextPick;
+};
+
+TEST_F(AlarmCardTest, LoadsWhenShownAndSavesEveryEdit)
+{
+    settings.savePlaylists({Playlist{"pl_1", "Wake up", {}, std::nullopt, std::nullopt}}, false);
+    AlarmCard hidden(Qt::red);
+    EXPECT_FALSE(hidden.loaded());
+    EXPECT_EQ(hidden.sizeHint(), QSize(0, 0));
+
+    auto card = shownCard();
+    ASSERT_TRUE(card->loaded());
+    EXPECT_FALSE(card->enabledSwitch()->isChecked());
+    EXPECT_EQ(card->timeButton()->text(), "08:00");
+    EXPECT_EQ(card->musicChoice()->count(), 2);
+    EXPECT_EQ(card->musicChoice()->currentText(), "All songs (shuffled)");
+    EXPECT_EQ(card->enabledSwitch()->text(), "Play music at the set time (the app must be open).");
+    EXPECT_EQ(card->dayChips()[0]->text(), "Mon");
+    EXPECT_TRUE(card->dayChips()[6]->isChecked());
+
+    card->enabledSwitch()->click();
+    EXPECT_TRUE(settings.getAlarm().enabled());
+
+    nextPick = QTime(7, 5);
+    card->timeButton()->click();
+    EXPECT_EQ(presets.value(0), QTime(8, 0));
+    EXPECT_EQ(card->timeButton()->text(), "07:05");
+    EXPECT_EQ(settings.getAlarm().hour(), 7);
+    EXPECT_EQ(settings.getAlarm().minute(), 5);
+    nextPick.reset(); // cancelled: nothing changes
+    card->timeButton()->click();
+    EXPECT_EQ(settings.getAlarm().minute(), 5);
+
+    card->musicChoice()->setCurrentIndex(1);
+    emit card->musicChoice()->activated(1);
+    EXPECT_EQ(settings.getAlarm().playlistId(), "pl_1");
+
+    card->dayChips()[2]->click(); // Wednesday off
+    card->dayChips()[2]->click(); // and on again
+    card->dayChips()[0]->click(); // Monday off
+    EXPECT_EQ(settings.getAlarm().days(), (QList<int>{2, 3, 4, 5, 6, 7}));
+    EXPECT_TRUE(settings.getAlarm().enabled()); // the whole record is written every time
+}
+
+TEST_F(AlarmCardTest, UnknownPlaylistShowsAllSongs)
+{
+    settings.setAlarm(AlarmSettings().patched({{"playlistId", "pl_gone"}, {"hour", 6}, {"minute", 9}}));
+    auto card = shownCard();
+    EXPECT_EQ(card->musicChoice()->currentIndex(), 0);
+    EXPECT_EQ(card->timeButton()->text(), "06:09");
+}
+
+TEST_F(AlarmCardTest, ProfileSwitchWhileShownEditsTheNewProfilesAlarm)
+{
+    auto& prefs = PreferencesStore::shared();
+    prefs.setString(PrefKeys::activeProfile, "profile_a");
+    settings.setAlarm(AlarmSettings().patched({{"enabled", true}, {"hour", 6}}));
+    auto card = shownCard();
+    EXPECT_EQ(card->timeButton()->text(), "06:00");
+
+    prefs.setString(PrefKeys::activeProfile, "profile_b");
+    settings.setAlarm(AlarmSettings().patched({{"hour", 9}, {"minute", 15}}));
+    card->dayChips()[6]->click(); // Sunday off, on profile b's alarm
+    const AlarmSettings b = settings.getAlarm();
+    EXPECT_EQ(b.hour(), 9);
+    EXPECT_EQ(b.minute(), 15);
+    EXPECT_FALSE(b.enabled());
+    EXPECT_EQ(b.days(), (QList<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(card->timeButton()->text(), "09:15");
+
+    prefs.setString(PrefKeys::activeProfile, "profile_a");
+    const AlarmSettings a = settings.getAlarm();
+    EXPECT_EQ(a.hour(), 6);
+    EXPECT_TRUE(a.enabled());
+    EXPECT_EQ(a.days().size(), 7);
+}
+
+} // namespace

@@ -1,0 +1,207 @@
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include "services/CoverArt.h"
+#include "support/Await.h"
+#include "support/AudioFiles.h"
+#include "support/TempHome.h"
+
+using tavix::test::await;
+using tavix::test::AudioFiles;
+
+namespace {
+
+const bool registered = (tavix::test::registerReset([] { CoverArt::reset(); }), true);
+
+class CoverArtTest : public tavix::test::TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        CoverArt::setReadObserver([this](const QString& path) {
+            started.append(path);
+            maxActive = std::max(maxActive, CoverArt::activeReads());
+        });
+    }
+
+    QString writeBytes(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = homeFile(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+
+    QString toneWithPicture(const QString& name, const QByteArray& picture)
+    {
+        const QString path = homeFile(name);
+        EXPECT_TRUE(AudioFiles::writeTone(path, 0.3));
+        if (!picture.isEmpty()) {
+            EXPECT_TRUE(AudioFiles::embedPicture(path, picture));
+        }
+        return path;
+    }
+
+    QStringList started;
+    int maxActive = 0;
+};
+
+TEST_F(CoverArtTest, EmbeddedPictureOfEachFormat)
+{
+    unsigned colour = 0x102030;
+    for (const QString ext : {"mp3", "flac", "m4a", "ogg", "opus"}) {
+        const QByteArray picture = AudioFiles::png(6, colour += 0x010101);
+        const QString path = toneWithPicture("tone." + ext, picture);
+        EXPECT_EQ(await(CoverArt::load(path)), std::optional<QByteArray>(picture)) << ext.toStdString();
+    }
+}
+
+TEST_F(CoverArtTest, MissingCoverIsCachedAsNone)
+{
+    const QString bare = toneWithPicture("bare.mp3", {});
+    EXPECT_EQ(await(CoverArt::load(bare)), std::nullopt);
+    EXPECT_EQ(await(CoverArt::load(bare)), std::nullopt);
+    EXPECT_EQ(started.size(), 1);
+    EXPECT_EQ(CoverArt::peek(bare), std::optional<std::optional<QByteArray>>(std::optional<QByteArray>()));
+
+    EXPECT_EQ(await(CoverArt::load(homeFile("gone.mp3"))), std::nullopt);
+    EXPECT_EQ(await(CoverArt::load(QString())), std::nullopt);
+    EXPECT_EQ(await(CoverArt::load("http://127.0.0.1:9/a.mp3")), std::nullopt);
+    EXPECT_EQ(started.size(), 2); // the empty path and the address start no read
+}
+
+TEST_F(CoverArtTest, TwoReadsAtATimeInRequestOrder)
+{
+    QStringList paths;
+    for (int i = 0; i < 10; ++i)
+        paths << writeBytes(QStringLiteral("c%1.png").arg(i), AudioFiles::png(4, 0x100000u * unsigned(i + 1)));
+    QHash<QString, QString> overrides;
+    for (const QString& p : paths)
+        overrides.insert(p + ".mp3", p);
+    CoverArt::setOverrides(overrides);
+
+    int done = 0;
+    std::vector<QCoro::Task<>> rows;
+    auto row = [&](QString audio) -> QCoro::Task<> {
+        auto loading = CoverArt::load(audio);
+        const auto bytes = co_await std::move(loading);
+        EXPECT_TRUE(bytes.has_value());
+        ++done;
+    };
+    for (const QString& p : paths) {
+        rows.push_back(row(p + ".mp3"));
+        EXPECT_LE(CoverArt::activeReads(), 2);
+        EXPECT_EQ(CoverArt::activeReads() + CoverArt::waitingReads(), int(rows.size()) - done);
+    }
+    ASSERT_TRUE(tavix::test::spinUntil([&] { return done == 10; }));
+    QStringList expected;
+    for (const QString& p : paths)
+        expected << p + ".mp3";
+    EXPECT_EQ(started, expected);
+    EXPECT_LE(maxActive, 2);
+    EXPECT_EQ(CoverArt::activeReads(), 0);
+}
+
+TEST_F(CoverArtTest, SamePathAtOnceSharesOneRead)
+{
+    const QByteArray picture = AudioFiles::png(5);
+    const QString audio = toneWithPicture("shared.flac", picture);
+    std::optional<QByteArray> first;
+    bool firstDone = false;
+    auto view = [&]() -> QCoro::Task<> {
+        auto loading = CoverArt::load(audio);
+        first = co_await std::move(loading);
+        firstDone = true;
+    };
+    auto running = view();
+    EXPECT_EQ(await(CoverArt::load(audio)), std::optional<QByteArray>(picture));
+    ASSERT_TRUE(tavix::test::spinUntil([&] { return firstDone; }));
+    EXPECT_EQ(first, std::optional<QByteArray>(picture));
+    EXPECT_EQ(started.size(), 1);
+}
+
+TEST_F(CoverArtTest, OverridesReplaceAndFallBack)
+{
+    const QByteArray embedded = AudioFiles::png(5, 0x00ff00);
+    const QString audio = toneWithPicture("song.mp3", embedded);
+    EXPECT_EQ(await(CoverArt::load(audio)), std::optional<QByteArray>(embedded));
+
+    const QByteArray chosen = AudioFiles::png(7, 0x0000ff);
+    const QString image = writeBytes("chosen.png", chosen);
+    CoverArt::setOverride(audio, image);
+    EXPECT_FALSE(CoverArt::peek(audio));
+    EXPECT_EQ(await(CoverArt::load(audio)), std::optional<QByteArray>(chosen));
+
+    // The override's file is gone: the embedded picture again.
+    QFile::remove(image);
+    CoverArt::setOverrides({{audio, image}});
+    EXPECT_EQ(CoverArt::cachedEntries(), 0);
+    EXPECT_EQ(await(CoverArt::load(audio)), std::optional<QByteArray>(embedded));
+
+    CoverArt::setOverride(audio, std::nullopt);
+    EXPECT_EQ(await(CoverArt::load(audio)), std::optional<QByteArray>(embedded));
+}
+
+TEST_F(CoverArtTest, ReadOvertakenByANewOverrideStoresNothing)
+{
+    const QByteArray embedded = AudioFiles::png(5, 0x00ff00);
+    const QString audio = toneWithPicture("race.mp3", embedded);
+    const QByteArray chosen = AudioFiles::png(7, 0x0000ff);
+    const QString image = writeBytes("new.png", chosen);
+
+    std::optional<QByteArray> early;
+    bool earlyDone = false;
+    auto view = [&]() -> QCoro::Task<> {
+        auto loading = CoverArt::load(audio);
+        early = co_await std::move(loading);
+        earlyDone = true;
+    };
+    auto running = view(); // reading the embedded picture now
+    CoverArt::setOverride(audio, image);
+    EXPECT_EQ(await(CoverArt::load(audio)), std::optional<QByteArray>(chosen));
+    ASSERT_TRUE(tavix::test::spinUntil([&] { return earlyDone; }));
+    EXPECT_EQ(early, std::optional<QByteArray>(embedded)); // its caller still gets its answer
+    EXPECT_EQ(CoverArt::peek(audio), std::optional<std::optional<QByteArray>>(chosen));
+    EXPECT_EQ(await(CoverArt::load(audio)), std::optional<QByteArray>(chosen));
+}
+
+TEST(CoverArtCache, ByteBudgetKeepsTheNewestEntry)
+{
+    CoverArt::reset();
+    CoverArt::setMaxBytes(8LL * 1024 * 1024);
+    CoverArt::put("a", QByteArray(3 * 1024 * 1024, 'a'));
+    CoverArt::put("b", std::nullopt);
+    CoverArt::put("c", QByteArray(3 * 1024 * 1024, 'c'));
+    EXPECT_EQ(CoverArt::cachedEntries(), 3);
+    CoverArt::put("big", QByteArray(9 * 1024 * 1024, 'x'));
+    EXPECT_EQ(CoverArt::cachedEntries(), 1);
+    EXPECT_TRUE(CoverArt::peek("big"));
+    EXPECT_EQ(CoverArt::cachedBytes(), 9LL * 1024 * 1024);
+    // Replacing an entry subtracts its old length.
+    CoverArt::put("big", QByteArray(10, 'y'));
+    EXPECT_EQ(CoverArt::cachedBytes(), 10);
+    CoverArt::clear();
+    EXPECT_EQ(CoverArt::cachedBytes(), 0);
+    CoverArt::reset();
+}
+
+TEST(CoverArtCache, EntryCountEvictsTheLeastRecentlyUsed)
+{
+    CoverArt::reset();
+    for (int i = 0; i < 500; ++i)
+        CoverArt::put(QString::number(i), QByteArray(1, 'x'));
+    // Reading entry 0 makes it the newest; the 501st entry then evicts entry 1.
+    EXPECT_TRUE(await(CoverArt::load("0")));
+    CoverArt::put("500", QByteArray(1, 'x'));
+    EXPECT_EQ(CoverArt::cachedEntries(), 500);
+    EXPECT_TRUE(CoverArt::peek("0"));
+    EXPECT_FALSE(CoverArt::peek("1"));
+    EXPECT_EQ(CoverArt::cachedBytes(), 500);
+    CoverArt::reset();
+}
+
+} // namespace

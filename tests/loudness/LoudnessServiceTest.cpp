@@ -1,0 +1,244 @@
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "services/LoudnessService.h"
+#include "services/PrefKeys.h"
+#include "services/PreferencesStore.h"
+#include "services/SpotdlRunner.h"
+#include "support/Await.h"
+#include "support/AudioFiles.h"
+#include "support/TempHome.h"
+
+using namespace std::chrono_literals;
+using tavix::test::await;
+using tavix::test::AudioFiles;
+using tavix::test::spinUntil;
+
+namespace {
+
+const bool registered = (tavix::test::registerReset([] {
+    LoudnessService::resetInstance();
+    SpotdlRunner::setToolsFolder(std::nullopt);
+}), true);
+
+// Prints the ".out" file beside its input as its standard error; with a ".sleep" file beside
+// the input it records its pid and sleeps instead. Every call is logged.
+const char* fakeFfmpeg = R"(#!/bin/sh
+echo "$*" >> "$(dirname "$0")/calls.log"
+in="$4"
+if [ -f "$in.sleep" ]; then echo $$ > "$in.pid"; exec sleep 30; fi
+cat "$in.out" >&2
+[ -f "$in.fail" ] && exit 1
+exit 0
+)";
+
+QString summary(double lufs)
+{
+    return QStringLiteral("[Parsed_ebur128_0 @ 0x1] Summary:\n\n  Integrated loudness:\n    I:         %1 LUFS\n"
+                          "    Threshold: -30.0 LUFS\n\n  Loudness range:\n    LRA:         0.0 LU\n")
+        .arg(lufs, 0, 'f', 1);
+}
+
+bool write(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+class LoudnessTest : public tavix::test::TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        tools = homeFile("tools");
+        QDir().mkpath(tools);
+        ASSERT_TRUE(write(tools + "/spotdl", "#!/bin/sh\n"));
+        ASSERT_TRUE(write(tools + "/ffmpeg", fakeFfmpeg));
+        QFile::setPermissions(tools + "/ffmpeg", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        SpotdlRunner::setToolsFolder(tools);
+    }
+
+    // A "song" whose fake measurement prints `output`.
+    QString song(const QString& name, const QString& output)
+    {
+        const QString path = homeFile(name);
+        EXPECT_TRUE(write(path, "audio"));
+        EXPECT_TRUE(write(path + ".out", output.toUtf8()));
+        return path;
+    }
+    QString song(const QString& name, double lufs) { return song(name, summary(lufs)); }
+
+    int calls() const
+    {
+        QFile f(tools + "/calls.log");
+        return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : 0;
+    }
+
+    QList<double> storedRecent() const
+    {
+        const auto text = PreferencesStore::shared().getString(PrefKeys::loudnessRecent);
+        QList<double> list;
+        for (const auto& v : QJsonDocument::fromJson(text.value_or("[]").toUtf8()).array())
+            list.append(v.toDouble());
+        return list;
+    }
+
+    void storeRecent(const QList<double>& values)
+    {
+        QJsonArray array;
+        for (double v : values)
+            array.append(v);
+        PreferencesStore::shared().setString(PrefKeys::loudnessRecent, QString::fromUtf8(QJsonDocument(array).toJson()));
+    }
+
+    QString tools;
+};
+
+TEST(LoudnessFactor, Rules)
+{
+    struct Case {
+        QList<double> recent;
+        double lufs;
+        double factor;
+    };
+    const Case cases[] = {
+        {{-14, -18}, -9.2, std::pow(10.0, -6.8 / 20)}, // about 0.457
+        {{-14}, -22, std::pow(10.0, 6.0 / 20)},        // +8 clamped to +6, about 1.995
+        {{-16}, -16.4, 1.0},                           // +0.4 inside the dead zone
+        {{}, -20, 1.0},                                // no history: never raised
+        {{}, -10, std::pow(10.0, -6.0 / 20)},          // about 0.501
+        {{-16}, 0, std::pow(10.0, -12.0 / 20)},        // -16 clamped to -12
+        {{-16}, -16.5, std::pow(10.0, 0.5 / 20)},      // exactly at the dead zone's edge
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(LoudnessService::factorAfter(c.recent, c.lufs), c.factor, 1e-9) << c.lufs;
+    EXPECT_NEAR(LoudnessService::factorAfter({-14, -18}, -9.2), 0.457, 0.001);
+}
+
+TEST(LoudnessParse, LastIntegratedValueCounts)
+{
+    EXPECT_EQ(LoudnessService::parseIntegrated(summary(-20.5) + summary(-7.25)), -7.3);
+    EXPECT_EQ(LoudnessService::parseIntegrated("I:  -12 LUFS"), -12.0);
+    EXPECT_EQ(LoudnessService::parseIntegrated("i: -12 lufs\nI: -x LUFS"), std::nullopt);
+    EXPECT_EQ(LoudnessService::ffmpegArguments("/m/a b.flac"),
+        (QStringList{"-hide_banner", "-nostats", "-i", "/m/a b.flac", "-af", "ebur128=framelog=verbose", "-f", "null", "-"}));
+}
+
+TEST_F(LoudnessTest, HistoryGrowsToTwelveAndRepeatsAreRemembered)
+{
+    storeRecent({-14, -18});
+    auto& service = LoudnessService::instance();
+    EXPECT_NEAR(await(service.factorFor(song("a.mp3", -9.2))), 0.457, 0.001);
+    EXPECT_EQ(storedRecent(), (QList<double>{-14, -18, -9.2}));
+
+    // The same path again: the remembered factor, no measurement, no history change.
+    EXPECT_NEAR(await(service.factorFor(homeFile("a.mp3"))), 0.457, 0.001);
+    EXPECT_EQ(calls(), 1);
+    EXPECT_EQ(service.recent().size(), 3);
+
+    for (int i = 0; i < 10; ++i)
+        await(service.factorFor(song(QStringLiteral("s%1.mp3").arg(i), -20 - i)));
+    EXPECT_EQ(storedRecent().size(), 12);
+    EXPECT_EQ(storedRecent().first(), -18); // the 13th value pushed -14 out
+    EXPECT_EQ(storedRecent().last(), -29);
+}
+
+TEST_F(LoudnessTest, NothingToMeasure)
+{
+    auto& service = LoudnessService::instance();
+    EXPECT_EQ(await(service.lufs(QString())), std::nullopt);
+    EXPECT_EQ(await(service.lufs("http://127.0.0.1:9/a.mp3")), std::nullopt);
+    EXPECT_EQ(await(service.factorFor("http://127.0.0.1:9/a.mp3")), 1.0);
+    const QString noise = song("noise.mp3", QStringLiteral("no summary here"));
+    EXPECT_EQ(await(service.lufs(noise)), std::nullopt);
+    EXPECT_EQ(calls(), 1);
+    // A failed measurement is not cached: the next request tries again.
+    EXPECT_EQ(await(service.lufs(noise)), std::nullopt);
+    EXPECT_EQ(calls(), 2);
+    // A run that fails prints a summary of zeros; that is no measurement.
+    const QString broken = song("broken.mp3", 0.0);
+    ASSERT_TRUE(write(broken + ".fail", "1"));
+    EXPECT_EQ(await(service.lufs(broken)), std::nullopt);
+    EXPECT_EQ(calls(), 3);
+
+    QFile::remove(tools + "/spotdl");
+    EXPECT_EQ(await(service.lufs(song("b.mp3", -10))), std::nullopt);
+    EXPECT_EQ(calls(), 3);
+}
+
+TEST_F(LoudnessTest, MeasurementsAreCachedAndWrittenAfterTheDelay)
+{
+    auto& service = LoudnessService::instance();
+    service.setSaveDelay(50ms);
+    const QString path = song("c.flac", -11.5);
+    EXPECT_EQ(await(service.lufs(path)), -11.5);
+    EXPECT_EQ(await(service.lufs(path)), -11.5);
+    EXPECT_EQ(calls(), 1);
+    ASSERT_TRUE(spinUntil([] { return PreferencesStore::shared().contains(PrefKeys::loudnessCache); }));
+    const auto stored = QJsonDocument::fromJson(PreferencesStore::shared().getString(PrefKeys::loudnessCache)->toUtf8()).object();
+    EXPECT_EQ(stored.value(path).toDouble(), -11.5);
+
+    // The next run reads the stored cache.
+    LoudnessService::resetInstance();
+    EXPECT_EQ(await(LoudnessService::instance().lufs(path)), -11.5);
+    EXPECT_EQ(calls(), 1);
+
+    // A broken stored cache is empty as a whole.
+    PreferencesStore::shared().setString(PrefKeys::loudnessCache, QStringLiteral("{\"%1\":-11.5,\"x\":\"loud\"}").arg(path));
+    LoudnessService::resetInstance();
+    EXPECT_EQ(await(LoudnessService::instance().lufs(path)), -11.5);
+    EXPECT_EQ(calls(), 2);
+}
+
+TEST_F(LoudnessTest, ParallelRequestsShareOneMeasurement)
+{
+    storeRecent({-16});
+    auto& service = LoudnessService::instance();
+    const QString path = song("shared.mp3", -10);
+    std::optional<double> other;
+    auto second = [&]() -> QCoro::Task<> {
+        auto computing = service.factorFor(path);
+        other = co_await std::move(computing);
+    };
+    auto running = second();
+    const double factor = await(service.factorFor(path));
+    ASSERT_TRUE(spinUntil([&] { return other.has_value(); }));
+    EXPECT_EQ(*other, factor);
+    EXPECT_EQ(calls(), 1);
+    EXPECT_EQ(service.recent(), (QList<double>{-16, -10})); // the song joined the history once
+}
+
+TEST_F(LoudnessTest, TimedOutMeasurementEndsItsProcess)
+{
+    auto& service = LoudnessService::instance();
+    service.setMeasureTimeout(300ms);
+    const QString path = song("slow.mp3", -10);
+    ASSERT_TRUE(write(path + ".sleep", "1"));
+    EXPECT_EQ(await(service.lufs(path)), std::nullopt);
+    QFile pidFile(path + ".pid");
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+    const pid_t pid = pid_t(pidFile.readAll().trimmed().toInt());
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(spinUntil([&] { return ::kill(pid, 0) != 0; }, 3000)) << "ffmpeg still runs";
+    EXPECT_FALSE(PreferencesStore::shared().contains(PrefKeys::loudnessCache));
+}
+
+TEST_F(LoudnessTest, RealFfmpegMeasuresAGeneratedTone)
+{
+    QFile::remove(tools + "/ffmpeg");
+    ASSERT_TRUE(QFile::link(AudioFiles::ffmpeg(), tools + "/ffmpeg"));
+    const QString path = homeFile("tone.flac");
+    ASSERT_TRUE(AudioFiles::writeTone(path, 3.0, -20.0));
+    const auto lufs = await(LoudnessService::instance().lufs(path), 60000);
+    ASSERT_TRUE(lufs.has_value());
+    // ffmpeg's sine peaks at 1/8 (-18 dBFS); 20 dB lower its mean square gives about -41.8 LUFS.
+    EXPECT_NEAR(*lufs, -41.8, 1.0);
+}
+
+} // namespace

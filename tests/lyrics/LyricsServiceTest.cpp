@@ -1,0 +1,259 @@
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+#include "fakes/FakeLrclib.h"
+#include "services/LyricsService.h"
+#include "support/Await.h"
+#include "support/AudioFiles.h"
+#include "support/TempHome.h"
+
+using namespace std::chrono;
+using tavix::test::await;
+using tavix::test::AudioFiles;
+using tavix::test::FakeLrclib;
+
+namespace {
+
+const bool registered = (tavix::test::registerReset([] { LyricsService::reset(); }), true);
+
+Song remoteSong(const QString& id = QStringLiteral("srv1"))
+{
+    Song s;
+    s.id = id;
+    s.title = QStringLiteral("Song");
+    s.artist = QStringLiteral("Artist");
+    s.streamUrl = QStringLiteral("http://127.0.0.1:9/stream/") + id;
+    return s;
+}
+
+Song localSong(const QString& path)
+{
+    Song s;
+    s.id = QStringLiteral("local_") + QFileInfo(path).fileName();
+    s.title = QStringLiteral("Song");
+    s.artist = QStringLiteral("Artist");
+    s.streamUrl = path;
+    s.downloadUrl = path;
+    return s;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QString firstText(const std::optional<Lyrics>& lyrics)
+{
+    return lyrics && !lyrics->lines().isEmpty() ? lyrics->lines().first().text : QString();
+}
+
+class LyricsServiceTest : public tavix::test::TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        LyricsService::setTimeouts(milliseconds(3000), milliseconds(50));
+    }
+
+    QJsonObject cacheEntry(const Song& song)
+    {
+        QFile f(LyricsService::cacheFilePath(song.id));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(f.readAll()).object();
+    }
+
+    void writeCache(const Song& song, const QByteArray& json)
+    {
+        ASSERT_TRUE(writeFile(LyricsService::cacheFilePath(song.id), json));
+    }
+
+    FakeLrclib lrclib;
+};
+
+TEST(LyricsSidecar, ReplacesOnlyTheFileNameExtension)
+{
+    EXPECT_EQ(LyricsService::sidecarPath("/m/song.flac"), "/m/song.lrc");
+    EXPECT_EQ(LyricsService::sidecarPath("/my.music/song"), "/my.music/song.lrc");
+    EXPECT_EQ(LyricsService::sidecarPath("/m/.hidden"), "/m/.hidden.lrc");
+    EXPECT_EQ(LyricsService::sidecarPath("/m/a.b.mp3"), "/m/a.b.lrc");
+    EXPECT_EQ(LyricsService::sidecarPath("C:\\My.Music\\track"), "C:\\My.Music\\track.lrc");
+    EXPECT_EQ(LyricsService::sidecarPath("noext"), "noext.lrc");
+}
+
+TEST_F(LyricsServiceTest, SidecarFileBesideTheAudioFileComesFirst)
+{
+    const QString audio = homeFile("my.music/track");
+    ASSERT_TRUE(writeFile(audio, "not audio"));
+    ASSERT_TRUE(writeFile(homeFile("my.music/track.lrc"), "[00:01.00]From the file"));
+    const auto lyrics = await(LyricsService::forSong(localSong(audio)));
+    ASSERT_TRUE(lyrics);
+    EXPECT_TRUE(lyrics->synced());
+    EXPECT_EQ(firstText(lyrics), "From the file");
+    EXPECT_EQ(lrclib.peer().requestCount(), 0);
+    EXPECT_FALSE(QFile::exists(LyricsService::cacheFilePath(localSong(audio).id)));
+}
+
+TEST_F(LyricsServiceTest, LyricsFromTheTagsOfEachFormat)
+{
+    for (const QString ext : {"mp3", "flac", "m4a", "ogg"}) {
+        const QString audio = homeFile("tags/tone." + ext);
+        QDir().mkpath(homeFile("tags"));
+        ASSERT_TRUE(AudioFiles::writeTone(audio, 0.3)) << ext.toStdString();
+        ASSERT_TRUE(AudioFiles::embedLyrics(audio, "Tagged " + ext + "\nsecond")) << ext.toStdString();
+        const auto lyrics = await(LyricsService::forSong(localSong(audio)));
+        EXPECT_EQ(firstText(lyrics), "Tagged " + ext) << ext.toStdString();
+    }
+    EXPECT_EQ(lrclib.peer().requestCount(), 0);
+}
+
+TEST_F(LyricsServiceTest, SidecarThatIsNotUtf8FallsThroughToTheSearch)
+{
+    const QString audio = homeFile("m/track.mp3");
+    ASSERT_TRUE(writeFile(audio, "x"));
+    ASSERT_TRUE(writeFile(homeFile("m/track.lrc"), "\xff\xfe[00:01]bad"));
+    lrclib.answer(FakeLrclib::track("Song", "Artist"), {FakeLrclib::entry(std::nullopt, "Online words")});
+    EXPECT_EQ(firstText(await(LyricsService::forSong(localSong(audio)))), "Online words");
+}
+
+TEST_F(LyricsServiceTest, OnlineResultIsCachedInMemoryAndOnDisk)
+{
+    const Song song = remoteSong();
+    lrclib.answer(FakeLrclib::track("Song", "Artist"), {FakeLrclib::entry("[00:02]Sung", "Sung")});
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    EXPECT_EQ(firstText(await(LyricsService::forSong(song))), "Sung");
+    ASSERT_EQ(lrclib.searches().size(), 1);
+    const auto request = lrclib.peer().lastRequest();
+    EXPECT_EQ(request.header("User-Agent"), "Tavix Music (https://tavixmusic.app)");
+    EXPECT_EQ(request.rawQuery, "track_name=Song&artist_name=Artist");
+
+    QFile file(LyricsService::cacheFilePath(song.id));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.startsWith("{\"v\":2,\"at\":")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(",\"lyrics\":\"[00:02]Sung\"}")) << text.toStdString();
+    EXPECT_GE(cacheEntry(song).value("at").toDouble(), double(before));
+    EXPECT_TRUE(QFileInfo(file).fileName().contains(QRegularExpression("^[0-9a-f]{40}\\.json$")));
+
+    // Same run: memory. Next run: the cache file, whatever its age.
+    EXPECT_EQ(firstText(await(LyricsService::forSong(song))), "Sung");
+    LyricsService::reset();
+    writeCache(song, R"({"v":2,"at":0,"lyrics":"[00:03]Old but kept"})");
+    EXPECT_EQ(firstText(await(LyricsService::forSong(song))), "Old but kept");
+    EXPECT_EQ(lrclib.searches().size(), 1);
+}
+
+TEST_F(LyricsServiceTest, EmptyCacheEntriesExpire)
+{
+    const qint64 day = 86400LL * 1000;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    struct Case {
+        QByteArray json;
+        bool searches;
+    };
+    const Case cases[] = {
+        {"{\"v\":2,\"at\":" + QByteArray::number(now - 2 * day) + ",\"lyrics\":null}", false},
+        {"{\"v\":2,\"at\":" + QByteArray::number(now - 2 * day) + "}", false},
+        {"{\"v\":2,\"at\":" + QByteArray::number(now - 4 * day) + ",\"lyrics\":null}", true},
+        {"{\"v\":1,\"at\":" + QByteArray::number(now) + ",\"lyrics\":null}", true},
+        {"{\"at\":" + QByteArray::number(now) + ",\"lyrics\":null}", true},
+        {"not json", true},
+        {"{\"v\":\"2\",\"lyrics\":null}", true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const Song song = remoteSong(QStringLiteral("case%1").arg(n++));
+        writeCache(song, c.json);
+        const auto before = lrclib.searches().size();
+        EXPECT_FALSE(await(LyricsService::forSong(song))) << c.json.toStdString();
+        EXPECT_EQ(lrclib.searches().size() > before, c.searches) << c.json.toStdString();
+        if (c.searches) { // a new search writes a fresh entry without lyrics
+            EXPECT_EQ(cacheEntry(song).value("v").toInt(), 2);
+        }
+    }
+}
+
+TEST_F(LyricsServiceTest, QueryOrderWithToleranceAndTheWideRetry)
+{
+    const Song song = remoteSong();
+    // 240 s against a 200 s song: too far for every query, taken by the 45 s retry of the first.
+    lrclib.answer(FakeLrclib::track("Song", "Artist"), {FakeLrclib::entry("[00:01]Wide", "", 240)});
+    lrclib.answer(FakeLrclib::text("Song"), {FakeLrclib::entry("[00:01]Last", "", 210)});
+    EXPECT_EQ(firstText(await(LyricsService::forSong(song, seconds(200)))), "Wide");
+    EXPECT_EQ(lrclib.searches(), (QList<FakeLrclib::Params>{FakeLrclib::track("Song", "Artist"),
+        FakeLrclib::text("Artist Song"), FakeLrclib::text("Song"), FakeLrclib::track("Song", "Artist")}));
+}
+
+TEST_F(LyricsServiceTest, RetriesOnceAfterAServerError)
+{
+    lrclib.failWith({503});
+    lrclib.answer(FakeLrclib::track("Song", "Artist"), {FakeLrclib::entry(std::nullopt, "After retry")});
+    EXPECT_EQ(firstText(await(LyricsService::forSong(remoteSong()))), "After retry");
+    EXPECT_EQ(lrclib.searches().size(), 2);
+
+    lrclib.failWith({500, 502});
+    try {
+        await(LyricsService::search(LyricsQuery::freeText("x")));
+        FAIL() << "no error";
+    } catch (const LyricsHttpError& e) {
+        EXPECT_STREQ(e.what(), "lrclib 502");
+    }
+}
+
+TEST_F(LyricsServiceTest, ClientErrorEndsTheLookupWithoutCaching)
+{
+    lrclib.failWith({404});
+    lrclib.answer(FakeLrclib::text("Song"), {FakeLrclib::entry(std::nullopt, "never reached")});
+    const Song song = remoteSong();
+    EXPECT_FALSE(await(LyricsService::forSong(song)));
+    EXPECT_EQ(lrclib.searches().size(), 1);
+    EXPECT_FALSE(QFile::exists(LyricsService::cacheFilePath(song.id)));
+    // The run remembers the failure; no second search.
+    EXPECT_FALSE(await(LyricsService::forSong(song)));
+    EXPECT_EQ(lrclib.searches().size(), 1);
+
+    lrclib.failWith({404});
+    try {
+        await(LyricsService::search(LyricsQuery::freeText("x")));
+        FAIL() << "no error";
+    } catch (const LyricsHttpError& e) {
+        EXPECT_STREQ(e.what(), "lrclib 404");
+    }
+}
+
+TEST_F(LyricsServiceTest, SlowAnswerTimesOutWithoutRetry)
+{
+    LyricsService::setTimeouts(milliseconds(200), milliseconds(50));
+    lrclib.delay(3000);
+    const Song song = remoteSong();
+    EXPECT_FALSE(await(LyricsService::forSong(song)));
+    EXPECT_EQ(lrclib.searches().size(), 1);
+    EXPECT_FALSE(QFile::exists(LyricsService::cacheFilePath(song.id)));
+}
+
+TEST_F(LyricsServiceTest, ConcurrentCallsShareOneLookup)
+{
+    lrclib.delay(200);
+    lrclib.answer(FakeLrclib::track("Song", "Artist"), {FakeLrclib::entry(std::nullopt, "Shared")});
+    const Song song = remoteSong();
+    std::optional<Lyrics> second;
+    bool secondDone = false;
+    auto later = [&]() -> QCoro::Task<> {
+        auto lookup = LyricsService::forSong(song, seconds(1));
+        second = co_await std::move(lookup);
+        secondDone = true;
+    };
+    auto other = later();
+    EXPECT_EQ(firstText(await(LyricsService::forSong(song))), "Shared");
+    ASSERT_TRUE(tavix::test::spinUntil([&] { return secondDone; }));
+    EXPECT_EQ(firstText(second), "Shared");
+    EXPECT_EQ(lrclib.searches().size(), 1);
+}
+
+} // namespace

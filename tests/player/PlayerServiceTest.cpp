@@ -1,0 +1,269 @@
+#include <QJsonDocument>
+#include <gtest/gtest.h>
+
+#include "PlayerTestBase.h"
+#include "services/PrefKeys.h"
+#include "services/PreferencesStore.h"
+
+using namespace std::chrono_literals;
+using tavix::test::await;
+
+namespace {
+
+class PlayerServiceTest : public PlayerTestBase {};
+
+TEST_F(PlayerServiceTest, InstanceIsTheLastConstructed)
+{
+    EXPECT_EQ(PlayerService::instance(), service.get());
+}
+
+TEST_F(PlayerServiceTest, PlayIsCountedAtHalfTheSongAtMostThirtySeconds)
+{
+    struct Case {
+        const char* id;
+        Micros duration;
+        Micros threshold;
+    };
+    const Case cases[] = {{"short", 40s, 20s}, {"long", 300s, 30s}, {"unknown", 0s, 30s}};
+    SettingsService settings;
+    for (const auto& c : cases) {
+        play(remote(c.id), c.duration);
+        at(c.threshold - 1ms);
+        EXPECT_EQ(settings.getPlayCounts().value(c.id), 0) << c.id;
+        at(c.threshold);
+        EXPECT_EQ(settings.getPlayCounts().value(c.id), 1) << c.id;
+        EXPECT_EQ(settings.getHistoryIds().value(0), QString(c.id));
+        at(c.threshold + 5s);
+        EXPECT_EQ(settings.getPlayCounts().value(c.id), 1) << c.id;
+    }
+}
+
+TEST_F(PlayerServiceTest, ReplayFromTheStartCountsAgainPausingDoesNot)
+{
+    SettingsService settings;
+    play(remote("song"), 200s);
+    at(31s);
+    fake->setPlaying(false);
+    fake->setPlaying(true);
+    at(32s);
+    EXPECT_EQ(settings.getPlayCounts().value("song"), 1);
+    at(1s);
+    at(31s);
+    EXPECT_EQ(settings.getPlayCounts().value("song"), 2);
+}
+
+TEST_F(PlayerServiceTest, ListeningTimeSkipsJumpsAndIsHandedOverOnSongChange)
+{
+    play(remote("a"), 200s);
+    for (int i = 1; i <= 50; ++i)
+        at(Micros(i * 500'000));
+    EXPECT_EQ(service->pendingListeningMs(), 25000);
+    at(35s); // a seek forward of 10 s
+    at(35500ms);
+    EXPECT_EQ(service->pendingListeningMs(), 25500);
+    fake->setPlaying(false);
+    at(36s); // paused: nothing
+    EXPECT_EQ(service->pendingListeningMs(), 25500);
+
+    SettingsService settings;
+    const QByteArray before = QJsonDocument(settings.getListeningStats().toJson()).toJson();
+    play(remote("b"), 200s);
+    at(500ms); // the first value of the new song hands the old one's time over
+    EXPECT_EQ(service->pendingListeningMs(), 0);
+    const QByteArray after = QJsonDocument(settings.getListeningStats().toJson()).toJson();
+    EXPECT_NE(before, after);
+    EXPECT_TRUE(after.contains("25500")) << after.toStdString();
+}
+
+TEST_F(PlayerServiceTest, PositionIsPublishedAtTheQualityPace)
+{
+    QList<qint64> published;
+    QObject::connect(service.get(), &PlayerService::progress, [&] {
+        if (published.isEmpty() || published.last() != service->publishedPosition().count() / 1000)
+            published.append(service->publishedPosition().count() / 1000);
+    });
+    play(remote("a"), 200s);
+    published.clear();
+    for (int ms = 100; ms <= 1000; ms += 100) {
+        clockMs += 100;
+        at(Micros(ms * 1000));
+    }
+    EXPECT_EQ(published, (QList<qint64>{100, 400, 700, 1000}));
+
+    // A jump over 2 s shows at once.
+    clockMs += 10;
+    at(6s);
+    EXPECT_EQ(published.last(), 6000);
+
+    // High quality: every 100 ms; hidden window: once a second.
+    service->setQualitySource([] { return PerfQuality::high; });
+    published.clear();
+    for (int i = 1; i <= 3; ++i) {
+        clockMs += 100;
+        at(6s + Micros(i * 100'000));
+    }
+    EXPECT_EQ(published.size(), 3);
+    service->setWindowVisible(false);
+    published.clear();
+    for (int i = 1; i <= 20; ++i) {
+        clockMs += 100;
+        at(6300ms + Micros(i * 100'000));
+    }
+    EXPECT_EQ(published.size(), 2);
+    EXPECT_EQ(PlayerService::publishInterval(PerfQuality::low, true), 500ms);
+    EXPECT_EQ(PlayerService::publishInterval(PerfQuality::balanced, true), 250ms);
+}
+
+TEST_F(PlayerServiceTest, SpeedStepsAndTheStoredSpeed)
+{
+    const std::pair<double, double> steps[] = {{1.234, 1.25}, {3, 2.0}, {0.1, 0.5}, {1.025, 1.05}, {0.974, 0.95}};
+    for (const auto& [asked, got] : steps) {
+        await(service->setSpeed(asked));
+        EXPECT_DOUBLE_EQ(service->speed(), got) << asked;
+        EXPECT_DOUBLE_EQ(*PreferencesStore::shared().getDouble(PrefKeys::playSpeed), got);
+    }
+    PreferencesStore::shared().setDouble(PrefKeys::playSpeed, 1.234);
+    makeService();
+    EXPECT_DOUBLE_EQ(service->speed(), 1.234);
+    EXPECT_DOUBLE_EQ(fake->speed(), 1.234);
+}
+
+TEST_F(PlayerServiceTest, StoredSettingsAreRestored)
+{
+    auto& prefs = PreferencesStore::shared();
+    prefs.setDouble(PrefKeys::playerVolume, 0.4);
+    prefs.setInt(PrefKeys::crossfadeSeconds, 30);
+    prefs.setInt(PrefKeys::playRepeat, 0);
+    prefs.setBool(PrefKeys::playShuffle, true);
+    prefs.setBool(PrefKeys::smartQueue, true);
+    makeService();
+    EXPECT_DOUBLE_EQ(service->volume(), 0.4);
+    EXPECT_EQ(service->fadeSeconds(), 12);
+    EXPECT_EQ(handler->crossfade(), 12s);
+    EXPECT_EQ(service->repeat(), PlayRepeat::off);
+    EXPECT_TRUE(service->shuffle());
+    EXPECT_TRUE(service->smartQueue());
+    EXPECT_FALSE(service->normalize());
+
+    prefs.setInt(PrefKeys::playRepeat, 7);
+    makeService();
+    EXPECT_EQ(service->repeat(), PlayRepeat::all);
+}
+
+TEST_F(PlayerServiceTest, CycleRepeatSavesModes)
+{
+    const PlayRepeat order[] = {PlayRepeat::one, PlayRepeat::off, PlayRepeat::all};
+    for (PlayRepeat expected : order) {
+        await(service->cycleRepeat());
+        EXPECT_EQ(service->repeat(), expected);
+        EXPECT_EQ(PreferencesStore::shared().getInt(PrefKeys::playRepeat), qint64(expected));
+        EXPECT_EQ(PreferencesStore::shared().getBool(PrefKeys::playShuffle), false);
+    }
+    await(service->setShuffle(true));
+    EXPECT_EQ(PreferencesStore::shared().getBool(PrefKeys::playShuffle), true);
+}
+
+TEST_F(PlayerServiceTest, MissingLocalFilesMoveTheStartForward)
+{
+    const QList<LocalSong> five{local("l0"), local("l1"), local("l2", false), local("l3", false), local("l4")};
+    await(service->playLocalSongs(five, 2));
+    ASSERT_TRUE(service->currentSong());
+    EXPECT_EQ(service->currentSong()->id, "l4");
+    EXPECT_EQ(queueIds(), (QStringList{"l0", "l1", "l4"}));
+
+    makeService();
+    const QList<LocalSong> tail{local("m0"), local("m1"), local("m2", false), local("m3", false), local("m4", false)};
+    await(service->playLocalSongs(tail, 2));
+    EXPECT_FALSE(service->currentSong());
+    EXPECT_TRUE(fake->log.isEmpty()) << fake->log.join(", ").toStdString();
+    await(service->playLocalSongs(tail, 5));
+    EXPECT_FALSE(service->currentSong());
+}
+
+TEST_F(PlayerServiceTest, PlaySongOutsideTheListGoesFirst)
+{
+    const QList<Song> list{remote("a"), remote("b")};
+    await(service->playSong(remote("x"), list));
+    EXPECT_EQ(queueIds(), (QStringList{"x", "a", "b"}));
+    EXPECT_EQ(service->currentSong()->id, "x");
+
+    const Song gone = PlayerService::localSongs({local("gone", false)}).first();
+    await(service->playSong(gone, list));
+    EXPECT_EQ(queueIds(), (QStringList{"a", "b"}));
+    EXPECT_EQ(service->currentSong()->id, "a");
+}
+
+TEST_F(PlayerServiceTest, SmartQueueExtendsAQueueAboutToEnd)
+{
+    QList<LocalSong> library;
+    for (int i = 0; i < 20; ++i)
+        library.append(local(QStringLiteral("lib%1").arg(i), true, QStringLiteral("Band%1").arg(i % 4)));
+    SettingsService().saveLocalSongs(library);
+    const QList<Song> three = PlayerService::localSongs(library.mid(0, 3));
+
+    await(service->playSong(three[0], three));
+    await(service->setSmartQueue(true));
+    EXPECT_EQ(service->queue().size(), 3); // two entries still follow
+
+    await(service->playSong(three[1], three));
+    ASSERT_TRUE(tavix::test::spinUntil([&] { return service->queue().size() == 13; }));
+    const QStringList ids = queueIds();
+    EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), 13); // nothing already queued
+    EXPECT_TRUE(PreferencesStore::shared().getBool(PrefKeys::smartQueue).value_or(false));
+}
+
+TEST_F(PlayerServiceTest, SongRadioQueuesTheSeedAndThirtyPicks)
+{
+    QList<LocalSong> library;
+    for (int i = 0; i < 40; ++i)
+        library.append(local(QStringLiteral("r%1").arg(i)));
+    SettingsService().saveLocalSongs(library);
+    await(service->startRadio(PlayerService::localSongs({library[5]}).first()));
+    ASSERT_GE(service->queue().size(), 31);
+    EXPECT_EQ(service->queue().first().id, "r5");
+    EXPECT_EQ(service->queue().mid(1, 30).size(), 30);
+    EXPECT_TRUE(service->smartQueue());
+}
+
+TEST_F(PlayerServiceTest, SleepTimerFadesOverTheLastTenSecondsThenPauses)
+{
+    play(remote("a"), 600s);
+    const qint64 start = clockMs;
+    service->setSleepTimer(60s);
+    ASSERT_TRUE(service->sleepEndsAt());
+    clockMs = start + 50'000;
+    await(service->sleepTick());
+    EXPECT_DOUBLE_EQ(fake->volume(), 1.0);
+    clockMs = start + 55'000;
+    await(service->sleepTick());
+    EXPECT_NEAR(fake->volume(), 0.5, 1e-9);
+    clockMs = start + 59'000;
+    await(service->sleepTick());
+    EXPECT_NEAR(fake->volume(), 0.1, 1e-9);
+    clockMs = start + 60'000;
+    await(service->sleepTick());
+    EXPECT_FALSE(service->sleepEndsAt());
+    EXPECT_FALSE(fake->playing());
+    EXPECT_DOUBLE_EQ(fake->volume(), 1.0);
+
+    // End of song and the timer exclude each other.
+    service->setSleepTimer(10min);
+    service->setSleepAtEndOfSong();
+    EXPECT_FALSE(service->sleepEndsAt());
+    EXPECT_TRUE(service->sleepAtEndOfSong());
+    service->setSleepTimer(10min);
+    EXPECT_FALSE(service->sleepAtEndOfSong());
+    service->cancelSleepTimer();
+    EXPECT_FALSE(service->sleepEndsAt());
+}
+
+TEST_F(PlayerServiceTest, VolumeIsClampedAndStored)
+{
+    await(service->setVolume(1.7));
+    EXPECT_DOUBLE_EQ(service->volume(), 1.0);
+    await(service->setVolume(0.3));
+    EXPECT_DOUBLE_EQ(*SettingsService().getVolume(), 0.3);
+    EXPECT_DOUBLE_EQ(fake->volume(), 0.3);
+}
+
+} // namespace
