@@ -1,6 +1,5 @@
 #include "services/CoverArt.h"
 
-#include <QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
 #include <QQueue>
@@ -9,6 +8,7 @@
 
 #include "services/AudioTags.h"
 #include "services/SharedResult.h"
+#include "services/FutureAwaiter.h"
 
 namespace {
 
@@ -117,7 +117,8 @@ QCoro::Task<std::optional<QByteArray>> CoverArt::read(QString path)
     Bytes result;
     try {
         auto future = QtConcurrent::run(&CoverArt::readBytes, path, overridePath);
-        result = co_await future;
+        FutureAwaiter pending(future);
+        result = co_await pending;
     } catch (...) {
         result.reset();
     }

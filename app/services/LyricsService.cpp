@@ -1,6 +1,5 @@
 #include "services/LyricsService.h"
 
-#include <QCoroFuture>
 #include <QCoroNetworkReply>
 #include <QCoroTimer>
 #include <QCryptographicHash>
@@ -25,6 +24,7 @@
 #include "services/AudioTags.h"
 #include "services/Endpoints.h"
 #include "services/SharedResult.h"
+#include "services/FutureAwaiter.h"
 
 namespace {
 
@@ -181,7 +181,8 @@ QCoro::Task<std::optional<Lyrics>> LyricsService::fromFile(QString path)
         return std::nullopt;
     };
     auto future = QtConcurrent::run(read, path);
-    const std::optional<QString> text = co_await future;
+    FutureAwaiter pending(future);
+    const std::optional<QString> text = co_await pending;
     co_return Lyrics::parse(text);
 }
 
