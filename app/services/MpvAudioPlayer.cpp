@@ -538,8 +538,11 @@ QCoro::Task<> MpvAudioPlayer::setVolume(double volume)
 
 QCoro::Task<> MpvAudioPlayer::setSpeed(double speed)
 {
-    auto pending = setProperty(QByteArrayLiteral("speed"), std::clamp(speed, 0.5, 2.0));
+    const double clamped = std::clamp(speed, 0.5, 2.0);
+    auto pending = setProperty(QByteArrayLiteral("speed"), clamped);
     co_await std::move(pending);
+    // The observed property follows only after the reply; callers read the speed at once.
+    m_speed = clamped;
 }
 
 QCoro::Task<> MpvAudioPlayer::setLoopMode(LoopMode mode)

@@ -107,6 +107,11 @@ TEST_F(MpvPlaybackTest, PlaysAdvancesSeeksAndStopsAtTheEnd)
     await(handler.seek(800ms));
     ASSERT_TRUE(spinUntil([&] { return player->position() >= 800ms; }));
 
+    // A speed change shows at once in the player and in the published state.
+    await(handler.setPlaybackSpeed(1.5));
+    EXPECT_DOUBLE_EQ(player->speed(), 1.5);
+    EXPECT_DOUBLE_EQ(handler.playbackState().speed, 1.5);
+
     // The end of the last entry with repeat off: paused at the start of the first.
     ASSERT_TRUE(spinUntil([&] { return !player->playing() && player->currentIndex() == 0; }, 5000));
     EXPECT_EQ(handler.currentIndex(), 0);
