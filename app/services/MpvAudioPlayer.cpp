@@ -507,6 +507,9 @@ QCoro::Task<> MpvAudioPlayer::stop()
 {
     auto pending = callv(QStringLiteral("stop"), QStringLiteral("keep-playlist"));
     co_await std::move(pending);
+    // A stopped player is not playing: whatever is loaded next waits for play().
+    auto pausing = pause();
+    co_await std::move(pausing);
 }
 
 QCoro::Task<> MpvAudioPlayer::seek(microseconds position, std::optional<int> index)
@@ -607,7 +610,8 @@ QCoro::Task<> MpvAudioPlayer::clearSources()
     auto pending = callv(QStringLiteral("stop"));
     co_await std::move(pending);
     m_entryIds.clear();
-    publishChanges(true);
+    auto pausing = pause();
+    co_await std::move(pausing);
 }
 
 QCoro::Task<> MpvAudioPlayer::dispose()

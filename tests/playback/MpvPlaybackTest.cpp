@@ -120,6 +120,28 @@ TEST_F(MpvPlaybackTest, PlaysAdvancesSeeksAndStopsAtTheEnd)
     await(handler.dispose());
 }
 
+TEST_F(MpvPlaybackTest, RemovingTheOnlyEntryStopsAndALaterInsertDoesNotPlay)
+{
+    SongAudioHandler handler;
+    auto* player = handler.player();
+    await(handler.load({ fileSong("wav", wav) }, 0));
+    ASSERT_TRUE(spinUntil([&] { return player->playing() && player->position() > 100ms; }));
+
+    await(handler.removeAt(0));
+    EXPECT_FALSE(player->playing());
+    EXPECT_FALSE(handler.playbackState().playing);
+    EXPECT_FALSE(handler.mediaItem().has_value());
+
+    // The first song put into the empty queue becomes current, and nothing plays.
+    await(handler.addToQueue({ fileSong("flac", flac) }));
+    ASSERT_EQ(handler.mediaItem()->id, "flac");
+    spinUntil([] { return false; }, 300);
+    EXPECT_FALSE(player->playing());
+    EXPECT_LT(player->position(), 50ms);
+    EXPECT_FALSE(handler.error().has_value()) << handler.error().value_or("").toStdString();
+    await(handler.dispose());
+}
+
 TEST_F(MpvPlaybackTest, AMissingFileAndAnUnreachableAddressAreReported)
 {
     SongAudioHandler handler;
