@@ -574,7 +574,8 @@ QCoro::Task<> MpvAudioPlayer::insertSources(int index, QList<AudioSource> source
         }
         ++at;
     }
-    publishChanges(true);
+    // The event goes out once the caller has taken in the edit, never before it resumes.
+    QTimer::singleShot(0, this, [this] { publishChanges(true); });
 }
 
 QCoro::Task<> MpvAudioPlayer::moveSource(int from, int to)
@@ -590,7 +591,8 @@ QCoro::Task<> MpvAudioPlayer::moveSource(int from, int to)
     auto pending = callv(QStringLiteral("playlist-move"), QString::number(from), QString::number(before));
     co_await std::move(pending);
     m_entryIds.move(from, to);
-    publishChanges(true);
+    // The event goes out once the caller has taken in the edit, never before it resumes.
+    QTimer::singleShot(0, this, [this] { publishChanges(true); });
 }
 
 QCoro::Task<> MpvAudioPlayer::removeSource(int index)
@@ -601,7 +603,8 @@ QCoro::Task<> MpvAudioPlayer::removeSource(int index)
     auto pending = callv(QStringLiteral("playlist-remove"), QString::number(index));
     co_await std::move(pending);
     m_entryIds.removeAt(index);
-    publishChanges(true);
+    // The event goes out once the caller has taken in the edit, never before it resumes.
+    QTimer::singleShot(0, this, [this] { publishChanges(true); });
 }
 
 QCoro::Task<> MpvAudioPlayer::clearSources()
