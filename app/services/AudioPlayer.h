@@ -32,7 +32,7 @@ public:
     // Starts playback; completes when the player has taken the request.
     virtual QCoro::Task<> play() = 0;
     virtual QCoro::Task<> pause() = 0;
-    // Stops playback; the playlist stays.
+    // Stops playback and leaves the player paused; the playlist stays.
     virtual QCoro::Task<> stop() = 0;
     // Seeks within the current entry, or, with an index, in that entry (loading it when it is
     // not the current one; completes when it is loaded).
@@ -45,7 +45,7 @@ public:
     virtual QCoro::Task<> insertSources(int index, QList<AudioSource> sources) = 0;
     virtual QCoro::Task<> moveSource(int from, int to) = 0;
     virtual QCoro::Task<> removeSource(int index) = 0;
-    // Stops and leaves an empty playlist.
+    // Stops, leaves the player paused and the playlist empty.
     virtual QCoro::Task<> clearSources() = 0;
     // Ends the player; pending operations fail.
     virtual QCoro::Task<> dispose() = 0;

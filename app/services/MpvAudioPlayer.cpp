@@ -507,6 +507,9 @@ QCoro::Task<> MpvAudioPlayer::stop()
 {
     auto pending = callv(QStringLiteral("stop"), QStringLiteral("keep-playlist"));
     co_await std::move(pending);
+    // A stopped player is not playing: whatever is loaded next waits for play().
+    auto pausing = pause();
+    co_await std::move(pausing);
 }
 
 QCoro::Task<> MpvAudioPlayer::seek(microseconds position, std::optional<int> index)
@@ -538,8 +541,11 @@ QCoro::Task<> MpvAudioPlayer::setVolume(double volume)
 
 QCoro::Task<> MpvAudioPlayer::setSpeed(double speed)
 {
-    auto pending = setProperty(QByteArrayLiteral("speed"), std::clamp(speed, 0.5, 2.0));
+    const double clamped = std::clamp(speed, 0.5, 2.0);
+    auto pending = setProperty(QByteArrayLiteral("speed"), clamped);
     co_await std::move(pending);
+    // The observed property follows only after the reply; callers read the speed at once.
+    m_speed = clamped;
 }
 
 QCoro::Task<> MpvAudioPlayer::setLoopMode(LoopMode mode)
@@ -568,7 +574,8 @@ QCoro::Task<> MpvAudioPlayer::insertSources(int index, QList<AudioSource> source
         }
         ++at;
     }
-    publishChanges(true);
+    // The event goes out once the caller has taken in the edit, never before it resumes.
+    QTimer::singleShot(0, this, [this] { publishChanges(true); });
 }
 
 QCoro::Task<> MpvAudioPlayer::moveSource(int from, int to)
@@ -584,7 +591,8 @@ QCoro::Task<> MpvAudioPlayer::moveSource(int from, int to)
     auto pending = callv(QStringLiteral("playlist-move"), QString::number(from), QString::number(before));
     co_await std::move(pending);
     m_entryIds.move(from, to);
-    publishChanges(true);
+    // The event goes out once the caller has taken in the edit, never before it resumes.
+    QTimer::singleShot(0, this, [this] { publishChanges(true); });
 }
 
 QCoro::Task<> MpvAudioPlayer::removeSource(int index)
@@ -595,7 +603,8 @@ QCoro::Task<> MpvAudioPlayer::removeSource(int index)
     auto pending = callv(QStringLiteral("playlist-remove"), QString::number(index));
     co_await std::move(pending);
     m_entryIds.removeAt(index);
-    publishChanges(true);
+    // The event goes out once the caller has taken in the edit, never before it resumes.
+    QTimer::singleShot(0, this, [this] { publishChanges(true); });
 }
 
 QCoro::Task<> MpvAudioPlayer::clearSources()
@@ -604,7 +613,8 @@ QCoro::Task<> MpvAudioPlayer::clearSources()
     auto pending = callv(QStringLiteral("stop"));
     co_await std::move(pending);
     m_entryIds.clear();
-    publishChanges(true);
+    auto pausing = pause();
+    co_await std::move(pausing);
 }
 
 QCoro::Task<> MpvAudioPlayer::dispose()

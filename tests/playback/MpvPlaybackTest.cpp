@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "services/AudioEngine.h"
@@ -107,10 +108,73 @@ TEST_F(MpvPlaybackTest, PlaysAdvancesSeeksAndStopsAtTheEnd)
     await(handler.seek(800ms));
     ASSERT_TRUE(spinUntil([&] { return player->position() >= 800ms; }));
 
+    // A speed change shows at once in the player and in the published state.
+    await(handler.setPlaybackSpeed(1.5));
+    EXPECT_DOUBLE_EQ(player->speed(), 1.5);
+    EXPECT_DOUBLE_EQ(handler.playbackState().speed, 1.5);
+
     // The end of the last entry with repeat off: paused at the start of the first.
     ASSERT_TRUE(spinUntil([&] { return !player->playing() && player->currentIndex() == 0; }, 5000));
     EXPECT_EQ(handler.currentIndex(), 0);
     EXPECT_LT(player->position(), 100ms);
+    EXPECT_FALSE(handler.error().has_value()) << handler.error().value_or("").toStdString();
+    await(handler.dispose());
+}
+
+TEST_F(MpvPlaybackTest, RemovingTheOnlyEntryStopsAndALaterInsertDoesNotPlay)
+{
+    SongAudioHandler handler;
+    auto* player = handler.player();
+    await(handler.load({ fileSong("wav", wav) }, 0));
+    ASSERT_TRUE(spinUntil([&] { return player->playing() && player->position() > 100ms; }));
+
+    await(handler.removeAt(0));
+    EXPECT_FALSE(player->playing());
+    EXPECT_FALSE(handler.playbackState().playing);
+    EXPECT_FALSE(handler.mediaItem().has_value());
+
+    // The first song put into the empty queue becomes current, and nothing plays.
+    await(handler.addToQueue({ fileSong("flac", flac) }));
+    ASSERT_EQ(handler.mediaItem()->id, "flac");
+    spinUntil([] { return false; }, 300);
+    EXPECT_FALSE(player->playing());
+    EXPECT_LT(player->position(), 50ms);
+    EXPECT_FALSE(handler.error().has_value()) << handler.error().value_or("").toStdString();
+    await(handler.dispose());
+}
+
+TEST_F(MpvPlaybackTest, QueueEditsKeepThePlayingSongCurrent)
+{
+    SongAudioHandler handler;
+    auto* player = handler.player();
+    const QString longer = homeFile("longer.wav");
+    writeWav(longer, 4.0);
+    await(handler.load({ fileSong("wav", wav), fileSong("mp3", mp3), fileSong("long", longer) }, 2));
+    ASSERT_TRUE(spinUntil([&] { return player->position() > 200ms; }, 3000));
+
+    struct Step {
+        const char* edit;
+        std::function<QCoro::Task<>()> run;
+        int index;
+    };
+    const Step steps[] = {
+        { "remove before", [&] { return handler.removeAt(0); }, 1 },
+        { "move the playing one", [&] { return handler.move(1, 0); }, 0 },
+        { "play next", [&] { return handler.playNext({ fileSong("flac", flac) }); }, 0 },
+        { "move another over it", [&] { return handler.move(2, 0); }, 1 },
+        { "clear upcoming", [&] { return handler.clearUpcoming(); }, 0 },
+    };
+    for (const auto& step : steps) {
+        await(step.run());
+        spinUntil([] { return false; }, 50); // the player's events after the edit
+        EXPECT_EQ(handler.currentIndex(), step.index) << step.edit;
+        EXPECT_EQ(player->currentIndex(), step.index) << step.edit;
+        ASSERT_TRUE(handler.mediaItem().has_value()) << step.edit;
+        EXPECT_EQ(handler.mediaItem()->id, "long") << step.edit;
+        EXPECT_EQ(handler.playbackState().queueIndex, step.index) << step.edit;
+    }
+    EXPECT_EQ(handler.songs().size(), 1);
+    EXPECT_TRUE(player->playing());
     EXPECT_FALSE(handler.error().has_value()) << handler.error().value_or("").toStdString();
     await(handler.dispose());
 }
