@@ -149,16 +149,8 @@ QList<Song> PlayerService::localSongs(const QList<LocalSong>& list)
 {
     QList<Song> out;
     out.reserve(list.size());
-    for (const LocalSong& local : list) {
-        Song s;
-        s.id = local.id;
-        s.title = local.title;
-        s.artist = local.artist;
-        s.album = local.album;
-        s.streamUrl = local.path;
-        s.downloadUrl = local.path;
-        out.append(s);
-    }
+    for (const LocalSong& local : list)
+        out.append(Song::fromLocal(local));
     return out;
 }
 
