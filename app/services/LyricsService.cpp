@@ -286,9 +286,14 @@ QCoro::Task<QJsonArray> LyricsService::attempt(LyricsQuery query, int* status)
         throw LyricsHttpError(("lrclib " + reply->errorString()).toStdString());
     if (*status != 200)
         throw LyricsHttpError("lrclib " + std::to_string(*status));
+    const QByteArray body = reply->readAll();
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll(), &error);
-    if (error.error != QJsonParseError::NoError)
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error == QJsonParseError::NoError)
+        co_return doc.isArray() ? doc.array() : QJsonArray();
+    // QJsonDocument refuses a bare value such as null; that is still JSON, just no results.
+    const QJsonDocument wrapped = QJsonDocument::fromJson("[" + body + "]", &error);
+    if (error.error != QJsonParseError::NoError || wrapped.array().size() != 1)
         throw LyricsHttpError("lrclib: the answer is not JSON");
-    co_return doc.isArray() ? doc.array() : QJsonArray();
+    co_return QJsonArray();
 }

@@ -227,6 +227,17 @@ TEST_F(LyricsServiceTest, ClientErrorEndsTheLookupWithoutCaching)
     }
 }
 
+TEST_F(LyricsServiceTest, AnswerThatIsJsonButNoArrayCountsAsNoResults)
+{
+    // Valid JSON that is not an array is an empty result, not a failure; broken JSON fails.
+    for (const QByteArray& body : {QByteArray("null"), QByteArray("\"busy\""), QByteArray("7"), QByteArray("{}")}) {
+        lrclib.peer().on("GET", QStringLiteral("/api/search")).reply(200, body, "application/json");
+        EXPECT_TRUE(await(LyricsService::search(LyricsQuery::freeText("x"))).isEmpty()) << body.constData();
+    }
+    lrclib.peer().on("GET", QStringLiteral("/api/search")).reply(200, "[{\"plainLyrics\": ", "application/json");
+    EXPECT_THROW(await(LyricsService::search(LyricsQuery::freeText("x"))), LyricsHttpError);
+}
+
 TEST_F(LyricsServiceTest, SlowAnswerTimesOutWithoutRetry)
 {
     LyricsService::setTimeouts(milliseconds(200), milliseconds(50));
