@@ -156,6 +156,15 @@ void Artwork::refresh(bool force)
     auto running = loadLocal(*m_path, width, serial);
 }
 
+void Artwork::showBytes(const std::optional<QByteArray>& bytes, int width)
+{
+    QImage image = bytes ? decode(*bytes, width) : QImage();
+    if (image.isNull())
+        showPlaceholder();
+    else
+        showPicture(std::move(image));
+}
+
 QCoro::Task<> Artwork::loadLocal(QString path, int width, quint64 serial)
 {
     QPointer<Artwork> self(this);
@@ -163,11 +172,7 @@ QCoro::Task<> Artwork::loadLocal(QString path, int width, quint64 serial)
     const auto bytes = co_await std::move(loading);
     if (!self || serial != m_serial)
         co_return;
-    QImage image = bytes ? decode(*bytes, width) : QImage();
-    if (image.isNull())
-        showPlaceholder();
-    else
-        showPicture(std::move(image));
+    showBytes(bytes, width);
 }
 
 QCoro::Task<> Artwork::loadWeb(QUrl url, int width, quint64 serial)
@@ -177,11 +182,7 @@ QCoro::Task<> Artwork::loadWeb(QUrl url, int width, quint64 serial)
     const auto bytes = co_await std::move(fetching);
     if (!self || serial != m_serial)
         co_return;
-    QImage image = bytes ? decode(*bytes, width) : QImage();
-    if (image.isNull())
-        showPlaceholder();
-    else
-        showPicture(std::move(image));
+    showBytes(bytes, width);
 }
 
 QCoro::Task<std::optional<QByteArray>> Artwork::download(QUrl url)

@@ -65,6 +65,8 @@ private:
     void refresh(bool force = false);
     void showPlaceholder();
     void showPicture(QImage image);
+    // The decoded picture, or the placeholder when there is none or it does not decode.
+    void showBytes(const std::optional<QByteArray>& bytes, int width);
     int pixelWidth() const;
     QColor accent() const;
     void bindTheme();
