@@ -6,9 +6,9 @@
 #include <QWidget>
 
 #include "channel/tavix_channel.h"
-#include "services/AppPaths.h"
-#include "services/PreferencesStore.h"
-#include "services/WindowChannel.h"
+#include "services/common/AppPaths.h"
+#include "services/store/PreferencesStore.h"
+#include "services/desktop/WindowChannel.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <QCoroTask>
 #include <cstdio>
 
-#include "services/AppPaths.h"
-#include "services/DownloadService.h"
-#include "services/PreferencesStore.h"
-#include "services/SettingsService.h"
+#include "services/common/AppPaths.h"
+#include "services/library/DownloadService.h"
+#include "services/store/PreferencesStore.h"
+#include "services/store/SettingsService.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <sqlite3.h>
 
 #include "models/Song.h"
-#include "services/AppPaths.h"
-#include "services/PreferencesStore.h"
-#include "services/SettingsService.h"
+#include "services/common/AppPaths.h"
+#include "services/store/PreferencesStore.h"
+#include "services/store/SettingsService.h"
 
 namespace {
 

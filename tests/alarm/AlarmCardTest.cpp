@@ -5,10 +5,10 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include "services/PrefKeys.h"
-#include "services/PreferencesStore.h"
+#include "services/store/PrefKeys.h"
+#include "services/store/PreferencesStore.h"
 #include "support/TempHome.h"
-#include "widgets/AlarmCard.h"
+#include "widgets/player/AlarmCard.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "player/PlayerTestBase.h"
-#include "services/AlarmService.h"
-#include "services/PrefKeys.h"
-#include "services/PreferencesStore.h"
+#include "services/playback/AlarmService.h"
+#include "services/store/PrefKeys.h"
+#include "services/store/PreferencesStore.h"
 
 using tavix::test::await;
 

@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "fakes/FakeHttpPeer.h"
-#include "services/AppThemeScope.h"
-#include "services/CoverArt.h"
-#include "services/ThemeController.h"
+#include "services/theme/AppThemeScope.h"
+#include "services/media/CoverArt.h"
+#include "services/theme/ThemeController.h"
 #include "support/Await.h"
 #include "support/AudioFiles.h"
 #include "support/TempHome.h"
-#include "widgets/Artwork.h"
+#include "widgets/common/Artwork.h"
 
 using tavix::test::await;
 using tavix::test::AudioFiles;

@@ -3,7 +3,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
-#include "services/CoverArt.h"
+#include "services/media/CoverArt.h"
 #include "support/Await.h"
 #include "support/AudioFiles.h"
 #include "support/TempHome.h"

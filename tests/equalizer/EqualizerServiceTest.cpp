@@ -1,9 +1,9 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
-#include "services/AudioEngine.h"
-#include "services/EqualizerService.h"
-#include "services/PreferencesStore.h"
+#include "services/engine/AudioEngine.h"
+#include "services/playback/EqualizerService.h"
+#include "services/store/PreferencesStore.h"
 #include "support/Await.h"
 #include "support/TempHome.h"
 

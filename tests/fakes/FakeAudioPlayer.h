@@ -3,7 +3,7 @@
 #include <QHash>
 #include <QStringList>
 
-#include "services/AudioPlayer.h"
+#include "services/engine/AudioPlayer.h"
 
 namespace tavix::test {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "channel/Endpoint.h"
-#include "services/WindowChannel.h"
+#include "services/desktop/WindowChannel.h"
 
 namespace tavix::test {
 

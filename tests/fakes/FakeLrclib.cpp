@@ -3,7 +3,7 @@
 #include <QJsonDocument>
 #include <algorithm>
 
-#include "services/Endpoints.h"
+#include "services/net/Endpoints.h"
 
 namespace tavix::test {
 

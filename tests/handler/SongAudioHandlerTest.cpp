@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/FakeAudioPlayer.h"
-#include "services/SongAudioHandler.h"
+#include "services/playback/SongAudioHandler.h"
 #include "support/Await.h"
 #include "support/TempHome.h"
 

@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "models/AppLanguage.h"
-#include "services/LocaleController.h"
-#include "services/PreferencesStore.h"
+#include "services/locale/LocaleController.h"
+#include "services/store/PreferencesStore.h"
 #include "support/Await.h"
 #include "support/TempHome.h"
 

@@ -5,13 +5,13 @@
 #include <memory>
 #include <stdexcept>
 
-#include "services/L.h"
-#include "services/LocaleController.h"
-#include "services/LocaleScope.h"
+#include "services/locale/L.h"
+#include "services/locale/LocaleController.h"
+#include "services/locale/LocaleScope.h"
 #include "support/Await.h"
 #include "support/TempHome.h"
-#include "widgets/LocaleBinding.h"
-#include "widgets/PlainText.h"
+#include "widgets/common/LocaleBinding.h"
+#include "widgets/common/PlainText.h"
 
 using tavix::test::await;
 using tavix::test::spinUntil;

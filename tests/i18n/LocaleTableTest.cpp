@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "models/AppLanguage.h"
-#include "services/LocaleTable.h"
+#include "services/locale/LocaleTable.h"
 
 namespace {
 

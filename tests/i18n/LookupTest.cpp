@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "services/L.h"
-#include "services/LocaleTable.h"
+#include "services/locale/L.h"
+#include "services/locale/LocaleTable.h"
 
 namespace {
 

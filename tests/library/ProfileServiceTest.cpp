@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "models/JsonRead.h"
-#include "services/PrefKeys.h"
-#include "services/ProfileService.h"
-#include "services/SettingsService.h"
+#include "services/store/PrefKeys.h"
+#include "services/store/ProfileService.h"
+#include "services/store/SettingsService.h"
 #include "support/TempHome.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "models/JsonRead.h"
-#include "services/PrefKeys.h"
-#include "services/SettingsService.h"
+#include "services/store/PrefKeys.h"
+#include "services/store/SettingsService.h"
 #include "support/TempHome.h"
 
 namespace {

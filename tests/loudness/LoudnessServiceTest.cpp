@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include "services/LoudnessService.h"
-#include "services/PrefKeys.h"
-#include "services/PreferencesStore.h"
-#include "services/SpotdlRunner.h"
+#include "services/playback/LoudnessService.h"
+#include "services/store/PrefKeys.h"
+#include "services/store/PreferencesStore.h"
+#include "services/downloads/SpotdlRunner.h"
 #include "support/Await.h"
 #include "support/AudioFiles.h"
 #include "support/TempHome.h"

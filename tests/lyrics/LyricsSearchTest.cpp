@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/FakeLrclib.h"
-#include "services/LyricsService.h"
+#include "services/media/LyricsService.h"
 
 using tavix::test::FakeLrclib;
 

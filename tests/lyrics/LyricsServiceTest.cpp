@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/FakeLrclib.h"
-#include "services/LyricsService.h"
+#include "services/media/LyricsService.h"
 #include "support/Await.h"
 #include "support/AudioFiles.h"
 #include "support/TempHome.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "services/PlaylistIo.h"
+#include "services/library/PlaylistIo.h"
 #include "support/Await.h"
 #include "support/MusicFolderFixture.h"
 

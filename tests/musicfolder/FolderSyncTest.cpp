@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "support/MusicFolderFixture.h"
-#include "services/LibraryScanner.h"
-#include "services/SyncChain.h"
+#include "services/library/LibraryScanner.h"
+#include "services/library/SyncChain.h"
 #include "support/Await.h"
 
 using namespace tavix::test;

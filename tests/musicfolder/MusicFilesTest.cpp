@@ -3,8 +3,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "services/DownloadService.h"
-#include "services/MusicFiles.h"
+#include "services/library/DownloadService.h"
+#include "services/library/MusicFiles.h"
 
 TEST(MusicFiles, NameRules)
 {

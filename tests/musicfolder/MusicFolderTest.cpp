@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/MusicFolderFixture.h"
-#include "services/AppPaths.h"
+#include "services/common/AppPaths.h"
 #include "support/Await.h"
 
 using namespace tavix::test;

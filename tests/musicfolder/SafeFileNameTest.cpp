@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
-#include "services/SafeFileName.h"
+#include "services/common/SafeFileName.h"
 
 using Charset = SafeFileName::Charset;
 

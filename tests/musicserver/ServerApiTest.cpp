@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "fakes/FakeMusicServer.h"
-#include "services/NetworkError.h"
-#include "services/ServerApi.h"
+#include "services/net/NetworkError.h"
+#include "services/library/ServerApi.h"
 #include "support/Await.h"
 #include "support/TempHome.h"
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 
-#include "services/Endpoints.h"
+#include "services/net/Endpoints.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "services/AudioEngine.h"
-#include "services/EqualizerService.h"
-#include "services/MpvAudioPlayer.h"
-#include "services/SongAudioHandler.h"
+#include "services/engine/AudioEngine.h"
+#include "services/playback/EqualizerService.h"
+#include "services/engine/MpvAudioPlayer.h"
+#include "services/playback/SongAudioHandler.h"
 #include "support/Await.h"
 #include "support/TempHome.h"
 

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "PlayerTestBase.h"
-#include "services/PrefKeys.h"
-#include "services/PreferencesStore.h"
+#include "services/store/PrefKeys.h"
+#include "services/store/PreferencesStore.h"
 
 using namespace std::chrono_literals;
 using tavix::test::await;

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "fakes/FakeAudioPlayer.h"
-#include "services/PlayerService.h"
-#include "services/SongAudioHandler.h"
+#include "services/playback/PlayerService.h"
+#include "services/playback/SongAudioHandler.h"
 #include "support/Await.h"
 #include "support/TempHome.h"
 

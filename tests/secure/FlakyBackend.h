@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "services/SecretBackend.h"
+#include "services/store/SecretBackend.h"
 
 // Passes calls to a real backend, or fails them on demand; counts the calls it gets.
 class FlakyBackend : public SecretBackend {

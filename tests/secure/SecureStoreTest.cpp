@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "FlakyBackend.h"
-#include "services/KeychainBackend.h"
-#include "services/SecureStore.h"
+#include "services/store/KeychainBackend.h"
+#include "services/store/SecureStore.h"
 #include "support/Await.h"
 #include "support/TempHome.h"
 

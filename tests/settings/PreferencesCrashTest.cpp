@@ -4,7 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "services/PreferencesStore.h"
+#include "services/store/PreferencesStore.h"
 #include "support/TempHome.h"
 
 using tavix::test::TempHomeTest;

@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
-#include "services/PreferencesStore.h"
+#include "services/store/PreferencesStore.h"
 #include "support/TempHome.h"
 
 using tavix::test::TempHomeTest;

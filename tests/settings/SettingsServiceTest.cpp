@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "services/PrefKeys.h"
-#include "services/SettingsService.h"
+#include "services/store/PrefKeys.h"
+#include "services/store/SettingsService.h"
 #include "support/TempHome.h"
 
 using tavix::test::TempHomeTest;

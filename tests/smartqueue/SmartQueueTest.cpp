@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "services/DailyMix.h"
-#include "services/SmartQueue.h"
+#include "services/playback/DailyMix.h"
+#include "services/playback/SmartQueue.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include "support/MusicFolderFixture.h"
 #include "fakes/FakeMusicServer.h"
-#include "services/AppPaths.h"
-#include "services/ByteStream.h"
-#include "services/NetworkError.h"
-#include "services/PartFile.h"
-#include "services/ReplyByteStream.h"
+#include "services/common/AppPaths.h"
+#include "services/net/ByteStream.h"
+#include "services/net/NetworkError.h"
+#include "services/common/PartFile.h"
+#include "services/net/ReplyByteStream.h"
 #include "support/Await.h"
 
 using namespace tavix::test;

@@ -6,8 +6,8 @@
 #include <QString>
 #include <gtest/gtest.h>
 
-#include "services/DownloadService.h"
-#include "services/SettingsService.h"
+#include "services/library/DownloadService.h"
+#include "services/store/SettingsService.h"
 #include "support/TempHome.h"
 
 namespace tavix::test {

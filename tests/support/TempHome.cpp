@@ -4,7 +4,7 @@
 #include <QFile>
 #include <vector>
 
-#include "services/PreferencesStore.h"
+#include "services/store/PreferencesStore.h"
 
 namespace tavix::test {
 

@@ -5,8 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "services/AppPaths.h"
-#include "services/Endpoints.h"
+#include "services/common/AppPaths.h"
+#include "services/net/Endpoints.h"
 #include "support/TempHome.h"
 
 int main(int argc, char** argv)

@@ -6,9 +6,9 @@
 #include <memory>
 #include <optional>
 
-#include "services/AppPaths.h"
-#include "services/PreferencesStore.h"
-#include "services/ThemeController.h"
+#include "services/common/AppPaths.h"
+#include "services/store/PreferencesStore.h"
+#include "services/theme/ThemeController.h"
 #include "support/Await.h"
 #include "support/TempHome.h"
 

@@ -3,7 +3,7 @@
 
 #include "fakes/FakeHost.h"
 #include "golden/GoldenMessages.h"
-#include "services/WindowChannel.h"
+#include "services/desktop/WindowChannel.h"
 #include "support/Await.h"
 
 using namespace tavix;

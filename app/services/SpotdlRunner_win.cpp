@@ -1,6 +1,0 @@
-#include "services/SpotdlRunner.h"
-
-QString SpotdlRunner::executableName(const QString& name)
-{
-    return name + QStringLiteral(".exe");
-}

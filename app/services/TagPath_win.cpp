@@ -1,8 +1,0 @@
-#include "services/TagPath.h"
-
-TagPath::TagPath(const QString& path) : m_wide(path.toStdWString()) {}
-
-TagLib::FileName TagPath::name() const
-{
-    return m_wide.c_str();
-}

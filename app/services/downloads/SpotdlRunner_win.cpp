@@ -1,0 +1,6 @@
+#include "services/downloads/SpotdlRunner.h"
+
+QString SpotdlRunner::executableName(const QString& name)
+{
+    return name + QStringLiteral(".exe");
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+
+#include "services/engine/AudioSource.h"
+
+// A failure of the audio player or its engine; the text is the engine's own.
+class AudioPlayerError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class ProcessingState { idle, loading, buffering, ready, completed };
+enum class LoopMode { off, one };
+
+// An audio player with a playlist of sources. Every operation completes when the player has done
+// it, or fails with AudioPlayerError. The feeds are signals; the getters read the state at the
+// moment.
+class AudioPlayer : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Replaces the playlist; completes when the entry at `initialIndex` is loaded.
+    virtual QCoro::Task<> setAudioSources(QList<AudioSource> sources, int initialIndex,
+        std::chrono::microseconds initialPosition) = 0;
+    // Starts playback; completes when the player has taken the request.
+    virtual QCoro::Task<> play() = 0;
+    virtual QCoro::Task<> pause() = 0;
+    // Stops playback and leaves the player paused; the playlist stays.
+    virtual QCoro::Task<> stop() = 0;
+    // Seeks within the current entry, or, with an index, in that entry (loading it when it is
+    // not the current one; completes when it is loaded).
+    virtual QCoro::Task<> seek(std::chrono::microseconds position, std::optional<int> index = std::nullopt) = 0;
+    // A linear loudness factor 0..1.3.
+    virtual QCoro::Task<> setVolume(double volume) = 0;
+    virtual QCoro::Task<> setSpeed(double speed) = 0;
+    virtual QCoro::Task<> setLoopMode(LoopMode mode) = 0;
+    // Playlist edits never restart what plays.
+    virtual QCoro::Task<> insertSources(int index, QList<AudioSource> sources) = 0;
+    virtual QCoro::Task<> moveSource(int from, int to) = 0;
+    virtual QCoro::Task<> removeSource(int index) = 0;
+    // Stops, leaves the player paused and the playlist empty.
+    virtual QCoro::Task<> clearSources() = 0;
+    // Ends the player; pending operations fail.
+    virtual QCoro::Task<> dispose() = 0;
+
+    virtual bool playing() const = 0;
+    virtual std::chrono::microseconds position() const = 0;
+    virtual std::chrono::microseconds bufferedPosition() const = 0;
+    virtual std::optional<std::chrono::microseconds> duration() const = 0;
+    virtual double speed() const = 0;
+    virtual double volume() const = 0;
+    virtual ProcessingState processingState() const = 0;
+    virtual std::optional<int> currentIndex() const = 0;
+    virtual int sourceCount() const = 0;
+
+Q_SIGNALS:
+    // On every player event and, while playing, every duration/800 (16..200 ms); changed values only.
+    void positionChanged(std::chrono::microseconds position);
+    void bufferedPositionChanged(std::chrono::microseconds position);
+    void playingChanged(bool playing);
+    // On every change of the processing state or the current index.
+    void playbackEventChanged(ProcessingState state, std::optional<int> currentIndex);
+    void durationChanged(std::optional<std::chrono::microseconds> duration);
+};

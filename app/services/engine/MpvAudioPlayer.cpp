@@ -1,0 +1,817 @@
+#include "services/engine/MpvAudioPlayer.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <QQueue>
+#include <atomic>
+#include <clocale>
+#include <cmath>
+#include <mpv/client.h>
+
+#include "services/engine/AudioEngine.h"
+#include "services/engine/EnginePlayer.h"
+
+using std::chrono::microseconds;
+
+// Every awaited task is made in a statement of its own: GCC 12 can destroy the argument
+// temporaries of a co_await full-expression twice.
+
+namespace {
+
+QString errorText(int code)
+{
+    return QString::fromUtf8(mpv_error_string(code));
+}
+
+QVariant nodeToVariant(const mpv_node& node)
+{
+    switch (node.format) {
+    case MPV_FORMAT_STRING:
+        return QString::fromUtf8(node.u.string);
+    case MPV_FORMAT_FLAG:
+        return bool(node.u.flag);
+    case MPV_FORMAT_INT64:
+        return qint64(node.u.int64);
+    case MPV_FORMAT_DOUBLE:
+        return node.u.double_;
+    case MPV_FORMAT_NODE_ARRAY: {
+        QVariantList list;
+        for (int i = 0; i < node.u.list->num; ++i)
+            list.append(nodeToVariant(node.u.list->values[i]));
+        return list;
+    }
+    case MPV_FORMAT_NODE_MAP: {
+        QVariantMap map;
+        for (int i = 0; i < node.u.list->num; ++i)
+            map.insert(QString::fromUtf8(node.u.list->keys[i]), nodeToVariant(node.u.list->values[i]));
+        return map;
+    }
+    default:
+        return {};
+    }
+}
+
+// Observed properties; the reply id tells them apart.
+enum Observed : uint64_t {
+    obsTimePos = 1,
+    obsDuration,
+    obsPause,
+    obsEof,
+    obsPausedForCache,
+    obsCacheTime,
+    obsSpeed,
+    obsIdle,
+    obsAudioDevice,
+    obsAudioDeviceList,
+};
+
+} // namespace
+
+// The mpv handle: options, the event drain on the UI thread and the request queue. Requests go
+// to mpv one at a time, so they take effect in the order they were made (mpv may reorder
+// concurrent asynchronous requests).
+class MpvAudioPlayer::Engine final : public EnginePlayer {
+public:
+    std::function<void(const mpv_event&)> onEvent;
+
+    Engine()
+    {
+        // mpv parses numbers with the C library and refuses to start under another LC_NUMERIC.
+        std::setlocale(LC_NUMERIC, "C");
+        m_handle = mpv_create();
+        if (!m_handle)
+            throw AudioPlayerError("mpv: could not create a player");
+        const QString output = AudioEngine::audioOutputOverride();
+        const QByteArray buffer = QByteArray::number(AudioEngine::bufferSize());
+        const std::pair<const char*, QByteArray> options[] = {
+            { "config", "no" },
+            { "load-scripts", "no" },
+            { "ytdl", "no" },
+            { "osc", "no" },
+            { "load-stats-overlay", "no" },
+            { "load-osd-console", "no" },
+            { "load-auto-profiles", "no" },
+            { "input-default-bindings", "no" },
+            { "input-vo-keyboard", "no" },
+            { "input-terminal", "no" },
+            { "terminal", "no" },
+            { "resume-playback", "no" },
+            { "vid", "no" },
+            { "audio-display", "no" },
+            { "sub-auto", "no" },
+            { "idle", "yes" },
+            { "keep-open", "yes" },
+            { "keep-open-pause", "no" },
+            { "gapless-audio", "yes" },
+            { "pause", "yes" },
+            // A stream is played as itself: playlists and references inside it are not followed.
+            { "access-references", "no" },
+            { "load-unsafe-playlists", "no" },
+            { "demuxer-max-bytes", buffer },
+        };
+        for (const auto& [name, value] : options)
+            mpv_set_option_string(m_handle, name, value.constData());
+        if (!output.isEmpty() && mpv_set_option_string(m_handle, "ao", output.toUtf8().constData()) < 0) {
+            mpv_terminate_destroy(m_handle);
+            throw AudioPlayerError("mpv: unknown audio output " + output.toStdString());
+        }
+        const int rc = mpv_initialize(m_handle);
+        if (rc < 0) {
+            mpv_terminate_destroy(m_handle);
+            throw AudioPlayerError("mpv: " + errorText(rc).toStdString());
+        }
+        mpv_request_log_messages(m_handle, "error");
+        mpv_observe_property(m_handle, obsAudioDevice, "audio-device", MPV_FORMAT_STRING);
+        mpv_observe_property(m_handle, obsAudioDeviceList, "audio-device-list", MPV_FORMAT_NODE);
+        mpv_set_wakeup_callback(m_handle, &Engine::wakeup, this);
+    }
+
+    ~Engine() override { close(); }
+
+    mpv_handle* handle() const { return m_handle; }
+    bool isOpen() const { return m_handle != nullptr; }
+
+    void close()
+    {
+        if (!m_handle)
+            return;
+        mpv_set_wakeup_callback(m_handle, nullptr, nullptr);
+        mpv_handle* handle = std::exchange(m_handle, nullptr);
+        mpv_terminate_destroy(handle);
+        // Waiters resume later, from the event loop, never inside a destructor.
+        QList<Completion> pending;
+        if (m_inFlight)
+            pending.append(m_inFlight->second);
+        m_inFlight.reset();
+        while (!m_waiting.isEmpty())
+            pending.append(m_waiting.dequeue().done);
+        if (!pending.isEmpty()) {
+            QTimer::singleShot(0, QCoreApplication::instance(), [pending] {
+                for (const auto& c : pending)
+                    c.fail(AudioPlayerError("the player is closed"));
+            });
+        }
+    }
+
+    Completion command(const QStringList& args)
+    {
+        QList<QByteArray> words;
+        for (const auto& a : args)
+            words.append(a.toUtf8());
+        return enqueue([words](mpv_handle* h, uint64_t id) {
+            std::vector<const char*> argv;
+            for (const auto& w : words)
+                argv.push_back(w.constData());
+            argv.push_back(nullptr);
+            return mpv_command_async(h, id, argv.data());
+        });
+    }
+
+    Completion setProperty(const QByteArray& name, const QVariant& value)
+    {
+        return enqueue([name, value](mpv_handle* h, uint64_t id) {
+            switch (value.typeId()) {
+            case QMetaType::Bool: {
+                int flag = value.toBool() ? 1 : 0;
+                return mpv_set_property_async(h, id, name.constData(), MPV_FORMAT_FLAG, &flag);
+            }
+            case QMetaType::Double: {
+                double d = value.toDouble();
+                return mpv_set_property_async(h, id, name.constData(), MPV_FORMAT_DOUBLE, &d);
+            }
+            case QMetaType::LongLong: {
+                int64_t i = value.toLongLong();
+                return mpv_set_property_async(h, id, name.constData(), MPV_FORMAT_INT64, &i);
+            }
+            default: {
+                const QByteArray text = value.toString().toUtf8();
+                const char* s = text.constData();
+                return mpv_set_property_async(h, id, name.constData(), MPV_FORMAT_STRING, &s);
+            }
+            }
+        });
+    }
+
+    void observe(uint64_t id, const char* name, mpv_format format)
+    {
+        if (m_handle)
+            mpv_observe_property(m_handle, id, name, format);
+    }
+
+    // EnginePlayer
+    QCoro::Task<> setStringProperty(const QString& name, const QString& value) override
+    {
+        if (!m_handle)
+            throw AudioPlayerError("the player is closed");
+        auto pending = setProperty(name.toUtf8(), value);
+        co_await std::move(pending);
+    }
+
+    std::optional<AudioDevice> audioDevice() const override
+    {
+        if (!m_deviceName)
+            return std::nullopt;
+        for (const auto& d : m_devices)
+            if (d.name == *m_deviceName)
+                return d;
+        return AudioDevice { *m_deviceName, QString() };
+    }
+
+    QList<AudioDevice> audioDevices() const override { return m_devices; }
+
+    QCoro::Task<> setAudioDevice(const AudioDevice& device) override
+    {
+        if (!m_handle)
+            throw AudioPlayerError("the player is closed");
+        auto pending2 = setProperty(QByteArrayLiteral("audio-device"), device.name);
+        co_await std::move(pending2);
+    }
+
+private:
+    using Sender = std::function<int(mpv_handle*, uint64_t)>;
+    struct Request {
+        Sender send;
+        Completion done;
+    };
+
+    static void wakeup(void* data)
+    {
+        auto* self = static_cast<Engine*>(data);
+        if (self->m_wakePending.exchange(true))
+            return;
+        QMetaObject::invokeMethod(self, [self] { self->drain(); }, Qt::QueuedConnection);
+    }
+
+    Completion enqueue(Sender send)
+    {
+        Completion done;
+        if (!m_handle) {
+            done.fail(AudioPlayerError("the player is closed"));
+            return done;
+        }
+        m_waiting.enqueue({ std::move(send), done });
+        pump();
+        return done;
+    }
+
+    void pump()
+    {
+        while (m_handle && !m_inFlight && !m_waiting.isEmpty()) {
+            Request r = m_waiting.dequeue();
+            const uint64_t id = m_nextId++;
+            const int rc = r.send(m_handle, id);
+            if (rc < 0)
+                r.done.fail(AudioPlayerError(errorText(rc).toStdString()));
+            else
+                m_inFlight = std::make_pair(id, r.done);
+        }
+    }
+
+    void drain()
+    {
+        m_wakePending = false;
+        if (m_draining) {
+            QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
+            return;
+        }
+        m_draining = true;
+        QPointer<Engine> self(this);
+        while (m_handle) {
+            mpv_event* event = mpv_wait_event(m_handle, 0);
+            if (event->event_id == MPV_EVENT_NONE)
+                break;
+            dispatch(*event);
+            if (!self)
+                return;
+        }
+        m_draining = false;
+    }
+
+    void dispatch(const mpv_event& event)
+    {
+        switch (event.event_id) {
+        case MPV_EVENT_COMMAND_REPLY:
+        case MPV_EVENT_SET_PROPERTY_REPLY:
+        case MPV_EVENT_GET_PROPERTY_REPLY: {
+            if (!m_inFlight || m_inFlight->first != event.reply_userdata)
+                return;
+            Completion done = m_inFlight->second;
+            m_inFlight.reset();
+            QVariant result;
+            if (event.event_id == MPV_EVENT_COMMAND_REPLY && event.data)
+                result = nodeToVariant(static_cast<mpv_event_command*>(event.data)->result);
+            const int error = event.error;
+            pump();
+            if (error < 0)
+                done.fail(AudioPlayerError(errorText(error).toStdString()));
+            else
+                done.resolve(result);
+            return;
+        }
+        case MPV_EVENT_LOG_MESSAGE: {
+            const auto* log = static_cast<mpv_event_log_message*>(event.data);
+            const QString text = QString::fromUtf8(log->prefix) + QStringLiteral(": ") + QString::fromUtf8(log->text).trimmed();
+            qWarning().noquote() << "mpv:" << text;
+            Q_EMIT engineError(text);
+            return;
+        }
+        case MPV_EVENT_PROPERTY_CHANGE:
+            if (event.reply_userdata == obsAudioDevice || event.reply_userdata == obsAudioDeviceList) {
+                readDevices(*static_cast<mpv_event_property*>(event.data), event.reply_userdata);
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+        if (onEvent)
+            onEvent(event);
+    }
+
+    void readDevices(const mpv_event_property& property, uint64_t id)
+    {
+        if (id == obsAudioDevice) {
+            if (property.format == MPV_FORMAT_STRING)
+                m_deviceName = QString::fromUtf8(*static_cast<char**>(property.data));
+            else
+                m_deviceName.reset();
+        } else {
+            m_devices.clear();
+            if (property.format == MPV_FORMAT_NODE) {
+                const QVariantList list = nodeToVariant(*static_cast<mpv_node*>(property.data)).toList();
+                for (const auto& entry : list) {
+                    const QVariantMap map = entry.toMap();
+                    m_devices.append({ map.value(QStringLiteral("name")).toString(),
+                        map.value(QStringLiteral("description")).toString() });
+                }
+            }
+        }
+        Q_EMIT audioDevicesChanged();
+    }
+
+    mpv_handle* m_handle = nullptr;
+    std::atomic<bool> m_wakePending { false };
+    bool m_draining = false;
+    uint64_t m_nextId = 1000;
+    QQueue<Request> m_waiting;
+    std::optional<std::pair<uint64_t, Completion>> m_inFlight;
+    std::optional<QString> m_deviceName;
+    QList<AudioDevice> m_devices;
+};
+
+MpvAudioPlayer::MpvAudioPlayer(QObject* parent) : AudioPlayer(parent), m_engine(std::make_unique<Engine>())
+{
+    m_engine->onEvent = [this](const mpv_event& event) { onEngineEvent(&event); };
+    m_engine->observe(obsTimePos, "time-pos", MPV_FORMAT_DOUBLE);
+    m_engine->observe(obsDuration, "duration", MPV_FORMAT_DOUBLE);
+    m_engine->observe(obsPause, "pause", MPV_FORMAT_FLAG);
+    m_engine->observe(obsEof, "eof-reached", MPV_FORMAT_FLAG);
+    m_engine->observe(obsPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
+    m_engine->observe(obsCacheTime, "demuxer-cache-time", MPV_FORMAT_DOUBLE);
+    m_engine->observe(obsSpeed, "speed", MPV_FORMAT_DOUBLE);
+    m_engine->observe(obsIdle, "idle-active", MPV_FORMAT_FLAG);
+    m_positionTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_positionTimer, &QTimer::timeout, this, &MpvAudioPlayer::emitPositionIfChanged);
+    AudioEngine::notifyPlayerCreated(m_engine.get());
+}
+
+MpvAudioPlayer::~MpvAudioPlayer()
+{
+    shutdown();
+}
+
+void MpvAudioPlayer::checkEngine()
+{
+    const unsigned long version = mpv_client_api_version();
+    if ((version >> 16) != 2)
+        throw AudioEngineError(QStringLiteral("libmpv client API %1.%2 is not supported")
+                                   .arg(version >> 16).arg(version & 0xffff).toStdString());
+}
+
+EnginePlayer* MpvAudioPlayer::enginePlayer() const
+{
+    return m_engine.get();
+}
+
+void MpvAudioPlayer::ensureOpen() const
+{
+    if (m_disposed || !m_engine->isOpen())
+        throw AudioPlayerError("the player is closed");
+}
+
+QCoro::Task<QVariant> MpvAudioPlayer::call(QStringList args)
+{
+    ensureOpen();
+    QPointer<MpvAudioPlayer> self(this);
+    auto pending3 = m_engine->command(args);
+    QVariant result = co_await std::move(pending3);
+    if (!self)
+        throw AudioPlayerError("the player is closed");
+    co_return result;
+}
+
+QCoro::Task<> MpvAudioPlayer::setProperty(QByteArray name, QVariant value)
+{
+    ensureOpen();
+    QPointer<MpvAudioPlayer> self(this);
+    auto pending = m_engine->setProperty(name, value);
+    co_await std::move(pending);
+    if (!self)
+        throw AudioPlayerError("the player is closed");
+}
+
+namespace {
+QString seconds(microseconds t)
+{
+    return QString::number(double(t.count()) / 1e6, 'f', 6);
+}
+
+QString target(const AudioSource& source)
+{
+    return source.location();
+}
+
+qint64 entryIdOf(const QVariant& result)
+{
+    const QVariant id = result.toMap().value(QStringLiteral("playlist_entry_id"));
+    if (!id.isValid())
+        throw AudioPlayerError("mpv did not name the new playlist entry");
+    return id.toLongLong();
+}
+} // namespace
+
+Completion MpvAudioPlayer::armLoadWait(qint64 entryId)
+{
+    failLoadWait(QStringLiteral("loading interrupted"));
+    m_loadWait = LoadWait { entryId, false, Completion() };
+    return m_loadWait->done;
+}
+
+void MpvAudioPlayer::failLoadWait(const QString& text)
+{
+    if (!m_loadWait)
+        return;
+    Completion done = m_loadWait->done;
+    m_loadWait.reset();
+    done.fail(AudioPlayerError(text.toStdString()));
+}
+
+QCoro::Task<> MpvAudioPlayer::playEntry(int index, microseconds position)
+{
+    if (position.count() > 0) {
+        auto pending = setProperty(QByteArrayLiteral("start"), seconds(position));
+        co_await std::move(pending);
+        m_resetStart = true;
+    }
+    Completion loaded = armLoadWait(m_entryIds.at(index));
+    auto pending2 = callv(QStringLiteral("playlist-play-index"), QString::number(index));
+    co_await std::move(pending2);
+    co_await loaded;
+}
+
+QCoro::Task<> MpvAudioPlayer::setAudioSources(QList<AudioSource> sources, int initialIndex, microseconds initialPosition)
+{
+    ensureOpen();
+    failLoadWait(QStringLiteral("loading interrupted"));
+    auto pending = callv(QStringLiteral("stop"));
+    co_await std::move(pending);
+    m_entryIds.clear();
+    for (const auto& source : sources) {
+        auto pending8 = callv(QStringLiteral("loadfile"), target(source), QStringLiteral("append"));
+        const QVariant result = co_await std::move(pending8);
+        m_entryIds.append(entryIdOf(result));
+    }
+    if (m_entryIds.isEmpty())
+        co_return;
+    auto pending2 = playEntry(std::clamp(initialIndex, 0, int(m_entryIds.size()) - 1), initialPosition);
+    co_await std::move(pending2);
+}
+
+QCoro::Task<> MpvAudioPlayer::play()
+{
+    auto pending = setProperty(QByteArrayLiteral("pause"), false);
+    co_await std::move(pending);
+    m_paused = false;
+    publishChanges(true);
+}
+
+QCoro::Task<> MpvAudioPlayer::pause()
+{
+    auto pending = setProperty(QByteArrayLiteral("pause"), true);
+    co_await std::move(pending);
+    m_paused = true;
+    publishChanges(true);
+}
+
+QCoro::Task<> MpvAudioPlayer::stop()
+{
+    auto pending = callv(QStringLiteral("stop"), QStringLiteral("keep-playlist"));
+    co_await std::move(pending);
+    // A stopped player is not playing: whatever is loaded next waits for play().
+    auto pausing = pause();
+    co_await std::move(pausing);
+}
+
+QCoro::Task<> MpvAudioPlayer::seek(microseconds position, std::optional<int> index)
+{
+    ensureOpen();
+    if (index) {
+        if (m_entryIds.isEmpty())
+            co_return;
+        if (*index < 0 || *index >= m_entryIds.size())
+            throw AudioPlayerError("no playlist entry at that index");
+        if (currentIndex() != index || m_loading || processingState() == ProcessingState::idle) {
+            auto pending = playEntry(*index, position);
+            co_await std::move(pending);
+            co_return;
+        }
+    }
+    auto pending2 = callv(QStringLiteral("seek"), seconds(position), QStringLiteral("absolute"));
+    co_await std::move(pending2);
+}
+
+QCoro::Task<> MpvAudioPlayer::setVolume(double volume)
+{
+    const double linear = std::clamp(volume, 0.0, 1.3);
+    // mpv's volume is cubic: its gain is (volume/100)^3.
+    auto pending = setProperty(QByteArrayLiteral("volume"), 100.0 * std::cbrt(linear));
+    co_await std::move(pending);
+    m_volume = linear;
+}
+
+QCoro::Task<> MpvAudioPlayer::setSpeed(double speed)
+{
+    const double clamped = std::clamp(speed, 0.5, 2.0);
+    auto pending = setProperty(QByteArrayLiteral("speed"), clamped);
+    co_await std::move(pending);
+    // The observed property follows only after the reply; callers read the speed at once.
+    m_speed = clamped;
+}
+
+QCoro::Task<> MpvAudioPlayer::setLoopMode(LoopMode mode)
+{
+    auto pending = setProperty(QByteArrayLiteral("loop-file"), mode == LoopMode::one ? QStringLiteral("inf") : QStringLiteral("no"));
+    co_await std::move(pending);
+}
+
+QCoro::Task<> MpvAudioPlayer::insertSources(int index, QList<AudioSource> sources)
+{
+    ensureOpen();
+    if (index < 0 || index > m_entryIds.size())
+        throw AudioPlayerError("insert position out of range");
+    // libmpv 0.35 only appends: each entry is appended, then moved into place.
+    int at = index;
+    for (const auto& source : sources) {
+        auto pending18 = callv(QStringLiteral("loadfile"), target(source), QStringLiteral("append"));
+        const QVariant result = co_await std::move(pending18);
+        const qint64 id = entryIdOf(result);
+        const int last = int(m_entryIds.size());
+        m_entryIds.append(id);
+        if (at != last) {
+            auto pending = callv(QStringLiteral("playlist-move"), QString::number(last), QString::number(at));
+            co_await std::move(pending);
+            m_entryIds.move(last, at);
+        }
+        ++at;
+    }
+    // The event goes out once the caller has taken in the edit, never before it resumes.
+    QTimer::singleShot(0, this, [this] { publishChanges(true); });
+}
+
+QCoro::Task<> MpvAudioPlayer::moveSource(int from, int to)
+{
+    ensureOpen();
+    const int n = int(m_entryIds.size());
+    if (from < 0 || from >= n || to < 0 || to >= n)
+        throw AudioPlayerError("move out of range");
+    if (from == to)
+        co_return;
+    // mpv's second index names the entry to stand before.
+    const int before = from < to ? to + 1 : to;
+    auto pending = callv(QStringLiteral("playlist-move"), QString::number(from), QString::number(before));
+    co_await std::move(pending);
+    m_entryIds.move(from, to);
+    // The event goes out once the caller has taken in the edit, never before it resumes.
+    QTimer::singleShot(0, this, [this] { publishChanges(true); });
+}
+
+QCoro::Task<> MpvAudioPlayer::removeSource(int index)
+{
+    ensureOpen();
+    if (index < 0 || index >= m_entryIds.size())
+        throw AudioPlayerError("remove out of range");
+    auto pending = callv(QStringLiteral("playlist-remove"), QString::number(index));
+    co_await std::move(pending);
+    m_entryIds.removeAt(index);
+    // The event goes out once the caller has taken in the edit, never before it resumes.
+    QTimer::singleShot(0, this, [this] { publishChanges(true); });
+}
+
+QCoro::Task<> MpvAudioPlayer::clearSources()
+{
+    // "stop" clears the whole playlist; "playlist-clear" would keep the playing entry.
+    auto pending = callv(QStringLiteral("stop"));
+    co_await std::move(pending);
+    m_entryIds.clear();
+    auto pausing = pause();
+    co_await std::move(pausing);
+}
+
+QCoro::Task<> MpvAudioPlayer::dispose()
+{
+    shutdown();
+    co_return;
+}
+
+void MpvAudioPlayer::shutdown()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    m_positionTimer.stop();
+    m_engine->onEvent = nullptr;
+    m_engine->close();
+    if (m_loadWait) {
+        Completion done = m_loadWait->done;
+        m_loadWait.reset();
+        QTimer::singleShot(0, QCoreApplication::instance(), [done] { done.fail(AudioPlayerError("the player is closed")); });
+    }
+}
+
+microseconds MpvAudioPlayer::position() const
+{
+    return microseconds(std::llround(m_timePos * 1e6));
+}
+
+microseconds MpvAudioPlayer::bufferedPosition() const
+{
+    return microseconds(std::llround(std::max(m_cacheTime, m_timePos) * 1e6));
+}
+
+std::optional<microseconds> MpvAudioPlayer::duration() const
+{
+    if (!m_duration)
+        return std::nullopt;
+    return microseconds(std::llround(*m_duration * 1e6));
+}
+
+ProcessingState MpvAudioPlayer::processingState() const
+{
+    if (m_entryIds.isEmpty() || !m_active)
+        return ProcessingState::idle;
+    if (m_loading)
+        return ProcessingState::loading;
+    if (m_eof)
+        return ProcessingState::completed;
+    if (m_pausedForCache)
+        return ProcessingState::buffering;
+    return ProcessingState::ready;
+}
+
+std::optional<int> MpvAudioPlayer::currentIndex() const
+{
+    if (!m_active || !m_currentId)
+        return std::nullopt;
+    const qsizetype i = m_entryIds.indexOf(*m_currentId);
+    if (i < 0)
+        return std::nullopt;
+    return int(i);
+}
+
+void MpvAudioPlayer::onEngineEvent(const void* raw)
+{
+    const auto& event = *static_cast<const mpv_event*>(raw);
+    bool playerEvent = true;
+    switch (event.event_id) {
+    case MPV_EVENT_START_FILE: {
+        const qint64 id = static_cast<mpv_event_start_file*>(event.data)->playlist_entry_id;
+        m_currentId = id;
+        m_active = true;
+        m_loading = true;
+        m_eof = false;
+        m_timePos = 0;
+        m_duration.reset();
+        if (m_loadWait && m_loadWait->entryId == id)
+            m_loadWait->started = true;
+        break;
+    }
+    case MPV_EVENT_FILE_LOADED:
+        m_loading = false;
+        if (m_resetStart) {
+            m_resetStart = false;
+            auto reset = setProperty(QByteArrayLiteral("start"), QStringLiteral("none"));
+        }
+        if (m_loadWait && m_loadWait->started) {
+            Completion done = m_loadWait->done;
+            m_loadWait.reset();
+            done.resolve();
+        }
+        break;
+    case MPV_EVENT_END_FILE: {
+        const auto* end = static_cast<mpv_event_end_file*>(event.data);
+        if (m_currentId && *m_currentId == end->playlist_entry_id)
+            m_loading = false;
+        if (m_loadWait && m_loadWait->entryId == end->playlist_entry_id) {
+            if (m_resetStart) {
+                m_resetStart = false;
+                auto reset = setProperty(QByteArrayLiteral("start"), QStringLiteral("none"));
+            }
+            failLoadWait(end->reason == MPV_END_FILE_REASON_ERROR ? errorText(end->error)
+                                                                  : QStringLiteral("loading interrupted"));
+        }
+        break;
+    }
+    case MPV_EVENT_PROPERTY_CHANGE:
+        playerEvent = event.reply_userdata != obsTimePos;
+        onPropertyChange(event.data);
+        break;
+    default:
+        break;
+    }
+    publishChanges(playerEvent);
+}
+
+void MpvAudioPlayer::onPropertyChange(const void* raw)
+{
+    const auto& property = *static_cast<const mpv_event_property*>(raw);
+    const QByteArray name(property.name);
+    const bool known = property.format != MPV_FORMAT_NONE && property.data;
+    const auto flag = [&] { return known && *static_cast<int*>(property.data) != 0; };
+    const auto number = [&] { return known ? std::optional<double>(*static_cast<double*>(property.data)) : std::nullopt; };
+    if (name == "time-pos")
+        m_timePos = std::max(0.0, number().value_or(m_loading ? 0.0 : m_timePos));
+    else if (name == "duration")
+        m_duration = number();
+    else if (name == "pause")
+        m_paused = flag();
+    else if (name == "eof-reached")
+        m_eof = flag();
+    else if (name == "paused-for-cache")
+        m_pausedForCache = flag();
+    else if (name == "demuxer-cache-time")
+        m_cacheTime = number().value_or(0.0);
+    else if (name == "speed")
+        m_speed = number().value_or(m_speed);
+    else if (name == "idle-active" && flag())
+        m_active = false;
+}
+
+void MpvAudioPlayer::publishChanges(bool playerEvent)
+{
+    QPointer<MpvAudioPlayer> self(this);
+    const bool nowPlaying = playing();
+    if (nowPlaying != m_lastPlaying) {
+        m_lastPlaying = nowPlaying;
+        updatePositionTimer();
+        Q_EMIT playingChanged(nowPlaying);
+        if (!self)
+            return;
+    }
+    const auto d = duration();
+    if (d != m_lastDuration) {
+        m_lastDuration = d;
+        updatePositionTimer();
+        Q_EMIT durationChanged(d);
+        if (!self)
+            return;
+    }
+    const auto buffered = bufferedPosition();
+    if (buffered != m_lastBuffered) {
+        m_lastBuffered = buffered;
+        Q_EMIT bufferedPositionChanged(buffered);
+        if (!self)
+            return;
+    }
+    const auto state = processingState();
+    const auto index = currentIndex();
+    if (state != m_lastState || index != m_lastIndex) {
+        m_lastState = state;
+        m_lastIndex = index;
+        Q_EMIT playbackEventChanged(state, index);
+        if (!self)
+            return;
+    }
+    if (playerEvent)
+        emitPositionIfChanged();
+}
+
+void MpvAudioPlayer::emitPositionIfChanged()
+{
+    const auto p = position();
+    if (p == m_lastPosition)
+        return;
+    m_lastPosition = p;
+    Q_EMIT positionChanged(p);
+}
+
+void MpvAudioPlayer::updatePositionTimer()
+{
+    if (!playing() || m_disposed) {
+        m_positionTimer.stop();
+        return;
+    }
+    const qint64 durationMs = m_duration ? qint64(*m_duration * 1000) : 0;
+    const int interval = int(std::clamp<qint64>(durationMs / 800, 16, 200));
+    if (!m_positionTimer.isActive() || m_positionTimer.interval() != interval)
+        m_positionTimer.start(interval);
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QTimer>
+#include <memory>
+
+#include "services/engine/AudioPlayer.h"
+#include "services/common/Completion.h"
+
+class EnginePlayer;
+
+// The audio player over libmpv (client API 2.x). One engine player per instance, created with
+// the buffer size and the player-created hook of AudioEngine in force. Events reach the UI thread
+// through the engine's wakeup callback; every engine call is asynchronous and answered in order.
+class MpvAudioPlayer final : public AudioPlayer {
+    Q_OBJECT
+public:
+    explicit MpvAudioPlayer(QObject* parent = nullptr);
+    ~MpvAudioPlayer() override;
+
+    // Throws AudioEngineError when the linked libmpv is not of client API 2.
+    static void checkEngine();
+
+    EnginePlayer* enginePlayer() const;
+
+    QCoro::Task<> setAudioSources(QList<AudioSource> sources, int initialIndex,
+        std::chrono::microseconds initialPosition) override;
+    QCoro::Task<> play() override;
+    QCoro::Task<> pause() override;
+    QCoro::Task<> stop() override;
+    QCoro::Task<> seek(std::chrono::microseconds position, std::optional<int> index = std::nullopt) override;
+    QCoro::Task<> setVolume(double volume) override;
+    QCoro::Task<> setSpeed(double speed) override;
+    QCoro::Task<> setLoopMode(LoopMode mode) override;
+    QCoro::Task<> insertSources(int index, QList<AudioSource> sources) override;
+    QCoro::Task<> moveSource(int from, int to) override;
+    QCoro::Task<> removeSource(int index) override;
+    QCoro::Task<> clearSources() override;
+    QCoro::Task<> dispose() override;
+
+    bool playing() const override { return !m_paused; }
+    std::chrono::microseconds position() const override;
+    std::chrono::microseconds bufferedPosition() const override;
+    std::optional<std::chrono::microseconds> duration() const override;
+    double speed() const override { return m_speed; }
+    double volume() const override { return m_volume; }
+    ProcessingState processingState() const override;
+    std::optional<int> currentIndex() const override;
+    int sourceCount() const override { return int(m_entryIds.size()); }
+
+private:
+    class Engine;
+    struct LoadWait {
+        qint64 entryId = 0;
+        bool started = false;
+        Completion done;
+    };
+
+    void ensureOpen() const;
+    QCoro::Task<QVariant> call(QStringList args);
+    // Builds the argument list outside the coroutine (GCC 12 cannot keep an initializer list
+    // alive across co_await).
+    template<typename... Words>
+    QCoro::Task<QVariant> callv(const Words&... words) { return call(QStringList { QString(words)... }); }
+    QCoro::Task<> setProperty(QByteArray name, QVariant value);
+    QCoro::Task<> playEntry(int index, std::chrono::microseconds position);
+    Completion armLoadWait(qint64 entryId);
+    void failLoadWait(const QString& text);
+    void onEngineEvent(const void* event);
+    void onPropertyChange(const void* property);
+    void publishChanges(bool playerEvent);
+    void emitPositionIfChanged();
+    void updatePositionTimer();
+    void shutdown();
+
+    std::unique_ptr<Engine> m_engine;
+    bool m_disposed = false;
+
+    QList<qint64> m_entryIds; // mpv's entry ids, in playlist order
+    std::optional<qint64> m_currentId;
+    bool m_active = false;
+    bool m_loading = false;
+    bool m_eof = false;
+    bool m_pausedForCache = false;
+    bool m_paused = true;
+    bool m_resetStart = false;
+    double m_timePos = 0;
+    std::optional<double> m_duration;
+    double m_cacheTime = 0;
+    double m_speed = 1.0;
+    double m_volume = 1.0;
+    std::optional<LoadWait> m_loadWait;
+
+    QTimer m_positionTimer;
+    std::chrono::microseconds m_lastPosition{-1};
+    std::chrono::microseconds m_lastBuffered{-1};
+    std::optional<std::chrono::microseconds> m_lastDuration;
+    bool m_lastPlaying = false;
+    ProcessingState m_lastState = ProcessingState::idle;
+    std::optional<int> m_lastIndex;
+};

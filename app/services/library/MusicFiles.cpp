@@ -1,0 +1,95 @@
+#include "services/library/MusicFiles.h"
+#include "services/store/SettingsService.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+const QStringList& MusicFiles::audioExtensions()
+{
+    static const QStringList list = { "mp3", "m4a", "aac", "wav", "flac", "ogg", "opus", "wma", "aiff", "m4b", "webm" };
+    return list;
+}
+
+const QStringList& MusicFiles::pickerExtensions()
+{
+    static const QStringList list = { "mp3", "m4a", "aac", "wav", "flac", "ogg", "opus" };
+    return list;
+}
+
+QString MusicFiles::extensionOf(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || dot == fileName.size() - 1)
+        return QString();
+    return fileName.mid(dot + 1).toLower();
+}
+
+bool MusicFiles::isAudioFileName(const QString& fileName)
+{
+    const QString ext = extensionOf(fileName);
+    return !ext.isEmpty() && audioExtensions().contains(ext);
+}
+
+QString MusicFiles::fileNameOf(const QString& path)
+{
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(cut + 1);
+}
+
+QString MusicFiles::titleOf(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot <= 0 ? fileName : fileName.left(dot);
+}
+
+QString MusicFiles::normPath(const QString& path)
+{
+    // One path key for the scan and the stored library.
+    return SettingsService::normPath(path);
+}
+
+QString MusicFiles::namingExtension(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || fileName.size() - dot - 1 > 5)
+        return QStringLiteral("mp3");
+    return fileName.mid(dot + 1);
+}
+
+bool MusicFiles::entryExists(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+QString MusicFiles::uniqueFile(const QString& folder, const QString& name)
+{
+    const QDir dir(folder);
+    const QString first = dir.filePath(name);
+    if (!entryExists(first))
+        return first;
+    const QString title = titleOf(name);
+    const QString ext = namingExtension(name);
+    for (int k = 2;; ++k) {
+        const QString candidate = dir.filePath(QStringLiteral("%1 (%2).%3").arg(title, QString::number(k), ext));
+        if (!entryExists(candidate))
+            return candidate;
+    }
+}
+
+void MusicFiles::purgeCacheJunk(const QString& folder)
+{
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (!info.fileName().startsWith(cacheKey()))
+            continue;
+        if (info.isDir() && !info.isSymLink())
+            QDir(info.filePath()).removeRecursively();
+        else
+            QFile::remove(info.filePath());
+    }
+}

@@ -1,0 +1,81 @@
+#include "services/library/ServerApi.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QStringDecoder>
+
+#include "services/net/HttpFetch.h"
+#include "services/net/NetworkError.h"
+#include "services/store/SettingsService.h"
+
+namespace {
+QNetworkRequest jsonRequest(const QString& base, const QString& path)
+{
+    QNetworkRequest request(QUrl(base + path, QUrl::StrictMode));
+    request.setRawHeader("Accept", "application/json");
+    return request;
+}
+} // namespace
+
+ServerApi::Limits& ServerApi::limits()
+{
+    static Limits values;
+    return values;
+}
+
+ServerApi::ServerApi(QObject* parent) : QObject(parent) {}
+
+QCoro::Task<bool> ServerApi::testConnection(QString address)
+{
+    const QString base = SettingsService::normalizeServerUrl(address);
+    if (base.isEmpty())
+        co_return false;
+    QPointer<ServerApi> self(this);
+    const HttpAnswer answer = co_await HttpFetch::get(m_net, jsonRequest(base, QStringLiteral("/api/health")), limits().healthMs);
+    if (!self || answer.status != 200)
+        co_return false;
+    const QString text = HttpFetch::decodeBody(answer.body, answer.contentType);
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+    if (!doc.isObject())
+        co_return false;
+    const QJsonValue ok = doc.object().value(QStringLiteral("ok"));
+    co_return ok.isBool() && ok.toBool();
+}
+
+QCoro::Task<QList<Song>> ServerApi::fetchSongs(QString address)
+{
+    using Kind = NetworkError::Kind;
+    const QString base = SettingsService::normalizeServerUrl(address);
+    if (base.isEmpty())
+        throw NetworkError(Kind::Address, QStringLiteral("no server address"));
+    QPointer<ServerApi> self(this);
+    const HttpAnswer answer = co_await HttpFetch::get(m_net, jsonRequest(base, QStringLiteral("/api/songs")), limits().songsMs);
+    if (!self)
+        throw NetworkError(Kind::Connection, QStringLiteral("request discarded"));
+    if (answer.timedOut)
+        throw NetworkError(Kind::Timeout, answer.errorText);
+    if (answer.status == 0)
+        throw NetworkError(Kind::Connection, answer.errorText);
+    if (answer.status != 200)
+        throw NetworkError(Kind::Status, QStringLiteral("HTTP %1").arg(answer.status), answer.status);
+
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(answer.body);
+    if (utf8.hasError())
+        throw NetworkError(Kind::Format, QStringLiteral("the song list is not UTF-8"));
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        throw NetworkError(Kind::Format, QStringLiteral("the song list is not JSON: %1").arg(parseError.errorString()));
+    if (!doc.isObject())
+        throw NetworkError(Kind::Format, QStringLiteral("the song list is not a JSON object"));
+    const QJsonValue songs = doc.object().value(QStringLiteral("songs"));
+    if (songs.isUndefined() || songs.isNull())
+        co_return QList<Song>();
+    if (!songs.isArray())
+        throw NetworkError(Kind::Format, QStringLiteral("\"songs\" is not an array"));
+    co_return Song::fromList(songs.toArray(), base);
+}

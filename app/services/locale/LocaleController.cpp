@@ -1,0 +1,36 @@
+#include "services/locale/LocaleController.h"
+
+#include "models/AppLanguage.h"
+#include "services/store/PreferencesStore.h"
+
+LocaleController::LocaleController(QObject* parent)
+    : QObject(parent)
+{
+}
+
+QString LocaleController::storedCode()
+{
+    const PreferencesStore& store = PreferencesStore::shared();
+    QString code;
+    if (const auto stored = store.getString(languageKey))
+        code = *stored;
+    else
+        code = store.getBool(legacyEnglishKey).value_or(true) ? QStringLiteral("en") : QStringLiteral("tr");
+    return AppLanguage::isOffered(code) ? code : QStringLiteral("en");
+}
+
+QCoro::Task<> LocaleController::load()
+{
+    m_code = storedCode();
+    Q_EMIT changed();
+    co_return;
+}
+
+QCoro::Task<> LocaleController::setCode(QString code)
+{
+    if (code == m_code || !AppLanguage::isOffered(code))
+        co_return;
+    m_code = code;
+    Q_EMIT changed();
+    PreferencesStore::shared().setString(languageKey, code);
+}

@@ -1,0 +1,70 @@
+#include "services/locale/LocaleScope.h"
+
+#include "models/AppLanguage.h"
+#include "services/locale/L.h"
+#include "services/locale/LocaleController.h"
+#include "services/common/ScopeRegistry.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLocale>
+#include <stdexcept>
+
+LocaleScope::LocaleScope(LocaleController* controller, QObject* host)
+    : QObject(host)
+    , m_controller(controller)
+    , m_host(host ? host : QCoreApplication::instance())
+{
+    ScopeRegistry<LocaleScope>::add(m_host, this);
+    connect(controller, &LocaleController::changed, this, [this] {
+        apply();
+        Q_EMIT changed();
+    });
+    apply();
+}
+
+LocaleScope::~LocaleScope()
+{
+    ScopeRegistry<LocaleScope>::remove(m_host, this);
+}
+
+void LocaleScope::apply()
+{
+    if (!m_controller)
+        return;
+    const QString code = m_controller->code();
+    QLocale::setDefault(m_controller->locale());
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QGuiApplication::setLayoutDirection(
+            AppLanguage::isRightToLeft(code) ? Qt::RightToLeft : Qt::LeftToRight);
+    }
+    // The application hands LanguageChange on to every top-level widget and they to their children.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QCoreApplication::postEvent(app, new QEvent(QEvent::LanguageChange));
+}
+
+LocaleController* LocaleScope::maybeOf(const QObject* context)
+{
+    LocaleScope* scope = ScopeRegistry<LocaleScope>::nearest(context);
+    return scope ? scope->controller() : nullptr;
+}
+
+LocaleController& LocaleScope::of(const QObject* context)
+{
+    LocaleController* controller = maybeOf(context);
+    if (!controller)
+        throw std::logic_error("LocaleScope.of: no LocaleScope above this view");
+    return *controller;
+}
+
+QString LocaleScope::codeOf(const QObject* context)
+{
+    const LocaleController* controller = maybeOf(context);
+    return controller ? controller->code() : L::fallbackCode;
+}
+
+LocaleController* LocaleScope::controller() const
+{
+    return m_controller.data();
+}

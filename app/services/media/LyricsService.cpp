@@ -1,0 +1,299 @@
+#include "services/media/LyricsService.h"
+
+#include <QCoroNetworkReply>
+#include <QCoroTimer>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <memory>
+
+#include "models/OrderedJson.h"
+#include "services/media/AudioTags.h"
+#include "services/net/Endpoints.h"
+#include "services/common/SharedResult.h"
+#include "services/common/FutureAwaiter.h"
+
+namespace {
+
+using Result = std::optional<Lyrics>;
+
+struct State {
+    QHash<QString, Result> memory;
+    QHash<QString, SharedResult<Result>> pending;
+    int generation = 0;
+    std::chrono::milliseconds requestTimeout{12000};
+    std::chrono::milliseconds retryPause{1500};
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+QNetworkAccessManager& network()
+{
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager)
+        manager = new QNetworkAccessManager(QCoreApplication::instance());
+    return *manager;
+}
+
+// Strict UTF-8: a sidecar file in another encoding is not lyrics we can show.
+std::optional<QString> decodeUtf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
+}
+
+QCoro::Task<> runLookup(Song song, std::optional<std::chrono::milliseconds> duration,
+    SharedResult<Result> shared, int generation,
+    QCoro::Task<Result> (*find)(Song, std::optional<std::chrono::milliseconds>))
+{
+    const QString id = song.id;
+    Result result;
+    try {
+        auto lookup = find(std::move(song), duration);
+        result = co_await std::move(lookup);
+    } catch (...) {
+        result.reset();
+    }
+    if (generation == state().generation) {
+        state().memory.insert(id, result);
+        state().pending.remove(id);
+    }
+    shared.resolve(result);
+}
+
+} // namespace
+
+QCoro::Task<std::optional<Lyrics>> LyricsService::forSong(Song song, std::optional<std::chrono::milliseconds> duration)
+{
+    auto& s = state();
+    if (auto it = s.memory.constFind(song.id); it != s.memory.constEnd())
+        co_return *it;
+    if (auto it = s.pending.constFind(song.id); it != s.pending.constEnd()) {
+        const auto shared = *it;
+        co_return co_await shared;
+    }
+    SharedResult<Result> shared;
+    s.pending.insert(song.id, shared);
+    auto running = runLookup(std::move(song), duration, shared, s.generation, &LyricsService::find);
+    co_return co_await shared;
+}
+
+void LyricsService::setTimeouts(std::chrono::milliseconds request, std::chrono::milliseconds retryPause)
+{
+    state().requestTimeout = request;
+    state().retryPause = retryPause;
+}
+
+void LyricsService::reset()
+{
+    auto& s = state();
+    s.memory.clear();
+    s.pending.clear();
+    ++s.generation;
+    s.requestTimeout = std::chrono::milliseconds(12000);
+    s.retryPause = std::chrono::milliseconds(1500);
+}
+
+QString LyricsService::sidecarPath(const QString& audioPath)
+{
+    const qsizetype nameStart = std::max(audioPath.lastIndexOf(QLatin1Char('/')), audioPath.lastIndexOf(QLatin1Char('\\'))) + 1;
+    const qsizetype dot = audioPath.lastIndexOf(QLatin1Char('.'));
+    if (dot <= nameStart)
+        return audioPath + QStringLiteral(".lrc");
+    return audioPath.left(dot) + QStringLiteral(".lrc");
+}
+
+QString LyricsService::cacheFilePath(const QString& songId)
+{
+    const QString support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (support.isEmpty())
+        return {};
+    const QByteArray digest = QCryptographicHash::hash(songId.toUtf8(), QCryptographicHash::Sha1).toHex();
+    return QDir(support).filePath(QStringLiteral("lyrics/") + QString::fromLatin1(digest) + QStringLiteral(".json"));
+}
+
+QCoro::Task<std::optional<Lyrics>> LyricsService::find(Song song, std::optional<std::chrono::milliseconds> duration)
+{
+    if (!song.isRemote()) {
+        auto reading = fromFile(song.streamUrl);
+        if (auto local = co_await std::move(reading))
+            co_return local;
+    }
+    const QString cacheFile = cacheFilePath(song.id);
+    if (!cacheFile.isEmpty()) {
+        if (auto cached = fromCacheFile(cacheFile))
+            co_return *cached;
+    }
+    std::optional<QString> text;
+    try {
+        auto online = fromLrclib(song, duration);
+        text = co_await std::move(online);
+    } catch (const std::exception& e) {
+        qInfo("lyrics: %s", e.what());
+        co_return std::nullopt;
+    }
+    if (!cacheFile.isEmpty())
+        writeCacheFile(cacheFile, text);
+    co_return Lyrics::parse(text);
+}
+
+QCoro::Task<std::optional<Lyrics>> LyricsService::fromFile(QString path)
+{
+    // The file and tag reads run on a worker; only the text comes back.
+    auto read = [](QString audio) -> std::optional<QString> {
+        try {
+            QFile sidecar(sidecarPath(audio));
+            if (sidecar.exists()) {
+                if (!sidecar.open(QIODevice::ReadOnly))
+                    return std::nullopt;
+                const auto text = decodeUtf8(sidecar.readAll());
+                if (!text)
+                    return std::nullopt;
+                if (Lyrics::parse(*text))
+                    return text;
+            }
+            if (QFileInfo(audio).isFile())
+                return AudioTags::lyrics(audio);
+        } catch (...) {
+        }
+        return std::nullopt;
+    };
+    auto future = QtConcurrent::run(read, path);
+    FutureAwaiter pending(future);
+    const std::optional<QString> text = co_await pending;
+    co_return Lyrics::parse(text);
+}
+
+std::optional<std::optional<Lyrics>> LyricsService::fromCacheFile(const QString& file)
+{
+    QFile in(file);
+    if (!in.exists() || !in.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(in.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    const QJsonObject entry = doc.object();
+    const QJsonValue at = entry.value(QStringLiteral("at"));
+    const QJsonValue version = entry.value(QStringLiteral("v"));
+    const QJsonValue lyrics = entry.value(QStringLiteral("lyrics"));
+    if ((!at.isUndefined() && !at.isDouble()) || (!version.isUndefined() && !version.isDouble()))
+        return std::nullopt;
+    if (lyrics.isString())
+        return std::optional<std::optional<Lyrics>>(Lyrics::parse(lyrics.toString()));
+    if (!lyrics.isUndefined() && !lyrics.isNull())
+        return std::nullopt;
+    const double v = version.isUndefined() ? 1 : version.toDouble();
+    const qint64 writtenAt = at.isUndefined() ? 0 : qint64(at.toDouble());
+    const qint64 age = QDateTime::currentMSecsSinceEpoch() - writtenAt;
+    if (v >= cacheVersion && age < emptyEntryLifetimeMs)
+        return std::optional<std::optional<Lyrics>>(std::optional<Lyrics>());
+    return std::nullopt;
+}
+
+void LyricsService::writeCacheFile(const QString& file, const std::optional<QString>& text)
+{
+    if (!QDir().mkpath(QFileInfo(file).absolutePath()))
+        return;
+    const OrderedJson entry = OrderedJson::object({
+        {QStringLiteral("v"), cacheVersion},
+        {QStringLiteral("at"), QDateTime::currentMSecsSinceEpoch()},
+        {QStringLiteral("lyrics"), text ? OrderedJson(*text) : OrderedJson()},
+    });
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        return;
+    out.write(entry.toJson());
+    out.commit();
+}
+
+QCoro::Task<std::optional<QString>> LyricsService::fromLrclib(Song song, std::optional<std::chrono::milliseconds> duration)
+{
+    std::optional<double> target;
+    if (duration && duration->count() != 0)
+        target = double(duration->count()) / 1000.0;
+    const QList<LyricsQuery> queries = searchQueries(song.title, song.artist);
+    for (qsizetype i = 0; i < queries.size(); ++i) {
+        auto searching = search(queries[i]);
+        const QJsonArray results = co_await std::move(searching);
+        const double tolerance = queries[i].isFreeText() && i == queries.size() - 1 ? 8 : 15;
+        if (auto chosen = pickBest(results, target, tolerance))
+            co_return chosen;
+    }
+    if (target && !queries.isEmpty() && !queries.first().isFreeText()) {
+        auto searching = search(queries.first());
+        const QJsonArray results = co_await std::move(searching);
+        co_return pickBest(results, target, 45);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<QJsonArray> LyricsService::search(LyricsQuery query)
+{
+    int status = 0;
+    try {
+        auto first = attempt(query, &status);
+        co_return co_await std::move(first);
+    } catch (const LyricsHttpError&) {
+        if (status < 500)
+            throw;
+    }
+    auto pause = QCoro::sleepFor(state().retryPause);
+    co_await std::move(pause);
+    auto second = attempt(query, &status);
+    co_return co_await std::move(second);
+}
+
+QCoro::Task<QJsonArray> LyricsService::attempt(LyricsQuery query, int* status)
+{
+    const QUrl url = QUrl::fromEncoded(Endpoints::base(Endpoint::Lrclib).toUtf8() + "/api/search?" + query.formEncoded());
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("%1 (%2)").arg(productName, makerWebsite));
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(network().get(request),
+        [](QNetworkReply* r) { r->deleteLater(); });
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, reply.get(), &QNetworkReply::abort);
+    limit.start(state().requestTimeout);
+    auto finished = qCoro(reply.get()).waitForFinished();
+    co_await std::move(finished);
+    limit.stop();
+
+    *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (*status == 0)
+        throw LyricsHttpError(("lrclib " + reply->errorString()).toStdString());
+    if (*status != 200)
+        throw LyricsHttpError("lrclib " + std::to_string(*status));
+    const QByteArray body = reply->readAll();
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error == QJsonParseError::NoError)
+        co_return doc.isArray() ? doc.array() : QJsonArray();
+    // QJsonDocument refuses a bare value such as null; that is still JSON, just no results.
+    const QJsonDocument wrapped = QJsonDocument::fromJson("[" + body + "]", &error);
+    if (error.error != QJsonParseError::NoError || wrapped.array().size() != 1)
+        throw LyricsHttpError("lrclib: the answer is not JSON");
+    co_return QJsonArray();
+}

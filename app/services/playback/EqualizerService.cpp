@@ -1,0 +1,262 @@
+#include "services/playback/EqualizerService.h"
+
+#include <QDebug>
+#include <QLocale>
+#include <cmath>
+
+#include "services/engine/AudioEngine.h"
+#include "services/store/PreferencesStore.h"
+
+// Every awaited task is made in a statement of its own: GCC 12 can destroy the argument
+// temporaries of a co_await full-expression twice.
+
+namespace {
+const QString keyEnabled = QStringLiteral("eq_enabled");
+const QString keyPreset = QStringLiteral("eq_preset");
+const QString keyGains = QStringLiteral("eq_gains");
+constexpr int applyDelayMs = 120;
+constexpr int saveDelayMs = 600;
+constexpr int newPlayerDelayMs = 300;
+constexpr double maxGain = 12.0;
+
+// d with exactly one decimal: the nearest such number to the exact value of d, an exact half
+// rounded away from zero.
+QString oneDecimal(double d)
+{
+    const double p = d * 10.0;
+    const double residual = std::fma(d, 10.0, -p); // exact: d * 10 == p + residual
+    const double low = std::floor(p);
+    double n;
+    if (p - low == 0.5) {
+        if (residual > 0)
+            n = low + 1;
+        else if (residual < 0)
+            n = low;
+        else
+            n = p > 0 ? low + 1 : low;
+    } else {
+        n = std::round(p);
+    }
+    const qint64 tenths = qint64(n);
+    const qint64 whole = std::llabs(tenths);
+    return QStringLiteral("%1%2.%3").arg(tenths < 0 ? QStringLiteral("-") : QString()).arg(whole / 10).arg(whole % 10);
+}
+} // namespace
+
+const QList<std::pair<QString, EqualizerService::Gains>>& EqualizerService::presets()
+{
+    static const QList<std::pair<QString, Gains>> list {
+        { QStringLiteral("flat"), { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 } },
+        { QStringLiteral("bass"), { 7, 6, 5, 3, 1, 0, 0, 0, 0, 0 } },
+        { QStringLiteral("treble"), { 0, 0, 0, 0, 0, 1, 3, 5, 6, 7 } },
+        { QStringLiteral("vocal"), { -2, -2, -1, 1, 4, 4, 3, 1, 0, -1 } },
+        { QStringLiteral("rock"), { 5, 4, 3, 1, -1, -1, 1, 3, 4, 5 } },
+        { QStringLiteral("pop"), { -1, 1, 3, 4, 3, 0, -1, -1, 1, 2 } },
+        { QStringLiteral("electronic"), { 5, 4, 2, 0, -2, 1, 0, 2, 4, 5 } },
+        { QStringLiteral("acoustic"), { 4, 3, 2, 1, 2, 2, 3, 3, 2, 1 } },
+        { QStringLiteral("night"), { -3, -2, -1, 0, 1, 2, 2, 1, -1, -3 } },
+    };
+    return list;
+}
+
+EqualizerService::EqualizerService(QObject* parent) : QObject(parent)
+{
+    m_applyTimer.setSingleShot(true);
+    m_saveTimer.setSingleShot(true);
+    connect(&m_applyTimer, &QTimer::timeout, this, [this] { auto running = apply(); });
+    connect(&m_saveTimer, &QTimer::timeout, this, &EqualizerService::save);
+}
+
+EqualizerService::~EqualizerService() = default;
+
+QCoro::Task<> EqualizerService::init()
+{
+    load();
+    QPointer<EqualizerService> self(this);
+    AudioEngine::setPlayerCreatedHook([self](EnginePlayer* player) {
+        if (self)
+            self->onPlayerCreated(player);
+    });
+    auto pending = apply();
+    co_await std::move(pending);
+}
+
+void EqualizerService::load()
+{
+    try {
+        auto& store = PreferencesStore::shared();
+        if (store.contains(keyEnabled)) {
+            const auto v = store.getBool(keyEnabled);
+            if (!v)
+                return;
+            m_enabled = *v;
+        }
+        if (store.contains(keyPreset)) {
+            const auto v = store.getString(keyPreset);
+            if (!v)
+                return;
+            m_preset = *v;
+        }
+        if (store.contains(keyGains)) {
+            const auto v = store.getStringList(keyGains);
+            if (!v || v->size() != int(m_gains.size()))
+                return;
+            for (int i = 0; i < v->size(); ++i) {
+                bool ok = false;
+                const double g = v->at(i).trimmed().toDouble(&ok);
+                m_gains[i] = ok && !std::isnan(g) ? std::clamp(g, -maxGain, maxGain) : 0.0;
+            }
+        }
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "equalizer:" << e.what();
+    }
+}
+
+void EqualizerService::onPlayerCreated(EnginePlayer* player)
+{
+    m_enginePlayer = player;
+    auto gapless = [](QCoro::Task<> set) -> QCoro::Task<> {
+        try {
+            co_await std::move(set);
+        } catch (...) {
+        }
+    };
+    auto running = gapless(player->setStringProperty(QStringLiteral("gapless-audio"), QStringLiteral("yes")));
+    QTimer::singleShot(newPlayerDelayMs, this, [this] { auto applying = apply(); });
+}
+
+QCoro::Task<> EqualizerService::apply()
+{
+    if (!m_enginePlayer)
+        co_return;
+    const QString text = mpvFilter(m_enabled, gains());
+    try {
+        auto pending = m_enginePlayer->setStringProperty(QStringLiteral("af"), text);
+        co_await std::move(pending);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "equalizer:" << e.what();
+    }
+}
+
+void EqualizerService::setEnabled(bool on)
+{
+    m_enabled = on;
+    Q_EMIT changed();
+    scheduleApply();
+    scheduleSave();
+}
+
+void EqualizerService::setPreset(const QString& name)
+{
+    for (const auto& [presetName, values] : presets()) {
+        if (presetName != name)
+            continue;
+        m_preset = name;
+        m_gains = values;
+        m_enabled = true;
+        Q_EMIT changed();
+        scheduleApply();
+        scheduleSave();
+        return;
+    }
+}
+
+void EqualizerService::setGain(int index, double dB)
+{
+    if (index < 0 || index >= int(m_gains.size()))
+        return;
+    m_gains[index] = std::isnan(dB) ? 0.0 : std::clamp(dB, -maxGain, maxGain);
+    m_preset = QStringLiteral("custom");
+    m_enabled = true;
+    Q_EMIT changed();
+    scheduleApply();
+    scheduleSave();
+}
+
+void EqualizerService::scheduleApply()
+{
+    if (!m_disposed)
+        m_applyTimer.start(applyDelayMs);
+}
+
+void EqualizerService::scheduleSave()
+{
+    if (!m_disposed)
+        m_saveTimer.start(saveDelayMs);
+}
+
+void EqualizerService::save()
+{
+    try {
+        auto& store = PreferencesStore::shared();
+        store.setBool(keyEnabled, m_enabled);
+        store.setString(keyPreset, m_preset);
+        QStringList texts;
+        for (double g : m_gains)
+            texts.append(gainText(g));
+        store.setStringList(keyGains, texts);
+    } catch (...) {
+        // The state stays in memory and the next change writes it.
+    }
+}
+
+QString EqualizerService::gainText(double dB)
+{
+    QString text = QString::number(dB, 'f', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+QString EqualizerService::mpvFilter(bool enabled, const QList<double>& gains)
+{
+    if (!enabled)
+        return {};
+    const int count = std::min(int(gains.size()), int(frequencies.size()));
+    if (std::all_of(gains.begin(), gains.begin() + count, [](double g) { return std::abs(g) < 0.05; }))
+        return {};
+    const double top = count > 0 ? *std::max_element(gains.begin(), gains.begin() + count) : 0.0;
+    const double pre = top > 0 ? -top / 2 : 0.0;
+    QStringList bands;
+    for (int i = 0; i < count; ++i) {
+        const double d = gains.at(i) + pre;
+        if (std::abs(d) < 0.05)
+            continue;
+        bands.append(QStringLiteral("equalizer=f=%1:t=o:w=1:g=%2").arg(frequencies[i]).arg(oneDecimal(d)));
+    }
+    if (bands.isEmpty())
+        return {};
+    return QStringLiteral("format=format=floatp,lavfi=[") + bands.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
+std::optional<AudioDevice> EqualizerService::audioDevice() const
+{
+    if (!m_enginePlayer)
+        return std::nullopt;
+    return m_enginePlayer->audioDevice();
+}
+
+QList<AudioDevice> EqualizerService::audioDevices() const
+{
+    if (!m_enginePlayer)
+        return {};
+    return m_enginePlayer->audioDevices();
+}
+
+QCoro::Task<> EqualizerService::setAudioDevice(AudioDevice device)
+{
+    if (!m_enginePlayer)
+        co_return;
+    QPointer<EqualizerService> self(this);
+    auto pending = m_enginePlayer->setAudioDevice(device);
+    co_await std::move(pending);
+    if (self)
+        Q_EMIT changed();
+}
+
+void EqualizerService::dispose()
+{
+    m_disposed = true;
+    m_applyTimer.stop();
+    m_saveTimer.stop();
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <array>
+#include <optional>
+#include <utility>
+
+#include "services/engine/EnginePlayer.h"
+
+// The ten-band equalizer: its switch and gains become the engine's audio-filter chain ("af") on
+// the engine player that plays. It also lists and switches the audio output devices.
+class EqualizerService : public QObject {
+    Q_OBJECT
+public:
+    using Gains = std::array<double, 10>;
+    static constexpr std::array<int, 10> frequencies { 31, 62, 125, 250, 500, 1000, 2000, 4000, 8000, 16000 };
+    // In the order the equalizer panel lists them.
+    static const QList<std::pair<QString, Gains>>& presets();
+
+    explicit EqualizerService(QObject* parent = nullptr);
+    ~EqualizerService() override;
+
+    bool enabled() const { return m_enabled; }
+    QString preset() const { return m_preset; }
+    QList<double> gains() const { return QList<double>(m_gains.begin(), m_gains.end()); }
+    EnginePlayer* enginePlayer() const { return m_enginePlayer.data(); }
+
+    // Loads the settings, installs the engine hook and applies the filter; never fails.
+    QCoro::Task<> init();
+
+    void setEnabled(bool on);
+    void setPreset(const QString& name);
+    void setGain(int index, double dB);
+
+    // The engine's audio-filter text for a switch and ten gains; empty means no filter.
+    static QString mpvFilter(bool enabled, const QList<double>& gains);
+    // A gain as the settings store it: the shortest text that reads back the same, "3.0" for 3.
+    static QString gainText(double dB);
+
+    std::optional<AudioDevice> audioDevice() const;
+    QList<AudioDevice> audioDevices() const;
+    QCoro::Task<> setAudioDevice(AudioDevice device);
+
+    void dispose();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void onPlayerCreated(EnginePlayer* player);
+    void scheduleApply();
+    void scheduleSave();
+    QCoro::Task<> apply();
+    void save();
+    void load();
+
+    bool m_enabled = false;
+    QString m_preset = QStringLiteral("flat");
+    Gains m_gains {};
+    QPointer<EnginePlayer> m_enginePlayer;
+    QTimer m_applyTimer;
+    QTimer m_saveTimer;
+    bool m_disposed = false;
+};

@@ -1,0 +1,359 @@
+#include "services/playback/PlayerService.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+
+#include "services/playback/LoudnessService.h"
+#include "services/playback/SmartQueue.h"
+#include "services/playback/SongAudioHandler.h"
+#include "services/downloads/SpotdlRunner.h"
+
+// Every awaited task is made in a statement of its own: GCC 12 can destroy the argument
+// temporaries of a co_await full-expression twice.
+
+namespace {
+
+QPointer<PlayerService>& lastService()
+{
+    static QPointer<PlayerService> service;
+    return service;
+}
+
+bool isLocal(const Song& song)
+{
+    return !song.isRemote();
+}
+
+bool isPlayableNow(const Song& song)
+{
+    return !isLocal(song) || QFileInfo::exists(song.streamUrl);
+}
+
+// Statistics and preference writes are best effort here.
+template<typename F>
+void quietly(F&& work)
+{
+    try {
+        work();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+PlayerService::PlayerService(SongAudioHandler* handler, QObject* parent)
+    : QObject(parent), m_handler(handler), m_quality([] { return PerfQuality::balanced; }),
+      m_now([] { return QDateTime::currentMSecsSinceEpoch(); })
+{
+    lastService() = this;
+    AudioPlayer* player = handler->player();
+    connect(player, &AudioPlayer::playingChanged, this, [this](bool on) {
+        m_playing = on;
+        notify();
+    });
+    connect(player, &AudioPlayer::positionChanged, this, &PlayerService::onPosition);
+    m_flushTimer.setInterval(flushIntervalMs);
+    connect(&m_flushTimer, &QTimer::timeout, this, &PlayerService::flushListening);
+    m_flushTimer.start();
+    handler->setOnSleepEnd([self = QPointer<PlayerService>(this)] {
+        if (self)
+            self->notify();
+    });
+    connect(player, &AudioPlayer::durationChanged, this, [this](std::optional<Micros> d) {
+        m_duration = d.value_or(Micros(0));
+        notify();
+    });
+    connect(handler, &SongAudioHandler::volumeChanges, this, [this](double v) {
+        m_volume = v;
+        notify();
+    });
+    handler->listenMediaItem(this, [this](const std::optional<MediaItem>& item) { onMediaItem(item); });
+    connect(handler, &SongAudioHandler::queueVersionChanged, this, [this](int) { notify(); });
+    connect(handler, &SongAudioHandler::errorChanged, this, [this] { notify(); });
+    handler->listenMediaItem(this, [this](const std::optional<MediaItem>&) { auto t = extendSmartQueue(); });
+
+    auto volume = restoreVolume();
+    quietly([&] {
+        const int fade = m_settings.getFadeSeconds();
+        auto fading = setFadeSeconds(fade);
+    });
+    auto modes = restoreModes();
+}
+
+PlayerService::~PlayerService()
+{
+    if (!m_disposed)
+        flushListening();
+}
+
+PlayerService* PlayerService::instance()
+{
+    return lastService().data();
+}
+
+void PlayerService::notify()
+{
+    if (m_disposed)
+        return;
+    emit changed();
+    emit progress();
+}
+
+QList<Song> PlayerService::queue() const
+{
+    return m_handler->songs();
+}
+
+int PlayerService::queueIndex() const
+{
+    return m_handler->currentIndex();
+}
+
+bool PlayerService::shuffle() const
+{
+    return m_handler->shuffle();
+}
+
+PlayRepeat PlayerService::repeat() const
+{
+    return m_handler->repeat();
+}
+
+std::optional<QString> PlayerService::playerError() const
+{
+    return m_handler->error();
+}
+
+bool PlayerService::normalizeSupported() const
+{
+    return SpotdlRunner::available();
+}
+
+bool PlayerService::sleepAtEndOfSong() const
+{
+    return m_handler->sleepAtEnd();
+}
+
+void PlayerService::consumePlayerError()
+{
+    m_handler->clearError();
+}
+
+void PlayerService::setWindowVisible(bool visible)
+{
+    m_windowVisible = visible;
+}
+
+QList<Song> PlayerService::localSongs(const QList<LocalSong>& list)
+{
+    QList<Song> out;
+    out.reserve(list.size());
+    for (const LocalSong& local : list)
+        out.append(Song::fromLocal(local));
+    return out;
+}
+
+QCoro::Task<> PlayerService::playLocalSongs(QList<LocalSong> list, int index)
+{
+    if (list.isEmpty() || index < 0 || index >= list.size())
+        co_return;
+    const QList<Song> songs = localSongs(list);
+    int startAt = index;
+    while (startAt < songs.size() && !isPlayableNow(songs[startAt]))
+        ++startAt;
+    if (startAt >= songs.size())
+        co_return;
+    m_currentSong = songs[startAt];
+    notify();
+    auto loading = m_handler->load(songs, startAt);
+    co_await std::move(loading);
+}
+
+QCoro::Task<> PlayerService::playSong(Song song, QList<Song> songs)
+{
+    auto starting = start(std::move(song), std::move(songs));
+    co_await std::move(starting);
+}
+
+QCoro::Task<> PlayerService::start(Song song, QList<Song> songs)
+{
+    QList<Song> playable;
+    for (const Song& s : songs) {
+        if (isPlayableNow(s))
+            playable.append(s);
+    }
+    QString target = song.id;
+    const bool listed = std::any_of(playable.begin(), playable.end(), [&](const Song& s) { return s.id == song.id; });
+    if (!listed) {
+        if (isPlayableNow(song)) {
+            playable.prepend(song);
+        } else {
+            if (playable.isEmpty())
+                co_return;
+            target = playable.first().id;
+        }
+    }
+    if (playable.isEmpty())
+        co_return;
+    int i = 0;
+    for (int k = 0; k < playable.size(); ++k) {
+        if (playable[k].id == target) {
+            i = k;
+            break;
+        }
+    }
+    m_currentSong = playable[i];
+    notify();
+    auto loading = m_handler->load(playable, i);
+    co_await std::move(loading);
+}
+
+QCoro::Task<> PlayerService::startRadio(Song seed)
+{
+    QPointer<PlayerService> self(this);
+    const QList<LocalSong> library = m_settings.getLocalSongsUnique();
+    const auto counts = m_settings.getPlayCounts();
+    const auto favorites = m_settings.getFavoriteIdsSet();
+    const auto picks = SmartQueue::pick({seed.id}, favorites, library, counts, seed.album, seed.artist, radioCount);
+    QList<Song> queue{seed};
+    queue += localSongs(picks);
+    auto starting = start(seed, queue);
+    co_await std::move(starting);
+    if (!self)
+        co_return;
+    auto smart = setSmartQueue(true);
+    co_await std::move(smart);
+}
+
+QCoro::Task<> PlayerService::togglePlay()
+{
+    if (!m_currentSong)
+        co_return;
+    auto toggling = m_handler->togglePlay();
+    co_await std::move(toggling);
+}
+
+QCoro::Task<> PlayerService::next()
+{
+    auto skipping = m_handler->skipToNext();
+    co_await std::move(skipping);
+}
+
+QCoro::Task<> PlayerService::previous()
+{
+    auto skipping = m_handler->skipToPrevious();
+    co_await std::move(skipping);
+}
+
+QCoro::Task<> PlayerService::seek(Micros position)
+{
+    auto seeking = m_handler->seek(position);
+    co_await std::move(seeking);
+}
+
+QCoro::Task<> PlayerService::addToQueue(QList<Song> songs)
+{
+    auto adding = m_handler->addToQueue(std::move(songs));
+    co_await std::move(adding);
+}
+
+QCoro::Task<> PlayerService::playNext(QList<Song> songs)
+{
+    auto adding = m_handler->playNext(std::move(songs));
+    co_await std::move(adding);
+}
+
+QCoro::Task<> PlayerService::moveInQueue(int from, int to)
+{
+    auto moving = m_handler->move(from, to);
+    co_await std::move(moving);
+}
+
+QCoro::Task<> PlayerService::removeFromQueue(int index)
+{
+    auto removing = m_handler->removeAt(index);
+    co_await std::move(removing);
+}
+
+QCoro::Task<> PlayerService::clearQueue()
+{
+    auto clearing = m_handler->clearUpcoming();
+    co_await std::move(clearing);
+}
+
+void PlayerService::onMediaItem(const std::optional<MediaItem>& item)
+{
+    if (!item) {
+        m_currentSong.reset();
+        notify();
+        return;
+    }
+    const QList<Song> songs = m_handler->songs();
+    int i = m_handler->currentIndex();
+    if (i < 0 || i >= songs.size() || songs[i].id != item->id) {
+        i = -1;
+        for (int k = 0; k < songs.size(); ++k) {
+            if (songs[k].id == item->id) {
+                i = k;
+                break;
+            }
+        }
+    }
+    if (i < 0)
+        return;
+    m_currentSong = songs[i];
+    notify();
+    auto applying = applyNormalize();
+}
+
+QCoro::Task<> PlayerService::applyNormalize()
+{
+    QPointer<PlayerService> self(this);
+    if (m_normalize && m_currentSong && SpotdlRunner::available() && isLocal(*m_currentSong)) {
+        const QString id = m_currentSong->id;
+        auto measuring = LoudnessService::instance().factorFor(m_currentSong->streamUrl);
+        const double factor = co_await std::move(measuring);
+        // Another song, or the switch turned off meanwhile: this factor is not wanted.
+        if (!self || !m_currentSong || m_currentSong->id != id || !m_normalize)
+            co_return;
+        auto setting = m_handler->setNormalizeFactor(factor);
+        co_await std::move(setting);
+        if (!self)
+            co_return;
+        const QList<Song> songs = m_handler->songs();
+        const int nextIndex = m_handler->currentIndex() + 1;
+        if (nextIndex < songs.size() && isLocal(songs[nextIndex]))
+            auto ahead = LoudnessService::instance().lufs(songs[nextIndex].streamUrl);
+        co_return;
+    }
+    auto resetting = m_handler->setNormalizeFactor(1.0);
+    co_await std::move(resetting);
+}
+
+QCoro::Task<> PlayerService::extendSmartQueue()
+{
+    if (!m_smartQueue || m_extending || !m_currentSong)
+        co_return;
+    const QList<Song> songs = m_handler->songs();
+    if (songs.size() - 1 - m_handler->currentIndex() > 1)
+        co_return;
+    QPointer<PlayerService> self(this);
+    m_extending = true;
+    try {
+        const QList<LocalSong> library = m_settings.getLocalSongsUnique();
+        QSet<QString> exclude;
+        for (const Song& s : songs)
+            exclude.insert(s.id);
+        const auto counts = m_settings.getPlayCounts();
+        const auto favorites = m_settings.getFavoriteIdsSet();
+        const auto picks = SmartQueue::pick(exclude, favorites, library, counts, m_currentSong->album, m_currentSong->artist);
+        if (!picks.isEmpty()) {
+            auto adding = addToQueue(localSongs(picks));
+            co_await std::move(adding);
+        }
+    } catch (...) {
+    }
+    if (self)
+        m_extending = false;
+}

@@ -1,0 +1,154 @@
+// The player service's stored settings and modes: volume, speed, crossfade, shuffle, repeat,
+// normalisation and the smart-queue switch.
+#include "services/playback/PlayerService.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "services/store/PrefKeys.h"
+#include "services/store/PreferencesStore.h"
+#include "services/playback/SongAudioHandler.h"
+
+// Every awaited task is made in a statement of its own: GCC 12 can destroy the argument
+// temporaries of a co_await full-expression twice.
+
+namespace {
+
+PreferencesStore& prefs()
+{
+    return PreferencesStore::shared();
+}
+
+} // namespace
+
+QCoro::Task<> PlayerService::setVolume(double volume)
+{
+    QPointer<PlayerService> self(this);
+    m_volume = std::clamp(volume, 0.0, 1.0);
+    notify();
+    auto setting = m_handler->setVolume(m_volume);
+    co_await std::move(setting);
+    if (self)
+        m_settings.setVolume(m_volume);
+}
+
+double PlayerService::steppedSpeed(double speed)
+{
+    return std::round(std::clamp(speed, 0.5, 2.0) * 20.0) / 20.0;
+}
+
+QCoro::Task<> PlayerService::setSpeed(double speed)
+{
+    QPointer<PlayerService> self(this);
+    m_speed = steppedSpeed(speed);
+    notify();
+    auto setting = m_handler->setPlaybackSpeed(m_speed);
+    co_await std::move(setting);
+    if (self)
+        prefs().setDouble(PrefKeys::playSpeed, m_speed);
+}
+
+QCoro::Task<> PlayerService::setFadeSeconds(int seconds)
+{
+    m_fadeSeconds = std::clamp(seconds, 0, 12);
+    m_handler->setCrossfade(std::chrono::seconds(m_fadeSeconds));
+    notify();
+    m_settings.setFadeSeconds(m_fadeSeconds);
+    co_return;
+}
+
+QCoro::Task<> PlayerService::setShuffle(bool on)
+{
+    QPointer<PlayerService> self(this);
+    auto setting = m_handler->setShuffle(on);
+    co_await std::move(setting);
+    if (self)
+        saveModes();
+}
+
+QCoro::Task<> PlayerService::cycleRepeat()
+{
+    QPointer<PlayerService> self(this);
+    const PlayRepeat current = m_handler->repeat();
+    const PlayRepeat next = current == PlayRepeat::off ? PlayRepeat::all
+        : current == PlayRepeat::all                  ? PlayRepeat::one
+                                                      : PlayRepeat::off;
+    auto setting = m_handler->setRepeat(next);
+    co_await std::move(setting);
+    if (self)
+        saveModes();
+}
+
+void PlayerService::saveModes()
+{
+    prefs().setBool(PrefKeys::playShuffle, m_handler->shuffle());
+    prefs().setInt(PrefKeys::playRepeat, qint64(m_handler->repeat()));
+}
+
+QCoro::Task<> PlayerService::setNormalize(bool on)
+{
+    m_normalize = on;
+    notify();
+    prefs().setBool(PrefKeys::normalizeVolume, on);
+    auto applying = applyNormalize();
+    co_await std::move(applying);
+}
+
+QCoro::Task<> PlayerService::setSmartQueue(bool on)
+{
+    m_smartQueue = on;
+    notify();
+    prefs().setBool(PrefKeys::smartQueue, on);
+    auto extending = extendSmartQueue();
+    co_await std::move(extending);
+}
+
+QCoro::Task<> PlayerService::restoreVolume()
+{
+    QPointer<PlayerService> self(this);
+    std::optional<double> stored;
+    try {
+        stored = m_settings.getVolume();
+    } catch (...) {
+    }
+    if (!stored)
+        co_return;
+    m_volume = std::clamp(*stored, 0.0, 1.0);
+    auto setting = m_handler->setVolume(m_volume);
+    co_await std::move(setting);
+    if (self)
+        notify();
+}
+
+QCoro::Task<> PlayerService::restoreModes()
+{
+    QPointer<PlayerService> self(this);
+    if (const auto repeatIndex = prefs().getInt(PrefKeys::playRepeat); repeatIndex && *repeatIndex >= 0 && *repeatIndex <= 2) {
+        auto setting = m_handler->setRepeat(PlayRepeat(*repeatIndex));
+        co_await std::move(setting);
+        if (!self)
+            co_return;
+    }
+    if (prefs().getBool(PrefKeys::playShuffle).value_or(false)) {
+        auto setting = m_handler->setShuffle(true);
+        co_await std::move(setting);
+        if (!self)
+            co_return;
+    }
+    m_smartQueue = prefs().getBool(PrefKeys::smartQueue).value_or(false);
+    m_normalize = prefs().getBool(PrefKeys::normalizeVolume).value_or(false);
+    std::optional<double> speed = prefs().getDouble(PrefKeys::playSpeed);
+    if (!speed) {
+        if (const auto whole = prefs().getInt(PrefKeys::playSpeed))
+            speed = double(*whole);
+    }
+    if (speed) {
+        m_speed = std::clamp(*speed, 0.5, 2.0);
+        auto setting = m_handler->setPlaybackSpeed(m_speed);
+        co_await std::move(setting);
+        if (!self)
+            co_return;
+    }
+    notify();
+    auto applying = applyNormalize();
+}

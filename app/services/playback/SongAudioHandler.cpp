@@ -1,0 +1,670 @@
+#include "services/playback/SongAudioHandler.h"
+
+#include <QFileInfo>
+#include <QUrl>
+#include <algorithm>
+#include <random>
+
+#include "services/engine/AudioEngine.h"
+
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+
+// Every awaited task is made in a statement of its own: GCC 12 can destroy the argument
+// temporaries of a co_await full-expression twice.
+
+namespace {
+constexpr milliseconds loadLimit { 25000 };
+constexpr milliseconds advanceDelay { 150 };
+constexpr microseconds restartThreshold { 3000000 };
+constexpr microseconds sleepLead { 400000 };
+
+bool isFileAddress(const QString& address)
+{
+    return !address.contains(QStringLiteral("://"));
+}
+
+QString textOf(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+std::mt19937& randomEngine()
+{
+    static std::mt19937 engine { std::random_device {}() };
+    return engine;
+}
+} // namespace
+
+SongAudioHandler::SongAudioHandler() : SongAudioHandler(AudioEngine::createPlayer()) {}
+
+SongAudioHandler::SongAudioHandler(std::unique_ptr<AudioPlayer> player) : m_player(std::move(player))
+{
+    m_chain.resolve();
+    m_advanceTimer.setSingleShot(true);
+    connect(&m_advanceTimer, &QTimer::timeout, this, &SongAudioHandler::onAutoAdvance);
+    connect(m_player.get(), &AudioPlayer::positionChanged, this, &SongAudioHandler::onPosition);
+    connect(m_player.get(), &AudioPlayer::playingChanged, this, [this](bool) { publishState(); });
+    connect(m_player.get(), &AudioPlayer::playbackEventChanged, this, &SongAudioHandler::onPlaybackEvent);
+}
+
+SongAudioHandler::~SongAudioHandler() = default;
+
+bool SongAudioHandler::isPlayable(const Song& song)
+{
+    if (isFileAddress(song.streamUrl))
+        return QFileInfo(song.streamUrl).isAbsolute() && QFileInfo::exists(song.streamUrl);
+    // Of the addresses with a scheme only http and https reach the engine.
+    return AudioSource::url(song.streamUrl, {}).has_value();
+}
+
+MediaItem SongAudioHandler::toMediaItem(const Song& song)
+{
+    MediaItem item;
+    item.id = song.id;
+    item.title = song.title;
+    item.album = song.album;
+    item.artist = song.artist;
+    if (song.duration > 0)
+        item.duration = milliseconds(song.duration);
+    if (isFileAddress(song.streamUrl))
+        item.artUri = QUrl::fromLocalFile(song.streamUrl);
+    item.playable = true;
+    return item;
+}
+
+std::optional<AudioSource> SongAudioHandler::sourceOf(const Song& song)
+{
+    if (isFileAddress(song.streamUrl))
+        return AudioSource::file(song.streamUrl, toMediaItem(song));
+    return AudioSource::url(song.streamUrl, toMediaItem(song));
+}
+
+QList<SongAudioHandler::SongRef> SongAudioHandler::refsOf(const QList<Song>& songs)
+{
+    QList<SongRef> refs;
+    refs.reserve(songs.size());
+    for (const auto& s : songs)
+        refs.append(std::make_shared<const Song>(s));
+    return refs;
+}
+
+QList<SongAudioHandler::SongRef> SongAudioHandler::playableOf(const QList<SongRef>& songs)
+{
+    QList<SongRef> out;
+    for (const auto& s : songs)
+        if (isPlayable(*s))
+            out.append(s);
+    return out;
+}
+
+QList<Song> SongAudioHandler::songs() const
+{
+    QList<Song> out;
+    out.reserve(m_queue.size());
+    for (const auto& s : m_queue)
+        out.append(*s);
+    return out;
+}
+
+// --- the serial chain ---
+
+QCoro::Task<> SongAudioHandler::enqueueCommand(Command command)
+{
+    Completion previous = m_chain;
+    Completion mine;
+    m_chain = mine;
+    auto running = runChained(QPointer<SongAudioHandler>(this), previous, mine, std::move(command));
+    co_await mine;
+}
+
+QCoro::Task<> SongAudioHandler::runChained(QPointer<SongAudioHandler> self, Completion previous, Completion mine, Command command)
+{
+    co_await previous;
+    if (self) {
+        try {
+            co_await command();
+        } catch (...) {
+            if (self)
+                self->reportError(QStringLiteral("seek: ") + textOf(std::current_exception()));
+        }
+    }
+    mine.resolve();
+}
+
+// --- loading ---
+
+QCoro::Task<> SongAudioHandler::load(QList<Song> songs, int index)
+{
+    QList<SongRef> list = refsOf(songs);
+    if (m_shuffle && !list.isEmpty()) {
+        const int k = std::clamp(index, 0, int(list.size()) - 1);
+        m_unshuffled = list;
+        QList<SongRef> rest = list;
+        const SongRef chosen = rest.takeAt(k);
+        std::shuffle(rest.begin(), rest.end(), randomEngine());
+        rest.prepend(chosen);
+        auto pending = _load(rest, 0);
+        co_await std::move(pending);
+    } else {
+        m_unshuffled.reset();
+        auto pending2 = _load(list, index);
+        co_await std::move(pending2);
+    }
+}
+
+QCoro::Task<> SongAudioHandler::_load(QList<SongRef> list, int start, bool autoplay, microseconds position)
+{
+    auto pending = enqueueCommand([this, list, start, autoplay, position] { return loadCommand(list, start, autoplay, position); });
+    co_await std::move(pending);
+}
+
+QCoro::Task<> SongAudioHandler::loadCommand(QList<SongRef> list, int start, bool autoplay, microseconds position)
+{
+    if (list.isEmpty() || m_disposed)
+        co_return;
+    const QList<SongRef> playable = playableOf(list);
+    if (playable.isEmpty())
+        co_return;
+    m_queue = playable;
+    const QString chosenId = list.at(std::clamp(start, 0, int(list.size()) - 1))->id;
+    const auto found = std::find_if(m_queue.begin(), m_queue.end(), [&](const SongRef& s) { return s->id == chosenId; });
+    m_index = std::clamp(found == m_queue.end() ? 0 : int(found - m_queue.begin()), 0, int(m_queue.size()) - 1);
+    queueChanged();
+    publishMediaItem(toMediaItem(*m_queue.at(m_index)));
+
+    QList<AudioSource> sources;
+    for (const auto& s : m_queue)
+        sources.append(*sourceOf(*s));
+    QPointer<SongAudioHandler> self(this);
+    std::exception_ptr failure;
+    try {
+        auto replacing = m_player->setAudioSources(sources, m_index, position);
+        auto pending = withTimeout(std::move(replacing), loadLimit, QStringLiteral("timed out"));
+        co_await std::move(pending);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        reportError(QStringLiteral("load: ") + textOf(failure));
+    if (autoplay)
+        startPlaying();
+}
+
+void SongAudioHandler::startPlaying()
+{
+    auto run = [](QPointer<SongAudioHandler> self, QCoro::Task<> play) -> QCoro::Task<> {
+        try {
+            co_await std::move(play);
+        } catch (...) {
+            if (self)
+                self->reportError(QStringLiteral("play: ") + textOf(std::current_exception()));
+        }
+    };
+    auto running = run(QPointer<SongAudioHandler>(this), m_player->play());
+}
+
+// --- transport ---
+
+QCoro::Task<> SongAudioHandler::skipToQueueItem(int index)
+{
+    if (index >= 0 && index < m_queue.size()) {
+        auto pending = _playIndex(index);
+        co_await std::move(pending);
+    }
+}
+
+QCoro::Task<> SongAudioHandler::_playIndex(int index)
+{
+    if (m_queue.isEmpty())
+        co_return;
+    auto pending = enqueueCommand([this, index] { return playIndexCommand(index); });
+    co_await std::move(pending);
+}
+
+QCoro::Task<> SongAudioHandler::playIndexCommand(int index)
+{
+    if (m_queue.isEmpty() || m_disposed)
+        co_return;
+    const int n = int(m_queue.size());
+    const int j = ((index % n) + n) % n;
+    m_index = j;
+    QPointer<SongAudioHandler> self(this);
+    try {
+        auto pending = m_player->seek(microseconds(0), j);
+        co_await std::move(pending);
+    } catch (...) {
+        if (self)
+            reportError(QStringLiteral("seek: ") + textOf(std::current_exception()));
+        co_return;
+    }
+    if (self)
+        startPlaying();
+}
+
+QCoro::Task<> SongAudioHandler::skipToNext()
+{
+    if (m_repeat != PlayRepeat::off || m_index < m_queue.size() - 1) {
+        auto pending = _playIndex(m_index + 1);
+        co_await std::move(pending);
+    } else {
+        auto pending2 = enqueueCommand([this] { return stopAtEndCommand(); });
+        co_await std::move(pending2);
+    }
+}
+
+QCoro::Task<> SongAudioHandler::stopAtEndCommand()
+{
+    auto pending = m_player->pause();
+    co_await std::move(pending);
+    auto pending2 = m_player->seek(microseconds(0), 0);
+    co_await std::move(pending2);
+}
+
+QCoro::Task<> SongAudioHandler::skipToPrevious()
+{
+    if (m_queue.isEmpty())
+        co_return;
+    if (m_player->position() > restartThreshold) {
+        auto pending = enqueueCommand([this] { return restartCommand(); });
+        co_await std::move(pending);
+    } else {
+        auto pending2 = _playIndex(m_index - 1);
+        co_await std::move(pending2);
+    }
+}
+
+QCoro::Task<> SongAudioHandler::restartCommand()
+{
+    auto pending = m_player->seek(microseconds(0));
+    co_await std::move(pending);
+}
+
+QCoro::Task<> SongAudioHandler::togglePlay()
+{
+    if (!m_player->playing()) {
+        startPlaying();
+        co_return;
+    }
+    auto pending = pause();
+    co_await std::move(pending);
+}
+
+QCoro::Task<> SongAudioHandler::pause()
+{
+    try {
+        auto pending = m_player->pause();
+        co_await std::move(pending);
+    } catch (...) {
+        // Only a closed player refuses to pause.
+    }
+}
+
+QCoro::Task<> SongAudioHandler::seek(microseconds position)
+{
+    QPointer<SongAudioHandler> self(this);
+    try {
+        auto pending = m_player->seek(position);
+        co_await std::move(pending);
+    } catch (...) {
+        if (self)
+            reportError(QStringLiteral("seek: ") + textOf(std::current_exception()));
+    }
+}
+
+void SongAudioHandler::scheduleAutoAdvance()
+{
+    if (!m_advanceTimer.isActive())
+        m_advanceTimer.start(advanceDelay);
+}
+
+void SongAudioHandler::onAutoAdvance()
+{
+    if (m_disposed || m_player->processingState() != ProcessingState::completed)
+        return;
+    if (m_index < m_queue.size() - 1 || m_repeat != PlayRepeat::off) {
+        auto next = skipToNext();
+    } else {
+        auto stop = enqueueCommand([this] { return stopAtEndCommand(); });
+    }
+}
+
+// --- queue editing ---
+
+QCoro::Task<> SongAudioHandler::addToQueue(QList<Song> songs)
+{
+    auto pending = _insert(int(m_queue.size()), songs);
+    co_await std::move(pending);
+}
+
+QCoro::Task<> SongAudioHandler::playNext(QList<Song> songs)
+{
+    auto pending = _insert(m_queue.isEmpty() ? 0 : m_index + 1, songs);
+    co_await std::move(pending);
+}
+
+QCoro::Task<> SongAudioHandler::_insert(int at, QList<Song> songs)
+{
+    const QList<SongRef> playable = playableOf(refsOf(songs));
+    if (playable.isEmpty())
+        co_return;
+    if (m_queue.isEmpty()) {
+        auto pending = _load(playable, 0, false);
+        co_await std::move(pending);
+        co_return;
+    }
+    auto pending2 = enqueueCommand([this, at, playable] { return insertCommand(at, playable); });
+    co_await std::move(pending2);
+}
+
+QCoro::Task<> SongAudioHandler::insertCommand(int at, QList<SongRef> songs)
+{
+    const int k = std::clamp(at, 0, int(m_queue.size()));
+    QList<AudioSource> sources;
+    for (const auto& s : songs) {
+        auto source = sourceOf(*s);
+        if (!source)
+            throw AudioPlayerError("unplayable address");
+        sources.append(*source);
+    }
+    QPointer<SongAudioHandler> self(this);
+    auto pending = m_player->insertSources(k, sources);
+    co_await std::move(pending);
+    if (!self)
+        co_return;
+    for (int i = 0; i < songs.size(); ++i)
+        m_queue.insert(k + i, songs.at(i));
+    if (m_unshuffled)
+        m_unshuffled->append(songs);
+    queueChanged();
+}
+
+QCoro::Task<> SongAudioHandler::move(int from, int to)
+{
+    auto pending = enqueueCommand([this, from, to] { return moveCommand(from, to); });
+    co_await std::move(pending);
+}
+
+QCoro::Task<> SongAudioHandler::moveCommand(int from, int to)
+{
+    const int n = int(m_queue.size());
+    if (from < 0 || from >= n || to < 0 || to >= n || from == to)
+        co_return;
+    QPointer<SongAudioHandler> self(this);
+    auto pending = m_player->moveSource(from, to);
+    co_await std::move(pending);
+    if (!self)
+        co_return;
+    m_queue.move(from, to);
+    if (const auto playing = m_player->currentIndex())
+        m_index = *playing;
+    queueChanged();
+}
+
+QCoro::Task<> SongAudioHandler::removeAt(int index)
+{
+    auto pending = enqueueCommand([this, index] { return removeCommand(index); });
+    co_await std::move(pending);
+}
+
+QCoro::Task<> SongAudioHandler::removeCommand(int index)
+{
+    const int n = int(m_queue.size());
+    if (index < 0 || index >= n)
+        co_return;
+    QPointer<SongAudioHandler> self(this);
+    const SongRef removed = m_queue.at(index);
+    if (n == 1) {
+        auto pending = m_player->stop();
+        co_await std::move(pending);
+        if (!self)
+            co_return;
+        auto pending2 = m_player->clearSources();
+        co_await std::move(pending2);
+        if (!self)
+            co_return;
+        m_queue.removeAt(index);
+        if (m_unshuffled)
+            m_unshuffled->removeAll(removed);
+        m_index = 0;
+        publishMediaItem(std::nullopt);
+    } else {
+        auto pending3 = m_player->removeSource(index);
+        co_await std::move(pending3);
+        if (!self)
+            co_return;
+        m_queue.removeAt(index);
+        if (m_unshuffled)
+            m_unshuffled->removeAll(removed);
+        if (index < m_index)
+            --m_index;
+        m_index = std::clamp(m_index, 0, n - 2);
+    }
+    queueChanged();
+}
+
+QCoro::Task<> SongAudioHandler::clearUpcoming()
+{
+    QPointer<SongAudioHandler> self(this);
+    for (int i = int(m_queue.size()) - 1; i >= 0; --i) {
+        if (i == m_index)
+            continue;
+        auto pending = removeAt(i);
+        co_await std::move(pending);
+        if (!self)
+            co_return;
+    }
+}
+
+// --- modes ---
+
+QCoro::Task<> SongAudioHandler::setShuffle(bool on)
+{
+    if (on == m_shuffle)
+        co_return;
+    m_shuffle = on;
+    publishModes();
+    if (m_queue.isEmpty())
+        co_return;
+    const int n = int(m_queue.size());
+    const SongRef current = m_queue.at(std::clamp(m_index, 0, n - 1));
+    QList<SongRef> next;
+    if (on) {
+        m_unshuffled = m_queue;
+        QList<SongRef> rest = m_queue;
+        rest.removeAt(std::clamp(m_index, 0, n - 1));
+        std::shuffle(rest.begin(), rest.end(), randomEngine());
+        next.append(current);
+        next.append(rest);
+    } else {
+        const QList<SongRef> base = m_unshuffled.value_or(m_queue);
+        for (const auto& s : base)
+            if (m_queue.contains(s))
+                next.append(s);
+        for (const auto& s : m_queue)
+            if (!base.contains(s))
+                next.append(s);
+        m_unshuffled.reset();
+    }
+    const int k = std::max(0, int(next.indexOf(current)));
+    auto pending = _load(next, k, m_player->playing(), m_player->position());
+    co_await std::move(pending);
+}
+
+QCoro::Task<> SongAudioHandler::setRepeat(PlayRepeat repeat)
+{
+    m_repeat = repeat;
+    publishModes();
+    try {
+        auto pending = m_player->setLoopMode(repeat == PlayRepeat::one ? LoopMode::one : LoopMode::off);
+        co_await std::move(pending);
+    } catch (...) {
+        // Only a closed player refuses.
+    }
+}
+
+// --- volume and speed ---
+
+QCoro::Task<> SongAudioHandler::setVolume(double volume)
+{
+    m_userVolume = std::clamp(volume, 0.0, 1.0);
+    Q_EMIT volumeChanges(m_userVolume);
+    applyVolume();
+    co_return;
+}
+
+QCoro::Task<> SongAudioHandler::setSleepFade(double factor)
+{
+    m_sleepFactor = std::clamp(factor, 0.0, 1.0);
+    applyVolume();
+    co_return;
+}
+
+QCoro::Task<> SongAudioHandler::setNormalizeFactor(double factor)
+{
+    m_normFactor = std::clamp(factor, 0.05, 2.0);
+    applyVolume();
+    co_return;
+}
+
+QCoro::Task<> SongAudioHandler::setPlaybackSpeed(double speed)
+{
+    m_speed = std::clamp(speed, 0.5, 2.0);
+    QPointer<SongAudioHandler> self(this);
+    try {
+        auto pending = m_player->setSpeed(m_speed);
+        co_await std::move(pending);
+    } catch (...) {
+        // Only a closed player refuses.
+    }
+    if (self)
+        publishState();
+}
+
+void SongAudioHandler::applyVolume()
+{
+    const double cap = m_normFactor > 1.0 ? 1.3 : 1.0;
+    const double v = std::clamp(m_userVolume * m_fadeFactor * m_sleepFactor * m_normFactor, 0.0, cap);
+    auto run = [](QCoro::Task<> set) -> QCoro::Task<> {
+        try {
+            co_await std::move(set);
+        } catch (...) {
+            // Only a closed player refuses.
+        }
+    };
+    auto running = run(m_player->setVolume(v));
+}
+
+// --- player events ---
+
+void SongAudioHandler::onPosition(microseconds p)
+{
+    const auto d = m_player->duration();
+    if (m_sleepAtEnd && m_player->playing() && d && d->count() > 0 && *d - p <= sleepLead) {
+        m_sleepAtEnd = false;
+        auto paused = m_player->pause();
+        if (m_onSleepEnd)
+            m_onSleepEnd();
+    }
+
+    double target = 1.0;
+    const qint64 fade = m_crossfade.count();
+    if (fade > 0 && d && 2 * m_crossfade < *d) {
+        const qint64 pMs = p.count() / 1000;
+        const qint64 rMs = (*d - p).count() / 1000;
+        double in = pMs < fade ? double(pMs) / double(fade) : 1.0;
+        target = rMs < fade ? std::min(in, double(rMs) / double(fade)) : in;
+        target = std::clamp(target, 0.0, 1.0);
+    }
+    if (std::abs(target - m_fadeFactor) >= 0.02 || (target == 1.0 && m_fadeFactor != 1.0)) {
+        m_fadeFactor = target;
+        applyVolume();
+    }
+}
+
+void SongAudioHandler::onPlaybackEvent(ProcessingState state, std::optional<int> index)
+{
+    // Without a current index in the player the last valid one stays: entry 0 is not shown as
+    // playing when it is not.
+    if (index && *index >= 0 && *index < m_queue.size()) {
+        m_index = *index;
+        publishMediaItem(toMediaItem(*m_queue.at(m_index)));
+    }
+    publishState();
+    if (state == ProcessingState::completed)
+        scheduleAutoAdvance();
+}
+
+// --- publishing ---
+
+void SongAudioHandler::publishState()
+{
+    const bool playing = m_player->playing();
+    PlaybackState s = playbackState();
+    s.controls = { playing ? MediaControl::pause : MediaControl::play, MediaControl::stop,
+        MediaControl::skipToPrevious, MediaControl::skipToNext };
+    s.systemActions = { MediaAction::seek, MediaAction::seekForward, MediaAction::seekBackward };
+    s.compactActionIndices = { 0, 1, 2 };
+    s.processingState = m_player->processingState() == ProcessingState::completed ? SessionProcessingState::completed
+                                                                                    : SessionProcessingState::ready;
+    s.playing = playing;
+    s.updatePosition = m_player->position();
+    s.updateTime = QDateTime::currentDateTime();
+    s.bufferedPosition = m_player->bufferedPosition();
+    s.speed = m_player->speed();
+    s.queueIndex = m_index;
+    publishPlaybackState(std::move(s));
+}
+
+void SongAudioHandler::publishModes()
+{
+    PlaybackState s = playbackState();
+    s.shuffleMode = m_shuffle ? SessionShuffleMode::all : SessionShuffleMode::none;
+    s.repeatMode = m_repeat == PlayRepeat::one ? SessionRepeatMode::one
+        : m_repeat == PlayRepeat::all          ? SessionRepeatMode::all
+                                               : SessionRepeatMode::none;
+    publishPlaybackState(std::move(s));
+    Q_EMIT queueVersionChanged(++m_queueVersion);
+}
+
+void SongAudioHandler::queueChanged()
+{
+    QList<MediaItem> items;
+    items.reserve(m_queue.size());
+    for (const auto& s : m_queue)
+        items.append(toMediaItem(*s));
+    publishQueue(std::move(items));
+    Q_EMIT queueVersionChanged(++m_queueVersion);
+}
+
+void SongAudioHandler::reportError(const QString& text)
+{
+    if (m_error == text)
+        return;
+    m_error = text;
+    Q_EMIT errorChanged();
+}
+
+void SongAudioHandler::clearError()
+{
+    if (!m_error)
+        return;
+    m_error.reset();
+    Q_EMIT errorChanged();
+}
+
+QCoro::Task<> SongAudioHandler::dispose()
+{
+    m_disposed = true;
+    m_advanceTimer.stop();
+    auto pending = m_player->dispose();
+    co_await std::move(pending);
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "models/PlayRepeat.h"
+#include "models/Song.h"
+#include "services/engine/AudioPlayer.h"
+#include "services/common/Completion.h"
+#include "services/engine/MediaSessionState.h"
+
+// The one object that talks to the audio player: it owns the queue, runs every queue and
+// playlist change through one serial chain of commands and publishes what plays.
+class SongAudioHandler : public MediaSessionState {
+    Q_OBJECT
+public:
+    // With the player that AudioEngine creates.
+    SongAudioHandler();
+    explicit SongAudioHandler(std::unique_ptr<AudioPlayer> player);
+    ~SongAudioHandler() override;
+
+    AudioPlayer* player() const { return m_player.get(); }
+
+    // Queue and transport. A command's failure never reaches the caller: it shows in error().
+    QCoro::Task<> load(QList<Song> songs, int index);
+    QCoro::Task<> skipToQueueItem(int index) override;
+    QCoro::Task<> skipToNext() override;
+    QCoro::Task<> skipToPrevious() override;
+    QCoro::Task<> togglePlay();
+    QCoro::Task<> pause() override;
+    QCoro::Task<> seek(std::chrono::microseconds position) override;
+    QCoro::Task<> addToQueue(QList<Song> songs);
+    QCoro::Task<> playNext(QList<Song> songs);
+    QCoro::Task<> move(int from, int to);
+    QCoro::Task<> removeAt(int index);
+    QCoro::Task<> clearUpcoming();
+    QCoro::Task<> setShuffle(bool on);
+    QCoro::Task<> setRepeat(PlayRepeat repeat);
+
+    // Volume and speed; none of them is queued.
+    QCoro::Task<> setVolume(double volume);
+    QCoro::Task<> setSleepFade(double factor);
+    QCoro::Task<> setNormalizeFactor(double factor);
+    QCoro::Task<> setPlaybackSpeed(double speed);
+
+    QList<Song> songs() const;
+    int currentIndex() const { return m_index; }
+    std::chrono::microseconds livePosition() const { return m_player->position(); }
+    bool shuffle() const { return m_shuffle; }
+    PlayRepeat repeat() const { return m_repeat; }
+    int queueVersion() const { return m_queueVersion; }
+    const std::optional<QString>& error() const { return m_error; }
+    void clearError();
+
+    std::chrono::milliseconds crossfade() const { return m_crossfade; }
+    void setCrossfade(std::chrono::milliseconds fade) { m_crossfade = fade; }
+    bool sleepAtEnd() const { return m_sleepAtEnd; }
+    void setSleepAtEnd(bool on) { m_sleepAtEnd = on; }
+    void setOnSleepEnd(std::function<void()> callback) { m_onSleepEnd = std::move(callback); }
+
+    QCoro::Task<> dispose();
+
+    // True for a web address, or a local file that exists now.
+    static bool isPlayable(const Song& song);
+    static MediaItem toMediaItem(const Song& song);
+
+Q_SIGNALS:
+    void queueVersionChanged(int version);
+    void errorChanged();
+    void volumeChanges(double volume);
+
+private:
+    using SongRef = std::shared_ptr<const Song>;
+    using Command = std::function<QCoro::Task<>()>;
+
+    static QList<SongRef> refsOf(const QList<Song>& songs);
+    static QList<SongRef> playableOf(const QList<SongRef>& songs);
+    static std::optional<AudioSource> sourceOf(const Song& song);
+
+    QCoro::Task<> enqueueCommand(Command command);
+    static QCoro::Task<> runChained(QPointer<SongAudioHandler> self, Completion previous, Completion mine, Command command);
+    QCoro::Task<> _load(QList<SongRef> list, int start, bool autoplay = true,
+        std::chrono::microseconds position = std::chrono::microseconds(0));
+    QCoro::Task<> loadCommand(QList<SongRef> list, int start, bool autoplay, std::chrono::microseconds position);
+    QCoro::Task<> _playIndex(int index);
+    QCoro::Task<> playIndexCommand(int index);
+    QCoro::Task<> stopAtEndCommand();
+    QCoro::Task<> restartCommand();
+    QCoro::Task<> _insert(int at, QList<Song> songs);
+    QCoro::Task<> insertCommand(int at, QList<SongRef> songs);
+    QCoro::Task<> moveCommand(int from, int to);
+    QCoro::Task<> removeCommand(int index);
+    void startPlaying();
+    void scheduleAutoAdvance();
+    void onAutoAdvance();
+    void onPosition(std::chrono::microseconds position);
+    void onPlaybackEvent(ProcessingState state, std::optional<int> index);
+    void applyVolume();
+    void publishModes();
+    void queueChanged();
+    void publishState();
+    void reportError(const QString& text);
+
+    std::unique_ptr<AudioPlayer> m_player;
+    QList<SongRef> m_queue;
+    int m_index = 0;
+    bool m_disposed = false;
+    std::optional<QList<SongRef>> m_unshuffled;
+    bool m_shuffle = false;
+    PlayRepeat m_repeat = PlayRepeat::all;
+    int m_queueVersion = 0;
+    std::optional<QString> m_error;
+    double m_userVolume = 1.0;
+    double m_fadeFactor = 1.0;
+    double m_sleepFactor = 1.0;
+    std::chrono::milliseconds m_crossfade{0};
+    bool m_sleepAtEnd = false;
+    std::function<void()> m_onSleepEnd;
+    Completion m_chain;
+    QTimer m_advanceTimer;
+    double m_normFactor = 1.0;
+    double m_speed = 1.0;
+};

@@ -1,0 +1,289 @@
+#include "services/store/PreferencesStore.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <sqlite3.h>
+
+#include "services/common/AppPaths.h"
+
+namespace {
+
+enum class Kind : int { Text = 0, Bool = 1, Int = 2, Double = 3, TextList = 4 };
+
+std::unique_ptr<PreferencesStore>& sharedSlot()
+{
+    static std::unique_ptr<PreferencesStore> store;
+    return store;
+}
+
+QByteArray encodeList(const QStringList& list)
+{
+    return QJsonDocument(QJsonArray::fromStringList(list)).toJson(QJsonDocument::Compact);
+}
+
+std::optional<QStringList> decodeList(const QByteArray& text)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray())
+        return std::nullopt;
+    QStringList list;
+    for (const QJsonValue& v : doc.array()) {
+        if (!v.isString())
+            return std::nullopt;
+        list.append(v.toString());
+    }
+    return list;
+}
+
+QString sqliteMessage(sqlite3* db)
+{
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+}
+
+} // namespace
+
+PreferencesStore::PreferencesStore(QString filePath)
+    : m_filePath(std::move(filePath))
+{
+    QString error;
+    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    if (openFile(m_filePath, &error) && loadAll(&error))
+        return;
+    closeDb();
+    moveAside(error);
+    m_cache.clear();
+    if (openFile(m_filePath, &error) && loadAll(&error))
+        return;
+    // Nowhere to write: keep the program running on a store that lives only in memory.
+    closeDb();
+    qWarning("preferences: cannot open %s (%s); settings will not be kept",
+        qPrintable(m_filePath), qPrintable(error));
+    m_inMemory = true;
+    if (!openFile(QStringLiteral(":memory:"), &error) || !loadAll(&error))
+        qFatal("preferences: no in-memory store either: %s", qPrintable(error));
+}
+
+PreferencesStore::~PreferencesStore()
+{
+    closeDb();
+}
+
+PreferencesStore& PreferencesStore::shared()
+{
+    auto& slot = sharedSlot();
+    if (!slot)
+        slot = std::make_unique<PreferencesStore>(defaultFilePath());
+    return *slot;
+}
+
+void PreferencesStore::resetShared()
+{
+    sharedSlot().reset();
+}
+
+QString PreferencesStore::defaultFilePath()
+{
+    return AppPaths::appSupportFile(QStringLiteral("preferences.sqlite"));
+}
+
+bool PreferencesStore::openFile(const QString& path, QString* error)
+{
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr) != SQLITE_OK) {
+        *error = sqliteMessage(m_db);
+        return false;
+    }
+    sqlite3_busy_timeout(m_db, 2000);
+    const char* setup =
+        "PRAGMA journal_mode=WAL;"
+        "PRAGMA synchronous=NORMAL;"
+        "CREATE TABLE IF NOT EXISTS prefs ("
+        " key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value BLOB);";
+    char* message = nullptr;
+    if (sqlite3_exec(m_db, setup, nullptr, nullptr, &message) != SQLITE_OK) {
+        *error = QString::fromUtf8(message ? message : "setup failed");
+        sqlite3_free(message);
+        return false;
+    }
+    if (sqlite3_prepare_v2(m_db, "INSERT OR REPLACE INTO prefs(key, kind, value) VALUES(?1, ?2, ?3)",
+            -1, &m_upsert, nullptr) != SQLITE_OK
+        || sqlite3_prepare_v2(m_db, "DELETE FROM prefs WHERE key = ?1", -1, &m_delete, nullptr)
+            != SQLITE_OK) {
+        *error = sqliteMessage(m_db);
+        return false;
+    }
+    return true;
+}
+
+bool PreferencesStore::loadAll(QString* error)
+{
+    sqlite3_stmt* check = nullptr;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA quick_check", -1, &check, nullptr) != SQLITE_OK) {
+        *error = sqliteMessage(m_db);
+        return false;
+    }
+    QString verdict;
+    if (sqlite3_step(check) == SQLITE_ROW)
+        verdict = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)));
+    sqlite3_finalize(check);
+    if (verdict != QLatin1String("ok")) {
+        *error = verdict.isEmpty() ? sqliteMessage(m_db) : verdict;
+        return false;
+    }
+
+    sqlite3_stmt* select = nullptr;
+    if (sqlite3_prepare_v2(m_db, "SELECT key, kind, value FROM prefs", -1, &select, nullptr) != SQLITE_OK) {
+        *error = sqliteMessage(m_db);
+        return false;
+    }
+    int rc;
+    while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+        const QString key = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select, 0)));
+        const auto kind = static_cast<Kind>(sqlite3_column_int(select, 1));
+        switch (kind) {
+        case Kind::Text: {
+            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(select, 2));
+            m_cache.insert(key, QString::fromUtf8(bytes, sqlite3_column_bytes(select, 2)));
+            break;
+        }
+        case Kind::Bool:
+            m_cache.insert(key, sqlite3_column_int64(select, 2) != 0);
+            break;
+        case Kind::Int:
+            m_cache.insert(key, static_cast<qint64>(sqlite3_column_int64(select, 2)));
+            break;
+        case Kind::Double:
+            m_cache.insert(key, sqlite3_column_double(select, 2));
+            break;
+        case Kind::TextList: {
+            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(select, 2));
+            if (auto list = decodeList(QByteArray(bytes, sqlite3_column_bytes(select, 2))))
+                m_cache.insert(key, *list);
+            break;
+        }
+        default:
+            break; // A kind from a newer version: leave it alone.
+        }
+    }
+    sqlite3_finalize(select);
+    if (rc != SQLITE_DONE) {
+        *error = sqliteMessage(m_db);
+        return false;
+    }
+    return true;
+}
+
+void PreferencesStore::closeDb()
+{
+    sqlite3_finalize(m_upsert);
+    sqlite3_finalize(m_delete);
+    m_upsert = m_delete = nullptr;
+    if (m_db)
+        sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+void PreferencesStore::moveAside(const QString& reason)
+{
+    if (!QFileInfo::exists(m_filePath))
+        return;
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = m_filePath + QStringLiteral(".broken-") + stamp;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = m_filePath + QStringLiteral(".broken-%1-%2").arg(stamp).arg(n);
+    if (!QFile::rename(m_filePath, target)) {
+        qWarning("preferences: %s is unreadable (%s) and could not be moved aside",
+            qPrintable(m_filePath), qPrintable(reason));
+        return;
+    }
+    // The journal files belong to the broken database; keep them beside it.
+    for (const char* suffix : { "-wal", "-shm" }) {
+        const QString side = m_filePath + QLatin1String(suffix);
+        if (QFileInfo::exists(side))
+            QFile::rename(side, target + QLatin1String(suffix));
+    }
+    m_movedAside = target;
+    qWarning("preferences: %s is unreadable (%s); moved aside to %s, starting with empty settings",
+        qPrintable(m_filePath), qPrintable(reason), qPrintable(target));
+}
+
+std::optional<PrefValue> PreferencesStore::value(const QString& key) const
+{
+    const auto it = m_cache.constFind(key);
+    if (it == m_cache.cend())
+        return std::nullopt;
+    return *it;
+}
+
+namespace {
+template<typename T>
+std::optional<T> typed(const QHash<QString, PrefValue>& cache, const QString& key)
+{
+    const auto it = cache.constFind(key);
+    if (it == cache.cend())
+        return std::nullopt;
+    if (const T* v = std::get_if<T>(&*it))
+        return *v;
+    return std::nullopt;
+}
+} // namespace
+
+std::optional<QString> PreferencesStore::getString(const QString& key) const { return typed<QString>(m_cache, key); }
+std::optional<bool> PreferencesStore::getBool(const QString& key) const { return typed<bool>(m_cache, key); }
+std::optional<qint64> PreferencesStore::getInt(const QString& key) const { return typed<qint64>(m_cache, key); }
+std::optional<double> PreferencesStore::getDouble(const QString& key) const { return typed<double>(m_cache, key); }
+std::optional<QStringList> PreferencesStore::getStringList(const QString& key) const { return typed<QStringList>(m_cache, key); }
+
+void PreferencesStore::set(const QString& key, const PrefValue& value)
+{
+    const QByteArray keyBytes = key.toUtf8();
+    sqlite3_reset(m_upsert);
+    sqlite3_clear_bindings(m_upsert);
+    sqlite3_bind_text(m_upsert, 1, keyBytes.constData(), int(keyBytes.size()), SQLITE_TRANSIENT);
+    QByteArray blob;
+    std::visit([&](const auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, QString>) {
+            sqlite3_bind_int(m_upsert, 2, int(Kind::Text));
+            blob = v.toUtf8();
+            sqlite3_bind_blob(m_upsert, 3, blob.constData(), int(blob.size()), SQLITE_TRANSIENT);
+        } else if constexpr (std::is_same_v<T, bool>) {
+            sqlite3_bind_int(m_upsert, 2, int(Kind::Bool));
+            sqlite3_bind_int64(m_upsert, 3, v ? 1 : 0);
+        } else if constexpr (std::is_same_v<T, qint64>) {
+            sqlite3_bind_int(m_upsert, 2, int(Kind::Int));
+            sqlite3_bind_int64(m_upsert, 3, v);
+        } else if constexpr (std::is_same_v<T, double>) {
+            sqlite3_bind_int(m_upsert, 2, int(Kind::Double));
+            sqlite3_bind_double(m_upsert, 3, v);
+        } else {
+            sqlite3_bind_int(m_upsert, 2, int(Kind::TextList));
+            blob = encodeList(v);
+            sqlite3_bind_blob(m_upsert, 3, blob.constData(), int(blob.size()), SQLITE_TRANSIENT);
+        }
+    }, value);
+    const int rc = sqlite3_step(m_upsert);
+    sqlite3_reset(m_upsert);
+    if (rc != SQLITE_DONE)
+        throw PreferencesError("preferences: cannot store \"" + key.toStdString() + "\": "
+            + sqliteMessage(m_db).toStdString());
+    m_cache.insert(key, value);
+}
+
+void PreferencesStore::remove(const QString& key)
+{
+    const QByteArray keyBytes = key.toUtf8();
+    sqlite3_reset(m_delete);
+    sqlite3_bind_text(m_delete, 1, keyBytes.constData(), int(keyBytes.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(m_delete);
+    sqlite3_reset(m_delete);
+    if (rc != SQLITE_DONE)
+        throw PreferencesError("preferences: cannot remove \"" + key.toStdString() + "\": "
+            + sqliteMessage(m_db).toStdString());
+    m_cache.remove(key);
+}

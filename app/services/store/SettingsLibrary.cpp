@@ -1,0 +1,249 @@
+// The local songs of the active profile: records, overrides, copies, clean-up and path moves.
+#include <QFileInfo>
+#include <algorithm>
+
+#include "models/JsonRead.h"
+#include "services/store/PrefKeys.h"
+#include "services/store/SettingsService.h"
+#include "services/store/StoredRecords.h"
+
+namespace {
+QString fileNameOf(const QString& path)
+{
+    QString p = path;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return p.section(QLatin1Char('/'), -1);
+}
+} // namespace
+
+QString SettingsService::normPath(const QString& path)
+{
+    QString p = path;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    p = p.toLower();
+    while (p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    return p;
+}
+
+int SettingsService::depth(const QString& path)
+{
+    QString p = path;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return int(p.split(QLatin1Char('/'), Qt::SkipEmptyParts).size());
+}
+
+QString SettingsService::copyKey(const LocalSong& song)
+{
+    const QFileInfo info(song.path);
+    if (!song.path.isEmpty() && info.isFile())
+        return fileNameOf(song.path).toLower() + QLatin1Char('|') + QString::number(info.size());
+    return QStringLiteral("path:") + normPath(song.path);
+}
+
+QList<LocalSong> SettingsService::getRawLocalSongs() const
+{
+    return readStoredRecords<LocalSong>(prefs().getString(key(PrefKeys::localSongs)));
+}
+
+void SettingsService::saveLocalSongs(const QList<LocalSong>& songs) const
+{
+    OrderedJson list = OrderedJson::array();
+    for (const LocalSong& s : songs)
+        list.append(s.toJson());
+    prefs().setString(key(PrefKeys::localSongs), list.toJsonText());
+}
+
+QList<LocalSong> SettingsService::getLocalSongs() const
+{
+    QList<LocalSong> songs = getRawLocalSongs();
+    const QHash<QString, SongOverride> overrides = getSongOverrides();
+    if (overrides.isEmpty())
+        return songs;
+    for (LocalSong& s : songs) {
+        const auto it = overrides.constFind(s.id);
+        if (it == overrides.constEnd())
+            continue;
+        s.title = it->title.value_or(s.title);
+        s.artist = it->artist.value_or(s.artist);
+        s.album = it->album.value_or(s.album);
+    }
+    return songs;
+}
+
+void SettingsService::addLocalSong(const LocalSong& song) const
+{
+    QList<LocalSong> songs = getRawLocalSongs();
+    if (std::any_of(songs.cbegin(), songs.cend(), [&](const LocalSong& s) { return s.id == song.id; }))
+        return;
+    songs.append(song);
+    saveLocalSongs(songs);
+}
+
+void SettingsService::removeLocalSong(const QString& id) const
+{
+    QList<LocalSong> songs = getRawLocalSongs();
+    songs.removeIf([&](const LocalSong& s) { return s.id == id; });
+    saveLocalSongs(songs);
+}
+
+QList<LocalSong> SettingsService::getLocalSongsUnique() const
+{
+    const QList<LocalSong> songs = getLocalSongs();
+    QSet<QString> inCollections = getFavoriteIdsSet();
+    for (const Playlist& p : getPlaylists()) {
+        for (const QString& id : p.songIds)
+            inCollections.insert(id);
+    }
+
+    // Groups of copies, in order of first appearance.
+    QList<QList<LocalSong>> groups;
+    QHash<QString, qsizetype> groupOfKey;
+    for (const LocalSong& s : songs) {
+        const QString k = copyKey(s);
+        const auto it = groupOfKey.constFind(k);
+        if (it == groupOfKey.constEnd()) {
+            groupOfKey.insert(k, groups.size());
+            groups.append({ s });
+        } else {
+            groups[*it].append(s);
+        }
+    }
+
+    QList<LocalSong> chosen;
+    for (const QList<LocalSong>& group : groups) {
+        if (group.size() == 1) {
+            chosen.append(group.first());
+            continue;
+        }
+        QList<LocalSong> candidates;
+        for (const LocalSong& s : group) {
+            if (inCollections.contains(s.id))
+                candidates.append(s);
+        }
+        if (candidates.isEmpty())
+            candidates = group;
+        std::stable_sort(candidates.begin(), candidates.end(),
+            [](const LocalSong& a, const LocalSong& b) { return depth(a.path) < depth(b.path); });
+        chosen.append(candidates.first());
+    }
+
+    // Back into stored order; an id stored twice counts at its later place.
+    QHash<QString, qsizetype> position;
+    for (qsizetype i = 0; i < songs.size(); ++i)
+        position.insert(songs[i].id, i);
+    std::stable_sort(chosen.begin(), chosen.end(), [&](const LocalSong& a, const LocalSong& b) {
+        return position.value(a.id) < position.value(b.id);
+    });
+    return chosen;
+}
+
+QList<LocalSong> SettingsService::findCopies(const LocalSong& song, const QList<LocalSong>& list)
+{
+    const QString songKey = copyKey(song);
+    QList<LocalSong> copies;
+    for (const LocalSong& s : list) {
+        if (s.id == song.id || copyKey(s) == songKey)
+            copies.append(s);
+    }
+    return copies;
+}
+
+int SettingsService::cleanupLibrary() const
+{
+    const QList<LocalSong> songs = getRawLocalSongs();
+    QList<LocalSong> kept;
+    QStringList removedIds;
+    QSet<QString> seenPaths;
+    for (const LocalSong& s : songs) {
+        const QString np = normPath(s.path);
+        const bool missing = !s.path.contains(QLatin1String("://")) && !QFileInfo::exists(s.path);
+        if (missing || seenPaths.contains(np)) {
+            removedIds.append(s.id);
+            continue;
+        }
+        seenPaths.insert(np);
+        kept.append(s);
+    }
+    if (removedIds.isEmpty())
+        return 0;
+    saveLocalSongs(kept);
+    // An id that a kept record still carries stays liked and listed.
+    QSet<QString> keptIds;
+    for (const LocalSong& s : kept)
+        keptIds.insert(s.id);
+    for (const QString& id : removedIds) {
+        if (!keptIds.contains(id))
+            removeSongIdFromCollections(id);
+    }
+    return int(removedIds.size());
+}
+
+void SettingsService::migrateStoredPaths(const QString& oldRoot, const QString& newRoot) const
+{
+    const QString prefix = normPath(oldRoot);
+    // The part cut off is the root without its trailing separators, so that a root given as
+    // "/a/b/" keeps the separator in front of the rest of the path.
+    qsizetype cut = oldRoot.size();
+    while (cut > 0 && (oldRoot[cut - 1] == QLatin1Char('/') || oldRoot[cut - 1] == QLatin1Char('\\')))
+        --cut;
+    QList<LocalSong> songs = getRawLocalSongs();
+    bool matched = false;
+    for (LocalSong& s : songs) {
+        const QString np = normPath(s.path);
+        if (np == prefix || np.startsWith(prefix + QLatin1Char('/'))) {
+            s.path = newRoot + s.path.mid(cut);
+            matched = true;
+        }
+    }
+    if (matched)
+        saveLocalSongs(songs);
+}
+
+QHash<QString, SongOverride> SettingsService::getSongOverrides() const
+{
+    const QJsonObject map = readMap(PrefKeys::songOverrides);
+    QHash<QString, SongOverride> overrides;
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        if (it.value().isObject())
+            overrides.insert(it.key(), SongOverride::fromJson(it.value().toObject()));
+    }
+    return overrides;
+}
+
+void SettingsService::setSongOverride(const QString& songId, const QString& title,
+    const QString& artist, const QString& album, const std::optional<QString>& cover) const
+{
+    QJsonObject map = readMap(PrefKeys::songOverrides);
+    SongOverride next { title, artist, album, cover };
+    if (!next.cover) {
+        const QJsonValue previous = map.value(songId);
+        if (previous.isObject())
+            next.cover = SongOverride::fromJson(previous.toObject()).cover;
+    }
+    map.insert(songId, next.toJson().toJsonValue());
+    writeMap(PrefKeys::songOverrides, map);
+}
+
+void SettingsService::clearSongOverride(const QString& songId) const
+{
+    QJsonObject map = readMap(PrefKeys::songOverrides);
+    if (!map.contains(songId))
+        return;
+    map.remove(songId);
+    writeMap(PrefKeys::songOverrides, map);
+}
+
+QHash<QString, QString> SettingsService::getCoverPathOverrides() const
+{
+    const QHash<QString, SongOverride> overrides = getSongOverrides();
+    QHash<QString, QString> covers;
+    if (overrides.isEmpty())
+        return covers;
+    for (const LocalSong& s : getRawLocalSongs()) {
+        const auto it = overrides.constFind(s.id);
+        if (it != overrides.constEnd() && it->cover)
+            covers.insert(s.path, *it->cover);
+    }
+    return covers;
+}

@@ -1,0 +1,221 @@
+#include "services/theme/ThemeController.h"
+
+#include "services/common/AppPaths.h"
+#include "services/store/PreferencesStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace {
+
+PreferencesStore& store()
+{
+    return PreferencesStore::shared();
+}
+
+// Colours are kept as 32-bit ARGB; an older writer may have stored them sign-extended.
+QRgb colourOf(qint64 stored)
+{
+    return static_cast<QRgb>(static_cast<quint32>(stored & 0xFFFFFFFFLL));
+}
+
+} // namespace
+
+ThemeController::ThemeController(QObject* parent)
+    : QObject(parent)
+{
+    m_saveTimer.setSingleShot(true);
+    m_saveTimer.setInterval(saveDelayMs);
+    connect(&m_saveTimer, &QTimer::timeout, this, &ThemeController::flushPending);
+}
+
+std::optional<QLinearGradient> ThemeController::backgroundGradient() const
+{
+    if (m_style == BackgroundStyle::gradient) {
+        QLinearGradient g(0.5, 0.0, 0.5, 1.0);
+        g.setCoordinateMode(QGradient::ObjectMode);
+        g.setColorAt(0.0, QColor::fromRgba(blend(baseColor, m_accent, 0.22)));
+        g.setColorAt(0.45, QColor::fromRgba(blend(baseColor, m_accent, 0.06)));
+        g.setColorAt(1.0, QColor::fromRgba(baseColor));
+        return g;
+    }
+    if (m_style == BackgroundStyle::customGradient) {
+        QLinearGradient g(0.0, 0.0, 1.0, 1.0);
+        g.setCoordinateMode(QGradient::ObjectMode);
+        g.setColorAt(0.0, QColor::fromRgba(m_gradientA));
+        g.setColorAt(1.0, QColor::fromRgba(m_gradientB));
+        return g;
+    }
+    return std::nullopt;
+}
+
+QColor ThemeController::panelColor() const
+{
+    switch (m_style) {
+    case BackgroundStyle::amoled:
+        return QColor::fromRgba(amoledPanel);
+    case BackgroundStyle::classic:
+        return QColor::fromRgba(classicPanel);
+    default:
+        return QColor::fromRgba(otherPanel);
+    }
+}
+
+QCoro::Task<> ThemeController::load()
+{
+    PreferencesStore& prefs = store();
+    if (const auto accent = prefs.getInt(accentKey))
+        m_accent = colourOf(*accent);
+    m_scale = prefs.getDouble(scaleKey).value_or(defaultScale);
+    m_showArtwork = prefs.getBool(artworkKey).value_or(true);
+    if (const auto position = prefs.getInt(styleKey)) {
+        if (const auto style = backgroundStyleAt(*position))
+            m_style = *style;
+    }
+    if (prefs.contains(legacyTileRadiusKey)) {
+        try {
+            prefs.remove(legacyTileRadiusKey);
+        } catch (const PreferencesError&) {
+            // An unused leftover; the next load tries again.
+        }
+    }
+    if (const auto a = prefs.getInt(gradientAKey))
+        m_gradientA = colourOf(*a);
+    if (const auto b = prefs.getInt(gradientBKey))
+        m_gradientB = colourOf(*b);
+    m_imagePath = prefs.getString(imageKey);
+    m_blur = std::clamp(prefs.getDouble(blurKey).value_or(defaultBlur), 0.0, maxBlur);
+    m_dim = std::clamp(prefs.getDouble(dimKey).value_or(defaultDim), 0.0, maxDim);
+    // An image style whose picture is gone shows the classic backdrop this run only.
+    if (m_style == BackgroundStyle::image && (!m_imagePath || !QFileInfo(*m_imagePath).isFile()))
+        m_style = BackgroundStyle::classic;
+    Q_EMIT changed();
+    co_return;
+}
+
+QCoro::Task<> ThemeController::setAccentColor(QColor color)
+{
+    m_accent = color.rgba();
+    Q_EMIT changed();
+    store().setInt(accentKey, static_cast<qint64>(m_accent));
+    co_return;
+}
+
+QCoro::Task<> ThemeController::setScale(double scale)
+{
+    m_scale = std::clamp(scale, minScale, maxScale);
+    Q_EMIT changed();
+    saveDouble(scaleKey, m_scale);
+    co_return;
+}
+
+QCoro::Task<> ThemeController::setShowArtwork(bool show)
+{
+    m_showArtwork = show;
+    Q_EMIT changed();
+    store().setBool(artworkKey, show);
+    co_return;
+}
+
+QCoro::Task<> ThemeController::setBackgroundStyle(BackgroundStyle style)
+{
+    m_style = style;
+    Q_EMIT changed();
+    store().setInt(styleKey, backgroundStylePosition(style));
+    co_return;
+}
+
+QCoro::Task<> ThemeController::setGradientColors(std::optional<QColor> a, std::optional<QColor> b)
+{
+    if (a)
+        m_gradientA = a->rgba();
+    if (b)
+        m_gradientB = b->rgba();
+    Q_EMIT changed();
+    store().setInt(gradientAKey, static_cast<qint64>(m_gradientA));
+    store().setInt(gradientBKey, static_cast<qint64>(m_gradientB));
+    co_return;
+}
+
+QCoro::Task<> ThemeController::setImage(QString path)
+{
+    const std::optional<QString> previous = m_imagePath;
+    m_imagePath = path;
+    m_style = BackgroundStyle::image;
+    Q_EMIT changed();
+    store().setString(imageKey, path);
+    store().setInt(styleKey, backgroundStylePosition(BackgroundStyle::image));
+    // Only our own earlier copy goes; a user's picture or any other path is never deleted.
+    if (previous && *previous != path && isOwnBackgroundCopy(*previous))
+        QFile::remove(*previous);
+    co_return;
+}
+
+QCoro::Task<> ThemeController::setBlur(double blur)
+{
+    m_blur = std::clamp(blur, 0.0, maxBlur);
+    Q_EMIT changed();
+    saveDouble(blurKey, m_blur);
+    co_return;
+}
+
+QCoro::Task<> ThemeController::setDim(double dim)
+{
+    m_dim = std::clamp(dim, 0.0, maxDim);
+    Q_EMIT changed();
+    saveDouble(dimKey, m_dim);
+    co_return;
+}
+
+void ThemeController::saveDouble(const QString& key, double value)
+{
+    auto it = std::find_if(m_pending.begin(), m_pending.end(), [&](const auto& p) { return p.first == key; });
+    if (it != m_pending.end())
+        it->second = value;
+    else
+        m_pending.append({ key, value });
+    m_saveTimer.start();
+}
+
+void ThemeController::flushPending()
+{
+    const auto pending = std::exchange(m_pending, {});
+    QStringList keys;
+    for (const auto& [key, value] : pending) {
+        try {
+            store().setDouble(key, value);
+            keys.append(key);
+        } catch (const PreferencesError&) {
+            // A slider value is best effort; the next move writes it again.
+        }
+    }
+    Q_EMIT realsSaved(keys);
+}
+
+QRgb ThemeController::blend(QRgb from, QRgb to, double amount)
+{
+    const auto mix = [amount](int a, int b) { return qBound(0, qRound(a + (b - a) * amount), 255); };
+    return qRgba(mix(qRed(from), qRed(to)), mix(qGreen(from), qGreen(to)), mix(qBlue(from), qBlue(to)),
+        mix(qAlpha(from), qAlpha(to)));
+}
+
+QString ThemeController::backgroundCopyPath(const QString& pickedPath, qint64 epochMs)
+{
+    const QString name = QFileInfo(pickedPath).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot < 0 ? QStringLiteral(".jpg") : name.mid(dot);
+    return QDir(AppPaths::appSupportDir()).filePath(backgroundCopyPrefix + QString::number(epochMs) + extension);
+}
+
+bool ThemeController::isOwnBackgroundCopy(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    if (!info.fileName().startsWith(backgroundCopyPrefix) || !info.isFile())
+        return false;
+    const QString folder = QDir(info.absolutePath()).canonicalPath();
+    return !folder.isEmpty() && folder == QDir(AppPaths::appSupportDir()).canonicalPath();
+}

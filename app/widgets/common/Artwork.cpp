@@ -1,0 +1,280 @@
+#include "widgets/common/Artwork.h"
+
+#include <QBuffer>
+#include <QCoroNetworkReply>
+#include <QEvent>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSvgRenderer>
+#include <QTimer>
+#include <cmath>
+#include <memory>
+
+#include "services/theme/AppThemeScope.h"
+#include "services/media/CoverArt.h"
+#include "services/theme/ThemeController.h"
+
+namespace {
+
+QNetworkAccessManager& network()
+{
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager)
+        manager = new QNetworkAccessManager(QCoreApplication::instance());
+    return *manager;
+}
+
+QSvgRenderer& note()
+{
+    static QSvgRenderer renderer(QStringLiteral(":/icons/music_note.svg"));
+    return renderer;
+}
+
+} // namespace
+
+Artwork::Artwork(QWidget* parent) : QWidget(parent)
+{
+    setFixedSize(m_side, m_side);
+}
+
+Artwork::Artwork(std::optional<QString> path, std::optional<QString> coverUrl, int size, double radius, QWidget* parent)
+    : QWidget(parent), m_path(std::move(path)), m_coverUrl(std::move(coverUrl)), m_side(size), m_radius(radius)
+{
+    setFixedSize(m_side, m_side);
+    refresh();
+}
+
+void Artwork::setSource(std::optional<QString> path, std::optional<QString> coverUrl)
+{
+    m_path = std::move(path);
+    m_coverUrl = std::move(coverUrl);
+    refresh();
+}
+
+void Artwork::setSide(int size)
+{
+    m_side = std::max(0, size);
+    setFixedSize(m_side, m_side);
+    refresh();
+}
+
+void Artwork::setRadius(double radius)
+{
+    m_radius = radius;
+    update();
+}
+
+QColor Artwork::placeholderTop(const QColor& accent)
+{
+    const QColor base = QColor::fromRgba(placeholderBase);
+    const auto mix = [](int a, int b) { return int(std::lround(a + (b - a) * accentTowardBase)); };
+    return QColor(mix(accent.red(), base.red()), mix(accent.green(), base.green()),
+        mix(accent.blue(), base.blue()), mix(accent.alpha(), base.alpha()));
+}
+
+std::optional<QUrl> Artwork::webAddress(const std::optional<QString>& coverUrl)
+{
+    if (!coverUrl || !coverUrl->startsWith(QLatin1String("http")))
+        return std::nullopt;
+    const QUrl url(*coverUrl, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+QImage Artwork::decode(const QByteArray& bytes, int width)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() > maxSourcePixels)
+        return {};
+    if (width > 0 && width != size.width())
+        reader.setScaledSize(QSize(width, std::max(1, int(std::lround(double(size.height()) * width / size.width())))));
+    return reader.read();
+}
+
+int Artwork::pixelWidth() const
+{
+    return int(std::lround(devicePixelRatioF() * m_side));
+}
+
+void Artwork::bindTheme()
+{
+    ThemeController* theme = AppThemeScope::maybeOf(this);
+    if (theme == m_theme)
+        return;
+    QObject::disconnect(m_themeConnection);
+    m_theme = theme;
+    if (theme)
+        m_themeConnection = connect(theme, &ThemeController::changed, this, [this] { refresh(); });
+}
+
+QColor Artwork::accent() const
+{
+    const ThemeController* theme = AppThemeScope::maybeOf(this);
+    return theme ? theme->accentColor() : QColor::fromRgba(ThemeController::defaultAccent);
+}
+
+void Artwork::refresh(bool force)
+{
+    bindTheme();
+    const ThemeController* theme = AppThemeScope::maybeOf(this);
+    const bool showArt = theme ? theme->showArtwork() : true;
+    const auto web = webAddress(m_coverUrl);
+    const int width = pixelWidth();
+    const QString key = !showArt ? QStringLiteral("off")
+        : web                    ? QStringLiteral("url:%1@%2").arg(web->toString()).arg(width)
+        : m_path && !m_path->isEmpty() ? QStringLiteral("path:%1@%2").arg(*m_path).arg(width)
+                                 : QStringLiteral("none");
+    if (key == m_loadedKey && !force) {
+        update();
+        return;
+    }
+    m_loadedKey = key;
+    const quint64 serial = ++m_serial;
+    if (!showArt || (!web && (!m_path || m_path->isEmpty()))) {
+        showPlaceholder();
+        return;
+    }
+    if (web) {
+        m_picture = QImage();
+        m_shown = Shown::nothing;
+        update();
+        auto running = loadWeb(*web, width, serial);
+        return;
+    }
+    // The previous picture stays until the new one replaces it.
+    if (m_shown != Shown::picture)
+        showPlaceholder();
+    auto running = loadLocal(*m_path, width, serial);
+}
+
+void Artwork::showBytes(const std::optional<QByteArray>& bytes, int width)
+{
+    QImage image = bytes ? decode(*bytes, width) : QImage();
+    if (image.isNull())
+        showPlaceholder();
+    else
+        showPicture(std::move(image));
+}
+
+QCoro::Task<> Artwork::loadLocal(QString path, int width, quint64 serial)
+{
+    QPointer<Artwork> self(this);
+    auto loading = CoverArt::load(path);
+    const auto bytes = co_await std::move(loading);
+    if (!self || serial != m_serial)
+        co_return;
+    showBytes(bytes, width);
+}
+
+QCoro::Task<> Artwork::loadWeb(QUrl url, int width, quint64 serial)
+{
+    QPointer<Artwork> self(this);
+    auto fetching = download(url);
+    const auto bytes = co_await std::move(fetching);
+    if (!self || serial != m_serial)
+        co_return;
+    showBytes(bytes, width);
+}
+
+QCoro::Task<std::optional<QByteArray>> Artwork::download(QUrl url)
+{
+    QNetworkRequest request(url);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(network().get(request),
+        [](QNetworkReply* r) { r->deleteLater(); });
+    QNetworkReply* r = reply.get();
+    bool tooLarge = false;
+    // Stop as soon as the picture would pass the cap, announced or not.
+    QObject::connect(r, &QNetworkReply::metaDataChanged, r, [r, &tooLarge] {
+        if (r->header(QNetworkRequest::ContentLengthHeader).toLongLong() > maxDownloadBytes) {
+            tooLarge = true;
+            r->abort();
+        }
+    });
+    QObject::connect(r, &QNetworkReply::downloadProgress, r, [r, &tooLarge](qint64 received, qint64) {
+        if (received > maxDownloadBytes) {
+            tooLarge = true;
+            r->abort();
+        }
+    });
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, r, &QNetworkReply::abort);
+    limit.start(downloadLimitMs);
+    auto finished = qCoro(r).waitForFinished();
+    co_await std::move(finished);
+    limit.stop();
+    QObject::disconnect(r, nullptr, r, nullptr);
+    const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (tooLarge || r->error() != QNetworkReply::NoError || status != 200)
+        co_return std::nullopt;
+    co_return r->readAll();
+}
+
+void Artwork::showPlaceholder()
+{
+    m_picture = QImage();
+    m_shown = Shown::placeholder;
+    update();
+    emit shownChanged();
+}
+
+void Artwork::showPicture(QImage image)
+{
+    image.setDevicePixelRatio(devicePixelRatioF());
+    m_picture = std::move(image);
+    m_shown = Shown::picture;
+    update();
+    emit shownChanged();
+}
+
+void Artwork::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    refresh();
+}
+
+bool Artwork::event(QEvent* event)
+{
+    if (event->type() == QEvent::ParentChange)
+        refresh();
+    return QWidget::event(event);
+}
+
+void Artwork::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF box(0, 0, m_side, m_side);
+    QPainterPath clip;
+    clip.addRoundedRect(box, m_radius, m_radius);
+    painter.setClipPath(clip);
+
+    if (m_shown == Shown::nothing)
+        return;
+    if (m_shown == Shown::picture && !m_picture.isNull()) {
+        // Fill the square, cutting the longer side.
+        const QSizeF image = m_picture.size();
+        const double scale = std::max(box.width() / image.width(), box.height() / image.height());
+        const QSizeF cut(box.width() / scale, box.height() / scale);
+        const QRectF source(QPointF((image.width() - cut.width()) / 2, (image.height() - cut.height()) / 2), cut);
+        painter.drawImage(box, m_picture, source);
+        return;
+    }
+    QLinearGradient gradient(box.topLeft(), box.bottomRight());
+    gradient.setColorAt(0, placeholderTop(accent()));
+    gradient.setColorAt(1, QColor::fromRgba(placeholderBase));
+    painter.fillRect(box, gradient);
+    const double noteSide = m_side * noteScale;
+    painter.setOpacity(noteOpacity);
+    note().render(&painter, QRectF((m_side - noteSide) / 2, (m_side - noteSide) / 2, noteSide, noteSide));
+}
