@@ -6,8 +6,9 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "app/Guard.h"
+#include "services/common/Guard.h"
 #include "app/StartUp.h"
+#include "app/standins/CrashReporter.h"
 #include "app/ToolkitErrorHandler.h"
 #include "channel/tavix_channel.h"
 #include "services/common/AppPaths.h"
@@ -75,6 +76,7 @@ extern "C" Q_DECL_EXPORT int32_t tavix_app_main(const TavixAppEntryArgs* args, T
 
     g_rootView = createRootContainer();
     QPointer<QWidget> container = g_rootView;
+    Guard::setReporter([](const QString& error, const QString& stack) { CrashReporter::report(error, stack); });
     Guard::run([container] { Guard::start(StartUp::launch(container)); });
     ToolkitErrorHandler::install();
 

@@ -5,7 +5,7 @@
 
 #include "app/TavixMusicApp.h"
 #include "app/standins/CrashReporter.h"
-#include "app/standins/PerformanceService.h"
+#include "services/desktop/PerformanceService.h"
 #include "services/engine/AudioEngine.h"
 #include "services/library/DownloadService.h"
 #include "services/playback/EqualizerService.h"
@@ -84,8 +84,7 @@ QCoro::Task<> StartUp::run(QPointer<QWidget> container)
     co_await reporting;
 
     PerformanceService& performance = PerformanceService::instance();
-    auto loadingPerformance = performance.load();
-    co_await loadingPerformance;
+    performance.load();
     AudioEngine::setBufferSize(AudioEngine::bufferSizeForRam(performance.ramMb()));
 
     // The equalizer's hook and the buffer size are in force before the handler's player exists.

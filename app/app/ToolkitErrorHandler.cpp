@@ -5,8 +5,8 @@
 #include <QThread>
 #include <cstring>
 
-#include "app/CrashLog.h"
-#include "app/Guard.h"
+#include "services/common/CrashLog.h"
+#include "services/common/Guard.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
-#include "app/CrashLog.h"
-#include "app/Guard.h"
+#include "services/common/CrashLog.h"
+#include "services/common/Guard.h"
 #include "app/ToolkitErrorHandler.h"
 #include "support/Await.h"
 #include "support/TempHome.h"

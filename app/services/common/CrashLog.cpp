@@ -1,4 +1,4 @@
-#include "app/CrashLog.h"
+#include "services/common/CrashLog.h"
 
 #include <QDir>
 #include <QFile>

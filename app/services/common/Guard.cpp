@@ -1,10 +1,9 @@
-#include "app/Guard.h"
+#include "services/common/Guard.h"
 
 #include <exception>
 #include <utility>
 
-#include "app/CrashLog.h"
-#include "app/standins/CrashReporter.h"
+#include "services/common/CrashLog.h"
 
 namespace {
 
@@ -42,8 +41,6 @@ void Guard::report(const QString& error, const QString& stack)
     try {
         if (reporterSlot())
             reporterSlot()(error, stack);
-        else
-            CrashReporter::report(error, stack);
     } catch (...) {
         // The reporter never fails; a failure of it must not escape either.
     }

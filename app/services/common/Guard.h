@@ -18,7 +18,8 @@ public:
 
     // The zone handler: logs, then reports.
     static void handle(const QString& message, const QString& stack = QString());
-    // What the zone's errors are reported to: the crash reporter unless set (tests).
+    // What the zone's errors are reported to (the entry sets the crash reporter); until set
+    // they are only logged.
     static void setReporter(Reporter reporter);
     static void resetReporter();
     static void report(const QString& error, const QString& stack);
