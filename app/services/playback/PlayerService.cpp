@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "services/desktop/PerformanceService.h"
 #include "services/playback/LoudnessService.h"
 #include "services/playback/SmartQueue.h"
 #include "services/playback/SongAudioHandler.h"
@@ -43,7 +44,7 @@ void quietly(F&& work)
 } // namespace
 
 PlayerService::PlayerService(SongAudioHandler* handler, QObject* parent)
-    : QObject(parent), m_handler(handler), m_quality([] { return PerfQuality::balanced; }),
+    : QObject(parent), m_handler(handler), m_quality([] { return PerformanceService::instance().quality(); }),
       m_now([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
     lastService() = this;

@@ -105,7 +105,8 @@ public:
     // The host reports the window hidden or shown again.
     void setWindowVisible(bool visible);
 
-    // The performance tier that paces the position (balanced until set) and the clock (tests).
+    // The performance tier that paces the position (the performance service's unless set) and the
+    // clock (tests).
     void setQualitySource(std::function<PerfQuality()> source) { m_quality = std::move(source); }
     void setClock(std::function<qint64()> nowMs) { m_now = std::move(nowMs); }
     // The publishing interval for the tier and the window's visibility.

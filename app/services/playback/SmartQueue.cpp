@@ -1,8 +1,9 @@
 #include "services/playback/SmartQueue.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+
+#include "services/library/ArtistCredit.h"
 
 namespace {
 
@@ -15,10 +16,8 @@ bool shareArtist(const QSet<QString>& a, const QSet<QString>& b)
 
 QStringList SmartQueue::artistList(const QString& text)
 {
-    static const QRegularExpression split(QStringLiteral("\\s*(?:,|&|;| feat\\.? | ft\\.? | x )\\s*"),
-        QRegularExpression::CaseInsensitiveOption);
     QStringList out;
-    for (const QString& part : text.split(split)) {
+    for (const QString& part : text.split(ArtistCredit::separator())) {
         const QString name = part.trimmed().toLower();
         if (!name.isEmpty() && !out.contains(name))
             out.append(name);

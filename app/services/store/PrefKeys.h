@@ -34,6 +34,7 @@ inline const QStringList libraryKeys = { favoriteSongs, playlists, playlistFolde
 inline const QString musicDirectory = QStringLiteral("music_directory");
 inline const QString libraryMigratedV2 = QStringLiteral("library_migrated_v2");
 inline const QString librarySyncEnabled = QStringLiteral("library_sync_enabled");
+inline const QString librarySort = QStringLiteral("library_sort");
 
 // Playback (application)
 inline const QString playerVolume = QStringLiteral("player_volume");

@@ -1,0 +1,106 @@
+#include "widgets/library/LibraryRefreshState.h"
+
+#include "widgets/common/AppLifecycle.h"
+
+namespace {
+
+LibraryRefreshState::Millis& period()
+{
+    static LibraryRefreshState::Millis value = LibraryRefreshState::defaultPollPeriod;
+    return value;
+}
+
+} // namespace
+
+LibraryRefreshState::Millis LibraryRefreshState::pollPeriod()
+{
+    return period();
+}
+
+void LibraryRefreshState::setPollPeriod(Millis value)
+{
+    period() = value;
+}
+
+LibraryRefreshState::~LibraryRefreshState()
+{
+    endLibraryRefresh();
+}
+
+void LibraryRefreshState::startLibraryRefresh(QObject* page)
+{
+    m_page = page;
+    *m_alive = true;
+    QObject::disconnect(m_lifecycle);
+    m_lifecycle = QObject::connect(&AppLifecycle::instance(), &AppLifecycle::resumed, page, [this] { refreshLibrary(); });
+    if (initialVisibility()) {
+        m_visible = true;
+        startPolling();
+    }
+}
+
+void LibraryRefreshState::endLibraryRefresh()
+{
+    *m_alive = false;
+    QObject::disconnect(m_lifecycle);
+    stopPolling();
+}
+
+void LibraryRefreshState::onLibraryTabVisibilityChanged(bool visible)
+{
+    if (visible == m_visible)
+        return;
+    m_visible = visible;
+    if (visible) {
+        serialize([this] { return onLibraryVisible(); });
+        startPolling();
+    } else {
+        stopPolling();
+    }
+}
+
+Completion LibraryRefreshState::refreshLibrary()
+{
+    return serialize([this] { return onRefreshLibrary(); });
+}
+
+Completion LibraryRefreshState::serialize(Action action)
+{
+    std::optional<Completion> previous = m_tail;
+    Completion next;
+    m_tail = next;
+    // The step holds the alive flag, never the page: a page that goes stays gone.
+    auto step = [](std::optional<Completion> previous, Completion next, std::shared_ptr<bool> alive,
+                    LibraryRefreshState* self, Action action) -> QCoro::Task<> {
+        if (previous)
+            co_await *previous;
+        try {
+            if (*alive && self->libraryPageMounted()) {
+                auto running = action();
+                co_await std::move(running);
+            }
+        } catch (...) {
+            // A failed refresh keeps what the page shows; the next one runs as usual.
+        }
+        next.resolve();
+    };
+    auto started = step(std::move(previous), next, m_alive, this, std::move(action));
+    return next;
+}
+
+void LibraryRefreshState::startPolling()
+{
+    stopPolling();
+    if (!pollsLibrary())
+        return;
+    m_timer = std::make_unique<QTimer>();
+    m_timer->setInterval(pollPeriod());
+    QObject::connect(m_timer.get(), &QTimer::timeout, m_timer.get(), [this] { refreshLibrary(); });
+    m_timer->start();
+    ++m_pollStarts;
+}
+
+void LibraryRefreshState::stopPolling()
+{
+    m_timer.reset();
+}
