@@ -1,10 +1,15 @@
-// The entry the host calls: joins the window channel and shows the root view.
+// The entry the host calls: joins the window channel, creates the root container at once and
+// starts the start-up body in the guarded zone, which fills the container with the root view.
 
 #include <QApplication>
 #include <QPalette>
 #include <QPointer>
 #include <QWidget>
 
+#include "services/common/Guard.h"
+#include "app/StartUp.h"
+#include "app/standins/CrashReporter.h"
+#include "app/ToolkitErrorHandler.h"
 #include "channel/tavix_channel.h"
 #include "services/common/AppPaths.h"
 #include "services/store/PreferencesStore.h"
@@ -28,13 +33,16 @@ void receiveFromHost(void*, const uint8_t* data, size_t size)
 void shutdownApp(void*)
 {
     delete g_rootView.data();
+    StartUp::release();
+    ToolkitErrorHandler::uninstall();
     WindowChannel::instance().disconnectHost();
     PreferencesStore::resetShared();
     g_host = {};
 }
 
-// Until the shell is built, the root view is an empty dark page.
-QWidget* createRootView()
+// The container the host adopts right after the entry returns; the root view comes into it
+// when the start-up body has finished.
+QWidget* createRootContainer()
 {
     auto* root = new QWidget;
     root->setObjectName(QStringLiteral("tavixRootView"));
@@ -66,7 +74,11 @@ extern "C" Q_DECL_EXPORT int32_t tavix_app_main(const TavixAppEntryArgs* args, T
             g_host.send(g_host.context, data, size);
     });
 
-    g_rootView = createRootView();
+    g_rootView = createRootContainer();
+    QPointer<QWidget> container = g_rootView;
+    Guard::setReporter([](const QString& error, const QString& stack) { CrashReporter::report(error, stack); });
+    Guard::run([container] { Guard::start(StartUp::launch(container)); });
+    ToolkitErrorHandler::install();
 
     connection->version = TAVIX_CHANNEL_VERSION;
     connection->app_context = nullptr;

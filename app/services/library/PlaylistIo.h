@@ -4,9 +4,9 @@
 #include <QCoroTask>
 #include <QList>
 #include <QString>
-#include <stdexcept>
 
 #include "models/LocalSong.h"
+#include "services/library/M3uParser.h"
 
 class SettingsService;
 
@@ -15,12 +15,6 @@ struct M3uImportResult {
     int found = 0;  // distinct library songs put into the new playlist
     QString name;   // the new playlist's name as stored
     int total = 0;  // entry lines read
-};
-
-// An M3U file that cannot be read, or an entry that cannot be decoded.
-class M3uError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
 };
 
 // Extended M3U export of local songs, and import of an M3U file as a new playlist matched
@@ -37,9 +31,6 @@ public:
 
     // "artist - title", or the title alone without an artist.
     static QString labelOf(const LocalSong& song);
-    // The text of an M3U file: UTF-8 when valid, else ISO-8859-1.
-    static QString decodeText(const QByteArray& bytes);
-    // The path a "file:" address names; throws M3uError on non-ASCII text, a broken escape or
-    // escapes that are not UTF-8.
-    static QString decodeFileAddress(const QString& entry);
+    static QString decodeText(const QByteArray& bytes) { return M3uParser::decodeText(bytes); }
+    static QString decodeFileAddress(const QString& entry) { return M3uParser::decodeFileAddress(entry); }
 };

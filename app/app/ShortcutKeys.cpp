@@ -1,0 +1,61 @@
+#include "app/ShortcutKeys.h"
+
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+Shortcut ShortcutKeys::decide(int key, Qt::KeyboardModifiers modifiers, bool repeat, bool textFocused)
+{
+    const bool ctrl = modifiers & (Qt::ControlModifier | Qt::MetaModifier);
+    const bool shift = modifiers & Qt::ShiftModifier;
+    if (key == Qt::Key_K && ctrl && !repeat)
+        return Shortcut::Palette;
+    if (textFocused)
+        return Shortcut::None;
+    // The first matching row wins; a row checks only the modifiers it names.
+    if (key == Qt::Key_Space && !ctrl && !shift && !repeat)
+        return Shortcut::TogglePlay;
+    if (key == Qt::Key_Right && ctrl && !repeat)
+        return Shortcut::Next;
+    if (key == Qt::Key_Left && ctrl && !repeat)
+        return Shortcut::Previous;
+    if (key == Qt::Key_Right && shift)
+        return Shortcut::SeekForward;
+    if (key == Qt::Key_Left && shift)
+        return Shortcut::SeekBack;
+    if (key == Qt::Key_Up && ctrl)
+        return Shortcut::VolumeUp;
+    if (key == Qt::Key_Down && ctrl)
+        return Shortcut::VolumeDown;
+    if (key == Qt::Key_S && ctrl && !repeat)
+        return Shortcut::Shuffle;
+    if (key == Qt::Key_R && ctrl && !repeat)
+        return Shortcut::Repeat;
+    if (key == Qt::Key_M && ctrl && !repeat)
+        return Shortcut::MiniMode;
+    return Shortcut::None;
+}
+
+Shortcut ShortcutKeys::decide(const QKeyEvent& event, bool textFocused)
+{
+    if (event.type() != QEvent::KeyPress)
+        return Shortcut::None;
+    return decide(event.key(), event.modifiers(), event.isAutoRepeat(), textFocused);
+}
+
+bool ShortcutKeys::isTextInput(const QWidget* focus)
+{
+    for (const QWidget* w = focus; w; w = w->parentWidget()) {
+        if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w)
+            || qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w))
+            return true;
+        if (const auto* combo = qobject_cast<const QComboBox*>(w); combo && combo->isEditable())
+            return true;
+        if (w->isWindow())
+            break;
+    }
+    return false;
+}

@@ -1,0 +1,135 @@
+#include "app/StartUp.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "app/TavixMusicApp.h"
+#include "app/standins/CrashReporter.h"
+#include "services/desktop/PerformanceService.h"
+#include "services/engine/AudioEngine.h"
+#include "services/library/DownloadService.h"
+#include "services/playback/EqualizerService.h"
+#include "services/playback/SongAudioHandler.h"
+#include "services/theme/ThemeController.h"
+#include "widgets/common/PlainText.h"
+
+namespace {
+
+struct Objects {
+    std::unique_ptr<ThemeController> theme;
+    std::unique_ptr<SongAudioHandler> handler;
+    std::unique_ptr<EqualizerService> equalizer;
+};
+
+Objects& objects()
+{
+    static Objects held;
+    return held;
+}
+
+QVBoxLayout* containerLayout(QWidget* container)
+{
+    if (auto* layout = qobject_cast<QVBoxLayout*>(container->layout()))
+        return layout;
+    auto* layout = new QVBoxLayout(container);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+QCoro::Task<> migrateLegacyFolders()
+{
+    // A failed migration never stops the start-up.
+    try {
+        DownloadService downloads;
+        auto migrating = downloads.migrateLibrary();
+        co_await migrating;
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+ThemeController* StartUp::theme()
+{
+    return objects().theme.get();
+}
+
+SongAudioHandler* StartUp::handler()
+{
+    return objects().handler.get();
+}
+
+EqualizerService* StartUp::equalizer()
+{
+    return objects().equalizer.get();
+}
+
+void StartUp::release()
+{
+    Objects& held = objects();
+    held.handler.reset();
+    held.equalizer.reset();
+    held.theme.reset();
+}
+
+QCoro::Task<> StartUp::run(QPointer<QWidget> container)
+{
+    Objects& held = objects();
+    // The toolkit is the host's QApplication: nothing to bind. The engine check throws when
+    // libmpv cannot serve, which ends the start-up here.
+    AudioEngine::initialize();
+
+    auto reporting = CrashReporter::init();
+    co_await reporting;
+
+    PerformanceService& performance = PerformanceService::instance();
+    performance.load();
+    AudioEngine::setBufferSize(AudioEngine::bufferSizeForRam(performance.ramMb()));
+
+    // The equalizer's hook and the buffer size are in force before the handler's player exists.
+    held.equalizer = std::make_unique<EqualizerService>();
+    auto equalizing = held.equalizer->init();
+    co_await equalizing;
+    held.handler = std::make_unique<SongAudioHandler>();
+
+    held.theme = std::make_unique<ThemeController>();
+    auto theming = held.theme->load();
+    co_await theming;
+
+    auto migrating = migrateLegacyFolders();
+    co_await migrating;
+
+    if (!container)
+        co_return;
+    auto* root = new TavixMusicApp(held.theme.get(), held.handler.get(), held.equalizer.get(), container);
+    containerLayout(container)->addWidget(root);
+    root->show();
+}
+
+QCoro::Task<> StartUp::launch(QPointer<QWidget> container)
+{
+    QString failure;
+    try {
+        auto body = run(container);
+        co_await body;
+        co_return;
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+        showFailure(container, failure);
+    }
+    throw std::runtime_error(failure.toStdString());
+}
+
+void StartUp::showFailure(QWidget* container, const QString& message)
+{
+    if (!container || container->findChild<TavixMusicApp*>())
+        return;
+    auto* label = new QLabel(container);
+    PlainText::set(label, QStringLiteral("Tavix Music\n\n") + message);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.7); font-size: 14px;"));
+    containerLayout(container)->addWidget(label);
+    label->show();
+}

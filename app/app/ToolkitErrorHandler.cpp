@@ -1,0 +1,62 @@
+#include "app/ToolkitErrorHandler.h"
+
+#include <QCoreApplication>
+#include <QString>
+#include <QThread>
+#include <cstring>
+
+#include "services/common/CrashLog.h"
+#include "services/common/Guard.h"
+
+namespace {
+
+QtMessageHandler g_previous = nullptr;
+bool g_installed = false;
+thread_local bool t_inside = false;
+
+void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if ((type == QtCriticalMsg || type == QtFatalMsg) && !t_inside) {
+        t_inside = true; // a message raised while logging takes the plain path
+        const QString message = qFormatLogMessage(type, context, text);
+        CrashLog::logCrash(message, QString());
+        if (!ToolkitErrorHandler::isImageLoading(context.category)) {
+            QCoreApplication* app = QCoreApplication::instance();
+            if (!app || QThread::currentThread() == app->thread() || type == QtFatalMsg)
+                Guard::report(message, QString());
+            else
+                QMetaObject::invokeMethod(app, [message] { Guard::report(message, QString()); }, Qt::QueuedConnection);
+        }
+        t_inside = false;
+    }
+    if (g_previous)
+        g_previous(type, context, text);
+}
+
+} // namespace
+
+void ToolkitErrorHandler::install()
+{
+    if (g_installed)
+        return;
+    g_previous = qInstallMessageHandler(handleMessage);
+    g_installed = true;
+}
+
+void ToolkitErrorHandler::uninstall()
+{
+    if (!g_installed)
+        return;
+    qInstallMessageHandler(g_previous);
+    g_previous = nullptr;
+    g_installed = false;
+}
+
+bool ToolkitErrorHandler::isImageLoading(const char* category)
+{
+    static constexpr char imageIo[] = "qt.gui.imageio";
+    if (!category || std::strncmp(category, imageIo, sizeof(imageIo) - 1) != 0)
+        return false;
+    const char next = category[sizeof(imageIo) - 1];
+    return next == '\0' || next == '.';
+}

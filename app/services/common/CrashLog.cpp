@@ -1,0 +1,121 @@
+#include "services/common/CrashLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include "services/common/AppPaths.h"
+
+namespace {
+
+QMutex& logMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QString& folderOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
+void CrashLog::setFolder(const QString& folder)
+{
+    QMutexLocker lock(&logMutex());
+    folderOverride() = folder;
+}
+
+void CrashLog::resetFolder()
+{
+    setFolder(QString());
+}
+
+QString CrashLog::path()
+{
+    const QString folder = folderOverride().isEmpty() ? AppPaths::programDir() : folderOverride();
+    return QDir(folder).filePath(QStringLiteral("crash.log"));
+}
+
+QString CrashLog::maskTokens(QString text)
+{
+    static const QRegularExpression bearer(QStringLiteral("\\bBearer\\s+[A-Za-z0-9\\-._~+/]+=*"),
+        QRegularExpression::CaseInsensitiveOption);
+    return text.replace(bearer, QStringLiteral("Bearer <token>"));
+}
+
+QByteArray CrashLog::entry(const QDateTime& at, const QString& message, const QString& stack)
+{
+    // Qt's clock has milliseconds only, so the microsecond digits never appear.
+    QByteArray out = at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toUtf8();
+    out += ' ';
+    out += maskTokens(message).toUtf8();
+    out += '\n';
+    out += maskTokens(stack).toUtf8();
+    out += '\n';
+    return out;
+}
+
+void CrashLog::logCrash(const QString& message, const QString& stack)
+{
+    try {
+        QMutexLocker lock(&logMutex());
+        const QString file = path();
+        {
+            QFile log(file);
+            if (!log.open(QIODevice::WriteOnly | QIODevice::Append))
+                return;
+            const QByteArray bytes = entry(QDateTime::currentDateTime(), message, stack);
+            if (log.write(bytes) != bytes.size())
+                return;
+            if (!log.flush())
+                return;
+        }
+        trim(file);
+    } catch (...) {
+        // Logging is best effort: nothing may escape from here.
+    }
+}
+
+void CrashLog::trim(const QString& file)
+{
+    if (QFileInfo(file).size() <= trimAbove)
+        return;
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray all = in.readAll();
+    in.close();
+
+    // Lines end at "\n"; a "\r" before it belongs to the line end. The empty piece after the
+    // last "\n" is not a line.
+    QList<QByteArray> lines = all.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    if (lines.size() > keepLines)
+        lines = lines.mid(lines.size() - keepLines);
+    QByteArray kept;
+    for (QByteArray& line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        kept += line;
+        kept += '\n';
+    }
+
+    // Through a temporary file: a kill while trimming leaves the old log, never an empty one.
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        return;
+    if (out.write(kept) != kept.size()) {
+        out.cancelWriting();
+        return;
+    }
+    out.commit();
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <functional>
+
+// The guarded zone of the start-up: the body and every task it starts without waiting run
+// inside it. An error that escapes goes to crash.log and then to the crash reporter. C++ has no
+// stack trace to give, so the stack part stays empty.
+class Guard {
+public:
+    using Reporter = std::function<void(const QString& error, const QString& stack)>;
+
+    // Runs `body` at once; an escaping error is handled and does not reach the caller.
+    static void run(const std::function<void()>& body);
+    // Watches a task that was started without waiting; its escaping error is handled once.
+    static void start(QCoro::Task<> task);
+
+    // The zone handler: logs, then reports.
+    static void handle(const QString& message, const QString& stack = QString());
+    // What the zone's errors are reported to (the entry sets the crash reporter); until set
+    // they are only logged.
+    static void setReporter(Reporter reporter);
+    static void resetReporter();
+    static void report(const QString& error, const QString& stack);
+
+private:
+    static QCoro::Task<> watch(QCoro::Task<> task);
+};

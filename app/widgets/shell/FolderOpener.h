@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+// Shows a folder in the desktop's file browser.
+class FolderOpener {
+public:
+    // True once the browser has started (it is not waited for); false on any failure.
+    static QCoro::Task<bool> open(QString path);
+    // The program and its one argument for `path`.
+    static QString program();
+    static QString argumentFor(const QString& path);
+};

@@ -1,0 +1,80 @@
+// The record readers on arbitrary JSON: a record or a JsonFormatError. A record that was read
+// writes a stored form that reads back and writes the same text again.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstddef>
+#include <cstdint>
+
+#include "FuzzCheck.h"
+#include "models/AppUser.h"
+#include "models/DownloadQuota.h"
+#include "models/JsonRead.h"
+#include "models/LocalSong.h"
+#include "models/Playlist.h"
+#include "models/Profile.h"
+#include "models/Song.h"
+
+namespace {
+
+const QString kBase = QStringLiteral("http://127.0.0.1:8080/api/");
+
+QJsonObject reparse(const QByteArray& text)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+    FUZZ_CHECK(error.error == QJsonParseError::NoError && doc.isObject());
+    return doc.object();
+}
+
+// Reads `json`; when that works, the written form must be a fixed point of write(read(.)).
+template<typename Read>
+void roundTrip(const QJsonObject& json, Read read)
+{
+    QByteArray first;
+    try {
+        first = read(json).toJson().toJson();
+    } catch (const JsonFormatError&) {
+        return;
+    }
+    FUZZ_CHECK(read(reparse(first)).toJson().toJson() == first);
+}
+
+void readObject(const QJsonObject& json)
+{
+    roundTrip(json, [](const QJsonObject& o) { return Song::fromStoredJson(o); });
+    roundTrip(json, [](const QJsonObject& o) { return LocalSong::fromJson(o); });
+    roundTrip(json, [](const QJsonObject& o) { return Playlist::fromJson(o); });
+    roundTrip(json, [](const QJsonObject& o) { return Profile::fromJson(o); });
+    roundTrip(json, [](const QJsonObject& o) { return AppUser::fromJson(o); });
+    try {
+        const Song song = Song::fromJson(json, kBase);
+        for (const QString& address : { song.streamUrl, song.downloadUrl, song.coverUrl.value_or(QString()) })
+            FUZZ_CHECK(address.isEmpty() || address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+                || address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive));
+    } catch (const JsonFormatError&) {
+    }
+    try {
+        DownloadQuota::fromJson(json);
+    } catch (const JsonFormatError&) {
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    if (doc.isObject()) {
+        readObject(doc.object());
+    } else if (doc.isArray()) {
+        try {
+            Song::fromList(doc.array(), kBase);
+        } catch (const JsonFormatError&) {
+        }
+        for (const QJsonValue& item : doc.array())
+            if (item.isObject())
+                readObject(item.toObject());
+    }
+    return 0;
+}

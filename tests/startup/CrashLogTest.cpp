@@ -1,0 +1,188 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+#include "services/common/CrashLog.h"
+#include "services/common/Guard.h"
+#include "app/ToolkitErrorHandler.h"
+#include "support/Await.h"
+#include "support/TempHome.h"
+
+using tavix::test::spinUntil;
+
+namespace {
+
+struct Report {
+    QString error;
+    QString stack;
+};
+
+class CrashLogTest : public tavix::test::TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        folder = homeFile(QStringLiteral("program"));
+        QDir().mkpath(folder);
+        CrashLog::setFolder(folder);
+        Guard::setReporter([this](const QString& error, const QString& stack) { reports.append({error, stack}); });
+    }
+    void TearDown() override
+    {
+        ToolkitErrorHandler::uninstall();
+        Guard::resetReporter();
+        CrashLog::resetFolder();
+        TempHomeTest::TearDown();
+    }
+
+    QByteArray logBytes() const
+    {
+        QFile f(CrashLog::path());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void writeLog(const QByteArray& bytes) const
+    {
+        QFile f(CrashLog::path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+
+    QString folder;
+    QList<Report> reports;
+};
+
+TEST_F(CrashLogTest, EntryHasTimeMessageAndStackLines)
+{
+    const QDateTime at(QDate(2025, 3, 1), QTime(14, 5, 9, 123));
+    EXPECT_EQ(CrashLog::entry(at, QStringLiteral("boom\nsecond"), QStringLiteral("#0 here")),
+        QByteArray("2025-03-01T14:05:09.123 boom\nsecond\n#0 here\n"));
+    // Without a stack the header line is followed by an empty line.
+    EXPECT_EQ(CrashLog::entry(at, QStringLiteral("x"), QString()), QByteArray("2025-03-01T14:05:09.123 x\n\n"));
+}
+
+TEST_F(CrashLogTest, BearerTokensAreMasked)
+{
+    const QByteArray e = CrashLog::entry(QDateTime::currentDateTime(),
+        QStringLiteral("401 Authorization: Bearer eyJhbGciOi.J9-x_y+z/w== rest"), QStringLiteral("bearer abc123"));
+    EXPECT_FALSE(e.contains("eyJhbGciOi"));
+    EXPECT_FALSE(e.contains("abc123"));
+    EXPECT_TRUE(e.contains("Authorization: Bearer <token> rest"));
+}
+
+TEST_F(CrashLogTest, AppendsEntriesAndCreatesTheFile)
+{
+    CrashLog::logCrash(QStringLiteral("first"), QString());
+    CrashLog::logCrash(QStringLiteral("second"), QStringLiteral("stack"));
+    const QByteArray log = logBytes();
+    static const QRegularExpression form(QStringLiteral(
+        "^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3} first\n\n\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3} second\nstack\n$"));
+    EXPECT_TRUE(form.match(QString::fromUtf8(log)).hasMatch()) << log.toStdString();
+}
+
+// Builds a log of `lines` lines that, after the append of a two-line entry, has `total` bytes.
+QByteArray padded(int lines, qint64 total, qint64 entrySize, const QByteArray& eol = "\n")
+{
+    QByteArray out;
+    const qint64 body = total - entrySize;
+    const qint64 perLine = body / lines;
+    for (int i = 0; i < lines; ++i) {
+        const QByteArray tag = "L" + QByteArray::number(i) + " ";
+        const qint64 width = (i == lines - 1 ? body - out.size() : perLine) - eol.size();
+        out += tag + QByteArray(width - tag.size(), 'x') + eol;
+    }
+    return out;
+}
+
+TEST_F(CrashLogTest, TrimsOnlyPastTheLimit)
+{
+    const qint64 entrySize = CrashLog::entry(QDateTime::currentDateTime(), QStringLiteral("new"), QString()).size();
+    struct Case {
+        const char* name;
+        int lines;
+        qint64 total;
+        QByteArray eol;
+        qint64 expectSize; // -1: not trimmed
+        int expectLines;
+    };
+    const QList<Case> cases{
+        {"exactly the limit is kept", 1000, CrashLog::trimAbove, "\n", CrashLog::trimAbove, 1002},
+        {"one byte over keeps the last 200 lines", 1000, CrashLog::trimAbove + 1, "\n", -1, 200},
+        {"few long lines stay, CRLF becomes LF", 100, CrashLog::trimAbove + 1, "\r\n", CrashLog::trimAbove + 1 - 100, 102},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeLog(padded(c.lines, c.total, entrySize, c.eol));
+        CrashLog::logCrash(QStringLiteral("new"), QString());
+        const QByteArray log = logBytes();
+        if (c.expectSize >= 0) {
+            EXPECT_EQ(log.size(), c.expectSize);
+        }
+        QList<QByteArray> lines = log.split('\n');
+        ASSERT_TRUE(lines.last().isEmpty()) << "the log ends with a line end";
+        lines.removeLast();
+        EXPECT_EQ(lines.size(), c.expectLines);
+        EXPECT_FALSE(log.contains('\r'));
+        // The newest entry is always kept, its empty stack line last.
+        EXPECT_TRUE(lines[lines.size() - 2].endsWith(" new"));
+        EXPECT_TRUE(lines.last().isEmpty());
+    }
+}
+
+TEST_F(CrashLogTest, UnwritableFolderLogsNothingButStillReports)
+{
+    CrashLog::setFolder(homeFile(QStringLiteral("missing/folder")));
+    Guard::handle(QStringLiteral("lost"));
+    EXPECT_FALSE(QFileInfo::exists(CrashLog::path()));
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0].error, QStringLiteral("lost"));
+}
+
+QCoro::Task<> failLater()
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    throw std::runtime_error("task failed");
+}
+
+TEST_F(CrashLogTest, EscapedErrorsOfTheZoneAreLoggedAndReportedOnce)
+{
+    Guard::run([] { throw std::logic_error("body failed"); });
+    Guard::start(failLater());
+    ASSERT_TRUE(spinUntil([&] { return reports.size() == 2; }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(reports.size(), 2);
+    EXPECT_EQ(reports[0].error, QStringLiteral("body failed"));
+    EXPECT_EQ(reports[1].error, QStringLiteral("task failed"));
+    EXPECT_TRUE(reports[1].stack.isEmpty());
+    const QByteArray log = logBytes();
+    EXPECT_EQ(log.count("body failed"), 1);
+    EXPECT_EQ(log.count("task failed"), 1);
+}
+
+Q_LOGGING_CATEGORY(imageIo, "qt.gui.imageio")
+Q_LOGGING_CATEGORY(imageIoJpeg, "qt.gui.imageio.jpeg")
+Q_LOGGING_CATEGORY(painting, "qt.gui.painting")
+
+TEST_F(CrashLogTest, ToolkitErrorsAreLoggedAndReportedExceptImageLoading)
+{
+    qCritical("before install");
+    ToolkitErrorHandler::install();
+    qCCritical(imageIo, "cannot decode picture");
+    qCCritical(imageIoJpeg, "corrupt jpeg");
+    qCCritical(painting, "painter not active");
+    qWarning("only a warning");
+    const QByteArray log = logBytes();
+    EXPECT_FALSE(log.contains("before install"));
+    EXPECT_FALSE(log.contains("only a warning"));
+    EXPECT_TRUE(log.contains("cannot decode picture"));
+    EXPECT_TRUE(log.contains("corrupt jpeg"));
+    EXPECT_TRUE(log.contains("painter not active"));
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].error.contains(QStringLiteral("painter not active")));
+    EXPECT_FALSE(ToolkitErrorHandler::isImageLoading("qt.gui.imageiox"));
+}
+
+} // namespace
