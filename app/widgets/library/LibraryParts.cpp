@@ -39,7 +39,7 @@ QPushButton* textButton(const QString& text, const QColor& color, QWidget* paren
     button->setFont(Fonts::text(14, 600));
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral(
-        "QPushButton { color: %1; background: transparent; border: none; padding: 8px 14px; border-radius: 18px; }"
+        "QPushButton { color: %1; background: transparent; border: none; padding: 8px 14px; border-radius: 16px; }"
         "QPushButton:hover { background: rgba(255,255,255,20); }"
         "QPushButton:disabled { color: rgba(255,255,255,90); }")
                               .arg(color.name()));
@@ -52,7 +52,7 @@ QPushButton* filledButton(const QString& text, const QColor& fill, QWidget* pare
     button->setFont(Fonts::text(14, 600));
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral(
-        "QPushButton { color: %1; background: %2; border: none; padding: 9px 20px; border-radius: 20px; }"
+        "QPushButton { color: %1; background: %2; border: none; padding: 10px 20px; border-radius: 18px; min-height: 18px; }"
         "QPushButton:hover { background: %3; }"
         "QPushButton:disabled { background: rgba(255,255,255,30); color: rgba(255,255,255,90); }")
                               .arg(LibraryStyle::onAccent(fill).name(), fill.name(), fill.lighter(112).name()));
