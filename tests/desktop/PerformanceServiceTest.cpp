@@ -103,7 +103,8 @@ TEST_F(PerformanceServiceTest, OnlyTheCapsReachTheHost)
 {
     test::FakeHost host;
     int notified = 0;
-    QObject::connect(&perf, &PerformanceService::changed, &perf, [&] { ++notified; });
+    QObject listener;
+    QObject::connect(&perf, &PerformanceService::changed, &listener, [&] { ++notified; });
 
     perf.setQuality(PerfQuality::high);
     EXPECT_TRUE(host.calls.empty());

@@ -1,0 +1,291 @@
+#include "services/desktop/DesktopIntegration.h"
+
+#include <QElapsedTimer>
+
+#include "models/Song.h"
+#include "services/desktop/PerformanceService.h"
+#include "services/desktop/WindowChannel.h"
+#include "services/playback/PlayerService.h"
+#include "services/store/PrefKeys.h"
+#include "services/store/PreferencesStore.h"
+
+using tavix::channel::Value;
+
+namespace {
+
+DesktopIntegration::Micros steadyNow()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return DesktopIntegration::Micros(clock.nsecsElapsed() / 1000);
+}
+
+DesktopIntegration::Micros wallNow()
+{
+    return std::chrono::duration_cast<DesktopIntegration::Micros>(
+        std::chrono::system_clock::now().time_since_epoch());
+}
+
+// The labels in the order the host's menu lists them; any others follow.
+const QStringList& labelOrder()
+{
+    static const QStringList order{QStringLiteral("show"), QStringLiteral("prev"), QStringLiteral("play"),
+                                   QStringLiteral("pause"), QStringLiteral("next"), QStringLiteral("quit")};
+    return order;
+}
+
+QCoro::Task<> nothing()
+{
+    co_return;
+}
+
+// Sends a call and waits for it; every failure is swallowed.
+QCoro::Task<std::optional<Value>> quietly(QString method, Value argument)
+{
+    try {
+        auto call = WindowChannel::instance().invoke(std::move(method), std::move(argument));
+        Value result = co_await std::move(call);
+        co_return result;
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+} // namespace
+
+DesktopIntegration::DesktopIntegration(PlayerService* player, Clocks clocks, QObject* parent)
+    : QObject(parent), m_player(player), m_clocks(std::move(clocks))
+{
+    if (!m_clocks.steady)
+        m_clocks.steady = steadyNow;
+    if (!m_clocks.wall)
+        m_clocks.wall = wallNow;
+    m_createdAt = m_clocks.wall();
+}
+
+DesktopIntegration::~DesktopIntegration()
+{
+    dispose();
+}
+
+QCoro::Task<> DesktopIntegration::init()
+{
+    QPointer<DesktopIntegration> self(this);
+    const PreferencesStore& store = PreferencesStore::shared();
+    m_closeToTray = store.getBool(PrefKeys::closeToTray).value_or(true);
+    m_mediaKeys = store.getBool(PrefKeys::mediaKeys).value_or(true);
+    m_discordPresence = store.getBool(PrefKeys::discordPresence).value_or(true);
+    m_discordSongOnly = store.getBool(PrefKeys::discordSongOnly).value_or(false);
+    m_globalHotkeys = store.getBool(PrefKeys::globalHotkeys).value_or(true);
+
+    WindowChannel::instance().setCallHandler([self](QString method, Value argument) {
+        if (!self || self->m_disposed)
+            return nothing();
+        return self->onCall(std::move(method), std::move(argument));
+    });
+    if (m_player)
+        m_progress = connect(m_player, &PlayerService::progress, this, &DesktopIntegration::sync);
+
+    auto limits = PerformanceService::instance().applyNative();
+    co_await std::move(limits);
+    if (!self || m_disposed)
+        co_return;
+    auto tray = sendCloseToTray();
+    co_await std::move(tray);
+    if (!self || m_disposed)
+        co_return;
+    auto keys = quietly(QStringLiteral("setMediaKeys"), Value::map({{"enabled", m_mediaKeys}}));
+    co_await std::move(keys);
+    if (!self || m_disposed)
+        co_return;
+    auto hotkeys = sendHotkeys();
+    co_await std::move(hotkeys);
+    if (!self || m_disposed)
+        co_return;
+    sync();
+    Q_EMIT changed();
+}
+
+void DesktopIntegration::writeSwitch(const QString& key, bool on)
+{
+    PreferencesStore::shared().setBool(key, on);
+}
+
+QCoro::Task<> DesktopIntegration::setCloseToTray(bool on)
+{
+    m_closeToTray = on;
+    Q_EMIT changed();
+    writeSwitch(PrefKeys::closeToTray, on);
+    auto send = sendCloseToTray();
+    co_await std::move(send);
+}
+
+QCoro::Task<> DesktopIntegration::setMediaKeys(bool on)
+{
+    m_mediaKeys = on;
+    Q_EMIT changed();
+    writeSwitch(PrefKeys::mediaKeys, on);
+    auto send = quietly(QStringLiteral("setMediaKeys"), Value::map({{"enabled", on}}));
+    co_await std::move(send);
+}
+
+void DesktopIntegration::setDiscord(bool on)
+{
+    m_discordPresence = on;
+    m_presenceKey.reset();
+    Q_EMIT changed();
+    writeSwitch(PrefKeys::discordPresence, on);
+    syncDiscord();
+}
+
+void DesktopIntegration::setDiscordSongOnly(bool on)
+{
+    m_discordSongOnly = on;
+    m_presenceKey.reset();
+    Q_EMIT changed();
+    writeSwitch(PrefKeys::discordSongOnly, on);
+    syncDiscord();
+}
+
+QCoro::Task<> DesktopIntegration::setGlobalHotkeys(bool on)
+{
+    QPointer<DesktopIntegration> self(this);
+    m_globalHotkeys = on;
+    writeSwitch(PrefKeys::globalHotkeys, on);
+    auto send = sendHotkeys();
+    co_await std::move(send);
+    if (self)
+        Q_EMIT changed();
+}
+
+void DesktopIntegration::setLabels(const QMap<QString, QString>& labels)
+{
+    if (labels == m_labels)
+        return;
+    m_labels = labels;
+    sendCloseToTray();
+}
+
+QCoro::Task<> DesktopIntegration::setMiniMode(bool on)
+{
+    if (on == m_miniMode)
+        co_return;
+    m_miniMode = on;
+    Q_EMIT miniModeChanged(on);
+    auto send = quietly(QStringLiteral("setMiniMode"), Value::map({{"enabled", on}}));
+    co_await std::move(send);
+}
+
+QCoro::Task<> DesktopIntegration::closeWindow()
+{
+    auto send = quietly(QStringLiteral("close"), {});
+    co_await std::move(send);
+}
+
+QCoro::Task<> DesktopIntegration::startDrag()
+{
+    auto send = quietly(QStringLiteral("startDrag"), {});
+    co_await std::move(send);
+}
+
+void DesktopIntegration::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    // First, so a host event arriving meanwhile finds no handler.
+    WindowChannel::instance().setCallHandler(nullptr);
+    disconnect(m_progress);
+}
+
+QCoro::Task<> DesktopIntegration::sendCloseToTray()
+{
+    Value argument = Value::map({{"enabled", m_closeToTray}});
+    for (const QString& key : labelOrder())
+        if (m_labels.contains(key))
+            argument.set(key.toStdString(), m_labels.value(key).toStdString());
+    for (auto it = m_labels.cbegin(); it != m_labels.cend(); ++it)
+        if (!labelOrder().contains(it.key()))
+            argument.set(it.key().toStdString(), it.value().toStdString());
+    auto send = quietly(QStringLiteral("setCloseToTray"), std::move(argument));
+    co_await std::move(send);
+}
+
+QCoro::Task<> DesktopIntegration::sendHotkeys()
+{
+    QPointer<DesktopIntegration> self(this);
+    auto send = quietly(QStringLiteral("setGlobalHotkeys"), Value::map({{"enabled", m_globalHotkeys}}));
+    const std::optional<Value> answer = co_await std::move(send);
+    if (!self)
+        co_return;
+    // The number of hotkeys the system refused; nothing, a failure or an older host count as none.
+    m_hotkeyFailures = answer && answer->isInteger() ? static_cast<int>(answer->asInteger()) : 0;
+}
+
+QCoro::Task<> DesktopIntegration::onCall(QString method, Value argument)
+{
+    if (method == QLatin1String("windowHidden")) {
+        const bool hidden = argument.isBool() && argument.asBool();
+        if (hidden != m_windowHidden) {
+            m_windowHidden = hidden;
+            Q_EMIT windowHiddenChanged(hidden);
+        }
+        if (m_player)
+            m_player->setWindowVisible(!hidden);
+        if (hidden)
+            PerformanceService::instance().releaseMemory();
+        co_return;
+    }
+    if (method == QLatin1String("media") && argument.isString()) {
+        auto acting = onMedia(QString::fromStdString(argument.asString()));
+        co_await std::move(acting);
+    }
+}
+
+QCoro::Task<> DesktopIntegration::onMedia(QString action)
+{
+    QPointer<PlayerService> player = m_player;
+    if (!player)
+        co_return;
+    std::optional<QCoro::Task<>> work;
+    if (action == QLatin1String("prev"))
+        work.emplace(player->previous());
+    else if (action == QLatin1String("next"))
+        work.emplace(player->next());
+    else if (action == QLatin1String("toggle") || (action == QLatin1String("play") && !player->playing())
+             || (action == QLatin1String("pause") && player->playing()))
+        work.emplace(player->togglePlay());
+    else if (action == QLatin1String("volumeUp"))
+        work.emplace(player->setVolume(player->volume() + volumeStep));
+    else if (action == QLatin1String("volumeDown"))
+        work.emplace(player->setVolume(player->volume() - volumeStep));
+    if (work)
+        co_await std::move(*work);
+}
+
+bool DesktopIntegration::isCurrent(const QString& songId) const
+{
+    return m_player && m_player->currentSong() && m_player->currentSong()->id == songId;
+}
+
+void DesktopIntegration::sync()
+{
+    if (m_disposed || !m_player)
+        return;
+    syncMedia();
+    syncDiscord();
+    const auto& song = m_player->currentSong();
+    QString title;
+    if (song)
+        title = song->artist.isEmpty() ? song->title : song->artist + QStringLiteral(" - ") + song->title;
+    const bool playing = m_player->playing();
+    if (m_sentPlaying == playing && m_sentTitle == title)
+        return;
+    m_sentPlaying = playing;
+    m_sentTitle = title;
+    WindowChannel::instance().post(QStringLiteral("setPlayback"),
+                                   Value::map({{"playing", playing}, {"title", title.toStdString()}}));
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <optional>
+
+#include "channel/Value.h"
+
+class PlayerService;
+struct Song;
+
+// The app's owner of the desktop settings (close to tray, media keys, Discord presence, global
+// hotkeys), of mini mode and of the host's two events; it keeps what the host shows outside
+// the window (tray tip, taskbar buttons, the system media overlay, the presence) in step with
+// the player, sending only what changed. Every channel call ignores failures.
+class DesktopIntegration : public QObject {
+    Q_OBJECT
+public:
+    using Micros = std::chrono::microseconds;
+    // The program's Discord application id.
+    static inline const QString discordClientId = QStringLiteral("1318704265993521173");
+    static inline const QString productName = QStringLiteral("Tavix Music");
+    // A position that strays this far from the extrapolated one counts as a seek.
+    static constexpr Micros driftLimit{3000000};
+    static constexpr double volumeStep = 0.05;
+
+    // Drift is measured on the steady clock; presence times come from the wall clock (epoch).
+    struct Clocks {
+        std::function<Micros()> steady;
+        std::function<Micros()> wall;
+    };
+
+    explicit DesktopIntegration(PlayerService* player, Clocks clocks = {}, QObject* parent = nullptr);
+    ~DesktopIntegration() override;
+
+    bool closeToTray() const { return m_closeToTray; }
+    bool mediaKeys() const { return m_mediaKeys; }
+    bool discordPresence() const { return m_discordPresence; }
+    bool discordSongOnly() const { return m_discordSongOnly; }
+    bool globalHotkeys() const { return m_globalHotkeys; }
+    int hotkeyFailures() const { return m_hotkeyFailures; }
+    bool miniMode() const { return m_miniMode; }
+    bool windowHidden() const { return m_windowHidden; }
+
+    // Reads the switches, takes the host's calls, follows the player and pushes the start state.
+    QCoro::Task<> init();
+
+    // The switches of the settings screens; a store failure reaches the caller.
+    QCoro::Task<> setCloseToTray(bool on);
+    QCoro::Task<> setMediaKeys(bool on);
+    void setDiscord(bool on);
+    void setDiscordSongOnly(bool on);
+    QCoro::Task<> setGlobalHotkeys(bool on);
+
+    // The tray and taskbar labels ("show", "prev", "play", "pause", "next", "quit"); sent only
+    // when they differ from the last ones.
+    void setLabels(const QMap<QString, QString>& labels);
+    QCoro::Task<> setMiniMode(bool on);
+
+    static QCoro::Task<> closeWindow();
+    static QCoro::Task<> startDrag();
+
+    // Stops taking the host's calls and following the player; later events and thumbnail
+    // reads do nothing.
+    void dispose();
+
+Q_SIGNALS:
+    void changed();
+    void miniModeChanged(bool on);
+    void windowHiddenChanged(bool hidden);
+
+private:
+    QCoro::Task<> onCall(QString method, tavix::channel::Value argument);
+    QCoro::Task<> onMedia(QString action);
+    void sync();
+    void syncMedia();
+    void sendMedia(const Song& song, bool playing, Micros position);
+    QCoro::Task<> loadMediaThumbnail(Song song);
+    void syncDiscord();
+    QCoro::Task<> sendCloseToTray();
+    QCoro::Task<> sendHotkeys();
+    bool isCurrent(const QString& songId) const;
+    void writeSwitch(const QString& key, bool on);
+
+    QPointer<PlayerService> m_player;
+    Clocks m_clocks;
+    bool m_closeToTray = true;
+    bool m_mediaKeys = true;
+    bool m_discordPresence = true;
+    bool m_discordSongOnly = false;
+    bool m_globalHotkeys = true;
+    int m_hotkeyFailures = 0;
+    bool m_miniMode = false;
+    bool m_windowHidden = false;
+    std::optional<QString> m_presenceKey;
+    std::optional<Micros> m_presenceStart;
+    Micros m_createdAt{0};
+    QMap<QString, QString> m_labels;
+    std::optional<bool> m_sentPlaying;
+    std::optional<QString> m_sentTitle;
+    std::optional<QString> m_mediaKey;
+    std::optional<Micros> m_mediaSentAt;
+    Micros m_mediaPosition{0};
+    QString m_thumbnailPath;
+    std::optional<QString> m_thumbnailFile;
+    bool m_disposed = false;
+    QMetaObject::Connection m_progress;
+};
