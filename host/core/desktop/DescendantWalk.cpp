@@ -1,0 +1,27 @@
+#include "host/core/desktop/DescendantWalk.h"
+
+#include <deque>
+#include <unordered_set>
+
+namespace tavix::host {
+
+std::vector<int64_t> DescendantTargets(int64_t self, const std::vector<ProcessEntry>& snapshot)
+{
+    std::vector<int64_t> targets;
+    std::unordered_set<int64_t> taken;
+    std::deque<int64_t> queue{self};
+    while (!queue.empty()) {
+        const int64_t parent = queue.front();
+        queue.pop_front();
+        for (const ProcessEntry& e : snapshot) {
+            if (e.parentPid != parent || e.pid == e.parentPid || e.pid == self || taken.contains(e.pid))
+                continue;
+            taken.insert(e.pid);
+            targets.push_back(e.pid);
+            queue.push_back(e.pid);
+        }
+    }
+    return targets;
+}
+
+} // namespace tavix::host

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "host/core/visualizer/CaptureSource.h"
+#include "host/core/visualizer/ComputeBands.h"
+
+namespace tavix::host {
+
+// The visualizer's capture: a thread that listens to the default output through a
+// `CaptureSource`, mixes it to mono, keeps the last 2048 samples and after every tick that
+// brought data turns them into the 32 band levels. Only the levels (under a lock) and the
+// running flag are shared with the caller's thread.
+//
+// A session ends when its stream breaks, when 100 ticks in a row bring nothing (5 such ticks
+// already zero the levels), or on a format other than 32-bit float; after a pause of up to
+// 500 ms the next session opens whatever the default output is then.
+class LoopbackAnalyzer {
+public:
+    static constexpr std::chrono::milliseconds kTick{20};
+    static constexpr int kPauseSteps = 25; // x kTick between sessions
+    static constexpr int kSilentTicksToZero = 5;
+    static constexpr int kSilentTicksToEnd = 100;
+
+    explicit LoopbackAnalyzer(std::unique_ptr<CaptureSource> source);
+    ~LoopbackAnalyzer();
+    LoopbackAnalyzer(const LoopbackAnalyzer&) = delete;
+    LoopbackAnalyzer& operator=(const LoopbackAnalyzer&) = delete;
+
+    // Starts the capture thread unless it runs already.
+    void Start();
+    // Ends the capture thread (waiting at most about one tick plus the current capture call)
+    // and zeroes the levels. Never called from the capture thread.
+    void Stop();
+    // A copy of the current levels.
+    BandLevels Bands() const;
+    bool isRunning() const { return m_running.load(); }
+
+private:
+    void CaptureThread();
+    void CaptureSession(CaptureStream& stream, const CaptureFormat& format);
+    void publish(const BandLevels& levels);
+
+    std::unique_ptr<CaptureSource> m_source;
+    std::thread m_thread;
+    std::atomic<bool> m_running{false};
+    mutable std::mutex m_mutex;
+    BandLevels m_bands{};
+};
+
+} // namespace tavix::host
