@@ -262,6 +262,9 @@ TEST_F(SongDownloaderTest, FailingClientsEndInOneKey)
               y.setFormats("*", vid, { f });
           }, "dl_err_timeout" },
         { "no audio-only stream", [](FakeYouTube& y) { y.setFormats("*", vid, { y.audio("video/mp4", 1, "v") }); }, "dl_err_no_audio" },
+        { "addresses off the web", [](FakeYouTube& y) {
+              y.setFormats("*", vid, { { mp4, 1, "file:///etc/hostname", 10 }, { mp4, 1, "mpv://x", 10 } });
+          }, "dl_err_no_audio" },
         { "unsized streams", [](FakeYouTube& y) {
               const FakeYouTube::Format f = y.audio(mp4, 1, "bytes", false);
               y.site().on("GET", QUrl(f.url).path()).reply(200, "bytes");
