@@ -76,7 +76,7 @@ extern "C" Q_DECL_EXPORT int32_t tavix_app_main(const TavixAppEntryArgs* args, T
 
     g_rootView = createRootContainer();
     QPointer<QWidget> container = g_rootView;
-    Guard::setReporter([](const QString& error, const QString& stack) { CrashReporter::report(error, stack); });
+    Guard::setReporter([](const QString& error, const QString& stack) { CrashReporter::reportText(error, stack.isEmpty() ? std::nullopt : std::optional<QString>(stack)); });
     Guard::run([container] { Guard::start(StartUp::launch(container)); });
     ToolkitErrorHandler::install();
 

@@ -11,16 +11,12 @@ public:
     using TokenProvider = std::function<std::optional<QString>()>;
 
     static QCoro::Task<> init() { co_return; }
-    static void report(const QString& error, const QString& stack)
+    static void reportText(const QString& error, std::optional<QString> stack = std::nullopt)
     {
         Q_UNUSED(error);
         Q_UNUSED(stack);
     }
-    static void setTokenProvider(TokenProvider provider) { tokenProviderSlot() = std::move(provider); }
-    static const TokenProvider& tokenProvider() { return tokenProviderSlot(); }
-
-private:
-    static TokenProvider& tokenProviderSlot()
+    static TokenProvider& tokenProvider()
     {
         static TokenProvider provider;
         return provider;
