@@ -1,8 +1,9 @@
 #include "app/BackdropHost.h"
 
-#include <QPainter>
+#include <QVBoxLayout>
 
 #include "services/playback/PlayerService.h"
+#include "widgets/backdrop/AppBackdrop.h"
 
 namespace {
 
@@ -15,9 +16,17 @@ std::optional<QString> currentId(const PlayerService* player)
 
 } // namespace
 
-BackdropHost::BackdropHost(QWidget* parent) : QWidget(parent)
+BackdropHost::BackdropHost(QWidget* parent) : QWidget(parent), m_backdrop(new AppBackdrop(this))
 {
     setObjectName(QStringLiteral("backdropHost"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_backdrop);
+}
+
+void BackdropHost::setContent(QWidget* content)
+{
+    m_backdrop->setContent(content);
 }
 
 void BackdropHost::setPlayer(PlayerService* player)
@@ -26,6 +35,7 @@ void BackdropHost::setPlayer(PlayerService* player)
         disconnect(m_player, nullptr, this, nullptr);
     m_player = player;
     m_songId = currentId(player);
+    m_backdrop->setSong(player ? player->currentSong() : std::nullopt);
     if (player)
         connect(player, &PlayerService::changed, this, &BackdropHost::onPlayer);
 }
@@ -37,11 +47,5 @@ void BackdropHost::onPlayer()
         return;
     m_songId = id;
     ++m_redraws;
-    update();
-}
-
-void BackdropHost::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(0x18, 0x18, 0x18));
+    m_backdrop->setSong(m_player ? m_player->currentSong() : std::nullopt);
 }

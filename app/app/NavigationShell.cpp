@@ -1,19 +1,19 @@
 #include "app/NavigationShell.h"
 
-#include <QPainter>
-#include <QPainterPath>
 #include <QResizeEvent>
+#include <QVBoxLayout>
 
 #include "app/TavixMusicApp.h"
 #include "app/standins/DownloaderScreen.h"
-#include "app/standins/DownloadsScreen.h"
 #include "app/standins/HomeScreen.h"
 #include "app/standins/PlayerBars.h"
 #include "app/standins/SearchScreen.h"
 #include "app/standins/SettingsScreen.h"
+#include "screens/library/DownloadsScreen.h"
 #include "services/desktop/DesktopIntegration.h"
 #include "services/locale/L.h"
 #include "services/theme/ThemeController.h"
+#include "widgets/backdrop/GlassPanel.h"
 #include "widgets/kit/Icons.h"
 #include "widgets/library/LibraryRefreshState.h"
 #include "widgets/shell/NavStyle.h"
@@ -22,9 +22,21 @@
 #include "widgets/shell/TavixNavBar.h"
 
 NavigationShell::NavigationShell(TavixMusicApp* root)
-    : QWidget(nullptr), m_root(root), m_tabs(new QWidget(this)), m_side(new SideNav(this)),
-      m_bottom(new TavixNavBar(root->searchController(), this))
+    : QWidget(nullptr), m_root(root), m_contentPanel(new GlassPanel(this)), m_tabs(new QWidget(this)),
+      m_sidePanel(new GlassPanel(this)), m_side(new SideNav(m_sidePanel)), m_bottomPanel(new GlassPanel(this)),
+      m_bottom(new TavixNavBar(root->searchController(), m_bottomPanel))
 {
+    m_contentPanel->setRadius(NavStyle::contentRadius);
+    m_contentPanel->setColor(QColor::fromRgba(NavStyle::contentFill));
+    m_sidePanel->setRadius(NavStyle::contentRadius);
+    m_bottomPanel->setRadius(NavStyle::barRadius);
+    m_bottomPanel->setBlur(NavStyle::barBlur);
+    for (GlassPanel* panel : {m_sidePanel, m_bottomPanel}) {
+        auto* fill = new QVBoxLayout(panel);
+        fill->setContentsMargins(0, 0, 0, 0);
+    }
+    m_sidePanel->layout()->addWidget(m_side);
+    m_bottomPanel->layout()->addWidget(m_bottom);
     setObjectName(QStringLiteral("navigationShell"));
     setAttribute(Qt::WA_TranslucentBackground);
     m_tabs->setObjectName(QStringLiteral("tabStack"));
@@ -64,7 +76,7 @@ void NavigationShell::attachPlayer()
         new HomeScreen(r->settings(), r->downloads(), r->player(), r->profiles(), tab == 0, m_tabs),
         new SearchScreen(r->settings(), r->downloads(), r->player(), r->profiles(), r->searchController(), tab == 1, m_tabs),
         new DownloaderScreen(r->downloads(), r->accounts(), r->settings(), m_tabs),
-        new DownloadsScreen(r->settings(), r->downloads(), r->player(), r->profiles(), tab == 3, m_tabs),
+        new DownloadsScreen(*r->settings(), r->downloads(), r->player(), r->profiles(), tab == 3, m_tabs),
         new SettingsScreen(r->settings(), r->downloads(), r->theme(), r->profiles(), r->accounts(), r->desktop(),
             r->player(), r->equalizer(), r->sync(), tab == 4, r->settingsSection(), m_tabs),
     };
@@ -124,7 +136,9 @@ void NavigationShell::showTab(bool animate)
             continue;
         if (i != current)
             page->hide();
-        if (auto* refresh = dynamic_cast<LibraryRefreshState*>(page))
+        if (auto* library = qobject_cast<DownloadsScreen*>(page))
+            library->setTabVisible(i == current);
+        else if (auto* refresh = dynamic_cast<LibraryRefreshState*>(page))
             refresh->onLibraryTabVisibilityChanged(i == current);
     }
     QWidget* page = m_pages.value(current);
@@ -143,6 +157,13 @@ void NavigationShell::resizeEvent(QResizeEvent* event)
     layoutShell();
 }
 
+void NavigationShell::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        layoutShell();
+}
+
 void NavigationShell::layoutShell()
 {
     const int w = width();
@@ -150,8 +171,9 @@ void NavigationShell::layoutShell()
     m_wide = w >= NavStyle::wideFrom;
     const int m = NavStyle::margin;
     const int g = NavStyle::gap;
-    m_side->setVisible(m_wide);
-    m_bottom->setVisible(!m_wide);
+    m_sidePanel->setVisible(m_wide);
+    m_contentPanel->setVisible(m_wide);
+    m_bottomPanel->setVisible(!m_wide);
     if (m_playerBar)
         m_playerBar->setVisible(m_wide);
     if (m_nowPlaying)
@@ -160,13 +182,20 @@ void NavigationShell::layoutShell()
     if (m_wide) {
         const int barHeight = m_playerBar ? m_playerBar->height() : 0;
         const int rowHeight = h - 2 * m - (barHeight ? barHeight + g : 0);
-        m_side->setGeometry(m, m, NavStyle::sideWidth, rowHeight);
+        QRect side(m, m, NavStyle::sideWidth, rowHeight);
         tabs = QRect(m + NavStyle::sideWidth + g, m, w - 2 * m - NavStyle::sideWidth - g, rowHeight);
+        // The row reads from the leading side.
+        if (layoutDirection() == Qt::RightToLeft) {
+            side.moveRight(w - 1 - m);
+            tabs.moveLeft(m);
+        }
+        m_sidePanel->setGeometry(side);
+        m_contentPanel->setGeometry(tabs);
         if (m_playerBar)
             m_playerBar->setGeometry(m, h - m - barHeight, w - 2 * m, barHeight);
     } else {
         const int navTop = h - m - NavStyle::barHeight;
-        m_bottom->setGeometry(m, navTop, w - 2 * m, NavStyle::barHeight);
+        m_bottomPanel->setGeometry(m, navTop, w - 2 * m, NavStyle::barHeight);
         int tabsBottom = navTop - g;
         if (m_nowPlaying) {
             const int npHeight = m_nowPlaying->height();
@@ -181,16 +210,4 @@ void NavigationShell::layoutShell()
             page->setGeometry(m_tabs->rect());
     }
     update();
-}
-
-void NavigationShell::paintEvent(QPaintEvent*)
-{
-    if (!m_wide)
-        return;
-    // The content panel behind the tab pages.
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath panel;
-    panel.addRoundedRect(QRectF(m_tabs->geometry()), NavStyle::contentRadius, NavStyle::contentRadius);
-    painter.fillPath(panel, QColor::fromRgba(NavStyle::contentFill));
 }

@@ -6,6 +6,7 @@
 
 #include "widgets/shell/TavixNavItem.h"
 
+class GlassPanel;
 class SideNav;
 class TavixMusicApp;
 class TavixNavBar;
@@ -34,7 +35,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void layoutShell();
@@ -43,8 +44,11 @@ private:
 
     TavixMusicApp* m_root;
     QList<QPointer<QWidget>> m_pages;
+    GlassPanel* m_contentPanel;
     QWidget* m_tabs;
+    GlassPanel* m_sidePanel;
     SideNav* m_side;
+    GlassPanel* m_bottomPanel;
     TavixNavBar* m_bottom;
     QPointer<QWidget> m_playerBar;
     QPointer<QWidget> m_nowPlaying;

@@ -5,8 +5,8 @@
 
 #include "app/ShortcutKeys.h"
 #include "app/TavixMusicApp.h"
-#include "app/standins/PlaylistDetailScreen.h"
-#include "app/standins/SongGroupScreen.h"
+#include "screens/library/PlaylistDetailScreen.h"
+#include "screens/library/SongGroupScreen.h"
 #include "services/desktop/DesktopIntegration.h"
 #include "services/locale/L.h"
 #include "services/locale/LocaleController.h"
@@ -124,14 +124,14 @@ void TavixMusicApp::pushGroup(const SongGroup& group, bool album)
 {
     if (m_pageStack)
         m_pageStack->push(album ? QStringLiteral("album") : QStringLiteral("artist"),
-            new SongGroupScreen(group, m_player, &m_settings, album));
+            new SongGroupScreen(group, m_player, m_settings, album));
 }
 
 void TavixMusicApp::pushPlaylist(const std::optional<QString>& id, const QString& name)
 {
     if (m_pageStack)
         m_pageStack->push(QStringLiteral("playlist"),
-            new PlaylistDetailScreen(&m_settings, m_downloads.get(), m_player, id, name));
+            new PlaylistDetailScreen(m_settings, m_downloads.get(), m_player, id, name));
 }
 
 QCoro::Task<CommandList> TavixMusicApp::commandEntries()

@@ -84,19 +84,22 @@ void TavixMusicApp::buildFrame()
     m_windowContent->setObjectName(QStringLiteral("windowContent"));
     auto* contentLayout = new QVBoxLayout(m_windowContent);
     contentLayout->setContentsMargins(0, 0, 0, 0);
-    auto* backdrop = m_backdrop = new BackdropHost(m_windowContent);
-    contentLayout->addWidget(backdrop);
-    auto* column = new QVBoxLayout(backdrop);
+    m_backdrop = new BackdropHost(m_windowContent);
+    contentLayout->addWidget(m_backdrop);
+    auto* frame = new QWidget;
+    frame->setObjectName(QStringLiteral("windowFrame"));
+    auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(new WindowTitleBar(backdrop));
+    column->addWidget(new WindowTitleBar(frame));
 
     m_pageStack = new PageStack;
     m_pageStack->setObjectName(QStringLiteral("rootPageStack"));
     m_pageStack->setTransition(std::make_shared<FadeThroughTransition>());
     m_pageStack->setDecorator([](QWidget* page, const QString& name) { return PushedPageBar::decorate(page, name); });
-    m_alerter = new PlayerErrorAlerter(m_pageStack, backdrop);
+    m_alerter = new PlayerErrorAlerter(m_pageStack, frame);
     column->addWidget(m_alerter, 1);
+    m_backdrop->setContent(frame);
 
     new WindowEdgeResizers(m_windowContent);
     new WindowResizeGrip(m_windowContent);

@@ -10,7 +10,7 @@
 #include "app/RootKeyFilter.h"
 #include "app/TavixMusicApp.h"
 #include "services/accounts/AccountService.h"
-#include "app/standins/CrashReporter.h"
+#include "services/accounts/CrashReporter.h"
 #include "app/standins/LibrarySyncService.h"
 #include "app/standins/NeighbourTasks.h"
 #include "services/common/Guard.h"

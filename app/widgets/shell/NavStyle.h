@@ -11,7 +11,6 @@ inline constexpr int gap = 8;
 inline constexpr int margin = 8;
 inline constexpr double contentRadius = 18;
 inline constexpr QRgb contentFill = 0x2E000000; // black at alpha 0.18
-inline constexpr QRgb sideFill = 0x33141414;
 
 inline constexpr QRgb selectedLabel = 0xFFFFFFFF;
 inline constexpr QRgb unselected = 0xFF8A8A8A;
@@ -49,6 +48,7 @@ inline constexpr int progressSweepMs = 1200;
 // Bottom bar.
 inline constexpr int barHeight = 64;
 inline constexpr double barRadius = 22;
+inline constexpr double barBlur = 22;
 inline constexpr int barIconSize = 24;
 inline constexpr int pillPadSelected = 18;
 inline constexpr int pillPadIdle = 12;

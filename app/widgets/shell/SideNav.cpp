@@ -220,9 +220,6 @@ void SideNav::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath panel;
-    panel.addRoundedRect(QRectF(rect()), NavStyle::contentRadius, NavStyle::contentRadius);
-    painter.fillPath(panel, QColor::fromRgba(NavStyle::sideFill));
     paintHeader(painter);
     for (int i = 0; i < m_items.size(); ++i) {
         if (i == m_dragging)

@@ -103,9 +103,6 @@ void TavixNavBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath panel;
-    panel.addRoundedRect(QRectF(rect()), NavStyle::barRadius, NavStyle::barRadius);
-    painter.fillPath(panel, QColor::fromRgba(NavStyle::sideFill));
     for (int i = 0; i < m_items.size(); ++i) {
         const QRectF cell = itemRect(i);
         const double level = m_level.value(i);
