@@ -99,7 +99,7 @@ void MprisService::update(const tavix::host::MediaInfoArgs& info)
         metadata.insert(QStringLiteral("mpris:length"), static_cast<qlonglong>(info.durationMs) * 1000);
     if (!info.thumbnail.empty())
         metadata.insert(QStringLiteral("mpris:artUrl"),
-                        QUrl::fromLocalFile(QString::fromStdString(info.thumbnail)).toString());
+                        QUrl::fromLocalFile(QString::fromStdString(info.thumbnail)).toString(QUrl::FullyEncoded));
 
     const QString before = playbackStatus();
     m_hasSong = true;
