@@ -8,7 +8,7 @@
 
 #include "services/common/Guard.h"
 #include "app/StartUp.h"
-#include "app/standins/CrashReporter.h"
+#include "services/accounts/CrashReporter.h"
 #include "app/ToolkitErrorHandler.h"
 #include "channel/tavix_channel.h"
 #include "services/common/AppPaths.h"
@@ -77,6 +77,9 @@ extern "C" Q_DECL_EXPORT int32_t tavix_app_main(const TavixAppEntryArgs* args, T
     g_rootView = createRootContainer();
     QPointer<QWidget> container = g_rootView;
     Guard::setReporter([](const QString& error, const QString& stack) { CrashReporter::report(error, stack); });
+    Guard::setErrorReporter([](std::exception_ptr error, const QString& stack) {
+        CrashReporter::report(error, stack.isEmpty() ? std::nullopt : std::optional<QString>(stack));
+    });
     Guard::run([container] { Guard::start(StartUp::launch(container)); });
     ToolkitErrorHandler::install();
 

@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "app/TavixMusicApp.h"
-#include "app/standins/CrashReporter.h"
+#include "services/accounts/CrashReporter.h"
 #include "services/desktop/PerformanceService.h"
 #include "services/engine/AudioEngine.h"
 #include "services/library/DownloadService.h"

@@ -46,20 +46,104 @@ OrderedJson OrderedJson::fromJsonValue(const QJsonValue& value)
     return leaf;
 }
 
+namespace {
+// Below this many members a scan beats hashing.
+constexpr size_t kIndexFrom = 16;
+} // namespace
+
+void OrderedJson::buildIndex() const
+{
+    m_index.clear();
+    m_index.reserve(qsizetype(m_keys.size()));
+    for (size_t i = 0; i < m_keys.size(); ++i)
+        m_index.insert(m_keys[i], qsizetype(i));
+    m_indexed = true;
+}
+
+qsizetype OrderedJson::indexOf(const QString& key) const
+{
+    if (m_kind != Kind::Object)
+        return -1;
+    if (m_keys.size() < kIndexFrom) {
+        for (size_t i = 0; i < m_keys.size(); ++i) {
+            if (m_keys[i] == key)
+                return qsizetype(i);
+        }
+        return -1;
+    }
+    if (!m_indexed)
+        buildIndex();
+    return m_index.value(key, -1);
+}
+
+const OrderedJson* OrderedJson::find(const QString& key) const
+{
+    const qsizetype i = indexOf(key);
+    return i < 0 ? nullptr : &m_values[size_t(i)];
+}
+
+OrderedJson* OrderedJson::find(const QString& key)
+{
+    const qsizetype i = indexOf(key);
+    return i < 0 ? nullptr : &m_values[size_t(i)];
+}
+
+OrderedJson OrderedJson::value(const QString& key) const
+{
+    const OrderedJson* member = find(key);
+    return member ? *member : OrderedJson();
+}
+
+bool OrderedJson::remove(const QString& key)
+{
+    const qsizetype i = indexOf(key);
+    if (i < 0)
+        return false;
+    m_keys.erase(m_keys.begin() + i);
+    m_values.erase(m_values.begin() + i);
+    m_indexed = false;
+    m_index.clear();
+    return true;
+}
+
 OrderedJson& OrderedJson::insert(const QString& key, OrderedJson value)
 {
     if (m_kind != Kind::Object) {
         *this = object();
     }
-    for (size_t i = 0; i < m_keys.size(); ++i) {
-        if (m_keys[i] == key) {
-            m_values[i] = std::move(value);
-            return *this;
-        }
+    const qsizetype i = indexOf(key);
+    if (i >= 0) {
+        m_values[size_t(i)] = std::move(value);
+        return *this;
     }
     m_keys.push_back(key);
     m_values.push_back(std::move(value));
+    if (m_indexed)
+        m_index.insert(key, qsizetype(m_keys.size() - 1));
     return *this;
+}
+
+bool OrderedJson::operator==(const OrderedJson& other) const
+{
+    if (m_kind != other.m_kind || m_values.size() != other.m_values.size())
+        return false;
+    switch (m_kind) {
+    case Kind::Leaf:
+        if (m_leaf.isDouble() && other.m_leaf.isDouble())
+            return m_leaf.toDouble() == other.m_leaf.toDouble()
+                && m_leaf.toInteger() == other.m_leaf.toInteger();
+        return m_leaf == other.m_leaf;
+    case Kind::Array:
+        return m_values == other.m_values;
+    case Kind::Object:
+        for (size_t i = 0; i < m_keys.size(); ++i) {
+            const OrderedJson* theirs = other.find(m_keys[i]);
+            if (!theirs || !(*theirs == m_values[i]))
+                return false;
+        }
+        return true;
+    }
+    return false;
 }
 
 OrderedJson& OrderedJson::append(OrderedJson value)

@@ -125,6 +125,14 @@ PeerReply FakeHttpPeer::dispatch(const PeerRequest& request)
     return m_fallback.answer(request);
 }
 
+int FakeHttpPeer::openConnections() const
+{
+    int open = 0;
+    for (const PeerConnection* connection : findChildren<PeerConnection*>(Qt::FindDirectChildrenOnly))
+        open += connection->isOpen() ? 1 : 0;
+    return open;
+}
+
 void FakeHttpPeer::accept()
 {
     while (QTcpSocket* socket = m_server.nextPendingConnection())

@@ -60,6 +60,8 @@ public:
 
     // How many TCP connections were accepted so far.
     int connectionsAccepted() const { return m_serial; }
+    // How many of them are still open (a client that closed its side is gone).
+    int openConnections() const;
     // Aborts every open connection (stalled ones included).
     void closeConnections();
 

@@ -19,6 +19,7 @@ public:
     PeerConnection(QTcpSocket* socket, int serial, FakeHttpPeer* peer);
 
     int serial() const { return m_serial; }
+    bool isOpen() const { return m_socket->state() == QAbstractSocket::ConnectedState; }
     void close();
 
 private:

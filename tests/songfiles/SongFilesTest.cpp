@@ -1,3 +1,5 @@
+#include <QBuffer>
+#include <QImage>
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -262,9 +264,46 @@ TEST_F(SongFilesTest, FilesOfTheExternalDownloaderAreNamedFromTheirFileNames)
     EXPECT_EQ(ids().last(), "server_5");
 }
 
+namespace {
+// A PNG of noise: well over 1,024 bytes.
+QByteArray pictureBytes(int side = 48)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            image.setPixel(x, y, qRgb((x * 37 + y * 11) & 0xff, (x * y) & 0xff, (x ^ y) * 5 & 0xff));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+} // namespace
+
+TEST_F(SongFilesTest, CoversMustBePicturesOfAtMostTenMebibytes)
+{
+    DownloadService::limits().coverMs = 10000;
+    const QByteArray picture = pictureBytes();
+    ASSERT_GT(picture.size(), 1024);
+    QByteArray huge = picture;
+    huge.append(QByteArray(DownloadService::maxCoverBytes, '\0'));
+    server.peer().on("GET", "/page").reply(200, QByteArray(4096, 'h'), "image/jpeg");
+    server.peer().on("GET", "/huge").reply(200, huge, "image/png");
+    // Without a length the received bytes count.
+    server.peer().on("GET", "/endless").reply(200, huge, "image/png").chunked(1 << 20);
+    server.peer().on("GET", "/good").reply(200, picture, "image/png");
+    const LocalSong song { "local_2", "T", "A", "", inMusic("t.mp3") };
+    for (const char* path : { "/page", "/huge", "/endless" })
+        EXPECT_FALSE(await(service.attachCover(song, { server.peer().url(path).toString() }))) << path;
+    const std::optional<QString> cover = await(service.attachCover(song,
+        { server.peer().url("/page").toString(), server.peer().url("/huge").toString(), server.peer().url("/good").toString() }));
+    ASSERT_TRUE(cover);
+    EXPECT_EQ(contents(*cover), picture);
+}
+
 TEST_F(SongFilesTest, CoversNeedAFullSizedAnswerInTime)
 {
-    const QByteArray image(2048, 'i');
+    const QByteArray image = pictureBytes();
     server.peer().on("GET", "/small").reply(200, QByteArray(900, 's'));
     server.peer().on("GET", "/slow").reply(200, image).delayHead(1500);
     server.peer().on("GET", "/good").reply(200, image, "image/png");

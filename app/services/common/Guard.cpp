@@ -24,7 +24,32 @@ QString describe(std::exception_ptr error)
     }
 }
 
+Guard::ErrorReporter& errorReporterSlot()
+{
+    static Guard::ErrorReporter reporter;
+    return reporter;
+}
+
 } // namespace
+
+void Guard::setErrorReporter(ErrorReporter reporter)
+{
+    errorReporterSlot() = std::move(reporter);
+}
+
+void Guard::handleError(std::exception_ptr error)
+{
+    const QString message = describe(error);
+    if (!errorReporterSlot()) {
+        handle(message);
+        return;
+    }
+    CrashLog::logCrash(message, QString());
+    try {
+        errorReporterSlot()(error, QString());
+    } catch (...) {
+    }
+}
 
 void Guard::setReporter(Reporter reporter)
 {
@@ -34,6 +59,7 @@ void Guard::setReporter(Reporter reporter)
 void Guard::resetReporter()
 {
     reporterSlot() = nullptr;
+    errorReporterSlot() = nullptr;
 }
 
 void Guard::report(const QString& error, const QString& stack)
@@ -57,7 +83,7 @@ void Guard::run(const std::function<void()>& body)
     try {
         body();
     } catch (...) {
-        handle(describe(std::current_exception()));
+        handleError(std::current_exception());
     }
 }
 
@@ -72,6 +98,6 @@ QCoro::Task<> Guard::watch(QCoro::Task<> task)
     try {
         co_await task;
     } catch (...) {
-        handle(describe(std::current_exception()));
+        handleError(std::current_exception());
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <exception>
 #include <functional>
 
 // The guarded zone of the start-up: the body and every task it starts without waiting run
@@ -10,6 +11,8 @@
 class Guard {
 public:
     using Reporter = std::function<void(const QString& error, const QString& stack)>;
+    // Gets the error itself, so the reporter can tell its kind (network trouble is not reported).
+    using ErrorReporter = std::function<void(std::exception_ptr error, const QString& stack)>;
 
     // Runs `body` at once; an escaping error is handled and does not reach the caller.
     static void run(const std::function<void()>& body);
@@ -21,9 +24,12 @@ public:
     // What the zone's errors are reported to (the entry sets the crash reporter); until set
     // they are only logged.
     static void setReporter(Reporter reporter);
+    // Takes the place of the text reporter for the zone's exceptions while set.
+    static void setErrorReporter(ErrorReporter reporter);
     static void resetReporter();
     static void report(const QString& error, const QString& stack);
 
 private:
     static QCoro::Task<> watch(QCoro::Task<> task);
+    static void handleError(std::exception_ptr error);
 };

@@ -13,6 +13,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A file that is complete and in place, but a step after its rename failed (recording it):
+// the caller must not write the same content again under another name.
+class KeptFileError : public FileError {
+public:
+    using FileError::FileError;
+};
+
 // Writing through a temporary "<target>.part" that becomes the target only when complete.
 class PartFile {
 public:

@@ -1,6 +1,8 @@
 #include "services/library/DownloadService.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImageReader>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -356,11 +358,15 @@ QCoro::Task<LocalSong> DownloadService::saveStreamToLibrary(ByteStream& stream, 
         std::rethrow_exception(failure);
     }
     if (!self)
-        throw FileError("the save was discarded");
+        throw KeptFileError("the save was discarded");
     const LocalSong song { QStringLiteral("local_%1_%2").arg(IdClock::nextMillis()).arg(QString::number(IdClock::nextMicros(), 36)),
         title.isEmpty() ? MusicFiles::titleOf(cleaned) : title,
         artist.isEmpty() ? QStringLiteral("Song Downloader") : artist, QString(), target };
-    m_settings.addLocalSong(song);
+    try {
+        m_settings.addLocalSong(song);
+    } catch (const std::exception& e) {
+        throw KeptFileError(std::string("cannot record ") + target.toStdString() + ": " + e.what());
+    }
     if (onProgress)
         onProgress(1.0);
     co_return song;
@@ -398,14 +404,26 @@ quint32 DownloadService::coverHash(const QString& id)
     return hash & 0x7fffffffu;
 }
 
+bool DownloadService::isImage(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(maxCoverDecodeMiB);
+    return !reader.read().isNull();
+}
+
 QCoro::Task<std::optional<QString>> DownloadService::attachCover(LocalSong song, QStringList addresses)
 {
     QPointer<DownloadService> self(this);
     for (const QString& address : addresses) {
-        const HttpAnswer answer = co_await HttpFetch::get(m_net, QNetworkRequest(QUrl(address)), limits().coverMs);
+        QCoro::Task<HttpAnswer> fetched = HttpFetch::get(m_net, QNetworkRequest(QUrl(address)), limits().coverMs, maxCoverBytes);
+        const HttpAnswer answer = co_await std::move(fetched);
         if (!self)
             co_return std::nullopt;
-        if (answer.status != 200 || answer.body.size() < 1024)
+        // Only a picture is kept: an error page or a huge body is not a cover.
+        if (answer.status != 200 || answer.body.size() < 1024 || !isImage(answer.body))
             continue;
         try {
             if (!QDir().mkpath(coversDir()))

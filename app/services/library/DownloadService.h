@@ -70,12 +70,16 @@ public:
     QCoro::Task<QString> download(Song song);
     void addServerSongToLibrary(const Song& song, const QString& file) const;
     // Writes the chunks to a new file in the music folder and records it. `stream` must live
-    // until the task ends.
+    // until the task ends. A failure after the file is in place is a KeptFileError.
     QCoro::Task<LocalSong> saveStreamToLibrary(ByteStream& stream, qint64 totalBytes, QString fileName,
         QString artist, std::function<void(double)> onProgress, QString title);
     LocalSong addFileToLibrary(const QString& file) const;
-    // The stored cover's path, or none. Never throws.
+    // The stored cover's path, or none. Never throws. Only bytes that decode as a picture,
+    // at most maxCoverBytes, are kept.
     QCoro::Task<std::optional<QString>> attachCover(LocalSong song, QStringList addresses);
+    static constexpr qint64 maxCoverBytes = 10LL * 1024 * 1024;
+    static constexpr int maxCoverDecodeMiB = 256;
+    static bool isImage(const QByteArray& bytes);
     void deleteLocalSong(const QString& id) const;
     QList<LocalSong> resolveSongIds(const QStringList& ids) const;
 

@@ -15,6 +15,11 @@ bool HttpFetch::isFetchable(const QUrl& url)
 
 QCoro::Task<HttpAnswer> HttpFetch::get(QNetworkAccessManager& net, QNetworkRequest request, int limitMs)
 {
+    return get(net, std::move(request), limitMs, -1);
+}
+
+QCoro::Task<HttpAnswer> HttpFetch::get(QNetworkAccessManager& net, QNetworkRequest request, int limitMs, qint64 maxBytes)
+{
     HttpAnswer answer;
     if (!isFetchable(request.url())) {
         answer.error = QNetworkReply::ProtocolUnknownError;
@@ -29,6 +34,21 @@ QCoro::Task<HttpAnswer> HttpFetch::get(QNetworkAccessManager& net, QNetworkReque
         *timedOut = true;
         reply->abort();
     });
+    auto tooLarge = std::make_shared<bool>(false);
+    if (maxBytes >= 0) {
+        const auto check = [reply, tooLarge, maxBytes](qint64 bytes) {
+            if (bytes > maxBytes && reply && !*tooLarge) {
+                *tooLarge = true;
+                reply->abort();
+            }
+        };
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, check] {
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid())
+                check(length.toLongLong());
+        });
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [check](qint64 received, qint64) { check(received); });
+    }
     limit.start(limitMs);
     co_await reply.data();
     limit.stop();
@@ -38,6 +58,11 @@ QCoro::Task<HttpAnswer> HttpFetch::get(QNetworkAccessManager& net, QNetworkReque
     }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply.data(), [](QNetworkReply* r) { r->deleteLater(); });
     answer.timedOut = *timedOut;
+    answer.tooLarge = *tooLarge;
+    if (*tooLarge) {
+        answer.errorText = QStringLiteral("answer larger than %1 bytes").arg(maxBytes);
+        co_return answer;
+    }
     answer.error = reply->error();
     answer.errorText = *timedOut ? QStringLiteral("timed out after %1 ms").arg(limitMs) : reply->errorString();
     if (!*timedOut) {

@@ -17,6 +17,7 @@ struct HttpAnswer {
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     QString errorText;
     bool timedOut = false;
+    bool tooLarge = false;   // the body passed the caller's byte cap; it was aborted, no body kept
 
     bool answered() const { return status > 0 && !timedOut; }
 };
@@ -31,6 +32,8 @@ public:
     // limit passes. Never throws: the outcome is in the answer. An address that is not
     // fetchable gives an answer without status and with errorText set.
     static QCoro::Task<HttpAnswer> get(QNetworkAccessManager& net, QNetworkRequest request, int limitMs);
+    // The same, aborted as soon as the announced length or the bytes received pass maxBytes.
+    static QCoro::Task<HttpAnswer> get(QNetworkAccessManager& net, QNetworkRequest request, int limitMs, qint64 maxBytes);
 
     // The body decoded as the answer's content type says: its charset; UTF-8 for JSON types
     // without one; ISO-8859-1 otherwise.

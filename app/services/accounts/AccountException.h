@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <stdexcept>
+
+#include "models/OrderedJson.h"
+
+// The one error of the hosted-service calls. `error` is a localisation key ("err_timeout",
+// "err_network", "err_server", "session_expired", "err_not_signed_in", "err_bad_response") or
+// the service's own error text as it answered it ("limit_reached", ...). It never carries a
+// token or a password.
+class AccountException : public std::runtime_error {
+public:
+    explicit AccountException(QString error, bool expired = false,
+        std::optional<int> status = std::nullopt, std::optional<OrderedJson> body = std::nullopt);
+
+    QString error;
+    bool expired = false;
+    // The answer's status code; none for time-outs, transport failures, dropped sessions and
+    // client-side checks.
+    std::optional<int> status;
+    // The decoded answer object, members in the order the service sent them.
+    std::optional<OrderedJson> body;
+};

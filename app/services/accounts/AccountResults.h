@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "models/AppUser.h"
+#include "models/DownloadQuota.h"
+#include "models/OrderedJson.h"
+
+// The synchronised library as the service holds it.
+struct LibraryRead {
+    std::optional<OrderedJson> library; // an object, or none
+    qint64 rev = 0;
+};
+
+// A counted download: the quota after it and the ticket that refunds it.
+struct QuotaConsumption {
+    DownloadQuota quota;
+    std::optional<QString> ticket;
+};
+
+// What the staff look-up, premium and role operations give back.
+struct StaffLookup {
+    DownloadQuota quota;
+    AppUser user;
+};

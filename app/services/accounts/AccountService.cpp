@@ -1,0 +1,192 @@
+#include "services/accounts/AccountService.h"
+
+#include <QCoroNetworkReply>
+#include <QJsonDocument>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+#include <memory>
+
+#include "models/JsonRead.h"
+#include "models/OrderedJsonReader.h"
+#include "services/net/Endpoints.h"
+
+namespace {
+const QString kNoSession = QStringLiteral("No valid session.");
+
+// Failures of the exchange itself, as opposed to an answer that says no: the connection, TLS,
+// a cut or garbled answer.
+bool exchangeFailed(QNetworkReply::NetworkError error)
+{
+    const int code = int(error);
+    return (code >= 1 && code <= 199) || error == QNetworkReply::ProtocolUnknownError
+        || error == QNetworkReply::ProtocolFailure;
+}
+} // namespace
+
+AccountService::Limits& AccountService::limits()
+{
+    static Limits values;
+    return values;
+}
+
+AccountService::AccountService(QObject* parent)
+    : QObject(parent)
+{
+    // Tokens and passwords go to the configured base address only: never follow a redirect.
+    m_net.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+AccountService::~AccountService() = default;
+
+std::optional<SavedAccount> AccountService::active() const
+{
+    if (!m_activeId)
+        return std::nullopt;
+    for (const SavedAccount& account : m_accounts) {
+        if (account.user.id == *m_activeId)
+            return account;
+    }
+    return std::nullopt;
+}
+
+std::optional<AppUser> AccountService::user() const
+{
+    const auto account = active();
+    if (!account)
+        return std::nullopt;
+    return account->user;
+}
+
+std::optional<QString> AccountService::token() const
+{
+    const auto account = active();
+    if (!account)
+        return std::nullopt;
+    return account->token;
+}
+
+QCoro::Task<OrderedJson> AccountService::call(QString method, QString path,
+    std::optional<OrderedJson> body, std::optional<QString> token)
+{
+    QNetworkRequest request(Endpoints::url(Endpoint::HostedService, path));
+    request.setRawHeader("Accept", "application/json");
+    request.setRawHeader("Content-Type", "application/json");
+    if (token)
+        request.setRawHeader("Authorization", QByteArray("Bearer ") + token->toUtf8());
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+
+    QPointer<QNetworkReply> reply = method == QLatin1String("POST")
+        ? m_net.post(request, body ? body->toJson() : QByteArray("{}"))
+        : m_net.get(request);
+    auto timedOut = std::make_shared<bool>(false);
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, reply, [reply, timedOut] {
+        *timedOut = true;
+        reply->abort();
+    });
+    limit.start(limits().callMs);
+    co_await reply.data();
+    limit.stop();
+    if (!reply)
+        throw AccountException(QStringLiteral("err_network"));
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply.data(),
+        [](QNetworkReply* r) { r->deleteLater(); });
+    if (*timedOut)
+        throw AccountException(QStringLiteral("err_timeout"));
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusAttribute.isValid() || exchangeFailed(reply->error()))
+        throw AccountException(QStringLiteral("err_network"));
+    const int status = statusAttribute.toInt();
+    const std::optional<OrderedJson> decoded = OrderedJsonReader::parseObject(reply->readAll());
+    owned.reset();
+
+    if (status == 401 && token && decoded && decoded->value(QStringLiteral("error")).toString() == kNoSession) {
+        QPointer<AccountService> self(this);
+        QList<QString> dropped;
+        for (const SavedAccount& account : m_accounts) {
+            if (account.token == *token)
+                dropped.append(account.user.id);
+        }
+        for (const QString& userId : dropped) {
+            if (!self)
+                break;
+            auto removal = remove(userId);
+            co_await std::move(removal);
+        }
+        throw AccountException(QStringLiteral("session_expired"));
+    }
+    if (status >= 200 && status <= 299 && decoded)
+        co_return *decoded;
+    const OrderedJson error = decoded ? decoded->value(QStringLiteral("error")) : OrderedJson();
+    throw AccountException(error.isString() ? error.toString() : QStringLiteral("err_server"),
+        decoded && decoded->value(QStringLiteral("expired")).isTrue(), status, decoded);
+}
+
+QCoro::Task<OrderedJson> AccountService::authed(QString method, QString path, std::optional<OrderedJson> body)
+{
+    const std::optional<QString> bearer = token();
+    if (!bearer)
+        throw AccountException(QStringLiteral("err_not_signed_in"));
+    auto request = call(std::move(method), std::move(path), std::move(body), bearer);
+    co_return co_await std::move(request);
+}
+
+AppUser AccountService::userFrom(const OrderedJson& answer)
+{
+    const OrderedJson user = answer.value(QStringLiteral("user"));
+    if (!user.isObject())
+        throw AccountException(QStringLiteral("err_bad_response"));
+    return AppUser::fromJson(user.toJsonValue().toObject());
+}
+
+AuthStep AccountService::step(const OrderedJson& answer)
+{
+    const OrderedJson challenge = answer.value(QStringLiteral("challenge"));
+    if (answer.value(QStringLiteral("verify")).isTrue() && challenge.isString()) {
+        const OrderedJson email = answer.value(QStringLiteral("email"));
+        return AuthStep { std::nullopt, challenge.toString(),
+            email.isString() ? std::optional<QString>(email.toString()) : std::nullopt };
+    }
+    AppUser user = userFrom(answer);
+    const OrderedJson token = answer.value(QStringLiteral("token"));
+    if (!token.isString())
+        throw JsonFormatError("the sign-in answer has no token");
+    const SavedAccount account { user, token.toString() };
+    // The list and the active id change now; the secure-store write and the notification follow.
+    record(account, true);
+    auto persisting = [](QPointer<AccountService> self) -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        auto saving = self->save();
+        co_await std::move(saving);
+        if (self)
+            Q_EMIT self->changed();
+    };
+    auto running = persisting(QPointer<AccountService>(this));
+    return AuthStep { user, std::nullopt, std::nullopt };
+}
+
+StaffLookup AccountService::staffUser(const OrderedJson& answer)
+{
+    const OrderedJson userJson = answer.value(QStringLiteral("user"));
+    if (!userJson.isObject())
+        throw AccountException(QStringLiteral("err_bad_response"));
+    const QJsonObject object = userJson.toJsonValue().toObject();
+    StaffLookup result { DownloadQuota(), AppUser::fromJson(object) };
+    const QJsonValue quota = object.value(QStringLiteral("quota"));
+    if (quota.isObject()) {
+        result.quota = DownloadQuota::fromJson(quota.toObject());
+    } else {
+        result.quota.premium = JsonRead::isTrue(object.value(QStringLiteral("premium")));
+        result.quota.used = 0;
+        result.quota.adsLeft = 0;
+        result.quota.adBonus = 0;
+        result.quota.freeDaily = 5;
+        result.quota.unlimited = result.quota.premium;
+    }
+    return result;
+}

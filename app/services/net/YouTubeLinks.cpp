@@ -1,0 +1,144 @@
+#include "services/net/YouTubeClient.h"
+
+#include <QJsonArray>
+#include <QRegularExpression>
+
+#include "services/net/Endpoints.h"
+
+// The text-only side of the client: ids, thumbnails and the entries of its answers.
+
+bool YouTubeClient::isVideoId(const QString& text)
+{
+    static const QRegularExpression id(QStringLiteral("^[A-Za-z0-9_-]{11}$"));
+    return id.match(text).hasMatch();
+}
+
+std::optional<QString> YouTubeClient::parseVideoId(const QString& link)
+{
+    const QString text = link.trimmed();
+    if (isVideoId(text))
+        return text;
+    static const QRegularExpression patterns[] = {
+        QRegularExpression(QStringLiteral(
+            R"(youtube(?:-nocookie)?\.com/(?:[^#\s]*?[?&]v=|embed/|shorts/|live/|v/|e/)([A-Za-z0-9_-]{11})(?![A-Za-z0-9_-]))")),
+        QRegularExpression(QStringLiteral(R"(youtu\.be/([A-Za-z0-9_-]{11})(?![A-Za-z0-9_-]))")),
+    };
+    for (const QRegularExpression& pattern : patterns) {
+        const QRegularExpressionMatch match = pattern.match(text);
+        if (match.hasMatch())
+            return match.captured(1);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> YouTubeClient::parsePlaylistId(const QString& link)
+{
+    const QString text = link.trimmed();
+    if (!text.contains(QLatin1String("youtube")) && !text.contains(QLatin1String("youtu.be")))
+        return std::nullopt;
+    static const QRegularExpression list(QStringLiteral(R"([?&]list=([A-Za-z0-9_-]{2,})(?![A-Za-z0-9_-]))"));
+    const QRegularExpressionMatch match = list.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1);
+}
+
+QString YouTubeClient::thumbnail(const QString& videoId, const QString& name)
+{
+    return Endpoints::base(Endpoint::YouTubeImages) + QStringLiteral("/vi/") + videoId + QLatin1Char('/') + name
+        + QStringLiteral(".jpg");
+}
+
+std::optional<qint64> YouTubeClient::parseClock(const QString& text)
+{
+    const QStringList parts = text.trimmed().split(QLatin1Char(':'));
+    if (parts.isEmpty() || parts.size() > 3)
+        return std::nullopt;
+    qint64 seconds = 0;
+    for (const QString& part : parts) {
+        bool ok = false;
+        const int value = part.toInt(&ok);
+        if (!ok || value < 0)
+            return std::nullopt;
+        seconds = seconds * 60 + value;
+    }
+    return seconds * 1000;
+}
+
+namespace {
+
+QString textOf(const QJsonValue& value)
+{
+    if (value.isString())
+        return value.toString();
+    const QJsonObject object = value.toObject();
+    if (object.value(QStringLiteral("simpleText")).isString())
+        return object.value(QStringLiteral("simpleText")).toString();
+    QString joined;
+    for (const QJsonValue& run : object.value(QStringLiteral("runs")).toArray())
+        joined += run.toObject().value(QStringLiteral("text")).toString();
+    return joined;
+}
+
+QString firstRun(const QJsonValue& value)
+{
+    const QJsonArray runs = value.toObject().value(QStringLiteral("runs")).toArray();
+    if (!runs.isEmpty())
+        return runs.first().toObject().value(QStringLiteral("text")).toString();
+    return textOf(value);
+}
+
+std::optional<qint64> secondsOf(const QJsonValue& value)
+{
+    bool ok = false;
+    const qint64 seconds = value.isString() ? value.toString().toLongLong(&ok) : qint64(value.toDouble(-1));
+    if (value.isDouble())
+        ok = seconds >= 0;
+    if (!ok || seconds < 0)
+        return std::nullopt;
+    return seconds * 1000;
+}
+
+} // namespace
+
+std::optional<YouTubeVideo> YouTubeClient::videoFromRenderer(const QJsonObject& renderer)
+{
+    const QString id = renderer.value(QStringLiteral("videoId")).toString();
+    if (!isVideoId(id))
+        return std::nullopt;
+    YouTubeVideo video;
+    video.id = id;
+    video.title = textOf(renderer.value(QStringLiteral("title")));
+    for (const char* member : { "ownerText", "longBylineText", "shortBylineText", "author" }) {
+        video.author = firstRun(renderer.value(QLatin1String(member)));
+        if (!video.author.isEmpty())
+            break;
+    }
+    video.durationMs = secondsOf(renderer.value(QStringLiteral("lengthSeconds")));
+    if (!video.durationMs) {
+        const QString clock = textOf(renderer.value(QStringLiteral("lengthText")));
+        if (!clock.isEmpty())
+            video.durationMs = parseClock(clock);
+    }
+    video.maxResThumbnail = thumbnail(id, QStringLiteral("maxresdefault"));
+    video.highResThumbnail = thumbnail(id, QStringLiteral("hqdefault"));
+    video.mediumResThumbnail = thumbnail(id, QStringLiteral("mqdefault"));
+    return video;
+}
+
+OrderedJson YouTubeClient::webBody(std::initializer_list<std::pair<QString, OrderedJson>> members)
+{
+    OrderedJson body = OrderedJson::object({
+        { QStringLiteral("context"), OrderedJson::object({
+              { QStringLiteral("client"), OrderedJson::object({
+                    { QStringLiteral("clientName"), "WEB" },
+                    { QStringLiteral("clientVersion"), "2.20250312.04.00" },
+                    { QStringLiteral("hl"), "en" },
+                    { QStringLiteral("gl"), "US" },
+                }) },
+          }) },
+    });
+    for (const auto& [key, value] : members)
+        body.insert(key, value);
+    return body;
+}

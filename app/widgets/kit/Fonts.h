@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+// Interface text is Noto Sans. Debian ships its Regular and Bold faces only, so a weight asks
+// for the nearest real face (500 is Regular, 600 and up Bold) instead of letting the font
+// matcher pick Bold for 500 or synthesise a face.
+class Fonts {
+public:
+    static inline const QString family = QStringLiteral("Noto Sans");
+
+    // The face to use for a CSS-style weight (100..900).
+    static QFont::Weight face(int weight);
+    // Noto Sans at `pixelSize` in the face for `weight`.
+    static QFont text(double pixelSize, int weight = 400);
+    // Makes Noto Sans the application's font (keeps its size).
+    static void applyDefault();
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+// "Still shown" for a page's coroutines: the page is alive, still mounted in its page stack or
+// overlay (a page behind another tab or under a pushed page is still mounted: this is not
+// isVisible()), and the active profile is the one it was made under.
+//
+//     PageGuard guard(this);
+//     auto task = loadSongs();
+//     auto songs = co_await std::move(task);
+//     if (!guard)
+//         co_return;
+class PageGuard {
+public:
+    explicit PageGuard(const QWidget* page);
+
+    bool shown() const;
+    explicit operator bool() const { return shown(); }
+    QWidget* page() const { return m_page.data(); }
+
+    // Page stacks and overlays mark what they take away; a widget inside a marked one is
+    // no longer mounted either.
+    static void markUnmounted(QWidget* widget);
+    static bool isMounted(const QWidget* widget);
+
+private:
+    QPointer<QWidget> m_page;
+    QString m_profile;
+};

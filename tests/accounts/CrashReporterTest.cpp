@@ -1,0 +1,209 @@
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <gtest/gtest.h>
+
+#include "fakes/FakeHostedService.h"
+#include "models/OrderedJsonReader.h"
+#include "services/accounts/AccountException.h"
+#include "services/accounts/CrashReporter.h"
+#include "services/common/CrashLog.h"
+#include "services/common/Guard.h"
+#include "services/net/NetworkError.h"
+#include "services/store/PreferencesStore.h"
+#include "support/Await.h"
+#include "support/TempHome.h"
+
+using namespace tavix::test;
+
+namespace {
+QJsonArray queued()
+{
+    QFile file(CrashReporter::queuePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).array();
+}
+
+std::runtime_error failure(const QString& text)
+{
+    return std::runtime_error(text.toStdString());
+}
+
+QString stackOf(int lines, const QString& seventh = "frame 7")
+{
+    QStringList frames;
+    for (int i = 1; i <= lines; ++i)
+        frames.append(i == 7 ? seventh : QStringLiteral("frame %1").arg(i));
+    return frames.join('\n');
+}
+} // namespace
+
+class CrashReporterTest : public TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        CrashReporter::reset();
+        hosted = std::make_unique<FakeHostedService>();
+    }
+    void TearDown() override
+    {
+        await(CrashReporter::settled());
+        CrashReporter::reset();
+        hosted.reset();
+        TempHomeTest::TearDown();
+    }
+    // Answers every upload with `status`.
+    void answerUploads(int status) { hosted->peer().on("POST", FakeHostedService::pathOf("/api/crash")).reply(status, "{}"); }
+
+    std::unique_ptr<FakeHostedService> hosted;
+};
+
+TEST_F(CrashReporterTest, ScrubRemovesPersonalData)
+{
+    qputenv("USERPROFILE", "C:\\Users\\Ann");
+    qputenv("HOME", "/home/ann");
+    struct Case {
+        QString in, out;
+    };
+    const QList<Case> cases {
+        { "open C:/Users/Ann/Music/a.mp3", "open ~/Music/a.mp3" },
+        { "open C:\\Users\\Ann\\Music", "open ~\\Music" },
+        { "at d:\\users\\Bob\\x", "at ~\\x" },
+        { "in /home/ann/x and /Users/zed/y", "in ~/x and ~/y" },
+        { "mail ann.b+x@mail.example.org now", "mail <email> now" },
+        { "sid " + QString(40, 'a') + " end", "sid <token> end" },
+        { "sid " + QString(39, 'a') + " end", "sid " + QString(39, 'a') + " end" },
+        { "get https://h.example/p/q?token=1&x=2#frag done", "get https://h.example/p/q?\u2026#frag done" },
+        { "Authorization: Bearer abc.def-123 next", "Authorization: Bearer <token> next" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CrashReporter::scrub(c.in), c.out) << c.in.toStdString();
+    // A profile value of three characters is not replaced; the folder patterns still apply.
+    qputenv("USERPROFILE", "C:\\");
+    qputenv("HOME", "/ab");
+    EXPECT_EQ(CrashReporter::scrub("C:\\x /ab/y C:\\Users\\Kim\\z"), "C:\\x /ab/y ~\\z");
+}
+
+TEST_F(CrashReporterTest, ReportsOnceEachAtMostTenARunAndNoNetworkTrouble)
+{
+    answerUploads(503); // keeps everything queued, so the file shows what was queued
+    await(CrashReporter::init());
+    CrashReporter::report(failure("boom"), stackOf(7));
+    CrashReporter::report(failure("boom"), stackOf(7, "another frame 7"));
+    CrashReporter::report(NetworkError(NetworkError::Kind::Timeout, "slow"));
+    CrashReporter::report(AccountException("err_network"));
+    CrashReporter::report(failure("   "));
+    for (int i = 2; i <= 11; ++i)
+        CrashReporter::report(failure(QStringLiteral("error %1").arg(i)));
+    await(CrashReporter::settled());
+    const QJsonArray records = queued();
+    ASSERT_EQ(records.size(), 10);
+    EXPECT_EQ(records[0].toObject().value("message"), "boom");
+    EXPECT_EQ(records[9].toObject().value("message"), "error 10");
+    // An account error that is no network trouble is reported.
+    CrashReporter::reset();
+    answerUploads(503);
+    CrashReporter::report(AccountException("err_server"));
+    await(CrashReporter::settled());
+    EXPECT_EQ(queued().size(), 11);
+
+    // Record members in their order.
+    QFile file(CrashReporter::queuePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto doc = OrderedJsonReader::parse(file.readAll());
+    ASSERT_TRUE(doc);
+    const OrderedJson& first = doc->at(0);
+    EXPECT_EQ(first.keyAt(0), "version");
+    EXPECT_EQ(first.value("platform").toString(), "linux");
+    EXPECT_EQ(first.keyAt(3), "stack");
+}
+
+TEST_F(CrashReporterTest, TheQueueKeepsTheTwentyNewest)
+{
+    QJsonArray earlier;
+    for (int i = 1; i <= 20; ++i)
+        earlier.append(QJsonObject { { "version", "0" }, { "platform", "linux" }, { "message", QStringLiteral("old %1").arg(i) }, { "stack", "" } });
+    QFile file(CrashReporter::queuePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(earlier).toJson());
+    file.close();
+    answerUploads(503);
+    CrashReporter::report(failure("new"));
+    await(CrashReporter::settled());
+    const QJsonArray records = queued();
+    ASSERT_EQ(records.size(), 20);
+    EXPECT_EQ(records[0].toObject().value("message"), "old 2");
+    EXPECT_EQ(records[19].toObject().value("message"), "new");
+
+    // A corrupt queue counts as empty and is written over.
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[{broken");
+    file.close();
+    CrashReporter::report(failure("after the damage"));
+    await(CrashReporter::settled());
+    ASSERT_EQ(queued().size(), 1);
+}
+
+TEST_F(CrashReporterTest, AServerErrorKeepsARecordAClientErrorDropsIt)
+{
+    CrashReporter::tokenProvider() = [] { return std::optional<QString>("sess_1"); };
+    hosted->peer().on("POST", FakeHostedService::pathOf("/api/crash")).replySequence({ 503, 400, 200 });
+    CrashReporter::report(failure("one"));
+    await(CrashReporter::settled());
+    EXPECT_EQ(queued().size(), 1);
+    EXPECT_EQ(hosted->peer().lastRequest().header("Authorization"), "Bearer sess_1");
+    EXPECT_EQ(hosted->peer().lastRequest().header("Content-Type"), "application/json");
+    // The next pass: "one" gets 400 and goes, "two" gets 200 and goes.
+    CrashReporter::report(failure("two"));
+    await(CrashReporter::settled());
+    EXPECT_FALSE(QFile::exists(CrashReporter::queuePath()));
+    EXPECT_EQ(hosted->requestsTo("/api/crash").size(), 3);
+
+    // Left from an earlier run: init sends it.
+    QFile file(CrashReporter::queuePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[{\"version\":\"0\",\"platform\":\"linux\",\"message\":\"old\",\"stack\":\"\"}, 5]");
+    file.close();
+    await(CrashReporter::init());
+    await(CrashReporter::settled());
+    EXPECT_FALSE(QFile::exists(CrashReporter::queuePath()));
+    EXPECT_EQ(QJsonDocument::fromJson(hosted->peer().lastRequest().body).object().value("message"), "old");
+}
+
+TEST_F(CrashReporterTest, SwitchingOffDuringASendLeavesNoQueue)
+{
+    hosted->peer().on("POST", FakeHostedService::pathOf("/api/crash")).reply(503, "{}").delayHead(300);
+    CrashReporter::report(failure("sent while switching off"));
+    ASSERT_TRUE(hosted->peer().waitForRequests(1));
+    EXPECT_TRUE(QFile::exists(CrashReporter::queuePath()));
+    CrashReporter::setEnabled(false);
+    EXPECT_EQ(PreferencesStore::shared().getBool("crash_reports_enabled"), false);
+    await(CrashReporter::settled());
+    EXPECT_FALSE(QFile::exists(CrashReporter::queuePath()));
+    CrashReporter::report(failure("while off"));
+    await(CrashReporter::settled());
+    EXPECT_FALSE(QFile::exists(CrashReporter::queuePath()));
+
+    // The next start reads the switch.
+    CrashReporter::reset();
+    await(CrashReporter::init());
+    EXPECT_FALSE(CrashReporter::enabled());
+}
+
+TEST_F(CrashReporterTest, TheGuardedZoneHandsOverErrorsByKind)
+{
+    CrashLog::setFolder(homePath());
+    Guard::setErrorReporter([](std::exception_ptr error, const QString&) { CrashReporter::report(error); });
+    answerUploads(503);
+    Guard::run([] { throw NetworkError(NetworkError::Kind::Connection, "no route to host"); });
+    Guard::run([] { throw AccountException("err_timeout"); });
+    Guard::run([] { throw std::logic_error("broken invariant"); });
+    await(CrashReporter::settled());
+    Guard::resetReporter();
+    CrashLog::resetFolder();
+    const QJsonArray records = queued();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0].toObject().value("message"), "broken invariant");
+}

@@ -1,0 +1,255 @@
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTimer>
+
+#include "AccountsFixture.h"
+#include "services/store/PreferencesStore.h"
+
+using namespace tavix::test;
+
+namespace {
+OrderedJson storedAccount(const QString& id, const QString& token)
+{
+    return SavedAccount { AppUser { id, QStringLiteral("Name ") + id, id + QStringLiteral("@example.com") }, token }.toJson();
+}
+
+QStringList& consoleLines()
+{
+    static QStringList lines;
+    return lines;
+}
+
+void captureMessages(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    consoleLines().append(message);
+}
+
+bool foundUnder(const QString& root, const QString& secret)
+{
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(secret.toUtf8()))
+            return true;
+    }
+    return false;
+}
+
+// A protected store whose writes take as long as the test says, one delay per write.
+class SlowBackend : public SecretBackend {
+public:
+    explicit SlowBackend(std::shared_ptr<SecretBackend> inner) : m_inner(std::move(inner)) {}
+    QList<int> delaysMs;
+
+    QCoro::Task<std::optional<QString>> read(QString name) override
+    {
+        auto reading = m_inner->read(name);
+        co_return co_await std::move(reading);
+    }
+    QCoro::Task<void> write(QString name, QString value) override
+    {
+        const int delay = delaysMs.isEmpty() ? 0 : delaysMs.takeFirst();
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(delay);
+        co_await timer;
+        auto writing = m_inner->write(name, value);
+        co_await std::move(writing);
+    }
+
+private:
+    std::shared_ptr<SecretBackend> m_inner;
+};
+} // namespace
+
+class SavedAccountsTest : public AccountsTest {
+protected:
+    PreferencesStore& prefs() { return PreferencesStore::shared(); }
+    void store(const OrderedJson& accounts) { await(SecureStore::write("accounts_secure", accounts.toJsonText())); }
+};
+
+TEST_F(SavedAccountsTest, LoadPicksTheActiveAccountAndSkipsBrokenRecords)
+{
+    OrderedJson list = OrderedJson::array({ storedAccount("a", "ta"), OrderedJson::object({ { "user", OrderedJson::object() } }),
+        storedAccount("b", "tb") });
+    store(list);
+    prefs().setString("accounts_active", "gone");
+    AccountService accounts;
+    QSignalSpy notified(&accounts, &AccountService::changed);
+    await(accounts.load());
+    EXPECT_EQ(notified.count(), 1);
+    ASSERT_EQ(accounts.accounts().size(), 2);
+    EXPECT_EQ(accounts.active()->user.id, "a");
+    // The choice is not written back until the next save.
+    EXPECT_EQ(prefs().getString("accounts_active"), "gone");
+
+    // Unknown tokens: the start-up refreshes find no session and forget both accounts.
+    ASSERT_TRUE(spinUntil([&] { return !prefs().contains("accounts_active"); }));
+    EXPECT_TRUE(accounts.accounts().isEmpty());
+    EXPECT_FALSE(accounts.active());
+
+    // Text that is no JSON at all loads nothing and does not fail.
+    await(SecureStore::write("accounts_secure", "not json"));
+    AccountService again;
+    await(again.load());
+    EXPECT_TRUE(again.accounts().isEmpty());
+    EXPECT_FALSE(again.active());
+}
+
+TEST_F(SavedAccountsTest, LegacyPreferencesMoveIntoTheSecureStore)
+{
+    hosted->addUser("a", "Ann", "ann@example.com", "ann", "pw");
+    const QString token = hosted->openSession("a");
+    prefs().setString("accounts_v2", OrderedJson::array({ storedAccount("a", token) }).toJsonText());
+    prefs().setString("accounts_trusted_devices", "{\"a\":\"dev-a\",\"z\":\"dev-z\"}");
+    AccountService accounts;
+    await(accounts.load());
+    ASSERT_EQ(accounts.accounts().size(), 1);
+    EXPECT_EQ(accounts.token(), token);
+    EXPECT_EQ(accounts.deviceTokens(), (QList<std::pair<QString, QString>> { { "a", "dev-a" }, { "z", "dev-z" } }));
+    EXPECT_FALSE(prefs().contains("accounts_v2"));
+    EXPECT_FALSE(prefs().contains("accounts_trusted_devices"));
+    EXPECT_TRUE(inKeyring("accounts_secure")->contains(token));
+    EXPECT_TRUE(inKeyring("devices_secure")->contains("dev-z"));
+    // The refresh brings the service's current record.
+    ASSERT_TRUE(spinUntil([&] { return accounts.user()->name == "Ann"; }));
+}
+
+TEST_F(SavedAccountsTest, RemovalAndSwitchingRules)
+{
+    AccountService accounts;
+    signIn(accounts, "a");
+    signIn(accounts, "b");
+    signIn(accounts, "c");
+    EXPECT_EQ(accounts.active()->user.id, "c");
+
+    QSignalSpy notified(&accounts, &AccountService::changed);
+    await(accounts.switchTo("c"));
+    await(accounts.switchTo("nobody"));
+    EXPECT_EQ(notified.count(), 0);
+    await(accounts.switchTo("b"));
+    EXPECT_EQ(notified.count(), 1);
+    EXPECT_EQ(prefs().getString("accounts_active"), "b");
+
+    // Signing out an id that is not saved sends nothing.
+    const auto before = hosted->peer().requestCount();
+    await(accounts.logout(QString("nobody")));
+    EXPECT_EQ(hosted->peer().requestCount(), before);
+
+    // The active one goes: the first remaining becomes active.
+    await(accounts.logout());
+    EXPECT_EQ(accounts.active()->user.id, "a");
+    // The service cannot be reached: signed out all the same.
+    qputenv("TAVIX_ENDPOINT_HOSTED_SERVICE", "http://127.0.0.1:9/music");
+    Endpoints::reload();
+    await(accounts.logout(QString("c")));
+    await(accounts.logout());
+    EXPECT_TRUE(accounts.accounts().isEmpty());
+    EXPECT_FALSE(accounts.active());
+    EXPECT_FALSE(prefs().contains("accounts_active"));
+    EXPECT_EQ(inKeyring("accounts_secure"), "[]");
+}
+
+TEST_F(SavedAccountsTest, ATrustedDeviceSurvivesSignOutAndSkipsTheCodeNextTime)
+{
+    FakeUser& ann = hosted->addUser("a", "Ann", "ann@example.com", "ann", "pw");
+    ann.needsCode = true;
+    AccountService accounts;
+    const AuthStep first = await(accounts.login("ann@example.com", "pw"));
+    ASSERT_TRUE(first.challenge);
+    EXPECT_FALSE(first.user);
+    EXPECT_EQ(first.email, "a***@example.com");
+    EXPECT_TRUE(accounts.accounts().isEmpty());
+    const AppUser user = await(accounts.verify(*first.challenge, " 123456 ", true));
+    EXPECT_EQ(user.id, "a");
+    ASSERT_EQ(hosted->deviceTokensOf("a").size(), 1);
+    const QString device = hosted->deviceTokensOf("a")[0];
+    EXPECT_EQ(accounts.deviceTokens(), (QList<std::pair<QString, QString>> { { "a", device } }));
+
+    await(accounts.logout());
+    EXPECT_FALSE(accounts.active());
+    EXPECT_EQ(accounts.deviceTokens().size(), 1);
+
+    QSignalSpy notified(&accounts, &AccountService::changed);
+    const AuthStep again = await(accounts.login("ann", "pw"));
+    ASSERT_TRUE(again.user);
+    EXPECT_EQ(QJsonDocument::fromJson(hosted->requestsTo("/api/login").last().body).object().value("devices"),
+        QJsonArray { device });
+    // The list changes at once; the notification follows the write.
+    EXPECT_EQ(accounts.active()->user.id, "a");
+    ASSERT_TRUE(spinUntil([&] { return notified.count() == 1; }));
+
+    // A new process finds the device token again.
+    AccountService later;
+    await(later.load());
+    EXPECT_EQ(later.deviceTokens(), accounts.deviceTokens());
+
+    // Changing the password ends the trust.
+    await(accounts.changePassword("pw", "pw2"));
+    EXPECT_TRUE(accounts.deviceTokens().isEmpty());
+    EXPECT_EQ(inKeyring("devices_secure"), "{}");
+}
+
+TEST_F(SavedAccountsTest, NoTokenOrPasswordReachesAFileOrTheConsole)
+{
+    consoleLines().clear();
+    const auto previous = qInstallMessageHandler(captureMessages);
+    QString token;
+    {
+        AccountService accounts;
+        token = signIn(accounts, "ann").token;
+        AccountService restarted;
+        await(restarted.load());
+        ASSERT_TRUE(spinUntil([&] { return hosted->requestsTo("/api/me").size() == 1; }));
+        QCoreApplication::processEvents();
+        await(restarted.logout());
+    }
+    qInstallMessageHandler(previous);
+    PreferencesStore::resetShared();
+    EXPECT_FALSE(foundUnder(homePath(), token));
+    EXPECT_FALSE(foundUnder(homePath(), "pw-ann"));
+    for (const QString& line : consoleLines()) {
+        EXPECT_FALSE(line.contains(token)) << line.toStdString();
+        EXPECT_FALSE(line.contains("pw-ann")) << line.toStdString();
+    }
+}
+
+TEST_F(SavedAccountsTest, ARefreshAfterSignOutDoesNotBringTheAccountBack)
+{
+    hosted->addUser("a", "Ann", "ann@example.com", "ann", "pw");
+    store(OrderedJson::array({ storedAccount("a", hosted->openSession("a")) }));
+    hosted->route("GET", "/api/me").delayHead(400);
+    AccountService accounts;
+    await(accounts.load());
+    ASSERT_TRUE(hosted->peer().waitForRequests(1));
+    // Signed out while the refresh is on its way (the sign-out itself is answered at once).
+    await(accounts.logout());
+    EXPECT_TRUE(accounts.accounts().isEmpty());
+    ASSERT_TRUE(spinUntil([&] { return hosted->requestsTo("/api/me").size() == 1 && hosted->peer().requestCount() == 2; }));
+    QTimer settle;
+    settle.setSingleShot(true);
+    settle.start(600);
+    spinUntil([&] { return !settle.isActive(); });
+    EXPECT_TRUE(accounts.accounts().isEmpty());
+}
+
+TEST_F(SavedAccountsTest, SecureStoreWritesGoOneAtATime)
+{
+    auto slow = std::make_shared<SlowBackend>(std::make_shared<KeychainBackend>(keyringService));
+    SecureStore::setBackend(slow);
+    AccountService accounts;
+    signIn(accounts, "a");
+    signIn(accounts, "b");
+    // The first write is slow, the second quick: the second must still land last.
+    slow->delaysMs = { 400, 0 };
+    auto switching = accounts.switchTo("a");
+    auto signingOut = accounts.logout(QString("a"));
+    await(std::move(switching));
+    await(std::move(signingOut));
+    const auto stored = QJsonDocument::fromJson(inKeyring("accounts_secure")->toUtf8()).array();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].toObject().value("user").toObject().value("id"), "b");
+    EXPECT_EQ(prefs().getString("accounts_active"), "b");
+}

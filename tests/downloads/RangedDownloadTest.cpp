@@ -1,0 +1,263 @@
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+#include "fakes/FakeHttpPeer.h"
+#include "services/downloads/RangedDownload.h"
+#include "support/Await.h"
+#include "support/MusicFolderFixture.h"
+
+using namespace tavix::test;
+
+namespace {
+
+QByteArray content(qint64 size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = char((i * 7 + i / 251) & 0xff);
+    return bytes;
+}
+
+QByteArray rangeOf(const PeerRequest& request)
+{
+    return request.header("Range");
+}
+
+class RangedDownloadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RangedDownload::limits() = RangedDownload::Limits();
+        RangedDownload::limits().headMs = 400;
+        RangedDownload::limits().idleMs = 400;
+        RangedDownload::setWaiter([this](int ms) -> QCoro::Task<> {
+            waits.append(ms);
+            co_return;
+        });
+    }
+    void TearDown() override
+    {
+        RangedDownload::setWaiter({});
+        RangedDownload::limits() = RangedDownload::Limits();
+    }
+
+    // Every byte of the stream, or the error's text in `error`. `afterChunk` sees the bytes
+    // received so far after every chunk.
+    QByteArray drain(qint64 total, QString* error = nullptr, std::function<void(qint64)> afterChunk = {})
+    {
+        RangedDownload stream(peer.url("/stream").toString(), total);
+        QByteArray received;
+        try {
+            for (;;) {
+                std::optional<QByteArray> chunk = await(stream.next(5000));
+                if (!chunk)
+                    break;
+                received += *chunk;
+                if (afterChunk)
+                    afterChunk(received.size());
+            }
+        } catch (const std::exception& e) {
+            if (error)
+                *error = QString::fromUtf8(e.what());
+        }
+        return received;
+    }
+    QList<QByteArray> ranges() const
+    {
+        QList<QByteArray> list;
+        for (const PeerRequest& r : peer.requests())
+            list.append(rangeOf(r));
+        return list;
+    }
+
+    FakeHttpPeer peer;
+    QList<int> waits;
+};
+
+} // namespace
+
+TEST_F(RangedDownloadTest, NothingToFetchSendsNoRequest)
+{
+    peer.on("GET", "/stream").serveBytes(content(10));
+    QString error;
+    EXPECT_TRUE(drain(0, &error).isEmpty());
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_EQ(peer.requestCount(), 0);
+}
+
+TEST_F(RangedDownloadTest, AsksInMebibyteRangesAndDeliversEveryByteInOrder)
+{
+    const QByteArray source = content(2500000);
+    peer.on("GET", "/stream").serveBytes(source);
+    EXPECT_EQ(drain(source.size()), source);
+    EXPECT_EQ(ranges(), (QList<QByteArray> { "bytes=0-1048575", "bytes=1048576-2097151", "bytes=2097152-2499999" }));
+    EXPECT_TRUE(waits.isEmpty());
+}
+
+TEST_F(RangedDownloadTest, AServerIgnoringRangesSendsItAllInTheFirstAnswer)
+{
+    const QByteArray source = content(1500000);
+    peer.on("GET", "/stream").reply(200, source);
+    EXPECT_EQ(drain(source.size()), source);
+    EXPECT_EQ(peer.requestCount(), 1);
+}
+
+TEST_F(RangedDownloadTest, ADroppedConnectionResumesFromTheFirstByteNotDelivered)
+{
+    const QByteArray source = content(1200000);
+    int hits = 0;
+    peer.on("GET", "/stream").handle([&](const PeerRequest& r) {
+        PeerReply reply = PeerReply::ranged(r, source);
+        if (++hits == 1)
+            reply.stallAfter(300000);
+        return reply;
+    });
+    // The connection goes once the client holds those bytes (a drop it has not read yet makes
+    // Qt resend the request on its own).
+    EXPECT_EQ(drain(source.size(), nullptr, [&](qint64 bytes) {
+        if (bytes == 300000)
+            peer.closeConnections();
+    }), source);
+    const QList<QByteArray> asked = ranges();
+    ASSERT_TRUE(asked.contains("bytes=300000-1199999"));
+    EXPECT_EQ(asked.first(), "bytes=0-1048575");
+    EXPECT_EQ(asked.last(), "bytes=300000-1199999");
+    // Qt reports the cut as an error or as a short answer; either way it resumes there.
+    EXPECT_LE(waits.size(), 1);
+    EXPECT_EQ(waits.count(500), waits.size());
+}
+
+TEST_F(RangedDownloadTest, FailuresWithoutProgressAreRetriedThreeTimesThenEndIt)
+{
+    struct Case {
+        const char* name;
+        std::function<void(PeerRoute&)> script;
+        const char* error;
+    };
+    const Case cases[] = {
+        { "status 500", [](PeerRoute& r) { r.reply(500, "no"); }, "HTTP 500" },
+        { "empty 206", [](PeerRoute& r) { r.reply(206, {}).header("Content-Range", "bytes 0-0/10"); }, "empty response" },
+        { "stalled head", [](PeerRoute& r) { r.reply(206, "x").delayHead(3000); }, "no answer within 400 ms" },
+        { "stalled body", [](PeerRoute& r) { r.reply(200, QByteArray(100, 'x')).stallAfter(0); }, "no data for 400 ms" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer.clearRoutes();
+        peer.clearRequests();
+        peer.closeConnections();
+        waits.clear();
+        c.script(peer.on("GET", "/stream"));
+        QString error;
+        EXPECT_TRUE(drain(100, &error).isEmpty());
+        EXPECT_EQ(error, QString::fromUtf8(c.error));
+        EXPECT_EQ(waits, QList<int>({ 500, 1000, 1500 }));
+        EXPECT_EQ(peer.requestCount(), 4);
+    }
+}
+
+TEST_F(RangedDownloadTest, ProgressResetsTheRetryCount)
+{
+    // Every answer delivers a little and then drops: never three failures in a row.
+    const QByteArray source = content(50000);
+    peer.on("GET", "/stream").handle([&](const PeerRequest& r) { return PeerReply::ranged(r, source).stallAfter(10000); });
+    EXPECT_EQ(drain(source.size(), nullptr, [&](qint64 bytes) {
+        if (bytes % 10000 == 0 && bytes < source.size())
+            peer.closeConnections();
+    }), source);
+    // Qt may resend a dropped GET by itself, so the count varies; never does it climb.
+    EXPECT_FALSE(waits.isEmpty());
+    EXPECT_EQ(waits.count(500), waits.size());
+}
+
+TEST_F(RangedDownloadTest, RefusalsEndTheDownloadAtOnce)
+{
+    for (const int status : { 401, 403, 404, 410 }) {
+        peer.clearRoutes();
+        peer.clearRequests();
+        peer.on("GET", "/stream").reply(status);
+        RangedDownload stream(peer.url("/stream").toString(), 100);
+        try {
+            await(stream.next(5000));
+            ADD_FAILURE() << status;
+        } catch (const RangedDownloadRejected& e) {
+            EXPECT_EQ(e.statusCode(), status);
+            EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("RangedDownloadRejected(HTTP %1)").arg(status));
+        }
+        EXPECT_EQ(peer.requestCount(), 1);
+    }
+    EXPECT_TRUE(waits.isEmpty());
+}
+
+TEST_F(RangedDownloadTest, AnswersFromTheWrongPlaceAreNeverDelivered)
+{
+    // Asked for the second range, the server answers from elsewhere once: a 206 from byte 0, a
+    // 206 without Content-Range, and a 200 with the whole stream.
+    const QByteArray source = content(1100000);
+    int second = 0;
+    peer.on("GET", "/stream").handle([&](const PeerRequest& r) {
+        if (!rangeOf(r).startsWith("bytes=1048576-"))
+            return PeerReply::ranged(r, source);
+        switch (++second) {
+        case 1:
+            return PeerReply::with(206, source.left(51424)).header("Content-Range", "bytes 0-51423/1100000");
+        case 2:
+            return PeerReply::with(206, source.mid(1048576));
+        case 3:
+            return PeerReply::with(200, source);
+        default:
+            return PeerReply::ranged(r, source);
+        }
+    });
+    QString error;
+    EXPECT_EQ(drain(source.size(), &error), source);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(waits, QList<int>({ 500, 1000, 1500 }));
+}
+
+TEST_F(RangedDownloadTest, TheConsumersIdleLimitHoldsAcrossRetries)
+{
+    RangedDownload::limits().retryStepMs = 10;
+    peer.on("GET", "/stream").reply(206, "x").delayHead(5000);
+    RangedDownload stream(peer.url("/stream").toString(), 100);
+    try {
+        await(stream.next(250));
+        ADD_FAILURE();
+    } catch (const NetworkError& e) {
+        EXPECT_TRUE(e.timedOut());
+        EXPECT_EQ(e.message(), "no data for 250 ms");
+    }
+    EXPECT_LT(waits.size(), 3);
+}
+
+TEST_F(RangedDownloadTest, AConsumerThatStopsClosesTheConnection)
+{
+    peer.on("GET", "/stream").serveBytes(content(3000000)).stallAfter(400000);
+    {
+        RangedDownload stream(peer.url("/stream").toString(), 3000000);
+        const std::optional<QByteArray> chunk = await(stream.next(5000));
+        ASSERT_TRUE(chunk);
+        EXPECT_TRUE(spinUntil([&] { return peer.openConnections() == 1; }));
+    }
+    EXPECT_TRUE(spinUntil([&] { return peer.openConnections() == 0; }));
+    EXPECT_EQ(peer.requestCount(), 1);
+}
+
+namespace {
+class RangedSaveTest : public MusicFolderTest {};
+} // namespace
+
+TEST_F(RangedSaveTest, BytesOnDiskEqualTheSource)
+{
+    FakeHttpPeer peer;
+    const QByteArray source = content(2200000);
+    peer.on("GET", "/s").serveBytes(source);
+    DownloadService downloads;
+    QList<double> progress;
+    const std::unique_ptr<ByteStream> stream = rangedDownload(peer.url("/s").toString(), source.size());
+    const LocalSong song = await(downloads.saveStreamToLibrary(*stream, source.size(), "A - T.m4a", "A",
+        [&](double f) { progress.append(f); }, "T"));
+    EXPECT_EQ(contents(song.path), source);
+    EXPECT_EQ(QFileInfo(song.path).fileName(), "A - T.m4a");
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_DOUBLE_EQ(progress.last(), 1.0);
+}

@@ -1,0 +1,155 @@
+#include <QLabel>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "services/store/PrefKeys.h"
+#include "services/store/PreferencesStore.h"
+#include "support/Await.h"
+#include "support/TempHome.h"
+#include "widgets/kit/AnimationGate.h"
+#include "widgets/kit/Motion.h"
+#include "widgets/kit/PageGuard.h"
+#include "widgets/kit/PageStack.h"
+
+using tavix::test::spinUntil;
+
+namespace {
+
+// Catches the first value a completion resumes with, and how often it resumed.
+struct Outcome {
+    int resumes = 0;
+    QVariant value;
+};
+
+QCoro::Task<> watch(Completion done, std::shared_ptr<Outcome> outcome)
+{
+    QVariant value = co_await done;
+    outcome->value = value;
+    ++outcome->resumes;
+}
+
+class PageStackTest : public tavix::test::TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        window = std::make_unique<QWidget>();
+        window->resize(400, 300);
+        stack = new PageStack(window.get());
+        stack->resize(400, 300);
+        stack->setFirst(new QLabel(QStringLiteral("home")), QStringLiteral("home"));
+        window->show();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        QCoreApplication::processEvents();
+        TempHomeTest::TearDown();
+    }
+
+    std::shared_ptr<Outcome> push(const QString& name, QWidget* page)
+    {
+        auto outcome = std::make_shared<Outcome>();
+        tasks.push_back(watch(stack->push(name, page), outcome));
+        return outcome;
+    }
+
+    std::unique_ptr<QWidget> window;
+    PageStack* stack = nullptr;
+    std::vector<QCoro::Task<>> tasks;
+};
+
+} // namespace
+
+TEST_F(PageStackTest, PushPopAndResults)
+{
+    auto* detail = new QLabel(QStringLiteral("detail"));
+    auto first = push(QStringLiteral("detail"), detail);
+    auto second = push(QStringLiteral("picker"), new QLabel(QStringLiteral("picker")));
+    EXPECT_EQ(stack->names(), (QStringList{"home", "detail", "picker"}));
+    EXPECT_EQ(stack->topName(), QStringLiteral("picker"));
+    EXPECT_FALSE(detail->isVisible()); // below the top, hidden but mounted
+    EXPECT_TRUE(PageGuard(detail).shown());
+
+    EXPECT_TRUE(stack->pop(QStringLiteral("chosen")));
+    ASSERT_TRUE(spinUntil([&] { return second->resumes > 0; }));
+    EXPECT_EQ(second->value.toString(), QStringLiteral("chosen"));
+    EXPECT_EQ(stack->top(), detail);
+
+    EXPECT_TRUE(stack->close(detail, 7));
+    ASSERT_TRUE(spinUntil([&] { return first->resumes > 0; }));
+    EXPECT_EQ(first->value.toInt(), 7);
+    EXPECT_FALSE(stack->pop()); // the first page stays
+    EXPECT_EQ(stack->names(), QStringList{"home"});
+    spinUntil([] { return Motion::running() == 0; });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(first->resumes, 1);
+    EXPECT_EQ(second->resumes, 1);
+}
+
+TEST_F(PageStackTest, PopToFirstAndTheStackGoingAwayDismissEveryPage)
+{
+    auto a = push(QStringLiteral("a"), new QLabel);
+    auto b = push(QStringLiteral("b"), new QLabel);
+    stack->popToFirst();
+    EXPECT_EQ(stack->depth(), 1);
+    ASSERT_TRUE(spinUntil([&] { return a->resumes && b->resumes; }));
+    EXPECT_FALSE(a->value.isValid());
+    EXPECT_FALSE(b->value.isValid());
+
+    auto c = push(QStringLiteral("c"), new QLabel);
+    window.reset();
+    ASSERT_TRUE(spinUntil([&] { return c->resumes > 0; }));
+    EXPECT_FALSE(c->value.isValid());
+}
+
+TEST_F(PageStackTest, DecoratorWrapsPushedPagesButTopIsThePage)
+{
+    QStringList decorated;
+    stack->setDecorator([&](QWidget* page, const QString& name) {
+        decorated.append(name);
+        auto* frame = new QWidget;
+        auto* layout = new QVBoxLayout(frame);
+        layout->addWidget(page);
+        layout->addWidget(new QLabel(QStringLiteral("bar")));
+        return frame;
+    });
+    auto* page = new QLabel(QStringLiteral("detail"));
+    push(QStringLiteral("detail"), page);
+    EXPECT_EQ(decorated, QStringList{"detail"});
+    EXPECT_EQ(stack->top(), page);
+    EXPECT_NE(page->parentWidget(), stack);
+    EXPECT_EQ(PageStack::of(page), stack);
+}
+
+TEST_F(PageStackTest, GuardFailsWhenPoppedOrTheProfileChanges)
+{
+    auto* page = new QLabel;
+    push(QStringLiteral("p"), page);
+    PageGuard guard(page);
+    EXPECT_TRUE(guard);
+    stack->pop();
+    EXPECT_FALSE(guard); // popped, even before it is deleted
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(guard.page(), nullptr);
+
+    auto* other = new QLabel;
+    push(QStringLiteral("q"), other);
+    PageGuard second(other);
+    PreferencesStore::shared().setString(PrefKeys::activeProfile, QStringLiteral("profile_2"));
+    EXPECT_FALSE(second);
+}
+
+TEST_F(PageStackTest, AnimatesOnlyWhereTheGateAllows)
+{
+    push(QStringLiteral("a"), new QLabel);
+    EXPECT_EQ(Motion::running(), 1);
+    ASSERT_TRUE(spinUntil([] { return Motion::running() == 0; }));
+
+    AnimationGate::setStopped(window.get(), true);
+    EXPECT_FALSE(AnimationGate::allows(stack));
+    push(QStringLiteral("b"), new QLabel);
+    EXPECT_EQ(Motion::running(), 0);
+    AnimationGate::setStopped(window.get(), false);
+    EXPECT_TRUE(AnimationGate::allows(stack));
+}

@@ -1,0 +1,164 @@
+#include "ScreenFixture.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QStandardPaths>
+#include <cstdio>
+#include <taglib/fileref.h>
+#include <taglib/tag.h>
+
+#include "fakes/FakeAudioPlayer.h"
+#include "models/BackgroundStyle.h"
+#include "services/library/DownloadService.h"
+#include "services/locale/LocaleController.h"
+#include "services/locale/LocaleScope.h"
+#include "services/playback/PlayerService.h"
+#include "services/playback/SongAudioHandler.h"
+#include "services/store/PreferencesStore.h"
+#include "services/store/ProfileService.h"
+#include "services/store/SettingsService.h"
+#include "services/theme/AppThemeScope.h"
+#include "services/theme/ThemeController.h"
+#include "support/AudioFiles.h"
+#include "support/Await.h"
+
+namespace {
+
+struct FixtureSong {
+    const char* file;
+    const char* title;
+    const char* artist;
+    const char* album;
+    QRgb from;
+    QRgb to;
+};
+
+const FixtureSong fixtureSongs[] = {
+    {"Midnight Drive.mp3", "Midnight Drive", "Neon Harbor", "City Lights", 0xFF7B2FF7, 0xFF1FA2FF},
+    {"Golden Hour.mp3", "Golden Hour", "Sunfield", "Warm Days", 0xFFFF8C00, 0xFFE52D27},
+    {"Deep Blue.mp3", "Deep Blue", "Tidal", "Oceans", 0xFF00C9A7, 0xFF005F73},
+    {"Ember.mp3", "Ember", "Ash & Oak", "Firelight", 0xFFB31217, 0xFF2B0A0A},
+};
+
+// A cover: a diagonal gradient with a light circle, so palettes and blurs have something to show.
+QByteArray coverPng(QRgb from, QRgb to)
+{
+    QImage image(300, 300, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 300, 300);
+    gradient.setColorAt(0, QColor::fromRgba(from));
+    gradient.setColorAt(1, QColor::fromRgba(to));
+    painter.fillRect(image.rect(), gradient);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 255, 255, 90));
+    painter.drawEllipse(QPointF(200, 110), 60, 60);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+ScreenFixture::ScreenFixture(Options options) : m_options(std::move(options)) {}
+
+ScreenFixture::~ScreenFixture() = default;
+
+bool ScreenFixture::writeSongs()
+{
+    const QString music = QDir::home().filePath(QStringLiteral("Music"));
+    QDir().mkpath(music);
+    SettingsService().setMusicDirectory(music);
+    for (const FixtureSong& song : fixtureSongs) {
+        const QString path = QDir(music).filePath(QString::fromUtf8(song.file));
+        if (!tavix::test::AudioFiles::writeTone(path, 2.0)) {
+            std::fprintf(stderr, "screenshot: ffmpeg could not write %s\n", qPrintable(path));
+            return false;
+        }
+        {
+            TagLib::FileRef file(QFile::encodeName(path).constData());
+            if (!file.isNull() && file.tag()) {
+                file.tag()->setTitle(TagLib::String(song.title, TagLib::String::UTF8));
+                file.tag()->setArtist(TagLib::String(song.artist, TagLib::String::UTF8));
+                file.tag()->setAlbum(TagLib::String(song.album, TagLib::String::UTF8));
+                file.save();
+            }
+        }
+        tavix::test::AudioFiles::embedPicture(path, coverPng(song.from, song.to));
+    }
+    return true;
+}
+
+bool ScreenFixture::build()
+{
+    PreferencesStore& prefs = PreferencesStore::shared();
+    if (!m_options.style.isEmpty()) {
+        bool known = false;
+        for (int i = 0; i < backgroundStyleCount; ++i) {
+            const BackgroundStyle style = *backgroundStyleAt(i);
+            if (backgroundStyleName(style) == m_options.style) {
+                prefs.setInt(ThemeController::styleKey, backgroundStylePosition(style));
+                known = true;
+            }
+        }
+        if (!known) {
+            std::fprintf(stderr, "screenshot: unknown style %s\n", qPrintable(m_options.style));
+            return false;
+        }
+    }
+    if (!m_options.quality.isEmpty()) {
+        const QStringList tiers{QStringLiteral("low"), QStringLiteral("balanced"), QStringLiteral("high")};
+        if (!tiers.contains(m_options.quality)) {
+            std::fprintf(stderr, "screenshot: unknown quality %s\n", qPrintable(m_options.quality));
+            return false;
+        }
+        prefs.setInt(QStringLiteral("perf_quality"), tiers.indexOf(m_options.quality));
+    }
+
+    m_theme = std::make_unique<ThemeController>();
+    tavix::test::await(m_theme->load());
+    new AppThemeScope(m_theme.get(), nullptr);
+    m_locale = std::make_unique<LocaleController>();
+    new LocaleScope(m_locale.get(), nullptr);
+    tavix::test::await(m_locale->setCode(m_options.language));
+    if (m_locale->code() != m_options.language) {
+        std::fprintf(stderr, "screenshot: unknown language %s\n", qPrintable(m_options.language));
+        return false;
+    }
+
+    m_profiles = std::make_unique<ProfileService>();
+    m_profiles->load();
+    if (!writeSongs())
+        return false;
+    m_downloads = std::make_unique<DownloadService>();
+    m_songs = tavix::test::await(m_downloads->scanFolder());
+
+    SettingsService settings;
+    if (m_songs.size() >= 3) {
+        const Playlist evening = settings.createPlaylist(QStringLiteral("Evening"));
+        const Playlist focus = settings.createPlaylist(QStringLiteral("Focus"));
+        for (int i = 0; i < m_songs.size(); ++i) {
+            settings.addToPlaylist(i % 2 ? focus.id : evening.id, m_songs[i].id);
+            if (i != 1)
+                settings.setFavorite(m_songs[i].id, true);
+        }
+    }
+
+    auto player = std::make_unique<tavix::test::FakeAudioPlayer>();
+    m_handler = std::make_unique<SongAudioHandler>(std::move(player));
+    m_player = std::make_unique<PlayerService>(m_handler.get());
+    if (!m_songs.isEmpty())
+        tavix::test::await(m_player->playLocalSongs(m_songs, 0));
+    return true;
+}
+
+QList<QObject*> ScreenFixture::services() const
+{
+    return {m_theme.get(), m_locale.get(), m_profiles.get(), m_downloads.get(), m_handler.get(), m_player.get()};
+}

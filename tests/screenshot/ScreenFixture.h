@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+#include "models/LocalSong.h"
+
+class DownloadService;
+class LocaleController;
+class PlayerService;
+class ProfileService;
+class SongAudioHandler;
+class ThemeController;
+
+namespace tavix::test {
+class FakeAudioPlayer;
+}
+
+// The world every screenshot is drawn in: a temporary home with a music folder of songs with
+// covers, two playlists, liked songs, a profile, the theme and language asked for, and a
+// current song on a fake player. Services are process-wide for the run.
+class ScreenFixture {
+public:
+    struct Options {
+        QString language = QStringLiteral("en");
+        QString style;   // a BackgroundStyle name; empty keeps the default
+        QString quality; // low, balanced or high; empty keeps the default
+    };
+
+    explicit ScreenFixture(Options options);
+    ~ScreenFixture();
+
+    // Builds the world; false (with a message on stderr) when something essential failed.
+    bool build();
+
+    // Every service, for ScreenContext.
+    QList<QObject*> services() const;
+    const QList<LocalSong>& songs() const { return m_songs; }
+
+private:
+    bool writeSongs();
+
+    Options m_options;
+    std::unique_ptr<ThemeController> m_theme;
+    std::unique_ptr<LocaleController> m_locale;
+    std::unique_ptr<DownloadService> m_downloads;
+    std::unique_ptr<ProfileService> m_profiles;
+    std::unique_ptr<SongAudioHandler> m_handler;
+    std::unique_ptr<PlayerService> m_player;
+    QList<LocalSong> m_songs;
+};

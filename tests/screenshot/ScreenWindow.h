@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QSize>
+
+#include "widgets/kit/ScreenCatalog.h"
+
+// Draws one catalogue entry as the window would show it: the backdrop, the page over it and
+// any overlays the factory opened, once loads and the kit's animations have settled.
+class ScreenWindow {
+public:
+    static constexpr int settleMinMs = 300;
+    static constexpr int settleMaxMs = 5000;
+
+    // Throws std::runtime_error when the factory gives nothing to draw.
+    static QImage draw(const ScreenCatalog::Entry& entry, QSize size, const QList<QObject*>& services);
+    static bool isOneColour(const QImage& image);
+};
