@@ -108,7 +108,9 @@ TEST(HostProcesses, QuittingEndsEveryDescendantOfOurSessionButNotADetachedProgra
     EXPECT_EQ(p->exitCode(), 0);
     EXPECT_TRUE(host.shutdownSeen);
     for (int n = 1; n <= 5; ++n)
-        EXPECT_TRUE(test::spinUntil([&] { return ended(pids[n]); }, 5000)) << n;
+        EXPECT_TRUE(test::spinUntil([&] { return ended(pids[n]); }, 5000))
+            << n << " " << readFile(QStringLiteral("/proc/%1/stat").arg(pids[n])).toStdString()
+            << readFile(QStringLiteral("/proc/%1/status").arg(pids[n])).toStdString();
     EXPECT_FALSE(ended(pids[6]));
 }
 

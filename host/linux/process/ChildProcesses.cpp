@@ -102,6 +102,8 @@ void TerminateChildProcesses(std::chrono::milliseconds grace)
     }
     const std::vector<int64_t> ids = tavix::host::DescendantTargets(self, pairs);
 
+    // Every target is pinned (pidfd) and checked before any is signalled: once a parent ends,
+    // its children move to us, which would look like a reused id.
     std::vector<Target> targets;
     for (int64_t id : ids) {
         Target t;
@@ -114,16 +116,19 @@ void TerminateChildProcesses(std::chrono::milliseconds grace)
         t.fd = pidfdOpen(static_cast<pid_t>(id));
         // The id may have been reused between the snapshot and the open: check it again.
         const std::optional<ProcStat> now = readProcStat(proc, id);
-        if (!now || now->parentPid != t.stat.parentPid || now->session != session || now->state == 'Z') {
+        if (!now || (now->parentPid != t.stat.parentPid && now->parentPid != self) || now->session != session ||
+            now->state == 'Z') {
             if (t.fd >= 0)
                 ::close(t.fd);
             continue;
         }
+        targets.push_back(t);
+    }
+    for (const Target& t : targets) {
         if (t.fd >= 0)
             pidfdSignal(t.fd, SIGTERM);
         else
-            ::kill(static_cast<pid_t>(id), SIGTERM); // kernels without pidfds
-        targets.push_back(t);
+            ::kill(static_cast<pid_t>(t.stat.pid), SIGTERM); // kernels without pidfds
     }
 
     // A pidfd turns readable when its process has ended (a zombie included).
@@ -155,7 +160,8 @@ void TerminateChildProcesses(std::chrono::milliseconds grace)
             ::close(t.fd);
         } else {
             const std::optional<ProcStat> now = readProcStat(proc, t.stat.pid);
-            if (now && now->state != 'Z' && now->parentPid == t.stat.parentPid && now->session == session)
+            if (now && now->state != 'Z' && (now->parentPid == t.stat.parentPid || now->parentPid == self) &&
+                now->session == session)
                 ::kill(static_cast<pid_t>(t.stat.pid), SIGKILL);
         }
     }
