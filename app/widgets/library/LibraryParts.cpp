@@ -1,9 +1,12 @@
 #include "widgets/library/LibraryParts.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "services/locale/L.h"
@@ -11,8 +14,38 @@
 #include "services/theme/ThemeController.h"
 #include "widgets/common/PlainText.h"
 #include "widgets/kit/Fonts.h"
+#include "widgets/kit/MessageBar.h"
 #include "widgets/kit/Overlays.h"
 #include "widgets/library/LibraryStyle.h"
+
+namespace {
+
+// A label whose text starts at the reading side of the interface, whatever the text's own
+// direction: a Latin title in the Arabic interface stands at the right like the rest.
+class LeadingLabel : public QLabel {
+public:
+    explicit LeadingLabel(QWidget* parent) : QLabel(parent) { follow(); }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutDirectionChange)
+            follow();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    // Centred labels stay centred.
+    void follow()
+    {
+        if (alignment() & (Qt::AlignHCenter | Qt::AlignJustify))
+            return;
+        const Qt::Alignment side = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+        setAlignment(Qt::AlignAbsolute | side | (alignment() & Qt::AlignVertical_Mask));
+    }
+};
+
+} // namespace
 
 namespace LibraryParts {
 
@@ -24,12 +57,11 @@ QColor accent(const QObject* context)
 
 QLabel* label(const QString& text, int pixelSize, const QColor& color, int weight, QWidget* parent)
 {
-    auto* out = new QLabel(parent);
+    auto* out = new LeadingLabel(parent);
     PlainText::set(out, text);
     out->setFont(Fonts::text(pixelSize, weight));
-    QPalette palette = out->palette();
-    palette.setColor(QPalette::WindowText, color);
-    out->setPalette(palette);
+    // A style sheet rather than the palette: inside a styled scroll area the palette is ignored.
+    out->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(color.name(QColor::HexArgb)));
     return out;
 }
 
@@ -70,6 +102,20 @@ QLineEdit* field(const QString& text, const QString& hint, QWidget* parent)
         "QLineEdit:focus { border: 1px solid %1; }")
                             .arg(accent(parent).name()));
     return edit;
+}
+
+void showMessageFor(QWidget* context, const QString& text, int ms)
+{
+    QPointer<MessageBar> bar = MessageBar::show(context, text);
+    if (!bar)
+        return;
+    QTimer::singleShot(ms, bar, [bar] {
+        if (!bar)
+            return;
+        bar->setObjectName(QString());
+        bar->hide();
+        bar->deleteLater();
+    });
 }
 
 } // namespace LibraryParts
