@@ -126,8 +126,9 @@ QWidget* scrollingGallery(QWidget* window)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     auto* gallery = new KitGallery(window);
-    gallery->setAutoFillBackground(false);
     scroll->setWidget(gallery);
+    // setWidget turns the background fill on; the backdrop must show through.
+    gallery->setAutoFillBackground(false);
     return scroll;
 }
 
