@@ -234,7 +234,7 @@ TEST_F(VisualizerTest, SwitchingTheSettingOffHidesTheViewAndStopsTheCapture)
     // Stored off: the next start shows nothing.
     VisualizerService::setEnabled(false);
     VisualizerService::reset();
-    VisualizerService::load();
+    test::await(VisualizerService::load());
     EXPECT_FALSE(VisualizerService::enabled());
 }
 

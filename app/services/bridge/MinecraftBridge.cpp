@@ -78,9 +78,10 @@ std::optional<QString> hostName(const QByteArray& header)
 
 } // namespace
 
-void MinecraftBridge::start(PlayerService* player, LocaleController* locale)
+QCoro::Task<> MinecraftBridge::start(PlayerService* player, LocaleController* locale)
 {
     startForTest(player, locale, defaultPort);
+    co_return;
 }
 
 quint16 MinecraftBridge::startForTest(PlayerService* player, LocaleController* locale, quint16 port, BridgeLimits limits)

@@ -38,7 +38,7 @@ public:
     // Binds 127.0.0.1:47820 once; a failed bind leaves the bridge off without a message. The
     // bridge keeps guarded pointers: once the player or the controller is gone, requests
     // answer as without them.
-    static void start(PlayerService* player, LocaleController* locale);
+    static QCoro::Task<> start(PlayerService* player, LocaleController* locale);
 
     // Tests only: binds another port (0 = a free one) with the given limits; returns the port.
     static quint16 startForTest(PlayerService* player, LocaleController* locale, quint16 port = 0,

@@ -34,9 +34,10 @@ bool VisualizerService::enabled()
     return state().enabled;
 }
 
-void VisualizerService::load()
+QCoro::Task<> VisualizerService::load()
 {
     state().enabled = PreferencesStore::shared().getBool(PrefKeys::visualizerOn).value_or(true);
+    co_return;
 }
 
 void VisualizerService::setEnabled(bool on)

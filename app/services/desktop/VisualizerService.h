@@ -18,7 +18,7 @@ public:
 
     static bool enabled();
     // The stored "visualizer_on", true when absent.
-    static void load();
+    static QCoro::Task<> load();
     // Changes the setting (listeners are told first), then stores it.
     static void setEnabled(bool on);
 
