@@ -6,7 +6,7 @@
 
 QStringList Icons::all()
 {
-    return {playArrow, pause, skipNext, skipPrevious, shuffle, repeat, repeatOne, favorite, queueMusic, lyrics, musicNote, libraryMusic, album, person, people, search, home, settings, download, fileDownload, cloudDownload, cloudSync, sync, close, add, addCircle, remove, deleteIcon, edit, moreVert, moreHoriz, arrowBack, arrowForward, chevronLeft, chevronRight, expandMore, expandLess, check, checkCircle, error, warning, info, help, lightbulb, bugReport, feedback, chatBubble, contentCopy, openInNew, image, blurOn, volumeUp, volumeOff, volumeDown, speed, equalizer, graphicEq, tune, alarm, timer, bedtime, hourglassEmpty, pictureInPictureAlt, fullscreen, fullscreenExit, minimizeWindow, cropSquare, filterNone, playlistAdd, playlistPlay, playlistAddCheck, queue, folder, folderOpen, createNewFolder, driveFileMove, autoAwesome, workspacePremium, star, verified, logout, login, lock, lockOpen, visibility, visibilityOff, email, vpnKey, devices, computer, adminPanelSettings, shield, refresh, restartAlt, update, newReleases, celebration, cake, headphones, keyboard, keyboardCommandKey, videoLibrary, smartDisplay, language, translate, palette, darkMode, wallpaper, storage, memory, dns, wifi, link, share, upload, history, schedule, sort, swapVert, dragHandle, dragIndicator, mic, trendingUp, insights, barChart, leaderboard, gridView, viewList, menu, accountCircle, manageAccounts, personAdd, group, dashboard, send, done, cancel, block, save, libraryAdd, musicOff, radio, explore, queuePlayNext, replay};
+    return {playArrow, pause, skipNext, skipPrevious, shuffle, repeat, repeatOne, favorite, queueMusic, lyrics, musicNote, libraryMusic, album, person, people, search, home, settings, download, fileDownload, cloudDownload, cloudSync, sync, close, add, addCircle, remove, deleteIcon, edit, moreVert, moreHoriz, arrowBack, arrowForward, chevronLeft, chevronRight, expandMore, expandLess, check, checkCircle, error, warning, info, help, lightbulb, bolt, bugReport, feedback, chatBubble, contentCopy, openInNew, image, blurOn, volumeUp, volumeOff, volumeDown, speed, equalizer, graphicEq, tune, alarm, timer, bedtime, hourglassEmpty, pictureInPictureAlt, fullscreen, fullscreenExit, minimizeWindow, cropSquare, filterNone, playlistAdd, playlistPlay, playlistAddCheck, queue, folder, folderOpen, createNewFolder, driveFileMove, autoAwesome, workspacePremium, star, verified, logout, login, lock, lockOpen, visibility, visibilityOff, email, vpnKey, devices, computer, adminPanelSettings, shield, refresh, restartAlt, update, newReleases, celebration, cake, headphones, keyboard, keyboardCommandKey, videoLibrary, smartDisplay, language, translate, palette, darkMode, wallpaper, storage, memory, dns, wifi, link, share, upload, history, schedule, sort, swapVert, dragHandle, dragIndicator, mic, trendingUp, insights, barChart, leaderboard, gridView, viewList, menu, accountCircle, manageAccounts, personAdd, group, dashboard, send, done, cancel, block, save, libraryAdd, musicOff, radio, explore, queuePlayNext, replay};
 }
 
 QString Icons::family()
@@ -31,12 +31,23 @@ QFont Icons::font(double pixelSize)
     return font;
 }
 
+bool Icons::mirrorsInRightToLeft(const QString& name)
+{
+    static const QStringList directional{arrowBack, arrowForward, chevronLeft, chevronRight, send, login, logout};
+    return directional.contains(name);
+}
+
 void Icons::paint(QPainter& painter, const QRectF& rect, const QString& name, const QColor& color)
 {
     const double side = qMin(rect.width(), rect.height());
     if (side <= 0)
         return;
+    const bool mirrored = painter.layoutDirection() == Qt::RightToLeft && mirrorsInRightToLeft(name);
     painter.save();
+    if (mirrored) {
+        painter.translate(rect.center().x() * 2, 0);
+        painter.scale(-1, 1);
+    }
     painter.setFont(font(side));
     painter.setPen(color);
     painter.setLayoutDirection(Qt::LeftToRight);
