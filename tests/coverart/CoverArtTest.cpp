@@ -74,6 +74,15 @@ TEST_F(CoverArtTest, MissingCoverIsCachedAsNone)
     EXPECT_EQ(started.size(), 2); // the empty path and the address start no read
 }
 
+TEST_F(CoverArtTest, CachedCoverIsGivenAgainOnEveryLoad)
+{
+    const QByteArray picture = AudioFiles::png(6, 0x405060);
+    const QString path = toneWithPicture("again.mp3", picture);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(await(CoverArt::load(path)), std::optional<QByteArray>(picture)) << i;
+    EXPECT_EQ(CoverArt::cachedBytes(), picture.size());
+}
+
 TEST_F(CoverArtTest, TwoReadsAtATimeInRequestOrder)
 {
     QStringList paths;

@@ -12,6 +12,7 @@
 
 #include "fakes/FakeAudioPlayer.h"
 #include "models/BackgroundStyle.h"
+#include "services/desktop/PerformanceService.h"
 #include "services/library/DownloadService.h"
 #include "services/locale/LocaleController.h"
 #include "services/locale/LocaleScope.h"
@@ -121,6 +122,7 @@ bool ScreenFixture::build()
         prefs.setInt(QStringLiteral("perf_quality"), tiers.indexOf(m_options.quality));
     }
 
+    PerformanceService::instance().load();
     m_theme = std::make_unique<ThemeController>();
     tavix::test::await(m_theme->load());
     new AppThemeScope(m_theme.get(), nullptr);

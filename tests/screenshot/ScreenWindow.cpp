@@ -4,21 +4,25 @@
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPointer>
+#include <QVBoxLayout>
 #include <memory>
 #include <stdexcept>
 
+#include "services/playback/PlayerService.h"
+#include "widgets/backdrop/AppBackdrop.h"
 #include "widgets/kit/Motion.h"
 
 namespace {
 
-// Until the window's backdrop widget exists, the plain dark base.
-class PlainBackdrop : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0xFF121212)); }
-};
+// Every backdrop in the window has its picture or palette.
+bool backdropsSettled(const QWidget* window)
+{
+    for (const BackdropView* view : window->findChildren<BackdropView*>()) {
+        if (!view->settled())
+            return false;
+    }
+    return true;
+}
 
 void fill(QWidget* child, QWidget* parent)
 {
@@ -33,25 +37,30 @@ QImage ScreenWindow::draw(const ScreenCatalog::Entry& entry, QSize size, const Q
     auto window = std::make_unique<QWidget>();
     window->setObjectName(QStringLiteral("tavixScreenshotWindow"));
     window->setFixedSize(size);
-    auto* backdrop = new PlainBackdrop(window.get());
-    auto* content = new QWidget(window.get());
+    auto* backdrop = new AppBackdrop(window.get());
+    auto* content = new QWidget;
+    backdrop->setContent(content);
     fill(backdrop, window.get());
-    fill(content, window.get());
+    for (QObject* service : services) {
+        if (auto* player = qobject_cast<PlayerService*>(service))
+            backdrop->setSong(player->currentSong());
+    }
 
     ScreenContext context{window.get(), services};
     QPointer<QWidget> page = entry.factory(context);
     if (!page)
         throw std::runtime_error("the factory made no page");
     // Overlays the factory opened are children of the window, above the content.
-    page->setParent(content);
-    fill(page, content);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page);
     window->show();
 
     QElapsedTimer clock;
     clock.start();
     for (;;) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
-        const bool settled = !entry.settled || (page && entry.settled(page));
+        const bool settled = (!entry.settled || (page && entry.settled(page))) && backdropsSettled(window.get());
         if (clock.elapsed() >= settleMinMs && Motion::running() == 0 && settled)
             break;
         if (clock.elapsed() >= settleMaxMs)

@@ -4,7 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <memory>
+#include <random>
+
 #include "services/store/PreferencesStore.h"
+#include "support/KilledWriter.h"
 #include "support/TempHome.h"
 
 using tavix::test::TempHomeTest;
@@ -58,5 +62,55 @@ TEST_F(PreferencesCrashTest, KilledWriterLosesNoCompletedWrite)
         ASSERT_TRUE(value.startsWith(payload)) << i;
         const int written = value.mid(payload.size()).toInt();
         ASSERT_TRUE(written == i || written == i + 300) << i << " holds " << written;
+    }
+}
+
+// Twenty writers in a row on one store, each killed at a random moment of its burst: after
+// every kill the store opens in place with every write a writer had reported done, in each of
+// the value kinds.
+TEST_F(PreferencesCrashTest, TwentyKillsAtRandomMomentsLoseNoCompletedWrite)
+{
+    constexpr int slotCount = 40;
+    const QString path = homeFile(QStringLiteral("rounds.sqlite"));
+    const QString payload(3000, QLatin1Char('y'));
+    const auto indexIn = [&](const std::optional<QString>& text) {
+        return text && text->startsWith(payload) ? text->mid(payload.size()).toInt() : -1;
+    };
+    std::mt19937 random(20261215);
+    int next = 0;
+    for (int round = 0; round < 20; ++round) {
+        const int acks = std::uniform_int_distribution<int>(1, 120)(random);
+        const int micros = std::uniform_int_distribution<int>(0, 3000)(random);
+        std::unique_ptr<PreferencesStore> writer; // opened in the child only
+        const int last = tavix::test::runKilledWriter(next, acks, micros, [&](int n) {
+            if (!writer)
+                writer = std::make_unique<PreferencesStore>(path);
+            PreferencesStore* store = writer.get();
+            store->setString(QStringLiteral("text%1").arg(n % slotCount), payload + QString::number(n));
+            store->setStringList(QStringLiteral("list"), { QString::number(n), payload });
+            store->setDouble(QStringLiteral("half"), n + 0.5);
+            store->setBool(QStringLiteral("odd"), n % 2 == 1);
+            store->setInt(QStringLiteral("last"), n);
+        });
+        ASSERT_GE(last, next) << "round " << round;
+
+        PreferencesStore store(path);
+        ASSERT_TRUE(store.movedAsidePath().isEmpty()) << "round " << round;
+        ASSERT_FALSE(store.inMemoryOnly()) << "round " << round;
+        const int stored = int(store.getInt(QStringLiteral("last")).value_or(-1));
+        // The write begun after the last report may have gone through too.
+        ASSERT_TRUE(stored == last || stored == last + 1) << "round " << round << ": " << stored << " after " << last;
+        const std::optional<QStringList> list = store.getStringList(QStringLiteral("list"));
+        ASSERT_TRUE(list && list->size() == 2 && list->at(1) == payload) << "round " << round;
+        const int listed = list->at(0).toInt();
+        EXPECT_TRUE(listed == stored || listed == stored + 1) << "round " << round;
+        const double half = store.getDouble(QStringLiteral("half")).value_or(-1);
+        EXPECT_TRUE(half == stored + 0.5 || half == stored + 1.5) << "round " << round;
+        EXPECT_TRUE(store.getBool(QStringLiteral("odd")).has_value()) << "round " << round;
+        for (int n = std::max(0, stored - slotCount + 1); n <= stored; ++n) {
+            const int written = indexIn(store.getString(QStringLiteral("text%1").arg(n % slotCount)));
+            ASSERT_TRUE(written == n || written == n + slotCount) << "round " << round << ": slot of " << n << " holds " << written;
+        }
+        next = stored + 1;
     }
 }

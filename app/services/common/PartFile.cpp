@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtConcurrent>
+#include <filesystem>
+#include <system_error>
 
 #include "services/net/ByteStream.h"
 #include "services/common/FutureAwaiter.h"
@@ -31,8 +33,16 @@ QCoro::Task<qint64> PartFile::fill(ByteStream& stream, QString part, int idleMs,
 
 void PartFile::commit(const QString& part, const QString& target, bool replace)
 {
-    if (replace && QFileInfo::exists(target))
-        QFile::remove(target);
+    if (replace) {
+        // One rename that replaces the target in a single step: removing it first would leave
+        // neither the old file nor the new one if the program died in between.
+        std::error_code error;
+        std::filesystem::rename(std::filesystem::path(part.toStdU16String()),
+            std::filesystem::path(target.toStdU16String()), error);
+        if (error)
+            throw FileError("cannot rename " + part.toStdString() + " to " + target.toStdString() + ": " + error.message());
+        return;
+    }
     if (!QFile::rename(part, target))
         throw FileError("cannot rename " + part.toStdString() + " to " + target.toStdString());
 }

@@ -30,7 +30,8 @@ public:
     // the stream's errors and FileError; the caller removes the part file on failure.
     static QCoro::Task<qint64> fill(ByteStream& stream, QString part, int idleMs, std::function<void(qint64)> onChunk = {});
 
-    // Renames part to target, replacing an existing target when `replace` is set. Throws
+    // Renames part to target, replacing an existing target in one step when `replace` is set
+    // (a kill leaves the old file or the new one). Throws
     // FileError.
     static void commit(const QString& part, const QString& target, bool replace);
     // Removes the file when it exists; errors are ignored.

@@ -103,6 +103,9 @@ public:
             { "keep-open", "yes" },
             { "keep-open-pause", "no" },
             { "gapless-audio", "yes" },
+            // The next entry is opened while the current one plays out, so a slow open or a busy
+            // machine does not leave a gap between songs.
+            { "prefetch-playlist", "yes" },
             { "pause", "yes" },
             // A stream is played as itself: playlists and references inside it are not followed.
             { "access-references", "no" },

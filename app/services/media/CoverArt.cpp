@@ -86,7 +86,9 @@ QCoro::Task<std::optional<QByteArray>> CoverArt::load(QString path)
     State& s = state();
     if (const auto it = s.index.find(path); it != s.index.end()) {
         s.lru.splice(s.lru.end(), s.lru, it.value());
-        co_return it.value()->second;
+        // A copy: QCoro 0.8 moves from an lvalue given to co_return, which would empty the cache.
+        const Bytes hit = it.value()->second;
+        co_return hit;
     }
     if (const auto it = s.pending.constFind(path); it != s.pending.constEnd()) {
         const auto shared = *it;

@@ -1,5 +1,7 @@
 #include "widgets/common/Artwork.h"
 
+#include "services/media/RemotePicture.h"
+
 #include <QBuffer>
 #include <QCoroNetworkReply>
 #include <QEvent>
@@ -18,14 +20,6 @@
 #include "services/theme/ThemeController.h"
 
 namespace {
-
-QNetworkAccessManager& network()
-{
-    static QPointer<QNetworkAccessManager> manager;
-    if (!manager)
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
-    return *manager;
-}
 
 QSvgRenderer& note()
 {
@@ -88,16 +82,7 @@ std::optional<QUrl> Artwork::webAddress(const std::optional<QString>& coverUrl)
 
 QImage Artwork::decode(const QByteArray& bytes, int width)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() > maxSourcePixels)
-        return {};
-    if (width > 0 && width != size.width())
-        reader.setScaledSize(QSize(width, std::max(1, int(std::lround(double(size.height()) * width / size.width())))));
-    return reader.read();
+    return RemotePicture::decodeAtWidth(bytes, width);
 }
 
 int Artwork::pixelWidth() const
@@ -187,36 +172,8 @@ QCoro::Task<> Artwork::loadWeb(QUrl url, int width, quint64 serial)
 
 QCoro::Task<std::optional<QByteArray>> Artwork::download(QUrl url)
 {
-    QNetworkRequest request(url);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(network().get(request),
-        [](QNetworkReply* r) { r->deleteLater(); });
-    QNetworkReply* r = reply.get();
-    bool tooLarge = false;
-    // Stop as soon as the picture would pass the cap, announced or not.
-    QObject::connect(r, &QNetworkReply::metaDataChanged, r, [r, &tooLarge] {
-        if (r->header(QNetworkRequest::ContentLengthHeader).toLongLong() > maxDownloadBytes) {
-            tooLarge = true;
-            r->abort();
-        }
-    });
-    QObject::connect(r, &QNetworkReply::downloadProgress, r, [r, &tooLarge](qint64 received, qint64) {
-        if (received > maxDownloadBytes) {
-            tooLarge = true;
-            r->abort();
-        }
-    });
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, r, &QNetworkReply::abort);
-    limit.start(downloadLimitMs);
-    auto finished = qCoro(r).waitForFinished();
-    co_await std::move(finished);
-    limit.stop();
-    QObject::disconnect(r, nullptr, r, nullptr);
-    const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (tooLarge || r->error() != QNetworkReply::NoError || status != 200)
-        co_return std::nullopt;
-    co_return r->readAll();
+    auto fetching = RemotePicture::fetch(url, downloadLimitMs);
+    co_return co_await std::move(fetching);
 }
 
 void Artwork::showPlaceholder()

@@ -1,0 +1,347 @@
+#include "screens/library/DownloadsScreen.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include "screens/library/SongGroupScreen.h"
+#include "services/library/DownloadService.h"
+#include "services/locale/L.h"
+#include "services/playback/PlayerService.h"
+#include "services/store/ProfileService.h"
+#include "widgets/kit/MessageBar.h"
+#include "widgets/kit/PageGuard.h"
+#include "widgets/kit/PageStack.h"
+#include "widgets/library/LibraryParts.h"
+#include "widgets/library/PlaylistPicker.h"
+#include "widgets/library/RecyclingList.h"
+
+DownloadsScreen::DownloadsScreen(SettingsService settings, DownloadService* downloads, PlayerService* player,
+    ProfileService* profiles, bool tabVisible, QWidget* parent)
+    : QWidget(parent), m_settings(settings), m_downloads(downloads), m_player(player), m_profiles(profiles),
+      m_initialVisible(tabVisible)
+{
+    setObjectName(QStringLiteral("libraryTab"));
+    setFocusPolicy(Qt::StrongFocus);
+    buildUi();
+    startLibraryRefresh(this);
+    load();
+    if (m_downloads)
+        run(scan());
+    if (m_profiles)
+        connect(m_profiles, &ProfileService::changed, this, [this] { load(); });
+    if (m_player)
+        connect(m_player, &PlayerService::changed, this, [this] {
+            if (m_songList)
+                m_songList->rebind();
+        });
+    m_sort = storedLibrarySort();
+    refreshView();
+}
+
+DownloadsScreen::~DownloadsScreen()
+{
+    endLibraryRefresh();
+}
+
+void DownloadsScreen::run(QCoro::Task<> task)
+{
+    QCoro::connect(std::move(task), this, [] {});
+}
+
+void DownloadsScreen::setTabVisible(bool visible)
+{
+    onLibraryTabVisibilityChanged(visible);
+}
+
+bool DownloadsScreen::libraryPageMounted() const
+{
+    return PageGuard::isMounted(this);
+}
+
+QCoro::Task<> DownloadsScreen::onRefreshLibrary()
+{
+    load();
+    co_return;
+}
+
+QCoro::Task<> DownloadsScreen::onLibraryVisible()
+{
+    PageGuard guard(this);
+    auto scanning = scan();
+    co_await std::move(scanning);
+    if (guard)
+        load();
+}
+
+bool DownloadsScreen::handleBack()
+{
+    if (!m_selection)
+        return false;
+    endSelection();
+    return true;
+}
+
+void DownloadsScreen::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && handleBack())
+        return;
+    QWidget::keyPressEvent(event);
+}
+
+void DownloadsScreen::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::BackButton && handleBack())
+        return;
+    QWidget::mousePressEvent(event);
+}
+
+QList<LocalSong> DownloadsScreen::visibleSongs() const
+{
+    return filterAndSortSongs(m_songs, m_playCounts, m_query, m_sort);
+}
+
+QList<SongGroup> DownloadsScreen::visibleGroups() const
+{
+    QList<SongGroup> groups = m_view == View::albums
+        ? groupByAlbum(m_songs)
+        : groupByArtist(m_songs, L::of(this, QStringLiteral("unknown_artist")));
+    const QString query = m_query.trimmed().toLower();
+    if (query.isEmpty())
+        return groups;
+    QList<SongGroup> kept;
+    for (const SongGroup& group : groups) {
+        if ((group.name + QLatin1Char(' ') + group.subtitle).toLower().contains(query))
+            kept.append(group);
+    }
+    return kept;
+}
+
+void DownloadsScreen::load()
+{
+    PageGuard guard(this);
+    QList<LocalSong> songs = m_settings.getLocalSongsUnique();
+    QSet<QString> liked = m_settings.getFavoriteIdsSet();
+    QHash<QString, qint64> counts = m_settings.getPlayCounts();
+    if (!guard)
+        return;
+    m_songs = std::move(songs);
+    m_liked = std::move(liked);
+    m_playCounts = std::move(counts);
+    m_loading = false;
+    if (m_selection) {
+        QSet<QString> present;
+        for (const LocalSong& song : m_songs)
+            present.insert(song.id);
+        m_selection = m_selection->intersect(present);
+    }
+    refreshView();
+}
+
+QCoro::Task<> DownloadsScreen::scan()
+{
+    PageGuard guard(this);
+    QPointer<DownloadService> downloads = m_downloads;
+    if (!downloads)
+        co_return;
+    m_scanning = true;
+    refreshBars();
+    try {
+        auto scanning = downloads->scanFolder();
+        const QList<LocalSong> added = co_await std::move(scanning);
+        if (!added.isEmpty() && guard)
+            MessageBar::show(this, L::of(this, QStringLiteral("n_added"), { { QStringLiteral("count"), QString::number(added.size()) } }));
+    } catch (...) {
+        if (guard)
+            MessageBar::show(this, L::of(this, QStringLiteral("scan_error")));
+    }
+    if (!guard)
+        co_return;
+    m_scanning = false;
+    refreshBars();
+    load();
+}
+
+QCoro::Task<> DownloadsScreen::importSongs()
+{
+    PageGuard guard(this);
+    QPointer<DownloadService> downloads = m_downloads;
+    if (!downloads || m_importing)
+        co_return;
+    m_importing = true;
+    refreshBars();
+    try {
+        auto importing = downloads->importFromPicker();
+        const QList<LocalSong> added = co_await std::move(importing);
+        const int skipped = downloads ? downloads->skippedCount() : 0;
+        if ((!added.isEmpty() || skipped > 0) && guard) {
+            QStringList lines;
+            if (!added.isEmpty())
+                lines.append(L::of(this, QStringLiteral("n_added"), { { QStringLiteral("count"), QString::number(added.size()) } }));
+            if (skipped > 0)
+                lines.append(L::of(this, QStringLiteral("import_skipped"), { { QStringLiteral("n"), QString::number(skipped) } }));
+            MessageBar::show(this, lines.join(QLatin1Char('\n')));
+        }
+    } catch (...) {
+        if (guard)
+            MessageBar::show(this, L::of(this, QStringLiteral("import_error")));
+    }
+    if (!guard)
+        co_return;
+    m_importing = false;
+    refreshBars();
+    load();
+}
+
+void DownloadsScreen::setSort(LibrarySort sort)
+{
+    m_sort = sort;
+    refreshView();
+    storeLibrarySort(sort);
+}
+
+void DownloadsScreen::setView(View view)
+{
+    if (view != View::songs)
+        m_selection.reset();
+    m_view = view;
+    refreshView();
+}
+
+void DownloadsScreen::setQuery(const QString& query)
+{
+    if (query == m_query)
+        return;
+    m_query = query;
+    refreshView();
+}
+
+void DownloadsScreen::toggleFavorite(const LocalSong& song)
+{
+    const bool liked = m_liked.contains(song.id);
+    m_settings.setFavorite(song.id, !liked);
+    if (liked)
+        m_liked.remove(song.id);
+    else
+        m_liked.insert(song.id);
+    if (m_songList)
+        m_songList->rebind();
+}
+
+void DownloadsScreen::addToPlaylist(const LocalSong& song)
+{
+    run(showAddToPlaylistSheet(this, m_settings, song.id));
+}
+
+QCoro::Task<> DownloadsScreen::deleteSong(LocalSong song)
+{
+    PageGuard guard(this);
+    QPointer<DownloadService> downloads = m_downloads;
+    auto asking = confirmDestructive(this, L::of(this, QStringLiteral("delete_song_title")),
+        L::of(this, QStringLiteral("delete_song_confirm"), { { QStringLiteral("title"), song.title } }),
+        L::of(this, QStringLiteral("delete")));
+    const bool yes = co_await std::move(asking);
+    if (!yes || !downloads)
+        co_return;
+    downloads->deleteLocalSong(song.id);
+    if (guard)
+        load();
+}
+
+void DownloadsScreen::toggleSelect(const QString& id)
+{
+    if (!m_selection)
+        m_selection.emplace();
+    if (m_selection->contains(id))
+        m_selection->remove(id);
+    else
+        m_selection->insert(id);
+    refreshView();
+}
+
+void DownloadsScreen::startSelection()
+{
+    m_selection.emplace();
+    refreshView();
+}
+
+void DownloadsScreen::endSelection()
+{
+    m_selection.reset();
+    refreshView();
+}
+
+void DownloadsScreen::selectAllVisible()
+{
+    if (!m_selection)
+        m_selection.emplace();
+    const bool all = !m_visible.isEmpty() && std::all_of(m_visible.begin(), m_visible.end(),
+        [&](const LocalSong& s) { return m_selection->contains(s.id); });
+    m_selection->clear();
+    if (!all) {
+        for (const LocalSong& song : m_visible)
+            m_selection->insert(song.id);
+    }
+    refreshView();
+}
+
+QCoro::Task<> DownloadsScreen::addSelectedToPlaylist()
+{
+    if (!m_selection || m_selection->isEmpty())
+        co_return;
+    PageGuard guard(this);
+    // The selected ids in the order the list shows them.
+    QStringList ids;
+    for (const LocalSong& song : m_visible) {
+        if (m_selection->contains(song.id))
+            ids.append(song.id);
+    }
+    for (const QString& id : *m_selection) {
+        if (!ids.contains(id))
+            ids.append(id);
+    }
+    auto adding = showAddSongsToPlaylistSheet(this, m_settings, ids);
+    co_await std::move(adding);
+    if (guard)
+        endSelection();
+}
+
+QCoro::Task<> DownloadsScreen::deleteSelected()
+{
+    if (!m_selection || m_selection->isEmpty())
+        co_return;
+    PageGuard guard(this);
+    const QStringList ids = QStringList(m_selection->begin(), m_selection->end());
+    auto asking = confirmDestructive(this, L::of(this, QStringLiteral("delete_songs_title")),
+        L::of(this, QStringLiteral("delete_songs_confirm"), { { QStringLiteral("count"), QString::number(ids.size()) } }),
+        L::of(this, QStringLiteral("delete")));
+    const bool yes = co_await std::move(asking);
+    if (!yes || !guard || !m_downloads)
+        co_return;
+    try {
+        for (const QString& id : ids)
+            m_downloads->deleteLocalSong(id);
+    } catch (...) {
+        // The batch ends; what was deleted stays deleted and the selection stays on.
+        load();
+        co_return;
+    }
+    endSelection();
+    MessageBar::show(this, L::of(this, QStringLiteral("n_deleted"), { { QStringLiteral("count"), QString::number(ids.size()) } }));
+    load();
+}
+
+void DownloadsScreen::openGroup(const SongGroup& group, bool isAlbum)
+{
+    PageStack* stack = PageStack::of(this);
+    if (!stack)
+        return;
+    stack->push(isAlbum ? QStringLiteral("album") : QStringLiteral("artist"),
+        new SongGroupScreen(group, m_player, m_settings, isAlbum));
+}
+
+void DownloadsScreen::playVisibleFrom(int index)
+{
+    if (!m_player || index < 0 || index >= m_visible.size())
+        return;
+    run(m_player->playLocalSongs(m_visible, index));
+}

@@ -1,0 +1,159 @@
+// Cover pictures of the bridge: local covers, remote covers with tight limits, square PNGs.
+#include "services/bridge/MinecraftBridge.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+#include <memory>
+
+#include "models/LocalSong.h"
+#include "models/Song.h"
+#include "services/bridge/MinecraftBridgeState.h"
+#include "services/common/Completion.h"
+#include "services/media/CoverArt.h"
+#include "services/net/HttpFetch.h"
+#include "services/store/SettingsService.h"
+
+namespace {
+
+QNetworkAccessManager& network()
+{
+    BridgeState& s = BridgeState::get();
+    if (!s.network) {
+        s.network = new QNetworkAccessManager(QCoreApplication::instance());
+        s.network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    }
+    return *s.network;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QByteArray>> MinecraftBridge::cover(QString id, int size)
+{
+    const QString key = id + QLatin1Char('|') + QString::number(size);
+    {
+        const BridgeState& s = BridgeState::get();
+        if (const auto it = s.covers.constFind(key); it != s.covers.constEnd())
+            co_return *it;
+    }
+    std::optional<Song> song = findSong(id);
+    QString path;
+    if (song) {
+        path = song->streamUrl;
+    } else {
+        const SettingsService settings;
+        for (const LocalSong& local : settings.getLocalSongs()) {
+            if (local.id == id) {
+                path = local.path;
+                break;
+            }
+        }
+        if (path.isEmpty()) {
+            const QHash<QString, Song> streamed = settings.getStreamedSongs();
+            if (streamed.contains(id))
+                song = streamed.value(id);
+        }
+    }
+    std::optional<QByteArray> bytes;
+    if (!path.isEmpty() && !path.contains(QLatin1String("://"))) {
+        auto loading = CoverArt::load(path);
+        bytes = co_await std::move(loading);
+    }
+    if ((!bytes || bytes->isEmpty()) && song && song->coverUrl && song->coverUrl->startsWith(QLatin1String("http"))) {
+        auto fetching = download(*song->coverUrl);
+        bytes = co_await std::move(fetching);
+    }
+    const std::optional<QByteArray> png = bytes && !bytes->isEmpty() ? squarePng(*bytes, size) : std::nullopt;
+    BridgeState& s = BridgeState::get();
+    if (!s.covers.contains(key))
+        s.coverOrder.push_back(key);
+    s.covers.insert(key, png);
+    while (s.coverOrder.size() > size_t(coverCacheSize)) {
+        s.covers.remove(s.coverOrder.front());
+        s.coverOrder.pop_front();
+    }
+    co_return png;
+}
+
+QCoro::Task<std::optional<QByteArray>> MinecraftBridge::download(QString address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    if (!HttpFetch::isFetchable(url))
+        co_return std::nullopt;
+    const BridgeState& s = BridgeState::get();
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(s.idleMs);
+    QPointer<QNetworkReply> reply = network().get(request);
+    auto body = std::make_shared<QByteArray>();
+    auto refused = std::make_shared<bool>(false);
+    Completion done;
+    const auto refuse = [reply, refused] {
+        *refused = true;
+        if (reply)
+            reply->abort();
+    };
+    // First the connection, then the head, must come in time.
+    auto* limit = new QTimer(reply);
+    limit->setSingleShot(true);
+    QObject::connect(limit, &QTimer::timeout, reply, refuse);
+    QObject::connect(reply, &QNetworkReply::requestSent, limit, [limit, ms = s.headMs] { limit->start(ms); });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, limit, refuse] {
+        limit->stop();
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > maxDownloadBytes)
+            refuse();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body, refuse] {
+        *body += reply->readAll();
+        if (body->size() > maxDownloadBytes)
+            refuse();
+    });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [done] { done.resolve(); });
+    QObject::connect(reply, &QObject::destroyed, [done] { done.resolve(); });
+    limit->start(s.connectMs);
+    co_await done;
+    if (!reply)
+        co_return std::nullopt;
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply.data(), [](QNetworkReply* r) { r->deleteLater(); });
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (*refused || reply->error() != QNetworkReply::NoError || status != 200)
+        co_return std::nullopt;
+    *body += reply->readAll();
+    if (body->size() > maxDownloadBytes)
+        co_return std::nullopt;
+    // A cut Content-Length body counts as no picture.
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() != body->size())
+        co_return std::nullopt;
+    co_return *body;
+}
+
+std::optional<QByteArray> MinecraftBridge::squarePng(const QByteArray& bytes, int size)
+{
+    QBuffer input;
+    input.setData(bytes);
+    if (!input.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QImageReader reader(&input);
+    const QSize full = reader.size();
+    if (!full.isValid() || full.isEmpty() || qint64(full.width()) * full.height() > maxCoverPixels || size < 1)
+        return std::nullopt;
+    const int side = std::min(full.width(), full.height());
+    reader.setClipRect(QRect((full.width() - side) / 2, (full.height() - side) / 2, side, side));
+    reader.setScaledSize(QSize(size, size));
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    if (image.size() != QSize(size, size))
+        image = image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QByteArray png;
+    QBuffer output(&png);
+    if (!output.open(QIODevice::WriteOnly) || !image.save(&output, "PNG"))
+        return std::nullopt;
+    return png;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <deque>
+#include <functional>
+#include <optional>
+
+#include "models/Lyrics.h"
+
+class BridgeServer;
+class LocaleController;
+class PlayerService;
+class QNetworkAccessManager;
+
+// The bridge's class-level state (one per process).
+struct BridgeState {
+    static BridgeState& get();
+    // Steady milliseconds.
+    qint64 now() const;
+
+    QPointer<BridgeServer> server;
+    QPointer<PlayerService> player;
+    QPointer<LocaleController> locale;
+    QPointer<QNetworkAccessManager> network;
+    // Cover cache by "id|size"; a miss is cached as none. Oldest first in coverOrder.
+    QHash<QString, std::optional<QByteArray>> covers;
+    std::deque<QString> coverOrder;
+    std::optional<QString> seenId;
+    qint64 seenAt = 0;
+    std::optional<QString> lyricsId;
+    std::optional<Lyrics> lyrics;
+    bool lyricsLoading = false;
+    std::function<qint64()> clock;
+    int connectMs = 4000;
+    int headMs = 6000;
+    int idleMs = 6000;
+};

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QColor>
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QList>
+#include <QPointer>
+#include <QTimer>
+#include <optional>
+
+#include "models/Song.h"
+#include "widgets/backdrop/BackdropView.h"
+
+class QVariantAnimation;
+
+// A slowly moving wash of three soft colour blobs in the colours of the song's cover (the
+// accent colour without a palette). It moves at 30 frames a second on the high tier, 12 on
+// balanced, not at all on low or while animation is not allowed here; one cycle takes 24 s.
+// New colours fade in over 900 ms.
+class AnimatedCoverGradient : public BackdropView {
+    Q_OBJECT
+public:
+    explicit AnimatedCoverGradient(QWidget* parent = nullptr);
+
+    void setSong(const std::optional<Song>& song);
+    void setAccent(const QColor& accent);
+
+    const QList<QColor>& palette() const { return m_palette; }
+    // The three drawing colours: palette entries (or the accent), lightness clamped.
+    QList<QColor> drawingColours() const;
+    double time() const { return m_time; }
+    // Sets the animation time (0..1) and redraws; the frame timer calls it.
+    void setTime(double t);
+    double fade() const { return m_fade; }
+    // The frame interval in milliseconds, 0 while the blobs stand still.
+    int frameInterval() const { return m_timer.isActive() ? m_timer.interval() : 0; }
+
+    void paintLayer(QPainter& painter, const QRectF& area) override;
+    bool settled() const override { return !m_loading; }
+
+    // HSL lightness clamped to 0.3..0.55; hue, saturation and alpha kept.
+    static QColor clampLightness(const QColor& colour);
+    static void paintBlobs(QPainter& painter, const QRectF& area, double t, const QList<QColor>& colours, double fade);
+    // Frames per second for the current tier.
+    static int framesPerSecond();
+
+protected:
+    void gateHostChanged() override;
+
+private:
+    QCoro::Task<> load();
+    void restart();
+    void tick();
+    void updateColours();
+
+    std::optional<Song> m_song;
+    QColor m_accent;
+    QList<QColor> m_palette;
+    QList<QColor> m_colours;
+    double m_time = 0.1;
+    double m_fade = 0;
+    bool m_loading = false;
+    QElapsedTimer m_stopwatch;
+    QTimer m_timer;
+    QPointer<QVariantAnimation> m_fadeIn;
+    QPointer<QWidget> m_watched;
+};

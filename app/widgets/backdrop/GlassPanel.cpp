@@ -1,0 +1,128 @@
+#include "widgets/backdrop/GlassPanel.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "services/desktop/PerformanceService.h"
+#include "services/media/ImageBlur.h"
+#include "services/theme/AppThemeScope.h"
+#include "services/theme/ThemeController.h"
+#include "widgets/backdrop/BackdropStyle.h"
+#include "widgets/backdrop/BackdropView.h"
+
+GlassPanel::GlassPanel(QWidget* parent) : QWidget(parent)
+{
+    connect(&PerformanceService::instance(), &PerformanceService::changed, this, qOverload<>(&QWidget::update));
+    bind();
+}
+
+void GlassPanel::setRadius(double radius)
+{
+    m_radius = radius;
+    update();
+}
+
+void GlassPanel::setBlur(double blur)
+{
+    m_blur = blur;
+    update();
+}
+
+void GlassPanel::setColor(std::optional<QColor> color)
+{
+    m_color = std::move(color);
+    update();
+}
+
+QColor GlassPanel::fill() const
+{
+    if (m_color)
+        return *m_color;
+    switch (m_theme ? m_theme->backgroundStyle() : BackgroundStyle::classic) {
+    case BackgroundStyle::amoled:
+        return QColor::fromRgba(BackdropStyle::glassAmoled);
+    case BackgroundStyle::classic:
+        return QColor::fromRgba(BackdropStyle::glassClassic);
+    default:
+        return QColor::fromRgba(BackdropStyle::glassOther);
+    }
+}
+
+bool GlassPanel::frosted() const
+{
+    return m_blur > 0 && PerformanceService::instance().quality() != PerfQuality::low;
+}
+
+bool GlassPanel::event(QEvent* event)
+{
+    if (event->type() == QEvent::ParentChange)
+        bind();
+    return QWidget::event(event);
+}
+
+void GlassPanel::bind()
+{
+    ThemeController* theme = AppThemeScope::maybeOf(this);
+    if (theme != m_theme) {
+        disconnect(m_themeConnection);
+        m_theme = theme;
+        if (theme)
+            m_themeConnection = connect(theme, &ThemeController::changed, this, qOverload<>(&QWidget::update));
+    }
+    BackdropView* backdrop = BackdropView::behind(this);
+    if (backdrop != m_backdrop) {
+        disconnect(m_backdropConnection);
+        m_backdrop = backdrop;
+        m_frost = QImage();
+        if (backdrop)
+            m_backdropConnection = connect(backdrop, &BackdropView::layerChanged, this, qOverload<>(&QWidget::update));
+    }
+    update();
+}
+
+const QImage& GlassPanel::frost(BackdropView* backdrop, QRect* target)
+{
+    const QImage& composed = backdrop->composed();
+    const double dpr = composed.devicePixelRatio();
+    const QRect panel(mapTo(backdrop, QPoint(0, 0)), size());
+    const QRect device(qRound(panel.x() * dpr), qRound(panel.y() * dpr), qRound(panel.width() * dpr),
+        qRound(panel.height() * dpr));
+    const double sigma = m_blur * dpr;
+    const int margin = int(std::ceil(BackdropStyle::frostMarginSigmas * sigma));
+    const QRect source = device.adjusted(-margin, -margin, margin, margin).intersected(composed.rect());
+    if (m_frost.isNull() || m_frostGeneration != backdrop->generation() || m_frostSource != source || m_frostSigma != sigma) {
+        m_frost = ImageBlur::gaussian(composed.copy(source), sigma);
+        m_frost.setDevicePixelRatio(dpr);
+        m_frostGeneration = backdrop->generation();
+        m_frostSource = source;
+        m_frostSigma = sigma;
+        ++m_frostBakes;
+    }
+    // Where the panel lies inside the blurred piece, in its device pixels.
+    *target = device.translated(-source.topLeft());
+    return m_frost;
+}
+
+void GlassPanel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF area = rect();
+    QPainterPath path;
+    path.addRoundedRect(area, m_radius, m_radius);
+    painter.setClipPath(path);
+    if (frosted() && m_backdrop) {
+        QRect piece;
+        const QImage& frosted = frost(m_backdrop, &piece);
+        if (!frosted.isNull())
+            painter.drawImage(area, frosted, QRectF(piece));
+    }
+    painter.fillPath(path, fill());
+    QColor border(Qt::white);
+    border.setAlphaF(BackdropStyle::glassBorderOpacity);
+    painter.setClipping(false);
+    painter.setPen(QPen(border, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QVariantAnimation>
+#include <QWidget>
+
+// A small turning arc in the accent colour: a running scan, import, download or load. It turns
+// only while the animation gate allows.
+class BusySpinner : public QWidget {
+public:
+    explicit BusySpinner(int side, QWidget* parent = nullptr, int box = 0);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void follow();
+
+    int m_side;
+    QVariantAnimation m_turn;
+};

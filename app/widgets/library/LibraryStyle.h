@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <cmath>
+
+// Colours, sizes and durations of the library's rows, sheets, dialogs and pages.
+namespace LibraryStyle {
+
+inline constexpr QRgb titleColor = 0xFFFFFFFF;
+inline constexpr QRgb secondaryColor = 0xFF9E9E9E;
+inline constexpr QRgb dimmedColor = 0xFF757575;
+inline constexpr QRgb dangerColor = 0xFFEF5350;
+inline constexpr QRgb hoverFill = 0x14FFFFFF;
+inline constexpr QRgb fieldFill = 0x1AFFFFFF;
+inline constexpr QRgb darkTile = 0xFF2A2A2A;
+inline constexpr QRgb darkTileEnd = 0xFF151515;
+inline constexpr double selectedOpacity = 0.12;
+inline constexpr double checkOverlayOpacity = 0.75;
+inline constexpr double playingOverlayOpacity = 0.54;
+
+// Rows.
+inline constexpr int rowHeight = 64;
+inline constexpr int rowPaddingH = 16;
+inline constexpr int coverSide = 48;
+inline constexpr double coverRadius = 8;
+inline constexpr int coverGap = 14;
+inline constexpr int titlePx = 15;
+inline constexpr int subtitlePx = 13;
+inline constexpr int trailingButton = 40;
+inline constexpr int trailingGlyph = 22;
+inline constexpr int spinnerSide = 22;
+inline constexpr int longPressMs = 500;
+
+// The row menu.
+inline constexpr int menuEntryHeight = 48;
+inline constexpr int menuIcon = 20;
+inline constexpr int menuGap = 12;
+inline constexpr int rowMessageMs = 2000;
+
+// Sheets and dialogs.
+inline constexpr double sheetHeightShare = 0.6;
+inline constexpr int sheetRowHeight = 56;
+inline constexpr int dialogPadding = 24;
+inline constexpr int dialogTitlePx = 20;
+inline constexpr int dialogWidth = 400;
+inline constexpr int previewSide = 44;
+
+// Pages.
+inline constexpr int pageTitlePx = 22;
+inline constexpr int headerCover = 140;
+inline constexpr double albumCoverRadius = 14;
+inline constexpr int playlistCover = 132;
+inline constexpr int playlistCoverDecode = 300;
+inline constexpr int pickerCover = 44;
+inline constexpr int albumTileMaxWidth = 180;
+inline constexpr double albumTileAspect = 0.74;
+inline constexpr int rowFadeMs = 260;
+inline constexpr int rowFadeStepMs = 45;
+inline constexpr int rowFadeMaxSteps = 10;
+inline constexpr int rowRisePx = 14;
+inline constexpr int pickBarMs = 220;
+
+// Icon names of the font that the kit has no constant for.
+inline const QString iconSelectAll = QStringLiteral("select_all");
+inline const QString iconDeselect = QStringLiteral("deselect");
+inline const QString iconChecklist = QStringLiteral("checklist");
+inline const QString iconCheckBox = QStringLiteral("check_box");
+inline const QString iconCheckBoxBlank = QStringLiteral("check_box_outline_blank");
+inline const QString iconExport = QStringLiteral("ios_share");
+inline const QString iconHideImage = QStringLiteral("hide_image");
+
+// Text on an accent-filled control: black on a light accent, else white.
+inline QColor onAccent(const QColor& accent)
+{
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const double luminance = 0.2126 * channel(accent.redF()) + 0.7152 * channel(accent.greenF()) + 0.0722 * channel(accent.blueF());
+    return luminance > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+} // namespace LibraryStyle

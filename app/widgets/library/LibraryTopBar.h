@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QWidget>
+
+class IconButton;
+class QHBoxLayout;
+class QLabel;
+
+// The bar at the top of a library page: an optional back button (closes the pushed page it is
+// on), a title and actions at the end.
+class LibraryTopBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit LibraryTopBar(bool backButton, QWidget* parent = nullptr);
+
+    void setTitle(const QString& title);
+    QString title() const;
+    // Adds an action at the end (the bar takes it).
+    void addAction(QWidget* action);
+    IconButton* backButton() const { return m_back; }
+    QLabel* titleLabel() const { return m_title; }
+
+Q_SIGNALS:
+    void backRequested();
+
+private:
+    IconButton* m_back = nullptr;
+    QLabel* m_title;
+    QHBoxLayout* m_actions;
+};

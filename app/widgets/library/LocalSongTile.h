@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QStringList>
+#include <optional>
+
+#include "models/LocalSong.h"
+#include "widgets/library/SongRow.h"
+
+class IconButton;
+class QMenu;
+
+// The row of a song of the local library. A stateless view: the page decides what the row can
+// do by the actions it passes, and rebinds the row with set() whenever that changes. Only the
+// menu's queue entries (the application-wide player) and its edit entry (the song-info
+// editor) act by themselves.
+class LocalSongTile : public SongRow {
+    Q_OBJECT
+public:
+    struct Fields {
+        LocalSong song;
+        bool playing = false;
+        bool favorite = false;
+        Action onTap;
+        Action onFavorite;
+        Action onAddToPlaylist;
+        Action onDelete;
+        Action onEdited;
+        Action onRemoveFromPlaylist;
+        std::optional<bool> selected; // none: normal mode
+        Action onLongPress;
+    };
+
+    explicit LocalSongTile(QWidget* parent = nullptr);
+    LocalSongTile(Fields fields, QWidget* parent = nullptr);
+
+    void set(Fields fields);
+    const Fields& fields() const { return m_fields; }
+
+    IconButton* heartButton() const { return m_heart; }
+    IconButton* menuButton() const { return m_menu; }
+    // The values of the menu's entries as it would be built now ("next", "radio", "queue",
+    // "playlist", "edit", "unlist", "delete").
+    QStringList menuValues() const;
+    // Runs the entry with that value as choosing it in the menu does.
+    void choose(const QString& value);
+    // The menu as it is shown under the three-dot button.
+    QMenu* buildMenu();
+
+private:
+    void openMenu();
+    void editSong();
+
+    Fields m_fields;
+    QWidget* m_overlay;
+    IconButton* m_heart;
+    IconButton* m_menu;
+    QWidget* m_circle;
+};

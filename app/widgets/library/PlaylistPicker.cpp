@@ -1,0 +1,204 @@
+#include "widgets/library/PlaylistPicker.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "services/locale/L.h"
+#include "widgets/kit/Fonts.h"
+#include "widgets/kit/Icons.h"
+#include "widgets/kit/MessageBar.h"
+#include "widgets/kit/Overlays.h"
+#include "widgets/kit/PageGuard.h"
+#include "widgets/library/LibraryParts.h"
+#include "widgets/library/LibraryStyle.h"
+
+namespace {
+
+constexpr int newPlaylistChoice = -1;
+
+// One entry of the sheet: an optional leading icon, a name, an optional subtitle and a check.
+class PickerRow : public QAbstractButton {
+public:
+    PickerRow(QString icon, QString title, QString subtitle, bool checked, QColor titleColor, QWidget* parent)
+        : QAbstractButton(parent), m_icon(std::move(icon)), m_title(std::move(title)), m_subtitle(std::move(subtitle)),
+          m_checked(checked), m_titleColor(std::move(titleColor))
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight(LibraryStyle::sheetRowHeight);
+        setAttribute(Qt::WA_Hover);
+        setAccessibleName(m_title);
+    }
+
+    QSize sizeHint() const override { return { 320, LibraryStyle::sheetRowHeight }; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (underMouse())
+            p.fillRect(rect(), QColor::fromRgba(LibraryStyle::hoverFill));
+        const QColor accent = LibraryParts::accent(this);
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        QRect area = rect().adjusted(LibraryStyle::dialogPadding, 0, -LibraryStyle::dialogPadding, 0);
+        if (!m_icon.isEmpty()) {
+            const QRect icon = rtl ? QRect(area.right() - 24, area.center().y() - 12, 24, 24) : QRect(area.left(), area.center().y() - 12, 24, 24);
+            Icons::paint(p, icon, m_icon, accent);
+            area = rtl ? area.adjusted(0, 0, -40, 0) : area.adjusted(40, 0, 0, 0);
+        }
+        if (m_checked) {
+            const QRect check = rtl ? QRect(area.left(), area.center().y() - 12, 24, 24) : QRect(area.right() - 24, area.center().y() - 12, 24, 24);
+            Icons::paint(p, check, Icons::check, accent);
+            area = rtl ? area.adjusted(36, 0, 0, 0) : area.adjusted(0, 0, -36, 0);
+        }
+        const Qt::Alignment align = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+        p.setFont(Fonts::text(15, m_icon.isEmpty() ? 400 : 600));
+        const QFontMetrics titleMetrics(p.font());
+        if (m_subtitle.isEmpty()) {
+            p.setPen(m_titleColor);
+            p.drawText(area, align, titleMetrics.elidedText(m_title, Qt::ElideRight, area.width()));
+            return;
+        }
+        const QRect top(area.left(), area.top() + 8, area.width(), area.height() / 2 - 6);
+        const QRect bottom(area.left(), area.center().y() + 2, area.width(), area.height() / 2 - 10);
+        p.setPen(m_titleColor);
+        p.drawText(top, align, titleMetrics.elidedText(m_title, Qt::ElideRight, area.width()));
+        p.setFont(Fonts::text(13));
+        p.setPen(QColor::fromRgba(LibraryStyle::secondaryColor));
+        p.drawText(bottom, align, QFontMetrics(p.font()).elidedText(m_subtitle, Qt::ElideRight, area.width()));
+    }
+
+private:
+    QString m_icon;
+    QString m_title;
+    QString m_subtitle;
+    bool m_checked;
+    QColor m_titleColor;
+};
+
+// The sheet's content: closes with the chosen playlist's index, or newPlaylistChoice.
+QWidget* playlistSheet(QWidget* context, const QList<Playlist>& playlists, const QStringList& songIds)
+{
+    auto* sheet = new QWidget;
+    sheet->setObjectName(QStringLiteral("playlistPickerSheet"));
+    auto* outer = new QVBoxLayout(sheet);
+    outer->setContentsMargins(0, 4, 0, 16);
+    outer->setSpacing(4);
+    QLabel* title = LibraryParts::label(L::of(context, QStringLiteral("add_to_playlist")), 18, Qt::white, 600, sheet);
+    title->setContentsMargins(LibraryStyle::dialogPadding, 0, LibraryStyle::dialogPadding, 8);
+    outer->addWidget(title);
+
+    auto* list = new QWidget;
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    const QColor accent = LibraryParts::accent(context);
+    auto* create = new PickerRow(Icons::add, L::of(context, QStringLiteral("new_playlist")), QString(), false, accent, list);
+    create->setObjectName(QStringLiteral("newPlaylist"));
+    QObject::connect(create, &QAbstractButton::clicked, sheet, [sheet] { Overlays::close(sheet, newPlaylistChoice); });
+    rows->addWidget(create);
+    for (int i = 0; i < playlists.size(); ++i) {
+        const Playlist& playlist = playlists[i];
+        const bool all = !songIds.isEmpty()
+            && std::all_of(songIds.begin(), songIds.end(), [&](const QString& id) { return playlist.songIds.contains(id); });
+        const QString count = L::of(context, QStringLiteral("songs_count"), { { QStringLiteral("count"), QString::number(playlist.songIds.size()) } });
+        auto* row = new PickerRow(QString(), playlist.name, count, all, Qt::white, list);
+        row->setObjectName(QStringLiteral("playlist_") + QString::number(i));
+        row->setProperty("allIn", all);
+        QObject::connect(row, &QAbstractButton::clicked, sheet, [sheet, i] { Overlays::close(sheet, i); });
+        rows->addWidget(row);
+    }
+    rows->addStretch(1);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(list);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    const int windowHeight = context && context->window() ? context->window()->height() : 800;
+    const int wanted = LibraryStyle::sheetRowHeight * int(playlists.size() + 1);
+    const int limit = int(windowHeight * LibraryStyle::sheetHeightShare) - 60;
+    scroll->setFixedHeight(std::max(LibraryStyle::sheetRowHeight, std::min(wanted, limit)));
+    outer->addWidget(scroll);
+    return sheet;
+}
+
+} // namespace
+
+QCoro::Task<> showAddToPlaylistSheet(QWidget* context, SettingsService settings, QString songId)
+{
+    auto adding = showAddSongsToPlaylistSheet(context, settings, QStringList { songId });
+    co_await std::move(adding);
+}
+
+QCoro::Task<> showAddSongsToPlaylistSheet(QWidget* context, SettingsService settings, QStringList songIds)
+{
+    PageGuard guard(context);
+    const QList<Playlist> playlists = settings.getPlaylists();
+    if (!guard)
+        co_return;
+    Completion chosen = Overlays::sheet(context, playlistSheet(context, playlists, songIds));
+    const QVariant choice = co_await chosen;
+    if (Overlays::dismissed(choice) || !guard)
+        co_return;
+
+    Playlist target;
+    const int index = choice.toInt();
+    if (index == newPlaylistChoice) {
+        auto asking = askPlaylistName(context);
+        const std::optional<QString> name = co_await std::move(asking);
+        if (!name || !guard)
+            co_return;
+        target = settings.createPlaylist(*name);
+    } else if (index >= 0 && index < playlists.size()) {
+        target = playlists[index];
+    } else {
+        co_return;
+    }
+
+    int added = 0;
+    for (const QString& id : songIds) {
+        if (settings.addToPlaylist(target.id, id))
+            ++added;
+    }
+    if (!guard)
+        co_return;
+    QString text;
+    if (added == 0)
+        text = L::of(context, QStringLiteral("already_in_playlist"));
+    else if (songIds.size() == 1)
+        text = L::of(context, QStringLiteral("added_to_playlist"), { { QStringLiteral("name"), target.name } });
+    else
+        text = L::of(context, QStringLiteral("n_added_to_playlist"),
+            { { QStringLiteral("count"), QString::number(added) }, { QStringLiteral("name"), target.name } });
+    MessageBar::show(context, text);
+}
+
+QCoro::Task<std::optional<QString>> askPlaylistName(QWidget* context, QString initial)
+{
+    const bool rename = !initial.isEmpty();
+    auto* dialog = new LibraryDialog(L::of(context, rename ? QStringLiteral("rename") : QStringLiteral("new_playlist")));
+    dialog->setObjectName(QStringLiteral("playlistNameDialog"));
+    QLineEdit* field = LibraryParts::field(initial, L::of(context, QStringLiteral("playlist_name_hint")), dialog);
+    field->setObjectName(QStringLiteral("playlistName"));
+    dialog->body()->addWidget(field);
+    QPushButton* cancel = dialog->addButton(L::of(context, QStringLiteral("cancel")));
+    QPushButton* ok = dialog->addButton(L::of(context, rename ? QStringLiteral("save") : QStringLiteral("create")), false,
+        LibraryParts::accent(context));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { Overlays::close(dialog); });
+    const auto accept = [dialog, field] { Overlays::close(dialog, field->text()); };
+    QObject::connect(ok, &QPushButton::clicked, dialog, accept);
+    QObject::connect(field, &QLineEdit::returnPressed, dialog, accept);
+    Completion closed = Overlays::dialog(context, dialog);
+    field->setFocus();
+    const QVariant answer = co_await closed;
+    if (Overlays::dismissed(answer))
+        co_return std::nullopt;
+    co_return answer.toString();
+}

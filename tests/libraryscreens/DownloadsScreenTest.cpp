@@ -1,0 +1,273 @@
+#include <QKeyEvent>
+#include <QLabel>
+
+#include "LibraryUiFixture.h"
+#include "screens/library/DownloadsScreen.h"
+#include "services/library/DownloadService.h"
+#include "services/store/PrefKeys.h"
+#include "widgets/kit/IconButton.h"
+#include "widgets/library/LocalSongTile.h"
+#include "widgets/library/RecyclingList.h"
+
+struct DownloadsScreenAccess {
+    static void setSort(DownloadsScreen& s, LibrarySort sort) { s.setSort(sort); }
+    static void setView(DownloadsScreen& s, DownloadsScreen::View view) { s.setView(view); }
+    static void setQuery(DownloadsScreen& s, const QString& q) { s.setQuery(q); }
+    static void selectAll(DownloadsScreen& s) { s.selectAllVisible(); }
+    static QCoro::Task<> importSongs(DownloadsScreen& s) { return s.importSongs(); }
+    static QCoro::Task<> scan(DownloadsScreen& s) { return s.scan(); }
+    static QCoro::Task<> deleteSelected(DownloadsScreen& s) { return s.deleteSelected(); }
+};
+
+namespace {
+
+using namespace tavix::test;
+using Access = DownloadsScreenAccess;
+
+class DownloadsScreenTest : public LibraryUiTest {
+protected:
+    DownloadsScreen* open(bool visible = true)
+    {
+        page = std::make_unique<DownloadsScreen>(settings, &downloads, player.get(), nullptr, visible, window.get());
+        page->resize(window->size());
+        page->show();
+        EXPECT_TRUE(spinUntil([&] { return !page->loading() && !page->scanning(); }));
+        return page.get();
+    }
+    LocalSongTile* row(int index) const
+    {
+        return qobject_cast<LocalSongTile*>(page->findChild<RecyclingList*>("songList")->rowAt(index));
+    }
+    QString selectionTitle() const { return page->findChild<QLabel*>("selectionTitle")->text(); }
+    IconButton* bar(const char* name) const { return page->findChild<IconButton*>(name); }
+    QStringList visibleIds() const
+    {
+        QStringList ids;
+        for (const LocalSong& s : page->visibleSongs())
+            ids.append(s.id);
+        return ids;
+    }
+    // Answers the open confirmation with the button of that text.
+    void answer(const QString& button)
+    {
+        ASSERT_TRUE(waitOverlay(1));
+        click(buttonWithText(overlay(), button));
+    }
+    void TearDown() override
+    {
+        page.reset();
+        LibraryUiTest::TearDown();
+    }
+
+    DownloadService downloads;
+    std::unique_ptr<DownloadsScreen> page;
+};
+
+TEST_F(DownloadsScreenTest, ScansTheFolderAtStartAndShowsTheLibrary)
+{
+    put(inMusic("Queen - Live.mp3"));
+    put(inMusic("Other.flac"));
+    open();
+    EXPECT_EQ(page->songs().size(), 2);
+    EXPECT_EQ(message(), "2 songs added");
+    EXPECT_EQ(page->findChild<QLabel*>("visibleCount")->text(), "2 songs");
+    EXPECT_TRUE(bar("sort")->isVisibleTo(page.get()));
+}
+
+TEST_F(DownloadsScreenTest, AnEmptyLibraryOffersTheImport)
+{
+    open();
+    EXPECT_TRUE(page->songs().isEmpty());
+    EXPECT_FALSE(bar("sort")->isVisibleTo(page.get()));
+    EXPECT_FALSE(bar("select")->isVisibleTo(page.get()));
+    EXPECT_TRUE(bar("scan")->isVisibleTo(page.get()));
+    EXPECT_NE(page->findChild<QPushButton*>("addSong"), nullptr);
+}
+
+TEST_F(DownloadsScreenTest, SelectionMode)
+{
+    song("local_a", "Alpha", "X", "");
+    song("local_b", "Bravo", "Y", "");
+    song("local_c", "Charlie", "Z", "");
+    open();
+    ASSERT_NE(row(0), nullptr);
+    row(0)->longPress();
+    ASSERT_TRUE(page->selection().has_value());
+    EXPECT_EQ(*page->selection(), QSet<QString> { visibleIds().first() });
+    EXPECT_EQ(selectionTitle(), "1 selected");
+    EXPECT_FALSE(row(0)->heartButton()->isVisible());
+    // Deselecting the only one keeps selection mode with nothing selected.
+    row(0)->tap();
+    ASSERT_TRUE(page->selection().has_value());
+    EXPECT_TRUE(page->selection()->isEmpty());
+    EXPECT_EQ(selectionTitle(), "0 selected");
+    EXPECT_FALSE(bar("addSelected")->isEnabled());
+    EXPECT_FALSE(bar("deleteSelected")->isEnabled());
+
+    Access::selectAll(*page);
+    EXPECT_EQ(page->selection()->size(), 3);
+    EXPECT_EQ(bar("selectAll")->iconName(), "deselect");
+    Access::selectAll(*page);
+    EXPECT_TRUE(page->selection()->isEmpty());
+
+    // Select all under a search takes exactly the visible songs.
+    row(0)->tap();
+    Access::setQuery(*page, "bravo");
+    Access::selectAll(*page);
+    EXPECT_EQ(*page->selection(), QSet<QString> { "local_b" });
+
+    // Escape leaves selection mode before anything else.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(page.get(), &escape);
+    EXPECT_FALSE(page->selection().has_value());
+    EXPECT_FALSE(page->handleBack());
+
+    // Choosing a group view ends selection mode.
+    bar("select")->click();
+    EXPECT_TRUE(page->selection().has_value());
+    Access::setView(*page, DownloadsScreen::View::artists);
+    EXPECT_FALSE(page->selection().has_value());
+}
+
+TEST_F(DownloadsScreenTest, AReloadDropsSelectedSongsThatWent)
+{
+    song("local_a", "A");
+    song("local_b", "B");
+    open();
+    Access::selectAll(*page);
+    settings.removeLocalSong("local_b");
+    page->refreshLibrary();
+    EXPECT_EQ(*page->selection(), QSet<QString> { "local_a" });
+}
+
+TEST_F(DownloadsScreenTest, ImportMessages)
+{
+    open();
+    const QString mp3 = put(homeFile("Picked/New.mp3"), "mp3");
+    const QString text = put(homeFile("Picked/notes.txt"), "text");
+    std::optional<QList<QUrl>> picked = QList<QUrl> { QUrl::fromLocalFile(mp3), QUrl::fromLocalFile(text) };
+    DownloadService::setFilePicker([&](const QStringList&) -> QCoro::Task<std::optional<QList<QUrl>>> { co_return picked; });
+    await(Access::importSongs(*page));
+    EXPECT_EQ(message(),
+        "1 songs added\n1 file(s) could not be added: the format is not supported or the app is not allowed to read them.");
+    EXPECT_EQ(page->songs().size(), 1);
+    EXPECT_FALSE(page->importing());
+
+    // A cancelled pick shows nothing.
+    MessageBar::show(window.get(), "marker");
+    picked.reset();
+    await(Access::importSongs(*page));
+    EXPECT_EQ(message(), "marker");
+}
+
+TEST_F(DownloadsScreenTest, DeletesOneSongAfterConfirmation)
+{
+    const LocalSong a = song("local_a", "A");
+    song("local_b", "B");
+    open();
+    LocalSongTile::Fields fields = row(0)->fields();
+    const QString id = fields.song.id;
+    fields.onDelete();
+    answer("Cancel");
+    ASSERT_TRUE(waitOverlay(0));
+    EXPECT_EQ(page->songs().size(), 2);
+
+    row(0)->fields().onDelete();
+    ASSERT_TRUE(waitOverlay(1));
+    EXPECT_NE(buttonWithText(overlay(), "Delete"), nullptr);
+    answer("Delete");
+    ASSERT_TRUE(spinUntil([&] { return page->songs().size() == 1; }));
+    const QString deletedPath = id == a.id ? a.path : inMusic("local_b.mp3");
+    EXPECT_FALSE(QFileInfo::exists(deletedPath));
+}
+
+TEST_F(DownloadsScreenTest, DeletesTheSelectedSongs)
+{
+    const LocalSong a = song("local_a", "A");
+    const LocalSong b = song("local_b", "B");
+    const LocalSong c = song("local_c", "C");
+    open();
+    Access::setQuery(*page, "a");
+    Access::selectAll(*page);
+    Access::setQuery(*page, "");
+    row(0)->tap();
+    ASSERT_EQ(page->selection()->size(), 2);
+    auto deleting = Access::deleteSelected(*page);
+    answer("Delete");
+    await(std::move(deleting));
+    EXPECT_EQ(message(), "2 songs deleted.");
+    EXPECT_FALSE(page->selection().has_value());
+    EXPECT_EQ(page->songs().size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(a.path));
+    EXPECT_EQ(QFileInfo::exists(b.path) + QFileInfo::exists(c.path), 1);
+}
+
+TEST_F(DownloadsScreenTest, SortIsStoredAndReadBack)
+{
+    song("local_a", "b title");
+    song("local_b", "a title");
+    settings.recordPlay("local_a");
+    PreferencesStore::shared().setInt(PrefKeys::librarySort, 7);
+    open();
+    EXPECT_EQ(page->sort(), LibrarySort::added);
+    EXPECT_EQ(visibleIds(), (QStringList { "local_b", "local_a" }));
+    Access::setSort(*page, LibrarySort::title);
+    EXPECT_EQ(visibleIds(), (QStringList { "local_b", "local_a" }));
+    Access::setSort(*page, LibrarySort::plays);
+    EXPECT_EQ(PreferencesStore::shared().getInt(PrefKeys::librarySort), qint64(4));
+    EXPECT_EQ(visibleIds(), (QStringList { "local_a", "local_b" }));
+    page.reset();
+    open();
+    EXPECT_EQ(page->sort(), LibrarySort::plays);
+}
+
+TEST_F(DownloadsScreenTest, GroupViewsFilterByNameAndTheCountFollowsTheSongs)
+{
+    song("local_a", "One", "Queen", "Live");
+    song("local_b", "Two", "Queen feat. Bowie", "Hits");
+    song("local_c", "Three", "", "Hits");
+    open();
+    Access::setView(*page, DownloadsScreen::View::artists);
+    QStringList names;
+    for (const SongGroup& g : page->visibleGroups())
+        names.append(g.name);
+    EXPECT_EQ(names, (QStringList { "Bowie", "Queen", "Unknown artist" }));
+    Access::setQuery(*page, "quee");
+    EXPECT_EQ(page->visibleGroups().size(), 1);
+    EXPECT_EQ(page->findChild<QLabel*>("visibleCount")->text(), "2 songs");
+    Access::setView(*page, DownloadsScreen::View::albums);
+    Access::setQuery(*page, "hits queen");
+    ASSERT_EQ(page->visibleGroups().size(), 1);
+    EXPECT_EQ(page->visibleGroups().first().subtitle, "Queen feat. Bowie");
+    Access::setQuery(*page, "nothing");
+    EXPECT_TRUE(page->visibleGroups().isEmpty());
+    EXPECT_TRUE(page->findChild<QLabel*>("noMatch")->isVisibleTo(page.get()));
+}
+
+TEST_F(DownloadsScreenTest, BecomingVisibleScansThenLoads)
+{
+    open(false);
+    EXPECT_TRUE(page->songs().isEmpty());
+    put(inMusic("Later.mp3"));
+    DownloadService::resetProcessState(); // past the sync window of the start-up scan
+    page->setTabVisible(true);
+    ASSERT_TRUE(spinUntil([&] { return page->songs().size() == 1; }));
+    EXPECT_TRUE(page->isPolling());
+}
+
+TEST_F(DownloadsScreenTest, ATapPlaysTheVisibleSongsFromThatRow)
+{
+    startPlayer();
+    const LocalSong a { "local_a", "A", "X", "", tone("a.wav") };
+    const LocalSong b { "local_b", "B", "X", "", tone("b.wav") };
+    settings.saveLocalSongs({ a, b });
+    open();
+    row(1)->tap(); // under "added" the first stored song is the last row
+    ASSERT_TRUE(spinUntil([&] { return player->currentSong() && player->currentSong()->id == "local_a"; }));
+    EXPECT_EQ(player->queue().size(), 2);
+    ASSERT_TRUE(spinUntil([&] { return player->playing(); }));
+    ASSERT_TRUE(spinUntil([&] { return row(1)->fields().playing; }));
+    EXPECT_FALSE(row(0)->fields().playing);
+}
+
+} // namespace

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+#include <memory>
+
+#include "services/engine/AudioEngine.h"
+#include "services/media/CoverArt.h"
+#include "services/playback/PlayerService.h"
+#include "services/playback/SongAudioHandler.h"
+#include "support/Await.h"
+#include "support/AudioFiles.h"
+#include "support/MusicFolderFixture.h"
+#include "widgets/common/FileDialogs.h"
+#include "widgets/kit/MessageBar.h"
+#include "widgets/kit/Overlays.h"
+#include "widgets/library/LibraryRefreshState.h"
+
+namespace tavix::test {
+
+// A shown window over a temporary home with a music folder; a real player over libmpv's null
+// output on demand; file dialogs answered by the test.
+class LibraryUiTest : public MusicFolderTest {
+protected:
+    void SetUp() override
+    {
+        MusicFolderTest::SetUp();
+        CoverArt::reset();
+        LibraryRefreshState::setPollPeriod(std::chrono::hours(1));
+        window = std::make_unique<QWidget>();
+        window->resize(900, 700);
+        window->show();
+    }
+    void TearDown() override
+    {
+        FileDialogs::setImagePicker({});
+        FileDialogs::setSavePicker({});
+        window.reset();
+        if (player)
+            player->dispose();
+        player.reset();
+        handler.reset();
+        LibraryRefreshState::setPollPeriod(LibraryRefreshState::defaultPollPeriod);
+        CoverArt::reset();
+        MusicFolderTest::TearDown();
+    }
+
+    void startPlayer()
+    {
+        qputenv("TAVIX_AUDIO_OUTPUT", "null");
+        AudioEngine::initialize();
+        handler = std::make_unique<SongAudioHandler>();
+        player = std::make_unique<PlayerService>(handler.get());
+    }
+
+    // A song recorded in the library, its file a few bytes in the music folder.
+    LocalSong song(const QString& id, const QString& title, const QString& artist = QStringLiteral("Artist"),
+        const QString& album = QStringLiteral("Album"))
+    {
+        const LocalSong s { id, title, artist, album, put(inMusic(id + QStringLiteral(".mp3"))) };
+        settings.addLocalSong(s);
+        return s;
+    }
+    // A real audio file in the music folder (for playback).
+    QString tone(const QString& name)
+    {
+        const QString path = inMusic(name);
+        QDir().mkpath(music);
+        EXPECT_TRUE(AudioFiles::writeTone(path, 1.0));
+        return path;
+    }
+
+    QWidget* overlay() const { return Overlays::topContent(window.get()); }
+    bool waitOverlay(int count) const
+    {
+        return spinUntil([&] { return Overlays::count(window.get()) == count; });
+    }
+    QString message() const
+    {
+        MessageBar* bar = MessageBar::current(window.get());
+        return bar ? bar->text() : QString();
+    }
+    // The button with that text inside `root`.
+    static QAbstractButton* buttonWithText(QWidget* root, const QString& text)
+    {
+        for (QAbstractButton* b : root->findChildren<QAbstractButton*>()) {
+            if (b->text() == text)
+                return b;
+        }
+        return nullptr;
+    }
+    static void click(QAbstractButton* button)
+    {
+        ASSERT_NE(button, nullptr);
+        button->click();
+    }
+    static void answerImage(std::optional<QString> path)
+    {
+        FileDialogs::setImagePicker([path](QWidget*) -> QCoro::Task<std::optional<QString>> { co_return path; });
+    }
+    static void answerSave(std::optional<QString> path, QString* suggested = nullptr)
+    {
+        FileDialogs::setSavePicker([path, suggested](QWidget*, QString, QString name) -> QCoro::Task<std::optional<QString>> {
+            if (suggested)
+                *suggested = name;
+            co_return path;
+        });
+    }
+    QString png(const QString& name, unsigned rgb = 0x00ff00) const
+    {
+        const QString path = homeFile(name);
+        put(path, AudioFiles::png(8, rgb));
+        return path;
+    }
+
+    std::unique_ptr<QWidget> window;
+    std::unique_ptr<SongAudioHandler> handler;
+    std::unique_ptr<PlayerService> player;
+};
+
+} // namespace tavix::test

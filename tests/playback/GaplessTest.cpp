@@ -1,0 +1,204 @@
+#include <QDataStream>
+#include <QFile>
+#include <QProcess>
+#include <chrono>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <vector>
+
+#include "services/engine/AudioEngine.h"
+#include "services/engine/AudioPlayer.h"
+#include "services/playback/SongAudioHandler.h"
+#include "support/Await.h"
+#include "support/TempHome.h"
+
+using namespace std::chrono_literals;
+using tavix::test::await;
+using tavix::test::spinUntil;
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr double kAmplitude = 8000;
+constexpr double kFrequency = 441.7; // no whole number of samples per period
+constexpr int kTolerance = 2;        // rounding on the way through the sound server
+
+qint16 sineAt(int k)
+{
+    return qint16(std::lround(kAmplitude * std::sin(2 * M_PI * kFrequency * k / kRate)));
+}
+
+// Samples [first, first + count) of the one sine wave, as a mono 16-bit file encoded by ffmpeg
+// (lossless, so every sample arrives as written).
+void writePart(const QString& path, int first, int count)
+{
+    const QString wav = path + QStringLiteral(".wav");
+    {
+        QFile file(wav);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QDataStream out(&file);
+        out.setByteOrder(QDataStream::LittleEndian);
+        out.writeRawData("RIFF", 4);
+        out << quint32(36 + count * 2);
+        out.writeRawData("WAVEfmt ", 8);
+        out << quint32(16) << quint16(1) << quint16(1) << quint32(kRate) << quint32(kRate * 2) << quint16(2) << quint16(16);
+        out.writeRawData("data", 4);
+        out << quint32(count * 2);
+        for (int k = first; k < first + count; ++k)
+            out << sineAt(k);
+    }
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), { "-loglevel", "error", "-y", "-i", wav, path });
+    ASSERT_TRUE(ffmpeg.waitForFinished(30000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+}
+
+Song fileSong(const QString& id, const QString& path)
+{
+    Song s;
+    s.id = id;
+    s.title = id;
+    s.streamUrl = path;
+    return s;
+}
+
+// Records the null sink's monitor (mono, 16-bit, 44.1 kHz) while it lives.
+class SinkRecorder {
+public:
+    bool start()
+    {
+        m_parec.start(QStringLiteral("parec"), { "--device=" + qEnvironmentVariable("TAVIX_PULSE_SINK") + ".monitor",
+                                                    "--format=s16le", "--rate=44100", "--channels=1", "--raw",
+                                                    "--latency-msec=20" });
+        // The sink always runs, so its monitor delivers (silent) samples from the start.
+        return m_parec.waitForStarted(5000) && spinUntil([&] { return m_parec.bytesAvailable() > 0; }, 5000);
+    }
+    std::vector<qint16> stop()
+    {
+        m_parec.terminate();
+        m_parec.waitForFinished(5000);
+        const QByteArray bytes = m_parec.readAllStandardOutput();
+        std::vector<qint16> samples(size_t(bytes.size() / 2));
+        std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
+        return samples;
+    }
+
+private:
+    QProcess m_parec;
+};
+
+// Where sample 0 of the sine lies in the recording, found from a stretch well inside the first
+// file (the very first milliseconds may be lost while the stream starts).
+std::optional<size_t> sineStart(const std::vector<qint16>& r, int searchUpTo)
+{
+    size_t sounding = 0;
+    while (sounding < r.size() && std::abs(r[sounding]) < 200)
+        ++sounding;
+    const size_t probe = sounding + kRate / 10;
+    constexpr int window = 400;
+    if (probe + window >= r.size())
+        return std::nullopt;
+    for (int k = 0; k < searchUpTo; ++k) {
+        int j = 0;
+        while (j < window && std::abs(r[probe + size_t(j)] - sineAt(k + j)) <= kTolerance)
+            ++j;
+        if (j == window && probe >= size_t(k))
+            return probe - size_t(k);
+    }
+    return std::nullopt;
+}
+
+// The longest run of silent samples in [from, to).
+int longestSilence(const std::vector<qint16>& r, size_t from, size_t to)
+{
+    int longest = 0;
+    int run = 0;
+    for (size_t i = from; i < std::min(to, r.size()); ++i) {
+        run = std::abs(r[i]) <= 1 ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+} // namespace
+
+class GaplessTest : public tavix::test::TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        ASSERT_FALSE(qEnvironmentVariable("TAVIX_PULSE_SINK").isEmpty())
+            << "no sound server: run the tests through scripts/test, which starts one";
+        qputenv("TAVIX_AUDIO_OUTPUT", "pulse");
+        AudioEngine::initialize();
+        first = homeFile("first.flac");
+        second = homeFile("second.flac");
+        writePart(first, 0, firstCount);
+        writePart(second, firstCount, secondCount);
+    }
+    void TearDown() override
+    {
+        qunsetenv("TAVIX_AUDIO_OUTPUT");
+        TempHomeTest::TearDown();
+    }
+
+    // Plays both files as one queue with the given crossfade and records the sink meanwhile.
+    std::vector<qint16> playBoth(std::chrono::milliseconds crossfade)
+    {
+        SinkRecorder recorder;
+        EXPECT_TRUE(recorder.start());
+        SongAudioHandler handler;
+        handler.setCrossfade(crossfade);
+        await(handler.setRepeat(PlayRepeat::off));
+        await(handler.load({ fileSong("first", first), fileSong("second", second) }, 0));
+        EXPECT_FALSE(handler.error().has_value()) << handler.error().value_or("").toStdString();
+        EXPECT_TRUE(spinUntil([&] { return handler.currentIndex() == 1; }, 10000));
+        // The end of the last entry pauses at the start of the first.
+        EXPECT_TRUE(spinUntil([&] { return !handler.player()->playing(); }, 10000));
+        spinUntil([] { return false; }, 300); // what is still in the server's buffers
+        await(handler.dispose());
+        return recorder.stop();
+    }
+
+    static constexpr int firstCount = kRate * 3 / 2; // 1.5 s
+    static constexpr int secondCount = kRate * 13 / 10;
+    QString first, second;
+};
+
+// Every sample of both files arrives once, in order, with nothing between them. (The last
+// moments of the queue are not checked: the player stops the output when the queue ends.)
+TEST_F(GaplessTest, TheSecondFileContinuesTheFirstSampleForSample)
+{
+    const std::vector<qint16> r = playBoth(0ms);
+    const std::optional<size_t> start = sineStart(r, firstCount / 2);
+    ASSERT_TRUE(start.has_value()) << "the sine was not found in " << r.size() << " recorded samples";
+    const size_t from = *start + kRate / 10 + 400;
+    for (int k = int(from - *start); k < firstCount + secondCount - kRate / 2; ++k) {
+        ASSERT_LT(*start + size_t(k), r.size()) << "the recording ends at sample " << k;
+        ASSERT_LE(std::abs(r[*start + size_t(k)] - sineAt(k)), kTolerance)
+            << "sample " << k << " (the boundary is at " << firstCount << "): heard " << r[*start + size_t(k)]
+            << ", written " << sineAt(k);
+    }
+}
+
+// With a crossfade the level ramps down to the boundary and up again after it. The sound comes
+// back well within the ramp (the level is zero only at the boundary itself) and the second file
+// is heard at full level afterwards.
+TEST_F(GaplessTest, CrossfadeLeavesNoSilenceAtTheBoundary)
+{
+    const std::chrono::milliseconds fade = 600ms;
+    const std::vector<qint16> r = playBoth(fade);
+    size_t start = 0;
+    while (start < r.size() && r[start] == 0)
+        ++start;
+    ASSERT_LT(start, r.size()) << "nothing was heard";
+    const size_t boundary = start + firstCount;
+    ASSERT_LT(boundary + secondCount / 2, r.size());
+    const int fadeSamples = int(kRate * fade.count() / 1000);
+    EXPECT_LT(longestSilence(r, boundary - kRate / 2, boundary + kRate / 2), fadeSamples / 2)
+        << "the boundary is silent for half the ramp or longer";
+    int loudest = 0;
+    for (size_t i = boundary + size_t(fadeSamples) + kRate / 10; i < boundary + size_t(secondCount) - kRate / 2; ++i)
+        loudest = std::max(loudest, std::abs(int(r[i])));
+    EXPECT_GE(loudest, int(kAmplitude) - kTolerance) << "the second file is not heard at full level after its ramp";
+}
