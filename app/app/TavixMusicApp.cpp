@@ -1,10 +1,297 @@
 #include "app/TavixMusicApp.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLibraryInfo>
+#include <QTranslator>
+#include <QVBoxLayout>
+
+#include "app/BackdropHost.h"
+#include "app/NavigationShell.h"
+#include "app/PlayerErrorAlerter.h"
+#include "app/RootKeyFilter.h"
+#include "app/RootTheme.h"
+#include "services/accounts/AccountService.h"
+#include "app/standins/LibrarySyncService.h"
+#include "app/standins/PlayerBars.h"
+#include "app/standins/PlayerScreen.h"
+#include "services/desktop/DesktopIntegration.h"
+#include "services/library/DownloadService.h"
+#include "services/locale/L.h"
+#include "services/locale/LocaleController.h"
+#include "services/locale/LocaleScope.h"
+#include "services/playback/AlarmService.h"
+#include "services/playback/PlayerService.h"
+#include "services/store/PrefKeys.h"
+#include "services/store/ProfileService.h"
+#include "services/theme/AppThemeScope.h"
+#include "services/theme/ThemeController.h"
+#include "widgets/kit/AnimationGate.h"
+#include "widgets/kit/OptionalText.h"
+#include "widgets/kit/PageStack.h"
+#include "widgets/kit/TextController.h"
+#include "widgets/shell/FadeThroughTransition.h"
+#include "widgets/shell/NavStyle.h"
+#include "widgets/shell/PushedPageBar.h"
+#include "widgets/shell/WindowEdgeResizers.h"
+#include "widgets/shell/WindowResizeGrip.h"
+#include "widgets/shell/WindowTitleBar.h"
+
 TavixMusicApp::TavixMusicApp(ThemeController* theme, SongAudioHandler* handler, EqualizerService* equalizer,
     QWidget* parent)
-    : QWidget(parent), m_theme(theme), m_handler(handler), m_equalizer(equalizer)
+    : QWidget(parent)
+    , m_theme(theme)
+    , m_handler(handler)
+    , m_equalizer(equalizer)
+    , m_downloads(std::make_unique<DownloadService>())
+    , m_profiles(std::make_unique<ProfileService>())
+    , m_accounts(std::make_unique<AccountService>())
+    , m_locale(std::make_unique<LocaleController>())
 {
     setObjectName(QStringLiteral("tavixApp"));
+    m_searchController = new TextController(this);
+    m_settingsSection = new OptionalText(this);
+
+    // Application-wide scopes: sheets, dialogs and messages open over the host's window, which
+    // lies above the root view.
+    m_themeScope = new AppThemeScope(m_theme, nullptr);
+    m_localeScope = new LocaleScope(m_locale.get(), nullptr);
+    connect(m_themeScope, &AppThemeScope::changed, this, &TavixMusicApp::applyTheme);
+    connect(m_localeScope, &LocaleScope::changed, this, &TavixMusicApp::applyLanguage);
+    buildFrame();
+    applyTheme();
 }
 
-TavixMusicApp::~TavixMusicApp() = default;
+TavixMusicApp::~TavixMusicApp()
+{
+    // The palette goes first: its opener resumes while this object is still whole.
+    if (m_paletteContent)
+        delete m_paletteContent->parentWidget();
+    release();
+    delete m_localeScope;
+    delete m_themeScope;
+}
+
+void TavixMusicApp::buildFrame()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // The window content: backdrop, then title bar over the page stack, then the resize zones
+    // and the grip on top.
+    m_windowContent = new QWidget(this);
+    m_windowContent->setObjectName(QStringLiteral("windowContent"));
+    auto* contentLayout = new QVBoxLayout(m_windowContent);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    m_backdrop = new BackdropHost(m_windowContent);
+    contentLayout->addWidget(m_backdrop);
+    auto* frame = new QWidget;
+    frame->setObjectName(QStringLiteral("windowFrame"));
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new WindowTitleBar(frame));
+
+    m_pageStack = new PageStack;
+    m_pageStack->setObjectName(QStringLiteral("rootPageStack"));
+    m_pageStack->setTransition(std::make_shared<FadeThroughTransition>());
+    m_pageStack->setDecorator([](QWidget* page, const QString& name) { return PushedPageBar::decorate(page, name); });
+    m_alerter = new PlayerErrorAlerter(m_pageStack, frame);
+    column->addWidget(m_alerter, 1);
+    m_backdrop->setContent(frame);
+
+    new WindowEdgeResizers(m_windowContent);
+    new WindowResizeGrip(m_windowContent);
+    layout->addWidget(m_windowContent);
+
+    m_shell = new NavigationShell(this);
+    m_pageStack->setFirst(m_shell, QStringLiteral("shell"));
+}
+
+void TavixMusicApp::applyTheme()
+{
+    RootTheme::apply(this, m_theme);
+    // Overlays live in the host's window around the root view.
+    if (QWidget* host = window(); host != this && m_firstShown)
+        RootTheme::apply(host, m_theme);
+    if (m_shell)
+        m_shell->applyTheme();
+}
+
+QMap<QString, QString> TavixMusicApp::trayLabels() const
+{
+    const QString code = m_locale->code();
+    return {
+        {QStringLiteral("show"), L::byCode(code, QStringLiteral("tray_show"))},
+        {QStringLiteral("prev"), L::byCode(code, QStringLiteral("previous"))},
+        {QStringLiteral("play"), L::byCode(code, QStringLiteral("media_play"))},
+        {QStringLiteral("pause"), L::byCode(code, QStringLiteral("media_pause"))},
+        {QStringLiteral("next"), L::byCode(code, QStringLiteral("next"))},
+        {QStringLiteral("quit"), L::byCode(code, QStringLiteral("tray_quit"))},
+    };
+}
+
+void TavixMusicApp::applyLanguage()
+{
+    // Qt's own texts (standard buttons, text-field menus) follow the language.
+    if (!m_qtTranslator) {
+        m_qtTranslator = new QTranslator(this);
+    } else {
+        QCoreApplication::removeTranslator(m_qtTranslator);
+    }
+    if (m_qtTranslator->load(QStringLiteral("qtbase_") + m_locale->code(),
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(m_qtTranslator);
+    if (m_desktop)
+        m_desktop->setLabels(trayLabels());
+    if (m_shell)
+        m_shell->applyLanguage();
+}
+
+void TavixMusicApp::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange && m_windowContent) {
+        // The chrome is always laid out left to right.
+        if (auto* bar = m_windowContent->findChild<WindowTitleBar*>())
+            bar->setLayoutDirection(Qt::LeftToRight);
+    }
+}
+
+LibrarySyncService* TavixMusicApp::sync()
+{
+    if (!m_sync)
+        m_sync = new LibrarySyncService(*m_accounts, SettingsService(), this);
+    return m_sync;
+}
+
+void TavixMusicApp::setCurrentTab(int index)
+{
+    if (index < 0 || index >= tabCount || index == m_currentTab)
+        return;
+    m_currentTab = index;
+    emit currentTabChanged(index);
+}
+
+void TavixMusicApp::goToTab(int index)
+{
+    if (m_pageStack)
+        m_pageStack->popToFirst();
+    setCurrentTab(index);
+}
+
+std::optional<QList<int>> TavixMusicApp::parseNavOrder(const QStringList& stored)
+{
+    QList<int> order;
+    for (const QString& text : stored) {
+        bool ok = false;
+        const int value = text.toInt(&ok, 10);
+        if (ok)
+            order.append(value);
+    }
+    if (order.size() != tabCount)
+        return std::nullopt;
+    for (int i = 0; i < tabCount; ++i) {
+        if (order[i] < 0 || order[i] >= tabCount || order.indexOf(order[i]) != i)
+            return std::nullopt;
+    }
+    return order;
+}
+
+void TavixMusicApp::loadNavOrder()
+{
+    try {
+        const auto stored = PreferencesStore::shared().getStringList(PrefKeys::navOrder);
+        const auto order = parseNavOrder(stored.value_or(QStringList()));
+        if (order && *order != m_navOrder) {
+            m_navOrder = *order;
+            emit navOrderChanged();
+        }
+    } catch (...) {
+        // A broken store leaves the default order.
+    }
+}
+
+void TavixMusicApp::reorderNav(int from, int to)
+{
+    if (from < 0 || from >= m_navOrder.size() || to < 0 || to >= m_navOrder.size())
+        return;
+    QList<int> order = m_navOrder;
+    order.insert(to, order.takeAt(from));
+    m_navOrder = order;
+    emit navOrderChanged();
+    QStringList texts;
+    for (int tab : order)
+        texts << QString::number(tab);
+    try {
+        PreferencesStore::shared().setStringList(PrefKeys::navOrder, texts);
+    } catch (...) {
+        // The new order holds for this run.
+    }
+}
+
+void TavixMusicApp::openPlayer(bool lyrics)
+{
+    if (!m_player || !m_player->currentSong() || !m_pageStack)
+        return;
+    m_pageStack->push(QStringLiteral("player"), new PlayerScreen(m_player, &m_settings, m_equalizer, lyrics));
+}
+
+QWidget* TavixMusicApp::barForPushedPage(QWidget* context)
+{
+    // The window's width decides, not the page's.
+    Q_UNUSED(context);
+    const QWidget* window = this->window();
+    if (window && window->width() >= NavStyle::wideFrom) {
+        return new PlayerBar(
+            m_player, m_equalizer, &m_settings, [this](bool lyrics) { openPlayer(lyrics); },
+            [this] {
+                if (m_desktop) {
+                    auto mini = m_desktop->setMiniMode(true);
+                }
+            });
+    }
+    return new NowPlayingBar(m_player, [this] { openPlayer(false); });
+}
+
+void TavixMusicApp::applyMiniMode()
+{
+    const bool mini = m_desktop && m_desktop->miniMode();
+    const bool hidden = m_desktop && m_desktop->windowHidden();
+    AnimationGate::setStopped(m_windowContent, mini || hidden);
+    if (mini && !m_miniPlayer) {
+        m_miniPlayer = new MiniPlayerView(m_player, m_desktop, this);
+        layout()->addWidget(m_miniPlayer);
+    }
+    // The content keeps its tab, scroll positions and pushed pages while it is hidden.
+    m_windowContent->setVisible(!mini);
+    if (m_miniPlayer)
+        m_miniPlayer->setVisible(mini);
+}
+
+void TavixMusicApp::release()
+{
+    if (m_released)
+        return;
+    m_released = true;
+    if (!m_firstShown)
+        return;
+    PushedPageBar::clearHook();
+    if (m_alarm)
+        m_alarm->dispose();
+    if (m_settingsSection)
+        m_settingsSection->clear();
+    if (m_keys) {
+        qApp->removeEventFilter(m_keys);
+        delete m_keys.data();
+    }
+    disconnect(m_accounts.get(), nullptr, this, nullptr);
+    if (m_desktop)
+        m_desktop->dispose();
+    sync()->dispose();
+    if (m_player)
+        m_player->dispose();
+    if (m_searchController)
+        m_searchController->clear();
+}

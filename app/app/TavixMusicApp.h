@@ -1,16 +1,52 @@
 #pragma once
 
+#include <QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QString>
 #include <QWidget>
+#include <memory>
+#include <optional>
 
+#include "app/AccountRule.h"
+#include "services/store/SettingsService.h"
+#include "widgets/shell/CommandEntry.h"
+
+class AccountService;
+class AlarmService;
+class AppThemeScope;
+class BackdropHost;
+class PlayerErrorAlerter;
+class DesktopIntegration;
+class DownloadService;
 class EqualizerService;
+class LibrarySyncService;
+class LocaleController;
+class LocaleScope;
+class NavigationShell;
+class OptionalText;
+class PageStack;
+class PlayerService;
+class ProfileService;
+class QKeyEvent;
+class QTranslator;
+class RootKeyFilter;
 class SongAudioHandler;
+class SongGroup;
+class TextController;
 class ThemeController;
 
-// The root view: owns the long-lived services, hands them down to the screens and draws the
-// application frame around the page stack.
+// The root view: creates the long-lived services, wires them together, hands them down to the
+// screens by constructor and releases them when it goes. It draws the application frame: the
+// theme and language scopes, the title bar and resize zones, the backdrop, the page stack with
+// the navigation shell as its first page, and the playback-error alert.
 class TavixMusicApp : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int firstRunDelayMs = 1200;
+    static constexpr int updateCheckDelayMs = 4000;
+    static constexpr int tabCount = 5;
+
     TavixMusicApp(ThemeController* theme, SongAudioHandler* handler, EqualizerService* equalizer,
         QWidget* parent = nullptr);
     ~TavixMusicApp() override;
@@ -18,9 +54,98 @@ public:
     ThemeController* theme() const { return m_theme; }
     SongAudioHandler* handler() const { return m_handler; }
     EqualizerService* equalizer() const { return m_equalizer; }
+    SettingsService* settings() { return &m_settings; }
+    DownloadService* downloads() const { return m_downloads.get(); }
+    ProfileService* profiles() const { return m_profiles.get(); }
+    AccountService* accounts() const { return m_accounts.get(); }
+    LocaleController* locale() const { return m_locale.get(); }
+    PlayerService* player() const { return m_player; }
+    AlarmService* alarm() const { return m_alarm; }
+    DesktopIntegration* desktop() const { return m_desktop; }
+    LibrarySyncService* sync();
+    PageStack* pageStack() const { return m_pageStack; }
+    TextController* searchController() const { return m_searchController; }
+    OptionalText* settingsSection() const { return m_settingsSection; }
+    NavigationShell* shell() const { return m_shell; }
+    BackdropHost* backdrop() const { return m_backdrop; }
+    QWidget* windowContent() const { return m_windowContent; }
+    QWidget* miniPlayer() const { return m_miniPlayer; }
+    bool firstShown() const { return m_firstShown; }
+
+    // Navigation (the shell shows these).
+    int currentTab() const { return m_currentTab; }
+    void setCurrentTab(int index);
+    QList<int> navOrder() const { return m_navOrder; }
+    void goToTab(int index);
+    void reorderNav(int from, int to);
+    void loadNavOrder();
+    // Parses a stored order: five different indices 0..4, texts that are not numbers dropped.
+    static std::optional<QList<int>> parseNavOrder(const QStringList& stored);
+    void openPlayer(bool lyrics = false);
+    // The bar under a pushed page, by the window's width.
+    QWidget* barForPushedPage(QWidget* context);
+
+    // Shortcuts and the palette.
+    bool onKey(QKeyEvent* event);
+    QCoro::Task<> toggleCommand();
+    QCoro::Task<CommandList> commandEntries();
+    bool paletteOpen() const { return m_paletteOpen; }
+
+    // The tray and taskbar labels in the current language.
+    QMap<QString, QString> trayLabels() const;
+
+Q_SIGNALS:
+    void currentTabChanged(int index);
+    void navOrderChanged();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void buildFrame();
+    void applyTheme();
+    void applyLanguage();
+    void onFirstShow();
+    void onAccountChanged();
+    QCoro::Task<> runFirstRunTasks();
+    void applyMiniMode();
+    void release();
+    CommandEntry songEntry(const QList<LocalSong>& songs, int index);
+    void pushGroup(const SongGroup& group, bool album);
+    void pushPlaylist(const std::optional<QString>& id, const QString& name);
+
     ThemeController* m_theme;
     SongAudioHandler* m_handler;
     EqualizerService* m_equalizer;
+
+    SettingsService m_settings;
+    std::unique_ptr<DownloadService> m_downloads;
+    std::unique_ptr<ProfileService> m_profiles;
+    std::unique_ptr<AccountService> m_accounts;
+    std::unique_ptr<LocaleController> m_locale;
+    PlayerService* m_player = nullptr;
+    AlarmService* m_alarm = nullptr;
+    DesktopIntegration* m_desktop = nullptr;
+    LibrarySyncService* m_sync = nullptr;
+    int m_currentTab = 0;
+    PageStack* m_pageStack = nullptr;
+    TextController* m_searchController = nullptr;
+    OptionalText* m_settingsSection = nullptr;
+    bool m_paletteOpen = false;
+    QList<int> m_navOrder{0, 1, 2, 3, 4};
+    AccountRule m_accountRule;
+
+    AppThemeScope* m_themeScope = nullptr;
+    LocaleScope* m_localeScope = nullptr;
+    QTranslator* m_qtTranslator = nullptr;
+    QPointer<RootKeyFilter> m_keys;
+    QWidget* m_windowContent = nullptr;
+    BackdropHost* m_backdrop = nullptr;
+    PlayerErrorAlerter* m_alerter = nullptr;
+    QWidget* m_miniPlayer = nullptr;
+    NavigationShell* m_shell = nullptr;
+    QPointer<QWidget> m_paletteContent;
+    bool m_firstShown = false;
+    bool m_released = false;
 };

@@ -47,7 +47,7 @@ protected:
     {
         QPainter p(this);
         const int side = m_cover->side();
-        const Qt::Alignment align = (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+        const Qt::Alignment align = Qt::AlignAbsolute | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
         p.setFont(Fonts::text(14, 600));
         p.setPen(Qt::white);
         p.drawText(QRect(2, side + 6, width() - 4, 20), align, p.fontMetrics().elidedText(m_name, Qt::ElideRight, width() - 4));
@@ -105,7 +105,7 @@ void ArtistGroupRow::paintEvent(QPaintEvent*)
     const int textLeft = rtl ? pad + arrow + 8 : pad + side + LibraryStyle::coverGap;
     const int textRight = rtl ? width() - pad - side - LibraryStyle::coverGap : width() - pad - arrow - 8;
     const QRect text(textLeft, 0, std::max(0, textRight - textLeft), height());
-    const Qt::Alignment align = rtl ? Qt::AlignRight : Qt::AlignLeft;
+    const Qt::Alignment align = Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft);
     p.setFont(Fonts::text(LibraryStyle::titlePx));
     p.setPen(Qt::white);
     p.drawText(QRect(text.left(), 0, text.width(), height() / 2 + 1), align | Qt::AlignBottom,

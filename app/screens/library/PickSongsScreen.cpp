@@ -71,7 +71,7 @@ protected:
         const int left = rtl ? pad + box + 12 : pad + side + 12;
         const int right = rtl ? width() - pad - side - 12 : width() - pad - box - 12;
         const int w = std::max(0, right - left);
-        const Qt::Alignment align = rtl ? Qt::AlignRight : Qt::AlignLeft;
+        const Qt::Alignment align = Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft);
         p.setFont(Fonts::text(LibraryStyle::titlePx));
         p.setPen(m_inList ? QColor::fromRgba(LibraryStyle::dimmedColor) : QColor(Qt::white));
         p.drawText(QRect(left, 0, w, height() / 2 + 1), align | Qt::AlignBottom, p.fontMetrics().elidedText(m_title, Qt::ElideRight, w));
@@ -146,18 +146,20 @@ PickSongsScreen::PickSongsScreen(SettingsService settings, QSet<QString> existin
     m_content->addWidget(m_noResults);
     pageLayout->addWidget(m_content, 1);
 
-    m_add = LibraryParts::filledButton(QString(), LibraryParts::accent(this), page);
+    // The add button slides in and out by the height of the box that holds it.
+    m_addBox = new QWidget(page);
+    m_addBox->setMaximumHeight(0);
+    auto* addBox = new QVBoxLayout(m_addBox);
+    addBox->setContentsMargins(LibraryStyle::rowPaddingH, 4, LibraryStyle::rowPaddingH, 12);
+    m_add = LibraryParts::filledButton(QString(), LibraryParts::accent(this), m_addBox);
     m_add->setObjectName(QStringLiteral("addPicked"));
-    m_add->setMaximumHeight(0);
-    auto* addBox = new QVBoxLayout;
-    addBox->setContentsMargins(LibraryStyle::rowPaddingH, 0, LibraryStyle::rowPaddingH, 12);
     addBox->addWidget(m_add);
-    pageLayout->addLayout(addBox);
+    pageLayout->addWidget(m_addBox);
     connect(m_add, &QPushButton::clicked, this, &PickSongsScreen::finish);
     m_addSlide.setDuration(LibraryStyle::pickBarMs);
     m_addSlide.setEasingCurve(QEasingCurve::OutCubic);
     connect(&m_addSlide, &QVariantAnimation::valueChanged, this,
-        [this](const QVariant& value) { m_add->setMaximumHeight(value.toInt()); });
+        [this](const QVariant& value) { m_addBox->setMaximumHeight(value.toInt()); });
     m_body->addWidget(page);
     layout->addWidget(m_body, 1);
 
@@ -248,13 +250,13 @@ void PickSongsScreen::bindRow(QWidget* row, int index)
 
 void PickSongsScreen::showAddButton(bool shown)
 {
-    const int target = shown ? addBarHeight - 12 : 0;
-    if (m_add->maximumHeight() == target && m_addSlide.state() != QAbstractAnimation::Running)
+    const int target = shown ? addBarHeight : 0;
+    if (m_addBox->maximumHeight() == target && m_addSlide.state() != QAbstractAnimation::Running)
         return;
     if (m_addSlide.state() == QAbstractAnimation::Running && m_addSlide.endValue().toInt() == target)
         return;
     m_addSlide.stop();
-    m_addSlide.setStartValue(m_add->maximumHeight());
+    m_addSlide.setStartValue(m_addBox->maximumHeight());
     m_addSlide.setEndValue(target);
     m_addSlide.start();
     Motion::track(&m_addSlide);

@@ -61,6 +61,7 @@ private:
     QStackedWidget* m_content = nullptr;
     RecyclingList* m_list = nullptr;
     QLabel* m_noResults = nullptr;
+    QWidget* m_addBox = nullptr;
     QPushButton* m_add = nullptr;
     QVariantAnimation m_addSlide;
 };

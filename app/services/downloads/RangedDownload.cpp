@@ -83,7 +83,8 @@ void RangedDownload::dropReply()
     if (m_reply) {
         QNetworkReply* reply = m_reply;
         m_reply = nullptr;
-        reply->abort();
+        if (!reply->isFinished())
+            reply->abort();
         reply->deleteLater();
     }
 }

@@ -4,3 +4,22 @@ QString SpotdlRunner::executableName(const QString& name)
 {
     return name + QStringLiteral(".exe");
 }
+
+SpotdlRunner::Platform SpotdlRunner::hostPlatform()
+{
+    return Platform::Windows;
+}
+
+std::optional<QString> SpotdlRunner::unsafeReason()
+{
+    return std::nullopt;
+}
+
+void SpotdlRunner::prepareChild(QProcess&)
+{
+}
+
+void SpotdlRunner::endChild(QProcess& process)
+{
+    process.kill();
+}

@@ -115,7 +115,7 @@ void YouTubeClient::close()
     m_closed = true;
     const QList<QPointer<QNetworkReply>> open = std::exchange(m_inFlight, {});
     for (const QPointer<QNetworkReply>& reply : open) {
-        if (reply)
+        if (reply && !reply->isFinished())
             reply->abort();
     }
 }

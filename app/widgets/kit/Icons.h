@@ -62,6 +62,7 @@ public:
     static inline const QString info = QStringLiteral("info");
     static inline const QString help = QStringLiteral("help");
     static inline const QString lightbulb = QStringLiteral("lightbulb");
+    static inline const QString bolt = QStringLiteral("bolt");
     static inline const QString bugReport = QStringLiteral("bug_report");
     static inline const QString feedback = QStringLiteral("feedback");
     static inline const QString chatBubble = QStringLiteral("chat_bubble");

@@ -1,5 +1,6 @@
 #include "widgets/library/LibraryParts.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,35 @@
 #include "widgets/kit/Overlays.h"
 #include "widgets/library/LibraryStyle.h"
 
+namespace {
+
+// A label whose text starts at the reading side of the interface, whatever the text's own
+// direction: a Latin title in the Arabic interface stands at the right like the rest.
+class LeadingLabel : public QLabel {
+public:
+    explicit LeadingLabel(QWidget* parent) : QLabel(parent) { follow(); }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutDirectionChange)
+            follow();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    // Centred labels stay centred.
+    void follow()
+    {
+        if (alignment() & (Qt::AlignHCenter | Qt::AlignJustify))
+            return;
+        const Qt::Alignment side = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+        setAlignment(Qt::AlignAbsolute | side | (alignment() & Qt::AlignVertical_Mask));
+    }
+};
+
+} // namespace
+
 namespace LibraryParts {
 
 QColor accent(const QObject* context)
@@ -24,12 +54,11 @@ QColor accent(const QObject* context)
 
 QLabel* label(const QString& text, int pixelSize, const QColor& color, int weight, QWidget* parent)
 {
-    auto* out = new QLabel(parent);
+    auto* out = new LeadingLabel(parent);
     PlainText::set(out, text);
     out->setFont(Fonts::text(pixelSize, weight));
-    QPalette palette = out->palette();
-    palette.setColor(QPalette::WindowText, color);
-    out->setPalette(palette);
+    // A style sheet rather than the palette: inside a styled scroll area the palette is ignored.
+    out->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(color.name(QColor::HexArgb)));
     return out;
 }
 

@@ -56,7 +56,7 @@ protected:
             Icons::paint(p, check, Icons::check, accent);
             area = rtl ? area.adjusted(36, 0, 0, 0) : area.adjusted(0, 0, -36, 0);
         }
-        const Qt::Alignment align = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+        const Qt::Alignment align = Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
         p.setFont(Fonts::text(15, m_icon.isEmpty() ? 400 : 600));
         const QFontMetrics titleMetrics(p.font());
         if (m_subtitle.isEmpty()) {

@@ -31,7 +31,7 @@ protected:
     {
         QPainter p(this);
         const bool rtl = layoutDirection() == Qt::RightToLeft;
-        const Qt::Alignment align = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+        const Qt::Alignment align = Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
         const int half = height() / 2;
         const bool playing = m_row->titleHighlighted();
         p.setFont(Fonts::text(LibraryStyle::titlePx, playing ? 600 : 400));

@@ -1,0 +1,213 @@
+#include "app/NavigationShell.h"
+
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include "app/TavixMusicApp.h"
+#include "app/standins/DownloaderScreen.h"
+#include "app/standins/HomeScreen.h"
+#include "app/standins/PlayerBars.h"
+#include "app/standins/SearchScreen.h"
+#include "app/standins/SettingsScreen.h"
+#include "screens/library/DownloadsScreen.h"
+#include "services/desktop/DesktopIntegration.h"
+#include "services/locale/L.h"
+#include "services/theme/ThemeController.h"
+#include "widgets/backdrop/GlassPanel.h"
+#include "widgets/kit/Icons.h"
+#include "widgets/library/LibraryRefreshState.h"
+#include "widgets/shell/NavStyle.h"
+#include "widgets/shell/SideNav.h"
+#include "widgets/shell/TabEntrance.h"
+#include "widgets/shell/TavixNavBar.h"
+
+NavigationShell::NavigationShell(TavixMusicApp* root)
+    : QWidget(nullptr), m_root(root), m_contentPanel(new GlassPanel(this)), m_tabs(new QWidget(this)),
+      m_sidePanel(new GlassPanel(this)), m_side(new SideNav(m_sidePanel)), m_bottomPanel(new GlassPanel(this)),
+      m_bottom(new TavixNavBar(root->searchController(), m_bottomPanel))
+{
+    m_contentPanel->setRadius(NavStyle::contentRadius);
+    m_contentPanel->setColor(QColor::fromRgba(NavStyle::contentFill));
+    m_sidePanel->setRadius(NavStyle::contentRadius);
+    m_bottomPanel->setRadius(NavStyle::barRadius);
+    m_bottomPanel->setBlur(NavStyle::barBlur);
+    for (GlassPanel* panel : {m_sidePanel, m_bottomPanel}) {
+        auto* fill = new QVBoxLayout(panel);
+        fill->setContentsMargins(0, 0, 0, 0);
+    }
+    m_sidePanel->layout()->addWidget(m_side);
+    m_bottomPanel->layout()->addWidget(m_bottom);
+    setObjectName(QStringLiteral("navigationShell"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    m_tabs->setObjectName(QStringLiteral("tabStack"));
+    m_side->onSelect = [this](int position) {
+        const QList<int> order = m_root->navOrder();
+        if (position >= 0 && position < order.size())
+            m_root->setCurrentTab(order[position]);
+    };
+    m_side->onReorder = [this](int from, int to) { m_root->reorderNav(from, to); };
+    m_bottom->onTap = [this](int index) { m_root->setCurrentTab(index); };
+    connect(m_root, &TavixMusicApp::currentTabChanged, this, [this] { showTab(true); });
+    connect(m_root, &TavixMusicApp::navOrderChanged, this, &NavigationShell::followNavOrder);
+    applyLanguage();
+    applyTheme();
+}
+
+QList<TavixNavItem> NavigationShell::navItems() const
+{
+    auto text = [this](const char* key) { return L::of(this, QString::fromLatin1(key)); };
+    return {
+        {Icons::home, Icons::home, text("tab_home")},
+        {Icons::search, Icons::search, text("tab_search")},
+        // The downloader's label is the same in every language.
+        {Icons::download, Icons::download, QStringLiteral("Downloader")},
+        {Icons::libraryMusic, Icons::libraryMusic, text("tab_downloads")},
+        {Icons::settings, Icons::settings, text("tab_settings")},
+    };
+}
+
+void NavigationShell::attachPlayer()
+{
+    if (!m_pages.isEmpty())
+        return;
+    TavixMusicApp* r = m_root;
+    const int tab = r->currentTab();
+    m_pages = {
+        new HomeScreen(r->settings(), r->downloads(), r->player(), r->profiles(), tab == 0, m_tabs),
+        new SearchScreen(r->settings(), r->downloads(), r->player(), r->profiles(), r->searchController(), tab == 1, m_tabs),
+        new DownloaderScreen(r->downloads(), r->accounts(), r->settings(), m_tabs),
+        new DownloadsScreen(*r->settings(), r->downloads(), r->player(), r->profiles(), tab == 3, m_tabs),
+        new SettingsScreen(r->settings(), r->downloads(), r->theme(), r->profiles(), r->accounts(), r->desktop(),
+            r->player(), r->equalizer(), r->sync(), tab == 4, r->settingsSection(), m_tabs),
+    };
+    m_playerBar = new PlayerBar(
+        r->player(), r->equalizer(), r->settings(), [r](bool lyrics) { r->openPlayer(lyrics); },
+        [r] {
+            if (r->desktop()) {
+                auto mini = r->desktop()->setMiniMode(true);
+            }
+        },
+        this);
+    m_nowPlaying = new NowPlayingBar(r->player(), [r] { r->openPlayer(false); }, this);
+    followNavOrder();
+    layoutShell();
+    showTab(false);
+}
+
+void NavigationShell::applyTheme()
+{
+    const QColor accent = m_root->theme() ? m_root->theme()->accentColor() : QColor(Qt::white);
+    m_side->setAccent(accent);
+    m_bottom->setTheme(TavixNavTheme::fromAccent(accent));
+}
+
+void NavigationShell::applyLanguage()
+{
+    m_bottom->setItems(navItems());
+    followNavOrder();
+}
+
+void NavigationShell::followNavOrder()
+{
+    const QList<TavixNavItem> items = navItems();
+    const QList<int> order = m_root->navOrder();
+    QList<TavixNavItem> sideItems;
+    for (int tab : order)
+        sideItems << items.value(tab);
+    m_side->setItems(sideItems);
+    m_side->setDownloaderPosition(int(order.indexOf(2)));
+    const qsizetype selected = order.indexOf(m_root->currentTab());
+    m_side->setSelected(selected < 0 ? std::nullopt : std::optional<int>(int(selected)));
+    layoutShell();
+}
+
+void NavigationShell::showTab(bool animate)
+{
+    const int current = m_root->currentTab();
+    const qsizetype position = m_root->navOrder().indexOf(current);
+    m_side->setSelected(position < 0 ? std::nullopt : std::optional<int>(int(position)));
+    m_bottom->setSelected(current);
+    if (m_pages.isEmpty())
+        return;
+    TabEntrance::finishAll(m_tabs);
+    for (int i = 0; i < m_pages.size(); ++i) {
+        QWidget* page = m_pages[i];
+        if (!page)
+            continue;
+        if (i != current)
+            page->hide();
+        if (auto* library = qobject_cast<DownloadsScreen*>(page))
+            library->setTabVisible(i == current);
+        else if (auto* refresh = dynamic_cast<LibraryRefreshState*>(page))
+            refresh->onLibraryTabVisibilityChanged(i == current);
+    }
+    QWidget* page = m_pages.value(current);
+    if (page) {
+        if (animate && current != m_shownTab)
+            TabEntrance::play(page);
+        else
+            page->show();
+    }
+    m_shownTab = current;
+}
+
+void NavigationShell::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutShell();
+}
+
+void NavigationShell::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        layoutShell();
+}
+
+void NavigationShell::layoutShell()
+{
+    const int w = width();
+    const int h = height();
+    m_wide = w >= NavStyle::wideFrom;
+    const int m = NavStyle::margin;
+    const int g = NavStyle::gap;
+    m_sidePanel->setVisible(m_wide);
+    m_contentPanel->setVisible(m_wide);
+    m_bottomPanel->setVisible(!m_wide);
+    if (m_playerBar)
+        m_playerBar->setVisible(m_wide);
+    if (m_nowPlaying)
+        m_nowPlaying->setVisible(!m_wide);
+    QRect tabs;
+    if (m_wide) {
+        const int barHeight = m_playerBar ? m_playerBar->height() : 0;
+        const int rowHeight = h - 2 * m - (barHeight ? barHeight + g : 0);
+        QRect side(m, m, NavStyle::sideWidth, rowHeight);
+        tabs = QRect(m + NavStyle::sideWidth + g, m, w - 2 * m - NavStyle::sideWidth - g, rowHeight);
+        // The row reads from the leading side.
+        if (layoutDirection() == Qt::RightToLeft) {
+            side.moveRight(w - 1 - m);
+            tabs.moveLeft(m);
+        }
+        m_sidePanel->setGeometry(side);
+        m_contentPanel->setGeometry(tabs);
+        if (m_playerBar)
+            m_playerBar->setGeometry(m, h - m - barHeight, w - 2 * m, barHeight);
+    } else {
+        const int navTop = h - m - NavStyle::barHeight;
+        m_bottomPanel->setGeometry(m, navTop, w - 2 * m, NavStyle::barHeight);
+        int tabsBottom = navTop - g;
+        if (m_nowPlaying) {
+            const int npHeight = m_nowPlaying->height();
+            m_nowPlaying->setGeometry(m, tabsBottom - npHeight, w - 2 * m, npHeight);
+            tabsBottom -= npHeight + g;
+        }
+        tabs = QRect(0, 0, w, std::max(0, tabsBottom));
+    }
+    m_tabs->setGeometry(tabs);
+    for (QWidget* page : m_pages) {
+        if (page)
+            page->setGeometry(m_tabs->rect());
+    }
+    update();
+}

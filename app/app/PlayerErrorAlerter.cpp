@@ -1,0 +1,45 @@
+#include "app/PlayerErrorAlerter.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "services/locale/L.h"
+#include "services/playback/PlayerService.h"
+#include "widgets/kit/MessageBar.h"
+
+PlayerErrorAlerter::PlayerErrorAlerter(QWidget* child, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("playerErrorAlerter"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(child);
+}
+
+void PlayerErrorAlerter::setPlayer(PlayerService* player)
+{
+    if (m_player)
+        disconnect(m_player, nullptr, this, nullptr);
+    m_player = player;
+    if (!player)
+        return;
+    connect(player, &PlayerService::changed, this, &PlayerErrorAlerter::show);
+    show();
+}
+
+void PlayerErrorAlerter::show()
+{
+    if (!m_player)
+        return;
+    const std::optional<QString> error = m_player->playerError();
+    if (!error)
+        return;
+    m_player->consumePlayerError();
+    // After the next frame, and only while the alert still exists.
+    const QString text = L::of(this, QStringLiteral("playback_error"), {{QStringLiteral("error"), *error}});
+    QPointer<PlayerErrorAlerter> self(this);
+    QTimer::singleShot(0, this, [self, text] {
+        if (self)
+            MessageBar::show(self, text);
+    });
+}

@@ -1,0 +1,229 @@
+// The root view's keyboard shortcuts and the entries of the command palette.
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include "app/ShortcutKeys.h"
+#include "app/TavixMusicApp.h"
+#include "screens/library/PlaylistDetailScreen.h"
+#include "screens/library/SongGroupScreen.h"
+#include "services/desktop/DesktopIntegration.h"
+#include "services/locale/L.h"
+#include "services/locale/LocaleController.h"
+#include "services/playback/PlayerService.h"
+#include "services/library/SongGroup.h"
+#include "widgets/kit/OptionalText.h"
+#include "widgets/kit/PageGuard.h"
+#include "widgets/kit/PageStack.h"
+#include "widgets/shell/CommandPalette.h"
+
+namespace {
+
+// Shortcut effects run without waiting.
+template<typename Make>
+void fire(PlayerService* player, Make make)
+{
+    if (!player)
+        return;
+    auto task = make(player);
+}
+
+} // namespace
+
+bool TavixMusicApp::onKey(QKeyEvent* event)
+{
+    const bool textFocused = ShortcutKeys::isTextInput(QApplication::focusWidget());
+    const Shortcut shortcut = ShortcutKeys::decide(*event, textFocused);
+    using Micros = PlayerService::Micros;
+    switch (shortcut) {
+    case Shortcut::None:
+        return false;
+    case Shortcut::Palette: {
+        auto toggling = toggleCommand();
+        return true;
+    }
+    case Shortcut::TogglePlay:
+        fire(m_player, [](PlayerService* p) { return p->togglePlay(); });
+        break;
+    case Shortcut::Next:
+        fire(m_player, [](PlayerService* p) { return p->next(); });
+        break;
+    case Shortcut::Previous:
+        fire(m_player, [](PlayerService* p) { return p->previous(); });
+        break;
+    case Shortcut::SeekForward:
+        fire(m_player, [](PlayerService* p) {
+            return p->seek(p->publishedPosition() + Micros(qint64(ShortcutKeys::seekStepMs) * 1000));
+        });
+        break;
+    case Shortcut::SeekBack:
+        fire(m_player, [](PlayerService* p) {
+            const Micros back = p->publishedPosition() - Micros(qint64(ShortcutKeys::seekStepMs) * 1000);
+            return p->seek(back < Micros(0) ? Micros(0) : back);
+        });
+        break;
+    case Shortcut::VolumeUp:
+        fire(m_player, [](PlayerService* p) { return p->setVolume(p->volume() + ShortcutKeys::volumeStep); });
+        break;
+    case Shortcut::VolumeDown:
+        fire(m_player, [](PlayerService* p) { return p->setVolume(p->volume() - ShortcutKeys::volumeStep); });
+        break;
+    case Shortcut::Shuffle:
+        fire(m_player, [](PlayerService* p) { return p->setShuffle(!p->shuffle()); });
+        break;
+    case Shortcut::Repeat:
+        fire(m_player, [](PlayerService* p) { return p->cycleRepeat(); });
+        break;
+    case Shortcut::MiniMode:
+        if (m_desktop) {
+            auto mini = m_desktop->setMiniMode(!m_desktop->miniMode());
+        }
+        break;
+    }
+    return true;
+}
+
+QCoro::Task<> TavixMusicApp::toggleCommand()
+{
+    if (!m_pageStack || (m_desktop && m_desktop->miniMode()))
+        co_return;
+    if (m_paletteOpen) {
+        // Closes the palette, never a page of the stack.
+        if (auto* palette = qobject_cast<CommandPalette*>(m_paletteContent.data()))
+            palette->close();
+        co_return;
+    }
+    QPointer<TavixMusicApp> self(this);
+    m_paletteOpen = true;
+    auto opened = showCommandPalette(this, [self]() -> QCoro::Task<CommandList> {
+        if (!self)
+            co_return CommandList{};
+        auto entries = self->commandEntries();
+        co_return co_await entries;
+    });
+    m_paletteContent = opened.content;
+    auto closed = opened.closed;
+    co_await closed;
+    if (!self)
+        co_return;
+    m_paletteOpen = false;
+    m_paletteContent = nullptr;
+}
+
+CommandEntry TavixMusicApp::songEntry(const QList<LocalSong>& songs, int index)
+{
+    QPointer<PlayerService> player(m_player);
+    return CommandEntry{CommandKind::Song, songs[index].title, songs[index].artist, [player, songs, index] {
+                            if (player) {
+                                auto playing = player->playLocalSongs(songs, index);
+                            }
+                        }};
+}
+
+void TavixMusicApp::pushGroup(const SongGroup& group, bool album)
+{
+    if (m_pageStack)
+        m_pageStack->push(album ? QStringLiteral("album") : QStringLiteral("artist"),
+            new SongGroupScreen(group, m_player, m_settings, album));
+}
+
+void TavixMusicApp::pushPlaylist(const std::optional<QString>& id, const QString& name)
+{
+    if (m_pageStack)
+        m_pageStack->push(QStringLiteral("playlist"),
+            new PlaylistDetailScreen(m_settings, m_downloads.get(), m_player, id, name));
+}
+
+QCoro::Task<CommandList> TavixMusicApp::commandEntries()
+{
+    CommandList entries;
+    if (!m_pageStack)
+        co_return entries;
+    QPointer<TavixMusicApp> self(this);
+    PageGuard guard(m_pageStack);
+    const QString code = m_locale->code();
+    auto text = [&code](const QString& key) { return L::byCode(code, key); };
+    QPointer<PlayerService> player(m_player);
+    QPointer<DesktopIntegration> desktop(m_desktop);
+    auto action = [&entries](const QString& title, const QString& subtitle, std::function<void()> run) {
+        entries.append(CommandEntry{CommandKind::Action, title, subtitle, std::move(run)});
+    };
+    auto onPlayer = [player](auto make) {
+        return [player, make] {
+            if (player) {
+                auto task = make(player.data());
+            }
+        };
+    };
+    const QString current = player && player->currentSong() ? player->currentSong()->title : QString();
+    action(text(QStringLiteral("media_play")), current, onPlayer([](PlayerService* p) { return p->togglePlay(); }));
+    action(text(QStringLiteral("next")), {}, onPlayer([](PlayerService* p) { return p->next(); }));
+    action(text(QStringLiteral("previous")), {}, onPlayer([](PlayerService* p) { return p->previous(); }));
+    action(text(QStringLiteral("shuffle_on")), {}, onPlayer([](PlayerService* p) { return p->setShuffle(!p->shuffle()); }));
+    action(text(QStringLiteral("shortcut_repeat")), {}, onPlayer([](PlayerService* p) { return p->cycleRepeat(); }));
+    action(text(QStringLiteral("smart_queue")), {},
+        onPlayer([](PlayerService* p) { return p->setSmartQueue(!p->smartQueue()); }));
+    action(text(QStringLiteral("mini_player")), {}, [desktop] {
+        if (desktop) {
+            auto mini = desktop->setMiniMode(true);
+        }
+    });
+    auto toTab = [self](int tab) {
+        return [self, tab] {
+            if (self)
+                self->goToTab(tab);
+        };
+    };
+    action(text(QStringLiteral("tab_home")), {}, toTab(0));
+    action(text(QStringLiteral("tab_search")), {}, toTab(1));
+    action(QStringLiteral("Downloader"), {}, toTab(2));
+    action(text(QStringLiteral("tab_downloads")), {}, toTab(3));
+    const QString settingsTitle = text(QStringLiteral("tab_settings"));
+    for (const char* section : {"account", "playback", "appearance", "library", "language", "performance", "server", "help", "about"}) {
+        const QString name = QString::fromLatin1(section);
+        action(text(QStringLiteral("set_") + name), settingsTitle, [self, name] {
+            if (!self)
+                return;
+            self->goToTab(4);
+            self->m_settingsSection->set(name);
+        });
+    }
+
+    const QList<LocalSong> songs = m_settings.getLocalSongsUnique();
+    const QList<Playlist> playlists = m_settings.getPlaylists();
+    if (!self || !guard)
+        co_return entries;
+
+    const QString playlistSubtitle = text(QStringLiteral("cmd_playlist"));
+    const QString liked = text(QStringLiteral("favorites"));
+    entries.append(CommandEntry{CommandKind::Playlist, liked, playlistSubtitle, [self, liked] {
+                                    if (self)
+                                        self->pushPlaylist(std::nullopt, liked);
+                                }});
+    for (const Playlist& playlist : playlists) {
+        const QString id = playlist.id;
+        const QString name = playlist.name;
+        entries.append(CommandEntry{CommandKind::Playlist, name, playlistSubtitle, [self, id, name] {
+                                        if (self)
+                                            self->pushPlaylist(id, name);
+                                    }});
+    }
+    const QString artistSubtitle = text(QStringLiteral("cmd_artist"));
+    for (const SongGroup& group : groupByArtist(songs)) {
+        entries.append(CommandEntry{CommandKind::Artist, group.name, artistSubtitle, [self, group] {
+                                        if (self)
+                                            self->pushGroup(group, false);
+                                    }});
+    }
+    const QString albumWord = text(QStringLiteral("cmd_album"));
+    for (const SongGroup& group : groupByAlbum(songs)) {
+        const QString subtitle = group.subtitle.isEmpty() ? albumWord : albumWord + QStringLiteral(" · ") + group.subtitle;
+        entries.append(CommandEntry{CommandKind::Album, group.name, subtitle, [self, group] {
+                                        if (self)
+                                            self->pushGroup(group, true);
+                                    }});
+    }
+    for (int i = 0; i < songs.size(); ++i)
+        entries.append(songEntry(songs, i));
+    co_return entries;
+}

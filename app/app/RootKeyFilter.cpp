@@ -1,0 +1,21 @@
+#include "app/RootKeyFilter.h"
+
+#include <QKeyEvent>
+
+#include "app/TavixMusicApp.h"
+
+RootKeyFilter::RootKeyFilter(TavixMusicApp* root) : QObject(root), m_root(root) {}
+
+bool RootKeyFilter::eventFilter(QObject* watched, QEvent* event)
+{
+    // Only widgets' presses: the same press reaches the filter once per receiver while Qt
+    // passes it up the parents, and the decision never depends on the receiver.
+    if (event->type() != QEvent::KeyPress || !m_root || !watched->isWidgetType())
+        return false;
+    try {
+        return m_root->onKey(static_cast<QKeyEvent*>(event));
+    } catch (...) {
+        // Nothing may leave an event handler.
+        return false;
+    }
+}

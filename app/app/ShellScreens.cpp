@@ -1,0 +1,50 @@
+// The shell in the screen catalogue: the whole root view wide and narrow, and the palette.
+
+#include <QLineEdit>
+
+#include "app/TavixMusicApp.h"
+#include "services/locale/LocaleController.h"
+#include "services/playback/EqualizerService.h"
+#include "services/playback/SongAudioHandler.h"
+#include "services/theme/ThemeController.h"
+#include "widgets/kit/ScreenCatalog.h"
+#include "widgets/shell/CommandPalette.h"
+
+namespace {
+
+TavixMusicApp* makeRoot(ScreenContext& context)
+{
+    auto* holder = new QObject(context.window);
+    auto* equalizer = new EqualizerService(holder);
+    auto* root = new TavixMusicApp(context.service<ThemeController>(), context.service<SongAudioHandler>(), equalizer,
+        context.window);
+    if (const LocaleController* locale = context.service<LocaleController>()) {
+        auto language = root->locale()->setCode(locale->code());
+    }
+    return root;
+}
+
+const ScreenCatalog::Registration shellWide(QStringLiteral("shell-wide"), [](ScreenContext& context) -> QWidget* {
+    return makeRoot(context);
+});
+
+const ScreenCatalog::Registration shellNarrow(QStringLiteral("shell-narrow"), [](ScreenContext& context) -> QWidget* {
+    // The layout follows the width it is given: render this one below 900 px.
+    TavixMusicApp* root = makeRoot(context);
+    root->setCurrentTab(1);
+    return root;
+});
+
+const ScreenCatalog::Registration palette(
+    QStringLiteral("palette"),
+    [](ScreenContext& context) -> QWidget* {
+        TavixMusicApp* root = makeRoot(context);
+        auto opening = root->toggleCommand();
+        return root;
+    },
+    [](QWidget* page) {
+        const auto* palette = page->findChild<CommandPalette*>();
+        return palette && palette->loaded();
+    });
+
+} // namespace

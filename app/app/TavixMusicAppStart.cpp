@@ -1,0 +1,135 @@
+// The root view's first showing: starting the services in their order, the account rule and
+// the delayed first-run tasks and update check.
+
+#include <QShowEvent>
+#include <QTimer>
+
+#include "app/BackdropHost.h"
+#include "app/NavigationShell.h"
+#include "app/PlayerErrorAlerter.h"
+#include "app/RootKeyFilter.h"
+#include "app/TavixMusicApp.h"
+#include "services/accounts/AccountService.h"
+#include "services/accounts/CrashReporter.h"
+#include "app/standins/LibrarySyncService.h"
+#include "app/standins/NeighbourTasks.h"
+#include "services/common/Guard.h"
+#include "services/desktop/DesktopIntegration.h"
+#include "services/desktop/PerformanceService.h"
+#include "services/library/DownloadService.h"
+#include "services/locale/LocaleController.h"
+#include "services/media/CoverArt.h"
+#include "services/playback/AlarmService.h"
+#include "services/playback/PlayerService.h"
+#include "services/store/ProfileService.h"
+#include "widgets/kit/PageGuard.h"
+#include "widgets/kit/PageStack.h"
+#include "widgets/shell/PushedPageBar.h"
+
+namespace {
+
+QCoro::Task<> loadLanguage(LocaleController* locale)
+{
+    auto loading = locale->load();
+    co_await loading;
+}
+
+QCoro::Task<> loadAccounts(QPointer<AccountService> accounts)
+{
+    if (!accounts)
+        co_return;
+    auto loading = accounts->load();
+    co_await loading;
+}
+
+QCoro::Task<> checkForUpdate(QPointer<QWidget> stack)
+{
+    auto checking = UpdateService::checkOnStartup(stack);
+    co_await checking;
+}
+
+} // namespace
+
+void TavixMusicApp::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_firstShown && !m_released) {
+        m_firstShown = true;
+        onFirstShow();
+    }
+}
+
+void TavixMusicApp::onFirstShow()
+{
+    applyTheme();
+    PushedPageBar::setHook([this](QWidget* context) { return barForPushedPage(context); });
+    loadNavOrder();
+    Guard::start(VisualizerService::load());
+
+    m_player = new PlayerService(m_handler, this);
+    m_alarm = new AlarmService(m_player, this);
+    m_alarm->start();
+    try {
+        CoverArt::setOverrides(m_settings.getCoverPathOverrides());
+    } catch (...) {
+        // Without its overrides the cover art shows the embedded pictures.
+    }
+    m_desktop = new DesktopIntegration(m_player, {}, this);
+    Guard::start(m_desktop->init());
+    connect(m_desktop, &DesktopIntegration::miniModeChanged, this, &TavixMusicApp::applyMiniMode);
+    connect(m_desktop, &DesktopIntegration::windowHiddenChanged, this, &TavixMusicApp::applyMiniMode);
+    Guard::start(MinecraftBridge::start(m_player, m_locale.get()));
+    Guard::run([this] { m_profiles->load(); });
+
+    connect(m_accounts.get(), &AccountService::changed, this, &TavixMusicApp::onAccountChanged);
+    QPointer<AccountService> accounts(m_accounts.get());
+    CrashReporter::tokenProvider() = [accounts]() -> std::optional<QString> {
+        return accounts ? accounts->token() : std::nullopt;
+    };
+    // The account listener is in place before the saved accounts load, so the account that
+    // becomes active passes through the account rule.
+    Guard::run([this] { sync()->init(); });
+    Guard::start(loadAccounts(accounts));
+    Guard::start(loadLanguage(m_locale.get()));
+
+    m_keys = new RootKeyFilter(this);
+    qApp->installEventFilter(m_keys);
+    m_shell->attachPlayer();
+    m_backdrop->setPlayer(m_player);
+    m_alerter->setPlayer(m_player);
+    m_desktop->setLabels(trayLabels());
+
+    // Both timers die with the root: after the release nothing runs against freed services.
+    QTimer::singleShot(firstRunDelayMs, this, [this] { Guard::start(runFirstRunTasks()); });
+    QTimer::singleShot(updateCheckDelayMs, this, [this] { Guard::start(checkForUpdate(m_pageStack)); });
+}
+
+QCoro::Task<> TavixMusicApp::runFirstRunTasks()
+{
+    if (!m_pageStack || m_released)
+        co_return;
+    QPointer<PageStack> stack(m_pageStack);
+    PageGuard guard(m_shell);
+    auto onboarding = showOnboardingIfFirstRun(stack, m_downloads.get(), &m_settings);
+    co_await onboarding;
+    if (!stack || !guard)
+        co_return;
+    auto notes = showWhatsNewIfUpdated(stack);
+    co_await notes;
+}
+
+void TavixMusicApp::onAccountChanged()
+{
+    const std::optional<AppUser> user = m_accounts->user();
+    const std::optional<QString> id = m_accountRule.next(user);
+    if (!id)
+        return;
+    // The account's profile is active before sync is attached to it.
+    bool bound = false;
+    Guard::run([&] {
+        m_profiles->useForAccount(*id, user->handle());
+        bound = true;
+    });
+    if (bound)
+        sync()->attach(*id);
+}

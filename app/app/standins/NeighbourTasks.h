@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+class DownloadService;
+class LocaleController;
+class PlayerService;
+class SettingsService;
+
+// Stand-ins until onboarding, release notes, the update check, the visualizer switch and the
+// game bridge are built: each completes at once and shows nothing.
+inline QCoro::Task<> showOnboardingIfFirstRun(QWidget*, DownloadService*, SettingsService*, bool force = false)
+{
+    Q_UNUSED(force);
+    co_return;
+}
+
+inline QCoro::Task<> showWhatsNewIfUpdated(QWidget*)
+{
+    co_return;
+}
+
+class UpdateService {
+public:
+    static QCoro::Task<> checkOnStartup(QPointer<QWidget> stackContext)
+    {
+        Q_UNUSED(stackContext);
+        co_return;
+    }
+};
+
+class VisualizerService {
+public:
+    static QCoro::Task<> load() { co_return; }
+};
+
+class MinecraftBridge {
+public:
+    static QCoro::Task<> start(PlayerService*, LocaleController*) { co_return; }
+};

@@ -1,0 +1,117 @@
+#include "services/desktop/VisualizerService.h"
+
+#include <cmath>
+
+#include "services/desktop/WindowChannel.h"
+#include "services/store/PrefKeys.h"
+#include "services/store/PreferencesStore.h"
+
+using tavix::channel::Value;
+
+namespace {
+
+struct State {
+    bool enabled = true;
+    int active = 0;
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+} // namespace
+
+VisualizerService& VisualizerService::instance()
+{
+    static VisualizerService service;
+    return service;
+}
+
+bool VisualizerService::enabled()
+{
+    return state().enabled;
+}
+
+void VisualizerService::load()
+{
+    state().enabled = PreferencesStore::shared().getBool(PrefKeys::visualizerOn).value_or(true);
+}
+
+void VisualizerService::setEnabled(bool on)
+{
+    state().enabled = on;
+    Q_EMIT instance().enabledChanged(on);
+    PreferencesStore::shared().setBool(PrefKeys::visualizerOn, on);
+}
+
+void VisualizerService::start()
+{
+    if (state().active++ == 0)
+        WindowChannel::instance().post(QStringLiteral("visualizerStart"));
+}
+
+void VisualizerService::stop()
+{
+    if (state().active == 0)
+        return;
+    if (--state().active == 0)
+        WindowChannel::instance().post(QStringLiteral("visualizerStop"));
+}
+
+int VisualizerService::activeViews()
+{
+    return state().active;
+}
+
+QCoro::Task<QList<double>> VisualizerService::read()
+{
+    Value answer;
+    try {
+        auto call = WindowChannel::instance().invoke(QStringLiteral("visualizerBands"));
+        answer = co_await std::move(call);
+    } catch (...) {
+        co_return QList<double>();
+    }
+    QList<double> levels;
+    if (answer.isFloat64List()) {
+        for (const double v : answer.asFloat64List())
+            levels.append(v);
+    } else if (answer.isList()) {
+        for (const Value& item : answer.asList()) {
+            if (item.isFloat64())
+                levels.append(item.asFloat64());
+            else if (item.isInteger())
+                levels.append(double(item.asInteger()));
+            else
+                co_return QList<double>();
+        }
+    } else {
+        co_return QList<double>();
+    }
+    // A NaN would stick in its bar for good.
+    for (const double v : levels)
+        if (!std::isfinite(v))
+            co_return QList<double>();
+    co_return levels;
+}
+
+QList<double> VisualizerService::smooth(const QList<double>& previous, const QList<double>& target)
+{
+    const qsizetype n = std::max(previous.size(), target.size());
+    QList<double> out;
+    out.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const double p = i < previous.size() ? previous[i] : 0.0;
+        const double t = i < target.size() ? target[i] : 0.0;
+        const double k = t > p ? riseFactor : fallFactor;
+        out.append(p + (t - p) * k);
+    }
+    return out;
+}
+
+void VisualizerService::reset()
+{
+    state() = State();
+}

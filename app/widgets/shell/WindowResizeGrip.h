@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QPoint>
+#include <QWidget>
+
+// The resize grip in the window's bottom-right corner: a drag on it grows or shrinks the
+// window by the pointer's moves, in physical pixels.
+class WindowResizeGrip : public QWidget {
+    Q_OBJECT
+public:
+    explicit WindowResizeGrip(QWidget* parent = nullptr);
+
+    // Logical pixels to physical ones, read once when the grip is made.
+    double ratio() const { return m_ratio; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void place();
+
+    double m_ratio;
+    bool m_dragging = false;
+    // Global positions: the grip moves with the corner, so local ones would feed back.
+    QPoint m_last;
+};

@@ -1,0 +1,182 @@
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <csignal>
+#include <gtest/gtest.h>
+
+#include "services/common/PartFile.h"
+#include "services/downloads/SongDownloaderException.h"
+#include "services/downloads/SpotdlRunner.h"
+#include "support/Await.h"
+#include "support/MusicFolderFixture.h"
+
+using namespace tavix::test;
+
+namespace {
+
+// A stand-in for spotDL: records its arguments, environment and folder, prints the scripted
+// lines of stdout.txt and stderr.txt, creates the files named in files.txt (relative to its
+// working folder) and exits with the code in exit.txt. With "hang" in the folder it records
+// its own and a child's process ids and waits.
+const char* fakeSpotdl = R"(#!/bin/sh
+dir=$(dirname "$0")
+for a in "$@"; do printf '%s\n' "$a"; done > "$dir/args.log"
+env > "$dir/env.log"
+pwd > "$dir/cwd.log"
+[ -f "$dir/stdout.txt" ] && cat "$dir/stdout.txt"
+[ -f "$dir/stderr.txt" ] && cat "$dir/stderr.txt" >&2
+if [ -f "$dir/files.txt" ]; then
+  while IFS= read -r f; do printf 'audio' > "$f"; done < "$dir/files.txt"
+fi
+if [ -f "$dir/hang" ]; then
+  sleep 30 &
+  echo "$$ $!" > "$dir/pids"
+  echo "waiting"
+  wait
+fi
+exit $(cat "$dir/exit.txt" 2>/dev/null || echo 0)
+)";
+
+bool gone(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    // A zombie has ended too; only its parent has not collected it yet.
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+class SpotdlRunnerTest : public MusicFolderTest {
+protected:
+    void SetUp() override
+    {
+        MusicFolderTest::SetUp();
+        QDir().mkpath(music);
+        tools = homeFile("tools");
+        QDir().mkpath(tools);
+        put(tools + "/spotdl", fakeSpotdl);
+        QFile::setPermissions(tools + "/spotdl", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        SpotdlRunner::setToolsFolder(tools);
+    }
+    void TearDown() override
+    {
+        SpotdlRunner::setToolsFolder(std::nullopt);
+        MusicFolderTest::TearDown();
+    }
+    void script(const QString& name, const QByteArray& text) { put(tools + "/" + name, text); }
+    QStringList logLines(const QString& name) const
+    {
+        QString text = QString::fromUtf8(contents(tools + "/" + name));
+        if (text.endsWith('\n'))
+            text.chop(1);
+        return text.isEmpty() ? QStringList() : text.split('\n');
+    }
+    SpotdlResult run(const QString& link)
+    {
+        return await(runner.download(link, downloads, [this](int n) { counts.append(n); }, [this](const QString& l) { lines.append(l); }));
+    }
+
+    QString tools;
+    SpotdlRunner runner;
+    DownloadService downloads;
+    QList<int> counts;
+    QStringList lines;
+};
+
+} // namespace
+
+TEST_F(SpotdlRunnerTest, RunsTheToolInTheMusicFolderAndRecordsItsNewFiles)
+{
+    put(inMusic("Old.MP3"));
+    put(inMusic("sub/deep.mp3"));
+    script("stdout.txt", "Artist - One: Downloading\nDownloaded \"Artist - One\"\nArtist - One: Done\nDownloaded \"B - Two\"\nno newline at the end");
+    script("stderr.txt", "LookupError: No results found for song: Gone - Song\n");
+    script("files.txt", "Artist - One.mp3\nB - Two.opus\nold.mp3\nnotes.txt\nsub/new.mp3\n");
+    const SpotdlResult result = run("  https://open.spotify.com/album/4uLU6hMCjMI75M1A2tKUQC ");
+
+    EXPECT_EQ(logLines("args.log"), QStringList({ "download", "https://open.spotify.com/album/4uLU6hMCjMI75M1A2tKUQC", "--output",
+                                        music + "/{artists} - {title}.{output-ext}", "--ffmpeg", tools + "/ffmpeg", "--format", "mp3",
+                                        "--threads", "2", "--simple-tui", "--headless", "--print-errors", "--log-level", "INFO" }));
+    EXPECT_EQ(logLines("cwd.log"), QStringList({ QFileInfo(music).canonicalFilePath() }));
+    const QStringList env = logLines("env.log");
+    const QString path = QProcessEnvironment::systemEnvironment().value("PATH");
+    EXPECT_TRUE(env.contains("PATH=" + tools + ":" + path));
+    for (const char* entry : { "PYTHONIOENCODING=utf-8", "PYTHONUTF8=1", "NO_COLOR=1" })
+        EXPECT_TRUE(env.contains(entry)) << entry;
+    EXPECT_TRUE(env.contains("HOME=" + qEnvironmentVariable("HOME")));
+
+    EXPECT_EQ(counts, QList<int>({ 1, 2 }));
+    EXPECT_EQ(lines.size(), 6);
+    EXPECT_TRUE(lines.contains("no newline at the end"));
+    QStringList added;
+    for (const LocalSong& s : result.added)
+        added.append(QFileInfo(s.path).fileName());
+    added.sort();
+    // "old.mp3" was there as "Old.MP3"; the text file and the sub-folder file do not count.
+    EXPECT_EQ(added, QStringList({ "Artist - One.mp3", "B - Two.opus" }));
+    EXPECT_EQ(result.errors, QStringList({ "LookupError: No results found for song: Gone - Song" }));
+    EXPECT_EQ(result.failedNames, QStringList({ "Gone - Song" }));
+    EXPECT_EQ(storedPaths().size(), 2);
+}
+
+TEST_F(SpotdlRunnerTest, AFailedRunWithoutErrorLinesReportsItsExitCode)
+{
+    script("exit.txt", "1\n");
+    EXPECT_EQ(run("https://youtu.be/dQw4w9WgXcQ").errors, QStringList({ "spotdl exit 1" }));
+    script("stdout.txt", "HTTPError: 429\n");
+    EXPECT_EQ(run("https://youtu.be/dQw4w9WgXcQ").errors, QStringList({ "HTTPError: 429" }));
+}
+
+TEST_F(SpotdlRunnerTest, UnsafeLinksAndFoldersNeverStartTheTool)
+{
+    for (const char* link : { "-x", "--help", "https://example.com/x", "spotify" }) {
+        try {
+            run(QString::fromUtf8(link));
+            ADD_FAILURE() << link;
+        } catch (const SongDownloaderException& e) {
+            EXPECT_EQ(e.key(), "dl_err_bad_link");
+        }
+    }
+    const QString braces = homeFile("Music {x}");
+    QDir().mkpath(braces);
+    settings.setMusicDirectory(braces);
+    EXPECT_THROW(run("https://youtu.be/dQw4w9WgXcQ"), FileError);
+    EXPECT_FALSE(QFileInfo::exists(tools + "/args.log"));
+}
+
+TEST_F(SpotdlRunnerTest, TheToolIsThereOnlyWhenPresentAndNotWritableByOthers)
+{
+    EXPECT_TRUE(SpotdlRunner::available());
+    QFile::remove(tools + "/spotdl");
+    EXPECT_FALSE(SpotdlRunner::available());
+    EXPECT_THROW(run("https://youtu.be/dQw4w9WgXcQ"), FileError);
+    put(tools + "/spotdl", fakeSpotdl);
+    EXPECT_TRUE(SpotdlRunner::available());
+    put(tools + "/ffmpeg", "");
+    QFile::setPermissions(tools + "/ffmpeg", QFile::ReadOwner | QFile::WriteOwner | QFile::WriteOther);
+    EXPECT_FALSE(SpotdlRunner::available());
+    QFile::setPermissions(tools + "/ffmpeg", QFile::ReadOwner | QFile::WriteOwner);
+    QFile::setPermissions(tools, QFile::permissions(tools) | QFile::WriteOther);
+    EXPECT_FALSE(SpotdlRunner::available());
+    QFile::setPermissions(tools, QFile::permissions(tools) & ~QFile::WriteOther);
+    EXPECT_TRUE(SpotdlRunner::available());
+    EXPECT_EQ(SpotdlRunner::tool("spotdl"), tools + "/spotdl");
+    EXPECT_EQ(SpotdlRunner::ffmpegPath(), tools + "/ffmpeg");
+}
+
+TEST_F(SpotdlRunnerTest, TheToolEndsWithItsRunner)
+{
+    script("hang", "");
+    auto* owned = new SpotdlRunner;
+    bool waiting = false;
+    QCoro::Task<SpotdlResult> task = owned->download("https://youtu.be/dQw4w9WgXcQ", downloads, {},
+        [&](const QString& line) { waiting = waiting || line == "waiting"; });
+    ASSERT_TRUE(spinUntil([&] { return waiting; }, 10000));
+    const QStringList pids = QString::fromUtf8(contents(tools + "/pids")).trimmed().split(' ');
+    ASSERT_EQ(pids.size(), 2);
+    EXPECT_TRUE(owned->isRunning());
+    delete owned;
+    EXPECT_THROW(await(std::move(task)), FileError);
+    EXPECT_TRUE(spinUntil([&] { return gone(pids.at(0).toLongLong()) && gone(pids.at(1).toLongLong()); }, 10000));
+}

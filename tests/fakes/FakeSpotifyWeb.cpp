@@ -1,0 +1,60 @@
+#include "fakes/FakeSpotifyWeb.h"
+
+#include <QJsonDocument>
+
+namespace tavix::test {
+
+FakeSpotifyWeb::FakeSpotifyWeb() : m_override(Endpoint::SpotifyWeb, m_peer.baseUrl())
+{
+    m_peer.fallback().reply(404, "not found");
+}
+
+QByteArray FakeSpotifyWeb::embedPage(const QJsonObject& entity)
+{
+    const QJsonObject data { { "props", QJsonObject { { "pageProps", QJsonObject { { "state", QJsonObject { { "data",
+        QJsonObject { { "entity", entity } } } } } } } } } };
+    return "<!DOCTYPE html><html><head><script src=\"/x.js\"></script></head><body><div id=\"root\"></div>\n"
+           "<script id=\"__NEXT_DATA__\" type=\"application/json\">\n"
+        + QJsonDocument(data).toJson(QJsonDocument::Indented) + "\n</script></body></html>";
+}
+
+void FakeSpotifyWeb::setEntity(const QString& kind, const QString& id, const QJsonObject& entity)
+{
+    setPage(kind, id, 200, embedPage(entity));
+}
+
+void FakeSpotifyWeb::setPage(const QString& kind, const QString& id, int status, const QByteArray& html)
+{
+    m_peer.on("GET", QStringLiteral("/embed/%1/%2").arg(kind, id)).reply(status, html, "text/html; charset=utf-8");
+}
+
+void FakeSpotifyWeb::setThumbnail(const QString& trackId, const QString& thumbnailUrl)
+{
+    const QString url = QStringLiteral("https://open.spotify.com/track/") + trackId;
+    m_peer.onMatch([url](const PeerRequest& r) { return r.path == QLatin1String("/oembed") && r.rawQuery == "url=" + url.toUtf8(); })
+        .replyJson(200, QJsonObject { { "thumbnail_url", thumbnailUrl }, { "title", "x" } });
+}
+
+QJsonObject FakeSpotifyWeb::track(const QString& name, const QStringList& artists, std::optional<double> durationMs)
+{
+    QJsonArray list;
+    for (const QString& artist : artists)
+        list.append(QJsonObject { { "name", artist } });
+    QJsonObject entity { { "name", name }, { "artists", list } };
+    if (durationMs)
+        entity.insert("duration", *durationMs);
+    return entity;
+}
+
+QJsonObject FakeSpotifyWeb::collection(const QString& name, const QJsonArray& trackList)
+{
+    return QJsonObject { { "name", name }, { "trackList", trackList } };
+}
+
+QJsonObject FakeSpotifyWeb::entry(const QString& title, const QString& artist, double durationMs, const QString& trackId)
+{
+    return QJsonObject { { "title", title }, { "subtitle", artist }, { "duration", durationMs },
+        { "uri", QStringLiteral("spotify:track:") + trackId } };
+}
+
+} // namespace tavix::test

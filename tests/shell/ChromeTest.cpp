@@ -1,0 +1,155 @@
+#include <QMouseEvent>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "fakes/FakeHost.h"
+#include "support/Await.h"
+#include "support/TempHome.h"
+#include "widgets/kit/Icons.h"
+#include "widgets/shell/ChromeStyle.h"
+#include "widgets/shell/WinButton.h"
+#include "widgets/shell/WindowEdgeResizers.h"
+#include "widgets/shell/WindowResizeGrip.h"
+#include "widgets/shell/WindowTitleBar.h"
+
+using tavix::channel::Value;
+using tavix::test::FakeHost;
+using tavix::test::spinUntil;
+
+namespace {
+
+class ChromeTest : public tavix::test::TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        host = std::make_unique<FakeHost>();
+        window = std::make_unique<QWidget>();
+        window->resize(800, 600);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        spinUntil([] { return false; }, 20);
+        host.reset();
+        TempHomeTest::TearDown();
+    }
+
+    QStringList methods() const
+    {
+        QStringList out;
+        for (const auto& call : host->calls)
+            out << QString::fromStdString(call.method);
+        return out;
+    }
+
+    // A move with the left button held, at `local` and the matching global position.
+    static void dragTo(QWidget* w, QPoint local, QPoint global)
+    {
+        QMouseEvent move(QEvent::MouseMove, QPointF(local), QPointF(global), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
+    }
+
+    std::unique_ptr<FakeHost> host;
+    std::unique_ptr<QWidget> window;
+};
+
+TEST_F(ChromeTest, DoubleClickMaximisesAndShowsTheRestoreIcon)
+{
+    auto* bar = new WindowTitleBar(window.get());
+    bar->setGeometry(0, 0, 800, ChromeStyle::titleBarHeight);
+    host->answer("isMaximized", Value(false));
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(spinUntil([&] { return methods().contains("isMaximized"); }));
+    spinUntil([] { return false; }, 50);
+    host->calls.clear();
+
+    host->answer("isMaximized", Value(true));
+    QTest::mouseDClick(bar, Qt::LeftButton, {}, QPoint(300, 20));
+    ASSERT_TRUE(spinUntil([&] { return bar->maximized(); }));
+    EXPECT_EQ(methods(), (QStringList{"maximize", "isMaximized"}));
+    EXPECT_EQ(bar->maximizeButton()->icon(), Icons::filterNone);
+
+    host->calls.clear();
+    host->answer("isMaximized", Value(false));
+    QTest::mouseClick(bar->maximizeButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !bar->maximized(); }));
+    EXPECT_EQ(methods(), (QStringList{"maximize", "isMaximized"}));
+    EXPECT_EQ(bar->maximizeButton()->icon(), Icons::cropSquare);
+
+    host->calls.clear();
+    QTest::mouseClick(bar->minimizeButton(), Qt::LeftButton);
+    QTest::mouseClick(bar->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return host->calls.size() == 2; }));
+    EXPECT_EQ(methods(), (QStringList{"minimize", "close"}));
+}
+
+TEST_F(ChromeTest, DraggingTheBarStartsOneSystemMoveThenRereadsTheState)
+{
+    auto* bar = new WindowTitleBar(window.get());
+    bar->setGeometry(0, 0, 800, ChromeStyle::titleBarHeight);
+    window->show();
+    ASSERT_TRUE(spinUntil([&] { return methods().contains("isMaximized"); }));
+    host->calls.clear();
+    host->answer("isMaximized", Value(true));
+    const QPoint start(200, 20);
+    QTest::mousePress(bar, Qt::LeftButton, {}, start);
+    dragTo(bar, start + QPoint(1, 0), bar->mapToGlobal(start + QPoint(1, 0)));
+    EXPECT_TRUE(host->calls.empty()) << "not past the drag distance yet";
+    dragTo(bar, start + QPoint(30, 0), bar->mapToGlobal(start + QPoint(30, 0)));
+    dragTo(bar, start + QPoint(60, 0), bar->mapToGlobal(start + QPoint(60, 0)));
+    ASSERT_TRUE(spinUntil([&] { return bar->maximized(); }));
+    EXPECT_EQ(methods(), (QStringList{"startDrag", "isMaximized"}));
+}
+
+TEST_F(ChromeTest, EdgeZonesSendTheirCodesAndTheGripOwnsTheCorner)
+{
+    auto* edges = new WindowEdgeResizers(window.get());
+    auto* grip = new WindowResizeGrip(window.get());
+    window->show();
+    struct Case {
+        QPoint at;
+        int edge;
+    };
+    const QList<Case> cases{
+        {{2, 300}, 10}, {{797, 300}, 11}, {{400, 2}, 12}, {{400, 597}, 15},
+        {{3, 3}, 13}, {{796, 3}, 14}, {{3, 596}, 16}, {{400, 300}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edge);
+        EXPECT_EQ(edges->edgeAt(c.at), c.edge);
+    }
+    EXPECT_EQ(window->childAt(QPoint(799, 599)), grip);
+    EXPECT_EQ(window->childAt(QPoint(784, 584)), grip);
+    EXPECT_EQ(window->childAt(QPoint(400, 300)), nullptr) << "the middle belongs to the content";
+    EXPECT_EQ(window->childAt(QPoint(2, 300)), edges);
+    EXPECT_EQ(window->childAt(QPoint(781, 598)), edges) << "the corner zone outside the grip";
+
+    QTest::mousePress(edges, Qt::LeftButton, {}, QPoint(3, 596));
+    ASSERT_TRUE(spinUntil([&] { return !host->calls.empty(); }));
+    EXPECT_EQ(host->calls[0].method, "startResize");
+    EXPECT_EQ(host->calls[0].argument, Value::map({{"edge", 16}}));
+}
+
+TEST_F(ChromeTest, GripSendsGlobalMovesInPhysicalPixels)
+{
+    auto* grip = new WindowResizeGrip(window.get());
+    window->show();
+    const double ratio = grip->ratio();
+    if (qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("1.5")) {
+        EXPECT_DOUBLE_EQ(ratio, 1.5);
+    }
+    const QPoint local(8, 8);
+    const QPoint global = grip->mapToGlobal(local);
+    QTest::mousePress(grip, Qt::LeftButton, {}, local);
+    // The grip moved with the corner: the local position is the same, the global one is not.
+    dragTo(grip, local, global + QPoint(10, 4));
+    dragTo(grip, local, global + QPoint(7, 4));
+    ASSERT_TRUE(spinUntil([&] { return host->calls.size() == 2; }));
+    EXPECT_EQ(host->calls[0].method, "resizeBy");
+    EXPECT_EQ(host->calls[0].argument, Value::map({{"dx", 10 * ratio}, {"dy", 4 * ratio}}));
+    EXPECT_EQ(host->calls[1].argument, Value::map({{"dx", -3 * ratio}, {"dy", 0.0}}));
+}
+
+} // namespace

@@ -1,0 +1,191 @@
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "RootFixture.h"
+#include "app/NavigationShell.h"
+#include "services/downloads/DownloaderProgress.h"
+#include "services/store/PrefKeys.h"
+#include "services/store/PreferencesStore.h"
+#include "widgets/kit/AnimationGate.h"
+#include "widgets/kit/PageStack.h"
+#include "widgets/shell/NavStyle.h"
+#include "widgets/kit/TextController.h"
+#include "widgets/shell/SideNav.h"
+#include "widgets/shell/TavixNavBar.h"
+
+using tavix::test::spinUntil;
+
+namespace {
+
+class NavigationTest : public RootFixture {};
+
+TEST(NavOrderTest, StoredOrderIsAcceptedOnlyAsFiveDifferentTabs)
+{
+    struct Case {
+        QStringList stored;
+        std::optional<QList<int>> expected;
+    };
+    const QList<Case> cases{
+        {{"4", "3", "2", "1", "0"}, QList<int>{4, 3, 2, 1, 0}},
+        {{"0", "1", "2", "3"}, std::nullopt},
+        {{"0", "1", "1", "3", "4"}, std::nullopt},
+        {{"0", "1", "2", "3", "5"}, std::nullopt},
+        {{"0", "1", "2", "x", "3", "4"}, QList<int>{0, 1, 2, 3, 4}},
+        {{"-1", "1", "2", "3", "4"}, std::nullopt},
+        {{}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.join(QLatin1Char(',')).toStdString());
+        EXPECT_EQ(TavixMusicApp::parseNavOrder(c.stored), c.expected);
+    }
+}
+
+TEST(NavOrderTest, DropSlotAfterTheItemIsLoweredByOne)
+{
+    EXPECT_EQ(SideNav::dropMove(0, 5), std::make_pair(0, 4));
+    EXPECT_EQ(SideNav::dropMove(3, 1), std::make_pair(3, 1));
+    EXPECT_EQ(SideNav::dropMove(2, 2), std::nullopt);
+    EXPECT_EQ(SideNav::dropMove(2, 3), std::nullopt);
+}
+
+TEST(NavOrderTest, PercentIsRoundedDown)
+{
+    EXPECT_EQ(SideNav::percentText(0.427), QStringLiteral("%42"));
+    EXPECT_EQ(SideNav::percentText(0.29), QStringLiteral("%29"));
+    EXPECT_EQ(SideNav::percentText(0.999), QStringLiteral("%99"));
+    EXPECT_EQ(SideNav::percentText(1.0), QStringLiteral("%100"));
+}
+
+TEST_F(NavigationTest, StoredOrderIsReadAtFirstShowAndDraggingToTheEndStoresTheNewOrder)
+{
+    PreferencesStore::shared().setStringList(PrefKeys::navOrder, {"2", "0", "1", "3", "4"});
+    makeRoot();
+    EXPECT_EQ(root->navOrder(), (QList<int>{2, 0, 1, 3, 4}));
+    SideNav* side = root->shell()->sideNav();
+    ASSERT_EQ(side->items().size(), 5);
+    EXPECT_EQ(side->items()[0].label, QStringLiteral("Downloader"));
+    EXPECT_EQ(side->downloaderPosition(), 0);
+
+    // The progress line sits under the first item.
+    DownloaderProgress::update(true, 0.5);
+    EXPECT_TRUE(side->progressShown());
+    EXPECT_GT(side->itemRect(1).top(), side->itemRect(0).bottom() + NavStyle::itemSpacing + 1);
+    DownloaderProgress::update(false, std::nullopt);
+
+    // Selecting the first item selects tab 2; the bottom bar keeps the fixed order.
+    QTest::mouseClick(side, Qt::LeftButton, {}, side->itemRect(0).center());
+    EXPECT_EQ(root->currentTab(), 2);
+    EXPECT_EQ(root->shell()->navItems()[2].label, QStringLiteral("Downloader"));
+
+    // Drag the first item below the last.
+    const QPoint from = side->itemRect(0).center();
+    const QPoint to(from.x(), side->itemRect(4).bottom() + 8);
+    QTest::mousePress(side, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(0, 20)), side->mapToGlobal(QPointF(from + QPoint(0, 20))),
+        Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(side, &move);
+    QMouseEvent move2(QEvent::MouseMove, QPointF(to), side->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(side, &move2);
+    QTest::mouseRelease(side, Qt::LeftButton, {}, to);
+    EXPECT_EQ(root->navOrder(), (QList<int>{0, 1, 3, 4, 2}));
+    EXPECT_EQ(PreferencesStore::shared().getStringList(PrefKeys::navOrder), (QStringList{"0", "1", "3", "4", "2"}));
+    EXPECT_EQ(root->currentTab(), 2) << "a drag selects nothing";
+}
+
+TEST_F(NavigationTest, DefaultOrderDraggedToTheEndBecomesOneTwoThreeFourZero)
+{
+    makeRoot();
+    root->reorderNav(0, SideNav::dropMove(0, 5)->second);
+    EXPECT_EQ(root->navOrder(), (QList<int>{1, 2, 3, 4, 0}));
+    EXPECT_EQ(PreferencesStore::shared().getStringList(PrefKeys::navOrder), (QStringList{"1", "2", "3", "4", "0"}));
+}
+
+TEST_F(NavigationTest, WideFromNineHundredPixels)
+{
+    makeRoot(900, 700);
+    EXPECT_TRUE(root->shell()->wide());
+    EXPECT_TRUE(root->shell()->sideNav()->isVisible());
+    EXPECT_FALSE(root->shell()->bottomBar()->isVisible());
+    window->resize(899, 700);
+    settle();
+    EXPECT_FALSE(root->shell()->wide());
+    EXPECT_TRUE(root->shell()->bottomBar()->isVisible());
+    EXPECT_TRUE(root->shell()->nowPlayingBar()->isVisible());
+    EXPECT_FALSE(root->shell()->playerBar()->isVisible());
+}
+
+TEST_F(NavigationTest, TappingSearchAgainSelectsTheWholeSearchText)
+{
+    makeRoot(800, 700);
+    TavixNavBar* bar = root->shell()->bottomBar();
+    root->searchController()->setText(QStringLiteral("queen"));
+    bar->tap(1);
+    EXPECT_EQ(root->currentTab(), 1);
+    EXPECT_EQ(root->searchController()->selectionLength(), 0) << "the first tap only switches";
+    bar->tap(1);
+    EXPECT_EQ(root->searchController()->selectionStart(), 0);
+    EXPECT_EQ(root->searchController()->selectionLength(), 5);
+}
+
+TEST_F(NavigationTest, OnlyTheCurrentTabIsShownAndHiddenPagesStayAlive)
+{
+    makeRoot();
+    QPointer<QWidget> home = root->shell()->page(0);
+    root->setCurrentTab(3);
+    settle(400);
+    EXPECT_TRUE(root->shell()->page(3)->isVisible());
+    EXPECT_FALSE(home->isVisible());
+    ASSERT_TRUE(home);
+}
+
+TEST_F(NavigationTest, PushedPagesGetTheBarOfTheWindowWidthExceptThePlayer)
+{
+    makeRoot(1280, 800);
+    PageStack* stack = root->pageStack();
+    stack->push(QStringLiteral("playlist"), new QWidget);
+    stack->push(QStringLiteral("player"), new QWidget);
+    settle(400);
+    ASSERT_EQ(stack->depth(), 3);
+    auto frameOf = [stack](int index) { return qobject_cast<PushedPageBar*>(stack->findChildren<PushedPageBar*>().value(index)); };
+    ASSERT_EQ(stack->findChildren<PushedPageBar*>().size(), 1) << "only the playlist page is framed";
+    PushedPageBar* frame = frameOf(0);
+    ASSERT_TRUE(frame->bar());
+    EXPECT_EQ(frame->bar()->objectName(), QStringLiteral("playerBar"));
+    EXPECT_EQ(root->shell()->findChildren<PushedPageBar*>().size(), 0) << "the shell never gets a bar";
+
+    window->resize(800, 700);
+    settle();
+    EXPECT_EQ(frame->bar()->objectName(), QStringLiteral("nowPlayingBar"));
+    stack->push(QStringLiteral("album"), new QWidget);
+    settle(400);
+    EXPECT_EQ(stack->findChildren<PushedPageBar*>().size(), 2);
+    EXPECT_EQ(frameOf(1)->bar()->objectName(), QStringLiteral("nowPlayingBar"));
+
+    root->goToTab(4);
+    settle(400);
+    EXPECT_EQ(stack->depth(), 1);
+    EXPECT_EQ(root->currentTab(), 4);
+}
+
+TEST_F(NavigationTest, MiniModeHidesTheContentAndKeepsItsState)
+{
+    makeRoot();
+    root->setCurrentTab(3);
+    root->pageStack()->push(QStringLiteral("playlist"), new QWidget);
+    settle(400);
+    tavix::test::await(root->desktop()->setMiniMode(true));
+    settle();
+    EXPECT_FALSE(root->windowContent()->isVisible());
+    ASSERT_TRUE(root->miniPlayer());
+    EXPECT_TRUE(root->miniPlayer()->isVisible());
+    EXPECT_TRUE(AnimationGate::isStopped(root->windowContent()));
+    tavix::test::await(root->desktop()->setMiniMode(false));
+    settle();
+    EXPECT_TRUE(root->windowContent()->isVisible());
+    EXPECT_FALSE(AnimationGate::isStopped(root->windowContent()));
+    EXPECT_EQ(root->currentTab(), 3);
+    EXPECT_EQ(root->pageStack()->depth(), 2);
+}
+
+} // namespace

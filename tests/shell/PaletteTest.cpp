@@ -1,0 +1,145 @@
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "RootFixture.h"
+#include "widgets/kit/OptionalText.h"
+#include "widgets/kit/PageStack.h"
+#include "widgets/shell/CommandPalette.h"
+#include "widgets/shell/PaletteStyle.h"
+
+using tavix::test::await;
+using tavix::test::spinUntil;
+
+namespace {
+
+class PaletteTest : public RootFixture {
+protected:
+    OpenedPalette open(CommandList entries)
+    {
+        if (!root)
+            makeRoot();
+        OpenedPalette opened = showCommandPalette(root, [entries]() -> QCoro::Task<CommandList> { co_return entries; });
+        EXPECT_TRUE(spinUntil([&] { return opened.content && opened.content->loaded(); }, 2000));
+        return opened;
+    }
+    static CommandList numbered(int count, CommandKind kind = CommandKind::Action)
+    {
+        CommandList list;
+        for (int i = 0; i < count; ++i)
+            list << CommandEntry{kind, QStringLiteral("Item %1").arg(i), QString(), [] {}};
+        return list;
+    }
+    static void key(CommandPalette* palette, int code)
+    {
+        QTest::keyClick(palette->field(), Qt::Key(code));
+    }
+};
+
+TEST_F(PaletteTest, MovingWrapsAndKeepsTheSelectedRowInView)
+{
+    OpenedPalette opened = open(numbered(20));
+    CommandPalette* palette = opened.content;
+    ASSERT_EQ(palette->results().size(), 20);
+    const int visible = palette->listHeight();
+    ASSERT_GT(visible, 0);
+    ASSERT_LT(visible, 20 * PaletteStyle::rowHeight);
+
+    key(palette, Qt::Key_Up); // from the first to the last
+    EXPECT_EQ(palette->selectedIndex(), 19);
+    EXPECT_EQ(palette->scrollOffset(), 20 * PaletteStyle::rowHeight - visible);
+    key(palette, Qt::Key_Down); // back to the first, scrolled to the top
+    EXPECT_EQ(palette->selectedIndex(), 0);
+    EXPECT_EQ(palette->scrollOffset(), 0);
+    for (int i = 0; i < 9; ++i)
+        key(palette, Qt::Key_Down);
+    EXPECT_EQ(palette->selectedIndex(), 9);
+    EXPECT_EQ(palette->scrollOffset(), 10 * PaletteStyle::rowHeight - visible);
+
+    // Typing starts again at the first row, scrolled to the top.
+    QTest::keyClicks(palette->field(), QStringLiteral("item"));
+    EXPECT_EQ(palette->selectedIndex(), 0);
+    EXPECT_EQ(palette->scrollOffset(), 0);
+}
+
+TEST_F(PaletteTest, EnterRunsTheSelectedEntryAfterClosingAndEscapeCloses)
+{
+    int ran = -1;
+    bool closedFirst = false;
+    OpenedPalette* current = nullptr;
+    CommandList entries{
+        {CommandKind::Action, QStringLiteral("Next"), QString(), [&] { ran = 0; }},
+        {CommandKind::Song, QStringLiteral("Next To Me"), QStringLiteral("Imagine Dragons"), [&] {
+             ran = 1;
+             closedFirst = current && current->closed.isDone();
+         }},
+    };
+    OpenedPalette opened = open(entries);
+    current = &opened;
+    CommandPalette* palette = opened.content;
+    EXPECT_EQ(palette->results().size(), 1) << "only actions before typing";
+    QTest::keyClicks(palette->field(), QStringLiteral("next"));
+    ASSERT_EQ(palette->results().size(), 2);
+    key(palette, Qt::Key_Down);
+    key(palette, Qt::Key_Return);
+    EXPECT_EQ(ran, 1);
+    EXPECT_TRUE(closedFirst);
+    EXPECT_TRUE(opened.closed.isDone());
+
+    OpenedPalette second = open(entries);
+    QTest::keyClicks(second.content->field(), QStringLiteral("zzz"));
+    EXPECT_TRUE(second.content->showsNoResults());
+    key(second.content, Qt::Key_Enter); // nothing to run, still taken
+    EXPECT_FALSE(second.closed.isDone());
+    EXPECT_EQ(second.content->field()->text(), QStringLiteral("zzz"));
+    key(second.content, Qt::Key_Escape);
+    EXPECT_TRUE(second.closed.isDone());
+}
+
+TEST_F(PaletteTest, EmptyLibraryListsTheActionsAndTheLikedSongs)
+{
+    makeRoot();
+    const CommandList entries = await(root->commandEntries());
+    ASSERT_EQ(entries.size(), 21);
+    EXPECT_EQ(entries[0].title, QStringLiteral("Play"));
+    EXPECT_EQ(entries[9].title, QStringLiteral("Downloader"));
+    EXPECT_EQ(entries[11].title, QStringLiteral("Account"));
+    EXPECT_EQ(entries[11].subtitle, QStringLiteral("Settings"));
+    EXPECT_EQ(entries[15].title, QStringLiteral("Language"));
+    EXPECT_EQ(entries[19].title, QStringLiteral("About"));
+    EXPECT_EQ(entries[20].kind, CommandKind::Playlist);
+    EXPECT_EQ(entries[20].title, QStringLiteral("Liked songs"));
+    EXPECT_EQ(entries[20].subtitle, QStringLiteral("Playlist"));
+
+    // A settings entry switches to the tab and names the section.
+    root->pageStack()->push(QStringLiteral("playlist"), new QWidget);
+    entries[16].run();
+    EXPECT_EQ(root->currentTab(), 4);
+    EXPECT_EQ(root->pageStack()->depth(), 1);
+    EXPECT_EQ(root->settingsSection()->value(), QStringLiteral("performance"));
+}
+
+TEST_F(PaletteTest, LibraryEntriesFollowTheActions)
+{
+    SettingsService settings;
+    auto song = [this](const char* id, const char* title, const char* artist, const char* album) {
+        return LocalSong{QString::fromLatin1(id), QString::fromLatin1(title), QString::fromLatin1(artist),
+            QString::fromLatin1(album), homeFile(QString::fromLatin1(id) + QStringLiteral(".mp3"))};
+    };
+    settings.saveLocalSongs({song("local_1", "One", "Ayla", "Sky"), song("local_2", "Two", "", "Sea")});
+    settings.createPlaylist(QStringLiteral("Evening"));
+    makeRoot();
+    const CommandList entries = await(root->commandEntries());
+    QStringList tail;
+    for (qsizetype i = 20; i < entries.size(); ++i)
+        tail << entries[i].title + QStringLiteral("|") + entries[i].subtitle;
+    EXPECT_EQ(tail, (QStringList{"Liked songs|Playlist", "Evening|Playlist", "?|Artist", "Ayla|Artist", "Sea|Album",
+                        "Sky|Album · Ayla", "One|Ayla", "Two|"}));
+    // Opening an artist pushes its page over the top page; the tab stays.
+    entries[23].run();
+    EXPECT_EQ(root->pageStack()->topName(), QStringLiteral("artist"));
+    EXPECT_EQ(root->currentTab(), 0);
+}
+
+} // namespace

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QApplication>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "app/TavixMusicApp.h"
+#include "fakes/FakeAudioPlayer.h"
+#include "fakes/FakeHost.h"
+#include "services/desktop/DesktopIntegration.h"
+#include "services/playback/EqualizerService.h"
+#include "services/playback/PlayerService.h"
+#include "services/playback/SongAudioHandler.h"
+#include "services/theme/ThemeController.h"
+#include "support/Await.h"
+#include "support/TempHome.h"
+#include "widgets/shell/PushedPageBar.h"
+
+// The root view in a window of its own, over a fake audio player and a fake host.
+class RootFixture : public tavix::test::TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        host = std::make_unique<tavix::test::FakeHost>();
+        theme = std::make_unique<ThemeController>();
+        auto player = std::make_unique<tavix::test::FakeAudioPlayer>();
+        fake = player.get();
+        handler = std::make_unique<SongAudioHandler>(std::move(player));
+        equalizer = std::make_unique<EqualizerService>();
+    }
+    void TearDown() override
+    {
+        delete window;
+        window = nullptr;
+        tavix::test::spinUntil([] { return false; }, 20);
+        equalizer.reset();
+        handler.reset();
+        theme.reset();
+        host.reset();
+        TempHomeTest::TearDown();
+    }
+
+    // Makes and shows the root at `width` × `height`.
+    TavixMusicApp* makeRoot(int width = 1280, int height = 800, bool show = true)
+    {
+        window = new QWidget;
+        auto* layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        root = new TavixMusicApp(theme.get(), handler.get(), equalizer.get(), window);
+        layout->addWidget(root);
+        window->resize(width, height);
+        if (show) {
+            window->show();
+            tavix::test::spinUntil([] { return false; }, 30);
+        }
+        return root;
+    }
+
+    void settle(int ms = 30) { tavix::test::spinUntil([] { return false; }, ms); }
+
+    std::unique_ptr<tavix::test::FakeHost> host;
+    std::unique_ptr<ThemeController> theme;
+    tavix::test::FakeAudioPlayer* fake = nullptr;
+    std::unique_ptr<SongAudioHandler> handler;
+    std::unique_ptr<EqualizerService> equalizer;
+    QWidget* window = nullptr;
+    TavixMusicApp* root = nullptr;
+};

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include "RootFixture.h"
+#include "app/AccountRule.h"
+#include "app/BackdropHost.h"
+#include "services/locale/LocaleController.h"
+#include "widgets/kit/MessageBar.h"
+
+using tavix::test::await;
+using tavix::test::spinUntil;
+
+namespace {
+
+class RootViewTest : public RootFixture {
+protected:
+    int trayCallsWith(const std::string& show) const
+    {
+        int n = 0;
+        for (const auto& call : host->calls) {
+            const auto* label = call.argument.find("show");
+            if (call.method == "setCloseToTray" && label && label->isString() && label->asString() == show)
+                ++n;
+        }
+        return n;
+    }
+    Song remote(const QString& id)
+    {
+        Song s;
+        s.id = id;
+        s.title = id;
+        s.streamUrl = QStringLiteral("http://127.0.0.1:9/") + id;
+        return s;
+    }
+};
+
+TEST(AccountRuleTest, BindsEachNewUserAndIgnoresSignOut)
+{
+    auto user = [](const char* id) {
+        AppUser u;
+        u.id = QString::fromLatin1(id);
+        return std::optional<AppUser>(u);
+    };
+    AccountRule rule;
+    struct Step {
+        std::optional<AppUser> user;
+        std::optional<QString> bound;
+    };
+    const QList<Step> steps{
+        {user("A"), QStringLiteral("A")},
+        {std::nullopt, std::nullopt},
+        {user("A"), std::nullopt},
+        {user("B"), QStringLiteral("B")},
+        {user("A"), QStringLiteral("A")},
+        {user(""), std::nullopt},
+    };
+    for (const Step& step : steps)
+        EXPECT_EQ(rule.next(step.user), step.bound);
+    EXPECT_EQ(rule.lastUserId(), QStringLiteral("A"));
+}
+
+TEST_F(RootViewTest, TrayLabelsReachTheHostOncePerLanguage)
+{
+    makeRoot();
+    ASSERT_TRUE(spinUntil([&] { return trayCallsWith("Show Tavix Music") >= 1; }, 3000));
+    settle(100);
+    const int english = trayCallsWith("Show Tavix Music");
+    root->update();
+    root->resize(1000, 700);
+    settle(100);
+    EXPECT_EQ(trayCallsWith("Show Tavix Music"), english);
+    await(root->locale()->setCode(QStringLiteral("de")));
+    ASSERT_TRUE(spinUntil([&] { return trayCallsWith("Tavix Music anzeigen") == 1; }, 3000))
+        << "the German label";
+    await(root->locale()->setCode(QStringLiteral("de")));
+    settle(100);
+    EXPECT_EQ(trayCallsWith("Tavix Music anzeigen"), 1);
+}
+
+TEST_F(RootViewTest, PlaybackErrorFromBeforeTheAlertIsShownAndEachErrorOnce)
+{
+    fake->failNext(QStringLiteral("sources"), QStringLiteral("boom"));
+    const Song song = remote(QStringLiteral("a"));
+    await(handler->load({song}, 0));
+    ASSERT_TRUE(handler->error().has_value());
+    makeRoot();
+    ASSERT_TRUE(spinUntil([&] { return MessageBar::current(root) != nullptr; }, 2000));
+    EXPECT_TRUE(MessageBar::current(root)->text().startsWith(QStringLiteral("Playback error: load: ")))
+        << MessageBar::current(root)->text().toStdString();
+    EXPECT_FALSE(root->player()->playerError().has_value()) << "shown once, then cleared";
+}
+
+TEST_F(RootViewTest, BackdropRedrawsOnlyWhenTheSongChanges)
+{
+    makeRoot();
+    BackdropHost* backdrop = root->backdrop();
+    PlayerService* player = root->player();
+    const int before = backdrop->redraws();
+    const Song song = remote(QStringLiteral("a"));
+    await(player->playSong(song, {song}));
+    ASSERT_TRUE(spinUntil([&] { return backdrop->songId() == QStringLiteral("a"); }, 2000));
+    const int withSong = backdrop->redraws();
+    EXPECT_EQ(withSong, before + 1);
+    fake->setPosition(std::chrono::seconds(3));
+    await(player->setVolume(0.5));
+    settle(100);
+    EXPECT_EQ(backdrop->redraws(), withSong);
+    await(player->clearQueue());
+    settle(100);
+}
+
+TEST_F(RootViewTest, ReleasingBeforeTheFirstRunDelayRunsNothingLater)
+{
+    makeRoot();
+    QPointer<PlayerService> player = root->player();
+    delete window;
+    window = nullptr;
+    root = nullptr;
+    settle(TavixMusicApp::firstRunDelayMs + 100);
+    EXPECT_FALSE(PushedPageBar::hasHook());
+    SUCCEED();
+}
+
+} // namespace

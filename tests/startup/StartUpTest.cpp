@@ -1,0 +1,59 @@
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "app/StartUp.h"
+#include "app/TavixMusicApp.h"
+#include "services/desktop/PerformanceService.h"
+#include "services/engine/AudioEngine.h"
+#include "services/store/PrefKeys.h"
+#include "services/store/PreferencesStore.h"
+#include "support/Await.h"
+#include "support/TempHome.h"
+
+using tavix::test::await;
+
+namespace {
+
+class StartUpTest : public tavix::test::TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        qputenv("TAVIX_AUDIO_OUTPUT", "null");
+        PerformanceService::instance().reset();
+    }
+    void TearDown() override
+    {
+        delete container.data();
+        tavix::test::spinUntil([] { return false; }, 20);
+        StartUp::release();
+        AudioEngine::reset();
+        PerformanceService::instance().reset();
+        TempHomeTest::TearDown();
+    }
+    QPointer<QWidget> container = new QWidget;
+};
+
+TEST_F(StartUpTest, BodyShowsTheRootWithTheBufferOfTheMemoryBudget)
+{
+    struct Case {
+        qint64 ramMb;
+        qint64 buffer;
+    };
+    for (const Case c : {Case{256, AudioEngine::smallBufferBytes}, Case{512, AudioEngine::largeBufferBytes}}) {
+        SCOPED_TRACE(c.ramMb);
+        PreferencesStore::shared().setInt(PrefKeys::perfRamMb, c.ramMb);
+        delete container.data();
+        StartUp::release();
+        container = new QWidget;
+        await(StartUp::run(container));
+        EXPECT_EQ(AudioEngine::bufferSize(), c.buffer);
+        auto* root = container->findChild<TavixMusicApp*>();
+        ASSERT_TRUE(root);
+        EXPECT_EQ(root->handler(), StartUp::handler());
+        EXPECT_EQ(root->theme(), StartUp::theme());
+        EXPECT_EQ(root->equalizer(), StartUp::equalizer());
+    }
+}
+
+} // namespace
