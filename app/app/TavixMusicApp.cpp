@@ -12,7 +12,7 @@
 #include "app/RootKeyFilter.h"
 #include "app/RootTheme.h"
 #include "services/accounts/AccountService.h"
-#include "app/standins/LibrarySyncService.h"
+#include "services/sync/LibrarySyncService.h"
 #include "app/standins/PlayerBars.h"
 #include "app/standins/PlayerScreen.h"
 #include "services/desktop/DesktopIntegration.h"

@@ -11,7 +11,7 @@
 #include "app/TavixMusicApp.h"
 #include "services/accounts/AccountService.h"
 #include "services/accounts/CrashReporter.h"
-#include "app/standins/LibrarySyncService.h"
+#include "services/sync/LibrarySyncService.h"
 #include "app/standins/NeighbourTasks.h"
 #include "services/common/Guard.h"
 #include "services/desktop/DesktopIntegration.h"
