@@ -13,6 +13,7 @@
 #include "services/accounts/CrashReporter.h"
 #include "app/standins/LibrarySyncService.h"
 #include "app/standins/NeighbourTasks.h"
+#include "services/bridge/MinecraftBridge.h"
 #include "services/common/Guard.h"
 #include "services/desktop/DesktopIntegration.h"
 #include "services/desktop/PerformanceService.h"
@@ -78,7 +79,7 @@ void TavixMusicApp::onFirstShow()
     Guard::start(m_desktop->init());
     connect(m_desktop, &DesktopIntegration::miniModeChanged, this, &TavixMusicApp::applyMiniMode);
     connect(m_desktop, &DesktopIntegration::windowHiddenChanged, this, &TavixMusicApp::applyMiniMode);
-    Guard::start(MinecraftBridge::start(m_player, m_locale.get()));
+    Guard::run([this] { MinecraftBridge::start(m_player, m_locale.get()); });
     Guard::run([this] { m_profiles->load(); });
 
     connect(m_accounts.get(), &AccountService::changed, this, &TavixMusicApp::onAccountChanged);
