@@ -17,6 +17,7 @@
 #include "services/common/Guard.h"
 #include "services/desktop/DesktopIntegration.h"
 #include "services/desktop/PerformanceService.h"
+#include "services/desktop/VisualizerService.h"
 #include "services/library/DownloadService.h"
 #include "services/locale/LocaleController.h"
 #include "services/media/CoverArt.h"
@@ -65,7 +66,7 @@ void TavixMusicApp::onFirstShow()
     applyTheme();
     PushedPageBar::setHook([this](QWidget* context) { return barForPushedPage(context); });
     loadNavOrder();
-    Guard::start(VisualizerService::load());
+    Guard::run([] { VisualizerService::load(); });
 
     m_player = new PlayerService(m_handler, this);
     m_alarm = new AlarmService(m_player, this);
