@@ -9,6 +9,14 @@
 #include <cmath>
 
 #include "WindowStateFile.h"
+#include "host/core/HotkeyTable.h"
+#include "capture/PulseCaptureSource.h"
+#include "discord/DiscordSocket.h"
+#include "keys/GlobalKeys.h"
+#include "mpris/MprisService.h"
+#include "process/CgroupLimits.h"
+#include "process/ChildProcesses.h"
+#include "tray/TrayIcon.h"
 
 using namespace tavix::host;
 
@@ -63,6 +71,24 @@ HostWindow::HostWindow()
         if (m_channel && !m_closing && isVisible())
             m_channel->NotifyWindowHidden(windowState() & Qt::WindowMinimized);
     });
+
+    m_tray = std::make_unique<TrayIcon>();
+    connect(m_tray.get(), &TrayIcon::command, this, &HostWindow::onTrayCommand);
+    connect(m_tray.get(), &TrayIcon::clicked, this, &HostWindow::ShowFromTray);
+    refreshTray();
+
+    m_keys = std::make_unique<GlobalKeys>();
+    connect(m_keys.get(), &GlobalKeys::hotkey, this, [this](int32_t id) { notifyMedia(hotkeyAction(id)); });
+    connect(m_keys.get(), &GlobalKeys::mediaKey, this, &HostWindow::onMediaKey);
+    m_keys->setMediaKeysGrabbed(m_mediaKeysEnabled);
+
+    m_discordSocket = std::make_unique<DiscordSocket>();
+    m_discord = std::make_unique<DiscordPresence>(*m_discordSocket);
+    m_analyzer = std::make_unique<LoopbackAnalyzer>(std::make_unique<PulseCaptureSource>());
+    m_limits = std::make_unique<CgroupLimits>();
+
+    // The session is ending: closing must end the program, not hide it.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { m_quitting = true; });
 }
 
 void HostWindow::reportHiddenLater()
@@ -70,7 +96,10 @@ void HostWindow::reportHiddenLater()
     m_hiddenCheck.start();
 }
 
-HostWindow::~HostWindow() = default;
+HostWindow::~HostWindow()
+{
+    teardown();
+}
 
 void HostWindow::connectApp(std::function<void(const std::vector<uint8_t>&)> sendToApp)
 {
@@ -97,13 +126,7 @@ void HostWindow::adoptRootView()
 
 void HostWindow::showFromSecondStart()
 {
-    if (windowState() & Qt::WindowMinimized)
-        showNormal();
-    else
-        show();
-    raise();
-    activateWindow();
-    reportHiddenLater();
+    ShowFromTray();
 }
 
 double HostWindow::scale() const
@@ -161,9 +184,15 @@ void HostWindow::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
+    if (m_closeToTray && !m_quitting) {
+        event->ignore();
+        hideToTray();
+        return;
+    }
     m_closing = true;
     m_saveTimer.stop();
     saveSizeIfRestored();
+    teardown();
     Q_EMIT closing(); // the app finishes while the window and the channel still exist
     if (m_channel)
         m_channel->close();
@@ -213,6 +242,7 @@ void HostWindow::requestClose()
 
 void HostWindow::quit()
 {
+    m_quitting = true;
     close();
 }
 

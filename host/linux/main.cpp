@@ -2,12 +2,14 @@
 // data/ beside the program, joined over the window channel.
 
 #include <QApplication>
+#include <QTimer>
 #include <string>
 #include <vector>
 
 #include "AppLibrary.h"
 #include "HostWindow.h"
 #include "SingleInstance.h"
+#include "process/ChildProcesses.h"
 
 int main(int argc, char** argv)
 {
@@ -20,6 +22,12 @@ int main(int argc, char** argv)
     SingleInstance instance;
     if (!instance.claim())
         return 0;
+
+    // Descendants whose parent ends are re-parented to us, so the tear-down still finds them.
+    becomeChildSubreaper();
+    QTimer reaper;
+    QObject::connect(&reaper, &QTimer::timeout, [] { reapDetachedChildren(); });
+    reaper.start(30000);
 
     HostWindow window;
     AppLibrary library;

@@ -124,7 +124,20 @@ void HostProcess::onData()
 
 void HostProcess::sendRaw(const std::vector<uint8_t>& bytes)
 {
-    QByteArray frame(1, 'M');
+    sendFrame('M', bytes);
+}
+
+void HostProcess::spawn(const QStringList& command, bool detached)
+{
+    channel::Value::List words;
+    for (const QString& w : command)
+        words.emplace_back(w.toStdString());
+    sendFrame(detached ? 'D' : 'P', channel::encodeValue(channel::Value(std::move(words))));
+}
+
+void HostProcess::sendFrame(char type, const std::vector<uint8_t>& bytes)
+{
+    QByteArray frame(1, type);
     const quint32 n = qToLittleEndian(static_cast<quint32>(bytes.size()));
     frame.append(reinterpret_cast<const char*>(&n), 4);
     frame.append(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));

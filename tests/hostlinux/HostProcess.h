@@ -27,6 +27,7 @@ public:
     // Paths shared by every host started from this fixture (same user folders).
     QString home() const { return m_root.filePath(QStringLiteral("home")); }
     QString stateFile() const;
+    QString runtimeDir() const { return m_root.filePath(QStringLiteral("runtime")); }
     QProcessEnvironment environment() const;
 
     // Starts a copy of the host; the first one also waits for the fake app to connect.
@@ -40,12 +41,15 @@ public:
     bool shutdownSeen = false;
 
     void sendRaw(const std::vector<uint8_t>& bytes);
+    // Lets the fake app start a child process (kept as a QProcess, or detached).
+    void spawn(const QStringList& command, bool detached = false);
     // Sends a call and waits for its reply.
     std::optional<channel::Reply> call(const std::string& method, channel::Value argument = {}, int timeoutMs = 5000);
     // Waits for the host's event with this method and argument, counting from `from`.
     bool waitForEvent(const std::string& method, const channel::Value& argument, size_t from = 0, int timeoutMs = 5000);
 
 private:
+    void sendFrame(char type, const std::vector<uint8_t>& bytes);
     void onConnection();
     void onData();
 

@@ -56,7 +56,7 @@ TEST(LinuxHost, AnswersTheChannelAndEndsInOrder)
     // The golden calls get the golden answers.
     const size_t before = host.rawFromHost.size();
     host.sendRaw(goldenBytes("call_minimize.bin"));
-    host.sendRaw(goldenBytes("call_discord.bin")); // Discord is not part of this host yet
+    host.sendRaw(goldenBytes("call_discord.bin"));
     ASSERT_TRUE(test::spinUntil([&] {
         size_t replies = 0;
         for (size_t i = before; i < host.fromHost.size(); ++i)
@@ -72,16 +72,24 @@ TEST(LinuxHost, AnswersTheChannelAndEndsInOrder)
         return QByteArray(reinterpret_cast<const char*>(v.data()), static_cast<qsizetype>(v.size()));
     };
     EXPECT_EQ(replies[0], toBytes(goldenBytes("reply_success_null.bin")));
-    EXPECT_EQ(replies[1], toBytes(goldenBytes("reply_not_implemented.bin")));
+    const auto discordReply = channel::decodeMessage(reinterpret_cast<const uint8_t*>(replies[1].constData()),
+                                                     static_cast<size_t>(replies[1].size()));
+    ASSERT_TRUE(std::holds_alternative<Reply>(discordReply));
+    EXPECT_EQ(std::get<Reply>(discordReply).kind, Reply::Kind::Success);
 
     auto foo = host.call("foo");
     ASSERT_TRUE(foo);
     EXPECT_EQ(foo->kind, Reply::Kind::NotImplemented);
-    for (const char* later : {"setCloseToTray", "setGlobalHotkeys", "visualizerBands", "mediaInfo"}) {
-        auto r = host.call(later, Value::map());
-        ASSERT_TRUE(r) << later;
-        EXPECT_EQ(r->kind, Reply::Kind::NotImplemented) << later;
+    // Every feature answers; the bands are 32 zeros while nothing is captured.
+    for (const char* feature : {"setCloseToTray", "setPlayback", "setMediaKeys", "trimMemory", "visualizerStop",
+                                "mediaInfo", "discord"}) {
+        auto r = host.call(feature, Value::map());
+        ASSERT_TRUE(r) << feature;
+        EXPECT_EQ(r->kind, Reply::Kind::Success) << feature;
     }
+    auto bands = host.call("visualizerBands");
+    ASSERT_TRUE(bands);
+    EXPECT_EQ(bands->result, Value::float64List(std::vector<double>(32, 0.0)));
     auto maximized = host.call("isMaximized");
     ASSERT_TRUE(maximized);
     EXPECT_EQ(maximized->result.type(), Value::Type::Bool);

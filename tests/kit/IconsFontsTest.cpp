@@ -1,5 +1,7 @@
 #include <QFontInfo>
 #include <QGlyphRun>
+#include <QImage>
+#include <QPainter>
 #include <QRawFont>
 #include <QTextLayout>
 #include <gtest/gtest.h>
@@ -57,4 +59,28 @@ TEST(Fonts, WeightsTakeTheNearestShippedFace)
     EXPECT_EQ(QFontInfo(Fonts::text(14, 500)).family(), Fonts::family);
     EXPECT_EQ(QFontInfo(Fonts::text(14, 500)).weight(), QFont::Normal);
     EXPECT_EQ(QFontInfo(Fonts::text(14, 600)).weight(), QFont::Bold);
+}
+
+TEST(Icons, DirectionalIconsMirrorRightToLeftAndMediaControlsDoNot)
+{
+    auto draw = [](const QString& name, Qt::LayoutDirection direction) {
+        QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setLayoutDirection(direction);
+        Icons::paint(painter, QRectF(0, 0, 32, 32), name, Qt::white);
+        return image;
+    };
+    // Total alpha difference; antialiasing may differ by a pixel's fraction after mirroring.
+    auto distance = [](const QImage& a, const QImage& b) {
+        long total = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                total += std::abs(qAlpha(a.pixel(x, y)) - qAlpha(b.pixel(x, y)));
+        return total;
+    };
+    const QImage back = draw(Icons::arrowBack, Qt::LeftToRight);
+    const QImage backRtl = draw(Icons::arrowBack, Qt::RightToLeft);
+    EXPECT_LT(distance(backRtl, back.mirrored(true, false)) * 4, distance(backRtl, back));
+    EXPECT_EQ(draw(Icons::skipNext, Qt::RightToLeft), draw(Icons::skipNext, Qt::LeftToRight));
 }

@@ -1,5 +1,6 @@
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollBar>
 
 #include "LibraryUiFixture.h"
 #include "screens/library/DownloadsScreen.h"
@@ -127,6 +128,26 @@ TEST_F(DownloadsScreenTest, SelectionMode)
     EXPECT_TRUE(page->selection().has_value());
     Access::setView(*page, DownloadsScreen::View::artists);
     EXPECT_FALSE(page->selection().has_value());
+}
+
+TEST_F(DownloadsScreenTest, MakesRowsOnlyForWhatIsInView)
+{
+    QList<LocalSong> songs;
+    for (int i = 0; i < 3000; ++i)
+        songs.append(LocalSong { QString("local_%1").arg(i), QString("Song %1").arg(i), "A", "B", QString("/nowhere/%1.mp3").arg(i) });
+    settings.saveLocalSongs(songs);
+    // No music folder service: no scan drops the records of files that do not exist.
+    page = std::make_unique<DownloadsScreen>(settings, nullptr, nullptr, nullptr, true, window.get());
+    page->resize(window->size());
+    page->show();
+    ASSERT_EQ(page->visibleSongs().size(), 3000);
+    auto* list = page->findChild<RecyclingList*>("songList");
+    const int inView = list->viewport()->height() / list->rowHeight() + 2;
+    EXPECT_LE(list->rowWidgetCount(), inView);
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    EXPECT_LE(list->rowWidgetCount(), inView);
+    EXPECT_TRUE(list->boundIndexes().contains(2999));
+    EXPECT_EQ(qobject_cast<LocalSongTile*>(list->rowAt(2999))->fields().song.id, "local_0");
 }
 
 TEST_F(DownloadsScreenTest, AReloadDropsSelectedSongsThatWent)

@@ -161,8 +161,9 @@ TEST_F(SongTilesTest, QueueEntriesGoToTheApplicationPlayer)
     // Without the application-wide player the entries do nothing.
     player->dispose();
     player.reset();
+    MessageBar::show(window.get(), "marker");
     tile.choose("queue");
-    EXPECT_EQ(message(), "“Second” plays next");
+    EXPECT_EQ(message(), "marker");
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "services/media/ImageBlur.h"
 
+#include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -58,9 +60,30 @@ void ImageBlur::boxSizes(double sigma, int sizes[3])
 
 QImage ImageBlur::gaussian(const QImage& source, double sigma)
 {
-    QImage image = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull() || !(sigma > 0))
-        return image.copy();
+    if (source.isNull() || !(sigma > 0))
+        return source.convertToFormat(QImage::Format_ARGB32_Premultiplied).copy();
+    // A wide blur keeps no detail finer than a few pixels of sigma: blur a reduced copy and
+    // scale it back, which costs a fraction and looks the same.
+    const int factor = std::min(maxReduction, int(sigma / sigmaPerReducedPixel));
+    if (factor >= 2 && source.width() >= 2 * factor && source.height() >= 2 * factor) {
+        const QSize reduced(source.width() / factor, source.height() / factor);
+        const QImage small = gaussianAtSize(
+            source.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .convertToFormat(QImage::Format_ARGB32_Premultiplied),
+            sigma * reduced.width() / source.width());
+        QImage full(source.size(), QImage::Format_ARGB32_Premultiplied);
+        full.fill(Qt::transparent);
+        QPainter painter(&full);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(full.rect()), small);
+        return full;
+    }
+    return gaussianAtSize(source.convertToFormat(QImage::Format_ARGB32_Premultiplied), sigma);
+}
+
+QImage ImageBlur::gaussianAtSize(QImage image, double sigma)
+{
     const int w = image.width();
     const int h = image.height();
     int sizes[3];

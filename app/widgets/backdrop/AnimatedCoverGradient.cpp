@@ -190,5 +190,19 @@ void AnimatedCoverGradient::paintBlobs(QPainter& painter, const QRectF& area, do
 
 void AnimatedCoverGradient::paintLayer(QPainter& painter, const QRectF& area)
 {
-    paintBlobs(painter, area, m_time, m_colours, m_fade);
+    // The blobs are soft through and through: drawn at a quarter of the size and scaled up
+    // smoothly they look the same, for a sixteenth of the fill.
+    const QSize reduced(std::max(1, int(std::ceil(area.width() * BackdropStyle::blobDrawScale))),
+        std::max(1, int(std::ceil(area.height() * BackdropStyle::blobDrawScale))));
+    QImage blobs(reduced, QImage::Format_ARGB32_Premultiplied);
+    blobs.fill(Qt::transparent);
+    {
+        QPainter small(&blobs);
+        small.setRenderHint(QPainter::Antialiasing);
+        paintBlobs(small, QRectF(QPointF(0, 0), QSizeF(reduced)), m_time, m_colours, m_fade);
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(area, blobs);
+    painter.restore();
 }

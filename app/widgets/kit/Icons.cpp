@@ -31,12 +31,23 @@ QFont Icons::font(double pixelSize)
     return font;
 }
 
+bool Icons::mirrorsInRightToLeft(const QString& name)
+{
+    static const QStringList directional{arrowBack, arrowForward, chevronLeft, chevronRight, send, login, logout};
+    return directional.contains(name);
+}
+
 void Icons::paint(QPainter& painter, const QRectF& rect, const QString& name, const QColor& color)
 {
     const double side = qMin(rect.width(), rect.height());
     if (side <= 0)
         return;
+    const bool mirrored = painter.layoutDirection() == Qt::RightToLeft && mirrorsInRightToLeft(name);
     painter.save();
+    if (mirrored) {
+        painter.translate(rect.center().x() * 2, 0);
+        painter.scale(-1, 1);
+    }
     painter.setFont(font(side));
     painter.setPen(color);
     painter.setLayoutDirection(Qt::LeftToRight);

@@ -173,7 +173,10 @@ public:
     static QString family();
     // The icon font at `pixelSize`.
     static QFont font(double pixelSize);
-    // Draws the glyph centred in `rect`, as large as the smaller side.
+    // Arrows and chevrons point the other way in right-to-left languages; media controls do not.
+    static bool mirrorsInRightToLeft(const QString& name);
+    // Draws the glyph centred in `rect`, as large as the smaller side; mirrored when the
+    // painter's layout direction is right to left and the icon is directional.
     static void paint(QPainter& painter, const QRectF& rect, const QString& name, const QColor& color);
     static QPixmap pixmap(const QString& name, int pixelSize, const QColor& color, double devicePixelRatio = 1);
     static QIcon icon(const QString& name, const QColor& color, int pixelSize = 24);

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "models/BackgroundStyle.h"
@@ -116,6 +117,21 @@ public:
     }
 };
 
+// The gallery scrolls when the window is too small for it, over a transparent viewport.
+QWidget* scrollingGallery(QWidget* window)
+{
+    auto* scroll = new QScrollArea(window);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* gallery = new KitGallery(window);
+    scroll->setWidget(gallery);
+    // setWidget turns the background fill on; the backdrop must show through.
+    gallery->setAutoFillBackground(false);
+    return scroll;
+}
+
 QWidget* sheetContent(QWidget* window)
 {
     auto* content = new QWidget;
@@ -148,20 +164,20 @@ QWidget* dialogContent(QWidget* window)
 }
 
 const ScreenCatalog::Registration gallery(QStringLiteral("kit"), [](ScreenContext& context) -> QWidget* {
-    auto* page = new KitGallery(context.window);
+    auto* page = scrollingGallery(context.window);
     MessageBar::show(context.window, L::of(context.window, QStringLiteral("dl_pl_created"),
         {{QStringLiteral("name"), L::of(context.window, QStringLiteral("dl_pl_default_name"))}}));
     return page;
 });
 
 const ScreenCatalog::Registration sheet(QStringLiteral("kit.sheet"), [](ScreenContext& context) -> QWidget* {
-    auto* page = new KitGallery(context.window);
+    auto* page = scrollingGallery(context.window);
     Overlays::sheet(context.window, sheetContent(context.window));
     return page;
 });
 
 const ScreenCatalog::Registration dialog(QStringLiteral("kit.dialog"), [](ScreenContext& context) -> QWidget* {
-    auto* page = new KitGallery(context.window);
+    auto* page = scrollingGallery(context.window);
     Overlays::dialog(context.window, dialogContent(context.window), {.dismissible = false});
     return page;
 });

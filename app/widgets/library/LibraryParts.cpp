@@ -4,7 +4,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "services/locale/L.h"
@@ -12,6 +14,7 @@
 #include "services/theme/ThemeController.h"
 #include "widgets/common/PlainText.h"
 #include "widgets/kit/Fonts.h"
+#include "widgets/kit/MessageBar.h"
 #include "widgets/kit/Overlays.h"
 #include "widgets/library/LibraryStyle.h"
 
@@ -99,6 +102,20 @@ QLineEdit* field(const QString& text, const QString& hint, QWidget* parent)
         "QLineEdit:focus { border: 1px solid %1; }")
                             .arg(accent(parent).name()));
     return edit;
+}
+
+void showMessageFor(QWidget* context, const QString& text, int ms)
+{
+    QPointer<MessageBar> bar = MessageBar::show(context, text);
+    if (!bar)
+        return;
+    QTimer::singleShot(ms, bar, [bar] {
+        if (!bar)
+            return;
+        bar->setObjectName(QString());
+        bar->hide();
+        bar->deleteLater();
+    });
 }
 
 } // namespace LibraryParts

@@ -25,6 +25,9 @@ QPushButton* filledButton(const QString& text, const QColor& fill, QWidget* pare
 // A single-line field on a faint fill, with a hint.
 QLineEdit* field(const QString& text, const QString& hint, QWidget* parent = nullptr);
 
+// A short message that goes after `ms` rather than the message bar's usual time.
+void showMessageFor(QWidget* context, const QString& text, int ms);
+
 } // namespace LibraryParts
 
 // The content of a library dialog: a title, a body and a row of buttons at the end.

@@ -15,7 +15,6 @@
 #include "widgets/kit/Fonts.h"
 #include "widgets/kit/IconButton.h"
 #include "widgets/kit/Icons.h"
-#include "widgets/kit/MessageBar.h"
 #include "widgets/library/LibraryParts.h"
 #include "widgets/library/LibraryStyle.h"
 #include "widgets/library/SongInfoEditor.h"
@@ -250,7 +249,8 @@ void LocalSongTile::choose(const QString& value)
             return;
         QCoro::Task<> task = run(player, songs);
         QCoro::connect(std::move(task), player, [] {});
-        MessageBar::show(this, L::of(this, message, { { QStringLiteral("title"), fields.song.title } }));
+        LibraryParts::showMessageFor(this, L::of(this, message, { { QStringLiteral("title"), fields.song.title } }),
+            LibraryStyle::rowMessageMs);
     };
     if (value == QLatin1String("next")) {
         queueEntry(QStringLiteral("added_play_next"), [](PlayerService* p, QList<Song> s) { return p->playNext(s); });

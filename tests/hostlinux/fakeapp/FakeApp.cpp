@@ -1,12 +1,15 @@
 // A stand-in for the app library in the host's tests: a byte pipe between the host's
 // messenger and a local socket that the test opens (TAVIX_FAKE_APP_BRIDGE). Frames both ways
 // are a type byte, a uint32 length and the bytes: 'H' hello (the entry's arguments as a
-// channel list), 'M' one channel message, 'S' the host called shutdown.
+// channel list), 'M' one channel message, 'S' the host called shutdown; from the test, 'P' and
+// 'D' start a child process (a channel list: program, arguments), kept or detached.
 
 #include <QByteArray>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QProcess>
 #include <QWidget>
+#include <vector>
 #include <QtEndian>
 
 #include "channel/Codec.h"
@@ -19,6 +22,26 @@ struct FakeApp {
     QLocalSocket socket;
     QByteArray buffer;
     QPointer<QWidget> root;
+    std::vector<QProcess*> children;
+
+    void spawn(const QByteArray& body, bool detached)
+    {
+        const auto value = tavix::channel::decodeValue(reinterpret_cast<const uint8_t*>(body.constData()),
+                                                       static_cast<size_t>(body.size()));
+        QStringList words;
+        for (const auto& v : value.asList())
+            words << QString::fromStdString(v.asString());
+        if (words.isEmpty())
+            return;
+        const QString program = words.takeFirst();
+        if (detached) {
+            QProcess::startDetached(program, words);
+            return;
+        }
+        auto* child = new QProcess; // kept for the life of the app, like a download tool
+        child->start(program, words);
+        children.push_back(child);
+    }
 
     void write(char type, const QByteArray& bytes)
     {
@@ -40,7 +63,9 @@ struct FakeApp {
             const QByteArray body = buffer.mid(5, static_cast<qsizetype>(n));
             const char type = buffer[0];
             buffer.remove(0, static_cast<qsizetype>(5 + n));
-            if (type == 'M' && messenger)
+            if (type == 'P' || type == 'D')
+                spawn(body, type == 'D');
+            else if (type == 'M' && messenger)
                 messenger->send_to_host(messenger->host_context, reinterpret_cast<const uint8_t*>(body.constData()),
                                         static_cast<size_t>(body.size()));
         }

@@ -1,0 +1,183 @@
+#include "capture/PulseCaptureSource.h"
+
+#include <chrono>
+#include <cstring>
+#include <pulse/pulseaudio.h>
+#include <string>
+#include <vector>
+
+using namespace tavix::host;
+
+namespace {
+
+constexpr std::chrono::milliseconds kOpenLimit{3000};
+constexpr pa_usec_t kFragmentUs = 20000; // the default fragment would deliver 2 s at a time
+constexpr int kStepUs = 20000;
+
+class PulseStream : public CaptureStream {
+public:
+    ~PulseStream() override
+    {
+        if (m_stream) {
+            pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+            pa_stream_disconnect(m_stream);
+            pa_stream_unref(m_stream);
+        }
+        if (m_context) {
+            pa_context_set_state_callback(m_context, nullptr, nullptr);
+            pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
+            pa_context_disconnect(m_context);
+            pa_context_unref(m_context);
+        }
+        if (m_loop)
+            pa_mainloop_free(m_loop);
+    }
+
+    bool open(const std::atomic<bool>& running)
+    {
+        m_loop = pa_mainloop_new();
+        if (!m_loop)
+            return false;
+        m_context = pa_context_new(pa_mainloop_get_api(m_loop), "Tavix Music");
+        if (!m_context || pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+            return false;
+        const auto deadline = std::chrono::steady_clock::now() + kOpenLimit;
+        if (!stepUntil(running, deadline, [this] { return settled(pa_context_get_state(m_context)); }) ||
+            pa_context_get_state(m_context) != PA_CONTEXT_READY)
+            return false;
+
+        // The default sink and its monitor.
+        m_answered = false;
+        pa_operation_unref(pa_context_get_server_info(
+            m_context,
+            [](pa_context*, const pa_server_info* info, void* self) {
+                auto* s = static_cast<PulseStream*>(self);
+                if (info && info->default_sink_name)
+                    s->m_sinkName = info->default_sink_name;
+                s->m_answered = true;
+            },
+            this));
+        if (!stepUntil(running, deadline, [this] { return m_answered; }) || m_sinkName.empty())
+            return false;
+        m_answered = false;
+        pa_operation_unref(pa_context_get_sink_info_by_name(
+            m_context, m_sinkName.c_str(),
+            [](pa_context*, const pa_sink_info* info, int eol, void* self) {
+                auto* s = static_cast<PulseStream*>(self);
+                if (info && info->monitor_source_name) {
+                    s->m_monitor = info->monitor_source_name;
+                    s->m_format.channels = info->sample_spec.channels;
+                    s->m_format.sampleRate = static_cast<int32_t>(info->sample_spec.rate);
+                }
+                if (eol != 0 || info)
+                    s->m_answered = true;
+            },
+            this));
+        if (!stepUntil(running, deadline, [this] { return m_answered; }) || m_monitor.empty() ||
+            m_format.channels <= 0 || m_format.sampleRate <= 0)
+            return false;
+        m_format.float32 = true;
+
+        // Follow the server's changes: a new default sink ends this session.
+        pa_context_set_subscribe_callback(
+            m_context,
+            [](pa_context* context, pa_subscription_event_type_t type, uint32_t, void* self) {
+                if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SERVER)
+                    return;
+                pa_operation_unref(pa_context_get_server_info(
+                    context,
+                    [](pa_context*, const pa_server_info* info, void* me) {
+                        auto* s = static_cast<PulseStream*>(me);
+                        if (!info || !info->default_sink_name || s->m_sinkName != info->default_sink_name)
+                            s->m_defaultChanged = true;
+                    },
+                    self));
+            },
+            this);
+        pa_operation_unref(pa_context_subscribe(m_context, PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr));
+
+        pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, static_cast<uint32_t>(m_format.sampleRate),
+                            static_cast<uint8_t>(m_format.channels)};
+        if (!pa_sample_spec_valid(&spec))
+            return false;
+        m_frameBytes = pa_frame_size(&spec);
+        m_stream = pa_stream_new(m_context, "Visualizer", &spec, nullptr);
+        if (!m_stream)
+            return false;
+        pa_buffer_attr attr;
+        std::memset(&attr, 0xff, sizeof attr); // every field "server's choice"...
+        attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kFragmentUs, &spec)); // ...but 20 ms fragments
+        const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
+        if (pa_stream_connect_record(m_stream, m_monitor.c_str(), &attr, flags) < 0)
+            return false;
+        return stepUntil(running, deadline, [this] { return settled(pa_stream_get_state(m_stream)); }) &&
+               pa_stream_get_state(m_stream) == PA_STREAM_READY;
+    }
+
+    CaptureFormat format() const override { return m_format; }
+
+    bool drain(const std::function<void(const CapturePacket&)>& sink) override
+    {
+        while (pa_mainloop_iterate(m_loop, 0, nullptr) > 0) {
+        }
+        if (m_defaultChanged || pa_context_get_state(m_context) != PA_CONTEXT_READY ||
+            pa_stream_get_state(m_stream) != PA_STREAM_READY)
+            return false;
+        for (;;) {
+            const void* data = nullptr;
+            size_t bytes = 0;
+            if (pa_stream_peek(m_stream, &data, &bytes) < 0)
+                return false;
+            if (bytes == 0)
+                return true; // nothing more this tick
+            const size_t frames = bytes / m_frameBytes;
+            if (!data) {
+                sink(CapturePacket{nullptr, frames, true}); // a hole: silence
+            } else {
+                m_buffer.resize(frames * static_cast<size_t>(m_format.channels));
+                std::memcpy(m_buffer.data(), data, frames * m_frameBytes);
+                sink(CapturePacket{m_buffer.data(), frames, false});
+            }
+            pa_stream_drop(m_stream);
+        }
+    }
+
+private:
+    static bool settled(pa_context_state_t s) { return !PA_CONTEXT_IS_GOOD(s) || s == PA_CONTEXT_READY; }
+    static bool settled(pa_stream_state_t s) { return !PA_STREAM_IS_GOOD(s) || s == PA_STREAM_READY; }
+
+    // Steps the loop in short waits until `done`, the deadline or a stop.
+    template <typename Done>
+    bool stepUntil(const std::atomic<bool>& running, std::chrono::steady_clock::time_point deadline, Done done)
+    {
+        while (!done()) {
+            if (!running.load() || std::chrono::steady_clock::now() > deadline)
+                return false;
+            if (pa_mainloop_prepare(m_loop, kStepUs) < 0 || pa_mainloop_poll(m_loop) < 0 ||
+                pa_mainloop_dispatch(m_loop) < 0)
+                return false;
+        }
+        return true;
+    }
+
+    pa_mainloop* m_loop = nullptr;
+    pa_context* m_context = nullptr;
+    pa_stream* m_stream = nullptr;
+    std::string m_sinkName;
+    std::string m_monitor;
+    CaptureFormat m_format;
+    size_t m_frameBytes = 1;
+    bool m_answered = false;
+    bool m_defaultChanged = false;
+    std::vector<float> m_buffer;
+};
+
+} // namespace
+
+std::unique_ptr<CaptureStream> PulseCaptureSource::open(const std::atomic<bool>& running)
+{
+    auto stream = std::make_unique<PulseStream>();
+    if (!stream->open(running))
+        return nullptr;
+    return stream;
+}

@@ -1,0 +1,216 @@
+#include "keys/GlobalKeys.h"
+
+#include <QGuiApplication>
+#include <cstdlib>
+#include <xcb/xcb.h>
+
+using namespace tavix::host;
+
+namespace {
+
+constexpr uint32_t kNumLockSym = 0xff7f;
+constexpr uint16_t kCtrlAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+
+uint32_t keysymOf(HotkeyKey key)
+{
+    switch (key) {
+    case HotkeyKey::Space: return 0x0020;
+    case HotkeyKey::Left: return 0xff51;
+    case HotkeyKey::Up: return 0xff52;
+    case HotkeyKey::Right: return 0xff53;
+    case HotkeyKey::Down: return 0xff54;
+    }
+    return 0;
+}
+
+struct MediaSym {
+    MediaKey key;
+    uint32_t keysym;
+};
+constexpr MediaSym kMediaSyms[] = {
+    {MediaKey::PlayPause, 0x1008ff14}, // XF86AudioPlay
+    {MediaKey::Stop, 0x1008ff15},      // XF86AudioStop
+    {MediaKey::Previous, 0x1008ff16},  // XF86AudioPrev
+    {MediaKey::Next, 0x1008ff17},      // XF86AudioNext
+};
+
+} // namespace
+
+GlobalKeys::GlobalKeys()
+{
+    if (auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
+        m_connection = x11->connection();
+    if (!m_connection)
+        return;
+    const xcb_setup_t* setup = xcb_get_setup(m_connection);
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
+    if (!screens.rem) {
+        m_connection = nullptr;
+        return;
+    }
+    m_root = screens.data->root;
+    m_numLock = numLockMask();
+    for (const HotkeyEntry& entry : HotkeyTable)
+        m_hotkeyCodes.push_back({entry.id, keycodeOf(keysymOf(entry.key))});
+    for (const MediaSym& m : kMediaSyms)
+        m_mediaCodes.push_back({m.key, keycodeOf(m.keysym)});
+    qApp->installNativeEventFilter(this);
+}
+
+GlobalKeys::~GlobalKeys()
+{
+    if (!m_connection)
+        return;
+    if (qApp)
+        qApp->removeNativeEventFilter(this);
+    ungrab(m_hotkeyGrabs);
+    ungrab(m_mediaGrabs);
+    xcb_flush(m_connection);
+}
+
+uint8_t GlobalKeys::keycodeOf(uint32_t keysym) const
+{
+    const xcb_setup_t* setup = xcb_get_setup(m_connection);
+    const uint8_t first = setup->min_keycode;
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(
+        m_connection, xcb_get_keyboard_mapping(m_connection, first, static_cast<uint8_t>(count)), nullptr);
+    if (!reply)
+        return 0;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
+    const int perCode = reply->keysyms_per_keycode;
+    uint8_t found = 0;
+    // The key's own (unshifted) symbol first, then any column.
+    for (int column = 0; column < perCode && !found; ++column) {
+        for (int i = 0; i < count; ++i) {
+            if (syms[i * perCode + column] == keysym) {
+                found = static_cast<uint8_t>(first + i);
+                break;
+            }
+        }
+    }
+    std::free(reply);
+    return found;
+}
+
+uint16_t GlobalKeys::numLockMask() const
+{
+    const uint8_t code = keycodeOf(kNumLockSym);
+    uint16_t mask = XCB_MOD_MASK_2;
+    xcb_get_modifier_mapping_reply_t* reply =
+        xcb_get_modifier_mapping_reply(m_connection, xcb_get_modifier_mapping(m_connection), nullptr);
+    if (!reply || !code) {
+        std::free(reply);
+        return mask;
+    }
+    const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(reply);
+    const int per = reply->keycodes_per_modifier;
+    for (int modifier = 0; modifier < 8; ++modifier) {
+        for (int k = 0; k < per; ++k) {
+            if (codes[modifier * per + k] == code)
+                mask = static_cast<uint16_t>(1u << modifier);
+        }
+    }
+    std::free(reply);
+    return mask;
+}
+
+bool GlobalKeys::grab(uint8_t keycode, uint16_t modifiers, std::vector<Grab>& into)
+{
+    if (!keycode)
+        return false;
+    const uint16_t locks[] = {0, XCB_MOD_MASK_LOCK, m_numLock, static_cast<uint16_t>(XCB_MOD_MASK_LOCK | m_numLock)};
+    std::vector<Grab> made;
+    bool ok = true;
+    for (uint16_t lock : locks) {
+        const uint16_t mods = static_cast<uint16_t>(modifiers | lock);
+        xcb_void_cookie_t cookie = xcb_grab_key_checked(m_connection, 1, m_root, mods, keycode,
+                                                        XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        if (xcb_generic_error_t* error = xcb_request_check(m_connection, cookie)) {
+            std::free(error); // BadAccess: another program holds it
+            ok = false;
+            break;
+        }
+        made.push_back({keycode, mods});
+    }
+    if (!ok) {
+        ungrab(made);
+        return false;
+    }
+    into.insert(into.end(), made.begin(), made.end());
+    return true;
+}
+
+void GlobalKeys::ungrab(std::vector<Grab>& grabs)
+{
+    for (const Grab& g : grabs)
+        xcb_ungrab_key(m_connection, g.keycode, m_root, g.modifiers);
+    grabs.clear();
+    xcb_flush(m_connection);
+}
+
+int32_t GlobalKeys::applyHotkeys(bool enable)
+{
+    if (m_hotkeysRegistered) {
+        if (m_connection)
+            ungrab(m_hotkeyGrabs);
+        m_hotkeysRegistered = false;
+    }
+    if (!enable)
+        return 0;
+    m_hotkeysRegistered = true;
+    if (!m_connection)
+        return static_cast<int32_t>(HotkeyTable.size());
+    int32_t failed = 0;
+    for (const HotkeyCode& h : m_hotkeyCodes)
+        failed += grab(h.keycode, kCtrlAlt, m_hotkeyGrabs) ? 0 : 1;
+    return failed;
+}
+
+void GlobalKeys::setMediaKeysGrabbed(bool grabbed)
+{
+    if (!m_connection)
+        return;
+    ungrab(m_mediaGrabs);
+    if (!grabbed)
+        return;
+    for (const MediaCode& m : m_mediaCodes)
+        grab(m.keycode, 0, m_mediaGrabs); // a key held elsewhere is simply left to its owner
+}
+
+bool GlobalKeys::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType != "xcb_generic_event_t" || !message)
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    const uint8_t type = event->response_type & 0x7f;
+    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
+        return false;
+    const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
+    if (key->event != m_root)
+        return false;
+    const bool press = type == XCB_KEY_PRESS;
+    const uint16_t mods = static_cast<uint16_t>(key->state & ~(XCB_MOD_MASK_LOCK | m_numLock) & 0xff);
+
+    if (m_hotkeysRegistered && (mods & kCtrlAlt) == kCtrlAlt) {
+        for (const HotkeyCode& h : m_hotkeyCodes) {
+            if (h.keycode != key->detail)
+                continue;
+            if (!press)
+                m_repeat.release(h.id, key->time);
+            else if (m_repeat.press(h.id, key->time))
+                Q_EMIT hotkey(h.id);
+            return true;
+        }
+    }
+    if (!m_mediaGrabs.empty()) {
+        for (const MediaCode& m : m_mediaCodes) {
+            if (m.keycode != key->detail)
+                continue;
+            if (press)
+                Q_EMIT mediaKey(m.key);
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+#include <QObject>
+#include <cstdint>
+#include <vector>
+
+#include "host/core/HotkeyTable.h"
+#include "host/core/desktop/HotkeyRepeatRule.h"
+#include "host/core/desktop/MediaKeys.h"
+
+struct xcb_connection_t;
+
+// The five Ctrl+Alt hotkeys and the keyboard's media keys as passive key grabs on the X root
+// window, read in a native event filter. Each key is grabbed with and without CapsLock and
+// NumLock (with NumLock on a plain grab never fires); a grab that another program holds fails
+// (BadAccess). Without X11 (a Wayland session) nothing can be grabbed.
+class GlobalKeys : public QObject, public QAbstractNativeEventFilter {
+    Q_OBJECT
+public:
+    GlobalKeys();
+    ~GlobalKeys() override;
+
+    bool hasX11() const { return m_connection != nullptr; }
+
+    // Ungrabs the hotkeys and, when `enable`, grabs them again: the number that failed
+    // (all five without X11).
+    int32_t applyHotkeys(bool enable);
+    // A grab takes the key from every other program: media keys are held only while wanted.
+    void setMediaKeysGrabbed(bool grabbed);
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+Q_SIGNALS:
+    // A hotkey id (1 to 5); repeats of the keys without repeat are already dropped.
+    void hotkey(int32_t id);
+    void mediaKey(tavix::host::MediaKey key);
+
+private:
+    struct Grab {
+        uint8_t keycode = 0;
+        uint16_t modifiers = 0;
+    };
+    uint8_t keycodeOf(uint32_t keysym) const;
+    uint16_t numLockMask() const;
+    // Grabs the key with every lock variant; on a failure none stays grabbed.
+    bool grab(uint8_t keycode, uint16_t modifiers, std::vector<Grab>& into);
+    void ungrab(std::vector<Grab>& grabs);
+
+    xcb_connection_t* m_connection = nullptr;
+    uint32_t m_root = 0;
+    uint16_t m_numLock = 0;
+    std::vector<Grab> m_hotkeyGrabs;
+    std::vector<Grab> m_mediaGrabs;
+    bool m_hotkeysRegistered = false;
+    struct HotkeyCode {
+        int32_t id;
+        uint8_t keycode;
+    };
+    std::vector<HotkeyCode> m_hotkeyCodes;
+    struct MediaCode {
+        tavix::host::MediaKey key;
+        uint8_t keycode;
+    };
+    std::vector<MediaCode> m_mediaCodes;
+    tavix::host::HotkeyRepeatRule m_repeat;
+};
