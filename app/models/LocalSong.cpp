@@ -14,6 +14,21 @@ OrderedJson LocalSong::toJson() const
     });
 }
 
+void LocalSong::writeJson(QByteArray& out) const
+{
+    out.append(R"({"id":)");
+    OrderedJson::writeText(out, id);
+    out.append(R"(,"title":)");
+    OrderedJson::writeText(out, title);
+    out.append(R"(,"artist":)");
+    OrderedJson::writeText(out, artist);
+    out.append(R"(,"album":)");
+    OrderedJson::writeText(out, album);
+    out.append(R"(,"path":)");
+    OrderedJson::writeText(out, path);
+    out.append('}');
+}
+
 LocalSong LocalSong::fromJson(const QJsonObject& json)
 {
     using namespace JsonRead;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 
@@ -14,6 +15,9 @@ struct LocalSong {
     QString path; // absolute path of the audio file
 
     OrderedJson toJson() const;
+    // Appends the same text as toJson().toJson(), written directly: the stored library list
+    // is rewritten often and holds thousands of records.
+    void writeJson(QByteArray& out) const;
     // Throws JsonFormatError on a member of the wrong type.
     static LocalSong fromJson(const QJsonObject& json);
 };

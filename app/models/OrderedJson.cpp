@@ -155,13 +155,46 @@ OrderedJson& OrderedJson::append(OrderedJson value)
 }
 
 namespace {
-// Qt writes only whole documents; a one-element array yields the leaf's exact text.
+// A text that Qt writes as its plain UTF-8 bytes between quotes: nothing to escape and no
+// surrogate (a broken pair would be escaped).
+bool isPlainText(QStringView text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == u'"' || u == u'\\' || (u >= 0xD800 && u <= 0xDFFF))
+            return false;
+    }
+    return true;
+}
+
+// Qt writes only whole documents; a one-element array yields the leaf's exact text. Plain
+// texts, the bulk of every stored list, take a direct path with the same bytes.
 void writeLeaf(QByteArray& out, const QJsonValue& leaf)
 {
+    if (leaf.isString()) {
+        const QString text = leaf.toString();
+        if (isPlainText(text)) {
+            out.append('"');
+            out.append(text.toUtf8());
+            out.append('"');
+            return;
+        }
+    }
     const QByteArray wrapped = QJsonDocument(QJsonArray { leaf }).toJson(QJsonDocument::Compact);
     out.append(wrapped.constData() + 1, wrapped.size() - 2);
 }
 } // namespace
+
+void OrderedJson::writeText(QByteArray& out, const QString& text)
+{
+    if (isPlainText(text)) {
+        out.append('"');
+        out.append(text.toUtf8());
+        out.append('"');
+        return;
+    }
+    writeLeaf(out, QJsonValue(text));
+}
 
 void OrderedJson::write(QByteArray& out) const
 {

@@ -70,6 +70,8 @@ public:
 
     // Compact JSON text.
     QByteArray toJson() const;
+    // Appends `text` as a JSON string, byte for byte as toJson writes a text value.
+    static void writeText(QByteArray& out, const QString& text);
     QString toJsonText() const { return QString::fromUtf8(toJson()); }
     QJsonValue toJsonValue() const;
 

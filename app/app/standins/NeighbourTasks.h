@@ -9,8 +9,8 @@ class LocaleController;
 class PlayerService;
 class SettingsService;
 
-// Stand-ins until onboarding, release notes and the update check are built: each completes at
-// once and shows nothing.
+// Stand-ins until onboarding, release notes and the update check are built: each completes
+// at once and shows nothing.
 inline QCoro::Task<> showOnboardingIfFirstRun(QWidget*, DownloadService*, SettingsService*, bool force = false)
 {
     Q_UNUSED(force);

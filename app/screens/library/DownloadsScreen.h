@@ -140,4 +140,5 @@ private:
     RecyclingList* m_albumGrid = nullptr;
     QLabel* m_noMatch = nullptr;
     QPushButton* m_importButton = nullptr;
+    BusySpinner* m_importSpinner = nullptr;
 };

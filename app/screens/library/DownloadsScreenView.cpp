@@ -319,10 +319,26 @@ void DownloadsScreen::refreshBars()
     m_importButton->setVisible(!selecting && !m_loading);
     m_importButton->setEnabled(!m_importing);
     m_importButton->setText(L::of(this, m_importing ? QStringLiteral("adding") : QStringLiteral("add_from_device")));
-    m_importButton->setIcon(Icons::icon(m_importing ? Icons::hourglassEmpty : Icons::add,
-        LibraryStyle::onAccent(LibraryParts::accent(this)), 20));
+    if (m_importing) {
+        // Room for the progress circle where the icon stands.
+        QPixmap room(20, 20);
+        room.fill(Qt::transparent);
+        m_importButton->setIcon(QIcon(room));
+    } else {
+        m_importButton->setIcon(Icons::icon(Icons::add, LibraryStyle::onAccent(LibraryParts::accent(this)), 20));
+    }
     m_importButton->adjustSize();
     placeFloatingButton();
+    if (!m_importSpinner) {
+        m_importSpinner = new BusySpinner(16, m_importButton, 20);
+        m_importSpinner->setObjectName(QStringLiteral("importSpinner"));
+        m_importSpinner->setColor(LibraryStyle::onAccent(LibraryParts::accent(this)));
+    }
+    const int textWidth = m_importButton->fontMetrics().horizontalAdvance(m_importButton->text());
+    const int groupLeft = (m_importButton->width() - (20 + 4 + textWidth)) / 2;
+    const int spinnerX = layoutDirection() == Qt::RightToLeft ? m_importButton->width() - groupLeft - 20 : groupLeft;
+    m_importSpinner->move(std::max(0, spinnerX), (m_importButton->height() - 20) / 2);
+    m_importSpinner->setVisible(m_importing);
 }
 
 void DownloadsScreen::openSortMenu()

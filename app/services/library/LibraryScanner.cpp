@@ -21,35 +21,53 @@ qint64 sizeOrMinusOne(const QString& path)
     return info.isFile() ? info.size() : -1;
 }
 
-// Appends the batch to the stored list in one write.
-void storeBatch(const SettingsService& settings, QList<LocalSong>& batch)
-{
-    if (batch.isEmpty())
-        return;
-    QList<LocalSong> stored = settings.getRawLocalSongs();
+// The stored list as this scan holds it: read once after the walk, then kept in step with
+// every write, so a batch costs one write and no re-read. Nothing else runs between the read
+// and the last write (no suspension in between), so the copy cannot go stale.
+struct StoredList {
+    QList<LocalSong> songs;
     QSet<QString> ids;
-    for (const LocalSong& s : stored)
-        ids.insert(s.id);
-    for (const LocalSong& s : batch) {
-        if (!ids.contains(s.id)) {
-            ids.insert(s.id);
-            stored.append(s);
-        }
-    }
-    settings.saveLocalSongs(stored);
-    batch.clear();
-}
 
-void dropNonAudioRecords(const SettingsService& settings)
+    explicit StoredList(QList<LocalSong> list) : songs(std::move(list))
+    {
+        for (const LocalSong& s : songs)
+            ids.insert(s.id);
+    }
+
+    // Appends the batch in one write.
+    void store(const SettingsService& settings, QList<LocalSong>& batch)
+    {
+        if (batch.isEmpty())
+            return;
+        QList<LocalSong> next = songs;
+        QSet<QString> nextIds = ids;
+        for (const LocalSong& s : batch) {
+            if (!nextIds.contains(s.id)) {
+                nextIds.insert(s.id);
+                next.append(s);
+            }
+        }
+        settings.saveLocalSongs(next);
+        songs = std::move(next);
+        ids = std::move(nextIds);
+        batch.clear();
+    }
+};
+
+// Drops records whose file name is not audio; true when one was dropped.
+bool dropNonAudioRecords(const SettingsService& settings, const QList<LocalSong>& songs)
 {
-    for (const LocalSong& song : settings.getLocalSongs()) {
+    bool dropped = false;
+    for (const LocalSong& song : songs) {
         const QString name = MusicFiles::fileNameOf(song.path);
         if (MusicFiles::isAudioFileName(name))
             continue;
         settings.removeLocalSong(song.id);
+        dropped = true;
         if (name == QLatin1String("profileInstalled") || name.startsWith(QLatin1String("tavix_artwork_cache")))
             QFile::remove(song.path);
     }
+    return dropped;
 }
 
 } // namespace
@@ -87,31 +105,39 @@ QCoro::Task<FolderSync> LibraryScanner::run(QStringList roots, const SettingsSer
     FolderSync result;
     bool everyRootListed = true;
 
-    std::optional<QList<LocalSong>> known;
+    // Every root is walked first; the library is read after the last walk, so no change made
+    // while a walk ran is missed.
+    QList<QStringList> walks;
+    for (const QString& root : roots) {
+        if (!isListable(root)) {
+            everyRootListed = false;
+            continue;
+        }
+        QFuture<QStringList> walk = QtConcurrent::run(&LibraryScanner::walkAudioFiles, root);
+        FutureAwaiter pending(walk);
+        walks.append(co_await pending);
+    }
+
+    std::optional<StoredList> stored;
     try {
-        known = settings.getLocalSongs();
+        stored.emplace(settings.getRawLocalSongs());
     } catch (...) {
     }
 
-    if (known) {
+    QSet<QString> present; // the files the walks have just seen
+    if (stored) {
         QSet<QString> knownKeys;
         QHash<QString, QStringList> pathsByName;
-        for (const LocalSong& s : *known) {
+        for (const LocalSong& s : stored->songs) {
             knownKeys.insert(MusicFiles::normPath(s.path));
             pathsByName[MusicFiles::fileNameOf(s.path).toLower()].append(s.path);
         }
         int index = 0;
-        for (const QString& root : roots) {
-            if (!isListable(root)) {
-                everyRootListed = false;
-                continue;
-            }
-            QFuture<QStringList> walk = QtConcurrent::run(&LibraryScanner::walkAudioFiles, root);
-            FutureAwaiter pending(walk);
-            const QStringList files = co_await pending;
+        for (const QStringList& files : std::as_const(walks)) {
             QList<LocalSong> batch;
             try {
                 for (const QString& path : files) {
+                    present.insert(path);
                     const QString key = MusicFiles::normPath(path);
                     if (knownKeys.contains(key))
                         continue;
@@ -130,9 +156,9 @@ QCoro::Task<FolderSync> LibraryScanner::run(QStringList roots, const SettingsSer
                     knownKeys.insert(key);
                     ++index;
                     if (batch.size() >= batchSize)
-                        storeBatch(settings, batch);
+                        stored->store(settings, batch);
                 }
-                storeBatch(settings, batch);
+                stored->store(settings, batch);
             } catch (...) {
                 // Songs not yet stored are not reported as added.
                 result.added.resize(result.added.size() - batch.size());
@@ -143,12 +169,16 @@ QCoro::Task<FolderSync> LibraryScanner::run(QStringList roots, const SettingsSer
     // An unplugged drive or an unreadable folder must not wipe the library.
     if (!everyRootListed)
         co_return result;
+    bool dropped = true; // the held list is no longer the stored one
     try {
-        dropNonAudioRecords(settings);
+        dropped = dropNonAudioRecords(settings, stored ? stored->songs : settings.getLocalSongs());
     } catch (...) {
     }
     try {
-        settings.cleanupLibrary();
+        if (stored && !dropped)
+            settings.cleanupLibrary(stored->songs, present);
+        else
+            settings.cleanupLibrary();
     } catch (...) {
     }
     co_return result;

@@ -48,10 +48,16 @@ QList<LocalSong> SettingsService::getRawLocalSongs() const
 
 void SettingsService::saveLocalSongs(const QList<LocalSong>& songs) const
 {
-    OrderedJson list = OrderedJson::array();
-    for (const LocalSong& s : songs)
-        list.append(s.toJson());
-    prefs().setString(key(PrefKeys::localSongs), list.toJsonText());
+    QByteArray text;
+    text.reserve(songs.size() * 160 + 2);
+    text.append('[');
+    for (qsizetype i = 0; i < songs.size(); ++i) {
+        if (i)
+            text.append(',');
+        songs[i].writeJson(text);
+    }
+    text.append(']');
+    prefs().setString(key(PrefKeys::localSongs), QString::fromUtf8(text));
 }
 
 QList<LocalSong> SettingsService::getLocalSongs() const
@@ -151,13 +157,17 @@ QList<LocalSong> SettingsService::findCopies(const LocalSong& song, const QList<
 
 int SettingsService::cleanupLibrary() const
 {
-    const QList<LocalSong> songs = getRawLocalSongs();
+    return cleanupLibrary(getRawLocalSongs(), {});
+}
+
+int SettingsService::cleanupLibrary(const QList<LocalSong>& songs, const QSet<QString>& present) const
+{
     QList<LocalSong> kept;
     QStringList removedIds;
     QSet<QString> seenPaths;
     for (const LocalSong& s : songs) {
         const QString np = normPath(s.path);
-        const bool missing = !s.path.contains(QLatin1String("://")) && !QFileInfo::exists(s.path);
+        const bool missing = !s.path.contains(QLatin1String("://")) && !present.contains(s.path) && !QFileInfo::exists(s.path);
         if (missing || seenPaths.contains(np)) {
             removedIds.append(s.id);
             continue;

@@ -22,6 +22,12 @@ BusySpinner::BusySpinner(int side, QWidget* parent, int box)
     AnimationGate::watch(this, [this] { follow(); });
 }
 
+void BusySpinner::setColor(const QColor& color)
+{
+    m_color = color;
+    update();
+}
+
 void BusySpinner::follow()
 {
     if (AnimationGate::allows(this))
@@ -36,7 +42,7 @@ void BusySpinner::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const double pen = std::max(2.0, m_side / 9.0);
     const QRectF box((width() - m_side) / 2.0 + pen / 2, (height() - m_side) / 2.0 + pen / 2, m_side - pen, m_side - pen);
-    p.setPen(QPen(LibraryParts::accent(this), pen, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(m_color.isValid() ? m_color : LibraryParts::accent(this), pen, Qt::SolidLine, Qt::RoundCap));
     const double start = m_turn.currentValue().toDouble();
     p.drawArc(box, int(-start * 16), 270 * 16);
 }

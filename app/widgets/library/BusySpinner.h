@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -8,6 +9,8 @@
 class BusySpinner : public QWidget {
 public:
     explicit BusySpinner(int side, QWidget* parent = nullptr, int box = 0);
+    // Another colour than the accent (on an accent-filled button).
+    void setColor(const QColor& color);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -16,5 +19,6 @@ private:
     void follow();
 
     int m_side;
+    QColor m_color;
     QVariantAnimation m_turn;
 };

@@ -44,6 +44,14 @@ void readObject(const QJsonObject& json)
 {
     roundTrip(json, [](const QJsonObject& o) { return Song::fromStoredJson(o); });
     roundTrip(json, [](const QJsonObject& o) { return LocalSong::fromJson(o); });
+    try {
+        // The stored list's direct writer and the general one agree byte for byte.
+        const LocalSong song = LocalSong::fromJson(json);
+        QByteArray direct;
+        song.writeJson(direct);
+        FUZZ_CHECK(direct == song.toJson().toJson());
+    } catch (const JsonFormatError&) {
+    }
     roundTrip(json, [](const QJsonObject& o) { return Playlist::fromJson(o); });
     roundTrip(json, [](const QJsonObject& o) { return Profile::fromJson(o); });
     roundTrip(json, [](const QJsonObject& o) { return AppUser::fromJson(o); });
