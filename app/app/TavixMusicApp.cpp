@@ -12,7 +12,7 @@
 #include "app/RootKeyFilter.h"
 #include "app/RootTheme.h"
 #include "services/accounts/AccountService.h"
-#include "app/standins/LibrarySyncService.h"
+#include "services/sync/LibrarySyncService.h"
 #include "app/standins/PlayerBars.h"
 #include "app/standins/PlayerScreen.h"
 #include "services/desktop/DesktopIntegration.h"
@@ -27,6 +27,7 @@
 #include "services/theme/AppThemeScope.h"
 #include "services/theme/ThemeController.h"
 #include "widgets/kit/AnimationGate.h"
+#include "widgets/kit/Fonts.h"
 #include "widgets/kit/OptionalText.h"
 #include "widgets/kit/PageStack.h"
 #include "widgets/kit/TextController.h"
@@ -70,6 +71,7 @@ TavixMusicApp::~TavixMusicApp()
     release();
     delete m_localeScope;
     delete m_themeScope;
+    Fonts::setTextScale(1.0);
 }
 
 void TavixMusicApp::buildFrame()
@@ -112,6 +114,13 @@ void TavixMusicApp::buildFrame()
 void TavixMusicApp::applyTheme()
 {
     RootTheme::apply(this, m_theme);
+    // Page text follows the interface scale; painted text picks it up on the next paint.
+    const double scale = m_theme ? m_theme->uiScale() : 1.0;
+    if (scale != Fonts::textScale()) {
+        Fonts::setTextScale(scale);
+        for (QWidget* widget : findChildren<QWidget*>())
+            widget->update();
+    }
     // Overlays live in the host's window around the root view.
     if (QWidget* host = window(); host != this && m_firstShown)
         RootTheme::apply(host, m_theme);

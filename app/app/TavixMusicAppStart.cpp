@@ -11,11 +11,13 @@
 #include "app/TavixMusicApp.h"
 #include "services/accounts/AccountService.h"
 #include "services/accounts/CrashReporter.h"
-#include "app/standins/LibrarySyncService.h"
+#include "services/sync/LibrarySyncService.h"
 #include "app/standins/NeighbourTasks.h"
+#include "services/bridge/MinecraftBridge.h"
 #include "services/common/Guard.h"
 #include "services/desktop/DesktopIntegration.h"
 #include "services/desktop/PerformanceService.h"
+#include "services/desktop/VisualizerService.h"
 #include "services/library/DownloadService.h"
 #include "services/locale/LocaleController.h"
 #include "services/media/CoverArt.h"
@@ -64,7 +66,7 @@ void TavixMusicApp::onFirstShow()
     applyTheme();
     PushedPageBar::setHook([this](QWidget* context) { return barForPushedPage(context); });
     loadNavOrder();
-    Guard::start(VisualizerService::load());
+    Guard::run([] { VisualizerService::load(); });
 
     m_player = new PlayerService(m_handler, this);
     m_alarm = new AlarmService(m_player, this);
@@ -78,7 +80,7 @@ void TavixMusicApp::onFirstShow()
     Guard::start(m_desktop->init());
     connect(m_desktop, &DesktopIntegration::miniModeChanged, this, &TavixMusicApp::applyMiniMode);
     connect(m_desktop, &DesktopIntegration::windowHiddenChanged, this, &TavixMusicApp::applyMiniMode);
-    Guard::start(MinecraftBridge::start(m_player, m_locale.get()));
+    Guard::run([this] { MinecraftBridge::start(m_player, m_locale.get()); });
     Guard::run([this] { m_profiles->load(); });
 
     connect(m_accounts.get(), &AccountService::changed, this, &TavixMusicApp::onAccountChanged);

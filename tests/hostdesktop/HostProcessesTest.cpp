@@ -103,7 +103,7 @@ TEST(HostProcesses, QuittingEndsEveryDescendantOfOurSessionButNotADetachedProgra
     // The orphan now belongs to the host.
     EXPECT_EQ(readProcStat(QStringLiteral("/proc"), pids[3])->parentPid, p->processId());
 
-    host.call("quit");
+    host.call("quit", Value(), 50); // its answer is dropped: the channel is closed by then
     ASSERT_TRUE(finishes(p));
     EXPECT_EQ(p->exitCode(), 0);
     EXPECT_TRUE(host.shutdownSeen);

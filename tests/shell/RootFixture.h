@@ -7,6 +7,7 @@
 #include "app/TavixMusicApp.h"
 #include "fakes/FakeAudioPlayer.h"
 #include "fakes/FakeHost.h"
+#include "services/bridge/MinecraftBridge.h"
 #include "services/desktop/DesktopIntegration.h"
 #include "services/playback/EqualizerService.h"
 #include "services/playback/PlayerService.h"
@@ -34,6 +35,7 @@ protected:
         delete window;
         window = nullptr;
         tavix::test::spinUntil([] { return false; }, 20);
+        MinecraftBridge::reset();
         equalizer.reset();
         handler.reset();
         theme.reset();

@@ -4,6 +4,7 @@
 #include "app/AccountRule.h"
 #include "app/BackdropHost.h"
 #include "services/locale/LocaleController.h"
+#include "widgets/kit/Fonts.h"
 #include "widgets/kit/MessageBar.h"
 
 using tavix::test::await;
@@ -118,6 +119,25 @@ TEST_F(RootViewTest, ReleasingBeforeTheFirstRunDelayRunsNothingLater)
     settle(TavixMusicApp::firstRunDelayMs + 100);
     EXPECT_FALSE(PushedPageBar::hasHook());
     SUCCEED();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RootViewTest, PageTextFollowsTheInterfaceScaleButTheTitleBarDoesNot)
+{
+    makeRoot();
+    EXPECT_DOUBLE_EQ(Fonts::textScale(), 1.0);
+    await(theme->setScale(1.2));
+    settle();
+    EXPECT_DOUBLE_EQ(Fonts::textScale(), 1.2);
+    EXPECT_EQ(Fonts::text(10).pixelSize(), 12);
+    EXPECT_EQ(Fonts::unscaled(10).pixelSize(), 10);
+    delete window;
+    window = nullptr;
+    root = nullptr;
+    EXPECT_DOUBLE_EQ(Fonts::textScale(), 1.0) << "back to 1 when the root goes";
 }
 
 } // namespace

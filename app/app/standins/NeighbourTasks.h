@@ -9,8 +9,8 @@ class LocaleController;
 class PlayerService;
 class SettingsService;
 
-// Stand-ins until onboarding, release notes, the update check, the visualizer switch and the
-// game bridge are built: each completes at once and shows nothing.
+// Stand-ins until onboarding, release notes and the update check are built: each completes
+// at once and shows nothing.
 inline QCoro::Task<> showOnboardingIfFirstRun(QWidget*, DownloadService*, SettingsService*, bool force = false)
 {
     Q_UNUSED(force);
@@ -29,14 +29,4 @@ public:
         Q_UNUSED(stackContext);
         co_return;
     }
-};
-
-class VisualizerService {
-public:
-    static QCoro::Task<> load() { co_return; }
-};
-
-class MinecraftBridge {
-public:
-    static QCoro::Task<> start(PlayerService*, LocaleController*) { co_return; }
 };

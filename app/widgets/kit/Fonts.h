@@ -12,8 +12,13 @@ public:
 
     // The face to use for a CSS-style weight (100..900).
     static QFont::Weight face(int weight);
-    // Noto Sans at `pixelSize` in the face for `weight`.
+    // Noto Sans at `pixelSize` times the text scale, in the face for `weight`.
     static QFont text(double pixelSize, int weight = 400);
+    // The same without the text scale (the window's title bar).
+    static QFont unscaled(double pixelSize, int weight = 400);
+    // The user's interface scale for page text (1 until the root view sets it).
+    static void setTextScale(double scale);
+    static double textScale();
     // Makes Noto Sans the application's font (keeps its size).
     static void applyDefault();
 };

@@ -218,7 +218,7 @@ void WindowTitleBar::paintEvent(QPaintEvent*)
     const double iconTop = (height() - ChromeStyle::titleIconSize) / 2.0;
     Icons::paint(painter, QRectF(ChromeStyle::titleInset, iconTop, ChromeStyle::titleIconSize, ChromeStyle::titleIconSize),
         Icons::musicNote, accent);
-    QFont font = Fonts::text(ChromeStyle::titleTextSize, 700);
+    QFont font = Fonts::unscaled(ChromeStyle::titleTextSize, 700);
     font.setLetterSpacing(QFont::AbsoluteSpacing, ChromeStyle::titleLetterSpacing);
     painter.setFont(font);
     painter.setPen(Qt::white);

@@ -1,0 +1,195 @@
+#include "services/sync/LibrarySyncService.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <QSet>
+#include <algorithm>
+
+#include "models/JsonRead.h"
+#include "services/accounts/AccountService.h"
+
+LibrarySyncService::Limits& LibrarySyncService::limits()
+{
+    static Limits values;
+    return values;
+}
+
+LibrarySyncService::LibrarySyncService(AccountService& account, SettingsService settings, QObject* parent)
+    : QObject(parent)
+    , m_account(account)
+    , m_settings(settings)
+{
+    m_debounceTimer.setSingleShot(true);
+    connect(&m_debounceTimer, &QTimer::timeout, this, [this] { auto running = syncNow(); });
+    connect(&m_periodicTimer, &QTimer::timeout, this, [this] { auto running = syncNow(); });
+}
+
+LibrarySyncService::~LibrarySyncService()
+{
+    dispose();
+}
+
+void LibrarySyncService::init()
+{
+    m_enabled = m_settings.getSyncEnabled();
+    disconnect(m_changesConnection);
+    m_changesConnection = connect(&SettingsService::libraryChanges(), &LibraryChanges::changed, this,
+        [this] { onLocalChange(); });
+    m_periodicTimer.start(limits().periodicMs);
+    Q_EMIT changed();
+}
+
+void LibrarySyncService::dispose()
+{
+    disconnect(m_changesConnection);
+    m_debounceTimer.stop();
+    m_periodicTimer.stop();
+}
+
+void LibrarySyncService::attach(const QString& userId)
+{
+    m_attachedUserId = userId;
+    m_lastSync.reset();
+    auto running = syncNow();
+}
+
+void LibrarySyncService::setEnabled(bool value)
+{
+    m_enabled = value;
+    m_settings.setSyncEnabled(value);
+    Q_EMIT changed();
+    if (value)
+        auto running = syncNow();
+}
+
+void LibrarySyncService::onLocalChange()
+{
+    if (!m_enabled || !m_account.active())
+        return;
+    m_debounceTimer.start(limits().debounceMs);
+}
+
+bool LibrarySyncService::stillFor(const QString& userId) const
+{
+    const auto user = m_account.user();
+    return user && user->id == userId;
+}
+
+QCoro::Task<bool> LibrarySyncService::syncNow()
+{
+    if (!m_enabled || !m_attachedUserId || !stillFor(*m_attachedUserId))
+        co_return false;
+    if (m_busy) {
+        m_rerunPending = true;
+        co_return false;
+    }
+    QPointer<LibrarySyncService> self(this);
+    m_busy = true;
+    Q_EMIT changed();
+    bool ok = false;
+    try {
+        auto running = sync(*m_attachedUserId);
+        co_await std::move(running);
+        ok = true;
+    } catch (const AccountException& error) {
+        if (self)
+            m_lastError = error.error;
+    } catch (const std::exception& error) {
+        qWarning().noquote() << QStringLiteral("library sync: ") + QString::fromUtf8(error.what());
+        if (self)
+            m_lastError = QStringLiteral("err_server");
+    }
+    if (!self)
+        co_return ok;
+    if (ok) {
+        m_lastSync = QDateTime::currentDateTime();
+        m_lastError.reset();
+    }
+    m_busy = false;
+    Q_EMIT changed();
+    if (m_rerunPending) {
+        m_rerunPending = false;
+        auto again = syncNow();
+    }
+    co_return ok;
+}
+
+QCoro::Task<> LibrarySyncService::sync(QString userId)
+{
+    QPointer<LibrarySyncService> self(this);
+    const QString profileId = SettingsService::pid();
+    const QString key = baseKey(userId, profileId);
+    const OrderedJson base = decode(m_settings.getRaw(key));
+    // Edits made after this reading must not be overwritten by the apply below.
+    const int changesAtRead = SettingsService::libraryChanges().value();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const OrderedJson local = withLocalChanges(base, readLocal(), now);
+
+    if (!stillFor(userId))
+        co_return;
+    auto fetching = m_account.fetchLibrary();
+    const LibraryRead fetched = co_await std::move(fetching);
+    if (!self || !stillFor(userId))
+        co_return;
+    OrderedJson server = doc(fetched.library);
+    qint64 rev = fetched.rev;
+    OrderedJson merged = prune(merge(local, server), now);
+    for (int retries = 0;;) {
+        // Compared as values: another device's member order alone is no change.
+        if (merged == server)
+            break;
+        if (!stillFor(userId))
+            co_return;
+        try {
+            auto pushing = m_account.pushLibrary(merged, rev);
+            co_await std::move(pushing);
+            break;
+        } catch (const AccountException& error) {
+            if (error.status != 409 || retries >= 3)
+                throw;
+            const OrderedJson body = error.body.value_or(OrderedJson::object());
+            rev = JsonRead::truncatedNumber(body.value(QStringLiteral("rev")).leaf()).value_or(0);
+            server = doc(body.value(QStringLiteral("library")));
+            merged = prune(merge(local, server), now);
+            ++retries;
+        }
+        if (!self)
+            co_return;
+    }
+    if (!self || !stillFor(userId) || SettingsService::pid() != profileId)
+        co_return;
+    if (SettingsService::libraryChanges().value() != changesAtRead) {
+        // A like or an edit came in meanwhile: leave the library and the base as they are and go
+        // again, so the change is stamped and merged rather than overwritten.
+        m_rerunPending = true;
+        co_return;
+    }
+    apply(merged, readLocal());
+    m_settings.setRaw(key, merged.toJsonText());
+}
+
+LocalLibrary LibrarySyncService::readLocal() const
+{
+    LocalLibrary local;
+    for (const LocalSong& song : m_settings.getLocalSongsUnique())
+        local.addSong(song.id, song.title, song.artist, song.album);
+    for (const LocalSong& song : m_settings.getLocalSongs())
+        local.addSong(song.id, song.title, song.artist, song.album);
+    const QHash<QString, Song> streamed = m_settings.getStreamedSongs();
+    QStringList ids = streamed.keys();
+    std::sort(ids.begin(), ids.end());
+    for (const QString& id : ids) {
+        const Song& song = streamed[id];
+        local.addSong(id, song.title, song.artist, song.album);
+    }
+    QSet<QString> liked;
+    for (const QString& id : m_settings.getFavoriteIds()) {
+        const auto it = local.keyById.constFind(id);
+        if (it == local.keyById.constEnd() || liked.contains(*it))
+            continue;
+        liked.insert(*it);
+        local.likedKeys.append(*it);
+    }
+    local.playlists = m_settings.getPlaylists();
+    return local;
+}

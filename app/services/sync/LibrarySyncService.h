@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <optional>
+#include <stdexcept>
+
+#include "models/OrderedJson.h"
+#include "services/store/SettingsService.h"
+#include "services/sync/LocalLibrary.h"
+
+class AccountService;
+
+// A sync document or base with a value of the wrong kind where one kind must stand.
+class LibrarySyncFormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Keeps the liked songs and playlists of the signed-in user in step with the hosted service:
+// a three-way merge of timestamped entries between the last agreed document (the base, per user
+// and profile), the local library and the service's document. One run at a time; requests during
+// a run collapse into one more run after it. `changed` is emitted whenever the published state
+// (enabled, busy, lastSync, lastError) changes.
+class LibrarySyncService : public QObject {
+    Q_OBJECT
+public:
+    struct Limits {
+        int debounceMs = 4000;
+        int periodicMs = 300000;
+    };
+    static Limits& limits();
+
+    static constexpr qint64 tombstoneLifeMs = 7776000000; // 90 days
+
+    LibrarySyncService(AccountService& account, SettingsService settings, QObject* parent = nullptr);
+    ~LibrarySyncService() override;
+
+    bool enabled() const { return m_enabled; }
+    bool busy() const { return m_busy; }
+    std::optional<QDateTime> lastSync() const { return m_lastSync; }
+    std::optional<QString> lastError() const { return m_lastError; }
+    std::optional<QString> attachedUserId() const { return m_attachedUserId; }
+
+    // Reads the switch, listens to library changes, starts the periodic run and notifies.
+    void init();
+    // Binds to the user, forgets the time of the last sync and starts a run without waiting.
+    void attach(const QString& userId);
+    // Runs one synchronisation now when allowed; true only when a run took place and succeeded.
+    QCoro::Task<bool> syncNow();
+    void setEnabled(bool value);
+    // Stops listening and both timers (also done when the service goes).
+    void dispose();
+
+    // The song key: title and artist lower-cased with everything but letters and digits removed,
+    // joined by "|". songKey gives "|" for a song without a key; songKeyOf gives none.
+    static QString songKey(const QString& title, const QString& artist);
+    static std::optional<QString> songKeyOf(const QString& title, const QString& artist);
+
+    // The pure steps of a run. Each returns a new document.
+    static OrderedJson withLocalChanges(const OrderedJson& base, const LocalLibrary& local, qint64 now);
+    // b wins ties.
+    static OrderedJson merge(const OrderedJson& a, const OrderedJson& b);
+    static OrderedJson prune(const OrderedJson& document, qint64 now);
+    // Stored text to document: no text or anything but a JSON object gives the empty document.
+    static OrderedJson decode(const std::optional<QString>& text);
+    // Any value to a document: "v" 1 and copies of "favorites" and "playlists" (empty when absent).
+    // Throws LibrarySyncFormatError when either is there but no object.
+    static OrderedJson doc(const std::optional<OrderedJson>& value);
+    // The stamp of an entry: "t" truncated, 0 when missing, not a number or not an object.
+    static qint64 t(const OrderedJson& entry);
+    // The song entries of a playlist entry: object items with a text "k"; throws on "songs"
+    // that are no list.
+    static QList<OrderedJson> songEntriesOf(const OrderedJson& entry);
+    // A member that may be absent or null; another kind than text throws.
+    static std::optional<QString> optionalTextOf(const OrderedJson& entry, const QString& member);
+    // The preference of the base.
+    static QString baseKey(const QString& userId, const QString& profileId);
+
+    LocalLibrary readLocal() const;
+    // Writes the document into the active profile's liked songs and playlists, silently.
+    void apply(const OrderedJson& document, const LocalLibrary& local) const;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void onLocalChange();
+    // One run for the user; false when it ended early because the user or profile moved on.
+    QCoro::Task<> sync(QString userId);
+    bool stillFor(const QString& userId) const;
+
+    AccountService& m_account;
+    SettingsService m_settings;
+    bool m_enabled = true;
+    bool m_busy = false;
+    bool m_rerunPending = false;
+    std::optional<QDateTime> m_lastSync;
+    std::optional<QString> m_lastError;
+    std::optional<QString> m_attachedUserId;
+    QTimer m_debounceTimer;
+    QTimer m_periodicTimer;
+    QMetaObject::Connection m_changesConnection;
+};

@@ -1,0 +1,51 @@
+# Shared by the bench scripts: a private X server with openbox and a private sound server with
+# a null sink, all under one runtime folder that is removed on exit. Source it; it sets DISPLAY,
+# PULSE_SERVER and XDG_RUNTIME_DIR.
+bench_runtime=$(mktemp -d /tmp/tavix-bench-XXXXXX)
+chmod 700 "$bench_runtime"
+export XDG_RUNTIME_DIR="$bench_runtime"
+bench_pids=()
+bench_cleanup() {
+  for pid in "${bench_pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${bench_pids[@]}"; do wait "$pid" 2>/dev/null; done
+  rm -rf "$bench_runtime"
+}
+trap bench_cleanup EXIT
+
+bench_start_x() {
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$bench_runtime/display" 2>/dev/null &
+  bench_pids+=($!)
+  for _ in $(seq 100); do [ -s "$bench_runtime/display" ] && break; sleep 0.05; done
+  [ -s "$bench_runtime/display" ] || { echo "bench: Xvfb did not start" >&2; exit 1; }
+  export DISPLAY=":$(tr -d '\n' <"$bench_runtime/display")"
+  openbox --sm-disable >/dev/null 2>&1 &
+  bench_pids+=($!)
+  sleep 0.5
+}
+
+bench_start_pulse() {
+  mkdir -p "$bench_runtime/pulse/home"
+  HOME="$bench_runtime/pulse/home" PULSE_RUNTIME_PATH="$bench_runtime/pulse" \
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes \
+    --log-target=stderr --log-level=error \
+    -L "module-native-protocol-unix auth-anonymous=1 socket=$bench_runtime/pulse/native" \
+    -L "module-null-sink sink_name=tavix_null" 2>"$bench_runtime/pulse/log" &
+  bench_pids+=($!)
+  export PULSE_SERVER="unix:$bench_runtime/pulse/native"
+  for _ in $(seq 100); do pactl info >/dev/null 2>&1 && return 0; sleep 0.05; done
+  echo "bench: the sound server did not start" >&2; cat "$bench_runtime/pulse/log" >&2; exit 1
+}
+
+# Installs Debian packages the benchmarks compare against (never the test script's business).
+bench_need() {
+  local missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=""; [ "$(id -u)" -ne 0 ] && sudo=sudo
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# The median of the numbers on stdin.
+bench_median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
