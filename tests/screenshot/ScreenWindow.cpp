@@ -8,7 +8,9 @@
 #include <memory>
 #include <stdexcept>
 
+#include "app/RootTheme.h"
 #include "services/playback/PlayerService.h"
+#include "services/theme/ThemeController.h"
 #include "widgets/backdrop/AppBackdrop.h"
 #include "widgets/kit/Motion.h"
 
@@ -44,6 +46,9 @@ QImage ScreenWindow::draw(const ScreenCatalog::Entry& entry, QSize size, const Q
     for (QObject* service : services) {
         if (auto* player = qobject_cast<PlayerService*>(service))
             backdrop->setSong(player->currentSong());
+        // The window's palette and style sheet, as the root view sets them.
+        if (auto* theme = qobject_cast<ThemeController*>(service))
+            RootTheme::apply(window.get(), theme);
     }
 
     ScreenContext context{window.get(), services};
