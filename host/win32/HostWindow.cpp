@@ -99,6 +99,7 @@ void HostWindow::Teardown()
     m_analyzer.Stop();
     m_limits.CloseJob();
     m_discord.DiscordDisconnect();
+    m_mediaSession.reset();
     m_trayIcon.RemoveTrayIcon();
     m_thumbButtons.Release();
     destroyIcon(m_iconPrev);

@@ -13,6 +13,8 @@
 #include "host/core/visualizer/LoopbackAnalyzer.h"
 #include "host/win32/Win32Window.h"
 #include "host/win32/discord/DiscordPipe.h"
+#include "host/win32/media/MediaSession.h"
+#include "host/win32/media/WinRtRuntime.h"
 #include "host/win32/process/PerformanceLimits.h"
 #include "host/win32/shell/ThumbButtons.h"
 #include "host/win32/shell/TrayIcon.h"
@@ -56,6 +58,7 @@ private:
     bool visualizerStart() override;
     bool visualizerStop() override;
     std::optional<std::vector<double>> visualizerBands() override;
+    bool mediaInfo(const host::MediaInfoArgs& args) override;
     bool discord(const host::DiscordArgs& args) override;
 
     // The tray, taskbar, hotkey and media-key messages; false when `message` is none of them.
@@ -102,6 +105,8 @@ private:
     DiscordPipe m_discordPipe;
     host::DiscordPresence m_discord{m_discordPipe};
     host::LoopbackAnalyzer m_analyzer;
+    winrt::SystemWinRtRuntime m_winrt;
+    std::unique_ptr<MediaSession> m_mediaSession; // made on the first "mediaInfo"
 
     HICON m_iconPrev = nullptr;
     HICON m_iconPlay = nullptr;

@@ -300,6 +300,23 @@ std::optional<std::vector<double>> HostWindow::visualizerBands()
     return std::vector<double>(bands.begin(), bands.end());
 }
 
+bool HostWindow::mediaInfo(const host::MediaInfoArgs& args)
+{
+    if (!m_mediaSession) {
+        auto session = std::make_unique<MediaSession>(m_winrt);
+        if (!session->MediaSessionInit(GetHandle(), WM_APP_MEDIABUTTON))
+            return true; // tried again with the next call
+        m_mediaSession = std::move(session);
+    }
+    if (args.clear)
+        m_mediaSession->MediaSessionClear();
+    else
+        m_mediaSession->MediaSessionUpdate(host::Utf8ToWide(args.title), host::Utf8ToWide(args.artist),
+                                           host::Utf8ToWide(args.album), args.playing, args.positionMs,
+                                           args.durationMs, host::Utf8ToWide(args.thumbnail));
+    return true;
+}
+
 bool HostWindow::discord(const host::DiscordArgs& args)
 {
     if (args.hasMap)

@@ -114,9 +114,19 @@ TEST_F(WineHostTest, DiscordFramesGoToTheFirstListeningPipeAndAStalledClientNeve
     quitAndExpectCleanExit();
 }
 
-TEST_F(WineHostTest, TheVisualizerLimitsAndTrimAnswerWithoutASoundDevice)
+TEST_F(WineHostTest, MediaInfoVisualizerLimitsAndTrimAnswerNullUnderWine)
 {
     ASSERT_NO_FATAL_FAILURE(launch());
+    // The media controls may be missing: every call is answered and the next one tries again.
+    const channel::Value track = channel::Value::map({{"title", "Song"}, {"artist", "Band"}, {"album", "Album"},
+                                                      {"playing", true}, {"positionMs", int64_t{-5}},
+                                                      {"durationMs", int64_t{180000}},
+                                                      {"thumbnail", "C:\\missing.jpg"}});
+    EXPECT_TRUE(isNullSuccess(call("mediaInfo", track)));
+    EXPECT_TRUE(isNullSuccess(call("mediaInfo", track)));
+    EXPECT_TRUE(isNullSuccess(call("mediaInfo", channel::Value::map({{"title", ""}}))));
+    EXPECT_TRUE(isNullSuccess(call("mediaInfo")));
+
     const auto zeros = [](const std::optional<channel::Reply>& reply) {
         return reply && reply->result.isFloat64List() && reply->result.asFloat64List() == std::vector<double>(32, 0.0);
     };
