@@ -123,10 +123,13 @@ bool MediaSession::setTexts(ISystemMediaTransportControlsDisplayUpdater& updater
     const WinRtString titleText(m_runtime, wide(title));
     const WinRtString artistText(m_runtime, wide(artist));
     const WinRtString albumText(m_runtime, wide(album));
-    return SUCCEEDED(updater.put_Type(MediaPlaybackType::Music)) && SUCCEEDED(updater.get_MusicProperties(music.put()))
-        && music && SUCCEEDED(music->put_Title(titleText.get())) && SUCCEEDED(music->put_Artist(artistText.get()))
-        && SUCCEEDED(music->QueryInterface(IID_IMusicDisplayProperties2, music2.putVoid()))
-        && SUCCEEDED(music2->put_AlbumTitle(albumText.get()));
+    if (FAILED(updater.put_Type(MediaPlaybackType::Music)) || FAILED(updater.get_MusicProperties(music.put())) || !music
+        || FAILED(music->put_Title(titleText.get())) || FAILED(music->put_Artist(artistText.get())))
+        return false;
+    // Without the second interface the track still shows, only without its album.
+    if (FAILED(music->QueryInterface(IID_IMusicDisplayProperties2, music2.putVoid())) || !music2)
+        return true;
+    return SUCCEEDED(music2->put_AlbumTitle(albumText.get()));
 }
 
 IStorageFile* MediaSession::openFile(const std::u16string& path)

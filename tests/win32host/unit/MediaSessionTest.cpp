@@ -128,12 +128,16 @@ TEST_F(MediaSessionTest, AFailingStepEndsTheUpdateThere)
         const char* failing;
         const char* last;
     };
-    for (const Case& c : {Case{"Title", "Title=Song"}, Case{"QueryAlbum", "QueryAlbum"}, Case{"Update", "Update"},
+    for (const Case& c : {Case{"Title", "Title=Song"}, Case{"AlbumTitle", "AlbumTitle=Album"}, Case{"Update", "Update"},
                           Case{"PlaybackStatus", "PlaybackStatus=3"}, Case{"Position", "Position=610000000"}}) {
         runtime.log.failStep = c.failing;
         update(u"");
         EXPECT_EQ(takeSteps().back(), c.last) << c.failing;
     }
+    // A system without the second music interface still shows the track.
+    runtime.log.failStep = "QueryAlbum";
+    update(u"");
+    EXPECT_EQ(takeSteps().back(), "UpdateTimelineProperties");
 }
 
 namespace {
