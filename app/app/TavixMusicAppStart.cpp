@@ -16,6 +16,8 @@
 #include "services/accounts/CrashReporter.h"
 #include "services/sync/LibrarySyncService.h"
 #include "app/standins/NeighbourTasks.h"
+#include "screens/updates/UpdateService.h"
+#include "screens/updates/WhatsNewDialog.h"
 #include "services/bridge/MinecraftBridge.h"
 #include "services/common/Guard.h"
 #include "services/desktop/DesktopIntegration.h"

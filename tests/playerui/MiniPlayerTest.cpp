@@ -3,7 +3,7 @@
 #include "services/desktop/DesktopIntegration.h"
 #include "widgets/common/Artwork.h"
 #include "widgets/kit/IconButton.h"
-#include "widgets/player/ElidedLabel.h"
+#include "widgets/player/ElidedText.h"
 #include "widgets/player/EqualizerIcon.h"
 #include "widgets/player/MiniPlayerView.h"
 #include "widgets/player/NowPlayingBar.h"

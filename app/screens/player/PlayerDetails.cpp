@@ -10,7 +10,7 @@
 #include "widgets/common/PlainText.h"
 #include "widgets/kit/IconButton.h"
 #include "widgets/kit/Icons.h"
-#include "widgets/player/ElidedLabel.h"
+#include "widgets/player/ElidedText.h"
 #include "widgets/player/PlaybackControls.h"
 #include "widgets/player/PlayerParts.h"
 #include "widgets/player/PlayerStyle.h"
@@ -32,7 +32,7 @@ PlayerDetails::PlayerDetails(PlayerService* player, QWidget* parent) : QWidget(p
     m_title->setObjectName(QStringLiteral("playerTitle"));
     m_title->setWordWrap(true);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_artist = new ElidedLabel(15, 400, QColor::fromRgba(PlayerStyle::secondaryText), this);
+    m_artist = new ElidedText(15, 400, QColor::fromRgba(PlayerStyle::secondaryText), this);
     m_artist->setObjectName(QStringLiteral("playerArtist"));
     texts->addWidget(m_title);
     texts->addWidget(m_artist);

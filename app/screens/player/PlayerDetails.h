@@ -8,7 +8,7 @@
 
 #include "models/Song.h"
 
-class ElidedLabel;
+class ElidedText;
 class IconButton;
 class PlaybackControls;
 class PlayerService;
@@ -26,7 +26,7 @@ public:
     void show(const std::optional<Song>& song, bool liked);
 
     QLabel* titleLabel() const { return m_title; }
-    ElidedLabel* artistLabel() const { return m_artist; }
+    ElidedText* artistLabel() const { return m_artist; }
     IconButton* likeButton() const { return m_like; }
     IconButton* addButton() const { return m_add; }
     SeekSlider* seekSlider() const { return m_seek; }
@@ -42,7 +42,7 @@ Q_SIGNALS:
 private:
     QPointer<PlayerService> m_player;
     QLabel* m_title;
-    ElidedLabel* m_artist;
+    ElidedText* m_artist;
     IconButton* m_add;
     IconButton* m_like;
     SeekSlider* m_seek;

@@ -15,7 +15,7 @@
 #include "widgets/common/PlainText.h"
 #include "widgets/kit/IconButton.h"
 #include "widgets/kit/Icons.h"
-#include "widgets/player/ElidedLabel.h"
+#include "widgets/player/ElidedText.h"
 #include "widgets/player/PlayerParts.h"
 #include "widgets/player/PlayerStyle.h"
 #include "widgets/player/ProgressLine.h"
@@ -105,9 +105,9 @@ MiniPlayerView::MiniPlayerView(PlayerService* player, DesktopIntegration* deskto
     auto* texts = new QVBoxLayout(m_textArea);
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(1);
-    m_title = new ElidedLabel(14, 700, Qt::white, m_textArea);
+    m_title = new ElidedText(14, 700, Qt::white, m_textArea);
     m_title->setObjectName(QStringLiteral("miniTitle"));
-    m_artist = new ElidedLabel(12, 400, QColor::fromRgba(PlayerStyle::secondaryText), m_textArea);
+    m_artist = new ElidedText(12, 400, QColor::fromRgba(PlayerStyle::secondaryText), m_textArea);
     m_artist->setObjectName(QStringLiteral("miniArtist"));
     texts->addWidget(m_title);
     texts->addWidget(m_artist);

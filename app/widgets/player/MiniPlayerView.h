@@ -7,7 +7,7 @@
 
 class Artwork;
 class DesktopIntegration;
-class ElidedLabel;
+class ElidedText;
 class IconButton;
 class PlayerService;
 class ProgressLine;
@@ -25,8 +25,8 @@ public:
     static QCoro::Task<> closeFromMini(QPointer<DesktopIntegration> desktop);
 
     Artwork* cover() const { return m_cover; }
-    ElidedLabel* titleLabel() const { return m_title; }
-    ElidedLabel* artistLabel() const { return m_artist; }
+    ElidedText* titleLabel() const { return m_title; }
+    ElidedText* artistLabel() const { return m_artist; }
     IconButton* previousButton() const { return m_previous; }
     IconButton* playButton() const { return m_play; }
     IconButton* nextButton() const { return m_next; }
@@ -52,8 +52,8 @@ private:
     QWidget* m_coverArea;
     Artwork* m_cover;
     QWidget* m_textArea;
-    ElidedLabel* m_title;
-    ElidedLabel* m_artist;
+    ElidedText* m_title;
+    ElidedText* m_artist;
     IconButton* m_previous;
     IconButton* m_play;
     IconButton* m_next;

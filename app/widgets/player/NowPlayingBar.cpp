@@ -18,7 +18,7 @@
 #include "widgets/kit/IconButton.h"
 #include "widgets/kit/Icons.h"
 #include "widgets/kit/Motion.h"
-#include "widgets/player/ElidedLabel.h"
+#include "widgets/player/ElidedText.h"
 #include "widgets/player/EqualizerIcon.h"
 #include "widgets/player/PlayerParts.h"
 #include "widgets/player/PlayerStyle.h"
@@ -52,10 +52,10 @@ NowPlayingBar::NowPlayingBar(PlayerService* player, std::function<void()> onOpen
     auto* titleRow = new QHBoxLayout(m_titleRow);
     titleRow->setContentsMargins(0, 0, 0, 0);
     titleRow->setSpacing(6);
-    m_title = new ElidedLabel(14, 700, Qt::white, m_titleRow);
+    m_title = new ElidedText(14, 700, Qt::white, m_titleRow);
     m_title->setObjectName(QStringLiteral("nowPlayingTitle"));
     titleRow->addWidget(m_title, 1);
-    m_artist = new ElidedLabel(12, 400, QColor(0xBD, 0xBD, 0xBD), m_panel);
+    m_artist = new ElidedText(12, 400, QColor(0xBD, 0xBD, 0xBD), m_panel);
     m_artist->setObjectName(QStringLiteral("nowPlayingArtist"));
     column->addStretch(1);
     column->addWidget(m_titleRow);

@@ -9,7 +9,7 @@
 #include "models/Song.h"
 
 class Artwork;
-class ElidedLabel;
+class ElidedText;
 class EqualizerIcon;
 class GlassPanel;
 class IconButton;
@@ -41,8 +41,8 @@ public:
 
     GlassPanel* panel() const { return m_panel; }
     Artwork* cover() const { return m_cover; }
-    ElidedLabel* titleLabel() const { return m_title; }
-    ElidedLabel* artistLabel() const { return m_artist; }
+    ElidedText* titleLabel() const { return m_title; }
+    ElidedText* artistLabel() const { return m_artist; }
     EqualizerIcon* playingIcon() const { return m_eq; }
     QLabel* volumeIcon() const { return m_volumeIcon; }
     ValueSlider* volumeSlider() const { return m_volume; }
@@ -74,8 +74,8 @@ private:
     Artwork* m_cover;
     QWidget* m_titleRow;
     EqualizerIcon* m_eq = nullptr;
-    ElidedLabel* m_title;
-    ElidedLabel* m_artist;
+    ElidedText* m_title;
+    ElidedText* m_artist;
     QLabel* m_volumeIcon;
     ValueSlider* m_volume;
     IconButton* m_play;

@@ -18,7 +18,7 @@
 #include "widgets/kit/Icons.h"
 #include "widgets/kit/Overlays.h"
 #include "widgets/library/RecyclingList.h"
-#include "widgets/player/ElidedLabel.h"
+#include "widgets/player/ElidedText.h"
 #include "widgets/player/PlayerParts.h"
 #include "widgets/player/PlayerStyle.h"
 
@@ -92,9 +92,9 @@ public:
         row->addWidget(m_cover);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        m_title = new ElidedLabel(14, 600, Qt::white, this);
+        m_title = new ElidedText(14, 600, Qt::white, this);
         m_title->setObjectName(QStringLiteral("queueTitle"));
-        m_artist = new ElidedLabel(12, 400, QColor::fromRgba(0xFF9E9E9E), this);
+        m_artist = new ElidedText(12, 400, QColor::fromRgba(0xFF9E9E9E), this);
         texts->addStretch(1);
         texts->addWidget(m_title);
         texts->addWidget(m_artist);
@@ -153,8 +153,8 @@ protected:
 private:
     QPointer<QueueSheet> m_sheet;
     Artwork* m_cover;
-    ElidedLabel* m_title;
-    ElidedLabel* m_artist;
+    ElidedText* m_title;
+    ElidedText* m_artist;
     IconButton* m_remove;
     DragHandle* m_handle;
     int m_index = -1;

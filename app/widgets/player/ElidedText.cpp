@@ -1,17 +1,17 @@
-#include "widgets/player/ElidedLabel.h"
+#include "widgets/player/ElidedText.h"
 
 #include <QPainter>
 
 #include "widgets/kit/Fonts.h"
 
-ElidedLabel::ElidedLabel(int pixelSize, int weight, QColor color, QWidget* parent) : QWidget(parent), m_color(std::move(color))
+ElidedText::ElidedText(int pixelSize, int weight, QColor color, QWidget* parent) : QWidget(parent), m_color(std::move(color))
 {
     setFont(Fonts::text(pixelSize, weight));
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void ElidedLabel::setText(const QString& text)
+void ElidedText::setText(const QString& text)
 {
     if (text == m_text)
         return;
@@ -19,28 +19,28 @@ void ElidedLabel::setText(const QString& text)
     update();
 }
 
-void ElidedLabel::setColor(const QColor& color)
+void ElidedText::setColor(const QColor& color)
 {
     m_color = color;
     update();
 }
 
-QString ElidedLabel::shownText() const
+QString ElidedText::shownText() const
 {
     return fontMetrics().elidedText(m_text, Qt::ElideRight, width());
 }
 
-QSize ElidedLabel::sizeHint() const
+QSize ElidedText::sizeHint() const
 {
     return { fontMetrics().horizontalAdvance(m_text), fontMetrics().height() };
 }
 
-QSize ElidedLabel::minimumSizeHint() const
+QSize ElidedText::minimumSizeHint() const
 {
     return { 0, fontMetrics().height() };
 }
 
-void ElidedLabel::paintEvent(QPaintEvent*)
+void ElidedText::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setPen(m_color);

@@ -6,10 +6,10 @@
 
 // One line of plain text cut with an ellipsis at whatever width it gets, starting at the
 // reading side of the interface.
-class ElidedLabel : public QWidget {
+class ElidedText : public QWidget {
     Q_OBJECT
 public:
-    ElidedLabel(int pixelSize, int weight, QColor color, QWidget* parent = nullptr);
+    ElidedText(int pixelSize, int weight, QColor color, QWidget* parent = nullptr);
 
     void setText(const QString& text);
     QString text() const { return m_text; }
