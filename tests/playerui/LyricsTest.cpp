@@ -7,8 +7,8 @@
 #include "fakes/FakeLrclib.h"
 #include "services/media/LyricsService.h"
 #include "widgets/common/FileDialogs.h"
-#include "widgets/player/LyricsCard.h"
-#include "widgets/player/LyricsView.h"
+#include "widgets/lyrics/LyricsCard.h"
+#include "widgets/lyrics/LyricsView.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include "widgets/common/Artwork.h"
 #include "widgets/kit/IconButton.h"
 #include "widgets/player/ElidedText.h"
-#include "widgets/player/EqualizerIcon.h"
-#include "widgets/player/MiniPlayerView.h"
-#include "widgets/player/NowPlayingBar.h"
-#include "widgets/player/ProgressLine.h"
+#include "widgets/nowplaying/EqualizerIcon.h"
+#include "widgets/nowplaying/MiniPlayerView.h"
+#include "widgets/nowplaying/NowPlayingBar.h"
+#include "widgets/nowplaying/ProgressLine.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -8,10 +8,10 @@
 #include "widgets/kit/IconButton.h"
 #include "widgets/kit/Icons.h"
 #include "widgets/player/PlaybackControls.h"
-#include "widgets/player/PlayerBar.h"
+#include "widgets/nowplaying/PlayerBar.h"
 #include "widgets/player/PlayerStyle.h"
 #include "widgets/player/PlayerTime.h"
-#include "widgets/player/QueueSheet.h"
+#include "widgets/nowplaying/QueueSheet.h"
 #include "widgets/player/SeekSlider.h"
 
 namespace {

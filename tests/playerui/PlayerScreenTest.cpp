@@ -7,7 +7,7 @@
 #include "services/store/SettingsService.h"
 #include "widgets/kit/IconButton.h"
 #include "widgets/kit/Icons.h"
-#include "widgets/player/LyricsView.h"
+#include "widgets/lyrics/LyricsView.h"
 #include "widgets/player/SongListener.h"
 
 namespace {

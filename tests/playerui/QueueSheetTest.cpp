@@ -3,7 +3,7 @@
 #include "PlayerUiFixture.h"
 #include "widgets/kit/IconButton.h"
 #include "widgets/library/RecyclingList.h"
-#include "widgets/player/QueueSheet.h"
+#include "widgets/nowplaying/QueueSheet.h"
 
 namespace {
 

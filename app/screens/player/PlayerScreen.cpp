@@ -27,11 +27,11 @@
 #include "widgets/kit/Motion.h"
 #include "widgets/kit/PageStack.h"
 #include "widgets/player/AudioVisualizer.h"
-#include "widgets/player/LyricsView.h"
+#include "widgets/lyrics/LyricsView.h"
 #include "widgets/player/PlaybackOptionButtons.h"
 #include "widgets/player/PlayerParts.h"
 #include "widgets/player/PlayerStyle.h"
-#include "widgets/player/QueueSheet.h"
+#include "widgets/nowplaying/QueueSheet.h"
 #include "widgets/player/SongActions.h"
 #include "widgets/player/SongListener.h"
 

@@ -9,11 +9,11 @@
 #include "services/playback/EqualizerService.h"
 #include "services/playback/PlayerService.h"
 #include "widgets/kit/ScreenCatalog.h"
-#include "widgets/player/LyricsCard.h"
-#include "widgets/player/MiniPlayerView.h"
-#include "widgets/player/NowPlayingBar.h"
-#include "widgets/player/PlayerBar.h"
-#include "widgets/player/QueueSheet.h"
+#include "widgets/lyrics/LyricsCard.h"
+#include "widgets/nowplaying/MiniPlayerView.h"
+#include "widgets/nowplaying/NowPlayingBar.h"
+#include "widgets/nowplaying/PlayerBar.h"
+#include "widgets/nowplaying/QueueSheet.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "widgets/kit/PageGuard.h"
 #include "widgets/library/SongInfoEditor.h"
 #include "widgets/player/EqualizerPanel.h"
-#include "widgets/player/LyricsCard.h"
+#include "widgets/lyrics/LyricsCard.h"
 #include "widgets/player/PlayerParts.h"
 #include "widgets/player/PlayerStyle.h"
 

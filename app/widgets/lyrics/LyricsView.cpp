@@ -1,4 +1,4 @@
-#include "widgets/player/LyricsView.h"
+#include "widgets/lyrics/LyricsView.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "widgets/player/MiniPlayerView.h"
+#include "widgets/nowplaying/MiniPlayerView.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -18,7 +18,7 @@
 #include "widgets/player/ElidedText.h"
 #include "widgets/player/PlayerParts.h"
 #include "widgets/player/PlayerStyle.h"
-#include "widgets/player/ProgressLine.h"
+#include "widgets/nowplaying/ProgressLine.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "widgets/player/LyricsCard.h"
+#include "widgets/lyrics/LyricsCard.h"
 
 #include <QBuffer>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "widgets/player/QueueSheet.h"
+#include "widgets/nowplaying/QueueSheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "widgets/player/PlayerBar.h"
+#include "widgets/nowplaying/PlayerBar.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -24,10 +24,10 @@
 #include "widgets/player/PlayerParts.h"
 #include "widgets/player/PlayerStyle.h"
 #include "widgets/player/PlayerTime.h"
-#include "widgets/player/QueueSheet.h"
+#include "widgets/nowplaying/QueueSheet.h"
 #include "widgets/player/SeekSlider.h"
 #include "widgets/player/SongActions.h"
-#include "widgets/player/SongTextPair.h"
+#include "widgets/nowplaying/SongTextPair.h"
 
 namespace {
 

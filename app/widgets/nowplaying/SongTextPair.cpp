@@ -1,4 +1,4 @@
-#include "widgets/player/SongTextPair.h"
+#include "widgets/nowplaying/SongTextPair.h"
 
 #include <QPainter>
 #include <QVariantAnimation>

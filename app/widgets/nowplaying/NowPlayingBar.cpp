@@ -1,4 +1,4 @@
-#include "widgets/player/NowPlayingBar.h"
+#include "widgets/nowplaying/NowPlayingBar.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -19,10 +19,10 @@
 #include "widgets/kit/Icons.h"
 #include "widgets/kit/Motion.h"
 #include "widgets/player/ElidedText.h"
-#include "widgets/player/EqualizerIcon.h"
+#include "widgets/nowplaying/EqualizerIcon.h"
 #include "widgets/player/PlayerParts.h"
 #include "widgets/player/PlayerStyle.h"
-#include "widgets/player/ProgressLine.h"
+#include "widgets/nowplaying/ProgressLine.h"
 #include "widgets/player/ValueSlider.h"
 
 NowPlayingBar::NowPlayingBar(PlayerService* player, std::function<void()> onOpen, QWidget* parent)

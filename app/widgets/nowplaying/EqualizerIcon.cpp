@@ -1,4 +1,4 @@
-#include "widgets/player/EqualizerIcon.h"
+#include "widgets/nowplaying/EqualizerIcon.h"
 
 #include <QPainter>
 #include <cmath>

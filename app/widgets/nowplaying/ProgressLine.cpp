@@ -1,4 +1,4 @@
-#include "widgets/player/ProgressLine.h"
+#include "widgets/nowplaying/ProgressLine.h"
 
 #include <QPainter>
 #include <algorithm>
