@@ -4,11 +4,11 @@
 #include <QVBoxLayout>
 
 #include "app/TavixMusicApp.h"
-#include "app/standins/DownloaderScreen.h"
 #include "app/standins/HomeScreen.h"
 #include "app/standins/PlayerBars.h"
 #include "app/standins/SearchScreen.h"
 #include "app/standins/SettingsScreen.h"
+#include "screens/downloader/DownloaderScreen.h"
 #include "screens/library/DownloadsScreen.h"
 #include "services/desktop/DesktopIntegration.h"
 #include "services/locale/L.h"

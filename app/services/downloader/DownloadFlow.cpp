@@ -64,13 +64,24 @@ void DownloadFlow::notify()
     Q_EMIT changed();
 }
 
+void DownloadFlow::showPreview(const DownloadFlowState& state, bool signedIn, bool staff)
+{
+    m_preview = std::make_pair(signedIn, staff);
+    m_state = state;
+    Q_EMIT changed();
+}
+
 bool DownloadFlow::signedIn() const
 {
+    if (m_preview)
+        return m_preview->first;
     return m_accounts && m_accounts->isSignedIn();
 }
 
 bool DownloadFlow::isStaff() const
 {
+    if (m_preview)
+        return m_preview->second;
     if (!m_accounts)
         return false;
     const std::optional<AppUser> user = m_accounts->user();

@@ -76,6 +76,10 @@ public:
     void copyLog();
     void clearLog();
 
+    // Shows this state as if a run had left it, signed in or out, as staff or not (the screen
+    // catalog's fixtures); the account is not asked while it lasts.
+    void showPreview(const DownloadFlowState& state, bool signedIn, bool staff);
+
     bool isStaff() const;
     bool signedIn() const;
     // Progress of the whole run: none when unknown.
@@ -126,4 +130,5 @@ private:
     bool m_createPlaylist = false;
     std::optional<QString> m_playlistName;
     bool m_started = false;
+    std::optional<std::pair<bool, bool>> m_preview; // signed in, staff
 };
