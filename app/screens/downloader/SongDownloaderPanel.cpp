@@ -247,6 +247,7 @@ QWidget* SongDownloaderPanel::progressCard()
     card->body()->addLayout(top);
     m_bar = new DownloadProgressBar(DownloaderStyle::progressHeight, card);
     m_bar->setAccent(m_accent);
+    m_bar->setObjectName(QStringLiteral("progressBar"));
     card->body()->addWidget(m_bar);
     auto* status = new ElidedLabel(card);
     status->setFont(Fonts::text(DownloaderStyle::smallPx + 1));
@@ -331,6 +332,7 @@ void SongDownloaderPanel::fill(QWidget* slot, QString& signature, const QString&
     if (made) {
         made->setParent(slot);
         layout->addWidget(made);
+        made->show();
     }
     slot->setVisible(made != nullptr);
 }
