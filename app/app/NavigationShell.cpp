@@ -4,12 +4,12 @@
 #include <QVBoxLayout>
 
 #include "app/TavixMusicApp.h"
-#include "app/standins/HomeScreen.h"
 #include "app/standins/PlayerBars.h"
-#include "app/standins/SearchScreen.h"
 #include "app/standins/SettingsScreen.h"
 #include "screens/downloader/DownloaderScreen.h"
+#include "screens/home/HomeScreen.h"
 #include "screens/library/DownloadsScreen.h"
+#include "screens/search/SearchScreen.h"
 #include "services/desktop/DesktopIntegration.h"
 #include "services/locale/L.h"
 #include "services/theme/ThemeController.h"
@@ -73,8 +73,8 @@ void NavigationShell::attachPlayer()
     TavixMusicApp* r = m_root;
     const int tab = r->currentTab();
     m_pages = {
-        new HomeScreen(r->settings(), r->downloads(), r->player(), r->profiles(), tab == 0, m_tabs),
-        new SearchScreen(r->settings(), r->downloads(), r->player(), r->profiles(), r->searchController(), tab == 1, m_tabs),
+        new HomeScreen(*r->settings(), r->downloads(), r->player(), r->profiles(), tab == 0, m_tabs),
+        new SearchScreen(*r->settings(), r->downloads(), r->player(), r->profiles(), r->searchController(), tab == 1, m_tabs),
         new DownloaderScreen(r->downloads(), r->accounts(), r->settings(), m_tabs),
         new DownloadsScreen(*r->settings(), r->downloads(), r->player(), r->profiles(), tab == 3, m_tabs),
         new SettingsScreen(r->settings(), r->downloads(), r->theme(), r->profiles(), r->accounts(), r->desktop(),
