@@ -7,6 +7,7 @@
 #include "screens/downloader/DownloadProgressBar.h"
 #include "screens/downloader/SongDownloaderPanel.h"
 #include "screens/downloader/SongSearchCard.h"
+#include "services/search/MusicSearch.h"
 #include "widgets/kit/MessageBar.h"
 
 using namespace tavix::test;
@@ -245,4 +246,26 @@ TEST_F(SongDownloaderPanelTest, OnlyTheLatestSearchIsShown)
     EXPECT_EQ(SongSearchCard::subtitleOf({ "t", "", 185000, std::nullopt, "l", SearchSource::youtube }), "3:05");
     EXPECT_EQ(SongSearchCard::subtitleOf({ "t", "A", std::nullopt, std::nullopt, "l", SearchSource::youtube }), "A");
     EXPECT_EQ(SongSearchCard::subtitleOf({ "t", "A", 61000, std::nullopt, "l", SearchSource::youtube }), "A  ·  1:01");
+}
+
+TEST_F(SongDownloaderPanelTest, TheKeysDialogHidesTheSecretAndSavesTrimmedKeys)
+{
+    makePanel();
+    await(MusicSearch::saveSpotifyKeys("old-id", "old-secret"));
+    SongSearchCard* card = panel->searchCard();
+    card->setSource(SearchSource::spotify);
+    auto editing = card->editKeys();
+    ASSERT_TRUE(spinUntil([&] { return window->findChild<QLineEdit*>("clientSecret") != nullptr; }));
+    auto* id = window->findChild<QLineEdit*>("clientId");
+    auto* secret = window->findChild<QLineEdit*>("clientSecret");
+    EXPECT_EQ(id->text(), "old-id");
+    EXPECT_EQ(secret->echoMode(), QLineEdit::Password);
+    id->setText(" new-id ");
+    secret->setText("new-secret ");
+    window->findChild<QPushButton*>("save")->click();
+    await(std::move(editing));
+    const auto keys = await(MusicSearch::spotifyKeys());
+    ASSERT_TRUE(keys);
+    EXPECT_EQ(keys->first, "new-id");
+    EXPECT_EQ(keys->second, "new-secret");
 }

@@ -22,6 +22,7 @@
 #include "services/accounts/AccountService.h"
 #include "services/downloader/DownloadFlow.h"
 #include "services/locale/L.h"
+#include "widgets/common/LocaleBinding.h"
 #include "widgets/common/PlainText.h"
 #include "widgets/kit/Fonts.h"
 #include "widgets/kit/Icons.h"
@@ -100,6 +101,12 @@ SongDownloaderPanel::SongDownloaderPanel(DownloadService* downloads, AccountServ
     connect(m_flow, &DownloadFlow::linkChanged, this, [this] {
         if (m_link && m_link->text() != m_flow->link())
             m_link->setText(m_flow->link());
+    });
+    // A new language rebuilds the texts; the binding's first call comes now and is not needed.
+    LocaleBinding::attach(this, [this, first = true]() mutable {
+        if (!first)
+            build();
+        first = false;
     });
     // The shell makes the page once, at start: that is its first showing.
     m_flow->start();
