@@ -35,7 +35,6 @@ void AccountDetailsScreen::showEvent(QShowEvent* event)
     if (m_filled)
         return;
     m_filled = true;
-    fill();
     auto loading = loadSecurity();
     QCoro::connect(std::move(loading), this, [] {});
 }

@@ -168,6 +168,7 @@ AccountDetailsScreen::AccountDetailsScreen(AccountService* accounts, QWidget* pa
         connect(m_accounts, &AccountService::changed, this, &AccountDetailsScreen::refresh);
     LocaleBinding::attach(this, [this] { retranslate(); });
     refresh();
+    fill();
     m_securityCard->render();
 }
 
@@ -285,6 +286,12 @@ AccountCard* AccountDetailsScreen::makeProfileCard()
     m_genderBox->setObjectName(QStringLiteral("gender"));
     m_genderBox->setFont(Fonts::text(AccountStyle::bodyPx));
     m_genderBox->setMinimumHeight(40);
+    m_genderBox->setStyleSheet(QStringLiteral(
+        "QComboBox { color: white; background: rgba(255,255,255,26); border: 1px solid rgba(255,255,255,20);"
+        " border-radius: 10px; padding: 6px 12px; }"
+        "QComboBox::drop-down { border: none; width: 28px; }"
+        "QComboBox QAbstractItemView { color: white; background: #2a2a2a; selection-background-color: %1; }")
+                                   .arg(AccountParts::accent(this).name()));
     body->addWidget(m_genderBox);
     connect(m_genderBox, &QComboBox::activated, this, [this](int index) {
         m_gender = index >= 0 ? m_genderBox->itemData(index).toString() : QString();

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QTextOption>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -76,6 +77,11 @@ QColor onAccent(const QColor& accent)
     return LibraryStyle::onAccent(accent);
 }
 
+QString isolated(const QString& text)
+{
+    return QChar(0x2066) + text + QChar(0x2069);
+}
+
 QLabel* label(const QString& text, int pixelSize, QColor color, int weight, QWidget* parent)
 {
     QLabel* out = LibraryParts::label(text, pixelSize, color, weight, parent);
@@ -144,9 +150,13 @@ void ElidedLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setPen(m_color);
-    // Plain drawing: the text is never taken as markup.
+    // Plain drawing: the text is never taken as markup. It keeps its own direction ("@name" in
+    // the Arabic interface) and stands at the interface's reading side.
     const Qt::Alignment side = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
-    painter.drawText(rect(), int(Qt::AlignAbsolute | side | Qt::AlignVCenter), shownText());
+    QTextOption option(Qt::AlignAbsolute | side | Qt::AlignVCenter);
+    option.setTextDirection(m_text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    option.setWrapMode(QTextOption::NoWrap);
+    painter.drawText(QRectF(rect()), shownText(), option);
 }
 
 AccountCard::AccountCard(const QString& icon, const QString& titleKey, QWidget* parent)

@@ -38,6 +38,9 @@ void makePasswordField(QLineEdit* edit);
 // The accent colour of the nearest theme and the text colour on it.
 QColor accent(const QObject* context);
 QColor onAccent(const QColor& accent);
+// `text` as a left-to-right island (U+2066 ... U+2069), so dates and numbers keep their order
+// inside right-to-left sentences.
+QString isolated(const QString& text);
 // A word-wrapping label showing `text` as plain text.
 QLabel* label(const QString& text, int pixelSize, QColor color, int weight = 400, QWidget* parent = nullptr);
 

@@ -120,7 +120,7 @@ void SecurityCard::render()
 
     const QJsonValue changed = data->value(QStringLiteral("passwordChangedAt"));
     m_passwordText = changed.isDouble()
-        ? L::of(this, QStringLiteral("password_changed"), {{QStringLiteral("date"), AccountDetailsScreen::date(changed)}})
+        ? L::of(this, QStringLiteral("password_changed"), {{QStringLiteral("date"), AccountParts::isolated(AccountDetailsScreen::date(changed))}})
         : L::of(this, QStringLiteral("password_never_changed"));
     column->addWidget(AccountParts::label(m_passwordText, AccountStyle::smallPx + 1, grey, 400, m_content));
 
@@ -158,7 +158,7 @@ void SecurityCard::render()
         else
             row.title = textOf(session, QStringLiteral("ua")).value_or(textOf(session, QStringLiteral("ip")).value_or(QStringLiteral("-")));
         row.subtitle = (ip.isString() ? ip.toString() : QString()) + QStringLiteral("  \u00B7  ")
-            + L::of(this, QStringLiteral("last_seen"), {{QStringLiteral("date"), AccountDetailsScreen::date(session.value(QStringLiteral("lastSeen")))}});
+            + L::of(this, QStringLiteral("last_seen"), {{QStringLiteral("date"), AccountParts::isolated(AccountDetailsScreen::date(session.value(QStringLiteral("lastSeen"))))}});
         row.closable = !row.current;
 
         auto* line = new QHBoxLayout;
