@@ -9,24 +9,10 @@ class LocaleController;
 class PlayerService;
 class SettingsService;
 
-// Stand-ins until onboarding, release notes and the update check are built: each completes
-// at once and shows nothing.
+// Stand-in until onboarding is built: it completes at once and shows nothing.
 inline QCoro::Task<> showOnboardingIfFirstRun(QWidget*, DownloadService*, SettingsService*, bool force = false)
 {
     Q_UNUSED(force);
     co_return;
 }
 
-inline QCoro::Task<> showWhatsNewIfUpdated(QWidget*)
-{
-    co_return;
-}
-
-class UpdateService {
-public:
-    static QCoro::Task<> checkOnStartup(QPointer<QWidget> stackContext)
-    {
-        Q_UNUSED(stackContext);
-        co_return;
-    }
-};

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -16,10 +17,15 @@ public:
     // The chosen path to save under, or none when cancelled.
     using SavePicker = std::function<QCoro::Task<std::optional<QString>>(QWidget* parent, QString title, QString suggestedName)>;
 
+    // One file with one of the extensions (without dots), or none when cancelled.
+    using OpenPicker = std::function<QCoro::Task<std::optional<QString>>(QWidget* parent, QString title, QStringList extensions)>;
+
     static void setImagePicker(ImagePicker picker);
+    static void setOpenPicker(OpenPicker picker);
     static void setSavePicker(SavePicker picker);
 
     static QCoro::Task<std::optional<QString>> pickImage(QWidget* parent);
+    static QCoro::Task<std::optional<QString>> pickOpenFile(QWidget* parent, QString title, QStringList extensions);
     static QCoro::Task<std::optional<QString>> pickSavePath(QWidget* parent, QString title, QString suggestedName);
 
     // The suffix of a picked file for a copy of our own: from the file name only (not the
