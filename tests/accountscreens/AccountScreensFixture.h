@@ -49,6 +49,18 @@ protected:
         return page;
     }
 
+    // Signs the fake's user in by its e-mail address (users without a user name too).
+    void signInByEmail(const QString& id)
+    {
+        const FakeUser* user = hosted->user(id);
+        ASSERT_TRUE(user);
+        QSignalSpy notified(accounts.get(), &AccountService::changed);
+        const AuthStep step = await(accounts->login(user->email, user->password));
+        ASSERT_TRUE(step.user.has_value());
+        // The notification follows the secure-store write.
+        ASSERT_TRUE(spinUntil([&] { return notified.count() > 0; }));
+    }
+
     static void settle(int ms = 30) { spinUntil([] { return false; }, ms); }
 
     QString message() const

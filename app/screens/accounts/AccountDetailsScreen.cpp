@@ -325,13 +325,13 @@ AccountCard* AccountDetailsScreen::makePrivacyCard()
         label->setProperty("textKey", QStringLiteral("priv_") + name);
         label->setObjectName(QStringLiteral("caption"));
         row->addWidget(label, 1);
-        auto* toggle = new ToggleSwitch(card);
+        auto* toggle = new AccountSwitch(card);
         toggle->setObjectName(name);
         row->addWidget(toggle);
         card->body()->addLayout(row);
         m_switches.insert(name, toggle);
         m_busyControls.append(toggle);
-        connect(toggle, &ToggleSwitch::requested, this, [this, name](bool on) {
+        connect(toggle, &AccountSwitch::requested, this, [this, name](bool on) {
             auto task = togglePrivacy(name, on);
             QCoro::connect(std::move(task), this, [] {});
         });

@@ -26,7 +26,7 @@ class QScrollArea;
 class QVBoxLayout;
 class RoleBadge;
 class SecurityCard;
-class ToggleSwitch;
+class AccountSwitch;
 
 // The signed-in account's page: header, staff card, profile, privacy, security, data & help and
 // the sign-out row. It works on the active account and redraws on every change of the account
@@ -102,7 +102,7 @@ public:
     RoleBadge* roleBadge() const { return m_badge; }
     AccountCard* staffCard() const { return m_staff; }
     SecurityCard* securityCard() const { return m_securityCard; }
-    ToggleSwitch* privacySwitch(const QString& name) const { return m_switches.value(name); }
+    AccountSwitch* privacySwitch(const QString& name) const { return m_switches.value(name); }
     QLabel* birthdateValue() const { return m_birthdateValue; }
     QLabel* regionValue() const { return m_regionValue; }
     QLabel* regionFlag() const { return m_regionFlag; }
@@ -172,6 +172,6 @@ private:
     QPushButton* m_save;
     QPushButton* m_logout;
     QPushButton* m_delete;
-    QHash<QString, ToggleSwitch*> m_switches;
+    QHash<QString, AccountSwitch*> m_switches;
     QList<QWidget*> m_busyControls;
 };

@@ -293,7 +293,7 @@ void PrimaryButton::resizeEvent(QResizeEvent* event)
     m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
 }
 
-ToggleSwitch::ToggleSwitch(QWidget* parent)
+AccountSwitch::AccountSwitch(QWidget* parent)
     : QAbstractButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
@@ -301,13 +301,13 @@ ToggleSwitch::ToggleSwitch(QWidget* parent)
     connect(this, &QAbstractButton::clicked, this, [this] { Q_EMIT requested(!m_on); });
 }
 
-void ToggleSwitch::setOn(bool on)
+void AccountSwitch::setOn(bool on)
 {
     m_on = on;
     update();
 }
 
-void ToggleSwitch::paintEvent(QPaintEvent*)
+void AccountSwitch::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -124,10 +124,10 @@ private:
 
 // An on/off switch that shows the value it is given: a click asks for the other value
 // (`requested`) and changes nothing itself, so a refused change never shows as made.
-class ToggleSwitch : public QAbstractButton {
+class AccountSwitch : public QAbstractButton {
     Q_OBJECT
 public:
-    explicit ToggleSwitch(QWidget* parent = nullptr);
+    explicit AccountSwitch(QWidget* parent = nullptr);
     void setOn(bool on);
     bool isOn() const { return m_on; }
     QSize sizeHint() const override { return {44, 26}; }
