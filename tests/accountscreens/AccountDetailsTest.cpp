@@ -56,6 +56,10 @@ TEST_F(AccountDetailsTest, NineHundredWideShowsTwoColumnsAndOneLessShowsOne)
     EXPECT_FALSE(page->wide());
     EXPECT_EQ(page->columnOf(page->staffCard()), 0);
     EXPECT_EQ(page->columnOf(page->securityCard()), 0);
+
+    // The staff card opens the admin console over the page.
+    page->findChild<QAbstractButton*>(QStringLiteral("adm_open"))->click();
+    EXPECT_EQ(stack->topName(), QStringLiteral("admin"));
 }
 
 TEST_F(AccountDetailsTest, TheHeaderFollowsTheActiveAccount)

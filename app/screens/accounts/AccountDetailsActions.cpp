@@ -15,6 +15,7 @@
 #include "screens/accounts/Regions.h"
 #include "screens/accounts/RoleBadge.h"
 #include "screens/accounts/SecurityCard.h"
+#include "screens/admin/AdminScreen.h"
 #include "services/accounts/AccountExportFile.h"
 #include "services/accounts/AccountService.h"
 #include "services/locale/L.h"
@@ -332,11 +333,8 @@ QCoro::Task<> AccountDetailsScreen::deleteAccount()
 
 void AccountDetailsScreen::openAdmin()
 {
-    // The admin console registers its page here; without it the staff card has nothing to open.
-    const AdminPageFactory& factory = adminPageFactory();
     PageStack* stack = PageStack::of(this);
-    if (m_busy || !factory || !stack || !m_accounts)
+    if (m_busy || !stack || !m_accounts)
         return;
-    if (QWidget* admin = factory(m_accounts))
-        stack->push(QStringLiteral("admin"), admin);
+    stack->push(QStringLiteral("admin"), new AdminScreen(m_accounts));
 }

@@ -68,22 +68,6 @@ QPushButton* outlinedButton(const QColor& color, QWidget* parent)
 
 } // namespace
 
-AccountDetailsScreen::AdminPageFactory& adminFactoryStore()
-{
-    static AccountDetailsScreen::AdminPageFactory factory;
-    return factory;
-}
-
-void AccountDetailsScreen::setAdminPageFactory(AdminPageFactory factory)
-{
-    adminFactoryStore() = std::move(factory);
-}
-
-const AccountDetailsScreen::AdminPageFactory& AccountDetailsScreen::adminPageFactory()
-{
-    return adminFactoryStore();
-}
-
 const QStringList& AccountDetailsScreen::genders()
 {
     static const QStringList list {QStringLiteral("male"), QStringLiteral("female"), QStringLiteral("nonbinary"),
@@ -194,11 +178,11 @@ QWidget* AccountDetailsScreen::makeHeader()
     row->addWidget(m_avatar);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_headerName = new ElidedLabel(22, Qt::white, 700, header);
+    m_headerName = new OneLineLabel(22, Qt::white, 700, header);
     m_headerName->setObjectName(QStringLiteral("headerName"));
-    m_headerHandle = new ElidedLabel(AccountStyle::bodyPx, accent, 600, header);
+    m_headerHandle = new OneLineLabel(AccountStyle::bodyPx, accent, 600, header);
     m_headerHandle->setObjectName(QStringLiteral("headerHandle"));
-    m_headerEmail = new ElidedLabel(AccountStyle::bodyPx, QColor::fromRgba(AccountStyle::bodyText), 400, header);
+    m_headerEmail = new OneLineLabel(AccountStyle::bodyPx, QColor::fromRgba(AccountStyle::bodyText), 400, header);
     m_headerEmail->setObjectName(QStringLiteral("headerEmail"));
     texts->addStretch(1);
     texts->addWidget(m_headerName);

@@ -16,7 +16,7 @@
 class AccountCard;
 #include "services/accounts/AccountService.h"
 class ActionRow;
-class ElidedLabel;
+class OneLineLabel;
 class QBoxLayout;
 class QComboBox;
 class QLabel;
@@ -34,11 +34,6 @@ class AccountSwitch;
 class AccountDetailsScreen : public QWidget {
     Q_OBJECT
 public:
-    // What the staff card pushes (the admin console); it builds the page for the service.
-    using AdminPageFactory = std::function<QWidget*(AccountService* accounts)>;
-    static void setAdminPageFactory(AdminPageFactory factory);
-    static const AdminPageFactory& adminPageFactory();
-
     using Action = std::function<QCoro::Task<>()>;
 
     explicit AccountDetailsScreen(AccountService* accounts, QWidget* parent = nullptr);
@@ -75,6 +70,7 @@ public:
     QCoro::Task<> support();
     QCoro::Task<> logout();
     QCoro::Task<> deleteAccount();
+    // The staff card: pushes the admin console ("admin") with the account service.
     void openAdmin();
 
     // The security card's operations.
@@ -96,9 +92,9 @@ public:
     QLineEdit* usernameField() const { return m_usernameEdit; }
     QComboBox* genderBox() const { return m_genderBox; }
     QLabel* avatar() const { return m_avatar; }
-    ElidedLabel* headerName() const { return m_headerName; }
-    ElidedLabel* headerHandle() const { return m_headerHandle; }
-    ElidedLabel* headerEmail() const { return m_headerEmail; }
+    OneLineLabel* headerName() const { return m_headerName; }
+    OneLineLabel* headerHandle() const { return m_headerHandle; }
+    OneLineLabel* headerEmail() const { return m_headerEmail; }
     RoleBadge* roleBadge() const { return m_badge; }
     AccountCard* staffCard() const { return m_staff; }
     SecurityCard* securityCard() const { return m_securityCard; }
@@ -153,9 +149,9 @@ private:
     QWidget* m_rightColumn;
     QWidget* m_header;
     QLabel* m_avatar;
-    ElidedLabel* m_headerName;
-    ElidedLabel* m_headerHandle;
-    ElidedLabel* m_headerEmail;
+    OneLineLabel* m_headerName;
+    OneLineLabel* m_headerHandle;
+    OneLineLabel* m_headerEmail;
     RoleBadge* m_badge;
     AccountCard* m_staff;
     AccountCard* m_profile;

@@ -114,14 +114,14 @@ QScrollArea* centredScroll(QWidget* column, int maxWidth, QWidget* parent)
 
 } // namespace AccountParts
 
-ElidedLabel::ElidedLabel(int pixelSize, QColor color, int weight, QWidget* parent)
+OneLineLabel::OneLineLabel(int pixelSize, QColor color, int weight, QWidget* parent)
     : QWidget(parent), m_color(color)
 {
     setFont(Fonts::text(pixelSize, weight));
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
 
-void ElidedLabel::setText(const QString& text)
+void OneLineLabel::setText(const QString& text)
 {
     // One line: breaks in outside text become spaces.
     QString line = text;
@@ -131,22 +131,22 @@ void ElidedLabel::setText(const QString& text)
     update();
 }
 
-QString ElidedLabel::shownText() const
+QString OneLineLabel::shownText() const
 {
     return fontMetrics().elidedText(m_text, Qt::ElideRight, width());
 }
 
-QSize ElidedLabel::sizeHint() const
+QSize OneLineLabel::sizeHint() const
 {
     return {fontMetrics().horizontalAdvance(m_text), fontMetrics().height()};
 }
 
-QSize ElidedLabel::minimumSizeHint() const
+QSize OneLineLabel::minimumSizeHint() const
 {
     return {0, fontMetrics().height()};
 }
 
-void ElidedLabel::paintEvent(QPaintEvent*)
+void OneLineLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setPen(m_color);

@@ -51,10 +51,10 @@ QScrollArea* centredScroll(QWidget* column, int maxWidth, QWidget* parent);
 } // namespace AccountParts
 
 // A one-line label that shows its whole text when it fits and elides it at the end otherwise.
-class ElidedLabel : public QWidget {
+class OneLineLabel : public QWidget {
     Q_OBJECT
 public:
-    ElidedLabel(int pixelSize, QColor color, int weight = 400, QWidget* parent = nullptr);
+    OneLineLabel(int pixelSize, QColor color, int weight = 400, QWidget* parent = nullptr);
     void setText(const QString& text);
     QString text() const { return m_text; }
     // What is drawn at the current width.

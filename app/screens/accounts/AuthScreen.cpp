@@ -188,7 +188,8 @@ bool AuthScreen::enterSubmits(const QLineEdit* field) const
 
 void AuthScreen::retranslate()
 {
-    PlainText::set(m_server, text(this, "acc_server") + QStringLiteral(": ") + Endpoints::base(Endpoint::HostedService));
+    PlainText::set(m_server, text(this, "acc_server") + QStringLiteral(": ")
+            + AccountParts::isolated(Endpoints::base(Endpoint::HostedService)));
     m_forgotSub->setText(text(this, "forgot_sub"));
     m_loginCaption->setText(text(this, "login_hint"));
     m_nameCaption->setText(text(this, "name"));

@@ -166,9 +166,9 @@ void SecurityCard::render()
         line->addWidget(iconLabel(row.current ? AccountStyle::iconPhone : AccountStyle::iconDevice, row.current ? accent : grey, m_content));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto* title = new ElidedLabel(AccountStyle::bodyPx, Qt::white, 600, m_content);
+        auto* title = new OneLineLabel(AccountStyle::bodyPx, Qt::white, 600, m_content);
         title->setText(row.title);
-        auto* subtitle = new ElidedLabel(AccountStyle::smallPx, grey, 400, m_content);
+        auto* subtitle = new OneLineLabel(AccountStyle::smallPx, grey, 400, m_content);
         subtitle->setText(row.subtitle);
         texts->addWidget(title);
         texts->addWidget(subtitle);
