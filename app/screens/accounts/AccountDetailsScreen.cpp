@@ -266,16 +266,8 @@ AccountCard* AccountDetailsScreen::makeProfileCard()
     m_usernameEdit->setObjectName(QStringLiteral("profileUsername"));
     body->addWidget(m_usernameEdit);
     caption(QStringLiteral("gender"));
-    m_genderBox = new QComboBox(m_profile);
+    m_genderBox = new AccountChoice(m_profile);
     m_genderBox->setObjectName(QStringLiteral("gender"));
-    m_genderBox->setFont(Fonts::text(AccountStyle::bodyPx));
-    m_genderBox->setMinimumHeight(40);
-    m_genderBox->setStyleSheet(QStringLiteral(
-        "QComboBox { color: white; background: rgba(255,255,255,26); border: 1px solid rgba(255,255,255,20);"
-        " border-radius: 10px; padding: 6px 12px; }"
-        "QComboBox::drop-down { border: none; width: 28px; }"
-        "QComboBox QAbstractItemView { color: white; background: #2a2a2a; selection-background-color: %1; }")
-                                   .arg(AccountParts::accent(this).name()));
     body->addWidget(m_genderBox);
     connect(m_genderBox, &QComboBox::activated, this, [this](int index) {
         m_gender = index >= 0 ? m_genderBox->itemData(index).toString() : QString();

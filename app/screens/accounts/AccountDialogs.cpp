@@ -243,15 +243,8 @@ QCoro::Task<std::optional<SupportRequest>> askSupport(QWidget* context)
     auto* dialog = new LibraryDialog(text(context, QStringLiteral("sec_support")));
     dialog->setObjectName(QStringLiteral("supportDialog"));
     dialog->body()->addWidget(caption(text(context, QStringLiteral("support_topic")), dialog));
-    auto* topic = new QComboBox(dialog);
+    auto* topic = new AccountChoice(dialog);
     topic->setObjectName(QStringLiteral("supportTopic"));
-    topic->setFont(Fonts::text(AccountStyle::bodyPx));
-    topic->setMinimumHeight(40);
-    topic->setStyleSheet(QStringLiteral(
-        "QComboBox { color: white; background: rgba(255,255,255,26); border: 1px solid rgba(255,255,255,20);"
-        " border-radius: 10px; padding: 6px 12px; }"
-        "QComboBox::drop-down { border: none; width: 28px; }"
-        "QComboBox QAbstractItemView { color: white; background: #2a2a2a; }"));
     for (const QString& each : supportTopics())
         topic->addItem(text(context, QStringLiteral("topic_") + each), each);
     topic->setCurrentIndex(0);

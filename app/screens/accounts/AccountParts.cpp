@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QStyleOptionButton>
 #include <QTextOption>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -324,4 +325,54 @@ void AccountSwitch::paintEvent(QPaintEvent*)
     const double x = atRight ? width() - knob - 2 : 2;
     painter.setBrush(m_on ? AccountParts::onAccent(accent) : QColor(Qt::white));
     painter.drawEllipse(QRectF(x, 2, knob, knob));
+}
+
+AccountChoice::AccountChoice(QWidget* parent)
+    : QComboBox(parent)
+{
+    setFont(Fonts::text(AccountStyle::bodyPx));
+    setMinimumHeight(40);
+    setCursor(Qt::PointingHandCursor);
+    setStyleSheet(QStringLiteral(
+        "QComboBox { color: white; background: rgba(255,255,255,26); border: 1px solid rgba(255,255,255,20);"
+        " border-radius: 10px; padding: 6px 36px 6px 12px; }"
+        "QComboBox:!editable:on { padding-right: 36px; }"
+        "QComboBox::drop-down { border: none; width: 32px; }"
+        "QComboBox::down-arrow { image: none; }"
+        "QComboBox QAbstractItemView { color: white; background: #2a2a2a; selection-background-color: %1; }")
+                      .arg(AccountParts::accent(this).name()));
+}
+
+void AccountChoice::paintEvent(QPaintEvent* event)
+{
+    QComboBox::paintEvent(event);
+    QPainter painter(this);
+    painter.setLayoutDirection(layoutDirection());
+    const int side = 20;
+    const int x = layoutDirection() == Qt::RightToLeft ? 10 : width() - side - 10;
+    Icons::paint(painter, QRect(x, (height() - side) / 2, side, side), Icons::expandMore, QColor::fromRgba(AccountStyle::greyText));
+}
+
+AccountCheckBox::AccountCheckBox(QWidget* parent)
+    : QCheckBox(parent)
+{
+    setFont(Fonts::text(AccountStyle::bodyPx));
+    setCursor(Qt::PointingHandCursor);
+    setStyleSheet(QStringLiteral(
+        "QCheckBox { color: white; spacing: 10px; }"
+        "QCheckBox::indicator { width: 18px; height: 18px; border-radius: 4px; border: 2px solid rgba(255,255,255,140); }"
+        "QCheckBox::indicator:checked { background: %1; border-color: %1; image: none; }")
+                      .arg(AccountParts::accent(this).name()));
+}
+
+void AccountCheckBox::paintEvent(QPaintEvent* event)
+{
+    QCheckBox::paintEvent(event);
+    if (!isChecked())
+        return;
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QRect box = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
+    QPainter painter(this);
+    Icons::paint(painter, QRectF(box).adjusted(1, 1, -1, -1), Icons::check, AccountParts::onAccent(AccountParts::accent(this)));
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QPushButton>
 #include <QColor>
 #include <QPointer>
@@ -140,4 +142,24 @@ protected:
 
 private:
     bool m_on = false;
+};
+
+// A choice in the account pages' field style, with an arrow at its end.
+class AccountChoice : public QComboBox {
+    Q_OBJECT
+public:
+    explicit AccountChoice(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A check box whose ticked box is the accent colour with a check mark.
+class AccountCheckBox : public QCheckBox {
+    Q_OBJECT
+public:
+    explicit AccountCheckBox(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };

@@ -105,15 +105,9 @@ AuthScreen::AuthScreen(AccountService* accounts, QWidget* parent)
     m_reset->setObjectName(QStringLiteral("resetMessage"));
     form->addWidget(m_reset);
     form->addWidget(m_codeBox);
-    m_trustBox = new QCheckBox(card);
+    m_trustBox = new AccountCheckBox(card);
     m_trustBox->setObjectName(QStringLiteral("trustDevice"));
     m_trustBox->setChecked(m_trust);
-    m_trustBox->setFont(Fonts::text(AccountStyle::bodyPx));
-    m_trustBox->setStyleSheet(QStringLiteral(
-        "QCheckBox { color: white; spacing: 10px; }"
-        "QCheckBox::indicator { width: 18px; height: 18px; border-radius: 4px; border: 2px solid rgba(255,255,255,140); }"
-        "QCheckBox::indicator:checked { background: %1; border-color: %1; image: none; }")
-                                  .arg(accent.name()));
     connect(m_trustBox, &QCheckBox::toggled, this, [this](bool on) { m_trust = on; });
     form->addWidget(m_trustBox);
 
