@@ -39,7 +39,7 @@ LyricsView::LyricsView(PlayerService* player, double fontSize, QMargins inset, Q
     m_colour.setDuration(colourMs);
     m_colour.setStartValue(0.0);
     m_colour.setEndValue(1.0);
-    connect(&m_colour, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    connect(&m_colour, &QVariantAnimation::valueChanged, this, [this] { redraw(); });
     setPlayer(player);
 }
 
@@ -97,7 +97,7 @@ void LyricsView::onPlayer()
         m_current = index;
         m_colour.stop();
         m_colour.start();
-        update();
+        redraw();
         scrollTo(index);
     }
 }
@@ -116,7 +116,7 @@ void LyricsView::load()
     m_lookupDone = false;
     m_spinner->setVisible(m_hasLookup);
     relayout();
-    update();
+    redraw();
     if (!song)
         return;
     std::optional<std::chrono::milliseconds> hint;
@@ -138,7 +138,7 @@ QCoro::Task<> LyricsView::lookUp(Song song, std::optional<std::chrono::milliseco
     m_spinner->hide();
     relayout();
     setOffset(0);
-    update();
+    redraw();
     onPlayer();
 }
 
@@ -192,7 +192,7 @@ void LyricsView::setOffset(double offset)
     if (clamped == m_offset)
         return;
     m_offset = clamped;
-    update();
+    redraw();
 }
 
 QRect LyricsView::lineRect(int index) const
@@ -266,7 +266,6 @@ QColor LyricsView::lineColor(int index) const
 
 void LyricsView::paintEvent(QPaintEvent*)
 {
-    ++m_paints;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const auto message = [&](const QString& text) {
@@ -289,13 +288,20 @@ void LyricsView::paintEvent(QPaintEvent*)
         break;
     }
 
-    // The lines go on a layer that fades out at its top and bottom edges.
+    // The lines go on a layer that fades out at its top and bottom edges. It is rendered again
+    // only when what it shows changed: what lies behind the view repaints it far more often.
     const qreal ratio = devicePixelRatioF();
-    QImage layer(size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    layer.setDevicePixelRatio(ratio);
-    layer.fill(Qt::transparent);
+    if (!m_layerStale && m_layer.size() == size() * ratio) {
+        painter.drawImage(0, 0, m_layer);
+        return;
+    }
+    ++m_paints;
+    m_layerStale = false;
+    m_layer = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    m_layer.setDevicePixelRatio(ratio);
+    m_layer.fill(Qt::transparent);
     {
-        QPainter p(&layer);
+        QPainter p(&m_layer);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::TextAntialiasing);
         const bool synced = m_lyrics->synced();
@@ -326,7 +332,13 @@ void LyricsView::paintEvent(QPaintEvent*)
         p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         p.fillRect(rect(), fade);
     }
-    painter.drawImage(0, 0, layer);
+    painter.drawImage(0, 0, m_layer);
+}
+
+void LyricsView::redraw()
+{
+    m_layerStale = true;
+    update();
 }
 
 void LyricsView::resizeEvent(QResizeEvent* event)
@@ -338,7 +350,7 @@ void LyricsView::resizeEvent(QResizeEvent* event)
 void LyricsView::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LanguageChange)
-        update();
+        redraw();
     QWidget::changeEvent(event);
 }
 
@@ -367,7 +379,7 @@ void LyricsView::mouseMoveEvent(QMouseEvent* event)
 {
     if (!m_pressAt) {
         if (m_lyrics && m_lyrics->synced())
-            update();
+            redraw();
         return;
     }
     const QPoint delta = event->position().toPoint() - *m_pressAt;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QImage>
 #include <QMargins>
 #include <QPointer>
 #include <QVariantAnimation>
@@ -43,6 +44,7 @@ public:
     qint64 pauseUntil() const { return m_pauseUntil; }
     // Where line i lies in the view now (empty when there is none).
     QRect lineRect(int index) const;
+    // How often the lines were rendered (repaints from behind only copy the last rendering).
     int paintCount() const { return m_paints; }
 
     // What the user does (the mouse calls these; tests too).
@@ -64,6 +66,7 @@ private:
         int top = 0;
         int height = 0;
     };
+    void redraw();
     void onPlayer();
     void load();
     QCoro::Task<> lookUp(Song song, std::optional<std::chrono::milliseconds> hint, quint64 serial);
@@ -98,6 +101,8 @@ private:
     double m_dragStartOffset = 0;
     bool m_started = false;
     int m_paints = 0;
+    QImage m_layer;
+    bool m_layerStale = true;
     BusySpinner* m_spinner;
     std::function<qint64()> m_now;
 };
