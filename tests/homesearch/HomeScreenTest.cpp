@@ -1,5 +1,6 @@
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include "libraryscreens/LibraryUiFixture.h"
 #include "screens/home/HomeCards.h"
@@ -302,6 +303,25 @@ TEST_F(HomeScreenTest, AProfileSwitchDuringTheScanLoadsTheNewProfile)
     ASSERT_TRUE(spinUntil([&] { return !page->loading(); }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(page->library().isEmpty());
+}
+
+TEST_F(HomeScreenTest, CardsPushTheirPagesAndAClosedPlaylistReloads)
+{
+    songs(1);
+    settings.recordPlay("1");
+    open();
+    auto* summary = page->findChild<QWidget*>("summaryCard");
+    ASSERT_NE(summary, nullptr);
+    QTest::mouseClick(summary, Qt::LeftButton);
+    EXPECT_EQ(stack->topName(), "summary");
+    stack->pop();
+    ASSERT_TRUE(spinUntil([&] { return stack->depth() == 1; }));
+
+    page->findChild<HomeCard*>("likedCard")->click();
+    EXPECT_EQ(stack->topName(), "playlist");
+    settings.createPlaylist("Made meanwhile");
+    stack->pop();
+    EXPECT_TRUE(spinUntil([&] { return page->playlists().size() == 1; }));
 }
 
 } // namespace
