@@ -4,9 +4,9 @@
 #include <QVBoxLayout>
 
 #include "app/TavixMusicApp.h"
-#include "app/standins/DownloaderScreen.h"
 #include "app/standins/PlayerBars.h"
 #include "app/standins/SettingsScreen.h"
+#include "screens/downloader/DownloaderScreen.h"
 #include "screens/home/HomeScreen.h"
 #include "screens/library/DownloadsScreen.h"
 #include "screens/search/SearchScreen.h"
