@@ -17,8 +17,7 @@ public:
     explicit MpvAudioPlayer(QObject* parent = nullptr);
     ~MpvAudioPlayer() override;
 
-    // Nothing to check before the first player starts: libmpv is loaded then, and a library that
-    // cannot serve (missing, not of client API 2) fails that player's requests.
+    // Throws AudioEngineError when the linked libmpv is not of client API 2.
     static void checkEngine();
 
     EnginePlayer* enginePlayer() const;
