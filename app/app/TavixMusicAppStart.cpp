@@ -13,6 +13,7 @@
 #include "services/accounts/CrashReporter.h"
 #include "services/sync/LibrarySyncService.h"
 #include "app/standins/NeighbourTasks.h"
+#include "screens/onboarding/Onboarding.h"
 #include "services/bridge/MinecraftBridge.h"
 #include "services/common/Guard.h"
 #include "services/desktop/DesktopIntegration.h"

@@ -9,14 +9,8 @@ class LocaleController;
 class PlayerService;
 class SettingsService;
 
-// Stand-ins until onboarding, release notes and the update check are built: each completes
-// at once and shows nothing.
-inline QCoro::Task<> showOnboardingIfFirstRun(QWidget*, DownloadService*, SettingsService*, bool force = false)
-{
-    Q_UNUSED(force);
-    co_return;
-}
-
+// Stand-ins until release notes and the update check are built: each completes at once and
+// shows nothing.
 inline QCoro::Task<> showWhatsNewIfUpdated(QWidget*)
 {
     co_return;
