@@ -7,9 +7,9 @@
 #include "app/standins/DownloaderScreen.h"
 #include "app/standins/HomeScreen.h"
 #include "app/standins/PlayerBars.h"
-#include "app/standins/SearchScreen.h"
 #include "app/standins/SettingsScreen.h"
 #include "screens/library/DownloadsScreen.h"
+#include "screens/search/SearchScreen.h"
 #include "services/desktop/DesktopIntegration.h"
 #include "services/locale/L.h"
 #include "services/theme/ThemeController.h"
@@ -74,7 +74,7 @@ void NavigationShell::attachPlayer()
     const int tab = r->currentTab();
     m_pages = {
         new HomeScreen(r->settings(), r->downloads(), r->player(), r->profiles(), tab == 0, m_tabs),
-        new SearchScreen(r->settings(), r->downloads(), r->player(), r->profiles(), r->searchController(), tab == 1, m_tabs),
+        new SearchScreen(*r->settings(), r->downloads(), r->player(), r->profiles(), r->searchController(), tab == 1, m_tabs),
         new DownloaderScreen(r->downloads(), r->accounts(), r->settings(), m_tabs),
         new DownloadsScreen(*r->settings(), r->downloads(), r->player(), r->profiles(), tab == 3, m_tabs),
         new SettingsScreen(r->settings(), r->downloads(), r->theme(), r->profiles(), r->accounts(), r->desktop(),
