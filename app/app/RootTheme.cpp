@@ -76,9 +76,19 @@ QString RootTheme::styleSheet(const QColor& accent)
         .replace(QStringLiteral("%2"), on);
 }
 
-void RootTheme::apply(QWidget* root, const ThemeController* theme)
+QColor RootTheme::accentOf(const ThemeController* theme)
 {
-    const QColor accent = theme ? theme->accentColor() : QColor(0x1D, 0xB9, 0x54);
-    root->setPalette(palette(accent));
+    return theme ? theme->accentColor() : defaultAccent;
+}
+
+void RootTheme::apply(QWidget* root, const QColor& accent)
+{
+    // The style sheet first: re-polishing restores the palette the widget had before it.
     root->setStyleSheet(styleSheet(accent));
+    root->setPalette(palette(accent));
+}
+
+void RootTheme::applyPalette(QWidget* root, const QColor& accent)
+{
+    root->setPalette(palette(accent));
 }

@@ -16,5 +16,10 @@ public:
     static double luminance(const QColor& color);
     static QPalette palette(const QColor& accent);
     static QString styleSheet(const QColor& accent);
-    static void apply(QWidget* root, const ThemeController* theme);
+    static inline const QColor defaultAccent = QColor(0x1D, 0xB9, 0x54);
+    static QColor accentOf(const ThemeController* theme);
+    static void apply(QWidget* root, const QColor& accent);
+    // The palette alone: cheap enough for every frame of a blend (the style sheet re-polishes
+    // every widget below).
+    static void applyPalette(QWidget* root, const QColor& accent);
 };

@@ -11,6 +11,7 @@
 #include "app/PlayerErrorAlerter.h"
 #include "app/RootKeyFilter.h"
 #include "app/RootTheme.h"
+#include "app/ThemeTransition.h"
 #include "services/accounts/AccountService.h"
 #include "services/sync/LibrarySyncService.h"
 #include "app/standins/PlayerBars.h"
@@ -57,6 +58,7 @@ TavixMusicApp::TavixMusicApp(ThemeController* theme, SongAudioHandler* handler, 
     // lies above the root view.
     m_themeScope = new AppThemeScope(m_theme, nullptr);
     m_localeScope = new LocaleScope(m_locale.get(), nullptr);
+    m_themeTransition = new ThemeTransition(this, [this](const QColor& accent, bool settled) { showTheme(accent, settled); });
     connect(m_themeScope, &AppThemeScope::changed, this, &TavixMusicApp::applyTheme);
     connect(m_localeScope, &LocaleScope::changed, this, &TavixMusicApp::applyLanguage);
     buildFrame();
@@ -113,19 +115,33 @@ void TavixMusicApp::buildFrame()
 
 void TavixMusicApp::applyTheme()
 {
-    RootTheme::apply(this, m_theme);
-    // Page text follows the interface scale; painted text picks it up on the next paint.
+    // Page text follows the interface scale: painted text on the next paint, fonts that
+    // widgets set for themselves are moved to the new scale here.
     const double scale = m_theme ? m_theme->uiScale() : 1.0;
-    if (scale != Fonts::textScale()) {
+    if (const double before = Fonts::textScale(); scale != before) {
         Fonts::setTextScale(scale);
+        Fonts::rescaleSetFonts(this, before, scale);
+        if (QWidget* host = window(); host != this && m_firstShown) {
+            for (QWidget* child : host->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (child != this)
+                    Fonts::rescaleSetFonts(child, before, scale);
+        }
         for (QWidget* widget : findChildren<QWidget*>())
             widget->update();
     }
-    // Overlays live in the host's window around the root view.
-    if (QWidget* host = window(); host != this && m_firstShown)
-        RootTheme::apply(host, m_theme);
+    m_themeTransition->moveTo(RootTheme::accentOf(m_theme));
     if (m_shell)
         m_shell->applyTheme();
+}
+
+void TavixMusicApp::showTheme(const QColor& accent, bool settled)
+{
+    // Overlays live in the host's window around the root view. The window goes first:
+    // re-polishing its children gives the root back its previous palette.
+    const auto apply = settled ? &RootTheme::apply : &RootTheme::applyPalette;
+    if (QWidget* host = window(); host != this && m_firstShown)
+        apply(host, accent);
+    apply(this, accent);
 }
 
 QMap<QString, QString> TavixMusicApp::trayLabels() const

@@ -35,6 +35,7 @@ class SongAudioHandler;
 class SongGroup;
 class TextController;
 class ThemeController;
+class ThemeTransition;
 
 // The root view: creates the long-lived services, wires them together, hands them down to the
 // screens by constructor and releases them when it goes. It draws the application frame: the
@@ -105,6 +106,7 @@ protected:
 private:
     void buildFrame();
     void applyTheme();
+    void showTheme(const QColor& accent, bool settled);
     void applyLanguage();
     void onFirstShow();
     void onAccountChanged();
@@ -137,6 +139,7 @@ private:
     AccountRule m_accountRule;
 
     AppThemeScope* m_themeScope = nullptr;
+    ThemeTransition* m_themeTransition = nullptr;
     LocaleScope* m_localeScope = nullptr;
     QTranslator* m_qtTranslator = nullptr;
     QPointer<RootKeyFilter> m_keys;

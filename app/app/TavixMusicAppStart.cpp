@@ -9,11 +9,15 @@
 #include "app/PlayerErrorAlerter.h"
 #include "app/RootKeyFilter.h"
 #include "app/TavixMusicApp.h"
+
+#include "app/RootTheme.h"
+#include "app/ThemeTransition.h"
 #include "services/accounts/AccountService.h"
 #include "services/accounts/CrashReporter.h"
 #include "services/sync/LibrarySyncService.h"
-#include "app/standins/NeighbourTasks.h"
 #include "screens/onboarding/Onboarding.h"
+#include "screens/updates/UpdateService.h"
+#include "screens/updates/WhatsNewDialog.h"
 #include "services/bridge/MinecraftBridge.h"
 #include "services/common/Guard.h"
 #include "services/desktop/DesktopIntegration.h"
@@ -65,6 +69,8 @@ void TavixMusicApp::showEvent(QShowEvent* event)
 void TavixMusicApp::onFirstShow()
 {
     applyTheme();
+    // The host's window has the theme only from now on.
+    m_themeTransition->jumpTo(RootTheme::accentOf(m_theme));
     PushedPageBar::setHook([this](QWidget* context) { return barForPushedPage(context); });
     loadNavOrder();
     Guard::run([] { VisualizerService::load(); });

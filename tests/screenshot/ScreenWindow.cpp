@@ -48,7 +48,7 @@ QImage ScreenWindow::draw(const ScreenCatalog::Entry& entry, QSize size, const Q
             backdrop->setSong(player->currentSong());
         // The window's palette and style sheet, as the root view sets them.
         if (auto* theme = qobject_cast<ThemeController*>(service))
-            RootTheme::apply(window.get(), theme);
+            RootTheme::apply(window.get(), RootTheme::accentOf(theme));
     }
 
     ScreenContext context{window.get(), services};

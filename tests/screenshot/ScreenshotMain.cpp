@@ -19,6 +19,7 @@
 #include "ScreenFixture.h"
 #include "ScreenWindow.h"
 #include "services/common/AppPaths.h"
+#include "services/net/Endpoints.h"
 #include "support/TempHome.h"
 #include "widgets/kit/Fonts.h"
 #include "widgets/kit/ScreenCatalog.h"
@@ -137,6 +138,13 @@ int main(int argc, char** argv)
         return 1;
     }
     tavix::test::pointHomeAt(home.path());
+    // Screens that ask a remote peer get a refusal from loopback: nothing leaves the machine.
+    for (Endpoint endpoint : Endpoints::all()) {
+        const QByteArray variable = Endpoints::variableName(endpoint).toLatin1();
+        if (qEnvironmentVariableIsEmpty(variable.constData()))
+            qputenv(variable.constData(), Endpoints::unreachableBase().toLatin1());
+    }
+    Endpoints::reload();
 
     QApplication app(argc, argv);
     AppPaths::applyIdentity();

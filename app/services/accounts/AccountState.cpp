@@ -56,14 +56,14 @@ QCoro::Task<> AccountService::load()
 {
     QPointer<AccountService> self(this);
     m_accounts.clear();
-    auto readingAccounts = SecureStore::readOrMigrate(kAccountsSecure, kAccountsLegacy, prefs());
+    auto readingAccounts = SecureStore::readOrMigrate(kAccountsSecure, kAccountsLegacy);
     const std::optional<QString> accountsText = co_await std::move(readingAccounts);
     if (!self)
         co_return;
     QList<SavedAccount> loaded;
     decodeAccounts(accountsText.value_or(QStringLiteral("[]")), loaded);
 
-    auto readingDevices = SecureStore::readOrMigrate(kDevicesSecure, kDevicesLegacy, prefs());
+    auto readingDevices = SecureStore::readOrMigrate(kDevicesSecure, kDevicesLegacy);
     const std::optional<QString> devicesText = co_await std::move(readingDevices);
     if (!self)
         co_return;

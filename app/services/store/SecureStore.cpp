@@ -118,3 +118,18 @@ QCoro::Task<std::optional<QString>> SecureStore::readOrMigrate(QString name, QSt
         prefs.remove(plainKey);
     co_return plain;
 }
+
+QCoro::Task<std::optional<QString>> SecureStore::readOrMigrate(QString name, QString plainKey)
+{
+    auto reading = read(name);
+    const std::optional<QString> value = co_await std::move(reading);
+    if (value)
+        co_return value;
+    const std::optional<QString> plain = PreferencesStore::shared().getString(plainKey);
+    if (!plain)
+        co_return std::nullopt;
+    auto storing = store(name, *plain);
+    if (co_await std::move(storing))
+        PreferencesStore::shared().remove(plainKey);
+    co_return plain;
+}

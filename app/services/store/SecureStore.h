@@ -23,6 +23,9 @@ public:
     // plain key goes only once the value has reached the protected store.
     static QCoro::Task<std::optional<QString>> readOrMigrate(QString name, QString plainKey,
         PreferencesStore& prefs);
+    // The same over the shared preferences store, looked up only after the protected read: the
+    // shared store may be closed and opened again while the read waits (a new home in tests).
+    static QCoro::Task<std::optional<QString>> readOrMigrate(QString name, QString plainKey);
 
     // True once the protected store has failed in this run.
     static bool failed();

@@ -1,6 +1,7 @@
 #include "widgets/kit/Fonts.h"
 
 #include <QApplication>
+#include <QWidget>
 
 QFont::Weight Fonts::face(int weight)
 {
@@ -35,6 +36,35 @@ QFont Fonts::unscaled(double pixelSize, int weight)
     font.setWeight(face(weight));
     font.setStyleStrategy(QFont::PreferAntialias);
     return font;
+}
+
+namespace {
+
+const char* const basePixelSize = "tavixTextBasePx";
+
+void rescaleOne(QWidget* widget, double from, double to)
+{
+    if (!widget->testAttribute(Qt::WA_SetFont))
+        return;
+    QFont font = widget->font();
+    if (font.pixelSize() <= 0)
+        return;
+    const QVariant stored = widget->property(basePixelSize);
+    const double base = stored.isValid() ? stored.toDouble() : font.pixelSize() / from;
+    widget->setProperty(basePixelSize, base);
+    font.setPixelSize(qMax(1, qRound(base * to)));
+    widget->setFont(font);
+}
+
+} // namespace
+
+void Fonts::rescaleSetFonts(QWidget* top, double from, double to)
+{
+    if (!top || from <= 0 || to <= 0 || from == to)
+        return;
+    rescaleOne(top, from, to);
+    for (QWidget* widget : top->findChildren<QWidget*>())
+        rescaleOne(widget, from, to);
 }
 
 void Fonts::applyDefault()

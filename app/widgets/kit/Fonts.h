@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QString>
 
+class QWidget;
+
 // Interface text is Noto Sans. Debian ships its Regular and Bold faces only, so a weight asks
 // for the nearest real face (500 is Regular, 600 and up Bold) instead of letting the font
 // matcher pick Bold for 500 or synthesise a face.
@@ -19,6 +21,10 @@ public:
     // The user's interface scale for page text (1 until the root view sets it).
     static void setTextScale(double scale);
     static double textScale();
+    // Moves the fonts that widgets under `top` (and `top` itself) set for themselves from the
+    // scale `from` to `to`, so text set at construction follows a new interface scale. The
+    // unrounded size is kept on the widget, so scaling back and forth never drifts.
+    static void rescaleSetFonts(QWidget* top, double from, double to);
     // Makes Noto Sans the application's font (keeps its size).
     static void applyDefault();
 };

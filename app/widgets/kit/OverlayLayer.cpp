@@ -72,6 +72,8 @@ OverlayLayer::OverlayLayer(QWidget* window, QWidget* opener, QWidget* content, K
         layout->addWidget(content);
 
     window->installEventFilter(this);
+    // Content that grows or shrinks while open (rows shown or hidden) gets a panel to fit.
+    m_panel->installEventFilter(this);
     if (opener && opener != window)
         connect(opener, &QObject::destroyed, this, [this] { finish({}); });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { keepFocusInside(now); });
@@ -205,6 +207,8 @@ bool OverlayLayer::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_window && event->type() == QEvent::Resize) {
         setGeometry(m_window->rect());
+        place();
+    } else if (watched == m_panel && event->type() == QEvent::LayoutRequest) {
         place();
     }
     return false;

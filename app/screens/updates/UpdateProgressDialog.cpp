@@ -1,0 +1,47 @@
+#include "screens/updates/UpdateProgressDialog.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+#include "services/locale/L.h"
+#include "widgets/library/LibraryParts.h"
+#include "widgets/library/LibraryStyle.h"
+
+namespace {
+constexpr int barSteps = 1000;
+}
+
+UpdateProgressDialog::UpdateProgressDialog(const QString& language, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    const int pad = LibraryStyle::dialogPadding;
+    layout->setContentsMargins(pad, pad, pad, pad);
+    layout->setSpacing(18);
+    QLabel* title = LibraryParts::label(L::byCode(language, QStringLiteral("upd_downloading")), LibraryStyle::dialogTitlePx,
+        Qt::white, 600, this);
+    title->setWordWrap(true);
+    layout->addWidget(title);
+    m_bar = new QProgressBar(this);
+    m_bar->setTextVisible(false);
+    m_bar->setFixedHeight(6);
+    m_bar->setStyleSheet(QStringLiteral("QProgressBar { background: rgba(255,255,255,30); border: none; border-radius: 3px; }"
+                                        "QProgressBar::chunk { background: %1; border-radius: 3px; }")
+                             .arg(LibraryParts::accent(parent).name()));
+    layout->addWidget(m_bar);
+    setFraction(std::nullopt);
+    setMinimumWidth(LibraryStyle::dialogWidth - 2 * 24);
+}
+
+void UpdateProgressDialog::setFraction(std::optional<double> fraction)
+{
+    m_fraction = fraction;
+    if (!fraction) {
+        // A busy bar: no value while nothing is known.
+        m_bar->setRange(0, 0);
+        return;
+    }
+    m_bar->setRange(0, barSteps);
+    m_bar->setValue(int(std::clamp(*fraction, 0.0, 1.0) * barSteps));
+}

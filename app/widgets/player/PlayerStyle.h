@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+// Colours, sizes and durations of the player's bars, screens, sheets and their small controls.
+namespace PlayerStyle {
+
+inline constexpr QRgb secondaryText = 0xB3FFFFFF; // white at 70 %
+inline constexpr QRgb idleMark = 0x8AFFFFFF;      // white at 54 %
+inline constexpr QRgb danger = 0xFFEF5350;
+inline constexpr QRgb divider = 0x1FFFFFFF;
+inline constexpr QRgb hoverFill = 0x14FFFFFF;
+inline constexpr QRgb chipFill = 0x14FFFFFF;
+inline constexpr QRgb chipBorder = 0x33FFFFFF;
+inline constexpr QRgb chipHover = 0x29FFFFFF;
+inline constexpr QRgb switchTrackOff = 0x47FFFFFF;
+inline constexpr QRgb switchThumbOff = 0xFFBDBDBD;
+inline constexpr QRgb deviceDialogFill = 0xFF282828;
+
+// The option buttons: the player screen's and the player bar's idle colour and icon size.
+inline constexpr QRgb screenIdleIcon = 0xFFFFFFFF;
+inline constexpr int screenIconSize = 23;
+inline constexpr QRgb barIdleIcon = 0xB3FFFFFF;
+inline constexpr int barIconSize = 21;
+
+// Sheets.
+inline constexpr int sheetPadding = 20;
+inline constexpr int sheetTitlePx = 18;
+inline constexpr int rowTitlePx = 15;
+inline constexpr int rowSubtitlePx = 12;
+inline constexpr int rowHeight = 52;
+inline constexpr int rowTallHeight = 64;
+inline constexpr int denseRowHeight = 44;
+inline constexpr int chipHeight = 32;
+inline constexpr int chipPaddingH = 14;
+inline constexpr int chipSpacing = 8;
+inline constexpr int switchWidth = 40;
+inline constexpr int switchHeight = 22;
+inline constexpr int smallGap = 12;
+inline constexpr int deviceDialogWidth = 380;
+inline constexpr double selectedChipOpacity = 0.30;
+
+// The equalizer panel and the crossfade slider.
+inline constexpr int bandAreaHeight = 210;
+inline constexpr int bandTrack = 3;
+inline constexpr int bandThumbRadius = 6;
+inline constexpr double bandsOffOpacity = 0.45;
+inline constexpr int crossfadeTextWidth = 56;
+
+} // namespace PlayerStyle
+
+namespace PlayerStyle {
+
+// Icon names of the font that the kit has no constant for.
+inline const QString iconMoonOutline = QStringLiteral("nightlight");
+inline const QString iconMoonFilled = QStringLiteral("bedtime");
+} // namespace PlayerStyle

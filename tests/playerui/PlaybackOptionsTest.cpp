@@ -1,0 +1,291 @@
+#include <QLabel>
+#include <QSlider>
+#include <QTest>
+#include <chrono>
+
+#include "PlayerUiFixture.h"
+#include "widgets/common/PlainText.h"
+#include "widgets/player/CrossfadeSlider.h"
+#include "widgets/player/EqualizerPanel.h"
+#include "widgets/player/PlaybackOptionButtons.h"
+#include "widgets/player/PlaybackOptionSheets.h"
+#include "widgets/player/PlayerParts.h"
+#include "widgets/player/SleepTimer.h"
+
+namespace {
+
+using namespace tavix::test;
+using namespace std::chrono_literals;
+
+TEST(PlaybackOptionTexts, NumbersAsTheControlsShowThem)
+{
+    const struct {
+        double dB;
+        const char* text;
+    } gains[] = { { 0.4, "+0" }, { -0.4, "0" }, { -0.5, "-1" }, { 0.5, "+1" }, { 0.0, "0" }, { -0.0, "0" }, { 3.0, "+3" },
+        { -12.0, "-12" }, { 11.5, "+12" } };
+    for (const auto& g : gains)
+        EXPECT_EQ(EqualizerPanel::gainLabel(g.dB), g.text) << g.dB;
+
+    const struct {
+        int hz;
+        const char* text;
+    } frequencies[] = { { 31, "31" }, { 500, "500" }, { 1000, "1k" }, { 2500, "2.5k" }, { 16000, "16k" } };
+    for (const auto& f : frequencies)
+        EXPECT_EQ(EqualizerPanel::frequencyLabel(f.hz), f.text);
+
+    QStringList chips;
+    for (double s : PlaybackOptionsSheet::speeds)
+        chips.append(PlaybackOptionsSheet::chipLabel(s));
+    EXPECT_EQ(chips, (QStringList { "0.5x", "0.75x", "1.0x", "1.25x", "1.5x", "2.0x" }));
+    EXPECT_EQ(PlaybackOptionsSheet::speedText(1.0), "1.00x");
+    EXPECT_EQ(PlaybackOptionsSheet::speedText(1.05), "1.05x");
+
+    const struct {
+        qint64 ms;
+        std::optional<QString> text;
+    } spans[] = { { 7'000, "0:07" }, { 899'000, "14:59" }, { 3'599'000, "59:59" }, { 3'600'000, "1:00:00" },
+        { 5'400'000, "1:30:00" }, { 999, "0:00" }, { 0, "0:00" }, { -1, std::nullopt } };
+    for (const auto& s : spans)
+        EXPECT_EQ(sleepRemainingText(s.ms), s.text) << s.ms;
+
+    EXPECT_EQ(CrossfadeSlider::valueText(nullptr, 0), "Off");
+    EXPECT_EQ(CrossfadeSlider::valueText(nullptr, 12), "12 s");
+}
+
+class PlaybackOptionsTest : public PlayerUiTest {
+protected:
+    // Opens the options sheet from a button in the window and waits for it.
+    PlaybackOptionsSheet* openOptions()
+    {
+        button = new PlaybackOptionsButton(player.get(), equalizer.get(), Qt::white, 23, window.get());
+        button->click();
+        EXPECT_TRUE(waitOverlays(1));
+        return overlay() ? overlay()->findChild<PlaybackOptionsSheet*>() : nullptr;
+    }
+    PlaybackOptionsButton* button = nullptr; // the window owns it
+};
+
+TEST_F(PlaybackOptionsTest, SpeedChipsFollowThePlayerAndKeepTheSheetOpen)
+{
+    PlaybackOptionsSheet* sheet = openOptions();
+    ASSERT_NE(sheet, nullptr);
+    const auto selected = [&] {
+        QStringList on;
+        for (ChoiceChip* chip : sheet->speedChips())
+            if (chip->selected())
+                on.append(chip->text());
+        return on;
+    };
+    EXPECT_EQ(selected(), QStringList { "1.0x" });
+    EXPECT_EQ(sheet->speedLabel()->text(), "1.00x");
+    EXPECT_FALSE(button->active());
+
+    sheet->speedChips()[3]->click();
+    ASSERT_TRUE(spinUntil([&] { return player->speed() == 1.25; }));
+    EXPECT_EQ(selected(), QStringList { "1.25x" });
+    EXPECT_EQ(sheet->speedLabel()->text(), "1.25x");
+    EXPECT_TRUE(button->active());
+    EXPECT_EQ(overlays(), 1);
+
+    await(player->setSpeed(1.05));
+    EXPECT_TRUE(selected().isEmpty());
+    EXPECT_EQ(sheet->speedLabel()->text(), "1.05x");
+}
+
+TEST_F(PlaybackOptionsTest, RowsFollowTheCurrentSong)
+{
+    PlaybackOptionsSheet* sheet = openOptions();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_FALSE(sheet->radioRow()->isVisibleTo(sheet));
+    EXPECT_FALSE(sheet->editSongRow()->isVisibleTo(sheet));
+    EXPECT_FALSE(sheet->audioOutputRow()->isVisibleTo(sheet)); // no second output device
+    EXPECT_EQ(sheet->normalizeRow()->isVisibleTo(sheet), player->normalizeSupported());
+
+    playTones({ tone("a") });
+    EXPECT_TRUE(sheet->radioRow()->isVisibleTo(sheet));
+    EXPECT_TRUE(sheet->editSongRow()->isVisibleTo(sheet));
+
+    Song remote;
+    remote.id = "srv1";
+    remote.title = "Remote";
+    remote.streamUrl = "http://127.0.0.1:9/srv1";
+    auto playing = player->playSong(remote, { remote });
+    ASSERT_TRUE(spinUntil([&] { return player->currentSong() && player->currentSong()->id == "srv1"; }));
+    EXPECT_TRUE(sheet->radioRow()->isVisibleTo(sheet));
+    EXPECT_FALSE(sheet->editSongRow()->isVisibleTo(sheet));
+}
+
+TEST_F(PlaybackOptionsTest, SongRadioClosesTheSheetAndStartsFromTheSongOfTheSheet)
+{
+    const Song a = tone("a");
+    playTones({ a });
+    PlaybackOptionsSheet* sheet = openOptions();
+    ASSERT_NE(sheet, nullptr);
+    sheet->radioRow()->click();
+    ASSERT_TRUE(waitOverlays(0));
+    ASSERT_TRUE(spinUntil([&] { return !player->queue().isEmpty() && player->queue().first().id == a.id; }));
+}
+
+TEST_F(PlaybackOptionsTest, NormalizeSwitchWritesThroughThePlayer)
+{
+    if (!player->normalizeSupported())
+        GTEST_SKIP() << "no loudness measurement here";
+    PlaybackOptionsSheet* sheet = openOptions();
+    ASSERT_NE(sheet, nullptr);
+    sheet->normalizeRow()->click();
+    ASSERT_TRUE(spinUntil([&] { return player->normalize(); }));
+    EXPECT_TRUE(sheet->normalizeSwitch()->isChecked());
+    EXPECT_TRUE(button->active());
+}
+
+// An engine player with output devices, so the output row and dialog appear.
+class DeviceEngine : public EnginePlayer {
+public:
+    QList<AudioDevice> devices { { "auto", "" }, { "pulse/sink1", "Speakers" }, { "pulse/sink2", "Headphones <b>" } };
+    AudioDevice current { "auto", "" };
+    bool fail = false;
+    QCoro::Task<> setStringProperty(const QString&, const QString&) override { co_return; }
+    std::optional<AudioDevice> audioDevice() const override { return current; }
+    QList<AudioDevice> audioDevices() const override { return devices; }
+    QCoro::Task<> setAudioDevice(const AudioDevice& device) override
+    {
+        if (fail)
+            throw std::runtime_error("device");
+        current = device;
+        co_return;
+    }
+};
+
+TEST_F(PlaybackOptionsTest, TheOutputDialogSwitchesAndClosesAndStaysOpenOnFailure)
+{
+    DeviceEngine engine;
+    AudioEngine::notifyPlayerCreated(&engine);
+    ASSERT_TRUE(spinUntil([&] { return equalizer->audioDevices().size() == 3; }));
+    PlaybackOptionsSheet* sheet = openOptions();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->audioOutputRow()->isVisibleTo(sheet));
+    EXPECT_EQ(sheet->audioOutputRow()->subtitle(), "");
+    sheet->audioOutputRow()->click();
+    ASSERT_TRUE(spinUntil([&] { return overlay() && overlay()->objectName() == "audioOutputDialog"; }));
+    EXPECT_TRUE(inOverlay<SheetRow>("device_0")->radioSelected());
+    EXPECT_EQ(inOverlay<SheetRow>("device_0")->title(), "auto");
+    EXPECT_EQ(inOverlay<SheetRow>("device_2")->title(), "Headphones <b>");
+
+    engine.fail = true;
+    inOverlay<SheetRow>("device_1")->click();
+    spinUntil([] { return false; }, 100);
+    EXPECT_EQ(overlays(), 1);
+    engine.fail = false;
+    inOverlay<SheetRow>("device_1")->click();
+    ASSERT_TRUE(waitOverlays(0));
+    EXPECT_EQ(engine.current.name, "pulse/sink1");
+}
+
+class SleepTimerTest : public PlayerUiTest {};
+
+TEST_F(SleepTimerTest, RowsSetTheTimerAndCloseTheSheet)
+{
+    SleepTimerButton button(player.get(), Qt::white, 23, window.get());
+    EXPECT_FALSE(button.active());
+    EXPECT_EQ(button.toolTip(), PlainText::toolTipOf("Sleep timer"));
+
+    button.click();
+    ASSERT_TRUE(waitOverlays(1));
+    auto* sheet = qobject_cast<SleepTimerSheet*>(overlay());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_FALSE(sheet->offRow()->isVisibleTo(sheet));
+    for (SheetRow* row : sheet->minuteRows())
+        EXPECT_FALSE(row->radioSelected());
+    sheet->minuteRows()[5]->click(); // 90 minutes
+    ASSERT_TRUE(waitOverlays(0));
+    ASSERT_TRUE(player->sleepEndsAt().has_value());
+    const std::optional<QString> label = sleepTimerLabel(nullptr, player.get());
+    ASSERT_TRUE(label.has_value());
+    EXPECT_TRUE(*label == "1:30:00" || *label == "1:29:59") << label->toStdString();
+    EXPECT_TRUE(button.active());
+    EXPECT_EQ(button.iconName(), "bedtime");
+    EXPECT_TRUE(button.accessibleName().startsWith("Sleep timer: 1:")) << button.accessibleName().toStdString();
+
+    // After the end time but before the tick: no label, the button still active.
+    EXPECT_EQ(sleepTimerLabel(nullptr, player.get(), player->sleepEndsAt()->addSecs(1)), std::nullopt);
+    EXPECT_TRUE(button.active());
+
+    button.click();
+    ASSERT_TRUE(waitOverlays(1));
+    sheet = qobject_cast<SleepTimerSheet*>(overlay());
+    ASSERT_TRUE(sheet->offRow()->isVisibleTo(sheet));
+    sheet->endOfSongRow()->click();
+    ASSERT_TRUE(waitOverlays(0));
+    EXPECT_TRUE(player->sleepAtEndOfSong());
+    EXPECT_EQ(sleepTimerLabel(nullptr, player.get()), "When the song ends");
+
+    button.click();
+    ASSERT_TRUE(waitOverlays(1));
+    sheet = qobject_cast<SleepTimerSheet*>(overlay());
+    EXPECT_TRUE(sheet->endOfSongRow()->radioSelected());
+    EXPECT_EQ(sheet->remainingLabel()->text(), "When the song ends");
+    sheet->offRow()->click();
+    ASSERT_TRUE(waitOverlays(0));
+    EXPECT_FALSE(button.active());
+    EXPECT_EQ(sleepTimerLabel(nullptr, player.get()), std::nullopt);
+}
+
+class EqualizerPanelTest : public PlayerUiTest {};
+
+TEST_F(EqualizerPanelTest, PresetsCustomAndBands)
+{
+    EqualizerPanel panel(equalizer.get(), false, window.get());
+    panel.show();
+    const auto selectedChips = [&] {
+        QStringList on;
+        for (ChoiceChip* chip : panel.presetChips())
+            if (chip->selected())
+                on.append(chip->objectName());
+        if (panel.customChip()->isVisibleTo(&panel) && panel.customChip()->selected())
+            on.append(panel.customChip()->objectName());
+        return on;
+    };
+    EXPECT_FALSE(equalizer->enabled());
+    EXPECT_TRUE(selectedChips().isEmpty());
+    EXPECT_DOUBLE_EQ(panel.bandOpacity(), 0.45);
+    EXPECT_FALSE(panel.customChip()->isVisibleTo(&panel));
+    EXPECT_EQ(panel.findChild<QLabel*>("equalizerTitle")->text(), "Equalizer is off");
+
+    panel.presetChips()[4]->click(); // rock
+    EXPECT_TRUE(equalizer->enabled());
+    EXPECT_EQ(equalizer->preset(), "rock");
+    EXPECT_EQ(selectedChips(), QStringList { "preset_rock" });
+    EXPECT_DOUBLE_EQ(panel.bandOpacity(), 1.0);
+    EXPECT_EQ(panel.findChild<QLabel*>("equalizerTitle")->text(), "Equalizer is on");
+    EXPECT_EQ(panel.bandSliders()[0]->value(), int(equalizer->gains()[0] * 2));
+
+    panel.enabledSwitch()->click();
+    EXPECT_FALSE(equalizer->enabled());
+    panel.bandSliders()[2]->setValue(-7); // -3.5 dB: the equalizer goes on, hand-set
+    EXPECT_TRUE(equalizer->enabled());
+    EXPECT_EQ(equalizer->preset(), "custom");
+    EXPECT_DOUBLE_EQ(equalizer->gains()[2], -3.5);
+    EXPECT_EQ(panel.gainLabels()[2]->text(), "-4");
+    EXPECT_EQ(selectedChips(), QStringList { "preset_custom" });
+
+    panel.enabledSwitch()->click();
+    EXPECT_TRUE(selectedChips().isEmpty()); // custom and off: nothing selected
+    panel.customChip()->click();
+    EXPECT_TRUE(equalizer->enabled());
+    EXPECT_DOUBLE_EQ(equalizer->gains()[2], -3.5);
+}
+
+TEST_F(EqualizerPanelTest, CrossfadeSliderWritesWholeSeconds)
+{
+    CrossfadeSlider slider(player.get(), window.get());
+    EXPECT_EQ(slider.valueLabel()->text(), "Off");
+    slider.slider()->setValue(12);
+    ASSERT_TRUE(spinUntil([&] { return player->fadeSeconds() == 12; }));
+    EXPECT_EQ(slider.valueLabel()->text(), "12 s");
+    await(player->setFadeSeconds(3));
+    EXPECT_EQ(slider.slider()->value(), 3);
+    EXPECT_EQ(slider.valueLabel()->text(), "3 s");
+}
+
+} // namespace

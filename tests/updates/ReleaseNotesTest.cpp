@@ -1,0 +1,201 @@
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+
+#include "UpdatesFixture.h"
+#include "screens/updates/ReleaseNotesScreen.h"
+#include "screens/updates/WhatsNewDialog.h"
+#include "services/store/PreferencesStore.h"
+#include "widgets/kit/PageStack.h"
+
+namespace tavix::test {
+namespace {
+
+QString versions(const QStringList& entries)
+{
+    return QStringLiteral("{\"versions\":[") + entries.join(QLatin1Char(',')) + QStringLiteral("]}");
+}
+
+QString entry(const QString& version, const QString& line, const QString& date = QString())
+{
+    return QStringLiteral("{\"version\":\"%1\",\"date\":\"%2\",\"notes\":{\"en\":[\"%3\"]}}").arg(version, date, line);
+}
+
+QStringList versionsOf(const QList<ReleaseNotes>& notes)
+{
+    QStringList out;
+    for (const ReleaseNotes& n : notes)
+        out.append(n.version);
+    return out;
+}
+
+TEST(ReleaseNotesFormatTest, ParseSkipsOddElementsAndRefusesWrongKinds)
+{
+    const QList<ReleaseNotes> read = ReleaseNotes::parse(QStringLiteral(
+        R"({"versions":[7,"x",{"version":"1.0","date":"May","notes":{"en":["a",2,true],"de":[]}},{}]})"));
+    ASSERT_EQ(read.size(), 2);
+    EXPECT_EQ(read[0].version, "1.0");
+    EXPECT_EQ(read[0].date, "May");
+    EXPECT_EQ(read[0].notes.value("en"), (QStringList { "a", "2", "true" }));
+    EXPECT_EQ(read[0].linesFor("de"), (QStringList { "a", "2", "true" }));
+    EXPECT_EQ(read[1], ReleaseNotes {});
+    EXPECT_TRUE(ReleaseNotes::parse(QStringLiteral("{}")).isEmpty());
+    EXPECT_EQ(ReleaseNotes::parse(versions({ entry("1.0", "a") })).first().toJson(),
+        QJsonDocument::fromJson(entry("1.0", "a").toUtf8()).object());
+
+    for (const char* broken : { "", "[]", "{\"versions\":{}}", R"({"versions":[{"version":1}]})",
+             R"({"versions":[{"date":false}]})", R"({"versions":[{"notes":[]}]})", R"({"versions":[{"notes":{"en":"a"}}]})", "{" }) {
+        EXPECT_THROW(ReleaseNotes::parse(QString::fromUtf8(broken)), ReleaseNotesError) << broken;
+    }
+}
+
+TEST(ReleaseNotesFormatTest, MergeLetsTheSecondListWinAndSortsNewestFirst)
+{
+    const QList<ReleaseNotes> builtIn = ReleaseNotes::parse(versions({ entry("2.0.0", "old"), entry("2.1.0", "built-in"), entry("2.0.0", "older twin") }));
+    const QList<ReleaseNotes> service = ReleaseNotes::parse(versions({ entry("2.1.0", "service"), entry("", "nameless"), entry("2.2.0", "new") }));
+    const QList<ReleaseNotes> merged = ReleaseNotes::merge(builtIn, service);
+    EXPECT_EQ(versionsOf(merged), (QStringList { "2.2.0", "2.1.0", "2.0.0" }));
+    EXPECT_EQ(merged[1].linesFor("en"), QStringList { "service" });
+    EXPECT_EQ(merged[2].linesFor("en"), QStringList { "older twin" });
+
+    const QList<ReleaseNotes> all = ReleaseNotes::parse(versions({ entry("2.0.0", "a"), entry("2.1.0", "b"), entry("2.1.5", "c"), entry("2.2.0", "d"), entry("2.3.0", "e") }));
+    EXPECT_EQ(versionsOf(notesSince(all, "2.0.0", "2.2.0")), (QStringList { "2.2.0", "2.1.5", "2.1.0" }));
+    EXPECT_TRUE(notesSince(all, "2.1.0", "2.1.0.7").isEmpty());
+}
+
+class ReleaseNotesLoadTest : public UpdatesTest {
+protected:
+    void SetUp() override
+    {
+        UpdatesTest::SetUp();
+        asset = homeFile("changelog.json");
+        ReleaseNotes::sources().assetPath = asset;
+        writeAsset(versions({ entry("2.0.0", "asset 2.0"), entry("2.1.0", "asset 2.1") }));
+    }
+    void writeAsset(const QString& text) { put(asset, text.toUtf8()); }
+    std::optional<QString> cache() const { return PreferencesStore::shared().getString(ReleaseNotes::cacheKey); }
+
+    QString asset;
+};
+
+TEST_F(ReleaseNotesLoadTest, TheServiceReplacesTheCacheOnlyWithANonEmptyReadableAnswer)
+{
+    // A broken cache counts as none.
+    PreferencesStore::shared().setString(ReleaseNotes::cacheKey, "{broken");
+    EXPECT_EQ(versionsOf(await(ReleaseNotes::load(false))), (QStringList { "2.1.0", "2.0.0" }));
+
+    const QString answer = versions({ entry("2.1.0", "service 2.1"), entry("2.2.0", "service 2.2") });
+    hosted->setChangelog(QJsonDocument::fromJson(answer.toUtf8()).object());
+    QList<ReleaseNotes> loaded = await(ReleaseNotes::load(true));
+    EXPECT_EQ(versionsOf(loaded), (QStringList { "2.2.0", "2.1.0", "2.0.0" }));
+    EXPECT_EQ(loaded[1].linesFor("en"), QStringList { "service 2.1" });
+    ASSERT_TRUE(cache().has_value());
+    EXPECT_EQ(versionsOf(ReleaseNotes::parse(*cache())), (QStringList { "2.1.0", "2.2.0" }));
+    EXPECT_FALSE(hosted->requestsTo("/api/app/changelog").last().hasHeader("Authorization"));
+
+    // Empty, unreadable, refused or unreachable answers leave the cached notes in place.
+    const QString stored = *cache();
+    const QString path = FakeHostedService::pathOf("/api/app/changelog");
+    const QList<std::function<void()>> failures {
+        [&] { hosted->setChangelog(QJsonObject { { "versions", QJsonArray() } }); },
+        [&] { hosted->peer().on("GET", path).reply(200, "{\"versions\":[{\"version\":3}]}", "application/json"); },
+        [&] { hosted->peer().on("GET", path).reply(200, "\xff\xfe{}", "application/json"); },
+        [&] { hosted->peer().on("GET", path).replyJson(500, QJsonDocument::fromJson(answer.toUtf8()).object()); },
+        [&] { hosted.reset(); },
+    };
+    for (qsizetype i = 0; i < failures.size(); ++i) {
+        SCOPED_TRACE(i);
+        failures[i]();
+        loaded = await(ReleaseNotes::load(true));
+        EXPECT_EQ(versionsOf(loaded), (QStringList { "2.2.0", "2.1.0", "2.0.0" }));
+        EXPECT_EQ(cache(), stored);
+    }
+
+    QFile::remove(asset);
+    EXPECT_THROW(await(ReleaseNotes::load(false)), ReleaseNotesError);
+}
+
+TEST_F(ReleaseNotesLoadTest, WhatsNewShowsOnceTheVersionsSinceTheLastRun)
+{
+    writeAsset(versions({ entry("2.0.0", "a"), entry("2.1.0", "b"), entry("2.1.5", "c"), entry("2.2.0", "d"), entry("2.3.0", "e") }));
+    struct Case {
+        const char* name;
+        std::optional<QString> previous;
+        QString current;
+        QStringList headings; // empty and dialog: one version without a heading
+        bool dialog;
+    };
+    const Case cases[] = {
+        { "first run", std::nullopt, "2.2.0", {}, false },
+        { "same version", QString("2.2.0"), "2.2.0", {}, false },
+        { "a downgrade", QString("2.2.0"), "2.1.0", {}, false },
+        { "a fourth part only", QString("2.1.0"), "2.1.0.7", {}, false },
+        { "no notes for the new version", QString("2.3.0"), "2.4.0", {}, false },
+        { "three versions", QString("2.0.0"), "2.2.0", { "Version 2.2.0", "Version 2.1.5", "Version 2.1.0" }, true },
+        { "one version", QString("2.2.0"), "2.3.0", {}, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.previous)
+            PreferencesStore::shared().setString(WhatsNewDialog::lastSeenKey, *c.previous);
+        else
+            PreferencesStore::shared().remove(WhatsNewDialog::lastSeenKey);
+        ProgramVersion::setForTesting(c.current);
+        auto checking = showWhatsNewIfUpdated(window.get());
+        EXPECT_EQ(PreferencesStore::shared().getString(WhatsNewDialog::lastSeenKey), c.current);
+        if (!c.dialog) {
+            await(std::move(checking));
+            EXPECT_EQ(overlays(), 0);
+            continue;
+        }
+        ASSERT_TRUE(spinUntil([&] { return overlays() == 1; }));
+        QStringList headings;
+        for (QLabel* label : overlay()->findChildren<QLabel*>("versionHeading"))
+            headings.append(label->text());
+        EXPECT_EQ(headings, c.headings);
+        EXPECT_EQ(overlay()->findChild<QLabel*>("subtitle")->text(), "Version " + c.current);
+        choose("ok");
+        await(std::move(checking));
+        EXPECT_TRUE(spinUntil([&] { return overlays() == 0; }));
+    }
+
+    // A missing asset ends it silently, the version already stored.
+    QFile::remove(asset);
+    PreferencesStore::shared().setString(WhatsNewDialog::lastSeenKey, "2.0.0");
+    ProgramVersion::setForTesting(QStringLiteral("2.2.0"));
+    await(showWhatsNewIfUpdated(window.get()));
+    EXPECT_EQ(overlays(), 0);
+    EXPECT_EQ(PreferencesStore::shared().getString(WhatsNewDialog::lastSeenKey), "2.2.0");
+}
+
+TEST_F(ReleaseNotesLoadTest, ThePageShowsTheLocalNotesWhileTheServiceStalls)
+{
+    hosted->setChangelog(QJsonDocument::fromJson(versions({ entry("2.1.0", "service 2.1") }).toUtf8()).object());
+    hosted->route("GET", "/api/app/changelog").stallAfter(0);
+    auto* stack = new PageStack(window.get());
+    stack->resize(window->size());
+    stack->setFirst(new QWidget, "home");
+    stack->show();
+    auto* page = new ReleaseNotesScreen;
+    stack->push("release_notes", page);
+    ASSERT_TRUE(spinUntil([&] { return page->shown().has_value(); }));
+    EXPECT_FALSE(page->remoteDone());
+    EXPECT_EQ(versionsOf(*page->shown()), (QStringList { "2.1.0", "2.0.0" }));
+    QStringList lines;
+    for (QLabel* label : page->findChildren<QLabel*>("noteLine"))
+        lines.append(label->text());
+    EXPECT_EQ(lines, (QStringList { "asset 2.1", "asset 2.0" }));
+
+    // The service's answer replaces them when it comes (here on the client's retry after the
+    // stalled connection drops); its lines win for the same version.
+    hosted->route("GET", "/api/app/changelog");
+    hosted->peer().closeConnections();
+    ASSERT_TRUE(spinUntil([&] { return page->remoteDone(); }));
+    lines.clear();
+    for (QLabel* label : page->findChildren<QLabel*>("noteLine"))
+        lines.append(label->text());
+    EXPECT_EQ(lines, (QStringList { "service 2.1", "asset 2.0" }));
+}
+
+} // namespace
+} // namespace tavix::test
