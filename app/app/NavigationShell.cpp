@@ -7,8 +7,8 @@
 #include "app/standins/DownloaderScreen.h"
 #include "app/standins/HomeScreen.h"
 #include "app/standins/PlayerBars.h"
-#include "app/standins/SettingsScreen.h"
 #include "screens/library/DownloadsScreen.h"
+#include "screens/settings/SettingsScreen.h"
 #include "screens/search/SearchScreen.h"
 #include "services/desktop/DesktopIntegration.h"
 #include "services/locale/L.h"
@@ -138,6 +138,8 @@ void NavigationShell::showTab(bool animate)
             page->hide();
         if (auto* library = qobject_cast<DownloadsScreen*>(page))
             library->setTabVisible(i == current);
+        if (auto* settingsPage = qobject_cast<SettingsScreen*>(page))
+            settingsPage->setTabVisible(i == current);
         else if (auto* refresh = dynamic_cast<LibraryRefreshState*>(page))
             refresh->onLibraryTabVisibilityChanged(i == current);
     }

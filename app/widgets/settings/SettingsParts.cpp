@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "services/common/Guard.h"
 #include "widgets/kit/CardPanel.h"
 #include "widgets/kit/Fonts.h"
 #include "widgets/kit/Icons.h"
@@ -38,7 +39,11 @@ protected:
         const double r = m_circle ? area.width() / 2 : area.width() * 0.28;
         painter.drawRoundedRect(area, r, r);
         const QRectF glyph((width() - m_glyph) / 2.0, (height() - m_glyph) / 2.0, m_glyph, m_glyph);
-        Icons::paint(painter, glyph.toRect(), m_icon, m_color);
+        if (layoutDirection() == Qt::RightToLeft && Icons::mirrorsInRightToLeft(m_icon)) {
+            painter.translate(width(), 0);
+            painter.scale(-1, 1);
+        }
+        Icons::paint(painter, glyph, m_icon, m_color);
     }
 
 private:
@@ -49,9 +54,41 @@ private:
     bool m_circle;
 };
 
+// One line of text, cut with an ellipsis at the width it gets.
+class OneLineLabel : public QLabel {
+public:
+    explicit OneLineLabel(QWidget* parent) : QLabel(parent)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setMinimumWidth(8);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(foregroundRole()));
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, width());
+        painter.drawText(rect(), int(Qt::AlignVCenter | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft)), shown);
+    }
+};
+
 } // namespace
 
 namespace SettingsParts {
+
+QLabel* oneLine(const QString& text, int pixelSize, const QColor& color, QWidget* parent)
+{
+    auto* out = new OneLineLabel(parent);
+    out->setTextFormat(Qt::PlainText);
+    out->setText(text);
+    out->setToolTip(QString());
+    out->setFont(Fonts::text(pixelSize, 400));
+    out->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(color.name(QColor::HexArgb)));
+    return out;
+}
+
 
 bool isLight(const QColor& color)
 {
@@ -124,8 +161,9 @@ SwitchRow switchRow(const QString& text, bool on, std::function<void(bool)> onTo
     toggle->setChecked(on);
     toggle->setAccessibleName(text);
     QObject::connect(toggle, &QAbstractButton::toggled, row, [onToggle = std::move(onToggle)](bool value) {
+        // A failing owner goes to the uncaught-error path, never through the event loop.
         if (onToggle)
-            onToggle(value);
+            Guard::run([&] { onToggle(value); });
     });
     layout->addWidget(toggle, 0, Qt::AlignVCenter);
     return {row, toggle};
