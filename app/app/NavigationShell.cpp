@@ -5,8 +5,8 @@
 
 #include "app/TavixMusicApp.h"
 #include "app/standins/DownloaderScreen.h"
-#include "app/standins/HomeScreen.h"
 #include "app/standins/PlayerBars.h"
+#include "screens/home/HomeScreen.h"
 #include "screens/library/DownloadsScreen.h"
 #include "screens/settings/SettingsScreen.h"
 #include "screens/search/SearchScreen.h"
@@ -73,7 +73,7 @@ void NavigationShell::attachPlayer()
     TavixMusicApp* r = m_root;
     const int tab = r->currentTab();
     m_pages = {
-        new HomeScreen(r->settings(), r->downloads(), r->player(), r->profiles(), tab == 0, m_tabs),
+        new HomeScreen(*r->settings(), r->downloads(), r->player(), r->profiles(), tab == 0, m_tabs),
         new SearchScreen(*r->settings(), r->downloads(), r->player(), r->profiles(), r->searchController(), tab == 1, m_tabs),
         new DownloaderScreen(r->downloads(), r->accounts(), r->settings(), m_tabs),
         new DownloadsScreen(*r->settings(), r->downloads(), r->player(), r->profiles(), tab == 3, m_tabs),

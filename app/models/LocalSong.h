@@ -20,4 +20,6 @@ struct LocalSong {
     void writeJson(QByteArray& out) const;
     // Throws JsonFormatError on a member of the wrong type.
     static LocalSong fromJson(const QJsonObject& json);
+
+    bool operator==(const LocalSong&) const = default;
 };

@@ -1,5 +1,7 @@
 #include "models/OrderedJson.h"
 
+#include <algorithm>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -187,6 +189,21 @@ void writeLeaf(QByteArray& out, const QJsonValue& leaf)
 
 void OrderedJson::writeText(QByteArray& out, const QString& text)
 {
+    // Printable ASCII, most ids, names and paths: copied byte by byte, no text made on the way.
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= 0x20 && u < 0x80 && u != u'"' && u != u'\\';
+    });
+    if (ascii) {
+        const qsizetype at = out.size();
+        out.resize(at + text.size() + 2);
+        char* to = out.data() + at;
+        *to++ = '"';
+        for (const QChar c : text)
+            *to++ = char(c.unicode());
+        *to = '"';
+        return;
+    }
     if (isPlainText(text)) {
         out.append('"');
         out.append(text.toUtf8());

@@ -1,8 +1,12 @@
 #include "host/win32/HostWindow.h"
 
+#include "host/win32/HostMessages.h"
+
 #include "host/core/WindowGeometry.h"
 #include "host/win32/RegisterPluginLibraries.h"
 #include "host/win32/SingleInstance.h"
+#include "host/win32/capture/WasapiCaptureSource.h"
+#include "host/win32/process/ChildProcesses.h"
 
 namespace tavix::win32 {
 
@@ -29,7 +33,10 @@ void destroyIcon(HICON& icon)
 
 } // namespace
 
-HostWindow::HostWindow(engine::EngineProject project) : m_project(std::move(project)) {}
+HostWindow::HostWindow(engine::EngineProject project)
+    : m_project(std::move(project)), m_analyzer(std::make_unique<WasapiCaptureSource>())
+{
+}
 
 HostWindow::~HostWindow()
 {
@@ -64,15 +71,20 @@ bool HostWindow::Initialize()
     m_taskbarButtonCreatedMessage = RegisterWindowMessageW(L"TaskbarButtonCreated");
     m_taskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
     m_showWindowMessage = RegisterWindowMessageW(kShowWindowMessage);
-    if (m_taskbarButtonCreatedMessage)
-        ChangeWindowMessageFilterEx(GetHandle(), m_taskbarButtonCreatedMessage, MSGFLT_ALLOW, nullptr);
-    if (m_showWindowMessage)
-        ChangeWindowMessageFilterEx(GetHandle(), m_showWindowMessage, MSGFLT_ALLOW, nullptr);
+    // All three come from processes of lower integrity (Explorer); without "TaskbarCreated" an
+    // elevated host would never get its icon back after Explorer restarts.
+    for (const UINT message : {m_taskbarButtonCreatedMessage, m_taskbarCreatedMessage, m_showWindowMessage}) {
+        if (message)
+            ChangeWindowMessageFilterEx(GetHandle(), message, MSGFLT_ALLOW, nullptr);
+    }
 
     m_iconPrev = loadSmallIcon(kIconPrev);
     m_iconPlay = loadSmallIcon(kIconPlay);
     m_iconPause = loadSmallIcon(kIconPause);
     m_iconNext = loadSmallIcon(kIconNext);
+
+    // Without the hook media keys reach the player only through the system media controls.
+    InstallMediaKeyHook();
 
     view->ForceRedraw();
     return true;
@@ -80,6 +92,16 @@ bool HostWindow::Initialize()
 
 void HostWindow::Teardown()
 {
+    // Descendants end while the engine and the app are still alive.
+    TerminateChildProcesses();
+    RemoveMediaKeyHook();
+    UnregisterGlobalHotkeys();
+    m_analyzer.Stop();
+    m_limits.CloseJob();
+    m_discord.DiscordDisconnect();
+    m_mediaSession.reset();
+    m_trayIcon.RemoveTrayIcon();
+    m_thumbButtons.Release();
     destroyIcon(m_iconPrev);
     destroyIcon(m_iconPlay);
     destroyIcon(m_iconPause);
@@ -118,14 +140,6 @@ void HostWindow::NotifyWindowHidden(bool hidden)
         m_channel->NotifyWindowHidden(hidden);
 }
 
-void HostWindow::ShowFromTray()
-{
-    HWND window = GetHandle();
-    ShowWindow(window, IsIconic(window) ? SW_RESTORE : SW_SHOW);
-    SetForegroundWindow(window);
-    NotifyWindowHidden(false);
-}
-
 LRESULT HostWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     if (message == WM_QUERYENDSESSION || message == WM_ENDSESSION)
@@ -136,6 +150,12 @@ LRESULT HostWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, LPAR
             NotifyWindowHidden(true);
         else if (IsWindowVisible(window))
             NotifyWindowHidden(false);
+    }
+
+    if (message == WM_HOTKEY || message == WM_APP_MEDIABUTTON || message == WM_APP_MEDIAKEY) {
+        LRESULT result = 0;
+        HandleFeatureMessage(window, message, wparam, lparam, result);
+        return result;
     }
 
     if (m_inMiniMode) {
@@ -150,10 +170,8 @@ LRESULT HostWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, LPAR
         return 0;
     }
 
-    if (m_showWindowMessage != 0 && message == m_showWindowMessage) {
-        ShowFromTray();
-        return 0;
-    }
+    if (LRESULT result = 0; HandleFeatureMessage(window, message, wparam, lparam, result))
+        return result;
 
     if (m_viewController && m_viewController->engine()) {
         if (auto result = m_viewController->engine()->HandleTopLevelWindowProc(window, message, wparam, lparam))

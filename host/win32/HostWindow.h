@@ -7,7 +7,17 @@
 
 #include "host/core/HostActions.h"
 #include "host/core/HostChannel.h"
+#include "host/core/TrayLabels.h"
+#include "host/core/desktop/MediaKeys.h"
+#include "host/core/discord/DiscordPresence.h"
+#include "host/core/visualizer/LoopbackAnalyzer.h"
 #include "host/win32/Win32Window.h"
+#include "host/win32/discord/DiscordPipe.h"
+#include "host/win32/media/MediaSession.h"
+#include "host/win32/media/WinRtRuntime.h"
+#include "host/win32/process/PerformanceLimits.h"
+#include "host/win32/shell/ThumbButtons.h"
+#include "host/win32/shell/TrayIcon.h"
 #include "host/win32/engine/EngineProject.h"
 #include "host/win32/engine/EngineViewController.h"
 
@@ -39,9 +49,34 @@ private:
     void startResize(int32_t edge, Done done) override;
     void resizeBy(int32_t dx, int32_t dy) override;
     void setMiniMode(bool enabled) override { SetMiniMode(enabled); }
+    bool setCloseToTray(const host::CloseToTrayArgs& args) override;
+    bool setPlayback(const host::PlaybackArgs& args) override;
+    bool setMediaKeys(bool enabled) override;
+    std::optional<int32_t> setGlobalHotkeys(bool enabled) override { return ApplyGlobalHotkeys(enabled); }
+    bool setPerformanceLimits(int32_t ramMb, int32_t cpuPercent) override;
+    bool trimMemory() override;
+    bool visualizerStart() override;
+    bool visualizerStop() override;
+    std::optional<std::vector<double>> visualizerBands() override;
+    bool mediaInfo(const host::MediaInfoArgs& args) override;
+    bool discord(const host::DiscordArgs& args) override;
 
+    // The tray, taskbar, hotkey and media-key messages; false when `message` is none of them.
+    bool HandleFeatureMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result);
     void NotifyWindowHidden(bool hidden);
+    void NotifyMediaAction(const char* action);
     void ShowFromTray();
+    void AddTrayIcon();
+    void UpdateThumbButtons();
+    void RefreshThumbButtonsIfAdded();
+    int32_t ApplyGlobalHotkeys(bool enable);
+    void UnregisterGlobalHotkeys();
+    void OnTrayCallback(LPARAM lparam);
+    bool OnCommand(WPARAM wparam);
+    void OnMediaKey(WPARAM virtualKey);
+    void OnMediaButton(WPARAM code);
+    void InstallMediaKeyHook();
+    void RemoveMediaKeyHook();
     void openChannel(engine::Engine& engine);
     void closeChannel();
 
@@ -54,6 +89,24 @@ private:
     UINT m_showWindowMessage = 0;
 
     bool m_quitting = false; // once set, a close never hides to the tray
+    bool m_closeToTray = false;
+    bool m_playing = false;
+    bool m_hasTrack = false;
+    std::u16string m_title;
+    host::TrayLabels m_labels;
+    bool m_mediaKeysEnabled = true;
+    bool m_hotkeysRegistered = false;
+    host::MediaKeyGate m_mediaKeyGate;
+
+    TrayIcon m_trayIcon;
+    ThumbButtons m_thumbButtons;
+    SystemProcessLimitCalls m_processCalls;
+    PerformanceLimits m_limits{m_processCalls};
+    DiscordPipe m_discordPipe;
+    host::DiscordPresence m_discord{m_discordPipe};
+    host::LoopbackAnalyzer m_analyzer;
+    winrt::SystemWinRtRuntime m_winrt;
+    std::unique_ptr<MediaSession> m_mediaSession; // made on the first "mediaInfo"
 
     HICON m_iconPrev = nullptr;
     HICON m_iconPlay = nullptr;

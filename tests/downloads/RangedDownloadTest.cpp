@@ -157,16 +157,13 @@ TEST_F(RangedDownloadTest, FailuresWithoutProgressAreRetriedThreeTimesThenEndIt)
 
 TEST_F(RangedDownloadTest, ProgressResetsTheRetryCount)
 {
-    // Every answer delivers a little and then drops: never three failures in a row.
+    // Every answer delivers 10,000 bytes and then stalls: five answers, four failures, but
+    // never two in a row without progress. (Stalls, not dropped connections: Qt may resend a
+    // dropped GET by itself, and then nothing is retried here at all.)
     const QByteArray source = content(50000);
     peer.on("GET", "/stream").handle([&](const PeerRequest& r) { return PeerReply::ranged(r, source).stallAfter(10000); });
-    EXPECT_EQ(drain(source.size(), nullptr, [&](qint64 bytes) {
-        if (bytes % 10000 == 0 && bytes < source.size())
-            peer.closeConnections();
-    }), source);
-    // Qt may resend a dropped GET by itself, so the count varies; never does it climb.
-    EXPECT_FALSE(waits.isEmpty());
-    EXPECT_EQ(waits.count(500), waits.size());
+    EXPECT_EQ(drain(source.size()), source);
+    EXPECT_EQ(waits, QList<int>({ 500, 500, 500, 500 }));
 }
 
 TEST_F(RangedDownloadTest, RefusalsEndTheDownloadAtOnce)

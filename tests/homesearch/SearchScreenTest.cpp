@@ -24,6 +24,7 @@ struct SearchScreenAccess {
     static QCoro::Task<> load(SearchScreen& s, bool scan) { return s.load(scan); }
     static QCoro::Task<> download(SearchScreen& s, const Song& song) { return s.downloadSong(song); }
     static void toggleFavorite(SearchScreen& s, const Song& song) { s.toggleFavorite(song.id, song); }
+    static QCoro::Task<> deleteSong(SearchScreen& s, const LocalSong& song) { return s.deleteSong(song); }
     static bool historyShown(SearchScreen& s) { return s.m_historyBar->isVisibleTo(&s); }
 };
 
@@ -300,6 +301,27 @@ TEST_F(SearchScreenTest, TheClearButtonEmptiesTheSharedText)
     page.reset();
     search.setText("after");
     EXPECT_EQ(search.text(), "after");
+}
+
+TEST_F(SearchScreenTest, DeletingAsksFirstAndTheResultsKeepTheText)
+{
+    const LocalSong first = song("a", "Road Trip");
+    song("b", "Road Two");
+    song("c", "Other");
+    open();
+    search.setText("road");
+    auto cancelled = Access::deleteSong(*page, first);
+    ASSERT_TRUE(waitOverlay(1));
+    click(buttonWithText(overlay(), "Cancel"));
+    await(std::move(cancelled));
+    EXPECT_TRUE(QFile::exists(first.path));
+
+    auto deleting = Access::deleteSong(*page, first);
+    ASSERT_TRUE(waitOverlay(1));
+    click(buttonWithText(overlay(), "Delete"));
+    await(std::move(deleting));
+    EXPECT_FALSE(QFile::exists(first.path));
+    EXPECT_EQ(localTitles(), QStringList({ "Road Two" }));
 }
 
 } // namespace

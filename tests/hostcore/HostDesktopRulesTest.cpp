@@ -25,6 +25,9 @@ TEST(HostDesktopRules, TheDescendantWalkIsBreadthFirstAndVisitsEachProcessOnce)
         {"the host's recorded parent is a descendant", {{10, 25}, {25, 10}, {26, 25}}, {25, 26}},
         {"a stale cycle below the host", {{10, 1}, {20, 10}, {30, 20}, {20, 30}}, {20, 30}},
         {"no children", {{10, 1}, {11, 1}}, {}},
+        // 30 is older than our child 20: its own parent ended long ago and 20 reused that id.
+        {"a child older than its parent", {{10, 1, 100}, {20, 10, 200}, {30, 20, 50}, {31, 20, 200}}, {20, 31}},
+        {"unknown start times are taken", {{10, 1, 100}, {20, 10}, {30, 20, 50}}, {20, 30}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DescendantTargets(10, c.snapshot), c.targets) << c.name;

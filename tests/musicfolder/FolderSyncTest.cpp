@@ -121,9 +121,9 @@ TEST_F(FolderSyncTest, AMissingMusicFolderLeavesTheLibraryAlone)
     EXPECT_EQ(settings.getPlaylists().first().songIds, QStringList({ "s1" }));
 }
 
-TEST_F(FolderSyncTest, ALargeFirstScanStoresEverySongAcrossBatches)
+TEST_F(FolderSyncTest, ALargeFirstScanStoresEverySong)
 {
-    const int count = LibraryScanner::batchSize * 2 + 7;
+    const int count = 4007;
     for (int i = 0; i < count; ++i)
         put(inMusic(QStringLiteral("d%1/t%2.mp3").arg(i % 13).arg(i)), QByteArray::number(i));
     EXPECT_EQ(scan().size(), count);

@@ -9,11 +9,15 @@
 #include "services/engine/AudioEngine.h"
 #include "services/engine/AudioPlayer.h"
 #include "services/playback/SongAudioHandler.h"
+#include "support/AudioFiles.h"
 #include "support/Await.h"
+#include "support/FileSongs.h"
 #include "support/TempHome.h"
 
 using namespace std::chrono_literals;
+using tavix::test::AudioFiles;
 using tavix::test::await;
+using tavix::test::fileSong;
 using tavix::test::spinUntil;
 
 namespace {
@@ -33,33 +37,8 @@ qint16 sineAt(int k)
 void writePart(const QString& path, int first, int count)
 {
     const QString wav = path + QStringLiteral(".wav");
-    {
-        QFile file(wav);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        QDataStream out(&file);
-        out.setByteOrder(QDataStream::LittleEndian);
-        out.writeRawData("RIFF", 4);
-        out << quint32(36 + count * 2);
-        out.writeRawData("WAVEfmt ", 8);
-        out << quint32(16) << quint16(1) << quint16(1) << quint32(kRate) << quint32(kRate * 2) << quint16(2) << quint16(16);
-        out.writeRawData("data", 4);
-        out << quint32(count * 2);
-        for (int k = first; k < first + count; ++k)
-            out << sineAt(k);
-    }
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), { "-loglevel", "error", "-y", "-i", wav, path });
-    ASSERT_TRUE(ffmpeg.waitForFinished(30000));
-    ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
-}
-
-Song fileSong(const QString& id, const QString& path)
-{
-    Song s;
-    s.id = id;
-    s.title = id;
-    s.streamUrl = path;
-    return s;
+    ASSERT_TRUE(AudioFiles::writeWav(wav, count, [first](int k) { return sineAt(first + k); }, kRate));
+    ASSERT_TRUE(AudioFiles::convert(wav, path));
 }
 
 // Records the null sink's monitor (mono, 16-bit, 44.1 kHz) while it lives.

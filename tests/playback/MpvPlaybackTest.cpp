@@ -10,11 +10,15 @@
 #include "services/playback/EqualizerService.h"
 #include "services/engine/MpvAudioPlayer.h"
 #include "services/playback/SongAudioHandler.h"
+#include "support/AudioFiles.h"
 #include "support/Await.h"
+#include "support/FileSongs.h"
 #include "support/TempHome.h"
 
 using namespace std::chrono_literals;
+using tavix::test::AudioFiles;
 using tavix::test::await;
+using tavix::test::fileSong;
 using tavix::test::spinUntil;
 
 namespace {
@@ -25,36 +29,13 @@ const bool engineReset = (tavix::test::registerReset(&AudioEngine::reset), true)
 void writeWav(const QString& path, double seconds)
 {
     const int rate = 44100;
-    const int samples = int(rate * seconds);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    QDataStream out(&file);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out.writeRawData("RIFF", 4);
-    out << quint32(36 + samples * 2);
-    out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2) << quint16(2) << quint16(16);
-    out.writeRawData("data", 4);
-    out << quint32(samples * 2);
-    for (int i = 0; i < samples; ++i)
-        out << qint16(8000 * std::sin(2 * M_PI * 440 * i / rate));
+    ASSERT_TRUE(AudioFiles::writeWav(path, int(rate * seconds),
+        [](int k) { return qint16(8000 * std::sin(2 * M_PI * 440 * k / rate)); }, rate));
 }
 
 void encode(const QString& wav, const QString& target)
 {
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), { "-loglevel", "error", "-y", "-i", wav, target });
-    ASSERT_TRUE(ffmpeg.waitForFinished(30000));
-    ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
-}
-
-Song fileSong(const QString& id, const QString& path)
-{
-    Song s;
-    s.id = id;
-    s.title = id;
-    s.streamUrl = path;
-    return s;
+    ASSERT_TRUE(AudioFiles::convert(wav, target));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "services/store/PreferencesStore.h"
+#include "services/store/SettingsService.h"
 #include "support/KilledWriter.h"
 #include "support/TempHome.h"
 
@@ -112,5 +113,40 @@ TEST_F(PreferencesCrashTest, TwentyKillsAtRandomMomentsLoseNoCompletedWrite)
             ASSERT_TRUE(written == n || written == n + slotCount) << "round " << round << ": slot of " << n << " holds " << written;
         }
         next = stored + 1;
+    }
+}
+
+// The library list is one long text rewritten whole: a writer killed at random moments of its
+// rewrites leaves, every time, the list of its last reported write or of the one after it, read
+// in full.
+TEST_F(PreferencesCrashTest, AKilledLibraryRewriteLeavesTheLastListWhole)
+{
+    const auto listFor = [](int n) {
+        QList<LocalSong> songs;
+        const int count = 500 + (n % 4) * 700;
+        for (int i = 0; i < count; ++i) {
+            const QString id = QStringLiteral("w%1_%2").arg(n).arg(i);
+            songs.append({ id, QStringLiteral("Şarkı %1").arg(i), QStringLiteral("Cihaz"), QString(), QStringLiteral("/m/%1.mp3").arg(id) });
+        }
+        return songs;
+    };
+    std::mt19937 random(20261216);
+    int next = 0;
+    for (int round = 0; round < 8; ++round) {
+        PreferencesStore::resetShared(); // the child opens the store of its own
+        const int acks = std::uniform_int_distribution<int>(1, 6)(random);
+        const int micros = std::uniform_int_distribution<int>(0, 20000)(random);
+        const int last = tavix::test::runKilledWriter(next, acks, micros, [&](int n) {
+            SettingsService().saveLocalSongs(listFor(n));
+        });
+        ASSERT_GE(last, next) << "round " << round;
+
+        const QList<LocalSong> stored = SettingsService().getRawLocalSongs();
+        ASSERT_TRUE(PreferencesStore::shared().movedAsidePath().isEmpty()) << "round " << round;
+        ASSERT_FALSE(stored.isEmpty()) << "round " << round;
+        const int written = stored.first().id.section(QLatin1Char('_'), 0, 0).mid(1).toInt();
+        ASSERT_TRUE(written == last || written == last + 1) << "round " << round << ": " << written << " after " << last;
+        EXPECT_EQ(stored, listFor(written)) << "round " << round;
+        next = written + 1;
     }
 }

@@ -158,3 +158,36 @@ TEST_F(SettingsServiceTest, LibraryChangesOnlyGrow)
     EXPECT_EQ(seen, before + 1);
     QObject::disconnect(connection);
 }
+
+// The stored library list is read from memory while its text is unchanged; every way the text
+// can change reads back what a freshly opened store reads.
+TEST_F(SettingsServiceTest, TheLibraryListReadsWhatTheStoreHolds)
+{
+    const QString listKey = SettingsService::key(PrefKeys::localSongs);
+    const auto fromDisk = [] {
+        PreferencesStore::resetShared();
+        return SettingsService().getRawLocalSongs();
+    };
+    settings.saveLocalSongs({ { "a", "One", "Cihaz", "", "/m/One.mp3" }, { "b", "Two \"x\"\n", "", "", "/m/t.flac" } });
+    const QList<LocalSong> saved = settings.getRawLocalSongs();
+    ASSERT_EQ(saved.size(), 2);
+    EXPECT_EQ(saved, fromDisk());
+
+    // Written under the key directly, not through the list.
+    store().setString(listKey, R"([{"id":"c","title":"Three","path":"/m/3.mp3"}])");
+    ASSERT_EQ(settings.getRawLocalSongs().size(), 1);
+    EXPECT_EQ(settings.getRawLocalSongs().first().id, "c");
+    EXPECT_EQ(settings.getRawLocalSongs(), fromDisk());
+
+    // A title with half a surrogate pair.
+    const QString broken = QStringLiteral("Bad ") + QChar(0xD800);
+    settings.saveLocalSongs({ { "d", broken, "", "", "/m/d.mp3" } });
+    const QList<LocalSong> read = settings.getRawLocalSongs();
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_EQ(read, fromDisk());
+
+    store().setString(listKey, "{broken");
+    EXPECT_TRUE(settings.getRawLocalSongs().isEmpty());
+    store().remove(listKey);
+    EXPECT_TRUE(settings.getRawLocalSongs().isEmpty());
+}

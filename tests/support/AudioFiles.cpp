@@ -1,6 +1,7 @@
 #include "support/AudioFiles.h"
 
 #include <QBuffer>
+#include <QDataStream>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -42,6 +43,33 @@ TagLib::FLAC::Picture* flacPicture(const QByteArray& bytes)
 }
 
 } // namespace
+
+bool AudioFiles::writeWav(const QString& path, int count, const std::function<qint16(int)>& sample, int rate)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QDataStream out(&file);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + count * 2);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2) << quint16(2) << quint16(16);
+    out.writeRawData("data", 4);
+    out << quint32(count * 2);
+    for (int k = 0; k < count; ++k)
+        out << sample(k);
+    return out.status() == QDataStream::Ok && file.flush();
+}
+
+bool AudioFiles::convert(const QString& source, const QString& target)
+{
+    QProcess process;
+    process.start(ffmpeg(), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"), source, target});
+    if (!process.waitForFinished(60000))
+        return false;
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 && QFile::exists(target);
+}
 
 bool AudioFiles::writeTone(const QString& path, double seconds, double volumeDb)
 {

@@ -202,8 +202,11 @@ void SearchScreen::refreshHistoryBar()
     if (!shown)
         return;
     while (QLayoutItem* item = m_historyChips->takeAt(0)) {
-        if (item->widget())
+        if (item->widget()) {
+            item->widget()->hide();
+            item->widget()->setParent(nullptr);
             item->widget()->deleteLater();
+        }
         delete item;
     }
     QWidget* row = m_historyChips->parentWidget();

@@ -21,37 +21,87 @@ qint64 sizeOrMinusOne(const QString& path)
     return info.isFile() ? info.size() : -1;
 }
 
-// The stored list as this scan holds it: read once after the walk, then kept in step with
-// every write, so a batch costs one write and no re-read. Nothing else runs between the read
-// and the last write (no suspension in between), so the copy cannot go stale.
+// The stored list as this scan holds it: read once after the walks, then kept in step with
+// its writes. Nothing else runs between the read and the last write (no suspension in
+// between), so the copy cannot go stale.
 struct StoredList {
     QList<LocalSong> songs;
-    QSet<QString> ids;
+    // Per record: its file was just seen by a walk, so clean-up need not look for it.
+    QList<bool> seen;
+    qsizetype storedCount = 0; // the first records, as the store holds them
+    qsizetype readCount = 0;   // the records as read, before this scan added any
 
-    explicit StoredList(QList<LocalSong> list) : songs(std::move(list))
+    explicit StoredList(QList<LocalSong> list)
+        : songs(std::move(list))
+        , seen(songs.size(), false)
+        , storedCount(songs.size())
+        , readCount(songs.size())
     {
-        for (const LocalSong& s : songs)
-            ids.insert(s.id);
+        pathIndex.reserve(readCount);
+        for (qsizetype i = 0; i < readCount; ++i)
+            pathIndex.insert(songs[i].path, i);
     }
 
-    // Appends the batch in one write.
-    void store(const SettingsService& settings, QList<LocalSong>& batch)
+    // The record stored with exactly this path, or -1.
+    qsizetype indexOfPath(const QString& path) const { return pathIndex.value(path, -1); }
+
+    // The path keys of the records as read; built at the first file whose exact path is not
+    // stored (an unchanged folder never needs them).
+    QSet<QString>& knownKeys()
     {
-        if (batch.isEmpty())
-            return;
-        QList<LocalSong> next = songs;
-        QSet<QString> nextIds = ids;
-        for (const LocalSong& s : batch) {
-            if (!nextIds.contains(s.id)) {
-                nextIds.insert(s.id);
-                next.append(s);
-            }
+        if (!keysBuilt) {
+            keysBuilt = true;
+            for (qsizetype i = 0; i < readCount; ++i)
+                keys.insert(MusicFiles::normPath(songs[i].path));
         }
-        settings.saveLocalSongs(next);
-        songs = std::move(next);
-        ids = std::move(nextIds);
-        batch.clear();
+        return keys;
     }
+
+    // Lower-cased file name -> paths of the records as read with that name.
+    const QHash<QString, QStringList>& pathsByName()
+    {
+        if (!namesBuilt) {
+            namesBuilt = true;
+            for (qsizetype i = 0; i < readCount; ++i)
+                names[MusicFiles::fileNameOf(songs[i].path).toLower()].append(songs[i].path);
+        }
+        return names;
+    }
+
+    void reserve(qsizetype more)
+    {
+        songs.reserve(songs.size() + more);
+        seen.reserve(seen.size() + more);
+    }
+
+    void add(const LocalSong& song)
+    {
+        songs.append(song);
+        seen.append(true);
+    }
+
+    // Writes the records added since the last write, in one write of the whole list.
+    void store(const SettingsService& settings)
+    {
+        if (songs.size() == storedCount)
+            return;
+        settings.saveLocalSongs(songs);
+        storedCount = songs.size();
+    }
+
+    // Forgets the records added since the last write (the store still has what it had).
+    void dropPending()
+    {
+        songs.resize(storedCount);
+        seen.resize(storedCount);
+    }
+
+private:
+    QHash<QString, qsizetype> pathIndex;
+    QSet<QString> keys;
+    bool keysBuilt = false;
+    QHash<QString, QStringList> names;
+    bool namesBuilt = false;
 };
 
 // Drops records whose file name is not audio; true when one was dropped.
@@ -59,7 +109,7 @@ bool dropNonAudioRecords(const SettingsService& settings, const QList<LocalSong>
 {
     bool dropped = false;
     for (const LocalSong& song : songs) {
-        const QString name = MusicFiles::fileNameOf(song.path);
+        const QStringView name = MusicFiles::fileNameView(song.path);
         if (MusicFiles::isAudioFileName(name))
             continue;
         settings.removeLocalSong(song.id);
@@ -82,7 +132,8 @@ QString LibraryScanner::makeId(int index)
 {
     const qint64 ms = IdClock::nextMillis();
     const qint64 us = IdClock::nextMicros();
-    return QStringLiteral("local_%1_%2_%3").arg(QString::number(ms), QString::number(index), QString::number(us, 36));
+    return QLatin1String("local_") + QString::number(ms) + QLatin1Char('_') + QString::number(index) + QLatin1Char('_')
+        + QString::number(us, 36);
 }
 
 QStringList LibraryScanner::walkAudioFiles(const QString& root)
@@ -91,7 +142,7 @@ QStringList LibraryScanner::walkAudioFiles(const QString& root)
     QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        const QString name = it.fileName();
+        const QStringView name = MusicFiles::fileNameView(path);
         if (name.startsWith(MusicFiles::cacheKey()) || !MusicFiles::isAudioFileName(name))
             continue;
         files.append(path);
@@ -124,44 +175,45 @@ QCoro::Task<FolderSync> LibraryScanner::run(QStringList roots, const SettingsSer
     } catch (...) {
     }
 
-    QSet<QString> present; // the files the walks have just seen
     if (stored) {
-        QSet<QString> knownKeys;
-        QHash<QString, QStringList> pathsByName;
-        for (const LocalSong& s : stored->songs) {
-            knownKeys.insert(MusicFiles::normPath(s.path));
-            pathsByName[MusicFiles::fileNameOf(s.path).toLower()].append(s.path);
-        }
         int index = 0;
         for (const QStringList& files : std::as_const(walks)) {
-            QList<LocalSong> batch;
+            // The songs of one root are stored in one write at its end: a kill before it leaves
+            // the library as it was, and the next scan finds them again.
+            const qsizetype addedBefore = result.added.size();
+            stored->reserve(files.size());
             try {
                 for (const QString& path : files) {
-                    present.insert(path);
-                    const QString key = MusicFiles::normPath(path);
+                    const qsizetype known = stored->indexOfPath(path);
+                    if (known >= 0) {
+                        stored->seen[known] = true;
+                        continue;
+                    }
+                    QString key = MusicFiles::normPath(path);
+                    QSet<QString>& knownKeys = stored->knownKeys();
                     if (knownKeys.contains(key))
                         continue;
                     const QString name = MusicFiles::fileNameOf(path);
-                    const auto sameName = pathsByName.constFind(name.toLower());
+                    const QHash<QString, QStringList>& pathsByName = stored->pathsByName();
+                    const auto sameName = pathsByName.isEmpty() ? pathsByName.constEnd() : pathsByName.constFind(name.toLower());
                     if (sameName != pathsByName.constEnd()) {
-                        const qint64 size = sizeOrMinusOne(path);
+                        const qsizetype size = sizeOrMinusOne(path);
                         const bool copy = size >= 0 && std::any_of(sameName->begin(), sameName->end(),
                             [size](const QString& other) { return sizeOrMinusOne(other) == size; });
                         if (copy)
                             continue;
                     }
                     LocalSong song { makeId(index), MusicFiles::titleOf(name), QStringLiteral("Cihaz"), QString(), path };
-                    batch.append(song);
-                    result.added.append(song);
-                    knownKeys.insert(key);
+                    stored->add(song);
+                    result.added.append(std::move(song));
+                    knownKeys.insert(std::move(key));
                     ++index;
-                    if (batch.size() >= batchSize)
-                        stored->store(settings, batch);
                 }
-                stored->store(settings, batch);
+                stored->store(settings);
             } catch (...) {
-                // Songs not yet stored are not reported as added.
-                result.added.resize(result.added.size() - batch.size());
+                // Songs not stored are not reported as added.
+                stored->dropPending();
+                result.added.resize(addedBefore);
             }
         }
     }
@@ -176,7 +228,7 @@ QCoro::Task<FolderSync> LibraryScanner::run(QStringList roots, const SettingsSer
     }
     try {
         if (stored && !dropped)
-            settings.cleanupLibrary(stored->songs, present);
+            settings.cleanupLibrary(stored->songs, stored->seen);
         else
             settings.cleanupLibrary();
     } catch (...) {

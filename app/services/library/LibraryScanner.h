@@ -8,12 +8,10 @@
 class SettingsService;
 
 // One folder sync: new audio files of the roots become local songs of the active profile, and
-// records that no longer belong to the library are dropped.
+// records that no longer belong to the library are dropped. The new records of a root are
+// stored in one write, not one full rewrite of the list per file.
 class LibraryScanner {
 public:
-    // New records are stored in batches of this many, not one full rewrite per file.
-    static constexpr int batchSize = 2000;
-
     // Throws only what the caller must drop (the sync chain never fails).
     static QCoro::Task<FolderSync> run(QStringList roots, const SettingsService& settings);
 

@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 const QStringList& MusicFiles::audioExtensions()
 {
@@ -26,16 +27,38 @@ QString MusicFiles::extensionOf(const QString& fileName)
     return fileName.mid(dot + 1).toLower();
 }
 
-bool MusicFiles::isAudioFileName(const QString& fileName)
+bool MusicFiles::isAudioFileName(QStringView fileName)
 {
-    const QString ext = extensionOf(fileName);
-    return !ext.isEmpty() && audioExtensions().contains(ext);
+    // Called for every file a scan walks: compared in place, nothing copied.
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || dot == fileName.size() - 1)
+        return false;
+    const QStringView ext = fileName.mid(dot + 1);
+    // The known extensions are ASCII, and no other character lower-cases to a letter of theirs.
+    const auto sameLowered = [ext](const QString& known) {
+        if (ext.size() != known.size())
+            return false;
+        for (qsizetype i = 0; i < ext.size(); ++i) {
+            char16_t c = ext[i].unicode();
+            if (c >= u'A' && c <= u'Z')
+                c += u'a' - u'A';
+            if (c != known[i].unicode())
+                return false;
+        }
+        return true;
+    };
+    return std::any_of(audioExtensions().cbegin(), audioExtensions().cend(), sameLowered);
+}
+
+QStringView MusicFiles::fileNameView(QStringView path)
+{
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(cut + 1);
 }
 
 QString MusicFiles::fileNameOf(const QString& path)
 {
-    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    return path.mid(cut + 1);
+    return fileNameView(path).toString();
 }
 
 QString MusicFiles::titleOf(const QString& fileName)

@@ -16,7 +16,10 @@ public:
 
     // The lower-cased text after the last "." when that "." is neither first nor last.
     static QString extensionOf(const QString& fileName);
-    static bool isAudioFileName(const QString& fileName);
+    static bool isAudioFileName(QStringView fileName);
+    static bool isAudioFileName(const QString& fileName) { return isAudioFileName(QStringView(fileName)); }
+    // The file-name part of a path, without copying it.
+    static QStringView fileNameView(QStringView path);
     // The last component of a path ("\" and "/" both separate).
     static QString fileNameOf(const QString& path);
     // The name before its last "."; the whole name when the only "." is first or there is none.

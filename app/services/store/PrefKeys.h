@@ -35,6 +35,8 @@ inline const QString musicDirectory = QStringLiteral("music_directory");
 inline const QString libraryMigratedV2 = QStringLiteral("library_migrated_v2");
 inline const QString librarySyncEnabled = QStringLiteral("library_sync_enabled");
 inline const QString librarySort = QStringLiteral("library_sort");
+inline const QString homeLayoutOrder = QStringLiteral("home_layout_v1_order");
+inline const QString homeLayoutHidden = QStringLiteral("home_layout_v1_hidden");
 
 // Playback (application)
 inline const QString playerVolume = QStringLiteral("player_volume");

@@ -239,40 +239,58 @@ std::optional<qint64> PreferencesStore::getInt(const QString& key) const { retur
 std::optional<double> PreferencesStore::getDouble(const QString& key) const { return typed<double>(m_cache, key); }
 std::optional<QStringList> PreferencesStore::getStringList(const QString& key) const { return typed<QStringList>(m_cache, key); }
 
-void PreferencesStore::set(const QString& key, const PrefValue& value)
+template<typename Bind>
+void PreferencesStore::writeRow(const QString& key, Bind bindValue)
 {
     const QByteArray keyBytes = key.toUtf8();
     sqlite3_reset(m_upsert);
     sqlite3_clear_bindings(m_upsert);
-    sqlite3_bind_text(m_upsert, 1, keyBytes.constData(), int(keyBytes.size()), SQLITE_TRANSIENT);
-    QByteArray blob;
-    std::visit([&](const auto& v) {
-        using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, QString>) {
-            sqlite3_bind_int(m_upsert, 2, int(Kind::Text));
-            blob = v.toUtf8();
-            sqlite3_bind_blob(m_upsert, 3, blob.constData(), int(blob.size()), SQLITE_TRANSIENT);
-        } else if constexpr (std::is_same_v<T, bool>) {
-            sqlite3_bind_int(m_upsert, 2, int(Kind::Bool));
-            sqlite3_bind_int64(m_upsert, 3, v ? 1 : 0);
-        } else if constexpr (std::is_same_v<T, qint64>) {
-            sqlite3_bind_int(m_upsert, 2, int(Kind::Int));
-            sqlite3_bind_int64(m_upsert, 3, v);
-        } else if constexpr (std::is_same_v<T, double>) {
-            sqlite3_bind_int(m_upsert, 2, int(Kind::Double));
-            sqlite3_bind_double(m_upsert, 3, v);
-        } else {
-            sqlite3_bind_int(m_upsert, 2, int(Kind::TextList));
-            blob = encodeList(v);
-            sqlite3_bind_blob(m_upsert, 3, blob.constData(), int(blob.size()), SQLITE_TRANSIENT);
-        }
-    }, value);
+    sqlite3_bind_text(m_upsert, 1, keyBytes.constData(), int(keyBytes.size()), SQLITE_STATIC);
+    bindValue(m_upsert); // the bound bytes stay alive until the statement is reset below
     const int rc = sqlite3_step(m_upsert);
     sqlite3_reset(m_upsert);
+    sqlite3_clear_bindings(m_upsert);
     if (rc != SQLITE_DONE)
         throw PreferencesError("preferences: cannot store \"" + key.toStdString() + "\": "
             + sqliteMessage(m_db).toStdString());
+}
+
+void PreferencesStore::set(const QString& key, const PrefValue& value)
+{
+    QByteArray blob;
+    writeRow(key, [&](sqlite3_stmt* upsert) {
+        std::visit([&](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, QString>) {
+                sqlite3_bind_int(upsert, 2, int(Kind::Text));
+                blob = v.toUtf8();
+                sqlite3_bind_blob(upsert, 3, blob.constData(), int(blob.size()), SQLITE_STATIC);
+            } else if constexpr (std::is_same_v<T, bool>) {
+                sqlite3_bind_int(upsert, 2, int(Kind::Bool));
+                sqlite3_bind_int64(upsert, 3, v ? 1 : 0);
+            } else if constexpr (std::is_same_v<T, qint64>) {
+                sqlite3_bind_int(upsert, 2, int(Kind::Int));
+                sqlite3_bind_int64(upsert, 3, v);
+            } else if constexpr (std::is_same_v<T, double>) {
+                sqlite3_bind_int(upsert, 2, int(Kind::Double));
+                sqlite3_bind_double(upsert, 3, v);
+            } else {
+                sqlite3_bind_int(upsert, 2, int(Kind::TextList));
+                blob = encodeList(v);
+                sqlite3_bind_blob(upsert, 3, blob.constData(), int(blob.size()), SQLITE_STATIC);
+            }
+        }, value);
+    });
     m_cache.insert(key, value);
+}
+
+void PreferencesStore::setTextUtf8(const QString& key, const QByteArray& utf8)
+{
+    writeRow(key, [&](sqlite3_stmt* upsert) {
+        sqlite3_bind_int(upsert, 2, int(Kind::Text));
+        sqlite3_bind_blob(upsert, 3, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+    });
+    m_cache.insert(key, QString::fromUtf8(utf8));
 }
 
 void PreferencesStore::remove(const QString& key)

@@ -54,6 +54,8 @@ public:
     void setInt(const QString& key, qint64 v) { set(key, PrefValue(v)); }
     void setDouble(const QString& key, double v) { set(key, PrefValue(v)); }
     void setStringList(const QString& key, const QStringList& v) { set(key, PrefValue(v)); }
+    // A text handed over as UTF-8 and stored as these bytes: a long text is converted once.
+    void setTextUtf8(const QString& key, const QByteArray& utf8);
     void remove(const QString& key);
 
     QString filePath() const { return m_filePath; }
@@ -66,6 +68,8 @@ private:
     bool openFile(const QString& path, QString* error);
     bool loadAll(QString* error);
     void closeDb();
+    template<typename Bind>
+    void writeRow(const QString& key, Bind bindValue);
     void moveAside(const QString& reason);
 
     QString m_filePath;

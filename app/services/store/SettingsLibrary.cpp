@@ -1,6 +1,7 @@
 // The local songs of the active profile: records, overrides, copies, clean-up and path moves.
 #include <QFileInfo>
 #include <algorithm>
+#include <mutex>
 
 #include "models/JsonRead.h"
 #include "services/store/PrefKeys.h"
@@ -14,13 +15,48 @@ QString fileNameOf(const QString& path)
     p.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return p.section(QLatin1Char('/'), -1);
 }
+
+// The records of the last stored list read or written, kept with that stored text: the list is
+// read at every scan and library load, and parsing thousands of records costs more than a walk
+// of their folder. Holding the text keeps its buffer alive, so the same buffer means the same
+// text.
+class ParsedSongs {
+public:
+    std::optional<QList<LocalSong>> find(const QString& text)
+    {
+        const std::lock_guard guard(m_lock);
+        if (text.isEmpty() || text.constData() != m_text.constData() || text.size() != m_text.size())
+            return std::nullopt;
+        return m_songs;
+    }
+
+    void remember(const QString& text, const QList<LocalSong>& songs)
+    {
+        const std::lock_guard guard(m_lock);
+        m_text = text;
+        m_songs = songs;
+    }
+
+private:
+    std::mutex m_lock;
+    QString m_text;
+    QList<LocalSong> m_songs;
+};
+
+ParsedSongs& parsedSongs()
+{
+    static ParsedSongs memo;
+    return memo;
+}
 } // namespace
 
 QString SettingsService::normPath(const QString& path)
 {
+    // Made for every record at every scan: a path already in key form is shared, not copied.
     QString p = path;
-    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    p = p.toLower();
+    if (p.contains(QLatin1Char('\\')))
+        p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    p = std::move(p).toLower();
     while (p.endsWith(QLatin1Char('/')))
         p.chop(1);
     return p;
@@ -43,7 +79,14 @@ QString SettingsService::copyKey(const LocalSong& song)
 
 QList<LocalSong> SettingsService::getRawLocalSongs() const
 {
-    return readStoredRecords<LocalSong>(prefs().getString(key(PrefKeys::localSongs)));
+    const std::optional<QString> text = prefs().getString(key(PrefKeys::localSongs));
+    if (!text)
+        return {};
+    if (std::optional<QList<LocalSong>> known = parsedSongs().find(*text))
+        return *known;
+    QList<LocalSong> songs = readStoredRecords<LocalSong>(text);
+    parsedSongs().remember(*text, songs);
+    return songs;
 }
 
 void SettingsService::saveLocalSongs(const QList<LocalSong>& songs) const
@@ -57,7 +100,17 @@ void SettingsService::saveLocalSongs(const QList<LocalSong>& songs) const
         songs[i].writeJson(text);
     }
     text.append(']');
-    prefs().setString(key(PrefKeys::localSongs), QString::fromUtf8(text));
+    const QString storeKey = key(PrefKeys::localSongs);
+    prefs().setTextUtf8(storeKey, text);
+    // What was just written reads back as these records; a text that is not valid UTF-16 is
+    // left to the reader to be sure.
+    const bool exact = std::all_of(songs.cbegin(), songs.cend(), [](const LocalSong& s) {
+        return QStringView(s.id).isValidUtf16() && QStringView(s.title).isValidUtf16()
+            && QStringView(s.artist).isValidUtf16() && QStringView(s.album).isValidUtf16()
+            && QStringView(s.path).isValidUtf16();
+    });
+    if (exact)
+        parsedSongs().remember(*prefs().getString(storeKey), songs);
 }
 
 QList<LocalSong> SettingsService::getLocalSongs() const
@@ -160,23 +213,38 @@ int SettingsService::cleanupLibrary() const
     return cleanupLibrary(getRawLocalSongs(), {});
 }
 
-int SettingsService::cleanupLibrary(const QList<LocalSong>& songs, const QSet<QString>& present) const
+int SettingsService::cleanupLibrary(const QList<LocalSong>& songs, const QList<bool>& seen) const
 {
-    QList<LocalSong> kept;
-    QStringList removedIds;
+    QList<qsizetype> removed;
     QSet<QString> seenPaths;
-    for (const LocalSong& s : songs) {
-        const QString np = normPath(s.path);
-        const bool missing = !s.path.contains(QLatin1String("://")) && !present.contains(s.path) && !QFileInfo::exists(s.path);
-        if (missing || seenPaths.contains(np)) {
-            removedIds.append(s.id);
+    seenPaths.reserve(songs.size());
+    for (qsizetype i = 0; i < songs.size(); ++i) {
+        const LocalSong& s = songs[i];
+        const bool known = i < seen.size() && seen[i];
+        const bool missing = !known && !s.path.contains(QLatin1String("://")) && !QFileInfo::exists(s.path);
+        if (missing) {
+            removed.append(i);
             continue;
         }
-        seenPaths.insert(np);
-        kept.append(s);
+        const qsizetype before = seenPaths.size();
+        seenPaths.insert(normPath(s.path));
+        if (seenPaths.size() == before)
+            removed.append(i);
     }
-    if (removedIds.isEmpty())
+    if (removed.isEmpty())
         return 0;
+    QList<LocalSong> kept;
+    kept.reserve(songs.size() - removed.size());
+    QStringList removedIds;
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < songs.size(); ++i) {
+        if (next < removed.size() && removed[next] == i) {
+            removedIds.append(songs[i].id);
+            ++next;
+        } else {
+            kept.append(songs[i]);
+        }
+    }
     saveLocalSongs(kept);
     // An id that a kept record still carries stays liked and listed.
     QSet<QString> keptIds;

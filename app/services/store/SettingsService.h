@@ -82,9 +82,10 @@ public:
     static QList<LocalSong> findCopies(const LocalSong& song, const QList<LocalSong>& list);
     // Drops records of missing files and repeated paths; returns how many were dropped.
     int cleanupLibrary() const;
-    // The same over `songs`, the stored records as just read, where the files of `present`
-    // are known to exist (a scan has just seen them) and need no look at the disk.
-    int cleanupLibrary(const QList<LocalSong>& songs, const QSet<QString>& present) const;
+    // The same over `songs`, the stored records as just read, where a record whose `seen`
+    // flag is set is known to exist (a scan has just seen its file) and needs no look at the
+    // disk; records past the end of `seen` are looked for.
+    int cleanupLibrary(const QList<LocalSong>& songs, const QList<bool>& seen) const;
     void migrateStoredPaths(const QString& oldRoot, const QString& newRoot) const;
 
     // Path keys: "\" as "/", lower case, no trailing "/"; segment count; "name|size" of the file

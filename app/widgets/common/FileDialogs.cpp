@@ -17,6 +17,12 @@ FileDialogs::ImagePicker& imagePicker()
     return picker;
 }
 
+FileDialogs::OpenPicker& openPicker()
+{
+    static FileDialogs::OpenPicker picker;
+    return picker;
+}
+
 FileDialogs::SavePicker& savePicker()
 {
     static FileDialogs::SavePicker picker;
@@ -53,6 +59,11 @@ void FileDialogs::setImagePicker(ImagePicker picker)
     imagePicker() = std::move(picker);
 }
 
+void FileDialogs::setOpenPicker(OpenPicker picker)
+{
+    openPicker() = std::move(picker);
+}
+
 void FileDialogs::setSavePicker(SavePicker picker)
 {
     savePicker() = std::move(picker);
@@ -66,6 +77,21 @@ QCoro::Task<std::optional<QString>> FileDialogs::pickImage(QWidget* parent)
     }
     const QString path = QFileDialog::getOpenFileName(parent, QString(), QString(),
         QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.bmp *.gif)"));
+    if (path.isEmpty())
+        co_return std::nullopt;
+    co_return path;
+}
+
+QCoro::Task<std::optional<QString>> FileDialogs::pickOpenFile(QWidget* parent, QString title, QStringList extensions)
+{
+    if (openPicker()) {
+        auto picking = openPicker()(parent, title, extensions);
+        co_return co_await std::move(picking);
+    }
+    QStringList patterns;
+    for (const QString& extension : extensions)
+        patterns.append(QStringLiteral("*.") + extension);
+    const QString path = QFileDialog::getOpenFileName(parent, title, QString(), patterns.join(QLatin1Char(' ')));
     if (path.isEmpty())
         co_return std::nullopt;
     co_return path;

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -18,11 +19,16 @@ public:
     // One folder's path, or none when cancelled.
     using FolderPicker = std::function<QCoro::Task<std::optional<QString>>(QWidget* parent)>;
 
+    // One file with one of the extensions (without dots), or none when cancelled.
+    using OpenPicker = std::function<QCoro::Task<std::optional<QString>>(QWidget* parent, QString title, QStringList extensions)>;
+
     static void setImagePicker(ImagePicker picker);
+    static void setOpenPicker(OpenPicker picker);
     static void setSavePicker(SavePicker picker);
     static void setFolderPicker(FolderPicker picker);
 
     static QCoro::Task<std::optional<QString>> pickImage(QWidget* parent);
+    static QCoro::Task<std::optional<QString>> pickOpenFile(QWidget* parent, QString title, QStringList extensions);
     static QCoro::Task<std::optional<QString>> pickSavePath(QWidget* parent, QString title, QString suggestedName);
     static QCoro::Task<std::optional<QString>> pickFolder(QWidget* parent);
 

@@ -90,11 +90,35 @@ private:
 
     void fromTest(const std::string& line)
     {
+        const std::string spawn = "SPAWN ";
+        if (line.rfind(spawn, 0) == 0) {
+            startProcess(line.substr(spawn.size()));
+            return;
+        }
         const std::string prefix = "SEND ";
         if (line.rfind(prefix, 0) != 0)
             return;
         if (auto bytes = fromHex(line.substr(prefix.size())))
             toHost(*bytes);
+    }
+
+    // Starts a helper as the app would start a tool: a child of the host process, not waited for.
+    void startProcess(const std::string& hexCommandLine)
+    {
+        const auto bytes = fromHex(hexCommandLine);
+        if (!bytes)
+            return;
+        const std::string utf8(bytes->begin(), bytes->end());
+        const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+        std::wstring commandLine(static_cast<size_t>(units), L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), commandLine.data(), units);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION info{};
+        if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+            CloseHandle(info.hThread);
+            CloseHandle(info.hProcess);
+        }
     }
 
     void processInbox()

@@ -98,6 +98,26 @@ std::vector<bool> BridgeClient::windowHiddenValues() const
     return values;
 }
 
+std::vector<std::string> BridgeClient::mediaActions() const
+{
+    std::vector<std::string> actions;
+    for (const channel::MethodCall& event : m_events) {
+        if (event.method == "media" && event.argument.isString())
+            actions.push_back(event.argument.asString());
+    }
+    return actions;
+}
+
+void BridgeClient::spawn(const std::wstring& commandLine)
+{
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, commandLine.data(), static_cast<int>(commandLine.size()), nullptr,
+                                          0, nullptr, nullptr);
+    std::vector<uint8_t> utf8(static_cast<size_t>(bytes));
+    WideCharToMultiByte(CP_UTF8, 0, commandLine.data(), static_cast<int>(commandLine.size()),
+                        reinterpret_cast<char*>(utf8.data()), bytes, nullptr, nullptr);
+    writeLine("SPAWN " + toHex(utf8));
+}
+
 bool BridgeClient::waitForEvents(size_t count, DWORD timeoutMs)
 {
     const DWORD deadline = GetTickCount() + timeoutMs;

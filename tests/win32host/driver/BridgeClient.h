@@ -31,9 +31,14 @@ public:
     // Sends a call without waiting.
     uint32_t send(const std::string& method, channel::Value argument = {});
 
+    // Has the stub app start `commandLine` as a child of the host process.
+    void spawn(const std::wstring& commandLine);
+
     // The host's events (its calls to the app) seen so far.
     const std::vector<channel::MethodCall>& events() const { return m_events; }
     std::vector<bool> windowHiddenValues() const;
+    // The actions of the "media" events seen so far, in order.
+    std::vector<std::string> mediaActions() const;
     // Reads until `count` events have come.
     bool waitForEvents(size_t count, DWORD timeoutMs);
 

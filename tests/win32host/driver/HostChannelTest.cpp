@@ -22,7 +22,7 @@ TEST_F(WineHostTest, WindowHiddenIsSentOnceOnMinimiseAndOnceOnRestore)
 TEST_F(WineHostTest, UnknownAndLaterMethodsAnswerNotImplemented)
 {
     ASSERT_NO_FATAL_FAILURE(launch());
-    for (const char* method : {"foo", "Minimize", "setGlobalHotkeys", "visualizerBands"}) {
+    for (const char* method : {"foo", "Minimize", "setglobalhotkeys"}) {
         auto reply = call(method);
         ASSERT_TRUE(reply) << method;
         EXPECT_EQ(reply->kind, channel::Reply::Kind::NotImplemented) << method;

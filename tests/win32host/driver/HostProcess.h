@@ -22,6 +22,7 @@ public:
     // The exit code once the process has ended within `timeoutMs`.
     std::optional<DWORD> waitExit(DWORD timeoutMs);
     bool running() const;
+    DWORD pid() const { return m_info.dwProcessId; }
     void kill();
 
     // The process's top-level window of the host's class, or null.

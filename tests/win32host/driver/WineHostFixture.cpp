@@ -123,8 +123,43 @@ void WineHostTest::setSystemDpi(DWORD dpi)
 
 } // namespace tavix::win32test
 
+namespace {
+
+// The driver doubles as the helper processes of the descendant tests: "--tavix-helper=FILE"
+// starts a "--tavix-leaf=FILE" child, each writes its id to FILE.helper or FILE.leaf, and both
+// wait until they are ended.
+int runHelper(const std::string& argument)
+{
+    using namespace tavix::win32test;
+    const std::string helper = "--tavix-helper=";
+    const std::string leaf = "--tavix-leaf=";
+    const bool isLeaf = argument.rfind(leaf, 0) == 0;
+    const std::string file = argument.substr(isLeaf ? leaf.size() : helper.size());
+    const std::wstring wideFile(file.begin(), file.end());
+    if (!isLeaf) {
+        wchar_t self[MAX_PATH] = {};
+        GetModuleFileNameW(nullptr, self, MAX_PATH);
+        std::wstring commandLine = L"\"" + std::wstring(self) + L"\" --tavix-leaf=" + wideFile;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION info{};
+        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+            return 3;
+        CloseHandle(info.hThread);
+        CloseHandle(info.hProcess);
+    }
+    writeFileText(wideFile + (isLeaf ? L".leaf" : L".helper"), std::to_string(GetCurrentProcessId()));
+    Sleep(INFINITE);
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (argc == 2 && (std::string(argv[1]).rfind("--tavix-helper=", 0) == 0
+                      || std::string(argv[1]).rfind("--tavix-leaf=", 0) == 0))
+        return runHelper(argv[1]);
     // Coordinates of other processes' windows in physical pixels.
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     ::testing::InitGoogleTest(&argc, argv);

@@ -1,0 +1,75 @@
+#include "screens/admin/AdminParts.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QPushButton>
+
+#include "services/accounts/AccountException.h"
+#include "services/locale/L.h"
+#include "widgets/common/PlainText.h"
+#include "widgets/kit/Fonts.h"
+#include "widgets/library/LibraryParts.h"
+#include "widgets/library/LibraryStyle.h"
+
+namespace AdminParts {
+
+QString when(const QJsonValue& millis)
+{
+    if (!millis.isDouble())
+        return QStringLiteral("-");
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(qint64(millis.toDouble()), Qt::UTC).toLocalTime();
+    return at.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+QLabel* chip(const QString& text, const QColor& color, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    PlainText::set(label, text);
+    label->setFont(Fonts::text(12, 600));
+    QColor fill = color;
+    fill.setAlphaF(0.16);
+    label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 2px 8px; }")
+                             .arg(color.name(), fill.name(QColor::HexArgb)));
+    label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    return label;
+}
+
+QLabel* message(const QString& text, QWidget* parent)
+{
+    QLabel* label = LibraryParts::label(text, 15, QColor::fromRgba(greyText), 400, parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setObjectName(QStringLiteral("message"));
+    return label;
+}
+
+QPushButton* choiceChip(const QString& text, bool selected, const QColor& accent, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setCheckable(true);
+    button->setChecked(selected);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(Fonts::text(13, 600));
+    button->setStyleSheet(QStringLiteral(
+        "QPushButton { color: white; background: rgba(255,255,255,18); border: 1px solid rgba(255,255,255,40);"
+        " border-radius: 15px; padding: 5px 14px; }"
+        "QPushButton:hover { background: rgba(255,255,255,30); }"
+        "QPushButton:checked { color: %2; background: %1; border: 1px solid %1; }"
+        "QPushButton:disabled { color: rgba(255,255,255,90); }"
+        "QPushButton:checked:disabled { color: %2; background: %3; }")
+                              .arg(accent.name(), LibraryStyle::onAccent(accent).name(), accent.darker(140).name()));
+    return button;
+}
+
+QString failureText(const QWidget* context, std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const AccountException& failure) {
+        return L::of(context, failure.error);
+    } catch (...) {
+        return L::of(context, QStringLiteral("unexpected_error"));
+    }
+}
+
+} // namespace AdminParts

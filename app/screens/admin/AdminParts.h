@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QColor>
+#include <QJsonValue>
+#include <QString>
+#include <exception>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+// Pieces the admin console's three tabs share.
+namespace AdminParts {
+
+inline constexpr QRgb greyText = 0xFF9E9E9E;
+inline constexpr QRgb dangerRed = 0xFFEF5350;
+inline constexpr int columnMaxWidth = 640;
+inline constexpr int listMaxWidth = 760;
+
+// Milliseconds since 1970 as local "YYYY-MM-DD HH:MM"; "-" for anything that is not a number.
+QString when(const QJsonValue& millis);
+// A small rounded label tinted with `color`; the text is plain.
+QLabel* chip(const QString& text, const QColor& color, QWidget* parent = nullptr);
+// A centred, greyed text for empty lists and errors.
+QLabel* message(const QString& text, QWidget* parent = nullptr);
+// A chip that can be chosen: filled in the accent colour while selected.
+QPushButton* choiceChip(const QString& text, bool selected, const QColor& accent, QWidget* parent = nullptr);
+// The text of a failed request for the short message: an AccountException's error looked up
+// (a text that is no key shows as it is), else "unexpected_error".
+QString failureText(const QWidget* context, std::exception_ptr error);
+
+} // namespace AdminParts

@@ -1,0 +1,116 @@
+#include "screens/home/HomeCustomizeSheet.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "services/locale/L.h"
+#include "widgets/common/PlainText.h"
+#include "widgets/kit/IconButton.h"
+#include "widgets/kit/Icons.h"
+#include "widgets/library/LibraryParts.h"
+#include "widgets/library/LibraryStyle.h"
+#include "widgets/library/RecyclingList.h"
+
+namespace {
+
+// One section: the drag handle, its title and the eye.
+class SectionRow : public QWidget {
+public:
+    explicit SectionRow(QWidget* parent = nullptr) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("sectionRow"));
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(16, 0, 12, 0);
+        layout->setSpacing(14);
+        handle = new QLabel(this);
+        handle->setPixmap(Icons::pixmap(Icons::dragHandle, 22, QColor::fromRgba(LibraryStyle::secondaryColor), devicePixelRatioF()));
+        handle->setCursor(Qt::OpenHandCursor);
+        layout->addWidget(handle);
+        title = LibraryParts::label(QString(), 16, Qt::white, 500, this);
+        title->setObjectName(QStringLiteral("sectionTitle"));
+        layout->addWidget(title, 1);
+        eye = new IconButton(Icons::visibility, this);
+        eye->setObjectName(QStringLiteral("sectionEye"));
+        eye->setFixedSize(40, 40);
+        eye->setCursor(Qt::PointingHandCursor);
+        layout->addWidget(eye);
+    }
+    QLabel* handle;
+    QLabel* title;
+    IconButton* eye;
+};
+
+} // namespace
+
+HomeCustomizeSheet::HomeCustomizeSheet(HomeLayout layout, Changed changed, QWidget* parent)
+    : QWidget(parent), m_layout(std::move(layout)), m_changed(std::move(changed))
+{
+    setObjectName(QStringLiteral("homeCustomize"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 8, 8, 16);
+    column->setSpacing(6);
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(16, 0, 8, 0);
+    top->addWidget(LibraryParts::label(L::of(this, QStringLiteral("home_customize")), LibraryStyle::dialogTitlePx, Qt::white, 700, this), 1);
+    QPushButton* resetButton = LibraryParts::textButton(L::of(this, QStringLiteral("home_reset")), LibraryParts::accent(this), this);
+    resetButton->setObjectName(QStringLiteral("homeReset"));
+    connect(resetButton, &QPushButton::clicked, this, &HomeCustomizeSheet::reset);
+    top->addWidget(resetButton);
+    column->addLayout(top);
+    QLabel* hint = LibraryParts::label(L::of(this, QStringLiteral("home_customize_sub")), 13, QColor::fromRgba(LibraryStyle::secondaryColor), 400, this);
+    hint->setWordWrap(true);
+    hint->setContentsMargins(16, 0, 16, 6);
+    column->addWidget(hint);
+
+    m_list = new RecyclingList(this);
+    m_list->setObjectName(QStringLiteral("sectionList"));
+    m_list->setRowHeight(rowHeight);
+    m_list->setRows([](int) { return new SectionRow; }, [this](QWidget* row, int index) { bindRow(row, index); });
+    m_list->setMoveHandler([this](int from, int slot) { moveRow(from, slot); });
+    m_list->setCount(int(m_layout.order.size()));
+    m_list->setMinimumHeight(rowHeight * int(HomeLayout::defaultOrder().size()) + 4);
+    column->addWidget(m_list);
+}
+
+void HomeCustomizeSheet::bindRow(QWidget* widget, int index)
+{
+    auto* row = static_cast<SectionRow*>(widget);
+    const QString id = m_layout.order.value(index);
+    const bool hidden = m_layout.isHidden(id);
+    row->setProperty("sectionId", id);
+    row->title->setText(L::of(this, HomeLayout::titleKey(id)));
+    row->title->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }")
+                                  .arg(hidden ? QColor::fromRgba(LibraryStyle::dimmedColor).name() : QStringLiteral("#FFFFFF")));
+    row->eye->setIconName(hidden ? Icons::visibilityOff : Icons::visibility);
+    row->eye->setIconColor(hidden ? QColor::fromRgba(LibraryStyle::dimmedColor) : LibraryParts::accent(this));
+    PlainText::setToolTip(row->eye, L::of(this, hidden ? QStringLiteral("a11y_show") : QStringLiteral("a11y_hide")));
+    row->eye->disconnect(this);
+    connect(row->eye, &IconButton::clicked, this, [this, id] { toggle(id); });
+}
+
+void HomeCustomizeSheet::moveRow(int from, int slot)
+{
+    m_layout.move(from, slot);
+    changed();
+}
+
+void HomeCustomizeSheet::toggle(const QString& id)
+{
+    m_layout.toggleHidden(id);
+    changed();
+}
+
+void HomeCustomizeSheet::reset()
+{
+    m_layout.reset();
+    changed();
+}
+
+void HomeCustomizeSheet::changed()
+{
+    m_list->rebind();
+    if (m_changed)
+        m_changed(m_layout);
+}

@@ -1,0 +1,340 @@
+#include "screens/home/HomeScreen.h"
+
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
+#include <random>
+
+#include "screens/home/HomeCards.h"
+#include "screens/home/HomeCustomizeSheet.h"
+#include "screens/summary/ListeningSummaryScreen.h"
+#include "screens/library/PlaylistDetailScreen.h"
+#include "services/library/DownloadService.h"
+#include "services/library/PlaylistIo.h"
+#include "services/locale/L.h"
+#include "services/playback/PlayerService.h"
+#include "services/store/ProfileService.h"
+#include "widgets/common/FileDialogs.h"
+#include "widgets/kit/MessageBar.h"
+#include "widgets/kit/Overlays.h"
+#include "widgets/kit/PageGuard.h"
+#include "widgets/kit/PageStack.h"
+#include "widgets/library/BusySpinner.h"
+#include "widgets/library/PlaylistPicker.h"
+
+HomeScreen::HomeScreen(SettingsService settings, DownloadService* downloads, PlayerService* player, ProfileService* profiles,
+    bool tabVisible, QWidget* parent)
+    : QWidget(parent), m_settings(settings), m_downloads(downloads), m_player(player), m_profiles(profiles),
+      m_initialVisible(tabVisible)
+{
+    setObjectName(QStringLiteral("homeTab"));
+    buildUi();
+    startLibraryRefresh(this);
+    run(load(true));
+    loadLayout();
+    if (m_profiles)
+        connect(m_profiles, &ProfileService::changed, this, [this] { run(load(true)); });
+    if (m_player)
+        connect(m_player, &PlayerService::changed, this, &HomeScreen::followPlayer);
+}
+
+HomeScreen::~HomeScreen()
+{
+    if (m_profiles)
+        disconnect(m_profiles, nullptr, this, nullptr);
+    endLibraryRefresh();
+}
+
+void HomeScreen::run(QCoro::Task<> task)
+{
+    QCoro::connect(std::move(task), this, [] {});
+}
+
+void HomeScreen::setTabVisible(bool visible)
+{
+    onLibraryTabVisibilityChanged(visible);
+}
+
+bool HomeScreen::mounted() const
+{
+    return PageGuard::isMounted(this);
+}
+
+bool HomeScreen::libraryPageMounted() const
+{
+    return mounted();
+}
+
+QCoro::Task<> HomeScreen::onRefreshLibrary()
+{
+    auto loading = load(false);
+    co_await std::move(loading);
+}
+
+QCoro::Task<> HomeScreen::onLibraryVisible()
+{
+    auto loading = load(true);
+    co_await std::move(loading);
+}
+
+QString HomeScreen::greetingKey(int hour)
+{
+    if (hour >= 5 && hour <= 11)
+        return QStringLiteral("good_morning");
+    if (hour >= 12 && hour <= 17)
+        return QStringLiteral("good_afternoon");
+    return QStringLiteral("good_evening");
+}
+
+QList<LocalSong> HomeScreen::recentlyAdded() const
+{
+    QList<LocalSong> out;
+    for (qsizetype i = m_library.size() - 1; i >= 0 && out.size() < recentCount; --i)
+        out.append(m_library[i]);
+    return out;
+}
+
+QCoro::Task<> HomeScreen::load(bool scan)
+{
+    QPointer<HomeScreen> self(this);
+    const QString profile = SettingsService::pid();
+    QPointer<DownloadService> downloads = m_downloads;
+    if (scan && downloads) {
+        try {
+            auto scanning = downloads->scanFolder();
+            co_await std::move(scanning);
+        } catch (...) {
+            // A failed scan still shows what the library holds.
+        }
+        if (!self || !mounted() || SettingsService::pid() != profile)
+            co_return;
+    }
+    QList<LocalSong> library = m_settings.getLocalSongsUnique();
+    QList<Playlist> playlists = m_settings.getPlaylists();
+    QSet<QString> liked = m_settings.getFavoriteIdsSet();
+    const QHash<QString, qint64> counts = m_settings.getPlayCounts();
+    QHash<QString, QString> folders = m_settings.getPlaylistFolders();
+    const QStringList history = m_settings.getHistoryIds();
+    const QList<LocalSong> records = m_settings.getLocalSongs();
+
+    QHash<QString, LocalSong> byId;
+    for (const LocalSong& song : records)
+        byId.insert(song.id, song);
+    QList<LocalSong> recent;
+    for (const QString& id : history.mid(0, historyConsidered)) {
+        auto found = byId.constFind(id);
+        if (found != byId.constEnd() && QFileInfo::exists(found->path))
+            recent.append(*found);
+    }
+    QList<DailyMix> mixes = DailyMix::build(liked, history, library, counts);
+
+    if (!self || !mounted() || SettingsService::pid() != profile)
+        co_return;
+    QList<LocalSong> most;
+    for (const LocalSong& song : library) {
+        if (counts.value(song.id) > 0)
+            most.append(song);
+    }
+    std::stable_sort(most.begin(), most.end(), [&counts](const LocalSong& a, const LocalSong& b) {
+        return counts.value(a.id) > counts.value(b.id);
+    });
+    m_library = std::move(library);
+    m_mostPlayed = most.mid(0, mostPlayedCount);
+    m_playlists = std::move(playlists);
+    m_liked = std::move(liked);
+    m_recentlyPlayed = recent.mid(0, recentCount);
+    m_mixes = std::move(mixes);
+    m_folders = std::move(folders);
+    if (m_folderFilter) {
+        const bool inUse = std::any_of(m_playlists.begin(), m_playlists.end(),
+            [this](const Playlist& p) { return m_folders.value(p.id) == *m_folderFilter; });
+        if (!inUse)
+            m_folderFilter.reset();
+    }
+    m_loading = false;
+    rebuild();
+}
+
+void HomeScreen::loadLayout()
+{
+    HomeLayout layout = HomeLayout::load();
+    if (!mounted())
+        return;
+    applyLayout(layout);
+}
+
+void HomeScreen::saveLayout()
+{
+    m_layout.save();
+}
+
+void HomeScreen::applyLayout(const HomeLayout& layout)
+{
+    m_layout = layout;
+    rebuild();
+}
+
+void HomeScreen::shuffleAll()
+{
+    if (!m_player || m_library.isEmpty())
+        return;
+    QList<LocalSong> shuffled = m_library;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(std::random_device {}()));
+    run(m_player->playLocalSongs(shuffled, 0));
+}
+
+void HomeScreen::playList(const QList<LocalSong>& list, int index)
+{
+    if (!m_player || index < 0 || index >= list.size())
+        return;
+    run(m_player->playLocalSongs(list, index));
+}
+
+void HomeScreen::toggleFavorite(const LocalSong& song)
+{
+    m_settings.setFavorite(song.id, !m_liked.contains(song.id));
+    run(load());
+}
+
+QCoro::Task<> HomeScreen::newPlaylist()
+{
+    QPointer<HomeScreen> self(this);
+    auto asking = askPlaylistName(this);
+    const std::optional<QString> name = co_await std::move(asking);
+    if (!name || !self)
+        co_return;
+    m_settings.createPlaylist(*name);
+    auto loading = load();
+    co_await std::move(loading);
+}
+
+QCoro::Task<> HomeScreen::importPlaylist()
+{
+    QPointer<HomeScreen> self(this);
+    PageGuard guard(this);
+    try {
+        auto picking = FileDialogs::pickOpenFile(this, L::of(this, QStringLiteral("playlist_import")),
+            { QStringLiteral("m3u"), QStringLiteral("m3u8") });
+        const std::optional<QString> path = co_await std::move(picking);
+        if (!path || !self || !guard)
+            co_return;
+        auto importing = PlaylistIo::import(m_settings, *path);
+        const M3uImportResult result = co_await std::move(importing);
+        if (!self || !guard)
+            co_return;
+        MessageBar::show(this, L::of(this, QStringLiteral("playlist_imported"),
+                                   { { QStringLiteral("name"), result.name }, { QStringLiteral("found"), QString::number(result.found) },
+                                       { QStringLiteral("total"), QString::number(result.total) } }));
+    } catch (...) {
+        if (self && guard)
+            MessageBar::show(this, L::of(this, QStringLiteral("playlist_import_failed")));
+        co_return;
+    }
+    auto loading = load();
+    co_await std::move(loading);
+}
+
+QCoro::Task<> HomeScreen::openPlaylist(std::optional<Playlist> playlist)
+{
+    QPointer<HomeScreen> self(this);
+    PageStack* stack = PageStack::of(this);
+    if (!stack)
+        co_return;
+    std::optional<QString> id;
+    QString name = L::of(this, QStringLiteral("favorites"));
+    if (playlist) {
+        id = playlist->id;
+        name = playlist->name;
+    }
+    Completion closed = stack->push(QStringLiteral("playlist"),
+        new PlaylistDetailScreen(m_settings, m_downloads, m_player, id, name));
+    co_await closed;
+    if (!self || !mounted())
+        co_return;
+    auto loading = load();
+    co_await std::move(loading);
+}
+
+void HomeScreen::openSummary()
+{
+    if (PageStack* stack = PageStack::of(this))
+        stack->push(QStringLiteral("summary"), new ListeningSummaryScreen(m_settings));
+}
+
+void HomeScreen::setFolderFilter(const std::optional<QString>& folder)
+{
+    if (folder == m_folderFilter)
+        return;
+    m_folderFilter = folder;
+    rebuild();
+}
+
+void HomeScreen::pullToRefresh()
+{
+    if (m_pulling || m_loading)
+        return;
+    m_pulling = true;
+    if (m_pullSpinner)
+        m_pullSpinner->show();
+    QPointer<HomeScreen> self(this);
+    QCoro::connect(load(true), this, [this] {
+        m_pulling = false;
+        if (m_pullSpinner)
+            m_pullSpinner->hide();
+    });
+}
+
+bool HomeScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!m_scroll || watched != m_scroll->viewport())
+        return QWidget::eventFilter(watched, event);
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    const bool atTop = bar->value() <= bar->minimum();
+    switch (event->type()) {
+    case QEvent::Wheel: {
+        const int dy = static_cast<QWheelEvent*>(event)->angleDelta().y();
+        if (dy > 0 && atTop) {
+            m_pullWheel += dy;
+            if (m_pullWheel >= HomeStyle::pullThreshold) {
+                m_pullWheel = 0;
+                pullToRefresh();
+            }
+        } else {
+            m_pullWheel = 0;
+        }
+        break;
+    }
+    case QEvent::MouseButtonPress:
+        if (atTop)
+            m_pressY = int(static_cast<QMouseEvent*>(event)->position().y());
+        break;
+    case QEvent::MouseMove:
+        if (m_pressY && static_cast<QMouseEvent*>(event)->position().y() - *m_pressY > HomeStyle::dragPullPx) {
+            m_pressY.reset();
+            pullToRefresh();
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        m_pressY.reset();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QCoro::Task<> HomeScreen::customize()
+{
+    QPointer<HomeScreen> self(this);
+    auto* sheet = new HomeCustomizeSheet(m_layout, [self](const HomeLayout& layout) {
+        if (!self)
+            return;
+        self->applyLayout(layout);
+        self->saveLayout();
+    });
+    Completion closed = Overlays::sheet(this, sheet);
+    co_await closed;
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QWidget>
+#include <optional>
+
+#include "models/LocalSong.h"
+#include "models/Playlist.h"
+#include "screens/home/HomeLayout.h"
+#include "services/playback/DailyMix.h"
+#include "services/store/SettingsService.h"
+#include "widgets/library/LibraryRefreshState.h"
+
+class BusySpinner;
+class DownloadService;
+class HomeCarousel;
+class LocalSongTile;
+class PlayerService;
+class ProfileService;
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+
+// The Home tab: a greeting with the library's size, then the sections in the user's order:
+// playlists, daily mixes, recently played, most played (with the yearly summary) and
+// recently added. The shell makes it once and keeps it alive behind other tabs.
+class HomeScreen : public QWidget, public LibraryRefreshState {
+    Q_OBJECT
+public:
+    static constexpr int mostPlayedCount = 10;
+    static constexpr int recentCount = 12;
+    static constexpr int historyConsidered = 20;
+
+    HomeScreen(SettingsService settings, DownloadService* downloads, PlayerService* player, ProfileService* profiles,
+        bool tabVisible, QWidget* parent = nullptr);
+    ~HomeScreen() override;
+
+    // The shell passes the tab's visibility on every update of the page.
+    void setTabVisible(bool visible);
+
+    // "good_morning" 5..11, "good_afternoon" 12..17, else "good_evening".
+    static QString greetingKey(int hour);
+
+    bool loading() const { return m_loading; }
+    const QList<LocalSong>& library() const { return m_library; }
+    const QList<LocalSong>& mostPlayed() const { return m_mostPlayed; }
+    const QList<LocalSong>& recentlyPlayed() const { return m_recentlyPlayed; }
+    QList<LocalSong> recentlyAdded() const;
+    const QList<DailyMix>& mixes() const { return m_mixes; }
+    const QList<Playlist>& playlists() const { return m_playlists; }
+    const std::optional<QString>& folderFilter() const { return m_folderFilter; }
+    const HomeLayout& layout() const { return m_layout; }
+    // The ids of the sections drawn now, in order.
+    QStringList drawnSections() const { return m_drawn; }
+
+protected:
+    bool initialVisibility() const override { return m_initialVisible; }
+    QCoro::Task<> onRefreshLibrary() override;
+    QCoro::Task<> onLibraryVisible() override;
+    bool libraryPageMounted() const override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend struct HomeScreenAccess;
+
+    QCoro::Task<> load(bool scan = false);
+    void loadLayout();
+    void saveLayout();
+    QCoro::Task<> customize();
+    void applyLayout(const HomeLayout& layout);
+    void shuffleAll();
+    void toggleFavorite(const LocalSong& song);
+    QCoro::Task<> newPlaylist();
+    QCoro::Task<> importPlaylist();
+    QCoro::Task<> openPlaylist(std::optional<Playlist> playlist);
+    void openSummary();
+    void setFolderFilter(const std::optional<QString>& folder);
+    void playList(const QList<LocalSong>& list, int index);
+    void pullToRefresh();
+    void run(QCoro::Task<> task);
+    bool mounted() const;
+
+    // The view (HomeScreenView.cpp).
+    void buildUi();
+    void rebuild();
+    QWidget* header();
+    QWidget* section(const QString& id);
+    QWidget* sectionTitle(const QString& key, QList<QWidget*> actions = {});
+    QWidget* playlistsSection();
+    QWidget* mixesSection();
+    QWidget* carouselSection(const QString& titleKey, const QList<LocalSong>& list, QWidget* before = nullptr);
+    QWidget* addedSection();
+    QWidget* summaryCard();
+    QWidget* folderChips();
+    HomeCarousel* carousel(const QList<LocalSong>& list);
+    void followPlayer();
+
+    SettingsService m_settings;
+    QPointer<DownloadService> m_downloads;
+    QPointer<PlayerService> m_player;
+    QPointer<ProfileService> m_profiles;
+    bool m_initialVisible;
+
+    QList<LocalSong> m_library;
+    QList<Playlist> m_playlists;
+    QSet<QString> m_liked;
+    QList<LocalSong> m_mostPlayed;
+    QList<LocalSong> m_recentlyPlayed;
+    QList<DailyMix> m_mixes;
+    QHash<QString, QString> m_folders;
+    std::optional<QString> m_folderFilter;
+    bool m_loading = true;
+    HomeLayout m_layout;
+    QStringList m_drawn;
+
+    bool m_pulling = false;
+    int m_pullWheel = 0;
+    std::optional<int> m_pressY;
+
+    QStackedWidget* m_states = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QVBoxLayout* m_column = nullptr;
+    BusySpinner* m_pullSpinner = nullptr;
+    QList<QPointer<HomeCarousel>> m_carousels;
+    QList<QPointer<LocalSongTile>> m_tiles;
+};

@@ -1,0 +1,459 @@
+// The Home page's views: the header, the five sections, the cards and carousels.
+#include "screens/home/HomeScreen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "screens/home/HomeCards.h"
+#include "screens/home/HomeClock.h"
+#include "services/locale/L.h"
+#include "services/playback/PlayerService.h"
+#include "widgets/common/LocaleBinding.h"
+#include "widgets/common/PlainText.h"
+#include "widgets/kit/CardPanel.h"
+#include "widgets/kit/Fonts.h"
+#include "widgets/kit/IconButton.h"
+#include "widgets/kit/Icons.h"
+#include "widgets/library/BusySpinner.h"
+#include "widgets/library/LibraryParts.h"
+#include "widgets/library/LibraryStyle.h"
+#include "widgets/library/LocalSongTile.h"
+#include "widgets/library/PlaylistPicker.h"
+
+namespace {
+
+const QString iconCustomize = QStringLiteral("dashboard_customize");
+const QString iconImport = QStringLiteral("file_open");
+
+IconButton* actionButton(const QString& icon, const QString& name, const QString& tip, QWidget* parent)
+{
+    auto* button = new IconButton(icon, parent);
+    button->setObjectName(name);
+    button->setFixedSize(40, 40);
+    button->setGlyphSize(22);
+    button->setCursor(Qt::PointingHandCursor);
+    PlainText::setToolTip(button, tip);
+    return button;
+}
+
+QColor mixed(const QColor& a, const QColor& b, double t)
+{
+    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
+        a.blueF() + (b.blueF() - a.blueF()) * t);
+}
+
+QString songsCount(const QObject* context, qsizetype count)
+{
+    return L::of(context, QStringLiteral("songs_count"), { { QStringLiteral("count"), QString::number(count) } });
+}
+
+// A card that acts on a tap anywhere on it.
+class TapPanel : public CardPanel {
+public:
+    TapPanel(std::function<void()> tap, QWidget* parent) : CardPanel(parent), m_tap(std::move(tap)) {}
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            m_tap();
+    }
+
+private:
+    std::function<void()> m_tap;
+};
+
+} // namespace
+
+void HomeScreen::buildUi()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_states = new QStackedWidget(this);
+    auto* loading = new QWidget;
+    auto* loadingLayout = new QVBoxLayout(loading);
+    loadingLayout->addWidget(new BusySpinner(36, loading), 0, Qt::AlignCenter);
+    m_states->addWidget(loading);
+
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(QStringLiteral("homeList"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("homeContent"));
+    content->setStyleSheet(QStringLiteral("QWidget#homeContent { background: transparent; }"));
+    m_column = new QVBoxLayout(content);
+    m_column->setContentsMargins(0, 8, 0, HomeStyle::playerBarRoom);
+    m_column->setSpacing(22);
+    m_scroll->setWidget(content);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->viewport()->installEventFilter(this);
+    m_states->addWidget(m_scroll);
+    layout->addWidget(m_states);
+
+    m_pullSpinner = new BusySpinner(24, this, 40);
+    m_pullSpinner->setObjectName(QStringLiteral("pullSpinner"));
+    m_pullSpinner->hide();
+    LocaleBinding::attach(this, [this] { rebuild(); });
+}
+
+void HomeScreen::rebuild()
+{
+    if (!m_states)
+        return;
+    if (m_loading) {
+        m_states->setCurrentIndex(0);
+        return;
+    }
+    m_states->setCurrentIndex(1);
+    m_carousels.clear();
+    m_tiles.clear();
+    while (QLayoutItem* item = m_column->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            // Out of the tree at once; deleted once the event that asked is over.
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+    m_drawn.clear();
+    m_column->addWidget(header());
+    for (const QString& id : m_layout.order) {
+        if (m_layout.isHidden(id))
+            continue;
+        if (QWidget* part = section(id)) {
+            part->setObjectName(QStringLiteral("section_") + id);
+            m_column->addWidget(part);
+            m_drawn.append(id);
+        }
+    }
+    m_column->addStretch(1);
+    m_pullSpinner->move((width() - m_pullSpinner->width()) / 2, 4);
+    m_pullSpinner->raise();
+    followPlayer();
+}
+
+QWidget* HomeScreen::header()
+{
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("homeHeader"));
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(HomeStyle::pagePadding, 16, HomeStyle::pagePadding, 0);
+    layout->setSpacing(10);
+    auto* text = new QVBoxLayout;
+    text->setSpacing(6);
+    QLabel* greeting = LibraryParts::label(L::of(this, greetingKey(HomeClock::hour())), HomeStyle::greetingPx, Qt::white, 700, box);
+    greeting->setObjectName(QStringLiteral("greeting"));
+    text->addWidget(greeting);
+    auto* countRow = new QHBoxLayout;
+    countRow->setSpacing(6);
+    auto* icon = new QLabel(box);
+    icon->setPixmap(Icons::pixmap(Icons::libraryMusic, 18, QColor::fromRgba(LibraryStyle::secondaryColor), devicePixelRatioF()));
+    countRow->addWidget(icon);
+    QLabel* count = LibraryParts::label(songsCount(this, m_library.size()), 14, QColor::fromRgba(LibraryStyle::secondaryColor), 400, box);
+    count->setObjectName(QStringLiteral("librarySize"));
+    countRow->addWidget(count);
+    countRow->addStretch(1);
+    text->addLayout(countRow);
+    layout->addLayout(text, 1);
+
+    IconButton* customizeButton = actionButton(iconCustomize, QStringLiteral("customize"), L::of(this, QStringLiteral("home_customize")), box);
+    connect(customizeButton, &IconButton::clicked, this, [this] { run(customize()); });
+    layout->addWidget(customizeButton, 0, Qt::AlignVCenter);
+    if (!m_library.isEmpty()) {
+        const QColor accent = LibraryParts::accent(this);
+        QPushButton* shuffle = LibraryParts::filledButton(L::of(this, QStringLiteral("shuffle_all")), accent, box);
+        shuffle->setObjectName(QStringLiteral("shuffleAll"));
+        shuffle->setIcon(Icons::icon(Icons::shuffle, LibraryStyle::onAccent(accent), 20));
+        connect(shuffle, &QPushButton::clicked, this, &HomeScreen::shuffleAll);
+        layout->addWidget(shuffle, 0, Qt::AlignVCenter);
+    }
+    return box;
+}
+
+QWidget* HomeScreen::sectionTitle(const QString& key, QList<QWidget*> actions)
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(HomeStyle::pagePadding, 0, HomeStyle::pagePadding, 0);
+    layout->setSpacing(4);
+    layout->addWidget(LibraryParts::label(L::of(this, key), HomeStyle::sectionTitlePx, Qt::white, 700, row), 1);
+    for (QWidget* action : actions) {
+        action->setParent(row);
+        layout->addWidget(action);
+    }
+    row->setMinimumHeight(40);
+    return row;
+}
+
+QWidget* HomeScreen::section(const QString& id)
+{
+    if (id == HomeLayout::playlists)
+        return playlistsSection();
+    if (id == HomeLayout::mixes)
+        return mixesSection();
+    if (id == HomeLayout::played)
+        return m_recentlyPlayed.isEmpty() ? nullptr : carouselSection(QStringLiteral("recently_played"), m_recentlyPlayed);
+    if (id == HomeLayout::most)
+        return m_mostPlayed.isEmpty() ? nullptr : carouselSection(QStringLiteral("most_played"), m_mostPlayed, summaryCard());
+    if (id == HomeLayout::added)
+        return addedSection();
+    return nullptr;
+}
+
+QWidget* HomeScreen::playlistsSection()
+{
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    IconButton* import = actionButton(iconImport, QStringLiteral("importPlaylist"), L::of(this, QStringLiteral("playlist_import")), nullptr);
+    IconButton* create = actionButton(Icons::add, QStringLiteral("newPlaylist"), L::of(this, QStringLiteral("new_playlist")), nullptr);
+    connect(import, &IconButton::clicked, this, [this] { run(importPlaylist()); });
+    connect(create, &IconButton::clicked, this, [this] { run(newPlaylist()); });
+    layout->addWidget(sectionTitle(QStringLiteral("playlists"), { import, create }));
+    if (QWidget* chips = folderChips())
+        layout->addWidget(chips);
+
+    auto* strip = new HomeStrip(HomeStyle::cardHeight + 4, box);
+    strip->setObjectName(QStringLiteral("playlistRow"));
+    const QColor accent = LibraryParts::accent(this);
+    if (!m_folderFilter) {
+        auto* liked = new HomeCard;
+        liked->setObjectName(QStringLiteral("likedCard"));
+        liked->setIconName(Icons::favorite);
+        liked->setGradient(accent, mixed(accent, Qt::black, 0.6));
+        liked->setTexts(L::of(this, QStringLiteral("favorites")), songsCount(this, m_liked.size()));
+        connect(liked, &QAbstractButton::clicked, this, [this] { run(openPlaylist(std::nullopt)); });
+        strip->add(liked);
+    }
+    for (const Playlist& playlist : m_playlists) {
+        const QString folder = m_folders.value(playlist.id);
+        if (m_folderFilter && folder != *m_folderFilter)
+            continue;
+        auto* card = new HomeCard;
+        card->setObjectName(QStringLiteral("playlistCard"));
+        card->setIconName(Icons::queueMusic);
+        card->setPicture(playlist.coverPath);
+        const QString subtitle = folder.isEmpty() ? songsCount(this, playlist.songIds.size())
+                                                  : folder + QStringLiteral(" · ") + QString::number(playlist.songIds.size());
+        card->setTexts(playlist.name, subtitle);
+        connect(card, &QAbstractButton::clicked, this, [this, playlist] { run(openPlaylist(playlist)); });
+        strip->add(card);
+    }
+    layout->addWidget(strip);
+    return box;
+}
+
+QWidget* HomeScreen::folderChips()
+{
+    QStringList names;
+    for (const Playlist& playlist : m_playlists) {
+        const QString folder = m_folders.value(playlist.id);
+        if (!folder.isEmpty() && !names.contains(folder))
+            names.append(folder);
+    }
+    if (names.isEmpty())
+        return nullptr;
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseSensitive) < 0; });
+    auto* strip = new HomeStrip(36);
+    strip->setObjectName(QStringLiteral("folderChips"));
+    const QColor accent = LibraryParts::accent(this);
+    const auto chip = [&](const QString& text, bool selected, std::optional<QString> folder) {
+        auto* button = new QPushButton(text);
+        button->setObjectName(QStringLiteral("folderChip"));
+        button->setCheckable(true);
+        button->setChecked(selected);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setFont(Fonts::text(13, 600));
+        button->setStyleSheet(QStringLiteral(
+            "QPushButton { color: #DDDDDD; background: rgba(255,255,255,20); border: none; border-radius: 15px; padding: 6px 16px; }"
+            "QPushButton:hover { background: rgba(255,255,255,34); }"
+            "QPushButton:checked { background: %1; color: %2; }")
+                                  .arg(accent.name(), LibraryStyle::onAccent(accent).name()));
+        connect(button, &QPushButton::clicked, this, [this, folder, button] {
+            button->setChecked(true);
+            setFolderFilter(folder);
+        });
+        strip->add(button);
+    };
+    chip(L::of(this, QStringLiteral("folder_all")), !m_folderFilter, std::nullopt);
+    for (const QString& name : names)
+        chip(name, m_folderFilter == name, name);
+    return strip;
+}
+
+QWidget* HomeScreen::mixesSection()
+{
+    if (m_mixes.isEmpty())
+        return nullptr;
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->addWidget(sectionTitle(QStringLiteral("daily_mixes")));
+    auto* strip = new HomeStrip(HomeStyle::cardHeight + 4, box);
+    strip->setObjectName(QStringLiteral("mixRow"));
+    const QColor accent = LibraryParts::accent(this);
+    // Three gradients made from the accent colour, in turn.
+    const QList<std::pair<QColor, QColor>> gradients {
+        { accent, mixed(accent, Qt::black, 0.65) },
+        { mixed(accent, QColor(0x3F51B5), 0.5), mixed(accent, Qt::black, 0.75) },
+        { mixed(accent, QColor(0xE91E63), 0.45), mixed(accent, Qt::black, 0.7) },
+    };
+    for (int i = 0; i < m_mixes.size(); ++i) {
+        const DailyMix& mix = m_mixes[i];
+        auto* card = new HomeCard;
+        card->setObjectName(QStringLiteral("mixCard"));
+        card->setIconName(Icons::playlistPlay);
+        card->setGradient(gradients[i % 3].first, gradients[i % 3].second);
+        card->setTexts(L::of(this, QStringLiteral("daily_mix_n"), { { QStringLiteral("n"), QString::number(mix.number) } }),
+            mix.artists.join(QStringLiteral(", ")));
+        const QList<LocalSong> songs = mix.songs;
+        connect(card, &QAbstractButton::clicked, this, [this, songs] { playList(songs, 0); });
+        strip->add(card);
+    }
+    layout->addWidget(strip);
+    return box;
+}
+
+HomeCarousel* HomeScreen::carousel(const QList<LocalSong>& list)
+{
+    auto* strip = new HomeCarousel(list, [this](const QList<LocalSong>& songs, int index) { playList(songs, index); });
+    m_carousels.append(strip);
+    return strip;
+}
+
+QWidget* HomeScreen::carouselSection(const QString& titleKey, const QList<LocalSong>& list, QWidget* before)
+{
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    if (before)
+        layout->addWidget(before);
+    layout->addWidget(sectionTitle(titleKey));
+    layout->addWidget(carousel(list));
+    return box;
+}
+
+QWidget* HomeScreen::summaryCard()
+{
+    auto* wrap = new QWidget;
+    auto* outer = new QHBoxLayout(wrap);
+    outer->setContentsMargins(HomeStyle::pagePadding, 0, HomeStyle::pagePadding, 0);
+    auto* panel = new TapPanel([this] { openSummary(); }, wrap);
+    panel->setObjectName(QStringLiteral("summaryCard"));
+    panel->setRadius(16);
+    panel->setCursor(Qt::PointingHandCursor);
+    auto* layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(18, 14, 18, 14);
+    layout->setSpacing(14);
+    const QColor accent = LibraryParts::accent(this);
+    auto* icon = new QLabel(panel);
+    icon->setPixmap(Icons::pixmap(Icons::insights, 30, accent, devicePixelRatioF()));
+    layout->addWidget(icon);
+    auto* text = new QVBoxLayout;
+    text->setSpacing(2);
+    text->addWidget(LibraryParts::label(L::of(this, QStringLiteral("summary_card"), { { QStringLiteral("year"), QString::number(HomeClock::year()) } }),
+        16, Qt::white, 700, panel));
+    QLabel* sub = LibraryParts::label(L::of(this, QStringLiteral("summary_card_sub")), 13, QColor::fromRgba(LibraryStyle::secondaryColor), 400, panel);
+    sub->setWordWrap(true);
+    text->addWidget(sub);
+    layout->addLayout(text, 1);
+    auto* open = new QPushButton(panel);
+    open->setObjectName(QStringLiteral("openSummary"));
+    open->setFlat(true);
+    open->setCursor(Qt::PointingHandCursor);
+    open->setIcon(Icons::icon(layoutDirection() == Qt::RightToLeft ? Icons::arrowBack : Icons::arrowForward, Qt::white, 22));
+    open->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; padding: 8px; }"));
+    connect(open, &QPushButton::clicked, this, &HomeScreen::openSummary);
+    layout->addWidget(open);
+    outer->addWidget(panel);
+    return wrap;
+}
+
+QWidget* HomeScreen::addedSection()
+{
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->addWidget(sectionTitle(QStringLiteral("recently_added")));
+    const QList<LocalSong> added = recentlyAdded();
+    if (added.isEmpty()) {
+        auto* notice = new QWidget(box);
+        notice->setObjectName(QStringLiteral("emptyLibrary"));
+        auto* column = new QVBoxLayout(notice);
+        column->setContentsMargins(40, 24, 40, 24);
+        column->setSpacing(10);
+        auto* icon = new QLabel(notice);
+        icon->setPixmap(Icons::pixmap(Icons::libraryMusic, 64, QColor::fromRgba(LibraryStyle::dimmedColor), devicePixelRatioF()));
+        icon->setAlignment(Qt::AlignCenter);
+        column->addWidget(icon);
+        QLabel* title = LibraryParts::label(L::of(this, QStringLiteral("home_empty_title")), 18, Qt::white, 700, notice);
+        title->setAlignment(Qt::AlignCenter);
+        QLabel* sub = LibraryParts::label(L::of(this, QStringLiteral("home_empty_sub")), 14, QColor::fromRgba(LibraryStyle::secondaryColor), 400, notice);
+        sub->setAlignment(Qt::AlignCenter);
+        sub->setWordWrap(true);
+        column->addWidget(title);
+        column->addWidget(sub);
+        layout->addWidget(notice);
+        return box;
+    }
+    layout->addWidget(carousel(added));
+    auto* rows = new QWidget(box);
+    rows->setObjectName(QStringLiteral("addedRows"));
+    auto* column = new QVBoxLayout(rows);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    for (int i = 0; i < added.size(); ++i) {
+        const LocalSong song = added[i];
+        LocalSongTile::Fields fields;
+        fields.song = song;
+        fields.favorite = m_liked.contains(song.id);
+        fields.onTap = [this, added, i] { playList(added, i); };
+        fields.onFavorite = [this, song] { toggleFavorite(song); };
+        fields.onAddToPlaylist = [this, id = song.id] {
+            QPointer<HomeScreen> self(this);
+            QCoro::connect(showAddToPlaylistSheet(this, m_settings, id), this, [this] { run(load()); });
+        };
+        fields.onEdited = [this] { run(load()); };
+        auto* tile = new LocalSongTile(std::move(fields), rows);
+        tile->setFixedHeight(LibraryStyle::rowHeight);
+        column->addWidget(tile);
+        m_tiles.append(tile);
+    }
+    layout->addWidget(rows);
+    return box;
+}
+
+void HomeScreen::followPlayer()
+{
+    const std::optional<Song>& current = m_player ? m_player->currentSong() : std::nullopt;
+    const QString id = current ? current->id : QString();
+    const bool playing = m_player && m_player->playing() && current;
+    for (const QPointer<HomeCarousel>& strip : m_carousels) {
+        if (strip)
+            strip->follow(id, playing);
+    }
+    for (const QPointer<LocalSongTile>& tile : m_tiles) {
+        if (!tile)
+            continue;
+        const bool now = playing && tile->fields().song.id == id;
+        if (tile->fields().playing == now)
+            continue;
+        LocalSongTile::Fields fields = tile->fields();
+        fields.playing = now;
+        tile->set(std::move(fields));
+    }
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace tavix::win32 {
+
+// Ends every process that descends from this one (children first), without waiting for them.
+// A process that cannot be opened (another user's, a protected one) is skipped.
+void TerminateChildProcesses();
+
+} // namespace tavix::win32
