@@ -4,7 +4,10 @@
 #include <QSlider>
 
 #include "SettingsPageFixture.h"
+#include "fakes/FakeAudioPlayer.h"
 #include "fakes/FakeHost.h"
+#include "services/playback/PlayerService.h"
+#include "services/playback/SongAudioHandler.h"
 #include "screens/settings/LibraryPane.h"
 #include "screens/settings/PerformancePane.h"
 #include "screens/settings/PlaybackPane.h"
@@ -201,6 +204,23 @@ TEST_F(SectionsTest, TheHotkeyWarningAndTheSongOnlySwitchFollowTheDesktopOwner)
     delete page.data();
     desktop.reset();
     qunsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST_F(SectionsTest, TheSleepCardReadsOffOrTheTimeLeft)
+{
+    auto handler = std::make_unique<SongAudioHandler>(std::make_unique<FakeAudioPlayer>());
+    auto player = std::make_unique<PlayerService>(handler.get());
+    playerService = player.get();
+    make();
+    page->select(S::playback);
+    EXPECT_NE(find<QWidget>(S::playback, QStringLiteral("crossfadeCard")), nullptr);
+    EXPECT_EQ(labelText(S::playback, QStringLiteral("sleepStatus")), en("off"));
+    player->setSleepTimer(std::chrono::minutes(15));
+    ASSERT_TRUE(spinUntil([&] { return labelText(S::playback, QStringLiteral("sleepStatus")).startsWith(en("sleep_left", {{QStringLiteral("time"), QString()}})); }));
+    player->cancelSleepTimer();
+    ASSERT_TRUE(spinUntil([&] { return labelText(S::playback, QStringLiteral("sleepStatus")) == en("off"); }));
+    delete page.data();
+    player->dispose();
 }
 
 TEST_F(SectionsTest, TheAboutCardReadsTheVersionOnceKnown)

@@ -55,7 +55,7 @@ protected:
     SettingsScreen* make(int width = 1000)
     {
         page = new SettingsScreen(&settings, downloads.get(), theme.get(), profiles.get(), accounts.get(), desktop.get(),
-            nullptr, nullptr, sync.get(), true, section.get(), window.get());
+            playerService, nullptr, sync.get(), true, section.get(), window.get());
         page->resize(width, 700);
         page->show();
         EXPECT_TRUE(spinUntil([&] { return page->state().folderPath.has_value(); }));
@@ -89,6 +89,7 @@ protected:
     std::unique_ptr<AccountService> accounts;
     std::unique_ptr<LibrarySyncService> sync;
     std::unique_ptr<DesktopIntegration> desktop;
+    PlayerService* playerService = nullptr;
     QPointer<SettingsScreen> page;
 };
 

@@ -6,6 +6,7 @@
 
 #include "screens/settings/LicencesScreen.h"
 #include "screens/settings/SettingsScreen.h"
+#include "screens/updates/ReleaseNotesScreen.h"
 #include "services/locale/L.h"
 #include "widgets/kit/CardPanel.h"
 #include "widgets/kit/Icons.h"
@@ -49,6 +50,12 @@ void AboutPane::build(QWidget* column, QVBoxLayout* layout)
     row->addLayout(texts, 1);
     layout->addWidget(product);
 
+    TapPanel* notes = SettingsParts::actionTile(Icons::newReleases, text(column, "release_notes"), [page] {
+        if (PageStack* stack = PageStack::of(page))
+            stack->push(QStringLiteral("release_notes"), new ReleaseNotesScreen);
+    }, Icons::chevronRight, column);
+    notes->setObjectName(QStringLiteral("aboutReleaseNotes"));
+    layout->addWidget(notes);
     TapPanel* website = SettingsParts::actionTile(Icons::language, text(column, "dl_open_website"),
         [page] { page->run(page->openUrl(SettingsScreen::websiteUrl)); }, Icons::openInNew, column);
     website->setObjectName(QStringLiteral("aboutWebsite"));

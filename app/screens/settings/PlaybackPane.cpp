@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
 #include <cmath>
@@ -16,7 +17,11 @@
 #include "widgets/kit/Fonts.h"
 #include "widgets/kit/Icons.h"
 #include "widgets/library/LibraryParts.h"
+#include "services/playback/EqualizerService.h"
 #include "widgets/player/AlarmCard.h"
+#include "widgets/player/CrossfadeSlider.h"
+#include "widgets/player/EqualizerPanel.h"
+#include "widgets/player/SleepTimer.h"
 #include "widgets/settings/SettingsParts.h"
 #include "widgets/settings/SettingsStyle.h"
 #include "widgets/settings/SettingsSwitch.h"
@@ -103,6 +108,12 @@ void PlaybackPane::showValues()
         if (m_speedText)
             m_speedText->setText(speedText(m_speed && m_speed->isSliderDown() ? speedAt(m_speed->value()) : player->speed()));
     }
+    if (m_sleepText) {
+        const std::optional<QString> left = player ? sleepTimerLabel(this, player) : std::nullopt;
+        const QColor color = left ? LibraryParts::accent(this) : QColor::fromRgba(SettingsStyle::dimColor);
+        m_sleepText->setText(left ? text(this, "sleep_left", {{QStringLiteral("time"), *left}}) : text(this, "off"));
+        m_sleepText->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(color.name(QColor::HexArgb)));
+    }
     setQuietly(m_visualizer, VisualizerService::enabled());
     if (const DesktopIntegration* desktop = screen()->desktop()) {
         setQuietly(m_hotkeys, desktop->globalHotkeys());
@@ -125,6 +136,11 @@ void PlaybackPane::build(QWidget* column, QVBoxLayout* layout)
     m_builtAccent = LibraryParts::accent(column);
     SettingsScreen* page = screen();
     QPointer<PlayerService> player = page->player();
+
+    const SettingsParts::Card fade = SettingsParts::sectionCard(Icons::tune, text(column, "crossfade"), text(column, "crossfade_sub"), column);
+    fade.panel->setObjectName(QStringLiteral("crossfadeCard"));
+    fade.body->addWidget(new CrossfadeSlider(player, fade.panel));
+    layout->addWidget(fade.panel);
 
     const SettingsParts::Card smart = SettingsParts::sectionCard(Icons::autoAwesome, text(column, "smart_queue"), std::nullopt, column);
     const SettingsParts::SwitchRow smartRow = SettingsParts::switchRow(text(column, "smart_queue_sub"), player && player->smartQueue(),
@@ -152,8 +168,39 @@ void PlaybackPane::build(QWidget* column, QVBoxLayout* layout)
     visual.body->addWidget(visualRow.row);
     layout->addWidget(visual.panel);
 
+    layout->addWidget(sleepCard(column));
+    if (EqualizerService* equalizer = page->equalizer()) {
+        const SettingsParts::Card eq = SettingsParts::sectionCard(Icons::equalizer, text(column, "equalizer"), std::nullopt, column);
+        eq.panel->setObjectName(QStringLiteral("equalizerCard"));
+        eq.body->addWidget(new EqualizerPanel(equalizer, false, eq.panel));
+        layout->addWidget(eq.panel);
+    }
+
     desktopCards(column, layout);
     showValues();
+}
+
+QWidget* PlaybackPane::sleepCard(QWidget* parent)
+{
+    SettingsScreen* page = screen();
+    QPointer<PlayerService> player = page->player();
+    const SettingsParts::Card card = SettingsParts::sectionCard(Icons::bedtime, text(parent, "sleep_timer"), text(parent, "sleep_timer_sub"), parent);
+    card.panel->setObjectName(QStringLiteral("sleepCard"));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    m_sleepText = SettingsParts::label(QString(), SettingsStyle::textPx, Qt::white, 600, card.panel);
+    m_sleepText->setObjectName(QStringLiteral("sleepStatus"));
+    row->addWidget(m_sleepText, 1);
+    QPushButton* set = SettingsParts::outlinedButton(text(parent, "sleep_set"), card.panel);
+    set->setObjectName(QStringLiteral("sleepSet"));
+    set->setEnabled(player != nullptr);
+    connect(set, &QPushButton::clicked, page, [page, player] {
+        if (player)
+            page->run(showSleepTimerSheet(page, player));
+    });
+    row->addWidget(set);
+    card.body->addLayout(row);
+    return card.panel;
 }
 
 QWidget* PlaybackPane::speedCard(QWidget* parent)

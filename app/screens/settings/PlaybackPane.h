@@ -31,6 +31,7 @@ protected:
 private:
     void showValues();
     QWidget* speedCard(QWidget* parent);
+    QWidget* sleepCard(QWidget* parent);
     QWidget* shortcutsCard(QWidget* parent);
     QWidget* desktopCards(QWidget* parent, QVBoxLayout* layout);
 
@@ -40,6 +41,7 @@ private:
     QPointer<QLabel> m_speedText;
     QPointer<SettingsSwitch> m_normalize;
     QPointer<SettingsSwitch> m_visualizer;
+    QPointer<QLabel> m_sleepText;
     QPointer<SettingsSwitch> m_hotkeys;
     QPointer<QLabel> m_hotkeyWarning;
     QPointer<SettingsSwitch> m_mediaKeys;
