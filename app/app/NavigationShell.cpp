@@ -4,8 +4,8 @@
 #include <QVBoxLayout>
 
 #include "app/TavixMusicApp.h"
-#include "app/standins/DownloaderScreen.h"
 #include "app/standins/PlayerBars.h"
+#include "screens/downloader/DownloaderScreen.h"
 #include "screens/home/HomeScreen.h"
 #include "screens/library/DownloadsScreen.h"
 #include "screens/settings/SettingsScreen.h"

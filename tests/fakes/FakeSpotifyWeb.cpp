@@ -1,6 +1,7 @@
 #include "fakes/FakeSpotifyWeb.h"
 
 #include <QJsonDocument>
+#include <QUrl>
 
 namespace tavix::test {
 
@@ -32,6 +33,13 @@ void FakeSpotifyWeb::setThumbnail(const QString& trackId, const QString& thumbna
 {
     const QString url = QStringLiteral("https://open.spotify.com/track/") + trackId;
     m_peer.onMatch([url](const PeerRequest& r) { return r.path == QLatin1String("/oembed") && r.rawQuery == "url=" + url.toUtf8(); })
+        .replyJson(200, QJsonObject { { "thumbnail_url", thumbnailUrl }, { "title", "x" } });
+}
+
+void FakeSpotifyWeb::setEncodedThumbnail(const QString& trackId, const QString& thumbnailUrl)
+{
+    const QByteArray query = "url=" + QUrl::toPercentEncoding(QStringLiteral("https://open.spotify.com/track/") + trackId);
+    m_peer.onMatch([query](const PeerRequest& r) { return r.path == QLatin1String("/oembed") && r.rawQuery == query; })
         .replyJson(200, QJsonObject { { "thumbnail_url", thumbnailUrl }, { "title", "x" } });
 }
 

@@ -28,6 +28,8 @@ public:
     void setPage(const QString& kind, const QString& id, int status, const QByteArray& html);
     // oEmbed for the track: 200 with this "thumbnail_url".
     void setThumbnail(const QString& trackId, const QString& thumbnailUrl);
+    // The same for a request whose address is fully percent-encoded ("url=https%3A%2F%2F...").
+    void setEncodedThumbnail(const QString& trackId, const QString& thumbnailUrl);
 
     // An embed page around the entity, as the site nests it.
     static QByteArray embedPage(const QJsonObject& entity);

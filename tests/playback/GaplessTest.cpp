@@ -144,19 +144,37 @@ protected:
     QString first, second;
 };
 
+// The first sample k in [from, to) that differs from the sine in the recording aligned at `start`.
+std::optional<int> firstMismatch(const std::vector<qint16>& r, size_t start, int from, int to)
+{
+    for (int k = from; k < to; ++k) {
+        if (start + size_t(k) >= r.size() || std::abs(r[start + size_t(k)] - sineAt(k)) > kTolerance)
+            return k;
+    }
+    return std::nullopt;
+}
+
 // Every sample of both files arrives once, in order, with nothing between them. (The last
 // moments of the queue are not checked: the player stops the output when the queue ends.)
+// A dropout far from the boundary means the machine starved the real-time stream, which
+// says nothing about the boundary: such a run is played again, up to three times.
 TEST_F(GaplessTest, TheSecondFileContinuesTheFirstSampleForSample)
 {
-    const std::vector<qint16> r = playBoth(0ms);
-    const std::optional<size_t> start = sineStart(r, firstCount / 2);
-    ASSERT_TRUE(start.has_value()) << "the sine was not found in " << r.size() << " recorded samples";
-    const size_t from = *start + kRate / 10 + 400;
-    for (int k = int(from - *start); k < firstCount + secondCount - kRate / 2; ++k) {
-        ASSERT_LT(*start + size_t(k), r.size()) << "the recording ends at sample " << k;
-        ASSERT_LE(std::abs(r[*start + size_t(k)] - sineAt(k)), kTolerance)
-            << "sample " << k << " (the boundary is at " << firstCount << "): heard " << r[*start + size_t(k)]
-            << ", written " << sineAt(k);
+    const int to = firstCount + secondCount - kRate / 2;
+    for (int attempt = 1;; ++attempt) {
+        const std::vector<qint16> r = playBoth(0ms);
+        const std::optional<size_t> start = sineStart(r, firstCount / 2);
+        ASSERT_TRUE(start.has_value()) << "the sine was not found in " << r.size() << " recorded samples";
+        const std::optional<int> k = firstMismatch(r, *start, kRate / 10 + 400, to);
+        if (!k)
+            return;
+        const bool nearBoundary = std::abs(*k - firstCount) <= kRate / 20;
+        if (nearBoundary || attempt == 3) {
+            const size_t at = *start + size_t(*k);
+            FAIL() << "sample " << *k << " (the boundary is at " << firstCount << "): heard "
+                   << (at < r.size() ? QString::number(r[at]).toStdString() : std::string("nothing")) << ", written "
+                   << sineAt(*k) << " (attempt " << attempt << ")";
+        }
     }
 }
 

@@ -3,6 +3,8 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QStandardPaths>
@@ -11,7 +13,9 @@
 #include <taglib/tag.h>
 
 #include "fakes/FakeAudioPlayer.h"
+#include "fakes/FakeHostedService.h"
 #include "models/BackgroundStyle.h"
+#include "services/accounts/AccountService.h"
 #include "services/desktop/PerformanceService.h"
 #include "services/library/DownloadService.h"
 #include "services/locale/LocaleController.h"
@@ -20,11 +24,13 @@
 #include "services/playback/SongAudioHandler.h"
 #include "services/store/PreferencesStore.h"
 #include "services/store/ProfileService.h"
+#include "services/store/SecureStore.h"
 #include "services/store/SettingsService.h"
 #include "services/theme/AppThemeScope.h"
 #include "services/theme/ThemeController.h"
 #include "support/AudioFiles.h"
 #include "support/Await.h"
+#include "support/MemorySecretBackend.h"
 
 namespace {
 
@@ -70,6 +76,42 @@ QByteArray coverPng(QRgb from, QRgb to)
 ScreenFixture::ScreenFixture(Options options) : m_options(std::move(options)) {}
 
 ScreenFixture::~ScreenFixture() = default;
+
+bool ScreenFixture::signIn()
+{
+    using tavix::test::FakeHostedService;
+    SecureStore::setBackend(std::make_shared<tavix::test::MemorySecretBackend>());
+    m_hosted = std::make_unique<FakeHostedService>();
+    tavix::test::FakeUser& owner = m_hosted->addUser(QStringLiteral("u1"), QStringLiteral("Amira Haddad"),
+        QStringLiteral("amira@example.com"), QStringLiteral("amira"), QStringLiteral("pw-amira"));
+    owner.role = QStringLiteral("owner");
+    owner.gender = QStringLiteral("female");
+    owner.birthdate = QStringLiteral("1994-06-18");
+    owner.country = QStringLiteral("DE");
+    owner.privacy = QJsonObject {{QStringLiteral("publicProfile"), true}, {QStringLiteral("personalized"), true}};
+    // Two devices, one of them this one, for the security card.
+    const qint64 lastSeen = 1765792800000; // 2025-12-15 10:00 UTC
+    m_hosted->peer().on("GET", FakeHostedService::pathOf(QStringLiteral("/api/me/security"))).replyJson(200, QJsonObject {
+        {QStringLiteral("emailVerified"), true},
+        {QStringLiteral("passwordChangedAt"), lastSeen - 86400000LL * 40},
+        {QStringLiteral("trustedDevices"), 1},
+        {QStringLiteral("sessions"), QJsonArray {
+            QJsonObject {{QStringLiteral("id"), QStringLiteral("s1")}, {QStringLiteral("current"), true},
+                {QStringLiteral("ua"), QStringLiteral("Tavix Music Desktop")}, {QStringLiteral("ip"), QStringLiteral("192.0.2.10")},
+                {QStringLiteral("lastSeen"), lastSeen}},
+            QJsonObject {{QStringLiteral("id"), QStringLiteral("s2")}, {QStringLiteral("current"), false},
+                {QStringLiteral("ua"), QStringLiteral("Firefox on Android")}, {QStringLiteral("ip"), QStringLiteral("198.51.100.7")},
+                {QStringLiteral("lastSeen"), lastSeen - 3600000 * 5}},
+        }},
+    });
+    m_accounts = std::make_unique<AccountService>();
+    const AuthStep step = tavix::test::await(m_accounts->login(QStringLiteral("amira"), QStringLiteral("pw-amira")));
+    if (!step.user || !tavix::test::spinUntil([this] { return m_accounts->isSignedIn(); })) {
+        std::fprintf(stderr, "screenshot: the fixture account could not sign in\n");
+        return false;
+    }
+    return true;
+}
 
 bool ScreenFixture::writeSongs()
 {
@@ -159,10 +201,10 @@ bool ScreenFixture::build()
     m_player = std::make_unique<PlayerService>(m_handler.get());
     if (!m_songs.isEmpty())
         tavix::test::await(m_player->playLocalSongs(m_songs, 0));
-    return true;
+    return signIn();
 }
 
 QList<QObject*> ScreenFixture::services() const
 {
-    return {m_theme.get(), m_locale.get(), m_profiles.get(), m_downloads.get(), m_handler.get(), m_player.get()};
+    return {m_theme.get(), m_locale.get(), m_profiles.get(), m_downloads.get(), m_handler.get(), m_player.get(), m_accounts.get()};
 }

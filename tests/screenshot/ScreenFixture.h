@@ -7,6 +7,7 @@
 
 #include "models/LocalSong.h"
 
+class AccountService;
 class DownloadService;
 class LocaleController;
 class PlayerService;
@@ -16,6 +17,7 @@ class ThemeController;
 
 namespace tavix::test {
 class FakeAudioPlayer;
+class FakeHostedService;
 }
 
 // The world every screenshot is drawn in: a temporary home with a music folder of songs with
@@ -41,6 +43,8 @@ public:
 
 private:
     bool writeSongs();
+    // A signed-in owner account on a fake hosted service, for the account pages.
+    bool signIn();
 
     Options m_options;
     std::unique_ptr<ThemeController> m_theme;
@@ -49,5 +53,7 @@ private:
     std::unique_ptr<ProfileService> m_profiles;
     std::unique_ptr<SongAudioHandler> m_handler;
     std::unique_ptr<PlayerService> m_player;
+    std::unique_ptr<tavix::test::FakeHostedService> m_hosted;
+    std::unique_ptr<AccountService> m_accounts;
     QList<LocalSong> m_songs;
 };

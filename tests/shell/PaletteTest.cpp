@@ -134,8 +134,10 @@ TEST_F(PaletteTest, LibraryEntriesFollowTheActions)
     };
     settings.saveLocalSongs({song("local_1", "One", "Ayla", "Sky"), song("local_2", "Two", "", "Sea")});
     settings.createPlaylist(QStringLiteral("Evening"));
-    makeRoot();
+    // Not shown: the home tab's first scan would drop these songs, whose files do not exist.
+    makeRoot(1280, 800, false);
     const CommandList entries = await(root->commandEntries());
+    ASSERT_EQ(entries.size(), 28);
     QStringList tail;
     for (qsizetype i = 20; i < entries.size(); ++i)
         tail << entries[i].title + QStringLiteral("|") + entries[i].subtitle;

@@ -20,13 +20,24 @@ QCoro::Task<HttpAnswer> HttpFetch::get(QNetworkAccessManager& net, QNetworkReque
 
 QCoro::Task<HttpAnswer> HttpFetch::get(QNetworkAccessManager& net, QNetworkRequest request, int limitMs, qint64 maxBytes)
 {
+    return exchange(net, std::move(request), std::nullopt, limitMs, maxBytes);
+}
+
+QCoro::Task<HttpAnswer> HttpFetch::post(QNetworkAccessManager& net, QNetworkRequest request, QByteArray body, int limitMs)
+{
+    return exchange(net, std::move(request), std::move(body), limitMs, -1);
+}
+
+QCoro::Task<HttpAnswer> HttpFetch::exchange(QNetworkAccessManager& net, QNetworkRequest request,
+    std::optional<QByteArray> body, int limitMs, qint64 maxBytes)
+{
     HttpAnswer answer;
     if (!isFetchable(request.url())) {
         answer.error = QNetworkReply::ProtocolUnknownError;
         answer.errorText = QStringLiteral("unsupported address");
         co_return answer;
     }
-    QPointer<QNetworkReply> reply = net.get(request);
+    QPointer<QNetworkReply> reply = body ? net.post(request, *body) : net.get(request);
     auto timedOut = std::make_shared<bool>(false);
     QTimer limit;
     limit.setSingleShot(true);

@@ -6,6 +6,7 @@
 #include <QNetworkRequest>
 #include <QString>
 #include <QUrl>
+#include <optional>
 
 class QNetworkAccessManager;
 
@@ -34,8 +35,14 @@ public:
     static QCoro::Task<HttpAnswer> get(QNetworkAccessManager& net, QNetworkRequest request, int limitMs);
     // The same, aborted as soon as the announced length or the bytes received pass maxBytes.
     static QCoro::Task<HttpAnswer> get(QNetworkAccessManager& net, QNetworkRequest request, int limitMs, qint64 maxBytes);
+    // POST of `body` under the same whole-answer limit.
+    static QCoro::Task<HttpAnswer> post(QNetworkAccessManager& net, QNetworkRequest request, QByteArray body, int limitMs);
 
     // The body decoded as the answer's content type says: its charset; UTF-8 for JSON types
     // without one; ISO-8859-1 otherwise.
     static QString decodeBody(const QByteArray& body, const QByteArray& contentType);
+
+private:
+    static QCoro::Task<HttpAnswer> exchange(QNetworkAccessManager& net, QNetworkRequest request,
+        std::optional<QByteArray> body, int limitMs, qint64 maxBytes);
 };

@@ -137,6 +137,11 @@ public:
     static inline const QString dns = QStringLiteral("dns");
     static inline const QString wifi = QStringLiteral("wifi");
     static inline const QString link = QStringLiteral("link");
+    static inline const QString contentPaste = QStringLiteral("content_paste");
+    static inline const QString gavel = QStringLiteral("gavel");
+    static inline const QString allInclusive = QStringLiteral("all_inclusive");
+    static inline const QString playCircle = QStringLiteral("play_circle");
+    static inline const QString ondemandVideo = QStringLiteral("ondemand_video");
     static inline const QString share = QStringLiteral("share");
     static inline const QString upload = QStringLiteral("upload");
     static inline const QString history = QStringLiteral("history");

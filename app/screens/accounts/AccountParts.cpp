@@ -1,0 +1,378 @@
+#include "screens/accounts/AccountParts.h"
+
+#include <QEnterEvent>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QStyleOptionButton>
+#include <QTextOption>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "screens/accounts/AccountStyle.h"
+#include "services/accounts/AccountException.h"
+#include "services/locale/L.h"
+#include "widgets/common/LocaleBinding.h"
+#include "widgets/common/PlainText.h"
+#include "widgets/kit/Fonts.h"
+#include "widgets/kit/Icons.h"
+#include "widgets/kit/MessageBar.h"
+#include "widgets/kit/PageGuard.h"
+#include "widgets/kit/PageStack.h"
+#include "widgets/library/BusySpinner.h"
+#include "widgets/library/LibraryParts.h"
+#include "widgets/library/LibraryStyle.h"
+
+namespace AccountParts {
+
+QString err(const QObject* context, std::exception_ptr error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const AccountException& failure) {
+        return L::of(context, failure.error);
+    } catch (...) {
+    }
+    return L::of(context, QStringLiteral("unexpected_error"));
+}
+
+void snack(QWidget* context, const QString& text)
+{
+    MessageBar::show(context, text);
+}
+
+bool shown(const QPointer<QWidget>& page)
+{
+    return page && PageGuard::isMounted(page);
+}
+
+bool closePage(QWidget* inner, QVariant result)
+{
+    PageStack* stack = PageStack::of(inner);
+    if (!stack)
+        return false;
+    for (QWidget* w = inner; w && w != stack; w = w->parentWidget()) {
+        if (stack->close(w, result))
+            return true;
+    }
+    return false;
+}
+
+void makePasswordField(QLineEdit* edit)
+{
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setStyleSheet(edit->styleSheet()
+        + QStringLiteral("QLineEdit { lineedit-password-character: %1; }").arg(AccountStyle::passwordMask));
+}
+
+QColor accent(const QObject* context)
+{
+    return LibraryParts::accent(context);
+}
+
+QColor onAccent(const QColor& accent)
+{
+    return LibraryStyle::onAccent(accent);
+}
+
+QString isolated(const QString& text)
+{
+    return QChar(0x2066) + text + QChar(0x2069);
+}
+
+QLabel* label(const QString& text, int pixelSize, QColor color, int weight, QWidget* parent)
+{
+    QLabel* out = LibraryParts::label(text, pixelSize, color, weight, parent);
+    out->setWordWrap(true);
+    return out;
+}
+
+QScrollArea* centredScroll(QWidget* column, int maxWidth, QWidget* parent)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* holder = new QWidget;
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(AccountStyle::pageMargin, 8, AccountStyle::pageMargin, AccountStyle::pageMargin);
+    row->setSpacing(0);
+    row->addStretch(1);
+    column->setMaximumWidth(maxWidth);
+    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    row->addWidget(column, 1000);
+    row->addStretch(1);
+    scroll->setWidget(holder);
+    // setWidget turns the background fill on; the backdrop must show through.
+    holder->setAutoFillBackground(false);
+    return scroll;
+}
+
+} // namespace AccountParts
+
+OneLineLabel::OneLineLabel(int pixelSize, QColor color, int weight, QWidget* parent)
+    : QWidget(parent), m_color(color)
+{
+    setFont(Fonts::text(pixelSize, weight));
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+}
+
+void OneLineLabel::setText(const QString& text)
+{
+    // One line: breaks in outside text become spaces.
+    QString line = text;
+    line.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    m_text = line;
+    updateGeometry();
+    update();
+}
+
+QString OneLineLabel::shownText() const
+{
+    return fontMetrics().elidedText(m_text, Qt::ElideRight, width());
+}
+
+QSize OneLineLabel::sizeHint() const
+{
+    return {fontMetrics().horizontalAdvance(m_text), fontMetrics().height()};
+}
+
+QSize OneLineLabel::minimumSizeHint() const
+{
+    return {0, fontMetrics().height()};
+}
+
+void OneLineLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setPen(m_color);
+    // Plain drawing: the text is never taken as markup. It keeps its own direction ("@name" in
+    // the Arabic interface) and stands at the interface's reading side.
+    const Qt::Alignment side = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    QTextOption option(Qt::AlignAbsolute | side | Qt::AlignVCenter);
+    option.setTextDirection(m_text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    option.setWrapMode(QTextOption::NoWrap);
+    painter.drawText(QRectF(rect()), shownText(), option);
+}
+
+AccountCard::AccountCard(const QString& icon, const QString& titleKey, QWidget* parent)
+    : CardPanel(parent)
+{
+    setRadius(AccountStyle::cardRadius);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(AccountStyle::cardPadding, AccountStyle::cardPadding - 4, AccountStyle::cardPadding,
+        AccountStyle::cardPadding);
+    outer->setSpacing(12);
+    auto* head = new QHBoxLayout;
+    head->setSpacing(10);
+    auto* glyph = new QLabel(this);
+    glyph->setPixmap(Icons::pixmap(icon, AccountStyle::actionIcon, AccountParts::accent(this)));
+    head->addWidget(glyph);
+    QLabel* title = AccountParts::label(QString(), AccountStyle::cardTitlePx, Qt::white, 700, this);
+    head->addWidget(title, 1);
+    outer->addLayout(head);
+    m_body = new QVBoxLayout;
+    m_body->setSpacing(8);
+    outer->addLayout(m_body);
+    LocaleBinding::attach(this, [this, title, titleKey] { title->setText(L::of(this, titleKey)); });
+}
+
+ActionRow::ActionRow(const QString& icon, const QString& labelKey, QWidget* parent)
+    : QAbstractButton(parent), m_icon(icon), m_key(labelKey)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFont(Fonts::text(AccountStyle::bodyPx, 500));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    LocaleBinding::attach(this, [this] {
+        setText(L::of(this, m_key));
+        updateGeometry();
+    });
+}
+
+QSize ActionRow::sizeHint() const
+{
+    return {fontMetrics().horizontalAdvance(text()) + 2 * AccountStyle::actionIcon + 48, AccountStyle::actionRowHeight};
+}
+
+void ActionRow::enterEvent(QEnterEvent* event)
+{
+    m_hover = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void ActionRow::leaveEvent(QEvent* event)
+{
+    m_hover = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void ActionRow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setLayoutDirection(layoutDirection());
+    if (!isEnabled())
+        painter.setOpacity(0.38);
+    if (m_hover && isEnabled()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgba(LibraryStyle::hoverFill));
+        painter.drawRoundedRect(rect(), 10, 10);
+    }
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const int glyph = AccountStyle::actionIcon;
+    const int pad = 8;
+    const int y = (height() - glyph) / 2;
+    const QRect start(rtl ? width() - pad - glyph : pad, y, glyph, glyph);
+    const QRect end(rtl ? pad : width() - pad - glyph, y, glyph, glyph);
+    Icons::paint(painter, start, m_icon, Qt::white);
+    Icons::paint(painter, end, Icons::chevronRight, QColor::fromRgba(AccountStyle::greyText));
+    const int textStart = pad + glyph + 14;
+    const QRect textBox(rtl ? end.right() + 8 : textStart, 0, width() - textStart - pad - glyph - 8, height());
+    painter.setPen(Qt::white);
+    painter.setFont(font());
+    const Qt::Alignment side = rtl ? Qt::AlignRight : Qt::AlignLeft;
+    painter.drawText(textBox, int(Qt::AlignAbsolute | side | Qt::AlignVCenter),
+        fontMetrics().elidedText(text(), Qt::ElideRight, textBox.width()));
+}
+
+PrimaryButton::PrimaryButton(QWidget* parent)
+    : QPushButton(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFont(Fonts::text(15, 600));
+    setMinimumHeight(44);
+    m_spinner = new BusySpinner(AccountStyle::spinnerSide, this);
+    m_spinner->hide();
+    restyle();
+}
+
+void PrimaryButton::setLabel(const QString& text)
+{
+    m_label = text;
+    if (!m_busy)
+        setText(text);
+}
+
+void PrimaryButton::setBusy(bool busy)
+{
+    m_busy = busy;
+    setEnabled(!busy);
+    setText(busy ? QString() : m_label);
+    m_spinner->setVisible(busy);
+    m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
+}
+
+void PrimaryButton::restyle()
+{
+    const QColor fill = AccountParts::accent(this);
+    const QColor text = AccountParts::onAccent(fill);
+    m_spinner->setColor(text);
+    setStyleSheet(QStringLiteral(
+        "QPushButton { color: %1; background: %2; border: none; padding: 10px 20px; border-radius: 22px; }"
+        "QPushButton:hover { background: %3; }"
+        "QPushButton:disabled { background: %4; color: %1; }")
+                      .arg(text.name(), fill.name(), fill.lighter(112).name(), fill.darker(130).name()));
+}
+
+void PrimaryButton::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ParentChange)
+        restyle();
+    QPushButton::changeEvent(event);
+}
+
+void PrimaryButton::resizeEvent(QResizeEvent* event)
+{
+    QPushButton::resizeEvent(event);
+    m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
+}
+
+AccountSwitch::AccountSwitch(QWidget* parent)
+    : QAbstractButton(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(sizeHint());
+    connect(this, &QAbstractButton::clicked, this, [this] { Q_EMIT requested(!m_on); });
+}
+
+void AccountSwitch::setOn(bool on)
+{
+    m_on = on;
+    update();
+}
+
+void AccountSwitch::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        painter.setOpacity(0.38);
+    const QRectF track = QRectF(rect()).adjusted(1, 3, -1, -3);
+    const QColor accent = AccountParts::accent(this);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_on ? accent : QColor(255, 255, 255, 60));
+    painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+    const double knob = height() - 4;
+    // The knob sits at the end when on; the end is the left in right-to-left layouts.
+    const bool atRight = m_on != (layoutDirection() == Qt::RightToLeft);
+    const double x = atRight ? width() - knob - 2 : 2;
+    painter.setBrush(m_on ? AccountParts::onAccent(accent) : QColor(Qt::white));
+    painter.drawEllipse(QRectF(x, 2, knob, knob));
+}
+
+AccountChoice::AccountChoice(QWidget* parent)
+    : QComboBox(parent)
+{
+    setFont(Fonts::text(AccountStyle::bodyPx));
+    setMinimumHeight(40);
+    setCursor(Qt::PointingHandCursor);
+    setStyleSheet(QStringLiteral(
+        "QComboBox { color: white; background: rgba(255,255,255,26); border: 1px solid rgba(255,255,255,20);"
+        " border-radius: 10px; padding: 6px 36px 6px 12px; }"
+        "QComboBox:!editable:on { padding-right: 36px; }"
+        "QComboBox::drop-down { border: none; width: 32px; }"
+        "QComboBox::down-arrow { image: none; }"
+        "QComboBox QAbstractItemView { color: white; background: #2a2a2a; selection-background-color: %1; }")
+                      .arg(AccountParts::accent(this).name()));
+}
+
+void AccountChoice::paintEvent(QPaintEvent* event)
+{
+    QComboBox::paintEvent(event);
+    QPainter painter(this);
+    painter.setLayoutDirection(layoutDirection());
+    const int side = 20;
+    const int x = layoutDirection() == Qt::RightToLeft ? 10 : width() - side - 10;
+    Icons::paint(painter, QRect(x, (height() - side) / 2, side, side), Icons::expandMore, QColor::fromRgba(AccountStyle::greyText));
+}
+
+AccountCheckBox::AccountCheckBox(QWidget* parent)
+    : QCheckBox(parent)
+{
+    setFont(Fonts::text(AccountStyle::bodyPx));
+    setCursor(Qt::PointingHandCursor);
+    setStyleSheet(QStringLiteral(
+        "QCheckBox { color: white; spacing: 10px; }"
+        "QCheckBox::indicator { width: 18px; height: 18px; border-radius: 4px; border: 2px solid rgba(255,255,255,140); }"
+        "QCheckBox::indicator:checked { background: %1; border-color: %1; image: none; }")
+                      .arg(AccountParts::accent(this).name()));
+}
+
+void AccountCheckBox::paintEvent(QPaintEvent* event)
+{
+    QCheckBox::paintEvent(event);
+    if (!isChecked())
+        return;
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QRect box = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
+    QPainter painter(this);
+    Icons::paint(painter, QRectF(box).adjusted(1, 1, -1, -1), Icons::check, AccountParts::onAccent(AccountParts::accent(this)));
+}

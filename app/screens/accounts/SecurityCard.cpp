@@ -1,0 +1,205 @@
+#include "screens/accounts/SecurityCard.h"
+
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "screens/accounts/AccountDetailsScreen.h"
+#include "screens/accounts/AccountStyle.h"
+#include "services/locale/L.h"
+#include "widgets/common/PlainText.h"
+#include "widgets/kit/IconButton.h"
+#include "widgets/kit/Icons.h"
+#include "widgets/library/BusySpinner.h"
+
+namespace {
+
+QFrame* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("QFrame { background: %1; border: none; }")
+                            .arg(QColor::fromRgba(AccountStyle::dividerColor).name(QColor::HexArgb)));
+    return line;
+}
+
+QLabel* iconLabel(const QString& icon, const QColor& color, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setPixmap(Icons::pixmap(icon, AccountStyle::actionIcon, color));
+    label->setFixedSize(AccountStyle::actionIcon, AccountStyle::actionIcon);
+    return label;
+}
+
+// A non-empty text member, or none.
+std::optional<QString> textOf(const QJsonObject& object, const QString& key)
+{
+    const QJsonValue value = object.value(key);
+    if (value.isString() && !value.toString().isEmpty())
+        return value.toString();
+    return std::nullopt;
+}
+
+} // namespace
+
+SecurityCard::SecurityCard(AccountDetailsScreen* page, QWidget* parent)
+    : AccountCard(AccountStyle::iconSecurity, QStringLiteral("sec_security"), parent), m_page(page)
+{
+    setObjectName(QStringLiteral("securityCard"));
+}
+
+ActionRow* SecurityCard::action(const QString& key) const
+{
+    for (ActionRow* row : m_actions) {
+        if (row->labelKey() == key)
+            return row;
+    }
+    return nullptr;
+}
+
+void SecurityCard::clear()
+{
+    if (m_content) {
+        m_content->hide();
+        m_content->deleteLater();
+        m_content = nullptr;
+    }
+    m_rows.clear();
+    m_closeButtons.clear();
+    m_actions.clear();
+    m_revokeOthers = nullptr;
+    m_spinnerShown = false;
+    m_dataShown = false;
+    m_emailText.clear();
+    m_passwordText.clear();
+    m_trustedText.clear();
+}
+
+void SecurityCard::setBusy(bool busy)
+{
+    m_busy = busy;
+    for (ActionRow* row : m_actions)
+        row->setEnabled(!busy);
+}
+
+void SecurityCard::render()
+{
+    clear();
+    if (!m_page)
+        return;
+    m_content = new QWidget(this);
+    body()->addWidget(m_content);
+    auto* column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    const QColor accent = AccountParts::accent(this);
+    const QColor grey = QColor::fromRgba(AccountStyle::greyText);
+
+    const std::optional<QJsonObject> data = m_page->securityData();
+    if (!data) {
+        if (m_page->securityLoading()) {
+            auto* spinner = new BusySpinner(AccountStyle::spinnerSide + 8, m_content);
+            spinner->setColor(accent);
+            column->addWidget(spinner, 0, Qt::AlignHCenter);
+            m_spinnerShown = true;
+        }
+        return;
+    }
+    m_dataShown = true;
+
+    const bool verified = data->value(QStringLiteral("emailVerified")) == QJsonValue(true);
+    auto* emailRow = new QHBoxLayout;
+    emailRow->setSpacing(10);
+    emailRow->addWidget(iconLabel(verified ? Icons::checkCircle : Icons::warning,
+        verified ? accent : QColor::fromRgba(AccountStyle::warningColor), m_content));
+    m_emailText = L::of(this, verified ? QStringLiteral("email_verified") : QStringLiteral("email_not_verified"));
+    emailRow->addWidget(AccountParts::label(m_emailText, AccountStyle::bodyPx, Qt::white, 500, m_content), 1);
+    column->addLayout(emailRow);
+
+    const QJsonValue changed = data->value(QStringLiteral("passwordChangedAt"));
+    m_passwordText = changed.isDouble()
+        ? L::of(this, QStringLiteral("password_changed"), {{QStringLiteral("date"), AccountParts::isolated(AccountDetailsScreen::date(changed))}})
+        : L::of(this, QStringLiteral("password_never_changed"));
+    column->addWidget(AccountParts::label(m_passwordText, AccountStyle::smallPx + 1, grey, 400, m_content));
+
+    QPointer<AccountDetailsScreen> page = m_page;
+    const auto addAction = [&](const QString& icon, const QString& key, std::function<QCoro::Task<>(AccountDetailsScreen*)> run) {
+        auto* row = new ActionRow(icon, key, m_content);
+        row->setObjectName(key);
+        row->setEnabled(!m_busy);
+        connect(row, &QAbstractButton::clicked, this, [page, run] {
+            if (!page)
+                return;
+            auto task = run(page);
+            QCoro::connect(std::move(task), page.data(), [] {});
+        });
+        column->addWidget(row);
+        m_actions.append(row);
+        return row;
+    };
+    addAction(Icons::vpnKey, QStringLiteral("change_password"), [](AccountDetailsScreen* p) { return p->changePassword(); });
+    addAction(Icons::email, QStringLiteral("change_email"), [](AccountDetailsScreen* p) { return p->changeEmail(); });
+
+    column->addWidget(divider(m_content));
+    column->addWidget(AccountParts::label(L::of(this, QStringLiteral("sessions")), AccountStyle::bodyPx, Qt::white, 700, m_content));
+
+    const QJsonArray sessions = data->value(QStringLiteral("sessions")).toArray();
+    for (const QJsonValue& element : sessions) {
+        if (!element.isObject())
+            continue;
+        const QJsonObject session = element.toObject();
+        SessionRow row;
+        row.current = session.value(QStringLiteral("current")) == QJsonValue(true);
+        const QJsonValue ip = session.value(QStringLiteral("ip"));
+        if (row.current)
+            row.title = L::of(this, QStringLiteral("this_device"));
+        else
+            row.title = textOf(session, QStringLiteral("ua")).value_or(textOf(session, QStringLiteral("ip")).value_or(QStringLiteral("-")));
+        row.subtitle = (ip.isString() ? ip.toString() : QString()) + QStringLiteral("  \u00B7  ")
+            + L::of(this, QStringLiteral("last_seen"), {{QStringLiteral("date"), AccountParts::isolated(AccountDetailsScreen::date(session.value(QStringLiteral("lastSeen"))))}});
+        row.closable = !row.current;
+
+        auto* line = new QHBoxLayout;
+        line->setSpacing(12);
+        line->addWidget(iconLabel(row.current ? AccountStyle::iconPhone : AccountStyle::iconDevice, row.current ? accent : grey, m_content));
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto* title = new OneLineLabel(AccountStyle::bodyPx, Qt::white, 600, m_content);
+        title->setText(row.title);
+        auto* subtitle = new OneLineLabel(AccountStyle::smallPx, grey, 400, m_content);
+        subtitle->setText(row.subtitle);
+        texts->addWidget(title);
+        texts->addWidget(subtitle);
+        line->addLayout(texts, 1);
+        IconButton* close = nullptr;
+        if (row.closable) {
+            close = new IconButton(Icons::close, m_content);
+            close->setObjectName(QStringLiteral("revokeSession"));
+            close->setFixedSize(36, 36);
+            close->setGlyphSize(20);
+            PlainText::setToolTip(close, L::of(this, QStringLiteral("revoke")));
+            const QString id = session.value(QStringLiteral("id")).toString();
+            connect(close, &QAbstractButton::clicked, this, [page, id] {
+                if (!page)
+                    return;
+                auto task = page->revoke(id);
+                QCoro::connect(std::move(task), page.data(), [] {});
+            });
+            line->addWidget(close);
+        }
+        column->addLayout(line);
+        m_rows.append(row);
+        m_closeButtons.append(close);
+    }
+    if (m_rows.size() > 1)
+        m_revokeOthers = addAction(Icons::devices, QStringLiteral("revoke_others"), [](AccountDetailsScreen* p) { return p->revokeOthers(); });
+
+    column->addWidget(divider(m_content));
+    const QJsonValue trusted = data->value(QStringLiteral("trustedDevices"));
+    const qint64 count = trusted.isDouble() ? qint64(std::trunc(trusted.toDouble())) : 0;
+    m_trustedText = L::of(this, QStringLiteral("trusted_devices"), {{QStringLiteral("count"), QString::number(count)}});
+    column->addWidget(AccountParts::label(m_trustedText, AccountStyle::smallPx + 1, grey, 400, m_content));
+    addAction(Icons::deleteIcon, QStringLiteral("clear_trusted"), [](AccountDetailsScreen* p) { return p->clearTrusted(); });
+}

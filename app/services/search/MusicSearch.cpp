@@ -1,0 +1,265 @@
+#include "services/search/MusicSearch.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include "services/net/Endpoints.h"
+#include "services/net/HttpFetch.h"
+#include "services/net/NetworkError.h"
+#include "services/store/PreferencesStore.h"
+#include "services/store/SecureStore.h"
+
+namespace {
+
+const QString idSecret = QStringLiteral("spotify_client_id_secure");
+const QString secretSecret = QStringLiteral("spotify_client_secret_secure");
+const QString idLegacy = QStringLiteral("spotify_client_id");
+const QString secretLegacy = QStringLiteral("spotify_client_secret");
+
+const QString searchError = QStringLiteral("dl_search_error");
+const QString timeoutError = QStringLiteral("dl_err_timeout");
+const QString badKeys = QStringLiteral("dl_spotify_bad_keys");
+
+// Turns whatever a search step threw into the search's own error.
+[[noreturn]] void rethrowAsSearchError(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const MusicSearchException&) {
+        throw;
+    } catch (const NetworkError& e) {
+        throw MusicSearchException(e.timedOut() ? timeoutError : searchError);
+    } catch (...) {
+        throw MusicSearchException(searchError);
+    }
+}
+
+} // namespace
+
+MusicSearch::Limits& MusicSearch::limits()
+{
+    static Limits values;
+    return values;
+}
+
+MusicSearch::MusicSearch(QObject* parent) : QObject(parent), m_clock([] { return QDateTime::currentDateTime(); })
+{
+    // Every request here carries its own time limit.
+    m_net.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+}
+
+MusicSearch::~MusicSearch() = default;
+
+void MusicSearch::setClock(Clock clock)
+{
+    m_clock = std::move(clock);
+}
+
+QDateTime MusicSearch::now() const
+{
+    return m_clock();
+}
+
+void MusicSearch::close()
+{
+    m_client.close();
+}
+
+QString MusicSearch::watchLink(const QString& videoId)
+{
+    return QStringLiteral("https://www.youtube.com/watch?v=") + videoId;
+}
+
+QString MusicSearch::trackLink(const QString& trackId)
+{
+    return QStringLiteral("https://open.spotify.com/track/") + trackId;
+}
+
+QString MusicSearch::withoutTopic(const QString& channel)
+{
+    static const QRegularExpression topic(QStringLiteral("\\s*-\\s*Topic$"));
+    return QString(channel).remove(topic).trimmed();
+}
+
+QCoro::Task<QList<SearchResult>> MusicSearch::search(SearchSource source, QString query)
+{
+    const QString text = query.trimmed();
+    if (text.isEmpty())
+        co_return QList<SearchResult>();
+    if (source == SearchSource::youtube) {
+        auto task = searchYouTube(text);
+        co_return co_await std::move(task);
+    }
+    auto task = searchSpotify(text);
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<QList<SearchResult>> MusicSearch::searchYouTube(QString query)
+{
+    QList<YouTubeVideo> videos;
+    try {
+        auto task = m_client.search(query, limits().searchMs);
+        videos = co_await std::move(task);
+    } catch (...) {
+        rethrowAsSearchError(std::current_exception());
+    }
+    QList<SearchResult> results;
+    for (const YouTubeVideo& video : videos) {
+        if (results.size() >= maxResults)
+            break;
+        if (!YouTubeClient::isVideoId(video.id))
+            continue;
+        SearchResult result;
+        result.title = video.title;
+        result.artist = withoutTopic(video.author);
+        result.durationMs = video.durationMs;
+        if (!video.mediumResThumbnail.isEmpty())
+            result.thumbnailUrl = video.mediumResThumbnail;
+        result.link = watchLink(video.id);
+        result.source = SearchSource::youtube;
+        results.append(result);
+    }
+    co_return results;
+}
+
+QCoro::Task<QList<SearchResult>> MusicSearch::searchSpotify(QString query)
+{
+    auto keysTask = spotifyKeys();
+    const std::optional<Keys> keys = co_await std::move(keysTask);
+    if (!keys) {
+        auto task = searchWeb(query);
+        co_return co_await std::move(task);
+    }
+    auto task = searchApi(query, *keys);
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<QString> MusicSearch::accessToken(Keys keys)
+{
+    const QString pair = keys.first + QLatin1Char(':') + keys.second;
+    // Copies: QCoro 0.8 moves from what co_return names, which would empty the cache.
+    if (m_token && m_tokenKeys == pair && m_tokenExpiry && now() < *m_tokenExpiry) {
+        const QString cached = *m_token;
+        co_return cached;
+    }
+    QNetworkRequest request(Endpoints::url(Endpoint::SpotifyAccounts, QStringLiteral("/api/token")));
+    request.setRawHeader("Authorization", "Basic " + pair.toUtf8().toBase64());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    auto task = HttpFetch::post(m_net, request, QByteArrayLiteral("grant_type=client_credentials"), limits().searchMs);
+    const HttpAnswer answer = co_await std::move(task);
+    if (answer.timedOut)
+        throw MusicSearchException(timeoutError);
+    if (answer.status == 400 || answer.status == 401)
+        throw MusicSearchException(badKeys);
+    if (answer.status != 200)
+        throw MusicSearchException(searchError);
+    const QJsonObject body = QJsonDocument::fromJson(answer.body).object();
+    const QJsonValue token = body.value(QStringLiteral("access_token"));
+    const QJsonValue expiresIn = body.value(QStringLiteral("expires_in"));
+    const qint64 seconds = expiresIn.isDouble() ? qint64(expiresIn.toDouble()) : 3600;
+    m_token = token.isString() ? std::optional<QString>(token.toString()) : std::nullopt;
+    m_tokenExpiry = now().addSecs(seconds - 60);
+    m_tokenKeys = pair;
+    if (!m_token)
+        throw MusicSearchException(searchError);
+    const QString fresh = *m_token;
+    co_return fresh;
+}
+
+QCoro::Task<QList<SearchResult>> MusicSearch::searchApi(QString query, Keys keys)
+{
+    try {
+        auto tokenTask = accessToken(keys);
+        const QString token = co_await std::move(tokenTask);
+        const QByteArray parameters = "q=" + QUrl::toPercentEncoding(query) + "&type=track&limit=" + QByteArray::number(maxResults);
+        QNetworkRequest request(QUrl::fromEncoded(Endpoints::url(Endpoint::SpotifyApi, QStringLiteral("/v1/search")).toEncoded()
+            + '?' + parameters));
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+        auto task = HttpFetch::get(m_net, request, limits().searchMs);
+        const HttpAnswer answer = co_await std::move(task);
+        if (answer.timedOut)
+            throw MusicSearchException(timeoutError);
+        if (answer.status == 401) {
+            m_token.reset();
+            m_tokenExpiry.reset();
+            throw MusicSearchException(badKeys);
+        }
+        if (answer.status != 200)
+            throw MusicSearchException(searchError);
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(answer.body, &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject())
+            throw MusicSearchException(searchError);
+        co_return apiResults(document.object());
+    } catch (...) {
+        rethrowAsSearchError(std::current_exception());
+    }
+}
+
+QList<SearchResult> MusicSearch::apiResults(const QJsonObject& answer)
+{
+    static const QRegularExpression trackAddress(QStringLiteral("^https://open\\.spotify\\.com/track/[A-Za-z0-9]{22}$"));
+    static const QRegularExpression trackId(QStringLiteral("^[A-Za-z0-9]{22}$"));
+    QList<SearchResult> results;
+    const QJsonArray items = answer.value(QStringLiteral("tracks")).toObject().value(QStringLiteral("items")).toArray();
+    for (const QJsonValue& value : items) {
+        if (!value.isObject())
+            continue;
+        const QJsonObject item = value.toObject();
+        SearchResult result;
+        // An address only when it is a plain track page, else one built from a well-formed id.
+        const QJsonValue external = item.value(QStringLiteral("external_urls")).toObject().value(QStringLiteral("spotify"));
+        const QString id = item.value(QStringLiteral("id")).toString();
+        if (external.isString() && trackAddress.match(external.toString()).hasMatch())
+            result.link = external.toString();
+        else if (trackId.match(id).hasMatch())
+            result.link = trackLink(id);
+        else
+            continue;
+        result.title = item.value(QStringLiteral("name")).toVariant().toString();
+        QStringList artists;
+        for (const QJsonValue& artist : item.value(QStringLiteral("artists")).toArray())
+            artists.append(artist.toObject().value(QStringLiteral("name")).toVariant().toString());
+        result.artist = artists.join(QStringLiteral(", "));
+        const QJsonValue duration = item.value(QStringLiteral("duration_ms"));
+        if (duration.isDouble())
+            result.durationMs = qint64(duration.toDouble());
+        const QJsonArray images = item.value(QStringLiteral("album")).toObject().value(QStringLiteral("images")).toArray();
+        if (!images.isEmpty()) {
+            const QJsonValue url = images.last().toObject().value(QStringLiteral("url"));
+            if (url.isString() && HttpFetch::isFetchable(QUrl(url.toString())))
+                result.thumbnailUrl = url.toString();
+        }
+        result.source = SearchSource::spotify;
+        results.append(result);
+    }
+    return results;
+}
+
+QCoro::Task<std::optional<MusicSearch::Keys>> MusicSearch::spotifyKeys()
+{
+    PreferencesStore& prefs = PreferencesStore::shared();
+    auto idTask = SecureStore::readOrMigrate(idSecret, idLegacy, prefs);
+    const std::optional<QString> id = co_await std::move(idTask);
+    auto secretTask = SecureStore::readOrMigrate(secretSecret, secretLegacy, prefs);
+    const std::optional<QString> secret = co_await std::move(secretTask);
+    const QString idText = id.value_or(QString()).trimmed();
+    const QString secretText = secret.value_or(QString()).trimmed();
+    if (idText.isEmpty() || secretText.isEmpty())
+        co_return std::nullopt;
+    co_return Keys(idText, secretText);
+}
+
+QCoro::Task<> MusicSearch::saveSpotifyKeys(QString id, QString secret)
+{
+    auto idTask = SecureStore::write(idSecret, id.trimmed());
+    co_await std::move(idTask);
+    auto secretTask = SecureStore::write(secretSecret, secret.trimmed());
+    co_await std::move(secretTask);
+    PreferencesStore& prefs = PreferencesStore::shared();
+    prefs.remove(idLegacy);
+    prefs.remove(secretLegacy);
+}

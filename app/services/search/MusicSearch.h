@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <utility>
+
+#include "services/net/YouTubeClient.h"
+#include "services/search/MusicSearchException.h"
+#include "services/search/SearchResult.h"
+#include "services/search/SearchSource.h"
+
+// Finds songs by words: on YouTube through its own YouTube client, on Spotify through the Web
+// API with the user's own developer keys (the client-credentials token is cached until a minute
+// before it expires), or without keys through the web search page's plain HTML results,
+// restricted to Spotify track links.
+//
+//     MusicSearch search;
+//     auto task = search.search(SearchSource::spotify, QStringLiteral("AC/DC"));
+//     QList<SearchResult> found = co_await std::move(task);   // or MusicSearchException
+//
+// Links are always the sites' public addresses ("https://www.youtube.com/watch?v=" + id,
+// "https://open.spotify.com/track/" + id), whatever base address the requests go to.
+class MusicSearch : public QObject {
+    Q_OBJECT
+public:
+    struct Limits {
+        int searchMs = 20000;   // a search or token request
+        int thumbnailMs = 6000; // one oEmbed lookup of the keyless search
+    };
+    static Limits& limits();
+    static constexpr int maxResults = 15;
+
+    using Clock = std::function<QDateTime()>;
+    using Keys = std::pair<QString, QString>; // client id, client secret
+
+    explicit MusicSearch(QObject* parent = nullptr);
+    ~MusicSearch() override;
+
+    // The local time the token cache reads (tests move it).
+    void setClock(Clock clock);
+
+    // The results for the trimmed query, empty at once for a blank one. Fails only with
+    // MusicSearchException.
+    QCoro::Task<QList<SearchResult>> search(SearchSource source, QString query);
+    // Closes the YouTube client; later YouTube searches fail.
+    void close();
+
+    // The saved Spotify keys, trimmed, or none unless both are set; values kept by older
+    // versions in the plain preferences move into the secure store.
+    static QCoro::Task<std::optional<Keys>> spotifyKeys();
+    // Stores both values trimmed (empty is allowed: the keyless search is used then) and
+    // removes the plain legacy keys.
+    static QCoro::Task<> saveSpotifyKeys(QString id, QString secret);
+
+    // The cached token, for tests.
+    std::optional<QString> cachedToken() const { return m_token; }
+
+    // Pure steps, public for tests.
+    static QString watchLink(const QString& videoId);
+    static QString trackLink(const QString& trackId);
+    static QString withoutTopic(const QString& channel);
+    // Tags removed, the five entities decoded, trimmed.
+    static QString unescape(const QString& html);
+    // The Web API's answer: every usable track, in order.
+    static QList<SearchResult> apiResults(const QJsonObject& answer);
+    // The result anchors of the web search page: Spotify tracks, each once, at most 15, no
+    // thumbnails yet.
+    static QList<SearchResult> webResults(const QString& html);
+
+private:
+    QCoro::Task<QList<SearchResult>> searchYouTube(QString query);
+    QCoro::Task<QList<SearchResult>> searchSpotify(QString query);
+    QCoro::Task<QList<SearchResult>> searchApi(QString query, Keys keys);
+    QCoro::Task<QList<SearchResult>> searchWeb(QString query);
+    QCoro::Task<QString> accessToken(Keys keys);
+    QCoro::Task<std::optional<QString>> thumbnailOf(QString link);
+    QDateTime now() const;
+
+    YouTubeClient m_client;
+    QNetworkAccessManager m_net;
+    Clock m_clock;
+    std::optional<QString> m_token;
+    std::optional<QDateTime> m_tokenExpiry;
+    QString m_tokenKeys;
+};

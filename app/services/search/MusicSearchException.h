@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+// A failed song search, as the text of a localisation key: "dl_search_error", "dl_err_timeout"
+// or "dl_spotify_bad_keys".
+class MusicSearchException : public std::runtime_error {
+public:
+    explicit MusicSearchException(const QString& key) : std::runtime_error(key.toStdString()), m_key(key) {}
+    QString key() const { return m_key; }
+
+private:
+    QString m_key;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "services/search/SearchSource.h"
+
+// One song the search found; `link` is what the downloader is handed.
+struct SearchResult {
+    QString title;
+    QString artist; // may be empty
+    std::optional<qint64> durationMs;
+    std::optional<QString> thumbnailUrl;
+    QString link;
+    SearchSource source = SearchSource::youtube;
+
+    bool operator==(const SearchResult&) const = default;
+};

@@ -1,0 +1,4 @@
+#pragma once
+
+// Where the song search looks.
+enum class SearchSource { youtube, spotify };
