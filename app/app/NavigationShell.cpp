@@ -4,7 +4,6 @@
 #include <QVBoxLayout>
 
 #include "app/TavixMusicApp.h"
-#include "app/standins/PlayerBars.h"
 #include "screens/downloader/DownloaderScreen.h"
 #include "screens/home/HomeScreen.h"
 #include "screens/library/DownloadsScreen.h"
@@ -16,6 +15,8 @@
 #include "widgets/backdrop/GlassPanel.h"
 #include "widgets/kit/Icons.h"
 #include "widgets/library/LibraryRefreshState.h"
+#include "widgets/nowplaying/NowPlayingBar.h"
+#include "widgets/nowplaying/PlayerBar.h"
 #include "widgets/shell/NavStyle.h"
 #include "widgets/shell/SideNav.h"
 #include "widgets/shell/TabEntrance.h"
@@ -88,7 +89,9 @@ void NavigationShell::attachPlayer()
             }
         },
         this);
-    m_nowPlaying = new NowPlayingBar(r->player(), [r] { r->openPlayer(false); }, this);
+    auto* nowPlaying = new NowPlayingBar(r->player(), [r] { r->openPlayer(false); }, this);
+    connect(nowPlaying, &NowPlayingBar::heightChanged, this, [this] { layoutShell(); });
+    m_nowPlaying = nowPlaying;
     followNavOrder();
     layoutShell();
     showTab(false);

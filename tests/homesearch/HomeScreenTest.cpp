@@ -324,4 +324,21 @@ TEST_F(HomeScreenTest, CardsPushTheirPagesAndAClosedPlaylistReloads)
     EXPECT_TRUE(spinUntil([&] { return page->playlists().size() == 1; }));
 }
 
+
+TEST_F(HomeScreenTest, APollThatFindsNothingNewKeepsTheDrawnPage)
+{
+    songs(3);
+    open();
+    QPointer<HomeCarousel> carousel = page->findChild<HomeCarousel*>();
+    ASSERT_NE(carousel, nullptr);
+    reload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(carousel.isNull());
+    song("4", "Song 4");
+    reload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(carousel.isNull());
+    EXPECT_EQ(page->recentlyAdded().first().id, "4");
+}
+
 } // namespace

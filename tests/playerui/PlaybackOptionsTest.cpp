@@ -4,7 +4,11 @@
 #include <chrono>
 
 #include "PlayerUiFixture.h"
+#include <QLineEdit>
+
+#include "services/store/SettingsService.h"
 #include "widgets/common/PlainText.h"
+#include "widgets/library/SongInfoEditor.h"
 #include "widgets/player/CrossfadeSlider.h"
 #include "widgets/player/EqualizerPanel.h"
 #include "widgets/player/PlaybackOptionButtons.h"
@@ -137,6 +141,32 @@ TEST_F(PlaybackOptionsTest, NormalizeSwitchWritesThroughThePlayer)
     ASSERT_TRUE(spinUntil([&] { return player->normalize(); }));
     EXPECT_TRUE(sheet->normalizeSwitch()->isChecked());
     EXPECT_TRUE(button->active());
+}
+
+TEST_F(PlaybackOptionsTest, EditSongInfoOpensTheEditorAndSaysWhenSaved)
+{
+    const Song a = tone("a");
+    playTones({ a });
+    for (const bool save : { false, true }) {
+        PlaybackOptionsSheet* sheet = openOptions();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_TRUE(sheet->lyricsCardRow()->isVisibleTo(sheet));
+        sheet->editSongRow()->click();
+        ASSERT_TRUE(spinUntil([&] { return qobject_cast<SongInfoEditor*>(overlay()) != nullptr; }));
+        auto* editor = qobject_cast<SongInfoEditor*>(overlay());
+        EXPECT_EQ(editor->titleField()->text(), "a");
+        if (save) {
+            editor->titleField()->setText("Renamed");
+            editor->save();
+        } else {
+            editor->cancel();
+        }
+        ASSERT_TRUE(waitOverlays(0));
+        spinUntil([] { return false; }, 50);
+        EXPECT_EQ(message(), save ? "Saved. The new info shows the next time the song is played." : "") << save;
+        delete button;
+    }
+    EXPECT_EQ(SettingsService().getSongOverrides().value(a.id).title, "Renamed");
 }
 
 // An engine player with output devices, so the output row and dialog appear.

@@ -5,7 +5,9 @@
 #include <QWidget>
 #include <memory>
 
+#include "fakes/FakeLrclib.h"
 #include "models/Song.h"
+#include "services/media/LyricsService.h"
 #include "services/engine/AudioEngine.h"
 #include "services/playback/EqualizerService.h"
 #include "services/playback/PlayerService.h"
@@ -25,6 +27,8 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
+        LyricsService::reset();
+        lrclib = std::make_unique<FakeLrclib>(); // no lookup leaves loopback
         qputenv("TAVIX_AUDIO_OUTPUT", "null");
         AudioEngine::initialize();
         equalizer = std::make_unique<EqualizerService>();
@@ -44,6 +48,8 @@ protected:
         equalizer->dispose();
         equalizer.reset();
         AudioEngine::reset();
+        lrclib.reset();
+        LyricsService::reset();
         TempHomeTest::TearDown();
     }
 
@@ -86,6 +92,7 @@ protected:
         return top ? top->findChild<T*>(name) : nullptr;
     }
 
+    std::unique_ptr<FakeLrclib> lrclib;
     std::unique_ptr<EqualizerService> equalizer;
     std::unique_ptr<SongAudioHandler> handler;
     std::unique_ptr<PlayerService> player;

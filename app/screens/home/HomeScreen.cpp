@@ -9,6 +9,7 @@
 #include <random>
 
 #include "screens/home/HomeCards.h"
+#include "screens/home/HomeClock.h"
 #include "screens/home/HomeCustomizeSheet.h"
 #include "screens/summary/ListeningSummaryScreen.h"
 #include "screens/library/PlaylistDetailScreen.h"
@@ -80,6 +81,31 @@ QCoro::Task<> HomeScreen::onLibraryVisible()
     co_await std::move(loading);
 }
 
+namespace {
+
+bool sameSongs(const QList<LocalSong>& a, const QList<LocalSong>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const LocalSong& x, const LocalSong& y) {
+        return x.id == y.id && x.title == y.title && x.artist == y.artist && x.album == y.album && x.path == y.path;
+    });
+}
+
+bool samePlaylists(const QList<Playlist>& a, const QList<Playlist>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Playlist& x, const Playlist& y) {
+        return x.id == y.id && x.name == y.name && x.songIds == y.songIds && x.coverPath == y.coverPath;
+    });
+}
+
+bool sameMixes(const QList<DailyMix>& a, const QList<DailyMix>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const DailyMix& x, const DailyMix& y) {
+        return x.number == y.number && x.artists == y.artists && sameSongs(x.songs, y.songs);
+    });
+}
+
+} // namespace
+
 QString HomeScreen::greetingKey(int hour)
 {
     if (hour >= 5 && hour <= 11)
@@ -141,11 +167,20 @@ QCoro::Task<> HomeScreen::load(bool scan)
     std::stable_sort(most.begin(), most.end(), [&counts](const LocalSong& a, const LocalSong& b) {
         return counts.value(a.id) > counts.value(b.id);
     });
+    most = most.mid(0, mostPlayedCount);
+    recent = recent.mid(0, recentCount);
+    // A poll that finds nothing new leaves the drawn page alone (covers, scroll, hover).
+    const bool unchanged = !m_loading && sameSongs(library, m_library) && sameSongs(most, m_mostPlayed)
+        && sameSongs(recent, m_recentlyPlayed) && samePlaylists(playlists, m_playlists) && liked == m_liked
+        && sameMixes(mixes, m_mixes) && folders == m_folders && m_drawnGreeting == greetingKey(HomeClock::hour())
+        && m_drawnYear == HomeClock::year();
+    if (unchanged)
+        co_return;
     m_library = std::move(library);
-    m_mostPlayed = most.mid(0, mostPlayedCount);
+    m_mostPlayed = std::move(most);
     m_playlists = std::move(playlists);
     m_liked = std::move(liked);
-    m_recentlyPlayed = recent.mid(0, recentCount);
+    m_recentlyPlayed = std::move(recent);
     m_mixes = std::move(mixes);
     m_folders = std::move(folders);
     if (m_folderFilter) {

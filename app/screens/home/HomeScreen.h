@@ -118,6 +118,8 @@ private:
     bool m_loading = true;
     HomeLayout m_layout;
     QStringList m_drawn;
+    QString m_drawnGreeting;
+    int m_drawnYear = 0;
 
     bool m_pulling = false;
     int m_pullWheel = 0;

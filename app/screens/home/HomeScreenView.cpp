@@ -126,6 +126,8 @@ void HomeScreen::rebuild()
         delete item;
     }
     m_drawn.clear();
+    m_drawnGreeting = greetingKey(HomeClock::hour());
+    m_drawnYear = HomeClock::year();
     m_column->addWidget(header());
     for (const QString& id : m_layout.order) {
         if (m_layout.isHidden(id))
@@ -424,7 +426,6 @@ QWidget* HomeScreen::addedSection()
         fields.onTap = [this, added, i] { playList(added, i); };
         fields.onFavorite = [this, song] { toggleFavorite(song); };
         fields.onAddToPlaylist = [this, id = song.id] {
-            QPointer<HomeScreen> self(this);
             QCoro::connect(showAddToPlaylistSheet(this, m_settings, id), this, [this] { run(load()); });
         };
         fields.onEdited = [this] { run(load()); };

@@ -140,8 +140,10 @@ BridgeRequestParser::State BridgeRequestParser::feed(const QByteArray& bytes)
             end = lf;
             skip = 2;
         }
+        // Too large only once no end can start within the limit: the end of a head that fits may
+        // still be on its way (up to three of its four bytes already here).
         if (end < 0)
-            return m_buffer.size() > m_limits.headBytes ? fail(431) : m_state;
+            return m_buffer.size() > m_limits.headBytes + 3 ? fail(431) : m_state;
         if (end > m_limits.headBytes)
             return fail(431);
         if (!parseHead(m_buffer.left(end)))

@@ -20,12 +20,14 @@
 #include "widgets/kit/PageGuard.h"
 #include "widgets/library/SongInfoEditor.h"
 #include "widgets/player/EqualizerPanel.h"
+#include "widgets/lyrics/LyricsCard.h"
 #include "widgets/player/PlayerParts.h"
 #include "widgets/player/PlayerStyle.h"
 
 namespace {
 
 const QString actionRadio = QStringLiteral("radio");
+const QString actionLyricsCard = QStringLiteral("lyricsCard");
 const QString actionEditSong = QStringLiteral("editSong");
 const QString actionAudioOutput = QStringLiteral("audioOutput");
 
@@ -164,6 +166,7 @@ PlaybackOptionsSheet::PlaybackOptionsSheet(
         return row;
     };
     m_radio = closingRow(QStringLiteral("songRadioRow"), Icons::radio, actionRadio);
+    m_lyricsCard = closingRow(QStringLiteral("lyricsCardRow"), Icons::lyrics, actionLyricsCard);
     m_editSong = closingRow(QStringLiteral("editSongRow"), Icons::edit, actionEditSong);
     m_audioOutput = closingRow(QStringLiteral("audioOutputRow"), Icons::headphones, actionAudioOutput);
     layout->addSpacing(PlayerStyle::smallGap);
@@ -183,6 +186,7 @@ void PlaybackOptionsSheet::retranslate()
     m_normalize->setSubtitle(L::of(this, QStringLiteral("normalize_sub")));
     m_radio->setTitle(L::of(this, QStringLiteral("song_radio")));
     m_radio->setSubtitle(L::of(this, QStringLiteral("song_radio_sub")));
+    m_lyricsCard->setTitle(L::of(this, QStringLiteral("lyrics_card")));
     m_editSong->setTitle(L::of(this, QStringLiteral("edit_song_info")));
     m_audioOutput->setTitle(L::of(this, QStringLiteral("audio_output")));
     refresh();
@@ -203,6 +207,7 @@ void PlaybackOptionsSheet::refresh()
     }
     m_song = m_player->currentSong();
     m_radio->setVisible(m_song.has_value());
+    m_lyricsCard->setVisible(m_song.has_value());
     m_editSong->setVisible(m_song && !m_song->isRemote());
     const QList<AudioDevice> devices = m_equalizer ? m_equalizer->audioDevices() : QList<AudioDevice>();
     m_audioOutput->setVisible(devices.size() > 1);
@@ -245,6 +250,11 @@ QCoro::Task<> showPlaybackOptionsSheet(QWidget* context, PlayerService* player, 
         if (playerRef) {
             auto radio = playerRef->startRadio(song);
             co_await std::move(radio);
+        }
+    } else if (choice->action == actionLyricsCard) {
+        if (guard && playerRef) {
+            auto card = showLyricsCardDialog(context, playerRef);
+            co_await std::move(card);
         }
     } else if (choice->action == actionEditSong) {
         if (!guard)

@@ -32,7 +32,7 @@ class PlaybackOptionsSheet : public QWidget {
     Q_OBJECT
 public:
     struct Choice {
-        QString action; // "radio", "editSong", "audioOutput"
+        QString action; // "radio", "lyricsCard", "editSong", "audioOutput"
         std::optional<Song> song;
     };
 
@@ -50,6 +50,7 @@ public:
     SheetRow* normalizeRow() const { return m_normalize; }
     ToggleSwitch* normalizeSwitch() const { return m_normalizeSwitch; }
     SheetRow* radioRow() const { return m_radio; }
+    SheetRow* lyricsCardRow() const { return m_lyricsCard; }
     SheetRow* editSongRow() const { return m_editSong; }
     SheetRow* audioOutputRow() const { return m_audioOutput; }
 
@@ -69,6 +70,7 @@ private:
     SheetRow* m_normalize;
     ToggleSwitch* m_normalizeSwitch;
     SheetRow* m_radio;
+    SheetRow* m_lyricsCard;
     SheetRow* m_editSong;
     SheetRow* m_audioOutput;
 };

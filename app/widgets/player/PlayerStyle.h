@@ -56,3 +56,40 @@ namespace PlayerStyle {
 inline const QString iconMoonOutline = QStringLiteral("nightlight");
 inline const QString iconMoonFilled = QStringLiteral("bedtime");
 } // namespace PlayerStyle
+
+namespace PlayerStyle {
+
+inline const QString iconFavoriteBorder = QStringLiteral("favorite_border");
+
+// The player bar.
+inline constexpr int barHeight = 88;
+inline constexpr double barRadius = 18;
+inline constexpr double barBlur = 20;
+inline constexpr int barInnerH = 14;
+inline constexpr int likesFrom = 270;
+inline constexpr int barCover = 58;
+inline constexpr double barCoverRadius = 10;
+inline constexpr double barControlsScale = 0.62;
+inline constexpr int timeBox = 42;
+inline constexpr int toolWidth = 40;
+inline constexpr int volumeSliderMin = 64;
+inline constexpr int volumeSliderMax = 110;
+inline constexpr int songSwitchMs = 280;
+inline constexpr int heartMs = 260;
+inline constexpr double dimmedControls = 0.40;
+inline constexpr double unmutedVolume = 0.7;
+
+// The now-playing bar and the mini player.
+inline constexpr int nowPlayingHeight = 76;
+inline constexpr double nowPlayingRadius = 16;
+inline constexpr double nowPlayingBlur = 22;
+inline constexpr int nowPlayingCover = 46;
+inline constexpr int nowPlayingMs = 260;
+inline constexpr int nowPlayingVolume = 110;
+inline constexpr int miniCover = 72;
+inline constexpr QRgb progressTrack = 0x1FFFFFFF;     // white at 12 %
+inline constexpr QRgb miniProgressTrack = 0x1AFFFFFF; // white at 10 %
+inline constexpr QRgb miniBorder = 0x1FFFFFFF;
+inline constexpr QRgb nearBlack = 0xFF0A0A0A;
+
+} // namespace PlayerStyle

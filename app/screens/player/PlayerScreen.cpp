@@ -1,0 +1,384 @@
+#include "screens/player/PlayerScreen.h"
+
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+
+#include "screens/player/PlayerDetails.h"
+#include "services/common/Guard.h"
+#include "services/locale/L.h"
+#include "services/playback/EqualizerService.h"
+#include "services/playback/PlayerService.h"
+#include "widgets/backdrop/AnimatedCoverGradient.h"
+#include "widgets/backdrop/BlurredImage.h"
+#include "widgets/backdrop/CoverBackdrop.h"
+#include "widgets/backdrop/GlassPanel.h"
+#include "widgets/common/Artwork.h"
+#include "widgets/common/LocaleBinding.h"
+#include "widgets/common/PlainText.h"
+#include "widgets/kit/AnimationGate.h"
+#include "widgets/kit/IconButton.h"
+#include "widgets/kit/Icons.h"
+#include "widgets/kit/Motion.h"
+#include "widgets/kit/PageStack.h"
+#include "widgets/player/AudioVisualizer.h"
+#include "widgets/lyrics/LyricsView.h"
+#include "widgets/player/PlaybackOptionButtons.h"
+#include "widgets/player/PlayerParts.h"
+#include "widgets/player/PlayerStyle.h"
+#include "widgets/nowplaying/QueueSheet.h"
+#include "widgets/player/SongActions.h"
+#include "widgets/player/SongListener.h"
+
+namespace {
+
+constexpr int appBarHeight = 56;
+constexpr double coverRadius = 18;
+constexpr int fadeMs = 300;
+
+// The two backdrop layers in one picture: the blurred cover, the moving colour wash over it.
+class PlayerBackdrop : public BackdropView {
+public:
+    explicit PlayerBackdrop(QWidget* parent) : BackdropView(parent)
+    {
+        setObjectName(QStringLiteral("playerBackdrop"));
+        m_cover = new CoverBackdrop;
+        m_cover->setBlur(48);
+        m_cover->setDim(0.5);
+        m_gradient = new AnimatedCoverGradient;
+        adoptLayer(m_cover);
+        adoptLayer(m_gradient);
+    }
+    void setSong(const std::optional<Song>& song, const QColor& accent)
+    {
+        m_cover->setAccent(accent);
+        m_gradient->setAccent(accent);
+        m_cover->setSong(song);
+        m_gradient->setSong(song);
+    }
+    void paintLayer(QPainter& painter, const QRectF& area) override
+    {
+        painter.fillRect(area, Qt::black);
+        m_cover->paintLayer(painter, area);
+        m_gradient->paintLayer(painter, area);
+    }
+    bool settled() const override { return m_cover->settled() && m_gradient->settled(); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        BackdropView::resizeEvent(event);
+        m_cover->setGeometry(rect());
+        m_gradient->setGeometry(rect());
+    }
+
+private:
+    CoverBackdrop* m_cover;
+    AnimatedCoverGradient* m_gradient;
+};
+
+IconButton* barButton(const QString& icon, QWidget* parent, const QString& name)
+{
+    auto* button = new IconButton(icon, parent);
+    button->setObjectName(name);
+    button->setGlyphSize(PlayerStyle::screenIconSize);
+    return button;
+}
+
+void fadeIn(QWidget* widget)
+{
+    if (!AnimationGate::allows(widget))
+        return;
+    auto* effect = new QGraphicsOpacityEffect(widget);
+    widget->setGraphicsEffect(effect);
+    auto* animation = new QPropertyAnimation(effect, "opacity", widget);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(fadeMs);
+    QObject::connect(animation, &QAbstractAnimation::finished, widget, [widget] { widget->setGraphicsEffect(nullptr); });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    Motion::track(animation);
+}
+
+} // namespace
+
+int PlayerScreen::narrowCoverSide(int width, int height)
+{
+    const int h = std::clamp(int(height * 0.46), 160, 420);
+    return std::clamp(width - 64, 160, std::max(160, h));
+}
+
+int PlayerScreen::wideColumnWidth(int pageWidth)
+{
+    return std::clamp(int(pageWidth * 0.38), 340, 480);
+}
+
+int PlayerScreen::wideCoverSide(int availableWidth, int availableHeight)
+{
+    return std::clamp(std::min(availableWidth, availableHeight), 160, 460);
+}
+
+PlayerScreen::PlayerScreen(PlayerService* player, SettingsService* settings, EqualizerService* equalizer, bool lyrics, QWidget* parent)
+    : QWidget(parent), m_player(player), m_equalizer(equalizer), m_settings(settings ? *settings : SettingsService()), m_lyrics(lyrics)
+{
+    setObjectName(QStringLiteral("playerScreen"));
+    auto* backdrop = new PlayerBackdrop(this);
+    m_backdrop = backdrop;
+    m_listener = new SongListener(player, [this, backdrop](const std::optional<Song>& song) {
+        backdrop->setSong(song, PlayerParts::accent(this));
+    }, this);
+
+    m_content = new QWidget;
+    backdrop->setContent(m_content);
+
+    // The app bar.
+    m_appBar = new QWidget(m_content);
+    auto* bar = new QHBoxLayout(m_appBar);
+    bar->setContentsMargins(8, 4, 8, 4);
+    bar->setSpacing(0);
+    m_close = barButton(Icons::expandMore, m_appBar, QStringLiteral("playerClose"));
+    m_close->setGlyphSize(28);
+    bar->addWidget(m_close);
+    m_title = PlayerParts::label(QString(), 13, QColor::fromRgba(PlayerStyle::secondaryText), 700, m_appBar);
+    m_title->setAlignment(Qt::AlignCenter);
+    bar->addWidget(m_title, 1);
+    m_lyricsToggle = barButton(Icons::lyrics, m_appBar, QStringLiteral("playerLyricsToggle"));
+    m_sleep = new SleepTimerButton(player, Qt::white, PlayerStyle::screenIconSize, m_appBar);
+    m_eq = new EqualizerButton(equalizer, Qt::white, PlayerStyle::screenIconSize, m_appBar);
+    m_options = new PlaybackOptionsButton(player, equalizer, Qt::white, PlayerStyle::screenIconSize, m_appBar);
+    m_queueButton = barButton(Icons::queueMusic, m_appBar, QStringLiteral("playerQueue"));
+    for (QWidget* w : { static_cast<QWidget*>(m_lyricsToggle), m_sleep, m_eq, m_options, static_cast<QWidget*>(m_queueButton) })
+        bar->addWidget(w);
+
+    // The body.
+    m_body = new QWidget(m_content);
+    m_empty = PlayerParts::label(QString(), 16, QColor::fromRgba(PlayerStyle::secondaryText), 500, m_body);
+    m_empty->setObjectName(QStringLiteral("playerQueueEmpty"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_leftColumn = new QWidget(m_body);
+    m_cover = new Artwork(std::nullopt, std::nullopt, 300, coverRadius, m_leftColumn);
+    m_cover->setObjectName(QStringLiteral("now-playing-art"));
+    m_cover->setCursor(Qt::PointingHandCursor);
+    m_cover->installEventFilter(this);
+    auto* shadow = new QGraphicsDropShadowEffect(m_cover);
+    shadow->setColor(QColor(0, 0, 0, 140));
+    shadow->setOffset(0, 24);
+    shadow->setBlurRadius(50);
+    m_cover->setGraphicsEffect(shadow);
+    m_visualizer = new AudioVisualizer(player, PlayerParts::accent(this), 36, m_leftColumn);
+    m_details = new PlayerDetails(player, m_leftColumn);
+
+    connect(m_close, &QAbstractButton::clicked, this, [this] {
+        if (PageStack* stack = PageStack::of(this))
+            stack->close(this);
+    });
+    connect(m_lyricsToggle, &QAbstractButton::clicked, this, [this] { setShowsLyricsPanel(!m_lyrics); });
+    connect(m_queueButton, &QAbstractButton::clicked, this, [this] {
+        if (m_player)
+            showQueueSheet(this, m_player);
+    });
+    connect(m_details, &PlayerDetails::likePressed, this, [this] { like(); });
+    connect(m_details, &PlayerDetails::addPressed, this, [this] {
+        if (m_song)
+            Guard::start(SongActions::addToPlaylist(this, m_settings, *m_song));
+    });
+    if (player)
+        connect(player, &PlayerService::progress, this, &PlayerScreen::refresh);
+    LocaleBinding::attach(this, [this] { retranslate(); });
+    loadLiked();
+}
+
+void PlayerScreen::loadLiked()
+{
+    Guard::run([this] {
+        m_liked = m_settings.getFavoriteIdsSet();
+        refresh();
+    });
+}
+
+void PlayerScreen::like()
+{
+    if (!m_song)
+        return;
+    const Song song = *m_song;
+    const bool liked = m_liked.contains(song.id);
+    Guard::run([this, &song, liked] {
+        SongActions::toggleLike(m_settings, song, liked);
+        loadLiked();
+    });
+}
+
+void PlayerScreen::retranslate()
+{
+    PlainText::set(m_title, L::of(this, QStringLiteral("now_playing")).toUpper());
+    PlainText::set(m_empty, L::of(this, QStringLiteral("queue_empty")));
+    PlainText::setToolTip(m_close, L::of(this, QStringLiteral("close")));
+    PlainText::setToolTip(m_lyricsToggle, L::of(this, QStringLiteral("lyrics")));
+    PlainText::setToolTip(m_queueButton, L::of(this, QStringLiteral("queue")));
+    refresh();
+}
+
+void PlayerScreen::setShowsLyricsPanel(bool on)
+{
+    if (m_lyrics == on)
+        return;
+    m_lyrics = on;
+    layoutContent();
+    if (!m_wide && m_song)
+        fadeIn(on ? static_cast<QWidget*>(m_narrowLyrics) : static_cast<QWidget*>(m_cover));
+    refresh();
+}
+
+void PlayerScreen::ensureLyricsViews()
+{
+    // Made once the page is shown at its real size, so a first narrow guess makes none.
+    if (!isVisible())
+        return;
+    if (m_wide && !m_lyricsPanel) {
+        m_lyricsPanel = new GlassPanel(m_body);
+        m_lyricsPanel->setObjectName(QStringLiteral("playerLyricsPanel"));
+        m_lyricsPanel->setRadius(24);
+        m_lyricsPanel->setBlur(0);
+        m_lyricsPanel->setColor(QColor(0, 0, 0, 56));
+        auto* layout = new QHBoxLayout(m_lyricsPanel);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_wideLyrics = new LyricsView(m_player, 30, QMargins(24, 32, 24, 32), m_lyricsPanel);
+        layout->addWidget(m_wideLyrics);
+        m_lyricsPanel->show();
+    }
+    if (!m_wide && m_lyrics && !m_narrowLyrics) {
+        m_narrowLyrics = new LyricsView(m_player, 24, QMargins(0, 24, 0, 24), m_leftColumn);
+        m_narrowLyrics->show();
+    }
+}
+
+void PlayerScreen::refresh()
+{
+    if (!m_player)
+        return;
+    const std::optional<Song>& song = m_player->currentSong();
+    const bool presenceChanged = song.has_value() != m_song.has_value();
+    const bool songChanged = presenceChanged || (song && m_song && song->id != m_song->id);
+    m_song = song;
+    if (songChanged && song)
+        m_cover->setSource(song->streamUrl, song->coverUrl);
+    m_details->show(song, song && m_liked.contains(song->id));
+    const QColor accent = PlayerParts::accent(this);
+    m_lyricsToggle->setIconColor(m_lyrics ? accent : QColor(Qt::white));
+    if (presenceChanged)
+        layoutContent();
+}
+
+void PlayerScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    layoutContent();
+    followWindowWidth();
+}
+
+void PlayerScreen::followWindowWidth()
+{
+    QWidget* win = window();
+    if (win != m_watchedWindow) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = win;
+        if (win && win != this)
+            win->installEventFilter(this);
+    }
+    // The toggle follows the window's width, not the page's.
+    const int windowWidth = win ? win->width() : width();
+    m_lyricsToggle->setVisible(windowWidth < wideFrom);
+}
+
+void PlayerScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_backdrop->setGeometry(rect());
+    layoutContent();
+    followWindowWidth();
+}
+
+bool PlayerScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::Resize)
+        followWindowWidth();
+    if (watched == m_cover && !m_wide) {
+        if (event->type() == QEvent::MouseButtonPress)
+            return true;
+        if (event->type() == QEvent::MouseButtonRelease) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton && m_cover->rect().contains(mouse->position().toPoint()))
+                setShowsLyricsPanel(true);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PlayerScreen::layoutContent()
+{
+    const QRect all = rect();
+    m_content->setGeometry(all);
+    m_appBar->setGeometry(0, 0, all.width(), appBarHeight);
+    const QRect body(0, appBarHeight, all.width(), std::max(0, all.height() - appBarHeight));
+    m_body->setGeometry(body);
+    m_wide = width() >= wideFrom;
+    ensureLyricsViews();
+    const bool hasSong = m_song.has_value();
+    m_empty->setVisible(!hasSong);
+    m_leftColumn->setVisible(hasSong);
+    const QRect local(0, 0, body.width(), body.height());
+    if (m_lyricsPanel)
+        m_lyricsPanel->setVisible(m_wide);
+    if (!m_wide) {
+        m_empty->setGeometry(local);
+        const QRect area = local.adjusted(28, 8, -28, -16);
+        m_leftColumn->setGeometry(area);
+        const int detailsH = m_details->sizeHint().height();
+        const int visualizerH = 36;
+        const int mainH = std::max(0, area.height() - 12 - visualizerH - 12 - detailsH);
+        const int side = narrowCoverSide(local.width(), local.height());
+        m_cover->setSide(side);
+        m_cover->setGeometry((area.width() - side) / 2, std::max(0, (mainH - side) / 2), side, side);
+        m_cover->setVisible(!m_lyrics);
+        if (m_narrowLyrics) {
+            m_narrowLyrics->setGeometry(0, 0, area.width(), mainH);
+            m_narrowLyrics->setVisible(m_lyrics);
+        }
+        m_visualizer->setGeometry(0, mainH + 12, area.width(), visualizerH);
+        m_details->setGeometry(0, mainH + 12 + visualizerH + 12, area.width(), detailsH);
+        return;
+    }
+    if (m_narrowLyrics)
+        m_narrowLyrics->hide();
+    m_cover->show();
+    const QRect row = local.adjusted(48, 8, -32, -24);
+    const int columnW = wideColumnWidth(width());
+    m_empty->setGeometry(QRect(row.left(), row.top(), columnW, row.height()));
+    const QRect column(row.left(), row.top(), columnW, row.height());
+    const int detailsH = m_details->sizeHint().height();
+    const int visualizerH = 48;
+    const int side = wideCoverSide(columnW, row.height() - 16 - visualizerH - 12 - detailsH);
+    const int total = side + 16 + visualizerH + 12 + detailsH;
+    const int top = std::max(0, (column.height() - total) / 2);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    QRect columnRect = column;
+    QRect panel(column.right() + 1 + 40, row.top(), std::max(0, row.right() - column.right() - 40), row.height());
+    if (rtl) {
+        columnRect.moveRight(local.right() - 48);
+        panel.moveLeft(32);
+    }
+    m_leftColumn->setGeometry(columnRect);
+    m_cover->setSide(side);
+    m_cover->setGeometry((columnW - side) / 2, top, side, side);
+    m_visualizer->setGeometry(0, top + side + 16, columnW, visualizerH);
+    m_details->setGeometry(0, top + side + 16 + visualizerH + 12, columnW, detailsH);
+    if (m_lyricsPanel)
+        m_lyricsPanel->setGeometry(panel);
+}

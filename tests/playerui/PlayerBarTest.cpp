@@ -1,0 +1,225 @@
+#include <QLabel>
+#include <cmath>
+
+#include "PlayerUiFixture.h"
+#include "fakes/FakeAudioPlayer.h"
+#include "services/store/SettingsService.h"
+#include "widgets/common/PlainText.h"
+#include "widgets/kit/IconButton.h"
+#include "widgets/kit/Icons.h"
+#include "widgets/player/PlaybackControls.h"
+#include "widgets/nowplaying/PlayerBar.h"
+#include "widgets/player/PlayerStyle.h"
+#include "widgets/player/PlayerTime.h"
+#include "widgets/nowplaying/QueueSheet.h"
+#include "widgets/player/SeekSlider.h"
+
+namespace {
+
+using namespace tavix::test;
+using namespace std::chrono_literals;
+
+TEST(PlayerTexts, TimesAreMinutesAndSeconds)
+{
+    const struct {
+        std::chrono::microseconds d;
+        const char* text;
+    } cases[] = { { 9s, "0:09" }, { 75min + 3s, "75:03" }, { 3599s, "59:59" }, { 900ms, "0:00" }, { 61'499'600us, "1:01" },
+        { 0us, "0:00" } };
+    for (const auto& c : cases)
+        EXPECT_EQ(fmt(c.d), c.text) << c.d.count();
+}
+
+TEST(PlayerBarTools, RightRegionWidths)
+{
+    const struct {
+        double width;
+        PlayerBar::Tools tools;
+    } cases[] = { { 304, { 3, 100 } }, { 404, { 4, 110 } }, { 308, { 4, 64 } }, { 134, { 1, 0 } }, { 84, { 0, 0 } },
+        { INFINITY, { 4, 110 } } };
+    for (const auto& c : cases)
+        EXPECT_EQ(PlayerBar::toolsFor(c.width), c.tools) << c.width;
+}
+
+class PlayerBarTest : public PlayerUiTest {
+protected:
+    PlayerBar* makeBar(int width)
+    {
+        bar = new PlayerBar(player.get(), equalizer.get(), &settings, [this](bool lyrics) { opened.append(lyrics); },
+            [this] { ++minis; }, window.get());
+        bar->setGeometry(0, 0, width, PlayerStyle::barHeight);
+        bar->show();
+        return bar;
+    }
+    // The bar width whose side regions are `side` wide.
+    static int widthFor(int side)
+    {
+        for (int w = 100; w < 3000; ++w) {
+            if (std::lround((w - 28) * 0.3) == side)
+                return w;
+        }
+        return 0;
+    }
+    QStringList toolTips() const
+    {
+        QStringList tips;
+        for (QWidget* w : bar->shownTools())
+            tips.append(w->accessibleName().isEmpty() || qobject_cast<ValueSlider*>(w) ? QString::number(w->width()) : w->accessibleName());
+        return tips;
+    }
+
+    SettingsService settings;
+    PlayerBar* bar = nullptr; // the window owns it
+    QList<bool> opened;
+    int minis = 0;
+};
+
+TEST_F(PlayerBarTest, RegionsShareTheInnerWidthAndLikesNeedRoom)
+{
+    playTones({ tone("a") });
+    makeBar(1028);
+    EXPECT_EQ(bar->leftRegion().width(), 300);
+    EXPECT_EQ(bar->centreRegion().width(), 400);
+    EXPECT_EQ(bar->rightRegion().width(), 300);
+    EXPECT_EQ(bar->leftRegion().left(), 14);
+    for (const auto& [side, likes] : { std::pair { 269, false }, std::pair { 270, true } }) {
+        bar->setGeometry(0, 0, widthFor(side), PlayerStyle::barHeight);
+        ASSERT_EQ(bar->leftRegion().width(), side);
+        EXPECT_EQ(bar->showsLikes(), likes) << side;
+        EXPECT_EQ(bar->likeButton()->isVisibleTo(bar), likes);
+    }
+}
+
+TEST_F(PlayerBarTest, ToolsFollowTheRoomOnTheRight)
+{
+    playTones({ tone("a") });
+    makeBar(1028);
+    const struct {
+        int region;
+        QStringList tools;
+    } cases[] = {
+        { 304, { "Lyrics", "Sleep timer", "Mini player", "Up next", "Volume", "100" } },
+        { 404, { "Lyrics", "Sleep timer", "Mini player", "Equalizer", "Up next", "Volume", "110" } },
+        { 308, { "Lyrics", "Sleep timer", "Mini player", "Equalizer", "Up next", "Volume", "64" } },
+        { 134, { "Lyrics", "Up next", "Volume" } },
+        { 84, { "Up next", "Volume" } },
+    };
+    for (const auto& c : cases) {
+        bar->setGeometry(0, 0, widthFor(c.region), PlayerStyle::barHeight);
+        ASSERT_EQ(bar->rightRegion().width(), c.region);
+        EXPECT_EQ(toolTips(), c.tools) << c.region;
+        // The row ends 4 before the region's end and never reaches into the centre.
+        QRect row;
+        for (QWidget* w : bar->shownTools())
+            row |= w->geometry();
+        EXPECT_EQ(row.right(), c.region - 1 - 4) << c.region;
+    }
+}
+
+TEST_F(PlayerBarTest, VolumeToolMutesAndRestoresASetLevel)
+{
+    makeBar(1028);
+    await(player->setVolume(0.35));
+    bar->volumeTool()->click();
+    ASSERT_TRUE(spinUntil([&] { return player->volume() == 0; }));
+    EXPECT_EQ(bar->volumeTool()->iconName(), Icons::volumeOff);
+    bar->volumeTool()->click();
+    ASSERT_TRUE(spinUntil([&] { return player->volume() == 0.7; }));
+    EXPECT_EQ(bar->volumeTool()->iconName(), Icons::volumeUp);
+}
+
+TEST_F(PlayerBarTest, WithoutASongOnlyTheToolsWork)
+{
+    makeBar(1028);
+    EXPECT_EQ(window->findChild<QLabel*>("barQueueEmpty")->isVisibleTo(bar), true);
+    EXPECT_TRUE(bar->controls()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_FALSE(bar->seekSlider()->isEnabled());
+    EXPECT_EQ(bar->seekSlider()->maximum(), 1);
+    EXPECT_FALSE(bar->lyricsTool()->isEnabled());
+    bar->queueTool()->click();
+    ASSERT_TRUE(waitOverlays(1));
+    auto* sheet = qobject_cast<QueueSheet*>(overlay());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->countLabel()->text(), "0");
+    EXPECT_TRUE(sheet->emptyLabel()->isVisibleTo(sheet));
+    EXPECT_FALSE(sheet->clearButton()->isVisibleTo(sheet));
+    Overlays::dismissTop(window.get());
+
+    playTones({ tone("a") });
+    EXPECT_FALSE(bar->controls()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(bar->lyricsTool()->isEnabled());
+    bar->lyricsTool()->click();
+    EXPECT_EQ(opened, QList<bool> { true });
+}
+
+TEST_F(PlayerBarTest, LikesStoreAServerSongFirstAndFollowLibraryChanges)
+{
+    Song remote;
+    remote.id = "srv9";
+    remote.title = "Remote";
+    remote.artist = "Someone";
+    remote.streamUrl = "http://127.0.0.1:9/srv9";
+    auto playing = player->playSong(remote, { remote });
+    ASSERT_TRUE(spinUntil([&] { return player->currentSong() && player->currentSong()->id == "srv9"; }));
+    makeBar(1028);
+    EXPECT_EQ(bar->likeButton()->iconName(), "favorite_border");
+    bar->likeButton()->click();
+    EXPECT_TRUE(settings.getStreamedSongs().contains("srv9"));
+    EXPECT_TRUE(settings.getFavoriteIdsSet().contains("srv9"));
+    EXPECT_EQ(bar->likeButton()->iconName(), Icons::favorite);
+
+    // A like made elsewhere shows too; unliking stores nothing.
+    settings.setFavorite("srv9", false);
+    EXPECT_EQ(bar->likeButton()->iconName(), "favorite_border");
+    Song other = remote;
+    other.id = "srv10";
+    auto next = player->playSong(other, { other });
+    ASSERT_TRUE(spinUntil([&] { return player->currentSong() && player->currentSong()->id == "srv10"; }));
+    settings.setFavorite("srv10", true);
+    EXPECT_EQ(bar->likeButton()->iconName(), Icons::favorite);
+    bar->likeButton()->click();
+    EXPECT_FALSE(settings.getFavoriteIdsSet().contains("srv10"));
+    EXPECT_FALSE(settings.getStreamedSongs().contains("srv10"));
+
+    const Song local = tone("b");
+    playTones({ local });
+    bar->likeButton()->click();
+    EXPECT_TRUE(settings.getFavoriteIdsSet().contains(local.id));
+    EXPECT_FALSE(settings.getStreamedSongs().contains(local.id));
+}
+
+// Exact positions: the real handler over a fake audio player.
+class SeekSliderTest : public TempHomeTest {};
+
+TEST_F(SeekSliderTest, DraggingShowsTheThumbAndReleaseSeeksToTheNearestMillisecond)
+{
+    auto audio = std::make_unique<FakeAudioPlayer>();
+    FakeAudioPlayer* fake = audio.get();
+    SongAudioHandler handler(std::move(audio));
+    PlayerService service(&handler);
+    Song s;
+    s.id = "x";
+    s.title = "x";
+    s.streamUrl = homeFile("x.mp3");
+    await(service.playSong(s, { s }));
+    QWidget window;
+    SeekSlider slider(&service, &window);
+    slider.refresh();
+    EXPECT_FALSE(slider.isEnabled()); // no duration yet
+    EXPECT_EQ(slider.maximum(), 1);
+    fake->setDuration(180s);
+    ASSERT_TRUE(spinUntil([&] { return service.duration() == 180s; }));
+    slider.refresh();
+    EXPECT_TRUE(slider.isEnabled());
+    EXPECT_EQ(slider.maximum(), 180000);
+
+    Q_EMIT slider.moved(61499.6);
+    EXPECT_EQ(slider.dragValue(), 61499.6);
+    EXPECT_EQ(fmt(std::chrono::milliseconds(slider.shownMs())), "1:01");
+    Q_EMIT slider.released(61499.6);
+    ASSERT_TRUE(spinUntil([&] { return fake->log.contains("seek 61500"); })) << fake->log.join(", ").toStdString();
+    EXPECT_FALSE(slider.dragValue().has_value());
+    service.dispose();
+}
+
+} // namespace
