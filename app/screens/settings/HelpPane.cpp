@@ -6,11 +6,14 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "screens/accounts/FeedbackDialog.h"
 #include "screens/onboarding/Onboarding.h"
 #include "screens/settings/SettingsScreen.h"
 #include "services/accounts/CrashReporter.h"
 #include "services/locale/L.h"
 #include "widgets/kit/Icons.h"
+#include "widgets/library/LibraryParts.h"
+#include <QPushButton>
 #include "widgets/kit/PageGuard.h"
 #include "widgets/settings/SettingsParts.h"
 #include "widgets/settings/SettingsStyle.h"
@@ -33,6 +36,20 @@ void HelpPane::build(QWidget* column, QVBoxLayout* layout)
         [this, page] { page->run(showSetupAgain()); }, Icons::chevronRight, column);
     setup->setObjectName(QStringLiteral("setupAgain"));
     layout->addWidget(setup);
+
+    const SettingsParts::Card feedback = SettingsParts::sectionCard(Icons::feedback, text(column, "feedback_title"), text(column, "feedback_sub"), column);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    QPushButton* bug = LibraryParts::filledButton(text(column, "feedback_bug"), LibraryParts::accent(column), feedback.panel);
+    bug->setObjectName(QStringLiteral("feedbackBug"));
+    QPushButton* idea = SettingsParts::outlinedButton(text(column, "feedback_idea"), feedback.panel);
+    idea->setObjectName(QStringLiteral("feedbackIdea"));
+    connect(bug, &QPushButton::clicked, page, [page] { page->run(showFeedbackDialog(page, page->accounts(), QStringLiteral("bug"))); });
+    connect(idea, &QPushButton::clicked, page, [page] { page->run(showFeedbackDialog(page, page->accounts(), QStringLiteral("idea"))); });
+    buttons->addWidget(bug, 1);
+    buttons->addWidget(idea, 1);
+    feedback.body->addLayout(buttons);
+    layout->addWidget(feedback.panel);
 
     const SettingsParts::Card crash = SettingsParts::sectionCard(Icons::bugReport, text(column, "crash_reports"), std::nullopt, column);
     const SettingsParts::SwitchRow crashRow = SettingsParts::switchRow(text(column, "crash_reports_sub"), page->state().crashReports,

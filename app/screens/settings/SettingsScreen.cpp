@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "screens/accounts/AccountScreen.h"
 #include "screens/settings/SettingsMenu.h"
 #include "screens/settings/SettingsPane.h"
 #include "screens/settings/SettingsPanes.h"
@@ -36,6 +37,7 @@
 #include "widgets/kit/Motion.h"
 #include "widgets/kit/OptionalText.h"
 #include "widgets/kit/PageGuard.h"
+#include "widgets/kit/PageStack.h"
 #include "widgets/library/LibraryParts.h"
 #include "widgets/settings/SettingsParts.h"
 #include "widgets/settings/SettingsStyle.h"
@@ -374,11 +376,15 @@ QCoro::Task<> SettingsScreen::openUrl(QString address)
 
 QCoro::Task<> SettingsScreen::openAccount(bool add)
 {
-    Q_UNUSED(add);
-    // The account page arrives with the account screens; until then the section shows the
-    // saved accounts.
-    select(SettingsSection::account);
-    co_return;
+    PageStack* stack = PageStack::of(this);
+    if (!stack || !m_accounts)
+        co_return;
+    PageGuard guard(this);
+    QPointer<SettingsScreen> self(this);
+    Completion closed = stack->push(QStringLiteral("account"), new AccountScreen(m_accounts, add));
+    co_await closed;
+    if (self && guard)
+        rebuild();
 }
 
 void SettingsScreen::resizeEvent(QResizeEvent* event)
