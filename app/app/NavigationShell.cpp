@@ -4,10 +4,10 @@
 #include <QVBoxLayout>
 
 #include "app/TavixMusicApp.h"
-#include "app/standins/SettingsScreen.h"
 #include "screens/downloader/DownloaderScreen.h"
 #include "screens/home/HomeScreen.h"
 #include "screens/library/DownloadsScreen.h"
+#include "screens/settings/SettingsScreen.h"
 #include "screens/search/SearchScreen.h"
 #include "services/desktop/DesktopIntegration.h"
 #include "services/locale/L.h"
@@ -141,6 +141,8 @@ void NavigationShell::showTab(bool animate)
             page->hide();
         if (auto* library = qobject_cast<DownloadsScreen*>(page))
             library->setTabVisible(i == current);
+        if (auto* settingsPage = qobject_cast<SettingsScreen*>(page))
+            settingsPage->setTabVisible(i == current);
         else if (auto* refresh = dynamic_cast<LibraryRefreshState*>(page))
             refresh->onLibraryTabVisibilityChanged(i == current);
     }

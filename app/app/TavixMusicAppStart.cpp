@@ -15,7 +15,7 @@
 #include "services/accounts/AccountService.h"
 #include "services/accounts/CrashReporter.h"
 #include "services/sync/LibrarySyncService.h"
-#include "app/standins/NeighbourTasks.h"
+#include "screens/onboarding/Onboarding.h"
 #include "screens/updates/UpdateService.h"
 #include "screens/updates/WhatsNewDialog.h"
 #include "services/bridge/MinecraftBridge.h"

@@ -164,6 +164,8 @@ bool ScreenFixture::build()
         prefs.setInt(QStringLiteral("perf_quality"), tiers.indexOf(m_options.quality));
     }
 
+    // The first-run dialog would cover the root's screens; it has entries of its own.
+    prefs.setBool(QStringLiteral("onboarding_done_v2"), true);
     PerformanceService::instance().load();
     m_theme = std::make_unique<ThemeController>();
     tavix::test::await(m_theme->load());

@@ -12,7 +12,7 @@
 class ScreenWindow {
 public:
     static constexpr int settleMinMs = 300;
-    static constexpr int settleMaxMs = 5000;
+    static constexpr int settleMaxMs = 15000; // a loaded machine can take seconds to load a page
 
     // Throws std::runtime_error when the factory gives nothing to draw.
     static QImage draw(const ScreenCatalog::Entry& entry, QSize size, const QList<QObject*>& services);

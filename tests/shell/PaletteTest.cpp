@@ -3,6 +3,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "screens/settings/SettingsScreen.h"
 #include "RootFixture.h"
 #include "widgets/kit/OptionalText.h"
 #include "widgets/kit/PageStack.h"
@@ -117,7 +118,11 @@ TEST_F(PaletteTest, EmptyLibraryListsTheActionsAndTheLikedSongs)
     entries[16].run();
     EXPECT_EQ(root->currentTab(), 4);
     EXPECT_EQ(root->pageStack()->depth(), 1);
-    EXPECT_EQ(root->settingsSection()->value(), QStringLiteral("performance"));
+    // The settings page takes the name at once and opens that section.
+    auto* settingsPage = root->findChild<SettingsScreen*>();
+    ASSERT_NE(settingsPage, nullptr);
+    EXPECT_EQ(settingsPage->selected(), SettingsSection::performance);
+    EXPECT_EQ(root->settingsSection()->value(), std::nullopt);
 }
 
 TEST_F(PaletteTest, LibraryEntriesFollowTheActions)

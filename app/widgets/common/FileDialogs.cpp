@@ -29,7 +29,30 @@ FileDialogs::SavePicker& savePicker()
     return picker;
 }
 
+FileDialogs::FolderPicker& folderPicker()
+{
+    static FileDialogs::FolderPicker picker;
+    return picker;
+}
+
 } // namespace
+
+void FileDialogs::setFolderPicker(FolderPicker picker)
+{
+    folderPicker() = std::move(picker);
+}
+
+QCoro::Task<std::optional<QString>> FileDialogs::pickFolder(QWidget* parent)
+{
+    if (folderPicker()) {
+        auto picking = folderPicker()(parent);
+        co_return co_await std::move(picking);
+    }
+    const QString path = QFileDialog::getExistingDirectory(parent);
+    if (path.isEmpty())
+        co_return std::nullopt;
+    co_return path;
+}
 
 void FileDialogs::setImagePicker(ImagePicker picker)
 {

@@ -16,6 +16,8 @@ public:
     using ImagePicker = std::function<QCoro::Task<std::optional<QString>>(QWidget* parent)>;
     // The chosen path to save under, or none when cancelled.
     using SavePicker = std::function<QCoro::Task<std::optional<QString>>(QWidget* parent, QString title, QString suggestedName)>;
+    // One folder's path, or none when cancelled.
+    using FolderPicker = std::function<QCoro::Task<std::optional<QString>>(QWidget* parent)>;
 
     // One file with one of the extensions (without dots), or none when cancelled.
     using OpenPicker = std::function<QCoro::Task<std::optional<QString>>(QWidget* parent, QString title, QStringList extensions)>;
@@ -23,10 +25,12 @@ public:
     static void setImagePicker(ImagePicker picker);
     static void setOpenPicker(OpenPicker picker);
     static void setSavePicker(SavePicker picker);
+    static void setFolderPicker(FolderPicker picker);
 
     static QCoro::Task<std::optional<QString>> pickImage(QWidget* parent);
     static QCoro::Task<std::optional<QString>> pickOpenFile(QWidget* parent, QString title, QStringList extensions);
     static QCoro::Task<std::optional<QString>> pickSavePath(QWidget* parent, QString title, QString suggestedName);
+    static QCoro::Task<std::optional<QString>> pickFolder(QWidget* parent);
 
     // The suffix of a picked file for a copy of our own: from the file name only (not the
     // folders), lower-cased, kept when it is 1 to 5 letters or digits, else "jpg".

@@ -61,6 +61,11 @@ public:
     static inline const QString warning = QStringLiteral("warning");
     static inline const QString info = QStringLiteral("info");
     static inline const QString help = QStringLiteral("help");
+    static inline const QString supportAgent = QStringLiteral("support_agent");
+    static inline const QString addPhotoAlternate = QStringLiteral("add_photo_alternate");
+    static inline const QString radioButtonUnchecked = QStringLiteral("radio_button_unchecked");
+    static inline const QString forum = QStringLiteral("forum");
+    static inline const QString description = QStringLiteral("description");
     static inline const QString lightbulb = QStringLiteral("lightbulb");
     static inline const QString bolt = QStringLiteral("bolt");
     static inline const QString bugReport = QStringLiteral("bug_report");

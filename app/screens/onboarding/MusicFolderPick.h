@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+#include "services/store/SettingsService.h"
+
+class QWidget;
+
+// The outcome of choosing a new music folder.
+enum class MusicFolderPick { cancelled, notWritable, changed };
+
+// Asks for a folder, checks that a file can be written in it and makes it the music folder.
+// Cancelling (or a failing picker) changes nothing; a folder that cannot be written, or a
+// store that refuses the new setting, keeps the old folder. The folder is not rescanned here:
+// callers do that.
+QCoro::Task<MusicFolderPick> pickMusicFolder(SettingsService settings, QWidget* parent = nullptr);
+
+// Creates a file of a fresh random name starting ".tavix_write_test" in `folder` (never
+// opening an existing one, so a planted link is not followed), writes "ok", flushes and
+// removes it. False on any failure.
+bool canWriteInFolder(const QString& folder);

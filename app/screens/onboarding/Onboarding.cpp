@@ -1,0 +1,34 @@
+#include "screens/onboarding/Onboarding.h"
+
+#include <QPointer>
+
+#include "screens/onboarding/OnboardingDialog.h"
+#include "services/library/DownloadService.h"
+#include "services/store/PreferencesStore.h"
+#include "services/store/SettingsService.h"
+#include "widgets/kit/Overlays.h"
+#include "widgets/kit/PageGuard.h"
+
+QCoro::Task<> showOnboardingIfFirstRun(QWidget* context, DownloadService* downloads, SettingsService* settings, bool force)
+{
+    QPointer<QWidget> opener(context);
+    try {
+        PreferencesStore& prefs = PreferencesStore::shared();
+        if (!force) {
+            if (prefs.getBool(Onboarding::doneKey).value_or(false))
+                co_return;
+            if (prefs.contains(Onboarding::lastSeenVersionKey)) {
+                prefs.setBool(Onboarding::doneKey, true);
+                co_return;
+            }
+        }
+        if (!opener || !PageGuard(opener))
+            co_return;
+        auto* dialog = new OnboardingDialog(settings ? *settings : SettingsService(), downloads);
+        Completion closed = Overlays::dialog(opener, dialog, {.dismissible = false});
+        co_await closed;
+        prefs.setBool(Onboarding::doneKey, true);
+    } catch (...) {
+        // The application goes on without the dialog.
+    }
+}

@@ -1,0 +1,35 @@
+// The first-run dialog in the screen catalogue, one entry per step.
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "screens/onboarding/OnboardingDialog.h"
+#include "services/library/DownloadService.h"
+#include "widgets/kit/Overlays.h"
+#include "widgets/kit/ScreenCatalog.h"
+
+namespace {
+
+QWidget* openAtStep(ScreenContext& context, int step)
+{
+    auto* page = new QWidget(context.window);
+    auto* dialog = new OnboardingDialog(SettingsService(), context.service<DownloadService>());
+    if (step == 2)
+        dialog->serverField()->setText(QStringLiteral("http://192.168.1.20:8080"));
+    Overlays::dialog(context.window, dialog, {.dismissible = false});
+    auto* main = dialog->findChild<QPushButton*>(QStringLiteral("onboardingMain"));
+    for (int i = 0; i < step && main; ++i)
+        main->click();
+    return page;
+}
+
+const ScreenCatalog::Registration welcome(QStringLiteral("onboarding.welcome"),
+    [](ScreenContext& context) { return openAtStep(context, 0); });
+const ScreenCatalog::Registration folder(QStringLiteral("onboarding.folder"),
+    [](ScreenContext& context) { return openAtStep(context, 1); });
+const ScreenCatalog::Registration server(QStringLiteral("onboarding.server"),
+    [](ScreenContext& context) { return openAtStep(context, 2); });
+const ScreenCatalog::Registration done(QStringLiteral("onboarding.done"),
+    [](ScreenContext& context) { return openAtStep(context, 3); });
+
+} // namespace

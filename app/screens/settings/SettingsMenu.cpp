@@ -1,0 +1,120 @@
+#include "screens/settings/SettingsMenu.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "screens/settings/SettingsScreen.h"
+#include "services/accounts/AccountService.h"
+#include "services/locale/L.h"
+#include "widgets/kit/Icons.h"
+#include "widgets/library/LibraryParts.h"
+#include "widgets/settings/AccountAvatar.h"
+#include "widgets/settings/SettingsParts.h"
+#include "widgets/settings/SettingsStyle.h"
+#include "widgets/settings/TapPanel.h"
+
+using SettingsParts::withAlpha;
+
+SettingsMenu::SettingsMenu(SettingsScreen* screen) : SettingsPane(screen, screen)
+{
+    setObjectName(QStringLiteral("settingsMenu"));
+}
+
+int SettingsMenu::columnMaxWidth() const
+{
+    return SettingsStyle::contentMaxWidth;
+}
+
+void SettingsMenu::setHighlighted(std::optional<SettingsSection> section)
+{
+    if (section == m_highlighted && widget())
+        return;
+    m_highlighted = section;
+    rebuild();
+}
+
+void SettingsMenu::build(QWidget* column, QVBoxLayout* layout)
+{
+    layout->setSpacing(8);
+    layout->addWidget(header(column));
+    layout->addSpacing(4);
+    for (SettingsSection section : allSettingsSections())
+        layout->addWidget(tile(section, column));
+}
+
+TapPanel* SettingsMenu::header(QWidget* parent)
+{
+    const QColor accent = LibraryParts::accent(parent);
+    const std::optional<SavedAccount> active = screen()->accounts() ? screen()->accounts()->active() : std::nullopt;
+    auto* panel = new TapPanel(parent);
+    panel->setObjectName(QStringLiteral("settingsAccountHeader"));
+    panel->setRadius(SettingsStyle::cardRadius);
+    panel->setTint(withAlpha(accent, 0.14));
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(14, 14, 14, 14);
+    row->setSpacing(12);
+    auto* avatar = new AccountAvatar(48, panel);
+    avatar->setObjectName(QStringLiteral("settingsHeaderAvatar"));
+    avatar->setColors(accent, SettingsParts::onColor(accent));
+    if (active)
+        avatar->setName(active->user.name);
+    else
+        avatar->setNobody();
+    row->addWidget(avatar, 0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    const QString title = active && !active->user.name.isEmpty() ? active->user.name : L::of(parent, QStringLiteral("account_sign_in"));
+    QLabel* titleLabel = SettingsParts::label(title, SettingsStyle::titlePx + 1, Qt::white, 700, panel);
+    titleLabel->setObjectName(QStringLiteral("settingsHeaderTitle"));
+    texts->addWidget(titleLabel);
+    QString subtitle;
+    if (!active)
+        subtitle = L::of(parent, QStringLiteral("settings_signin_sub"));
+    else if (active->user.username && !active->user.username->isEmpty())
+        subtitle = QStringLiteral("@") + *active->user.username;
+    else
+        subtitle = active->user.email;
+    QLabel* sub = SettingsParts::label(subtitle, SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::subtitleColor), 400, panel);
+    sub->setObjectName(QStringLiteral("settingsHeaderSubtitle"));
+    sub->setWordWrap(true);
+    texts->addWidget(sub);
+    row->addLayout(texts, 1);
+    row->addWidget(SettingsParts::iconTile(Icons::chevronRight, QColor::fromRgba(SettingsStyle::greyColor), 0.0, 22, 20, false, panel));
+    SettingsScreen* page = screen();
+    const bool signedIn = active.has_value();
+    connect(panel, &TapPanel::tapped, page, [page, signedIn] {
+        if (signedIn)
+            page->select(SettingsSection::account);
+        else
+            page->run(page->openAccount(false));
+    });
+    return panel;
+}
+
+TapPanel* SettingsMenu::tile(SettingsSection section, QWidget* parent)
+{
+    const SettingsSectionMeta& meta = settingsSectionMeta(section);
+    const QColor accent = LibraryParts::accent(parent);
+    const bool current = m_highlighted == section;
+    auto* panel = new TapPanel(parent);
+    panel->setObjectName(QStringLiteral("settingsMenu_") + meta.name);
+    panel->setRadius(SettingsStyle::tileRadius + 2);
+    if (current)
+        panel->setTint(withAlpha(accent, SettingsStyle::selectedTint));
+    const QString title = L::of(parent, meta.titleKey);
+    panel->setAccessibleName(title);
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(12);
+    row->addWidget(SettingsParts::iconTile(meta.icon, QColor::fromRgba(meta.color), SettingsStyle::iconTint, 38, 20, false, panel));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    texts->addWidget(SettingsParts::label(title, SettingsStyle::textPx + 1, current ? accent : QColor(Qt::white), 700, panel));
+    texts->addWidget(SettingsParts::oneLine(L::of(parent, meta.subtitleKey), SettingsStyle::smallPx, QColor::fromRgba(SettingsStyle::greyColor), panel));
+    row->addLayout(texts, 1);
+    row->addWidget(SettingsParts::iconTile(Icons::chevronRight, QColor::fromRgba(SettingsStyle::greyColor), 0.0, 20, 18, false, panel));
+    SettingsScreen* page = screen();
+    connect(panel, &TapPanel::tapped, page, [page, section] { page->select(section); });
+    return panel;
+}

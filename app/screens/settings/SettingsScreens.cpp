@@ -1,0 +1,63 @@
+// The settings page in the screen catalogue: the menu and each section, and the licences.
+
+#include "screens/settings/LicencesScreen.h"
+#include "screens/settings/SettingsScreen.h"
+#include "services/accounts/AccountService.h"
+#include "services/desktop/DesktopIntegration.h"
+#include "services/library/DownloadService.h"
+#include "services/playback/EqualizerService.h"
+#include "services/playback/PlayerService.h"
+#include "services/store/ProfileService.h"
+#include "services/sync/LibrarySyncService.h"
+#include "services/theme/ThemeController.h"
+#include "widgets/kit/OptionalText.h"
+#include "widgets/kit/ScreenCatalog.h"
+
+namespace {
+
+SettingsScreen* makePage(ScreenContext& context, std::optional<SettingsSection> section)
+{
+    auto* holder = new QObject(context.window);
+    auto* accounts = new AccountService(holder);
+    auto* sync = new LibrarySyncService(*accounts, SettingsService(), holder);
+    auto* equalizer = new EqualizerService(holder);
+    auto* desktop = new DesktopIntegration(context.service<PlayerService>(), {}, holder);
+    auto* requested = new OptionalText(holder);
+    SettingsService settings;
+    auto* page = new SettingsScreen(&settings, context.service<DownloadService>(), context.service<ThemeController>(),
+        context.service<ProfileService>(), accounts, desktop, context.service<PlayerService>(), equalizer, sync, true,
+        requested, context.window);
+    settings.addSavedServer(QStringLiteral("Living room"), QStringLiteral("http://192.168.1.20:8080"), true);
+    settings.addSavedServer(QStringLiteral("Studio"), QStringLiteral("http://192.168.1.31:8080"), false);
+    auto servers = page->loadSavedServers();
+    if (section)
+        page->select(section);
+    return page;
+}
+
+bool settled(QWidget* page)
+{
+    return static_cast<SettingsScreen*>(page)->state().folderPath.has_value();
+}
+
+const ScreenCatalog::Registration menu(QStringLiteral("settings.menu"),
+    [](ScreenContext& context) -> QWidget* { return makePage(context, std::nullopt); }, settled);
+
+#define TAVIX_SETTINGS_SECTION(name)                                                                                   \
+    const ScreenCatalog::Registration name##Section(QStringLiteral("settings." #name),                                 \
+        [](ScreenContext& context) -> QWidget* { return makePage(context, SettingsSection::name); }, settled);
+
+TAVIX_SETTINGS_SECTION(account)
+TAVIX_SETTINGS_SECTION(playback)
+TAVIX_SETTINGS_SECTION(appearance)
+TAVIX_SETTINGS_SECTION(library)
+TAVIX_SETTINGS_SECTION(performance)
+TAVIX_SETTINGS_SECTION(language)
+TAVIX_SETTINGS_SECTION(server)
+TAVIX_SETTINGS_SECTION(help)
+TAVIX_SETTINGS_SECTION(about)
+
+const ScreenCatalog::Registration licences(QStringLiteral("settings.licenses"),
+    [](ScreenContext& context) -> QWidget* { return new LicencesScreen(QStringLiteral(TAVIX_VERSION), context.window); });
+
+} // namespace

@@ -1,0 +1,223 @@
+#include "widgets/settings/SettingsParts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "services/common/Guard.h"
+#include "widgets/kit/CardPanel.h"
+#include "widgets/kit/Fonts.h"
+#include "widgets/kit/Icons.h"
+#include "widgets/library/LibraryParts.h"
+#include "widgets/library/LibraryStyle.h"
+#include "widgets/settings/SettingsStyle.h"
+#include "widgets/settings/SettingsSwitch.h"
+#include "widgets/settings/TapPanel.h"
+
+namespace {
+
+class IconTile : public QWidget {
+public:
+    IconTile(QString icon, QColor color, double tint, int side, int glyph, bool circle, QWidget* parent)
+        : QWidget(parent), m_icon(std::move(icon)), m_color(std::move(color)), m_tint(tint), m_glyph(glyph),
+          m_circle(circle)
+    {
+        setFixedSize(side, side);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(SettingsParts::withAlpha(m_color, m_tint));
+        const QRectF area(rect());
+        const double r = m_circle ? area.width() / 2 : area.width() * 0.28;
+        painter.drawRoundedRect(area, r, r);
+        const QRectF glyph((width() - m_glyph) / 2.0, (height() - m_glyph) / 2.0, m_glyph, m_glyph);
+        if (layoutDirection() == Qt::RightToLeft && Icons::mirrorsInRightToLeft(m_icon)) {
+            painter.translate(width(), 0);
+            painter.scale(-1, 1);
+        }
+        Icons::paint(painter, glyph, m_icon, m_color);
+    }
+
+private:
+    QString m_icon;
+    QColor m_color;
+    double m_tint;
+    int m_glyph;
+    bool m_circle;
+};
+
+// One line of text, cut with an ellipsis at the width it gets.
+class OneLineLabel : public QLabel {
+public:
+    explicit OneLineLabel(QWidget* parent) : QLabel(parent)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setMinimumWidth(8);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(foregroundRole()));
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, width());
+        painter.drawText(rect(), int(Qt::AlignVCenter | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft)), shown);
+    }
+};
+
+} // namespace
+
+namespace SettingsParts {
+
+QLabel* oneLine(const QString& text, int pixelSize, const QColor& color, QWidget* parent)
+{
+    auto* out = new OneLineLabel(parent);
+    out->setTextFormat(Qt::PlainText);
+    out->setText(text);
+    out->setToolTip(QString());
+    out->setFont(Fonts::text(pixelSize, 400));
+    out->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(color.name(QColor::HexArgb)));
+    return out;
+}
+
+
+bool isLight(const QColor& color)
+{
+    return LibraryStyle::onAccent(color) == QColor(Qt::black);
+}
+
+QColor onColor(const QColor& fill)
+{
+    return LibraryStyle::onAccent(fill);
+}
+
+QColor withAlpha(QColor color, double opacity)
+{
+    color.setAlphaF(opacity);
+    return color;
+}
+
+QLabel* label(const QString& text, int pixelSize, const QColor& color, int weight, QWidget* parent)
+{
+    return LibraryParts::label(text, pixelSize, color, weight, parent);
+}
+
+QWidget* iconTile(const QString& icon, const QColor& color, double tint, int side, int glyph, bool circle, QWidget* parent)
+{
+    return new IconTile(icon, color, tint, side, glyph, circle, parent);
+}
+
+Card sectionCard(const QString& icon, const QString& title, const std::optional<QString>& subtitle, QWidget* parent)
+{
+    auto* panel = new CardPanel(parent);
+    panel->setRadius(SettingsStyle::cardRadius);
+    auto* outer = new QVBoxLayout(panel);
+    const int pad = SettingsStyle::cardPadding;
+    outer->setContentsMargins(pad, pad, pad, pad);
+    outer->setSpacing(12);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(12);
+    const QColor accent = LibraryParts::accent(parent);
+    header->addWidget(iconTile(icon, accent, SettingsStyle::iconTint, SettingsStyle::iconBox, SettingsStyle::iconGlyph,
+                          false, panel),
+        0, Qt::AlignTop);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    QLabel* titleLabel = label(title, SettingsStyle::titlePx, QColor::fromRgba(SettingsStyle::titleColor), 700, panel);
+    titleLabel->setWordWrap(true);
+    titles->addWidget(titleLabel);
+    if (subtitle) {
+        QLabel* sub = label(*subtitle, SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::subtitleColor), 400, panel);
+        sub->setWordWrap(true);
+        titles->addWidget(sub);
+    }
+    header->addLayout(titles, 1);
+    outer->addLayout(header);
+    auto* body = new QVBoxLayout;
+    body->setSpacing(10);
+    outer->addLayout(body);
+    return {panel, body};
+}
+
+SwitchRow switchRow(const QString& text, bool on, std::function<void(bool)> onToggle, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    QLabel* textLabel = label(text, SettingsStyle::textPx, QColor::fromRgba(SettingsStyle::subtitleColor), 400, row);
+    textLabel->setWordWrap(true);
+    layout->addWidget(textLabel, 1);
+    auto* toggle = new SettingsSwitch(row);
+    toggle->setChecked(on);
+    toggle->setAccessibleName(text);
+    QObject::connect(toggle, &QAbstractButton::toggled, row, [onToggle = std::move(onToggle)](bool value) {
+        // A failing owner goes to the uncaught-error path, never through the event loop.
+        if (onToggle)
+            Guard::run([&] { onToggle(value); });
+    });
+    layout->addWidget(toggle, 0, Qt::AlignVCenter);
+    return {row, toggle};
+}
+
+TapPanel* actionTile(const QString& icon, const QString& text, std::function<void()> action, const QString& trailing,
+    QWidget* parent)
+{
+    auto* tile = new TapPanel(parent);
+    tile->setRadius(SettingsStyle::cardRadius);
+    tile->setAccessibleName(text);
+    auto* layout = new QHBoxLayout(tile);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setSpacing(14);
+    const QColor accent = LibraryParts::accent(parent);
+    layout->addWidget(iconTile(icon, accent, 0.0, 24, 22, false, tile));
+    layout->addWidget(label(text, SettingsStyle::textPx + 1, Qt::white, 700, tile), 1);
+    layout->addWidget(iconTile(trailing, QColor::fromRgba(SettingsStyle::greyColor), 0.0, 22, 20, false, tile));
+    QObject::connect(tile, &TapPanel::tapped, tile, [action = std::move(action)] {
+        if (action)
+            action();
+    });
+    return tile;
+}
+
+QPushButton* chip(const QString& text, bool selected, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(Fonts::text(13, selected ? 600 : 400));
+    button->setCheckable(true);
+    button->setChecked(selected);
+    const QColor accent = LibraryParts::accent(parent);
+    const QColor tint = withAlpha(accent, SettingsStyle::chipTint);
+    button->setStyleSheet(QStringLiteral(
+        "QPushButton { color: white; background: rgba(255,255,255,10); border: 1px solid rgba(255,255,255,30);"
+        " border-radius: 16px; padding: 7px 14px; }"
+        "QPushButton:checked { background: %1; border: 1px solid %2; }"
+        "QPushButton:hover { border: 1px solid rgba(255,255,255,80); }")
+                              .arg(tint.name(QColor::HexArgb), accent.name()));
+    return button;
+}
+
+QPushButton* outlinedButton(const QString& text, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(Fonts::text(14, 600));
+    button->setStyleSheet(QStringLiteral(
+        "QPushButton { color: white; background: transparent; border: 1px solid rgba(255,255,255,60);"
+        " border-radius: 18px; padding: 9px 18px; min-height: 18px; }"
+        "QPushButton:hover { background: rgba(255,255,255,20); }"
+        "QPushButton:disabled { color: rgba(255,255,255,90); border: 1px solid rgba(255,255,255,30); }"));
+    return button;
+}
+
+} // namespace SettingsParts

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class CardPanel;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class QWidget;
+class SettingsSwitch;
+class TapPanel;
+
+// The pieces the settings page and the first-run dialog are made of.
+namespace SettingsParts {
+
+// Relative luminance above 0.5.
+bool isLight(const QColor& color);
+// Black on light colours, white on dark ones.
+QColor onColor(const QColor& fill);
+QColor withAlpha(QColor color, double opacity);
+
+// A plain-text label in Noto Sans that starts at the reading side.
+QLabel* label(const QString& text, int pixelSize, const QColor& color, int weight = 400, QWidget* parent = nullptr);
+// One line of plain text, cut with an ellipsis where it does not fit.
+QLabel* oneLine(const QString& text, int pixelSize, const QColor& color, QWidget* parent = nullptr);
+// A glyph on a rounded square (or circle) tinted with `color` at `tint` opacity.
+QWidget* iconTile(const QString& icon, const QColor& color, double tint, int side, int glyph, bool circle = false,
+    QWidget* parent = nullptr);
+
+// A section card: an accent-tinted icon box, a bold title, an optional subtitle, then the body.
+struct Card {
+    CardPanel* panel;
+    QVBoxLayout* body;
+};
+Card sectionCard(const QString& icon, const QString& title, const std::optional<QString>& subtitle, QWidget* parent);
+
+// A row with a text and a switch at its end; the switch calls `onToggle` with the new value.
+struct SwitchRow {
+    QWidget* row;
+    SettingsSwitch* toggle;
+};
+SwitchRow switchRow(const QString& text, bool on, std::function<void(bool)> onToggle, QWidget* parent);
+
+// A tappable panel with the card fill, an accent icon, a bold text and a trailing icon.
+TapPanel* actionTile(const QString& icon, const QString& text, std::function<void()> action,
+    const QString& trailing, QWidget* parent);
+
+// A choice chip; the selected one is tinted with the accent colour.
+QPushButton* chip(const QString& text, bool selected, QWidget* parent);
+// A rounded outlined button.
+QPushButton* outlinedButton(const QString& text, QWidget* parent);
+
+} // namespace SettingsParts

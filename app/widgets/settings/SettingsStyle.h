@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QColor>
+
+// Colours, sizes and durations of the settings page, its cards and the first-run dialog.
+namespace SettingsStyle {
+
+// Page layout.
+inline constexpr int wideFrom = 760;
+inline constexpr int menuWidth = 290;
+inline constexpr int contentMaxWidth = 720;
+inline constexpr int cardGap = 12;
+inline constexpr int contentBottomSpace = 110;
+inline constexpr int pagePadding = 16;
+inline constexpr int switchMs = 200;
+
+// Cards.
+inline constexpr double cardRadius = 16;
+inline constexpr double tileRadius = 12;
+inline constexpr int cardPadding = 16;
+inline constexpr int iconBox = 36;
+inline constexpr int iconGlyph = 20;
+inline constexpr int titlePx = 16;
+inline constexpr int textPx = 14;
+inline constexpr int smallPx = 12;
+inline constexpr int headingPx = 22;
+
+// Text colours.
+inline constexpr QRgb titleColor = 0xFFFFFFFF;
+inline constexpr QRgb subtitleColor = 0xB3FFFFFF;
+inline constexpr QRgb greyColor = 0xFF9E9E9E;
+inline constexpr QRgb dimColor = 0xFF757575;
+inline constexpr QRgb warnColor = 0xFFFF9800;
+inline constexpr QRgb okColor = 0xFF4CAF50;
+inline constexpr QRgb dangerColor = 0xFFEF5350;
+
+// Tints (opacity of the accent or of white).
+inline constexpr double iconTint = 0.18;
+inline constexpr double selectedTint = 0.16;
+inline constexpr double activeRowTint = 0.15;
+inline constexpr double plainRowWhite = 0.03;
+inline constexpr double chipTint = 0.30;
+inline constexpr double avatarWhite = 0.10;
+
+// Switch.
+inline constexpr int switchWidth = 44;
+inline constexpr int switchHeight = 24;
+
+// The community chat card.
+inline constexpr QRgb chatColor = 0xFF5865F2;
+inline constexpr double chatShadowOpacity = 0.35;
+
+// The first-run dialog.
+inline constexpr int dialogMaxWidth = 500;
+inline constexpr int stepMs = 260;
+inline constexpr int stepSlidePx = 24;
+
+} // namespace SettingsStyle

@@ -1,0 +1,125 @@
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QUuid>
+
+#include "SettingsPageFixture.h"
+#include "fakes/FakeHostedService.h"
+#include "screens/settings/AccountPane.h"
+#include "screens/settings/LibraryPane.h"
+#include "screens/settings/SettingsMenu.h"
+#include "services/store/KeychainBackend.h"
+#include "services/store/SecureStore.h"
+#include "widgets/settings/AccountAvatar.h"
+#include "widgets/settings/TapPanel.h"
+
+using namespace tavix::test;
+
+namespace {
+
+using S = SettingsSection;
+
+// Signed-in accounts: a fake hosted service and the secret service of scripts/test's D-Bus session.
+class AccountSectionTest : public SettingsPageTest {
+protected:
+    void SetUp() override
+    {
+        SettingsPageTest::SetUp();
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("TAVIX_KEYRING_HOME")) << "no private secret service: run the tests through scripts/test";
+        ASSERT_TRUE(QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value());
+        SecureStore::reset();
+        SecureStore::setBackend(std::make_shared<KeychainBackend>(QStringLiteral("Tavix Music test ") + QUuid::createUuid().toString(QUuid::WithoutBraces)));
+        hosted = std::make_unique<FakeHostedService>();
+        accounts = std::make_unique<AccountService>();
+        sync = std::make_unique<LibrarySyncService>(*accounts, settings);
+    }
+    void TearDown() override
+    {
+        SettingsPageTest::TearDown();
+        hosted.reset();
+        SecureStore::reset();
+    }
+    void signIn(const QString& id, const QString& name, const QString& username)
+    {
+        hosted->addUser(id, name, id + QStringLiteral("@example.com"), username, QStringLiteral("pw-") + id);
+        const int before = int(accounts->accounts().size());
+        // The page follows the notice that comes once the account is saved.
+        QSignalSpy notified(accounts.get(), &AccountService::changed);
+        const AuthStep step = await(accounts->login(username.isEmpty() ? id + QStringLiteral("@example.com") : username, QStringLiteral("pw-") + id));
+        ASSERT_TRUE(step.user.has_value());
+        ASSERT_TRUE(spinUntil([&] { return accounts->accounts().size() == before + 1 && notified.count() > 0; }));
+    }
+    QString header(const char* name)
+    {
+        auto* label = page->menu()->findChild<QLabel*>(QString::fromLatin1(name));
+        return label ? label->text() : QString();
+    }
+
+    std::unique_ptr<FakeHostedService> hosted;
+};
+
+TEST_F(AccountSectionTest, TheHeaderAndRowsFollowTheAccountsAndSignOutLeavesTheActiveOne)
+{
+    make(1000);
+    EXPECT_NE(find<QLabel>(S::account, QStringLiteral("accountHint")), nullptr);
+    EXPECT_EQ(find<QPushButton>(S::account, QStringLiteral("accountAdd"))->text(), en("account_sign_in"));
+
+    signIn(QStringLiteral("u1"), QStringLiteral("zeynep"), QString());
+    EXPECT_EQ(header("settingsHeaderTitle"), QStringLiteral("zeynep"));
+    EXPECT_EQ(header("settingsHeaderSubtitle"), QStringLiteral("u1@example.com"));
+    EXPECT_EQ(page->menu()->findChild<AccountAvatar*>(QStringLiteral("settingsHeaderAvatar"))->letter(), QStringLiteral("Z"));
+    EXPECT_EQ(find<QPushButton>(S::account, QStringLiteral("accountAdd"))->text(), en("add_account"));
+    EXPECT_EQ(find<QLabel>(S::account, QStringLiteral("accountHint")), nullptr);
+
+    signIn(QStringLiteral("u2"), QString(), QStringLiteral("deniz"));
+    ASSERT_EQ(accounts->active()->user.id, QStringLiteral("u2"));
+    EXPECT_EQ(header("settingsHeaderSubtitle"), QStringLiteral("@deniz"));
+    EXPECT_EQ(page->menu()->findChild<AccountAvatar*>(QStringLiteral("settingsHeaderAvatar"))->letter(), QStringLiteral("?"));
+
+    auto* pane = paneOf<AccountPane>(S::account);
+    await(pane->signOutAccount(accounts->accounts().first()));
+    EXPECT_EQ(message(), en("signed_out_account"));
+    ASSERT_EQ(accounts->accounts().size(), 1);
+    EXPECT_EQ(accounts->active()->user.id, QStringLiteral("u2"));
+
+    // With somebody signed in, the header selects the account section.
+    page->select(S::help);
+    Q_EMIT page->menu()->findChild<TapPanel*>(QStringLiteral("settingsAccountHeader"))->tapped();
+    EXPECT_EQ(page->selected(), S::account);
+}
+
+TEST_F(AccountSectionTest, TheSyncStatusFollowsItsOrderAndOnlyASuccessfulSyncReloads)
+{
+    make(1000);
+    page->select(S::library);
+    auto* pane = paneOf<LibraryPane>(S::library);
+    signIn(QStringLiteral("u1"), QStringLiteral("Ada"), QStringLiteral("ada"));
+    sync->attach(QStringLiteral("u1"));
+    ASSERT_TRUE(spinUntil([&] { return !sync->busy() && sync->lastSync(); }));
+    const QString doneAt = en("sync_done_at", {{QStringLiteral("time"), QString()}});
+    EXPECT_TRUE(pane->syncStatus().startsWith(doneAt)) << pane->syncStatus().toStdString();
+    EXPECT_TRUE(find<QPushButton>(S::library, QStringLiteral("syncNow"))->isEnabled());
+
+    put(inMusic("one.mp3"));
+    settings.addLocalSong(LocalSong{QStringLiteral("1"), QStringLiteral("One"), QStringLiteral("A"), QStringLiteral("B"), inMusic("one.mp3")});
+    await(pane->syncNow());
+    EXPECT_EQ(page->state().songCount, 1);
+
+    hosted->peer().on("GET", FakeHostedService::pathOf("/api/me/library")).reply(500);
+    put(inMusic("two.mp3"));
+    settings.addLocalSong(LocalSong{QStringLiteral("2"), QStringLiteral("Two"), QStringLiteral("A"), QStringLiteral("B"), inMusic("two.mp3")});
+    await(pane->syncNow());
+    EXPECT_EQ(page->state().songCount, 1);
+    bool failed = false;
+    const QString failedPrefix = en("sync_failed", {{QStringLiteral("error"), QString()}});
+    EXPECT_TRUE(pane->syncStatus(&failed).startsWith(failedPrefix)) << pane->syncStatus().toStdString();
+    EXPECT_TRUE(failed);
+
+    // Switched off: the button is disabled and the status still tells the failure.
+    sync->setEnabled(false);
+    EXPECT_FALSE(find<QPushButton>(S::library, QStringLiteral("syncNow"))->isEnabled());
+    EXPECT_TRUE(pane->syncStatus().startsWith(failedPrefix));
+}
+
+} // namespace

@@ -1,0 +1,189 @@
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QSlider>
+
+#include "SettingsPageFixture.h"
+#include "screens/settings/AppearancePane.h"
+#include "services/common/AppPaths.h"
+#include "support/AudioFiles.h"
+#include "widgets/settings/WrapGrid.h"
+
+using namespace tavix::test;
+
+namespace {
+
+using S = SettingsSection;
+
+class AppearanceTest : public SettingsPageTest {
+protected:
+    AppearancePane* appearance()
+    {
+        page->select(S::appearance);
+        return paneOf<AppearancePane>(S::appearance);
+    }
+    QSlider* slider(const char* name) { return find<QSlider>(S::appearance, QString::fromLatin1(name)); }
+    QString png(const QString& relative)
+    {
+        const QString path = homeFile(relative);
+        put(path, AudioFiles::png(8, 0x3366ff));
+        return path;
+    }
+    QStringList copies() const
+    {
+        return QDir(AppPaths::appSupportDir()).entryList({QStringLiteral("background_*")}, QDir::Files);
+    }
+};
+
+TEST_F(AppearanceTest, TilesGoThreeARowFromFiveHundredTwenty)
+{
+    EXPECT_EQ(AppearancePane::tilesPerRow(519), 2);
+    EXPECT_EQ(AppearancePane::tilesPerRow(520), 3);
+    make(1000);
+    WrapGrid* tiles = appearance()->backgroundTiles();
+    ASSERT_NE(tiles, nullptr);
+    tiles->resize(519, tiles->heightForWidth(519));
+    EXPECT_EQ(tiles->columns(), 2);
+    EXPECT_EQ(tiles->itemWidth(), (519 - 10) / 2);
+    tiles->resize(520, tiles->heightForWidth(520));
+    EXPECT_EQ(tiles->columns(), 3);
+    EXPECT_EQ(tiles->itemWidth(), (520 - 20) / 3);
+}
+
+TEST_F(AppearanceTest, EachStyleShowsItsSliders)
+{
+    make(1000);
+    appearance();
+    struct Case {
+        BackgroundStyle style;
+        bool blur;
+        bool dim;
+        bool pick;
+    };
+    const Case cases[] = {
+        {BackgroundStyle::classic, false, false, false},
+        {BackgroundStyle::amoled, false, false, false},
+        {BackgroundStyle::gradient, false, false, false},
+        {BackgroundStyle::cover, true, true, false},
+        {BackgroundStyle::atmosphere, false, true, false},
+        {BackgroundStyle::customGradient, false, true, false},
+        {BackgroundStyle::image, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(backgroundStyleName(c.style).toStdString());
+        await(theme->setBackgroundStyle(c.style));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(slider("blurSlider") != nullptr, c.blur);
+        EXPECT_EQ(slider("dimSlider") != nullptr, c.dim);
+        EXPECT_EQ(find<QAbstractButton>(S::appearance, QStringLiteral("pickBackgroundImage")) != nullptr, c.pick);
+        EXPECT_EQ(find<QWidget>(S::appearance, QStringLiteral("gradientA")) != nullptr, c.style == BackgroundStyle::customGradient);
+    }
+    // The value texts: dim at its end, blur rounded.
+    await(theme->setDim(0.85));
+    await(theme->setBlur(23.6));
+    EXPECT_EQ(labelText(S::appearance, QStringLiteral("dimValue")), QStringLiteral("85%"));
+    EXPECT_EQ(labelText(S::appearance, QStringLiteral("blurValue")), QStringLiteral("24"));
+    // Dragging the blur keeps the slider and sets the owner on every move.
+    QSlider* blur = slider("blurSlider");
+    blur->setSliderDown(true);
+    blur->setValue(500);
+    EXPECT_EQ(slider("blurSlider"), blur);
+    EXPECT_DOUBLE_EQ(theme->blur(), 20.0);
+    blur->setSliderDown(false);
+}
+
+TEST_F(AppearanceTest, TheScaleAppliesOncePerDragAndAKeyStepAtOnce)
+{
+    make(1000);
+    appearance();
+    QSignalSpy changes(theme.get(), &ThemeController::changed);
+    QSlider* scale = slider("scaleSlider");
+    ASSERT_NE(scale, nullptr);
+    EXPECT_EQ(scale->maximum(), 14);
+    scale->setSliderDown(true);
+    for (int position = 5; position <= 8; ++position)
+        scale->setValue(position);
+    EXPECT_EQ(labelText(S::appearance, QStringLiteral("scaleValue")), QStringLiteral("120%"));
+    EXPECT_DOUBLE_EQ(theme->uiScale(), 1.0);
+    EXPECT_EQ(changes.count(), 0);
+    scale->setSliderDown(false);
+    ASSERT_TRUE(spinUntil([&] { return !page->state().pendingScale; }));
+    EXPECT_NEAR(theme->uiScale(), 1.2, 1e-9);
+    EXPECT_EQ(changes.count(), 1);
+
+    slider("scaleSlider")->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_NEAR(theme->uiScale(), 1.25, 1e-9);
+    EXPECT_EQ(changes.count(), 2);
+}
+
+TEST_F(AppearanceTest, CopyNamesKeepOnlyAShortOwnExtension)
+{
+    struct Case {
+        const char* picked;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/home/u/photo.PNG", "background_7.PNG"},
+        {"/home/u/my.pictures/photo", "background_7.jpg"},
+        {"/home/u/photo.toolongext", "background_7.jpg"},
+        {"/home/u/photo.we!rd", "background_7.jpg"},
+        {"/home/u/photo.", "background_7.jpg"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AppearancePane::backgroundCopyName(QString::fromLatin1(c.picked), 7), QString::fromLatin1(c.expected)) << c.picked;
+}
+
+TEST_F(AppearanceTest, PickingCopiesThePictureReplacesTheOldCopyAndRefusesNonPictures)
+{
+    make(1000);
+    AppearancePane* pane = appearance();
+    int asked = 0;
+    answerImage(std::nullopt, &asked);
+    // The image tile without an image opens the picker; cancelling changes nothing.
+    find<QAbstractButton>(S::appearance, QStringLiteral("bgTile_image"))->click();
+    ASSERT_TRUE(spinUntil([&] { return asked == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(theme->backgroundStyle(), BackgroundStyle::classic);
+
+    answerImage(png("photo.PNG"));
+    await(pane->pickBackgroundImage());
+    ASSERT_TRUE(theme->imagePath().has_value());
+    const QString first = *theme->imagePath();
+    EXPECT_TRUE(QFileInfo(first).fileName().startsWith(QStringLiteral("background_")));
+    EXPECT_TRUE(first.endsWith(QStringLiteral(".PNG")));
+    EXPECT_EQ(theme->backgroundStyle(), BackgroundStyle::image);
+
+    const QString broken = homeFile("notes.png");
+    put(broken, "not a picture");
+    answerImage(broken);
+    await(pane->pickBackgroundImage());
+    EXPECT_EQ(message(), en("bg_pick_failed"));
+    EXPECT_EQ(theme->imagePath(), first);
+
+    answerImage(png("second"));
+    await(pane->pickBackgroundImage());
+    EXPECT_TRUE(theme->imagePath()->endsWith(QStringLiteral(".jpg")));
+    EXPECT_EQ(copies().size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(first));
+
+    // A stored image whose file went: the tile picks again instead of switching.
+    QFile::remove(*theme->imagePath());
+    await(theme->setBackgroundStyle(BackgroundStyle::classic));
+    answerImage(std::nullopt, &asked);
+    find<QAbstractButton>(S::appearance, QStringLiteral("bgTile_image"))->click();
+    ASSERT_TRUE(spinUntil([&] { return asked == 2; }));
+    EXPECT_EQ(theme->backgroundStyle(), BackgroundStyle::classic);
+}
+
+TEST_F(AppearanceTest, TheDefaultAccentIsChosenAndATapSetsAnother)
+{
+    make(1000);
+    appearance();
+    EXPECT_EQ(theme->accentColor().rgba(), AppearancePane::accentSwatches().first());
+    const QList<QAbstractButton*> swatches = find<QWidget>(S::appearance, QStringLiteral("accentSwatches"))->findChildren<QAbstractButton*>();
+    ASSERT_EQ(swatches.size(), 16);
+    swatches[14]->click();
+    ASSERT_TRUE(spinUntil([&] { return theme->accentColor().rgba() == 0xFFFFFFFF; }));
+}
+
+} // namespace

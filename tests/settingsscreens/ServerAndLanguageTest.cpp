@@ -1,0 +1,151 @@
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "SettingsPageFixture.h"
+#include "fakes/FakeMusicServer.h"
+#include "screens/settings/ServerPane.h"
+#include "services/store/PreferencesStore.h"
+#include "widgets/settings/TapPanel.h"
+
+using namespace tavix::test;
+
+namespace {
+
+using S = SettingsSection;
+
+class ServerAndLanguageTest : public SettingsPageTest {
+protected:
+    ServerPane* server()
+    {
+        page->select(S::server);
+        return paneOf<ServerPane>(S::server);
+    }
+    // Answers the next dialog: its two fields, then add or cancel.
+    void answerAddDialog(const QString& name, const QString& address, bool add)
+    {
+        QTimer::singleShot(0, [=, this] {
+            QWidget* dialog = overlay();
+            ASSERT_NE(dialog, nullptr);
+            dialog->findChild<QLineEdit*>(QStringLiteral("addServerName"))->setText(name);
+            dialog->findChild<QLineEdit*>(QStringLiteral("addServerAddress"))->setText(address);
+            if (add)
+                dialog->findChild<QPushButton*>(QStringLiteral("addServerConfirm"))->click();
+            else
+                Overlays::dismissTop(window.get());
+        });
+    }
+    void answerConfirm(bool yes)
+    {
+        QTimer::singleShot(0, [=, this] {
+            QWidget* dialog = overlay();
+            ASSERT_NE(dialog, nullptr);
+            click(buttonWithText(dialog, en(yes ? "delete" : "cancel")));
+        });
+    }
+};
+
+TEST_F(ServerAndLanguageTest, TheTestReportsOkFailAndFailForAnEmptyField)
+{
+    FakeMusicServer fake;
+    make();
+    ServerPane* pane = server();
+    struct Case {
+        const char* name;
+        QString address;
+        int status;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"answers", fake.baseUrl(), 200, "server_test_ok"},
+        {"empty", QStringLiteral("  "), 200, "server_test_fail"},
+        {"fails", fake.baseUrl(), 503, "server_test_fail"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.status != 200)
+            fake.peer().on("GET", "/api/health").reply(c.status);
+        page->addressField()->setText(c.address);
+        pane->findChild<QPushButton*>(QStringLiteral("serverTest"))->click();
+        ASSERT_TRUE(spinUntil([&] { return !page->state().testing; }));
+        EXPECT_EQ(message(), en(c.expected));
+    }
+}
+
+TEST_F(ServerAndLanguageTest, SaveStoresTheAddressAndMakesItDefaultOnlyWithoutOne)
+{
+    make();
+    ServerPane* pane = server();
+    page->addressField()->setText(QStringLiteral("   "));
+    await(pane->saveServer());
+    EXPECT_TRUE(settings.getSavedServers().isEmpty());
+    EXPECT_EQ(message(), QString());
+
+    page->addressField()->setText(QStringLiteral(" http://10.0.0.2:8080 "));
+    await(pane->saveServer());
+    EXPECT_EQ(message(), en("server_saved"));
+    ASSERT_TRUE(spinUntil([&] { return page->state().savedServers.size() == 1; }));
+    EXPECT_EQ(settings.getServerAddress(), QStringLiteral("http://10.0.0.2:8080"));
+    EXPECT_EQ(page->state().defaultServer, QStringLiteral("http://10.0.0.2:8080"));
+
+    page->addressField()->setText(QStringLiteral("http://10.0.0.3:8080"));
+    await(pane->saveServer());
+    ASSERT_TRUE(spinUntil([&] { return page->state().savedServers.size() == 2; }));
+    EXPECT_EQ(page->state().defaultServer, QStringLiteral("http://10.0.0.2:8080"));
+    // The field keeps what was typed.
+    EXPECT_EQ(page->addressField()->text(), QStringLiteral("http://10.0.0.3:8080"));
+}
+
+TEST_F(ServerAndLanguageTest, TheDialogAddsNamedServersAndDeletingTheDefaultLeavesNone)
+{
+    make();
+    ServerPane* pane = server();
+    answerAddDialog(QStringLiteral("   "), QStringLiteral("http://10.0.0.9:8080"), true);
+    await(pane->addSavedServer());
+    ASSERT_EQ(settings.getSavedServers().size(), 1);
+    EXPECT_EQ(settings.getSavedServers()[0].name, settings.getSavedServers()[0].url);
+    EXPECT_EQ(settings.getDefaultServer(), std::nullopt);
+    EXPECT_EQ(message(), en("server_saved"));
+
+    answerAddDialog(QStringLiteral("Den"), QStringLiteral("  "), true);
+    await(pane->addSavedServer());
+    answerAddDialog(QStringLiteral("Den"), QStringLiteral("http://10.0.0.7:8080"), false);
+    await(pane->addSavedServer());
+    EXPECT_EQ(settings.getSavedServers().size(), 1);
+
+    const QString url = settings.getSavedServers()[0].url;
+    await(pane->setDefaultServer(url));
+    await(pane->setDefaultServer(url));
+    EXPECT_EQ(page->state().defaultServer, url);
+    EXPECT_EQ(settings.getServerAddress(), url);
+
+    answerConfirm(false);
+    await(pane->removeServer(url));
+    EXPECT_EQ(settings.getSavedServers().size(), 1);
+    answerConfirm(true);
+    await(pane->removeServer(url));
+    EXPECT_TRUE(settings.getSavedServers().isEmpty());
+    EXPECT_FALSE(page->state().defaultServer.value_or(QString()).size());
+    EXPECT_NE(pane->findChild<QLabel*>(QStringLiteral("noSavedServers")), nullptr);
+
+    // The next Save makes its address the default again.
+    page->addressField()->setText(QStringLiteral("http://10.0.0.4:8080"));
+    await(pane->saveServer());
+    EXPECT_EQ(settings.getDefaultServer(), QStringLiteral("http://10.0.0.4:8080"));
+}
+
+TEST_F(ServerAndLanguageTest, TheCurrentLanguageStoresNothingAndAnotherSwitches)
+{
+    make();
+    page->select(S::language);
+    auto* english = find<TapPanel>(S::language, QStringLiteral("language_en"));
+    ASSERT_NE(english, nullptr);
+    Q_EMIT english->tapped();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(PreferencesStore::shared().contains(LocaleController::languageKey));
+    Q_EMIT find<TapPanel>(S::language, QStringLiteral("language_de"))->tapped();
+    ASSERT_TRUE(spinUntil([&] { return locale->code() == QStringLiteral("de"); }));
+    EXPECT_EQ(PreferencesStore::shared().getString(LocaleController::languageKey), QStringLiteral("de"));
+    await(locale->setCode(QStringLiteral("en")));
+}
+
+} // namespace

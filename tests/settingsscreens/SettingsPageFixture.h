@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QLabel>
+#include <QUrl>
+#include <memory>
+
+#include "SettingsUiFixture.h"
+#include "screens/settings/SettingsPane.h"
+#include "screens/settings/SettingsScreen.h"
+#include "services/accounts/AccountService.h"
+#include "services/desktop/DesktopIntegration.h"
+#include "services/library/DownloadService.h"
+#include "services/locale/L.h"
+#include "services/locale/LocaleController.h"
+#include "services/locale/LocaleScope.h"
+#include "services/store/ProfileService.h"
+#include "services/sync/LibrarySyncService.h"
+#include "services/theme/ThemeController.h"
+#include "widgets/kit/OptionalText.h"
+
+namespace tavix::test {
+
+// Takes the addresses the program asks the browser to open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+// A settings page in a shown window, over real owners (no player unless a test makes one).
+class SettingsPageTest : public SettingsUiTest {
+protected:
+    void SetUp() override
+    {
+        SettingsUiTest::SetUp();
+        theme = std::make_unique<ThemeController>();
+        locale = std::make_unique<LocaleController>();
+        new LocaleScope(locale.get(), window.get());
+        profiles = std::make_unique<ProfileService>();
+        downloads = std::make_unique<DownloadService>();
+        section = std::make_unique<OptionalText>();
+    }
+    void TearDown() override
+    {
+        if (page)
+            delete page.data();
+        SettingsUiTest::TearDown();
+        sync.reset();
+        accounts.reset();
+        desktop.reset();
+    }
+
+    SettingsScreen* make(int width = 1000)
+    {
+        page = new SettingsScreen(&settings, downloads.get(), theme.get(), profiles.get(), accounts.get(), desktop.get(),
+            playerService, nullptr, sync.get(), true, section.get(), window.get());
+        page->resize(width, 700);
+        page->show();
+        EXPECT_TRUE(spinUntil([&] { return page->state().folderPath.has_value(); }));
+        return page;
+    }
+    template<typename T = SettingsPane>
+    T* paneOf(SettingsSection s)
+    {
+        return qobject_cast<T*>(page->pane(s));
+    }
+    template<typename T>
+    T* find(SettingsSection s, const QString& name)
+    {
+        return page->pane(s)->findChild<T*>(name);
+    }
+    QString labelText(SettingsSection s, const QString& name)
+    {
+        auto* label = find<QLabel>(s, name);
+        return label ? label->text() : QStringLiteral("<none>");
+    }
+    static QString en(const char* key, const L::Params& params = {})
+    {
+        return L::byCode(QStringLiteral("en"), QString::fromLatin1(key), params);
+    }
+
+    std::unique_ptr<ThemeController> theme;
+    std::unique_ptr<LocaleController> locale;
+    std::unique_ptr<ProfileService> profiles;
+    std::unique_ptr<DownloadService> downloads;
+    std::unique_ptr<OptionalText> section;
+    std::unique_ptr<AccountService> accounts;
+    std::unique_ptr<LibrarySyncService> sync;
+    std::unique_ptr<DesktopIntegration> desktop;
+    PlayerService* playerService = nullptr;
+    QPointer<SettingsScreen> page;
+};
+
+} // namespace tavix::test
