@@ -96,17 +96,17 @@ public:
             this);
         pa_operation_unref(pa_context_subscribe(m_context, PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr));
 
-        pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, static_cast<uint32_t>(m_format.sampleRate),
+        pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, static_cast<uint32_t>(m_format.sampleRate),
                             static_cast<uint8_t>(m_format.channels)};
-        if (!pa_sample_spec_valid(&spec))
+        if (!pa_sample_spec_valid(&sampleFormat))
             return false;
-        m_frameBytes = pa_frame_size(&spec);
-        m_stream = pa_stream_new(m_context, "Visualizer", &spec, nullptr);
+        m_frameBytes = pa_frame_size(&sampleFormat);
+        m_stream = pa_stream_new(m_context, "Visualizer", &sampleFormat, nullptr);
         if (!m_stream)
             return false;
         pa_buffer_attr attr;
         std::memset(&attr, 0xff, sizeof attr); // every field "server's choice"...
-        attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kFragmentUs, &spec)); // ...but 20 ms fragments
+        attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kFragmentUs, &sampleFormat)); // ...but 20 ms fragments
         const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
         if (pa_stream_connect_record(m_stream, m_monitor.c_str(), &attr, flags) < 0)
             return false;
