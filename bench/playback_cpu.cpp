@@ -2,7 +2,8 @@
 // navigation shell and its player bar; the visualizer is off) for the given number of seconds.
 // With "player" the player page is opened over it once the song plays. bench/playback_cpu runs
 // it beside mpv on the same file and compares the processes' CPU time.
-// TAVIX_BENCH_PAINTS=1 prints the paint events by widget class at the end, the busiest first.
+// TAVIX_BENCH_PAINTS=1 prints the CPU time after the first 1.5 s and the paint events by widget
+// class in that time, the busiest first. TAVIX_BENCH_QUALITY=high runs on the high tier.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,12 +14,14 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include "app/StartUp.h"
 #include "app/TavixMusicApp.h"
 #include "screens/onboarding/Onboarding.h"
 #include "screens/updates/WhatsNewDialog.h"
 #include "services/common/AppPaths.h"
+#include "services/desktop/PerformanceService.h"
 #include "services/net/Endpoints.h"
 #include "services/playback/PlayerService.h"
 #include "services/store/PrefKeys.h"
@@ -27,9 +30,16 @@
 
 namespace {
 
+double cpuSeconds(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID)
+{
+    timespec t {};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 class PaintCensus : public QObject {
 public:
-    PaintCensus() { qApp->installEventFilter(this); }
+    PaintCensus() : m_cpu(cpuSeconds()), m_uiCpu(cpuSeconds(CLOCK_THREAD_CPUTIME_ID)) { qApp->installEventFilter(this); }
     ~PaintCensus() override { qApp->removeEventFilter(this); }
 
     void print(double seconds) const
@@ -38,6 +48,8 @@ public:
         for (auto it = m_counts.begin(); it != m_counts.end(); ++it)
             rows.append({it.value(), it.key()});
         std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::printf("cpu %.2f s over %.1f s, %.2f s of it on the UI thread\n", cpuSeconds() - m_cpu, seconds,
+            cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - m_uiCpu);
         for (const auto& [count, name] : rows)
             std::printf("%8.1f paints/s  %s\n", count / seconds, name.toUtf8().constData());
     }
@@ -51,6 +63,8 @@ protected:
     }
 
 private:
+    double m_cpu;
+    double m_uiCpu;
     QHash<QString, int> m_counts;
 };
 
@@ -102,6 +116,8 @@ int main(int argc, char** argv)
         if (!root || !root->firstShown() || !root->player())
             return;
         poll.stop();
+        if (qEnvironmentVariable("TAVIX_BENCH_QUALITY") == QStringLiteral("high"))
+            PerformanceService::instance().setQuality(PerfQuality::high);
         Song song;
         song.id = QStringLiteral("local_bench");
         song.title = QStringLiteral("Bench tone");
