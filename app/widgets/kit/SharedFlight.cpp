@@ -1,9 +1,12 @@
 #include "widgets/kit/SharedFlight.h"
 
 #include <QEasingCurve>
+#include <QGraphicsDropShadowEffect>
 #include <QPainter>
+#include <QPainterPath>
 #include <QVariantAnimation>
 
+#include "services/media/ImageBlur.h"
 #include "widgets/kit/KitStyle.h"
 #include "widgets/kit/Motion.h"
 #include "widgets/kit/SharedElement.h"
@@ -62,6 +65,7 @@ SharedFlight* SharedFlight::prepare(QWidget* stack, QWidget* from, QWidget* to, 
             leg.start = resumed->box;
             leg.startRadius = resumed->radius;
         }
+        takeShadow(leg);
         legs.append(leg);
     }
     if (legs.isEmpty())
@@ -115,9 +119,16 @@ void SharedFlight::transitionDone()
     maybeLand();
 }
 
+void SharedFlight::hold(double t)
+{
+    m_heldAt = m_animation->easingCurve().valueForProgress(std::clamp(t, 0.0, 1.0));
+    m_animation->stop();
+    update();
+}
+
 void SharedFlight::maybeLand()
 {
-    if (m_flown && m_transitionDone)
+    if (m_flown && m_transitionDone && !m_heldAt)
         land();
 }
 
@@ -142,6 +153,8 @@ SharedFlight::Stands SharedFlight::land()
 
 double SharedFlight::progress() const
 {
+    if (m_heldAt)
+        return *m_heldAt;
     return m_animation->currentValue().isValid() ? m_animation->currentValue().toDouble() : 0.0;
 }
 
@@ -178,6 +191,55 @@ void SharedFlight::dropLostLegs()
     }
 }
 
+void SharedFlight::takeShadow(Leg& leg)
+{
+    // Concealed elements paint nothing, so their own shadow effect shows nothing while the
+    // copy flies; the copy casts it instead.
+    const auto shadowOf = [](QWidget* w) { return w ? qobject_cast<QGraphicsDropShadowEffect*>(w->graphicsEffect()) : nullptr; };
+    QGraphicsDropShadowEffect* fromShadow = shadowOf(leg.from);
+    QGraphicsDropShadowEffect* toShadow = shadowOf(leg.to);
+    QGraphicsDropShadowEffect* effect = toShadow ? toShadow : fromShadow;
+    if (!effect)
+        return;
+    QWidget* owner = effect == toShadow ? leg.to.data() : leg.from.data();
+    SharedElement* element = SharedElement::of(owner);
+    constexpr double reduction = 4;
+    const double pad = effect->blurRadius();
+    const QSizeF size(owner->size());
+    QImage shape(QSize(int((size.width() + 2 * pad) / reduction) + 1, int((size.height() + 2 * pad) / reduction) + 1),
+        QImage::Format_ARGB32_Premultiplied);
+    shape.fill(Qt::transparent);
+    {
+        QPainter painter(&shape);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(1 / reduction, 1 / reduction);
+        const double radius = element ? element->sharedRadius() : 0;
+        QPainterPath path;
+        path.addRoundedRect(QRectF(QPointF(pad, pad), size), radius, radius);
+        painter.fillPath(path, effect->color());
+    }
+    leg.shadow = ImageBlur::gaussian(shape, pad / 2 / reduction);
+    leg.shadowOwner = size;
+    leg.shadowOffset = effect->offset();
+    leg.shadowPad = pad;
+    leg.shadowAtStart = fromShadow ? 1 : 0;
+    leg.shadowAtEnd = toShadow ? 1 : 0;
+}
+
+void SharedFlight::paintShadow(QPainter& painter, const Leg& leg, const QRectF& box, double t) const
+{
+    const double opacity = mix(leg.shadowAtStart, leg.shadowAtEnd, t);
+    if (leg.shadow.isNull() || opacity <= 0 || leg.shadowOwner.isEmpty())
+        return;
+    const double scale = box.width() / leg.shadowOwner.width();
+    const double pad = leg.shadowPad * scale;
+    const QRectF area = box.translated(leg.shadowOffset * scale).adjusted(-pad, -pad, pad, pad);
+    painter.save();
+    painter.setOpacity(opacity);
+    painter.drawImage(area, leg.shadow);
+    painter.restore();
+}
+
 void SharedFlight::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -201,6 +263,7 @@ void SharedFlight::paintEvent(QPaintEvent*)
         if (!shuttle)
             continue;
         const Stand stand = standAt(leg, t);
+        paintShadow(painter, leg, stand.box, t);
         shuttle->paintShared(painter, stand.box, stand.radius);
     }
 }

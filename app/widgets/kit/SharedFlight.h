@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QRectF>
@@ -37,6 +38,8 @@ public:
     // Ends the flight at once: shows the real elements again and deletes the layer. Returns
     // where the copies stood.
     Stands land();
+    // Stops the copies at progress t (0..1) until land(): a still of the flight for screenshots.
+    void hold(double t);
 
     // Where the copy of `tag` stands now, in the stack's coordinates; none without that tag.
     std::optional<Stand> standOf(const QString& tag) const;
@@ -54,7 +57,16 @@ private:
         QPointer<QWidget> to;
         QRectF start;
         double startRadius = 0;
+        // The drop shadow one end casts (the player page's cover), grown and faded with the copy.
+        QImage shadow;      // blurred, at a quarter of its size
+        QSizeF shadowOwner; // the size of the element casting it
+        QPointF shadowOffset;
+        double shadowPad = 0;
+        double shadowAtStart = 0;
+        double shadowAtEnd = 0;
     };
+    static void takeShadow(Leg& leg);
+    void paintShadow(QPainter& painter, const Leg& leg, const QRectF& box, double t) const;
 
     SharedFlight(QWidget* stack, QList<Leg> legs);
     Stand standAt(const Leg& leg, double t) const;
@@ -67,4 +79,5 @@ private:
     bool m_flown = false;
     bool m_transitionDone = false;
     bool m_landed = false;
+    std::optional<double> m_heldAt;
 };
