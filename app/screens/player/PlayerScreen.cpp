@@ -168,6 +168,7 @@ PlayerScreen::PlayerScreen(PlayerService* player, SettingsService* settings, Equ
     m_leftColumn = new QWidget(m_body);
     m_cover = new Artwork(std::nullopt, std::nullopt, 300, coverRadius, m_leftColumn);
     m_cover->setObjectName(QStringLiteral("now-playing-art"));
+    m_cover->setSharedTag(PlayerStyle::coverTag);
     m_cover->setCursor(Qt::PointingHandCursor);
     m_cover->installEventFilter(this);
     m_coverShadow = new CoverShadow(m_cover, {coverRadius, QColor(0, 0, 0, 140), QPointF(0, 24), 50});
