@@ -42,6 +42,7 @@ NowPlayingBar::NowPlayingBar(PlayerService* player, std::function<void()> onOpen
 
     m_cover = new Artwork(std::nullopt, std::nullopt, PlayerStyle::nowPlayingCover, 10, m_panel);
     m_cover->setObjectName(QStringLiteral("now-playing-art"));
+    m_cover->setSharedTag(PlayerStyle::coverTag);
     m_cover->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(m_cover);
     row->addSpacing(12);
