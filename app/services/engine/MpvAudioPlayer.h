@@ -17,7 +17,8 @@ public:
     explicit MpvAudioPlayer(QObject* parent = nullptr);
     ~MpvAudioPlayer() override;
 
-    // Throws AudioEngineError when the linked libmpv is not of client API 2.
+    // Nothing to check before the first player starts: libmpv is loaded then, and a library that
+    // cannot serve (missing, not of client API 2) fails that player's requests.
     static void checkEngine();
 
     EnginePlayer* enginePlayer() const;
