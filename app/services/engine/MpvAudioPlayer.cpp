@@ -1,6 +1,7 @@
 #include "services/engine/MpvAudioPlayer.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QLibrary>
 #include <QPointer>
 #include <QQueue>
@@ -575,6 +576,11 @@ QString target(const AudioSource& source)
     return source.location();
 }
 
+QString fileOf(const AudioSource& source)
+{
+    return source.kind() == AudioSource::Kind::file ? source.location() : QString();
+}
+
 qint64 entryIdOf(const QVariant& result)
 {
     const QVariant id = result.toMap().value(QStringLiteral("playlist_entry_id"));
@@ -602,6 +608,11 @@ void MpvAudioPlayer::failLoadWait(const QString& text)
 
 QCoro::Task<> MpvAudioPlayer::playEntry(int index, microseconds position)
 {
+    // mpv may have opened the next entry ahead of time (for a gapless change) and would play that
+    // open file even when it is gone from the folder by now: a file that is gone fails as it would
+    // without that, and what plays goes on.
+    if (const QString& file = m_entryFiles.at(index); !file.isEmpty() && !QFileInfo::exists(file))
+        throw AudioPlayerError(errorText(MPV_ERROR_LOADING_FAILED).toStdString());
     if (position.count() > 0) {
         auto pending = setProperty(QByteArrayLiteral("start"), seconds(position));
         co_await std::move(pending);
@@ -620,10 +631,12 @@ QCoro::Task<> MpvAudioPlayer::setAudioSources(QList<AudioSource> sources, int in
     auto pending = callv(QStringLiteral("stop"));
     co_await std::move(pending);
     m_entryIds.clear();
+    m_entryFiles.clear();
     for (const auto& source : sources) {
         auto pending8 = callv(QStringLiteral("loadfile"), target(source), QStringLiteral("append"));
         const QVariant result = co_await std::move(pending8);
         m_entryIds.append(entryIdOf(result));
+        m_entryFiles.append(fileOf(source));
     }
     if (m_entryIds.isEmpty())
         co_return;
@@ -711,10 +724,12 @@ QCoro::Task<> MpvAudioPlayer::insertSources(int index, QList<AudioSource> source
         const qint64 id = entryIdOf(result);
         const int last = int(m_entryIds.size());
         m_entryIds.append(id);
+        m_entryFiles.append(fileOf(source));
         if (at != last) {
             auto pending = callv(QStringLiteral("playlist-move"), QString::number(last), QString::number(at));
             co_await std::move(pending);
             m_entryIds.move(last, at);
+            m_entryFiles.move(last, at);
         }
         ++at;
     }
@@ -735,6 +750,7 @@ QCoro::Task<> MpvAudioPlayer::moveSource(int from, int to)
     auto pending = callv(QStringLiteral("playlist-move"), QString::number(from), QString::number(before));
     co_await std::move(pending);
     m_entryIds.move(from, to);
+    m_entryFiles.move(from, to);
     // The event goes out once the caller has taken in the edit, never before it resumes.
     QTimer::singleShot(0, this, [this] { publishChanges(true); });
 }
@@ -747,6 +763,7 @@ QCoro::Task<> MpvAudioPlayer::removeSource(int index)
     auto pending = callv(QStringLiteral("playlist-remove"), QString::number(index));
     co_await std::move(pending);
     m_entryIds.removeAt(index);
+    m_entryFiles.removeAt(index);
     // The event goes out once the caller has taken in the edit, never before it resumes.
     QTimer::singleShot(0, this, [this] { publishChanges(true); });
 }
@@ -757,6 +774,7 @@ QCoro::Task<> MpvAudioPlayer::clearSources()
     auto pending = callv(QStringLiteral("stop"));
     co_await std::move(pending);
     m_entryIds.clear();
+    m_entryFiles.clear();
     auto pausing = pause();
     co_await std::move(pausing);
 }

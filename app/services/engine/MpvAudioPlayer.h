@@ -77,6 +77,7 @@ private:
     bool m_disposed = false;
 
     QList<qint64> m_entryIds; // mpv's entry ids, in playlist order
+    QList<QString> m_entryFiles; // the local file of each entry; empty for an address
     std::optional<qint64> m_currentId;
     bool m_active = false;
     bool m_loading = false;
