@@ -6,6 +6,9 @@
 // Colours, sizes and durations of the player's bars, screens, sheets and their small controls.
 namespace PlayerStyle {
 
+// The now-playing cover of the bars and the player page, which flies between them.
+inline const QString coverTag = QStringLiteral("now-playing-art");
+
 inline constexpr QRgb secondaryText = 0xB3FFFFFF; // white at 70 %
 inline constexpr QRgb idleMark = 0x8AFFFFFF;      // white at 54 %
 inline constexpr QRgb danger = 0xFFEF5350;
