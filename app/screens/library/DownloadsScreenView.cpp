@@ -343,13 +343,7 @@ void DownloadsScreen::refreshBars()
 
 void DownloadsScreen::openSortMenu()
 {
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setStyleSheet(QStringLiteral("QMenu { background: #2A2A2A; color: white; border: 1px solid rgba(255,255,255,25);"
-                                       " border-radius: 10px; padding: 6px 0; }"
-                                       "QMenu::item { padding: 10px 28px 10px 16px; }"
-                                       "QMenu::item:selected { background: rgba(255,255,255,20); }"));
-    menu->setFont(Fonts::text(14));
+    QMenu* menu = LibraryParts::popupMenu(this, QStringLiteral("10px 28px 10px 16px"));
     const QColor accent = LibraryParts::accent(this);
     for (int i = 0; i < librarySortCount; ++i) {
         const LibrarySort sort = LibrarySort(i);

@@ -209,13 +209,7 @@ void PlaylistDetailScreen::openMenu()
         { QStringLiteral("delete"), QStringLiteral("delete_playlist"), Icons::deleteIcon },
     };
     const QStringList shown = menuValues();
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setFont(Fonts::text(14));
-    menu->setStyleSheet(QStringLiteral("QMenu { background: #2A2A2A; color: white; border: 1px solid rgba(255,255,255,25);"
-                                       " border-radius: 10px; padding: 6px 0; }"
-                                       "QMenu::item { padding: 12px 28px 12px 12px; }"
-                                       "QMenu::item:selected { background: rgba(255,255,255,20); }"));
+    QMenu* menu = LibraryParts::popupMenu(this, QStringLiteral("12px 28px 12px 12px"));
     for (const Item& item : items) {
         if (!shown.contains(item.value))
             continue;

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -102,6 +103,19 @@ QLineEdit* field(const QString& text, const QString& hint, QWidget* parent)
         "QLineEdit:focus { border: 1px solid %1; }")
                             .arg(accent(parent).name()));
     return edit;
+}
+
+QMenu* popupMenu(QWidget* parent, const QString& itemPadding)
+{
+    auto* menu = new QMenu(parent);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setStyleSheet(QStringLiteral("QMenu { background: #2A2A2A; color: white; border: 1px solid rgba(255,255,255,25);"
+                                       " border-radius: 10px; padding: 6px 0; }"
+                                       "QMenu::item { padding: %1; }"
+                                       "QMenu::item:selected { background: rgba(255,255,255,20); }")
+                            .arg(itemPadding));
+    menu->setFont(Fonts::text(14));
+    return menu;
 }
 
 void showMessageFor(QWidget* context, const QString& text, int ms)

@@ -8,6 +8,7 @@
 class QBoxLayout;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QVBoxLayout;
 
@@ -24,6 +25,10 @@ QPushButton* textButton(const QString& text, const QColor& color, QWidget* paren
 QPushButton* filledButton(const QString& text, const QColor& fill, QWidget* parent = nullptr);
 // A single-line field on a faint fill, with a hint.
 QLineEdit* field(const QString& text, const QString& hint, QWidget* parent = nullptr);
+
+// A dark pop-up menu in 14 px text that deletes itself once closed; `itemPadding` is the CSS
+// padding of its entries.
+QMenu* popupMenu(QWidget* parent, const QString& itemPadding);
 
 // A short message that goes after `ms` rather than the message bar's usual time.
 void showMessageFor(QWidget* context, const QString& text, int ms);
