@@ -8,6 +8,7 @@
 #include "services/library/DownloadService.h"
 #include "services/downloads/DownloaderProgress.h"
 #include "services/downloads/SongDownloader.h"
+#include "services/downloads/SongDownloaderException.h"
 #include "services/net/YouTubeClient.h"
 #include "services/store/PreferencesStore.h"
 
@@ -118,6 +119,17 @@ QString DownloadFlow::logEntry(const QTime& time, const QString& context, const 
         entry += QLatin1Char('\n') + lines.mid(0, stackLines).join(QLatin1Char('\n'));
     }
     return entry;
+}
+
+void DownloadFlow::toastFailure(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SongDownloaderException& e) {
+        toast(e.key());
+    } catch (...) {
+        toast(QStringLiteral("dl_failed"));
+    }
 }
 
 QString DownloadFlow::errorText(std::exception_ptr error)

@@ -113,6 +113,8 @@ private:
     void logError(const QString& context, const QString& error, const std::optional<QString>& stack = std::nullopt);
     void onAccountChanged();
     void toast(const QString& textOrKey, const L::Params& params = {});
+    // A run's failure as a message: a downloader refusal says its key, anything else "dl_failed".
+    void toastFailure(std::exception_ptr failure);
     QString t(const QString& key, const L::Params& params = {}) const;
     bool shown() const;
     QDateTime now() const;

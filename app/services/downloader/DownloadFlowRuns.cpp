@@ -103,13 +103,7 @@ QCoro::Task<int> DownloadFlow::downloadBuiltIn(QString link)
         co_return ok;
     if (runError) {
         logError(link, errorText(runError));
-        try {
-            std::rethrow_exception(runError);
-        } catch (const SongDownloaderException& e) {
-            toast(e.key());
-        } catch (...) {
-            toast(QStringLiteral("dl_failed"));
-        }
+        toastFailure(runError);
     }
     endBusy();
     co_return ok;
@@ -175,13 +169,7 @@ QCoro::Task<int> DownloadFlow::downloadWithSpotdl(QString link)
     if (runError) {
         logError(link, errorText(runError) + QStringLiteral("\n--- spotDL ---\n") + tail.join(QLatin1Char('\n')));
         // A link the runner refuses says why, as the built-in engine does.
-        try {
-            std::rethrow_exception(runError);
-        } catch (const SongDownloaderException& e) {
-            toast(e.key());
-        } catch (...) {
-            toast(QStringLiteral("dl_failed"));
-        }
+        toastFailure(runError);
     }
     endBusy();
     co_return count;
