@@ -133,10 +133,12 @@ TEST_F(NavigationTest, OnlyTheCurrentTabIsShownAndHiddenPagesStayAlive)
     makeRoot();
     QPointer<QWidget> home = root->shell()->page(0);
     root->setCurrentTab(3);
-    settle(400);
+    // The page transition runs on the clock; a starved machine needs longer than its duration.
+    EXPECT_TRUE(tavix::test::spinUntil(
+        [&] { return root->shell()->page(3)->isVisible() && home && !home->isVisible(); }, 5000));
+    ASSERT_TRUE(home);
     EXPECT_TRUE(root->shell()->page(3)->isVisible());
     EXPECT_FALSE(home->isVisible());
-    ASSERT_TRUE(home);
 }
 
 TEST_F(NavigationTest, PushedPagesGetTheBarOfTheWindowWidthExceptThePlayer)

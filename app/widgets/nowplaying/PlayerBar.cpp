@@ -86,6 +86,7 @@ PlayerBar::PlayerBar(PlayerService* player, EqualizerService* equalizer, Setting
     m_songArea->installEventFilter(this);
     m_cover = new Artwork(std::nullopt, std::nullopt, PlayerStyle::barCover, PlayerStyle::barCoverRadius, m_songArea);
     m_cover->setObjectName(QStringLiteral("now-playing-art"));
+    m_cover->setSharedTag(PlayerStyle::coverTag);
     m_cover->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_like = tool(PlayerStyle::iconFavoriteBorder, 20, m_songArea, QStringLiteral("barLike"));
     m_like->setFixedSize(32, 32);
