@@ -190,8 +190,8 @@ void AnimatedCoverGradient::paintBlobs(QPainter& painter, const QRectF& area, do
 
 void AnimatedCoverGradient::paintLayer(QPainter& painter, const QRectF& area)
 {
-    // The blobs are soft through and through: drawn at a quarter of the size and scaled up
-    // smoothly they look the same, for a sixteenth of the fill.
+    // The blobs are soft through and through: drawn at an eighth of the size and scaled up
+    // smoothly they look the same, for a sixty-fourth of the fill.
     const QSize reduced(std::max(1, int(std::ceil(area.width() * BackdropStyle::blobDrawScale))),
         std::max(1, int(std::ceil(area.height() * BackdropStyle::blobDrawScale))));
     if (m_blobs.size() != reduced)
