@@ -182,8 +182,9 @@ void AnimatedCoverGradient::paintBlobs(QPainter& painter, const QRectF& area, do
         outer.setAlphaF(0);
         gradient.setColorAt(0, inner);
         gradient.setColorAt(1, outer);
-        painter.setBrush(gradient);
-        painter.drawEllipse(centre, radius, radius);
+        // Beyond its radius the gradient is clear: filling the circle's square is the same
+        // picture without tracing the circle's edge.
+        painter.fillRect(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius).intersected(area), gradient);
     }
     painter.restore();
 }
