@@ -1,7 +1,6 @@
 #include "screens/player/PlayerScreen.h"
 
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,6 +8,7 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 
+#include "screens/player/CoverShadow.h"
 #include "screens/player/PlayerDetails.h"
 #include "services/common/Guard.h"
 #include "services/locale/L.h"
@@ -63,8 +63,13 @@ public:
     }
     void paintLayer(QPainter& painter, const QRectF& area) override
     {
-        painter.fillRect(area, Qt::black);
-        m_cover->paintLayer(painter, area);
+        // The blurred cover changes with the song only: its own composed picture is reused
+        // under each frame of the moving wash.
+        const QImage& cover = m_cover->composed();
+        if (cover.isNull())
+            painter.fillRect(area, Qt::black);
+        else
+            painter.drawImage(area.topLeft(), cover);
         m_gradient->paintLayer(painter, area);
     }
     bool settled() const override { return m_cover->settled() && m_gradient->settled(); }
@@ -166,11 +171,7 @@ PlayerScreen::PlayerScreen(PlayerService* player, SettingsService* settings, Equ
     m_cover->setSharedTag(PlayerStyle::coverTag);
     m_cover->setCursor(Qt::PointingHandCursor);
     m_cover->installEventFilter(this);
-    auto* shadow = new QGraphicsDropShadowEffect(m_cover);
-    shadow->setColor(QColor(0, 0, 0, 140));
-    shadow->setOffset(0, 24);
-    shadow->setBlurRadius(50);
-    m_cover->setGraphicsEffect(shadow);
+    m_coverShadow = new CoverShadow(m_cover, {coverRadius, QColor(0, 0, 0, 140), QPointF(0, 24), 50});
     m_visualizer = new AudioVisualizer(player, PlayerParts::accent(this), 36, m_leftColumn);
     m_details = new PlayerDetails(player, m_leftColumn);
 
@@ -230,8 +231,11 @@ void PlayerScreen::setShowsLyricsPanel(bool on)
         return;
     m_lyrics = on;
     layoutContent();
-    if (!m_wide && m_song)
+    if (!m_wide && m_song) {
         fadeIn(on ? static_cast<QWidget*>(m_narrowLyrics) : static_cast<QWidget*>(m_cover));
+        if (!on)
+            fadeIn(m_coverShadow);
+    }
     refresh();
 }
 
@@ -354,6 +358,7 @@ void PlayerScreen::layoutContent()
         }
         m_visualizer->setGeometry(0, mainH + 12, area.width(), visualizerH);
         m_details->setGeometry(0, mainH + 12 + visualizerH + 12, area.width(), detailsH);
+        m_coverShadow->follow();
         return;
     }
     if (m_narrowLyrics)
@@ -382,4 +387,5 @@ void PlayerScreen::layoutContent()
     m_details->setGeometry(0, top + side + 16 + visualizerH + 12, columnW, detailsH);
     if (m_lyricsPanel)
         m_lyricsPanel->setGeometry(panel);
+    m_coverShadow->follow();
 }

@@ -194,15 +194,16 @@ void AnimatedCoverGradient::paintLayer(QPainter& painter, const QRectF& area)
     // smoothly they look the same, for a sixteenth of the fill.
     const QSize reduced(std::max(1, int(std::ceil(area.width() * BackdropStyle::blobDrawScale))),
         std::max(1, int(std::ceil(area.height() * BackdropStyle::blobDrawScale))));
-    QImage blobs(reduced, QImage::Format_ARGB32_Premultiplied);
-    blobs.fill(Qt::transparent);
+    if (m_blobs.size() != reduced)
+        m_blobs = QImage(reduced, QImage::Format_ARGB32_Premultiplied);
+    m_blobs.fill(Qt::transparent);
     {
-        QPainter small(&blobs);
+        QPainter small(&m_blobs);
         small.setRenderHint(QPainter::Antialiasing);
         paintBlobs(small, QRectF(QPointF(0, 0), QSizeF(reduced)), m_time, m_colours, m_fade);
     }
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(area, blobs);
+    painter.drawImage(area, m_blobs);
     painter.restore();
 }
