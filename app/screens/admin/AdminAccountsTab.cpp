@@ -10,7 +10,7 @@
 
 #include "screens/accounts/RoleBadge.h"
 #include "screens/admin/AdminParts.h"
-#include "screens/admin/ChipFlow.h"
+#include "widgets/common/ChipFlow.h"
 #include "screens/admin/ClickableRow.h"
 #include "services/accounts/AccountService.h"
 #include "services/common/Guard.h"

@@ -18,7 +18,7 @@
 #include "widgets/kit/IconButton.h"
 #include "widgets/kit/Icons.h"
 #include "widgets/library/LibraryParts.h"
-#include "screens/admin/ChipFlow.h"
+#include "widgets/common/ChipFlow.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "services/common/PartFile.h"
 #include "services/locale/L.h"
 #include "services/theme/ThemeController.h"
+#include "widgets/common/SliderDirection.h"
 #include "widgets/common/FileDialogs.h"
 #include "widgets/kit/CardPanel.h"
 #include "widgets/kit/Fonts.h"
@@ -29,7 +30,7 @@
 #include "widgets/library/LibraryParts.h"
 #include "widgets/settings/SettingsParts.h"
 #include "widgets/settings/SettingsStyle.h"
-#include "widgets/settings/SettingsSwitch.h"
+#include "widgets/kit/ToggleSwitch.h"
 #include "widgets/settings/WrapGrid.h"
 
 using SettingsParts::withAlpha;
@@ -569,6 +570,7 @@ QWidget* AppearancePane::labeledSlider(const QString& name, const QString& label
     line->addWidget(valueText);
     layout->addLayout(line);
     auto* slider = new QSlider(Qt::Horizontal, box);
+    SliderDirection::follow(slider);
     slider->setObjectName(name + QStringLiteral("Slider"));
     slider->setAccessibleName(label);
     slider->setRange(0, sliderSteps);
@@ -606,6 +608,7 @@ QWidget* AppearancePane::scaleSlider(QWidget* parent)
     line->addWidget(SettingsParts::label(text(parent, "large"), SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::greyColor), 400, card.panel));
     card.body->addLayout(line);
     auto* slider = new QSlider(Qt::Horizontal, card.panel);
+    SliderDirection::follow(slider);
     slider->setObjectName(QStringLiteral("scaleSlider"));
     slider->setAccessibleName(text(parent, "ui_scale"));
     slider->setRange(0, scaleSteps);
