@@ -1,6 +1,7 @@
 // Plays one file in the real root view (the start-up body fills a 1280 × 800 window with the
 // navigation shell and its player bar; the visualizer is off) for the given number of seconds.
-// With "player" the player page is opened over it once the song plays. bench/playback_cpu runs
+// With "player" the player page is opened over it once the song plays ("player-minimized": and
+// the window is minimised a moment later). bench/playback_cpu runs
 // it beside mpv on the same file and compares the processes' CPU time.
 // TAVIX_BENCH_PAINTS=1 prints the CPU time after the first 1.5 s and the paint events by widget
 // class in that time, the busiest first. TAVIX_BENCH_QUALITY=high runs on the high tier.
@@ -73,7 +74,7 @@ private:
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s FILE SECONDS [player]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FILE SECONDS [player|player-minimized]\n", argv[0]);
         return 2;
     }
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tavix-bench-XXXXXX"));
@@ -90,7 +91,9 @@ int main(int argc, char** argv)
     Endpoints::reload();
     const QString file = QString::fromLocal8Bit(argv[1]);
     const double seconds = QString::fromLocal8Bit(argv[2]).toDouble();
-    const bool playerPage = argc > 3 && QString::fromLocal8Bit(argv[3]) == QStringLiteral("player");
+    const QString mode = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    const bool playerPage = mode.startsWith(QStringLiteral("player"));
+    const bool minimized = mode.endsWith(QStringLiteral("minimized"));
 
     // A returning user: no first-run dialogs, the visualizer off.
     PreferencesStore& prefs = PreferencesStore::shared();
@@ -127,6 +130,8 @@ int main(int argc, char** argv)
         auto playing = root->player()->playSong(song, {song});
         if (playerPage)
             QTimer::singleShot(500, root, [root] { root->openPlayer(false); });
+        if (minimized)
+            QTimer::singleShot(1000, container, [container] { container->showMinimized(); });
         if (qEnvironmentVariableIntValue("TAVIX_BENCH_PAINTS"))
             QTimer::singleShot(1500, &app, [&] {
                 census = std::make_unique<PaintCensus>();

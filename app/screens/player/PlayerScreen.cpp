@@ -69,9 +69,10 @@ public:
         if (cover.isNull())
             painter.fillRect(area, Qt::black);
         else
-            painter.drawImage(area.topLeft(), cover);
+            painter.drawImage(area, cover);
         m_gradient->paintLayer(painter, area);
     }
+    bool paintsOpaque() const override { return true; }
     bool settled() const override { return m_cover->settled() && m_gradient->settled(); }
 
 protected:

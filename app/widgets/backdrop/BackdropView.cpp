@@ -34,7 +34,8 @@ const QImage& BackdropView::composed()
             if (m_cache.size() != device)
                 m_cache = QImage(device, QImage::Format_RGB32);
             m_cache.setDevicePixelRatio(dpr);
-            m_cache.fill(Qt::black);
+            if (!paintsOpaque())
+                m_cache.fill(Qt::black);
             QPainter painter(&m_cache);
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
             painter.setRenderHint(QPainter::Antialiasing);

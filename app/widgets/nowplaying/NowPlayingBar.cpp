@@ -142,10 +142,7 @@ void NowPlayingBar::setState(const State& state)
     if (!m_volume->dragging())
         m_volume->setValue(std::clamp(state.volume, 0.0, 1.0));
     const QString playIcon = state.playing ? Icons::pause : Icons::playArrow;
-    if (m_play->iconName() != playIcon) {
-        m_play->setIconName(playIcon);
-        TransportButtons::growIn(m_play, 24, QEasingCurve::Linear);
-    }
+    TransportButtons::growIn(m_play, playIcon, QEasingCurve::Linear);
     m_progress->setFraction(ProgressLine::fraction(state.position, state.duration));
     if (state.song.has_value() != m_open)
         grow(state.song.has_value());

@@ -73,11 +73,5 @@ void PlaybackControls::refresh()
     TransportButtons::showShuffle(m_shuffle, m_player->shuffle(), accent, dim);
     TransportButtons::showRepeat(m_repeat, m_player->repeat(), accent, dim);
 
-    const bool playing = m_player->playing();
-    m_play->setIconName(playing ? Icons::pause : Icons::playArrow);
-    if (playing != m_shownPlaying) {
-        m_shownPlaying = playing;
-        // The new icon scales in.
-        TransportButtons::growIn(m_play, int(std::lround(40 * m_scale)), QEasingCurve::OutCubic);
-    }
+    TransportButtons::growIn(m_play, m_player->playing() ? Icons::pause : Icons::playArrow, QEasingCurve::OutCubic);
 }

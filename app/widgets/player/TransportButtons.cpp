@@ -2,17 +2,17 @@
 
 #include <QHBoxLayout>
 #include <QPointer>
-#include <QVariantAnimation>
 
 #include "services/common/Guard.h"
 #include "services/locale/L.h"
 #include "services/playback/PlayerService.h"
 #include "widgets/common/PlainText.h"
-#include "widgets/kit/AnimationGate.h"
 #include "widgets/kit/IconButton.h"
 #include "widgets/kit/Icons.h"
 
 namespace {
+
+constexpr int switchMs = 180;
 
 QString repeatKey(PlayRepeat mode)
 {
@@ -85,18 +85,9 @@ void showRepeat(IconButton* button, PlayRepeat mode, const QColor& accent, const
     PlainText::setToolTip(button, L::of(button, repeatKey(mode)));
 }
 
-void growIn(IconButton* button, int full, QEasingCurve::Type curve)
+void growIn(IconButton* button, const QString& icon, QEasingCurve::Type curve)
 {
-    if (!AnimationGate::allows(button))
-        return;
-    auto* grow = new QVariantAnimation(button);
-    grow->setStartValue(0.5);
-    grow->setEndValue(1.0);
-    grow->setDuration(180);
-    grow->setEasingCurve(curve);
-    QObject::connect(grow, &QVariantAnimation::valueChanged, button,
-        [button, full](const QVariant& v) { button->setGlyphSize(int(full * v.toDouble())); });
-    grow->start(QAbstractAnimation::DeleteWhenStopped);
+    button->switchIcon(icon, switchMs, curve);
 }
 
 } // namespace TransportButtons

@@ -28,7 +28,8 @@ void bind(IconButton* button, PlayerService* player, TransportAction action);
 // The mode buttons: the accent while on, `off` otherwise, with the matching icon and tooltip.
 void showShuffle(IconButton* button, bool on, const QColor& accent, const QColor& off);
 void showRepeat(IconButton* button, PlayRepeat mode, const QColor& accent, const QColor& off);
-// A new play/pause glyph grows from half size to `full`, unless animations are off.
-void growIn(IconButton* button, int full, QEasingCurve::Type curve);
+// Shows the play/pause glyph `icon`: a new one scales in over 180 ms as the old one shrinks
+// away, unless animations are off.
+void growIn(IconButton* button, const QString& icon, QEasingCurve::Type curve);
 
 } // namespace TransportButtons
