@@ -16,6 +16,8 @@ inline constexpr int cardGap = 12;
 inline constexpr int contentBottomSpace = 110;
 inline constexpr int pagePadding = 16;
 inline constexpr int switchMs = 200;
+// The move of a swatch ring or a style tile to its chosen look.
+inline constexpr int choiceMs = 180;
 
 // Cards.
 inline constexpr double cardRadius = 16;
