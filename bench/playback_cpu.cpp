@@ -1,38 +1,150 @@
-// Plays one file through the player layer (SongAudioHandler over libmpv, the position feed at
-// its usual rate) with a window shown, for the given number of seconds. bench/playback_cpu runs
+// Plays one file in the real root view (the start-up body fills a 1280 × 800 window with the
+// navigation shell and its player bar; the visualizer is off) for the given number of seconds.
+// With "player" the player page is opened over it once the song plays ("player-minimized": and
+// the window is minimised a moment later). bench/playback_cpu runs
 // it beside mpv on the same file and compares the processes' CPU time.
+// TAVIX_BENCH_PAINTS=1 prints the CPU time after the first 1.5 s and the paint events by widget
+// class in that time, the busiest first. TAVIX_BENCH_QUALITY=high runs on the high tier.
 #include <QApplication>
-#include <QLabel>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QPointer>
+#include <QTemporaryDir>
 #include <QTimer>
-#include <QCoroTask>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 
-#include "services/engine/AudioEngine.h"
-#include "services/playback/SongAudioHandler.h"
+#include "app/StartUp.h"
+#include "app/TavixMusicApp.h"
+#include "screens/onboarding/Onboarding.h"
+#include "screens/updates/WhatsNewDialog.h"
+#include "services/common/AppPaths.h"
+#include "services/desktop/PerformanceService.h"
+#include "services/net/Endpoints.h"
+#include "services/playback/PlayerService.h"
+#include "services/store/PrefKeys.h"
+#include "services/store/PreferencesStore.h"
+#include "services/updates/ProgramVersion.h"
+
+namespace {
+
+double cpuSeconds(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID)
+{
+    timespec t {};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+class PaintCensus : public QObject {
+public:
+    PaintCensus() : m_cpu(cpuSeconds()), m_uiCpu(cpuSeconds(CLOCK_THREAD_CPUTIME_ID)) { qApp->installEventFilter(this); }
+    ~PaintCensus() override { qApp->removeEventFilter(this); }
+
+    void print(double seconds) const
+    {
+        QList<std::pair<int, QString>> rows;
+        for (auto it = m_counts.begin(); it != m_counts.end(); ++it)
+            rows.append({it.value(), it.key()});
+        std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::printf("cpu %.2f s over %.1f s, %.2f s of it on the UI thread\n", cpuSeconds() - m_cpu, seconds,
+            cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - m_uiCpu);
+        for (const auto& [count, name] : rows)
+            std::printf("%8.1f paints/s  %s\n", count / seconds, name.toUtf8().constData());
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++m_counts[QString::fromLatin1(watched->metaObject()->className()) + QLatin1Char(' ') + watched->objectName()];
+        return false;
+    }
+
+private:
+    double m_cpu;
+    double m_uiCpu;
+    QHash<QString, int> m_counts;
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s FILE SECONDS\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FILE SECONDS [player|player-minimized]\n", argv[0]);
         return 2;
     }
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tavix-bench-XXXXXX"));
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/.local/share")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/.config")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.path() + QStringLiteral("/.cache")));
+    // Every peer is unreachable: nothing may leave the machine.
+    for (const char* name : {"HOSTED_SERVICE", "MUSIC_SERVER", "LRCLIB", "SPOTIFY_WEB", "SPOTIFY_API", "SPOTIFY_ACCOUNTS",
+             "YOUTUBE", "YOUTUBE_IMAGES", "WEB_SEARCH"})
+        qputenv(QByteArray("TAVIX_ENDPOINT_") + name, "http://127.0.0.1:9");
     QApplication app(argc, argv);
-    AudioEngine::initialize();
-    QLabel window(QStringLiteral("playing"));
-    window.resize(1280, 720);
-    window.show();
+    AppPaths::applyIdentity();
+    Endpoints::reload();
+    const QString file = QString::fromLocal8Bit(argv[1]);
+    const double seconds = QString::fromLocal8Bit(argv[2]).toDouble();
+    const QString mode = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    const bool playerPage = mode.startsWith(QStringLiteral("player"));
+    const bool minimized = mode.endsWith(QStringLiteral("minimized"));
 
-    SongAudioHandler handler;
-    Song song;
-    song.id = QStringLiteral("bench");
-    song.title = QStringLiteral("bench");
-    song.streamUrl = QString::fromLocal8Bit(argv[1]);
-    qint64 positions = 0;
-    QObject::connect(handler.player(), &AudioPlayer::positionChanged, &app, [&] { ++positions; });
-    auto loading = handler.load({ song }, 0);
-    QTimer::singleShot(int(QString::fromLocal8Bit(argv[2]).toDouble() * 1000), &app, &QApplication::quit);
+    // A returning user: no first-run dialogs, the visualizer off.
+    PreferencesStore& prefs = PreferencesStore::shared();
+    prefs.setBool(Onboarding::doneKey, true);
+    prefs.setString(WhatsNewDialog::lastSeenKey, ProgramVersion::current());
+    prefs.setBool(PrefKeys::visualizerOn, false);
+
+    auto* container = new QWidget;
+    container->setObjectName(QStringLiteral("tavixRootView"));
+    new QVBoxLayout(container);
+    container->layout()->setContentsMargins(0, 0, 0, 0);
+    container->resize(1280, 800);
+    container->show();
+    auto body = StartUp::run(QPointer<QWidget>(container));
+
+    std::unique_ptr<PaintCensus> census;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, &app, [&] {
+        auto* root = container->findChild<TavixMusicApp*>();
+        if (!root || !root->firstShown() || !root->player())
+            return;
+        poll.stop();
+        if (qEnvironmentVariable("TAVIX_BENCH_QUALITY") == QStringLiteral("high"))
+            PerformanceService::instance().setQuality(PerfQuality::high);
+        Song song;
+        song.id = QStringLiteral("local_bench");
+        song.title = QStringLiteral("Bench tone");
+        song.artist = QStringLiteral("Tavix");
+        song.streamUrl = file;
+        song.downloadUrl = file;
+        auto playing = root->player()->playSong(song, {song});
+        if (playerPage)
+            QTimer::singleShot(500, root, [root] { root->openPlayer(false); });
+        if (minimized)
+            QTimer::singleShot(1000, container, [container] { container->showMinimized(); });
+        if (qEnvironmentVariableIntValue("TAVIX_BENCH_PAINTS"))
+            QTimer::singleShot(1500, &app, [&] {
+                census = std::make_unique<PaintCensus>();
+                clock.restart();
+            });
+    });
+    poll.start();
+    QTimer::singleShot(int(seconds * 1000), &app, &QApplication::quit);
     const int rc = app.exec();
-    std::printf("position updates: %lld, error: %s\n", static_cast<long long>(positions),
-        handler.error().value_or(QStringLiteral("none")).toUtf8().constData());
+    if (census)
+        census->print(clock.elapsed() / 1000.0);
+    delete container;
+    StartUp::release();
+    PreferencesStore::resetShared();
     return rc;
 }

@@ -9,6 +9,7 @@
 #include "screens/library/DownloadsScreen.h"
 #include "screens/settings/SettingsScreen.h"
 #include "screens/search/SearchScreen.h"
+#include "services/common/Guard.h"
 #include "services/desktop/DesktopIntegration.h"
 #include "services/locale/L.h"
 #include "services/theme/ThemeController.h"
@@ -21,6 +22,13 @@
 #include "widgets/shell/SideNav.h"
 #include "widgets/shell/TabEntrance.h"
 #include "widgets/shell/TavixNavBar.h"
+
+namespace {
+
+// The pages still to come start this long after the current one when no frame comes first.
+constexpr int pagesFallbackMs = 1000;
+
+} // namespace
 
 NavigationShell::NavigationShell(TavixMusicApp* root)
     : QWidget(nullptr), m_root(root), m_contentPanel(new GlassPanel(this)), m_tabs(new QWidget(this)),
@@ -72,15 +80,8 @@ void NavigationShell::attachPlayer()
     if (!m_pages.isEmpty())
         return;
     TavixMusicApp* r = m_root;
-    const int tab = r->currentTab();
-    m_pages = {
-        new HomeScreen(*r->settings(), r->downloads(), r->player(), r->profiles(), tab == 0, m_tabs),
-        new SearchScreen(*r->settings(), r->downloads(), r->player(), r->profiles(), r->searchController(), tab == 1, m_tabs),
-        new DownloaderScreen(r->downloads(), r->accounts(), r->settings(), m_tabs),
-        new DownloadsScreen(*r->settings(), r->downloads(), r->player(), r->profiles(), tab == 3, m_tabs),
-        new SettingsScreen(r->settings(), r->downloads(), r->theme(), r->profiles(), r->accounts(), r->desktop(),
-            r->player(), r->equalizer(), r->sync(), tab == 4, r->settingsSection(), m_tabs),
-    };
+    m_pages.resize(TavixMusicApp::tabCount);
+    m_pages[r->currentTab()] = makePage(r->currentTab());
     m_playerBar = new PlayerBar(
         r->player(), r->equalizer(), r->settings(), [r](bool lyrics) { r->openPlayer(lyrics); },
         [r] {
@@ -95,6 +96,87 @@ void NavigationShell::attachPlayer()
     followNavOrder();
     layoutShell();
     showTab(false);
+
+    m_pagesFallback.setSingleShot(true);
+    m_pagesFallback.setInterval(pagesFallbackMs);
+    connect(&m_pagesFallback, &QTimer::timeout, this, &NavigationShell::buildNextPage);
+    m_pagesFallback.start();
+}
+
+QWidget* NavigationShell::makePage(int tab)
+{
+    TavixMusicApp* r = m_root;
+    const bool shown = tab == r->currentTab();
+    switch (tab) {
+    case 0:
+        return new HomeScreen(*r->settings(), r->downloads(), r->player(), r->profiles(), shown, m_tabs);
+    case 1:
+        return new SearchScreen(*r->settings(), r->downloads(), r->player(), r->profiles(), r->searchController(), shown, m_tabs);
+    case 2:
+        return new DownloaderScreen(r->downloads(), r->accounts(), r->settings(), m_tabs);
+    case 3:
+        return new DownloadsScreen(*r->settings(), r->downloads(), r->player(), r->profiles(), shown, m_tabs);
+    case 4:
+        return new SettingsScreen(r->settings(), r->downloads(), r->theme(), r->profiles(), r->accounts(), r->desktop(),
+            r->player(), r->equalizer(), r->sync(), shown, r->settingsSection(), m_tabs);
+    default:
+        return nullptr;
+    }
+}
+
+bool NavigationShell::pagesBuilt() const
+{
+    return !m_pages.isEmpty() && !m_pages.contains(nullptr);
+}
+
+QWidget* NavigationShell::page(int tab)
+{
+    if (tab >= 0 && tab < m_pages.size() && !m_pages[tab])
+        buildAllPages();
+    return m_pages.value(tab);
+}
+
+void NavigationShell::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    // The first frame is on its way: the pages to come follow once it is out.
+    if (!m_pagesQueued && !m_pages.isEmpty() && !pagesBuilt()) {
+        m_pagesQueued = true;
+        m_pagesFallback.stop();
+        QTimer::singleShot(0, this, &NavigationShell::buildNextPage);
+    }
+}
+
+void NavigationShell::buildNextPage()
+{
+    m_pagesQueued = true;
+    m_pagesFallback.stop();
+    const qsizetype next = m_pages.indexOf(nullptr);
+    if (next < 0)
+        return;
+    Guard::run([this, next] {
+        QWidget* page = makePage(int(next));
+        m_pages[next] = page;
+        page->setGeometry(m_tabs->rect());
+        setPageShown(page, int(next) == m_root->currentTab());
+    });
+    if (pagesBuilt()) {
+        // Stacked in tab order, as if all had been built at once.
+        for (QWidget* page : std::as_const(m_pages))
+            page->raise();
+    } else if (m_pages[next]) {
+        QTimer::singleShot(0, this, &NavigationShell::buildNextPage);
+    }
+}
+
+void NavigationShell::buildAllPages()
+{
+    while (!m_pages.isEmpty() && !pagesBuilt()) {
+        const qsizetype before = m_pages.count(nullptr);
+        buildNextPage();
+        if (m_pages.count(nullptr) == before)
+            return; // a page that cannot be built stays missing
+    }
 }
 
 void NavigationShell::applyTheme()
@@ -124,6 +206,18 @@ void NavigationShell::followNavOrder()
     layoutShell();
 }
 
+void NavigationShell::setPageShown(QWidget* page, bool shown)
+{
+    if (!shown)
+        page->hide();
+    if (auto* library = qobject_cast<DownloadsScreen*>(page))
+        library->setTabVisible(shown);
+    if (auto* settingsPage = qobject_cast<SettingsScreen*>(page))
+        settingsPage->setTabVisible(shown);
+    else if (auto* refresh = dynamic_cast<LibraryRefreshState*>(page))
+        refresh->onLibraryTabVisibilityChanged(shown);
+}
+
 void NavigationShell::showTab(bool animate)
 {
     const int current = m_root->currentTab();
@@ -132,19 +226,13 @@ void NavigationShell::showTab(bool animate)
     m_bottom->setSelected(current);
     if (m_pages.isEmpty())
         return;
+    // A tab chosen before its page came builds the pages still to come now.
+    if (!m_pages.value(current))
+        buildAllPages();
     TabEntrance::finishAll(m_tabs);
     for (int i = 0; i < m_pages.size(); ++i) {
-        QWidget* page = m_pages[i];
-        if (!page)
-            continue;
-        if (i != current)
-            page->hide();
-        if (auto* library = qobject_cast<DownloadsScreen*>(page))
-            library->setTabVisible(i == current);
-        if (auto* settingsPage = qobject_cast<SettingsScreen*>(page))
-            settingsPage->setTabVisible(i == current);
-        else if (auto* refresh = dynamic_cast<LibraryRefreshState*>(page))
-            refresh->onLibraryTabVisibilityChanged(i == current);
+        if (QWidget* page = m_pages[i])
+            setPageShown(page, i == current);
     }
     QWidget* page = m_pages.value(current);
     if (page) {

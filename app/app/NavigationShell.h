@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include "widgets/shell/TavixNavItem.h"
@@ -13,19 +14,24 @@ class TavixNavBar;
 
 // The first page of the root page stack: keeps the five tab pages alive and shows the current
 // one, with the side navigation and the player bar in wide windows, or the now-playing bar and
-// the bottom bar in narrow ones.
+// the bottom bar in narrow ones. Only the current tab's page is built before the first frame;
+// the others follow right after it, one per turn of the event loop.
 class NavigationShell : public QWidget {
     Q_OBJECT
 public:
     explicit NavigationShell(TavixMusicApp* root);
 
-    // Makes the tab pages and the bars once the root's player exists.
+    // Makes the current tab's page and the bars once the root's player exists; the other pages
+    // come after the first frame.
     void attachPlayer();
     void applyTheme();
     void applyLanguage();
 
     bool wide() const { return m_wide; }
-    QWidget* page(int tab) const { return m_pages.value(tab); }
+    // The page of a tab, built now if it was still to come.
+    QWidget* page(int tab);
+    // Whether every tab page is built.
+    bool pagesBuilt() const;
     SideNav* sideNav() const { return m_side; }
     TavixNavBar* bottomBar() const { return m_bottom; }
     QWidget* playerBar() const { return m_playerBar; }
@@ -36,8 +42,13 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    QWidget* makePage(int tab);
+    void buildNextPage();
+    void buildAllPages();
+    void setPageShown(QWidget* page, bool shown);
     void layoutShell();
     void showTab(bool animate);
     void followNavOrder();
@@ -52,6 +63,9 @@ private:
     TavixNavBar* m_bottom;
     QPointer<QWidget> m_playerBar;
     QPointer<QWidget> m_nowPlaying;
+    // Starts the pages to come when no frame is painted (a window that opens hidden).
+    QTimer m_pagesFallback;
+    bool m_pagesQueued = false;
     bool m_wide = true;
     int m_shownTab = -1;
 };

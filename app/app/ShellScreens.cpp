@@ -2,12 +2,17 @@
 
 #include <QLineEdit>
 
+#include "app/NavigationShell.h"
 #include "app/TavixMusicApp.h"
 #include "services/locale/LocaleController.h"
 #include "services/playback/EqualizerService.h"
 #include "services/playback/SongAudioHandler.h"
 #include "services/theme/ThemeController.h"
+#include "widgets/kit/PageStack.h"
 #include "widgets/kit/ScreenCatalog.h"
+#include "widgets/kit/SharedElement.h"
+#include "widgets/kit/SharedFlight.h"
+#include "widgets/player/PlayerStyle.h"
 #include "widgets/shell/CommandPalette.h"
 
 namespace {
@@ -45,6 +50,23 @@ const ScreenCatalog::Registration palette(
     [](QWidget* page) {
         const auto* palette = page->findChild<CommandPalette*>();
         return palette && palette->loaded();
+    });
+
+// The cover half way from the bar to the player page. The page opens once the bar shows its
+// cover (the window must be on screen for anything to fly); the flight then stands still.
+const ScreenCatalog::Registration coverFlight(
+    QStringLiteral("player.flight"), [](ScreenContext& context) -> QWidget* { return makeRoot(context); },
+    [](QWidget* page) {
+        auto* root = static_cast<TavixMusicApp*>(page);
+        PageStack* stack = root->pageStack();
+        if (stack->topName() != QLatin1String("player")) {
+            if (root->isVisible() && SharedElement::shownIn(root->shell()).contains(PlayerStyle::coverTag))
+                root->openPlayer(false);
+            if (SharedFlight* flight = stack->flight())
+                flight->hold(0.5);
+            return false;
+        }
+        return stack->flight() != nullptr;
     });
 
 } // namespace

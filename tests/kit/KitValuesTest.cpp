@@ -1,7 +1,9 @@
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include "widgets/common/ChipFlow.h"
 #include "widgets/kit/CardPanel.h"
 #include "widgets/kit/OptionalText.h"
 #include "widgets/kit/ScreenCatalog.h"
@@ -73,4 +75,60 @@ TEST(ScreenCatalog, KeepsTheFirstOfTwoRegistrations)
     EXPECT_EQ(made, 1);
     EXPECT_TRUE(ScreenCatalog::names().contains(QStringLiteral("kit")));
     EXPECT_EQ(ScreenCatalog::find(QStringLiteral("no.such.screen")), nullptr);
+}
+
+namespace {
+
+// A chip of a fixed size, whatever the fonts.
+class FixedChip : public QAbstractButton {
+public:
+    explicit FixedChip(QSize size) : m_size(size) {}
+    QSize sizeHint() const override { return m_size; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+
+private:
+    QSize m_size;
+};
+
+} // namespace
+
+TEST(ChipFlow, ChipsWrapFromTheReadingSide)
+{
+    const struct {
+        int width;
+        Qt::LayoutDirection direction;
+        QList<int> xs;
+        QList<int> ys;
+        int height;
+    } cases[] = {
+        { 250, Qt::LeftToRight, { 0, 108, 0 }, { 0, 0, 38 }, 68 },
+        { 250, Qt::RightToLeft, { 150, 42, 150 }, { 0, 0, 38 }, 68 },
+        { 400, Qt::LeftToRight, { 0, 108, 216 }, { 0, 0, 0 }, 30 },
+        // A chip wider than the row still gets a line of its own.
+        { 60, Qt::LeftToRight, { 0, 0, 0 }, { 0, 38, 76 }, 106 },
+    };
+    for (const auto& c : cases) {
+        ChipFlow flow;
+        flow.setLayoutDirection(c.direction);
+        QList<QAbstractButton*> chips;
+        for (int i = 0; i < 3; ++i) {
+            chips.append(new FixedChip(QSize(100, 30)));
+            flow.add(chips.last());
+        }
+        EXPECT_EQ(flow.heightForWidth(c.width), c.height) << c.width;
+        flow.resize(c.width, c.height);
+        flow.show();
+        QList<int> xs;
+        QList<int> ys;
+        for (QAbstractButton* chip : chips) {
+            EXPECT_EQ(chip->parentWidget(), &flow);
+            xs.append(chip->x());
+            ys.append(chip->y());
+        }
+        EXPECT_EQ(xs, c.xs) << c.width << " " << c.direction;
+        EXPECT_EQ(ys, c.ys) << c.width << " " << c.direction;
+    }
+    EXPECT_EQ(ChipFlow().heightForWidth(300), 0);
 }

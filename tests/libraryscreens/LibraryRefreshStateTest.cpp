@@ -130,6 +130,10 @@ TEST_F(LibraryRefreshStateTest, ALongRefreshIsNeverOverlappedByLaterTicks)
     page.hold = true;
     ASSERT_TRUE(spinUntil([&] { return page.gates.size() == 1; }));
     idle(); // many periods pass while the first refresh runs
+    // A starved machine may have ticked only once or twice in that time: queue a few more the
+    // way the timer does, so that some are still waiting after the releases below.
+    for (int i = 0; i < 4; ++i)
+        page.refreshLibrary();
     EXPECT_EQ(page.runs.size(), 1);
     for (int i = 0; i < 3; ++i) {
         page.releaseAll();

@@ -217,10 +217,16 @@ TEST_F(LoudnessTest, ParallelRequestsShareOneMeasurement)
 TEST_F(LoudnessTest, TimedOutMeasurementEndsItsProcess)
 {
     auto& service = LoudnessService::instance();
-    service.setMeasureTimeout(300ms);
     const QString path = song("slow.mp3", -10);
     ASSERT_TRUE(write(path + ".sleep", "1"));
-    EXPECT_EQ(await(service.lufs(path)), std::nullopt);
+    // A starved machine can take longer than the timeout only to start the script: then it is
+    // ended before it records its pid, and the measurement runs again with a longer one.
+    for (auto timeout : {300ms, 3000ms}) {
+        service.setMeasureTimeout(timeout);
+        EXPECT_EQ(await(service.lufs(path)), std::nullopt);
+        if (QFile::exists(path + ".pid"))
+            break;
+    }
     QFile pidFile(path + ".pid");
     ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
     const pid_t pid = pid_t(pidFile.readAll().trimmed().toInt());

@@ -163,11 +163,19 @@ TEST_F(MpvPlaybackTest, QueueEditsKeepThePlayingSongCurrent)
 TEST_F(MpvPlaybackTest, AMissingFileAndAnUnreachableAddressAreReported)
 {
     SongAudioHandler handler;
-    await(handler.load({ fileSong("wav", wav), fileSong("flac", flac) }, 0));
+    const QString longer = homeFile("longer.wav");
+    writeWav(longer, 4.0);
+    await(handler.load({ fileSong("long", longer), fileSong("flac", flac) }, 0));
+    // By now the engine may have opened the next file ahead of time: it is gone all the same.
+    spinUntil([] { return false; }, 300);
     ASSERT_TRUE(QFile::remove(flac));
     await(handler.skipToQueueItem(1));
     ASSERT_TRUE(handler.error().has_value());
     EXPECT_TRUE(handler.error()->startsWith("seek: ")) << handler.error()->toStdString();
+    // What played goes on, and stays the current entry.
+    EXPECT_EQ(handler.currentIndex(), 0);
+    EXPECT_EQ(handler.player()->currentIndex(), 0);
+    EXPECT_TRUE(handler.player()->playing());
 
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));

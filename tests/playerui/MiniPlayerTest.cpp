@@ -1,3 +1,5 @@
+#include <QHelpEvent>
+#include <QToolTip>
 #include "PlayerUiFixture.h"
 #include "fakes/FakeHost.h"
 #include "services/desktop/DesktopIntegration.h"
@@ -83,6 +85,21 @@ TEST_F(MiniPlayerTest, CloseWaitsForTheFullWindowAndTouchesNothingAfter)
     host->releaseHeld();
     ASSERT_TRUE(spinUntil([&] { return methods().size() == 2; }));
     EXPECT_EQ(methods(), (std::vector<std::string> { "setMiniMode", "close" }));
+}
+
+TEST_F(MiniPlayerTest, TooltipsComeUpOverTheSmallWindow)
+{
+    // Tooltips are windows of their own: nothing of the page stack is needed for them.
+    window->resize(380, 112);
+    auto* view = new MiniPlayerView(player.get(), desktop.get(), window.get());
+    view->setGeometry(window->rect());
+    view->show();
+    QWidget* close = view->closeButton();
+    QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), close->mapToGlobal(QPoint(4, 4)));
+    QCoreApplication::sendEvent(close, &help);
+    ASSERT_TRUE(spinUntil([] { return QToolTip::isVisible(); }));
+    EXPECT_TRUE(QToolTip::text().contains("Close"));
+    QToolTip::hideText();
 }
 
 TEST_F(MiniPlayerTest, NowPlayingBarGrowsWithASongAndShowsThePlayingIcon)

@@ -1,4 +1,6 @@
+#include <QFile>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QTest>
 #include <chrono>
@@ -6,6 +8,7 @@
 #include "PlayerUiFixture.h"
 #include <QLineEdit>
 
+#include "services/downloads/SpotdlRunner.h"
 #include "services/store/SettingsService.h"
 #include "widgets/common/PlainText.h"
 #include "widgets/library/SongInfoEditor.h"
@@ -133,8 +136,19 @@ TEST_F(PlaybackOptionsTest, SongRadioClosesTheSheetAndStartsFromTheSongOfTheShee
 
 TEST_F(PlaybackOptionsTest, NormalizeSwitchWritesThroughThePlayer)
 {
-    if (!player->normalizeSupported())
-        GTEST_SKIP() << "no loudness measurement here";
+    // Loudness is measured with the tools folder's ffmpeg: give it one (the system's).
+    const QString tools = homeFile(QStringLiteral("tools"));
+    QDir().mkpath(tools);
+    QFile spotdl(tools + QStringLiteral("/spotdl"));
+    ASSERT_TRUE(spotdl.open(QIODevice::WriteOnly));
+    spotdl.write("#!/bin/sh\n");
+    spotdl.close();
+    spotdl.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(QFile::link(AudioFiles::ffmpeg(), tools + QStringLiteral("/ffmpeg")));
+    SpotdlRunner::setToolsFolder(tools);
+    const auto restore = qScopeGuard([] { SpotdlRunner::setToolsFolder(std::nullopt); });
+    ASSERT_TRUE(player->normalizeSupported());
+
     PlaybackOptionsSheet* sheet = openOptions();
     ASSERT_NE(sheet, nullptr);
     sheet->normalizeRow()->click();

@@ -188,6 +188,50 @@ TEST_F(PlayerBarTest, LikesStoreAServerSongFirstAndFollowLibraryChanges)
     EXPECT_FALSE(settings.getStreamedSongs().contains(local.id));
 }
 
+TEST_F(PlayerUiTest, TransportButtonsAskThePlayerAndShowItsModesLeftToRight)
+{
+    playTones({ tone("a"), tone("b") });
+    window->setLayoutDirection(Qt::RightToLeft);
+    auto* controls = new PlaybackControls(player.get(), 1, window.get());
+    controls->resize(400, 80);
+    controls->show();
+    EXPECT_LT(controls->previousButton()->x(), controls->nextButton()->x());
+
+    controls->nextButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return player->currentSong()->id == "local_b"; }));
+    controls->previousButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return player->currentSong()->id == "local_a"; }));
+    const bool wasPlaying = player->playing();
+    controls->playButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return player->playing() != wasPlaying; }));
+
+    controls->shuffleButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return player->shuffle(); }));
+    EXPECT_EQ(controls->shuffleButton()->toolTip(), PlainText::toolTipOf("Shuffle"));
+    // Three clicks go round every mode once, whichever comes first.
+    const struct {
+        PlayRepeat mode;
+        QString icon;
+        const char* tip;
+    } modes[] = { { PlayRepeat::off, Icons::repeat, "Repeat: off" }, { PlayRepeat::all, Icons::repeat, "Repeat: whole list" },
+        { PlayRepeat::one, Icons::repeatOne, "Repeat: this song" } };
+    QList<PlayRepeat> seen;
+    for (int click = 0; click < 3; ++click) {
+        const PlayRepeat before = player->repeat();
+        controls->repeatButton()->click();
+        ASSERT_TRUE(spinUntil([&] { return player->repeat() != before; }));
+        seen.append(player->repeat());
+        for (const auto& m : modes) {
+            if (m.mode != player->repeat())
+                continue;
+            EXPECT_EQ(controls->repeatButton()->iconName(), m.icon);
+            EXPECT_EQ(controls->repeatButton()->toolTip(), PlainText::toolTipOf(m.tip));
+        }
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (QList<PlayRepeat> { PlayRepeat::off, PlayRepeat::all, PlayRepeat::one }));
+}
+
 // Exact positions: the real handler over a fake audio player.
 class SeekSliderTest : public TempHomeTest {};
 

@@ -2,6 +2,7 @@
 
 #include "PlayerUiFixture.h"
 #include "widgets/common/Artwork.h"
+#include "screens/player/CoverShadow.h"
 #include "screens/player/PlayerDetails.h"
 #include "screens/player/PlayerScreen.h"
 #include "services/store/SettingsService.h"
@@ -25,6 +26,24 @@ TEST(PlayerScreenSizes, CoverAndColumn)
     EXPECT_EQ(PlayerScreen::wideCoverSide(480, 300), 300);
     EXPECT_EQ(PlayerScreen::wideCoverSide(100, 900), 160);
     EXPECT_EQ(PlayerScreen::wideCoverSide(900, 900), 460);
+}
+
+TEST(CoverShadowPicture, DarkestJustBelowTheCoverAndClearFarAway)
+{
+    QPoint origin;
+    const CoverShadow::Look look { 18, QColor(0, 0, 0, 140), QPointF(0, 24), 50 };
+    const QImage picture = CoverShadow::render(look, 200, 1, &origin);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_LT(origin.x(), 0);
+    EXPECT_LT(origin.y(), 0);
+    const auto alphaAt = [&](int x, int y) { return qAlpha(picture.pixel(x - origin.x(), y - origin.y())); };
+    // Under the cover the shadow never exceeds its colour; just below it, it is strong; at the
+    // picture's corner it has faded out.
+    EXPECT_LE(alphaAt(100, 100), 140);
+    EXPECT_GT(alphaAt(100, 210), 60);
+    EXPECT_GT(alphaAt(100, 210), alphaAt(100, -5));
+    EXPECT_LT(qAlpha(picture.pixel(0, 0)), 8);
+    EXPECT_TRUE(CoverShadow::render(look, 0, 1, &origin).isNull());
 }
 
 class PlayerScreenTest : public PlayerUiTest {
@@ -66,9 +85,20 @@ TEST_F(PlayerScreenTest, LyricsFirstInNarrowWindowsAndTheCoverTapOpensThem)
     ASSERT_NE(narrow->narrowLyrics(), nullptr);
     EXPECT_TRUE(narrow->narrowLyrics()->isVisibleTo(narrow));
     EXPECT_FALSE(narrow->cover()->isVisibleTo(narrow));
+    EXPECT_FALSE(narrow->coverShadow()->isVisibleTo(narrow));
     narrow->lyricsToggle()->click();
     EXPECT_FALSE(narrow->showsLyricsPanel());
     EXPECT_TRUE(narrow->cover()->isVisibleTo(narrow));
+    // The shadow lies under the cover, reaching further below it than above.
+    CoverShadow* shadow = narrow->coverShadow();
+    EXPECT_TRUE(shadow->isVisibleTo(narrow));
+    const QRect cover = narrow->cover()->geometry();
+    EXPECT_TRUE(shadow->geometry().contains(cover));
+    EXPECT_GT(shadow->geometry().bottom() - cover.bottom(), cover.top() - shadow->geometry().top());
+    const int renders = shadow->renders();
+    for (int i = 0; i < 3; ++i)
+        narrow->repaint();
+    EXPECT_EQ(shadow->renders(), renders);
     delete narrow;
 
     PlayerScreen* wide = screen(1200, true);

@@ -3,14 +3,18 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QUuid>
+#include <functional>
 
 #include "SettingsPageFixture.h"
 #include "fakes/FakeHostedService.h"
+#include "screens/accounts/AccountScreen.h"
+#include "screens/accounts/FeedbackDialog.h"
 #include "screens/settings/AccountPane.h"
 #include "screens/settings/LibraryPane.h"
 #include "screens/settings/SettingsMenu.h"
 #include "services/store/KeychainBackend.h"
 #include "services/store/SecureStore.h"
+#include "widgets/kit/PageStack.h"
 #include "widgets/settings/AccountAvatar.h"
 #include "widgets/settings/TapPanel.h"
 
@@ -120,6 +124,68 @@ TEST_F(AccountSectionTest, TheSyncStatusFollowsItsOrderAndOnlyASuccessfulSyncRel
     sync->setEnabled(false);
     EXPECT_FALSE(find<QPushButton>(S::library, QStringLiteral("syncNow"))->isEnabled());
     EXPECT_TRUE(pane->syncStatus().startsWith(failedPrefix));
+}
+
+TEST_F(AccountSectionTest, TheHeaderTheRowsAndTheButtonPushTheAccountPageAskedFor)
+{
+    auto* stack = new PageStack(window.get());
+    stack->resize(1000, 760);
+    stack->show();
+    make(1000);
+    stack->setFirst(page, QStringLiteral("settings"));
+    auto pushedAccount = [&]() -> AccountScreen* {
+        return stack->topName() == QStringLiteral("account") ? qobject_cast<AccountScreen*>(stack->top()) : nullptr;
+    };
+
+    // Nobody signed in: the header opens the sign-in card instead of selecting a section.
+    page->select(S::help);
+    Q_EMIT page->menu()->findChild<TapPanel*>(QStringLiteral("settingsAccountHeader"))->tapped();
+    ASSERT_TRUE(spinUntil([&] { return pushedAccount() != nullptr; }));
+    EXPECT_NE(pushedAccount()->authScreen(), nullptr);
+    EXPECT_EQ(page->selected(), S::help);
+    stack->pop();
+    ASSERT_TRUE(spinUntil([&] { return stack->depth() == 1; }));
+
+    signIn(QStringLiteral("u1"), QStringLiteral("Ada"), QStringLiteral("ada"));
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        bool signInCard;
+    };
+    const Case cases[] = {
+        {"add button", [&] { find<QPushButton>(S::account, QStringLiteral("accountAdd"))->click(); }, true},
+        {"active row", [&] { Q_EMIT find<TapPanel>(S::account, QStringLiteral("accountRow_u1"))->tapped(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.act();
+        ASSERT_TRUE(spinUntil([&] { return pushedAccount() != nullptr; }));
+        EXPECT_EQ(pushedAccount()->authScreen() != nullptr, c.signInCard);
+        EXPECT_EQ(pushedAccount()->detailsScreen() != nullptr, !c.signInCard);
+        stack->pop();
+        ASSERT_TRUE(spinUntil([&] { return stack->depth() == 1; }));
+    }
+    delete page.data();
+    delete stack;
+}
+
+TEST_F(AccountSectionTest, TheFeedbackButtonsOpenTheDialogOnTheirTopic)
+{
+    make(1000);
+    signIn(QStringLiteral("u1"), QStringLiteral("Ada"), QStringLiteral("ada"));
+    page->select(S::help);
+    for (const char* topic : {"bug", "idea"}) {
+        SCOPED_TRACE(topic);
+        const QString name = QStringLiteral("feedback") + (QLatin1String(topic) == QLatin1String("bug") ? QStringLiteral("Bug") : QStringLiteral("Idea"));
+        click(find<QPushButton>(S::help, name));
+        FeedbackDialog* dialog = nullptr;
+        ASSERT_TRUE(spinUntil([&] { return (dialog = qobject_cast<FeedbackDialog*>(overlay())) != nullptr; }));
+        EXPECT_EQ(dialog->state().topic, QString::fromLatin1(topic));
+        // The signed-in account fills the contact fields.
+        EXPECT_EQ(dialog->state().name, QStringLiteral("Ada"));
+        EXPECT_TRUE(Overlays::dismissTop(window.get()));
+        ASSERT_TRUE(spinUntil([&] { return overlay() == nullptr; }));
+    }
 }
 
 } // namespace

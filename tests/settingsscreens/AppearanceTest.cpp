@@ -2,11 +2,14 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QVariantAnimation>
 
 #include "SettingsPageFixture.h"
 #include "screens/settings/AppearancePane.h"
 #include "services/common/AppPaths.h"
 #include "support/AudioFiles.h"
+#include "widgets/kit/AnimationGate.h"
+#include "widgets/settings/ChoiceFade.h"
 #include "widgets/settings/WrapGrid.h"
 
 using namespace tavix::test;
@@ -184,6 +187,65 @@ TEST_F(AppearanceTest, TheDefaultAccentIsChosenAndATapSetsAnother)
     ASSERT_EQ(swatches.size(), 16);
     swatches[14]->click();
     ASSERT_TRUE(spinUntil([&] { return theme->accentColor().rgba() == 0xFFFFFFFF; }));
+}
+
+// The ring of the chosen swatch and the frame of the chosen style tile move over 180 ms from
+// where the last build showed them; the test sets the moves' time itself.
+TEST_F(AppearanceTest, AChangedChoiceMovesItsMarksFromTheOldChoice)
+{
+    make(1000);
+    appearance();
+    auto fadeOf = [&](const QString& name) -> ChoiceFade* {
+        QWidget* owner = find<QWidget>(S::appearance, name);
+        return owner ? owner->findChild<ChoiceFade*>() : nullptr;
+    };
+    ASSERT_NE(fadeOf(QStringLiteral("accent_ff1db954")), nullptr);
+    EXPECT_EQ(fadeOf(QStringLiteral("accent_ff1db954"))->animation(), nullptr) << "nothing moves on the first build";
+    EXPECT_DOUBLE_EQ(fadeOf(QStringLiteral("accent_ff1db954"))->progress(), 1.0);
+
+    struct Case {
+        QString tap;
+        QString chosen;
+        QString left;
+    };
+    const Case cases[] = {
+        {QStringLiteral("accent_ff7c4dff"), QStringLiteral("accent_ff7c4dff"), QStringLiteral("accent_ff1db954")},
+        {QStringLiteral("bgTile_amoled"), QStringLiteral("bgTile_amoled"), QStringLiteral("bgTile_classic")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tap.toStdString());
+        find<QAbstractButton>(S::appearance, c.tap)->click();
+        ASSERT_TRUE(spinUntil([&] { return fadeOf(c.chosen) && fadeOf(c.chosen)->chosen(); }));
+        ChoiceFade* in = fadeOf(c.chosen);
+        ChoiceFade* out = fadeOf(c.left);
+        ASSERT_NE(in->animation(), nullptr);
+        ASSERT_NE(out->animation(), nullptr);
+        in->animation()->pause();
+        out->animation()->pause();
+        EXPECT_EQ(in->animation()->duration(), 180);
+        in->animation()->setCurrentTime(0);
+        out->animation()->setCurrentTime(0);
+        EXPECT_DOUBLE_EQ(in->progress(), 0.0);
+        EXPECT_DOUBLE_EQ(out->progress(), 1.0);
+        in->animation()->setCurrentTime(90);
+        out->animation()->setCurrentTime(90);
+        EXPECT_GT(in->progress(), 0.0);
+        EXPECT_LT(in->progress(), 1.0);
+        EXPECT_LT(out->progress(), 1.0);
+        in->animation()->setCurrentTime(180);
+        out->animation()->setCurrentTime(180);
+        EXPECT_DOUBLE_EQ(in->progress(), 1.0);
+        EXPECT_DOUBLE_EQ(out->progress(), 0.0);
+    }
+
+    // Where animations are stopped, a new choice stands at once.
+    AnimationGate::setStopped(window.get(), true);
+    find<QAbstractButton>(S::appearance, QStringLiteral("accent_ff1dbbea"))->click();
+    ASSERT_TRUE(spinUntil([&] { return fadeOf(QStringLiteral("accent_ff1dbbea")) && fadeOf(QStringLiteral("accent_ff1dbbea"))->chosen(); }));
+    EXPECT_EQ(fadeOf(QStringLiteral("accent_ff1dbbea"))->animation(), nullptr);
+    EXPECT_DOUBLE_EQ(fadeOf(QStringLiteral("accent_ff1dbbea"))->progress(), 1.0);
+    EXPECT_DOUBLE_EQ(fadeOf(QStringLiteral("accent_ff7c4dff"))->progress(), 0.0);
+    AnimationGate::setStopped(window.get(), false);
 }
 
 } // namespace

@@ -13,7 +13,8 @@
 #include "screens/settings/PlaybackPane.h"
 #include "services/desktop/PerformanceService.h"
 #include "services/downloads/SpotdlRunner.h"
-#include "widgets/settings/SettingsSwitch.h"
+#include "widgets/kit/ChoiceChip.h"
+#include "widgets/kit/ToggleSwitch.h"
 #include "widgets/settings/TapPanel.h"
 
 using namespace tavix::test;
@@ -104,7 +105,7 @@ TEST_F(SectionsTest, SyncStatusWithNobodySignedIn)
     LibraryPane* pane = library();
     EXPECT_EQ(pane->syncStatus(), en("sync_signed_out"));
     EXPECT_FALSE(find<QPushButton>(S::library, QStringLiteral("syncNow"))->isEnabled());
-    find<SettingsSwitch>(S::library, QStringLiteral("syncSwitch"))->click();
+    find<ToggleSwitch>(S::library, QStringLiteral("syncSwitch"))->click();
     EXPECT_FALSE(sync->enabled());
     EXPECT_FALSE(find<QPushButton>(S::library, QStringLiteral("syncNow"))->isEnabled());
 }
@@ -129,17 +130,17 @@ TEST_F(SectionsTest, PerformanceChipsReadTheirValuesAndATapSetsEvenTheChosenOne)
     make();
     page->select(S::performance);
     QSignalSpy changes(&PerformanceService::instance(), &PerformanceService::changed);
-    auto* balanced = find<QPushButton>(S::performance, QStringLiteral("perfQuality_1"));
+    auto* balanced = find<ChoiceChip>(S::performance, QStringLiteral("perfQuality_1"));
     ASSERT_NE(balanced, nullptr);
-    EXPECT_TRUE(balanced->isChecked());
+    EXPECT_TRUE(balanced->selected());
     balanced->click();
     EXPECT_EQ(changes.count(), 1);
-    find<QPushButton>(S::performance, QStringLiteral("perfQuality_2"))->click();
+    find<ChoiceChip>(S::performance, QStringLiteral("perfQuality_2"))->click();
     EXPECT_EQ(PerformanceService::instance().quality(), PerfQuality::high);
     // The chips follow the service themselves.
-    EXPECT_TRUE(find<QPushButton>(S::performance, QStringLiteral("perfQuality_2"))->isChecked());
-    EXPECT_FALSE(find<QPushButton>(S::performance, QStringLiteral("perfQuality_1"))->isChecked());
-    find<QPushButton>(S::performance, QStringLiteral("perfRam_1024"))->click();
+    EXPECT_TRUE(find<ChoiceChip>(S::performance, QStringLiteral("perfQuality_2"))->selected());
+    EXPECT_FALSE(find<ChoiceChip>(S::performance, QStringLiteral("perfQuality_1"))->selected());
+    find<ChoiceChip>(S::performance, QStringLiteral("perfRam_1024"))->click();
     ASSERT_TRUE(spinUntil([] { return PerformanceService::instance().ramMb() == 1024; }));
 }
 
@@ -158,7 +159,7 @@ TEST_F(SectionsTest, TheNormalisationSwitchNeedsTheTool)
     SpotdlRunner::setToolsFolder(homeFile("tools"));
     make();
     page->select(S::playback);
-    EXPECT_EQ(find<SettingsSwitch>(S::playback, QStringLiteral("normalizeSwitch")), nullptr);
+    EXPECT_EQ(find<ToggleSwitch>(S::playback, QStringLiteral("normalizeSwitch")), nullptr);
     EXPECT_NE(find<QSlider>(S::playback, QStringLiteral("speedSlider")), nullptr);
     delete page.data();
     put(QDir(homeFile("tools")).filePath(QStringLiteral("spotdl")), "#!/bin/sh\n");
@@ -166,7 +167,7 @@ TEST_F(SectionsTest, TheNormalisationSwitchNeedsTheTool)
     ASSERT_TRUE(SpotdlRunner::available());
     make();
     page->select(S::playback);
-    EXPECT_NE(find<SettingsSwitch>(S::playback, QStringLiteral("normalizeSwitch")), nullptr);
+    EXPECT_NE(find<ToggleSwitch>(S::playback, QStringLiteral("normalizeSwitch")), nullptr);
 }
 
 TEST_F(SectionsTest, TheHotkeyWarningAndTheSongOnlySwitchFollowTheDesktopOwner)
@@ -196,11 +197,11 @@ TEST_F(SectionsTest, TheHotkeyWarningAndTheSongOnlySwitchFollowTheDesktopOwner)
 
     desktop->setDiscordSongOnly(true);
     desktop->setDiscord(false);
-    auto* songOnly = find<SettingsSwitch>(S::playback, QStringLiteral("songOnlySwitch"));
+    auto* songOnly = find<ToggleSwitch>(S::playback, QStringLiteral("songOnlySwitch"));
     EXPECT_TRUE(songOnly->isChecked());
     EXPECT_FALSE(songOnly->isEnabled());
     desktop->setDiscord(true);
-    EXPECT_TRUE(find<SettingsSwitch>(S::playback, QStringLiteral("songOnlySwitch"))->isEnabled());
+    EXPECT_TRUE(find<ToggleSwitch>(S::playback, QStringLiteral("songOnlySwitch"))->isEnabled());
     delete page.data();
     desktop.reset();
     qunsetenv("XDG_RUNTIME_DIR");

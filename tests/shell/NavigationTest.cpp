@@ -133,10 +133,42 @@ TEST_F(NavigationTest, OnlyTheCurrentTabIsShownAndHiddenPagesStayAlive)
     makeRoot();
     QPointer<QWidget> home = root->shell()->page(0);
     root->setCurrentTab(3);
-    settle(400);
+    // The page transition runs on the clock; a starved machine needs longer than its duration.
+    EXPECT_TRUE(tavix::test::spinUntil(
+        [&] { return root->shell()->page(3)->isVisible() && home && !home->isVisible(); }, 5000));
+    ASSERT_TRUE(home);
     EXPECT_TRUE(root->shell()->page(3)->isVisible());
     EXPECT_FALSE(home->isVisible());
-    ASSERT_TRUE(home);
+}
+
+TEST_F(NavigationTest, TheOtherTabsPagesFollowTheFirstFrameHiddenAndInTabOrder)
+{
+    makeRoot();
+    NavigationShell* shell = root->shell();
+    ASSERT_TRUE(spinUntil([shell] { return shell->pagesBuilt(); }));
+    QList<QWidget*> pages;
+    for (int tab = 0; tab < TavixMusicApp::tabCount; ++tab)
+        pages << shell->page(tab);
+    QList<QWidget*> stacked;
+    for (QObject* child : pages[0]->parentWidget()->children()) {
+        if (auto* widget = qobject_cast<QWidget*>(child); widget && pages.contains(widget))
+            stacked << widget;
+    }
+    EXPECT_EQ(stacked, pages);
+    EXPECT_TRUE(pages[0]->isVisible());
+    for (int tab = 1; tab < TavixMusicApp::tabCount; ++tab)
+        EXPECT_FALSE(pages[tab]->isVisible()) << tab;
+
+    // A tab chosen before its page came gets it at once.
+    delete window;
+    makeRoot(1280, 800, false);
+    window->show();
+    EXPECT_FALSE(root->shell()->pagesBuilt());
+    root->setCurrentTab(4);
+    EXPECT_TRUE(root->shell()->pagesBuilt());
+    NavigationShell* second = root->shell();
+    EXPECT_TRUE(spinUntil([second] { return second->page(4)->isVisible(); }));
+    EXPECT_FALSE(second->page(0)->isVisible());
 }
 
 TEST_F(NavigationTest, PushedPagesGetTheBarOfTheWindowWidthExceptThePlayer)

@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -54,6 +55,10 @@ TEST_F(StartUpTest, BodyShowsTheRootWithTheBufferOfTheMemoryBudget)
         EXPECT_EQ(root->theme(), StartUp::theme());
         EXPECT_EQ(root->equalizer(), StartUp::equalizer());
     }
+    // Nothing has played: the audio engine's library is not loaded yet.
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(maps.readAll().contains("libmpv"));
 }
 
 } // namespace

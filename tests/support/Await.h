@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -14,56 +15,70 @@ namespace tavix::test {
 
 // Runs the event loop until the task ends and hands back its value, re-throwing its error
 // (QCoro 0.8's waitFor swallows exceptions). Fails after `timeoutMs` so a hung task cannot
-// hang the suite.
+// hang the suite; a task that ends later finds its state still alive and quits nothing.
 template<typename T>
 T await(QCoro::Task<T> task, int timeoutMs = 20000)
 {
-    QEventLoop loop;
-    std::exception_ptr error;
-    std::optional<T> result;
-    bool done = false;
-    auto runner = [&]() -> QCoro::Task<> {
-        try {
-            result.emplace(co_await std::move(task));
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
+    struct State {
+        QEventLoop* loop = nullptr;
+        std::exception_ptr error;
+        std::optional<T> result;
+        bool done = false;
     };
-    auto running = runner();
+    const auto state = std::make_shared<State>();
+    QEventLoop loop;
+    state->loop = &loop;
+    auto runner = [](std::shared_ptr<State> s, QCoro::Task<T> t) -> QCoro::Task<> {
+        try {
+            s->result.emplace(co_await std::move(t));
+        } catch (...) {
+            s->error = std::current_exception();
+        }
+        s->done = true;
+        if (s->loop)
+            s->loop->quit();
+    };
+    auto running = runner(state, std::move(task));
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    if (!done)
+    if (!state->done)
         loop.exec();
-    if (!done)
+    state->loop = nullptr;
+    if (!state->done)
         throw std::runtime_error("await: the task did not finish in time");
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
+    if (state->error)
+        std::rethrow_exception(state->error);
+    return std::move(*state->result);
 }
 
 inline void await(QCoro::Task<void> task, int timeoutMs = 20000)
 {
-    QEventLoop loop;
-    std::exception_ptr error;
-    bool done = false;
-    auto runner = [&]() -> QCoro::Task<> {
-        try {
-            co_await std::move(task);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
+    struct State {
+        QEventLoop* loop = nullptr;
+        std::exception_ptr error;
+        bool done = false;
     };
-    auto running = runner();
+    const auto state = std::make_shared<State>();
+    QEventLoop loop;
+    state->loop = &loop;
+    auto runner = [](std::shared_ptr<State> s, QCoro::Task<void> t) -> QCoro::Task<> {
+        try {
+            co_await std::move(t);
+        } catch (...) {
+            s->error = std::current_exception();
+        }
+        s->done = true;
+        if (s->loop)
+            s->loop->quit();
+    };
+    auto running = runner(state, std::move(task));
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    if (!done)
+    if (!state->done)
         loop.exec();
-    if (!done)
+    state->loop = nullptr;
+    if (!state->done)
         throw std::runtime_error("await: the task did not finish in time");
-    if (error)
-        std::rethrow_exception(error);
+    if (state->error)
+        std::rethrow_exception(state->error);
 }
 
 // Spins the event loop until `condition` holds or `timeoutMs` passes; returns whether it held.

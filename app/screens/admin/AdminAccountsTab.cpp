@@ -10,7 +10,7 @@
 
 #include "screens/accounts/RoleBadge.h"
 #include "screens/admin/AdminParts.h"
-#include "screens/admin/ChipFlow.h"
+#include "widgets/common/ChipFlow.h"
 #include "screens/admin/ClickableRow.h"
 #include "services/accounts/AccountService.h"
 #include "services/common/Guard.h"
@@ -45,17 +45,8 @@ QLabel* iconLabel(const QString& icon, const QColor& color, QWidget* parent)
 AdminAccountsTab::AdminAccountsTab(AccountService* accounts, QWidget* parent)
     : QWidget(parent), m_accounts(accounts)
 {
-    auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(16, 12, 16, 16);
-    auto* column = new QWidget(this);
-    column->setMaximumWidth(AdminParts::columnMaxWidth);
-    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    m_column = new QVBoxLayout(column);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(12);
-    outer->addStretch(1);
-    outer->addWidget(column, 1000, Qt::AlignTop);
-    outer->addStretch(1);
+    m_column = AdminParts::centredColumn(this, QMargins(16, 12, 16, 16), AdminParts::columnMaxWidth, 12);
+    QWidget* column = m_column->parentWidget();
 
     m_column->addWidget(searchBox());
     m_progress = new QProgressBar(column);

@@ -1,8 +1,10 @@
 #include "screens/admin/AdminParts.h"
 
 #include <QDateTime>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "services/accounts/AccountException.h"
 #include "services/locale/L.h"
@@ -19,6 +21,22 @@ QString when(const QJsonValue& millis)
         return QStringLiteral("-");
     const QDateTime at = QDateTime::fromMSecsSinceEpoch(qint64(millis.toDouble()), Qt::UTC).toLocalTime();
     return at.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+QVBoxLayout* centredColumn(QWidget* host, const QMargins& margins, int maxWidth, int spacing)
+{
+    auto* centre = new QHBoxLayout(host);
+    centre->setContentsMargins(margins);
+    auto* column = new QWidget(host);
+    column->setMaximumWidth(maxWidth);
+    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    centre->addStretch(1);
+    centre->addWidget(column, 1000, Qt::AlignTop);
+    centre->addStretch(1);
+    return layout;
 }
 
 QLabel* chip(const QString& text, const QColor& color, QWidget* parent)

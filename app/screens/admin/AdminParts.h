@@ -6,7 +6,9 @@
 #include <exception>
 
 class QLabel;
+class QMargins;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 
 // Pieces the admin console's three tabs share.
@@ -21,6 +23,9 @@ inline constexpr int listMaxWidth = 760;
 QString when(const QJsonValue& millis);
 // A small rounded label tinted with `color`; the text is plain.
 QLabel* chip(const QString& text, const QColor& color, QWidget* parent = nullptr);
+// A column of at most `maxWidth` centred across `host` inside `margins`, its items `spacing`
+// apart and kept at the top.
+QVBoxLayout* centredColumn(QWidget* host, const QMargins& margins, int maxWidth, int spacing);
 // A centred, greyed text for empty lists and errors.
 QLabel* message(const QString& text, QWidget* parent = nullptr);
 // A chip that can be chosen: filled in the accent colour while selected.

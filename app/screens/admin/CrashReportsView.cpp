@@ -6,14 +6,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include "models/JsonRead.h"
 #include "screens/admin/AdminParts.h"
 #include "screens/admin/ClickableRow.h"
 #include "screens/admin/ElidedLabel.h"
-#include "screens/admin/PullRefreshArea.h"
 #include "services/accounts/AccountException.h"
 #include "services/accounts/AccountService.h"
 #include "services/common/Guard.h"
@@ -25,7 +23,6 @@
 #include "widgets/kit/Icons.h"
 #include "widgets/kit/MessageBar.h"
 #include "widgets/kit/PageGuard.h"
-#include "widgets/library/BusySpinner.h"
 #include "widgets/library/LibraryParts.h"
 
 namespace {
@@ -43,71 +40,18 @@ QString trimmedStack(const QJsonObject& report)
 } // namespace
 
 CrashReportsView::CrashReportsView(AccountService* accounts, QWidget* parent)
-    : QWidget(parent), m_accounts(accounts)
+    : AdminListView(accounts, QStringLiteral("adm_crash_none"), parent)
 {
-    m_pages = new QStackedLayout(this);
-    auto* spinnerPage = new QWidget(this);
-    auto* spinnerLayout = new QVBoxLayout(spinnerPage);
-    spinnerLayout->addWidget(new BusySpinner(32, spinnerPage), 0, Qt::AlignCenter);
-    m_pages->addWidget(spinnerPage);
-
-    m_errorText = AdminParts::message(QString(), this);
-    m_errorText->setObjectName(QStringLiteral("error"));
-    m_pages->addWidget(m_errorText);
-
-    m_area = new PullRefreshArea(this);
-    auto* outer = new QWidget;
-    auto* centre = new QHBoxLayout(outer);
-    centre->setContentsMargins(16, 12, 16, 24);
-    auto* column = new QWidget(outer);
-    column->setMaximumWidth(AdminParts::listMaxWidth);
-    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    m_column = new QVBoxLayout(column);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(10);
-    centre->addStretch(1);
-    centre->addWidget(column, 1000, Qt::AlignTop);
-    centre->addStretch(1);
-    m_area->setWidget(outer);
-    m_pages->addWidget(m_area);
-    connect(m_area, &PullRefreshArea::pulled, this, [this] { Guard::start(load()); });
 }
 
-void CrashReportsView::showEvent(QShowEvent* event)
+QCoro::Task<QList<QJsonObject>> CrashReportsView::fetch(AccountService& accounts)
 {
-    QWidget::showEvent(event);
-    if (!m_started) {
-        m_started = true;
-        Guard::start(load());
-    }
-}
-
-QCoro::Task<> CrashReportsView::load()
-{
-    if (!m_accounts)
-        co_return;
-    QPointer<CrashReportsView> self(this);
-    PageGuard guard(this);
-    try {
-        auto listing = m_accounts->adminCrashes();
-        QList<QJsonObject> reports = co_await std::move(listing);
-        if (!self || !guard)
-            co_return;
-        showReports(reports);
-        co_return;
-    } catch (const AccountException& failure) {
-        if (!self)
-            co_return;
-        m_error = failure.error;
-        if (!guard)
-            co_return;
-    }
-    render();
+    return accounts.adminCrashes();
 }
 
 QCoro::Task<> CrashReportsView::remove(std::optional<QString> id)
 {
-    if (!m_accounts)
+    if (!accounts())
         co_return;
     QPointer<CrashReportsView> self(this);
     PageGuard guard(this);
@@ -119,7 +63,7 @@ QCoro::Task<> CrashReportsView::remove(std::optional<QString> id)
             co_return;
     }
     try {
-        auto deleting = m_accounts->adminDeleteCrashes(id);
+        auto deleting = accounts()->adminDeleteCrashes(id);
         co_await std::move(deleting);
     } catch (const AccountException& failure) {
         if (self && guard)
@@ -130,14 +74,6 @@ QCoro::Task<> CrashReportsView::remove(std::optional<QString> id)
         co_return;
     auto reloading = load();
     co_await std::move(reloading);
-}
-
-void CrashReportsView::showReports(const QList<QJsonObject>& reports)
-{
-    m_started = true;
-    m_reports = reports;
-    m_error.reset();
-    render();
 }
 
 QString CrashReportsView::copyText(const QJsonObject& report)
@@ -152,41 +88,13 @@ QString CrashReportsView::detailText(const QJsonObject& report)
     return member(report, "message") + QStringLiteral("\n\n") + (stack.isEmpty() ? QStringLiteral("-") : stack);
 }
 
-void CrashReportsView::render()
-{
-    if (m_error) {
-        PlainText::set(m_errorText, L::of(this, *m_error));
-        m_area->setPullEnabled(false);
-        m_pages->setCurrentWidget(m_errorText);
-        return;
-    }
-    if (!m_reports) {
-        m_pages->setCurrentIndex(0);
-        return;
-    }
-    while (QLayoutItem* item = m_column->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    m_column->addWidget(header());
-    if (m_reports->isEmpty()) {
-        m_column->addSpacing(48);
-        m_column->addWidget(AdminParts::message(L::of(this, QStringLiteral("adm_crash_none")), m_column->parentWidget()));
-    }
-    for (const QJsonObject& report : *m_reports)
-        m_column->addWidget(crashTile(report));
-    m_column->addStretch(1);
-    m_area->setPullEnabled(true);
-    m_pages->setCurrentWidget(m_area);
-}
-
 QWidget* CrashReportsView::header()
 {
-    auto* row = new QWidget(m_column->parentWidget());
+    auto* row = new QWidget(column());
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(4, 0, 0, 0);
     QLabel* count = LibraryParts::label(L::of(this, QStringLiteral("adm_crash_count"),
-                                            { { QStringLiteral("count"), QString::number(m_reports->size()) } }),
+                                            { { QStringLiteral("count"), QString::number(reports()->size()) } }),
         17, Qt::white, 700, row);
     count->setObjectName(QStringLiteral("count"));
     layout->addWidget(count, 1);
@@ -196,7 +104,7 @@ QWidget* CrashReportsView::header()
     PlainText::setToolTip(refresh, L::of(this, QStringLiteral("refresh")));
     connect(refresh, &IconButton::clicked, this, [this] { Guard::start(load()); });
     layout->addWidget(refresh);
-    if (!m_reports->isEmpty()) {
+    if (!reports()->isEmpty()) {
         QPushButton* clear = LibraryParts::filledButton(L::of(this, QStringLiteral("adm_crash_clear")),
             QColor::fromRgba(AdminParts::dangerRed), row);
         clear->setObjectName(QStringLiteral("clearAll"));
@@ -206,9 +114,9 @@ QWidget* CrashReportsView::header()
     return row;
 }
 
-QWidget* CrashReportsView::crashTile(const QJsonObject& report)
+QWidget* CrashReportsView::row(const QJsonObject& report)
 {
-    auto* card = new CardPanel(m_column->parentWidget());
+    auto* card = new CardPanel(column());
     card->setObjectName(QStringLiteral("crashTile"));
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(16, 12, 12, 12);

@@ -5,26 +5,20 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include "models/JsonRead.h"
 #include "screens/admin/AdminParts.h"
 #include "screens/admin/ElidedLabel.h"
-#include "screens/admin/PullRefreshArea.h"
-#include "services/accounts/AccountException.h"
 #include "services/accounts/AccountService.h"
-#include "services/common/Guard.h"
 #include "services/locale/L.h"
 #include "widgets/common/PlainText.h"
 #include "widgets/kit/CardPanel.h"
 #include "widgets/kit/Fonts.h"
 #include "widgets/kit/IconButton.h"
 #include "widgets/kit/Icons.h"
-#include "widgets/kit/PageGuard.h"
-#include "widgets/library/BusySpinner.h"
 #include "widgets/library/LibraryParts.h"
-#include "screens/admin/ChipFlow.h"
+#include "widgets/common/ChipFlow.h"
 
 namespace {
 
@@ -42,74 +36,13 @@ bool present(const QJsonObject& item, const char* key)
 } // namespace
 
 FeedbackListView::FeedbackListView(AccountService* accounts, QWidget* parent)
-    : QWidget(parent), m_accounts(accounts)
+    : AdminListView(accounts, QStringLiteral("adm_feedback_none"), parent)
 {
-    m_pages = new QStackedLayout(this);
-    auto* spinnerPage = new QWidget(this);
-    auto* spinnerLayout = new QVBoxLayout(spinnerPage);
-    spinnerLayout->addWidget(new BusySpinner(32, spinnerPage), 0, Qt::AlignCenter);
-    m_pages->addWidget(spinnerPage);
-
-    m_errorText = AdminParts::message(QString(), this);
-    m_errorText->setObjectName(QStringLiteral("error"));
-    m_pages->addWidget(m_errorText);
-
-    m_area = new PullRefreshArea(this);
-    auto* outer = new QWidget;
-    auto* centre = new QHBoxLayout(outer);
-    centre->setContentsMargins(16, 12, 16, 24);
-    auto* column = new QWidget(outer);
-    column->setMaximumWidth(AdminParts::listMaxWidth);
-    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    m_column = new QVBoxLayout(column);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(10);
-    centre->addStretch(1);
-    centre->addWidget(column, 1000, Qt::AlignTop);
-    centre->addStretch(1);
-    m_area->setWidget(outer);
-    m_pages->addWidget(m_area);
-    connect(m_area, &PullRefreshArea::pulled, this, [this] { Guard::start(load()); });
 }
 
-void FeedbackListView::showEvent(QShowEvent* event)
+QCoro::Task<QList<QJsonObject>> FeedbackListView::fetch(AccountService& accounts)
 {
-    QWidget::showEvent(event);
-    if (!m_started) {
-        m_started = true;
-        Guard::start(load());
-    }
-}
-
-QCoro::Task<> FeedbackListView::load()
-{
-    if (!m_accounts)
-        co_return;
-    QPointer<FeedbackListView> self(this);
-    PageGuard guard(this);
-    try {
-        auto listing = m_accounts->adminFeedback();
-        QList<QJsonObject> items = co_await std::move(listing);
-        if (!self || !guard)
-            co_return;
-        showItems(items);
-        co_return;
-    } catch (const AccountException& failure) {
-        if (!self)
-            co_return;
-        m_error = failure.error;
-        if (!guard)
-            co_return;
-    }
-    render();
-}
-
-void FeedbackListView::showItems(const QList<QJsonObject>& items)
-{
-    m_started = true;
-    m_items = items;
-    m_error.reset();
-    render();
+    return accounts.adminFeedback();
 }
 
 void FeedbackListView::setFilter(const QString& topic)
@@ -146,42 +79,18 @@ QList<QJsonObject> FeedbackListView::filtered(const QList<QJsonObject>& items, c
     return out;
 }
 
-void FeedbackListView::render()
+QList<QJsonObject> FeedbackListView::shownEntries() const
 {
-    if (m_error) {
-        PlainText::set(m_errorText, L::of(this, *m_error));
-        m_area->setPullEnabled(false);
-        m_pages->setCurrentWidget(m_errorText);
-        return;
-    }
-    if (!m_items) {
-        m_pages->setCurrentIndex(0);
-        return;
-    }
-    while (QLayoutItem* item = m_column->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    m_column->addWidget(filterChips());
-    const QList<QJsonObject> shown = filtered(*m_items, m_filter);
-    if (shown.isEmpty()) {
-        m_column->addSpacing(48);
-        m_column->addWidget(AdminParts::message(L::of(this, QStringLiteral("adm_feedback_none")), m_column->parentWidget()));
-    }
-    for (const QJsonObject& item : shown)
-        m_column->addWidget(card(item));
-    m_column->addStretch(1);
-    m_area->setPullEnabled(true);
-    m_pages->setCurrentWidget(m_area);
+    return filtered(*items(), m_filter);
 }
 
-QWidget* FeedbackListView::filterChips()
+QWidget* FeedbackListView::header()
 {
-    auto* flow = new ChipFlow(m_column->parentWidget());
+    auto* flow = new ChipFlow(column());
     flow->setObjectName(QStringLiteral("filters"));
     const QColor accent = LibraryParts::accent(this);
     QStringList choices { allTopics };
-    choices += topics(*m_items);
+    choices += topics(*items());
     for (const QString& topic : choices) {
         const QString label = topic == allTopics ? L::of(this, QStringLiteral("adm_all")) : L::of(this, QStringLiteral("topic_") + topic);
         QPushButton* chip = AdminParts::choiceChip(label, topic == m_filter, accent, flow);
@@ -195,9 +104,9 @@ QWidget* FeedbackListView::filterChips()
     return flow;
 }
 
-QWidget* FeedbackListView::card(const QJsonObject& item)
+QWidget* FeedbackListView::row(const QJsonObject& item)
 {
-    auto* card = new CardPanel(m_column->parentWidget());
+    auto* card = new CardPanel(column());
     card->setObjectName(QStringLiteral("feedbackCard"));
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(16, 12, 12, 10);

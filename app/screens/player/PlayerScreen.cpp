@@ -1,7 +1,6 @@
 #include "screens/player/PlayerScreen.h"
 
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,6 +8,7 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 
+#include "screens/player/CoverShadow.h"
 #include "screens/player/PlayerDetails.h"
 #include "services/common/Guard.h"
 #include "services/locale/L.h"
@@ -63,10 +63,16 @@ public:
     }
     void paintLayer(QPainter& painter, const QRectF& area) override
     {
-        painter.fillRect(area, Qt::black);
-        m_cover->paintLayer(painter, area);
+        // The blurred cover changes with the song only: its own composed picture is reused
+        // under each frame of the moving wash.
+        const QImage& cover = m_cover->composed();
+        if (cover.isNull())
+            painter.fillRect(area, Qt::black);
+        else
+            painter.drawImage(area, cover);
         m_gradient->paintLayer(painter, area);
     }
+    bool paintsOpaque() const override { return true; }
     bool settled() const override { return m_cover->settled() && m_gradient->settled(); }
 
 protected:
@@ -163,13 +169,12 @@ PlayerScreen::PlayerScreen(PlayerService* player, SettingsService* settings, Equ
     m_leftColumn = new QWidget(m_body);
     m_cover = new Artwork(std::nullopt, std::nullopt, 300, coverRadius, m_leftColumn);
     m_cover->setObjectName(QStringLiteral("now-playing-art"));
+    m_cover->setSharedTag(PlayerStyle::coverTag);
     m_cover->setCursor(Qt::PointingHandCursor);
     m_cover->installEventFilter(this);
-    auto* shadow = new QGraphicsDropShadowEffect(m_cover);
-    shadow->setColor(QColor(0, 0, 0, 140));
-    shadow->setOffset(0, 24);
-    shadow->setBlurRadius(50);
-    m_cover->setGraphicsEffect(shadow);
+    const CoverShadow::Look shadowLook{coverRadius, QColor(0, 0, 0, 140), QPointF(0, 24), 50};
+    m_coverShadow = new CoverShadow(m_cover, shadowLook);
+    m_cover->setSharedShadow({shadowLook.color, shadowLook.offset, shadowLook.blurRadius}, m_coverShadow);
     m_visualizer = new AudioVisualizer(player, PlayerParts::accent(this), 36, m_leftColumn);
     m_details = new PlayerDetails(player, m_leftColumn);
 
@@ -229,8 +234,11 @@ void PlayerScreen::setShowsLyricsPanel(bool on)
         return;
     m_lyrics = on;
     layoutContent();
-    if (!m_wide && m_song)
+    if (!m_wide && m_song) {
         fadeIn(on ? static_cast<QWidget*>(m_narrowLyrics) : static_cast<QWidget*>(m_cover));
+        if (!on)
+            fadeIn(m_coverShadow);
+    }
     refresh();
 }
 
@@ -353,6 +361,7 @@ void PlayerScreen::layoutContent()
         }
         m_visualizer->setGeometry(0, mainH + 12, area.width(), visualizerH);
         m_details->setGeometry(0, mainH + 12 + visualizerH + 12, area.width(), detailsH);
+        m_coverShadow->follow();
         return;
     }
     if (m_narrowLyrics)
@@ -381,4 +390,5 @@ void PlayerScreen::layoutContent()
     m_details->setGeometry(0, top + side + 16 + visualizerH + 12, columnW, detailsH);
     if (m_lyricsPanel)
         m_lyricsPanel->setGeometry(panel);
+    m_coverShadow->follow();
 }

@@ -10,6 +10,7 @@
 
 class Artwork;
 class AudioVisualizer;
+class CoverShadow;
 class EqualizerService;
 class GlassPanel;
 class IconButton;
@@ -44,6 +45,7 @@ public:
     IconButton* lyricsToggle() const { return m_lyricsToggle; }
     IconButton* queueButton() const { return m_queueButton; }
     Artwork* cover() const { return m_cover; }
+    CoverShadow* coverShadow() const { return m_coverShadow; }
     PlayerDetails* details() const { return m_details; }
     LyricsView* narrowLyrics() const { return m_narrowLyrics; }
     LyricsView* wideLyrics() const { return m_wideLyrics; }
@@ -89,6 +91,7 @@ private:
     QLabel* m_empty;
     QWidget* m_leftColumn;
     Artwork* m_cover;
+    CoverShadow* m_coverShadow;
     AudioVisualizer* m_visualizer;
     PlayerDetails* m_details;
     LyricsView* m_narrowLyrics = nullptr;

@@ -21,15 +21,18 @@
 #include "services/common/PartFile.h"
 #include "services/locale/L.h"
 #include "services/theme/ThemeController.h"
+#include "widgets/common/SliderDirection.h"
 #include "widgets/common/FileDialogs.h"
+#include "widgets/kit/AnimationGate.h"
 #include "widgets/kit/CardPanel.h"
 #include "widgets/kit/Fonts.h"
 #include "widgets/kit/Icons.h"
 #include "widgets/kit/PageGuard.h"
 #include "widgets/library/LibraryParts.h"
+#include "widgets/settings/ChoiceFade.h"
 #include "widgets/settings/SettingsParts.h"
 #include "widgets/settings/SettingsStyle.h"
-#include "widgets/settings/SettingsSwitch.h"
+#include "widgets/kit/ToggleSwitch.h"
 #include "widgets/settings/WrapGrid.h"
 
 using SettingsParts::withAlpha;
@@ -51,11 +54,19 @@ QString text(const QObject* context, const char* key)
     return L::of(context, QString::fromLatin1(key));
 }
 
+QColor mix(const QColor& from, const QColor& to, double t)
+{
+    auto lerp = [t](double a, double b) { return a + (b - a) * t; };
+    return QColor::fromRgbF(float(lerp(from.redF(), to.redF())), float(lerp(from.greenF(), to.greenF())),
+        float(lerp(from.blueF(), to.blueF())), float(lerp(from.alphaF(), to.alphaF())));
+}
+
 // A colour circle; the chosen one has a white ring (and, for the accent, a check mark).
 class Swatch : public QAbstractButton {
 public:
-    Swatch(QColor color, bool chosen, double ring, bool check, int side, QWidget* parent)
-        : QAbstractButton(parent), m_color(std::move(color)), m_chosen(chosen), m_ring(ring), m_check(check), m_side(side)
+    Swatch(QColor color, bool wasChosen, bool chosen, bool animate, double ring, bool check, int side, QWidget* parent)
+        : QAbstractButton(parent), m_color(std::move(color)), m_chosen(chosen), m_ring(ring), m_check(check), m_side(side),
+          m_fade(new ChoiceFade(this, wasChosen, chosen, SettingsStyle::choiceMs, animate))
     {
         setCursor(Qt::PointingHandCursor);
         setFixedSize(side, side);
@@ -75,18 +86,20 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_color);
         painter.drawEllipse(area.adjusted(m_ring + 1, m_ring + 1, -m_ring - 1, -m_ring - 1));
-        if (m_chosen) {
-            painter.setPen(QPen(Qt::white, m_ring));
+        // The ring (and the accent's check mark) fade in as the swatch becomes the chosen one;
+        // a gradient swatch's thin dim ring grows into the full one.
+        const double p = m_fade->progress();
+        const double width = m_check ? m_ring : 1 + (m_ring - 1) * p;
+        const double opacity = m_check ? p : 0.24 + 0.76 * p;
+        if (opacity > 0) {
+            painter.setPen(QPen(withAlpha(Qt::white, opacity), width));
             painter.setBrush(Qt::NoBrush);
-            painter.drawEllipse(area.adjusted(m_ring / 2, m_ring / 2, -m_ring / 2, -m_ring / 2));
-            if (m_check) {
-                const double g = m_side * 0.5;
-                Icons::paint(painter, QRectF((m_side - g) / 2, (m_side - g) / 2, g, g), Icons::check, checkColor());
-            }
-        } else if (!m_check) {
-            painter.setPen(QPen(QColor(255, 255, 255, 61), 1));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawEllipse(area);
+            painter.drawEllipse(area.adjusted(width / 2, width / 2, -width / 2, -width / 2));
+        }
+        if (m_check && p > 0) {
+            const double g = m_side * 0.5;
+            painter.setOpacity(p);
+            Icons::paint(painter, QRectF((m_side - g) / 2, (m_side - g) / 2, g, g), Icons::check, checkColor());
         }
     }
 
@@ -96,14 +109,16 @@ private:
     double m_ring;
     bool m_check;
     int m_side;
+    ChoiceFade* m_fade;
 };
 
 // A background style's tile: its preview over its label.
 class StyleTile : public QAbstractButton {
 public:
-    StyleTile(BackgroundStyle style, bool chosen, QColor accent, const ThemeController* theme, QPixmap image, QString label,
-        QWidget* parent)
-        : QAbstractButton(parent), m_style(style), m_chosen(chosen), m_accent(std::move(accent)), m_image(std::move(image))
+    StyleTile(BackgroundStyle style, bool wasChosen, bool chosen, bool animate, QColor accent, const ThemeController* theme,
+        QPixmap image, QString label, QWidget* parent)
+        : QAbstractButton(parent), m_style(style), m_chosen(chosen), m_accent(std::move(accent)), m_image(std::move(image)),
+          m_fade(new ChoiceFade(this, wasChosen, chosen, SettingsStyle::choiceMs, animate))
     {
         setText(label);
         setAccessibleName(label);
@@ -121,13 +136,10 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF area = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
-        if (m_chosen) {
-            painter.setPen(QPen(m_accent, 1.5));
-            painter.setBrush(withAlpha(m_accent, SettingsStyle::selectedTint));
-        } else {
-            painter.setPen(QPen(QColor(255, 255, 255, 20), 1));
-            painter.setBrush(QColor(255, 255, 255, 10));
-        }
+        // Frame and fill move between the plain and the chosen look.
+        const double p = m_fade->progress();
+        painter.setPen(QPen(mix(QColor(255, 255, 255, 20), m_accent, p), 1 + 0.5 * p));
+        painter.setBrush(mix(QColor(255, 255, 255, 10), withAlpha(m_accent, SettingsStyle::selectedTint), p));
         painter.drawRoundedRect(area, 12, 12);
         const QRectF preview(area.left() + 6, area.top() + 6, area.width() - 12, tilePreviewHeight - 6);
         QPainterPath clip;
@@ -137,13 +149,15 @@ protected:
         paintPreview(painter, preview);
         painter.restore();
         painter.setPen(Qt::white);
-        painter.setFont(Fonts::text(12, m_chosen ? 700 : 400));
+        painter.setFont(Fonts::text(12, p >= 0.5 ? 700 : 400));
         QRectF labelArea(area.left() + 8, preview.bottom() + 2, area.width() - 16, area.bottom() - preview.bottom() - 2);
-        if (m_chosen) {
+        if (p > 0) {
             const double g = 16;
             const bool rtl = layoutDirection() == Qt::RightToLeft;
             const QRectF mark(rtl ? labelArea.left() : labelArea.right() - g, labelArea.center().y() - g / 2, g, g);
+            painter.setOpacity(p);
             Icons::paint(painter, mark, Icons::checkCircle, m_accent);
+            painter.setOpacity(1);
             labelArea.adjust(rtl ? g + 4 : 0, 0, rtl ? 0 : -g - 4, 0);
         }
         const QString label = painter.fontMetrics().elidedText(text(), Qt::ElideRight, int(labelArea.width()));
@@ -218,6 +232,7 @@ private:
     QPixmap m_image;
     QColor m_gradientA;
     QColor m_gradientB;
+    ChoiceFade* m_fade;
 };
 
 int sliderPosition(double value, double maximum)
@@ -451,14 +466,18 @@ QWidget* AppearancePane::colorPicker(QWidget* parent)
     auto* grid = new WrapGrid([](int width) { return std::max(1, (width + 10) / (swatchSide + 10)); }, swatchSide, 10, false, card.panel);
     grid->setObjectName(QStringLiteral("accentSwatches"));
     SettingsScreen* page = screen();
+    const std::optional<QRgb> before = m_shownAccent;
+    const bool animate = before.has_value() && AnimationGate::allows(page);
     for (QRgb rgb : accentSwatches()) {
-        auto* swatch = new Swatch(QColor::fromRgba(rgb), rgb == current, 3, true, swatchSide, grid);
+        auto* swatch = new Swatch(QColor::fromRgba(rgb), rgb == before.value_or(current), rgb == current, animate, 3, true, swatchSide, grid);
+        swatch->setObjectName(QStringLiteral("accent_") + QString::number(rgb, 16));
         connect(swatch, &QAbstractButton::clicked, page, [page, theme, rgb] {
             if (theme)
                 page->run(theme->setAccentColor(QColor::fromRgba(rgb)));
         });
         grid->addItem(swatch);
     }
+    m_shownAccent = current;
     card.body->addWidget(grid);
     return card.panel;
 }
@@ -471,6 +490,8 @@ QWidget* AppearancePane::backgroundPicker(QWidget* parent)
     grid->setObjectName(QStringLiteral("backgroundTiles"));
     for (int i = 0; i < backgroundStyleCount; ++i)
         grid->addItem(bgTile(*backgroundStyleAt(i), grid));
+    if (const ThemeController* owner = screen()->theme())
+        m_shownStyle = owner->backgroundStyle();
     m_tiles = grid;
     card.body->addWidget(grid);
 
@@ -523,7 +544,8 @@ QWidget* AppearancePane::bgTile(BackgroundStyle style, QWidget* parent)
     QPixmap picture;
     if (style == BackgroundStyle::image && imageThere)
         picture = imagePreview(*image);
-    auto* tile = new StyleTile(style, style == current, LibraryParts::accent(parent), theme, picture,
+    const bool animate = m_shownStyle.has_value() && AnimationGate::allows(screen());
+    auto* tile = new StyleTile(style, style == m_shownStyle.value_or(current), style == current, animate, LibraryParts::accent(parent), theme, picture,
         L::of(parent, QStringLiteral("bg_") + backgroundStyleKeyStem(style)), parent);
     tile->setObjectName(QStringLiteral("bgTile_") + backgroundStyleName(style));
     SettingsScreen* page = screen();
@@ -543,8 +565,14 @@ QWidget* AppearancePane::gradientRow(bool first, QWidget* parent)
     auto* grid = new WrapGrid([](int width) { return std::max(1, (width + 8) / (gradientSwatchSide + 8)); }, gradientSwatchSide, 8, false, parent);
     grid->setObjectName(first ? QStringLiteral("gradientA") : QStringLiteral("gradientB"));
     SettingsScreen* page = screen();
+    std::optional<QRgb>& shown = first ? m_shownGradientA : m_shownGradientB;
+    const std::optional<QRgb> before = shown;
+    const bool animate = before.has_value() && AnimationGate::allows(page);
+    shown = current;
     for (QRgb rgb : gradientSwatches()) {
-        auto* swatch = new Swatch(QColor::fromRgba(rgb), rgb == current, 2.5, false, gradientSwatchSide, grid);
+        auto* swatch = new Swatch(QColor::fromRgba(rgb), rgb == before.value_or(current), rgb == current, animate, 2.5, false,
+            gradientSwatchSide, grid);
+        swatch->setObjectName((first ? QStringLiteral("gradientA_") : QStringLiteral("gradientB_")) + QString::number(rgb, 16));
         connect(swatch, &QAbstractButton::clicked, page, [page, theme, rgb, first] {
             if (!theme)
                 return;
@@ -569,6 +597,7 @@ QWidget* AppearancePane::labeledSlider(const QString& name, const QString& label
     line->addWidget(valueText);
     layout->addLayout(line);
     auto* slider = new QSlider(Qt::Horizontal, box);
+    SliderDirection::follow(slider);
     slider->setObjectName(name + QStringLiteral("Slider"));
     slider->setAccessibleName(label);
     slider->setRange(0, sliderSteps);
@@ -606,6 +635,7 @@ QWidget* AppearancePane::scaleSlider(QWidget* parent)
     line->addWidget(SettingsParts::label(text(parent, "large"), SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::greyColor), 400, card.panel));
     card.body->addLayout(line);
     auto* slider = new QSlider(Qt::Horizontal, card.panel);
+    SliderDirection::follow(slider);
     slider->setObjectName(QStringLiteral("scaleSlider"));
     slider->setAccessibleName(text(parent, "ui_scale"));
     slider->setRange(0, scaleSteps);

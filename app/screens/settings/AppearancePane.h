@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
+#include <optional>
 
 #include "models/BackgroundStyle.h"
 #include "screens/settings/SettingsPane.h"
@@ -55,6 +56,11 @@ private:
     QPointer<QLabel> m_blurText;
     QPointer<QLabel> m_dimText;
     QPointer<QLabel> m_scaleText;
+    // What the last build showed, so that a change of choice moves the marks from there.
+    std::optional<QRgb> m_shownAccent;
+    std::optional<QRgb> m_shownGradientA;
+    std::optional<QRgb> m_shownGradientB;
+    std::optional<BackgroundStyle> m_shownStyle;
     QString m_previewPath;
     QPixmap m_preview;
 };

@@ -17,7 +17,7 @@
 #include "widgets/kit/PageGuard.h"
 #include "widgets/settings/SettingsParts.h"
 #include "widgets/settings/SettingsStyle.h"
-#include "widgets/settings/SettingsSwitch.h"
+#include "widgets/kit/ToggleSwitch.h"
 #include "widgets/settings/TapPanel.h"
 
 namespace {

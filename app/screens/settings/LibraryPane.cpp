@@ -21,7 +21,7 @@
 #include "widgets/library/LibraryParts.h"
 #include "widgets/settings/SettingsParts.h"
 #include "widgets/settings/SettingsStyle.h"
-#include "widgets/settings/SettingsSwitch.h"
+#include "widgets/kit/ToggleSwitch.h"
 #include "widgets/settings/TapPanel.h"
 #include "widgets/shell/FolderOpener.h"
 

@@ -1,7 +1,6 @@
 #include "screens/settings/PerformancePane.h"
 
 #include <QHBoxLayout>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "screens/settings/SettingsScreen.h"
@@ -9,6 +8,7 @@
 #include "services/desktop/PerformanceService.h"
 #include "services/locale/L.h"
 #include "widgets/kit/CardPanel.h"
+#include "widgets/kit/ChoiceChip.h"
 #include "widgets/kit/Icons.h"
 #include "widgets/settings/SettingsParts.h"
 #include "widgets/settings/WrapGrid.h"
@@ -29,14 +29,11 @@ QWidget* chipCard(SettingsScreen* page, QWidget* parent, const QString& icon, co
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     for (const Chip& chip : chips) {
-        QPushButton* button = SettingsParts::chip(chip.label, chip.value == current, card.panel);
+        ChoiceChip* button = SettingsParts::chip(chip.label, chip.value == current, card.panel);
         button->setObjectName(name + QLatin1Char('_') + QString::number(chip.value));
         const int value = chip.value;
         // The chosen chip stays chosen until the owner says otherwise, and a tap on it sets it again.
-        QObject::connect(button, &QPushButton::clicked, page, [button, value, current, choose] {
-            button->setChecked(value == current);
-            Guard::run([&] { choose(value); });
-        });
+        QObject::connect(button, &QAbstractButton::clicked, page, [value, choose] { Guard::run([&] { choose(value); }); });
         row->addWidget(button);
     }
     row->addStretch(1);
@@ -75,7 +72,8 @@ void PerformancePane::build(QWidget* column, QVBoxLayout* layout)
         qualities, int(performance.quality()), [](int value) { PerformanceService::instance().setQuality(PerfQuality(value)); }));
     QList<Chip> rams;
     for (int mb : PerformanceService::ramChoices())
-        rams.append({mb, ramLabel(column, mb)});
+        // A mark keeps "256 MB" in that order inside right-to-left text.
+        rams.append({mb, mb == 0 ? ramLabel(column, mb) : QChar(0x200E) + ramLabel(column, mb)});
     layout->addWidget(chipCard(page, column, Icons::memory, "perf_ram", "perf_ram_sub", QStringLiteral("perfRam"), rams,
         performance.ramMb(), [page](int value) { page->run(PerformanceService::instance().setRamMb(value)); }));
     QList<Chip> cpus;

@@ -13,6 +13,7 @@
 #include "services/downloads/SpotdlRunner.h"
 #include "services/locale/L.h"
 #include "services/playback/PlayerService.h"
+#include "widgets/common/SliderDirection.h"
 #include "widgets/kit/CardPanel.h"
 #include "widgets/kit/Fonts.h"
 #include "widgets/kit/Icons.h"
@@ -24,7 +25,7 @@
 #include "widgets/player/SleepTimer.h"
 #include "widgets/settings/SettingsParts.h"
 #include "widgets/settings/SettingsStyle.h"
-#include "widgets/settings/SettingsSwitch.h"
+#include "widgets/kit/ToggleSwitch.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ QString text(const QObject* context, const char* key, const L::Params& params = 
     return L::of(context, QString::fromLatin1(key), params);
 }
 
-void setQuietly(SettingsSwitch* toggle, bool on)
+void setQuietly(ToggleSwitch* toggle, bool on)
 {
     if (!toggle)
         return;
@@ -212,6 +213,7 @@ QWidget* PlaybackPane::speedCard(QWidget* parent)
     auto* line = new QHBoxLayout;
     line->setSpacing(12);
     auto* slider = new QSlider(Qt::Horizontal, card.panel);
+    SliderDirection::follow(slider);
     slider->setObjectName(QStringLiteral("speedSlider"));
     slider->setAccessibleName(text(parent, "playback_speed"));
     slider->setRange(0, speedSteps);
@@ -266,7 +268,7 @@ QWidget* PlaybackPane::desktopCards(QWidget* parent, QVBoxLayout* layout)
                 page->run(desktop->setGlobalHotkeys(on));
         },
         QStringLiteral("hotkeysSwitch"));
-    m_hotkeys = hotkeys.panel->findChild<SettingsSwitch*>(QStringLiteral("hotkeysSwitch"));
+    m_hotkeys = hotkeys.panel->findChild<ToggleSwitch*>(QStringLiteral("hotkeysSwitch"));
     m_hotkeyWarning = SettingsParts::label(QString(), SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::warnColor), 400, hotkeys.panel);
     m_hotkeyWarning->setObjectName(QStringLiteral("hotkeyWarning"));
     m_hotkeyWarning->setWordWrap(true);
@@ -279,7 +281,7 @@ QWidget* PlaybackPane::desktopCards(QWidget* parent, QVBoxLayout* layout)
                 page->run(desktop->setMediaKeys(on));
         },
         QStringLiteral("mediaKeysSwitch"));
-    m_mediaKeys = media.panel->findChild<SettingsSwitch*>(QStringLiteral("mediaKeysSwitch"));
+    m_mediaKeys = media.panel->findChild<ToggleSwitch*>(QStringLiteral("mediaKeysSwitch"));
 
     const SettingsParts::Card discord = addSwitchCard(Icons::forum, "discord_presence", "discord_presence_sub", desktop && desktop->discordPresence(),
         [desktop](bool on) {
@@ -287,7 +289,7 @@ QWidget* PlaybackPane::desktopCards(QWidget* parent, QVBoxLayout* layout)
                 desktop->setDiscord(on);
         },
         QStringLiteral("discordSwitch"));
-    m_discord = discord.panel->findChild<SettingsSwitch*>(QStringLiteral("discordSwitch"));
+    m_discord = discord.panel->findChild<ToggleSwitch*>(QStringLiteral("discordSwitch"));
     const SettingsParts::SwitchRow songOnly = SettingsParts::switchRow(text(parent, "discord_song_only_sub"), desktop && desktop->discordSongOnly(),
         [desktop](bool on) {
             if (desktop && desktop->discordPresence())
@@ -306,7 +308,7 @@ QWidget* PlaybackPane::desktopCards(QWidget* parent, QVBoxLayout* layout)
                 page->run(desktop->setCloseToTray(on));
         },
         QStringLiteral("closeToTraySwitch"));
-    m_closeToTray = tray.panel->findChild<SettingsSwitch*>(QStringLiteral("closeToTraySwitch"));
+    m_closeToTray = tray.panel->findChild<ToggleSwitch*>(QStringLiteral("closeToTraySwitch"));
     return tray.panel;
 }
 

@@ -6,7 +6,7 @@
 
 class QLabel;
 class QSlider;
-class SettingsSwitch;
+class ToggleSwitch;
 
 // The playback section: the player's options, the alarm, the visualizer, the desktop switches
 // and the keyboard shortcuts. Controls follow their owners in place, so a drag goes on while
@@ -36,16 +36,16 @@ private:
     QWidget* desktopCards(QWidget* parent, QVBoxLayout* layout);
 
     QColor m_builtAccent;
-    QPointer<SettingsSwitch> m_smartQueue;
+    QPointer<ToggleSwitch> m_smartQueue;
     QPointer<QSlider> m_speed;
     QPointer<QLabel> m_speedText;
-    QPointer<SettingsSwitch> m_normalize;
-    QPointer<SettingsSwitch> m_visualizer;
+    QPointer<ToggleSwitch> m_normalize;
+    QPointer<ToggleSwitch> m_visualizer;
     QPointer<QLabel> m_sleepText;
-    QPointer<SettingsSwitch> m_hotkeys;
+    QPointer<ToggleSwitch> m_hotkeys;
     QPointer<QLabel> m_hotkeyWarning;
-    QPointer<SettingsSwitch> m_mediaKeys;
-    QPointer<SettingsSwitch> m_discord;
-    QPointer<SettingsSwitch> m_songOnly;
-    QPointer<SettingsSwitch> m_closeToTray;
+    QPointer<ToggleSwitch> m_mediaKeys;
+    QPointer<ToggleSwitch> m_discord;
+    QPointer<ToggleSwitch> m_songOnly;
+    QPointer<ToggleSwitch> m_closeToTray;
 };

@@ -1,6 +1,7 @@
 // The settings page in the screen catalogue: the menu and each section, and the licences.
 
 #include "screens/settings/LicencesScreen.h"
+#include "screens/settings/ServerPane.h"
 #include "screens/settings/SettingsScreen.h"
 #include "services/accounts/AccountService.h"
 #include "services/desktop/DesktopIntegration.h"
@@ -56,6 +57,24 @@ TAVIX_SETTINGS_SECTION(language)
 TAVIX_SETTINGS_SECTION(server)
 TAVIX_SETTINGS_SECTION(help)
 TAVIX_SETTINGS_SECTION(about)
+
+// The server section's two dialogs, opened over the section.
+template<typename Open>
+SettingsScreen* withServerDialog(ScreenContext& context, Open open)
+{
+    SettingsScreen* page = makePage(context, SettingsSection::server);
+    if (auto* pane = qobject_cast<ServerPane*>(page->pane(SettingsSection::server)))
+        page->run(open(pane));
+    return page;
+}
+
+const ScreenCatalog::Registration serverAdd(QStringLiteral("settings.server.add"), [](ScreenContext& context) -> QWidget* {
+    return withServerDialog(context, [](ServerPane* pane) { return pane->addSavedServer(); });
+}, settled);
+
+const ScreenCatalog::Registration serverDelete(QStringLiteral("settings.server.delete"), [](ScreenContext& context) -> QWidget* {
+    return withServerDialog(context, [](ServerPane* pane) { return pane->removeServer(QStringLiteral("http://192.168.1.31:8080")); });
+}, settled);
 
 const ScreenCatalog::Registration licences(QStringLiteral("settings.licenses"),
     [](ScreenContext& context) -> QWidget* { return new LicencesScreen(QStringLiteral(TAVIX_VERSION), context.window); });

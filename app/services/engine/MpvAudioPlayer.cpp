@@ -1,6 +1,8 @@
 #include "services/engine/MpvAudioPlayer.h"
 
 #include <QDebug>
+#include <QFileInfo>
+#include <QLibrary>
 #include <QPointer>
 #include <QQueue>
 #include <atomic>
@@ -18,9 +20,73 @@ using std::chrono::microseconds;
 
 namespace {
 
+// libmpv and the many libraries it needs in turn are loaded when a player first has something
+// to play, not when the program starts: loading them is most of the start-up time and a good
+// part of the resident memory of a window that plays nothing yet.
+struct MpvLibrary {
+    decltype(&mpv_client_api_version) client_api_version = nullptr;
+    decltype(&mpv_error_string) error_string = nullptr;
+    decltype(&mpv_create) create = nullptr;
+    decltype(&mpv_initialize) initialize = nullptr;
+    decltype(&mpv_terminate_destroy) terminate_destroy = nullptr;
+    decltype(&mpv_set_option_string) set_option_string = nullptr;
+    decltype(&mpv_command_async) command_async = nullptr;
+    decltype(&mpv_set_property_async) set_property_async = nullptr;
+    decltype(&mpv_observe_property) observe_property = nullptr;
+    decltype(&mpv_request_log_messages) request_log_messages = nullptr;
+    decltype(&mpv_set_wakeup_callback) set_wakeup_callback = nullptr;
+    decltype(&mpv_wait_event) wait_event = nullptr;
+    QString error; // why the library cannot serve, or empty
+
+    static const MpvLibrary& get()
+    {
+        static const MpvLibrary loaded = load();
+        return loaded;
+    }
+
+private:
+    static MpvLibrary load()
+    {
+        MpvLibrary m;
+        QLibrary library(QStringLiteral("mpv"), MPV_CLIENT_API_VERSION >> 16);
+        if (!library.load()) {
+            m.error = library.errorString();
+            return m;
+        }
+        bool complete = true;
+        const auto resolve = [&](auto& slot, const char* name) {
+            slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(library.resolve(name));
+            complete = complete && slot;
+        };
+        resolve(m.client_api_version, "mpv_client_api_version");
+        resolve(m.error_string, "mpv_error_string");
+        resolve(m.create, "mpv_create");
+        resolve(m.initialize, "mpv_initialize");
+        resolve(m.terminate_destroy, "mpv_terminate_destroy");
+        resolve(m.set_option_string, "mpv_set_option_string");
+        resolve(m.command_async, "mpv_command_async");
+        resolve(m.set_property_async, "mpv_set_property_async");
+        resolve(m.observe_property, "mpv_observe_property");
+        resolve(m.request_log_messages, "mpv_request_log_messages");
+        resolve(m.set_wakeup_callback, "mpv_set_wakeup_callback");
+        resolve(m.wait_event, "mpv_wait_event");
+        if (!complete) {
+            m.error = QStringLiteral("libmpv lacks a function of its client API");
+        } else if (const unsigned long version = m.client_api_version(); (version >> 16) != (MPV_CLIENT_API_VERSION >> 16)) {
+            m.error = QStringLiteral("libmpv client API %1.%2 is not supported").arg(version >> 16).arg(version & 0xffff);
+        }
+        return m; // the library stays loaded for the rest of the process
+    }
+};
+
+const MpvLibrary& mpv()
+{
+    return MpvLibrary::get();
+}
+
 QString errorText(int code)
 {
-    return QString::fromUtf8(mpv_error_string(code));
+    return QString::fromUtf8(mpv().error_string(code));
 }
 
 QVariant nodeToVariant(const mpv_node& node)
@@ -74,11 +140,25 @@ class MpvAudioPlayer::Engine final : public EnginePlayer {
 public:
     std::function<void(const mpv_event&)> onEvent;
 
-    Engine()
+    // The engine itself starts with the first command (a load, a seek, a stop): property
+    // values set before that are kept and applied then, in their order.
+    Engine() = default;
+
+    ~Engine() override { close(); }
+
+    bool isOpen() const { return !m_closed; }
+    bool isStarted() const { return m_handle != nullptr; }
+
+    // Creates the mpv player; throws AudioPlayerError when it cannot (the player is closed then).
+    void start()
     {
+        if (m_handle || m_closed)
+            return;
         // mpv parses numbers with the C library and refuses to start under another LC_NUMERIC.
         std::setlocale(LC_NUMERIC, "C");
-        m_handle = mpv_create();
+        if (!mpv().error.isEmpty())
+            throw AudioPlayerError("mpv: " + mpv().error.toStdString());
+        m_handle = mpv().create();
         if (!m_handle)
             throw AudioPlayerError("mpv: could not create a player");
         const QString output = AudioEngine::audioOutputOverride();
@@ -113,34 +193,38 @@ public:
             { "demuxer-max-bytes", buffer },
         };
         for (const auto& [name, value] : options)
-            mpv_set_option_string(m_handle, name, value.constData());
-        if (!output.isEmpty() && mpv_set_option_string(m_handle, "ao", output.toUtf8().constData()) < 0) {
-            mpv_terminate_destroy(m_handle);
+            mpv().set_option_string(m_handle, name, value.constData());
+        if (!output.isEmpty() && mpv().set_option_string(m_handle, "ao", output.toUtf8().constData()) < 0) {
+            mpv().terminate_destroy(std::exchange(m_handle, nullptr));
+            m_closed = true;
             throw AudioPlayerError("mpv: unknown audio output " + output.toStdString());
         }
-        const int rc = mpv_initialize(m_handle);
+        const int rc = mpv().initialize(m_handle);
         if (rc < 0) {
-            mpv_terminate_destroy(m_handle);
+            mpv().terminate_destroy(std::exchange(m_handle, nullptr));
+            m_closed = true;
             throw AudioPlayerError("mpv: " + errorText(rc).toStdString());
         }
-        mpv_request_log_messages(m_handle, "error");
-        mpv_observe_property(m_handle, obsAudioDevice, "audio-device", MPV_FORMAT_STRING);
-        mpv_observe_property(m_handle, obsAudioDeviceList, "audio-device-list", MPV_FORMAT_NODE);
-        mpv_set_wakeup_callback(m_handle, &Engine::wakeup, this);
+        mpv().request_log_messages(m_handle, "error");
+        mpv().observe_property(m_handle, obsAudioDevice, "audio-device", MPV_FORMAT_STRING);
+        mpv().observe_property(m_handle, obsAudioDeviceList, "audio-device-list", MPV_FORMAT_NODE);
+        for (const Observation& o : std::exchange(m_observations, {}))
+            mpv().observe_property(m_handle, o.id, o.name, o.format);
+        mpv().set_wakeup_callback(m_handle, &Engine::wakeup, this);
+        // What was set before, in the order it was set; its callers had their answer already.
+        for (const auto& [name, value] : std::exchange(m_deferred, {}))
+            m_waiting.enqueue({ propertySender(name, value), Completion() });
     }
-
-    ~Engine() override { close(); }
-
-    mpv_handle* handle() const { return m_handle; }
-    bool isOpen() const { return m_handle != nullptr; }
 
     void close()
     {
+        m_closed = true;
+        m_deferred.clear();
         if (!m_handle)
             return;
-        mpv_set_wakeup_callback(m_handle, nullptr, nullptr);
+        mpv().set_wakeup_callback(m_handle, nullptr, nullptr);
         mpv_handle* handle = std::exchange(m_handle, nullptr);
-        mpv_terminate_destroy(handle);
+        mpv().terminate_destroy(handle);
         // Waiters resume later, from the event loop, never inside a destructor.
         QList<Completion> pending;
         if (m_inFlight)
@@ -158,6 +242,8 @@ public:
 
     Completion command(const QStringList& args)
     {
+        if (Completion failed = startOrFail(); failed.isDone())
+            return failed;
         QList<QByteArray> words;
         for (const auto& a : args)
             words.append(a.toUtf8());
@@ -166,45 +252,59 @@ public:
             for (const auto& w : words)
                 argv.push_back(w.constData());
             argv.push_back(nullptr);
-            return mpv_command_async(h, id, argv.data());
+            return mpv().command_async(h, id, argv.data());
         });
     }
 
     Completion setProperty(const QByteArray& name, const QVariant& value)
     {
-        return enqueue([name, value](mpv_handle* h, uint64_t id) {
+        if (!m_handle && !m_closed) {
+            m_deferred.removeIf([&](const auto& d) { return d.first == name; });
+            m_deferred.append({ name, value });
+            Completion done;
+            done.resolve();
+            return done;
+        }
+        return enqueue(propertySender(name, value));
+    }
+
+    static std::function<int(mpv_handle*, uint64_t)> propertySender(const QByteArray& name, const QVariant& value)
+    {
+        return [name, value](mpv_handle* h, uint64_t id) {
             switch (value.typeId()) {
             case QMetaType::Bool: {
                 int flag = value.toBool() ? 1 : 0;
-                return mpv_set_property_async(h, id, name.constData(), MPV_FORMAT_FLAG, &flag);
+                return mpv().set_property_async(h, id, name.constData(), MPV_FORMAT_FLAG, &flag);
             }
             case QMetaType::Double: {
                 double d = value.toDouble();
-                return mpv_set_property_async(h, id, name.constData(), MPV_FORMAT_DOUBLE, &d);
+                return mpv().set_property_async(h, id, name.constData(), MPV_FORMAT_DOUBLE, &d);
             }
             case QMetaType::LongLong: {
                 int64_t i = value.toLongLong();
-                return mpv_set_property_async(h, id, name.constData(), MPV_FORMAT_INT64, &i);
+                return mpv().set_property_async(h, id, name.constData(), MPV_FORMAT_INT64, &i);
             }
             default: {
                 const QByteArray text = value.toString().toUtf8();
                 const char* s = text.constData();
-                return mpv_set_property_async(h, id, name.constData(), MPV_FORMAT_STRING, &s);
+                return mpv().set_property_async(h, id, name.constData(), MPV_FORMAT_STRING, &s);
             }
             }
-        });
+        };
     }
 
     void observe(uint64_t id, const char* name, mpv_format format)
     {
         if (m_handle)
-            mpv_observe_property(m_handle, id, name, format);
+            mpv().observe_property(m_handle, id, name, format);
+        else if (!m_closed)
+            m_observations.push_back({ id, name, format });
     }
 
     // EnginePlayer
     QCoro::Task<> setStringProperty(const QString& name, const QString& value) override
     {
-        if (!m_handle)
+        if (m_closed)
             throw AudioPlayerError("the player is closed");
         auto pending = setProperty(name.toUtf8(), value);
         co_await std::move(pending);
@@ -212,6 +312,7 @@ public:
 
     std::optional<AudioDevice> audioDevice() const override
     {
+        startSoon();
         if (!m_deviceName)
             return std::nullopt;
         for (const auto& d : m_devices)
@@ -220,11 +321,15 @@ public:
         return AudioDevice { *m_deviceName, QString() };
     }
 
-    QList<AudioDevice> audioDevices() const override { return m_devices; }
+    QList<AudioDevice> audioDevices() const override
+    {
+        startSoon();
+        return m_devices;
+    }
 
     QCoro::Task<> setAudioDevice(const AudioDevice& device) override
     {
-        if (!m_handle)
+        if (m_closed)
             throw AudioPlayerError("the player is closed");
         auto pending2 = setProperty(QByteArrayLiteral("audio-device"), device.name);
         co_await std::move(pending2);
@@ -280,7 +385,7 @@ private:
         m_draining = true;
         QPointer<Engine> self(this);
         while (m_handle) {
-            mpv_event* event = mpv_wait_event(m_handle, 0);
+            mpv_event* event = mpv().wait_event(m_handle, 0);
             if (event->event_id == MPV_EVENT_NONE)
                 break;
             dispatch(*event);
@@ -352,7 +457,46 @@ private:
         Q_EMIT audioDevicesChanged();
     }
 
+    struct Observation {
+        uint64_t id;
+        const char* name; // a literal
+        mpv_format format;
+    };
+
+    // A failed Completion when the engine cannot start, else an unfinished one.
+    Completion startOrFail()
+    {
+        Completion result;
+        try {
+            start();
+        } catch (...) {
+            result.fail(std::current_exception());
+        }
+        return result;
+    }
+
+    // The device list comes from the engine: asking for it starts the engine soon after.
+    void startSoon() const
+    {
+        if (m_handle || m_closed || m_startScheduled)
+            return;
+        m_startScheduled = true;
+        QTimer::singleShot(0, const_cast<Engine*>(this), [this] {
+            auto* self = const_cast<Engine*>(this);
+            self->m_startScheduled = false;
+            try {
+                self->start();
+            } catch (const std::exception& e) {
+                qWarning().noquote() << e.what();
+            }
+        });
+    }
+
     mpv_handle* m_handle = nullptr;
+    bool m_closed = false;
+    mutable bool m_startScheduled = false;
+    std::vector<Observation> m_observations;
+    QList<std::pair<QByteArray, QVariant>> m_deferred;
     std::atomic<bool> m_wakePending { false };
     bool m_draining = false;
     uint64_t m_nextId = 1000;
@@ -385,10 +529,8 @@ MpvAudioPlayer::~MpvAudioPlayer()
 
 void MpvAudioPlayer::checkEngine()
 {
-    const unsigned long version = mpv_client_api_version();
-    if ((version >> 16) != 2)
-        throw AudioEngineError(QStringLiteral("libmpv client API %1.%2 is not supported")
-                                   .arg(version >> 16).arg(version & 0xffff).toStdString());
+    // The library itself is loaded and checked when the first player starts.
+    static_assert((MPV_CLIENT_API_VERSION >> 16) == 2, "built against libmpv client API 2");
 }
 
 EnginePlayer* MpvAudioPlayer::enginePlayer() const
@@ -434,6 +576,11 @@ QString target(const AudioSource& source)
     return source.location();
 }
 
+QString fileOf(const AudioSource& source)
+{
+    return source.kind() == AudioSource::Kind::file ? source.location() : QString();
+}
+
 qint64 entryIdOf(const QVariant& result)
 {
     const QVariant id = result.toMap().value(QStringLiteral("playlist_entry_id"));
@@ -461,6 +608,11 @@ void MpvAudioPlayer::failLoadWait(const QString& text)
 
 QCoro::Task<> MpvAudioPlayer::playEntry(int index, microseconds position)
 {
+    // mpv may have opened the next entry ahead of time (for a gapless change) and would play that
+    // open file even when it is gone from the folder by now: a file that is gone fails as it would
+    // without that, and what plays goes on.
+    if (const QString& file = m_entryFiles.at(index); !file.isEmpty() && !QFileInfo::exists(file))
+        throw AudioPlayerError(errorText(MPV_ERROR_LOADING_FAILED).toStdString());
     if (position.count() > 0) {
         auto pending = setProperty(QByteArrayLiteral("start"), seconds(position));
         co_await std::move(pending);
@@ -479,10 +631,12 @@ QCoro::Task<> MpvAudioPlayer::setAudioSources(QList<AudioSource> sources, int in
     auto pending = callv(QStringLiteral("stop"));
     co_await std::move(pending);
     m_entryIds.clear();
+    m_entryFiles.clear();
     for (const auto& source : sources) {
         auto pending8 = callv(QStringLiteral("loadfile"), target(source), QStringLiteral("append"));
         const QVariant result = co_await std::move(pending8);
         m_entryIds.append(entryIdOf(result));
+        m_entryFiles.append(fileOf(source));
     }
     if (m_entryIds.isEmpty())
         co_return;
@@ -570,10 +724,12 @@ QCoro::Task<> MpvAudioPlayer::insertSources(int index, QList<AudioSource> source
         const qint64 id = entryIdOf(result);
         const int last = int(m_entryIds.size());
         m_entryIds.append(id);
+        m_entryFiles.append(fileOf(source));
         if (at != last) {
             auto pending = callv(QStringLiteral("playlist-move"), QString::number(last), QString::number(at));
             co_await std::move(pending);
             m_entryIds.move(last, at);
+            m_entryFiles.move(last, at);
         }
         ++at;
     }
@@ -594,6 +750,7 @@ QCoro::Task<> MpvAudioPlayer::moveSource(int from, int to)
     auto pending = callv(QStringLiteral("playlist-move"), QString::number(from), QString::number(before));
     co_await std::move(pending);
     m_entryIds.move(from, to);
+    m_entryFiles.move(from, to);
     // The event goes out once the caller has taken in the edit, never before it resumes.
     QTimer::singleShot(0, this, [this] { publishChanges(true); });
 }
@@ -606,6 +763,7 @@ QCoro::Task<> MpvAudioPlayer::removeSource(int index)
     auto pending = callv(QStringLiteral("playlist-remove"), QString::number(index));
     co_await std::move(pending);
     m_entryIds.removeAt(index);
+    m_entryFiles.removeAt(index);
     // The event goes out once the caller has taken in the edit, never before it resumes.
     QTimer::singleShot(0, this, [this] { publishChanges(true); });
 }
@@ -616,6 +774,7 @@ QCoro::Task<> MpvAudioPlayer::clearSources()
     auto pending = callv(QStringLiteral("stop"));
     co_await std::move(pending);
     m_entryIds.clear();
+    m_entryFiles.clear();
     auto pausing = pause();
     co_await std::move(pausing);
 }

@@ -17,7 +17,8 @@ public:
     explicit MpvAudioPlayer(QObject* parent = nullptr);
     ~MpvAudioPlayer() override;
 
-    // Throws AudioEngineError when the linked libmpv is not of client API 2.
+    // Nothing to check before the first player starts: libmpv is loaded then, and a library that
+    // cannot serve (missing, not of client API 2) fails that player's requests.
     static void checkEngine();
 
     EnginePlayer* enginePlayer() const;
@@ -76,6 +77,7 @@ private:
     bool m_disposed = false;
 
     QList<qint64> m_entryIds; // mpv's entry ids, in playlist order
+    QList<QString> m_entryFiles; // the local file of each entry; empty for an address
     std::optional<qint64> m_currentId;
     bool m_active = false;
     bool m_loading = false;

@@ -66,19 +66,6 @@ std::optional<QJsonObject> firstObject(const QJsonValue& root, const QString& ke
     return found;
 }
 
-QString titleText(const QJsonValue& value)
-{
-    if (value.isString())
-        return value.toString();
-    const QJsonObject object = value.toObject();
-    if (object.value(QStringLiteral("simpleText")).isString())
-        return object.value(QStringLiteral("simpleText")).toString();
-    QString joined;
-    for (const QJsonValue& run : object.value(QStringLiteral("runs")).toArray())
-        joined += run.toObject().value(QStringLiteral("text")).toString();
-    return joined;
-}
-
 QUrl apiUrl(const QString& name)
 {
     return Endpoints::url(Endpoint::YouTube, QStringLiteral("/youtubei/v1/") + name + QStringLiteral("?prettyPrint=false"));
@@ -205,7 +192,7 @@ QCoro::Task<YouTubePlaylist> YouTubeClient::getPlaylist(QString playlistId, int 
         holder = firstObject(answer, QStringLiteral("playlistHeaderRenderer"));
     if (!holder)
         throw NetworkError(Kind::Format, QStringLiteral("playlist unavailable"));
-    co_return YouTubePlaylist { playlistId, titleText(holder->value(QStringLiteral("title"))) };
+    co_return YouTubePlaylist { playlistId, YouTubeClient::textOf(holder->value(QStringLiteral("title"))) };
 }
 
 QCoro::Task<QList<YouTubeVideo>> YouTubeClient::playlistVideos(QString playlistId, int maxCount, int limitMs)

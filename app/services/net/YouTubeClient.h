@@ -77,6 +77,8 @@ public:
     static std::optional<YouTubeVideo> videoFromRenderer(const QJsonObject& renderer);
     // "3:05" or "1:02:03" in milliseconds.
     static std::optional<qint64> parseClock(const QString& text);
+    // A text member as shown: a string, {"simpleText"}, or {"runs": [{"text"}]} joined.
+    static QString textOf(const QJsonValue& value);
 
     // The web client's request body for the given extra members.
     static OrderedJson webBody(std::initializer_list<std::pair<QString, OrderedJson>> members);

@@ -65,9 +65,7 @@ std::optional<qint64> YouTubeClient::parseClock(const QString& text)
     return seconds * 1000;
 }
 
-namespace {
-
-QString textOf(const QJsonValue& value)
+QString YouTubeClient::textOf(const QJsonValue& value)
 {
     if (value.isString())
         return value.toString();
@@ -80,12 +78,14 @@ QString textOf(const QJsonValue& value)
     return joined;
 }
 
+namespace {
+
 QString firstRun(const QJsonValue& value)
 {
     const QJsonArray runs = value.toObject().value(QStringLiteral("runs")).toArray();
     if (!runs.isEmpty())
         return runs.first().toObject().value(QStringLiteral("text")).toString();
-    return textOf(value);
+    return YouTubeClient::textOf(value);
 }
 
 std::optional<qint64> secondsOf(const QJsonValue& value)

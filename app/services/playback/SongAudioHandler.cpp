@@ -242,8 +242,12 @@ QCoro::Task<> SongAudioHandler::playIndexCommand(int index)
         auto pending = m_player->seek(microseconds(0), j);
         co_await std::move(pending);
     } catch (...) {
-        if (self)
-            reportError(QStringLiteral("seek: ") + textOf(std::current_exception()));
+        if (!self)
+            co_return;
+        // The entry that still plays stays the current one.
+        if (const auto playing = m_player->currentIndex(); playing && *playing < m_queue.size())
+            m_index = *playing;
+        reportError(QStringLiteral("seek: ") + textOf(std::current_exception()));
         co_return;
     }
     if (self)

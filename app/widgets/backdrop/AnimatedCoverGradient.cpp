@@ -182,27 +182,29 @@ void AnimatedCoverGradient::paintBlobs(QPainter& painter, const QRectF& area, do
         outer.setAlphaF(0);
         gradient.setColorAt(0, inner);
         gradient.setColorAt(1, outer);
-        painter.setBrush(gradient);
-        painter.drawEllipse(centre, radius, radius);
+        // Beyond its radius the gradient is clear: filling the circle's square is the same
+        // picture without tracing the circle's edge.
+        painter.fillRect(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius).intersected(area), gradient);
     }
     painter.restore();
 }
 
 void AnimatedCoverGradient::paintLayer(QPainter& painter, const QRectF& area)
 {
-    // The blobs are soft through and through: drawn at a quarter of the size and scaled up
-    // smoothly they look the same, for a sixteenth of the fill.
+    // The blobs are soft through and through: drawn at an eighth of the size and scaled up
+    // smoothly they look the same, for a sixty-fourth of the fill.
     const QSize reduced(std::max(1, int(std::ceil(area.width() * BackdropStyle::blobDrawScale))),
         std::max(1, int(std::ceil(area.height() * BackdropStyle::blobDrawScale))));
-    QImage blobs(reduced, QImage::Format_ARGB32_Premultiplied);
-    blobs.fill(Qt::transparent);
+    if (m_blobs.size() != reduced)
+        m_blobs = QImage(reduced, QImage::Format_ARGB32_Premultiplied);
+    m_blobs.fill(Qt::transparent);
     {
-        QPainter small(&blobs);
+        QPainter small(&m_blobs);
         small.setRenderHint(QPainter::Antialiasing);
         paintBlobs(small, QRectF(QPointF(0, 0), QSizeF(reduced)), m_time, m_colours, m_fade);
     }
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(area, blobs);
+    painter.drawImage(area, m_blobs);
     painter.restore();
 }

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QCoroTask>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QTimer>
@@ -57,6 +58,7 @@ private:
     QColor m_accent;
     QList<QColor> m_palette;
     QList<QColor> m_colours;
+    QImage m_blobs;
     double m_time = 0.1;
     double m_fade = 0;
     bool m_loading = false;

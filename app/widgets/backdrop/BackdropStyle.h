@@ -29,7 +29,7 @@ inline constexpr int gradientFpsHigh = 30;
 inline constexpr int gradientFpsBalanced = 12;
 inline constexpr double blobRadius = 0.55;
 inline constexpr double blobOpacity = 0.55;
-inline constexpr double blobDrawScale = 0.25;
+inline constexpr double blobDrawScale = 0.125;
 inline constexpr double minLightness = 0.3;
 inline constexpr double maxLightness = 0.55;
 

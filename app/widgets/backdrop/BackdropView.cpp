@@ -30,10 +30,12 @@ const QImage& BackdropView::composed()
         if (device.isEmpty()) {
             m_cache = QImage();
         } else {
+            // Opaque: copied to the window without blending.
             if (m_cache.size() != device)
-                m_cache = QImage(device, QImage::Format_ARGB32_Premultiplied);
+                m_cache = QImage(device, QImage::Format_RGB32);
             m_cache.setDevicePixelRatio(dpr);
-            m_cache.fill(Qt::black);
+            if (!paintsOpaque())
+                m_cache.fill(Qt::black);
             QPainter painter(&m_cache);
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
             painter.setRenderHint(QPainter::Antialiasing);

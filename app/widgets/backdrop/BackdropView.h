@@ -52,6 +52,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     virtual void gateHostChanged() {}
+    // True when paintLayer covers its whole area with opaque paint (no black ground first).
+    virtual bool paintsOpaque() const { return false; }
 
 private:
     QPointer<QWidget> m_content;

@@ -104,25 +104,49 @@ const QImage& GlassPanel::frost(BackdropView* backdrop, QRect* target)
     return m_frost;
 }
 
-void GlassPanel::paintEvent(QPaintEvent*)
+const QImage& GlassPanel::face()
 {
-    QPainter painter(this);
+    const double dpr = devicePixelRatioF();
+    const QSize device = (QSizeF(size()) * dpr).toSize();
+    const QRgb colour = fill().rgba();
+    if (m_face.size() == device && m_face.devicePixelRatio() == dpr && m_faceFill == colour && m_faceRadius == m_radius)
+        return m_face;
+    m_faceFill = colour;
+    m_faceRadius = m_radius;
+    m_face = QImage(device, QImage::Format_ARGB32_Premultiplied);
+    m_face.setDevicePixelRatio(dpr);
+    m_face.fill(Qt::transparent);
+    if (device.isEmpty())
+        return m_face;
+    QPainter painter(&m_face);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = rect();
     QPainterPath path;
     path.addRoundedRect(area, m_radius, m_radius);
-    painter.setClipPath(path);
-    if (frosted() && m_backdrop) {
-        QRect piece;
-        const QImage& frosted = frost(m_backdrop, &piece);
-        if (!frosted.isNull())
-            painter.drawImage(area, frosted, QRectF(piece));
-    }
-    painter.fillPath(path, fill());
+    painter.fillPath(path, QColor::fromRgba(colour));
     QColor border(Qt::white);
     border.setAlphaF(BackdropStyle::glassBorderOpacity);
-    painter.setClipping(false);
     painter.setPen(QPen(border, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
+    return m_face;
+}
+
+void GlassPanel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (frosted() && m_backdrop) {
+        QRect piece;
+        const QImage& frosted = frost(m_backdrop, &piece);
+        if (!frosted.isNull()) {
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing);
+            QPainterPath path;
+            path.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+            painter.setClipPath(path);
+            painter.drawImage(QRectF(rect()), frosted, QRectF(piece));
+            painter.restore();
+        }
+    }
+    painter.drawImage(QPointF(0, 0), face());
 }

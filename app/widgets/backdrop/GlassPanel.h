@@ -40,6 +40,7 @@ protected:
 private:
     void bind();
     const QImage& frost(BackdropView* backdrop, QRect* target);
+    const QImage& face();
 
     double m_radius = 0;
     double m_blur = 0;
@@ -53,4 +54,8 @@ private:
     QRect m_frostSource;
     double m_frostSigma = -1;
     int m_frostBakes = 0;
+    // The fill and border as one picture: the backdrop behind may repaint many times a second.
+    QImage m_face;
+    QRgb m_faceFill = 0;
+    double m_faceRadius = -1;
 };

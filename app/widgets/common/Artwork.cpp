@@ -29,13 +29,13 @@ QSvgRenderer& note()
 
 } // namespace
 
-Artwork::Artwork(QWidget* parent) : QWidget(parent)
+Artwork::Artwork(QWidget* parent) : QWidget(parent), SharedElement(this)
 {
     setFixedSize(m_side, m_side);
 }
 
 Artwork::Artwork(std::optional<QString> path, std::optional<QString> coverUrl, int size, double radius, QWidget* parent)
-    : QWidget(parent), m_path(std::move(path)), m_coverUrl(std::move(coverUrl)), m_side(size), m_radius(radius)
+    : QWidget(parent), SharedElement(this), m_path(std::move(path)), m_coverUrl(std::move(coverUrl)), m_side(size), m_radius(radius)
 {
     setFixedSize(m_side, m_side);
     refresh();
@@ -124,10 +124,12 @@ void Artwork::refresh(bool force)
     }
     m_loadedKey = key;
     const quint64 serial = ++m_serial;
+    m_loading = false;
     if (!showArt || (!web && (!m_path || m_path->isEmpty()))) {
         showPlaceholder();
         return;
     }
+    m_loading = true;
     if (web) {
         m_picture = QImage();
         m_shown = Shown::nothing;
@@ -143,6 +145,7 @@ void Artwork::refresh(bool force)
 
 void Artwork::showBytes(const std::optional<QByteArray>& bytes, int width)
 {
+    m_loading = false;
     QImage image = bytes ? decode(*bytes, width) : QImage();
     if (image.isNull())
         showPlaceholder();
@@ -208,16 +211,20 @@ bool Artwork::event(QEvent* event)
 
 void Artwork::paintEvent(QPaintEvent*)
 {
+    if (concealed())
+        return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF box(0, 0, m_side, m_side);
-    QPainterPath clip;
-    clip.addRoundedRect(box, m_radius, m_radius);
-    painter.setClipPath(clip);
+    paintShared(painter, QRectF(0, 0, m_side, m_side), m_radius);
+}
 
-    if (m_shown == Shown::nothing)
-        return;
+void Artwork::paintShared(QPainter& painter, const QRectF& box, double radius) const
+{
+    painter.save();
+    QPainterPath clip;
+    clip.addRoundedRect(box, radius, radius);
+    painter.setClipPath(clip, Qt::IntersectClip);
     if (m_shown == Shown::picture && !m_picture.isNull()) {
         // Fill the square, cutting the longer side.
         const QSizeF image = m_picture.size();
@@ -225,13 +232,14 @@ void Artwork::paintEvent(QPaintEvent*)
         const QSizeF cut(box.width() / scale, box.height() / scale);
         const QRectF source(QPointF((image.width() - cut.width()) / 2, (image.height() - cut.height()) / 2), cut);
         painter.drawImage(box, m_picture, source);
-        return;
+    } else if (m_shown == Shown::placeholder) {
+        QLinearGradient gradient(box.topLeft(), box.bottomRight());
+        gradient.setColorAt(0, placeholderTop(accent()));
+        gradient.setColorAt(1, QColor::fromRgba(placeholderBase));
+        painter.fillRect(box, gradient);
+        const double noteSide = std::min(box.width(), box.height()) * noteScale;
+        painter.setOpacity(painter.opacity() * noteOpacity);
+        note().render(&painter, QRectF(box.center().x() - noteSide / 2, box.center().y() - noteSide / 2, noteSide, noteSide));
     }
-    QLinearGradient gradient(box.topLeft(), box.bottomRight());
-    gradient.setColorAt(0, placeholderTop(accent()));
-    gradient.setColorAt(1, QColor::fromRgba(placeholderBase));
-    painter.fillRect(box, gradient);
-    const double noteSide = m_side * noteScale;
-    painter.setOpacity(noteOpacity);
-    note().render(&painter, QRectF((m_side - noteSide) / 2, (m_side - noteSide) / 2, noteSide, noteSide));
+    painter.restore();
 }

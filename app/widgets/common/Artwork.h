@@ -11,11 +11,14 @@
 #include <QWidget>
 #include <optional>
 
+#include "widgets/kit/SharedElement.h"
+
 class ThemeController;
 
 // The small rounded cover of song rows, bars and players: a picture from a web address, from
-// CoverArt for a local file, or a placeholder with a music note.
-class Artwork : public QWidget {
+// CoverArt for a local file, or a placeholder with a music note. Tagged, it flies between pages
+// as a shared element.
+class Artwork : public QWidget, public SharedElement {
     Q_OBJECT
 public:
     static constexpr double defaultRadius = 8;
@@ -43,6 +46,11 @@ public:
     const QImage& picture() const { return m_picture; }
 
     QSize sizeHint() const override { return {m_side, m_side}; }
+
+    // What is shown, drawn into any box (the shared element's copy).
+    void paintShared(QPainter& painter, const QRectF& box, double radius) const override;
+    double sharedRadius() const override { return m_radius; }
+    bool sharedReady() const override { return !m_loading; }
 
     // The placeholder's gradient start: the accent mixed 55 % toward the dark base.
     static QColor placeholderTop(const QColor& accent);
@@ -81,6 +89,7 @@ private:
     Shown m_shown = Shown::placeholder;
     QImage m_picture;
     quint64 m_serial = 0;
+    bool m_loading = false;
     QString m_loadedKey;
     QPointer<ThemeController> m_theme;
     QMetaObject::Connection m_themeConnection;

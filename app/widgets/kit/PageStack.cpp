@@ -7,6 +7,7 @@
 #include "widgets/kit/AnimationGate.h"
 #include "widgets/kit/PageGuard.h"
 #include "widgets/kit/PageTransition.h"
+#include "widgets/kit/SharedFlight.h"
 
 namespace {
 
@@ -128,6 +129,18 @@ void PageStack::showTop(QWidget* previous, bool forward, bool animate)
         return;
     next->setGeometry(rect());
     const bool moving = animate && m_transition && previous && previous != next && AnimationGate::allows(this);
+    // A flight still under way lands at once; the next one starts where its copies stood.
+    SharedFlight::Stands stands;
+    if (SharedFlight* running = flight())
+        stands = running->land();
+    m_flight = nullptr;
+    SharedFlight* flight = nullptr;
+    if (moving) {
+        // Shown first so its elements have their places; both pages are drawn with them
+        // concealed, since the copies fly over the transition.
+        next->show();
+        flight = SharedFlight::prepare(this, previous, next, stands);
+    }
     QPixmap from;
     if (moving)
         from = snapshot(previous);
@@ -141,8 +154,14 @@ void PageStack::showTop(QWidget* previous, bool forward, bool animate)
     next->raise();
     if (moving) {
         const QPixmap to = snapshot(next);
-        m_transition->run(this, from, to,
-            forward ? PageTransition::Direction::forward : PageTransition::Direction::back, [] {});
+        m_flight = flight;
+        m_transition->run(this, from, to, forward ? PageTransition::Direction::forward : PageTransition::Direction::back,
+            [flight = QPointer<SharedFlight>(flight)] {
+                if (flight)
+                    flight->transitionDone();
+            });
+        if (flight)
+            flight->start();
     }
 }
 
@@ -152,6 +171,11 @@ QPixmap PageStack::snapshot(QWidget* widget)
     if (QLayout* layout = widget->layout())
         layout->activate();
     return widget->grab();
+}
+
+SharedFlight* PageStack::flight() const
+{
+    return static_cast<SharedFlight*>(m_flight.data());
 }
 
 QWidget* PageStack::top() const
@@ -198,4 +222,6 @@ void PageStack::resizeEvent(QResizeEvent* event)
         if (entry.shown)
             entry.shown->setGeometry(rect());
     }
+    if (m_flight)
+        m_flight->setGeometry(rect());
 }

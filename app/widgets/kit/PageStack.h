@@ -12,6 +12,7 @@
 #include "services/common/Completion.h"
 
 class PageTransition;
+class SharedFlight;
 
 // The window's one stack of pages. The first page stays; pages pushed over it are shown one at
 // a time, each under its name, and give their caller a result when they leave:
@@ -20,7 +21,8 @@ class PageTransition;
 //     QVariant result = co_await closed;    // what pop() was given; invalid when dismissed
 //
 // A decorator can wrap each pushed page (the shell adds its bar under pushed pages); top()
-// still answers the page itself. Pages below the top are hidden but stay mounted.
+// still answers the page itself. Pages below the top are hidden but stay mounted. Shared
+// elements (SharedElement) shown on both pages of an animated move fly between them.
 class PageStack : public QWidget {
     Q_OBJECT
 public:
@@ -51,6 +53,8 @@ public:
     int depth() const { return int(m_entries.size()); }
 
     void setTransition(std::shared_ptr<PageTransition> transition);
+    // The shared elements flying between the last two pages, while they fly.
+    SharedFlight* flight() const;
     void setDecorator(Decorator decorator);
 
     // The nearest stack that holds `widget`, or null.
@@ -78,4 +82,5 @@ private:
     QList<Entry> m_entries;
     std::shared_ptr<PageTransition> m_transition;
     Decorator m_decorator;
+    QPointer<QWidget> m_flight; // a SharedFlight
 };

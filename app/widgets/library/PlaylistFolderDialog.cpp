@@ -6,57 +6,10 @@
 #include <QVBoxLayout>
 
 #include "services/locale/L.h"
+#include "widgets/common/ChipFlow.h"
 #include "widgets/kit/Fonts.h"
 #include "widgets/kit/Overlays.h"
 #include "widgets/library/LibraryParts.h"
-
-namespace {
-
-// Chips that wrap onto as many lines as they need.
-class ChipFlow : public QWidget {
-public:
-    explicit ChipFlow(QWidget* parent) : QWidget(parent) {}
-
-    void add(QPushButton* chip)
-    {
-        chip->setParent(this);
-        m_chips.append(chip);
-    }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return place(width, false); }
-    QSize sizeHint() const override { return { 320, heightForWidth(320) }; }
-
-protected:
-    void resizeEvent(QResizeEvent*) override { place(width(), true); }
-
-private:
-    int place(int width, bool move) const
-    {
-        constexpr int gap = 8;
-        int x = 0;
-        int y = 0;
-        int line = 0;
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
-        for (QPushButton* chip : m_chips) {
-            const QSize size = chip->sizeHint();
-            if (x > 0 && x + size.width() > width) {
-                x = 0;
-                y += line + gap;
-                line = 0;
-            }
-            if (move)
-                chip->setGeometry(rtl ? width - x - size.width() : x, y, size.width(), size.height());
-            x += size.width() + gap;
-            line = std::max(line, size.height());
-        }
-        return m_chips.isEmpty() ? 0 : y + line;
-    }
-
-    QList<QPushButton*> m_chips;
-};
-
-} // namespace
 
 QCoro::Task<std::optional<QString>> askPlaylistFolder(QWidget* context, QString current, QStringList folders)
 {

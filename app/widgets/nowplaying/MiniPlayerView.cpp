@@ -18,6 +18,7 @@
 #include "widgets/player/ElidedText.h"
 #include "widgets/player/PlayerParts.h"
 #include "widgets/player/PlayerStyle.h"
+#include "widgets/player/TransportButtons.h"
 #include "widgets/nowplaying/ProgressLine.h"
 
 namespace {
@@ -72,11 +73,9 @@ private:
 
 IconButton* miniButton(const QString& icon, int size, QWidget* parent, const QString& name)
 {
-    auto* button = new IconButton(icon, parent);
+    IconButton* button = TransportButtons::make(icon, size, size + 10, parent);
     button->setObjectName(name);
-    button->setGlyphSize(size);
     button->setIconColor(Qt::white);
-    button->setFixedSize(size + 10, size + 10);
     return button;
 }
 
@@ -114,12 +113,8 @@ MiniPlayerView::MiniPlayerView(PlayerService* player, DesktopIntegration* deskto
     column->addStretch(1);
     column->addWidget(m_textArea);
     column->addSpacing(4);
-    // Media controls keep their order in right-to-left languages.
     auto* transport = new QWidget(this);
-    transport->setLayoutDirection(Qt::LeftToRight);
-    auto* buttons = new QHBoxLayout(transport);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->setSpacing(0);
+    QHBoxLayout* buttons = TransportButtons::row(transport);
     m_previous = miniButton(Icons::skipPrevious, 26, this, QStringLiteral("miniPrevious"));
     m_play = miniButton(iconPlayCircle, 34, this, QStringLiteral("miniPlay"));
     m_next = miniButton(Icons::skipNext, 26, this, QStringLiteral("miniNext"));
@@ -144,18 +139,9 @@ MiniPlayerView::MiniPlayerView(PlayerService* player, DesktopIntegration* deskto
 
     m_progress = new ProgressLine(QColor::fromRgba(PlayerStyle::miniProgressTrack), this);
 
-    connect(m_previous, &QAbstractButton::clicked, this, [this] {
-        if (m_player)
-            Guard::start(m_player->previous());
-    });
-    connect(m_play, &QAbstractButton::clicked, this, [this] {
-        if (m_player)
-            Guard::start(m_player->togglePlay());
-    });
-    connect(m_next, &QAbstractButton::clicked, this, [this] {
-        if (m_player)
-            Guard::start(m_player->next());
-    });
+    TransportButtons::bind(m_previous, player, TransportAction::previous);
+    TransportButtons::bind(m_play, player, TransportAction::togglePlay);
+    TransportButtons::bind(m_next, player, TransportAction::next);
     connect(m_exit, &QAbstractButton::clicked, this, [this] { leaveMini(); });
     connect(m_close, &QAbstractButton::clicked, this, [this] { Guard::start(closeFromMini(m_desktop)); });
     if (player)

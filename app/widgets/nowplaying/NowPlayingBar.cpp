@@ -23,6 +23,7 @@
 #include "widgets/player/PlayerParts.h"
 #include "widgets/player/PlayerStyle.h"
 #include "widgets/nowplaying/ProgressLine.h"
+#include "widgets/player/TransportButtons.h"
 #include "widgets/player/ValueSlider.h"
 
 NowPlayingBar::NowPlayingBar(PlayerService* player, std::function<void()> onOpen, QWidget* parent)
@@ -41,6 +42,7 @@ NowPlayingBar::NowPlayingBar(PlayerService* player, std::function<void()> onOpen
 
     m_cover = new Artwork(std::nullopt, std::nullopt, PlayerStyle::nowPlayingCover, 10, m_panel);
     m_cover->setObjectName(QStringLiteral("now-playing-art"));
+    m_cover->setSharedTag(PlayerStyle::coverTag);
     m_cover->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(m_cover);
     row->addSpacing(12);
@@ -76,17 +78,13 @@ NowPlayingBar::NowPlayingBar(PlayerService* player, std::function<void()> onOpen
     row->addWidget(m_volume);
     row->addSpacing(6);
 
-    m_play = new IconButton(Icons::playArrow, m_panel);
+    m_play = TransportButtons::make(Icons::playArrow, 24, 38, m_panel);
     m_play->setObjectName(QStringLiteral("nowPlayingPlay"));
-    m_play->setGlyphSize(24);
-    m_play->setFixedSize(38, 38);
     m_play->setCircle(QColor(Qt::white));
     m_play->setIconColor(Qt::black);
     row->addWidget(m_play);
-    m_next = new IconButton(Icons::skipNext, m_panel);
+    m_next = TransportButtons::make(Icons::skipNext, 28, 40, m_panel);
     m_next->setObjectName(QStringLiteral("nowPlayingNext"));
-    m_next->setGlyphSize(28);
-    m_next->setFixedSize(40, 40);
     row->addWidget(m_next);
 
     m_progress = new ProgressLine(QColor::fromRgba(PlayerStyle::progressTrack), m_panel);
@@ -95,14 +93,8 @@ NowPlayingBar::NowPlayingBar(PlayerService* player, std::function<void()> onOpen
         if (m_player)
             Guard::start(m_player->setVolume(v));
     });
-    connect(m_play, &QAbstractButton::clicked, this, [this] {
-        if (m_player)
-            Guard::start(m_player->togglePlay());
-    });
-    connect(m_next, &QAbstractButton::clicked, this, [this] {
-        if (m_player)
-            Guard::start(m_player->next());
-    });
+    TransportButtons::bind(m_play, player, TransportAction::togglePlay);
+    TransportButtons::bind(m_next, player, TransportAction::next);
     if (player) {
         connect(player, &PlayerService::progress, this, [this] {
             if (m_player)
@@ -150,18 +142,7 @@ void NowPlayingBar::setState(const State& state)
     if (!m_volume->dragging())
         m_volume->setValue(std::clamp(state.volume, 0.0, 1.0));
     const QString playIcon = state.playing ? Icons::pause : Icons::playArrow;
-    if (m_play->iconName() != playIcon) {
-        m_play->setIconName(playIcon);
-        if (AnimationGate::allows(m_play)) {
-            auto* scale = new QVariantAnimation(m_play);
-            scale->setStartValue(0.5);
-            scale->setEndValue(1.0);
-            scale->setDuration(180);
-            connect(scale, &QVariantAnimation::valueChanged, m_play,
-                [button = m_play](const QVariant& v) { button->setGlyphSize(int(24 * v.toDouble())); });
-            scale->start(QAbstractAnimation::DeleteWhenStopped);
-        }
-    }
+    TransportButtons::growIn(m_play, playIcon, QEasingCurve::Linear);
     m_progress->setFraction(ProgressLine::fraction(state.position, state.duration));
     if (state.song.has_value() != m_open)
         grow(state.song.has_value());

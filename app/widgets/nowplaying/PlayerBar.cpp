@@ -86,6 +86,7 @@ PlayerBar::PlayerBar(PlayerService* player, EqualizerService* equalizer, Setting
     m_songArea->installEventFilter(this);
     m_cover = new Artwork(std::nullopt, std::nullopt, PlayerStyle::barCover, PlayerStyle::barCoverRadius, m_songArea);
     m_cover->setObjectName(QStringLiteral("now-playing-art"));
+    m_cover->setSharedTag(PlayerStyle::coverTag);
     m_cover->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_like = tool(PlayerStyle::iconFavoriteBorder, 20, m_songArea, QStringLiteral("barLike"));
     m_like->setFixedSize(32, 32);
@@ -219,20 +220,14 @@ void PlayerBar::refresh()
         if (!m_shownLiked || *m_shownLiked != liked) {
             const bool animate = m_shownLiked.has_value() && !songChanged && AnimationGate::allows(m_like);
             m_shownLiked = liked;
-            m_like->setIconName(liked ? Icons::favorite : PlayerStyle::iconFavoriteBorder);
+            // The new heart scales in (a song change just shows it).
+            const QString heart = liked ? Icons::favorite : PlayerStyle::iconFavoriteBorder;
+            if (animate)
+                m_like->switchIcon(heart, PlayerStyle::heartMs, QEasingCurve::OutElastic);
+            else
+                m_like->setIconName(heart);
             m_like->setIconColor(liked ? PlayerParts::accent(this) : toolWhite);
             PlainText::setToolTip(m_like, L::of(this, liked ? QStringLiteral("favorite_remove") : QStringLiteral("favorite_add")));
-            if (animate) {
-                auto* grow = new QVariantAnimation(m_like);
-                grow->setStartValue(0.3);
-                grow->setEndValue(1.0);
-                grow->setDuration(PlayerStyle::heartMs);
-                grow->setEasingCurve(QEasingCurve::OutElastic);
-                connect(grow, &QVariantAnimation::valueChanged, m_like,
-                    [button = m_like](const QVariant& v) { button->setGlyphSize(std::max(1, int(20 * v.toDouble()))); });
-                connect(grow, &QAbstractAnimation::finished, m_like, [button = m_like] { button->setGlyphSize(20); });
-                grow->start(QAbstractAnimation::DeleteWhenStopped);
-            }
         }
     }
     if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_controls->graphicsEffect()))

@@ -21,6 +21,7 @@
 #include "widgets/player/ElidedText.h"
 #include "widgets/player/PlayerParts.h"
 #include "widgets/player/PlayerStyle.h"
+#include "widgets/player/TransportButtons.h"
 
 namespace {
 
@@ -29,18 +30,6 @@ constexpr int coverSide = 44;
 constexpr double sheetShare = 0.7;
 constexpr double currentFill = 0.14;
 const QColor dimWhite(255, 255, 255, 140);
-
-QString repeatKey(PlayRepeat mode)
-{
-    switch (mode) {
-    case PlayRepeat::all:
-        return QStringLiteral("repeat_all");
-    case PlayRepeat::one:
-        return QStringLiteral("repeat_one");
-    default:
-        return QStringLiteral("repeat_off");
-    }
-}
 
 // The drag handle: a press starts the list's reorder drag, moves and the release go to it.
 class DragHandle : public QWidget {
@@ -235,14 +224,8 @@ QueueSheet::QueueSheet(PlayerService* player, QWidget* context) : m_player(playe
     m_list->setMoveHandler([this](int from, int slot) { dropRow(from, slot); });
     layout->addWidget(m_list, 1);
 
-    connect(m_shuffle, &QAbstractButton::clicked, this, [this] {
-        if (m_player)
-            Guard::start(m_player->setShuffle(!m_player->shuffle()));
-    });
-    connect(m_repeat, &QAbstractButton::clicked, this, [this] {
-        if (m_player)
-            Guard::start(m_player->cycleRepeat());
-    });
+    TransportButtons::bind(m_shuffle, player, TransportAction::shuffle);
+    TransportButtons::bind(m_repeat, player, TransportAction::repeat);
     connect(m_smart, &QAbstractButton::clicked, this, [this] {
         if (m_player)
             Guard::start(m_player->setSmartQueue(!m_player->smartQueue()));
@@ -276,13 +259,8 @@ void QueueSheet::refresh()
     m_current = m_player->queueIndex();
     const QColor accent = PlayerParts::accent(this);
     PlainText::set(m_count, QString::number(m_queue.size()));
-    const bool shuffle = m_player->shuffle();
-    m_shuffle->setIconColor(shuffle ? accent : dimWhite);
-    PlainText::setToolTip(m_shuffle, L::of(this, shuffle ? QStringLiteral("shuffle_on") : QStringLiteral("shuffle_off")));
-    const PlayRepeat repeat = m_player->repeat();
-    m_repeat->setIconName(repeat == PlayRepeat::one ? Icons::repeatOne : Icons::repeat);
-    m_repeat->setIconColor(repeat == PlayRepeat::off ? dimWhite : accent);
-    PlainText::setToolTip(m_repeat, L::of(this, repeatKey(repeat)));
+    TransportButtons::showShuffle(m_shuffle, m_player->shuffle(), accent, dimWhite);
+    TransportButtons::showRepeat(m_repeat, m_player->repeat(), accent, dimWhite);
     m_smart->setIconColor(m_player->smartQueue() ? accent : dimWhite);
     m_clear->setVisible(m_queue.size() >= 2);
     m_empty->setVisible(m_queue.isEmpty());

@@ -1,11 +1,11 @@
 #include "widgets/player/AlarmCard.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QJsonArray>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -14,6 +14,13 @@
 
 #include "services/locale/L.h"
 #include "widgets/common/LocaleBinding.h"
+#include "widgets/common/PlainText.h"
+#include "widgets/kit/ChoiceChip.h"
+#include "widgets/kit/Fonts.h"
+#include "widgets/kit/Icons.h"
+#include "widgets/kit/ToggleSwitch.h"
+#include "widgets/player/PlayerParts.h"
+#include "widgets/settings/SettingsStyle.h"
 
 namespace {
 
@@ -53,25 +60,53 @@ AlarmCard::AlarmCard(QColor accent, QWidget* parent) : QWidget(parent), m_accent
     outer->addWidget(m_body);
     auto* layout = new QVBoxLayout(m_body);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
 
-    m_switch = new QCheckBox(m_body);
-    QPalette palette = m_switch->palette();
-    palette.setColor(QPalette::Highlight, m_accent);
-    m_switch->setPalette(palette);
-    layout->addWidget(m_switch);
-    connect(m_switch, &QCheckBox::toggled, this, [this](bool on) {
+    // The switch row: its text beside the switch, which carries the same text for tests and
+    // screen readers.
+    auto* switchRow = new QHBoxLayout();
+    switchRow->setSpacing(12);
+    m_switchText = PlayerParts::label(QString(), SettingsStyle::textPx, QColor::fromRgba(SettingsStyle::subtitleColor), 400, m_body);
+    m_switchText->setWordWrap(true);
+    switchRow->addWidget(m_switchText, 1);
+    m_switch = new ToggleSwitch(SettingsStyle::switchLook, m_body);
+    m_switch->setAccent(m_accent);
+    m_switch->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    switchRow->addWidget(m_switch, 0, Qt::AlignVCenter);
+    layout->addLayout(switchRow);
+    connect(m_switch, &QAbstractButton::toggled, this, [this](bool on) {
         if (!m_rebuilding)
             save({{QStringLiteral("enabled"), on}});
     });
 
     auto* row = new QHBoxLayout();
+    row->setSpacing(10);
     m_time = new QToolButton(m_body);
+    m_time->setObjectName(QStringLiteral("alarmTime"));
     m_time->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_time->setIcon(QIcon::fromTheme(QStringLiteral("alarm-symbolic"), QIcon::fromTheme(QStringLiteral("chronometer"))));
+    m_time->setCursor(Qt::PointingHandCursor);
+    m_time->setIcon(Icons::icon(Icons::alarm, m_accent, 18));
+    m_time->setFont(Fonts::text(15, 700));
+    QColor tonal = m_accent;
+    tonal.setAlphaF(0.18);
+    m_time->setStyleSheet(QStringLiteral("QToolButton { color: white; background: %1; border: none; border-radius: 12px;"
+                                         " padding: 8px 14px; }"
+                                         "QToolButton:hover { background: %2; }")
+                              .arg(tonal.name(QColor::HexArgb), QColor(m_accent.red(), m_accent.green(), m_accent.blue(), 0x4D).name(QColor::HexArgb)));
     connect(m_time, &QToolButton::clicked, this, &AlarmCard::pickTime);
     m_music = new QComboBox(m_body);
+    m_music->setObjectName(QStringLiteral("alarmMusic"));
     m_music->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_music->setMinimumContentsLength(8);
+    m_music->setCursor(Qt::PointingHandCursor);
+    m_music->setFont(Fonts::text(14, 400));
+    m_music->setStyleSheet(QStringLiteral(
+        "QComboBox { color: white; background: rgba(255,255,255,0.06); border: 1px solid rgba(255,255,255,0.12);"
+        " border-radius: 12px; padding: 7px 12px; }"
+        "QComboBox:hover { border: 1px solid rgba(255,255,255,0.3); }"
+        "QComboBox QAbstractItemView { background: #282828; color: white; border: none; outline: none;"
+        " selection-background-color: %1; }")
+                               .arg(QColor(m_accent.red(), m_accent.green(), m_accent.blue(), 0x4D).name(QColor::HexArgb)));
     connect(m_music, &QComboBox::activated, this, [this](int index) {
         save({{QStringLiteral("playlistId"), m_music->itemData(index).toString()}});
     });
@@ -79,11 +114,14 @@ AlarmCard::AlarmCard(QColor accent, QWidget* parent) : QWidget(parent), m_accent
     row->addWidget(m_music, 1);
     layout->addLayout(row);
 
-    auto* chips = new QHBoxLayout();
+    // The weekdays wrap when the card is narrow (longer names in some languages).
+    auto* days = new QWidget(m_body);
+    auto* chips = new FlowLayout(days, 8, false);
     for (int day = 1; day <= 7; ++day) {
-        auto* chip = new QPushButton(m_body);
+        auto* chip = new ChoiceChip(QString(), SettingsStyle::chipLook, days);
         chip->setCheckable(true);
-        connect(chip, &QPushButton::toggled, this, [this, day](bool on) {
+        chip->setAttribute(Qt::WA_Hover);
+        connect(chip, &QAbstractButton::toggled, this, [this, day](bool on) {
             if (m_rebuilding)
                 return;
             QList<int> days = storedDays();
@@ -99,15 +137,10 @@ AlarmCard::AlarmCard(QColor accent, QWidget* parent) : QWidget(parent), m_accent
         chips->addWidget(chip);
         m_days.append(chip);
     }
-    layout->addLayout(chips);
+    layout->addWidget(days);
 
     m_body->hide(); // nothing, and no space, until loaded
     LocaleBinding::attach(this, [this] { retranslate(); });
-}
-
-QSize AlarmCard::sizeHint() const
-{
-    return m_loaded ? QWidget::sizeHint() : QSize(0, 0);
 }
 
 void AlarmCard::showEvent(QShowEvent* event)
@@ -193,7 +226,10 @@ void AlarmCard::rebuild()
 
 void AlarmCard::retranslate()
 {
-    m_switch->setText(L::of(this, QStringLiteral("alarm_sub")));
+    const QString switchText = L::of(this, QStringLiteral("alarm_sub"));
+    m_switch->setText(switchText);
+    m_switch->setAccessibleName(switchText);
+    PlainText::set(m_switchText, switchText);
     const QStringList names = L::of(this, QStringLiteral("weekdays_short")).split(QLatin1Char(','));
     for (int i = 0; i < m_days.size(); ++i)
         m_days[i]->setText(i < names.size() ? names[i].trimmed() : QString::number(i + 1));

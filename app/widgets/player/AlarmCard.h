@@ -11,10 +11,11 @@
 #include "models/AlarmSettings.h"
 #include "models/Playlist.h"
 #include "services/store/SettingsService.h"
+#include "widgets/kit/ChoiceChip.h"
+#include "widgets/kit/ToggleSwitch.h"
 
-class QCheckBox;
 class QComboBox;
-class QPushButton;
+class QLabel;
 class QToolButton;
 
 // The editor of the profile's alarm: the switch, the time, the music and the weekdays. It
@@ -32,12 +33,10 @@ public:
     void setTimePicker(TimePicker picker) { m_picker = std::move(picker); }
 
     // The parts, for the settings page's layout and for tests.
-    QCheckBox* enabledSwitch() const { return m_switch; }
+    ToggleSwitch* enabledSwitch() const { return m_switch; }
     QToolButton* timeButton() const { return m_time; }
     QComboBox* musicChoice() const { return m_music; }
-    const QList<QPushButton*>& dayChips() const { return m_days; }
-
-    QSize sizeHint() const override;
+    const QList<ChoiceChip*>& dayChips() const { return m_days; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -60,8 +59,9 @@ private:
     bool m_rebuilding = false;
 
     QWidget* m_body = nullptr;
-    QCheckBox* m_switch = nullptr;
+    QLabel* m_switchText = nullptr;
+    ToggleSwitch* m_switch = nullptr;
     QToolButton* m_time = nullptr;
     QComboBox* m_music = nullptr;
-    QList<QPushButton*> m_days;
+    QList<ChoiceChip*> m_days;
 };

@@ -10,6 +10,7 @@
 #include "services/playback/PlayerService.h"
 #include "widgets/common/LocaleBinding.h"
 #include "widgets/common/PlainText.h"
+#include "widgets/common/SliderDirection.h"
 #include "widgets/player/PlayerParts.h"
 #include "widgets/player/PlayerStyle.h"
 
@@ -27,6 +28,7 @@ CrossfadeSlider::CrossfadeSlider(PlayerService* player, QWidget* parent) : QWidg
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     m_slider = new QSlider(Qt::Horizontal, this);
+    SliderDirection::follow(m_slider);
     m_slider->setRange(0, maxSeconds);
     m_slider->setSingleStep(1);
     m_slider->setPageStep(1);

@@ -29,5 +29,4 @@ private:
     IconButton* m_play;
     IconButton* m_next;
     IconButton* m_repeat;
-    bool m_shownPlaying = false;
 };

@@ -6,6 +6,10 @@
 #include <QList>
 #include <QString>
 
+// The switch and chip of the sheets are the kit's, in their default look.
+#include "widgets/kit/ChoiceChip.h"
+#include "widgets/kit/ToggleSwitch.h"
+
 class QLabel;
 class QObject;
 
@@ -23,38 +27,6 @@ QWidget* divider(QWidget* parent = nullptr);
 QWidget* scrolling(QWidget* content);
 
 } // namespace PlayerParts
-
-// An on/off switch in the accent colour. Clicking toggles it (a checkable button); set the
-// state from the service with setChecked under a QSignalBlocker.
-class ToggleSwitch : public QAbstractButton {
-    Q_OBJECT
-public:
-    explicit ToggleSwitch(QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
-
-// A rounded choice chip. Its selection is set from outside; clicking only emits clicked().
-class ChoiceChip : public QAbstractButton {
-    Q_OBJECT
-public:
-    ChoiceChip(const QString& text, QWidget* parent = nullptr);
-
-    void setSelected(bool selected);
-    bool selected() const { return m_selected; }
-    // The fill of a selected chip (the accent at 30 % unless set).
-    void setSelectedFill(const QColor& fill);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    bool m_selected = false;
-    QColor m_selectedFill;
-};
 
 // A row of a sheet: a leading icon or radio mark, a title, an optional one-line subtitle and an
 // optional trailing widget placed by the row.

@@ -6,16 +6,14 @@
 // Colours, sizes and durations of the player's bars, screens, sheets and their small controls.
 namespace PlayerStyle {
 
+// The now-playing cover of the bars and the player page, which flies between them.
+inline const QString coverTag = QStringLiteral("now-playing-art");
+
 inline constexpr QRgb secondaryText = 0xB3FFFFFF; // white at 70 %
 inline constexpr QRgb idleMark = 0x8AFFFFFF;      // white at 54 %
 inline constexpr QRgb danger = 0xFFEF5350;
 inline constexpr QRgb divider = 0x1FFFFFFF;
 inline constexpr QRgb hoverFill = 0x14FFFFFF;
-inline constexpr QRgb chipFill = 0x14FFFFFF;
-inline constexpr QRgb chipBorder = 0x33FFFFFF;
-inline constexpr QRgb chipHover = 0x29FFFFFF;
-inline constexpr QRgb switchTrackOff = 0x47FFFFFF;
-inline constexpr QRgb switchThumbOff = 0xFFBDBDBD;
 inline constexpr QRgb deviceDialogFill = 0xFF282828;
 
 // The option buttons: the player screen's and the player bar's idle colour and icon size.
@@ -32,11 +30,7 @@ inline constexpr int rowSubtitlePx = 12;
 inline constexpr int rowHeight = 52;
 inline constexpr int rowTallHeight = 64;
 inline constexpr int denseRowHeight = 44;
-inline constexpr int chipHeight = 32;
-inline constexpr int chipPaddingH = 14;
 inline constexpr int chipSpacing = 8;
-inline constexpr int switchWidth = 40;
-inline constexpr int switchHeight = 22;
 inline constexpr int smallGap = 12;
 inline constexpr int deviceDialogWidth = 380;
 inline constexpr double selectedChipOpacity = 0.30;

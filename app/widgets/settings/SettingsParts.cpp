@@ -4,16 +4,19 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QVBoxLayout>
 
 #include "services/common/Guard.h"
 #include "widgets/kit/CardPanel.h"
 #include "widgets/kit/Fonts.h"
+#include "widgets/kit/ChoiceChip.h"
 #include "widgets/kit/Icons.h"
 #include "widgets/library/LibraryParts.h"
 #include "widgets/library/LibraryStyle.h"
 #include "widgets/settings/SettingsStyle.h"
-#include "widgets/settings/SettingsSwitch.h"
+#include "widgets/kit/ToggleSwitch.h"
 #include "widgets/settings/TapPanel.h"
 
 namespace {
@@ -70,7 +73,41 @@ protected:
         painter.setFont(font());
         painter.setPen(palette().color(foregroundRole()));
         const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, width());
-        painter.drawText(rect(), int(Qt::AlignVCenter | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft)), shown);
+        // The painter mirrors the alignment itself in right-to-left layouts.
+        painter.drawText(rect(), int(Qt::AlignVCenter | Qt::AlignLeft), shown);
+    }
+};
+
+// A style-sheet button that lays out its icon and text itself: Qt's own label drawing pushes the
+// text to the far edge of a wide button in right-to-left layouts.
+class IconTextButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (icon().isNull()) {
+            QPushButton::paintEvent(event);
+            return;
+        }
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text.clear();
+        option.icon = QIcon();
+        painter.drawControl(QStyle::CE_PushButton, option);
+        const QSize glyph = iconSize();
+        constexpr int gap = 6;
+        const int textWidth = fontMetrics().horizontalAdvance(text());
+        const int total = glyph.width() + gap + textWidth;
+        const int start = (width() - total) / 2;
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const QRect iconRect(rtl ? start + textWidth + gap : start, (height() - glyph.height()) / 2, glyph.width(), glyph.height());
+        const QRect textRect(rtl ? start : start + glyph.width() + gap, 0, textWidth + 1, height());
+        icon().paint(&painter, iconRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+        painter.drawText(textRect, int(Qt::AlignVCenter | Qt::AlignLeft), text());
     }
 };
 
@@ -157,7 +194,8 @@ SwitchRow switchRow(const QString& text, bool on, std::function<void(bool)> onTo
     QLabel* textLabel = label(text, SettingsStyle::textPx, QColor::fromRgba(SettingsStyle::subtitleColor), 400, row);
     textLabel->setWordWrap(true);
     layout->addWidget(textLabel, 1);
-    auto* toggle = new SettingsSwitch(row);
+    auto* toggle = new ToggleSwitch(SettingsStyle::switchLook, row);
+    toggle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     toggle->setChecked(on);
     toggle->setAccessibleName(text);
     QObject::connect(toggle, &QAbstractButton::toggled, row, [onToggle = std::move(onToggle)](bool value) {
@@ -189,27 +227,17 @@ TapPanel* actionTile(const QString& icon, const QString& text, std::function<voi
     return tile;
 }
 
-QPushButton* chip(const QString& text, bool selected, QWidget* parent)
+ChoiceChip* chip(const QString& text, bool selected, QWidget* parent)
 {
-    auto* button = new QPushButton(text, parent);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFont(Fonts::text(13, selected ? 600 : 400));
-    button->setCheckable(true);
-    button->setChecked(selected);
-    const QColor accent = LibraryParts::accent(parent);
-    const QColor tint = withAlpha(accent, SettingsStyle::chipTint);
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton { color: white; background: rgba(255,255,255,10); border: 1px solid rgba(255,255,255,30);"
-        " border-radius: 16px; padding: 7px 14px; }"
-        "QPushButton:checked { background: %1; border: 1px solid %2; }"
-        "QPushButton:hover { border: 1px solid rgba(255,255,255,80); }")
-                              .arg(tint.name(QColor::HexArgb), accent.name()));
+    auto* button = new ChoiceChip(text, SettingsStyle::chipLook, parent);
+    button->setAttribute(Qt::WA_Hover);
+    button->setSelected(selected);
     return button;
 }
 
 QPushButton* outlinedButton(const QString& text, QWidget* parent)
 {
-    auto* button = new QPushButton(text, parent);
+    auto* button = new IconTextButton(text, parent);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(Fonts::text(14, 600));
     button->setStyleSheet(QStringLiteral(

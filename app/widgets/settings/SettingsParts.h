@@ -6,11 +6,12 @@
 #include <optional>
 
 class CardPanel;
+class ChoiceChip;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class QWidget;
-class SettingsSwitch;
+class ToggleSwitch;
 class TapPanel;
 
 // The pieces the settings page and the first-run dialog are made of.
@@ -40,7 +41,7 @@ Card sectionCard(const QString& icon, const QString& title, const std::optional<
 // A row with a text and a switch at its end; the switch calls `onToggle` with the new value.
 struct SwitchRow {
     QWidget* row;
-    SettingsSwitch* toggle;
+    ToggleSwitch* toggle;
 };
 SwitchRow switchRow(const QString& text, bool on, std::function<void(bool)> onToggle, QWidget* parent);
 
@@ -49,7 +50,7 @@ TapPanel* actionTile(const QString& icon, const QString& text, std::function<voi
     const QString& trailing, QWidget* parent);
 
 // A choice chip; the selected one is tinted with the accent colour.
-QPushButton* chip(const QString& text, bool selected, QWidget* parent);
+ChoiceChip* chip(const QString& text, bool selected, QWidget* parent);
 // A rounded outlined button.
 QPushButton* outlinedButton(const QString& text, QWidget* parent);
 

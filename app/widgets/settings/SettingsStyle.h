@@ -2,6 +2,9 @@
 
 #include <QColor>
 
+#include "widgets/kit/ChoiceChip.h"
+#include "widgets/kit/ToggleSwitch.h"
+
 // Colours, sizes and durations of the settings page, its cards and the first-run dialog.
 namespace SettingsStyle {
 
@@ -13,6 +16,8 @@ inline constexpr int cardGap = 12;
 inline constexpr int contentBottomSpace = 110;
 inline constexpr int pagePadding = 16;
 inline constexpr int switchMs = 200;
+// The move of a swatch ring or a style tile to its chosen look.
+inline constexpr int choiceMs = 180;
 
 // Cards.
 inline constexpr double cardRadius = 16;
@@ -42,9 +47,14 @@ inline constexpr double plainRowWhite = 0.03;
 inline constexpr double chipTint = 0.30;
 inline constexpr double avatarWhite = 0.10;
 
-// Switch.
-inline constexpr int switchWidth = 44;
-inline constexpr int switchHeight = 24;
+// Switches: a full accent track with a white thumb, dimmed when disabled.
+inline const ToggleSwitch::Look switchLook{.size = {44, 24}, .margin = 1, .thumbInset = 3, .trackOff = 0x3CFFFFFF,
+    .thumbOff = 0xFFE0E0E0, .trackOnOpacity = 1.0, .accentThumb = false, .disabledOpacity = 0.38, .focusRing = false};
+
+// Choice chips: pill-shaped, the chosen one tinted and outlined with the accent, in bold.
+inline const ChoiceChip::Look chipLook{.height = 34, .paddingH = 15, .radius = 17, .pixelSize = 13, .weight = 400,
+    .selectedWeight = 600, .fill = 0x0AFFFFFF, .hoverFill = 0x0AFFFFFF, .border = 0x1EFFFFFF, .hoverBorder = 0x50FFFFFF,
+    .selectedOpacity = 0.30, .accentBorder = true, .checkMark = false};
 
 // The community chat card.
 inline constexpr QRgb chatColor = 0xFF5865F2;

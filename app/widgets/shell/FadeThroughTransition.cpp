@@ -76,8 +76,11 @@ void FadeThroughTransition::run(QWidget* stack, const QPixmap& from, const QPixm
         [layer](const QVariant& v) { layer->setProgress(v.toDouble()); });
     QPointer<FadeThroughLayer> guard(layer);
     QObject::connect(animation, &QVariantAnimation::finished, layer, [guard, done] {
-        if (guard)
+        // Hidden before `done`, so nothing shown again in that call is painted over.
+        if (guard) {
+            guard->hide();
             guard->deleteLater();
+        }
         done();
     });
     animation->start();

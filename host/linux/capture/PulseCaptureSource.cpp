@@ -1,5 +1,7 @@
 #include "capture/PulseCaptureSource.h"
 
+#include "capture/PulseLibrary.h"
+
 #include <chrono>
 #include <cstring>
 #include <pulse/pulseaudio.h>
@@ -14,41 +16,44 @@ constexpr std::chrono::milliseconds kOpenLimit{3000};
 constexpr pa_usec_t kFragmentUs = 20000; // the default fragment would deliver 2 s at a time
 constexpr int kStepUs = 20000;
 
+// Only called by a stream, which exists only once the library is loaded.
+const PulseLibrary& pa() { return *PulseLibrary::get(); }
+
 class PulseStream : public CaptureStream {
 public:
     ~PulseStream() override
     {
         if (m_stream) {
-            pa_stream_set_state_callback(m_stream, nullptr, nullptr);
-            pa_stream_disconnect(m_stream);
-            pa_stream_unref(m_stream);
+            pa().stream_set_state_callback(m_stream, nullptr, nullptr);
+            pa().stream_disconnect(m_stream);
+            pa().stream_unref(m_stream);
         }
         if (m_context) {
-            pa_context_set_state_callback(m_context, nullptr, nullptr);
-            pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
-            pa_context_disconnect(m_context);
-            pa_context_unref(m_context);
+            pa().context_set_state_callback(m_context, nullptr, nullptr);
+            pa().context_set_subscribe_callback(m_context, nullptr, nullptr);
+            pa().context_disconnect(m_context);
+            pa().context_unref(m_context);
         }
         if (m_loop)
-            pa_mainloop_free(m_loop);
+            pa().mainloop_free(m_loop);
     }
 
     bool open(const std::atomic<bool>& running)
     {
-        m_loop = pa_mainloop_new();
+        m_loop = pa().mainloop_new();
         if (!m_loop)
             return false;
-        m_context = pa_context_new(pa_mainloop_get_api(m_loop), "Tavix Music");
-        if (!m_context || pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        m_context = pa().context_new(pa().mainloop_get_api(m_loop), "Tavix Music");
+        if (!m_context || pa().context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
             return false;
         const auto deadline = std::chrono::steady_clock::now() + kOpenLimit;
-        if (!stepUntil(running, deadline, [this] { return settled(pa_context_get_state(m_context)); }) ||
-            pa_context_get_state(m_context) != PA_CONTEXT_READY)
+        if (!stepUntil(running, deadline, [this] { return settled(pa().context_get_state(m_context)); }) ||
+            pa().context_get_state(m_context) != PA_CONTEXT_READY)
             return false;
 
         // The default sink and its monitor.
         m_answered = false;
-        pa_operation_unref(pa_context_get_server_info(
+        pa().operation_unref(pa().context_get_server_info(
             m_context,
             [](pa_context*, const pa_server_info* info, void* self) {
                 auto* s = static_cast<PulseStream*>(self);
@@ -60,7 +65,7 @@ public:
         if (!stepUntil(running, deadline, [this] { return m_answered; }) || m_sinkName.empty())
             return false;
         m_answered = false;
-        pa_operation_unref(pa_context_get_sink_info_by_name(
+        pa().operation_unref(pa().context_get_sink_info_by_name(
             m_context, m_sinkName.c_str(),
             [](pa_context*, const pa_sink_info* info, int eol, void* self) {
                 auto* s = static_cast<PulseStream*>(self);
@@ -79,12 +84,12 @@ public:
         m_format.float32 = true;
 
         // Follow the server's changes: a new default sink ends this session.
-        pa_context_set_subscribe_callback(
+        pa().context_set_subscribe_callback(
             m_context,
             [](pa_context* context, pa_subscription_event_type_t type, uint32_t, void* self) {
                 if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SERVER)
                     return;
-                pa_operation_unref(pa_context_get_server_info(
+                pa().operation_unref(pa().context_get_server_info(
                     context,
                     [](pa_context*, const pa_server_info* info, void* me) {
                         auto* s = static_cast<PulseStream*>(me);
@@ -94,39 +99,39 @@ public:
                     self));
             },
             this);
-        pa_operation_unref(pa_context_subscribe(m_context, PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr));
+        pa().operation_unref(pa().context_subscribe(m_context, PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr));
 
         pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, static_cast<uint32_t>(m_format.sampleRate),
                             static_cast<uint8_t>(m_format.channels)};
-        if (!pa_sample_spec_valid(&sampleFormat))
+        if (!pa().sample_spec_valid(&sampleFormat))
             return false;
-        m_frameBytes = pa_frame_size(&sampleFormat);
-        m_stream = pa_stream_new(m_context, "Visualizer", &sampleFormat, nullptr);
+        m_frameBytes = pa().frame_size(&sampleFormat);
+        m_stream = pa().stream_new(m_context, "Visualizer", &sampleFormat, nullptr);
         if (!m_stream)
             return false;
         pa_buffer_attr attr;
         std::memset(&attr, 0xff, sizeof attr); // every field "server's choice"...
-        attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kFragmentUs, &sampleFormat)); // ...but 20 ms fragments
+        attr.fragsize = static_cast<uint32_t>(pa().usec_to_bytes(kFragmentUs, &sampleFormat)); // ...but 20 ms fragments
         const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
-        if (pa_stream_connect_record(m_stream, m_monitor.c_str(), &attr, flags) < 0)
+        if (pa().stream_connect_record(m_stream, m_monitor.c_str(), &attr, flags) < 0)
             return false;
-        return stepUntil(running, deadline, [this] { return settled(pa_stream_get_state(m_stream)); }) &&
-               pa_stream_get_state(m_stream) == PA_STREAM_READY;
+        return stepUntil(running, deadline, [this] { return settled(pa().stream_get_state(m_stream)); }) &&
+               pa().stream_get_state(m_stream) == PA_STREAM_READY;
     }
 
     CaptureFormat format() const override { return m_format; }
 
     bool drain(const std::function<void(const CapturePacket&)>& sink) override
     {
-        while (pa_mainloop_iterate(m_loop, 0, nullptr) > 0) {
+        while (pa().mainloop_iterate(m_loop, 0, nullptr) > 0) {
         }
-        if (m_defaultChanged || pa_context_get_state(m_context) != PA_CONTEXT_READY ||
-            pa_stream_get_state(m_stream) != PA_STREAM_READY)
+        if (m_defaultChanged || pa().context_get_state(m_context) != PA_CONTEXT_READY ||
+            pa().stream_get_state(m_stream) != PA_STREAM_READY)
             return false;
         for (;;) {
             const void* data = nullptr;
             size_t bytes = 0;
-            if (pa_stream_peek(m_stream, &data, &bytes) < 0)
+            if (pa().stream_peek(m_stream, &data, &bytes) < 0)
                 return false;
             if (bytes == 0)
                 return true; // nothing more this tick
@@ -138,7 +143,7 @@ public:
                 std::memcpy(m_buffer.data(), data, frames * m_frameBytes);
                 sink(CapturePacket{m_buffer.data(), frames, false});
             }
-            pa_stream_drop(m_stream);
+            pa().stream_drop(m_stream);
         }
     }
 
@@ -153,8 +158,8 @@ private:
         while (!done()) {
             if (!running.load() || std::chrono::steady_clock::now() > deadline)
                 return false;
-            if (pa_mainloop_prepare(m_loop, kStepUs) < 0 || pa_mainloop_poll(m_loop) < 0 ||
-                pa_mainloop_dispatch(m_loop) < 0)
+            if (pa().mainloop_prepare(m_loop, kStepUs) < 0 || pa().mainloop_poll(m_loop) < 0 ||
+                pa().mainloop_dispatch(m_loop) < 0)
                 return false;
         }
         return true;
@@ -176,6 +181,8 @@ private:
 
 std::unique_ptr<CaptureStream> PulseCaptureSource::open(const std::atomic<bool>& running)
 {
+    if (!PulseLibrary::get())
+        return nullptr;
     auto stream = std::make_unique<PulseStream>();
     if (!stream->open(running))
         return nullptr;

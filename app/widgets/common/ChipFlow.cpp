@@ -1,4 +1,4 @@
-#include "screens/admin/ChipFlow.h"
+#include "widgets/common/ChipFlow.h"
 
 #include <QAbstractButton>
 
