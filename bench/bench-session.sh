@@ -1,6 +1,7 @@
 # Shared by the bench scripts: a private X server with openbox and a private sound server with
-# a null sink, all under one runtime folder that is removed on exit. Source it; it sets DISPLAY,
-# PULSE_SERVER and XDG_RUNTIME_DIR.
+# a null sink, a private session bus, all under one runtime folder that is removed on exit. Source
+# it; it sets DISPLAY, PULSE_SERVER, DBUS_SESSION_BUS_ADDRESS and XDG_RUNTIME_DIR, and points every
+# peer of the program at an unreachable loopback port (nothing may leave the machine).
 bench_runtime=$(mktemp -d /tmp/tavix-bench-XXXXXX)
 chmod 700 "$bench_runtime"
 export XDG_RUNTIME_DIR="$bench_runtime"
@@ -35,6 +36,21 @@ bench_start_pulse() {
   for _ in $(seq 100); do pactl info >/dev/null 2>&1 && return 0; sleep 0.05; done
   echo "bench: the sound server did not start" >&2; cat "$bench_runtime/pulse/log" >&2; exit 1
 }
+
+# A desktop has a session bus: without one, Qt and libsecret autolaunch a bus of their own on first
+# use, a cost no user pays.
+bench_start_bus() {
+  dbus-daemon --session --nofork --address="unix:path=$bench_runtime/bus" >/dev/null 2>&1 &
+  bench_pids+=($!)
+  for _ in $(seq 100); do [ -S "$bench_runtime/bus" ] && break; sleep 0.05; done
+  [ -S "$bench_runtime/bus" ] || { echo "bench: the session bus did not start" >&2; exit 1; }
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$bench_runtime/bus"
+}
+
+for peer in HOSTED_SERVICE MUSIC_SERVER LRCLIB SPOTIFY_WEB SPOTIFY_API SPOTIFY_ACCOUNTS YOUTUBE \
+  YOUTUBE_IMAGES WEB_SEARCH; do
+  export "TAVIX_ENDPOINT_$peer=http://127.0.0.1:9"
+done
 
 # Installs Debian packages the benchmarks compare against (never the test script's business).
 bench_need() {

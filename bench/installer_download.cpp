@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <sys/resource.h>
 
+#include "BenchSupport.h"
 #include "services/updates/InstallerDownload.h"
 
 namespace {
@@ -71,12 +72,7 @@ private:
     qint64 m_size;
 };
 
-long peakKiB()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
+using bench::peakKiB;
 
 } // namespace
 

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "BenchSupport.h"
 #include "services/common/AppPaths.h"
 #include "services/library/DownloadService.h"
 #include "services/store/PreferencesStore.h"
@@ -53,20 +54,7 @@ qint64 median(QList<qint64> v)
     return v[v.size() / 2];
 }
 
-template<typename T>
-T run(QCoro::Task<T> task)
-{
-    QEventLoop loop;
-    std::optional<T> result;
-    auto body = [&]() -> QCoro::Task<> {
-        result.emplace(co_await std::move(task));
-        loop.quit();
-    };
-    auto running = body();
-    if (!result)
-        loop.exec();
-    return std::move(*result);
-}
+using bench::run;
 
 int bareWalk(const QString& root)
 {
@@ -98,15 +86,12 @@ void report(const char* what, int files, const QList<Cost>& costs, const QList<C
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tavix-bench-XXXXXX"));
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
+    const std::unique_ptr<QTemporaryDir> home = bench::privateHome();
     qunsetenv("USERPROFILE");
     QCoreApplication app(argc, argv);
     AppPaths::applyIdentity();
 
-    const QString music = home.path() + QStringLiteral("/Music");
+    const QString music = home->path() + QStringLiteral("/Music");
     for (int i = 0; i < fileCount; ++i) {
         const QString dir = QStringLiteral("%1/Artist %2/Album %3").arg(music).arg(i % 100).arg(i % 7);
         QDir().mkpath(dir);

@@ -19,6 +19,7 @@
 #include <limits>
 #include <sys/resource.h>
 
+#include "BenchSupport.h"
 #include "services/downloads/RangedDownload.h"
 #include "services/library/DownloadService.h"
 #include "services/store/SettingsService.h"
@@ -100,20 +101,7 @@ private:
     qint64 m_size;
 };
 
-template<typename T>
-T run(QCoro::Task<T> task)
-{
-    QEventLoop loop;
-    std::optional<T> result;
-    auto body = [&]() -> QCoro::Task<> {
-        result.emplace(co_await std::move(task));
-        loop.quit();
-    };
-    auto running = body();
-    if (!result)
-        loop.exec();
-    return std::move(*result);
-}
+using bench::run;
 
 qint64 rangedSave(const QString& url, qint64 size)
 {
@@ -147,12 +135,7 @@ qint64 plainGet(const QString& url, const QString& target)
     return t.nsecsElapsed();
 }
 
-long peakKiB()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
+using bench::peakKiB;
 
 } // namespace
 

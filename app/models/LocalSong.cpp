@@ -14,19 +14,20 @@ OrderedJson LocalSong::toJson() const
     });
 }
 
-void LocalSong::writeJson(QByteArray& out) const
+bool LocalSong::writeJson(QByteArray& out) const
 {
     out.append(R"({"id":)");
-    OrderedJson::writeText(out, id);
+    bool ascii = OrderedJson::writeText(out, id);
     out.append(R"(,"title":)");
-    OrderedJson::writeText(out, title);
+    ascii &= OrderedJson::writeText(out, title);
     out.append(R"(,"artist":)");
-    OrderedJson::writeText(out, artist);
+    ascii &= OrderedJson::writeText(out, artist);
     out.append(R"(,"album":)");
-    OrderedJson::writeText(out, album);
+    ascii &= OrderedJson::writeText(out, album);
     out.append(R"(,"path":)");
-    OrderedJson::writeText(out, path);
+    ascii &= OrderedJson::writeText(out, path);
     out.append('}');
+    return ascii;
 }
 
 LocalSong LocalSong::fromJson(const QJsonObject& json)

@@ -16,8 +16,9 @@ struct LocalSong {
 
     OrderedJson toJson() const;
     // Appends the same text as toJson().toJson(), written directly: the stored library list
-    // is rewritten often and holds thousands of records.
-    void writeJson(QByteArray& out) const;
+    // is rewritten often and holds thousands of records. True when every member was printable
+    // ASCII, written as it stands.
+    bool writeJson(QByteArray& out) const;
     // Throws JsonFormatError on a member of the wrong type.
     static LocalSong fromJson(const QJsonObject& json);
 

@@ -187,30 +187,32 @@ void writeLeaf(QByteArray& out, const QJsonValue& leaf)
 }
 } // namespace
 
-void OrderedJson::writeText(QByteArray& out, const QString& text)
+bool OrderedJson::writeText(QByteArray& out, const QString& text)
 {
-    // Printable ASCII, most ids, names and paths: copied byte by byte, no text made on the way.
-    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
-        const char16_t u = c.unicode();
-        return u >= 0x20 && u < 0x80 && u != u'"' && u != u'\\';
-    });
-    if (ascii) {
-        const qsizetype at = out.size();
-        out.resize(at + text.size() + 2);
-        char* to = out.data() + at;
-        *to++ = '"';
-        for (const QChar c : text)
-            *to++ = char(c.unicode());
-        *to = '"';
-        return;
+    // Printable ASCII, most ids, names and paths: copied in one pass, no text made on the way.
+    const qsizetype at = out.size();
+    const qsizetype n = text.size();
+    out.resize(at + n + 2);
+    char* to = out.data() + at;
+    *to++ = '"';
+    const QChar* from = text.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = from[i].unicode();
+        if (u < 0x20 || u >= 0x80 || u == u'"' || u == u'\\') {
+            out.truncate(at);
+            if (isPlainText(text)) {
+                out.append('"');
+                out.append(text.toUtf8());
+                out.append('"');
+            } else {
+                writeLeaf(out, QJsonValue(text));
+            }
+            return false;
+        }
+        to[i] = char(u);
     }
-    if (isPlainText(text)) {
-        out.append('"');
-        out.append(text.toUtf8());
-        out.append('"');
-        return;
-    }
-    writeLeaf(out, QJsonValue(text));
+    to[n] = '"';
+    return true;
 }
 
 void OrderedJson::write(QByteArray& out) const

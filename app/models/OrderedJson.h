@@ -70,8 +70,9 @@ public:
 
     // Compact JSON text.
     QByteArray toJson() const;
-    // Appends `text` as a JSON string, byte for byte as toJson writes a text value.
-    static void writeText(QByteArray& out, const QString& text);
+    // Appends `text` as a JSON string, byte for byte as toJson writes a text value. True when
+    // the text was printable ASCII with nothing to escape.
+    static bool writeText(QByteArray& out, const QString& text);
     QString toJsonText() const { return QString::fromUtf8(toJson()); }
     QJsonValue toJsonValue() const;
 

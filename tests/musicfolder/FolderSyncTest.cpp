@@ -85,6 +85,20 @@ TEST_F(FolderSyncTest, ACopyOfAStoredSongIsRecognisedByNameAndSize)
     EXPECT_EQ(titles(scan()), QStringList({ "x" }));
 }
 
+TEST_F(FolderSyncTest, AFileStoredUnderAnotherFormOfItsPathIsNotAddedAgain)
+{
+    // Stored in other letter case, with backslashes or a trailing separator; "Ärger" also
+    // outside ASCII. Only the file with no record is new.
+    for (const char* name : { "Ärger.mp3", "Beat.mp3", "sub/Deep.flac", "Tail.mp3", "new.mp3" })
+        put(inMusic(QString::fromUtf8(name)));
+    QString backslashed = inMusic("sub/Deep.flac");
+    backslashed.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    settings.saveLocalSongs({ { "u", "Ärger", "", "", inMusic(QString::fromUtf8("ÄRGER.MP3")) },
+        { "b", "Beat", "", "", inMusic("beat.mp3") }, { "d", "Deep", "", "", backslashed },
+        { "t", "Tail", "", "", inMusic("Tail.mp3") + "/" } });
+    EXPECT_EQ(titles(scan()), QStringList({ "new" }));
+}
+
 TEST_F(FolderSyncTest, RecordsThatAreNotAudioAreDroppedAndOnlyKnownJunkIsDeleted)
 {
     const QString cover = put(inMusic("cover.jpg"));

@@ -24,10 +24,15 @@ TEST(MusicFiles, NameRules)
     for (const Case& c : cases) {
         EXPECT_EQ(MusicFiles::isAudioFileName(c.name), c.audio) << c.name;
         EXPECT_EQ(MusicFiles::titleOf(c.name), c.title) << c.name;
+        EXPECT_EQ(MusicFiles::titleOf(QStringView(QString(c.name))), c.title) << c.name;
         EXPECT_EQ(MusicFiles::namingExtension(c.name), QString(c.naming)) << c.name;
     }
     EXPECT_EQ(MusicFiles::normPath("C:\\Music\\Sub\\A.MP3//"), "c:/music/sub/a.mp3");
     EXPECT_EQ(MusicFiles::fileNameOf("C:\\Music/sub\\a.mp3"), "a.mp3");
+    const std::pair<const char*, const char*> names[] = { { "a.mp3", "a.mp3" }, { "/a.mp3", "a.mp3" },
+        { "dir/", "" }, { "\\x/z\\y.mp3", "y.mp3" }, { "", "" } };
+    for (const auto& [path, name] : names)
+        EXPECT_EQ(MusicFiles::fileNameView(QString(path)), QString(name)) << path;
 }
 
 TEST(MusicFiles, UniqueFileCountsUpFromTwo)

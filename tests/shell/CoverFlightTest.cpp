@@ -106,6 +106,7 @@ TEST_F(CoverFlightTest, TheCoverFliesFromTheBarToThePageAndBackInBothDirections)
         EXPECT_EQ(out->standOf(PlayerStyle::coverTag)->box, start);
         EXPECT_TRUE(barCover->concealed());
         EXPECT_TRUE(screen->cover()->concealed());
+        EXPECT_TRUE(out->castsShadow(PlayerStyle::coverTag)) << "the page cover's shadow flies with it";
         out->animation()->setCurrentTime(SharedFlight::durationMs() - 1);
         expectNear(out->standOf(PlayerStyle::coverTag)->box, placeOf(screen->cover()));
         out->animation()->setCurrentTime(SharedFlight::durationMs());

@@ -1,5 +1,7 @@
 #include "screens/player/CoverShadow.h"
 
+#include "widgets/kit/SharedElement.h"
+
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsPathItem>
@@ -107,6 +109,9 @@ bool CoverShadow::eventFilter(QObject* watched, QEvent* event)
 
 void CoverShadow::paintEvent(QPaintEvent*)
 {
+    // While the cover flies, the flying copy casts this shadow.
+    if (SharedElement* element = SharedElement::of(m_cover); element && element->concealed())
+        return;
     QPainter painter(this);
     painter.drawImage(QPointF(0, 0), m_picture);
 }

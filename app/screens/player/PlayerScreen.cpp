@@ -172,7 +172,9 @@ PlayerScreen::PlayerScreen(PlayerService* player, SettingsService* settings, Equ
     m_cover->setSharedTag(PlayerStyle::coverTag);
     m_cover->setCursor(Qt::PointingHandCursor);
     m_cover->installEventFilter(this);
-    m_coverShadow = new CoverShadow(m_cover, {coverRadius, QColor(0, 0, 0, 140), QPointF(0, 24), 50});
+    const CoverShadow::Look shadowLook{coverRadius, QColor(0, 0, 0, 140), QPointF(0, 24), 50};
+    m_coverShadow = new CoverShadow(m_cover, shadowLook);
+    m_cover->setSharedShadow({shadowLook.color, shadowLook.offset, shadowLook.blurRadius}, m_coverShadow);
     m_visualizer = new AudioVisualizer(player, PlayerParts::accent(this), 36, m_leftColumn);
     m_details = new PlayerDetails(player, m_leftColumn);
 

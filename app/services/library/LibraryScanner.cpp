@@ -5,12 +5,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSet>
 #include <QtConcurrent>
 
 #include "models/IdClock.h"
 #include "services/common/FutureAwaiter.h"
 #include "services/library/MusicFiles.h"
+#include "services/store/PathKeySet.h"
 #include "services/store/SettingsService.h"
 
 namespace {
@@ -47,12 +47,13 @@ struct StoredList {
 
     // The path keys of the records as read; built at the first file whose exact path is not
     // stored (an unchanged folder never needs them).
-    QSet<QString>& knownKeys()
+    PathKeySet& knownKeys()
     {
         if (!keysBuilt) {
             keysBuilt = true;
+            keys.reserve(readCount);
             for (qsizetype i = 0; i < readCount; ++i)
-                keys.insert(MusicFiles::normPath(songs[i].path));
+                keys.insert(songs[i].path);
         }
         return keys;
     }
@@ -98,17 +99,38 @@ struct StoredList {
 
 private:
     QHash<QString, qsizetype> pathIndex;
-    QSet<QString> keys;
+    PathKeySet keys;
     bool keysBuilt = false;
     QHash<QString, QStringList> names;
     bool namesBuilt = false;
 };
 
-// Drops records whose file name is not audio; true when one was dropped.
-bool dropNonAudioRecords(const SettingsService& settings, const QList<LocalSong>& songs)
+// Appends n in the base (digits 0-9, then a-z), as QString::number writes it.
+void appendNumber(char*& end, qint64 n, int base)
+{
+    quint64 rest = n < 0 ? 0 - quint64(n) : quint64(n);
+    if (n < 0)
+        *end++ = '-';
+    char digits[64];
+    int count = 0;
+    do {
+        const int d = int(rest % quint64(base));
+        digits[count++] = char(d < 10 ? '0' + d : 'a' + d - 10);
+        rest /= quint64(base);
+    } while (rest);
+    while (count)
+        *end++ = digits[--count];
+}
+
+// Drops records whose file name is not audio; true when one was dropped. A record flagged in
+// `seen` has the path of a walked file, which is audio by the walk's own rule.
+bool dropNonAudioRecords(const SettingsService& settings, const QList<LocalSong>& songs, const QList<bool>& seen)
 {
     bool dropped = false;
-    for (const LocalSong& song : songs) {
+    for (qsizetype i = 0; i < songs.size(); ++i) {
+        if (i < seen.size() && seen[i])
+            continue;
+        const LocalSong& song = songs[i];
         const QStringView name = MusicFiles::fileNameView(song.path);
         if (MusicFiles::isAudioFileName(name))
             continue;
@@ -132,8 +154,15 @@ QString LibraryScanner::makeId(int index)
 {
     const qint64 ms = IdClock::nextMillis();
     const qint64 us = IdClock::nextMicros();
-    return QLatin1String("local_") + QString::number(ms) + QLatin1Char('_') + QString::number(index) + QLatin1Char('_')
-        + QString::number(us, 36);
+    // Written into one buffer: a first scan makes an id for every file.
+    char text[80] = "local_";
+    char* end = text + 6;
+    appendNumber(end, ms, 10);
+    *end++ = '_';
+    appendNumber(end, index, 10);
+    *end++ = '_';
+    appendNumber(end, us, 36);
+    return QString::fromLatin1(text, end - text);
 }
 
 QStringList LibraryScanner::walkAudioFiles(const QString& root)
@@ -181,21 +210,21 @@ QCoro::Task<FolderSync> LibraryScanner::run(QStringList roots, const SettingsSer
             // The songs of one root are stored in one write at its end: a kill before it leaves
             // the library as it was, and the next scan finds them again.
             const qsizetype addedBefore = result.added.size();
-            stored->reserve(files.size());
             try {
-                for (const QString& path : files) {
+                for (qsizetype at = 0; at < files.size(); ++at) {
+                    const QString& path = files[at];
                     const qsizetype known = stored->indexOfPath(path);
                     if (known >= 0) {
                         stored->seen[known] = true;
                         continue;
                     }
-                    QString key = MusicFiles::normPath(path);
-                    QSet<QString>& knownKeys = stored->knownKeys();
-                    if (knownKeys.contains(key))
+                    PathKeySet& knownKeys = stored->knownKeys();
+                    if (knownKeys.contains(path))
                         continue;
-                    const QString name = MusicFiles::fileNameOf(path);
+                    const QStringView name = MusicFiles::fileNameView(path);
                     const QHash<QString, QStringList>& pathsByName = stored->pathsByName();
-                    const auto sameName = pathsByName.isEmpty() ? pathsByName.constEnd() : pathsByName.constFind(name.toLower());
+                    const auto sameName = pathsByName.isEmpty() ? pathsByName.constEnd()
+                                                                : pathsByName.constFind(name.toString().toLower());
                     if (sameName != pathsByName.constEnd()) {
                         const qsizetype size = sizeOrMinusOne(path);
                         const bool copy = size >= 0 && std::any_of(sameName->begin(), sameName->end(),
@@ -203,10 +232,16 @@ QCoro::Task<FolderSync> LibraryScanner::run(QStringList roots, const SettingsSer
                         if (copy)
                             continue;
                     }
+                    // Grown at the first new song only: an unchanged folder leaves the list as
+                    // read, shared with the store's copy.
+                    if (result.added.size() == addedBefore) {
+                        stored->reserve(files.size() - at);
+                        result.added.reserve(addedBefore + files.size() - at);
+                    }
                     LocalSong song { makeId(index), MusicFiles::titleOf(name), QStringLiteral("Cihaz"), QString(), path };
                     stored->add(song);
                     result.added.append(std::move(song));
-                    knownKeys.insert(std::move(key));
+                    knownKeys.insert(path);
                     ++index;
                 }
                 stored->store(settings);
@@ -223,7 +258,8 @@ QCoro::Task<FolderSync> LibraryScanner::run(QStringList roots, const SettingsSer
         co_return result;
     bool dropped = true; // the held list is no longer the stored one
     try {
-        dropped = dropNonAudioRecords(settings, stored ? stored->songs : settings.getLocalSongs());
+        dropped = stored ? dropNonAudioRecords(settings, stored->songs, stored->seen)
+                         : dropNonAudioRecords(settings, settings.getLocalSongs(), {});
     } catch (...) {
     }
     try {

@@ -52,8 +52,11 @@ bool MusicFiles::isAudioFileName(QStringView fileName)
 
 QStringView MusicFiles::fileNameView(QStringView path)
 {
-    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    return path.mid(cut + 1);
+    // One pass from the end: called for every file a scan walks.
+    qsizetype start = path.size();
+    while (start > 0 && path[start - 1] != QLatin1Char('/') && path[start - 1] != QLatin1Char('\\'))
+        --start;
+    return path.mid(start);
 }
 
 QString MusicFiles::fileNameOf(const QString& path)
@@ -65,6 +68,12 @@ QString MusicFiles::titleOf(const QString& fileName)
 {
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
     return dot <= 0 ? fileName : fileName.left(dot);
+}
+
+QString MusicFiles::titleOf(QStringView fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return (dot <= 0 ? fileName : fileName.left(dot)).toString();
 }
 
 QString MusicFiles::normPath(const QString& path)

@@ -24,6 +24,7 @@ public:
     static QString fileNameOf(const QString& path);
     // The name before its last "."; the whole name when the only "." is first or there is none.
     static QString titleOf(const QString& fileName);
+    static QString titleOf(QStringView fileName);
     // Path comparison key: "\" as "/", lower case, trailing "/" removed.
     static QString normPath(const QString& path);
     // The extension in its own case when at most five characters follow the last "." (not

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "models/JsonRead.h"
+#include "services/store/PathKeySet.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/SettingsService.h"
 #include "services/store/StoredRecords.h"
@@ -91,24 +92,29 @@ QList<LocalSong> SettingsService::getRawLocalSongs() const
 
 void SettingsService::saveLocalSongs(const QList<LocalSong>& songs) const
 {
+    // Sized for ASCII records in one go: the member names and quotes take 60 bytes a record.
+    qsizetype size = 2;
+    for (const LocalSong& s : songs)
+        size += 60 + s.id.size() + s.title.size() + s.artist.size() + s.album.size() + s.path.size();
     QByteArray text;
-    text.reserve(songs.size() * 160 + 2);
+    text.reserve(size);
     text.append('[');
+    // What was just written reads back as these records; a text that is not valid UTF-16 is
+    // left to the reader to be sure.
+    bool exact = true;
     for (qsizetype i = 0; i < songs.size(); ++i) {
         if (i)
             text.append(',');
-        songs[i].writeJson(text);
+        const LocalSong& s = songs[i];
+        if (!s.writeJson(text)) {
+            exact = exact && QStringView(s.id).isValidUtf16() && QStringView(s.title).isValidUtf16()
+                && QStringView(s.artist).isValidUtf16() && QStringView(s.album).isValidUtf16()
+                && QStringView(s.path).isValidUtf16();
+        }
     }
     text.append(']');
     const QString storeKey = key(PrefKeys::localSongs);
     prefs().setTextUtf8(storeKey, text);
-    // What was just written reads back as these records; a text that is not valid UTF-16 is
-    // left to the reader to be sure.
-    const bool exact = std::all_of(songs.cbegin(), songs.cend(), [](const LocalSong& s) {
-        return QStringView(s.id).isValidUtf16() && QStringView(s.title).isValidUtf16()
-            && QStringView(s.artist).isValidUtf16() && QStringView(s.album).isValidUtf16()
-            && QStringView(s.path).isValidUtf16();
-    });
     if (exact)
         parsedSongs().remember(*prefs().getString(storeKey), songs);
 }
@@ -216,8 +222,8 @@ int SettingsService::cleanupLibrary() const
 int SettingsService::cleanupLibrary(const QList<LocalSong>& songs, const QList<bool>& seen) const
 {
     QList<qsizetype> removed;
-    QSet<QString> seenPaths;
-    seenPaths.reserve(songs.size());
+    PathKeySet seenKeys;
+    seenKeys.reserve(songs.size());
     for (qsizetype i = 0; i < songs.size(); ++i) {
         const LocalSong& s = songs[i];
         const bool known = i < seen.size() && seen[i];
@@ -226,9 +232,7 @@ int SettingsService::cleanupLibrary(const QList<LocalSong>& songs, const QList<b
             removed.append(i);
             continue;
         }
-        const qsizetype before = seenPaths.size();
-        seenPaths.insert(normPath(s.path));
-        if (seenPaths.size() == before)
+        if (!seenKeys.insert(s.path))
             removed.append(i);
     }
     if (removed.isEmpty())

@@ -8,6 +8,14 @@ void SharedElement::setConcealed(bool on)
         return;
     m_concealed = on;
     m_self->update();
+    if (m_shadowCaster)
+        m_shadowCaster->update();
+}
+
+void SharedElement::setSharedShadow(const Shadow& shadow, QWidget* caster)
+{
+    m_shadow = shadow;
+    m_shadowCaster = caster;
 }
 
 SharedElement* SharedElement::of(QWidget* widget)

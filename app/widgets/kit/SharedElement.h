@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QColor>
 #include <QHash>
+#include <QPointF>
+#include <QPointer>
 #include <QRectF>
 #include <QString>
 
@@ -30,6 +33,17 @@ public:
     // False while what paintShared draws is not final yet (a picture still loading).
     virtual bool sharedReady() const { return true; }
 
+    // The soft shadow the element casts when a sibling (`caster`) draws it rather than a
+    // graphics effect: the copy casts it in flight, and the caster is repainted as the element
+    // is concealed or shown (it paints nothing while its element is concealed).
+    struct Shadow {
+        QColor color;
+        QPointF offset;
+        double blurRadius = 0;
+    };
+    void setSharedShadow(const Shadow& shadow, QWidget* caster);
+    const Shadow* sharedShadow() const { return m_shadowCaster ? &m_shadow : nullptr; }
+
     bool concealed() const { return m_concealed; }
     void setConcealed(bool on);
     QWidget* sharedWidget() const { return m_self; }
@@ -43,4 +57,6 @@ private:
     QWidget* m_self;
     QString m_tag;
     bool m_concealed = false;
+    Shadow m_shadow;
+    QPointer<QWidget> m_shadowCaster;
 };

@@ -1,5 +1,7 @@
 #include "widgets/kit/SharedFlight.h"
 
+#include <optional>
+
 #include <QEasingCurve>
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
@@ -195,16 +197,25 @@ void SharedFlight::takeShadow(Leg& leg)
 {
     // Concealed elements paint nothing, so their own shadow effect shows nothing while the
     // copy flies; the copy casts it instead.
-    const auto shadowOf = [](QWidget* w) { return w ? qobject_cast<QGraphicsDropShadowEffect*>(w->graphicsEffect()) : nullptr; };
-    QGraphicsDropShadowEffect* fromShadow = shadowOf(leg.from);
-    QGraphicsDropShadowEffect* toShadow = shadowOf(leg.to);
-    QGraphicsDropShadowEffect* effect = toShadow ? toShadow : fromShadow;
-    if (!effect)
+    // Either a drop-shadow effect on the element or a shadow a sibling draws for it.
+    const auto shadowOf = [](QWidget* w) -> std::optional<SharedElement::Shadow> {
+        if (!w)
+            return std::nullopt;
+        if (auto* effect = qobject_cast<QGraphicsDropShadowEffect*>(w->graphicsEffect()))
+            return SharedElement::Shadow{effect->color(), effect->offset(), effect->blurRadius()};
+        if (SharedElement* element = SharedElement::of(w); element && element->sharedShadow())
+            return *element->sharedShadow();
+        return std::nullopt;
+    };
+    const auto fromShadow = shadowOf(leg.from);
+    const auto toShadow = shadowOf(leg.to);
+    const auto& look = toShadow ? toShadow : fromShadow;
+    if (!look)
         return;
-    QWidget* owner = effect == toShadow ? leg.to.data() : leg.from.data();
+    QWidget* owner = toShadow ? leg.to.data() : leg.from.data();
     SharedElement* element = SharedElement::of(owner);
     constexpr double reduction = 4;
-    const double pad = effect->blurRadius();
+    const double pad = look->blurRadius;
     const QSizeF size(owner->size());
     QImage shape(QSize(int((size.width() + 2 * pad) / reduction) + 1, int((size.height() + 2 * pad) / reduction) + 1),
         QImage::Format_ARGB32_Premultiplied);
@@ -216,14 +227,23 @@ void SharedFlight::takeShadow(Leg& leg)
         const double radius = element ? element->sharedRadius() : 0;
         QPainterPath path;
         path.addRoundedRect(QRectF(QPointF(pad, pad), size), radius, radius);
-        painter.fillPath(path, effect->color());
+        painter.fillPath(path, look->color);
     }
     leg.shadow = ImageBlur::gaussian(shape, pad / 2 / reduction);
     leg.shadowOwner = size;
-    leg.shadowOffset = effect->offset();
+    leg.shadowOffset = look->offset;
     leg.shadowPad = pad;
     leg.shadowAtStart = fromShadow ? 1 : 0;
     leg.shadowAtEnd = toShadow ? 1 : 0;
+}
+
+bool SharedFlight::castsShadow(const QString& tag) const
+{
+    for (const Leg& leg : m_legs) {
+        if (leg.tag == tag)
+            return !leg.shadow.isNull();
+    }
+    return false;
 }
 
 void SharedFlight::paintShadow(QPainter& painter, const Leg& leg, const QRectF& box, double t) const

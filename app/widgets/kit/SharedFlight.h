@@ -43,6 +43,8 @@ public:
 
     // Where the copy of `tag` stands now, in the stack's coordinates; none without that tag.
     std::optional<Stand> standOf(const QString& tag) const;
+    // Whether the copy of `tag` casts the shadow of one of its ends.
+    bool castsShadow(const QString& tag) const;
     QVariantAnimation* animation() const { return m_animation; }
 
     static int durationMs();

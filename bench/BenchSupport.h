@@ -1,0 +1,75 @@
+#pragma once
+// What the benchmarks share: a private home, the main of the widget benchmarks, a coroutine
+// run to its end, a step's time and the peak resident memory. Header only: every .cpp here is
+// a program of its own.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QCoroTask>
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <optional>
+#include <sys/resource.h>
+
+#include "services/common/AppPaths.h"
+
+namespace bench {
+
+// Points HOME and the XDG data and config folders into a new temporary folder, which lives as
+// long as the returned object.
+inline std::unique_ptr<QTemporaryDir> privateHome()
+{
+    auto home = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tavix-bench-XXXXXX"));
+    qputenv("HOME", QFile::encodeName(home->path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home->path() + QStringLiteral("/data")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home->path() + QStringLiteral("/config")));
+    return home;
+}
+
+// The main of a benchmark of widgets: a private home, the offscreen platform unless one is
+// chosen, then every registered benchmark.
+inline int runWidgetBenchmarks(int argc, char** argv)
+{
+    const std::unique_ptr<QTemporaryDir> home = privateHome();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    AppPaths::applyIdentity();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+// Runs the task to its end in a local event loop and gives its result.
+template<typename T>
+T run(QCoro::Task<T> task)
+{
+    QEventLoop loop;
+    std::optional<T> result;
+    auto body = [&]() -> QCoro::Task<> {
+        result.emplace(co_await std::move(task));
+        loop.quit();
+    };
+    auto running = body();
+    if (!result)
+        loop.exec();
+    return std::move(*result);
+}
+
+inline double msSince(const QElapsedTimer& clock)
+{
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+inline long peakKiB()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace bench
