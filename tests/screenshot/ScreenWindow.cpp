@@ -121,14 +121,20 @@ QImage ScreenWindow::draw(const ScreenCatalog::Entry& entry, QSize size, const Q
 
     QElapsedTimer clock;
     clock.start();
+    // Settled for two turns in a row: what arrived in the last one (a load, a rebuild) has had
+    // its layout and paint requests handled before the picture is taken.
+    int settledTurns = 0;
     for (;;) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
-        const bool settled = (!entry.settled || (page && entry.settled(page))) && backdropsSettled(window.get());
-        if (clock.elapsed() >= settleMinMs && Motion::running() == 0 && settled)
+        const bool settled = (!entry.settled || (page && entry.settled(page))) && backdropsSettled(window.get())
+            && Motion::running() == 0;
+        settledTurns = settled ? settledTurns + 1 : 0;
+        if (clock.elapsed() >= settleMinMs && settledTurns >= 2)
             break;
         if (clock.elapsed() >= settleMaxMs)
             break;
     }
+    QApplication::sendPostedEvents();
     const QImage image = renderOver(window.get(), Qt::magenta);
     const std::optional<std::string> holes = unpainted(window.get(), image);
     window.reset();

@@ -176,7 +176,9 @@ Difference compare(const QImage& a, const QImage& b)
 // screens that differ (or could not be drawn).
 int compareAlone(const QStringList& names, const Arguments& args, const QString& dir)
 {
-    constexpr double allowedShare = 0.001;
+    // Beyond anti-aliasing, the fixture's folder and the fake peers' ports are new in each run
+    // and show in a line of text or two.
+    constexpr double allowedShare = 0.003;
     QTemporaryDir alone(QDir::tempPath() + QStringLiteral("/tavix-screenshot-alone-XXXXXX"));
     int failures = 0;
     for (const QString& name : names) {
