@@ -177,6 +177,9 @@ void AnimatedCoverGradient::paintBlobs(QPainter& painter, const QRectF& area, do
     const double radius = BackdropStyle::blobRadius * m;
     painter.save();
     painter.setPen(Qt::NoPen);
+    // The squares' edges lie where the gradient is already clear: snapped to whole pixels they
+    // draw the same, in one span a row.
+    painter.setRenderHint(QPainter::Antialiasing, false);
     for (int i = 0; i < 3; ++i) {
         const QPointF centre = area.topLeft() + centres[i];
         QRadialGradient gradient(centre, radius);
@@ -188,7 +191,7 @@ void AnimatedCoverGradient::paintBlobs(QPainter& painter, const QRectF& area, do
         gradient.setColorAt(1, outer);
         // Beyond its radius the gradient is clear: filling the circle's square is the same
         // picture without tracing the circle's edge. Filled in bands: the painter hands a fill
-        // of many rows to a thread pool, which costs more than the fill of a small picture.
+        // of many spans to a thread pool, which costs more than the fill of a small picture.
         const QRectF square = QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius).intersected(area);
         // The bands meet on whole rows, so no row is blended twice.
         for (double band = std::floor(square.top()); band < square.bottom(); band += fillBand) {
