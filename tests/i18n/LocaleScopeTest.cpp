@@ -71,6 +71,25 @@ TEST_F(LocaleScopeTest, TheNearestScopeAboveAViewWins)
     EXPECT_EQ(LocaleScope::maybeOf(&outside), nullptr);
 }
 
+TEST_F(LocaleScopeTest, ASecondScopeOnOneHostCoversTheFirstUntilItGoes)
+{
+    LocaleController arabic;
+    await(arabic.setCode("ar"));
+    LocaleController english;
+    QWidget view;
+    LocaleScope first(&arabic, nullptr);
+    int changes = 0;
+    QObject::connect(&first, &LocaleScope::changed, [&] { ++changes; });
+    {
+        LocaleScope second(&english, nullptr);
+        EXPECT_EQ(LocaleScope::codeOf(&view), "en");
+        EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+    }
+    EXPECT_EQ(LocaleScope::maybeOf(&view), &arabic) << "the first scope is in force again";
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(changes, 1);
+}
+
 TEST_F(LocaleScopeTest, AChangeRetranslatesViewsAndArabicRunsRightToLeft)
 {
     LocaleController controller;

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 #include <memory>
+#include <optional>
+#include <string>
 #include <stdexcept>
 
 #include "app/RootTheme.h"
@@ -30,6 +32,62 @@ void fill(QWidget* child, QWidget* parent)
 {
     child->setGeometry(parent->rect());
     child->show();
+}
+
+// The window drawn into a picture filled with `ground` first, as a full repaint draws it.
+QImage renderOver(QWidget* window, QColor ground)
+{
+    const double dpr = window->devicePixelRatioF();
+    QImage image((QSizeF(window->size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(ground);
+    window->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    return image;
+}
+
+// "class 'name'" of the widget and its parents, innermost first.
+QString describe(const QWidget* widget)
+{
+    QStringList chain;
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        chain.append(QString::fromLatin1(w->metaObject()->className()) + QStringLiteral(" '") + w->objectName() + QLatin1Char('\''));
+    return chain.join(QStringLiteral(" < "));
+}
+
+// Pixels that no widget painted: they keep the ground, so two grounds give two colours there.
+// A widget that claims to paint every pixel (an opaque background or WA_OpaquePaintEvent) and
+// does not leaves such holes; on screen they show whatever was drawn there before.
+std::optional<std::string> unpainted(QWidget* window, const QImage& first)
+{
+    const QImage second = renderOver(window, Qt::green);
+    QRect holes;
+    QPoint firstHole;
+    qsizetype count = 0;
+    for (int y = 0; y < first.height(); ++y) {
+        const QRgb* a = reinterpret_cast<const QRgb*>(first.constScanLine(y));
+        const QRgb* b = reinterpret_cast<const QRgb*>(second.constScanLine(y));
+        for (int x = 0; x < first.width(); ++x) {
+            if (a[x] == b[x])
+                continue;
+            if (count++ == 0)
+                firstHole = QPoint(x, y);
+            holes |= QRect(x, y, 1, 1);
+        }
+    }
+    if (count == 0)
+        return std::nullopt;
+    const QPoint at = (QPointF(firstHole) / first.devicePixelRatio()).toPoint();
+    const QWidget* under = window->childAt(at);
+    return QStringLiteral("%1 pixels were painted by no widget, within %2,%3 %4x%5; at %6,%7 lies %8")
+        .arg(count)
+        .arg(holes.x())
+        .arg(holes.y())
+        .arg(holes.width())
+        .arg(holes.height())
+        .arg(at.x())
+        .arg(at.y())
+        .arg(describe(under ? under : window))
+        .toStdString();
 }
 
 } // namespace
@@ -63,18 +121,27 @@ QImage ScreenWindow::draw(const ScreenCatalog::Entry& entry, QSize size, const Q
 
     QElapsedTimer clock;
     clock.start();
+    // Settled for two turns in a row: what arrived in the last one (a load, a rebuild) has had
+    // its layout and paint requests handled before the picture is taken.
+    int settledTurns = 0;
     for (;;) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
-        const bool settled = (!entry.settled || (page && entry.settled(page))) && backdropsSettled(window.get());
-        if (clock.elapsed() >= settleMinMs && Motion::running() == 0 && settled)
+        const bool settled = (!entry.settled || (page && entry.settled(page))) && backdropsSettled(window.get())
+            && Motion::running() == 0;
+        settledTurns = settled ? settledTurns + 1 : 0;
+        if (clock.elapsed() >= settleMinMs && settledTurns >= 2)
             break;
         if (clock.elapsed() >= settleMaxMs)
             break;
     }
-    const QImage image = window->grab().toImage();
+    QApplication::sendPostedEvents();
+    const QImage image = renderOver(window.get(), Qt::magenta);
+    const std::optional<std::string> holes = unpainted(window.get(), image);
     window.reset();
     QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (holes)
+        throw std::runtime_error(*holes);
     return image;
 }
 

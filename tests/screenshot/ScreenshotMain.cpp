@@ -2,7 +2,11 @@
 //
 //   tavix_screenshot NAME WxH OUT.png [--lang CODE] [--style STYLE] [--quality TIER] [--scale F]
 //   tavix_screenshot --list
-//   tavix_screenshot --all DIR WxH [same options]
+//   tavix_screenshot --all DIR WxH [same options] [--compare-alone NAME,NAME...]
+//
+// --compare-alone draws each named screen once more alone, in a fresh run of this program, and
+// fails when it differs from the same screen drawn in the --all sequence beyond anti-aliasing
+// noise: a screen must look the same whatever was shown before it.
 //
 // Exit status: 0 drawn, 2 unknown screen name, 1 any other failure (including a drawing of the
 // wrong size or of one colour only).
@@ -11,9 +15,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "ScreenFixture.h"
@@ -28,6 +34,8 @@ namespace {
 
 struct Arguments {
     QStringList positional;
+    QStringList passOn; // the drawing options, for a run of one screen alone
+    QStringList compareAlone;
     ScreenFixture::Options fixture;
     double scale = 1;
     bool list = false;
@@ -39,7 +47,7 @@ void usage()
     std::fprintf(stderr,
         "usage: screenshot NAME WxH OUT.png [--lang CODE] [--style STYLE] [--quality TIER] [--scale F]\n"
         "       screenshot --list\n"
-        "       screenshot --all DIR WxH [options]\n");
+        "       screenshot --all DIR WxH [options] [--compare-alone NAME,NAME...]\n");
 }
 
 bool parse(int argc, char** argv, Arguments& args)
@@ -53,6 +61,8 @@ bool parse(int argc, char** argv, Arguments& args)
             return true;
         };
         QString scale;
+        QString names;
+        const int before = i;
         if (arg == QLatin1String("--list"))
             args.list = true;
         else if (arg == QLatin1String("--all"))
@@ -70,11 +80,24 @@ bool parse(int argc, char** argv, Arguments& args)
             bool ok = false;
             if (!value(scale) || (args.scale = scale.toDouble(&ok), !ok) || args.scale < 0.5 || args.scale > 4)
                 return false;
+        } else if (arg == QLatin1String("--compare-alone")) {
+            if (!value(names))
+                return false;
+            args.compareAlone = names.split(QLatin1Char(','), Qt::SkipEmptyParts);
+            continue;
         } else if (arg.startsWith(QLatin1String("--")))
             return false;
-        else
+        else {
             args.positional.append(arg);
+            continue;
+        }
+        if (arg != QLatin1String("--list") && arg != QLatin1String("--all")) {
+            for (int k = before; k <= i; ++k)
+                args.passOn.append(QString::fromLocal8Bit(argv[k]));
+        }
     }
+    if (!args.compareAlone.isEmpty() && !args.all)
+        return false;
     if (args.list)
         return args.positional.isEmpty();
     return args.positional.size() == (args.all ? 2 : 3);
@@ -116,6 +139,72 @@ int render(const QString& name, const ScreenCatalog::Entry& entry, QSize size, S
     }
     std::printf("%s -> %s\n", qPrintable(name), qPrintable(out));
     return 0;
+}
+
+// Pixels whose colour differs by more than anti-aliasing does between two drawings.
+struct Difference {
+    qsizetype pixels = 0;
+    QRect bounds;
+};
+
+Difference compare(const QImage& a, const QImage& b)
+{
+    constexpr int noise = 24; // per channel, of 255
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    Difference d;
+    if (x.size() != y.size()) {
+        d.pixels = qsizetype(x.width()) * x.height();
+        d.bounds = x.rect();
+        return d;
+    }
+    for (int row = 0; row < x.height(); ++row) {
+        const QRgb* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const QRgb* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col) {
+            if (std::abs(qRed(p[col]) - qRed(q[col])) > noise || std::abs(qGreen(p[col]) - qGreen(q[col])) > noise
+                || std::abs(qBlue(p[col]) - qBlue(q[col])) > noise) {
+                ++d.pixels;
+                d.bounds |= QRect(col, row, 1, 1);
+            }
+        }
+    }
+    return d;
+}
+
+// Draws each of `names` alone in a fresh run and compares it with DIR/NAME.png; the number of
+// screens that differ (or could not be drawn).
+int compareAlone(const QStringList& names, const Arguments& args, const QString& dir)
+{
+    // Beyond anti-aliasing, the fixture's folder and the fake peers' ports are new in each run
+    // and show in a line of text or two.
+    constexpr double allowedShare = 0.003;
+    QTemporaryDir alone(QDir::tempPath() + QStringLiteral("/tavix-screenshot-alone-XXXXXX"));
+    int failures = 0;
+    for (const QString& name : names) {
+        const QString out = alone.filePath(name + QStringLiteral(".png"));
+        QProcess run;
+        run.setProcessChannelMode(QProcess::ForwardedChannels);
+        run.start(QCoreApplication::applicationFilePath(), QStringList{name, args.positional[1], out} + args.passOn);
+        if (!run.waitForFinished(ScreenWindow::settleMaxMs * 4) || run.exitStatus() != QProcess::NormalExit
+            || run.exitCode() != 0) {
+            std::fprintf(stderr, "screenshot: %s could not be drawn alone\n", qPrintable(name));
+            ++failures;
+            continue;
+        }
+        const QImage inSequence(QDir(dir).filePath(name + QStringLiteral(".png")));
+        const QImage single(out);
+        const Difference d = compare(inSequence, single);
+        const double share = inSequence.isNull() ? 1.0 : double(d.pixels) / (double(inSequence.width()) * inSequence.height());
+        if (inSequence.isNull() || share > allowedShare) {
+            std::fprintf(stderr, "screenshot: %s drawn after the others differs from %s drawn alone: %.2f %% of the pixels, within %d,%d %dx%d\n",
+                qPrintable(name), qPrintable(name), share * 100, d.bounds.x(), d.bounds.y(), d.bounds.width(), d.bounds.height());
+            ++failures;
+        } else {
+            std::printf("%s drawn alone matches (%.3f %% differ)\n", qPrintable(name), share * 100);
+        }
+    }
+    return failures;
 }
 
 } // namespace
@@ -190,5 +279,13 @@ int main(int argc, char** argv)
         const QString out = args.all ? QDir(args.positional[0]).filePath(name + QStringLiteral(".png")) : args.positional[2];
         failures += render(name, *ScreenCatalog::find(name), size, fixture, args.scale, out);
     }
+    for (const QString& name : args.compareAlone) {
+        if (!ScreenCatalog::find(name)) {
+            std::fprintf(stderr, "screenshot: no screen named %s to compare (see --list)\n", qPrintable(name));
+            ++failures;
+        }
+    }
+    if (!args.compareAlone.isEmpty())
+        failures += compareAlone(args.compareAlone, args, args.positional[0]);
     return failures ? 1 : 0;
 }

@@ -3,9 +3,13 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+
 #include "RootFixture.h"
 #include "app/NavigationShell.h"
+#include "widgets/kit/Overlays.h"
 #include "widgets/kit/PageStack.h"
+#include "widgets/shell/CommandPalette.h"
 #include "models/PlayRepeat.h"
 
 using tavix::test::await;
@@ -114,6 +118,33 @@ TEST_F(KeysTest, TextFieldKeepsItsKeysButCtrlKStillOpensThePalette)
     EXPECT_TRUE(root->onKey(&again));
     ASSERT_TRUE(spinUntil([&] { return !root->paletteOpen(); }, 2000));
     EXPECT_EQ(root->pageStack()->depth(), 2);
+}
+
+TEST_F(KeysTest, CtrlKOverADialogOpensThePaletteAboveItAndGivesTheFocusBack)
+{
+    auto* skip = new QPushButton(QStringLiteral("Skip"));
+    Overlays::Options fixed;
+    fixed.dismissible = false;
+    Completion guide = Overlays::dialog(root, skip, fixed);
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == skip; }, 2000));
+
+    press(Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(spinUntil([&] { return root->paletteOpen(); }, 2000));
+    auto* palette = window->findChild<CommandPalette*>();
+    ASSERT_NE(palette, nullptr);
+    settle(200);
+    // Above the dialog: the palette takes the clicks where it stands and keeps the keys.
+    QWidget* hit = window->childAt(palette->mapTo(window, palette->rect().center()));
+    EXPECT_TRUE(hit == palette || palette->isAncestorOf(hit)) << (hit ? hit->metaObject()->className() : "nothing");
+    EXPECT_EQ(QApplication::focusWidget(), palette->field());
+    press(Qt::Key_P, Qt::NoModifier, false, QStringLiteral("p"));
+    EXPECT_EQ(palette->field()->text(), QStringLiteral("p"));
+
+    press(Qt::Key_Escape, Qt::NoModifier);
+    ASSERT_TRUE(spinUntil([&] { return !root->paletteOpen(); }, 2000));
+    EXPECT_FALSE(guide.isDone());
+    EXPECT_TRUE(spinUntil([&] { return QApplication::focusWidget() == skip; }, 2000));
+    Overlays::close(skip);
 }
 
 TEST_F(KeysTest, SpaceTogglesPlaybackAlsoWithAlt)

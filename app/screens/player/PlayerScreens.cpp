@@ -23,6 +23,8 @@ const char* const sampleLyrics =
     "[00:26.00]Streetlights hum a quiet tune\n[00:30.00]Under a paper moon\n";
 
 // Lyrics come from a sidecar file beside the current song; nothing may ask the real database.
+// Screens drawn before may have looked the song up already and found nothing: the results of
+// the run are dropped, so the screen looks the same whatever was drawn before it.
 void prepareLyrics(ScreenContext& context)
 {
     qputenv("TAVIX_ENDPOINT_LRCLIB", "http://127.0.0.1:9");
@@ -33,6 +35,7 @@ void prepareLyrics(ScreenContext& context)
     QFile sidecar(LyricsService::sidecarPath(player->currentSong()->streamUrl));
     if (sidecar.open(QIODevice::WriteOnly))
         sidecar.write(sampleLyrics);
+    LyricsService::reset();
 }
 
 EqualizerService* equalizerFor(ScreenContext& context, QObject* owner)

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "services/locale/L.h"
+#include "widgets/kit/ClearScroll.h"
 #include "widgets/kit/Icons.h"
 #include "widgets/settings/SettingsParts.h"
 #include "widgets/settings/SettingsStyle.h"
@@ -42,13 +43,11 @@ LicencesScreen::LicencesScreen(QString appVersion, QWidget* parent) : QWidget(pa
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
+    ClearScroll::prepare(scroll);
     scroll->setWidgetResizable(true);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
-    scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
     auto* holder = new QWidget;
-    holder->setAttribute(Qt::WA_TranslucentBackground);
     auto* row = new QHBoxLayout(holder);
     auto* column = new QWidget(holder);
     column->setMaximumWidth(SettingsStyle::contentMaxWidth);
@@ -87,5 +86,5 @@ LicencesScreen::LicencesScreen(QString appVersion, QWidget* parent) : QWidget(pa
         layout->addWidget(tile);
     }
     layout->addStretch(1);
-    scroll->setWidget(holder);
+    ClearScroll::setContent(scroll, holder);
 }

@@ -4,6 +4,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "widgets/kit/ClearScroll.h"
 #include "widgets/settings/SettingsStyle.h"
 
 namespace {
@@ -19,11 +20,9 @@ public:
 
 SettingsPane::SettingsPane(SettingsScreen* screen, QWidget* parent) : QScrollArea(parent), m_screen(screen)
 {
-    setFrameShape(QFrame::NoFrame);
+    ClearScroll::prepare(this);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setAutoFillBackground(false);
-    viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
 }
 
@@ -36,8 +35,6 @@ void SettingsPane::rebuild()
 {
     const int scrolled = verticalScrollBar()->value();
     auto* holder = new QWidget;
-    holder->setAutoFillBackground(false);
-    holder->setAttribute(Qt::WA_TranslucentBackground);
     auto* row = new QHBoxLayout(holder);
     row->setContentsMargins(0, 0, 0, 0);
     auto* column = new PaneColumn(holder);
@@ -50,7 +47,7 @@ void SettingsPane::rebuild()
     build(column, layout);
     layout->addStretch(1);
     QWidget* old = takeWidget();
-    setWidget(holder);
+    ClearScroll::setContent(this, holder);
     if (old) {
         old->hide();
         old->deleteLater();

@@ -27,6 +27,11 @@ LocaleScope::LocaleScope(LocaleController* controller, QObject* host)
 LocaleScope::~LocaleScope()
 {
     ScopeRegistry<LocaleScope>::remove(m_host, this);
+    // The scope this one covered on the same host is in force again.
+    if (LocaleScope* uncovered = ScopeRegistry<LocaleScope>::at(m_host)) {
+        uncovered->apply();
+        Q_EMIT uncovered->changed();
+    }
 }
 
 void LocaleScope::apply()

@@ -18,6 +18,9 @@ AppThemeScope::AppThemeScope(ThemeController* controller, QObject* host)
 AppThemeScope::~AppThemeScope()
 {
     ScopeRegistry<AppThemeScope>::remove(m_host, this);
+    // The scope this one covered on the same host is in force again.
+    if (AppThemeScope* uncovered = ScopeRegistry<AppThemeScope>::at(m_host))
+        Q_EMIT uncovered->changed();
 }
 
 ThemeController* AppThemeScope::maybeOf(const QObject* context)

@@ -57,7 +57,7 @@ private:
 } // namespace
 
 OverlayLayer::OverlayLayer(QWidget* window, QWidget* opener, QWidget* content, Kind kind, bool dismissible)
-    : QWidget(window), m_kind(kind), m_dismissible(dismissible), m_window(window), m_content(content),
+    : WindowLayer(window), m_kind(kind), m_dismissible(dismissible), m_window(window), m_content(content),
       m_focusBefore(QApplication::focusWidget())
 {
     setObjectName(QStringLiteral("tavixOverlay"));
@@ -102,8 +102,8 @@ OverlayLayer::OverlayLayer(QWidget* window, QWidget* opener, QWidget* content, K
 
 OverlayLayer::~OverlayLayer()
 {
-    if (!m_finished) {
-        m_finished = true;
+    if (!closing()) {
+        setClosing();
         Completion done = m_result;
         QTimer::singleShot(0, QCoreApplication::instance(), [done] { done.resolve(); });
     }
@@ -111,16 +111,16 @@ OverlayLayer::~OverlayLayer()
 
 void OverlayLayer::finish(const QVariant& value)
 {
-    if (m_finished)
+    if (closing())
         return;
-    m_finished = true;
+    setClosing();
     PageGuard::markUnmounted(this);
     hide();
     // Focus goes back to where it was, or to the overlay below.
     const QList<OverlayLayer*> layers = layersOf(m_window);
     OverlayLayer* below = nullptr;
     for (OverlayLayer* layer : layers) {
-        if (layer != this && !layer->m_finished)
+        if (layer != this && !layer->closing())
             below = layer;
     }
     if (m_focusBefore && (!below || below->isAncestorOf(m_focusBefore)))
@@ -145,16 +145,10 @@ QList<OverlayLayer*> OverlayLayer::layersOf(const QWidget* window)
         return layers;
     for (QObject* child : window->children()) {
         auto* layer = qobject_cast<OverlayLayer*>(child);
-        if (layer && !layer->m_finished)
+        if (layer && !layer->closing())
             layers.append(layer);
     }
     return layers;
-}
-
-bool OverlayLayer::isTop() const
-{
-    const QList<OverlayLayer*> layers = layersOf(m_window);
-    return !layers.isEmpty() && layers.last() == this;
 }
 
 QRect OverlayLayer::panelRect() const
@@ -198,7 +192,7 @@ void OverlayLayer::focusContent()
 
 void OverlayLayer::keepFocusInside(QWidget* now)
 {
-    if (m_finished || !now || now == this || isAncestorOf(now) || now->window() != window() || !isTop())
+    if (closing() || !now || now == this || isAncestorOf(now) || now->window() != window() || !isTopLayer())
         return;
     focusContent();
 }
@@ -260,7 +254,7 @@ void OverlayLayer::mouseReleaseEvent(QMouseEvent* event)
 void OverlayLayer::keyPressEvent(QKeyEvent* event)
 {
     event->accept();
-    if (event->key() == Qt::Key_Escape && isTop())
+    if (event->key() == Qt::Key_Escape && isTopLayer())
         tryDismiss();
 }
 

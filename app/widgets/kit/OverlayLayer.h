@@ -5,12 +5,13 @@
 #include <QWidget>
 
 #include "services/common/Completion.h"
+#include "widgets/kit/WindowLayer.h"
 
 class QVariantAnimation;
 
 // One open sheet or dialog: a child of the window that covers it, paints the barrier, holds
 // the panel with the content, and resolves its completion once. Used through Overlays.
-class OverlayLayer : public QWidget {
+class OverlayLayer : public WindowLayer {
     Q_OBJECT
 public:
     enum class Kind { sheet, dialog };
@@ -43,12 +44,10 @@ private:
     void place();
     void focusContent();
     void keepFocusInside(QWidget* now);
-    bool isTop() const;
     QRect panelRect() const;
 
     Kind m_kind;
     bool m_dismissible;
-    bool m_finished = false;
     QPointer<QWidget> m_window;
     QPointer<QWidget> m_content;
     QPointer<QWidget> m_focusBefore;

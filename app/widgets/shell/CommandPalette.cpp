@@ -18,6 +18,7 @@
 #include "widgets/kit/Fonts.h"
 #include "widgets/kit/Icons.h"
 #include "widgets/kit/PageGuard.h"
+#include "widgets/kit/WindowLayer.h"
 #include "widgets/shell/CommandResultList.h"
 #include "widgets/shell/CommandSearch.h"
 #include "widgets/shell/PaletteStyle.h"
@@ -25,11 +26,11 @@
 namespace {
 
 // The barrier over the whole window that holds the palette, fades it in and out and closes it
-// on a tap outside the panel.
-class PaletteLayer : public QWidget {
+// on a tap outside the panel. It opens above every sheet and dialog already up.
+class PaletteLayer : public WindowLayer {
 public:
     PaletteLayer(QWidget* window, CommandPalette* palette, Completion closed)
-        : QWidget(window), m_window(window), m_palette(palette), m_closed(std::move(closed)),
+        : WindowLayer(window), m_window(window), m_palette(palette), m_closed(std::move(closed)),
           m_fade(new QVariantAnimation(this)), m_focusBefore(QApplication::focusWidget())
     {
         setObjectName(QStringLiteral("commandPaletteLayer"));
@@ -55,9 +56,9 @@ public:
 
     void finish()
     {
-        if (m_finishing)
+        if (closing())
             return;
-        m_finishing = true;
+        setClosing();
         PageGuard::markUnmounted(this);
         m_closed.resolve();
         if (m_focusBefore)
@@ -111,7 +112,6 @@ private:
     QVariantAnimation* m_fade;
     QPointer<QWidget> m_focusBefore;
     double m_opacity = 0;
-    bool m_finishing = false;
 };
 
 } // namespace
@@ -320,8 +320,8 @@ void CommandPalette::paintEvent(QPaintEvent*)
 OpenedPalette showCommandPalette(QWidget* context, CommandLoader loader)
 {
     OpenedPalette opened;
-    // The palette covers `context` (the root view fills the window).
-    QWidget* window = context;
+    // The palette covers the window, as sheets and dialogs do, and opens above them.
+    QWidget* window = context ? context->window() : nullptr;
     if (!window) {
         opened.closed.resolve();
         return opened;
