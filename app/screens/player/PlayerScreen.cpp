@@ -24,6 +24,7 @@
 #include "widgets/common/LocaleBinding.h"
 #include "widgets/common/PlainText.h"
 #include "widgets/kit/AnimationGate.h"
+#include "widgets/kit/ClearScroll.h"
 #include "widgets/kit/IconButton.h"
 #include "widgets/kit/Icons.h"
 #include "widgets/kit/Motion.h"
@@ -182,12 +183,9 @@ PlayerScreen::PlayerScreen(PlayerService* player, SettingsService* settings, Equ
     m_details = new PlayerDetails(player);
     m_detailsArea = new QScrollArea(m_leftColumn);
     m_detailsArea->setObjectName(QStringLiteral("playerDetailsArea"));
-    m_detailsArea->setFrameShape(QFrame::NoFrame);
     m_detailsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_detailsArea->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    m_detailsArea->setWidget(m_details);
-    m_details->setAutoFillBackground(false);
-    m_detailsArea->viewport()->setAutoFillBackground(false);
+    ClearScroll::prepare(m_detailsArea);
+    ClearScroll::setContent(m_detailsArea, m_details);
 
     connect(m_close, &QAbstractButton::clicked, this, [this] {
         if (PageStack* stack = PageStack::of(this))
