@@ -300,7 +300,7 @@ TEST_F(HomeScreenTest, ASectionDraggedByItsHandleMovesOnTheSheetAndThePage)
 
     drag(4, 0);
     const QStringList first { "added", "playlists", "mixes", "played", "most" };
-    EXPECT_EQ(sheet->layout().order, first);
+    ASSERT_EQ(sheet->layout().order, first);
     EXPECT_EQ(page->layout().order, first);
     EXPECT_EQ(page->drawnSections().first(), "added");
     EXPECT_EQ(HomeLayout::load().order, first);
@@ -308,7 +308,7 @@ TEST_F(HomeScreenTest, ASectionDraggedByItsHandleMovesOnTheSheetAndThePage)
 
     drag(0, 3);
     const QStringList second { "playlists", "mixes", "added", "played", "most" };
-    EXPECT_EQ(page->layout().order, second);
+    ASSERT_EQ(page->layout().order, second);
     EXPECT_EQ(HomeLayout::load().order, second);
     EXPECT_EQ(titles()[2], "Recently added");
 
