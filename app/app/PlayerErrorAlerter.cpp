@@ -6,6 +6,7 @@
 
 #include "services/locale/L.h"
 #include "services/playback/PlayerService.h"
+#include "services/playback/SongAudioHandler.h"
 #include "widgets/kit/MessageBar.h"
 
 PlayerErrorAlerter::PlayerErrorAlerter(QWidget* child, QWidget* parent) : QWidget(parent)
@@ -36,7 +37,10 @@ void PlayerErrorAlerter::show()
         return;
     m_player->consumePlayerError();
     // After the next frame, and only while the alert still exists.
-    const QString text = L::of(this, QStringLiteral("playback_error"), {{QStringLiteral("error"), *error}});
+    // Without an audio output nothing can play: that is said in words, not in mpv's.
+    const QString text = error->startsWith(SongAudioHandler::outputErrorPrefix)
+        ? L::of(this, QStringLiteral("audio_output_failed"))
+        : L::of(this, QStringLiteral("playback_error"), {{QStringLiteral("error"), *error}});
     QPointer<PlayerErrorAlerter> self(this);
     QTimer::singleShot(0, this, [self, text] {
         if (self)

@@ -111,6 +111,12 @@ QCoro::Task<> FakeAudioPlayer::setLoopMode(LoopMode mode)
     co_return;
 }
 
+QCoro::Task<> FakeAudioPlayer::setHoldAtEnd(bool on)
+{
+    record(QStringLiteral("hold"), on ? QStringLiteral("hold on") : QStringLiteral("hold off"));
+    co_return;
+}
+
 QCoro::Task<> FakeAudioPlayer::insertSources(int index, QList<AudioSource> list)
 {
     record(QStringLiteral("insert"), QStringLiteral("insert %1 x%2").arg(index).arg(list.size()));

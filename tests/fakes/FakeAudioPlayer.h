@@ -9,7 +9,7 @@ namespace tavix::test {
 
 // An audio player that does everything at once and logs each call ("play", "seek 0 @2",
 // "sources 3 @1 +0", "insert 2 x1", "move 0>2", "remove 1", "clear", "pause", "stop",
-// "loop one", "speed 1.5"). A failure scripted with failNext() makes the next call of that
+// "loop one", "hold on", "speed 1.5"). A failure scripted with failNext() makes the next call of that
 // operation throw. Tests drive the feeds with the emit*/set* helpers.
 class FakeAudioPlayer : public AudioPlayer {
     Q_OBJECT
@@ -36,6 +36,7 @@ public:
     QCoro::Task<> setVolume(double volume) override;
     QCoro::Task<> setSpeed(double speed) override;
     QCoro::Task<> setLoopMode(LoopMode mode) override;
+    QCoro::Task<> setHoldAtEnd(bool on) override;
     QCoro::Task<> insertSources(int index, QList<AudioSource> list) override;
     QCoro::Task<> moveSource(int from, int to) override;
     QCoro::Task<> removeSource(int index) override;

@@ -100,3 +100,57 @@ TEST(HostKeys, HotkeysAndMediaKeysArriveThroughKeyGrabs)
     ASSERT_TRUE(off);
     EXPECT_EQ(off->result, Value(int32_t{0}));
 }
+
+// Over the player's own window (the keys then come to the window, not the root) every press
+// acts, also when Ctrl+Alt is let go before the key; a held volume key repeats.
+TEST(HostKeys, EveryPressActsOverTheWindowAndAHeldVolumeKeyRepeats)
+{
+    test::PrivateDesktop desktop;
+    ASSERT_TRUE(desktop.startX());
+    HostProcess host;
+    host.start({}, desktop.environment());
+    ASSERT_TRUE(host.waitForApp());
+    auto failed = host.call("setGlobalHotkeys", Value::map({{"enabled", true}}));
+    ASSERT_TRUE(failed);
+    ASSERT_EQ(failed->result, Value(int32_t{0}));
+    const auto xdotool = [&](const QStringList& arguments) { desktop.run(QStringLiteral("xdotool"), arguments); };
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("300")}); // the window starts at 10,10
+    const auto count = [&](const char* action, size_t from) {
+        int n = 0;
+        for (size_t i = from; i < host.fromHost.size(); ++i) {
+            if (const auto* c = std::get_if<channel::MethodCall>(&host.fromHost[i]); c && c->method == "media")
+                n += c->argument == Value(action);
+        }
+        return n;
+    };
+
+    size_t mark = host.fromHost.size();
+    for (int i = 0; i < 3; ++i)
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+Right")});
+    EXPECT_TRUE(test::spinUntil([&] { return count("next", mark) == 3; })) << count("next", mark);
+
+    mark = host.fromHost.size();
+    for (int i = 0; i < 3; ++i) {
+        xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+alt+Left")});
+        xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+alt")});
+        xdotool({QStringLiteral("keyup"), QStringLiteral("Left")});
+    }
+    EXPECT_TRUE(test::spinUntil([&] { return count("prev", mark) == 3; })) << count("prev", mark);
+
+    // The server repeats a held key after its delay (660 ms by default).
+    mark = host.fromHost.size();
+    xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+alt+Up")});
+    const bool repeated = test::spinUntil([&] { return count("volumeUp", mark) >= 3; }, 4000);
+    xdotool({QStringLiteral("keyup"), QStringLiteral("Up")});
+    xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+alt")});
+    EXPECT_TRUE(repeated) << count("volumeUp", mark);
+    // Held Right is one press.
+    mark = host.fromHost.size();
+    xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+alt+Right")});
+    test::spinUntil([] { return false; }, 1200);
+    xdotool({QStringLiteral("keyup"), QStringLiteral("Right")});
+    xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+alt")});
+    EXPECT_TRUE(test::spinUntil([&] { return count("next", mark) >= 1; }));
+    test::spinUntil([] { return false; }, 200);
+    EXPECT_EQ(count("next", mark), 1);
+}

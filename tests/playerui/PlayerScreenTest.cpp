@@ -1,4 +1,6 @@
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "PlayerUiFixture.h"
 #include "widgets/common/Artwork.h"
@@ -9,6 +11,7 @@
 #include "widgets/kit/IconButton.h"
 #include "widgets/kit/Icons.h"
 #include "widgets/lyrics/LyricsView.h"
+#include "widgets/player/AudioVisualizer.h"
 #include "widgets/player/SongListener.h"
 #include "services/desktop/PerformanceService.h"
 #include "widgets/backdrop/AnimatedCoverGradient.h"
@@ -52,11 +55,11 @@ TEST(CoverShadowPicture, DarkestJustBelowTheCoverAndClearFarAway)
 
 class PlayerScreenTest : public PlayerUiTest {
 protected:
-    PlayerScreen* screen(int width, bool lyrics = false)
+    PlayerScreen* screen(int width, bool lyrics = false, int height = 700)
     {
-        window->resize(width, 700);
+        window->resize(width, height);
         auto* s = new PlayerScreen(player.get(), &settings, equalizer.get(), lyrics, window.get());
-        s->setGeometry(0, 0, width, 700);
+        s->setGeometry(0, 0, width, height);
         s->show();
         return s;
     }
@@ -190,6 +193,44 @@ TEST_F(PlayerScreenTest, LikingAServerSongStoresItsRecordFirst)
     EXPECT_EQ(s->details()->likeButton()->iconName(), Icons::favorite);
     s->details()->likeButton()->click();
     EXPECT_FALSE(settings.getFavoriteIdsSet().contains("srv7"));
+}
+
+// Down to the host's smallest window and in short narrow ones, every part lies inside the page
+// and the cover overlaps nothing; details that do not fit scroll, all of them within reach.
+TEST_F(PlayerScreenTest, ShortWindowsKeepEveryPartInsideThePage)
+{
+    playTones({ tone("a") });
+    const QSize sizes[] = { { 400, 480 }, { 900, 600 }, { 1200, 480 } };
+    for (const QSize& size : sizes) {
+        const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
+        PlayerScreen* s = screen(size.width(), false, size.height());
+        const auto placed = [s](QWidget* w) { return QRect(w->mapTo(s, QPoint(0, 0)), w->size()); };
+        PlayerDetails* details = s->details();
+        auto* scroll = qobject_cast<QScrollArea*>(details->parentWidget() ? details->parentWidget()->parentWidget() : nullptr);
+        QWidget* detailsArea = scroll ? static_cast<QWidget*>(scroll) : details;
+        auto* visualizer = s->leftColumn()->findChild<AudioVisualizer*>();
+        ASSERT_NE(visualizer, nullptr);
+        QList<QWidget*> parts { s->cover(), visualizer, detailsArea, s->queueButton() };
+        if (s->wideLyrics())
+            parts.append(s->wideLyrics());
+        for (QWidget* w : parts) {
+            EXPECT_TRUE(w->isVisibleTo(s)) << at << " " << w->metaObject()->className();
+            EXPECT_TRUE(s->rect().contains(placed(w))) << at << " " << w->metaObject()->className() << " at "
+                                                        << placed(w).y() << "+" << placed(w).height();
+        }
+        EXPECT_GE(s->cover()->width(), 160) << at;
+        EXPECT_FALSE(placed(s->cover()).intersects(placed(visualizer))) << at;
+        EXPECT_FALSE(placed(s->cover()).intersects(placed(detailsArea))) << at;
+        EXPECT_FALSE(placed(visualizer).intersects(placed(detailsArea))) << at;
+        // What the area does not show, it scrolls to.
+        const int hidden = details->height() - detailsArea->height();
+        if (hidden > 0) {
+            ASSERT_NE(scroll, nullptr) << at;
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum(), details->height() - scroll->viewport()->height()) << at;
+        }
+        EXPECT_GE(details->height(), details->sizeHint().height()) << at;
+        delete s;
+    }
 }
 
 } // namespace

@@ -121,3 +121,28 @@ TEST_F(QueueSheetTest, ASongQueuedTwiceKeepsTwoRowsAndTheModeButtonsWork)
 }
 
 } // namespace
+
+namespace {
+
+// Two rows removed before the player has answered the first: each row removes its own entry.
+TEST_F(QueueSheetTest, TwoQuickRemovalsRemoveTheEntriesOfTheirRows)
+{
+    playTones(songs(5));
+    QueueSheet* sheet = open();
+    ASSERT_NE(sheet, nullptr);
+    sheet->resize(600, 500);
+    QList<QAbstractButton*> removes;
+    for (int row : { 1, 2 }) {
+        QWidget* widget = sheet->list()->rowAt(row);
+        ASSERT_NE(widget, nullptr) << row;
+        removes.append(widget->findChild<QAbstractButton*>("removeFromQueue"));
+    }
+    for (QAbstractButton* remove : removes)
+        remove->click();
+    ASSERT_TRUE(spinUntil([&] { return player->queue().size() == 3; })) << ids().join(",").toStdString();
+    spinUntil([] { return false; }, 200);
+    EXPECT_EQ(ids(), (QStringList { "a", "d", "e" }));
+    EXPECT_EQ(player->currentSong()->id, "local_a");
+}
+
+} // namespace

@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "screens/player/CoverShadow.h"
 #include "screens/player/PlayerDetails.h"
@@ -24,6 +26,7 @@
 #include "widgets/common/LocaleBinding.h"
 #include "widgets/common/PlainText.h"
 #include "widgets/kit/AnimationGate.h"
+#include "widgets/kit/ClearScroll.h"
 #include "widgets/kit/IconButton.h"
 #include "widgets/kit/Icons.h"
 #include "widgets/kit/Motion.h"
@@ -42,6 +45,7 @@ namespace {
 constexpr int appBarHeight = 56;
 constexpr double coverRadius = 18;
 constexpr int fadeMs = 300;
+constexpr int smallestCover = 160;
 
 // The two backdrop layers in one picture: the blurred cover, the moving colour wash over it.
 class PlayerBackdrop : public BackdropView {
@@ -219,7 +223,12 @@ PlayerScreen::PlayerScreen(PlayerService* player, SettingsService* settings, Equ
     m_coverShadow = new CoverShadow(m_cover, shadowLook);
     m_cover->setSharedShadow({shadowLook.color, shadowLook.offset, shadowLook.blurRadius}, m_coverShadow);
     m_visualizer = new AudioVisualizer(player, PlayerParts::accent(this), 36, m_leftColumn);
-    m_details = new PlayerDetails(player, m_leftColumn);
+    m_details = new PlayerDetails(player);
+    m_detailsArea = new QScrollArea(m_leftColumn);
+    m_detailsArea->setObjectName(QStringLiteral("playerDetailsArea"));
+    m_detailsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ClearScroll::prepare(m_detailsArea);
+    ClearScroll::setContent(m_detailsArea, m_details);
 
     connect(m_close, &QAbstractButton::clicked, this, [this] {
         if (PageStack* stack = PageStack::of(this))
@@ -393,8 +402,10 @@ void PlayerScreen::layoutContent()
         m_leftColumn->setGeometry(area);
         const int detailsH = m_details->sizeHint().height();
         const int visualizerH = 36;
-        const int mainH = std::max(0, area.height() - 12 - visualizerH - 12 - detailsH);
-        const int side = narrowCoverSide(local.width(), local.height());
+        // The cover keeps to the main area, which never gets less than the smallest cover: what
+        // the details then lack, they scroll.
+        const int mainH = std::max(smallestCover, area.height() - 12 - visualizerH - 12 - detailsH);
+        const int side = std::min(narrowCoverSide(local.width(), local.height()), mainH);
         m_cover->setSide(side);
         m_cover->setGeometry((area.width() - side) / 2, std::max(0, (mainH - side) / 2), side, side);
         m_cover->setVisible(!m_lyrics);
@@ -403,7 +414,7 @@ void PlayerScreen::layoutContent()
             m_narrowLyrics->setVisible(m_lyrics);
         }
         m_visualizer->setGeometry(0, mainH + 12, area.width(), visualizerH);
-        m_details->setGeometry(0, mainH + 12 + visualizerH + 12, area.width(), detailsH);
+        placeDetails(mainH + 12 + visualizerH + 12, area.width(), area.height());
         m_coverShadow->follow();
         return;
     }
@@ -417,6 +428,7 @@ void PlayerScreen::layoutContent()
     const int detailsH = m_details->sizeHint().height();
     const int visualizerH = 48;
     const int side = wideCoverSide(columnW, row.height() - 16 - visualizerH - 12 - detailsH);
+    // Centred when all fits; otherwise from the top, the details scrolling below the cover.
     const int total = side + 16 + visualizerH + 12 + detailsH;
     const int top = std::max(0, (column.height() - total) / 2);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
@@ -430,8 +442,18 @@ void PlayerScreen::layoutContent()
     m_cover->setSide(side);
     m_cover->setGeometry((columnW - side) / 2, top, side, side);
     m_visualizer->setGeometry(0, top + side + 16, columnW, visualizerH);
-    m_details->setGeometry(0, top + side + 16 + visualizerH + 12, columnW, detailsH);
+    placeDetails(top + side + 16 + visualizerH + 12, columnW, column.height());
     if (m_lyricsPanel)
         m_lyricsPanel->setGeometry(panel);
     m_coverShadow->follow();
+}
+
+void PlayerScreen::placeDetails(int top, int width, int bottom)
+{
+    const int detailsH = m_details->sizeHint().height();
+    const int shownH = std::clamp(bottom - top, 0, detailsH);
+    m_detailsArea->setGeometry(0, top, width, shownH);
+    const bool scrolls = shownH < detailsH;
+    const int barW = scrolls ? m_detailsArea->verticalScrollBar()->sizeHint().width() : 0;
+    m_details->resize(std::max(0, width - barW), detailsH);
 }

@@ -18,6 +18,7 @@ class LyricsView;
 class PlayerDetails;
 class PlayerService;
 class QLabel;
+class QScrollArea;
 class SongListener;
 
 // The full-window now-playing page over a backdrop made from the cover: the cover (or, in
@@ -47,6 +48,9 @@ public:
     Artwork* cover() const { return m_cover; }
     CoverShadow* coverShadow() const { return m_coverShadow; }
     PlayerDetails* details() const { return m_details; }
+    // Holds the details; it scrolls them when the page is too short for the smallest cover and
+    // all of them.
+    QScrollArea* detailsArea() const { return m_detailsArea; }
     LyricsView* narrowLyrics() const { return m_narrowLyrics; }
     LyricsView* wideLyrics() const { return m_wideLyrics; }
     QLabel* emptyLabel() const { return m_empty; }
@@ -63,6 +67,7 @@ private:
     void refresh();
     void retranslate();
     void layoutContent();
+    void placeDetails(int top, int width, int bottom);
     void followWindowWidth();
     void loadLiked();
     void like();
@@ -94,6 +99,7 @@ private:
     CoverShadow* m_coverShadow;
     AudioVisualizer* m_visualizer;
     PlayerDetails* m_details;
+    QScrollArea* m_detailsArea;
     LyricsView* m_narrowLyrics = nullptr;
     GlassPanel* m_lyricsPanel = nullptr;
     LyricsView* m_wideLyrics = nullptr;

@@ -17,6 +17,8 @@ public:
 
 enum class ProcessingState { idle, loading, buffering, ready, completed };
 enum class LoopMode { off, one };
+// What failed while playing, outside any operation.
+enum class PlaybackFailure { output, source };
 
 // An audio player with a playlist of sources. Every operation completes when the player has done
 // it, or fails with AudioPlayerError. The feeds are signals; the getters read the state at the
@@ -41,6 +43,9 @@ public:
     virtual QCoro::Task<> setVolume(double volume) = 0;
     virtual QCoro::Task<> setSpeed(double speed) = 0;
     virtual QCoro::Task<> setLoopMode(LoopMode mode) = 0;
+    // While on, the current entry plays to its end and stays there (completed): the player
+    // neither moves on to the next entry nor loops. Off, it goes on as usual from where it is.
+    virtual QCoro::Task<> setHoldAtEnd(bool on) = 0;
     // Playlist edits never restart what plays.
     virtual QCoro::Task<> insertSources(int index, QList<AudioSource> sources) = 0;
     virtual QCoro::Task<> moveSource(int from, int to) = 0;
@@ -68,4 +73,7 @@ Q_SIGNALS:
     // On every change of the processing state or the current index.
     void playbackEventChanged(ProcessingState state, std::optional<int> currentIndex);
     void durationChanged(std::optional<std::chrono::microseconds> duration);
+    // A failure while playing that no operation reports. After an output failure the player
+    // has stopped at that entry, paused, and plays nothing until an entry is loaded again.
+    void playbackFailed(PlaybackFailure failure, const QString& text, std::optional<int> index);
 };

@@ -613,6 +613,7 @@ QCoro::Task<> MpvAudioPlayer::playEntry(int index, microseconds position)
     // without that, and what plays goes on.
     if (const QString& file = m_entryFiles.at(index); !file.isEmpty() && !QFileInfo::exists(file))
         throw AudioPlayerError(errorText(MPV_ERROR_LOADING_FAILED).toStdString());
+    m_halted = false;
     if (position.count() > 0) {
         auto pending = setProperty(QByteArrayLiteral("start"), seconds(position));
         co_await std::move(pending);
@@ -630,6 +631,7 @@ QCoro::Task<> MpvAudioPlayer::setAudioSources(QList<AudioSource> sources, int in
     failLoadWait(QStringLiteral("loading interrupted"));
     auto pending = callv(QStringLiteral("stop"));
     co_await std::move(pending);
+    m_halted = false;
     m_entryIds.clear();
     m_entryFiles.clear();
     for (const auto& source : sources) {
@@ -646,6 +648,9 @@ QCoro::Task<> MpvAudioPlayer::setAudioSources(QList<AudioSource> sources, int in
 
 QCoro::Task<> MpvAudioPlayer::play()
 {
+    // Stopped after an output failure: nothing is loaded to play until an entry is.
+    if (m_halted)
+        co_return;
     auto pending = setProperty(QByteArrayLiteral("pause"), false);
     co_await std::move(pending);
     m_paused = false;
@@ -705,10 +710,31 @@ QCoro::Task<> MpvAudioPlayer::setSpeed(double speed)
     m_speed = clamped;
 }
 
+namespace {
+QString loopFile(LoopMode mode)
+{
+    return mode == LoopMode::one ? QStringLiteral("inf") : QStringLiteral("no");
+}
+} // namespace
+
 QCoro::Task<> MpvAudioPlayer::setLoopMode(LoopMode mode)
 {
-    auto pending = setProperty(QByteArrayLiteral("loop-file"), mode == LoopMode::one ? QStringLiteral("inf") : QStringLiteral("no"));
+    m_loopMode = mode;
+    // While held at the end the entry does not loop; the mode applies once the hold ends.
+    if (m_holdAtEnd)
+        co_return;
+    auto pending = setProperty(QByteArrayLiteral("loop-file"), loopFile(mode));
     co_await std::move(pending);
+}
+
+QCoro::Task<> MpvAudioPlayer::setHoldAtEnd(bool on)
+{
+    m_holdAtEnd = on;
+    // "always" keeps mpv at the end of every entry, not only the last one.
+    auto keeping = setProperty(QByteArrayLiteral("keep-open"), on ? QStringLiteral("always") : QStringLiteral("yes"));
+    co_await std::move(keeping);
+    auto looping = setProperty(QByteArrayLiteral("loop-file"), loopFile(m_holdAtEnd ? LoopMode::off : m_loopMode));
+    co_await std::move(looping);
 }
 
 QCoro::Task<> MpvAudioPlayer::insertSources(int index, QList<AudioSource> sources)
@@ -773,6 +799,7 @@ QCoro::Task<> MpvAudioPlayer::clearSources()
     // "stop" clears the whole playlist; "playlist-clear" would keep the playing entry.
     auto pending = callv(QStringLiteral("stop"));
     co_await std::move(pending);
+    m_halted = false;
     m_entryIds.clear();
     m_entryFiles.clear();
     auto pausing = pause();
@@ -819,7 +846,7 @@ std::optional<microseconds> MpvAudioPlayer::duration() const
 
 ProcessingState MpvAudioPlayer::processingState() const
 {
-    if (m_entryIds.isEmpty() || !m_active)
+    if (m_entryIds.isEmpty() || !m_active || m_halted)
         return ProcessingState::idle;
     if (m_loading)
         return ProcessingState::loading;
@@ -832,7 +859,8 @@ ProcessingState MpvAudioPlayer::processingState() const
 
 std::optional<int> MpvAudioPlayer::currentIndex() const
 {
-    if (!m_active || !m_currentId)
+    // After an output failure the entry that failed stays the current one.
+    if ((!m_active && !m_halted) || !m_currentId)
         return std::nullopt;
     const qsizetype i = m_entryIds.indexOf(*m_currentId);
     if (i < 0)
@@ -844,7 +872,12 @@ void MpvAudioPlayer::onEngineEvent(const void* raw)
 {
     const auto& event = *static_cast<const mpv_event*>(raw);
     bool playerEvent = true;
-    switch (event.event_id) {
+    std::optional<std::pair<PlaybackFailure, QString>> failure;
+    // After an output failure mpv goes on through the playlist until the stop arrives: those
+    // entries are not what the player shows.
+    const bool passedOver = m_halted
+        && (event.event_id == MPV_EVENT_START_FILE || event.event_id == MPV_EVENT_FILE_LOADED || event.event_id == MPV_EVENT_END_FILE);
+    switch (passedOver ? MPV_EVENT_NONE : event.event_id) {
     case MPV_EVENT_START_FILE: {
         const qint64 id = static_cast<mpv_event_start_file*>(event.data)->playlist_entry_id;
         m_currentId = id;
@@ -859,6 +892,15 @@ void MpvAudioPlayer::onEngineEvent(const void* raw)
     }
     case MPV_EVENT_FILE_LOADED:
         m_loading = false;
+        // On a gapless change to an entry as long as the last one mpv reports no new duration.
+        if (!m_duration) {
+            QTimer::singleShot(0, this, [this, id = m_currentId] {
+                if (m_currentId == id && !m_loading && !m_duration && m_engineDuration) {
+                    m_duration = m_engineDuration;
+                    publishChanges(true);
+                }
+            });
+        }
         if (m_resetStart) {
             m_resetStart = false;
             auto reset = setProperty(QByteArrayLiteral("start"), QStringLiteral("none"));
@@ -871,9 +913,18 @@ void MpvAudioPlayer::onEngineEvent(const void* raw)
         break;
     case MPV_EVENT_END_FILE: {
         const auto* end = static_cast<mpv_event_end_file*>(event.data);
-        if (m_currentId && *m_currentId == end->playlist_entry_id)
+        const bool current = m_currentId && *m_currentId == end->playlist_entry_id;
+        if (current)
             m_loading = false;
-        if (m_loadWait && m_loadWait->entryId == end->playlist_entry_id) {
+        if (end->reason == MPV_END_FILE_REASON_ERROR && end->error == MPV_ERROR_AO_INIT_FAILED) {
+            haltAfterOutputFailure(end->playlist_entry_id);
+            failure = { PlaybackFailure::output, errorText(end->error) };
+            break;
+        }
+        const bool awaited = m_loadWait && m_loadWait->entryId == end->playlist_entry_id;
+        if (end->reason == MPV_END_FILE_REASON_ERROR && !awaited)
+            failure = { PlaybackFailure::source, errorText(end->error) };
+        if (awaited) {
             if (m_resetStart) {
                 m_resetStart = false;
                 auto reset = setProperty(QByteArrayLiteral("start"), QStringLiteral("none"));
@@ -890,7 +941,41 @@ void MpvAudioPlayer::onEngineEvent(const void* raw)
     default:
         break;
     }
+    QPointer<MpvAudioPlayer> self(this);
     publishChanges(playerEvent);
+    if (self && failure)
+        Q_EMIT playbackFailed(failure->first, failure->second, m_halted ? currentIndex() : std::nullopt);
+}
+
+void MpvAudioPlayer::haltAfterOutputFailure(qint64 entryId)
+{
+    m_halted = true;
+    m_currentId = entryId;
+    m_loading = false;
+    m_eof = false;
+    if (m_resetStart) {
+        m_resetStart = false;
+        auto reset = setProperty(QByteArrayLiteral("start"), QStringLiteral("none"));
+    }
+    // The entry did load; the failure goes out as a playback failure, not as the load's.
+    if (m_loadWait) {
+        Completion done = m_loadWait->done;
+        m_loadWait.reset();
+        done.resolve();
+    }
+    auto halting = halt();
+}
+
+QCoro::Task<> MpvAudioPlayer::halt()
+{
+    try {
+        auto pausing = pause();
+        co_await std::move(pausing);
+        auto stopping = callv(QStringLiteral("stop"), QStringLiteral("keep-playlist"));
+        co_await std::move(stopping);
+    } catch (const AudioPlayerError&) {
+        // A closed player has nothing left to stop.
+    }
 }
 
 void MpvAudioPlayer::onPropertyChange(const void* raw)
@@ -903,7 +988,7 @@ void MpvAudioPlayer::onPropertyChange(const void* raw)
     if (name == "time-pos")
         m_timePos = std::max(0.0, number().value_or(m_loading ? 0.0 : m_timePos));
     else if (name == "duration")
-        m_duration = number();
+        m_duration = m_engineDuration = number();
     else if (name == "pause")
         m_paused = flag();
     else if (name == "eof-reached")

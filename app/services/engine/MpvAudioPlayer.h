@@ -32,6 +32,7 @@ public:
     QCoro::Task<> setVolume(double volume) override;
     QCoro::Task<> setSpeed(double speed) override;
     QCoro::Task<> setLoopMode(LoopMode mode) override;
+    QCoro::Task<> setHoldAtEnd(bool on) override;
     QCoro::Task<> insertSources(int index, QList<AudioSource> sources) override;
     QCoro::Task<> moveSource(int from, int to) override;
     QCoro::Task<> removeSource(int index) override;
@@ -66,6 +67,8 @@ private:
     QCoro::Task<> playEntry(int index, std::chrono::microseconds position);
     Completion armLoadWait(qint64 entryId);
     void failLoadWait(const QString& text);
+    void haltAfterOutputFailure(qint64 entryId);
+    QCoro::Task<> halt();
     void onEngineEvent(const void* event);
     void onPropertyChange(const void* property);
     void publishChanges(bool playerEvent);
@@ -87,6 +90,10 @@ private:
     bool m_resetStart = false;
     double m_timePos = 0;
     std::optional<double> m_duration;
+    std::optional<double> m_engineDuration; // the last value mpv reported, which it does not repeat
+    bool m_halted = false; // stopped after an output failure until an entry is loaded again
+    bool m_holdAtEnd = false;
+    LoopMode m_loopMode = LoopMode::off;
     double m_cacheTime = 0;
     double m_speed = 1.0;
     double m_volume = 1.0;

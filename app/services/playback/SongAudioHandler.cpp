@@ -52,6 +52,7 @@ SongAudioHandler::SongAudioHandler(std::unique_ptr<AudioPlayer> player) : m_play
     connect(m_player.get(), &AudioPlayer::positionChanged, this, &SongAudioHandler::onPosition);
     connect(m_player.get(), &AudioPlayer::playingChanged, this, [this](bool) { publishState(); });
     connect(m_player.get(), &AudioPlayer::playbackEventChanged, this, &SongAudioHandler::onPlaybackEvent);
+    connect(m_player.get(), &AudioPlayer::playbackFailed, this, &SongAudioHandler::onPlaybackFailed);
 }
 
 SongAudioHandler::~SongAudioHandler() = default;
@@ -161,11 +162,13 @@ QCoro::Task<> SongAudioHandler::load(QList<Song> songs, int index)
 
 QCoro::Task<> SongAudioHandler::_load(QList<SongRef> list, int start, bool autoplay, microseconds position)
 {
-    auto pending = enqueueCommand([this, list, start, autoplay, position] { return loadCommand(list, start, autoplay, position); });
+    const int pauses = m_pauses;
+    auto pending = enqueueCommand(
+        [this, list, start, autoplay, position, pauses] { return loadCommand(list, start, autoplay, position, pauses); });
     co_await std::move(pending);
 }
 
-QCoro::Task<> SongAudioHandler::loadCommand(QList<SongRef> list, int start, bool autoplay, microseconds position)
+QCoro::Task<> SongAudioHandler::loadCommand(QList<SongRef> list, int start, bool autoplay, microseconds position, int pauses)
 {
     if (list.isEmpty() || m_disposed)
         co_return;
@@ -195,12 +198,26 @@ QCoro::Task<> SongAudioHandler::loadCommand(QList<SongRef> list, int start, bool
         co_return;
     if (failure)
         reportError(QStringLiteral("load: ") + textOf(failure));
-    if (autoplay)
+    // A pause asked for while the load waited is the last word.
+    if (autoplay && m_pauses == pauses)
         startPlaying();
 }
 
 void SongAudioHandler::startPlaying()
 {
+    if (m_holding && !m_sleepAtEnd) {
+        // Held at the end of the song the sleep paused on: playing goes on from there, as the
+        // end of that song would have.
+        if (m_player->processingState() == ProcessingState::completed) {
+            if (m_repeat == PlayRepeat::one) {
+                auto again = _playIndex(m_index);
+            } else {
+                moveOnFromEnd();
+            }
+            return;
+        }
+        holdAtEnd(false);
+    }
     auto run = [](QPointer<SongAudioHandler> self, QCoro::Task<> play) -> QCoro::Task<> {
         try {
             co_await std::move(play);
@@ -217,23 +234,30 @@ void SongAudioHandler::startPlaying()
 QCoro::Task<> SongAudioHandler::skipToQueueItem(int index)
 {
     if (index >= 0 && index < m_queue.size()) {
-        auto pending = _playIndex(index);
+        auto pending = _playIndex(index, m_queue.at(index));
         co_await std::move(pending);
     }
 }
 
-QCoro::Task<> SongAudioHandler::_playIndex(int index)
+QCoro::Task<> SongAudioHandler::_playIndex(int index, SongRef entry)
 {
     if (m_queue.isEmpty())
         co_return;
-    auto pending = enqueueCommand([this, index] { return playIndexCommand(index); });
+    const int pauses = m_pauses;
+    auto pending = enqueueCommand([this, index, pauses, entry] { return playIndexCommand(index, pauses, entry); });
     co_await std::move(pending);
 }
 
-QCoro::Task<> SongAudioHandler::playIndexCommand(int index)
+int SongAudioHandler::placeOf(const SongRef& entry, int index) const
 {
-    if (m_queue.isEmpty() || m_disposed)
+    return entry ? int(m_queue.indexOf(entry)) : index;
+}
+
+QCoro::Task<> SongAudioHandler::playIndexCommand(int index, int pauses, SongRef entry)
+{
+    if (m_queue.isEmpty() || m_disposed || (entry && !m_queue.contains(entry)))
         co_return;
+    index = placeOf(entry, index);
     const int n = int(m_queue.size());
     const int j = ((index % n) + n) % n;
     m_index = j;
@@ -250,7 +274,8 @@ QCoro::Task<> SongAudioHandler::playIndexCommand(int index)
         reportError(QStringLiteral("seek: ") + textOf(std::current_exception()));
         co_return;
     }
-    if (self)
+    // A pause asked for since the skip was asked for is not undone by it.
+    if (self && m_pauses == pauses)
         startPlaying();
 }
 
@@ -295,6 +320,13 @@ QCoro::Task<> SongAudioHandler::restartCommand()
 QCoro::Task<> SongAudioHandler::togglePlay()
 {
     if (!m_player->playing()) {
+        if (m_player->processingState() == ProcessingState::idle && !m_queue.isEmpty()) {
+            // Nothing is loaded (after an output failure, for one): the current entry is
+            // loaded again and played.
+            auto loading = _playIndex(m_index);
+            co_await std::move(loading);
+            co_return;
+        }
         startPlaying();
         co_return;
     }
@@ -303,6 +335,13 @@ QCoro::Task<> SongAudioHandler::togglePlay()
 }
 
 QCoro::Task<> SongAudioHandler::pause()
+{
+    ++m_pauses;
+    auto pending = pausePlayer();
+    co_await std::move(pending);
+}
+
+QCoro::Task<> SongAudioHandler::pausePlayer()
 {
     try {
         auto pending = m_player->pause();
@@ -332,8 +371,13 @@ void SongAudioHandler::scheduleAutoAdvance()
 
 void SongAudioHandler::onAutoAdvance()
 {
-    if (m_disposed || m_player->processingState() != ProcessingState::completed)
+    if (m_disposed || m_holding || m_player->processingState() != ProcessingState::completed)
         return;
+    moveOnFromEnd();
+}
+
+void SongAudioHandler::moveOnFromEnd()
+{
     if (m_index < m_queue.size() - 1 || m_repeat != PlayRepeat::off) {
         auto next = skipToNext();
     } else {
@@ -393,12 +437,14 @@ QCoro::Task<> SongAudioHandler::insertCommand(int at, QList<SongRef> songs)
 
 QCoro::Task<> SongAudioHandler::move(int from, int to)
 {
-    auto pending = enqueueCommand([this, from, to] { return moveCommand(from, to); });
+    const SongRef entry = m_queue.value(from);
+    auto pending = enqueueCommand([this, from, to, entry] { return moveCommand(from, to, entry); });
     co_await std::move(pending);
 }
 
-QCoro::Task<> SongAudioHandler::moveCommand(int from, int to)
+QCoro::Task<> SongAudioHandler::moveCommand(int from, int to, SongRef entry)
 {
+    from = placeOf(entry, from);
     const int n = int(m_queue.size());
     if (from < 0 || from >= n || to < 0 || to >= n || from == to)
         co_return;
@@ -415,12 +461,14 @@ QCoro::Task<> SongAudioHandler::moveCommand(int from, int to)
 
 QCoro::Task<> SongAudioHandler::removeAt(int index)
 {
-    auto pending = enqueueCommand([this, index] { return removeCommand(index); });
+    const SongRef entry = m_queue.value(index);
+    auto pending = enqueueCommand([this, index, entry] { return removeCommand(index, entry); });
     co_await std::move(pending);
 }
 
-QCoro::Task<> SongAudioHandler::removeCommand(int index)
+QCoro::Task<> SongAudioHandler::removeCommand(int index, SongRef entry)
 {
+    index = placeOf(entry, index);
     const int n = int(m_queue.size());
     if (index < 0 || index >= n)
         co_return;
@@ -572,12 +620,8 @@ void SongAudioHandler::applyVolume()
 void SongAudioHandler::onPosition(microseconds p)
 {
     const auto d = m_player->duration();
-    if (m_sleepAtEnd && m_player->playing() && d && d->count() > 0 && *d - p <= sleepLead) {
-        m_sleepAtEnd = false;
-        auto paused = m_player->pause();
-        if (m_onSleepEnd)
-            m_onSleepEnd();
-    }
+    if (m_sleepAtEnd && m_player->playing() && d && d->count() > 0 && *d - p <= sleepLead)
+        sleepNow();
 
     double target = 1.0;
     const qint64 fade = m_crossfade.count();
@@ -603,8 +647,56 @@ void SongAudioHandler::onPlaybackEvent(ProcessingState state, std::optional<int>
         publishMediaItem(toMediaItem(*m_queue.at(m_index)));
     }
     publishState();
-    if (state == ProcessingState::completed)
+    if (state != ProcessingState::completed)
+        return;
+    if (!m_holding)
         scheduleAutoAdvance();
+    else if (m_sleepAtEnd)
+        sleepNow(); // no position came close enough to the end
+}
+
+void SongAudioHandler::onPlaybackFailed(PlaybackFailure failure, const QString& text, std::optional<int> index)
+{
+    if (index && *index >= 0 && *index < m_queue.size() && *index != m_index) {
+        m_index = *index;
+        publishMediaItem(toMediaItem(*m_queue.at(m_index)));
+    }
+    reportError((failure == PlaybackFailure::output ? outputErrorPrefix : QStringLiteral("play: ")) + text);
+    publishState();
+}
+
+// --- sleep at the end of the song ---
+
+void SongAudioHandler::setSleepAtEnd(bool on)
+{
+    const bool armed = m_sleepAtEnd;
+    m_sleepAtEnd = on;
+    if (on && !m_holding)
+        holdAtEnd(true);
+    else if (!on && armed && m_holding)
+        holdAtEnd(false); // cancelled before it paused; after the pause the next play ends the hold
+}
+
+void SongAudioHandler::sleepNow()
+{
+    m_sleepAtEnd = false;
+    ++m_pauses;
+    auto paused = pausePlayer();
+    if (m_onSleepEnd)
+        m_onSleepEnd();
+}
+
+void SongAudioHandler::holdAtEnd(bool on)
+{
+    m_holding = on;
+    auto run = [](QCoro::Task<> hold) -> QCoro::Task<> {
+        try {
+            co_await std::move(hold);
+        } catch (...) {
+            // Only a closed player refuses.
+        }
+    };
+    auto running = run(m_player->setHoldAtEnd(on));
 }
 
 // --- publishing ---

@@ -19,6 +19,9 @@
 class SongAudioHandler : public MediaSessionState {
     Q_OBJECT
 public:
+    // The start of the error text when the audio output could not be opened.
+    static inline const QString outputErrorPrefix = QStringLiteral("output: ");
+
     // With the player that AudioEngine creates.
     SongAudioHandler();
     explicit SongAudioHandler(std::unique_ptr<AudioPlayer> player);
@@ -27,6 +30,8 @@ public:
     AudioPlayer* player() const { return m_player.get(); }
 
     // Queue and transport. A command's failure never reaches the caller: it shows in error().
+    // An index names the entry standing there at the call: a command that runs after other
+    // edits acts on that entry, wherever it stands by then.
     QCoro::Task<> load(QList<Song> songs, int index);
     QCoro::Task<> skipToQueueItem(int index) override;
     QCoro::Task<> skipToNext() override;
@@ -60,7 +65,9 @@ public:
     std::chrono::milliseconds crossfade() const { return m_crossfade; }
     void setCrossfade(std::chrono::milliseconds fade) { m_crossfade = fade; }
     bool sleepAtEnd() const { return m_sleepAtEnd; }
-    void setSleepAtEnd(bool on) { m_sleepAtEnd = on; }
+    // Pauses at the end of the current song (a little before it when a position comes that
+    // close), without moving on to the next one.
+    void setSleepAtEnd(bool on);
     void setOnSleepEnd(std::function<void()> callback) { m_onSleepEnd = std::move(callback); }
 
     QCoro::Task<> dispose();
@@ -86,16 +93,23 @@ private:
     static QCoro::Task<> runChained(QPointer<SongAudioHandler> self, Completion previous, Completion mine, Command command);
     QCoro::Task<> _load(QList<SongRef> list, int start, bool autoplay = true,
         std::chrono::microseconds position = std::chrono::microseconds(0));
-    QCoro::Task<> loadCommand(QList<SongRef> list, int start, bool autoplay, std::chrono::microseconds position);
-    QCoro::Task<> _playIndex(int index);
-    QCoro::Task<> playIndexCommand(int index);
+    QCoro::Task<> loadCommand(QList<SongRef> list, int start, bool autoplay, std::chrono::microseconds position, int pauses);
+    QCoro::Task<> _playIndex(int index, SongRef entry = nullptr);
+    QCoro::Task<> playIndexCommand(int index, int pauses, SongRef entry);
     QCoro::Task<> stopAtEndCommand();
     QCoro::Task<> restartCommand();
     QCoro::Task<> _insert(int at, QList<Song> songs);
     QCoro::Task<> insertCommand(int at, QList<SongRef> songs);
-    QCoro::Task<> moveCommand(int from, int to);
-    QCoro::Task<> removeCommand(int index);
+    QCoro::Task<> moveCommand(int from, int to, SongRef entry);
+    QCoro::Task<> removeCommand(int index, SongRef entry);
+    // Where the entry stands now, or `index` when no entry is given; -1 once it is gone.
+    int placeOf(const SongRef& entry, int index) const;
     void startPlaying();
+    QCoro::Task<> pausePlayer();
+    void sleepNow();
+    void holdAtEnd(bool on);
+    void moveOnFromEnd();
+    void onPlaybackFailed(PlaybackFailure failure, const QString& text, std::optional<int> index);
     void scheduleAutoAdvance();
     void onAutoAdvance();
     void onPosition(std::chrono::microseconds position);
@@ -120,6 +134,9 @@ private:
     double m_sleepFactor = 1.0;
     std::chrono::milliseconds m_crossfade{0};
     bool m_sleepAtEnd = false;
+    bool m_holding = false; // the player is told to stay at the end of the current entry
+    // Pauses asked for so far: a command started before the latest one does not start playing.
+    int m_pauses = 0;
     std::function<void()> m_onSleepEnd;
     Completion m_chain;
     QTimer m_advanceTimer;

@@ -155,6 +155,9 @@ int32_t GlobalKeys::applyHotkeys(bool enable)
         if (m_connection)
             ungrab(m_hotkeyGrabs);
         m_hotkeysRegistered = false;
+        for (HotkeyCode& h : m_hotkeyCodes)
+            h.grabbed = false;
+        m_down.clear();
     }
     if (!enable)
         return 0;
@@ -162,8 +165,10 @@ int32_t GlobalKeys::applyHotkeys(bool enable)
     if (!m_connection)
         return static_cast<int32_t>(HotkeyTable.size());
     int32_t failed = 0;
-    for (const HotkeyCode& h : m_hotkeyCodes)
-        failed += grab(h.keycode, kCtrlAlt, m_hotkeyGrabs) ? 0 : 1;
+    for (HotkeyCode& h : m_hotkeyCodes) {
+        h.grabbed = grab(h.keycode, kCtrlAlt, m_hotkeyGrabs);
+        failed += h.grabbed ? 0 : 1;
+    }
     return failed;
 }
 
@@ -187,19 +192,30 @@ bool GlobalKeys::nativeEventFilter(const QByteArray& eventType, void* message, q
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
     const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
-    if (key->event != m_root)
+    // The grabs report to the window of ours that the key would go to (the pointer over the
+    // player's window, say), and to the root window otherwise.
+    if (key->root != m_root)
         return false;
     const bool press = type == XCB_KEY_PRESS;
     const uint16_t mods = static_cast<uint16_t>(key->state & ~(XCB_MOD_MASK_LOCK | m_numLock) & 0xff);
 
-    if (m_hotkeysRegistered && (mods & kCtrlAlt) == kCtrlAlt) {
+    if (m_hotkeysRegistered) {
         for (const HotkeyCode& h : m_hotkeyCodes) {
-            if (h.keycode != key->detail)
+            if (h.keycode != key->detail || !h.grabbed)
                 continue;
-            if (!press)
-                m_repeat.release(h.id, key->time);
-            else if (m_repeat.press(h.id, key->time))
-                Q_EMIT hotkey(h.id);
+            if (press) {
+                if ((mods & kCtrlAlt) != kCtrlAlt)
+                    break;
+                m_down.insert(h.id);
+                if (m_repeat.press(h.id, key->time))
+                    Q_EMIT hotkey(h.id);
+                return true;
+            }
+            // The key ends its press whatever is still held: Ctrl+Alt may go first.
+            if (!m_down.contains(h.id))
+                break;
+            m_down.remove(h.id);
+            m_repeat.release(h.id, key->time);
             return true;
         }
     }

@@ -2,6 +2,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
+#include <QSet>
 #include <cstdint>
 #include <vector>
 
@@ -12,7 +13,8 @@
 struct xcb_connection_t;
 
 // The five Ctrl+Alt hotkeys and the keyboard's media keys as passive key grabs on the X root
-// window, read in a native event filter. Each key is grabbed with and without CapsLock and
+// window, read in a native event filter (on the root or on a window of ours, wherever the
+// grab reports them). Each key is grabbed with and without CapsLock and
 // NumLock (with NumLock on a plain grab never fires); a grab that another program holds fails
 // (BadAccess). Without X11 (a Wayland session) nothing can be grabbed.
 class GlobalKeys : public QObject, public QAbstractNativeEventFilter {
@@ -56,6 +58,7 @@ private:
     struct HotkeyCode {
         int32_t id;
         uint8_t keycode;
+        bool grabbed = false;
     };
     std::vector<HotkeyCode> m_hotkeyCodes;
     struct MediaCode {
@@ -64,4 +67,6 @@ private:
     };
     std::vector<MediaCode> m_mediaCodes;
     tavix::host::HotkeyRepeatRule m_repeat;
+    QSet<int32_t> m_down; // hotkeys pressed and not yet released
+
 };

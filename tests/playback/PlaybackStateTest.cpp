@@ -1,0 +1,172 @@
+#include <QFile>
+#include <QScopeGuard>
+#include <cmath>
+#include <gtest/gtest.h>
+
+#include "services/engine/AudioEngine.h"
+#include "services/engine/AudioPlayer.h"
+#include "services/playback/PlayerService.h"
+#include "services/playback/SongAudioHandler.h"
+#include "support/AudioFiles.h"
+#include "support/Await.h"
+#include "support/FileSongs.h"
+#include "support/TempHome.h"
+
+using namespace std::chrono_literals;
+using std::chrono::microseconds;
+using tavix::test::AudioFiles;
+using tavix::test::await;
+using tavix::test::fileSong;
+using tavix::test::spinUntil;
+
+namespace {
+
+constexpr microseconds songLength = 2s;
+
+double seconds(microseconds t)
+{
+    return double(t.count()) / 1e6;
+}
+
+} // namespace
+
+// The player service over the real handler and player on libmpv's null output, playing songs
+// of one length (the same tone in three files).
+class PlaybackStateTest : public tavix::test::TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        qputenv("TAVIX_AUDIO_OUTPUT", "null");
+        AudioEngine::initialize();
+        const QString wav = homeFile("tone.wav");
+        ASSERT_TRUE(AudioFiles::writeWav(wav, int(44100 * seconds(songLength)),
+            [](int k) { return qint16(8000 * std::sin(2 * M_PI * 440 * k / 44100)); }));
+        for (const char* id : { "a", "b", "c" }) {
+            const QString mp3 = homeFile(QString::fromLatin1(id) + ".mp3");
+            ASSERT_TRUE(AudioFiles::convert(wav, mp3));
+            songs.append(fileSong(id, mp3));
+        }
+    }
+    void TearDown() override
+    {
+        if (service)
+            service->dispose();
+        service.reset();
+        handler.reset();
+        TempHomeTest::TearDown();
+    }
+
+    void start(PlayRepeat repeat)
+    {
+        handler = std::make_unique<SongAudioHandler>();
+        service = std::make_unique<PlayerService>(handler.get());
+        await(handler->setRepeat(repeat));
+        await(service->playSong(songs[0], songs));
+    }
+    AudioPlayer* player() const { return handler->player(); }
+    // Waits until entry `index` plays past `past`.
+    bool playing(int index, microseconds past = 300ms, int timeoutMs = 8000) const
+    {
+        return spinUntil([&] {
+            return handler->currentIndex() == index && player()->currentIndex() == index && player()->playing()
+                && player()->position() > past;
+        }, timeoutMs);
+    }
+    // The song's length and a moving position, in the player and in the service.
+    void expectTimeKnown(const char* what) const
+    {
+        ASSERT_TRUE(player()->duration().has_value()) << what;
+        EXPECT_NEAR(seconds(*player()->duration()), seconds(songLength), 0.1) << what;
+        EXPECT_EQ(service->duration(), *player()->duration()) << what;
+        const microseconds before = service->position();
+        EXPECT_TRUE(spinUntil([&] { return service->position() > before + 100ms; }, 2000))
+            << what << ": " << before.count() << " then " << service->position().count() << ", the player at "
+            << player()->position().count() << " of entry " << player()->currentIndex().value_or(-1);
+    }
+
+    QList<Song> songs;
+    std::unique_ptr<SongAudioHandler> handler;
+    std::unique_ptr<PlayerService> service;
+};
+
+TEST_F(PlaybackStateTest, SongsOfOneLengthKeepTheirTimeThroughTheAutomaticAdvance)
+{
+    start(PlayRepeat::all);
+    for (const int index : { 0, 1, 2, 0 }) {
+        ASSERT_TRUE(playing(index)) << "entry " << index;
+        expectTimeKnown(qPrintable(QStringLiteral("entry %1").arg(index)));
+    }
+    EXPECT_FALSE(handler->error().has_value()) << handler->error().value_or("").toStdString();
+}
+
+TEST_F(PlaybackStateTest, RepeatOneKeepsTheTimeOfTheLoopedSong)
+{
+    start(PlayRepeat::one);
+    ASSERT_TRUE(playing(0, songLength - 500ms));
+    // Back at the start of the same entry.
+    ASSERT_TRUE(spinUntil([&] { return player()->position() < 500ms && player()->position() > 100ms; }, 3000));
+    EXPECT_EQ(handler->currentIndex(), 0);
+    expectTimeKnown("looped");
+}
+
+// On the null output the last position before the end comes too early for the end-of-song
+// pause; it pauses at the end all the same, on the song it was set on.
+TEST_F(PlaybackStateTest, SleepAtTheEndOfTheSongPausesAtTheEndOfAnAdvancedAndAClickedSong)
+{
+    start(PlayRepeat::all);
+    const auto pausesAtTheEndOf = [&](int index, const char* what) {
+        service->setSleepAtEndOfSong();
+        ASSERT_TRUE(spinUntil([&] { return !player()->playing(); }, 6000)) << what;
+        EXPECT_EQ(handler->currentIndex(), index) << what;
+        EXPECT_EQ(player()->currentIndex(), index) << what;
+        EXPECT_GE(player()->position(), songLength - 600ms) << what;
+        EXPECT_FALSE(service->playing()) << what;
+        EXPECT_FALSE(service->sleepAtEndOfSong()) << what;
+        // It stays there.
+        spinUntil([] { return false; }, 400);
+        EXPECT_EQ(player()->currentIndex(), index) << what;
+        EXPECT_FALSE(player()->playing()) << what;
+    };
+
+    ASSERT_TRUE(playing(1)); // reached by the advance
+    pausesAtTheEndOf(1, "advanced");
+
+    await(handler->skipToQueueItem(2));
+    ASSERT_TRUE(playing(2));
+    pausesAtTheEndOf(2, "clicked");
+
+    // Playing again goes on with what follows.
+    await(service->togglePlay());
+    ASSERT_TRUE(playing(0, 100ms));
+    EXPECT_FALSE(handler->error().has_value()) << handler->error().value_or("").toStdString();
+}
+
+// No sound server to play on: the player stops at the song that failed, paused, and says why;
+// pressing play tries that song again.
+TEST_F(PlaybackStateTest, WithoutAnAudioOutputThePlayerStopsPausedAndSaysSo)
+{
+    const QByteArray server = qgetenv("PULSE_SERVER");
+    qputenv("TAVIX_AUDIO_OUTPUT", "pulse");
+    qputenv("PULSE_SERVER", QByteArray("unix:") + homeFile("no-server").toUtf8());
+    const auto restore = qScopeGuard([&] {
+        if (server.isEmpty())
+            qunsetenv("PULSE_SERVER");
+        else
+            qputenv("PULSE_SERVER", server);
+    });
+    start(PlayRepeat::all);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ASSERT_TRUE(spinUntil([&] { return handler->error().has_value(); }, 5000)) << attempt;
+        EXPECT_TRUE(handler->error()->startsWith(SongAudioHandler::outputErrorPrefix)) << handler->error()->toStdString();
+        spinUntil([] { return false; }, 300); // what mpv still does
+        EXPECT_FALSE(player()->playing()) << attempt;
+        EXPECT_FALSE(service->playing()) << attempt;
+        EXPECT_EQ(handler->currentIndex(), 0) << attempt;
+        ASSERT_TRUE(service->currentSong().has_value());
+        EXPECT_EQ(service->currentSong()->id, "a") << attempt;
+        service->consumePlayerError();
+        if (attempt == 0)
+            await(service->togglePlay());
+    }
+}
