@@ -3,6 +3,7 @@
 #include <QRadialGradient>
 #include <gtest/gtest.h>
 
+#include "support/ImageDifference.h"
 #include "widgets/backdrop/SmoothUpscale.h"
 
 namespace {
@@ -19,20 +20,6 @@ QImage source(QSize size)
     // A hard edge: the mapping of pixel centres shows there first.
     painter.fillRect(QRect(0, 0, size.width() / 2, std::max(1, size.height() / 4)), Qt::white);
     return image;
-}
-
-int largestDifference(const QImage& a, const QImage& b)
-{
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        }
-    }
-    return largest;
 }
 
 } // namespace
@@ -64,7 +51,7 @@ TEST(SmoothUpscale, EnlargesAsThePaintersSmoothTransform)
         QImage made(c.to, QImage::Format_RGB32);
         made.fill(Qt::black);
         upscale.into(small, made);
-        EXPECT_LE(largestDifference(made, expected), 2) << c.from.width() << "x" << c.from.height() << " to "
+        EXPECT_LE(largestDifference(made, expected, AlphaChannel::compared), 2) << c.from.width() << "x" << c.from.height() << " to "
                                                         << c.to.width() << "x" << c.to.height();
     }
 }

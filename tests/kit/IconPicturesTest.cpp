@@ -2,6 +2,7 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include "support/ImageDifference.h"
 #include "widgets/kit/Icons.h"
 
 namespace {
@@ -59,20 +60,6 @@ QImage asIcon(const Case& c)
     prepare(painter, c);
     Icons::paint(painter, c.rect, c.name, c.color);
     return image;
-}
-
-int largestDifference(const QImage& a, const QImage& b)
-{
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                std::abs(qBlue(p) - qBlue(q))});
-        }
-    }
-    return largest;
 }
 
 } // namespace

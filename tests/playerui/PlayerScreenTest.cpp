@@ -3,6 +3,7 @@
 #include <QScrollBar>
 
 #include "PlayerUiFixture.h"
+#include "support/ImageDifference.h"
 #include "widgets/common/Artwork.h"
 #include "screens/player/CoverShadow.h"
 #include "screens/player/PlayerDetails.h"
@@ -140,18 +141,6 @@ TEST_F(PlayerScreenTest, TicksNeverRebuildTheBackdropAndAnEmptyQueueShowsItsText
 // eighth-size frame rounds apart that much).
 TEST_F(PlayerScreenTest, AMovingWashLooksAsTheSameMomentStandingStill)
 {
-    const auto largestDifference = [](const QImage& a, const QImage& b) {
-        int largest = 0;
-        for (int y = 0; y < a.height(); ++y) {
-            for (int x = 0; x < a.width(); ++x) {
-                const QRgb p = a.pixel(x, y);
-                const QRgb q = b.pixel(x, y);
-                largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                    std::abs(qBlue(p) - qBlue(q))});
-            }
-        }
-        return largest;
-    };
     playTones({ tone("a") });
     for (const PerfQuality tier : { PerfQuality::balanced, PerfQuality::high }) {
         PerformanceService::instance().setQuality(tier);
