@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+
+namespace tavix::test {
+
+// Where two pictures of the same size differ by more than anti-aliasing does: a pixel counts
+// when one of its colour channels moved by more than `noise` (of 255). Pictures of different
+// sizes differ everywhere.
+struct ImageDifference {
+    qsizetype pixels = 0;
+    QRect bounds;
+    double share = 0; // of the first picture's pixels
+
+    static constexpr int defaultNoise = 24;
+    static ImageDifference between(const QImage& a, const QImage& b, int noise = defaultNoise);
+    // "1.25 % within 10,20 300x40"
+    QString describe() const;
+};
+
+} // namespace tavix::test
