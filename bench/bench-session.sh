@@ -6,10 +6,14 @@ bench_runtime=$(mktemp -d /tmp/tavix-bench-XXXXXX)
 chmod 700 "$bench_runtime"
 export XDG_RUNTIME_DIR="$bench_runtime"
 bench_pids=()
+# The servers' own ends are no failure of the benchmark: it keeps its status.
 bench_cleanup() {
+  local status=$?
+  set +e
   for pid in "${bench_pids[@]}"; do kill "$pid" 2>/dev/null; done
   for pid in "${bench_pids[@]}"; do wait "$pid" 2>/dev/null; done
   rm -rf "$bench_runtime"
+  exit "$status"
 }
 trap bench_cleanup EXIT
 
@@ -64,4 +68,4 @@ bench_need() {
 }
 
 # The median of the numbers on stdin.
-bench_median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+bench_median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }

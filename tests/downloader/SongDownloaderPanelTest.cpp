@@ -7,6 +7,8 @@
 #include "screens/downloader/DownloadProgressBar.h"
 #include "screens/downloader/SongDownloaderPanel.h"
 #include "screens/downloader/SongSearchCard.h"
+#include "services/locale/LocaleController.h"
+#include "services/locale/LocaleScope.h"
 #include "services/search/MusicSearch.h"
 #include "widgets/kit/MessageBar.h"
 
@@ -63,6 +65,29 @@ TEST_F(SongDownloaderPanelTest, TheQuotaAreaTakesTwoColumnsFrom560)
     EXPECT_TRUE(panel->wide());
     EXPECT_TRUE(hasCard("quotaWide"));
     EXPECT_FALSE(panel->findChild<QWidget*>("quotaStacked"));
+}
+
+TEST_F(SongDownloaderPanelTest, TheTwoQuotaColumnsAreEqualFrom560)
+{
+    makePanel(560);
+    show(DownloadFlowState {}, false); // the free offer: the widest premium card
+    for (const int width : { 560, 600, 700, 800, 1100 }) {
+        window->resize(width, 1400);
+        panel->resize(width, 1400);
+        QWidget* left = nullptr;
+        QWidget* premium = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            left = panel->findChild<QWidget*>("quotaLeft");
+            premium = panel->findChild<QWidget*>("premiumCard");
+            return left && premium && premium->width() > 0 && left->parentWidget()->width() >= 2 * left->width();
+        })) << width;
+        EXPECT_LE(std::abs(left->width() - premium->width()), 1) << width;
+        EXPECT_EQ(left->height(), premium->height()) << width;
+        EXPECT_EQ(panel->findChild<QWidget*>("todayCard")->width(), left->width()) << width;
+        // Nothing of the premium card is cut: its content fits the column.
+        EXPECT_LE(premium->minimumSizeHint().width(), premium->width()) << width;
+        EXPECT_GE(premium->height(), premium->heightForWidth(premium->width())) << width;
+    }
 }
 
 TEST_F(SongDownloaderPanelTest, TimeEstimatesAndTheirFormat)
@@ -246,6 +271,51 @@ TEST_F(SongDownloaderPanelTest, OnlyTheLatestSearchIsShown)
     EXPECT_EQ(SongSearchCard::subtitleOf({ "t", "", 185000, std::nullopt, "l", SearchSource::youtube }), "3:05");
     EXPECT_EQ(SongSearchCard::subtitleOf({ "t", "A", std::nullopt, std::nullopt, "l", SearchSource::youtube }), "A");
     EXPECT_EQ(SongSearchCard::subtitleOf({ "t", "A", 61000, std::nullopt, "l", SearchSource::youtube }), "A  ·  1:01");
+}
+
+TEST_F(SongDownloaderPanelTest, AnAccentOrLanguageChangeKeepsTheQueryTheResultsAndASearchInFlight)
+{
+    makePanel();
+    const QLocale before;
+    LocaleController locale;
+    new LocaleScope(&locale, window.get());
+    QList<FakeYouTube::Video> videos;
+    for (int i = 0; i < 15; ++i)
+        videos.append({ QStringLiteral("video%1abcde").arg(i, 2, 10, QLatin1Char('0')).left(11), QStringLiteral("Song %1").arg(i), "Channel", 100 });
+    int delay = 0;
+    yt.site().on("POST", "/youtubei/v1/search").handle([&](const PeerRequest&) {
+        QJsonArray contents;
+        for (const FakeYouTube::Video& video : videos)
+            contents.append(QJsonObject { { "videoRenderer", FakeYouTube::renderer(video, false) } });
+        return PeerReply::json(200, QJsonObject { { "contents", contents } }).delayHead(delay);
+    });
+    SongSearchCard* card = panel->searchCard();
+    card->queryField()->setText("songs");
+    card->run();
+    ASSERT_TRUE(spinUntil([&] { return !card->loading(); }));
+    ASSERT_EQ(card->results().size(), 15);
+
+    panel->setAccent(QColor(0xE9, 0x1E, 0x63));
+    await(locale.setCode("de"));
+    ASSERT_TRUE(spinUntil([&] { return card->findChild<QLineEdit*>("searchQuery")->placeholderText() != "Search for a song or artist"; }));
+    EXPECT_EQ(panel->searchCard(), card);
+    EXPECT_EQ(card->queryField()->text(), "songs");
+    EXPECT_EQ(card->results().size(), 15);
+    EXPECT_EQ(card->findChildren<QWidget*>("searchResult").size(), 15);
+
+    // A search in flight lands after the change.
+    delay = 400;
+    card->queryField()->setText("more");
+    card->run();
+    ASSERT_TRUE(card->loading());
+    panel->setAccent(QColor(0x21, 0x96, 0xF3));
+    await(locale.setCode("en"));
+    EXPECT_TRUE(card->loading());
+    ASSERT_TRUE(spinUntil([&] { return !card->loading(); }));
+    EXPECT_EQ(card->results().size(), 15);
+    EXPECT_EQ(card->queryField()->text(), "more");
+    EXPECT_EQ(card->findChildren<QWidget*>("searchResult").size(), 15);
+    QLocale::setDefault(before);
 }
 
 TEST_F(SongDownloaderPanelTest, TheKeysDialogHidesTheSecretAndSavesTrimmedKeys)

@@ -15,6 +15,8 @@
 #include "widgets/kit/IconButton.h"
 #include "widgets/kit/PageStack.h"
 #include "widgets/library/LocalSongTile.h"
+#include "widgets/library/RecyclingList.h"
+#include "widgets/library/SongInfoEditor.h"
 
 struct HomeScreenAccess {
     static QCoro::Task<> load(HomeScreen& s, bool scan = false) { return s.load(scan); }
@@ -265,6 +267,99 @@ TEST_F(HomeScreenTest, SectionsFollowTheLayoutAndHidingAllLeavesTheHeader)
     Access::applyLayout(*page, layout);
     EXPECT_TRUE(page->drawnSections().isEmpty());
     EXPECT_NE(page->findChild<QWidget*>("homeHeader"), nullptr);
+}
+
+TEST_F(HomeScreenTest, ASectionDraggedByItsHandleMovesOnTheSheetAndThePage)
+{
+    songs(2);
+    open();
+    page->findChild<IconButton*>("customize")->click();
+    ASSERT_TRUE(waitOverlay(1));
+    auto* sheet = qobject_cast<HomeCustomizeSheet*>(overlay());
+    ASSERT_NE(sheet, nullptr);
+    RecyclingList* list = sheet->list();
+    ASSERT_TRUE(spinUntil([&] { return list->rowAt(4) != nullptr && list->viewport()->height() > 0; }));
+    const int rowHeight = HomeCustomizeSheet::rowHeight;
+    // Press the handle of a row, move the mouse as a hand does, let go over a slot.
+    const auto drag = [&](int from, int slot) {
+        QWidget* handle = list->rowAt(from)->findChild<QWidget*>("sectionHandle");
+        ASSERT_NE(handle, nullptr);
+        QTest::mousePress(handle, Qt::LeftButton, {}, handle->rect().center());
+        const int x = list->viewport()->width() / 2;
+        const QPoint over(x, slot * rowHeight + 2);
+        QTest::mouseMove(list->viewport(), QPoint(x, (from * rowHeight + over.y()) / 2));
+        QTest::mouseMove(list->viewport(), over);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, over);
+    };
+    const auto titles = [&] {
+        QStringList out;
+        for (int i = 0; i < 5; ++i)
+            out.append(list->rowAt(i)->findChild<QLabel*>("sectionTitle")->text());
+        return out;
+    };
+
+    drag(4, 0);
+    const QStringList first { "added", "playlists", "mixes", "played", "most" };
+    ASSERT_EQ(sheet->layout().order, first);
+    EXPECT_EQ(page->layout().order, first);
+    EXPECT_EQ(page->drawnSections().first(), "added");
+    EXPECT_EQ(HomeLayout::load().order, first);
+    EXPECT_EQ(titles().first(), "Recently added");
+
+    drag(0, 3);
+    const QStringList second { "playlists", "mixes", "added", "played", "most" };
+    ASSERT_EQ(page->layout().order, second);
+    EXPECT_EQ(HomeLayout::load().order, second);
+    EXPECT_EQ(titles()[2], "Recently added");
+
+    // A press and release on a handle without moving changes nothing.
+    QWidget* handle = list->rowAt(1)->findChild<QWidget*>("sectionHandle");
+    QTest::mouseClick(handle, Qt::LeftButton, {}, handle->rect().center());
+    EXPECT_EQ(page->layout().order, second);
+    EXPECT_FALSE(list->dragging());
+}
+
+TEST_F(HomeScreenTest, AnEditorOpenedFromARowOutlivesRefreshesThatFindChanges)
+{
+    songs(3);
+    open();
+    const auto rowOf = [&](const QString& id) -> LocalSongTile* {
+        auto* section = page->findChild<QWidget*>("section_added");
+        for (LocalSongTile* tile : section ? section->findChildren<LocalSongTile*>() : QList<LocalSongTile*>()) {
+            if (tile->fields().song.id == id)
+                return tile;
+        }
+        return nullptr;
+    };
+    const auto settle = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
+    QPointer<LocalSongTile> row = rowOf("2");
+    ASSERT_NE(row, nullptr);
+    row->choose("edit");
+    ASSERT_TRUE(waitOverlay(1));
+    QPointer<SongInfoEditor> editor = qobject_cast<SongInfoEditor*>(overlay());
+    ASSERT_NE(editor, nullptr);
+    editor->titleField()->selectAll();
+    QTest::keyClicks(editor->titleField(), "Typed meanwhile");
+
+    // A counted play changes the history; a new file changes the very section of the row.
+    settings.recordPlay("1");
+    settings.recordHistory("1");
+    reload();
+    settle();
+    EXPECT_TRUE(page->drawnSections().contains("played"));
+    song("4", "Song 4");
+    reload();
+    settle();
+    EXPECT_EQ(page->recentlyAdded().first().id, "4");
+    ASSERT_FALSE(editor.isNull());
+    EXPECT_EQ(Overlays::count(window.get()), 1);
+    EXPECT_EQ(editor->titleField()->text(), "Typed meanwhile");
+    EXPECT_EQ(rowOf("2"), row.data()) << "an unchanged row is kept";
+
+    // Saving still reaches Home.
+    editor->save();
+    ASSERT_TRUE(waitOverlay(0));
+    ASSERT_TRUE(spinUntil([&] { return rowOf("2") && rowOf("2")->fields().song.title == "Typed meanwhile"; }));
 }
 
 TEST_F(HomeScreenTest, AnImportedM3uBecomesAPlaylist)

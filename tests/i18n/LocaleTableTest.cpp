@@ -110,9 +110,9 @@ TEST(LocaleTable, EveryLanguagePresentMatchesEnglish)
 TEST(LocaleTable, EnglishHoldsTheListedKeysWithKnownPlaceholders)
 {
     const QStringList listed = listedKeys();
-    ASSERT_EQ(listed.size(), 609);
+    ASSERT_EQ(listed.size(), 612);
     const QSet<QString> listedSet(listed.begin(), listed.end());
-    ASSERT_EQ(listedSet.size(), 609);
+    ASSERT_EQ(listedSet.size(), 612);
 
     const LocaleTable::Texts* english = LocaleTable::builtIn().texts(QStringLiteral("en"));
     ASSERT_NE(english, nullptr);

@@ -52,6 +52,10 @@ TEST_F(CollectionsTest, WhichOperationsNotify)
         { "remove from playlist", [&] { settings.removeFromPlaylist(list.id, "nothing"); }, 1 },
         { "rename blank", [&] { settings.renamePlaylist(list.id, "   "); }, 1 },
         { "reorder playlist", [&] { settings.reorderPlaylist(list.id, {}); }, 1 },
+        // A playlist deleted meanwhile: nothing to change, nothing to wake.
+        { "remove from unknown playlist", [&] { settings.removeFromPlaylist("pl_0", "s1"); }, 0 },
+        { "rename unknown playlist", [&] { settings.renamePlaylist("pl_0", "New"); }, 0 },
+        { "reorder unknown playlist", [&] { settings.reorderPlaylist("pl_0", { "s1" }); }, 0 },
         { "set cover", [&] { settings.setPlaylistCover(list.id, QString("/c.jpg")); }, 0 },
         { "set folder", [&] { settings.setPlaylistFolder(list.id, QString("F")); }, 0 },
         { "replace playlists", [&] { settings.replacePlaylists(settings.getPlaylists()); }, 0 },

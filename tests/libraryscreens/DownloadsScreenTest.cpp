@@ -1,6 +1,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollBar>
+#include <stdexcept>
 
 #include "LibraryUiFixture.h"
 #include "screens/library/DownloadsScreen.h"
@@ -221,6 +222,58 @@ TEST_F(DownloadsScreenTest, DeletesTheSelectedSongs)
     EXPECT_EQ(page->songs().size(), 1);
     EXPECT_FALSE(QFileInfo::exists(a.path));
     EXPECT_EQ(QFileInfo::exists(b.path) + QFileInfo::exists(c.path), 1);
+}
+
+TEST_F(DownloadsScreenTest, SongsThatCouldNotBeDeletedStaySelectedAndAreCounted)
+{
+    struct Case {
+        const char* name;
+        bool throws; // a failure that ends the batch, else a file that stays
+        QString want;
+        int left;
+    };
+    const Case cases[] = {
+        { "a file stays", false, "2 songs deleted; 1 could not be deleted.", 1 },
+        { "the batch fails", true, "1 songs deleted; 2 could not be deleted.", 2 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.saveLocalSongs({});
+        song("local_a", "A");
+        song("local_b", "B");
+        song("local_c", "C");
+        open();
+        Access::selectAll(*page);
+        const QStringList shown = visibleIds();
+        const QString stuck = inMusic(shown[1] + ".mp3");
+        DownloadService::setFileRemover([&](const QString& path) {
+            if (path == stuck && c.throws)
+                throw std::runtime_error("store failed");
+            return path != stuck && QFile::remove(path);
+        });
+        auto deleting = Access::deleteSelected(*page);
+        answer("Delete");
+        await(std::move(deleting));
+        EXPECT_EQ(message(), c.want);
+        EXPECT_TRUE(QFileInfo::exists(stuck));
+        ASSERT_TRUE(spinUntil([&] { return page->songs().size() == c.left; }));
+        ASSERT_TRUE(page->selection().has_value()) << "selection mode stays on";
+        EXPECT_EQ(QStringList(page->selection()->begin(), page->selection()->end()).size(), c.left);
+        EXPECT_TRUE(page->selection()->contains(shown[1]));
+        DownloadService::setFileRemover({});
+        page.reset();
+    }
+
+    // One song from its row: the file stays, and the page says so.
+    settings.saveLocalSongs({});
+    const LocalSong d = song("local_d", "D");
+    open();
+    DownloadService::setFileRemover([](const QString&) { return false; });
+    row(0)->fields().onDelete();
+    answer("Delete");
+    ASSERT_TRUE(spinUntil([&] { return message() == "\"D\" could not be deleted."; }));
+    EXPECT_EQ(page->songs().size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(d.path));
 }
 
 TEST_F(DownloadsScreenTest, SortIsStoredAndReadBack)

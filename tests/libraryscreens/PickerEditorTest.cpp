@@ -62,6 +62,17 @@ TEST_F(PlaylistPickerTest, ASongAlreadyThereChangesNothing)
     EXPECT_EQ(message(), "Song is already in this playlist");
 }
 
+TEST_F(PlaylistPickerTest, APlaylistDeletedWhileTheSheetIsOpenIsSaidToBeGone)
+{
+    const Playlist mix = settings.createPlaylist("Mix");
+    open({ "a" });
+    settings.deletePlaylist(mix.id);
+    choose("playlist_0");
+    ASSERT_TRUE(finished());
+    EXPECT_TRUE(settings.getPlaylists().isEmpty());
+    EXPECT_EQ(message(), "This playlist no longer exists.");
+}
+
 TEST_F(PlaylistPickerTest, ANewPlaylistFromTheSheet)
 {
     const struct {

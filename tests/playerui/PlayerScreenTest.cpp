@@ -10,6 +10,10 @@
 #include "widgets/kit/Icons.h"
 #include "widgets/lyrics/LyricsView.h"
 #include "widgets/player/SongListener.h"
+#include "services/desktop/PerformanceService.h"
+#include "widgets/backdrop/AnimatedCoverGradient.h"
+#include "widgets/backdrop/BackdropView.h"
+#include "widgets/kit/AnimationGate.h"
 
 namespace {
 
@@ -126,6 +130,49 @@ TEST_F(PlayerScreenTest, TicksNeverRebuildTheBackdropAndAnEmptyQueueShowsItsText
     EXPECT_EQ(s->backdropListener()->builds(), builds);
     await(player->next());
     ASSERT_TRUE(spinUntil([&] { return s->backdropListener()->builds() == builds + 1; }));
+}
+
+// While the wash moves, its frames are composed small and enlarged; they must look as the same
+// moment composed at full size does when it stands still (within 4 of 255: the blending of an
+// eighth-size frame rounds apart that much).
+TEST_F(PlayerScreenTest, AMovingWashLooksAsTheSameMomentStandingStill)
+{
+    const auto largestDifference = [](const QImage& a, const QImage& b) {
+        int largest = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y);
+                const QRgb q = b.pixel(x, y);
+                largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                    std::abs(qBlue(p) - qBlue(q))});
+            }
+        }
+        return largest;
+    };
+    playTones({ tone("a") });
+    for (const PerfQuality tier : { PerfQuality::balanced, PerfQuality::high }) {
+        PerformanceService::instance().setQuality(tier);
+        PlayerScreen* s = screen(1280);
+        auto* backdrop = s->findChild<BackdropView*>(QStringLiteral("playerBackdrop"));
+        auto* wash = s->findChild<AnimatedCoverGradient*>();
+        ASSERT_TRUE(backdrop && wash);
+        ASSERT_TRUE(spinUntil([&] { return backdrop->settled() && wash->fade() >= 1; }));
+        ASSERT_GT(wash->frameInterval(), 0);
+        for (const double t : { 0.1, 0.37, 0.8 }) {
+            wash->setTime(t);
+            const QImage moving = backdrop->composed().copy();
+            AnimationGate::setStopped(window.get(), true);
+            ASSERT_EQ(wash->frameInterval(), 0);
+            wash->setTime(t + 0.001);
+            wash->setTime(t);
+            const QImage still = backdrop->composed().copy();
+            AnimationGate::setStopped(window.get(), false);
+            ASSERT_EQ(moving.size(), still.size());
+            EXPECT_LE(largestDifference(moving, still), 4) << "at " << t;
+        }
+        delete s;
+    }
+    PerformanceService::instance().setQuality(PerfQuality::balanced);
 }
 
 TEST_F(PlayerScreenTest, LikingAServerSongStoresItsRecordFirst)

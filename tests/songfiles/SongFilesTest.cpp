@@ -350,6 +350,37 @@ TEST_F(SongFilesTest, DeletingASongDeletesEveryCopyAndItsPlaces)
     EXPECT_TRUE(QFileInfo::exists(other));
 }
 
+TEST_F(SongFilesTest, AFileThatCannotBeRemovedKeepsItsRecordItsLikeAndItsPlaces)
+{
+    const QString one = put(inMusic("a/same.mp3"), "12345");
+    const QString two = put(inMusic("b/same.mp3"), "54321");
+    const QString lone = put(inMusic("lone.mp3"));
+    settings.saveLocalSongs({ { "s1", "same", "", "", one }, { "s2", "same", "", "", two }, { "l", "lone", "", "", lone } });
+    settings.setFavorite("s2", true);
+    settings.setFavorite("l", true);
+    const Playlist list = settings.createPlaylist("P");
+    settings.addToPlaylist(list.id, "s1");
+    settings.addToPlaylist(list.id, "l");
+    // Only the first copy can go; the others stay whatever the process may do.
+    DownloadService::setFileRemover([&](const QString& path) { return path == one && QFile::remove(path); });
+
+    EXPECT_FALSE(service.deleteLocalSong("l"));
+    EXPECT_FALSE(service.deleteLocalSong("s1"));
+    EXPECT_FALSE(QFileInfo::exists(one));
+    EXPECT_TRUE(QFileInfo::exists(two));
+    EXPECT_EQ(ids(), QStringList({ "s2", "l" }));
+    EXPECT_EQ(settings.getFavoriteIds(), QStringList({ "l", "s2" }));
+    EXPECT_EQ(settings.getPlaylists().first().songIds, QStringList({ "s1", "l" }));
+    // The next scan knows both files: nothing comes back as a new song.
+    await(service.scanFolder());
+    EXPECT_EQ(ids(), QStringList({ "s2", "l" }));
+
+    DownloadService::setFileRemover({});
+    EXPECT_TRUE(service.deleteLocalSong("l"));
+    EXPECT_FALSE(QFileInfo::exists(lone));
+    EXPECT_EQ(settings.getFavoriteIds(), QStringList({ "s2" }));
+}
+
 TEST_F(SongFilesTest, StoredIdsResolveThroughTheirPrefixes)
 {
     settings.saveLocalSongs({ { "server_7", "7", "", "", "/m/7.mp3" }, { "local_5", "5", "", "", "/m/5.mp3" },

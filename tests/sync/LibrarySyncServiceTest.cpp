@@ -157,6 +157,40 @@ TEST_F(LibrarySyncServiceTest, AnUnlikeDuringTheReadIsNotLost)
     EXPECT_FALSE(hosted->library("ann")->value("favorites").value("a|x").value("on").isTrue());
 }
 
+TEST_F(LibrarySyncServiceTest, AnEditDuringThePushWinsOverWhatTheRunPushed)
+{
+    attachAndWait();
+    hosted->route("POST", "/api/me/library").delayHead(300);
+    for (const bool likedAtEnd : { false, true }) {
+        SCOPED_TRACE(likedAtEnd ? "unlike, then like during the push" : "like, then unlike during the push");
+        settings.setFavorite("local_a", likedAtEnd);
+        ASSERT_TRUE(runNow());
+        hosted->peer().clearRequests();
+        if (!likedAtEnd) {
+            // Another device likes C meanwhile: the run brings it, and it stays.
+            OrderedJson doc = hosted->library("ann").value_or(OrderedJson::object({ { "v", 1 } }));
+            OrderedJson favorites = doc.value("favorites").isObject() ? doc.value("favorites") : OrderedJson::object();
+            favorites.insert("c|x", OrderedJson::object({ { "t", QDateTime::currentMSecsSinceEpoch() }, { "on", true } }));
+            doc.insert("favorites", favorites);
+            hosted->setLibrary("ann", doc, hosted->libraryRev("ann") + 1);
+        }
+        settings.setFavorite("local_a", !likedAtEnd);
+        auto running = sync->syncNow();
+        ASSERT_TRUE(spinUntil([&] { return posts() == 1; }));
+        settings.setFavorite("local_a", likedAtEnd);
+        EXPECT_TRUE(await(std::move(running)));
+        ASSERT_TRUE(spinUntil([&] { return gets() == 2 && !sync->busy(); }));
+        EXPECT_EQ(settings.getFavoriteIds().contains("local_a"), likedAtEnd);
+        EXPECT_EQ(hosted->library("ann")->value("favorites").value("a|x").value("on").isTrue(), likedAtEnd);
+        EXPECT_TRUE(settings.getFavoriteIds().contains("local_c"));
+        EXPECT_TRUE(hosted->library("ann")->value("favorites").value("c|x").value("on").isTrue());
+        // Settled: another run keeps it so.
+        EXPECT_TRUE(runNow());
+        EXPECT_EQ(settings.getFavoriteIds().contains("local_a"), likedAtEnd);
+        EXPECT_EQ(hosted->library("ann")->value("favorites").value("a|x").value("on").isTrue(), likedAtEnd);
+    }
+}
+
 TEST_F(LibrarySyncServiceTest, TwoProfilesOfOneAccountConverge)
 {
     PreferencesStore& prefs = PreferencesStore::shared();

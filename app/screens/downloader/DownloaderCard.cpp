@@ -14,6 +14,12 @@ DownloaderCard::DownloaderCard(Tone tone, const QColor& accent, QWidget* parent)
     m_body->setSpacing(10);
 }
 
+void DownloaderCard::setAccent(const QColor& accent)
+{
+    m_accent = accent;
+    update();
+}
+
 QColor DownloaderCard::fillOf(Tone tone, const QColor& accent)
 {
     switch (tone) {

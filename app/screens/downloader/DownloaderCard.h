@@ -14,6 +14,7 @@ public:
     DownloaderCard(Tone tone, const QColor& accent, QWidget* parent = nullptr);
     QVBoxLayout* body() const { return m_body; }
     Tone tone() const { return m_tone; }
+    void setAccent(const QColor& accent);
     // The fill and border of a tone.
     static QColor fillOf(Tone tone, const QColor& accent);
     static QColor borderOf(Tone tone);

@@ -26,6 +26,47 @@
 
 namespace {
 
+// A button whose text wraps onto more lines when its column is narrow.
+class WrapButton : public QPushButton {
+public:
+    WrapButton(const QString& text, const QString& icon, const QColor& color, QWidget* parent) : QPushButton(parent)
+    {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(16, 9, 16, 9);
+        row->setSpacing(8);
+        row->addStretch(1);
+        auto* mark = new QLabel(this);
+        mark->setPixmap(Icons::pixmap(icon, 18, color));
+        row->addWidget(mark);
+        m_text = LibraryParts::label(text, DownloaderStyle::textPx, color, 600, this);
+        m_text->setWordWrap(true);
+        m_text->setAlignment(Qt::AlignCenter);
+        row->addWidget(m_text, 0);
+        row->addStretch(1);
+        for (QLabel* label : { mark, m_text })
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    QString shownText() const { return m_text->text(); }
+    QSize sizeHint() const override { return layout()->totalSizeHint(); }
+    QSize minimumSizeHint() const override { return layout()->totalMinimumSize(); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return layout()->totalHeightForWidth(width); }
+
+private:
+    QLabel* m_text;
+};
+
+// Lets a quota column be as wide as its neighbour, whatever its content would like.
+void equalColumn(QWidget* column)
+{
+    QSizePolicy policy = column->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Ignored);
+    column->setSizePolicy(policy);
+}
+
 QLabel* glyph(const QString& icon, int px, const QColor& color, QWidget* parent)
 {
     auto* label = new QLabel(parent);
@@ -236,13 +277,19 @@ QWidget* SongDownloaderPanel::quotaArea()
         auto* row = new QHBoxLayout(area);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(DownloaderStyle::cardGap);
-        auto* left = new QVBoxLayout;
+        auto* leftColumn = new QWidget(area);
+        leftColumn->setObjectName(QStringLiteral("quotaLeft"));
+        auto* left = new QVBoxLayout(leftColumn);
+        left->setContentsMargins(0, 0, 0, 0);
         left->setSpacing(DownloaderStyle::cardGap);
         left->addWidget(todayCard());
         left->addWidget(videoSection());
         left->addStretch(1);
-        row->addLayout(left, 1);
-        row->addWidget(premiumCard(), 1);
+        QWidget* premium = premiumCard();
+        for (QWidget* column : { leftColumn, premium }) {
+            equalColumn(column);
+            row->addWidget(column, 1);
+        }
     } else {
         auto* column = new QVBoxLayout(area);
         column->setContentsMargins(0, 0, 0, 0);
@@ -369,13 +416,11 @@ QWidget* SongDownloaderPanel::premiumCard()
     divider->addWidget(LibraryParts::label(t(QStringLiteral("dl_or")), DownloaderStyle::smallPx, grey, 400, card));
     divider->addWidget(line(), 1);
     card->body()->addLayout(divider);
-    auto* ad = new QPushButton(t(QStringLiteral("dl_watch_ad_n"), { { QStringLiteral("n"), QString::number(q ? q->adBonus : 5) } }), card);
+    auto* ad = new WrapButton(t(QStringLiteral("dl_watch_ad_n"), { { QStringLiteral("n"), QString::number(q ? q->adBonus : 5) } }),
+        Icons::playCircle, QColor(255, 255, 255, 110), card);
     ad->setObjectName(QStringLiteral("watchAd"));
-    ad->setFont(Fonts::text(DownloaderStyle::textPx, 600));
-    ad->setIcon(Icons::icon(Icons::playCircle, QColor(255, 255, 255, 110), 18));
     ad->setEnabled(false);
-    ad->setStyleSheet(QStringLiteral("QPushButton { color: rgba(255,255,255,110); background: transparent; border: 1px solid rgba(255,255,255,50);"
-                                     " border-radius: 18px; padding: 9px 16px; }"));
+    ad->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: 1px solid rgba(255,255,255,50); border-radius: 18px; }"));
     card->body()->addWidget(ad);
     card->body()->addWidget(wrapped(t(QStringLiteral("dl_ad_mobile_only")), DownloaderStyle::smallPx, m_accent, 400, card));
     card->body()->addStretch(1);

@@ -141,10 +141,16 @@ void SongDownloaderPanel::build()
     column->setSpacing(DownloaderStyle::cardGap);
     column->addWidget(header());
     column->addWidget(linkRow());
-    m_search = new SongSearchCard(m_accent, [this](const QString& link) {
-        m_flow->setLink(link);
-        QCoro::connect(m_flow->download(), this, [] {});
-    }, m_content);
+    // The search card lives through rebuilds: its query, results and a search in flight stay.
+    if (!m_search) {
+        m_search = new SongSearchCard(m_accent, [this](const QString& link) {
+            m_flow->setLink(link);
+            QCoro::connect(m_flow->download(), this, [] {});
+        }, m_content);
+    } else {
+        m_search->setParent(m_content);
+        m_search->setAccent(m_accent);
+    }
     column->addWidget(m_search);
     column->addWidget(progressCard());
     m_summarySlot = new QWidget(m_content);
@@ -163,6 +169,7 @@ void SongDownloaderPanel::build()
     column->addStretch(1);
     delete m_scroll->takeWidget();
     m_scroll->setWidget(m_content);
+    m_search->show();
     m_scroll->verticalScrollBar()->setValue(keptScroll);
     refresh();
 }

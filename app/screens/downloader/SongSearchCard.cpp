@@ -10,6 +10,7 @@
 #include "screens/downloader/DownloaderStyle.h"
 #include "services/locale/L.h"
 #include "services/search/MusicSearch.h"
+#include "widgets/common/LocaleBinding.h"
 #include "widgets/common/Artwork.h"
 #include "widgets/common/PlainText.h"
 #include "widgets/kit/Fonts.h"
@@ -27,15 +28,14 @@ SongSearchCard::SongSearchCard(QColor accent, std::function<void(const QString&)
     setObjectName(QStringLiteral("songSearchCard"));
     const QColor grey = QColor::fromRgba(DownloaderStyle::grey);
     auto* header = new QHBoxLayout;
-    auto* icon = new QLabel(this);
-    icon->setPixmap(Icons::pixmap(Icons::search, 22, accent));
-    header->addWidget(icon);
-    header->addWidget(LibraryParts::label(L::of(this, QStringLiteral("dl_search_title")), 16, Qt::white, 600, this), 1);
+    m_icon = new QLabel(this);
+    header->addWidget(m_icon);
+    m_title = LibraryParts::label(QString(), 16, Qt::white, 600, this);
+    header->addWidget(m_title, 1);
     m_keys = new IconButton(Icons::vpnKey, this);
     m_keys->setObjectName(QStringLiteral("spotifyKeys"));
     m_keys->setGlyphSize(20);
     m_keys->setFixedSize(28, 28);
-    PlainText::setToolTip(m_keys, L::of(this, QStringLiteral("dl_spotify_keys_title")));
     connect(m_keys, &IconButton::clicked, this, [this] { QCoro::connect(editKeys(), this, [] {}); });
     header->addWidget(m_keys);
     body()->addLayout(header);
@@ -55,7 +55,7 @@ SongSearchCard::SongSearchCard(QColor accent, std::function<void(const QString&)
 
     auto* queryRow = new QHBoxLayout;
     queryRow->setSpacing(8);
-    m_query = LibraryParts::field(QString(), L::of(this, QStringLiteral("dl_search_hint")), this);
+    m_query = LibraryParts::field(QString(), QString(), this);
     m_query->setObjectName(QStringLiteral("searchQuery"));
     connect(m_query, &QLineEdit::returnPressed, this, &SongSearchCard::run);
     queryRow->addWidget(m_query, 1);
@@ -63,12 +63,9 @@ SongSearchCard::SongSearchCard(QColor accent, std::function<void(const QString&)
     goBox->setFixedSize(42, 42);
     m_go = new IconButton(Icons::search, goBox);
     m_go->setObjectName(QStringLiteral("searchButton"));
-    m_go->setCircle(accent);
-    m_go->setIconColor(LibraryStyle::onAccent(accent));
     m_go->setGeometry(0, 0, 42, 42);
     connect(m_go, &IconButton::clicked, this, &SongSearchCard::run);
     m_spinner = new BusySpinner(18, goBox, 42);
-    m_spinner->setColor(LibraryStyle::onAccent(accent));
     m_spinner->move(0, 0);
     queryRow->addWidget(goBox);
     body()->addLayout(queryRow);
@@ -77,7 +74,7 @@ SongSearchCard::SongSearchCard(QColor accent, std::function<void(const QString&)
     m_message->setWordWrap(true);
     m_message->setObjectName(QStringLiteral("searchMessage"));
     body()->addWidget(m_message);
-    m_setup = LibraryParts::textButton(L::of(this, QStringLiteral("dl_spotify_setup")), accent, this);
+    m_setup = LibraryParts::textButton(QString(), accent, this);
     m_setup->setObjectName(QStringLiteral("spotifySetup"));
     connect(m_setup, &QPushButton::clicked, this, [this] { QCoro::connect(editKeys(), this, [] {}); });
     body()->addWidget(m_setup, 0, Qt::AlignLeading);
@@ -93,7 +90,39 @@ SongSearchCard::SongSearchCard(QColor accent, std::function<void(const QString&)
     m_rows->setSpacing(4);
     m_list->setWidget(rows);
     body()->addWidget(m_list);
+    recolour();
+    // A new language changes the texts in place: the query and the results stay.
+    LocaleBinding::attach(this, [this] {
+        retranslate();
+        render();
+    });
+}
+
+void SongSearchCard::setAccent(const QColor& accent)
+{
+    if (accent == m_accent)
+        return;
+    m_accent = accent;
+    DownloaderCard::setAccent(accent);
+    recolour();
     render();
+}
+
+void SongSearchCard::recolour()
+{
+    m_icon->setPixmap(Icons::pixmap(Icons::search, 22, m_accent));
+    m_go->setCircle(m_accent);
+    m_go->setIconColor(LibraryStyle::onAccent(m_accent));
+    m_spinner->setColor(LibraryStyle::onAccent(m_accent));
+    m_setup->setStyleSheet(LibraryParts::textButtonStyle(m_accent));
+}
+
+void SongSearchCard::retranslate()
+{
+    PlainText::set(m_title, L::of(this, QStringLiteral("dl_search_title")));
+    PlainText::setToolTip(m_keys, L::of(this, QStringLiteral("dl_spotify_keys_title")));
+    m_query->setPlaceholderText(L::of(this, QStringLiteral("dl_search_hint")));
+    m_setup->setText(L::of(this, QStringLiteral("dl_spotify_setup")));
 }
 
 SongSearchCard::~SongSearchCard()

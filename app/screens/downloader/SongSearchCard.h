@@ -31,6 +31,9 @@ public:
     SongSearchCard(QColor accent, std::function<void(const QString& link)> onPick, QWidget* parent = nullptr);
     ~SongSearchCard() override;
 
+    // Recolours the card in place: the query, the results and a search in flight stay.
+    void setAccent(const QColor& accent);
+
     // A download runs: the rows' download buttons are disabled.
     void setBusy(bool busy);
     bool busy() const { return m_busy; }
@@ -58,6 +61,8 @@ public:
 private:
     QCoro::Task<> runSearch(QString query, int request);
     void render();
+    void retranslate();
+    void recolour();
     QWidget* row(const SearchResult& result);
     void styleChip(QPushButton* chip, bool selected);
 
@@ -72,6 +77,8 @@ private:
     QList<SearchResult> m_results;
     int m_requestId = 0;
 
+    QLabel* m_icon;
+    QLabel* m_title;
     IconButton* m_keys;
     QPushButton* m_youtube;
     QPushButton* m_spotify;

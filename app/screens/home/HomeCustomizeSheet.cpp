@@ -26,7 +26,9 @@ public:
         layout->setSpacing(14);
         handle = new QLabel(this);
         handle->setPixmap(Icons::pixmap(Icons::dragHandle, 22, QColor::fromRgba(LibraryStyle::secondaryColor), devicePixelRatioF()));
+        handle->setObjectName(QStringLiteral("sectionHandle"));
         handle->setCursor(Qt::OpenHandCursor);
+        RecyclingList::markDragHandle(handle);
         layout->addWidget(handle);
         title = LibraryParts::label(QString(), 16, Qt::white, 500, this);
         title->setObjectName(QStringLiteral("sectionTitle"));

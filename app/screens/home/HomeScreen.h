@@ -88,14 +88,19 @@ private:
 
     // The view (HomeScreenView.cpp).
     void buildUi();
+    // Makes anew only the parts whose content changed; the others stay as they are.
     void rebuild();
+    // What a part (the header or a section) shows, as one text.
+    QString partKey(const QString& id) const;
     QWidget* header();
-    QWidget* section(const QString& id);
+    QWidget* section(const QString& id, QWidget* prior);
     QWidget* sectionTitle(const QString& key, QList<QWidget*> actions = {});
     QWidget* playlistsSection();
     QWidget* mixesSection();
     QWidget* carouselSection(const QString& titleKey, const QList<LocalSong>& list, QWidget* before = nullptr);
-    QWidget* addedSection();
+    // Rows of songs still listed are taken over from the prior section, so that what a row
+    // opened (the song-info editor) stays open.
+    QWidget* addedSection(QWidget* prior);
     QWidget* summaryCard();
     QWidget* folderChips();
     HomeCarousel* carousel(const QList<LocalSong>& list);
@@ -129,6 +134,9 @@ private:
     QScrollArea* m_scroll = nullptr;
     QVBoxLayout* m_column = nullptr;
     BusySpinner* m_pullSpinner = nullptr;
+    QHash<QString, QPointer<QWidget>> m_parts;
+    QHash<QString, QString> m_partKeys;
+    int m_textsGeneration = 0;
     QList<QPointer<HomeCarousel>> m_carousels;
     QList<QPointer<LocalSongTile>> m_tiles;
 };

@@ -30,6 +30,15 @@ namespace {
 
 const QString iconCustomize = QStringLiteral("dashboard_customize");
 const QString iconImport = QStringLiteral("file_open");
+const QString headerPart = QStringLiteral("header");
+
+// Out of the tree at once; deleted once the event that asked is over.
+void discard(QWidget* part)
+{
+    part->hide();
+    part->setParent(nullptr);
+    part->deleteLater();
+}
 
 IconButton* actionButton(const QString& icon, const QString& name, const QString& tip, QWidget* parent)
 {
@@ -102,7 +111,10 @@ void HomeScreen::buildUi()
     m_pullSpinner = new BusySpinner(24, this, 40);
     m_pullSpinner->setObjectName(QStringLiteral("pullSpinner"));
     m_pullSpinner->hide();
-    LocaleBinding::attach(this, [this] { rebuild(); });
+    LocaleBinding::attach(this, [this] {
+        ++m_textsGeneration;
+        rebuild();
+    });
 }
 
 void HomeScreen::rebuild()
@@ -114,34 +126,87 @@ void HomeScreen::rebuild()
         return;
     }
     m_states->setCurrentIndex(1);
-    m_carousels.clear();
-    m_tiles.clear();
-    while (QLayoutItem* item = m_column->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            // Out of the tree at once; deleted once the event that asked is over.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
+    QHash<QString, QPointer<QWidget>> old = std::exchange(m_parts, {});
+    const QHash<QString, QString> oldKeys = std::exchange(m_partKeys, {});
+    while (QLayoutItem* item = m_column->takeAt(0))
         delete item;
-    }
     m_drawn.clear();
     m_drawnGreeting = greetingKey(HomeClock::hour());
     m_drawnYear = HomeClock::year();
-    m_column->addWidget(header());
+
+    QStringList ids { headerPart };
     for (const QString& id : m_layout.order) {
-        if (m_layout.isHidden(id))
+        if (!m_layout.isHidden(id))
+            ids.append(id);
+    }
+    for (const QString& id : ids) {
+        const QString key = partKey(id);
+        const QPointer<QWidget> prior = old.take(id);
+        QWidget* part = prior;
+        if (!part || oldKeys.value(id) != key) {
+            part = id == headerPart ? header() : section(id, prior);
+            if (prior)
+                discard(prior);
+        }
+        if (!part)
             continue;
-        if (QWidget* part = section(id)) {
+        if (id != headerPart) {
             part->setObjectName(QStringLiteral("section_") + id);
-            m_column->addWidget(part);
             m_drawn.append(id);
         }
+        m_column->addWidget(part);
+        part->show();
+        m_parts.insert(id, part);
+        m_partKeys.insert(id, key);
+    }
+    for (const QPointer<QWidget>& part : std::as_const(old)) {
+        if (part)
+            discard(part);
     }
     m_column->addStretch(1);
+
+    m_carousels.clear();
+    m_tiles.clear();
+    for (HomeCarousel* strip : m_scroll->widget()->findChildren<HomeCarousel*>())
+        m_carousels.append(strip);
+    for (LocalSongTile* tile : m_scroll->widget()->findChildren<LocalSongTile*>())
+        m_tiles.append(tile);
     m_pullSpinner->move((width() - m_pullSpinner->width()) / 2, 4);
     m_pullSpinner->raise();
     followPlayer();
+}
+
+QString HomeScreen::partKey(const QString& id) const
+{
+    QStringList key { QString::number(m_textsGeneration), LibraryParts::accent(this).name() };
+    const auto songs = [&key](const QList<LocalSong>& list) {
+        for (const LocalSong& song : list)
+            key << song.id << song.title << song.artist << song.album << song.path;
+    };
+    if (id == headerPart) {
+        key << greetingKey(HomeClock::hour()) << QString::number(m_library.size());
+    } else if (id == HomeLayout::playlists) {
+        key << m_folderFilter.value_or(QStringLiteral("\x01")) << QString::number(m_liked.size());
+        for (const Playlist& playlist : m_playlists)
+            key << playlist.id << playlist.name << QString::number(playlist.songIds.size()) << playlist.coverPath.value_or(QString())
+                << m_folders.value(playlist.id);
+    } else if (id == HomeLayout::mixes) {
+        for (const DailyMix& mix : m_mixes) {
+            key << QString::number(mix.number) << mix.artists;
+            songs(mix.songs);
+        }
+    } else if (id == HomeLayout::played) {
+        songs(m_recentlyPlayed);
+    } else if (id == HomeLayout::most) {
+        key << QString::number(HomeClock::year());
+        songs(m_mostPlayed);
+    } else if (id == HomeLayout::added) {
+        const QList<LocalSong> added = recentlyAdded();
+        songs(added);
+        for (const LocalSong& song : added)
+            key << (m_liked.contains(song.id) ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+    return key.join(QChar(0x1f));
 }
 
 QWidget* HomeScreen::header()
@@ -197,7 +262,7 @@ QWidget* HomeScreen::sectionTitle(const QString& key, QList<QWidget*> actions)
     return row;
 }
 
-QWidget* HomeScreen::section(const QString& id)
+QWidget* HomeScreen::section(const QString& id, QWidget* prior)
 {
     if (id == HomeLayout::playlists)
         return playlistsSection();
@@ -208,7 +273,7 @@ QWidget* HomeScreen::section(const QString& id)
     if (id == HomeLayout::most)
         return m_mostPlayed.isEmpty() ? nullptr : carouselSection(QStringLiteral("most_played"), m_mostPlayed, summaryCard());
     if (id == HomeLayout::added)
-        return addedSection();
+        return addedSection(prior);
     return nullptr;
 }
 
@@ -330,9 +395,7 @@ QWidget* HomeScreen::mixesSection()
 
 HomeCarousel* HomeScreen::carousel(const QList<LocalSong>& list)
 {
-    auto* strip = new HomeCarousel(list, [this](const QList<LocalSong>& songs, int index) { playList(songs, index); });
-    m_carousels.append(strip);
-    return strip;
+    return new HomeCarousel(list, [this](const QList<LocalSong>& songs, int index) { playList(songs, index); });
 }
 
 QWidget* HomeScreen::carouselSection(const QString& titleKey, const QList<LocalSong>& list, QWidget* before)
@@ -384,7 +447,7 @@ QWidget* HomeScreen::summaryCard()
     return wrap;
 }
 
-QWidget* HomeScreen::addedSection()
+QWidget* HomeScreen::addedSection(QWidget* prior)
 {
     auto* box = new QWidget;
     auto* layout = new QVBoxLayout(box);
@@ -413,6 +476,11 @@ QWidget* HomeScreen::addedSection()
         return box;
     }
     layout->addWidget(carousel(added));
+    QHash<QString, LocalSongTile*> kept;
+    if (prior) {
+        for (LocalSongTile* tile : prior->findChildren<LocalSongTile*>())
+            kept.insert(tile->fields().song.id, tile);
+    }
     auto* rows = new QWidget(box);
     rows->setObjectName(QStringLiteral("addedRows"));
     auto* column = new QVBoxLayout(rows);
@@ -429,10 +497,16 @@ QWidget* HomeScreen::addedSection()
             QCoro::connect(showAddToPlaylistSheet(this, m_settings, id), this, [this] { run(load()); });
         };
         fields.onEdited = [this] { run(load()); };
-        auto* tile = new LocalSongTile(std::move(fields), rows);
-        tile->setFixedHeight(LibraryStyle::rowHeight);
+        LocalSongTile* tile = kept.take(song.id);
+        if (tile) {
+            tile->setParent(rows);
+            tile->set(std::move(fields));
+            tile->show();
+        } else {
+            tile = new LocalSongTile(std::move(fields), rows);
+            tile->setFixedHeight(LibraryStyle::rowHeight);
+        }
         column->addWidget(tile);
-        m_tiles.append(tile);
     }
     layout->addWidget(rows);
     return box;

@@ -242,9 +242,12 @@ QCoro::Task<> DownloadsScreen::deleteSong(LocalSong song)
     const bool yes = co_await std::move(asking);
     if (!yes || !downloads)
         co_return;
-    downloads->deleteLocalSong(song.id);
-    if (guard)
-        load();
+    const bool deleted = downloads->deleteLocalSong(song.id);
+    if (!guard)
+        co_return;
+    if (!deleted)
+        MessageBar::show(this, L::of(this, QStringLiteral("delete_song_failed"), { { QStringLiteral("title"), song.title } }));
+    load();
 }
 
 void DownloadsScreen::toggleSelect(const QString& id)
@@ -284,12 +287,8 @@ void DownloadsScreen::selectAllVisible()
     refreshView();
 }
 
-QCoro::Task<> DownloadsScreen::addSelectedToPlaylist()
+QStringList DownloadsScreen::selectedInListOrder() const
 {
-    if (!m_selection || m_selection->isEmpty())
-        co_return;
-    PageGuard guard(this);
-    // The selected ids in the order the list shows them.
     QStringList ids;
     for (const LocalSong& song : m_visible) {
         if (m_selection->contains(song.id))
@@ -299,6 +298,15 @@ QCoro::Task<> DownloadsScreen::addSelectedToPlaylist()
         if (!ids.contains(id))
             ids.append(id);
     }
+    return ids;
+}
+
+QCoro::Task<> DownloadsScreen::addSelectedToPlaylist()
+{
+    if (!m_selection || m_selection->isEmpty())
+        co_return;
+    PageGuard guard(this);
+    const QStringList ids = selectedInListOrder();
     auto adding = showAddSongsToPlaylistSheet(this, m_settings, ids);
     co_await std::move(adding);
     if (guard)
@@ -310,23 +318,29 @@ QCoro::Task<> DownloadsScreen::deleteSelected()
     if (!m_selection || m_selection->isEmpty())
         co_return;
     PageGuard guard(this);
-    const QStringList ids = QStringList(m_selection->begin(), m_selection->end());
+    const QStringList ids = selectedInListOrder();
     auto asking = confirmDestructive(this, L::of(this, QStringLiteral("delete_songs_title")),
         L::of(this, QStringLiteral("delete_songs_confirm"), { { QStringLiteral("count"), QString::number(ids.size()) } }),
         L::of(this, QStringLiteral("delete")));
     const bool yes = co_await std::move(asking);
     if (!yes || !guard || !m_downloads)
         co_return;
+    qsizetype deleted = 0;
     try {
         for (const QString& id : ids)
-            m_downloads->deleteLocalSong(id);
+            deleted += m_downloads->deleteLocalSong(id) ? 1 : 0;
     } catch (...) {
-        // The batch ends; what was deleted stays deleted and the selection stays on.
-        load();
-        co_return;
+        // The batch ends here; what was deleted stays deleted.
     }
-    endSelection();
-    MessageBar::show(this, L::of(this, QStringLiteral("n_deleted"), { { QStringLiteral("count"), QString::number(ids.size()) } }));
+    const qsizetype left = ids.size() - deleted;
+    if (left == 0) {
+        endSelection();
+        MessageBar::show(this, L::of(this, QStringLiteral("n_deleted"), { { QStringLiteral("count"), QString::number(deleted) } }));
+    } else {
+        // Selection mode stays on with the songs that are still there.
+        MessageBar::show(this, L::of(this, QStringLiteral("n_deleted_partial"),
+            { { QStringLiteral("count"), QString::number(deleted) }, { QStringLiteral("fail"), QString::number(left) } }));
+    }
     load();
 }
 

@@ -80,6 +80,8 @@ private:
     void startSelection();
     void endSelection();
     void selectAllVisible();
+    // The selected ids in the order the list shows them, then the others.
+    QStringList selectedInListOrder() const;
     QCoro::Task<> addSelectedToPlaylist();
     QCoro::Task<> deleteSelected();
     void openGroup(const SongGroup& group, bool isAlbum);

@@ -15,9 +15,11 @@
 #include "services/playback/EqualizerService.h"
 #include "services/playback/PlayerService.h"
 #include "widgets/backdrop/AnimatedCoverGradient.h"
+#include "widgets/backdrop/BackdropStyle.h"
 #include "widgets/backdrop/BlurredImage.h"
 #include "widgets/backdrop/CoverBackdrop.h"
 #include "widgets/backdrop/GlassPanel.h"
+#include "widgets/backdrop/SmoothUpscale.h"
 #include "widgets/common/Artwork.h"
 #include "widgets/common/LocaleBinding.h"
 #include "widgets/common/PlainText.h"
@@ -44,11 +46,13 @@ constexpr int fadeMs = 300;
 // The two backdrop layers in one picture: the blurred cover, the moving colour wash over it.
 class PlayerBackdrop : public BackdropView {
 public:
+    static constexpr double coverBlur = 48;
+
     explicit PlayerBackdrop(QWidget* parent) : BackdropView(parent)
     {
         setObjectName(QStringLiteral("playerBackdrop"));
         m_cover = new CoverBackdrop;
-        m_cover->setBlur(48);
+        m_cover->setBlur(coverBlur);
         m_cover->setDim(0.5);
         m_gradient = new AnimatedCoverGradient;
         adoptLayer(m_cover);
@@ -76,6 +80,38 @@ public:
     bool settled() const override { return m_cover->settled() && m_gradient->settled(); }
 
 protected:
+    void composeInto(QImage& picture) override
+    {
+        if (m_gradient->frameInterval() == 0) {
+            BackdropView::composeInto(picture);
+            return;
+        }
+        // While the wash moves, a frame is composed small and enlarged once: the cover is
+        // blurred so widely that a reduction leaving it minReducedSigma pixels of blur, enlarged
+        // smoothly, is the same picture, and the blobs are softer still.
+        const double sigma = coverBlur * picture.width() / BackdropStyle::blurReferenceWidth;
+        const int reduction = std::clamp(int(sigma / minReducedSigma), 1, int(std::lround(1 / BackdropStyle::blobDrawScale)));
+        const QSize reduced((picture.width() + reduction - 1) / reduction, (picture.height() + reduction - 1) / reduction);
+        const QImage& cover = m_cover->composed();
+        if (m_smallCover.size() != reduced || m_smallCoverGeneration != m_cover->generation() || cover.isNull() != m_smallCoverBlack) {
+            m_smallCoverGeneration = m_cover->generation();
+            m_smallCoverBlack = cover.isNull();
+            if (cover.isNull()) {
+                m_smallCover = QImage(reduced, QImage::Format_RGB32);
+                m_smallCover.fill(Qt::black);
+            } else {
+                m_smallCover = cover.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                   .convertToFormat(QImage::Format_RGB32);
+            }
+        }
+        m_frame = m_smallCover.copy();
+        {
+            QPainter painter(&m_frame);
+            painter.setRenderHint(QPainter::Antialiasing);
+            m_gradient->paintBlobsOver(painter, QRectF(QPointF(0, 0), QSizeF(reduced)));
+        }
+        m_upscale.into(m_frame, picture);
+    }
     void resizeEvent(QResizeEvent* event) override
     {
         BackdropView::resizeEvent(event);
@@ -84,8 +120,15 @@ protected:
     }
 
 private:
+    static constexpr double minReducedSigma = 4;
+
     CoverBackdrop* m_cover;
     AnimatedCoverGradient* m_gradient;
+    QImage m_smallCover;
+    quint64 m_smallCoverGeneration = 0;
+    bool m_smallCoverBlack = false;
+    QImage m_frame;
+    SmoothUpscale m_upscale;
 };
 
 IconButton* barButton(const QString& icon, QWidget* parent, const QString& name)

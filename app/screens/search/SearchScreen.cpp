@@ -334,9 +334,11 @@ QCoro::Task<> SearchScreen::deleteSong(LocalSong song)
     const bool yes = co_await std::move(asking);
     if (!yes || !self || !mounted() || !m_downloads)
         co_return;
-    m_downloads->deleteLocalSong(song.id);
+    const bool deleted = m_downloads->deleteLocalSong(song.id);
     if (!mounted())
         co_return;
+    if (!deleted)
+        MessageBar::show(this, L::of(this, QStringLiteral("delete_song_failed"), { { QStringLiteral("title"), song.title } }));
     auto loading = load(false);
     co_await std::move(loading);
     if (!self || !mounted())

@@ -35,6 +35,7 @@ struct ProcessState {
     bool supportMoveDone = false;
     bool supportPurgeDone = false;
     DownloadService::FilePicker picker;
+    DownloadService::FileRemover remover;
     std::function<qint64()> clock;
 };
 
@@ -106,6 +107,11 @@ QString musicFolderFor(const SettingsService& settings)
 void DownloadService::setFilePicker(FilePicker picker)
 {
     state().picker = std::move(picker);
+}
+
+void DownloadService::setFileRemover(FileRemover remover)
+{
+    state().remover = std::move(remover);
 }
 
 DownloadService::Limits& DownloadService::limits()
@@ -441,21 +447,40 @@ QCoro::Task<std::optional<QString>> DownloadService::attachCover(LocalSong song,
     co_return std::nullopt;
 }
 
-void DownloadService::deleteLocalSong(const QString& id) const
+bool DownloadService::deleteLocalSong(const QString& id) const
 {
     const QList<LocalSong> songs = m_settings.getLocalSongs();
     const auto song = std::find_if(songs.begin(), songs.end(), [&](const LocalSong& s) { return s.id == id; });
     if (song == songs.end()) {
         m_settings.removeLocalSong(id);
         m_settings.removeSongIdFromCollections(id);
-        return;
+        return true;
     }
+    const auto remove = [](const QString& path) {
+        if (!QFileInfo::exists(path))
+            return true;
+        if (state().remover)
+            return state().remover(path);
+        return QFile::remove(path) || !QFileInfo::exists(path);
+    };
+    // A record whose file stays would come back at the next scan as a new song, without its
+    // likes and playlist places: it is kept.
+    QList<LocalSong> gone;
+    QSet<QString> kept;
     for (const LocalSong& copy : m_settings.findCopies(*song, songs)) {
-        if (QFileInfo::exists(copy.path))
-            QFile::remove(copy.path);
-        m_settings.removeLocalSong(copy.id);
-        m_settings.removeSongIdFromCollections(copy.id);
+        if (remove(copy.path))
+            gone.append(copy);
+        else
+            kept.insert(copy.id);
     }
+    for (const LocalSong& copy : gone) {
+        if (kept.contains(copy.id))
+            continue;
+        m_settings.removeLocalSong(copy.id);
+        if (kept.isEmpty())
+            m_settings.removeSongIdFromCollections(copy.id);
+    }
+    return kept.isEmpty();
 }
 
 QList<LocalSong> DownloadService::resolveSongIds(const QStringList& ids) const

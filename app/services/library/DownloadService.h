@@ -27,6 +27,9 @@ public:
     // when the user cancelled. The UI installs the platform dialog; tests install their own.
     using FilePicker = std::function<QCoro::Task<std::optional<QList<QUrl>>>(const QStringList& extensions)>;
     static void setFilePicker(FilePicker picker);
+    // Removes one song file; true when nothing is left at the path. Tests put failures here.
+    using FileRemover = std::function<bool(const QString& path)>;
+    static void setFileRemover(FileRemover remover);
 
     // Time limits and the sync window; tests shorten them.
     struct Limits {
@@ -80,7 +83,10 @@ public:
     static constexpr qint64 maxCoverBytes = 10LL * 1024 * 1024;
     static constexpr int maxCoverDecodeMiB = 256;
     static bool isImage(const QByteArray& bytes);
-    void deleteLocalSong(const QString& id) const;
+    // Deletes the song with this id and all its copies, files included. A copy whose file
+    // stays keeps its record, and while any copy stays no id of the song leaves the liked songs
+    // or the playlists. False when a file stayed.
+    bool deleteLocalSong(const QString& id) const;
     QList<LocalSong> resolveSongIds(const QStringList& ids) const;
 
     // The server download's extension: at most four characters after the path's last ".",

@@ -114,8 +114,10 @@ void SettingsService::removeFromPlaylist(const QString& playlistId, const QStrin
 {
     QList<Playlist> playlists = getPlaylists();
     const auto it = findPlaylist(playlists, playlistId);
-    if (it != playlists.end())
-        it->songIds.removeAll(songId);
+    // An unknown playlist (deleted meanwhile) changes nothing and wakes no listener.
+    if (it == playlists.end())
+        return;
+    it->songIds.removeAll(songId);
     savePlaylists(playlists);
 }
 
@@ -123,8 +125,10 @@ void SettingsService::renamePlaylist(const QString& playlistId, const QString& n
 {
     QList<Playlist> playlists = getPlaylists();
     const auto it = findPlaylist(playlists, playlistId);
+    if (it == playlists.end())
+        return;
     const QString trimmed = name.trimmed();
-    if (it != playlists.end() && !trimmed.isEmpty())
+    if (!trimmed.isEmpty())
         it->name = trimmed;
     savePlaylists(playlists);
 }
@@ -133,8 +137,9 @@ void SettingsService::reorderPlaylist(const QString& playlistId, const QStringLi
 {
     QList<Playlist> playlists = getPlaylists();
     const auto it = findPlaylist(playlists, playlistId);
-    if (it != playlists.end())
-        it->songIds = reordered(it->songIds, order);
+    if (it == playlists.end())
+        return;
+    it->songIds = reordered(it->songIds, order);
     savePlaylists(playlists);
 }
 

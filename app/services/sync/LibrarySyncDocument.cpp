@@ -240,6 +240,22 @@ OrderedJson LibrarySyncService::merge(const OrderedJson& a, const OrderedJson& b
     return result;
 }
 
+OrderedJson LibrarySyncService::withEdits(const OrderedJson& document, const OrderedJson& before, const OrderedJson& after)
+{
+    OrderedJson result = doc(document);
+    for (const QString& section : { kFavorites, kPlaylists }) {
+        OrderedJson& target = *result.find(section);
+        const OrderedJson was = before.value(section);
+        const OrderedJson now = after.value(section);
+        for (qsizetype i = 0; i < now.size() && now.isObject(); ++i) {
+            const OrderedJson* old = was.isObject() ? was.find(now.keyAt(i)) : nullptr;
+            if (!old || *old != now.at(i))
+                target.insert(now.keyAt(i), now.at(i));
+        }
+    }
+    return result;
+}
+
 OrderedJson LibrarySyncService::prune(const OrderedJson& document, qint64 now)
 {
     const qint64 cutoff = now - tombstoneLifeMs;

@@ -158,14 +158,19 @@ QCoro::Task<> LibrarySyncService::sync(QString userId)
     }
     if (!self || !stillFor(userId) || SettingsService::pid() != profileId)
         co_return;
-    if (SettingsService::libraryChanges().value() != changesAtRead) {
-        // A like or an edit came in meanwhile: leave the library and the base as they are and go
-        // again, so the change is stamped and merged rather than overwritten.
-        m_rerunPending = true;
+    if (SettingsService::libraryChanges().value() == changesAtRead) {
+        apply(merged, readLocal());
+        m_settings.setRaw(key, merged.toJsonText());
         co_return;
     }
-    apply(merged, readLocal());
+    // A like or an edit came in meanwhile. The merged document is what the server holds now and
+    // becomes the base; the library takes it with the edits made during the run laid over it,
+    // so the next run finds exactly those edits and pushes them: the user's last word wins.
+    const LocalLibrary edited = readLocal();
+    const OrderedJson editedDocument = withLocalChanges(local, edited, std::max(now + 1, QDateTime::currentMSecsSinceEpoch()));
+    apply(withEdits(merged, local, editedDocument), edited);
     m_settings.setRaw(key, merged.toJsonText());
+    m_rerunPending = true;
 }
 
 LocalLibrary LibrarySyncService::readLocal() const

@@ -66,6 +66,9 @@ public:
     // b wins ties.
     static OrderedJson merge(const OrderedJson& a, const OrderedJson& b);
     static OrderedJson prune(const OrderedJson& document, qint64 now);
+    // The document with every entry that differs between `before` and `after` (the same
+    // library stamped at two times) taken from `after`.
+    static OrderedJson withEdits(const OrderedJson& document, const OrderedJson& before, const OrderedJson& after);
     // Stored text to document: no text or anything but a JSON object gives the empty document.
     static OrderedJson decode(const std::optional<QString>& text);
     // Any value to a document: "v" 1 and copies of "favorites" and "playlists" (empty when absent).

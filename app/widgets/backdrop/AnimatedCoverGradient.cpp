@@ -156,6 +156,10 @@ void AnimatedCoverGradient::setTime(double t)
     invalidate();
 }
 
+namespace {
+constexpr double fillBand = 64;
+}
+
 void AnimatedCoverGradient::paintBlobs(QPainter& painter, const QRectF& area, double t, const QList<QColor>& colours,
     double fade)
 {
@@ -183,10 +187,22 @@ void AnimatedCoverGradient::paintBlobs(QPainter& painter, const QRectF& area, do
         gradient.setColorAt(0, inner);
         gradient.setColorAt(1, outer);
         // Beyond its radius the gradient is clear: filling the circle's square is the same
-        // picture without tracing the circle's edge.
-        painter.fillRect(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius).intersected(area), gradient);
+        // picture without tracing the circle's edge. Filled in bands: the painter hands a fill
+        // of many rows to a thread pool, which costs more than the fill of a small picture.
+        const QRectF square = QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius).intersected(area);
+        // The bands meet on whole rows, so no row is blended twice.
+        for (double band = std::floor(square.top()); band < square.bottom(); band += fillBand) {
+            const double top = std::max(band, square.top());
+            const double bottom = std::min(band + fillBand, square.bottom());
+            painter.fillRect(QRectF(square.left(), top, square.width(), bottom - top), gradient);
+        }
     }
     painter.restore();
+}
+
+void AnimatedCoverGradient::paintBlobsOver(QPainter& painter, const QRectF& area) const
+{
+    paintBlobs(painter, area, m_time, m_colours, m_fade);
 }
 
 void AnimatedCoverGradient::paintLayer(QPainter& painter, const QRectF& area)

@@ -38,6 +38,9 @@ public:
 
     void paintLayer(QPainter& painter, const QRectF& area) override;
     bool settled() const override { return !m_loading; }
+    // The blobs as they are now, painted straight over `area` at whatever size the painter has
+    // (they are soft enough to be drawn small and enlarged).
+    void paintBlobsOver(QPainter& painter, const QRectF& area) const;
 
     // HSL lightness clamped to 0.3..0.55; hue, saturation and alpha kept.
     static QColor clampLightness(const QColor& colour);

@@ -34,16 +34,21 @@ const QImage& BackdropView::composed()
             if (m_cache.size() != device)
                 m_cache = QImage(device, QImage::Format_RGB32);
             m_cache.setDevicePixelRatio(dpr);
-            if (!paintsOpaque())
-                m_cache.fill(Qt::black);
-            QPainter painter(&m_cache);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.setRenderHint(QPainter::Antialiasing);
-            paintLayer(painter, QRectF(0, 0, width(), height()));
+            composeInto(m_cache);
         }
         m_stale = false;
     }
     return m_cache;
+}
+
+void BackdropView::composeInto(QImage& picture)
+{
+    if (!paintsOpaque())
+        picture.fill(Qt::black);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintLayer(painter, QRectF(0, 0, width(), height()));
 }
 
 QWidget* BackdropView::gateHost() const

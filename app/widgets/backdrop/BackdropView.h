@@ -54,6 +54,10 @@ protected:
     virtual void gateHostChanged() {}
     // True when paintLayer covers its whole area with opaque paint (no black ground first).
     virtual bool paintsOpaque() const { return false; }
+    // Composes the layer into `picture` (device pixels, RGB32, already of the view's size and
+    // pixel ratio): by default a black ground unless paintsOpaque(), then paintLayer. A moving
+    // layer may write the pixels itself.
+    virtual void composeInto(QImage& picture);
 
 private:
     QPointer<QWidget> m_content;

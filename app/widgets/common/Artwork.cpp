@@ -213,10 +213,24 @@ void Artwork::paintEvent(QPaintEvent*)
 {
     if (concealed())
         return;
+    // Drawn once into a picture: a backdrop behind may repaint many times a second, and the
+    // rounded clip and the note are dear to draw again each time.
+    const double ratio = devicePixelRatioF();
+    const PictureKey key{m_side, m_radius, ratio, m_shown, m_picture.cacheKey(), accent().rgba()};
+    if (!(key == m_pictureKey) || m_drawn.isNull()) {
+        m_pictureKey = key;
+        m_drawn = QImage(QSize(m_side, m_side) * ratio, QImage::Format_ARGB32_Premultiplied);
+        m_drawn.setDevicePixelRatio(ratio);
+        m_drawn.fill(Qt::transparent);
+        if (!m_drawn.isNull()) {
+            QPainter inner(&m_drawn);
+            inner.setRenderHint(QPainter::Antialiasing);
+            inner.setRenderHint(QPainter::SmoothPixmapTransform);
+            paintShared(inner, QRectF(0, 0, m_side, m_side), m_radius);
+        }
+    }
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    paintShared(painter, QRectF(0, 0, m_side, m_side), m_radius);
+    painter.drawImage(QPointF(0, 0), m_drawn);
 }
 
 void Artwork::paintShared(QPainter& painter, const QRectF& box, double radius) const

@@ -93,4 +93,16 @@ private:
     QString m_loadedKey;
     QPointer<ThemeController> m_theme;
     QMetaObject::Connection m_themeConnection;
+    // What the picture drawn last depends on.
+    struct PictureKey {
+        int side = -1;
+        double radius = 0;
+        double ratio = 0;
+        Shown shown = Shown::nothing;
+        qint64 picture = 0;
+        QRgb accent = 0;
+        bool operator==(const PictureKey&) const = default;
+    };
+    PictureKey m_pictureKey;
+    QImage m_drawn;
 };

@@ -71,12 +71,17 @@ QPushButton* textButton(const QString& text, const QColor& color, QWidget* paren
     auto* button = new QPushButton(text, parent);
     button->setFont(Fonts::text(14, 600));
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral(
+    button->setStyleSheet(textButtonStyle(color));
+    return button;
+}
+
+QString textButtonStyle(const QColor& color)
+{
+    return QStringLiteral(
         "QPushButton { color: %1; background: transparent; border: none; padding: 8px 14px; border-radius: 16px; }"
         "QPushButton:hover { background: rgba(255,255,255,20); }"
         "QPushButton:disabled { color: rgba(255,255,255,90); }")
-                              .arg(color.name()));
-    return button;
+        .arg(color.name());
 }
 
 QPushButton* filledButton(const QString& text, const QColor& fill, QWidget* parent)

@@ -21,6 +21,8 @@ QColor accent(const QObject* context);
 QLabel* label(const QString& text, int pixelSize, const QColor& color, int weight = 400, QWidget* parent = nullptr);
 // A flat text button; `color` for its text.
 QPushButton* textButton(const QString& text, const QColor& color, QWidget* parent = nullptr);
+// The look of textButton in that colour (to recolour one).
+QString textButtonStyle(const QColor& color);
 // A rounded button filled with `fill`, its text black or white to suit it.
 QPushButton* filledButton(const QString& text, const QColor& fill, QWidget* parent = nullptr);
 // A single-line field on a faint fill, with a hint.

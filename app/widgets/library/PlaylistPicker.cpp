@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "services/locale/L.h"
 #include "widgets/kit/Fonts.h"
@@ -169,8 +170,12 @@ QCoro::Task<> showAddSongsToPlaylistSheet(QWidget* context, SettingsService sett
     }
     if (!guard)
         co_return;
+    const QList<Playlist> now = settings.getPlaylists();
+    const bool gone = std::none_of(now.begin(), now.end(), [&](const Playlist& p) { return p.id == target.id; });
     QString text;
-    if (added == 0)
+    if (gone)
+        text = L::of(context, QStringLiteral("playlist_gone"));
+    else if (added == 0)
         text = L::of(context, QStringLiteral("already_in_playlist"));
     else if (songIds.size() == 1)
         text = L::of(context, QStringLiteral("added_to_playlist"), { { QStringLiteral("name"), target.name } });

@@ -15,6 +15,7 @@
 namespace {
 
 const char* kindProperty = "recyclingKind";
+const char* handleProperty = "recyclingDragHandle";
 
 int entranceMs(int index)
 {
@@ -156,19 +157,31 @@ QWidget* RecyclingList::take(int kind)
     row->setParent(viewport());
     row->setProperty(kindProperty, kind);
     row->installEventFilter(this);
+    for (QWidget* child : row->findChildren<QWidget*>()) {
+        if (child->property(handleProperty).toBool())
+            child->installEventFilter(this);
+    }
     if (auto* song = qobject_cast<SongRow*>(row)) {
         connect(song, &SongRow::held, this, [this, row] {
-            if (!m_onMove)
-                return;
-            for (auto it = m_bound.cbegin(); it != m_bound.cend(); ++it) {
-                if (it.value() == row) {
-                    beginDrag(it.key());
-                    return;
-                }
-            }
+            if (m_onMove)
+                beginDrag(indexOfRow(row));
         });
     }
     return row;
+}
+
+void RecyclingList::markDragHandle(QWidget* handle)
+{
+    handle->setProperty(handleProperty, true);
+}
+
+int RecyclingList::indexOfRow(const QWidget* row) const
+{
+    for (auto it = m_bound.cbegin(); it != m_bound.cend(); ++it) {
+        if (it.value() == row)
+            return it.key();
+    }
+    return -1;
 }
 
 void RecyclingList::entranceOf(int index, double* opacity, int* offset) const
@@ -325,8 +338,48 @@ bool RecyclingList::viewportEvent(QEvent* event)
     return QAbstractScrollArea::viewportEvent(event);
 }
 
+// The press on a handle starts the drag; the moves and the release follow the mouse grab, or
+// come to the handle itself when it keeps the press.
+bool RecyclingList::handleEvent(QWidget* handle, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+        return false;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    switch (type) {
+    case QEvent::MouseButtonPress: {
+        if (mouse->button() != Qt::LeftButton || !m_onMove || dragging())
+            return false;
+        QWidget* row = handle;
+        while (row && row->parentWidget() != viewport())
+            row = row->parentWidget();
+        const int index = indexOfRow(row);
+        if (index < 0)
+            return false;
+        beginDrag(index);
+        return dragging();
+    }
+    case QEvent::MouseMove:
+        if (!dragging())
+            return false;
+        dragTo(int(handle->mapTo(viewport(), mouse->position()).y()));
+        return true;
+    case QEvent::MouseButtonRelease:
+        if (!dragging() || mouse->button() != Qt::LeftButton)
+            return false;
+        endDrag();
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool RecyclingList::eventFilter(QObject* watched, QEvent* event)
 {
+    if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->property(handleProperty).toBool()) {
+        if (handleEvent(widget, event))
+            return true;
+    }
     if (watched == m_header && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)) {
         if (event->type() == QEvent::LayoutRequest) {
             updateRange();

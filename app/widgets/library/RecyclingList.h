@@ -11,7 +11,8 @@
 // A vertical list of fixed-height rows that makes widgets only for the rows in view and reuses
 // them while scrolling, so a list of 10,000 songs costs as much as one screenful. An optional
 // header scrolls with the rows. Rows of different kinds (e.g. local and streamed songs) keep
-// separate pools. With a move handler, a row pressed and held can be dragged to a new place.
+// separate pools. With a move handler, a row pressed and held can be dragged to a new place,
+// and a press on a row's drag handle starts the drag at once.
 class RecyclingList : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -46,6 +47,8 @@ public:
     void scrollToIndex(int index);
 
     void setMoveHandler(MoveHandler handler) { m_onMove = std::move(handler); }
+    // Marks a child of a row (made by the factory) as its drag handle.
+    static void markDragHandle(QWidget* handle);
     // Rows fade in and rise as they are first shown after the next setCount (once).
     void playEntrance();
 
@@ -63,6 +66,8 @@ protected:
 
 private:
     int headerHeight() const;
+    int indexOfRow(const QWidget* row) const;
+    bool handleEvent(QWidget* handle, QEvent* event);
     int slotAt(int viewportY) const;
     void updateRange();
     void layoutRows(bool rebindAll = false);

@@ -269,11 +269,26 @@ void LyricsView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const auto message = [&](const QString& text) {
-        const QRect icon(width() / 2 - 24, height() / 2 - 48, 48, 48);
-        Icons::paint(painter, icon, Icons::lyrics, QColor(255, 255, 255, 102));
-        painter.setFont(Fonts::text(15));
-        painter.setPen(QColor(255, 255, 255, 153));
-        painter.drawText(QRect(16, icon.bottom() + 12, width() - 32, 60), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
+        // Kept as a picture: laying the text out again on every frame behind it is the cost.
+        const qreal ratio = devicePixelRatioF();
+        const QFont font = Fonts::text(15);
+        const QString key = text + QLatin1Char('\n') + font.key() + QLatin1Char('\n')
+            + QString::number(int(layoutDirection()));
+        if (m_messageKey != key || m_message.size() != size() * ratio || m_message.devicePixelRatio() != ratio) {
+            m_messageKey = key;
+            m_message = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            m_message.setDevicePixelRatio(ratio);
+            m_message.fill(Qt::transparent);
+            QPainter p(&m_message);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setLayoutDirection(layoutDirection());
+            const QRect icon(width() / 2 - 24, height() / 2 - 48, 48, 48);
+            Icons::paint(p, icon, Icons::lyrics, QColor(255, 255, 255, 102));
+            p.setFont(font);
+            p.setPen(QColor(255, 255, 255, 153));
+            p.drawText(QRect(16, icon.bottom() + 12, width() - 32, 60), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
+        }
+        painter.drawImage(0, 0, m_message);
     };
     switch (showing()) {
     case Showing::noSong:

@@ -103,6 +103,9 @@ private:
     int m_paints = 0;
     QImage m_layer;
     bool m_layerStale = true;
+    // The message shown without lines, and what it was drawn for.
+    QImage m_message;
+    QString m_messageKey;
     BusySpinner* m_spinner;
     std::function<qint64()> m_now;
 };
