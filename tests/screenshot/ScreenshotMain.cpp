@@ -19,13 +19,13 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 
 #include "ScreenFixture.h"
 #include "ScreenWindow.h"
 #include "services/common/AppPaths.h"
 #include "services/net/Endpoints.h"
+#include "support/ImageDifference.h"
 #include "support/TempHome.h"
 #include "widgets/kit/Fonts.h"
 #include "widgets/kit/ScreenCatalog.h"
@@ -141,37 +141,6 @@ int render(const QString& name, const ScreenCatalog::Entry& entry, QSize size, S
     return 0;
 }
 
-// Pixels whose colour differs by more than anti-aliasing does between two drawings.
-struct Difference {
-    qsizetype pixels = 0;
-    QRect bounds;
-};
-
-Difference compare(const QImage& a, const QImage& b)
-{
-    constexpr int noise = 24; // per channel, of 255
-    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
-    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
-    Difference d;
-    if (x.size() != y.size()) {
-        d.pixels = qsizetype(x.width()) * x.height();
-        d.bounds = x.rect();
-        return d;
-    }
-    for (int row = 0; row < x.height(); ++row) {
-        const QRgb* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
-        const QRgb* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
-        for (int col = 0; col < x.width(); ++col) {
-            if (std::abs(qRed(p[col]) - qRed(q[col])) > noise || std::abs(qGreen(p[col]) - qGreen(q[col])) > noise
-                || std::abs(qBlue(p[col]) - qBlue(q[col])) > noise) {
-                ++d.pixels;
-                d.bounds |= QRect(col, row, 1, 1);
-            }
-        }
-    }
-    return d;
-}
-
 // Draws each of `names` alone in a fresh run and compares it with DIR/NAME.png; the number of
 // screens that differ (or could not be drawn).
 int compareAlone(const QStringList& names, const Arguments& args, const QString& dir)
@@ -194,14 +163,13 @@ int compareAlone(const QStringList& names, const Arguments& args, const QString&
         }
         const QImage inSequence(QDir(dir).filePath(name + QStringLiteral(".png")));
         const QImage single(out);
-        const Difference d = compare(inSequence, single);
-        const double share = inSequence.isNull() ? 1.0 : double(d.pixels) / (double(inSequence.width()) * inSequence.height());
-        if (inSequence.isNull() || share > allowedShare) {
-            std::fprintf(stderr, "screenshot: %s drawn after the others differs from %s drawn alone: %.2f %% of the pixels, within %d,%d %dx%d\n",
-                qPrintable(name), qPrintable(name), share * 100, d.bounds.x(), d.bounds.y(), d.bounds.width(), d.bounds.height());
+        const auto d = tavix::test::ImageDifference::between(inSequence, single);
+        if (d.share > allowedShare) {
+            std::fprintf(stderr, "screenshot: %s drawn after the others differs from %s drawn alone: %s\n",
+                qPrintable(name), qPrintable(name), qPrintable(d.describe()));
             ++failures;
         } else {
-            std::printf("%s drawn alone matches (%.3f %% differ)\n", qPrintable(name), share * 100);
+            std::printf("%s drawn alone matches (%s)\n", qPrintable(name), qPrintable(d.describe()));
         }
     }
     return failures;

@@ -1,26 +1,27 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 
-#include <algorithm>
-#include <cstdlib>
+namespace tavix::test {
 
-// The largest difference of one colour channel between two images of the same size, in 0..255.
+// Where two pictures of the same size differ by more than anti-aliasing does: a pixel counts
+// when one of its colour channels moved by more than `noise` (of 255). Pictures of different
+// sizes differ everywhere.
+struct ImageDifference {
+    qsizetype pixels = 0;
+    QRect bounds;
+    double share = 0; // of the first picture's pixels
+
+    static constexpr int defaultNoise = 24;
+    static ImageDifference between(const QImage& a, const QImage& b, int noise = defaultNoise);
+    // "1.25 % within 10,20 300x40"
+    QString describe() const;
+};
+
+} // namespace tavix::test
+
+// The largest difference of one colour channel between two pictures of the same size, in 0..255.
 // Alpha counts only where a test draws translucent pictures.
 enum class AlphaChannel { ignored, compared };
-
-inline int largestDifference(const QImage& a, const QImage& b, AlphaChannel alpha = AlphaChannel::ignored)
-{
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            largest = std::max({ largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                std::abs(qBlue(p) - qBlue(q)) });
-            if (alpha == AlphaChannel::compared)
-                largest = std::max(largest, std::abs(qAlpha(p) - qAlpha(q)));
-        }
-    }
-    return largest;
-}
+int largestDifference(const QImage& a, const QImage& b, AlphaChannel alpha = AlphaChannel::ignored);

@@ -1,0 +1,267 @@
+#include "DesktopSession.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include "services/net/Endpoints.h"
+#include "support/AudioFiles.h"
+
+namespace tavix::test {
+
+namespace {
+
+constexpr int startMs = 20000;
+
+// Waits until `ready` holds, asking again every 50 ms; false after `timeoutMs`.
+template<typename Ready>
+bool waitFor(Ready ready, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!ready()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+// The first line a process prints on its standard output (Xvfb's display, the bus address).
+QString firstLine(QProcess* process, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QByteArray seen;
+    while (!seen.contains('\n')) {
+        if (deadline.hasExpired() || process->state() == QProcess::NotRunning)
+            return {};
+        process->waitForReadyRead(50);
+        seen += process->readAllStandardOutput();
+    }
+    return QString::fromUtf8(seen.left(seen.indexOf('\n'))).trimmed();
+}
+
+const char* const busConfig = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=%1</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)";
+
+} // namespace
+
+DesktopSession::DesktopSession(Options options)
+    : m_options(options), m_root(QDir::tempPath() + QStringLiteral("/tavix-e2e-XXXXXX"))
+{
+    const QDir root(m_root.path());
+    for (const char* folder : {"home/Music", "home/.local/share", "home/.config", "home/.cache", "runtime/pulse/home"})
+        root.mkpath(QString::fromLatin1(folder));
+    QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    m_env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "PULSE_SERVER", "SESSION_MANAGER",
+             "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP", "TAVIX_TEST_DISPLAY"})
+        m_env.remove(QString::fromLatin1(name));
+    m_env.insert(QStringLiteral("HOME"), home());
+    m_env.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("home/.local/share")));
+    m_env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("home/.config")));
+    m_env.insert(QStringLiteral("XDG_CACHE_HOME"), root.filePath(QStringLiteral("home/.cache")));
+    m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("runtime")));
+    // Nothing leaves the machine: every peer of the program is a refusing loopback port.
+    for (Endpoint endpoint : Endpoints::all())
+        m_env.insert(Endpoints::variableName(endpoint), Endpoints::unreachableBase());
+}
+
+DesktopSession::~DesktopSession()
+{
+    for (auto it = m_processes.rbegin(); it != m_processes.rend(); ++it) {
+        QProcess* process = it->get();
+        if (process->state() == QProcess::NotRunning)
+            continue;
+        process->terminate();
+        if (!process->waitForFinished(3000)) {
+            process->kill();
+            process->waitForFinished(3000);
+        }
+    }
+}
+
+QString DesktopSession::home() const
+{
+    return QDir(m_root.path()).filePath(QStringLiteral("home"));
+}
+
+QProcess* DesktopSession::spawn(const QString& program, const QStringList& arguments, const QProcessEnvironment& env)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(env);
+    process->setStandardErrorFile(QDir(m_root.path()).filePath(QFileInfo(program).fileName() + QStringLiteral(".log")));
+    process->start(program, arguments);
+    m_processes.push_back(std::move(process));
+    return m_processes.back().get();
+}
+
+bool DesktopSession::start()
+{
+    if (!m_root.isValid())
+        m_error = QStringLiteral("no temporary folder");
+    else if (!startDisplay())
+        m_error = QStringLiteral("the X server (Xvfb) did not start");
+    else if (!startWindowManager())
+        m_error = QStringLiteral("the window manager (openbox) did not start");
+    else if (!startBus())
+        m_error = QStringLiteral("the session bus (dbus-daemon) did not start");
+    else if (!startSound())
+        m_error = QStringLiteral("the sound server (pulseaudio) did not start");
+    else if (!writeSongs())
+        m_error = QStringLiteral("the songs could not be made (ffmpeg)");
+    else if (!startApp())
+        m_error = QStringLiteral("the program did not start: ") + QString::fromUtf8(appOutput());
+    return m_error.isEmpty();
+}
+
+bool DesktopSession::startDisplay()
+{
+    const QString screen = QStringLiteral("%1x%2x24").arg(m_options.screen.width()).arg(m_options.screen.height());
+    QProcess* xvfb = spawn(QStringLiteral("Xvfb"),
+        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"), screen,
+            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    const QString number = firstLine(xvfb, startMs);
+    if (number.isEmpty())
+        return false;
+    m_display = QLatin1Char(':') + number;
+    m_env.insert(QStringLiteral("DISPLAY"), m_display);
+    return true;
+}
+
+bool DesktopSession::startWindowManager()
+{
+    spawn(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    // openbox announces itself on the root window once it manages the screen.
+    return waitFor([this] {
+        const auto out = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, 2000);
+        return out && out->contains("window id");
+    }, startMs);
+}
+
+bool DesktopSession::startBus()
+{
+    // No service activation: nothing but what we start answers on this bus.
+    const QString config = QDir(m_root.path()).filePath(QStringLiteral("bus.conf"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(QString::fromLatin1(busConfig).arg(QDir(m_root.path()).filePath(QStringLiteral("runtime"))).toUtf8());
+    file.close();
+    QProcess* bus = spawn(QStringLiteral("dbus-daemon"),
+        {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    const QString address = firstLine(bus, startMs);
+    if (address.isEmpty())
+        return false;
+    m_env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+    return true;
+}
+
+bool DesktopSession::startSound()
+{
+    const QDir runtime(QDir(m_root.path()).filePath(QStringLiteral("runtime")));
+    const QString socket = runtime.filePath(QStringLiteral("pulse/native"));
+    QProcessEnvironment env = m_env;
+    env.insert(QStringLiteral("HOME"), runtime.filePath(QStringLiteral("pulse/home")));
+    env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), runtime.filePath(QStringLiteral("pulse")));
+    spawn(QStringLiteral("pulseaudio"),
+        {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+            QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"), QStringLiteral("--log-target=stderr"),
+            QStringLiteral("--log-level=error"), QStringLiteral("-L"),
+            QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket, QStringLiteral("-L"),
+            QStringLiteral("module-null-sink sink_name=tavix_null rate=44100 format=s16le channels=1")},
+        env);
+    m_env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + socket);
+    return waitFor([this] { return run(QStringLiteral("pactl"), {QStringLiteral("info")}, 2000).has_value(); }, startMs);
+}
+
+bool DesktopSession::writeSongs()
+{
+    const QDir music(QDir(home()).filePath(QStringLiteral("Music")));
+    static const unsigned covers[] = {0xd84315, 0x2e7d32, 0x1565c0, 0x6a1b9a, 0xf9a825};
+    for (int i = 0; i < m_options.songs; ++i) {
+        const QString title = QStringLiteral("E2E Song %1").arg(QChar(u'A' + i));
+        const QString path = music.filePath(QStringLiteral("song-%1.mp3").arg(QChar(u'a' + i)));
+        QProcess ffmpeg;
+        ffmpeg.start(AudioFiles::ffmpeg(),
+            {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=%2").arg(330 + 110 * i).arg(m_options.songSeconds),
+                QStringLiteral("-metadata"), QStringLiteral("title=") + title, QStringLiteral("-metadata"),
+                QStringLiteral("artist=E2E Artist"), QStringLiteral("-metadata"), QStringLiteral("album=E2E Album"),
+                QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("96k"), path});
+        if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+            return false;
+        if (!AudioFiles::embedPicture(path, AudioFiles::png(96, covers[i % 5])))
+            return false;
+        m_titles.append(title);
+    }
+    return true;
+}
+
+bool DesktopSession::startApp()
+{
+    QProcessEnvironment env = m_env;
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(env);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->setStandardOutputFile(appLog());
+    process->setWorkingDirectory(home());
+    process->start(QStringLiteral(TAVIX_OUT_DIR) + QStringLiteral("/tavix-music"), {});
+    m_app = process.get();
+    m_processes.push_back(std::move(process));
+    return m_app->waitForStarted(startMs);
+}
+
+qint64 DesktopSession::appPid() const
+{
+    return m_app ? m_app->processId() : 0;
+}
+
+bool DesktopSession::appRunning() const
+{
+    return m_app && m_app->state() == QProcess::Running;
+}
+
+QString DesktopSession::appLog() const
+{
+    return QDir(m_root.path()).filePath(QStringLiteral("tavix-music.log"));
+}
+
+QByteArray DesktopSession::appOutput() const
+{
+    QFile log(appLog());
+    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+}
+
+std::optional<QByteArray> DesktopSession::run(const QString& program, const QStringList& arguments, int timeoutMs) const
+{
+    QProcess process;
+    process.setProcessEnvironment(m_env);
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return std::nullopt;
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    return process.readAllStandardOutput();
+}
+
+} // namespace tavix::test

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tavix::test {
+
+// A desktop of its own for the real program: a private X server (Xvfb) with openbox, a session
+// bus without service activation, a PulseAudio with one null sink, a fresh home whose music
+// folder holds generated songs with covers, and build/out/tavix-music started there with its
+// data/ as a user starts it. Every remote peer points at a refusing loopback port. Everything
+// it starts ends with it.
+class DesktopSession {
+public:
+    struct Options {
+        QSize screen{1600, 1000};
+        int songs = 3;
+        double songSeconds = 5;
+    };
+
+    explicit DesktopSession(Options options);
+    DesktopSession() : DesktopSession(Options()) {}
+    ~DesktopSession();
+    DesktopSession(const DesktopSession&) = delete;
+    DesktopSession& operator=(const DesktopSession&) = delete;
+
+    // Starts everything up to the program; false, with error() saying which part, when a part
+    // did not come up.
+    bool start();
+    QString error() const { return m_error; }
+
+    QString display() const { return m_display; }
+    QString home() const;
+    // The titles of the generated songs, in the order they were written.
+    const QStringList& songTitles() const { return m_titles; }
+    double songSeconds() const { return m_options.songSeconds; }
+    qint64 appPid() const;
+    bool appRunning() const;
+    // What the program printed so far (standard output and error).
+    QByteArray appOutput() const;
+
+    // Runs a helper (xdotool, playerctl, ffmpeg) in the session and gives its standard output,
+    // or none when it failed or took longer than `timeoutMs`.
+    std::optional<QByteArray> run(const QString& program, const QStringList& arguments, int timeoutMs = 10000) const;
+    QProcessEnvironment environment() const { return m_env; }
+
+private:
+    bool startDisplay();
+    bool startWindowManager();
+    bool startBus();
+    bool startSound();
+    bool writeSongs();
+    bool startApp();
+    QProcess* spawn(const QString& program, const QStringList& arguments) { return spawn(program, arguments, m_env); }
+    QProcess* spawn(const QString& program, const QStringList& arguments, const QProcessEnvironment& env);
+    QString appLog() const;
+
+    Options m_options;
+    QTemporaryDir m_root;
+    QProcessEnvironment m_env;
+    QString m_display;
+    QString m_error;
+    QStringList m_titles;
+    std::vector<std::unique_ptr<QProcess>> m_processes; // stopped in reverse order
+    QProcess* m_app = nullptr;
+};
+
+} // namespace tavix::test

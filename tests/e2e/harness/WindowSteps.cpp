@@ -1,0 +1,237 @@
+#include "WindowSteps.h"
+
+#include <QDeadlineTimer>
+#include <QHash>
+#include <QThread>
+#include <functional>
+
+#include "AppWindow.h"
+#include "DesktopSession.h"
+#include "support/ImageDifference.h"
+
+namespace tavix::test::steps {
+
+namespace {
+
+// The first-run guide's Skip, from its panel's top-right corner.
+constexpr QPoint skipFromTopRight(-53, 36);
+// The language section's rows: the first row's middle and the distance between rows, from the
+// window's top; the rows stand in the languages' fixed order.
+constexpr int firstLanguageRowY = 197;
+constexpr int languageRowPitch = 49;
+const QStringList languageOrder{"tr", "en", "es", "fr", "de", "pt", "ru", "ar", "zh", "ja", "hi"};
+// The player bar: the song's place from the bottom-left corner, the queue button's from the
+// bottom-right, the elapsed time's from the bottom middle.
+constexpr QPoint barSongFromBottomLeft(120, -48);
+constexpr QPoint queueFromBottomRight(-196, -52);
+constexpr int elapsedFromMiddle = -250;
+constexpr int elapsedFromBottom = -44;
+// The player page's close chevron, under the title bar.
+constexpr QPoint playerCloseAt(30, 72);
+
+bool near(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) <= 3 && std::abs(qGreen(a) - qGreen(b)) <= 3 && std::abs(qBlue(a) - qBlue(b)) <= 3;
+}
+
+// The window changed by more than `share` from `before` once settled.
+bool changed(AppWindow& window, const QImage& before, double share = 0.02)
+{
+    return ImageDifference::between(before, window.settled(), 4).share > share;
+}
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(100);
+    }
+    return true;
+}
+
+} // namespace
+
+QRect dialogPanel(const QImage& picture)
+{
+    if (picture.isNull())
+        return {};
+    const int midY = picture.height() / 2;
+    // The panel's surface is the commonest colour in the middle third of the middle row.
+    QHash<QRgb, int> counts;
+    for (int x = picture.width() / 3; x < picture.width() * 2 / 3; ++x)
+        ++counts[picture.pixel(x, midY)];
+    QRgb dialogSurface = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            dialogSurface = it.key();
+        }
+    }
+    if (most < picture.width() / 6)
+        return {};
+    // Out from the middle until both sides have left the surface for a few pixels: text on
+    // the panel rarely stands on both sides at once, the dimmed page around it always does.
+    const int middle = picture.width() / 2;
+    int run = 0;
+    int half = -1;
+    for (int d = 0; d < middle; ++d) {
+        const bool out = !near(picture.pixel(middle - d, midY), dialogSurface) && !near(picture.pixel(middle + d, midY), dialogSurface);
+        run = out ? run + 1 : 0;
+        if (run == 6) {
+            half = d - 6;
+            break;
+        }
+    }
+    if (half < 100)
+        return {};
+    const int left = middle - half;
+    const int right = middle + half;
+    // Up and down inside the panel's padding, past its rounded corners, where no content stands.
+    const int column = left + 12;
+    int top = midY;
+    while (top > 0 && near(picture.pixel(column, top - 1), dialogSurface))
+        --top;
+    int bottom = midY;
+    while (bottom + 1 < picture.height() && near(picture.pixel(column, bottom + 1), dialogSurface))
+        ++bottom;
+    if (std::abs(top + bottom - picture.height()) > 8)
+        return {};
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+bool waitForDialog(AppWindow& window)
+{
+    return waitUntil([&] { return !dialogPanel(window.settled()).isEmpty(); }, 20000);
+}
+
+bool skipGuide(AppWindow& window)
+{
+    const QRect panel = dialogPanel(window.settled());
+    if (panel.isEmpty())
+        return false;
+    window.click(panel.topRight() + skipFromTopRight);
+    window.parkPointer();
+    return waitUntil([&] { return dialogPanel(window.settled()) != panel; }, 10000);
+}
+
+bool openTab(AppWindow& window, const QString& tab)
+{
+    // The palette has no entry for the settings tab itself: its first section opens it.
+    static const QHash<QString, QString> queries{{"home", "home"}, {"search", "search"}, {"downloader", "downloader"},
+        {"downloads", "downloads"}, {"settings", "account settings"}};
+    return queries.contains(tab) && window.runCommand(queries.value(tab));
+}
+
+QStringList settingsSections()
+{
+    return {"account", "playback", "appearance", "library", "performance", "language", "server", "help", "about"};
+}
+
+bool openSection(AppWindow& window, const QString& section)
+{
+    // The section's English title and the subtitle "Settings" pick its palette entry alone.
+    static const QHash<QString, QString> titles{{"server", "music server"}, {"help", "help"}};
+    return window.runCommand(titles.value(section, section) + QStringLiteral(" settings"));
+}
+
+bool resizeAndBack(AppWindow& window)
+{
+    const QSize size = window.size();
+    return window.resize(size + QSize(8, 0)) && window.resize(size);
+}
+
+bool chooseLanguage(AppWindow& window, const QString& code, const QImage& english)
+{
+    const int row = int(languageOrder.indexOf(code));
+    if (row < 0)
+        return false;
+    // The rows fill the content column: its middle lies right of the window's middle in a
+    // left-to-right layout and left of it in a right-to-left one.
+    const bool fromArabic = code == QLatin1String("en");
+    const QSize size = window.size();
+    const int x = fromArabic ? size.width() * 3 / 10 : size.width() * 7 / 10;
+    window.click(QPoint(x, firstLanguageRowY + row * languageRowPitch));
+    window.parkPointer();
+    const QImage now = window.settled();
+    const double moved = ImageDifference::between(english, now, 4).share;
+    return fromArabic ? moved < 0.05 : moved > 0.2;
+}
+
+bool toggleMiniMode(AppWindow& window, bool on, QSize full)
+{
+    window.key(QStringLiteral("ctrl+m"));
+    return waitUntil([&] { return on ? window.size().height() < full.height() / 2 : window.size() == full; }, 15000)
+        && !window.settled().isNull();
+}
+
+bool openPlayerPage(AppWindow& window)
+{
+    const QImage before = window.settled();
+    const QSize size = window.size();
+    window.click(QPoint(barSongFromBottomLeft.x(), size.height() + barSongFromBottomLeft.y()));
+    return changed(window, before, 0.2);
+}
+
+bool closePlayerPage(AppWindow& window)
+{
+    const QImage before = window.settled();
+    window.click(playerCloseAt);
+    return changed(window, before, 0.2);
+}
+
+bool openQueueSheet(AppWindow& window)
+{
+    const QImage before = window.settled();
+    const QSize size = window.size();
+    window.click(QPoint(size.width() + queueFromBottomRight.x(), size.height() + queueFromBottomRight.y()));
+    return changed(window, before, 0.05);
+}
+
+Playback playThrough(AppWindow& window, DesktopSession& session)
+{
+    Playback played;
+    auto now = [&]() -> QStringList {
+        const auto out = session.run(QStringLiteral("playerctl"),
+            {QStringLiteral("--player=tavixmusic"), QStringLiteral("metadata"), QStringLiteral("--format"),
+                QStringLiteral("{{xesam:title}}|{{mpris:length}}|{{status}}")},
+            3000);
+        return out ? QString::fromUtf8(out->trimmed()).split(QLatin1Char('|')) : QStringList();
+    };
+    auto elapsed = [&] {
+        const QSize size = window.size();
+        return window.capture().copy(QRect(size.width() / 2 + elapsedFromMiddle, size.height() + elapsedFromBottom, 50, 24));
+    };
+    if (!window.runCommand(session.songTitles().value(0))) {
+        played.log = QStringLiteral("the palette did not open");
+        return played;
+    }
+    const int songMs = int(session.songSeconds() * 1000);
+    for (int song = 0; song < session.songTitles().size(); ++song) {
+        QStringList state;
+        const bool next = waitUntil([&] {
+            state = now();
+            return state.size() == 3 && state[2] == QLatin1String("Playing") && session.songTitles().contains(state[0])
+                && !played.titles.contains(state[0]);
+        }, songMs + 10000);
+        played.log += QStringLiteral("[%1] ").arg(state.join(QLatin1Char('|')));
+        if (!next)
+            break;
+        played.titles.append(state[0]);
+        // The length as MPRIS gives it, in microseconds; asked again while the song starts.
+        double length = state[1].toDouble() / 1e6;
+        if (length <= 0) {
+            waitUntil([&] { return now().value(1).toDouble() > 0; }, 1000);
+            length = now().value(1).toDouble() / 1e6;
+        }
+        played.lengthsSeconds.append(length);
+        const QImage first = elapsed();
+        QThread::msleep(1100);
+        played.timeLabelMoved.append(ImageDifference::between(first, elapsed()).pixels > 0);
+    }
+    return played;
+}
+
+} // namespace tavix::test::steps
