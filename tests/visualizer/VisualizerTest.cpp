@@ -9,9 +9,9 @@
 #include "services/desktop/VisualizerService.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/PreferencesStore.h"
-#include "widgets/kit/AnimationGate.h"
-#include "widgets/player/AudioVisualizer.h"
-#include "widgets/player/VisualizerPainter.h"
+#include "widgets/kit/motion/AnimationGate.h"
+#include "widgets/player/visualizer/AudioVisualizer.h"
+#include "widgets/player/visualizer/VisualizerPainter.h"
 
 using namespace tavix;
 using channel::Value;

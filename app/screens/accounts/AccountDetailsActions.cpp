@@ -20,7 +20,7 @@
 #include "services/accounts/AccountService.h"
 #include "services/locale/L.h"
 #include "widgets/common/PlainText.h"
-#include "widgets/kit/PageStack.h"
+#include "widgets/kit/pages/PageStack.h"
 
 void AccountDetailsScreen::resizeEvent(QResizeEvent* event)
 {

@@ -21,9 +21,9 @@
 #include "services/locale/L.h"
 #include "widgets/common/LocaleBinding.h"
 #include "widgets/common/PlainText.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/kit/PageStack.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/pages/PageStack.h"
 #include "widgets/library/LibraryParts.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <exception>
 
-#include "widgets/kit/CardPanel.h"
+#include "widgets/kit/controls/CardPanel.h"
 
 class BusySpinner;
 class IconButton;

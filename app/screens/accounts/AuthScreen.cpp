@@ -17,8 +17,8 @@
 #include "services/net/Endpoints.h"
 #include "widgets/common/LocaleBinding.h"
 #include "widgets/common/PlainText.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/Icons.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/style/Icons.h"
 #include "widgets/library/LibraryParts.h"
 
 namespace {

@@ -14,10 +14,10 @@
 #include "services/accounts/AccountService.h"
 #include "services/common/PlatformName.h"
 #include "services/locale/L.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/kit/Overlays.h"
-#include "widgets/library/BusySpinner.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/overlays/Overlays.h"
+#include "widgets/kit/controls/BusySpinner.h"
 #include "widgets/library/LibraryParts.h"
 
 namespace {

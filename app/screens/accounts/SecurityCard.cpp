@@ -10,9 +10,9 @@
 #include "screens/accounts/AccountStyle.h"
 #include "services/locale/L.h"
 #include "widgets/common/PlainText.h"
-#include "widgets/kit/IconButton.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/library/BusySpinner.h"
+#include "widgets/kit/controls/IconButton.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/controls/BusySpinner.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include "services/accounts/AccountService.h"
 #include "services/common/Guard.h"
 #include "services/locale/L.h"
-#include "widgets/kit/CardPanel.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/kit/MessageBar.h"
-#include "widgets/kit/PageGuard.h"
+#include "widgets/kit/controls/CardPanel.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/overlays/MessageBar.h"
+#include "widgets/kit/pages/PageGuard.h"
 #include "widgets/library/LibraryParts.h"
 
 namespace {

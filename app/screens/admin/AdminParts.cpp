@@ -9,7 +9,7 @@
 #include "services/accounts/AccountException.h"
 #include "services/locale/L.h"
 #include "widgets/common/PlainText.h"
-#include "widgets/kit/Fonts.h"
+#include "widgets/kit/style/Fonts.h"
 #include "widgets/library/LibraryParts.h"
 #include "widgets/library/LibraryStyle.h"
 

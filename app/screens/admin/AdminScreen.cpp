@@ -11,8 +11,8 @@
 #include "screens/admin/FeedbackListView.h"
 #include "services/locale/L.h"
 #include "widgets/backdrop/AppBackground.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/Icons.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/style/Icons.h"
 #include "widgets/library/LibraryParts.h"
 #include "widgets/library/LibraryTopBar.h"
 

@@ -17,12 +17,12 @@
 #include "services/common/Guard.h"
 #include "services/locale/L.h"
 #include "widgets/common/PlainText.h"
-#include "widgets/kit/CardPanel.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/IconButton.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/kit/MessageBar.h"
-#include "widgets/kit/PageGuard.h"
+#include "widgets/kit/controls/CardPanel.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/controls/IconButton.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/overlays/MessageBar.h"
+#include "widgets/kit/pages/PageGuard.h"
 #include "widgets/library/LibraryParts.h"
 
 namespace {

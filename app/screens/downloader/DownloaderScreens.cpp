@@ -8,7 +8,7 @@
 #include "services/downloader/DownloadFlow.h"
 #include "services/library/DownloadService.h"
 #include "services/search/MusicSearch.h"
-#include "widgets/kit/Overlays.h"
+#include "widgets/kit/overlays/Overlays.h"
 #include "widgets/kit/ScreenCatalog.h"
 #include "widgets/library/LibraryParts.h"
 

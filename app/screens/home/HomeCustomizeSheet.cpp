@@ -7,8 +7,8 @@
 
 #include "services/locale/L.h"
 #include "widgets/common/PlainText.h"
-#include "widgets/kit/IconButton.h"
-#include "widgets/kit/Icons.h"
+#include "widgets/kit/controls/IconButton.h"
+#include "widgets/kit/style/Icons.h"
 #include "widgets/library/LibraryParts.h"
 #include "widgets/library/LibraryStyle.h"
 #include "widgets/library/RecyclingList.h"

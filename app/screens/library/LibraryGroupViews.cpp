@@ -8,8 +8,8 @@
 #include "services/locale/L.h"
 #include "widgets/common/Artwork.h"
 #include "widgets/common/PlainText.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/Icons.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/style/Icons.h"
 #include "widgets/library/LibraryParts.h"
 #include "widgets/library/LibraryStyle.h"
 

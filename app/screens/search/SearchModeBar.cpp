@@ -4,10 +4,10 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "widgets/kit/AnimationGate.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/kit/Motion.h"
+#include "widgets/kit/motion/AnimationGate.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/motion/Motion.h"
 #include "widgets/library/LibraryParts.h"
 #include "widgets/library/LibraryStyle.h"
 

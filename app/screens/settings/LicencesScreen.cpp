@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "services/locale/L.h"
-#include "widgets/kit/ClearScroll.h"
-#include "widgets/kit/Icons.h"
+#include "widgets/kit/controls/ClearScroll.h"
+#include "widgets/kit/style/Icons.h"
 #include "widgets/settings/SettingsParts.h"
 #include "widgets/settings/SettingsStyle.h"
 #include "widgets/settings/TapPanel.h"

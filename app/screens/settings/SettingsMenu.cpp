@@ -7,7 +7,7 @@
 #include "screens/settings/SettingsScreen.h"
 #include "services/accounts/AccountService.h"
 #include "services/locale/L.h"
-#include "widgets/kit/Icons.h"
+#include "widgets/kit/style/Icons.h"
 #include "widgets/library/LibraryParts.h"
 #include "widgets/settings/AccountAvatar.h"
 #include "widgets/settings/SettingsParts.h"

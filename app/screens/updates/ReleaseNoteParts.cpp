@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 
-#include "widgets/kit/Icons.h"
+#include "widgets/kit/style/Icons.h"
 #include "widgets/library/LibraryParts.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include "services/locale/L.h"
 #include "services/locale/LocaleScope.h"
 #include "widgets/backdrop/AppBackground.h"
-#include "widgets/kit/CardPanel.h"
-#include "widgets/kit/PageGuard.h"
-#include "widgets/library/BusySpinner.h"
+#include "widgets/kit/controls/CardPanel.h"
+#include "widgets/kit/pages/PageGuard.h"
+#include "widgets/kit/controls/BusySpinner.h"
 #include "widgets/library/LibraryParts.h"
 #include "widgets/library/LibraryTopBar.h"
 

@@ -8,8 +8,8 @@
 
 #include "screens/updates/ReleaseNoteParts.h"
 #include "services/locale/L.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/kit/Overlays.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/overlays/Overlays.h"
 #include "widgets/library/LibraryParts.h"
 #include "widgets/library/LibraryStyle.h"
 

@@ -12,9 +12,9 @@
 #include "services/locale/LocaleScope.h"
 #include "services/store/PreferencesStore.h"
 #include "services/updates/ProgramVersion.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/kit/Overlays.h"
-#include "widgets/kit/PageGuard.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/overlays/Overlays.h"
+#include "widgets/kit/pages/PageGuard.h"
 #include "widgets/library/LibraryParts.h"
 #include "widgets/library/LibraryStyle.h"
 

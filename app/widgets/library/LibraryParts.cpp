@@ -14,9 +14,9 @@
 #include "services/theme/AppThemeScope.h"
 #include "services/theme/ThemeController.h"
 #include "widgets/common/PlainText.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/MessageBar.h"
-#include "widgets/kit/Overlays.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/overlays/MessageBar.h"
+#include "widgets/kit/overlays/Overlays.h"
 #include "widgets/library/LibraryStyle.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <QLabel>
 
 #include "widgets/common/PlainText.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/IconButton.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/kit/PageStack.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/controls/IconButton.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/pages/PageStack.h"
 #include "widgets/library/LibraryParts.h"
 #include "widgets/library/LibraryStyle.h"
 

@@ -7,8 +7,8 @@
 
 #include "services/locale/L.h"
 #include "widgets/common/ChipFlow.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/Overlays.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/overlays/Overlays.h"
 #include "widgets/library/LibraryParts.h"
 
 QCoro::Task<std::optional<QString>> askPlaylistFolder(QWidget* context, QString current, QStringList folders)

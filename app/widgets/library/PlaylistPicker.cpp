@@ -10,11 +10,11 @@
 #include <algorithm>
 
 #include "services/locale/L.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/kit/MessageBar.h"
-#include "widgets/kit/Overlays.h"
-#include "widgets/kit/PageGuard.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/overlays/MessageBar.h"
+#include "widgets/kit/overlays/Overlays.h"
+#include "widgets/kit/pages/PageGuard.h"
 #include "widgets/library/LibraryParts.h"
 #include "widgets/library/LibraryStyle.h"
 

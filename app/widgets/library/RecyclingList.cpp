@@ -7,7 +7,7 @@
 #include <QScrollBar>
 #include <algorithm>
 
-#include "widgets/kit/Motion.h"
+#include "widgets/kit/motion/Motion.h"
 #include "widgets/library/LibraryParts.h"
 #include "widgets/library/LibraryStyle.h"
 #include "widgets/library/SongRow.h"

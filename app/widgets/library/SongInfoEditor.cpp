@@ -16,7 +16,7 @@
 #include "services/media/CoverArt.h"
 #include "services/store/SettingsService.h"
 #include "widgets/common/FileDialogs.h"
-#include "widgets/kit/Overlays.h"
+#include "widgets/kit/overlays/Overlays.h"
 #include "widgets/library/LibraryParts.h"
 #include "widgets/library/LibraryStyle.h"
 

@@ -6,9 +6,9 @@
 #include "services/locale/L.h"
 #include "widgets/common/Artwork.h"
 #include "widgets/common/PlainText.h"
-#include "widgets/kit/IconButton.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/library/BusySpinner.h"
+#include "widgets/kit/controls/IconButton.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/controls/BusySpinner.h"
 #include "widgets/library/LibraryParts.h"
 #include "widgets/library/LibraryStyle.h"
 

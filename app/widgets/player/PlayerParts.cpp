@@ -9,8 +9,8 @@
 #include "services/theme/AppThemeScope.h"
 #include "services/theme/ThemeController.h"
 #include "widgets/common/PlainText.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/Icons.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/style/Icons.h"
 #include "widgets/player/PlayerStyle.h"
 
 namespace PlayerParts {

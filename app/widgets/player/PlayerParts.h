@@ -7,8 +7,8 @@
 #include <QString>
 
 // The switch and chip of the sheets are the kit's, in their default look.
-#include "widgets/kit/ChoiceChip.h"
-#include "widgets/kit/ToggleSwitch.h"
+#include "widgets/kit/controls/ChoiceChip.h"
+#include "widgets/kit/controls/ToggleSwitch.h"
 
 class QLabel;
 class QObject;

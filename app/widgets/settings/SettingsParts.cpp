@@ -9,14 +9,14 @@
 #include <QVBoxLayout>
 
 #include "services/common/Guard.h"
-#include "widgets/kit/CardPanel.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/ChoiceChip.h"
-#include "widgets/kit/Icons.h"
+#include "widgets/kit/controls/CardPanel.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/controls/ChoiceChip.h"
+#include "widgets/kit/style/Icons.h"
 #include "widgets/library/LibraryParts.h"
 #include "widgets/library/LibraryStyle.h"
 #include "widgets/settings/SettingsStyle.h"
-#include "widgets/kit/ToggleSwitch.h"
+#include "widgets/kit/controls/ToggleSwitch.h"
 #include "widgets/settings/TapPanel.h"
 
 namespace {
