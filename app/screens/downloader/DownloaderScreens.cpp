@@ -10,7 +10,7 @@
 #include "services/search/MusicSearch.h"
 #include "widgets/kit/overlays/Overlays.h"
 #include "widgets/kit/ScreenCatalog.h"
-#include "widgets/library/LibraryParts.h"
+#include "widgets/kit/style/Accent.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ void keep(Task task, QWidget* context)
 QWidget* withDialog(ScreenContext& context, const std::function<void(QWidget*, QColor)>& open)
 {
     DownloaderScreen* screen = page(context);
-    open(screen->panel(), LibraryParts::accent(screen));
+    open(screen->panel(), Kit::accent(screen));
     return screen;
 }
 

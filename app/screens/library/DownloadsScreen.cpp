@@ -8,10 +8,10 @@
 #include "services/locale/L.h"
 #include "services/playback/PlayerService.h"
 #include "services/store/ProfileService.h"
+#include "widgets/kit/overlays/DialogContent.h"
 #include "widgets/kit/overlays/MessageBar.h"
 #include "widgets/kit/pages/PageGuard.h"
 #include "widgets/kit/pages/PageStack.h"
-#include "widgets/library/LibraryParts.h"
 #include "widgets/library/PlaylistPicker.h"
 #include "widgets/library/RecyclingList.h"
 

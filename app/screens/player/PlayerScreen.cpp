@@ -10,6 +10,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "widgets/kit/style/Accent.h"
+#include "widgets/kit/text/Label.h"
 #include "widgets/player/page/CoverShadow.h"
 #include "widgets/player/page/PlayerDetails.h"
 #include "services/common/Guard.h"
@@ -183,7 +185,7 @@ PlayerScreen::PlayerScreen(PlayerService* player, SettingsService* settings, Equ
     auto* backdrop = new PlayerBackdrop(this);
     m_backdrop = backdrop;
     m_listener = new SongListener(player, [this, backdrop](const std::optional<Song>& song) {
-        backdrop->setSong(song, PlayerParts::accent(this));
+        backdrop->setSong(song, Kit::accent(this));
     }, this);
 
     m_content = new QWidget;
@@ -197,7 +199,7 @@ PlayerScreen::PlayerScreen(PlayerService* player, SettingsService* settings, Equ
     m_close = barButton(Icons::expandMore, m_appBar, QStringLiteral("playerClose"));
     m_close->setGlyphSize(28);
     bar->addWidget(m_close);
-    m_title = PlayerParts::label(QString(), 13, QColor::fromRgba(PlayerStyle::secondaryText), 700, m_appBar);
+    m_title = Kit::label(QString(), 13, QColor::fromRgba(PlayerStyle::secondaryText), 700, m_appBar);
     m_title->setAlignment(Qt::AlignCenter);
     bar->addWidget(m_title, 1);
     m_lyricsToggle = barButton(Icons::lyrics, m_appBar, QStringLiteral("playerLyricsToggle"));
@@ -210,7 +212,7 @@ PlayerScreen::PlayerScreen(PlayerService* player, SettingsService* settings, Equ
 
     // The body.
     m_body = new QWidget(m_content);
-    m_empty = PlayerParts::label(QString(), 16, QColor::fromRgba(PlayerStyle::secondaryText), 500, m_body);
+    m_empty = Kit::label(QString(), 16, QColor::fromRgba(PlayerStyle::secondaryText), 500, m_body);
     m_empty->setObjectName(QStringLiteral("playerQueueEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_leftColumn = new QWidget(m_body);
@@ -222,7 +224,7 @@ PlayerScreen::PlayerScreen(PlayerService* player, SettingsService* settings, Equ
     const CoverShadow::Look shadowLook{coverRadius, QColor(0, 0, 0, 140), QPointF(0, 24), 50};
     m_coverShadow = new CoverShadow(m_cover, shadowLook);
     m_cover->setSharedShadow({shadowLook.color, shadowLook.offset, shadowLook.blurRadius}, m_coverShadow);
-    m_visualizer = new AudioVisualizer(player, PlayerParts::accent(this), 36, m_leftColumn);
+    m_visualizer = new AudioVisualizer(player, Kit::accent(this), 36, m_leftColumn);
     m_details = new PlayerDetails(player);
     m_detailsArea = new QScrollArea(m_leftColumn);
     m_detailsArea->setObjectName(QStringLiteral("playerDetailsArea"));
@@ -328,7 +330,7 @@ void PlayerScreen::refresh()
     if (songChanged && song)
         m_cover->setSource(song->streamUrl, song->coverUrl);
     m_details->show(song, song && m_liked.contains(song->id));
-    const QColor accent = PlayerParts::accent(this);
+    const QColor accent = Kit::accent(this);
     m_lyricsToggle->setIconColor(m_lyrics ? accent : QColor(Qt::white));
     if (presenceChanged)
         layoutContent();

@@ -9,9 +9,10 @@
 #include "screens/updates/ReleaseNotesScreen.h"
 #include "services/locale/L.h"
 #include "widgets/kit/controls/CardPanel.h"
+#include "widgets/kit/style/Accent.h"
 #include "widgets/kit/style/Icons.h"
 #include "widgets/kit/pages/PageStack.h"
-#include "widgets/library/LibraryParts.h"
+#include "widgets/kit/text/Label.h"
 #include "widgets/settings/SettingsParts.h"
 #include "widgets/settings/SettingsStyle.h"
 #include "widgets/settings/TapPanel.h"
@@ -28,7 +29,7 @@ QString text(const QObject* context, const char* key, const L::Params& params = 
 void AboutPane::build(QWidget* column, QVBoxLayout* layout)
 {
     SettingsScreen* page = screen();
-    const QColor accent = LibraryParts::accent(column);
+    const QColor accent = Kit::accent(column);
     auto* product = new CardPanel(column);
     product->setObjectName(QStringLiteral("productCard"));
     product->setRadius(SettingsStyle::cardRadius);
@@ -39,12 +40,12 @@ void AboutPane::build(QWidget* column, QVBoxLayout* layout)
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
     // The product name is the same in every language.
-    texts->addWidget(SettingsParts::label(QStringLiteral("Tavix Music"), SettingsStyle::headingPx, Qt::white, 700, product));
-    QLabel* version = SettingsParts::label(text(column, "version_n", {{QStringLiteral("version"), page->state().appVersion}}),
+    texts->addWidget(Kit::label(QStringLiteral("Tavix Music"), SettingsStyle::headingPx, Qt::white, 700, product));
+    QLabel* version = Kit::label(text(column, "version_n", {{QStringLiteral("version"), page->state().appVersion}}),
         SettingsStyle::textPx, QColor::fromRgba(SettingsStyle::subtitleColor), 400, product);
     version->setObjectName(QStringLiteral("aboutVersion"));
     texts->addWidget(version);
-    QLabel* credit = SettingsParts::label(text(column, "about_made_by"), SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::greyColor), 400, product);
+    QLabel* credit = Kit::label(text(column, "about_made_by"), SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::greyColor), 400, product);
     credit->setWordWrap(true);
     texts->addWidget(credit);
     row->addLayout(texts, 1);

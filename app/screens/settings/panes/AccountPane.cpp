@@ -10,10 +10,12 @@
 #include "services/accounts/AccountService.h"
 #include "services/locale/L.h"
 #include "services/net/Endpoints.h"
+#include "widgets/kit/controls/FormControls.h"
 #include "widgets/kit/controls/IconButton.h"
+#include "widgets/kit/style/Accent.h"
 #include "widgets/kit/style/Icons.h"
 #include "widgets/kit/pages/PageGuard.h"
-#include "widgets/library/LibraryParts.h"
+#include "widgets/kit/text/Label.h"
 #include "widgets/settings/AccountAvatar.h"
 #include "widgets/settings/SettingsParts.h"
 #include "widgets/settings/SettingsStyle.h"
@@ -33,7 +35,7 @@ QString text(const QObject* context, const char* key, const L::Params& params = 
 void AccountPane::build(QWidget* column, QVBoxLayout* layout)
 {
     SettingsScreen* page = screen();
-    const QColor accent = LibraryParts::accent(column);
+    const QColor accent = Kit::accent(column);
     const SettingsParts::Card card = SettingsParts::sectionCard(Icons::manageAccounts, text(column, "accounts_title"), std::nullopt, column);
     card.panel->setObjectName(QStringLiteral("accountsCard"));
 
@@ -43,12 +45,12 @@ void AccountPane::build(QWidget* column, QVBoxLayout* layout)
     auto* lockTexts = new QVBoxLayout;
     lockTexts->setSpacing(2);
     // The address is fixed text, shown and never edited.
-    QLabel* address = SettingsParts::label(text(column, "acc_server") + QStringLiteral(": ") + Endpoints::base(Endpoint::HostedService),
+    QLabel* address = Kit::label(text(column, "acc_server") + QStringLiteral(": ") + Endpoints::base(Endpoint::HostedService),
         SettingsStyle::smallPx + 1, Qt::white, 400, card.panel);
     address->setObjectName(QStringLiteral("accountServer"));
     address->setWordWrap(true);
     lockTexts->addWidget(address);
-    QLabel* locked = SettingsParts::label(text(column, "acc_server_locked"), SettingsStyle::smallPx, QColor::fromRgba(SettingsStyle::dimColor), 400, card.panel);
+    QLabel* locked = Kit::label(text(column, "acc_server_locked"), SettingsStyle::smallPx, QColor::fromRgba(SettingsStyle::dimColor), 400, card.panel);
     locked->setWordWrap(true);
     lockTexts->addWidget(locked);
     lockRow->addLayout(lockTexts, 1);
@@ -57,7 +59,7 @@ void AccountPane::build(QWidget* column, QVBoxLayout* layout)
     const QList<SavedAccount> accounts = page->accounts() ? page->accounts()->accounts() : QList<SavedAccount>();
     const std::optional<SavedAccount> active = page->accounts() ? page->accounts()->active() : std::nullopt;
     if (accounts.isEmpty()) {
-        QLabel* hint = SettingsParts::label(text(column, "account_logged_out_hint"), SettingsStyle::textPx, QColor::fromRgba(SettingsStyle::subtitleColor), 400, card.panel);
+        QLabel* hint = Kit::label(text(column, "account_logged_out_hint"), SettingsStyle::textPx, QColor::fromRgba(SettingsStyle::subtitleColor), 400, card.panel);
         hint->setObjectName(QStringLiteral("accountHint"));
         hint->setWordWrap(true);
         card.body->addWidget(hint);
@@ -65,7 +67,7 @@ void AccountPane::build(QWidget* column, QVBoxLayout* layout)
     for (const SavedAccount& account : accounts)
         card.body->addWidget(accountRow(account, active && active->user.id == account.user.id, card.panel));
 
-    QPushButton* add = LibraryParts::filledButton(text(column, accounts.isEmpty() ? "account_sign_in" : "add_account"), accent, card.panel);
+    QPushButton* add = Kit::filledButton(text(column, accounts.isEmpty() ? "account_sign_in" : "add_account"), accent, card.panel);
     add->setObjectName(QStringLiteral("accountAdd"));
     const bool adding = !accounts.isEmpty();
     connect(add, &QPushButton::clicked, page, [page, adding] { page->run(page->openAccount(adding)); });
@@ -76,7 +78,7 @@ void AccountPane::build(QWidget* column, QVBoxLayout* layout)
 QWidget* AccountPane::accountRow(const SavedAccount& account, bool active, QWidget* parent)
 {
     SettingsScreen* page = screen();
-    const QColor accent = LibraryParts::accent(parent);
+    const QColor accent = Kit::accent(parent);
     auto* row = new TapPanel(parent);
     row->setObjectName(QStringLiteral("accountRow_") + account.user.id);
     row->setRadius(SettingsStyle::tileRadius);
@@ -87,7 +89,7 @@ QWidget* AccountPane::accountRow(const SavedAccount& account, bool active, QWidg
     auto* avatar = new AccountAvatar(40, row);
     avatar->setName(account.user.name);
     if (active)
-        avatar->setColors(accent, SettingsParts::onColor(accent));
+        avatar->setColors(accent, Kit::onAccent(accent));
     else
         avatar->setColors(withAlpha(Qt::white, SettingsStyle::avatarWhite), Qt::white);
     line->addWidget(avatar);
@@ -96,8 +98,8 @@ QWidget* AccountPane::accountRow(const SavedAccount& account, bool active, QWidg
     const QString first = account.user.username && !account.user.username->isEmpty()
         ? QStringLiteral("@") + *account.user.username
         : account.user.name;
-    texts->addWidget(SettingsParts::label(first, SettingsStyle::textPx + 1, active ? accent : QColor(Qt::white), 700, row));
-    texts->addWidget(SettingsParts::label(account.user.email, SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::greyColor), 400, row));
+    texts->addWidget(Kit::label(first, SettingsStyle::textPx + 1, active ? accent : QColor(Qt::white), 700, row));
+    texts->addWidget(Kit::label(account.user.email, SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::greyColor), 400, row));
     line->addLayout(texts, 1);
     if (active)
         line->addWidget(SettingsParts::iconTile(Icons::checkCircle, accent, 0.0, 22, 22, false, row));

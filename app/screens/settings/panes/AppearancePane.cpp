@@ -25,10 +25,11 @@
 #include "widgets/common/FileDialogs.h"
 #include "widgets/kit/motion/AnimationGate.h"
 #include "widgets/kit/controls/CardPanel.h"
+#include "widgets/kit/style/Accent.h"
 #include "widgets/kit/style/Fonts.h"
 #include "widgets/kit/style/Icons.h"
 #include "widgets/kit/pages/PageGuard.h"
-#include "widgets/library/LibraryParts.h"
+#include "widgets/kit/text/Label.h"
 #include "widgets/settings/ChoiceFade.h"
 #include "widgets/settings/SettingsParts.h"
 #include "widgets/settings/SettingsStyle.h"
@@ -424,7 +425,7 @@ void AppearancePane::build(QWidget* column, QVBoxLayout* layout)
 
 QWidget* AppearancePane::previewCard(QWidget* parent)
 {
-    const QColor accent = LibraryParts::accent(parent);
+    const QColor accent = Kit::accent(parent);
     auto* card = new CardPanel(parent);
     card->setRadius(SettingsStyle::cardRadius);
     auto* row = new QHBoxLayout(card);
@@ -443,14 +444,14 @@ QWidget* AppearancePane::previewCard(QWidget* parent)
         painter.setPen(Qt::NoPen);
         painter.setBrush(g);
         painter.drawRoundedRect(QRectF(0, 0, 56, 56), 12, 12);
-        Icons::paint(painter, QRectF(14, 14, 28, 28), Icons::headphones, SettingsParts::onColor(accent));
+        Icons::paint(painter, QRectF(14, 14, 28, 28), Icons::headphones, Kit::onAccent(accent));
     }
     square->setPixmap(art);
     row->addWidget(square);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(SettingsParts::label(text(parent, "preview_title"), SettingsStyle::titlePx, accent, 700, card));
-    QLabel* sub = SettingsParts::label(text(parent, "preview_sub"), SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::subtitleColor), 400, card);
+    texts->addWidget(Kit::label(text(parent, "preview_title"), SettingsStyle::titlePx, accent, 700, card));
+    QLabel* sub = Kit::label(text(parent, "preview_sub"), SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::subtitleColor), 400, card);
     sub->setWordWrap(true);
     texts->addWidget(sub);
     row->addLayout(texts, 1);
@@ -498,9 +499,9 @@ QWidget* AppearancePane::backgroundPicker(QWidget* parent)
     const ThemeController* theme = screen()->theme();
     const BackgroundStyle style = theme ? theme->backgroundStyle() : BackgroundStyle::classic;
     if (style == BackgroundStyle::customGradient) {
-        card.body->addWidget(SettingsParts::label(text(parent, "bg_color_1"), SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::subtitleColor), 600, card.panel));
+        card.body->addWidget(Kit::label(text(parent, "bg_color_1"), SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::subtitleColor), 600, card.panel));
         card.body->addWidget(gradientRow(true, card.panel));
-        card.body->addWidget(SettingsParts::label(text(parent, "bg_color_2"), SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::subtitleColor), 600, card.panel));
+        card.body->addWidget(Kit::label(text(parent, "bg_color_2"), SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::subtitleColor), 600, card.panel));
         card.body->addWidget(gradientRow(false, card.panel));
     }
     if (style == BackgroundStyle::image) {
@@ -545,7 +546,7 @@ QWidget* AppearancePane::bgTile(BackgroundStyle style, QWidget* parent)
     if (style == BackgroundStyle::image && imageThere)
         picture = imagePreview(*image);
     const bool animate = m_shownStyle.has_value() && AnimationGate::allows(screen());
-    auto* tile = new StyleTile(style, style == m_shownStyle.value_or(current), style == current, animate, LibraryParts::accent(parent), theme, picture,
+    auto* tile = new StyleTile(style, style == m_shownStyle.value_or(current), style == current, animate, Kit::accent(parent), theme, picture,
         L::of(parent, QStringLiteral("bg_") + backgroundStyleKeyStem(style)), parent);
     tile->setObjectName(QStringLiteral("bgTile_") + backgroundStyleName(style));
     SettingsScreen* page = screen();
@@ -591,8 +592,8 @@ QWidget* AppearancePane::labeledSlider(const QString& name, const QString& label
     layout->setContentsMargins(0, 4, 0, 0);
     layout->setSpacing(4);
     auto* line = new QHBoxLayout;
-    line->addWidget(SettingsParts::label(label, SettingsStyle::textPx, Qt::white, 400, box), 1);
-    QLabel* valueText = SettingsParts::label(QString(), SettingsStyle::textPx, QColor::fromRgba(SettingsStyle::subtitleColor), 600, box);
+    line->addWidget(Kit::label(label, SettingsStyle::textPx, Qt::white, 400, box), 1);
+    QLabel* valueText = Kit::label(QString(), SettingsStyle::textPx, QColor::fromRgba(SettingsStyle::subtitleColor), 600, box);
     valueText->setObjectName(name + QStringLiteral("Value"));
     line->addWidget(valueText);
     layout->addLayout(line);
@@ -626,13 +627,13 @@ QWidget* AppearancePane::scaleSlider(QWidget* parent)
 {
     const SettingsParts::Card card = SettingsParts::sectionCard(Icons::tune, text(parent, "ui_scale"), std::nullopt, parent);
     auto* line = new QHBoxLayout;
-    line->addWidget(SettingsParts::label(text(parent, "small"), SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::greyColor), 400, card.panel));
+    line->addWidget(Kit::label(text(parent, "small"), SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::greyColor), 400, card.panel));
     line->addStretch(1);
-    QLabel* value = SettingsParts::label(QString(), SettingsStyle::textPx + 1, Qt::white, 700, card.panel);
+    QLabel* value = Kit::label(QString(), SettingsStyle::textPx + 1, Qt::white, 700, card.panel);
     value->setObjectName(QStringLiteral("scaleValue"));
     line->addWidget(value);
     line->addStretch(1);
-    line->addWidget(SettingsParts::label(text(parent, "large"), SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::greyColor), 400, card.panel));
+    line->addWidget(Kit::label(text(parent, "large"), SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::greyColor), 400, card.panel));
     card.body->addLayout(line);
     auto* slider = new QSlider(Qt::Horizontal, card.panel);
     SliderDirection::follow(slider);

@@ -12,9 +12,11 @@
 #include "services/accounts/CrashReporter.h"
 #include "services/locale/L.h"
 #include "widgets/kit/style/Icons.h"
-#include "widgets/library/LibraryParts.h"
 #include <QPushButton>
+#include "widgets/kit/controls/FormControls.h"
 #include "widgets/kit/pages/PageGuard.h"
+#include "widgets/kit/style/Accent.h"
+#include "widgets/kit/text/Label.h"
 #include "widgets/settings/SettingsParts.h"
 #include "widgets/settings/SettingsStyle.h"
 #include "widgets/kit/controls/ToggleSwitch.h"
@@ -40,7 +42,7 @@ void HelpPane::build(QWidget* column, QVBoxLayout* layout)
     const SettingsParts::Card feedback = SettingsParts::sectionCard(Icons::feedback, text(column, "feedback_title"), text(column, "feedback_sub"), column);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
-    QPushButton* bug = LibraryParts::filledButton(text(column, "feedback_bug"), LibraryParts::accent(column), feedback.panel);
+    QPushButton* bug = Kit::filledButton(text(column, "feedback_bug"), Kit::accent(column), feedback.panel);
     bug->setObjectName(QStringLiteral("feedbackBug"));
     QPushButton* idea = SettingsParts::outlinedButton(text(column, "feedback_idea"), feedback.panel);
     idea->setObjectName(QStringLiteral("feedbackIdea"));
@@ -84,8 +86,8 @@ QWidget* HelpPane::chatCard(QWidget* parent)
     row->addWidget(SettingsParts::iconTile(Icons::forum, Qt::white, 0.18, 40, 22, false, card));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(SettingsParts::label(text(parent, "discord_title"), SettingsStyle::titlePx, Qt::white, 700, card));
-    QLabel* sub = SettingsParts::label(text(parent, "discord_sub"), SettingsStyle::smallPx + 1, QColor(255, 255, 255, 220), 400, card);
+    texts->addWidget(Kit::label(text(parent, "discord_title"), SettingsStyle::titlePx, Qt::white, 700, card));
+    QLabel* sub = Kit::label(text(parent, "discord_sub"), SettingsStyle::smallPx + 1, QColor(255, 255, 255, 220), 400, card);
     sub->setWordWrap(true);
     texts->addWidget(sub);
     row->addLayout(texts, 1);

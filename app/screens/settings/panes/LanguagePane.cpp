@@ -10,8 +10,9 @@
 #include "services/locale/LocaleController.h"
 #include "services/locale/LocaleScope.h"
 #include "widgets/kit/controls/CardPanel.h"
+#include "widgets/kit/style/Accent.h"
 #include "widgets/kit/style/Icons.h"
-#include "widgets/library/LibraryParts.h"
+#include "widgets/kit/text/Label.h"
 #include "widgets/settings/SettingsParts.h"
 #include "widgets/settings/SettingsStyle.h"
 #include "widgets/settings/TapPanel.h"
@@ -20,7 +21,7 @@ using SettingsParts::withAlpha;
 
 void LanguagePane::build(QWidget* column, QVBoxLayout* layout)
 {
-    const QColor accent = LibraryParts::accent(column);
+    const QColor accent = Kit::accent(column);
     const QString current = LocaleScope::codeOf(this);
     const SettingsParts::Card card = SettingsParts::sectionCard(Icons::translate, L::of(column, QStringLiteral("language_hint")), std::nullopt, column);
     card.body->setSpacing(6);
@@ -33,7 +34,7 @@ void LanguagePane::build(QWidget* column, QVBoxLayout* layout)
         row->setAccessibleName(language.ownName);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(14, 11, 14, 11);
-        line->addWidget(SettingsParts::label(language.ownName, SettingsStyle::textPx + 1, chosen ? accent : QColor(Qt::white), chosen ? 700 : 400, row), 1);
+        line->addWidget(Kit::label(language.ownName, SettingsStyle::textPx + 1, chosen ? accent : QColor(Qt::white), chosen ? 700 : 400, row), 1);
         if (chosen)
             line->addWidget(SettingsParts::iconTile(Icons::check, accent, 0.0, 20, 20, false, row));
         const QString code = language.code;

@@ -15,10 +15,11 @@
 #include "services/sync/LibrarySyncService.h"
 #include "widgets/kit/controls/CardPanel.h"
 #include "widgets/kit/controls/IconButton.h"
+#include "widgets/kit/style/Accent.h"
 #include "widgets/kit/style/Icons.h"
 #include "widgets/kit/pages/PageGuard.h"
 #include "widgets/kit/controls/BusySpinner.h"
-#include "widgets/library/LibraryParts.h"
+#include "widgets/kit/text/Label.h"
 #include "widgets/settings/SettingsParts.h"
 #include "widgets/settings/SettingsStyle.h"
 #include "widgets/kit/controls/ToggleSwitch.h"
@@ -54,11 +55,11 @@ QWidget* LibraryPane::infoTile(const QString& label, const QString& value, QWidg
     auto* row = new QHBoxLayout(tile);
     row->setContentsMargins(16, 14, 16, 14);
     row->setSpacing(14);
-    row->addWidget(SettingsParts::iconTile(Icons::musicNote, LibraryParts::accent(parent), SettingsStyle::iconTint, 40, 22, false, tile));
+    row->addWidget(SettingsParts::iconTile(Icons::musicNote, Kit::accent(parent), SettingsStyle::iconTint, 40, 22, false, tile));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(SettingsParts::label(label, SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::greyColor), 400, tile));
-    QLabel* shown = SettingsParts::label(value, SettingsStyle::headingPx, Qt::white, 700, tile);
+    texts->addWidget(Kit::label(label, SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::greyColor), 400, tile));
+    QLabel* shown = Kit::label(value, SettingsStyle::headingPx, Qt::white, 700, tile);
     shown->setObjectName(QStringLiteral("songCount"));
     texts->addWidget(shown);
     row->addLayout(texts, 1);
@@ -69,7 +70,7 @@ QWidget* LibraryPane::folderTile(QWidget* parent)
 {
     SettingsScreen* page = screen();
     const SettingsState& state = page->state();
-    const QColor accent = LibraryParts::accent(parent);
+    const QColor accent = Kit::accent(parent);
     auto* tile = new TapPanel(parent);
     tile->setObjectName(QStringLiteral("folderTile"));
     tile->setRadius(SettingsStyle::cardRadius);
@@ -80,9 +81,9 @@ QWidget* LibraryPane::folderTile(QWidget* parent)
     row->addWidget(SettingsParts::iconTile(Icons::folder, accent, SettingsStyle::iconTint, 40, 22, false, tile));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(SettingsParts::label(text(parent, "songs_folder"), SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::greyColor), 400, tile));
+    texts->addWidget(Kit::label(text(parent, "songs_folder"), SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::greyColor), 400, tile));
     // The settings' ellipsis is three dots; a path reads left to right in every language.
-    QLabel* path = SettingsParts::label(state.folderPath ? QChar(0x200E) + *state.folderPath : QStringLiteral("..."),
+    QLabel* path = Kit::label(state.folderPath ? QChar(0x200E) + *state.folderPath : QStringLiteral("..."),
         SettingsStyle::textPx, Qt::white, 600, tile);
     path->setObjectName(QStringLiteral("folderPath"));
     path->setWordWrap(true);
@@ -183,7 +184,7 @@ QWidget* LibraryPane::syncCard(QWidget* parent)
     card.body->addWidget(row.row);
     bool failed = false;
     const QString status = syncStatus(&failed);
-    QLabel* line = SettingsParts::label(status, SettingsStyle::textPx,
+    QLabel* line = Kit::label(status, SettingsStyle::textPx,
         QColor::fromRgba(failed ? SettingsStyle::warnColor : SettingsStyle::subtitleColor), 400, card.panel);
     line->setObjectName(QStringLiteral("syncStatus"));
     line->setWordWrap(true);

@@ -15,10 +15,11 @@
 #include "services/playback/PlayerService.h"
 #include "widgets/common/SliderDirection.h"
 #include "widgets/kit/controls/CardPanel.h"
+#include "widgets/kit/style/Accent.h"
 #include "widgets/kit/style/Fonts.h"
 #include "widgets/kit/style/Icons.h"
-#include "widgets/library/LibraryParts.h"
 #include "services/playback/EqualizerService.h"
+#include "widgets/kit/text/Label.h"
 #include "widgets/player/sheets/AlarmCard.h"
 #include "widgets/player/controls/CrossfadeSlider.h"
 #include "widgets/player/sheets/EqualizerPanel.h"
@@ -89,7 +90,7 @@ PlaybackPane::PlaybackPane(SettingsScreen* screen, QWidget* parent) : SettingsPa
 void PlaybackPane::refresh()
 {
     // Only a new accent changes how the cards look; values are shown in place.
-    if (m_speed && LibraryParts::accent(this) == m_builtAccent) {
+    if (m_speed && Kit::accent(this) == m_builtAccent) {
         showValues();
         return;
     }
@@ -111,7 +112,7 @@ void PlaybackPane::showValues()
     }
     if (m_sleepText) {
         const std::optional<QString> left = player ? sleepTimerLabel(this, player) : std::nullopt;
-        const QColor color = left ? LibraryParts::accent(this) : QColor::fromRgba(SettingsStyle::dimColor);
+        const QColor color = left ? Kit::accent(this) : QColor::fromRgba(SettingsStyle::dimColor);
         m_sleepText->setText(left ? text(this, "sleep_left", {{QStringLiteral("time"), *left}}) : text(this, "off"));
         m_sleepText->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(color.name(QColor::HexArgb)));
     }
@@ -134,7 +135,7 @@ void PlaybackPane::showValues()
 
 void PlaybackPane::build(QWidget* column, QVBoxLayout* layout)
 {
-    m_builtAccent = LibraryParts::accent(column);
+    m_builtAccent = Kit::accent(column);
     SettingsScreen* page = screen();
     QPointer<PlayerService> player = page->player();
 
@@ -189,7 +190,7 @@ QWidget* PlaybackPane::sleepCard(QWidget* parent)
     card.panel->setObjectName(QStringLiteral("sleepCard"));
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
-    m_sleepText = SettingsParts::label(QString(), SettingsStyle::textPx, Qt::white, 600, card.panel);
+    m_sleepText = Kit::label(QString(), SettingsStyle::textPx, Qt::white, 600, card.panel);
     m_sleepText->setObjectName(QStringLiteral("sleepStatus"));
     row->addWidget(m_sleepText, 1);
     QPushButton* set = SettingsParts::outlinedButton(text(parent, "sleep_set"), card.panel);
@@ -219,7 +220,7 @@ QWidget* PlaybackPane::speedCard(QWidget* parent)
     slider->setRange(0, speedSteps);
     slider->setPageStep(1);
     line->addWidget(slider, 1);
-    QLabel* value = SettingsParts::label(QString(), SettingsStyle::textPx + 1, Qt::white, 700, card.panel);
+    QLabel* value = Kit::label(QString(), SettingsStyle::textPx + 1, Qt::white, 700, card.panel);
     value->setObjectName(QStringLiteral("speedValue"));
     value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("0.00x")) + 4);
     line->addWidget(value);
@@ -269,7 +270,7 @@ QWidget* PlaybackPane::desktopCards(QWidget* parent, QVBoxLayout* layout)
         },
         QStringLiteral("hotkeysSwitch"));
     m_hotkeys = hotkeys.panel->findChild<ToggleSwitch*>(QStringLiteral("hotkeysSwitch"));
-    m_hotkeyWarning = SettingsParts::label(QString(), SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::warnColor), 400, hotkeys.panel);
+    m_hotkeyWarning = Kit::label(QString(), SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::warnColor), 400, hotkeys.panel);
     m_hotkeyWarning->setObjectName(QStringLiteral("hotkeyWarning"));
     m_hotkeyWarning->setWordWrap(true);
     m_hotkeyWarning->hide();
@@ -320,14 +321,14 @@ QWidget* PlaybackPane::shortcutsCard(QWidget* parent)
     for (const Shortcut& shortcut : shortcuts) {
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
-        QLabel* keys = SettingsParts::label(QString::fromUtf8(shortcut.keys), SettingsStyle::smallPx + 1, Qt::white, 600, card.panel);
+        QLabel* keys = Kit::label(QString::fromUtf8(shortcut.keys), SettingsStyle::smallPx + 1, Qt::white, 600, card.panel);
         keys->setObjectName(QStringLiteral("shortcutKeys"));
         // Key names read left to right in every language.
         keys->setLayoutDirection(Qt::LeftToRight);
         keys->setStyleSheet(QStringLiteral("QLabel { color: white; background: rgba(255,255,255,20); border: 1px solid rgba(255,255,255,40);"
                                            " border-radius: 6px; padding: 3px 8px; }"));
         row->addWidget(keys);
-        row->addWidget(SettingsParts::label(text(parent, shortcut.action), SettingsStyle::textPx, QColor::fromRgba(SettingsStyle::subtitleColor), 400, card.panel), 1);
+        row->addWidget(Kit::label(text(parent, shortcut.action), SettingsStyle::textPx, QColor::fromRgba(SettingsStyle::subtitleColor), 400, card.panel), 1);
         card.body->addLayout(row);
     }
     return card.panel;

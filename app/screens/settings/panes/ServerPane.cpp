@@ -10,12 +10,15 @@
 #include "services/library/ServerApi.h"
 #include "services/locale/L.h"
 #include "widgets/kit/controls/CardPanel.h"
+#include "widgets/kit/controls/FormControls.h"
 #include "widgets/kit/controls/IconButton.h"
+#include "widgets/kit/overlays/DialogContent.h"
+#include "widgets/kit/style/Accent.h"
 #include "widgets/kit/style/Icons.h"
 #include "widgets/kit/overlays/Overlays.h"
 #include "widgets/kit/pages/PageGuard.h"
 #include "widgets/kit/controls/BusySpinner.h"
-#include "widgets/library/LibraryParts.h"
+#include "widgets/kit/text/Label.h"
 #include "widgets/settings/SettingsParts.h"
 #include "widgets/settings/SettingsStyle.h"
 
@@ -34,7 +37,7 @@ void ServerPane::build(QWidget* column, QVBoxLayout* layout)
 {
     SettingsScreen* page = screen();
     const SettingsState& state = page->state();
-    const QColor accent = LibraryParts::accent(column);
+    const QColor accent = Kit::accent(column);
     const SettingsParts::Card card = SettingsParts::sectionCard(Icons::dns, text(column, "server_address"), std::nullopt, column);
     QLineEdit* field = page->addressField();
     const bool typing = field->hasFocus();
@@ -56,17 +59,17 @@ void ServerPane::build(QWidget* column, QVBoxLayout* layout)
     }
     connect(test, &QPushButton::clicked, page, [this, page] { page->run(testServer()); });
     buttons->addWidget(test, 1);
-    QPushButton* save = LibraryParts::filledButton(text(column, "save"), accent, card.panel);
+    QPushButton* save = Kit::filledButton(text(column, "save"), accent, card.panel);
     save->setObjectName(QStringLiteral("serverSave"));
     connect(save, &QPushButton::clicked, page, [this, page] { page->run(saveServer()); });
     buttons->addWidget(save, 1);
     card.body->addLayout(buttons);
-    QLabel* hint = SettingsParts::label(text(column, "server_hint"), SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::greyColor), 400, card.panel);
+    QLabel* hint = Kit::label(text(column, "server_hint"), SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::greyColor), 400, card.panel);
     hint->setWordWrap(true);
     card.body->addWidget(hint);
 
     auto* heading = new QHBoxLayout;
-    heading->addWidget(SettingsParts::label(text(column, "saved_servers"), SettingsStyle::titlePx, Qt::white, 700, card.panel), 1);
+    heading->addWidget(Kit::label(text(column, "saved_servers"), SettingsStyle::titlePx, Qt::white, 700, card.panel), 1);
     auto* add = new IconButton(Icons::add, card.panel);
     add->setObjectName(QStringLiteral("serverAdd"));
     add->setToolTip(text(column, "add_server"));
@@ -76,7 +79,7 @@ void ServerPane::build(QWidget* column, QVBoxLayout* layout)
     card.body->addSpacing(4);
     card.body->addLayout(heading);
     if (state.savedServers.isEmpty()) {
-        QLabel* none = SettingsParts::label(text(column, "no_saved_servers"), SettingsStyle::textPx, QColor::fromRgba(SettingsStyle::greyColor), 400, card.panel);
+        QLabel* none = Kit::label(text(column, "no_saved_servers"), SettingsStyle::textPx, QColor::fromRgba(SettingsStyle::greyColor), 400, card.panel);
         none->setObjectName(QStringLiteral("noSavedServers"));
         card.body->addWidget(none);
     }
@@ -88,7 +91,7 @@ void ServerPane::build(QWidget* column, QVBoxLayout* layout)
 QWidget* ServerPane::serverTile(const SavedServer& server, QWidget* parent)
 {
     SettingsScreen* page = screen();
-    const QColor accent = LibraryParts::accent(parent);
+    const QColor accent = Kit::accent(parent);
     auto* tile = new CardPanel(parent);
     tile->setObjectName(QStringLiteral("savedServer"));
     tile->setRadius(SettingsStyle::tileRadius);
@@ -97,22 +100,22 @@ QWidget* ServerPane::serverTile(const SavedServer& server, QWidget* parent)
     row->setSpacing(8);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel* name = SettingsParts::label(server.name, SettingsStyle::textPx + 1, Qt::white, 700, tile);
+    QLabel* name = Kit::label(server.name, SettingsStyle::textPx + 1, Qt::white, 700, tile);
     name->setWordWrap(true);
     texts->addWidget(name);
-    QLabel* url = SettingsParts::label(server.url, SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::greyColor), 400, tile);
+    QLabel* url = Kit::label(server.url, SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::greyColor), 400, tile);
     url->setWordWrap(true);
     texts->addWidget(url);
     row->addLayout(texts, 1);
     const bool isDefault = page->state().defaultServer && *page->state().defaultServer == server.url;
-    QPushButton* makeDefault = LibraryParts::textButton(text(parent, isDefault ? "default_server" : "set_default"),
+    QPushButton* makeDefault = Kit::textButton(text(parent, isDefault ? "default_server" : "set_default"),
         isDefault ? accent : QColor(Qt::white), tile);
     makeDefault->setObjectName(QStringLiteral("serverDefault"));
     makeDefault->setIcon(Icons::icon(isDefault ? Icons::checkCircle : Icons::radioButtonUnchecked, isDefault ? accent : QColor(Qt::white), 18));
     const QString address = server.url;
     connect(makeDefault, &QPushButton::clicked, page, [this, page, address] { page->run(setDefaultServer(address)); });
     row->addWidget(makeDefault);
-    QPushButton* remove = LibraryParts::textButton(text(parent, "delete"), QColor::fromRgba(SettingsStyle::dangerColor), tile);
+    QPushButton* remove = Kit::textButton(text(parent, "delete"), QColor::fromRgba(SettingsStyle::dangerColor), tile);
     remove->setObjectName(QStringLiteral("serverDelete"));
     connect(remove, &QPushButton::clicked, page, [this, page, address] { page->run(removeServer(address)); });
     row->addWidget(remove);
@@ -158,12 +161,12 @@ QCoro::Task<> ServerPane::addSavedServer()
 {
     QPointer<SettingsScreen> page = screen();
     PageGuard guard(page);
-    auto* dialog = new LibraryDialog(L::of(page, QStringLiteral("sec_server")));
+    auto* dialog = new DialogContent(L::of(page, QStringLiteral("sec_server")));
     dialog->setObjectName(QStringLiteral("addServerDialog"));
-    QLineEdit* name = LibraryParts::field(QString(), L::of(page, QStringLiteral("server_name_hint")), dialog);
+    QLineEdit* name = Kit::field(QString(), L::of(page, QStringLiteral("server_name_hint")), dialog);
     name->setObjectName(QStringLiteral("addServerName"));
     // The form of an address is the same in every language.
-    QLineEdit* address = LibraryParts::field(QString(), QStringLiteral("http://192.168.1.10:8080"), dialog);
+    QLineEdit* address = Kit::field(QString(), QStringLiteral("http://192.168.1.10:8080"), dialog);
     address->setObjectName(QStringLiteral("addServerAddress"));
     address->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     dialog->body()->addWidget(name);

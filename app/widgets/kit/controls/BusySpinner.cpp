@@ -3,7 +3,7 @@
 #include <QPainter>
 
 #include "widgets/kit/motion/AnimationGate.h"
-#include "widgets/library/LibraryParts.h"
+#include "widgets/kit/style/Accent.h"
 
 namespace {
 constexpr int turnMs = 900;
@@ -42,7 +42,7 @@ void BusySpinner::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const double pen = std::max(2.0, m_side / 9.0);
     const QRectF box((width() - m_side) / 2.0 + pen / 2, (height() - m_side) / 2.0 + pen / 2, m_side - pen, m_side - pen);
-    p.setPen(QPen(m_color.isValid() ? m_color : LibraryParts::accent(this), pen, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(m_color.isValid() ? m_color : Kit::accent(this), pen, Qt::SolidLine, Qt::RoundCap));
     const double start = m_turn.currentValue().toDouble();
     p.drawArc(box, int(-start * 16), 270 * 16);
 }

@@ -2,8 +2,14 @@
 
 #include <QColor>
 
-// Colours, sizes and durations of the kit's overlays, message bar and page transitions.
+// Colours, sizes and durations of the kit's text, overlays, message bar and page transitions.
 namespace KitStyle {
+
+inline constexpr QRgb titleColor = 0xFFFFFFFF;
+inline constexpr QRgb secondaryColor = 0xFF9E9E9E;
+inline constexpr QRgb dimmedColor = 0xFF757575;
+inline constexpr QRgb dangerColor = 0xFFEF5350;
+inline constexpr QRgb hoverFill = 0x14FFFFFF;
 
 inline constexpr QRgb barrier = 0x8A000000;
 
@@ -22,6 +28,10 @@ inline constexpr double dialogRadius = 22;
 inline constexpr int dialogMargin = 24;
 inline constexpr int dialogMaxWidth = 560;
 inline constexpr int dialogMinWidth = 360;
+// A dialog's content.
+inline constexpr int dialogPadding = 24;
+inline constexpr int dialogTitlePx = 20;
+inline constexpr int dialogWidth = 400;
 
 inline constexpr QRgb messageFill = 0xFF2E2E2E;
 inline constexpr double messageRadius = 14;

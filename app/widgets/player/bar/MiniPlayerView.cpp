@@ -14,6 +14,7 @@
 #include "widgets/common/LocaleBinding.h"
 #include "widgets/common/PlainText.h"
 #include "widgets/kit/controls/IconButton.h"
+#include "widgets/kit/style/Accent.h"
 #include "widgets/kit/style/Icons.h"
 #include "widgets/kit/text/ElidedText.h"
 #include "widgets/player/PlayerParts.h"
@@ -105,8 +106,14 @@ MiniPlayerView::MiniPlayerView(PlayerService* player, DesktopIntegration* deskto
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(1);
     m_title = new ElidedText(14, 700, Qt::white, m_textArea);
+    m_title->setFontHeight(true);
+    m_title->setInterfaceDirection(true);
+    m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_title->setObjectName(QStringLiteral("miniTitle"));
     m_artist = new ElidedText(12, 400, QColor::fromRgba(PlayerStyle::secondaryText), m_textArea);
+    m_artist->setFontHeight(true);
+    m_artist->setInterfaceDirection(true);
+    m_artist->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_artist->setObjectName(QStringLiteral("miniArtist"));
     texts->addWidget(m_title);
     texts->addWidget(m_artist);
@@ -206,7 +213,7 @@ void MiniPlayerView::resizeEvent(QResizeEvent* event)
 void MiniPlayerView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    QColor top = PlayerParts::accent(this);
+    QColor top = Kit::accent(this);
     top = QColor::fromRgbF(top.redF() * 0.4, top.greenF() * 0.4, top.blueF() * 0.4);
     QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
     gradient.setColorAt(0, top);

@@ -16,6 +16,7 @@
 #include "widgets/common/PlainText.h"
 #include "widgets/kit/motion/AnimationGate.h"
 #include "widgets/kit/controls/IconButton.h"
+#include "widgets/kit/style/Accent.h"
 #include "widgets/kit/style/Icons.h"
 #include "widgets/kit/motion/Motion.h"
 #include "widgets/kit/text/ElidedText.h"
@@ -55,9 +56,15 @@ NowPlayingBar::NowPlayingBar(PlayerService* player, std::function<void()> onOpen
     titleRow->setContentsMargins(0, 0, 0, 0);
     titleRow->setSpacing(6);
     m_title = new ElidedText(14, 700, Qt::white, m_titleRow);
+    m_title->setFontHeight(true);
+    m_title->setInterfaceDirection(true);
+    m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_title->setObjectName(QStringLiteral("nowPlayingTitle"));
     titleRow->addWidget(m_title, 1);
     m_artist = new ElidedText(12, 400, QColor(0xBD, 0xBD, 0xBD), m_panel);
+    m_artist->setFontHeight(true);
+    m_artist->setInterfaceDirection(true);
+    m_artist->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_artist->setObjectName(QStringLiteral("nowPlayingArtist"));
     column->addStretch(1);
     column->addWidget(m_titleRow);
@@ -126,7 +133,7 @@ void NowPlayingBar::setState(const State& state)
     }
     // The playing icon lives only while the song plays.
     if (state.playing && state.song && !m_eq) {
-        m_eq = new EqualizerIcon(PlayerParts::accent(this), m_titleRow);
+        m_eq = new EqualizerIcon(Kit::accent(this), m_titleRow);
         static_cast<QHBoxLayout*>(m_titleRow->layout())->insertWidget(0, m_eq);
         m_eq->show();
     } else if ((!state.playing || !state.song) && m_eq) {

@@ -16,9 +16,11 @@
 #include "widgets/common/LocaleBinding.h"
 #include "widgets/common/PlainText.h"
 #include "widgets/kit/motion/AnimationGate.h"
+#include "widgets/kit/style/Accent.h"
 #include "widgets/kit/style/Fonts.h"
 #include "widgets/kit/controls/IconButton.h"
 #include "widgets/kit/style/Icons.h"
+#include "widgets/kit/text/Label.h"
 #include "widgets/player/controls/PlaybackControls.h"
 #include "widgets/player/controls/PlaybackOptionButtons.h"
 #include "widgets/player/PlayerParts.h"
@@ -45,7 +47,7 @@ IconButton* tool(const QString& icon, int glyph, QWidget* parent, const QString&
 
 QLabel* timeLabel(QWidget* parent, Qt::Alignment align, const QString& name)
 {
-    QLabel* label = PlayerParts::label(QStringLiteral("0:00"), 11, QColor::fromRgba(PlayerStyle::secondaryText), 500, parent);
+    QLabel* label = Kit::label(QStringLiteral("0:00"), 11, QColor::fromRgba(PlayerStyle::secondaryText), 500, parent);
     label->setObjectName(name);
     label->setAlignment(align | Qt::AlignVCenter);
     return label;
@@ -99,7 +101,8 @@ PlayerBar::PlayerBar(PlayerService* player, EqualizerService* equalizer, Setting
     note->setPixmap(Icons::pixmap(Icons::musicNote, 28, QColor(255, 255, 255, 77), devicePixelRatioF()));
     note->setGeometry(0, 0, 28, 28);
     note->setObjectName(QStringLiteral("noSongNote"));
-    m_noSongText = PlayerParts::label(QString(), 14, QColor::fromRgba(PlayerStyle::secondaryText), 500, m_noSong);
+    m_noSongText = Kit::label(QString(), 14, QColor::fromRgba(PlayerStyle::secondaryText), 500, m_noSong);
+    m_noSongText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_noSongText->setObjectName(QStringLiteral("barQueueEmpty"));
     connect(m_like, &QAbstractButton::clicked, this, [this] { like(); });
     connect(m_add, &QAbstractButton::clicked, this, [this] {
@@ -226,7 +229,7 @@ void PlayerBar::refresh()
                 m_like->switchIcon(heart, PlayerStyle::heartMs, QEasingCurve::OutElastic);
             else
                 m_like->setIconName(heart);
-            m_like->setIconColor(liked ? PlayerParts::accent(this) : toolWhite);
+            m_like->setIconColor(liked ? Kit::accent(this) : toolWhite);
             PlainText::setToolTip(m_like, L::of(this, liked ? QStringLiteral("favorite_remove") : QStringLiteral("favorite_add")));
         }
     }

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "widgets/kit/style/Accent.h"
 #include "widgets/player/PlayerParts.h"
 
 ProgressLine::ProgressLine(QColor track, QWidget* parent) : QWidget(parent), m_track(std::move(track))
@@ -43,6 +44,6 @@ void ProgressLine::paintEvent(QPaintEvent*)
     done.setWidth(all.width() * m_fraction);
     if (layoutDirection() == Qt::RightToLeft)
         done.moveRight(all.right());
-    p.setBrush(PlayerParts::accent(this));
+    p.setBrush(Kit::accent(this));
     p.drawRoundedRect(done, r, r);
 }

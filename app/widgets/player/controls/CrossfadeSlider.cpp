@@ -11,6 +11,7 @@
 #include "widgets/common/LocaleBinding.h"
 #include "widgets/common/PlainText.h"
 #include "widgets/common/SliderDirection.h"
+#include "widgets/kit/text/Label.h"
 #include "widgets/player/PlayerParts.h"
 #include "widgets/player/PlayerStyle.h"
 
@@ -34,7 +35,7 @@ CrossfadeSlider::CrossfadeSlider(PlayerService* player, QWidget* parent) : QWidg
     m_slider->setPageStep(1);
     m_slider->setCursor(Qt::PointingHandCursor);
     layout->addWidget(m_slider, 1);
-    m_value = PlayerParts::label(QString(), 13, Qt::white, 500, this);
+    m_value = Kit::label(QString(), 13, Qt::white, 500, this);
     m_value->setFixedWidth(PlayerStyle::crossfadeTextWidth);
     m_value->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
     layout->addWidget(m_value);

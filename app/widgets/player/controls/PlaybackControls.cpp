@@ -7,6 +7,7 @@
 #include "widgets/common/LocaleBinding.h"
 #include "widgets/common/PlainText.h"
 #include "widgets/kit/controls/IconButton.h"
+#include "widgets/kit/style/Accent.h"
 #include "widgets/kit/style/Icons.h"
 #include "widgets/player/PlayerParts.h"
 #include "widgets/player/PlayerStyle.h"
@@ -68,7 +69,7 @@ void PlaybackControls::refresh()
 {
     if (!m_player)
         return;
-    const QColor accent = PlayerParts::accent(this);
+    const QColor accent = Kit::accent(this);
     const QColor dim(255, 255, 255, 153); // white at 60 %
     TransportButtons::showShuffle(m_shuffle, m_player->shuffle(), accent, dim);
     TransportButtons::showRepeat(m_repeat, m_player->repeat(), accent, dim);

@@ -6,6 +6,7 @@
 #include "services/playback/PlayerService.h"
 #include "widgets/common/LocaleBinding.h"
 #include "widgets/common/PlainText.h"
+#include "widgets/kit/style/Accent.h"
 #include "widgets/kit/style/Icons.h"
 #include "widgets/player/sheets/PlaybackOptionSheets.h"
 #include "widgets/player/PlayerParts.h"
@@ -39,7 +40,7 @@ bool PlaybackOptionsButton::active() const
 
 void PlaybackOptionsButton::refresh()
 {
-    setIconColor(active() ? PlayerParts::accent(this) : m_idle);
+    setIconColor(active() ? Kit::accent(this) : m_idle);
 }
 
 EqualizerButton::EqualizerButton(EqualizerService* equalizer, QColor idle, int iconSize, QWidget* parent)
@@ -68,7 +69,7 @@ bool EqualizerButton::active() const
 
 void EqualizerButton::refresh()
 {
-    setIconColor(active() ? PlayerParts::accent(this) : m_idle);
+    setIconColor(active() ? Kit::accent(this) : m_idle);
 }
 
 SleepTimerButton::SleepTimerButton(PlayerService* player, QColor idle, int iconSize, QWidget* parent)
@@ -94,7 +95,7 @@ void SleepTimerButton::refresh()
 {
     const bool on = active();
     setIconName(on ? PlayerStyle::iconMoonFilled : PlayerStyle::iconMoonOutline);
-    setIconColor(on ? PlayerParts::accent(this) : m_idle);
+    setIconColor(on ? Kit::accent(this) : m_idle);
     const QString title = L::of(this, QStringLiteral("sleep_timer"));
     const std::optional<QString> label = sleepTimerLabel(this, m_player);
     const QString tip = label ? title + QStringLiteral(": ") + *label : title;

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "widgets/kit/style/Accent.h"
 #include "widgets/player/PlayerParts.h"
 
 namespace {
@@ -84,7 +85,7 @@ void ValueSlider::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled())
         p.setOpacity(disabledOpacity);
-    const QColor active = m_look.active.isValid() ? m_look.active : PlayerParts::accent(this);
+    const QColor active = m_look.active.isValid() ? m_look.active : Kit::accent(this);
     const QColor thumb = m_look.thumb.isValid() ? m_look.thumb : active;
     const QRectF track = trackRect();
     const double share = m_max > 0 ? m_value / m_max : 0;

@@ -9,8 +9,10 @@
 #include "services/playback/PlayerService.h"
 #include "widgets/common/PlainText.h"
 #include "widgets/kit/controls/IconButton.h"
+#include "widgets/kit/style/Accent.h"
 #include "widgets/kit/style/Icons.h"
 #include "widgets/kit/text/ElidedText.h"
+#include "widgets/kit/text/Label.h"
 #include "widgets/player/controls/PlaybackControls.h"
 #include "widgets/player/PlayerParts.h"
 #include "widgets/player/PlayerStyle.h"
@@ -28,11 +30,14 @@ PlayerDetails::PlayerDetails(PlayerService* player, QWidget* parent) : QWidget(p
     head->setSpacing(4);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_title = PlayerParts::label(QString(), 22, Qt::white, 700, this);
+    m_title = Kit::label(QString(), 22, Qt::white, 700, this);
     m_title->setObjectName(QStringLiteral("playerTitle"));
     m_title->setWordWrap(true);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_artist = new ElidedText(15, 400, QColor::fromRgba(PlayerStyle::secondaryText), this);
+    m_artist->setFontHeight(true);
+    m_artist->setInterfaceDirection(true);
+    m_artist->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_artist->setObjectName(QStringLiteral("playerArtist"));
     texts->addWidget(m_title);
     texts->addWidget(m_artist);
@@ -54,9 +59,11 @@ PlayerDetails::PlayerDetails(PlayerService* player, QWidget* parent) : QWidget(p
     timeRow->setLayoutDirection(Qt::LeftToRight);
     auto* times = new QHBoxLayout(timeRow);
     times->setContentsMargins(0, 0, 0, 0);
-    m_elapsed = PlayerParts::label(QStringLiteral("0:00"), 12, QColor::fromRgba(PlayerStyle::secondaryText), 500, this);
+    m_elapsed = Kit::label(QStringLiteral("0:00"), 12, QColor::fromRgba(PlayerStyle::secondaryText), 500, this);
+    m_elapsed->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_elapsed->setObjectName(QStringLiteral("playerElapsed"));
-    m_total = PlayerParts::label(QStringLiteral("0:00"), 12, QColor::fromRgba(PlayerStyle::secondaryText), 500, this);
+    m_total = Kit::label(QStringLiteral("0:00"), 12, QColor::fromRgba(PlayerStyle::secondaryText), 500, this);
+    m_total->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_total->setObjectName(QStringLiteral("playerTotal"));
     times->addWidget(m_elapsed);
     times->addStretch(1);
@@ -112,7 +119,7 @@ void PlayerDetails::show(const std::optional<Song>& song, bool liked)
         }
         m_artist->setText(song->artist);
     }
-    const QColor accent = PlayerParts::accent(this);
+    const QColor accent = Kit::accent(this);
     m_like->setIconName(liked ? Icons::favorite : PlayerStyle::iconFavoriteBorder);
     m_like->setIconColor(liked ? accent : QColor(Qt::white));
     PlainText::setToolTip(m_like, L::of(this, liked ? QStringLiteral("favorite_remove") : QStringLiteral("favorite_add")));

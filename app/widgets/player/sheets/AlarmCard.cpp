@@ -19,6 +19,7 @@
 #include "widgets/kit/style/Fonts.h"
 #include "widgets/kit/style/Icons.h"
 #include "widgets/kit/controls/ToggleSwitch.h"
+#include "widgets/kit/text/Label.h"
 #include "widgets/player/PlayerParts.h"
 #include "widgets/settings/SettingsStyle.h"
 
@@ -66,7 +67,8 @@ AlarmCard::AlarmCard(QColor accent, QWidget* parent) : QWidget(parent), m_accent
     // screen readers.
     auto* switchRow = new QHBoxLayout();
     switchRow->setSpacing(12);
-    m_switchText = PlayerParts::label(QString(), SettingsStyle::textPx, QColor::fromRgba(SettingsStyle::subtitleColor), 400, m_body);
+    m_switchText = Kit::label(QString(), SettingsStyle::textPx, QColor::fromRgba(SettingsStyle::subtitleColor), 400, m_body);
+    m_switchText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_switchText->setWordWrap(true);
     switchRow->addWidget(m_switchText, 1);
     m_switch = new ToggleSwitch(SettingsStyle::switchLook, m_body);

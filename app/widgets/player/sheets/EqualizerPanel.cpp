@@ -11,8 +11,10 @@
 #include "services/locale/L.h"
 #include "widgets/common/LocaleBinding.h"
 #include "widgets/common/PlainText.h"
+#include "widgets/kit/style/Accent.h"
 #include "widgets/kit/style/Fonts.h"
 #include "widgets/kit/style/Icons.h"
+#include "widgets/kit/text/Label.h"
 #include "widgets/player/PlayerParts.h"
 #include "widgets/player/PlayerStyle.h"
 
@@ -57,7 +59,7 @@ EqualizerPanel::EqualizerPanel(EqualizerService* equalizer, bool showTitle, QWid
     : QWidget(parent), m_equalizer(equalizer), m_showTitle(showTitle)
 {
     setObjectName(QStringLiteral("equalizerPanel"));
-    const QColor accent = PlayerParts::accent(parent ? static_cast<QObject*>(parent) : this);
+    const QColor accent = Kit::accent(parent ? static_cast<QObject*>(parent) : this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(PlayerStyle::smallGap);
@@ -69,8 +71,9 @@ EqualizerPanel::EqualizerPanel(EqualizerService* equalizer, bool showTitle, QWid
         icon->setPixmap(Icons::pixmap(Icons::equalizer, 22, accent, devicePixelRatioF()));
         header->addWidget(icon);
     }
-    m_title = PlayerParts::label(QString(), showTitle ? PlayerStyle::sheetTitlePx : PlayerStyle::rowTitlePx, Qt::white,
+    m_title = Kit::label(QString(), showTitle ? PlayerStyle::sheetTitlePx : PlayerStyle::rowTitlePx, Qt::white,
         showTitle ? 600 : 500, this);
+    m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_title->setObjectName(QStringLiteral("equalizerTitle"));
     header->addWidget(m_title, 1);
     m_switch = new ToggleSwitch(this);
@@ -120,7 +123,7 @@ EqualizerPanel::EqualizerPanel(EqualizerService* equalizer, bool showTitle, QWid
     for (int band = 0; band < int(EqualizerService::frequencies.size()); ++band) {
         auto* column = new QVBoxLayout;
         column->setSpacing(4);
-        QLabel* gain = PlayerParts::label(QString(), 11, QColor::fromRgba(PlayerStyle::secondaryText), 500, m_bands);
+        QLabel* gain = Kit::label(QString(), 11, QColor::fromRgba(PlayerStyle::secondaryText), 500, m_bands);
         gain->setAlignment(Qt::AlignCenter);
         auto* slider = new QSlider(Qt::Vertical, m_bands);
         slider->setObjectName(QStringLiteral("band_") + QString::number(band));
@@ -132,7 +135,7 @@ EqualizerPanel::EqualizerPanel(EqualizerService* equalizer, bool showTitle, QWid
             if (m_equalizer)
                 m_equalizer->setGain(band, double(value) / stepsPerDb);
         });
-        QLabel* frequency = PlayerParts::label(frequencyLabel(EqualizerService::frequencies[band]), 11,
+        QLabel* frequency = Kit::label(frequencyLabel(EqualizerService::frequencies[band]), 11,
             QColor::fromRgba(PlayerStyle::secondaryText), 400, m_bands);
         frequency->setAlignment(Qt::AlignCenter);
         column->addWidget(gain);

@@ -13,11 +13,13 @@
 #include "services/playback/PlayerService.h"
 #include "widgets/common/LocaleBinding.h"
 #include "widgets/common/PlainText.h"
+#include "widgets/kit/style/Accent.h"
 #include "widgets/kit/style/Icons.h"
 #include "widgets/kit/style/KitStyle.h"
 #include "widgets/kit/overlays/MessageBar.h"
 #include "widgets/kit/overlays/Overlays.h"
 #include "widgets/kit/pages/PageGuard.h"
+#include "widgets/kit/text/Label.h"
 #include "widgets/library/SongInfoEditor.h"
 #include "widgets/player/sheets/EqualizerPanel.h"
 #include "widgets/lyrics/LyricsCard.h"
@@ -41,7 +43,8 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, PlayerStyle::sheetPadding, 0, PlayerStyle::smallGap);
         layout->setSpacing(0);
-        QLabel* title = PlayerParts::label(L::of(context, QStringLiteral("audio_output")), PlayerStyle::sheetTitlePx, Qt::white, 600, this);
+        QLabel* title = Kit::label(L::of(context, QStringLiteral("audio_output")), PlayerStyle::sheetTitlePx, Qt::white, 600, this);
+        title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         title->setContentsMargins(PlayerStyle::sheetPadding + 4, 0, PlayerStyle::sheetPadding, 8);
         layout->addWidget(title);
         const std::optional<AudioDevice> current = equalizer->audioDevice();
@@ -103,12 +106,13 @@ PlaybackOptionsSheet::PlaybackOptionsSheet(
     : m_player(player), m_equalizer(equalizer), m_choice(std::move(choice))
 {
     setObjectName(QStringLiteral("playbackOptionsSheet"));
-    const QColor accent = PlayerParts::accent(context);
+    const QColor accent = Kit::accent(context);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, PlayerStyle::smallGap);
     layout->setSpacing(0);
 
-    m_title = PlayerParts::label(QString(), PlayerStyle::sheetTitlePx, Qt::white, 600, this);
+    m_title = Kit::label(QString(), PlayerStyle::sheetTitlePx, Qt::white, 600, this);
+    m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_title->setContentsMargins(PlayerStyle::sheetPadding, 0, PlayerStyle::sheetPadding, 12);
     layout->addWidget(m_title);
 
@@ -118,9 +122,11 @@ PlaybackOptionsSheet::PlaybackOptionsSheet(
     auto* speedIcon = new QLabel(this);
     speedIcon->setPixmap(Icons::pixmap(Icons::speed, 22, Qt::white, devicePixelRatioF()));
     speedRow->addWidget(speedIcon);
-    m_speedTitle = PlayerParts::label(QString(), PlayerStyle::rowTitlePx, Qt::white, 500, this);
+    m_speedTitle = Kit::label(QString(), PlayerStyle::rowTitlePx, Qt::white, 500, this);
+    m_speedTitle->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     speedRow->addWidget(m_speedTitle, 1);
-    m_speedValue = PlayerParts::label(QString(), PlayerStyle::rowTitlePx, accent, 600, this);
+    m_speedValue = Kit::label(QString(), PlayerStyle::rowTitlePx, accent, 600, this);
+    m_speedValue->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_speedValue->setObjectName(QStringLiteral("speedValue"));
     speedRow->addWidget(m_speedValue);
     layout->addLayout(speedRow);

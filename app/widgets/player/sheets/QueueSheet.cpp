@@ -13,10 +13,12 @@
 #include "widgets/common/Artwork.h"
 #include "widgets/common/LocaleBinding.h"
 #include "widgets/common/PlainText.h"
+#include "widgets/kit/style/Accent.h"
 #include "widgets/kit/style/Fonts.h"
 #include "widgets/kit/controls/IconButton.h"
 #include "widgets/kit/style/Icons.h"
 #include "widgets/kit/overlays/Overlays.h"
+#include "widgets/kit/text/Label.h"
 #include "widgets/library/RecyclingList.h"
 #include "widgets/kit/text/ElidedText.h"
 #include "widgets/player/PlayerParts.h"
@@ -82,8 +84,14 @@ public:
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         m_title = new ElidedText(14, 600, Qt::white, this);
+        m_title->setFontHeight(true);
+        m_title->setInterfaceDirection(true);
+        m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_title->setObjectName(QStringLiteral("queueTitle"));
         m_artist = new ElidedText(12, 400, QColor::fromRgba(0xFF9E9E9E), this);
+        m_artist->setFontHeight(true);
+        m_artist->setInterfaceDirection(true);
+        m_artist->setAttribute(Qt::WA_TransparentForMouseEvents);
         texts->addStretch(1);
         texts->addWidget(m_title);
         texts->addWidget(m_artist);
@@ -111,7 +119,7 @@ public:
         m_current = current;
         m_cover->setSource(song.streamUrl, song.coverUrl);
         m_title->setText(song.title);
-        m_title->setColor(current ? PlayerParts::accent(this) : QColor(Qt::white));
+        m_title->setColor(current ? Kit::accent(this) : QColor(Qt::white));
         m_artist->setText(song.artist);
         PlainText::setToolTip(m_remove, removeTip);
         setObjectName(QStringLiteral("queueRow_") + QString::number(index));
@@ -126,7 +134,7 @@ protected:
     {
         QPainter p(this);
         if (m_current) {
-            QColor fill = PlayerParts::accent(this);
+            QColor fill = Kit::accent(this);
             fill.setAlphaF(currentFill);
             p.fillRect(rect(), fill);
         } else if (underMouse()) {
@@ -190,9 +198,11 @@ QueueSheet::QueueSheet(PlayerService* player, QWidget* context) : m_player(playe
     auto* header = new QHBoxLayout;
     header->setContentsMargins(PlayerStyle::sheetPadding, 0, 12, 0);
     header->setSpacing(4);
-    m_title = PlayerParts::label(QString(), PlayerStyle::sheetTitlePx, Qt::white, 600, this);
+    m_title = Kit::label(QString(), PlayerStyle::sheetTitlePx, Qt::white, 600, this);
+    m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->addWidget(m_title, 1);
-    m_count = PlayerParts::label(QString(), 14, QColor::fromRgba(PlayerStyle::secondaryText), 500, this);
+    m_count = Kit::label(QString(), 14, QColor::fromRgba(PlayerStyle::secondaryText), 500, this);
+    m_count->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_count->setObjectName(QStringLiteral("queueCount"));
     header->addWidget(m_count);
     header->addSpacing(8);
@@ -205,7 +215,7 @@ QueueSheet::QueueSheet(PlayerService* player, QWidget* context) : m_player(playe
         header->addWidget(b);
     layout->addLayout(header);
 
-    m_empty = PlayerParts::label(QString(), 15, QColor::fromRgba(0xFF9E9E9E), 400, this);
+    m_empty = Kit::label(QString(), 15, QColor::fromRgba(0xFF9E9E9E), 400, this);
     m_empty->setObjectName(QStringLiteral("queueEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_empty, 1);
@@ -257,7 +267,7 @@ void QueueSheet::refresh()
         ++m_generation;
     m_queue = queue;
     m_current = m_player->queueIndex();
-    const QColor accent = PlayerParts::accent(this);
+    const QColor accent = Kit::accent(this);
     PlainText::set(m_count, QString::number(m_queue.size()));
     TransportButtons::showShuffle(m_shuffle, m_player->shuffle(), accent, dimWhite);
     TransportButtons::showRepeat(m_repeat, m_player->repeat(), accent, dimWhite);

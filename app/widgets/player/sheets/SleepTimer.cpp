@@ -9,8 +9,10 @@
 #include "services/playback/PlayerService.h"
 #include "widgets/common/LocaleBinding.h"
 #include "widgets/common/PlainText.h"
+#include "widgets/kit/style/Accent.h"
 #include "widgets/kit/style/Icons.h"
 #include "widgets/kit/overlays/Overlays.h"
+#include "widgets/kit/text/Label.h"
 #include "widgets/player/PlayerParts.h"
 #include "widgets/player/PlayerStyle.h"
 
@@ -47,7 +49,7 @@ std::optional<QString> sleepTimerLabel(const QObject* context, const PlayerServi
 SleepTimerSheet::SleepTimerSheet(PlayerService* player, QWidget* context) : m_player(player)
 {
     setObjectName(QStringLiteral("sleepTimerSheet"));
-    const QColor accent = PlayerParts::accent(context);
+    const QColor accent = Kit::accent(context);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, PlayerStyle::smallGap);
     layout->setSpacing(0);
@@ -58,14 +60,17 @@ SleepTimerSheet::SleepTimerSheet(PlayerService* player, QWidget* context) : m_pl
     auto* icon = new QLabel(this);
     icon->setPixmap(Icons::pixmap(PlayerStyle::iconMoonFilled, 22, accent, devicePixelRatioF()));
     header->addWidget(icon);
-    m_title = PlayerParts::label(QString(), PlayerStyle::sheetTitlePx, Qt::white, 600, this);
+    m_title = Kit::label(QString(), PlayerStyle::sheetTitlePx, Qt::white, 600, this);
+    m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->addWidget(m_title, 1);
-    m_remaining = PlayerParts::label(QString(), PlayerStyle::rowTitlePx, accent, 600, this);
+    m_remaining = Kit::label(QString(), PlayerStyle::rowTitlePx, accent, 600, this);
+    m_remaining->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_remaining->setObjectName(QStringLiteral("sleepRemaining"));
     header->addWidget(m_remaining);
     layout->addLayout(header);
 
-    m_sub = PlayerParts::label(QString(), 13, QColor::fromRgba(PlayerStyle::secondaryText), 400, this);
+    m_sub = Kit::label(QString(), 13, QColor::fromRgba(PlayerStyle::secondaryText), 400, this);
+    m_sub->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_sub->setWordWrap(true);
     m_sub->setContentsMargins(PlayerStyle::sheetPadding, 0, PlayerStyle::sheetPadding, 8);
     layout->addWidget(m_sub);
