@@ -1,6 +1,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <QPushButton>
@@ -118,6 +119,32 @@ TEST_F(KeysTest, TextFieldKeepsItsKeysButCtrlKStillOpensThePalette)
     EXPECT_TRUE(root->onKey(&again));
     ASSERT_TRUE(spinUntil([&] { return !root->paletteOpen(); }, 2000));
     EXPECT_EQ(root->pageStack()->depth(), 2);
+}
+
+// The window manager's focus and Qt's widget-level active window can part: after the window is
+// shown anew (mini mode on and off) Qt may count no window active while the keys still go to
+// the field with the focus. A space typed there is text, not play or pause.
+TEST_F(KeysTest, TheFieldThatGetsTheKeysKeepsThemWhenNoWindowCountsActive)
+{
+    auto* edit = new QLineEdit(root->shell());
+    edit->show();
+    edit->setFocus();
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == edit; }, 2000));
+    window->windowHandle()->requestActivate();
+    ASSERT_TRUE(spinUntil([&] { return QGuiApplication::focusObject() == edit; }, 2000));
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), nullptr);
+    ASSERT_EQ(QGuiApplication::focusObject(), edit) << "the platform still delivers the keys to the field";
+
+    PlayerService* player = root->player();
+    const Song song = remote(QStringLiteral("a"));
+    await(player->playSong(song, {song}));
+    ASSERT_TRUE(spinUntil([&] { return player->playing(); }, 2000));
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(edit, &space);
+    settle(100);
+    EXPECT_EQ(edit->text(), QStringLiteral(" "));
+    EXPECT_TRUE(player->playing());
 }
 
 TEST_F(KeysTest, CtrlKOverADialogOpensThePaletteAboveItAndGivesTheFocusBack)

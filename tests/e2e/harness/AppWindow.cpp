@@ -20,7 +20,10 @@ namespace {
 
 // Two captures this close count as the same picture (a caret's blink, a clock's second).
 constexpr double stillShare = 0.0015;
-constexpr int captureGapMs = 120;
+// Settled: the program and the X server idle for this long, twice running, and the pictures
+// before, between and after alike.
+constexpr int quietWindowMs = 120;
+constexpr int quietRunsNeeded = 2;
 // How much taller the window is made to force a full repaint.
 constexpr int repaintGrowth = 6;
 
@@ -137,14 +140,14 @@ QImage AppWindow::settled(bool* stable, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     QImage last = capture();
-    int alike = 0;
+    int quietRuns = 0;
     while (!deadline.hasExpired()) {
-        QThread::msleep(captureGapMs);
+        const bool quiet = m_session.quiet(quietWindowMs);
         QImage next = capture();
-        const bool same = !next.isNull() && ImageDifference::between(last, next, 8).share <= stillShare;
-        alike = same ? alike + 1 : 0;
+        const bool same = quiet && !next.isNull() && ImageDifference::between(last, next, 8).share <= stillShare;
+        quietRuns = same ? quietRuns + 1 : 0;
         last = std::move(next);
-        if (alike >= 2) {
+        if (quietRuns >= quietRunsNeeded) {
             if (stable)
                 *stable = true;
             return last;
@@ -155,15 +158,22 @@ QImage AppWindow::settled(bool* stable, int timeoutMs)
     return last;
 }
 
-bool AppWindow::resize(QSize size, int timeoutMs)
+bool AppWindow::waitForSize(QSize size, int timeoutMs)
 {
-    m_session.run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), m_id, number(size.width()), number(size.height())});
     QDeadlineTimer deadline(timeoutMs);
     while (geometry().size() != size) {
         if (deadline.hasExpired())
             return false;
-        QThread::msleep(50);
+        QThread::msleep(20);
     }
+    return true;
+}
+
+bool AppWindow::resize(QSize size, int timeoutMs)
+{
+    m_session.run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), m_id, number(size.width()), number(size.height())});
+    if (!waitForSize(size, timeoutMs))
+        return false;
     bool stable = false;
     settled(&stable);
     return stable;
@@ -172,7 +182,15 @@ bool AppWindow::resize(QSize size, int timeoutMs)
 QImage AppWindow::forcedRepaint()
 {
     const QSize before = size();
-    resize(before + QSize(0, repaintGrowth));
+    // The program must have taken the taller size before it goes back, or the two configures
+    // could meet in one event loop turn and nothing would be drawn anew.
+    m_session.run(QStringLiteral("xdotool"),
+        {QStringLiteral("windowsize"), m_id, number(before.width()), number(before.height() + repaintGrowth)});
+    if (waitForSize(before + QSize(0, repaintGrowth), 10000)) {
+        QDeadlineTimer deadline(10000);
+        while (!m_session.quiet(quietWindowMs) && !deadline.hasExpired()) {
+        }
+    }
     resize(before);
     return settled();
 }
@@ -186,7 +204,7 @@ void AppWindow::key(const QString& keys)
 void AppWindow::type(const QString& text)
 {
     activate();
-    m_session.run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text});
+    m_session.run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), text});
 }
 
 void AppWindow::click(QPoint inWindow)

@@ -20,11 +20,13 @@ constexpr QPoint skipFromTopRight(-53, 36);
 constexpr int firstLanguageRowY = 197;
 constexpr int languageRowPitch = 49;
 const QStringList languageOrder{"tr", "en", "es", "fr", "de", "pt", "ru", "ar", "zh", "ja", "hi"};
-// The player bar: the song's place from the bottom-left corner, the queue button's from the
+// The player bar: the song's cover from the bottom-left corner, the queue button's from the
 // bottom-right, the elapsed time's from the bottom middle.
-constexpr QPoint barSongFromBottomLeft(120, -48);
+constexpr QPoint barCoverFromBottomLeft(50, -53);
 constexpr QPoint queueFromBottomRight(-196, -52);
 constexpr int elapsedFromMiddle = -250;
+// The visual quality's "Low" choice in the performance section, from the window's top left.
+constexpr QPoint lowQualityAt(602, 199);
 constexpr int elapsedFromBottom = -44;
 // The player page's close chevron, under the title bar.
 constexpr QPoint playerCloseAt(30, 72);
@@ -102,19 +104,51 @@ QRect dialogPanel(const QImage& picture)
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
-bool waitForDialog(AppWindow& window)
+QRect guidePanel(const QImage& picture)
 {
-    return waitUntil([&] { return !dialogPanel(window.settled()).isEmpty(); }, 20000);
+    const QRect panel = dialogPanel(picture);
+    if (panel.width() < 300 || panel.width() > picture.width() * 3 / 4 || panel.height() < 250)
+        return {};
+    // A dialog stands lighter than the dimmed page on both sides of it.
+    const int midY = panel.center().y();
+    const int surface = qGray(picture.pixel(panel.left() + 12, midY));
+    if (panel.left() < 12 || panel.right() + 12 >= picture.width())
+        return {};
+    for (const int x : {panel.left() - 10, panel.right() + 10}) {
+        if (qGray(picture.pixel(x, midY)) + 6 > surface)
+            return {};
+    }
+    // The guide's own mark: its accent-coloured forward button in the panel's lower right.
+    int accent = 0;
+    for (int y = panel.center().y(); y < panel.bottom(); ++y) {
+        for (int x = panel.center().x(); x < panel.right(); ++x) {
+            const QRgb p = picture.pixel(x, y);
+            accent += qGreen(p) - std::max(qRed(p), qBlue(p)) > 60 ? 1 : 0;
+        }
+    }
+    return accent >= 400 ? panel : QRect();
+}
+
+bool waitForGuide(AppWindow& window)
+{
+    // The same panel on two settled pictures in a row: the guide is in, not fading in.
+    QRect seen;
+    return waitUntil([&] {
+        const QRect now = guidePanel(window.settled());
+        const bool twice = !now.isEmpty() && now == seen;
+        seen = now;
+        return twice;
+    }, 45000);
 }
 
 bool skipGuide(AppWindow& window)
 {
-    const QRect panel = dialogPanel(window.settled());
+    const QRect panel = guidePanel(window.settled());
     if (panel.isEmpty())
         return false;
     window.click(panel.topRight() + skipFromTopRight);
     window.parkPointer();
-    return waitUntil([&] { return dialogPanel(window.settled()) != panel; }, 10000);
+    return waitUntil([&] { return guidePanel(window.settled()).isEmpty(); }, 10000);
 }
 
 bool openTab(AppWindow& window, const QString& tab)
@@ -167,11 +201,21 @@ bool toggleMiniMode(AppWindow& window, bool on, QSize full)
         && !window.settled().isNull();
 }
 
+bool chooseLowQuality(AppWindow& window)
+{
+    if (!openSection(window, QStringLiteral("performance")))
+        return false;
+    const QImage before = window.settled();
+    window.click(lowQualityAt);
+    window.parkPointer();
+    return changed(window, before, 0.0005);
+}
+
 bool openPlayerPage(AppWindow& window)
 {
     const QImage before = window.settled();
     const QSize size = window.size();
-    window.click(QPoint(barSongFromBottomLeft.x(), size.height() + barSongFromBottomLeft.y()));
+    window.click(QPoint(barCoverFromBottomLeft.x(), size.height() + barCoverFromBottomLeft.y()));
     return changed(window, before, 0.2);
 }
 
@@ -190,16 +234,40 @@ bool openQueueSheet(AppWindow& window)
     return changed(window, before, 0.05);
 }
 
+QStringList mediaState(DesktopSession& session)
+{
+    const auto out = session.run(QStringLiteral("playerctl"),
+        {QStringLiteral("--player=tavixmusic"), QStringLiteral("metadata"), QStringLiteral("--format"),
+            QStringLiteral("{{xesam:title}}|{{mpris:length}}|{{status}}")},
+        3000);
+    return out ? QString::fromUtf8(out->trimmed()).split(QLatin1Char('|')) : QStringList();
+}
+
+// The position MPRIS reports, in seconds; -1 when there is none.
+double position(DesktopSession& session)
+{
+    const auto out = session.run(QStringLiteral("playerctl"), {QStringLiteral("--player=tavixmusic"), QStringLiteral("position")}, 3000);
+    bool ok = false;
+    const double seconds = out ? out->trimmed().toDouble(&ok) : -1;
+    return ok ? seconds : -1;
+}
+
+bool pauseASong(AppWindow& window, DesktopSession& session)
+{
+    if (mediaState(session).size() != 3) {
+        if (!window.runCommand(session.songTitles().value(0)))
+            return false;
+        if (!waitUntil([&] { return mediaState(session).value(2) == QLatin1String("Playing"); }, 10000))
+            return false;
+    }
+    session.run(QStringLiteral("playerctl"), {QStringLiteral("--player=tavixmusic"), QStringLiteral("pause")});
+    return waitUntil([&] { return mediaState(session).value(2) == QLatin1String("Paused"); }, 10000);
+}
+
 Playback playThrough(AppWindow& window, DesktopSession& session)
 {
     Playback played;
-    auto now = [&]() -> QStringList {
-        const auto out = session.run(QStringLiteral("playerctl"),
-            {QStringLiteral("--player=tavixmusic"), QStringLiteral("metadata"), QStringLiteral("--format"),
-                QStringLiteral("{{xesam:title}}|{{mpris:length}}|{{status}}")},
-            3000);
-        return out ? QString::fromUtf8(out->trimmed()).split(QLatin1Char('|')) : QStringList();
-    };
+    auto now = [&] { return mediaState(session); };
     auto elapsed = [&] {
         const QSize size = window.size();
         return window.capture().copy(QRect(size.width() / 2 + elapsedFromMiddle, size.height() + elapsedFromBottom, 50, 24));
@@ -227,6 +295,8 @@ Playback playThrough(AppWindow& window, DesktopSession& session)
             length = now().value(1).toDouble() / 1e6;
         }
         played.lengthsSeconds.append(length);
+        // From the moment the song's position moves: the engine may take a while to start.
+        waitUntil([&] { return position(session) >= 0.2; }, 3000);
         const QImage first = elapsed();
         QThread::msleep(1100);
         played.timeLabelMoved.append(ImageDifference::between(first, elapsed()).pixels > 0);

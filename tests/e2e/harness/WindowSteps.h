@@ -20,7 +20,10 @@ namespace steps {
 // The middle dialog panel on a picture (its surface colour around the window's centre), or an
 // empty rectangle.
 QRect dialogPanel(const QImage& picture);
-bool waitForDialog(AppWindow& window);
+// The first-run guide's panel: a dialog panel lighter than the dimmed page around it, with the
+// guide's accent-coloured forward button; else an empty rectangle.
+QRect guidePanel(const QImage& picture);
+bool waitForGuide(AppWindow& window);
 // The first-run guide's Skip, at its panel's top right.
 bool skipGuide(AppWindow& window);
 
@@ -35,6 +38,16 @@ bool resizeAndBack(AppWindow& window);
 bool chooseLanguage(AppWindow& window, const QString& code, const QImage& english);
 bool toggleMiniMode(AppWindow& window, bool on, QSize full);
 
+// The MPRIS state of the program's player: title, length in microseconds and status; empty
+// without a song.
+QStringList mediaState(DesktopSession& session);
+// A song made current (the first generated one, from the palette, when there is none) and
+// paused through MPRIS, so that nothing moves on the screen.
+bool pauseASong(AppWindow& window, DesktopSession& session);
+// The performance section's visual quality set to "Low": the player page's colour blobs then
+// stand still, so that its picture can settle.
+bool chooseLowQuality(AppWindow& window);
+// The player bar's cover opens the player page; it needs a current song.
 bool openPlayerPage(AppWindow& window);
 bool closePlayerPage(AppWindow& window);
 bool openQueueSheet(AppWindow& window);
