@@ -22,7 +22,7 @@ namespace {
 constexpr double stillShare = 0.0015;
 // Settled: the program and the X server idle for this long, twice running, and the pictures
 // before, between and after alike.
-constexpr int quietWindowMs = 120;
+constexpr int quietWindowMs = 100;
 constexpr int quietRunsNeeded = 2;
 // How much taller the window is made to force a full repaint.
 constexpr int repaintGrowth = 6;
@@ -144,7 +144,9 @@ QImage AppWindow::settled(bool* stable, int timeoutMs)
     while (!deadline.hasExpired()) {
         const bool quiet = m_session.quiet(quietWindowMs);
         QImage next = capture();
-        const bool same = quiet && !next.isNull() && ImageDifference::between(last, next, 8).share <= stillShare;
+        // Most pairs are equal byte for byte; the tolerant comparison is for those that are not.
+        const bool same = quiet && !next.isNull()
+            && (next == last || ImageDifference::between(last, next, 8).share <= stillShare);
         quietRuns = same ? quietRuns + 1 : 0;
         last = std::move(next);
         if (quietRuns >= quietRunsNeeded) {
@@ -158,13 +160,12 @@ QImage AppWindow::settled(bool* stable, int timeoutMs)
     return last;
 }
 
-bool AppWindow::waitForSize(QSize size, int timeoutMs)
+bool AppWindow::waitForQuiet(int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
-    while (geometry().size() != size) {
+    while (!m_session.quiet(quietWindowMs)) {
         if (deadline.hasExpired())
             return false;
-        QThread::msleep(20);
     }
     return true;
 }
@@ -172,25 +173,22 @@ bool AppWindow::waitForSize(QSize size, int timeoutMs)
 bool AppWindow::resize(QSize size, int timeoutMs)
 {
     m_session.run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), m_id, number(size.width()), number(size.height())});
-    if (!waitForSize(size, timeoutMs))
-        return false;
-    bool stable = false;
-    settled(&stable);
-    return stable;
+    QDeadlineTimer deadline(timeoutMs);
+    while (geometry().size() != size) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    // The program has taken the size once it is idle again.
+    return waitForQuiet(timeoutMs);
 }
 
 QImage AppWindow::forcedRepaint()
 {
+    // Each resize waits until the program took it: two configures met in one event loop turn
+    // would leave the size as it was and draw nothing anew.
     const QSize before = size();
-    // The program must have taken the taller size before it goes back, or the two configures
-    // could meet in one event loop turn and nothing would be drawn anew.
-    m_session.run(QStringLiteral("xdotool"),
-        {QStringLiteral("windowsize"), m_id, number(before.width()), number(before.height() + repaintGrowth)});
-    if (waitForSize(before + QSize(0, repaintGrowth), 10000)) {
-        QDeadlineTimer deadline(10000);
-        while (!m_session.quiet(quietWindowMs) && !deadline.hasExpired()) {
-        }
-    }
+    resize(before + QSize(0, repaintGrowth));
     resize(before);
     return settled();
 }
@@ -224,14 +222,21 @@ void AppWindow::parkPointer()
 
 bool AppWindow::runCommand(const QString& query)
 {
+    // Callers come from a settled window; the pointer rests where hovering changes nothing.
     parkPointer();
-    const QImage before = settled();
+    const QImage before = capture();
     key(QStringLiteral("ctrl+k"));
-    const QImage open = settled();
     // The palette's panel and barrier are dark on a dark window: compare closely.
-    if (ImageDifference::between(before, open, 4).share < 0.1)
-        return false;
+    QDeadlineTimer deadline(10000);
+    while (ImageDifference::between(before, capture(), 4).share < 0.1) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(30);
+    }
+    // Typed once the palette is done opening and its field has the focus.
+    waitForQuiet(10000);
     type(query);
+    // Enter runs the first result: the list must show the query's results first.
     settled();
     key(QStringLiteral("Return"));
     return true;

@@ -243,15 +243,6 @@ QStringList mediaState(DesktopSession& session)
     return out ? QString::fromUtf8(out->trimmed()).split(QLatin1Char('|')) : QStringList();
 }
 
-// The position MPRIS reports, in seconds; -1 when there is none.
-double position(DesktopSession& session)
-{
-    const auto out = session.run(QStringLiteral("playerctl"), {QStringLiteral("--player=tavixmusic"), QStringLiteral("position")}, 3000);
-    bool ok = false;
-    const double seconds = out ? out->trimmed().toDouble(&ok) : -1;
-    return ok ? seconds : -1;
-}
-
 bool pauseASong(AppWindow& window, DesktopSession& session)
 {
     if (mediaState(session).size() != 3) {
@@ -295,11 +286,17 @@ Playback playThrough(AppWindow& window, DesktopSession& session)
             length = now().value(1).toDouble() / 1e6;
         }
         played.lengthsSeconds.append(length);
-        // From the moment the song's position moves: the engine may take a while to start.
-        waitUntil([&] { return position(session) >= 0.2; }, 3000);
-        const QImage first = elapsed();
-        QThread::msleep(1100);
-        played.timeLabelMoved.append(ImageDifference::between(first, elapsed()).pixels > 0);
+        // Two captures a second apart, taken again while the song lasts: the engine may start
+        // a little after it reports playing, and the first second then shows 0:00 twice.
+        QImage before = elapsed();
+        bool moved = false;
+        for (int pair = 0; pair < 3 && !moved; ++pair) {
+            QThread::msleep(1000);
+            QImage after = elapsed();
+            moved = ImageDifference::between(before, after).pixels > 0;
+            before = std::move(after);
+        }
+        played.timeLabelMoved.append(moved);
     }
     return played;
 }
