@@ -164,7 +164,8 @@ TEST_F(EndToEndTest, ThreeSongsThroughTheAutomaticAdvance)
 
 TEST_F(EndToEndTest, PlayerPageAndQueueSheet)
 {
-    step(QStringLiteral("song paused"), [](AppWindow& w) { return steps::pauseASong(w, session()); });
+    // Not a step of its own: Home redraws its mixes once the plays are counted.
+    ASSERT_TRUE(steps::pauseASong(window(), session())) << "no song could be paused";
     step(QStringLiteral("low visual quality"), [](AppWindow& w) { return steps::chooseLowQuality(w); });
     step(QStringLiteral("player page"), [](AppWindow& w) { return steps::openPlayerPage(w); });
     step(QStringLiteral("player page closed"), [](AppWindow& w) { return steps::closePlayerPage(w); });

@@ -7,6 +7,7 @@
 
 #include "AppWindow.h"
 #include "DesktopSession.h"
+#include "services/locale/L.h"
 #include "support/ImageDifference.h"
 
 namespace tavix::test::steps {
@@ -40,6 +41,12 @@ bool near(QRgb a, QRgb b)
 bool changed(AppWindow& window, const QImage& before, double share = 0.02)
 {
     return ImageDifference::between(before, window.settled(), 4).share > share;
+}
+
+// A right-to-left layout mirrors the window's places.
+QPoint mirrored(QSize window, QPoint place, bool rightToLeft)
+{
+    return rightToLeft ? QPoint(window.width() - 1 - place.x(), place.y()) : place;
 }
 
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
@@ -151,12 +158,17 @@ bool skipGuide(AppWindow& window)
     return waitUntil([&] { return guidePanel(window.settled()).isEmpty(); }, 10000);
 }
 
-bool openTab(AppWindow& window, const QString& tab)
+bool openTab(AppWindow& window, const QString& tab, const QString& language)
 {
-    // The palette has no entry for the settings tab itself: its first section opens it.
-    static const QHash<QString, QString> queries{{"home", "home"}, {"search", "search"}, {"downloader", "downloader"},
-        {"downloads", "downloads"}, {"settings", "account settings"}};
-    return queries.contains(tab) && window.runCommand(queries.value(tab));
+    // The palette's titles, as the program looks them up; the downloader's is not translated.
+    // It has no entry for the settings tab itself: its first section opens it.
+    static const QHash<QString, QString> keys{
+        {"home", "tab_home"}, {"search", "tab_search"}, {"downloads", "tab_downloads"}};
+    if (tab == QLatin1String("settings"))
+        return openSection(window, QStringLiteral("account"), language);
+    if (tab == QLatin1String("downloader"))
+        return window.runCommand(QStringLiteral("Downloader"));
+    return keys.contains(tab) && window.runCommand(L::byCode(language, keys.value(tab)));
 }
 
 QStringList settingsSections()
@@ -164,11 +176,11 @@ QStringList settingsSections()
     return {"account", "playback", "appearance", "library", "performance", "language", "server", "help", "about"};
 }
 
-bool openSection(AppWindow& window, const QString& section)
+bool openSection(AppWindow& window, const QString& section, const QString& language)
 {
-    // The section's English title and the subtitle "Settings" pick its palette entry alone.
-    static const QHash<QString, QString> titles{{"server", "music server"}, {"help", "help"}};
-    return window.runCommand(titles.value(section, section) + QStringLiteral(" settings"));
+    // The section's title and the subtitle "Settings" pick its palette entry alone.
+    return window.runCommand(L::byCode(language, QStringLiteral("set_") + section) + QLatin1Char(' ')
+        + L::byCode(language, QStringLiteral("tab_settings")));
 }
 
 bool resizeAndBack(AppWindow& window)
@@ -211,26 +223,27 @@ bool chooseLowQuality(AppWindow& window)
     return changed(window, before, 0.0005);
 }
 
-bool openPlayerPage(AppWindow& window)
+bool openPlayerPage(AppWindow& window, bool rightToLeft)
 {
     const QImage before = window.settled();
     const QSize size = window.size();
-    window.click(QPoint(barCoverFromBottomLeft.x(), size.height() + barCoverFromBottomLeft.y()));
+    window.click(mirrored(size, QPoint(barCoverFromBottomLeft.x(), size.height() + barCoverFromBottomLeft.y()), rightToLeft));
     return changed(window, before, 0.2);
 }
 
-bool closePlayerPage(AppWindow& window)
+bool closePlayerPage(AppWindow& window, bool rightToLeft)
 {
     const QImage before = window.settled();
-    window.click(playerCloseAt);
+    window.click(mirrored(window.size(), playerCloseAt, rightToLeft));
     return changed(window, before, 0.2);
 }
 
-bool openQueueSheet(AppWindow& window)
+bool openQueueSheet(AppWindow& window, bool rightToLeft)
 {
     const QImage before = window.settled();
     const QSize size = window.size();
-    window.click(QPoint(size.width() + queueFromBottomRight.x(), size.height() + queueFromBottomRight.y()));
+    window.click(mirrored(
+        size, QPoint(size.width() + queueFromBottomRight.x(), size.height() + queueFromBottomRight.y()), rightToLeft));
     return changed(window, before, 0.05);
 }
 

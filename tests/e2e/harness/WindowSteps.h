@@ -27,11 +27,12 @@ bool waitForGuide(AppWindow& window);
 // The first-run guide's Skip, at its panel's top right.
 bool skipGuide(AppWindow& window);
 
-// "home", "search", "downloader", "downloads" or "settings", through the command palette.
-bool openTab(AppWindow& window, const QString& tab);
+// "home", "search", "downloader", "downloads" or "settings", through the command palette, whose
+// titles are in `language`, the program's language.
+bool openTab(AppWindow& window, const QString& tab, const QString& language = QStringLiteral("en"));
 // The settings sections in the order of the settings menu.
 QStringList settingsSections();
-bool openSection(AppWindow& window, const QString& section);
+bool openSection(AppWindow& window, const QString& section, const QString& language = QStringLiteral("en"));
 // Wider by a few pixels and back, as a user dragging an edge.
 bool resizeAndBack(AppWindow& window);
 // A row of the shown language section; `english` is the section as English shows it.
@@ -48,9 +49,10 @@ bool pauseASong(AppWindow& window, DesktopSession& session);
 // stand still, so that its picture can settle.
 bool chooseLowQuality(AppWindow& window);
 // The player bar's cover opens the player page; it needs a current song.
-bool openPlayerPage(AppWindow& window);
-bool closePlayerPage(AppWindow& window);
-bool openQueueSheet(AppWindow& window);
+// The places mirror in a right-to-left language.
+bool openPlayerPage(AppWindow& window, bool rightToLeft = false);
+bool closePlayerPage(AppWindow& window, bool rightToLeft = false);
+bool openQueueSheet(AppWindow& window, bool rightToLeft = false);
 
 struct Playback {
     QStringList titles;
