@@ -6,14 +6,12 @@
 
 #include "services/engine/AudioEngine.h"
 #include "services/store/PreferencesStore.h"
+#include "services/store/PrefKeys.h"
 
 // Every awaited task is made in a statement of its own: GCC 12 can destroy the argument
 // temporaries of a co_await full-expression twice.
 
 namespace {
-const QString keyEnabled = QStringLiteral("eq_enabled");
-const QString keyPreset = QStringLiteral("eq_preset");
-const QString keyGains = QStringLiteral("eq_gains");
 constexpr int applyDelayMs = 120;
 constexpr int saveDelayMs = 600;
 constexpr int newPlayerDelayMs = 300;
@@ -85,20 +83,20 @@ void EqualizerService::load()
 {
     try {
         auto& store = PreferencesStore::shared();
-        if (store.contains(keyEnabled)) {
-            const auto v = store.getBool(keyEnabled);
+        if (store.contains(PrefKeys::eqEnabled)) {
+            const auto v = store.getBool(PrefKeys::eqEnabled);
             if (!v)
                 return;
             m_enabled = *v;
         }
-        if (store.contains(keyPreset)) {
-            const auto v = store.getString(keyPreset);
+        if (store.contains(PrefKeys::eqPreset)) {
+            const auto v = store.getString(PrefKeys::eqPreset);
             if (!v)
                 return;
             m_preset = *v;
         }
-        if (store.contains(keyGains)) {
-            const auto v = store.getStringList(keyGains);
+        if (store.contains(PrefKeys::eqGains)) {
+            const auto v = store.getStringList(PrefKeys::eqGains);
             if (!v || v->size() != int(m_gains.size()))
                 return;
             for (int i = 0; i < v->size(); ++i) {
@@ -189,12 +187,12 @@ void EqualizerService::save()
 {
     try {
         auto& store = PreferencesStore::shared();
-        store.setBool(keyEnabled, m_enabled);
-        store.setString(keyPreset, m_preset);
+        store.setBool(PrefKeys::eqEnabled, m_enabled);
+        store.setString(PrefKeys::eqPreset, m_preset);
         QStringList texts;
         for (double g : m_gains)
             texts.append(gainText(g));
-        store.setStringList(keyGains, texts);
+        store.setStringList(PrefKeys::eqGains, texts);
     } catch (...) {
         // The state stays in memory and the next change writes it.
     }
