@@ -5,8 +5,6 @@
 
 #include "widgets/player/VisualizerPainter.h"
 
-using namespace tavix;
-
 TEST(VisualizerPainter, BarsAndWidths)
 {
     EXPECT_DOUBLE_EQ(VisualizerPainter::barWidth(400, 32), 9.59375);
