@@ -55,3 +55,71 @@ TEST(SmoothUpscale, EnlargesAsThePaintersSmoothTransform)
                                                         << c.to.width() << "x" << c.to.height();
     }
 }
+
+namespace {
+
+QImage overlayPicture(QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 12, 12);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QRectF(size.width() * 0.2, size.height() * 0.2, size.width() * 0.3, size.height() * 0.3));
+    return image;
+}
+
+} // namespace
+
+// The parts over a moving backdrop are laid into its enlargement as it is made: a piece of the
+// target must then look as the enlargement with each picture drawn over it, clipped, in order.
+TEST(SmoothUpscale, LaysPicturesInAsThePainterDrawsThemOver)
+{
+    const QImage small = source({160, 100});
+    const QImage panel = overlayPicture({300, 200}, QColor(0, 0, 0, 56));
+    const QImage card = overlayPicture({120, 90}, QColor(200, 40, 40, 255));
+    const QImage clear = overlayPicture({64, 64}, QColor(0, 0, 0, 0));
+    const struct {
+        const char* name;
+        QRect area;
+        std::vector<SmoothUpscale::Overlay> overlays;
+    } cases[] = {
+        {"no pictures", {0, 0, 1280, 800}, {}},
+        {"overlapping, in order", {0, 0, 1280, 800},
+            {{&panel, {100, 80}, {0, 0, 1280, 800}}, {&card, {320, 200}, {0, 0, 1280, 800}}, {&clear, {10, 10}, {0, 0, 1280, 800}}}},
+        {"clipped by its parent", {0, 0, 1280, 800}, {{&panel, {1100, 700}, {1000, 650, 250, 120}}}},
+        {"a piece of the target", {200, 150, 333, 177}, {{&panel, {100, 80}, {0, 0, 1280, 800}}, {&card, {320, 200}, {0, 0, 1280, 800}}}},
+        {"out of the piece", {900, 600, 100, 100}, {{&card, {10, 10}, {0, 0, 1280, 800}}}},
+    };
+    SmoothUpscale upscale;
+    for (const auto& c : cases) {
+        QImage whole(1280, 800, QImage::Format_RGB32);
+        upscale.into(small, whole);
+        QImage expected = whole.copy();
+        {
+            QPainter painter(&expected);
+            for (const auto& overlay : c.overlays) {
+                painter.save();
+                painter.setClipRect(overlay.clip);
+                painter.drawImage(overlay.at, *overlay.picture);
+                painter.restore();
+            }
+        }
+        QImage made(1280, 800, QImage::Format_RGB32);
+        made.fill(Qt::magenta);
+        upscale.into(small, made, c.area, c.overlays);
+        EXPECT_LE(largestDifference(made.copy(c.area), expected.copy(c.area)), 1) << c.name;
+        // Nothing outside the piece is touched.
+        QImage outside = made.copy();
+        {
+            QPainter painter(&outside);
+            painter.fillRect(c.area, Qt::magenta);
+        }
+        QImage untouched(1280, 800, QImage::Format_RGB32);
+        untouched.fill(Qt::magenta);
+        EXPECT_EQ(largestDifference(outside, untouched), 0) << c.name;
+    }
+}

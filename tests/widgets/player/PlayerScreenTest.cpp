@@ -1,4 +1,5 @@
 #include <QLabel>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -190,12 +191,13 @@ TEST_F(PlayerScreenTest, WashFramesRepaintNoPartAboveItUntilThePartChanges)
         }
     }
     ASSERT_GE(layers.size(), 4);
-    const auto renders = [&] {
-        int sum = 0;
+    const auto sum = [&](int (CachedLayer::*count)() const) {
+        int total = 0;
         for (CachedLayer* layer : layers)
-            sum += layer->renders();
-        return sum;
+            total += (layer->*count)();
+        return total;
     };
+    const auto renders = [&] { return sum(&CachedLayer::renders); };
     struct PaintCounter : QObject {
         int paints = 0;
         bool eventFilter(QObject*, QEvent* event) override
@@ -208,21 +210,27 @@ TEST_F(PlayerScreenTest, WashFramesRepaintNoPartAboveItUntilThePartChanges)
     for (QWidget* w : parts)
         w->installEventFilter(&counter);
     const int before = renders();
+    const int draws = sum(&CachedLayer::draws);
     for (const double t : { 0.2, 0.3, 0.4 }) {
         wash->setTime(t);
         window->repaint();
     }
     EXPECT_EQ(renders(), before);
     EXPECT_EQ(counter.paints, 0);
+    // The moving backdrop lays the pictures into its frame itself.
+    EXPECT_EQ(sum(&CachedLayer::draws), draws);
 
     elapsed->setText(QStringLiteral("7:77"));
     window->repaint();
     EXPECT_GT(renders(), before);
+    const QImage onScreen = window->screen()->grabWindow(window->winId()).toImage();
     const QImage cached = window->grab().toImage();
     for (CachedLayer* layer : layers)
         layer->setEnabled(false);
     const QImage direct = window->grab().toImage();
     EXPECT_LE(largestDifference(cached, direct), 1);
+    ASSERT_EQ(onScreen.size(), direct.size());
+    EXPECT_LE(largestDifference(onScreen.convertToFormat(direct.format()), direct), 1);
     for (QWidget* w : parts)
         w->removeEventFilter(&counter);
     delete s;
