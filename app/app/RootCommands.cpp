@@ -32,7 +32,9 @@ void fire(PlayerService* player, Make make)
 
 bool TavixMusicApp::onKey(QKeyEvent* event)
 {
-    const bool textFocused = ShortcutKeys::isTextInput(QApplication::focusWidget());
+    // Where the platform delivers the keys: Qt's widget-level focus can be empty after the window
+    // was shown anew (mini mode) while a field still gets every key.
+    const bool textFocused = ShortcutKeys::isTextInput(qobject_cast<QWidget*>(QGuiApplication::focusObject()));
     const Shortcut shortcut = ShortcutKeys::decide(*event, textFocused);
     using Micros = PlayerService::Micros;
     switch (shortcut) {
