@@ -94,8 +94,7 @@ QCoro::Task<> StartUp::run(QPointer<QWidget> container)
     held.handler = std::make_unique<SongAudioHandler>();
 
     held.theme = std::make_unique<ThemeController>();
-    auto theming = held.theme->load();
-    co_await theming;
+    held.theme->load();
 
     auto migrating = migrateLegacyFolders();
     co_await migrating;

@@ -13,6 +13,7 @@
 #include "app/RootTheme.h"
 #include "app/ThemeTransition.h"
 #include "services/accounts/AccountService.h"
+#include "services/common/Guard.h"
 #include "services/sync/LibrarySyncService.h"
 #include "screens/player/PlayerScreen.h"
 #include "widgets/nowplaying/MiniPlayerView.h"
@@ -275,7 +276,7 @@ QWidget* TavixMusicApp::barForPushedPage(QWidget* context)
             m_player, m_equalizer, &m_settings, [this](bool lyrics) { openPlayer(lyrics); },
             [this] {
                 if (m_desktop) {
-                    auto mini = m_desktop->setMiniMode(true);
+                    Guard::start(m_desktop->setMiniMode(true));
                 }
             });
     }

@@ -168,7 +168,7 @@ bool ScreenFixture::build()
     prefs.setBool(QStringLiteral("onboarding_done_v2"), true);
     PerformanceService::instance().load();
     m_theme = std::make_unique<ThemeController>();
-    tavix::test::await(m_theme->load());
+    m_theme->load();
     new AppThemeScope(m_theme.get(), nullptr);
     m_locale = std::make_unique<LocaleController>();
     new LocaleScope(m_locale.get(), nullptr);

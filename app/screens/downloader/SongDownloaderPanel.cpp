@@ -20,6 +20,7 @@
 #include "screens/downloader/DownloaderStyle.h"
 #include "screens/downloader/SongSearchCard.h"
 #include "services/accounts/AccountService.h"
+#include "services/common/Guard.h"
 #include "services/downloader/DownloadFlow.h"
 #include "services/locale/L.h"
 #include "widgets/common/LocaleBinding.h"
@@ -145,7 +146,7 @@ void SongDownloaderPanel::build()
     if (!m_search) {
         m_search = new SongSearchCard(m_accent, [this](const QString& link) {
             m_flow->setLink(link);
-            QCoro::connect(m_flow->download(), this, [] {});
+            Guard::start(m_flow->download());
         }, m_content);
     } else {
         m_search->setParent(m_content);
@@ -230,12 +231,12 @@ QWidget* SongDownloaderPanel::linkRow()
     m_paste->setToolTip(PlainText::toolTipOf(t(QStringLiteral("dl_paste"))));
     connect(m_paste, &QAction::triggered, this, &SongDownloaderPanel::paste);
     connect(m_link, &QLineEdit::textEdited, m_flow, &DownloadFlow::setLink);
-    connect(m_link, &QLineEdit::returnPressed, this, [this] { QCoro::connect(m_flow->download(), this, [] {}); });
+    connect(m_link, &QLineEdit::returnPressed, this, [this] { Guard::start(m_flow->download()); });
     row->addWidget(m_link, 1);
     m_download = LibraryParts::filledButton(t(QStringLiteral("dl_download")), m_accent, box);
     m_download->setObjectName(QStringLiteral("download"));
     m_download->setMinimumWidth(110);
-    connect(m_download, &QPushButton::clicked, this, [this] { QCoro::connect(m_flow->download(), this, [] {}); });
+    connect(m_download, &QPushButton::clicked, this, [this] { Guard::start(m_flow->download()); });
     m_downloadSpinner = new BusySpinner(18, m_download);
     m_downloadSpinner->setColor(LibraryStyle::onAccent(m_accent));
     row->addWidget(m_download);

@@ -83,7 +83,6 @@ private:
     void setFolderFilter(const std::optional<QString>& folder);
     void playList(const QList<LocalSong>& list, int index);
     void pullToRefresh();
-    void run(QCoro::Task<> task);
     bool mounted() const;
 
     // The view (HomeScreenView.cpp).

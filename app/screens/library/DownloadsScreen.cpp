@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 
 #include "screens/library/SongGroupScreen.h"
+#include "services/common/Guard.h"
 #include "services/library/DownloadService.h"
 #include "services/locale/L.h"
 #include "services/playback/PlayerService.h"
@@ -26,7 +27,7 @@ DownloadsScreen::DownloadsScreen(SettingsService settings, DownloadService* down
     startLibraryRefresh(this);
     load();
     if (m_downloads)
-        run(scan());
+        Guard::start(scan());
     if (m_profiles)
         connect(m_profiles, &ProfileService::changed, this, [this] { load(); });
     if (m_player)
@@ -41,11 +42,6 @@ DownloadsScreen::DownloadsScreen(SettingsService settings, DownloadService* down
 DownloadsScreen::~DownloadsScreen()
 {
     endLibraryRefresh();
-}
-
-void DownloadsScreen::run(QCoro::Task<> task)
-{
-    QCoro::connect(std::move(task), this, [] {});
 }
 
 void DownloadsScreen::setTabVisible(bool visible)
@@ -229,7 +225,7 @@ void DownloadsScreen::toggleFavorite(const LocalSong& song)
 
 void DownloadsScreen::addToPlaylist(const LocalSong& song)
 {
-    run(showAddToPlaylistSheet(this, m_settings, song.id));
+    Guard::start(showAddToPlaylistSheet(this, m_settings, song.id));
 }
 
 QCoro::Task<> DownloadsScreen::deleteSong(LocalSong song)
@@ -357,5 +353,5 @@ void DownloadsScreen::playVisibleFrom(int index)
 {
     if (!m_player || index < 0 || index >= m_visible.size())
         return;
-    run(m_player->playLocalSongs(m_visible, index));
+    Guard::start(m_player->playLocalSongs(m_visible, index));
 }

@@ -86,7 +86,6 @@ private:
     QCoro::Task<> deleteSelected();
     void openGroup(const SongGroup& group, bool isAlbum);
     void playVisibleFrom(int index);
-    void run(QCoro::Task<> task);
 
     void buildUi();
     QWidget* buildTopBar();

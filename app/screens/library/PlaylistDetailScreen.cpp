@@ -10,6 +10,7 @@
 #include "models/IdClock.h"
 #include "screens/library/PickSongsScreen.h"
 #include "services/common/AppPaths.h"
+#include "services/common/Guard.h"
 #include "services/common/SafeFileName.h"
 #include "services/library/DownloadService.h"
 #include "services/library/PlaylistIo.h"
@@ -34,11 +35,6 @@ PlaylistDetailScreen::PlaylistDetailScreen(SettingsService settings, DownloadSer
     if (m_player)
         connect(m_player, &PlayerService::changed, this, [this] { m_list->rebind(); });
     load();
-}
-
-void PlaylistDetailScreen::run(QCoro::Task<> task)
-{
-    QCoro::connect(std::move(task), this, [] {});
 }
 
 Song PlaylistDetailScreen::toSong(const LocalSong& local)
@@ -167,7 +163,7 @@ void PlaylistDetailScreen::play(int index, bool shuffle)
         index = 0;
     }
     index = std::clamp(index, 0, int(songs.size()) - 1);
-    run(m_player->playSong(songs[index], songs));
+    Guard::start(m_player->playSong(songs[index], songs));
 }
 
 void PlaylistDetailScreen::reorder(int oldIndex, int newIndex)

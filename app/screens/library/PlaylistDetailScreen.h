@@ -82,7 +82,6 @@ private:
     QCoro::Task<> moveToFolder();
     QCoro::Task<> exportPlaylist();
     QCoro::Task<> deletePlaylist();
-    void run(QCoro::Task<> task);
     void deleteOwnCover(const std::optional<QString>& path) const;
 
     void buildUi();

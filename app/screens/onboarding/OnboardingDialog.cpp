@@ -96,7 +96,7 @@ OnboardingDialog::OnboardingDialog(SettingsService settings, DownloadService* do
             refreshServerStatus();
         }
     });
-    connect(m_server, &QLineEdit::returnPressed, this, [this] { run(testServer()); });
+    connect(m_server, &QLineEdit::returnPressed, this, [this] { Guard::start(testServer()); });
     buildFrame();
     loadFolder();
     prefill();
@@ -107,11 +107,6 @@ QSize OnboardingDialog::sizeHint() const
 {
     const QSize hint = CardPanel::sizeHint();
     return {SettingsStyle::dialogMaxWidth, hint.height()};
-}
-
-void OnboardingDialog::run(QCoro::Task<> task)
-{
-    Guard::start(std::move(task));
 }
 
 void OnboardingDialog::buildFrame()
@@ -304,7 +299,7 @@ QWidget* OnboardingDialog::folderBox(QWidget* parent)
     buttons->setSpacing(8);
     QPushButton* change = SettingsParts::outlinedButton(text(this, "ob_folder_change"), box);
     change->setObjectName(QStringLiteral("onboardingFolderChange"));
-    connect(change, &QPushButton::clicked, this, [this] { run(pickFolder()); });
+    connect(change, &QPushButton::clicked, this, [this] { Guard::start(pickFolder()); });
     buttons->addWidget(change);
     if (m_customFolder) {
         QPushButton* reset = LibraryParts::textButton(text(this, "ob_folder_default"), Qt::white, box);
@@ -332,7 +327,7 @@ QWidget* OnboardingDialog::serverBox(QWidget* parent)
     row->setSpacing(10);
     m_testButton = SettingsParts::outlinedButton(text(this, "ob_server_test"), box);
     m_testButton->setObjectName(QStringLiteral("onboardingServerTest"));
-    connect(m_testButton, &QPushButton::clicked, this, [this] { run(testServer()); });
+    connect(m_testButton, &QPushButton::clicked, this, [this] { Guard::start(testServer()); });
     row->addWidget(m_testButton);
     m_status = new QWidget(box);
     m_status->setObjectName(QStringLiteral("onboardingServerStatus"));
@@ -491,6 +486,6 @@ void OnboardingDialog::finish()
     m_finished = true;
     saveServer();
     if (m_downloads)
-        run(scanInBackground(m_downloads));
+        Guard::start(scanInBackground(m_downloads));
     Overlays::close(this, true);
 }

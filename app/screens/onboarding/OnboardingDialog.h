@@ -54,7 +54,6 @@ private:
     void next();
     void back();
     void finish();
-    void run(QCoro::Task<> task);
 
     SettingsService m_settings;
     QPointer<DownloadService> m_downloads;

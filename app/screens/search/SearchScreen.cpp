@@ -2,6 +2,7 @@
 
 #include <QUrl>
 
+#include "services/common/Guard.h"
 #include "services/library/DownloadService.h"
 #include "services/locale/L.h"
 #include "services/playback/PlayerService.h"
@@ -24,7 +25,7 @@ SearchScreen::SearchScreen(SettingsService settings, DownloadService* downloads,
     buildUi();
 
     startLibraryRefresh(this);
-    run(load(true));
+    Guard::start(load(true));
     loadHistory();
     if (m_controller)
         connect(m_controller, &TextController::textChanged, this, &SearchScreen::onExternalSearchChanged);
@@ -43,11 +44,6 @@ SearchScreen::~SearchScreen()
     if (m_controller)
         disconnect(m_controller, nullptr, this, nullptr);
     endLibraryRefresh();
-}
-
-void SearchScreen::run(QCoro::Task<> task)
-{
-    QCoro::connect(std::move(task), this, [] {});
 }
 
 void SearchScreen::setTabVisible(bool visible)
@@ -157,7 +153,7 @@ QCoro::Task<> SearchScreen::loadServer()
             m_serverLoading = false;
             refreshServerBody();
             if (m_mode == 1)
-                run(loadServer());
+                Guard::start(loadServer());
             co_return;
         }
         const QStringList downloaded = m_settings.getDownloadedSongIds();
@@ -221,7 +217,7 @@ void SearchScreen::onExternalSearchChanged(const QString& text)
 void SearchScreen::onProfileChanged()
 {
     if (m_mode == 0)
-        run(load(true));
+        Guard::start(load(true));
 }
 
 void SearchScreen::setMode(int mode)
@@ -233,7 +229,7 @@ void SearchScreen::setMode(int mode)
     refreshHistoryBar();
     showModeBody(true);
     if (mode == 1)
-        run(loadServer());
+        Guard::start(loadServer());
 }
 
 void SearchScreen::toggleFavorite(const QString& id, const std::optional<Song>& probe)

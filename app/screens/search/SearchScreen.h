@@ -93,7 +93,6 @@ private:
     void computeResults(int mode);
     QString activeProfileId() const;
     bool mounted() const;
-    void run(QCoro::Task<> task);
 
     // The view (SearchScreenView.cpp).
     void buildUi();

@@ -6,6 +6,7 @@
 
 #include "models/AppLanguage.h"
 #include "screens/settings/SettingsScreen.h"
+#include "services/common/Guard.h"
 #include "services/locale/L.h"
 #include "services/locale/LocaleController.h"
 #include "services/locale/LocaleScope.h"
@@ -41,7 +42,7 @@ void LanguagePane::build(QWidget* column, QVBoxLayout* layout)
         connect(row, &TapPanel::tapped, page, [page, code] {
             LocaleController* locale = LocaleScope::maybeOf(page);
             if (locale)
-                page->run(locale->setCode(code));
+                Guard::start(locale->setCode(code));
         });
         card.body->addWidget(row);
     }

@@ -9,6 +9,7 @@
 #include "screens/onboarding/MusicFolderPick.h"
 #include "screens/settings/SettingsScreen.h"
 #include "services/accounts/AccountService.h"
+#include "services/common/Guard.h"
 #include "services/library/DownloadService.h"
 #include "services/locale/L.h"
 #include "services/locale/LocaleScope.h"
@@ -43,7 +44,7 @@ void LibraryPane::build(QWidget* column, QVBoxLayout* layout)
     refresh->setObjectName(QStringLiteral("libraryRefresh"));
     refresh->setIcon(Icons::icon(Icons::refresh, Qt::white, 18));
     SettingsScreen* page = screen();
-    connect(refresh, &QPushButton::clicked, page, [page] { page->run(page->load()); });
+    connect(refresh, &QPushButton::clicked, page, [page] { Guard::run([page] { page->load(); }); });
     layout->addWidget(refresh);
 }
 
@@ -96,9 +97,9 @@ QWidget* LibraryPane::folderTile(QWidget* parent)
     change->setObjectName(QStringLiteral("folderChange"));
     change->setToolTip(text(parent, "ob_folder_change"));
     change->setIconColor(accent);
-    connect(change, &QAbstractButton::clicked, page, [this, page] { page->run(changeFolder()); });
+    connect(change, &QAbstractButton::clicked, page, [this, page] { Guard::start(changeFolder()); });
     row->addWidget(change);
-    connect(tile, &TapPanel::tapped, page, [this, page] { page->run(openFolder()); });
+    connect(tile, &TapPanel::tapped, page, [this, page] { Guard::start(openFolder()); });
     return tile;
 }
 
@@ -138,8 +139,7 @@ QCoro::Task<> LibraryPane::changeFolder()
     }
     if (!page || !guard)
         co_return;
-    auto loading = page->load();
-    co_await std::move(loading);
+    page->load();
 }
 
 QString LibraryPane::syncStatus(bool* failed) const
@@ -200,7 +200,7 @@ QWidget* LibraryPane::syncCard(QWidget* parent)
     } else {
         now->setIcon(Icons::icon(Icons::sync, Qt::white, 18));
     }
-    connect(now, &QPushButton::clicked, page, [this, page] { page->run(syncNow()); });
+    connect(now, &QPushButton::clicked, page, [this, page] { Guard::start(syncNow()); });
     card.body->addWidget(now, 0, Qt::AlignLeading);
     return card.panel;
 }
@@ -216,6 +216,5 @@ QCoro::Task<> LibraryPane::syncNow()
     const bool ok = co_await std::move(syncing);
     if (!ok || !page || !guard)
         co_return;
-    auto loading = page->load();
-    co_await std::move(loading);
+    page->load();
 }

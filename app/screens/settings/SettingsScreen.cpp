@@ -96,9 +96,9 @@ SettingsScreen::SettingsScreen(SettingsService* settings, DownloadService* downl
             // A broken profile list leaves the profiles as they were; the page loads all the same.
         }
     }
-    run(load());
+    Guard::run([this] { load(); });
     m_address->setText(m_settings.getServerAddress());
-    run(loadSavedServers());
+    Guard::run([this] { loadSavedServers(); });
     QTimer::singleShot(0, this, [this] {
         m_state.appVersion = QStringLiteral(TAVIX_VERSION);
         rebuild();
@@ -188,11 +188,6 @@ void SettingsScreen::retranslate()
     m_address->setPlaceholderText(L::of(this, QStringLiteral("server_address_hint")));
 }
 
-void SettingsScreen::run(QCoro::Task<> task)
-{
-    Guard::start(std::move(task));
-}
-
 void SettingsScreen::setTabVisible(bool visible)
 {
     onLibraryTabVisibilityChanged(visible);
@@ -205,7 +200,8 @@ bool SettingsScreen::libraryPageMounted() const
 
 QCoro::Task<> SettingsScreen::onRefreshLibrary()
 {
-    return load();
+    load();
+    co_return;
 }
 
 bool SettingsScreen::isWide() const
@@ -326,32 +322,31 @@ void SettingsScreen::rebuild()
     Q_EMIT rebuilt();
 }
 
-QCoro::Task<> SettingsScreen::load()
+void SettingsScreen::load()
 {
     PageGuard guard(this);
     QPointer<DownloadService> downloads = m_downloads;
     if (!downloads)
-        co_return;
+        return;
     const QString folder = downloads->songsDir();
     const int count = int(m_settings.getLocalSongsUnique().size());
     if (!guard)
-        co_return;
+        return;
     m_state.folderPath = folder;
     m_state.songCount = count;
     rebuild();
 }
 
-QCoro::Task<> SettingsScreen::loadSavedServers()
+void SettingsScreen::loadSavedServers()
 {
     PageGuard guard(this);
     QList<SavedServer> servers = m_settings.getSavedServers();
     std::optional<QString> fallback = m_settings.getDefaultServer();
     if (!guard)
-        co_return;
+        return;
     m_state.savedServers = std::move(servers);
     m_state.defaultServer = std::move(fallback);
     rebuild();
-    co_return;
 }
 
 void SettingsScreen::snack(const QString& text)

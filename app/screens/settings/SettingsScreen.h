@@ -94,14 +94,13 @@ public:
     SettingsMenu* menu() const { return m_menu; }
 
     // Reads the music folder and the song count.
-    QCoro::Task<> load();
-    QCoro::Task<> loadSavedServers();
+    void load();
+    void loadSavedServers();
     // A short message at the bottom while the page is still shown.
     void snack(const QString& text);
     // Builds what is shown afresh from the state and the owners.
     void rebuild();
     // Runs an action without waiting; an error it does not handle goes to the uncaught-error path.
-    void run(QCoro::Task<> task);
     // Opens an address in the browser; "link_open_failed" when that is refused.
     QCoro::Task<> openUrl(QString address);
     // Opens the account page (sign-in, or the active account's details).

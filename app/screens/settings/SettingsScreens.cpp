@@ -4,6 +4,7 @@
 #include "screens/settings/ServerPane.h"
 #include "screens/settings/SettingsScreen.h"
 #include "services/accounts/AccountService.h"
+#include "services/common/Guard.h"
 #include "services/desktop/DesktopIntegration.h"
 #include "services/library/DownloadService.h"
 #include "services/playback/EqualizerService.h"
@@ -30,7 +31,7 @@ SettingsScreen* makePage(ScreenContext& context, std::optional<SettingsSection> 
         requested, context.window);
     settings.addSavedServer(QStringLiteral("Living room"), QStringLiteral("http://192.168.1.20:8080"), true);
     settings.addSavedServer(QStringLiteral("Studio"), QStringLiteral("http://192.168.1.31:8080"), false);
-    auto servers = page->loadSavedServers();
+    page->loadSavedServers();
     if (section)
         page->select(section);
     return page;
@@ -64,7 +65,7 @@ SettingsScreen* withServerDialog(ScreenContext& context, Open open)
 {
     SettingsScreen* page = makePage(context, SettingsSection::server);
     if (auto* pane = qobject_cast<ServerPane*>(page->pane(SettingsSection::server)))
-        page->run(open(pane));
+        Guard::start(open(pane));
     return page;
 }
 

@@ -5,6 +5,7 @@
 
 #include "models/DownloadKind.h"
 #include "services/accounts/AccountService.h"
+#include "services/common/Guard.h"
 #include "services/library/DownloadService.h"
 #include "services/downloads/DownloaderProgress.h"
 #include "services/downloads/SongDownloader.h"
@@ -27,7 +28,7 @@ void DownloadFlow::start()
     m_started = true;
     if (m_accounts)
         connect(m_accounts, &AccountService::changed, this, &DownloadFlow::onAccountChanged);
-    QCoro::connect(loadQuota(), this, [] {});
+    Guard::start(loadQuota());
 }
 
 void DownloadFlow::setLink(const QString& link)
@@ -229,7 +230,7 @@ void DownloadFlow::onAccountChanged()
     if (m_accounts && m_accounts->active())
         uid = m_accounts->active()->user.id;
     if (uid != m_state.quotaUserId)
-        QCoro::connect(loadQuota(), this, [] {});
+        Guard::start(loadQuota());
     else
         notify(); // the same user, maybe with another role
 }

@@ -10,13 +10,11 @@
 #include <cmath>
 #include <mpv/client.h>
 
+#include "services/common/Guard.h"
 #include "services/engine/AudioEngine.h"
 #include "services/engine/EnginePlayer.h"
 
 using std::chrono::microseconds;
-
-// Every awaited task is made in a statement of its own: GCC 12 can destroy the argument
-// temporaries of a co_await full-expression twice.
 
 namespace {
 
@@ -903,7 +901,7 @@ void MpvAudioPlayer::onEngineEvent(const void* raw)
         }
         if (m_resetStart) {
             m_resetStart = false;
-            auto reset = setProperty(QByteArrayLiteral("start"), QStringLiteral("none"));
+            Guard::start(setProperty(QByteArrayLiteral("start"), QStringLiteral("none")));
         }
         if (m_loadWait && m_loadWait->started) {
             Completion done = m_loadWait->done;
@@ -927,7 +925,7 @@ void MpvAudioPlayer::onEngineEvent(const void* raw)
         if (awaited) {
             if (m_resetStart) {
                 m_resetStart = false;
-                auto reset = setProperty(QByteArrayLiteral("start"), QStringLiteral("none"));
+                Guard::start(setProperty(QByteArrayLiteral("start"), QStringLiteral("none")));
             }
             failLoadWait(end->reason == MPV_END_FILE_REASON_ERROR ? errorText(end->error)
                                                                   : QStringLiteral("loading interrupted"));
@@ -955,7 +953,7 @@ void MpvAudioPlayer::haltAfterOutputFailure(qint64 entryId)
     m_eof = false;
     if (m_resetStart) {
         m_resetStart = false;
-        auto reset = setProperty(QByteArrayLiteral("start"), QStringLiteral("none"));
+        Guard::start(setProperty(QByteArrayLiteral("start"), QStringLiteral("none")));
     }
     // The entry did load; the failure goes out as a playback failure, not as the load's.
     if (m_loadWait) {
@@ -963,7 +961,7 @@ void MpvAudioPlayer::haltAfterOutputFailure(qint64 entryId)
         m_loadWait.reset();
         done.resolve();
     }
-    auto halting = halt();
+    Guard::start(halt());
 }
 
 QCoro::Task<> MpvAudioPlayer::halt()

@@ -59,8 +59,7 @@ private:
 
     void ensureOpen() const;
     QCoro::Task<QVariant> call(QStringList args);
-    // Builds the argument list outside the coroutine (GCC 12 cannot keep an initializer list
-    // alive across co_await).
+    // Builds the argument list outside the coroutine (see Guard.h).
     template<typename... Words>
     QCoro::Task<QVariant> callv(const Words&... words) { return call(QStringList { QString(words)... }); }
     QCoro::Task<> setProperty(QByteArray name, QVariant value);

@@ -6,9 +6,6 @@
 
 #include "services/playback/PlayerService.h"
 
-// Every awaited task is made in a statement of its own: GCC 12 can destroy the argument
-// temporaries of a co_await full-expression twice.
-
 AlarmService::AlarmService(PlayerService* player, QObject* parent)
     : QObject(parent), m_player(player), m_now([] { return QDateTime::currentDateTime(); })
 {

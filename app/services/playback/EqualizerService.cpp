@@ -4,11 +4,9 @@
 #include <QLocale>
 #include <cmath>
 
+#include "services/common/Guard.h"
 #include "services/engine/AudioEngine.h"
 #include "services/store/PreferencesStore.h"
-
-// Every awaited task is made in a statement of its own: GCC 12 can destroy the argument
-// temporaries of a co_await full-expression twice.
 
 namespace {
 const QString keyEnabled = QStringLiteral("eq_enabled");
@@ -121,7 +119,7 @@ void EqualizerService::onPlayerCreated(EnginePlayer* player)
         } catch (...) {
         }
     };
-    auto running = gapless(player->setStringProperty(QStringLiteral("gapless-audio"), QStringLiteral("yes")));
+    Guard::start(gapless(player->setStringProperty(QStringLiteral("gapless-audio"), QStringLiteral("yes"))));
     QTimer::singleShot(newPlayerDelayMs, this, [this] { auto applying = apply(); });
 }
 

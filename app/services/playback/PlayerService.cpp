@@ -4,14 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "services/common/Guard.h"
 #include "services/desktop/PerformanceService.h"
 #include "services/playback/LoudnessService.h"
 #include "services/playback/SmartQueue.h"
 #include "services/playback/SongAudioHandler.h"
 #include "services/downloads/SpotdlRunner.h"
-
-// Every awaited task is made in a statement of its own: GCC 12 can destroy the argument
-// temporaries of a co_await full-expression twice.
 
 namespace {
 
@@ -72,14 +70,11 @@ PlayerService::PlayerService(SongAudioHandler* handler, QObject* parent)
     handler->listenMediaItem(this, [this](const std::optional<MediaItem>& item) { onMediaItem(item); });
     connect(handler, &SongAudioHandler::queueVersionChanged, this, [this](int) { notify(); });
     connect(handler, &SongAudioHandler::errorChanged, this, [this] { notify(); });
-    handler->listenMediaItem(this, [this](const std::optional<MediaItem>&) { auto t = extendSmartQueue(); });
+    handler->listenMediaItem(this, [this](const std::optional<MediaItem>&) { Guard::start(extendSmartQueue()); });
 
-    auto volume = restoreVolume();
-    quietly([&] {
-        const int fade = m_settings.getFadeSeconds();
-        auto fading = setFadeSeconds(fade);
-    });
-    auto modes = restoreModes();
+    Guard::start(restoreVolume());
+    quietly([&] { Guard::start(setFadeSeconds(m_settings.getFadeSeconds())); });
+    Guard::start(restoreModes());
 }
 
 PlayerService::~PlayerService()
@@ -305,7 +300,7 @@ void PlayerService::onMediaItem(const std::optional<MediaItem>& item)
         return;
     m_currentSong = songs[i];
     notify();
-    auto applying = applyNormalize();
+    Guard::start(applyNormalize());
 }
 
 QCoro::Task<> PlayerService::applyNormalize()
@@ -325,7 +320,7 @@ QCoro::Task<> PlayerService::applyNormalize()
         const QList<Song> songs = m_handler->songs();
         const int nextIndex = m_handler->currentIndex() + 1;
         if (nextIndex < songs.size() && isLocal(songs[nextIndex]))
-            auto ahead = LoudnessService::instance().lufs(songs[nextIndex].streamUrl);
+            Guard::start(LoudnessService::instance().lufs(songs[nextIndex].streamUrl));
         co_return;
     }
     auto resetting = m_handler->setNormalizeFactor(1.0);

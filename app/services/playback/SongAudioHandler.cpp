@@ -5,13 +5,11 @@
 #include <algorithm>
 #include <random>
 
+#include "services/common/Guard.h"
 #include "services/engine/AudioEngine.h"
 
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
-
-// Every awaited task is made in a statement of its own: GCC 12 can destroy the argument
-// temporaries of a co_await full-expression twice.
 
 namespace {
 constexpr milliseconds loadLimit { 25000 };
@@ -121,7 +119,7 @@ QCoro::Task<> SongAudioHandler::enqueueCommand(Command command)
     Completion previous = m_chain;
     Completion mine;
     m_chain = mine;
-    auto running = runChained(QPointer<SongAudioHandler>(this), previous, mine, std::move(command));
+    Guard::start(runChained(QPointer<SongAudioHandler>(this), previous, mine, std::move(command)));
     co_await mine;
 }
 
@@ -210,7 +208,7 @@ void SongAudioHandler::startPlaying()
         // end of that song would have.
         if (m_player->processingState() == ProcessingState::completed) {
             if (m_repeat == PlayRepeat::one) {
-                auto again = _playIndex(m_index);
+                Guard::start(_playIndex(m_index));
             } else {
                 moveOnFromEnd();
             }
@@ -226,7 +224,7 @@ void SongAudioHandler::startPlaying()
                 self->reportError(QStringLiteral("play: ") + textOf(std::current_exception()));
         }
     };
-    auto running = run(QPointer<SongAudioHandler>(this), m_player->play());
+    Guard::start(run(QPointer<SongAudioHandler>(this), m_player->play()));
 }
 
 // --- transport ---
@@ -379,9 +377,9 @@ void SongAudioHandler::onAutoAdvance()
 void SongAudioHandler::moveOnFromEnd()
 {
     if (m_index < m_queue.size() - 1 || m_repeat != PlayRepeat::off) {
-        auto next = skipToNext();
+        Guard::start(skipToNext());
     } else {
-        auto stop = enqueueCommand([this] { return stopAtEndCommand(); });
+        Guard::start(enqueueCommand([this] { return stopAtEndCommand(); }));
     }
 }
 
@@ -612,7 +610,7 @@ void SongAudioHandler::applyVolume()
             // Only a closed player refuses.
         }
     };
-    auto running = run(m_player->setVolume(v));
+    Guard::start(run(m_player->setVolume(v)));
 }
 
 // --- player events ---
@@ -681,7 +679,7 @@ void SongAudioHandler::sleepNow()
 {
     m_sleepAtEnd = false;
     ++m_pauses;
-    auto paused = pausePlayer();
+    Guard::start(pausePlayer());
     if (m_onSleepEnd)
         m_onSleepEnd();
 }
@@ -696,7 +694,7 @@ void SongAudioHandler::holdAtEnd(bool on)
             // Only a closed player refuses.
         }
     };
-    auto running = run(m_player->setHoldAtEnd(on));
+    Guard::start(run(m_player->setHoldAtEnd(on)));
 }
 
 // --- publishing ---

@@ -7,6 +7,7 @@
 
 #include "models/JsonRead.h"
 #include "services/accounts/AccountService.h"
+#include "services/common/Guard.h"
 
 LibrarySyncService::Limits& LibrarySyncService::limits()
 {
@@ -50,7 +51,7 @@ void LibrarySyncService::attach(const QString& userId)
 {
     m_attachedUserId = userId;
     m_lastSync.reset();
-    auto running = syncNow();
+    Guard::start(syncNow());
 }
 
 void LibrarySyncService::setEnabled(bool value)
@@ -59,7 +60,7 @@ void LibrarySyncService::setEnabled(bool value)
     m_settings.setSyncEnabled(value);
     Q_EMIT changed();
     if (value)
-        auto running = syncNow();
+        Guard::start(syncNow());
 }
 
 void LibrarySyncService::onLocalChange()
@@ -109,7 +110,7 @@ QCoro::Task<bool> LibrarySyncService::syncNow()
     Q_EMIT changed();
     if (m_rerunPending) {
         m_rerunPending = false;
-        auto again = syncNow();
+        Guard::start(syncNow());
     }
     co_return ok;
 }
