@@ -7,6 +7,7 @@
 #include "services/common/Completion.h"
 
 class EnginePlayer;
+class MpvEngine;
 
 // The audio player over libmpv (client API 2.x). One engine player per instance, created with
 // the buffer size and the player-created hook of AudioEngine in force. Events reach the UI thread
@@ -50,7 +51,6 @@ public:
     int sourceCount() const override { return int(m_entryIds.size()); }
 
 private:
-    class Engine;
     struct LoadWait {
         qint64 entryId = 0;
         bool started = false;
@@ -75,7 +75,7 @@ private:
     void updatePositionTimer();
     void shutdown();
 
-    std::unique_ptr<Engine> m_engine;
+    std::unique_ptr<MpvEngine> m_engine;
     bool m_disposed = false;
 
     QList<qint64> m_entryIds; // mpv's entry ids, in playlist order
