@@ -1,6 +1,5 @@
 #include "services/playback/PlayerService.h"
 
-#include <QFileInfo>
 #include <algorithm>
 #include <cmath>
 
@@ -22,11 +21,6 @@ QPointer<PlayerService>& lastService()
 bool isLocal(const Song& song)
 {
     return !song.isRemote();
-}
-
-bool isPlayableNow(const Song& song)
-{
-    return !isLocal(song) || QFileInfo::exists(song.streamUrl);
 }
 
 // Statistics and preference writes are best effort here.
@@ -156,7 +150,7 @@ QCoro::Task<> PlayerService::playLocalSongs(QList<LocalSong> list, int index)
         co_return;
     const QList<Song> songs = localSongs(list);
     int startAt = index;
-    while (startAt < songs.size() && !isPlayableNow(songs[startAt]))
+    while (startAt < songs.size() && !SongAudioHandler::isPlayable(songs[startAt]))
         ++startAt;
     if (startAt >= songs.size())
         co_return;
@@ -176,13 +170,13 @@ QCoro::Task<> PlayerService::start(Song song, QList<Song> songs)
 {
     QList<Song> playable;
     for (const Song& s : songs) {
-        if (isPlayableNow(s))
+        if (SongAudioHandler::isPlayable(s))
             playable.append(s);
     }
     QString target = song.id;
     const bool listed = std::any_of(playable.begin(), playable.end(), [&](const Song& s) { return s.id == song.id; });
     if (!listed) {
-        if (isPlayableNow(song)) {
+        if (SongAudioHandler::isPlayable(song)) {
             playable.prepend(song);
         } else {
             if (playable.isEmpty())
