@@ -149,16 +149,16 @@ QCoro::Task<> SongAudioHandler::load(QList<Song> songs, int index)
         const SongRef chosen = rest.takeAt(k);
         std::shuffle(rest.begin(), rest.end(), randomEngine());
         rest.prepend(chosen);
-        auto pending = _load(rest, 0);
+        auto pending = load(rest, 0);
         co_await std::move(pending);
     } else {
         m_unshuffled.reset();
-        auto pending2 = _load(list, index);
+        auto pending2 = load(list, index);
         co_await std::move(pending2);
     }
 }
 
-QCoro::Task<> SongAudioHandler::_load(QList<SongRef> list, int start, bool autoplay, microseconds position)
+QCoro::Task<> SongAudioHandler::load(QList<SongRef> list, int start, bool autoplay, microseconds position)
 {
     const int pauses = m_pauses;
     auto pending = enqueueCommand(
@@ -208,7 +208,7 @@ void SongAudioHandler::startPlaying()
         // end of that song would have.
         if (m_player->processingState() == ProcessingState::completed) {
             if (m_repeat == PlayRepeat::one) {
-                Guard::start(_playIndex(m_index));
+                Guard::start(playIndex(m_index));
             } else {
                 moveOnFromEnd();
             }
@@ -232,12 +232,12 @@ void SongAudioHandler::startPlaying()
 QCoro::Task<> SongAudioHandler::skipToQueueItem(int index)
 {
     if (index >= 0 && index < m_queue.size()) {
-        auto pending = _playIndex(index, m_queue.at(index));
+        auto pending = playIndex(index, m_queue.at(index));
         co_await std::move(pending);
     }
 }
 
-QCoro::Task<> SongAudioHandler::_playIndex(int index, SongRef entry)
+QCoro::Task<> SongAudioHandler::playIndex(int index, SongRef entry)
 {
     if (m_queue.isEmpty())
         co_return;
@@ -280,7 +280,7 @@ QCoro::Task<> SongAudioHandler::playIndexCommand(int index, int pauses, SongRef 
 QCoro::Task<> SongAudioHandler::skipToNext()
 {
     if (m_repeat != PlayRepeat::off || m_index < m_queue.size() - 1) {
-        auto pending = _playIndex(m_index + 1);
+        auto pending = playIndex(m_index + 1);
         co_await std::move(pending);
     } else {
         auto pending2 = enqueueCommand([this] { return stopAtEndCommand(); });
@@ -304,7 +304,7 @@ QCoro::Task<> SongAudioHandler::skipToPrevious()
         auto pending = enqueueCommand([this] { return restartCommand(); });
         co_await std::move(pending);
     } else {
-        auto pending2 = _playIndex(m_index - 1);
+        auto pending2 = playIndex(m_index - 1);
         co_await std::move(pending2);
     }
 }
@@ -321,7 +321,7 @@ QCoro::Task<> SongAudioHandler::togglePlay()
         if (m_player->processingState() == ProcessingState::idle && !m_queue.isEmpty()) {
             // Nothing is loaded (after an output failure, for one): the current entry is
             // loaded again and played.
-            auto loading = _playIndex(m_index);
+            auto loading = playIndex(m_index);
             co_await std::move(loading);
             co_return;
         }
@@ -387,23 +387,23 @@ void SongAudioHandler::moveOnFromEnd()
 
 QCoro::Task<> SongAudioHandler::addToQueue(QList<Song> songs)
 {
-    auto pending = _insert(int(m_queue.size()), songs);
+    auto pending = insert(int(m_queue.size()), songs);
     co_await std::move(pending);
 }
 
 QCoro::Task<> SongAudioHandler::playNext(QList<Song> songs)
 {
-    auto pending = _insert(m_queue.isEmpty() ? 0 : m_index + 1, songs);
+    auto pending = insert(m_queue.isEmpty() ? 0 : m_index + 1, songs);
     co_await std::move(pending);
 }
 
-QCoro::Task<> SongAudioHandler::_insert(int at, QList<Song> songs)
+QCoro::Task<> SongAudioHandler::insert(int at, QList<Song> songs)
 {
     const QList<SongRef> playable = playableOf(refsOf(songs));
     if (playable.isEmpty())
         co_return;
     if (m_queue.isEmpty()) {
-        auto pending = _load(playable, 0, false);
+        auto pending = load(playable, 0, false);
         co_await std::move(pending);
         co_return;
     }
@@ -545,7 +545,7 @@ QCoro::Task<> SongAudioHandler::setShuffle(bool on)
         m_unshuffled.reset();
     }
     const int k = std::max(0, int(next.indexOf(current)));
-    auto pending = _load(next, k, m_player->playing(), m_player->position());
+    auto pending = load(next, k, m_player->playing(), m_player->position());
     co_await std::move(pending);
 }
 
