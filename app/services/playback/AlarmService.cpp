@@ -4,13 +4,14 @@
 #include <algorithm>
 #include <random>
 
+#include "services/common/Guard.h"
 #include "services/playback/PlayerService.h"
 
 AlarmService::AlarmService(PlayerService* player, QObject* parent)
     : QObject(parent), m_player(player), m_now([] { return QDateTime::currentDateTime(); })
 {
     m_timer.setInterval(checkIntervalMs);
-    connect(&m_timer, &QTimer::timeout, this, [this] { auto check = tick(); });
+    connect(&m_timer, &QTimer::timeout, this, [this] { Guard::start(tick()); });
 }
 
 void AlarmService::start()

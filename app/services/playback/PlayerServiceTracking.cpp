@@ -104,7 +104,7 @@ void PlayerService::setSleepTimer(std::chrono::milliseconds span)
     m_sleepEndsAt = now().addMSecs(span.count());
     m_sleepTimer = std::make_unique<QTimer>();
     m_sleepTimer->setInterval(sleepTickMs);
-    connect(m_sleepTimer.get(), &QTimer::timeout, this, [this] { auto tick = sleepTick(); });
+    connect(m_sleepTimer.get(), &QTimer::timeout, this, [this] { Guard::start(sleepTick()); });
     m_sleepTimer->start();
     notify();
 }

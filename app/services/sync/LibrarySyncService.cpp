@@ -21,8 +21,8 @@ LibrarySyncService::LibrarySyncService(AccountService& account, SettingsService 
     , m_settings(settings)
 {
     m_debounceTimer.setSingleShot(true);
-    connect(&m_debounceTimer, &QTimer::timeout, this, [this] { auto running = syncNow(); });
-    connect(&m_periodicTimer, &QTimer::timeout, this, [this] { auto running = syncNow(); });
+    connect(&m_debounceTimer, &QTimer::timeout, this, [this] { Guard::start(syncNow()); });
+    connect(&m_periodicTimer, &QTimer::timeout, this, [this] { Guard::start(syncNow()); });
 }
 
 LibrarySyncService::~LibrarySyncService()
