@@ -17,6 +17,7 @@
 #include "services/desktop/PerformanceService.h"
 #include "widgets/backdrop/AnimatedCoverGradient.h"
 #include "widgets/backdrop/BackdropView.h"
+#include "widgets/backdrop/CachedLayer.h"
 #include "widgets/kit/AnimationGate.h"
 
 namespace {
@@ -165,6 +166,66 @@ TEST_F(PlayerScreenTest, AMovingWashLooksAsTheSameMomentStandingStill)
         delete s;
     }
     PerformanceService::instance().setQuality(PerfQuality::balanced);
+}
+
+// Each wash frame repaints the page; the parts above the wash are drawn from their pictures
+// and paint again only when something in them changed, and the page looks as it does drawn
+// without the pictures.
+TEST_F(PlayerScreenTest, WashFramesRepaintNoPartAboveItUntilThePartChanges)
+{
+    playTones({ tone("a") });
+    PlayerScreen* s = screen(1280, false, 800);
+    auto* backdrop = s->findChild<BackdropView*>(QStringLiteral("playerBackdrop"));
+    auto* wash = s->findChild<AnimatedCoverGradient*>();
+    auto* elapsed = s->findChild<QLabel*>(QStringLiteral("playerElapsed"));
+    ASSERT_TRUE(backdrop && wash && elapsed);
+    ASSERT_TRUE(spinUntil([&] { return backdrop->settled() && wash->fade() >= 1; }));
+    QList<CachedLayer*> layers;
+    QList<QWidget*> parts;
+    for (QWidget* w : s->findChildren<QWidget*>()) {
+        if (CachedLayer* layer = CachedLayer::of(w)) {
+            layers.append(layer);
+            parts.append(w);
+            parts.append(w->findChildren<QWidget*>());
+        }
+    }
+    ASSERT_GE(layers.size(), 4);
+    const auto renders = [&] {
+        int sum = 0;
+        for (CachedLayer* layer : layers)
+            sum += layer->renders();
+        return sum;
+    };
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    window->repaint();
+    for (QWidget* w : parts)
+        w->installEventFilter(&counter);
+    const int before = renders();
+    for (const double t : { 0.2, 0.3, 0.4 }) {
+        wash->setTime(t);
+        window->repaint();
+    }
+    EXPECT_EQ(renders(), before);
+    EXPECT_EQ(counter.paints, 0);
+
+    elapsed->setText(QStringLiteral("7:77"));
+    window->repaint();
+    EXPECT_GT(renders(), before);
+    const QImage cached = window->grab().toImage();
+    for (CachedLayer* layer : layers)
+        layer->setEnabled(false);
+    const QImage direct = window->grab().toImage();
+    EXPECT_LE(largestDifference(cached, direct), 1);
+    for (QWidget* w : parts)
+        w->removeEventFilter(&counter);
+    delete s;
 }
 
 TEST_F(PlayerScreenTest, LikingAServerSongStoresItsRecordFirst)

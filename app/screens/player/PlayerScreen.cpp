@@ -19,6 +19,7 @@
 #include "widgets/backdrop/AnimatedCoverGradient.h"
 #include "widgets/backdrop/BackdropStyle.h"
 #include "widgets/backdrop/BlurredImage.h"
+#include "widgets/backdrop/CachedLayer.h"
 #include "widgets/backdrop/CoverBackdrop.h"
 #include "widgets/backdrop/GlassPanel.h"
 #include "widgets/backdrop/SmoothUpscale.h"
@@ -147,6 +148,15 @@ void fadeIn(QWidget* widget)
 {
     if (!AnimationGate::allows(widget))
         return;
+    if (CachedLayer* layer = CachedLayer::of(widget)) {
+        auto* animation = new QPropertyAnimation(layer, "opacity", widget);
+        animation->setStartValue(0.0);
+        animation->setEndValue(1.0);
+        animation->setDuration(fadeMs);
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
+        Motion::track(animation);
+        return;
+    }
     auto* effect = new QGraphicsOpacityEffect(widget);
     widget->setGraphicsEffect(effect);
     auto* animation = new QPropertyAnimation(effect, "opacity", widget);
@@ -230,6 +240,11 @@ PlayerScreen::PlayerScreen(PlayerService* player, SettingsService* settings, Equ
     ClearScroll::prepare(m_detailsArea);
     ClearScroll::setContent(m_detailsArea, m_details);
 
+    // Over the moving wash, each part is drawn from its picture until it changes.
+    for (QWidget* part : { m_appBar, static_cast<QWidget*>(m_empty), static_cast<QWidget*>(m_cover), static_cast<QWidget*>(m_coverShadow),
+             static_cast<QWidget*>(m_detailsArea) })
+        CachedLayer::install(part);
+
     connect(m_close, &QAbstractButton::clicked, this, [this] {
         if (PageStack* stack = PageStack::of(this))
             stack->close(this);
@@ -309,10 +324,12 @@ void PlayerScreen::ensureLyricsViews()
         layout->setContentsMargins(0, 0, 0, 0);
         m_wideLyrics = new LyricsView(m_player, 30, QMargins(24, 32, 24, 32), m_lyricsPanel);
         layout->addWidget(m_wideLyrics);
+        CachedLayer::install(m_lyricsPanel);
         m_lyricsPanel->show();
     }
     if (!m_wide && m_lyrics && !m_narrowLyrics) {
         m_narrowLyrics = new LyricsView(m_player, 24, QMargins(0, 24, 0, 24), m_leftColumn);
+        CachedLayer::install(m_narrowLyrics);
         m_narrowLyrics->show();
     }
 }

@@ -76,7 +76,11 @@ void GlassPanel::bind()
         m_backdrop = backdrop;
         m_frost = QImage();
         if (backdrop)
-            m_backdropConnection = connect(backdrop, &BackdropView::layerChanged, this, qOverload<>(&QWidget::update));
+            // Only frosted glass shows the backdrop's changes; clear glass is the same picture.
+            m_backdropConnection = connect(backdrop, &BackdropView::layerChanged, this, [this] {
+                if (frosted())
+                    update();
+            });
     }
     update();
 }

@@ -1,0 +1,58 @@
+#include "widgets/backdrop/CachedLayer.h"
+
+#include <QPainter>
+#include <QWidget>
+#include <algorithm>
+
+CachedLayer::CachedLayer(QObject* parent) : QGraphicsEffect(parent) {}
+
+CachedLayer* CachedLayer::install(QWidget* widget)
+{
+    auto* layer = new CachedLayer(widget);
+    widget->setGraphicsEffect(layer);
+    return layer;
+}
+
+CachedLayer* CachedLayer::of(const QWidget* widget)
+{
+    return widget ? qobject_cast<CachedLayer*>(widget->graphicsEffect()) : nullptr;
+}
+
+void CachedLayer::setOpacity(double opacity)
+{
+    opacity = std::clamp(opacity, 0.0, 1.0);
+    if (opacity == m_opacity)
+        return;
+    m_opacity = opacity;
+    // A repaint of the effect alone: the picture stays.
+    update();
+}
+
+void CachedLayer::sourceChanged(ChangeFlags)
+{
+    m_picture = QPixmap();
+}
+
+void CachedLayer::draw(QPainter* painter)
+{
+    if (m_opacity <= 0)
+        return;
+    const double previousOpacity = painter->opacity();
+    painter->setOpacity(previousOpacity * m_opacity);
+    // A scaled or turned drawing (a snapshot for a transition) draws the widgets themselves.
+    if (painter->worldTransform().type() > QTransform::TxTranslate) {
+        drawSource(painter);
+        painter->setOpacity(previousOpacity);
+        return;
+    }
+    const double dpr = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+    // isDetached: the source's own cache let go of the picture, so something inside changed.
+    if (m_picture.isNull() || m_picture.isDetached() || m_picture.devicePixelRatio() != dpr) {
+        m_picture = QPixmap();
+        m_picture = sourcePixmap(Qt::LogicalCoordinates, &m_offset, QGraphicsEffect::NoPad);
+        ++m_renders;
+    }
+    if (!m_picture.isNull())
+        painter->drawPixmap(m_offset, m_picture);
+    painter->setOpacity(previousOpacity);
+}
