@@ -9,7 +9,7 @@
 #include "accounts/AccountsFixture.h"
 #include "fakes/FakeSpotifyWeb.h"
 #include "fakes/FakeYouTube.h"
-#include "services/downloader/DownloadFlow.h"
+#include "services/downloads/DownloadFlow.h"
 #include "services/downloads/DownloaderProgress.h"
 #include "services/downloads/RangedDownload.h"
 #include "services/downloads/SongDownloader.h"

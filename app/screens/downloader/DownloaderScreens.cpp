@@ -6,7 +6,7 @@
 #include "screens/downloader/SongDownloaderPanel.h"
 #include "screens/downloader/SongSearchCard.h"
 #include "services/common/Guard.h"
-#include "services/downloader/DownloadFlow.h"
+#include "services/downloads/DownloadFlow.h"
 #include "services/library/DownloadService.h"
 #include "services/search/MusicSearch.h"
 #include "widgets/kit/Overlays.h"

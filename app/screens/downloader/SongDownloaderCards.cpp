@@ -16,7 +16,7 @@
 #include "screens/downloader/SongDownloaderPanel.h"
 #include "services/accounts/AccountService.h"
 #include "services/common/Guard.h"
-#include "services/downloader/DownloadFlow.h"
+#include "services/downloads/DownloadFlow.h"
 #include "widgets/common/PlainText.h"
 #include "widgets/kit/Fonts.h"
 #include "widgets/kit/IconButton.h"

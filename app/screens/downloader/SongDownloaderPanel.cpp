@@ -21,7 +21,7 @@
 #include "screens/downloader/SongSearchCard.h"
 #include "services/accounts/AccountService.h"
 #include "services/common/Guard.h"
-#include "services/downloader/DownloadFlow.h"
+#include "services/downloads/DownloadFlow.h"
 #include "services/locale/L.h"
 #include "widgets/common/LocaleBinding.h"
 #include "widgets/common/PlainText.h"

@@ -12,7 +12,7 @@
 
 #include "models/DownloadQuota.h"
 #include "models/LocalSong.h"
-#include "services/downloader/DownloadFlowHooks.h"
+#include "services/downloads/DownloadFlowHooks.h"
 #include "services/downloads/SpotdlRunner.h"
 #include "services/locale/L.h"
 #include "services/store/SettingsService.h"

@@ -2,7 +2,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 
-#include "services/downloader/DownloadFlow.h"
+#include "services/downloads/DownloadFlow.h"
 #include "services/downloads/SongDownloader.h"
 #include "services/library/DownloadService.h"
 #include "services/net/YouTubeClient.h"

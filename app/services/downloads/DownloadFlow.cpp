@@ -1,4 +1,4 @@
-#include "services/downloader/DownloadFlow.h"
+#include "services/downloads/DownloadFlow.h"
 
 #include <QTime>
 #include <cmath>
