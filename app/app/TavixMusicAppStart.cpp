@@ -16,7 +16,7 @@
 #include "services/accounts/CrashReporter.h"
 #include "services/sync/LibrarySyncService.h"
 #include "screens/onboarding/Onboarding.h"
-#include "screens/updates/UpdateService.h"
+#include "screens/updates/UpdateFlow.h"
 #include "screens/updates/WhatsNewDialog.h"
 #include "services/bridge/MinecraftBridge.h"
 #include "services/common/Guard.h"
@@ -51,7 +51,7 @@ QCoro::Task<> loadAccounts(QPointer<AccountService> accounts)
 
 QCoro::Task<> checkForUpdate(QPointer<QWidget> stack)
 {
-    auto checking = UpdateService::checkOnStartup(stack);
+    auto checking = UpdateFlow::checkOnStartup(stack);
     co_await checking;
 }
 

@@ -14,7 +14,7 @@
 // "Update" either hand over to a freshly downloaded and checked installer (an installation made
 // by the setup program) or open the download address in the browser. Static operations; the
 // one stored value is the version the user chose to skip.
-class UpdateService {
+class UpdateFlow {
 public:
     static QCoro::Task<std::optional<UpdateInfo>> fetch();
     // The whole check on start, with the context of the root page stack (none once the view is

@@ -1,4 +1,4 @@
-#include "screens/updates/UpdateService.h"
+#include "screens/updates/UpdateFlow.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -22,7 +22,7 @@
 
 namespace {
 
-UpdateService::Hooks defaultHooks()
+UpdateFlow::Hooks defaultHooks()
 {
     return {
         [] { return QCoreApplication::applicationDirPath(); },
@@ -47,28 +47,28 @@ void openInBrowser(const QString& address)
 
 } // namespace
 
-UpdateService::Hooks& UpdateService::hooks()
+UpdateFlow::Hooks& UpdateFlow::hooks()
 {
     static Hooks values = defaultHooks();
     return values;
 }
 
-void UpdateService::resetHooks()
+void UpdateFlow::resetHooks()
 {
     hooks() = defaultHooks();
 }
 
-QCoro::Task<std::optional<UpdateInfo>> UpdateService::fetch()
+QCoro::Task<std::optional<UpdateInfo>> UpdateFlow::fetch()
 {
     return VersionCheck::fetch();
 }
 
-int UpdateService::compareVersions(const QString& a, const QString& b)
+int UpdateFlow::compareVersions(const QString& a, const QString& b)
 {
     return VersionCheck::compareVersions(a, b);
 }
 
-QCoro::Task<> UpdateService::checkOnStartup(QPointer<QWidget> stackContext)
+QCoro::Task<> UpdateFlow::checkOnStartup(QPointer<QWidget> stackContext)
 {
     try {
         auto fetching = fetch();
@@ -86,7 +86,7 @@ QCoro::Task<> UpdateService::checkOnStartup(QPointer<QWidget> stackContext)
     }
 }
 
-QCoro::Task<> UpdateService::prompt(QPointer<QWidget> context, UpdateInfo info)
+QCoro::Task<> UpdateFlow::prompt(QPointer<QWidget> context, UpdateInfo info)
 {
     if (!context)
         co_return;
@@ -110,13 +110,13 @@ QCoro::Task<> UpdateService::prompt(QPointer<QWidget> context, UpdateInfo info)
     }
 }
 
-bool UpdateService::installedWithSetup()
+bool UpdateFlow::installedWithSetup()
 {
     const QString folder = hooks().programFolder ? hooks().programFolder() : QString();
     return !folder.isEmpty() && QFileInfo(QDir(folder).filePath(QStringLiteral("unins000.exe"))).isFile();
 }
 
-QCoro::Task<> UpdateService::downloadAndInstall(QPointer<QWidget> context, UpdateInfo info)
+QCoro::Task<> UpdateFlow::downloadAndInstall(QPointer<QWidget> context, UpdateInfo info)
 {
     if (!context)
         co_return;
