@@ -14,7 +14,7 @@
 
 #include "fakes/FakeAudioPlayer.h"
 #include "fakes/FakeHostedService.h"
-#include "models/BackgroundStyle.h"
+#include "models/settings/BackgroundStyle.h"
 #include "services/accounts/AccountService.h"
 #include "services/desktop/PerformanceService.h"
 #include "services/library/DownloadService.h"

@@ -5,7 +5,7 @@
 #include <QString>
 #include <memory>
 
-#include "models/LocalSong.h"
+#include "models/library/LocalSong.h"
 
 class AccountService;
 class DownloadService;

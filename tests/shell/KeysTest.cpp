@@ -10,7 +10,7 @@
 #include "widgets/kit/Overlays.h"
 #include "widgets/kit/PageStack.h"
 #include "widgets/shell/CommandPalette.h"
-#include "models/PlayRepeat.h"
+#include "models/settings/PlayRepeat.h"
 
 using tavix::test::await;
 using tavix::test::spinUntil;

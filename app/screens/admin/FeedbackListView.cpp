@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "models/JsonRead.h"
+#include "models/json/JsonRead.h"
 #include "screens/admin/AdminParts.h"
 #include "screens/admin/ElidedLabel.h"
 #include "services/accounts/AccountService.h"

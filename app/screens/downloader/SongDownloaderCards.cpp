@@ -8,7 +8,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-#include "models/AppUser.h"
+#include "models/account/AppUser.h"
 #include "screens/downloader/DownloadProgressBar.h"
 #include "screens/downloader/DownloaderCard.h"
 #include "screens/downloader/DownloaderDialogs.h"

@@ -9,8 +9,8 @@
 #include <QWidget>
 #include <optional>
 
-#include "models/LocalSong.h"
-#include "models/Playlist.h"
+#include "models/library/LocalSong.h"
+#include "models/library/Playlist.h"
 #include "screens/home/HomeLayout.h"
 #include "services/playback/DailyMix.h"
 #include "services/store/SettingsService.h"

@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "models/LocalSong.h"
+#include "models/library/LocalSong.h"
 #include "screens/library/LibrarySort.h"
 #include "services/library/SongGroup.h"
 #include "services/store/SettingsService.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <random>
 
-#include "models/IdClock.h"
+#include "models/library/IdClock.h"
 #include "screens/library/PickSongsScreen.h"
 #include "services/common/AppPaths.h"
 #include "services/common/Guard.h"

@@ -9,8 +9,8 @@
 #include <QWidget>
 #include <optional>
 
-#include "models/LocalSong.h"
-#include "models/Song.h"
+#include "models/library/LocalSong.h"
+#include "models/library/Song.h"
 #include "services/store/SettingsService.h"
 
 class DownloadService;

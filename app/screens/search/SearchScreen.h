@@ -9,8 +9,8 @@
 #include <QWidget>
 #include <optional>
 
-#include "models/LocalSong.h"
-#include "models/Song.h"
+#include "models/library/LocalSong.h"
+#include "models/library/Song.h"
 #include "services/library/ServerApi.h"
 #include "services/store/SettingsService.h"
 #include "widgets/library/LibraryRefreshState.h"

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "models/AppLanguage.h"
+#include "models/settings/AppLanguage.h"
 #include "screens/settings/SettingsScreen.h"
 #include "services/common/Guard.h"
 #include "services/locale/L.h"

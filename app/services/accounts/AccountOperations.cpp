@@ -3,7 +3,7 @@
 
 #include <QPointer>
 
-#include "models/JsonRead.h"
+#include "models/json/JsonRead.h"
 
 namespace {
 const QString kPost = QStringLiteral("POST");

@@ -8,8 +8,8 @@
 #include <QTimer>
 #include <memory>
 
-#include "models/JsonRead.h"
-#include "models/OrderedJsonReader.h"
+#include "models/json/JsonRead.h"
+#include "models/json/OrderedJsonReader.h"
 #include "services/common/Guard.h"
 #include "services/net/Endpoints.h"
 

@@ -10,10 +10,10 @@
 #include <optional>
 #include <utility>
 
-#include "models/AppUser.h"
-#include "models/DownloadKind.h"
-#include "models/DownloadQuota.h"
-#include "models/OrderedJson.h"
+#include "models/account/AppUser.h"
+#include "models/account/DownloadKind.h"
+#include "models/account/DownloadQuota.h"
+#include "models/json/OrderedJson.h"
 #include "services/accounts/AccountException.h"
 #include "services/accounts/AccountResults.h"
 #include "services/accounts/AuthStep.h"

@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QSet>
 
-#include "models/OrderedJsonReader.h"
+#include "models/json/OrderedJsonReader.h"
 #include "services/common/Guard.h"
 #include "services/store/PreferencesStore.h"
 #include "services/store/SecureStore.h"

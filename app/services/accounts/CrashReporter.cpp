@@ -13,7 +13,7 @@
 #include <QTimer>
 #include <memory>
 
-#include "models/OrderedJsonReader.h"
+#include "models/json/OrderedJsonReader.h"
 #include "services/accounts/AccountException.h"
 #include "services/common/AppPaths.h"
 #include "services/common/Guard.h"

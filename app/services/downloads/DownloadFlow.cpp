@@ -3,7 +3,7 @@
 #include <QTime>
 #include <cmath>
 
-#include "models/DownloadKind.h"
+#include "models/account/DownloadKind.h"
 #include "services/accounts/AccountService.h"
 #include "services/common/Guard.h"
 #include "services/library/DownloadService.h"

@@ -10,8 +10,8 @@
 #include <exception>
 #include <optional>
 
-#include "models/DownloadQuota.h"
-#include "models/LocalSong.h"
+#include "models/account/DownloadQuota.h"
+#include "models/library/LocalSong.h"
 #include "services/downloads/DownloadFlowHooks.h"
 #include "services/downloads/SpotdlRunner.h"
 #include "services/locale/L.h"

@@ -12,7 +12,7 @@
 #include <functional>
 #include <optional>
 
-#include "models/LocalSong.h"
+#include "models/library/LocalSong.h"
 #include "services/downloads/DownloadLinkInfo.h"
 #include "services/downloads/DownloadTrack.h"
 #include "services/downloads/SongDownloaderException.h"

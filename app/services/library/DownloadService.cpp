@@ -16,7 +16,7 @@
 #include <chrono>
 #include <memory>
 
-#include "models/IdClock.h"
+#include "models/library/IdClock.h"
 
 #include "services/common/AppPaths.h"
 #include "services/library/LegacyMigration.h"

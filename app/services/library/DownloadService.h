@@ -10,8 +10,8 @@
 #include <functional>
 #include <optional>
 
-#include "models/LocalSong.h"
-#include "models/Song.h"
+#include "models/library/LocalSong.h"
+#include "models/library/Song.h"
 #include "services/library/FolderSync.h"
 #include "services/store/SettingsService.h"
 

@@ -12,7 +12,7 @@
 #include <cmath>
 #include <optional>
 
-#include "models/Song.h"
+#include "models/library/Song.h"
 #include "services/common/Completion.h"
 #include "services/common/FutureAwaiter.h"
 #include "services/common/Guard.h"

@@ -20,7 +20,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <memory>
 
-#include "models/OrderedJson.h"
+#include "models/json/OrderedJson.h"
 #include "services/common/Guard.h"
 #include "services/media/AudioTags.h"
 #include "services/net/Endpoints.h"

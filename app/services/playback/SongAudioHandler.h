@@ -8,8 +8,8 @@
 #include <memory>
 #include <optional>
 
-#include "models/PlayRepeat.h"
-#include "models/Song.h"
+#include "models/settings/PlayRepeat.h"
+#include "models/library/Song.h"
 #include "services/engine/AudioPlayer.h"
 #include "services/common/Completion.h"
 #include "services/engine/MediaSessionState.h"

@@ -5,7 +5,7 @@
 #include <QSet>
 #include <algorithm>
 
-#include "models/JsonRead.h"
+#include "models/json/JsonRead.h"
 #include "services/accounts/AccountService.h"
 #include "services/common/Guard.h"
 

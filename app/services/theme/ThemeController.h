@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/BackgroundStyle.h"
+#include "models/settings/BackgroundStyle.h"
 
 #include <QColor>
 #include <QLinearGradient>

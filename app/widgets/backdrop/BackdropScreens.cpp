@@ -12,7 +12,7 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
-#include "models/BackgroundStyle.h"
+#include "models/settings/BackgroundStyle.h"
 #include "services/locale/L.h"
 #include "services/playback/PlayerService.h"
 #include "services/theme/AppThemeScope.h"

@@ -10,7 +10,7 @@
 #include <QVariantMap>
 #include <QVBoxLayout>
 
-#include "models/IdClock.h"
+#include "models/library/IdClock.h"
 #include "services/library/DownloadService.h"
 #include "services/locale/L.h"
 #include "services/media/CoverArt.h"

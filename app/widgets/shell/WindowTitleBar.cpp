@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
-#include "models/BackgroundStyle.h"
+#include "models/settings/BackgroundStyle.h"
 #include "services/common/Guard.h"
 #include "services/desktop/WindowChannel.h"
 #include "services/theme/AppThemeScope.h"

@@ -1,4 +1,4 @@
-#include "models/OrderedJsonReader.h"
+#include "models/json/OrderedJsonReader.h"
 
 #include <QString>
 #include <limits>

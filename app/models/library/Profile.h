@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-#include "models/OrderedJson.h"
+#include "models/json/OrderedJson.h"
 
 // A library profile; the active one scopes all library data.
 struct Profile {

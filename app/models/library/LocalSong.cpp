@@ -1,7 +1,7 @@
-#include "models/LocalSong.h"
+#include "models/library/LocalSong.h"
 
-#include "models/JsonRead.h"
-#include "models/Song.h"
+#include "models/json/JsonRead.h"
+#include "models/library/Song.h"
 
 OrderedJson LocalSong::toJson() const
 {

@@ -1,9 +1,9 @@
-#include "models/Song.h"
+#include "models/library/Song.h"
 
 #include <cmath>
 
-#include "models/JsonRead.h"
-#include "models/LocalSong.h"
+#include "models/json/JsonRead.h"
+#include "models/library/LocalSong.h"
 
 namespace {
 

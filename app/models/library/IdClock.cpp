@@ -1,4 +1,4 @@
-#include "models/IdClock.h"
+#include "models/library/IdClock.h"
 
 #include <QDateTime>
 #include <algorithm>

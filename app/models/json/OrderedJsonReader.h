@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <optional>
 
-#include "models/OrderedJson.h"
+#include "models/json/OrderedJson.h"
 
 // Reads JSON text into an OrderedJson, keeping the members of every object in the order in which
 // they stand (QJsonDocument sorts them). A repeated member keeps its first place and takes the

@@ -4,7 +4,7 @@
 #include <QString>
 #include <optional>
 
-#include "models/OrderedJson.h"
+#include "models/json/OrderedJson.h"
 
 // The user's edit of a local song's tags and cover, keyed by song id. A member that is not
 // held keeps the song's own value.

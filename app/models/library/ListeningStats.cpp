@@ -1,9 +1,9 @@
-#include "models/ListeningStats.h"
+#include "models/library/ListeningStats.h"
 
 #include <QJsonArray>
 #include <cmath>
 
-#include "models/JsonRead.h"
+#include "models/json/JsonRead.h"
 
 namespace {
 QJsonObject objectOrEmpty(const QJsonObject& parent, const QString& key)

@@ -6,7 +6,7 @@
 #include <QString>
 #include <optional>
 
-#include "models/OrderedJson.h"
+#include "models/json/OrderedJson.h"
 
 struct LocalSong;
 

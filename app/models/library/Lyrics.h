@@ -5,7 +5,7 @@
 #include <chrono>
 #include <optional>
 
-#include "models/LyricLine.h"
+#include "models/library/LyricLine.h"
 
 // Parsed lyrics: every line timed, sorted by time, or every line untimed.
 class Lyrics {

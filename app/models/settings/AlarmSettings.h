@@ -4,7 +4,7 @@
 #include <QList>
 #include <QString>
 
-#include "models/OrderedJson.h"
+#include "models/json/OrderedJson.h"
 
 // The profile's alarm: {"enabled", "hour", "minute", "days" (1 = Monday .. 7 = Sunday),
 // "playlistId" ("" for all songs)}. Kept as JSON so that members we do not know pass through.

@@ -1,4 +1,4 @@
-#include "models/OrderedJson.h"
+#include "models/json/OrderedJson.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "models/SongOverride.h"
+#include "models/library/SongOverride.h"
 
 namespace {
 std::optional<QString> textMember(const QJsonObject& json, const QString& key)

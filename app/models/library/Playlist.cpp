@@ -1,8 +1,8 @@
-#include "models/Playlist.h"
+#include "models/library/Playlist.h"
 
 #include <QJsonArray>
 
-#include "models/JsonRead.h"
+#include "models/json/JsonRead.h"
 
 Playlist Playlist::copyWith(const Changes& changes) const
 {

@@ -1,8 +1,8 @@
-#include "models/AlarmSettings.h"
+#include "models/settings/AlarmSettings.h"
 
 #include <QJsonArray>
 
-#include "models/JsonRead.h"
+#include "models/json/JsonRead.h"
 
 namespace {
 const QString kEnabled = QStringLiteral("enabled");

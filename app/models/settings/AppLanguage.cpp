@@ -1,4 +1,4 @@
-#include "models/AppLanguage.h"
+#include "models/settings/AppLanguage.h"
 
 const QList<AppLanguage>& AppLanguage::all()
 {

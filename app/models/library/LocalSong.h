@@ -4,7 +4,7 @@
 #include <QJsonObject>
 #include <QString>
 
-#include "models/OrderedJson.h"
+#include "models/json/OrderedJson.h"
 
 // One music file of the local library, or a downloaded copy of a server song.
 struct LocalSong {

@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-#include "models/OrderedJson.h"
+#include "models/json/OrderedJson.h"
 
 // The signed-in account as the hosted service describes it.
 struct AppUser {

@@ -1,4 +1,4 @@
-#include "models/BackgroundStyle.h"
+#include "models/settings/BackgroundStyle.h"
 
 namespace {
 

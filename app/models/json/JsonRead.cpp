@@ -1,4 +1,4 @@
-#include "models/JsonRead.h"
+#include "models/json/JsonRead.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
-#include "models/AppUser.h"
+#include "models/account/AppUser.h"
 
-#include "models/JsonRead.h"
+#include "models/json/JsonRead.h"
 
 namespace {
 OrderedJson optional(const std::optional<QString>& v)

@@ -1,6 +1,6 @@
-#include "models/DownloadQuota.h"
+#include "models/account/DownloadQuota.h"
 
-#include "models/JsonRead.h"
+#include "models/json/JsonRead.h"
 
 DownloadQuota DownloadQuota::fromJson(const QJsonObject& json)
 {

@@ -1,6 +1,6 @@
-#include "models/Profile.h"
+#include "models/library/Profile.h"
 
-#include "models/JsonRead.h"
+#include "models/json/JsonRead.h"
 
 OrderedJson Profile::toJson() const
 {

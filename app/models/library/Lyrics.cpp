@@ -1,4 +1,4 @@
-#include "models/Lyrics.h"
+#include "models/library/Lyrics.h"
 
 #include <QRegularExpression>
 #include <algorithm>

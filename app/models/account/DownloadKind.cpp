@@ -1,4 +1,4 @@
-#include "models/DownloadKind.h"
+#include "models/account/DownloadKind.h"
 
 #include <QUrl>
 #include <QUrlQuery>

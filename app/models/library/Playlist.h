@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "models/OrderedJson.h"
+#include "models/json/OrderedJson.h"
 
 // A user playlist. Playlists are compared by id.
 struct Playlist {
