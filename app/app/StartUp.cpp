@@ -7,7 +7,7 @@
 #include "services/accounts/CrashReporter.h"
 #include "services/desktop/PerformanceService.h"
 #include "services/engine/AudioEngine.h"
-#include "services/library/DownloadService.h"
+#include "services/library/MusicFolderService.h"
 #include "services/playback/EqualizerService.h"
 #include "services/playback/SongAudioHandler.h"
 #include "services/theme/ThemeController.h"
@@ -41,7 +41,7 @@ QCoro::Task<> migrateLegacyFolders()
 {
     // A failed migration never stops the start-up.
     try {
-        DownloadService downloads;
+        MusicFolderService downloads;
         auto migrating = downloads.migrateLibrary();
         co_await migrating;
     } catch (...) {

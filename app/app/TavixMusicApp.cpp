@@ -20,7 +20,7 @@
 #include "widgets/nowplaying/NowPlayingBar.h"
 #include "widgets/nowplaying/PlayerBar.h"
 #include "services/desktop/DesktopIntegration.h"
-#include "services/library/DownloadService.h"
+#include "services/library/MusicFolderService.h"
 #include "services/locale/L.h"
 #include "services/locale/LocaleController.h"
 #include "services/locale/LocaleScope.h"
@@ -48,7 +48,7 @@ TavixMusicApp::TavixMusicApp(ThemeController* theme, SongAudioHandler* handler, 
     , m_theme(theme)
     , m_handler(handler)
     , m_equalizer(equalizer)
-    , m_downloads(std::make_unique<DownloadService>())
+    , m_downloads(std::make_unique<MusicFolderService>())
     , m_profiles(std::make_unique<ProfileService>())
     , m_accounts(std::make_unique<AccountService>())
     , m_locale(std::make_unique<LocaleController>())

@@ -18,7 +18,7 @@ class AppThemeScope;
 class BackdropHost;
 class PlayerErrorAlerter;
 class DesktopIntegration;
-class DownloadService;
+class MusicFolderService;
 class EqualizerService;
 class LibrarySyncService;
 class LocaleController;
@@ -56,7 +56,7 @@ public:
     SongAudioHandler* handler() const { return m_handler; }
     EqualizerService* equalizer() const { return m_equalizer; }
     SettingsService* settings() { return &m_settings; }
-    DownloadService* downloads() const { return m_downloads.get(); }
+    MusicFolderService* downloads() const { return m_downloads.get(); }
     ProfileService* profiles() const { return m_profiles.get(); }
     AccountService* accounts() const { return m_accounts.get(); }
     LocaleController* locale() const { return m_locale.get(); }
@@ -122,7 +122,7 @@ private:
     EqualizerService* m_equalizer;
 
     SettingsService m_settings;
-    std::unique_ptr<DownloadService> m_downloads;
+    std::unique_ptr<MusicFolderService> m_downloads;
     std::unique_ptr<ProfileService> m_profiles;
     std::unique_ptr<AccountService> m_accounts;
     std::unique_ptr<LocaleController> m_locale;

@@ -23,7 +23,7 @@
 #include "services/desktop/DesktopIntegration.h"
 #include "services/desktop/PerformanceService.h"
 #include "services/desktop/VisualizerService.h"
-#include "services/library/DownloadService.h"
+#include "services/library/MusicFolderService.h"
 #include "services/locale/LocaleController.h"
 #include "services/media/CoverArt.h"
 #include "services/playback/AlarmService.h"

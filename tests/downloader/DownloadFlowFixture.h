@@ -14,7 +14,7 @@
 #include "services/downloads/RangedDownload.h"
 #include "services/downloads/SongDownloader.h"
 #include "services/downloads/SpotdlRunner.h"
-#include "services/library/DownloadService.h"
+#include "services/library/MusicFolderService.h"
 #include "services/store/PreferencesStore.h"
 #include "services/store/SettingsService.h"
 
@@ -37,7 +37,7 @@ protected:
     void SetUp() override
     {
         AccountsTest::SetUp();
-        DownloadService::resetProcessState();
+        MusicFolderService::resetProcessState();
         music = homeFile("Library");
         QDir().mkpath(music);
         settings.setMusicDirectory(music);
@@ -52,7 +52,7 @@ protected:
         RangedDownload::setWaiter({});
         SpotdlRunner::setToolsFolder(std::nullopt);
         DownloaderProgress::reset();
-        DownloadService::resetProcessState();
+        MusicFolderService::resetProcessState();
         AccountsTest::TearDown();
     }
 
@@ -105,7 +105,7 @@ protected:
 
     QString music;
     SettingsService settings;
-    DownloadService downloads;
+    MusicFolderService downloads;
     AccountService accounts;
     FakeYouTube yt;
     FakeSpotifyWeb spotify;

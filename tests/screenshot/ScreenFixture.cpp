@@ -17,7 +17,7 @@
 #include "models/settings/BackgroundStyle.h"
 #include "services/accounts/AccountService.h"
 #include "services/desktop/PerformanceService.h"
-#include "services/library/DownloadService.h"
+#include "services/library/MusicFolderService.h"
 #include "services/locale/LocaleController.h"
 #include "services/locale/LocaleScope.h"
 #include "services/playback/PlayerService.h"
@@ -182,7 +182,7 @@ bool ScreenFixture::build()
     m_profiles->load();
     if (!writeSongs())
         return false;
-    m_downloads = std::make_unique<DownloadService>();
+    m_downloads = std::make_unique<MusicFolderService>();
     m_songs = tavix::test::await(m_downloads->scanFolder());
 
     SettingsService settings;

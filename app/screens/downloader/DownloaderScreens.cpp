@@ -7,7 +7,7 @@
 #include "screens/downloader/SongSearchCard.h"
 #include "services/common/Guard.h"
 #include "services/downloads/DownloadFlow.h"
-#include "services/library/DownloadService.h"
+#include "services/library/MusicFolderService.h"
 #include "services/search/MusicSearch.h"
 #include "widgets/kit/Overlays.h"
 #include "widgets/kit/ScreenCatalog.h"
@@ -18,7 +18,7 @@ namespace {
 DownloaderScreen* page(ScreenContext& context)
 {
     SettingsService settings;
-    return new DownloaderScreen(context.service<DownloadService>(), nullptr, &settings, context.window);
+    return new DownloaderScreen(context.service<MusicFolderService>(), nullptr, &settings, context.window);
 }
 
 DownloadQuota quota(qint64 used, qint64 limit)

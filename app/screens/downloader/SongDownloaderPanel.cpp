@@ -67,7 +67,7 @@ const QString songDownloaderTitle = QStringLiteral("Song Downloader");
 
 } // namespace
 
-SongDownloaderPanel::SongDownloaderPanel(DownloadService* downloads, AccountService* accounts, SettingsService settings,
+SongDownloaderPanel::SongDownloaderPanel(MusicFolderService* downloads, AccountService* accounts, SettingsService settings,
     QColor accent, QWidget* parent)
     : QWidget(parent), m_accounts(accounts), m_accent(accent)
 {

@@ -13,7 +13,7 @@ class AccountService;
 class BusySpinner;
 class DownloadFlow;
 class DownloadProgressBar;
-class DownloadService;
+class MusicFolderService;
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -29,7 +29,7 @@ class SongSearchCard;
 class SongDownloaderPanel : public QWidget {
     Q_OBJECT
 public:
-    SongDownloaderPanel(DownloadService* downloads, AccountService* accounts, SettingsService settings, QColor accent,
+    SongDownloaderPanel(MusicFolderService* downloads, AccountService* accounts, SettingsService settings, QColor accent,
         QWidget* parent = nullptr);
     ~SongDownloaderPanel() override;
 

@@ -14,7 +14,7 @@
 #include "screens/summary/ListeningSummaryScreen.h"
 #include "screens/library/PlaylistDetailScreen.h"
 #include "services/common/Guard.h"
-#include "services/library/DownloadService.h"
+#include "services/library/MusicFolderService.h"
 #include "services/library/PlaylistIo.h"
 #include "services/locale/L.h"
 #include "services/playback/PlayerService.h"
@@ -27,7 +27,7 @@
 #include "widgets/library/BusySpinner.h"
 #include "widgets/library/PlaylistPicker.h"
 
-HomeScreen::HomeScreen(SettingsService settings, DownloadService* downloads, PlayerService* player, ProfileService* profiles,
+HomeScreen::HomeScreen(SettingsService settings, MusicFolderService* downloads, PlayerService* player, ProfileService* profiles,
     bool tabVisible, QWidget* parent)
     : QWidget(parent), m_settings(settings), m_downloads(downloads), m_player(player), m_profiles(profiles),
       m_initialVisible(tabVisible)
@@ -122,7 +122,7 @@ QList<LocalSong> HomeScreen::recentlyAdded() const
 QCoro::Task<> HomeScreen::load(bool scan)
 {
     PageGuard guard(this);
-    QPointer<DownloadService> downloads = m_downloads;
+    QPointer<MusicFolderService> downloads = m_downloads;
     if (scan && downloads) {
         try {
             auto scanning = downloads->scanFolder();

@@ -17,7 +17,7 @@
 #include "widgets/library/LibraryRefreshState.h"
 
 class BusySpinner;
-class DownloadService;
+class MusicFolderService;
 class HomeCarousel;
 class LocalSongTile;
 class PlayerService;
@@ -37,7 +37,7 @@ public:
     static constexpr int recentCount = 12;
     static constexpr int historyConsidered = 20;
 
-    HomeScreen(SettingsService settings, DownloadService* downloads, PlayerService* player, ProfileService* profiles,
+    HomeScreen(SettingsService settings, MusicFolderService* downloads, PlayerService* player, ProfileService* profiles,
         bool tabVisible, QWidget* parent = nullptr);
     ~HomeScreen() override;
 
@@ -106,7 +106,7 @@ private:
     void followPlayer();
 
     SettingsService m_settings;
-    QPointer<DownloadService> m_downloads;
+    QPointer<MusicFolderService> m_downloads;
     QPointer<PlayerService> m_player;
     QPointer<ProfileService> m_profiles;
     bool m_initialVisible;

@@ -8,7 +8,7 @@
 #include "screens/library/PlaylistDetailScreen.h"
 #include "screens/library/SongGroupScreen.h"
 #include "services/common/Guard.h"
-#include "services/library/DownloadService.h"
+#include "services/library/MusicFolderService.h"
 #include "services/playback/PlayerService.h"
 #include "services/store/ProfileService.h"
 #include "widgets/kit/ScreenCatalog.h"
@@ -22,7 +22,7 @@ namespace {
 
 DownloadsScreen* libraryTab(ScreenContext& context)
 {
-    return new DownloadsScreen(SettingsService(), context.service<DownloadService>(), context.service<PlayerService>(),
+    return new DownloadsScreen(SettingsService(), context.service<MusicFolderService>(), context.service<PlayerService>(),
         context.service<ProfileService>(), true, context.window);
 }
 
@@ -57,7 +57,7 @@ PlaylistDetailScreen* playlistPage(ScreenContext& context, bool liked)
         id = playlists.first().id;
         name = playlists.first().name;
     }
-    return new PlaylistDetailScreen(SettingsService(), context.service<DownloadService>(), context.service<PlayerService>(),
+    return new PlaylistDetailScreen(SettingsService(), context.service<MusicFolderService>(), context.service<PlayerService>(),
         id, name, context.window);
 }
 

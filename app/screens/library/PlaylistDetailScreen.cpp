@@ -12,7 +12,7 @@
 #include "services/common/AppPaths.h"
 #include "services/common/Guard.h"
 #include "services/common/SafeFileName.h"
-#include "services/library/DownloadService.h"
+#include "services/library/MusicFolderService.h"
 #include "services/library/PlaylistIo.h"
 #include "services/locale/L.h"
 #include "services/playback/PlayerService.h"
@@ -25,7 +25,7 @@
 #include "widgets/library/PlaylistPicker.h"
 #include "widgets/library/RecyclingList.h"
 
-PlaylistDetailScreen::PlaylistDetailScreen(SettingsService settings, DownloadService* downloads, PlayerService* player,
+PlaylistDetailScreen::PlaylistDetailScreen(SettingsService settings, MusicFolderService* downloads, PlayerService* player,
     std::optional<QString> playlistId, QString name, QWidget* parent)
     : QWidget(parent), m_settings(settings), m_downloads(downloads), m_player(player), m_playlistId(std::move(playlistId)),
       m_title(std::move(name))

@@ -16,7 +16,7 @@
 #include "widgets/library/LibraryRefreshState.h"
 
 class BusySpinner;
-class DownloadService;
+class MusicFolderService;
 class IconButton;
 class PlayerService;
 class ProfileService;
@@ -39,7 +39,7 @@ public:
     static constexpr int historyDelayMs = 1800;
     static constexpr int minHistoryLength = 2;
 
-    SearchScreen(SettingsService settings, DownloadService* downloads, PlayerService* player, ProfileService* profiles,
+    SearchScreen(SettingsService settings, MusicFolderService* downloads, PlayerService* player, ProfileService* profiles,
         TextController* searchController, bool tabVisible, QWidget* parent = nullptr);
     ~SearchScreen() override;
 
@@ -111,7 +111,7 @@ private:
     void retranslate();
 
     SettingsService m_settings;
-    QPointer<DownloadService> m_downloads;
+    QPointer<MusicFolderService> m_downloads;
     QPointer<PlayerService> m_player;
     QPointer<ProfileService> m_profiles;
     QPointer<TextController> m_controller;

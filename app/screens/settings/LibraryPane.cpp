@@ -10,7 +10,7 @@
 #include "screens/settings/SettingsScreen.h"
 #include "services/accounts/AccountService.h"
 #include "services/common/Guard.h"
-#include "services/library/DownloadService.h"
+#include "services/library/MusicFolderService.h"
 #include "services/locale/L.h"
 #include "services/locale/LocaleScope.h"
 #include "services/sync/LibrarySyncService.h"
@@ -133,7 +133,7 @@ QCoro::Task<> LibraryPane::changeFolder()
         page->snack(text(page, "ob_folder_failed"));
         co_return;
     }
-    if (QPointer<DownloadService> downloads = page->downloads()) {
+    if (QPointer<MusicFolderService> downloads = page->downloads()) {
         auto scanning = downloads->scanFolder();
         co_await std::move(scanning);
     }

@@ -23,7 +23,7 @@
 #include "services/common/Guard.h"
 #include "services/desktop/DesktopIntegration.h"
 #include "services/desktop/PerformanceService.h"
-#include "services/library/DownloadService.h"
+#include "services/library/MusicFolderService.h"
 #include "services/playback/EqualizerService.h"
 #include "services/playback/PlayerService.h"
 #include "services/locale/L.h"
@@ -54,7 +54,7 @@ bool SettingsScreen::canOpen(const QString& address)
     return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
 }
 
-SettingsScreen::SettingsScreen(SettingsService* settings, DownloadService* downloads, ThemeController* theme,
+SettingsScreen::SettingsScreen(SettingsService* settings, MusicFolderService* downloads, ThemeController* theme,
     ProfileService* profiles, AccountService* accounts, DesktopIntegration* desktop, PlayerService* player,
     EqualizerService* equalizer, LibrarySyncService* sync, bool tabVisible, OptionalText* settingsSection,
     QWidget* parent)
@@ -112,7 +112,7 @@ SettingsScreen::~SettingsScreen()
     endLibraryRefresh();
 }
 
-DownloadService* SettingsScreen::downloads() const
+MusicFolderService* SettingsScreen::downloads() const
 {
     return m_downloads.data();
 }
@@ -325,7 +325,7 @@ void SettingsScreen::rebuild()
 void SettingsScreen::load()
 {
     PageGuard guard(this);
-    QPointer<DownloadService> downloads = m_downloads;
+    QPointer<MusicFolderService> downloads = m_downloads;
     if (!downloads)
         return;
     const QString folder = downloads->songsDir();

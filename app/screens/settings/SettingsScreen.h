@@ -14,7 +14,7 @@
 
 class AccountService;
 class DesktopIntegration;
-class DownloadService;
+class MusicFolderService;
 class EqualizerService;
 class IconButton;
 class LibrarySyncService;
@@ -55,7 +55,7 @@ public:
     // An address the browser may be asked to open: a valid http or https address.
     static bool canOpen(const QString& address);
 
-    SettingsScreen(SettingsService* settings, DownloadService* downloads, ThemeController* theme,
+    SettingsScreen(SettingsService* settings, MusicFolderService* downloads, ThemeController* theme,
         ProfileService* profiles, AccountService* accounts, DesktopIntegration* desktop, PlayerService* player,
         EqualizerService* equalizer, LibrarySyncService* sync, bool tabVisible, OptionalText* settingsSection,
         QWidget* parent = nullptr);
@@ -77,7 +77,7 @@ public:
 
     // The sections' services and state.
     SettingsService& settings() { return m_settings; }
-    DownloadService* downloads() const;
+    MusicFolderService* downloads() const;
     ThemeController* theme() const;
     ProfileService* profiles() const;
     AccountService* accounts() const;
@@ -128,7 +128,7 @@ private:
     void retranslate();
 
     SettingsService m_settings;
-    QPointer<DownloadService> m_downloads;
+    QPointer<MusicFolderService> m_downloads;
     QPointer<ThemeController> m_theme;
     QPointer<ProfileService> m_profiles;
     QPointer<AccountService> m_accounts;

@@ -6,7 +6,7 @@
 #include "services/accounts/AccountService.h"
 #include "services/common/Guard.h"
 #include "services/desktop/DesktopIntegration.h"
-#include "services/library/DownloadService.h"
+#include "services/library/MusicFolderService.h"
 #include "services/playback/EqualizerService.h"
 #include "services/playback/PlayerService.h"
 #include "services/store/ProfileService.h"
@@ -26,7 +26,7 @@ SettingsScreen* makePage(ScreenContext& context, std::optional<SettingsSection> 
     auto* desktop = new DesktopIntegration(context.service<PlayerService>(), {}, holder);
     auto* requested = new OptionalText(holder);
     SettingsService settings;
-    auto* page = new SettingsScreen(&settings, context.service<DownloadService>(), context.service<ThemeController>(),
+    auto* page = new SettingsScreen(&settings, context.service<MusicFolderService>(), context.service<ThemeController>(),
         context.service<ProfileService>(), accounts, desktop, context.service<PlayerService>(), equalizer, sync, true,
         requested, context.window);
     settings.addSavedServer(QStringLiteral("Living room"), QStringLiteral("http://192.168.1.20:8080"), true);

@@ -6,14 +6,14 @@
 #include "models/account/DownloadKind.h"
 #include "services/accounts/AccountService.h"
 #include "services/common/Guard.h"
-#include "services/library/DownloadService.h"
+#include "services/library/MusicFolderService.h"
 #include "services/downloads/DownloaderProgress.h"
 #include "services/downloads/SongDownloader.h"
 #include "services/downloads/SongDownloaderException.h"
 #include "services/net/YouTubeClient.h"
 #include "services/store/PreferencesStore.h"
 
-DownloadFlow::DownloadFlow(DownloadService* downloads, AccountService* accounts, SettingsService settings,
+DownloadFlow::DownloadFlow(MusicFolderService* downloads, AccountService* accounts, SettingsService settings,
     DownloadFlowHooks hooks, QObject* parent)
     : QObject(parent), m_downloads(downloads), m_accounts(accounts), m_settings(std::move(settings)), m_hooks(std::move(hooks))
 {

@@ -19,7 +19,7 @@
 
 class AccountService;
 class AccountException;
-class DownloadService;
+class MusicFolderService;
 
 // What the downloader panel shows; changed only by the flow.
 struct DownloadFlowState {
@@ -54,7 +54,7 @@ public:
     static constexpr int spotdlTailLines = 40;
     static inline const QString disclaimerKey = QStringLiteral("song_downloader_disclaimer_v1");
 
-    DownloadFlow(DownloadService* downloads, AccountService* accounts, SettingsService settings,
+    DownloadFlow(MusicFolderService* downloads, AccountService* accounts, SettingsService settings,
         DownloadFlowHooks hooks, QObject* parent = nullptr);
     ~DownloadFlow() override;
 
@@ -121,7 +121,7 @@ private:
     // After every state change.
     void notify();
 
-    QPointer<DownloadService> m_downloads;
+    QPointer<MusicFolderService> m_downloads;
     QPointer<AccountService> m_accounts;
     SettingsService m_settings;
     DownloadFlowHooks m_hooks;

@@ -1,4 +1,4 @@
-#include "services/library/DownloadService.h"
+#include "services/library/MusicFolderService.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -34,8 +34,8 @@ namespace {
 struct ProcessState {
     bool supportMoveDone = false;
     bool supportPurgeDone = false;
-    DownloadService::FilePicker picker;
-    DownloadService::FileRemover remover;
+    MusicFolderService::FilePicker picker;
+    MusicFolderService::FileRemover remover;
     std::function<qint64()> clock;
 };
 
@@ -104,42 +104,42 @@ QString musicFolderFor(const SettingsService& settings)
 
 } // namespace
 
-void DownloadService::setFilePicker(FilePicker picker)
+void MusicFolderService::setFilePicker(FilePicker picker)
 {
     state().picker = std::move(picker);
 }
 
-void DownloadService::setFileRemover(FileRemover remover)
+void MusicFolderService::setFileRemover(FileRemover remover)
 {
     state().remover = std::move(remover);
 }
 
-DownloadService::Limits& DownloadService::limits()
+MusicFolderService::Limits& MusicFolderService::limits()
 {
     static Limits values;
     return values;
 }
 
-void DownloadService::setClock(std::function<qint64()> microsNow)
+void MusicFolderService::setClock(std::function<qint64()> microsNow)
 {
     state().clock = std::move(microsNow);
 }
 
-void DownloadService::resetProcessState()
+void MusicFolderService::resetProcessState()
 {
     state() = ProcessState();
     SyncChain::instance().reset();
     limits() = Limits();
 }
 
-DownloadService::DownloadService(QObject* parent) : QObject(parent) {}
+MusicFolderService::MusicFolderService(QObject* parent) : QObject(parent) {}
 
-QString DownloadService::songsDir() const
+QString MusicFolderService::songsDir() const
 {
     return musicFolderFor(m_settings);
 }
 
-QCoro::Task<FolderSync> DownloadService::syncFolder()
+QCoro::Task<FolderSync> MusicFolderService::syncFolder()
 {
     SyncChain& chain = SyncChain::instance();
     const std::optional<qint64> lastEnd = chain.lastEndUs();
@@ -161,18 +161,18 @@ QCoro::Task<FolderSync> DownloadService::syncFolder()
     co_return result;
 }
 
-QCoro::Task<QList<LocalSong>> DownloadService::scanFolder()
+QCoro::Task<QList<LocalSong>> MusicFolderService::scanFolder()
 {
     const FolderSync sync = co_await syncFolder();
     co_return sync.added;
 }
 
-QCoro::Task<> DownloadService::migrateLibrary()
+QCoro::Task<> MusicFolderService::migrateLibrary()
 {
     return migrateLibrary(AppPaths::programDir());
 }
 
-QCoro::Task<> DownloadService::migrateLibrary(QString programDir)
+QCoro::Task<> MusicFolderService::migrateLibrary(QString programDir)
 {
     const SettingsService settings;
     try {
@@ -198,11 +198,11 @@ QCoro::Task<> DownloadService::migrateLibrary(QString programDir)
     co_return;
 }
 
-QCoro::Task<QList<LocalSong>> DownloadService::importFromPicker()
+QCoro::Task<QList<LocalSong>> MusicFolderService::importFromPicker()
 {
     if (!state().picker)
         throw FileError("no file dialog is installed");
-    QPointer<DownloadService> self(this);
+    QPointer<MusicFolderService> self(this);
     const std::optional<QList<QUrl>> picked = co_await state().picker(MusicFiles::pickerExtensions());
     if (!self)
         throw FileError("the import was discarded");
@@ -240,7 +240,7 @@ QCoro::Task<QList<LocalSong>> DownloadService::importFromPicker()
     co_return added;
 }
 
-QString DownloadService::downloadExtension(const QString& address)
+QString MusicFolderService::downloadExtension(const QString& address)
 {
     static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9]{1,4}$"));
     const QUrl url(address);
@@ -252,14 +252,14 @@ QString DownloadService::downloadExtension(const QString& address)
     return safe.match(ext).hasMatch() ? ext : QStringLiteral("mp3");
 }
 
-QCoro::Task<QString> DownloadService::download(Song song)
+QCoro::Task<QString> MusicFolderService::download(Song song)
 {
     const QString folder = importDir();
     QString base = SafeFileName::make(song.id, SafeFileName::Charset::Strict);
     if (base.isEmpty())
         base = QStringLiteral("song");
     const QString target = SafeFileName::inFolder(folder, base + QLatin1Char('.') + downloadExtension(song.downloadUrl));
-    QPointer<DownloadService> self(this);
+    QPointer<MusicFolderService> self(this);
     co_await downloadTo(QUrl(song.downloadUrl), target);
     if (!self)
         throw FileError("the download was discarded");
@@ -269,7 +269,7 @@ QCoro::Task<QString> DownloadService::download(Song song)
     co_return target;
 }
 
-QCoro::Task<> DownloadService::downloadTo(QUrl address, QString target)
+QCoro::Task<> MusicFolderService::downloadTo(QUrl address, QString target)
 {
     using Kind = NetworkError::Kind;
     if (!HttpFetch::isFetchable(address))
@@ -328,7 +328,7 @@ QCoro::Task<> DownloadService::downloadTo(QUrl address, QString target)
     }
 }
 
-void DownloadService::addServerSongToLibrary(const Song& song, const QString& file) const
+void MusicFolderService::addServerSongToLibrary(const Song& song, const QString& file) const
 {
     const QString key = file.toLower();
     for (const LocalSong& s : m_settings.getLocalSongs()) {
@@ -338,7 +338,7 @@ void DownloadService::addServerSongToLibrary(const Song& song, const QString& fi
     m_settings.addLocalSong({ QStringLiteral("server_") + song.id, song.title, song.artist, song.album, file });
 }
 
-QCoro::Task<LocalSong> DownloadService::saveStreamToLibrary(ByteStream& stream, qint64 totalBytes, QString fileName,
+QCoro::Task<LocalSong> MusicFolderService::saveStreamToLibrary(ByteStream& stream, qint64 totalBytes, QString fileName,
     QString artist, std::function<void(double)> onProgress, QString title)
 {
     const QString folder = importDir();
@@ -346,7 +346,7 @@ QCoro::Task<LocalSong> DownloadService::saveStreamToLibrary(ByteStream& stream, 
     const QString target = MusicFiles::uniqueFile(folder, cleaned.isEmpty() ? QStringLiteral("song.m4a") : cleaned);
     SafeFileName::inFolder(folder, MusicFiles::fileNameOf(target));
     const QString part = PartFile::partOf(target);
-    QPointer<DownloadService> self(this);
+    QPointer<MusicFolderService> self(this);
     std::exception_ptr failure;
     try {
         const qint64 written = co_await PartFile::fill(stream, part, limits().streamIdleMs, [&](qint64 bytes) {
@@ -378,7 +378,7 @@ QCoro::Task<LocalSong> DownloadService::saveStreamToLibrary(ByteStream& stream, 
     co_return song;
 }
 
-LocalSong DownloadService::addFileToLibrary(const QString& file) const
+LocalSong MusicFolderService::addFileToLibrary(const QString& file) const
 {
     const QString key = MusicFiles::normPath(file);
     for (const LocalSong& s : m_settings.getLocalSongs()) {
@@ -394,12 +394,12 @@ LocalSong DownloadService::addFileToLibrary(const QString& file) const
     return song;
 }
 
-QString DownloadService::coversDir()
+QString MusicFolderService::coversDir()
 {
     return AppPaths::appSupportFile(QStringLiteral("song_covers"));
 }
 
-quint32 DownloadService::coverHash(const QString& id)
+quint32 MusicFolderService::coverHash(const QString& id)
 {
     // FNV-1a over UTF-8, kept to 31 bits so it reads the same as a signed number.
     quint32 hash = 2166136261u;
@@ -410,7 +410,7 @@ quint32 DownloadService::coverHash(const QString& id)
     return hash & 0x7fffffffu;
 }
 
-bool DownloadService::isImage(const QByteArray& bytes)
+bool MusicFolderService::isImage(const QByteArray& bytes)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -420,9 +420,9 @@ bool DownloadService::isImage(const QByteArray& bytes)
     return !reader.read().isNull();
 }
 
-QCoro::Task<std::optional<QString>> DownloadService::attachCover(LocalSong song, QStringList addresses)
+QCoro::Task<std::optional<QString>> MusicFolderService::attachCover(LocalSong song, QStringList addresses)
 {
-    QPointer<DownloadService> self(this);
+    QPointer<MusicFolderService> self(this);
     for (const QString& address : addresses) {
         QCoro::Task<HttpAnswer> fetched = HttpFetch::get(m_net, QNetworkRequest(QUrl(address)), limits().coverMs, maxCoverBytes);
         const HttpAnswer answer = co_await std::move(fetched);
@@ -447,7 +447,7 @@ QCoro::Task<std::optional<QString>> DownloadService::attachCover(LocalSong song,
     co_return std::nullopt;
 }
 
-bool DownloadService::deleteLocalSong(const QString& id) const
+bool MusicFolderService::deleteLocalSong(const QString& id) const
 {
     const QList<LocalSong> songs = m_settings.getLocalSongs();
     const auto song = std::find_if(songs.begin(), songs.end(), [&](const LocalSong& s) { return s.id == id; });
@@ -483,7 +483,7 @@ bool DownloadService::deleteLocalSong(const QString& id) const
     return kept.isEmpty();
 }
 
-QList<LocalSong> DownloadService::resolveSongIds(const QStringList& ids) const
+QList<LocalSong> MusicFolderService::resolveSongIds(const QStringList& ids) const
 {
     QHash<QString, LocalSong> byId;
     for (const LocalSong& s : m_settings.getLocalSongs())

@@ -20,7 +20,7 @@ class ByteStream;
 // The owner of the music folder and of every file operation on local songs: where the folder
 // is, the one-time move of legacy folders, the folder sync, imports, downloads, saved streams,
 // covers, deletion and id resolution. Any number may exist; the sync chain is process-wide.
-class DownloadService : public QObject {
+class MusicFolderService : public QObject {
     Q_OBJECT
 public:
     // The file dialog of an import: offered extensions in, picked file addresses out; none
@@ -45,7 +45,7 @@ public:
     // Forgets the process-wide state (tests only).
     static void resetProcessState();
 
-    explicit DownloadService(QObject* parent = nullptr);
+    explicit MusicFolderService(QObject* parent = nullptr);
 
     // The music folder: the trimmed "music_directory" (created when missing), else "Music" in
     // the user's home (when it exists or can be made), else "songs" in the
