@@ -97,8 +97,8 @@ int main(int argc, char** argv)
 
     // A returning user: no first-run dialogs, the visualizer off.
     PreferencesStore& prefs = PreferencesStore::shared();
-    prefs.setBool(Onboarding::doneKey, true);
-    prefs.setString(WhatsNewDialog::lastSeenKey, ProgramVersion::current());
+    prefs.setBool(PrefKeys::onboardingDone, true);
+    prefs.setString(PrefKeys::lastSeenVersion, ProgramVersion::current());
     prefs.setBool(PrefKeys::visualizerOn, false);
 
     auto* container = new QWidget;

@@ -9,6 +9,7 @@
 #include "services/common/AppPaths.h"
 #include "services/store/PreferencesStore.h"
 #include "services/updates/ProgramVersion.h"
+#include "services/store/PrefKeys.h"
 
 int main(int argc, char** argv)
 {
@@ -16,8 +17,8 @@ int main(int argc, char** argv)
     AppPaths::applyIdentity();
     try {
         PreferencesStore& prefs = PreferencesStore::shared();
-        prefs.setBool(Onboarding::doneKey, true);
-        prefs.setString(WhatsNewDialog::lastSeenKey, ProgramVersion::current());
+        prefs.setBool(PrefKeys::onboardingDone, true);
+        prefs.setString(PrefKeys::lastSeenVersion, ProgramVersion::current());
         PreferencesStore::resetShared();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "returning_home: %s\n", error.what());

@@ -17,6 +17,7 @@
 #include "services/library/MusicFolderService.h"
 #include "services/store/PreferencesStore.h"
 #include "services/store/SettingsService.h"
+#include "services/store/PrefKeys.h"
 
 namespace tavix::test {
 
@@ -43,7 +44,7 @@ protected:
         settings.setMusicDirectory(music);
         RangedDownload::setWaiter([](int) -> QCoro::Task<> { co_return; });
         DownloaderProgress::reset();
-        PreferencesStore::shared().setBool(DownloadFlow::disclaimerKey, true);
+        PreferencesStore::shared().setBool(PrefKeys::downloaderDisclaimer, true);
         flow = std::make_unique<DownloadFlow>(&downloads, &accounts, settings, hooks());
     }
     void TearDown() override

@@ -7,6 +7,7 @@
 #include "services/store/PreferencesStore.h"
 #include "support/Await.h"
 #include "support/TempHome.h"
+#include "services/store/PrefKeys.h"
 
 using tavix::test::await;
 
@@ -44,20 +45,20 @@ TEST_F(LocaleControllerTest, LoadsTheStoredCodeOrTheOlderBooleanAndWritesNothing
         { "hi", true, "hi" },
     };
     for (const Case& c : cases) {
-        store().remove(LocaleController::languageKey);
-        store().remove(LocaleController::legacyEnglishKey);
+        store().remove(PrefKeys::appLanguage);
+        store().remove(PrefKeys::appLanguageEnglish);
         if (c.stored)
-            store().setString(LocaleController::languageKey, *c.stored);
+            store().setString(PrefKeys::appLanguage, *c.stored);
         if (c.english)
-            store().setBool(LocaleController::legacyEnglishKey, *c.english);
+            store().setBool(PrefKeys::appLanguageEnglish, *c.english);
 
         LocaleController controller;
         QSignalSpy changed(&controller, &LocaleController::changed);
         await(controller.load());
         EXPECT_EQ(controller.code(), c.expected) << c.stored.value_or("-").toStdString();
         EXPECT_EQ(changed.count(), 1);
-        EXPECT_EQ(store().getString(LocaleController::languageKey), c.stored);
-        EXPECT_EQ(store().getBool(LocaleController::legacyEnglishKey), c.english);
+        EXPECT_EQ(store().getString(PrefKeys::appLanguage), c.stored);
+        EXPECT_EQ(store().getBool(PrefKeys::appLanguageEnglish), c.english);
     }
 }
 
@@ -70,17 +71,17 @@ TEST_F(LocaleControllerTest, SetCodeAnnouncesBeforeItStoresAndIgnoresTheSameOrUn
     await(controller.setCode("xx"));
     await(controller.setCode("EN"));
     EXPECT_EQ(changed.count(), 0);
-    EXPECT_FALSE(store().contains(LocaleController::languageKey));
+    EXPECT_FALSE(store().contains(PrefKeys::appLanguage));
 
     std::optional<QString> storedWhenNotified;
     QObject::connect(&controller, &LocaleController::changed,
-        [&] { storedWhenNotified = store().getString(LocaleController::languageKey).value_or("(none)"); });
+        [&] { storedWhenNotified = store().getString(PrefKeys::appLanguage).value_or("(none)"); });
     await(controller.setCode("fr"));
     EXPECT_EQ(controller.code(), "fr");
     EXPECT_EQ(controller.locale().language(), QLocale::French);
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(storedWhenNotified, "(none)");
-    EXPECT_EQ(store().getString(LocaleController::languageKey), "fr");
+    EXPECT_EQ(store().getString(PrefKeys::appLanguage), "fr");
 
     LocaleController reloaded;
     await(reloaded.load());

@@ -31,6 +31,7 @@
 #include "support/AudioFiles.h"
 #include "support/Await.h"
 #include "support/MemorySecretBackend.h"
+#include "services/store/PrefKeys.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ bool ScreenFixture::build()
         for (int i = 0; i < backgroundStyleCount; ++i) {
             const BackgroundStyle style = *backgroundStyleAt(i);
             if (backgroundStyleName(style) == m_options.style) {
-                prefs.setInt(ThemeController::styleKey, backgroundStylePosition(style));
+                prefs.setInt(PrefKeys::backgroundStyle, backgroundStylePosition(style));
                 known = true;
             }
         }

@@ -11,6 +11,7 @@
 #include "services/library/MusicFolderService.h"
 #include "services/library/ServerApi.h"
 #include "services/locale/L.h"
+#include "services/store/PrefKeys.h"
 
 using namespace tavix::test;
 
@@ -31,7 +32,7 @@ protected:
         task.emplace(routine(window.get(), &downloads, &settings, force, ended));
         spinUntil([&] { return *ended || dialog(); });
     }
-    std::optional<bool> doneFlag() const { return PreferencesStore::shared().getBool(Onboarding::doneKey); }
+    std::optional<bool> doneFlag() const { return PreferencesStore::shared().getBool(PrefKeys::onboardingDone); }
 
     void TearDown() override
     {
@@ -63,12 +64,12 @@ TEST_F(OnboardingTest, TheFlagsDecideWhetherTheDialogShowsAndItIsRecordedAfterwa
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PreferencesStore& prefs = PreferencesStore::shared();
-        prefs.remove(Onboarding::doneKey);
-        prefs.remove(Onboarding::lastSeenVersionKey);
+        prefs.remove(PrefKeys::onboardingDone);
+        prefs.remove(PrefKeys::lastSeenVersion);
         if (c.done)
-            prefs.setBool(Onboarding::doneKey, *c.done);
+            prefs.setBool(PrefKeys::onboardingDone, *c.done);
         if (c.lastSeen)
-            prefs.setString(Onboarding::lastSeenVersionKey, QStringLiteral("1.0.0"));
+            prefs.setString(PrefKeys::lastSeenVersion, QStringLiteral("1.0.0"));
         start(c.force, &ended);
         EXPECT_EQ(dialog() != nullptr, c.shows);
         if (c.shows) {

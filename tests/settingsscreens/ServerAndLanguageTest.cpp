@@ -6,6 +6,7 @@
 #include "screens/settings/ServerPane.h"
 #include "services/store/PreferencesStore.h"
 #include "widgets/settings/TapPanel.h"
+#include "services/store/PrefKeys.h"
 
 using namespace tavix::test;
 
@@ -141,10 +142,10 @@ TEST_F(ServerAndLanguageTest, TheCurrentLanguageStoresNothingAndAnotherSwitches)
     ASSERT_NE(english, nullptr);
     Q_EMIT english->tapped();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(PreferencesStore::shared().contains(LocaleController::languageKey));
+    EXPECT_FALSE(PreferencesStore::shared().contains(PrefKeys::appLanguage));
     Q_EMIT find<TapPanel>(S::language, QStringLiteral("language_de"))->tapped();
     ASSERT_TRUE(spinUntil([&] { return locale->code() == QStringLiteral("de"); }));
-    EXPECT_EQ(PreferencesStore::shared().getString(LocaleController::languageKey), QStringLiteral("de"));
+    EXPECT_EQ(PreferencesStore::shared().getString(PrefKeys::appLanguage), QStringLiteral("de"));
     await(locale->setCode(QStringLiteral("en")));
 }
 

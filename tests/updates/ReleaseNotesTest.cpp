@@ -7,6 +7,7 @@
 #include "screens/updates/WhatsNewDialog.h"
 #include "services/store/PreferencesStore.h"
 #include "widgets/kit/PageStack.h"
+#include "services/store/PrefKeys.h"
 
 namespace tavix::test {
 namespace {
@@ -73,7 +74,7 @@ protected:
         writeAsset(versions({ entry("2.0.0", "asset 2.0"), entry("2.1.0", "asset 2.1") }));
     }
     void writeAsset(const QString& text) { put(asset, text.toUtf8()); }
-    std::optional<QString> cache() const { return PreferencesStore::shared().getString(ReleaseNotes::cacheKey); }
+    std::optional<QString> cache() const { return PreferencesStore::shared().getString(PrefKeys::changelogCache); }
 
     QString asset;
 };
@@ -81,7 +82,7 @@ protected:
 TEST_F(ReleaseNotesLoadTest, TheServiceReplacesTheCacheOnlyWithANonEmptyReadableAnswer)
 {
     // A broken cache counts as none.
-    PreferencesStore::shared().setString(ReleaseNotes::cacheKey, "{broken");
+    PreferencesStore::shared().setString(PrefKeys::changelogCache, "{broken");
     EXPECT_EQ(versionsOf(await(ReleaseNotes::load(false))), (QStringList { "2.1.0", "2.0.0" }));
 
     const QString answer = versions({ entry("2.1.0", "service 2.1"), entry("2.2.0", "service 2.2") });
@@ -137,12 +138,12 @@ TEST_F(ReleaseNotesLoadTest, WhatsNewShowsOnceTheVersionsSinceTheLastRun)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.previous)
-            PreferencesStore::shared().setString(WhatsNewDialog::lastSeenKey, *c.previous);
+            PreferencesStore::shared().setString(PrefKeys::lastSeenVersion, *c.previous);
         else
-            PreferencesStore::shared().remove(WhatsNewDialog::lastSeenKey);
+            PreferencesStore::shared().remove(PrefKeys::lastSeenVersion);
         ProgramVersion::setForTesting(c.current);
         auto checking = showWhatsNewIfUpdated(window.get());
-        EXPECT_EQ(PreferencesStore::shared().getString(WhatsNewDialog::lastSeenKey), c.current);
+        EXPECT_EQ(PreferencesStore::shared().getString(PrefKeys::lastSeenVersion), c.current);
         if (!c.dialog) {
             await(std::move(checking));
             EXPECT_EQ(overlays(), 0);
@@ -161,11 +162,11 @@ TEST_F(ReleaseNotesLoadTest, WhatsNewShowsOnceTheVersionsSinceTheLastRun)
 
     // A missing asset ends it silently, the version already stored.
     QFile::remove(asset);
-    PreferencesStore::shared().setString(WhatsNewDialog::lastSeenKey, "2.0.0");
+    PreferencesStore::shared().setString(PrefKeys::lastSeenVersion, "2.0.0");
     ProgramVersion::setForTesting(QStringLiteral("2.2.0"));
     await(showWhatsNewIfUpdated(window.get()));
     EXPECT_EQ(overlays(), 0);
-    EXPECT_EQ(PreferencesStore::shared().getString(WhatsNewDialog::lastSeenKey), "2.2.0");
+    EXPECT_EQ(PreferencesStore::shared().getString(PrefKeys::lastSeenVersion), "2.2.0");
 }
 
 TEST_F(ReleaseNotesLoadTest, ThePageShowsTheLocalNotesWhileTheServiceStalls)

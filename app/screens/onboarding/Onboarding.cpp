@@ -8,6 +8,7 @@
 #include "services/store/SettingsService.h"
 #include "widgets/kit/Overlays.h"
 #include "widgets/kit/PageGuard.h"
+#include "services/store/PrefKeys.h"
 
 QCoro::Task<> showOnboardingIfFirstRun(QWidget* context, MusicFolderService* downloads, SettingsService* settings, bool force)
 {
@@ -15,10 +16,10 @@ QCoro::Task<> showOnboardingIfFirstRun(QWidget* context, MusicFolderService* dow
     try {
         PreferencesStore& prefs = PreferencesStore::shared();
         if (!force) {
-            if (prefs.getBool(Onboarding::doneKey).value_or(false))
+            if (prefs.getBool(PrefKeys::onboardingDone).value_or(PrefKeys::onboardingDoneDefault))
                 co_return;
-            if (prefs.contains(Onboarding::lastSeenVersionKey)) {
-                prefs.setBool(Onboarding::doneKey, true);
+            if (prefs.contains(PrefKeys::lastSeenVersion)) {
+                prefs.setBool(PrefKeys::onboardingDone, true);
                 co_return;
             }
         }
@@ -27,7 +28,7 @@ QCoro::Task<> showOnboardingIfFirstRun(QWidget* context, MusicFolderService* dow
         auto* dialog = new OnboardingDialog(settings ? *settings : SettingsService(), downloads);
         Completion closed = Overlays::dialog(opener, dialog, {.dismissible = false});
         co_await closed;
-        prefs.setBool(Onboarding::doneKey, true);
+        prefs.setBool(PrefKeys::onboardingDone, true);
     } catch (...) {
         // The application goes on without the dialog.
     }

@@ -28,6 +28,7 @@
 #include "services/playback/PlayerService.h"
 #include "services/locale/L.h"
 #include "services/net/Endpoints.h"
+#include "services/store/PrefKeys.h"
 #include "services/store/ProfileService.h"
 #include "services/sync/LibrarySyncService.h"
 #include "services/theme/ThemeController.h"
@@ -87,6 +88,11 @@ SettingsScreen::SettingsScreen(SettingsService* settings, MusicFolderService* do
     if (m_sync)
         connect(m_sync, &LibrarySyncService::changed, this, &SettingsScreen::rebuild);
     connect(&PerformanceService::instance(), &PerformanceService::changed, this, &SettingsScreen::rebuild);
+    // Whoever moves the music folder, the library section shows the new one.
+    connect(&PreferencesStore::shared(), &PreferencesStore::keyChanged, this, [this](const QString& key) {
+        if (key == PrefKeys::musicDirectory)
+            Guard::run([this] { load(); });
+    });
 
     // Started one after the other without waiting for each other.
     if (m_profiles) {

@@ -19,6 +19,7 @@
 #include "widgets/kit/MessageBar.h"
 #include "widgets/kit/Overlays.h"
 #include "widgets/kit/PageGuard.h"
+#include "services/store/PrefKeys.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ QCoro::Task<> UpdateFlow::checkOnStartup(QPointer<QWidget> stackContext)
         const std::optional<UpdateInfo> info = co_await std::move(fetching);
         if (!info)
             co_return;
-        if (PreferencesStore::shared().getString(skipKey) == info->latest)
+        if (PreferencesStore::shared().getString(PrefKeys::updateSkipVersion) == info->latest)
             co_return;
         if (!stackContext)
             co_return;
@@ -97,7 +98,7 @@ QCoro::Task<> UpdateFlow::prompt(QPointer<QWidget> context, UpdateInfo info)
     if (Overlays::dismissed(choice) || choice.toString() == UpdateDialog::laterChoice)
         co_return;
     if (choice.toString() == UpdateDialog::skipChoice) {
-        PreferencesStore::shared().setString(skipKey, info.latest);
+        PreferencesStore::shared().setString(PrefKeys::updateSkipVersion, info.latest);
         co_return;
     }
     if (choice.toString() != UpdateDialog::updateChoice || !context || !guard)

@@ -39,5 +39,4 @@ public:
     static Hooks& hooks();
     static void resetHooks();
 
-    static inline const QString skipKey = QStringLiteral("update_skip_version");
 };

@@ -17,6 +17,7 @@
 #include "widgets/kit/PageGuard.h"
 #include "widgets/library/LibraryParts.h"
 #include "widgets/library/LibraryStyle.h"
+#include "services/store/PrefKeys.h"
 
 WhatsNewDialog::WhatsNewDialog(const QList<ReleaseNotes>& notes, const QString& language, QWidget* parent)
     : QWidget(parent)
@@ -96,9 +97,9 @@ QCoro::Task<> showWhatsNewIfUpdated(QWidget* context)
     try {
         const QString current = ProgramVersion::current();
         PreferencesStore& prefs = PreferencesStore::shared();
-        const std::optional<QString> previous = prefs.getString(WhatsNewDialog::lastSeenKey);
+        const std::optional<QString> previous = prefs.getString(PrefKeys::lastSeenVersion);
         // Stored first: whatever follows, this version is not offered again.
-        prefs.setString(WhatsNewDialog::lastSeenKey, current);
+        prefs.setString(PrefKeys::lastSeenVersion, current);
         if (!previous || ReleaseNotes::compareVersions(current, *previous) <= 0)
             co_return;
         auto loading = ReleaseNotes::load(true);

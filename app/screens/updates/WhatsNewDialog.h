@@ -12,8 +12,6 @@ class WhatsNewDialog : public QWidget {
 public:
     WhatsNewDialog(const QList<ReleaseNotes>& notes, const QString& language, QWidget* parent = nullptr);
 
-    // The running version of the last start.
-    static inline const QString lastSeenKey = QStringLiteral("last_seen_version");
     static constexpr int contentWidth = 460;
     static constexpr int contentMaxHeight = 360;
 

@@ -22,9 +22,9 @@
 #include "services/net/Endpoints.h"
 #include "services/net/NetworkError.h"
 #include "services/store/PreferencesStore.h"
+#include "services/store/PrefKeys.h"
 
 namespace {
-const QString kEnabledKey = QStringLiteral("crash_reports_enabled");
 
 struct State {
     bool enabled = true;
@@ -122,7 +122,7 @@ void CrashReporter::reset()
 QCoro::Task<> CrashReporter::init()
 {
     try {
-        state().enabled = PreferencesStore::shared().getBool(kEnabledKey).value_or(true);
+        state().enabled = PreferencesStore::shared().getBool(PrefKeys::crashReportsEnabled).value_or(PrefKeys::crashReportsEnabledDefault);
     } catch (const std::exception&) {
         state().enabled = true;
     }
@@ -135,7 +135,7 @@ void CrashReporter::setEnabled(bool on)
 {
     state().enabled = on;
     try {
-        PreferencesStore::shared().setBool(kEnabledKey, on);
+        PreferencesStore::shared().setBool(PrefKeys::crashReportsEnabled, on);
     } catch (const std::exception&) {
     }
     if (!on) {

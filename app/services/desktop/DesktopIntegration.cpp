@@ -75,11 +75,11 @@ QCoro::Task<> DesktopIntegration::init()
 {
     QPointer<DesktopIntegration> self(this);
     const PreferencesStore& store = PreferencesStore::shared();
-    m_closeToTray = store.getBool(PrefKeys::closeToTray).value_or(true);
-    m_mediaKeys = store.getBool(PrefKeys::mediaKeys).value_or(true);
-    m_discordPresence = store.getBool(PrefKeys::discordPresence).value_or(true);
-    m_discordSongOnly = store.getBool(PrefKeys::discordSongOnly).value_or(false);
-    m_globalHotkeys = store.getBool(PrefKeys::globalHotkeys).value_or(true);
+    m_closeToTray = store.getBool(PrefKeys::closeToTray).value_or(PrefKeys::closeToTrayDefault);
+    m_mediaKeys = store.getBool(PrefKeys::mediaKeys).value_or(PrefKeys::mediaKeysDefault);
+    m_discordPresence = store.getBool(PrefKeys::discordPresence).value_or(PrefKeys::discordPresenceDefault);
+    m_discordSongOnly = store.getBool(PrefKeys::discordSongOnly).value_or(PrefKeys::discordSongOnlyDefault);
+    m_globalHotkeys = store.getBool(PrefKeys::globalHotkeys).value_or(PrefKeys::globalHotkeysDefault);
 
     WindowChannel::instance().setCallHandler([self](QString method, Value argument) {
         if (!self || self->m_disposed)

@@ -36,7 +36,7 @@ bool VisualizerService::enabled()
 
 QCoro::Task<> VisualizerService::load()
 {
-    state().enabled = PreferencesStore::shared().getBool(PrefKeys::visualizerOn).value_or(true);
+    state().enabled = PreferencesStore::shared().getBool(PrefKeys::visualizerOn).value_or(PrefKeys::visualizerOnDefault);
     co_return;
 }
 

@@ -12,6 +12,7 @@
 #include "services/downloads/SongDownloaderException.h"
 #include "services/net/YouTubeClient.h"
 #include "services/store/PreferencesStore.h"
+#include "services/store/PrefKeys.h"
 
 DownloadFlow::DownloadFlow(MusicFolderService* downloads, AccountService* accounts, SettingsService settings,
     DownloadFlowHooks hooks, QObject* parent)
@@ -272,7 +273,7 @@ QCoro::Task<> DownloadFlow::loadQuota()
 QCoro::Task<bool> DownloadFlow::ensureDisclaimerAccepted()
 {
     QPointer<DownloadFlow> self(this);
-    if (PreferencesStore::shared().getBool(disclaimerKey).value_or(false))
+    if (PreferencesStore::shared().getBool(PrefKeys::downloaderDisclaimer).value_or(PrefKeys::downloaderDisclaimerDefault))
         co_return true;
     if (!shown() || !m_hooks.showDisclaimer)
         co_return false;
@@ -280,7 +281,7 @@ QCoro::Task<bool> DownloadFlow::ensureDisclaimerAccepted()
     const bool accepted = co_await std::move(dialog);
     if (!self || !accepted)
         co_return false;
-    PreferencesStore::shared().setBool(disclaimerKey, true);
+    PreferencesStore::shared().setBool(PrefKeys::downloaderDisclaimer, true);
     co_return true;
 }
 

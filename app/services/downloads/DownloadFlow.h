@@ -52,7 +52,6 @@ public:
     static constexpr int maxLogEntries = 20;
     static constexpr int stackLines = 8;
     static constexpr int spotdlTailLines = 40;
-    static inline const QString disclaimerKey = QStringLiteral("song_downloader_disclaimer_v1");
 
     DownloadFlow(MusicFolderService* downloads, AccountService* accounts, SettingsService settings,
         DownloadFlowHooks hooks, QObject* parent = nullptr);

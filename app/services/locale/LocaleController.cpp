@@ -12,11 +12,11 @@ QString LocaleController::storedCode()
 {
     const PreferencesStore& store = PreferencesStore::shared();
     QString code;
-    if (const auto stored = store.getString(languageKey))
+    if (const auto stored = store.getString(PrefKeys::appLanguage))
         code = *stored;
     else
-        code = store.getBool(legacyEnglishKey).value_or(true) ? QStringLiteral("en") : QStringLiteral("tr");
-    return AppLanguage::isOffered(code) ? code : QStringLiteral("en");
+        code = store.getBool(PrefKeys::appLanguageEnglish).value_or(PrefKeys::appLanguageEnglishDefault) ? QStringLiteral("en") : QStringLiteral("tr");
+    return AppLanguage::isOffered(code) ? code : PrefKeys::appLanguageDefault;
 }
 
 QCoro::Task<> LocaleController::load()
@@ -32,5 +32,5 @@ QCoro::Task<> LocaleController::setCode(QString code)
         co_return;
     m_code = code;
     Q_EMIT changed();
-    PreferencesStore::shared().setString(languageKey, code);
+    PreferencesStore::shared().setString(PrefKeys::appLanguage, code);
 }

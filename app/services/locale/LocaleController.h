@@ -5,14 +5,12 @@
 #include <QObject>
 #include <QString>
 
+#include "services/store/keys/LanguageKeys.h"
+
 // The current interface language, always one of the offered codes; "en" until loaded.
 class LocaleController : public QObject {
     Q_OBJECT
 public:
-    static inline const QString languageKey = QStringLiteral("app_language");
-    // The older form of the choice (false meant Turkish); only read.
-    static inline const QString legacyEnglishKey = QStringLiteral("app_language_english");
-
     explicit LocaleController(QObject* parent = nullptr);
 
     QString code() const { return m_code; }
@@ -32,5 +30,5 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QString m_code = QStringLiteral("en");
+    QString m_code = PrefKeys::appLanguageDefault;
 };

@@ -7,11 +7,9 @@
 #include "services/common/Guard.h"
 #include "services/engine/AudioEngine.h"
 #include "services/store/PreferencesStore.h"
+#include "services/store/PrefKeys.h"
 
 namespace {
-const QString keyEnabled = QStringLiteral("eq_enabled");
-const QString keyPreset = QStringLiteral("eq_preset");
-const QString keyGains = QStringLiteral("eq_gains");
 constexpr int applyDelayMs = 120;
 constexpr int saveDelayMs = 600;
 constexpr int newPlayerDelayMs = 300;
@@ -61,20 +59,20 @@ void EqualizerService::load()
 {
     try {
         auto& store = PreferencesStore::shared();
-        if (store.contains(keyEnabled)) {
-            const auto v = store.getBool(keyEnabled);
+        if (store.contains(PrefKeys::eqEnabled)) {
+            const auto v = store.getBool(PrefKeys::eqEnabled);
             if (!v)
                 return;
             m_enabled = *v;
         }
-        if (store.contains(keyPreset)) {
-            const auto v = store.getString(keyPreset);
+        if (store.contains(PrefKeys::eqPreset)) {
+            const auto v = store.getString(PrefKeys::eqPreset);
             if (!v)
                 return;
             m_preset = *v;
         }
-        if (store.contains(keyGains)) {
-            const auto v = store.getStringList(keyGains);
+        if (store.contains(PrefKeys::eqGains)) {
+            const auto v = store.getStringList(PrefKeys::eqGains);
             if (!v || v->size() != int(m_gains.size()))
                 return;
             for (int i = 0; i < v->size(); ++i) {
@@ -164,12 +162,12 @@ void EqualizerService::save()
 {
     try {
         auto& store = PreferencesStore::shared();
-        store.setBool(keyEnabled, m_enabled);
-        store.setString(keyPreset, m_preset);
+        store.setBool(PrefKeys::eqEnabled, m_enabled);
+        store.setString(PrefKeys::eqPreset, m_preset);
         QStringList texts;
         for (double g : m_gains)
             texts.append(gainText(g));
-        store.setStringList(keyGains, texts);
+        store.setStringList(PrefKeys::eqGains, texts);
     } catch (...) {
         // The state stays in memory and the next change writes it.
     }

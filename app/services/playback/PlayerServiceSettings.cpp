@@ -127,14 +127,14 @@ QCoro::Task<> PlayerService::restoreModes()
         if (!self)
             co_return;
     }
-    if (prefs().getBool(PrefKeys::playShuffle).value_or(false)) {
+    if (prefs().getBool(PrefKeys::playShuffle).value_or(PrefKeys::playShuffleDefault)) {
         auto setting = m_handler->setShuffle(true);
         co_await std::move(setting);
         if (!self)
             co_return;
     }
-    m_smartQueue = prefs().getBool(PrefKeys::smartQueue).value_or(false);
-    m_normalize = prefs().getBool(PrefKeys::normalizeVolume).value_or(false);
+    m_smartQueue = prefs().getBool(PrefKeys::smartQueue).value_or(PrefKeys::smartQueueDefault);
+    m_normalize = prefs().getBool(PrefKeys::normalizeVolume).value_or(PrefKeys::normalizeVolumeDefault);
     std::optional<double> speed = prefs().getDouble(PrefKeys::playSpeed);
     if (!speed) {
         if (const auto whole = prefs().getInt(PrefKeys::playSpeed))

@@ -47,8 +47,8 @@ QString sqliteMessage(sqlite3* db)
 
 } // namespace
 
-PreferencesStore::PreferencesStore(QString filePath)
-    : m_filePath(std::move(filePath))
+PreferencesStore::PreferencesStore(QString filePath, QObject* parent)
+    : QObject(parent), m_filePath(std::move(filePath))
 {
     QString error;
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
@@ -257,6 +257,8 @@ void PreferencesStore::writeRow(const QString& key, Bind bindValue)
 
 void PreferencesStore::set(const QString& key, const PrefValue& value)
 {
+    if (const auto it = m_cache.constFind(key); it != m_cache.constEnd() && *it == value)
+        return;
     QByteArray blob;
     writeRow(key, [&](sqlite3_stmt* upsert) {
         std::visit([&](const auto& v) {
@@ -282,19 +284,25 @@ void PreferencesStore::set(const QString& key, const PrefValue& value)
         }, value);
     });
     m_cache.insert(key, value);
+    Q_EMIT keyChanged(key);
 }
 
 void PreferencesStore::setTextUtf8(const QString& key, const QByteArray& utf8)
 {
+    PrefValue text(QString::fromUtf8(utf8));
+    if (const auto it = m_cache.constFind(key); it != m_cache.constEnd() && *it == text)
+        return;
     writeRow(key, [&](sqlite3_stmt* upsert) {
         sqlite3_bind_int(upsert, 2, int(Kind::Text));
         sqlite3_bind_blob(upsert, 3, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
     });
-    m_cache.insert(key, QString::fromUtf8(utf8));
+    m_cache.insert(key, std::move(text));
+    Q_EMIT keyChanged(key);
 }
 
 void PreferencesStore::remove(const QString& key)
 {
+    // A row the cache skipped (a newer kind, a broken list) is deleted all the same.
     const QByteArray keyBytes = key.toUtf8();
     sqlite3_reset(m_delete);
     sqlite3_bind_text(m_delete, 1, keyBytes.constData(), int(keyBytes.size()), SQLITE_TRANSIENT);
@@ -303,5 +311,6 @@ void PreferencesStore::remove(const QString& key)
     if (rc != SQLITE_DONE)
         throw PreferencesError("preferences: cannot remove \"" + key.toStdString() + "\": "
             + sqliteMessage(m_db).toStdString());
-    m_cache.remove(key);
+    if (m_cache.remove(key))
+        Q_EMIT keyChanged(key);
 }

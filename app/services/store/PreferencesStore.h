@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -22,13 +23,13 @@ using PrefValue = std::variant<QString, bool, qint64, double, QStringList>;
 
 // The key-value preferences store: one SQLite file in WAL mode, read once into memory and
 // written through key by key. A database that cannot be opened or is corrupt is moved aside
-// under a dated name (reported once on the console) and the store starts empty.
-class PreferencesStore {
+// under a dated name (reported once on the console) and the store starts empty. A write or a
+// removal that changes a key announces it; one that leaves the value as it was does nothing.
+class PreferencesStore : public QObject {
+    Q_OBJECT
 public:
-    explicit PreferencesStore(QString filePath);
-    ~PreferencesStore();
-    PreferencesStore(const PreferencesStore&) = delete;
-    PreferencesStore& operator=(const PreferencesStore&) = delete;
+    explicit PreferencesStore(QString filePath, QObject* parent = nullptr);
+    ~PreferencesStore() override;
 
     // The process's one store, opened on first use in the application-support folder.
     static PreferencesStore& shared();
@@ -63,6 +64,10 @@ public:
     QString movedAsidePath() const { return m_movedAside; }
     // True when no file could be used at all and the store lives in memory only.
     bool inMemoryOnly() const { return m_inMemory; }
+
+Q_SIGNALS:
+    // After the key's value was written or removed.
+    void keyChanged(const QString& key);
 
 private:
     bool openFile(const QString& path, QString* error);

@@ -35,7 +35,7 @@ ProfileService::ProfileService(QObject* parent)
 
 void ProfileService::load()
 {
-    const QString text = prefs().getString(PrefKeys::profiles).value_or(QStringLiteral("[]"));
+    const QString text = prefs().getString(PrefKeys::profiles).value_or(PrefKeys::profilesDefault);
     QJsonParseError error {};
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray())

@@ -45,7 +45,7 @@ QString removeDotSegments(QString input)
 QString SettingsService::pid()
 {
     const std::optional<QString> active = prefs().getString(PrefKeys::activeProfile);
-    return active ? *active : QStringLiteral("default");
+    return active ? *active : PrefKeys::activeProfileDefault;
 }
 
 QString SettingsService::key(const QString& base)
@@ -93,17 +93,17 @@ void SettingsService::setVolume(double volume) const
 
 int SettingsService::getFadeSeconds() const
 {
-    return int(std::clamp<qint64>(prefs().getInt(PrefKeys::crossfadeSeconds).value_or(0), 0, 12));
+    return int(std::clamp<qint64>(prefs().getInt(PrefKeys::crossfadeSeconds).value_or(PrefKeys::crossfadeSecondsDefault), 0, PrefKeys::crossfadeSecondsMax));
 }
 
 void SettingsService::setFadeSeconds(int seconds) const
 {
-    prefs().setInt(PrefKeys::crossfadeSeconds, std::clamp(seconds, 0, 12));
+    prefs().setInt(PrefKeys::crossfadeSeconds, std::clamp(seconds, 0, PrefKeys::crossfadeSecondsMax));
 }
 
 bool SettingsService::getSyncEnabled() const
 {
-    return prefs().getBool(PrefKeys::librarySyncEnabled).value_or(true);
+    return prefs().getBool(PrefKeys::librarySyncEnabled).value_or(PrefKeys::librarySyncEnabledDefault);
 }
 
 void SettingsService::setSyncEnabled(bool on) const
@@ -113,7 +113,7 @@ void SettingsService::setSyncEnabled(bool on) const
 
 bool SettingsService::isLibraryMigratedV2() const
 {
-    return prefs().getBool(PrefKeys::libraryMigratedV2).value_or(false);
+    return prefs().getBool(PrefKeys::libraryMigratedV2).value_or(PrefKeys::libraryMigratedV2Default);
 }
 
 void SettingsService::setLibraryMigratedV2() const

@@ -66,28 +66,28 @@ QColor ThemeController::panelColor() const
 void ThemeController::load()
 {
     PreferencesStore& prefs = store();
-    if (const auto accent = prefs.getInt(accentKey))
+    if (const auto accent = prefs.getInt(PrefKeys::accentColor))
         m_accent = colourOf(*accent);
-    m_scale = prefs.getDouble(scaleKey).value_or(defaultScale);
-    m_showArtwork = prefs.getBool(artworkKey).value_or(true);
-    if (const auto position = prefs.getInt(styleKey)) {
+    m_scale = prefs.getDouble(PrefKeys::uiScale).value_or(defaultScale);
+    m_showArtwork = prefs.getBool(PrefKeys::showArtwork).value_or(PrefKeys::showArtworkDefault);
+    if (const auto position = prefs.getInt(PrefKeys::backgroundStyle)) {
         if (const auto style = backgroundStyleAt(*position))
             m_style = *style;
     }
-    if (prefs.contains(legacyTileRadiusKey)) {
+    if (prefs.contains(PrefKeys::tileRadius)) {
         try {
-            prefs.remove(legacyTileRadiusKey);
+            prefs.remove(PrefKeys::tileRadius);
         } catch (const PreferencesError&) {
             // An unused leftover; the next load tries again.
         }
     }
-    if (const auto a = prefs.getInt(gradientAKey))
+    if (const auto a = prefs.getInt(PrefKeys::bgGradientA))
         m_gradientA = colourOf(*a);
-    if (const auto b = prefs.getInt(gradientBKey))
+    if (const auto b = prefs.getInt(PrefKeys::bgGradientB))
         m_gradientB = colourOf(*b);
-    m_imagePath = prefs.getString(imageKey);
-    m_blur = std::clamp(prefs.getDouble(blurKey).value_or(defaultBlur), 0.0, maxBlur);
-    m_dim = std::clamp(prefs.getDouble(dimKey).value_or(defaultDim), 0.0, maxDim);
+    m_imagePath = prefs.getString(PrefKeys::bgImagePath);
+    m_blur = std::clamp(prefs.getDouble(PrefKeys::bgBlur).value_or(defaultBlur), 0.0, maxBlur);
+    m_dim = std::clamp(prefs.getDouble(PrefKeys::bgDim).value_or(defaultDim), 0.0, maxDim);
     // An image style whose picture is gone shows the classic backdrop this run only.
     if (m_style == BackgroundStyle::image && (!m_imagePath || !QFileInfo(*m_imagePath).isFile()))
         m_style = BackgroundStyle::classic;
@@ -98,28 +98,28 @@ void ThemeController::setAccentColor(QColor color)
 {
     m_accent = color.rgba();
     Q_EMIT changed();
-    store().setInt(accentKey, static_cast<qint64>(m_accent));
+    store().setInt(PrefKeys::accentColor, static_cast<qint64>(m_accent));
 }
 
 void ThemeController::setScale(double scale)
 {
     m_scale = std::clamp(scale, minScale, maxScale);
     Q_EMIT changed();
-    saveDouble(scaleKey, m_scale);
+    saveDouble(PrefKeys::uiScale, m_scale);
 }
 
 void ThemeController::setShowArtwork(bool show)
 {
     m_showArtwork = show;
     Q_EMIT changed();
-    store().setBool(artworkKey, show);
+    store().setBool(PrefKeys::showArtwork, show);
 }
 
 void ThemeController::setBackgroundStyle(BackgroundStyle style)
 {
     m_style = style;
     Q_EMIT changed();
-    store().setInt(styleKey, backgroundStylePosition(style));
+    store().setInt(PrefKeys::backgroundStyle, backgroundStylePosition(style));
 }
 
 void ThemeController::setGradientColors(std::optional<QColor> a, std::optional<QColor> b)
@@ -129,8 +129,8 @@ void ThemeController::setGradientColors(std::optional<QColor> a, std::optional<Q
     if (b)
         m_gradientB = b->rgba();
     Q_EMIT changed();
-    store().setInt(gradientAKey, static_cast<qint64>(m_gradientA));
-    store().setInt(gradientBKey, static_cast<qint64>(m_gradientB));
+    store().setInt(PrefKeys::bgGradientA, static_cast<qint64>(m_gradientA));
+    store().setInt(PrefKeys::bgGradientB, static_cast<qint64>(m_gradientB));
 }
 
 void ThemeController::setImage(QString path)
@@ -139,8 +139,8 @@ void ThemeController::setImage(QString path)
     m_imagePath = path;
     m_style = BackgroundStyle::image;
     Q_EMIT changed();
-    store().setString(imageKey, path);
-    store().setInt(styleKey, backgroundStylePosition(BackgroundStyle::image));
+    store().setString(PrefKeys::bgImagePath, path);
+    store().setInt(PrefKeys::backgroundStyle, backgroundStylePosition(BackgroundStyle::image));
     // Only our own earlier copy goes; a user's picture or any other path is never deleted.
     if (previous && *previous != path && isOwnBackgroundCopy(*previous))
         QFile::remove(*previous);
@@ -150,14 +150,14 @@ void ThemeController::setBlur(double blur)
 {
     m_blur = std::clamp(blur, 0.0, maxBlur);
     Q_EMIT changed();
-    saveDouble(blurKey, m_blur);
+    saveDouble(PrefKeys::bgBlur, m_blur);
 }
 
 void ThemeController::setDim(double dim)
 {
     m_dim = std::clamp(dim, 0.0, maxDim);
     Q_EMIT changed();
-    saveDouble(dimKey, m_dim);
+    saveDouble(PrefKeys::bgDim, m_dim);
 }
 
 void ThemeController::saveDouble(const QString& key, double value)

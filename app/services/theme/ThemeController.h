@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/settings/BackgroundStyle.h"
+#include "services/store/keys/ThemeKeys.h"
 
 #include <QColor>
 #include <QLinearGradient>
@@ -18,15 +19,15 @@
 class ThemeController : public QObject {
     Q_OBJECT
 public:
-    static constexpr QRgb defaultAccent = 0xFF1DB954;
-    static constexpr QRgb defaultGradientA = 0xFF4335AB;
-    static constexpr QRgb defaultGradientB = 0xFF0F2027;
-    static constexpr double defaultScale = 1.0;
+    static constexpr QRgb defaultAccent = PrefKeys::accentColorDefault;
+    static constexpr QRgb defaultGradientA = PrefKeys::bgGradientADefault;
+    static constexpr QRgb defaultGradientB = PrefKeys::bgGradientBDefault;
+    static constexpr double defaultScale = PrefKeys::uiScaleDefault;
     static constexpr double minScale = 0.8;
     static constexpr double maxScale = 1.5;
-    static constexpr double defaultBlur = 24.0;
+    static constexpr double defaultBlur = PrefKeys::bgBlurDefault;
     static constexpr double maxBlur = 40.0;
-    static constexpr double defaultDim = 0.45;
+    static constexpr double defaultDim = PrefKeys::bgDimDefault;
     static constexpr double maxDim = 0.85;
     static constexpr int saveDelayMs = 400;
 
@@ -40,16 +41,6 @@ public:
     // only such copies are ever deleted.
     static inline const QString backgroundCopyPrefix = QStringLiteral("background_");
 
-    static inline const QString accentKey = QStringLiteral("accent_color");
-    static inline const QString scaleKey = QStringLiteral("ui_scale");
-    static inline const QString artworkKey = QStringLiteral("show_artwork");
-    static inline const QString styleKey = QStringLiteral("background_style");
-    static inline const QString gradientAKey = QStringLiteral("bg_gradient_a");
-    static inline const QString gradientBKey = QStringLiteral("bg_gradient_b");
-    static inline const QString imageKey = QStringLiteral("bg_image_path");
-    static inline const QString blurKey = QStringLiteral("bg_blur");
-    static inline const QString dimKey = QStringLiteral("bg_dim");
-    static inline const QString legacyTileRadiusKey = QStringLiteral("tile_radius");
 
     explicit ThemeController(QObject* parent = nullptr);
 
@@ -98,7 +89,7 @@ private:
 
     QRgb m_accent = defaultAccent;
     double m_scale = defaultScale;
-    bool m_showArtwork = true;
+    bool m_showArtwork = PrefKeys::showArtworkDefault;
     BackgroundStyle m_style = BackgroundStyle::classic;
     QRgb m_gradientA = defaultGradientA;
     QRgb m_gradientB = defaultGradientB;

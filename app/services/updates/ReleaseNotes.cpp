@@ -14,6 +14,7 @@
 #include "services/store/PreferencesStore.h"
 #include "services/updates/UpdateNetwork.h"
 #include "services/updates/VersionParts.h"
+#include "services/store/PrefKeys.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ std::optional<QString> strictUtf8(const QByteArray& body)
 QList<ReleaseNotes> cached()
 {
     try {
-        const std::optional<QString> text = PreferencesStore::shared().getString(ReleaseNotes::cacheKey);
+        const std::optional<QString> text = PreferencesStore::shared().getString(PrefKeys::changelogCache);
         return text ? ReleaseNotes::parse(*text) : QList<ReleaseNotes>();
     } catch (const std::exception&) {
         return {};
@@ -96,7 +97,7 @@ QCoro::Task<std::optional<QList<ReleaseNotes>>> fromService()
     if (list.isEmpty())
         co_return std::nullopt;
     try {
-        PreferencesStore::shared().setString(ReleaseNotes::cacheKey, *text);
+        PreferencesStore::shared().setString(PrefKeys::changelogCache, *text);
     } catch (const std::exception&) {
         // The answer is still good for this load.
     }

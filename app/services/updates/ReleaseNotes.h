@@ -49,7 +49,6 @@ struct ReleaseNotes {
     // Where the notes come from; tests change them.
     static Sources& sources();
 
-    static inline const QString cacheKey = QStringLiteral("changelog_cache");
 };
 
 // The notes of the versions newer than `previous` and not newer than `current`, newest first.
