@@ -5,6 +5,7 @@
 
 #include "models/account/DownloadKind.h"
 #include "services/accounts/AccountService.h"
+#include "services/common/ErrorText.h"
 #include "services/common/Guard.h"
 #include "services/library/MusicFolderService.h"
 #include "services/downloads/DownloaderProgress.h"
@@ -143,7 +144,7 @@ QString DownloadFlow::errorText(std::exception_ptr error)
     } catch (const AccountException& e) {
         return accountErrorText(e);
     } catch (...) {
-        return SongDownloader::describe(error);
+        return describeError(error);
     }
 }
 

@@ -141,17 +141,6 @@ std::optional<YouTubeVideo> SongDownloader::pickMatch(const QList<YouTubeVideo>&
     return results.first();
 }
 
-QString SongDownloader::describe(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 QCoro::Task<std::optional<QString>> SongDownloader::collectionName(QString link)
 {
     const QString text = link.trimmed();

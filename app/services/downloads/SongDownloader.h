@@ -75,8 +75,6 @@ public:
     static QList<DownloadTrack> tracksOfEntity(const QJsonObject& entity, const QString& kind, const QString& id);
     // The entity inside an embed page: the "__NEXT_DATA__" script's props.pageProps.state.data.entity.
     static std::optional<QJsonObject> entityOfEmbedPage(const QByteArray& page);
-    // A readable text of an engine error, for logs.
-    static QString describe(std::exception_ptr error);
 
     // Spotify web player links: group 1 the kind, group 2 the 22-character id.
     static const QRegularExpression& spotifyRe();

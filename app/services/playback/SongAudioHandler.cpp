@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 
+#include "services/common/ErrorText.h"
 #include "services/common/Guard.h"
 #include "services/engine/AudioEngine.h"
 
@@ -20,17 +21,6 @@ constexpr microseconds sleepLead { 400000 };
 bool isFileAddress(const QString& address)
 {
     return !address.contains(QStringLiteral("://"));
-}
-
-QString textOf(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 std::mt19937& randomEngine()
@@ -131,7 +121,7 @@ QCoro::Task<> SongAudioHandler::runChained(QPointer<SongAudioHandler> self, Comp
             co_await command();
         } catch (...) {
             if (self)
-                self->reportError(QStringLiteral("seek: ") + textOf(std::current_exception()));
+                self->reportError(QStringLiteral("seek: ") + describeError(std::current_exception()));
         }
     }
     mine.resolve();
@@ -195,7 +185,7 @@ QCoro::Task<> SongAudioHandler::loadCommand(QList<SongRef> list, int start, bool
     if (!self)
         co_return;
     if (failure)
-        reportError(QStringLiteral("load: ") + textOf(failure));
+        reportError(QStringLiteral("load: ") + describeError(failure));
     // A pause asked for while the load waited is the last word.
     if (autoplay && m_pauses == pauses)
         startPlaying();
@@ -221,7 +211,7 @@ void SongAudioHandler::startPlaying()
             co_await std::move(play);
         } catch (...) {
             if (self)
-                self->reportError(QStringLiteral("play: ") + textOf(std::current_exception()));
+                self->reportError(QStringLiteral("play: ") + describeError(std::current_exception()));
         }
     };
     Guard::start(run(QPointer<SongAudioHandler>(this), m_player->play()));
@@ -269,7 +259,7 @@ QCoro::Task<> SongAudioHandler::playIndexCommand(int index, int pauses, SongRef 
         // The entry that still plays stays the current one.
         if (const auto playing = m_player->currentIndex(); playing && *playing < m_queue.size())
             m_index = *playing;
-        reportError(QStringLiteral("seek: ") + textOf(std::current_exception()));
+        reportError(QStringLiteral("seek: ") + describeError(std::current_exception()));
         co_return;
     }
     // A pause asked for since the skip was asked for is not undone by it.
@@ -357,7 +347,7 @@ QCoro::Task<> SongAudioHandler::seek(microseconds position)
         co_await std::move(pending);
     } catch (...) {
         if (self)
-            reportError(QStringLiteral("seek: ") + textOf(std::current_exception()));
+            reportError(QStringLiteral("seek: ") + describeError(std::current_exception()));
     }
 }
 
