@@ -23,6 +23,18 @@ qint64 serverDuration(const QJsonValue& v)
     return static_cast<qint64>(std::clamp(ms, -9.2e18, 9.2e18));
 }
 
+// The members both JSON forms read alike.
+Song named(const QJsonObject& json)
+{
+    using namespace JsonRead;
+    Song s;
+    s.id = anyAsText(json.value(QStringLiteral("id")));
+    s.title = text(json, QStringLiteral("title"), kUnknownTitle);
+    s.artist = text(json, QStringLiteral("artist"), kUnknownArtist);
+    s.album = text(json, QStringLiteral("album"));
+    return s;
+}
+
 } // namespace
 
 QString Song::resolvePeerAddress(const QString& raw, const QString& baseUrl)
@@ -57,11 +69,7 @@ OrderedJson Song::toJson() const
 Song Song::fromStoredJson(const QJsonObject& json)
 {
     using namespace JsonRead;
-    Song s;
-    s.id = anyAsText(json.value(QStringLiteral("id")));
-    s.title = text(json, QStringLiteral("title"), kUnknownTitle);
-    s.artist = text(json, QStringLiteral("artist"), kUnknownArtist);
-    s.album = text(json, QStringLiteral("album"));
+    Song s = named(json);
     const QJsonValue duration = json.value(QStringLiteral("duration"));
     if (!duration.isUndefined() && !duration.isNull() && !duration.isDouble())
         throw JsonFormatError("\"duration\" is not a number");
@@ -75,11 +83,7 @@ Song Song::fromStoredJson(const QJsonObject& json)
 Song Song::fromJson(const QJsonObject& json, const QString& baseUrl)
 {
     using namespace JsonRead;
-    Song s;
-    s.id = anyAsText(json.value(QStringLiteral("id")));
-    s.title = text(json, QStringLiteral("title"), kUnknownTitle);
-    s.artist = text(json, QStringLiteral("artist"), kUnknownArtist);
-    s.album = text(json, QStringLiteral("album"));
+    Song s = named(json);
     s.duration = serverDuration(json.value(QStringLiteral("duration")));
     const QString cover = resolvePeerAddress(text(json, QStringLiteral("coverUrl")), baseUrl);
     if (!cover.isEmpty())
