@@ -21,6 +21,16 @@ qint64 wholeNumber(const OrderedJson& value, qint64 fallback)
 }
 } // namespace
 
+QCoro::Task<OrderedJson> AccountService::postSignIn(QString path, OrderedJson body)
+{
+    QPointer<AccountService> self(this);
+    auto request = call(kPost, path, std::move(body), std::nullopt);
+    OrderedJson answer = co_await std::move(request);
+    if (!self)
+        throw AccountException(QStringLiteral("err_network"));
+    co_return answer;
+}
+
 QCoro::Task<AuthStep> AccountService::login(QString login, QString password)
 {
     OrderedJson devices = OrderedJson::array();
@@ -32,11 +42,8 @@ QCoro::Task<AuthStep> AccountService::login(QString login, QString password)
         { QStringLiteral("remember"), true },
         { QStringLiteral("devices"), devices },
     });
-    QPointer<AccountService> self(this);
-    auto request = call(kPost, QStringLiteral("/api/login"), std::move(body), std::nullopt);
+    auto request = postSignIn(QStringLiteral("/api/login"), std::move(body));
     const OrderedJson answer = co_await std::move(request);
-    if (!self)
-        throw AccountException(QStringLiteral("err_network"));
     co_return step(answer);
 }
 
@@ -48,11 +55,8 @@ QCoro::Task<AuthStep> AccountService::registerAccount(QString name, QString user
         { QStringLiteral("email"), email.trimmed() },
         { QStringLiteral("password"), password },
     });
-    QPointer<AccountService> self(this);
-    auto request = call(kPost, QStringLiteral("/api/register"), std::move(body), std::nullopt);
+    auto request = postSignIn(QStringLiteral("/api/register"), std::move(body));
     const OrderedJson answer = co_await std::move(request);
-    if (!self)
-        throw AccountException(QStringLiteral("err_network"));
     co_return step(answer);
 }
 
@@ -65,10 +69,8 @@ QCoro::Task<AppUser> AccountService::verify(QString challenge, QString code, boo
         { QStringLiteral("trust"), trust },
     });
     QPointer<AccountService> self(this);
-    auto request = call(kPost, QStringLiteral("/api/verify"), std::move(body), std::nullopt);
+    auto request = postSignIn(QStringLiteral("/api/verify"), std::move(body));
     const OrderedJson answer = co_await std::move(request);
-    if (!self)
-        throw AccountException(QStringLiteral("err_network"));
     const AppUser user = userFrom(answer);
     const OrderedJson token = answer.value(QStringLiteral("token"));
     if (!token.isString())

@@ -111,6 +111,8 @@ private:
     // One request to the hosted service: the decoded answer object, or AccountException.
     QCoro::Task<OrderedJson> call(QString method, QString path, std::optional<OrderedJson> body,
         std::optional<QString> token);
+    // An unsigned POST of the sign-in steps; "err_network" when the service went meanwhile.
+    QCoro::Task<OrderedJson> postSignIn(QString path, OrderedJson body);
     // call with the active account's token; "err_not_signed_in" without one.
     QCoro::Task<OrderedJson> authed(QString method, QString path, std::optional<OrderedJson> body = std::nullopt);
 
