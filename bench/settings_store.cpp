@@ -90,8 +90,10 @@ int main(int argc, char** argv)
         sqlite3_reset(get);
         sink += decode(b).size();
     });
-    const double facadeWrite = bestOf(rounds, [&] { settings.setRaw(QStringLiteral("bench_one"), QStringLiteral("v")); });
-    const double rawWriteOne = bestOf(rounds, [&] { rawWrite("bench_one", "v"); });
+    // A new value each round: the store writes nothing for a value it already holds.
+    int written = 0;
+    const double facadeWrite = bestOf(rounds, [&] { settings.setRaw(QStringLiteral("bench_one"), QString::number(++written)); });
+    const double rawWriteOne = bestOf(rounds, [&] { rawWrite("bench_one", QByteArray::number(++written)); });
 
     std::printf("value: %lld bytes, %lld songs decoded\n", (long long)bytes.size(), (long long)sink / (2 * rounds));
     std::printf("read+decode: facade %.2f ms, raw sqlite %.2f ms, ratio %.2f\n",

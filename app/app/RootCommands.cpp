@@ -33,7 +33,9 @@ void fire(PlayerService* player, Make make)
 
 bool TavixMusicApp::onKey(QKeyEvent* event)
 {
-    const bool textFocused = ShortcutKeys::isTextInput(QApplication::focusWidget());
+    // Where the platform delivers the keys: Qt's widget-level focus can be empty after the window
+    // was shown anew (mini mode) while a field still gets every key.
+    const bool textFocused = ShortcutKeys::isTextInput(qobject_cast<QWidget*>(QGuiApplication::focusObject()));
     const Shortcut shortcut = ShortcutKeys::decide(*event, textFocused);
     using Micros = PlayerService::Micros;
     switch (shortcut) {
@@ -44,40 +46,40 @@ bool TavixMusicApp::onKey(QKeyEvent* event)
         return true;
     }
     case Shortcut::TogglePlay:
-        fire(m_player, [](PlayerService* p) { return p->togglePlay(); });
+        fire(player(), [](PlayerService* p) { return p->togglePlay(); });
         break;
     case Shortcut::Next:
-        fire(m_player, [](PlayerService* p) { return p->next(); });
+        fire(player(), [](PlayerService* p) { return p->next(); });
         break;
     case Shortcut::Previous:
-        fire(m_player, [](PlayerService* p) { return p->previous(); });
+        fire(player(), [](PlayerService* p) { return p->previous(); });
         break;
     case Shortcut::SeekForward:
-        fire(m_player, [](PlayerService* p) {
+        fire(player(), [](PlayerService* p) {
             return p->seek(p->publishedPosition() + Micros(qint64(ShortcutKeys::seekStepMs) * 1000));
         });
         break;
     case Shortcut::SeekBack:
-        fire(m_player, [](PlayerService* p) {
+        fire(player(), [](PlayerService* p) {
             const Micros back = p->publishedPosition() - Micros(qint64(ShortcutKeys::seekStepMs) * 1000);
             return p->seek(back < Micros(0) ? Micros(0) : back);
         });
         break;
     case Shortcut::VolumeUp:
-        fire(m_player, [](PlayerService* p) { return p->setVolume(p->volume() + ShortcutKeys::volumeStep); });
+        fire(player(), [](PlayerService* p) { return p->setVolume(p->volume() + ShortcutKeys::volumeStep); });
         break;
     case Shortcut::VolumeDown:
-        fire(m_player, [](PlayerService* p) { return p->setVolume(p->volume() - ShortcutKeys::volumeStep); });
+        fire(player(), [](PlayerService* p) { return p->setVolume(p->volume() - ShortcutKeys::volumeStep); });
         break;
     case Shortcut::Shuffle:
-        fire(m_player, [](PlayerService* p) { return p->setShuffle(!p->shuffle()); });
+        fire(player(), [](PlayerService* p) { return p->setShuffle(!p->shuffle()); });
         break;
     case Shortcut::Repeat:
-        fire(m_player, [](PlayerService* p) { return p->cycleRepeat(); });
+        fire(player(), [](PlayerService* p) { return p->cycleRepeat(); });
         break;
     case Shortcut::MiniMode:
-        if (m_desktop) {
-            Guard::start(m_desktop->setMiniMode(!m_desktop->miniMode()));
+        if (desktop()) {
+            Guard::start(desktop()->setMiniMode(!desktop()->miniMode()));
         }
         break;
     }
@@ -86,7 +88,7 @@ bool TavixMusicApp::onKey(QKeyEvent* event)
 
 QCoro::Task<> TavixMusicApp::toggleCommand()
 {
-    if (!m_pageStack || (m_desktop && m_desktop->miniMode()))
+    if (!m_pageStack || (desktop() && desktop()->miniMode()))
         co_return;
     if (m_paletteOpen) {
         // Closes the palette, never a page of the stack.
@@ -113,7 +115,7 @@ QCoro::Task<> TavixMusicApp::toggleCommand()
 
 CommandEntry TavixMusicApp::songEntry(const QList<LocalSong>& songs, int index)
 {
-    QPointer<PlayerService> player(m_player);
+    QPointer<PlayerService> player(this->player());
     return CommandEntry{CommandKind::Song, songs[index].title, songs[index].artist, [player, songs, index] {
                             if (player)
                                 Guard::start(player->playLocalSongs(songs, index));
@@ -124,14 +126,14 @@ void TavixMusicApp::pushGroup(const SongGroup& group, bool album)
 {
     if (m_pageStack)
         m_pageStack->push(album ? QStringLiteral("album") : QStringLiteral("artist"),
-            new SongGroupScreen(group, m_player, m_settings, album));
+            new SongGroupScreen(group, player(), *settings(), album));
 }
 
 void TavixMusicApp::pushPlaylist(const std::optional<QString>& id, const QString& name)
 {
     if (m_pageStack)
         m_pageStack->push(QStringLiteral("playlist"),
-            new PlaylistDetailScreen(m_settings, m_downloads.get(), m_player, id, name));
+            new PlaylistDetailScreen(*settings(), downloads(), player(), id, name));
 }
 
 QCoro::Task<CommandList> TavixMusicApp::commandEntries()
@@ -141,10 +143,10 @@ QCoro::Task<CommandList> TavixMusicApp::commandEntries()
         co_return entries;
     QPointer<TavixMusicApp> self(this);
     PageGuard guard(m_pageStack);
-    const QString code = m_locale->code();
+    const QString code = locale()->code();
     auto text = [&code](const QString& key) { return L::byCode(code, key); };
-    QPointer<PlayerService> player(m_player);
-    QPointer<DesktopIntegration> desktop(m_desktop);
+    QPointer<PlayerService> player(this->player());
+    QPointer<DesktopIntegration> desktop(this->desktop());
     auto action = [&entries](const QString& title, const QString& subtitle, std::function<void()> run) {
         entries.append(CommandEntry{CommandKind::Action, title, subtitle, std::move(run)});
     };
@@ -189,8 +191,8 @@ QCoro::Task<CommandList> TavixMusicApp::commandEntries()
         });
     }
 
-    const QList<LocalSong> songs = m_settings.getLocalSongsUnique();
-    const QList<Playlist> playlists = m_settings.getPlaylists();
+    const QList<LocalSong> songs = settings()->getLocalSongsUnique();
+    const QList<Playlist> playlists = settings()->getPlaylists();
     if (!self || !guard)
         co_return entries;
 

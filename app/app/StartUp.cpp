@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/AppServices.h"
 #include "app/TavixMusicApp.h"
 #include "services/accounts/CrashReporter.h"
 #include "services/desktop/PerformanceService.h"
@@ -101,7 +102,8 @@ QCoro::Task<> StartUp::run(QPointer<QWidget> container)
 
     if (!container)
         co_return;
-    auto* root = new TavixMusicApp(held.theme.get(), held.handler.get(), held.equalizer.get(), container);
+    auto services = std::make_unique<AppServices>(held.theme.get(), held.handler.get(), held.equalizer.get());
+    auto* root = new TavixMusicApp(std::move(services), container);
     containerLayout(container)->addWidget(root);
     root->show();
 }

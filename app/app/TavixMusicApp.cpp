@@ -6,6 +6,7 @@
 #include <QTranslator>
 #include <QVBoxLayout>
 
+#include "app/AppServices.h"
 #include "app/BackdropHost.h"
 #include "app/NavigationShell.h"
 #include "app/PlayerErrorAlerter.h"
@@ -44,14 +45,13 @@
 
 TavixMusicApp::TavixMusicApp(ThemeController* theme, SongAudioHandler* handler, EqualizerService* equalizer,
     QWidget* parent)
+    : TavixMusicApp(std::make_unique<AppServices>(theme, handler, equalizer), parent)
+{
+}
+
+TavixMusicApp::TavixMusicApp(std::unique_ptr<AppServices> services, QWidget* parent)
     : QWidget(parent)
-    , m_theme(theme)
-    , m_handler(handler)
-    , m_equalizer(equalizer)
-    , m_downloads(std::make_unique<MusicFolderService>())
-    , m_profiles(std::make_unique<ProfileService>())
-    , m_accounts(std::make_unique<AccountService>())
-    , m_locale(std::make_unique<LocaleController>())
+    , m_services(std::move(services))
 {
     setObjectName(QStringLiteral("tavixApp"));
     m_searchController = new TextController(this);
@@ -59,8 +59,8 @@ TavixMusicApp::TavixMusicApp(ThemeController* theme, SongAudioHandler* handler, 
 
     // Application-wide scopes: sheets, dialogs and messages open over the host's window, which
     // lies above the root view.
-    m_themeScope = new AppThemeScope(m_theme, nullptr);
-    m_localeScope = new LocaleScope(m_locale.get(), nullptr);
+    m_themeScope = new AppThemeScope(theme(), nullptr);
+    m_localeScope = new LocaleScope(locale(), nullptr);
     m_themeTransition = new ThemeTransition(this, [this](const QColor& accent, bool settled) { showTheme(accent, settled); });
     connect(m_themeScope, &AppThemeScope::changed, this, &TavixMusicApp::applyTheme);
     connect(m_localeScope, &LocaleScope::changed, this, &TavixMusicApp::applyLanguage);
@@ -77,6 +77,15 @@ TavixMusicApp::~TavixMusicApp()
     delete m_localeScope;
     delete m_themeScope;
     Fonts::setTextScale(1.0);
+    // The views go before the services they show.
+    QList<QPointer<QObject>> views;
+    for (QObject* child : children()) {
+        if (child->isWidgetType())
+            views.append(child);
+    }
+    for (const QPointer<QObject>& view : views)
+        delete view.data();
+    m_services.reset();
 }
 
 void TavixMusicApp::buildFrame()
@@ -120,7 +129,7 @@ void TavixMusicApp::applyTheme()
 {
     // Page text follows the interface scale: painted text on the next paint, fonts that
     // widgets set for themselves are moved to the new scale here.
-    const double scale = m_theme ? m_theme->uiScale() : 1.0;
+    const double scale = theme() ? theme()->uiScale() : 1.0;
     if (const double before = Fonts::textScale(); scale != before) {
         Fonts::setTextScale(scale);
         Fonts::rescaleSetFonts(this, before, scale);
@@ -132,7 +141,7 @@ void TavixMusicApp::applyTheme()
         for (QWidget* widget : findChildren<QWidget*>())
             widget->update();
     }
-    m_themeTransition->moveTo(RootTheme::accentOf(m_theme));
+    m_themeTransition->moveTo(RootTheme::accentOf(theme()));
     if (m_shell)
         m_shell->applyTheme();
 }
@@ -149,7 +158,7 @@ void TavixMusicApp::showTheme(const QColor& accent, bool settled)
 
 QMap<QString, QString> TavixMusicApp::trayLabels() const
 {
-    const QString code = m_locale->code();
+    const QString code = locale()->code();
     return {
         {QStringLiteral("show"), L::byCode(code, QStringLiteral("tray_show"))},
         {QStringLiteral("prev"), L::byCode(code, QStringLiteral("previous"))},
@@ -168,11 +177,11 @@ void TavixMusicApp::applyLanguage()
     } else {
         QCoreApplication::removeTranslator(m_qtTranslator);
     }
-    if (m_qtTranslator->load(QStringLiteral("qtbase_") + m_locale->code(),
+    if (m_qtTranslator->load(QStringLiteral("qtbase_") + locale()->code(),
             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(m_qtTranslator);
-    if (m_desktop)
-        m_desktop->setLabels(trayLabels());
+    if (desktop())
+        desktop()->setLabels(trayLabels());
     if (m_shell)
         m_shell->applyLanguage();
 }
@@ -187,11 +196,64 @@ void TavixMusicApp::changeEvent(QEvent* event)
     }
 }
 
+ThemeController* TavixMusicApp::theme() const
+{
+    return m_services->theme();
+}
+
+SongAudioHandler* TavixMusicApp::handler() const
+{
+    return m_services->handler();
+}
+
+EqualizerService* TavixMusicApp::equalizer() const
+{
+    return m_services->equalizer();
+}
+
+SettingsService* TavixMusicApp::settings()
+{
+    return m_services->settings();
+}
+
+MusicFolderService* TavixMusicApp::downloads() const
+{
+    return m_services->downloads();
+}
+
+ProfileService* TavixMusicApp::profiles() const
+{
+    return m_services->profiles();
+}
+
+AccountService* TavixMusicApp::accounts() const
+{
+    return m_services->accounts();
+}
+
+LocaleController* TavixMusicApp::locale() const
+{
+    return m_services->locale();
+}
+
+PlayerService* TavixMusicApp::player() const
+{
+    return m_services->player();
+}
+
+AlarmService* TavixMusicApp::alarm() const
+{
+    return m_services->alarm();
+}
+
+DesktopIntegration* TavixMusicApp::desktop() const
+{
+    return m_services->desktop();
+}
+
 LibrarySyncService* TavixMusicApp::sync()
 {
-    if (!m_sync)
-        m_sync = new LibrarySyncService(*m_accounts, SettingsService(), this);
-    return m_sync;
+    return m_services->sync();
 }
 
 void TavixMusicApp::setCurrentTab(int index)
@@ -261,9 +323,9 @@ void TavixMusicApp::reorderNav(int from, int to)
 
 void TavixMusicApp::openPlayer(bool lyrics)
 {
-    if (!m_player || !m_player->currentSong() || !m_pageStack)
+    if (!player() || !player()->currentSong() || !m_pageStack)
         return;
-    m_pageStack->push(QStringLiteral("player"), new PlayerScreen(m_player, &m_settings, m_equalizer, lyrics));
+    m_pageStack->push(QStringLiteral("player"), new PlayerScreen(player(), settings(), equalizer(), lyrics));
 }
 
 QWidget* TavixMusicApp::barForPushedPage(QWidget* context)
@@ -273,23 +335,23 @@ QWidget* TavixMusicApp::barForPushedPage(QWidget* context)
     const QWidget* window = this->window();
     if (window && window->width() >= NavStyle::wideFrom) {
         return new PlayerBar(
-            m_player, m_equalizer, &m_settings, [this](bool lyrics) { openPlayer(lyrics); },
+            player(), equalizer(), settings(), [this](bool lyrics) { openPlayer(lyrics); },
             [this] {
-                if (m_desktop) {
-                    Guard::start(m_desktop->setMiniMode(true));
+                if (desktop()) {
+                    Guard::start(desktop()->setMiniMode(true));
                 }
             });
     }
-    return new NowPlayingBar(m_player, [this] { openPlayer(false); });
+    return new NowPlayingBar(player(), [this] { openPlayer(false); });
 }
 
 void TavixMusicApp::applyMiniMode()
 {
-    const bool mini = m_desktop && m_desktop->miniMode();
-    const bool hidden = m_desktop && m_desktop->windowHidden();
+    const bool mini = desktop() && desktop()->miniMode();
+    const bool hidden = desktop() && desktop()->windowHidden();
     AnimationGate::setStopped(m_windowContent, mini || hidden);
     if (mini && !m_miniPlayer) {
-        m_miniPlayer = new MiniPlayerView(m_player, m_desktop, this);
+        m_miniPlayer = new MiniPlayerView(player(), desktop(), this);
         layout()->addWidget(m_miniPlayer);
     }
     // The content keeps its tab, scroll positions and pushed pages while it is hidden.
@@ -306,20 +368,20 @@ void TavixMusicApp::release()
     if (!m_firstShown)
         return;
     PushedPageBar::clearHook();
-    if (m_alarm)
-        m_alarm->dispose();
+    if (alarm())
+        alarm()->dispose();
     if (m_settingsSection)
         m_settingsSection->clear();
     if (m_keys) {
         qApp->removeEventFilter(m_keys);
         delete m_keys.data();
     }
-    disconnect(m_accounts.get(), nullptr, this, nullptr);
-    if (m_desktop)
-        m_desktop->dispose();
+    disconnect(accounts(), nullptr, this, nullptr);
+    if (desktop())
+        desktop()->dispose();
     sync()->dispose();
-    if (m_player)
-        m_player->dispose();
+    if (player())
+        player()->dispose();
     if (m_searchController)
         m_searchController->clear();
 }

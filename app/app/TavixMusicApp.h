@@ -13,6 +13,7 @@
 #include "widgets/shell/CommandEntry.h"
 
 class AccountService;
+class AppServices;
 class AlarmService;
 class AppThemeScope;
 class BackdropHost;
@@ -37,8 +38,8 @@ class TextController;
 class ThemeController;
 class ThemeTransition;
 
-// The root view: creates the long-lived services, wires them together, hands them down to the
-// screens by constructor and releases them when it goes. It draws the application frame: the
+// The root view: owns the long-lived services (AppServices), wires them together, hands them
+// down to the screens by constructor and releases them when it goes. It draws the application frame: the
 // theme and language scopes, the title bar and resize zones, the backdrop, the page stack with
 // the navigation shell as its first page, and the playback-error alert.
 class TavixMusicApp : public QWidget {
@@ -48,21 +49,24 @@ public:
     static constexpr int updateCheckDelayMs = 4000;
     static constexpr int tabCount = 5;
 
+    // Builds its own services around the three the start-up prepared.
     TavixMusicApp(ThemeController* theme, SongAudioHandler* handler, EqualizerService* equalizer,
         QWidget* parent = nullptr);
+    TavixMusicApp(std::unique_ptr<AppServices> services, QWidget* parent = nullptr);
     ~TavixMusicApp() override;
 
-    ThemeController* theme() const { return m_theme; }
-    SongAudioHandler* handler() const { return m_handler; }
-    EqualizerService* equalizer() const { return m_equalizer; }
-    SettingsService* settings() { return &m_settings; }
-    MusicFolderService* downloads() const { return m_downloads.get(); }
-    ProfileService* profiles() const { return m_profiles.get(); }
-    AccountService* accounts() const { return m_accounts.get(); }
-    LocaleController* locale() const { return m_locale.get(); }
-    PlayerService* player() const { return m_player; }
-    AlarmService* alarm() const { return m_alarm; }
-    DesktopIntegration* desktop() const { return m_desktop; }
+    ThemeController* theme() const;
+    SongAudioHandler* handler() const;
+    EqualizerService* equalizer() const;
+    SettingsService* settings();
+    MusicFolderService* downloads() const;
+    ProfileService* profiles() const;
+    AccountService* accounts() const;
+    LocaleController* locale() const;
+    // The playback services exist from the first showing on.
+    PlayerService* player() const;
+    AlarmService* alarm() const;
+    DesktopIntegration* desktop() const;
     LibrarySyncService* sync();
     PageStack* pageStack() const { return m_pageStack; }
     TextController* searchController() const { return m_searchController; }
@@ -117,19 +121,7 @@ private:
     void pushGroup(const SongGroup& group, bool album);
     void pushPlaylist(const std::optional<QString>& id, const QString& name);
 
-    ThemeController* m_theme;
-    SongAudioHandler* m_handler;
-    EqualizerService* m_equalizer;
-
-    SettingsService m_settings;
-    std::unique_ptr<MusicFolderService> m_downloads;
-    std::unique_ptr<ProfileService> m_profiles;
-    std::unique_ptr<AccountService> m_accounts;
-    std::unique_ptr<LocaleController> m_locale;
-    PlayerService* m_player = nullptr;
-    AlarmService* m_alarm = nullptr;
-    DesktopIntegration* m_desktop = nullptr;
-    LibrarySyncService* m_sync = nullptr;
+    std::unique_ptr<AppServices> m_services;
     int m_currentTab = 0;
     PageStack* m_pageStack = nullptr;
     TextController* m_searchController = nullptr;

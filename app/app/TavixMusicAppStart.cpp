@@ -4,6 +4,7 @@
 #include <QShowEvent>
 #include <QTimer>
 
+#include "app/AppServices.h"
 #include "app/BackdropHost.h"
 #include "app/NavigationShell.h"
 #include "app/PlayerErrorAlerter.h"
@@ -70,28 +71,26 @@ void TavixMusicApp::onFirstShow()
 {
     applyTheme();
     // The host's window has the theme only from now on.
-    m_themeTransition->jumpTo(RootTheme::accentOf(m_theme));
+    m_themeTransition->jumpTo(RootTheme::accentOf(theme()));
     PushedPageBar::setHook([this](QWidget* context) { return barForPushedPage(context); });
     loadNavOrder();
     Guard::run([] { VisualizerService::load(); });
 
-    m_player = new PlayerService(m_handler, this);
-    m_alarm = new AlarmService(m_player, this);
-    m_alarm->start();
+    m_services->buildPlayback();
+    alarm()->start();
     try {
-        CoverArt::setOverrides(m_settings.getCoverPathOverrides());
+        CoverArt::setOverrides(settings()->getCoverPathOverrides());
     } catch (...) {
         // Without its overrides the cover art shows the embedded pictures.
     }
-    m_desktop = new DesktopIntegration(m_player, {}, this);
-    Guard::start(m_desktop->init());
-    connect(m_desktop, &DesktopIntegration::miniModeChanged, this, &TavixMusicApp::applyMiniMode);
-    connect(m_desktop, &DesktopIntegration::windowHiddenChanged, this, &TavixMusicApp::applyMiniMode);
-    Guard::run([this] { MinecraftBridge::start(m_player, m_locale.get()); });
-    Guard::run([this] { m_profiles->load(); });
+    Guard::start(desktop()->init());
+    connect(desktop(), &DesktopIntegration::miniModeChanged, this, &TavixMusicApp::applyMiniMode);
+    connect(desktop(), &DesktopIntegration::windowHiddenChanged, this, &TavixMusicApp::applyMiniMode);
+    Guard::run([this] { MinecraftBridge::start(player(), locale()); });
+    Guard::run([this] { profiles()->load(); });
 
-    connect(m_accounts.get(), &AccountService::changed, this, &TavixMusicApp::onAccountChanged);
-    QPointer<AccountService> accounts(m_accounts.get());
+    connect(accounts(), &AccountService::changed, this, &TavixMusicApp::onAccountChanged);
+    QPointer<AccountService> accounts(this->accounts());
     CrashReporter::tokenProvider() = [accounts]() -> std::optional<QString> {
         return accounts ? accounts->token() : std::nullopt;
     };
@@ -99,14 +98,14 @@ void TavixMusicApp::onFirstShow()
     // becomes active passes through the account rule.
     Guard::run([this] { sync()->init(); });
     Guard::start(loadAccounts(accounts));
-    Guard::start(loadLanguage(m_locale.get()));
+    Guard::start(loadLanguage(locale()));
 
     m_keys = new RootKeyFilter(this);
     qApp->installEventFilter(m_keys);
     m_shell->attachPlayer();
-    m_backdrop->setPlayer(m_player);
-    m_alerter->setPlayer(m_player);
-    m_desktop->setLabels(trayLabels());
+    m_backdrop->setPlayer(player());
+    m_alerter->setPlayer(player());
+    desktop()->setLabels(trayLabels());
 
     // Both timers die with the root: after the release nothing runs against freed services.
     QTimer::singleShot(firstRunDelayMs, this, [this] { Guard::start(runFirstRunTasks()); });
@@ -119,7 +118,7 @@ QCoro::Task<> TavixMusicApp::runFirstRunTasks()
         co_return;
     QPointer<PageStack> stack(m_pageStack);
     PageGuard guard(m_shell);
-    auto onboarding = showOnboardingIfFirstRun(stack, m_downloads.get(), &m_settings);
+    auto onboarding = showOnboardingIfFirstRun(stack, downloads(), settings());
     co_await onboarding;
     if (!stack || !guard)
         co_return;
@@ -129,14 +128,14 @@ QCoro::Task<> TavixMusicApp::runFirstRunTasks()
 
 void TavixMusicApp::onAccountChanged()
 {
-    const std::optional<AppUser> user = m_accounts->user();
+    const std::optional<AppUser> user = accounts()->user();
     const std::optional<QString> id = m_accountRule.next(user);
     if (!id)
         return;
     // The account's profile is active before sync is attached to it.
     bool bound = false;
     Guard::run([&] {
-        m_profiles->useForAccount(*id, user->handle());
+        profiles()->useForAccount(*id, user->handle());
         bound = true;
     });
     if (bound)

@@ -99,7 +99,7 @@ protected:
 
 TEST_F(EndToEndTest, FirstRunGuideAndItsSkip)
 {
-    step(QStringLiteral("first-run guide"), [](AppWindow& w) { return steps::waitForDialog(w); });
+    step(QStringLiteral("first-run guide"), [](AppWindow& w) { return steps::waitForGuide(w); });
     step(QStringLiteral("guide skipped"), [](AppWindow& w) { return steps::skipGuide(w); });
 }
 
@@ -151,9 +151,7 @@ TEST_F(EndToEndTest, NarrowWindowAndMiniMode)
     step(QStringLiteral("mini mode off"), [full](AppWindow& w) { return steps::toggleMiniMode(w, false, full); });
 }
 
-// Not yet reliable here: MPRIS (playerctl) finds no player on the private bus, and the player
-// page's close control is not where the step clicks. Run with --gtest_also_run_disabled_tests.
-TEST_F(EndToEndTest, DISABLED_ThreeSongsThroughTheAutomaticAdvance)
+TEST_F(EndToEndTest, ThreeSongsThroughTheAutomaticAdvance)
 {
     const steps::Playback played = steps::playThrough(window(), session());
     ASSERT_EQ(played.titles.size(), session().songTitles().size()) << played.log.toStdString();
@@ -164,8 +162,11 @@ TEST_F(EndToEndTest, DISABLED_ThreeSongsThroughTheAutomaticAdvance)
     }
 }
 
-TEST_F(EndToEndTest, DISABLED_PlayerPageAndQueueSheet)
+TEST_F(EndToEndTest, PlayerPageAndQueueSheet)
 {
+    // Not a step of its own: Home redraws its mixes once the plays are counted.
+    ASSERT_TRUE(steps::pauseASong(window(), session())) << "no song could be paused";
+    step(QStringLiteral("low visual quality"), [](AppWindow& w) { return steps::chooseLowQuality(w); });
     step(QStringLiteral("player page"), [](AppWindow& w) { return steps::openPlayerPage(w); });
     step(QStringLiteral("player page closed"), [](AppWindow& w) { return steps::closePlayerPage(w); });
     step(QStringLiteral("queue sheet"), [](AppWindow& w) { return steps::openQueueSheet(w); });

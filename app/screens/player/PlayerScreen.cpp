@@ -5,6 +5,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScrollArea>
@@ -91,12 +93,95 @@ protected:
             BackdropView::composeInto(picture);
             return;
         }
-        // While the wash moves, a frame is composed small and enlarged once: the cover is
-        // blurred so widely that a reduction leaving it minReducedSigma pixels of blur, enlarged
-        // smoothly, is the same picture, and the blobs are softer still.
-        const double sigma = coverBlur * picture.width() / BackdropStyle::blurReferenceWidth;
+        m_upscale.into(smallFrame(picture.size()), picture);
+    }
+
+    // While the wash moves, each frame is made in one pass: the enlargement of the small frame
+    // with the cached pictures of the parts above it laid in, row by row. The parts then draw
+    // nothing of their own.
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (m_gradient->frameInterval() == 0) {
+            BackdropView::paintEvent(event);
+            return;
+        }
+        const double dpr = devicePixelRatioF();
+        const QSize device(qRound(width() * dpr), qRound(height() * dpr));
+        if (device.isEmpty())
+            return;
+        const QRect exposed = event->rect();
+        const QRectF source(exposed.x() * dpr, exposed.y() * dpr, exposed.width() * dpr, exposed.height() * dpr);
+        std::vector<SmoothUpscale::Overlay> overlays;
+        std::vector<CachedLayer*> laid;
+        // At a fractional pixel ratio the parts' edges would not meet whole pixels: they draw themselves.
+        if (content() && content()->isVisible() && dpr == std::floor(dpr))
+            collectLayers(content(), content()->pos(), rect(), dpr, overlays, laid);
+        QPainter painter(this);
+        QPaintDevice* target = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
+        const QImage& small = smallFrame(device);
+        // Into the window's own picture where it is a plain raster one and this view sits on
+        // whole pixels of it; else through a picture of the view's size.
+        auto* window = target && target->devType() == QInternal::Image ? static_cast<QImage*>(target) : nullptr;
+        const QTransform& transform = painter.deviceTransform();
+        const bool direct = window && !window->isNull() && window->depth() == 32
+            && (window->format() == QImage::Format_RGB32 || window->format() == QImage::Format_ARGB32_Premultiplied)
+            && transform.type() <= QTransform::TxTranslate && dpr == 1 && painter.opacity() == 1
+            && transform.dx() == std::floor(transform.dx()) && transform.dy() == std::floor(transform.dy());
+        if (direct) {
+            const QPoint origin(int(transform.dx()), int(transform.dy()));
+            for (const QRect& piece : event->region())
+                m_upscale.into(small, device, *window, origin, piece, overlays);
+        } else {
+            if (m_out.size() != device)
+                m_out = QImage(device, QImage::Format_RGB32);
+            m_upscale.into(small, m_out, source.toAlignedRect(), overlays);
+            painter.drawImage(QRectF(exposed), m_out, source);
+        }
+        for (CachedLayer* layer : laid)
+            layer->composedInto(target);
+    }
+
+private:
+    // The layered parts over the wash in their painting order, where they are whole-pixel placed.
+    void collectLayers(QWidget* parent, QPoint origin, QRect clip, double dpr, std::vector<SmoothUpscale::Overlay>& overlays,
+        std::vector<CachedLayer*>& laid)
+    {
+        for (QObject* object : parent->children()) {
+            auto* child = qobject_cast<QWidget*>(object);
+            if (!child || child->isWindow() || !child->isVisible())
+                continue;
+            const QRect placed(origin + child->pos(), child->size());
+            const QRect visible = placed.intersected(clip);
+            if (visible.isEmpty())
+                continue;
+            if (CachedLayer* layer = CachedLayer::of(child)) {
+                const QPointF at = QPointF(placed.topLeft() + layer->offset()) * dpr;
+                const QImage* picture = layer->composable(dpr);
+                if (picture && at == QPointF(at.toPoint())) {
+                    const QRect clipped(qRound(visible.x() * dpr), qRound(visible.y() * dpr), qRound(visible.width() * dpr),
+                        qRound(visible.height() * dpr));
+                    overlays.push_back({picture, at.toPoint(), clipped});
+                    laid.push_back(layer);
+                }
+                continue;
+            }
+            if (!child->graphicsEffect())
+                collectLayers(child, placed.topLeft(), visible, dpr, overlays, laid);
+        }
+    }
+
+    // The wash of this moment, small: the cover is blurred so widely that a reduction leaving it
+    // minReducedSigma pixels of blur, enlarged smoothly, is the same picture, and the blobs are
+    // softer still.
+    const QImage& smallFrame(QSize device)
+    {
+        if (m_frameGeneration == generation() && m_frameFor == device && !m_frame.isNull())
+            return m_frame;
+        m_frameGeneration = generation();
+        m_frameFor = device;
+        const double sigma = coverBlur * device.width() / BackdropStyle::blurReferenceWidth;
         const int reduction = std::clamp(int(sigma / minReducedSigma), 1, int(std::lround(1 / BackdropStyle::blobDrawScale)));
-        const QSize reduced((picture.width() + reduction - 1) / reduction, (picture.height() + reduction - 1) / reduction);
+        const QSize reduced((device.width() + reduction - 1) / reduction, (device.height() + reduction - 1) / reduction);
         const QImage& cover = m_cover->composed();
         if (m_smallCover.size() != reduced || m_smallCoverGeneration != m_cover->generation() || cover.isNull() != m_smallCoverBlack) {
             m_smallCoverGeneration = m_cover->generation();
@@ -115,8 +200,10 @@ protected:
             painter.setRenderHint(QPainter::Antialiasing);
             m_gradient->paintBlobsOver(painter, QRectF(QPointF(0, 0), QSizeF(reduced)));
         }
-        m_upscale.into(m_frame, picture);
+        return m_frame;
     }
+
+protected:
     void resizeEvent(QResizeEvent* event) override
     {
         BackdropView::resizeEvent(event);
@@ -133,6 +220,9 @@ private:
     quint64 m_smallCoverGeneration = 0;
     bool m_smallCoverBlack = false;
     QImage m_frame;
+    quint64 m_frameGeneration = 0;
+    QSize m_frameFor;
+    QImage m_out;
     SmoothUpscale m_upscale;
 };
 
@@ -240,9 +330,11 @@ PlayerScreen::PlayerScreen(PlayerService* player, SettingsService* settings, Equ
     ClearScroll::prepare(m_detailsArea);
     ClearScroll::setContent(m_detailsArea, m_details);
 
-    // Over the moving wash, each part is drawn from its picture until it changes.
-    for (QWidget* part : { m_appBar, static_cast<QWidget*>(m_empty), static_cast<QWidget*>(m_cover), static_cast<QWidget*>(m_coverShadow),
-             static_cast<QWidget*>(m_detailsArea) })
+    // Over the moving wash, each part is drawn from its picture until it changes. The details
+    // keep one picture a row, so a position tick redraws only the seek line and the times.
+    QList<QWidget*> parts { m_appBar, m_empty, m_cover, m_coverShadow };
+    parts.append(m_details->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    for (QWidget* part : parts)
         CachedLayer::install(part);
 
     connect(m_close, &QAbstractButton::clicked, this, [this] {

@@ -13,13 +13,38 @@
 const LocaleTable& LocaleTable::builtIn()
 {
     static const LocaleTable table = [] {
-        QStringList problems;
-        LocaleTable loaded = loadFolder(QStringLiteral(":/i18n"), &problems);
-        for (const QString& problem : problems)
-            qWarning().noquote() << "text table:" << problem;
-        return loaded;
+        LocaleTable onDemand;
+        onDemand.m_onDemand = std::make_shared<OnDemand>();
+        onDemand.m_onDemand->folder = QStringLiteral(":/i18n");
+        const QFileInfoList files = QDir(onDemand.m_onDemand->folder).entryInfoList({ QStringLiteral("*.json") }, QDir::Files, QDir::Name);
+        for (const QFileInfo& info : files)
+            onDemand.m_onDemand->codes.append(info.completeBaseName());
+        onDemand.m_onDemand->read.assign(size_t(files.size()), false);
+        onDemand.m_onDemand->texts.resize(size_t(files.size()));
+        return onDemand;
     }();
     return table;
+}
+
+const LocaleTable::Texts* LocaleTable::OnDemand::textsOf(const QString& code)
+{
+    const qsizetype index = codes.indexOf(code);
+    if (index < 0)
+        return nullptr;
+    const QMutexLocker lock(&mutex);
+    const auto i = size_t(index);
+    if (!read[i]) {
+        read[i] = true;
+        QFile file(folder + QLatin1Char('/') + code + QStringLiteral(".json"));
+        QString error;
+        if (!file.open(QIODevice::ReadOnly))
+            error = file.errorString();
+        else
+            texts[i] = parse(file.readAll(), &error);
+        if (!texts[i])
+            qWarning().noquote() << "text table:" << code + QStringLiteral(".json: ") + error;
+    }
+    return texts[i] ? &*texts[i] : nullptr;
 }
 
 LocaleTable LocaleTable::loadFolder(const QString& folder, QStringList* problems)
@@ -83,6 +108,14 @@ QSet<QString> LocaleTable::placeholders(const QString& text)
 
 QStringList LocaleTable::codes() const
 {
+    if (m_onDemand) {
+        QStringList present;
+        for (const QString& code : m_onDemand->codes) {
+            if (m_onDemand->textsOf(code))
+                present.append(code);
+        }
+        return present;
+    }
     QStringList codes = m_languages.keys();
     std::sort(codes.begin(), codes.end());
     return codes;
@@ -90,6 +123,8 @@ QStringList LocaleTable::codes() const
 
 const LocaleTable::Texts* LocaleTable::texts(const QString& code) const
 {
+    if (m_onDemand)
+        return m_onDemand->textsOf(code);
     auto it = m_languages.constFind(code);
     return it == m_languages.constEnd() ? nullptr : &it.value();
 }

@@ -2,10 +2,13 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QMutex>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
+#include <vector>
 
 // The text table: language code → key → text. The built-in table is read from the resource
 // files ":/i18n/<code>.json" (one flat JSON object per language); it is data, not code.
@@ -16,8 +19,9 @@ public:
     LocaleTable() = default;
     explicit LocaleTable(QHash<QString, Texts> languages) : m_languages(std::move(languages)) {}
 
-    // The table compiled into the program, read once on first use. A language file that does
-    // not parse is left out with a warning, so its texts fall back to English.
+    // The table compiled into the program. Each language is read when it is first asked for (a
+    // start shows one or two of the eleven). A language file that does not parse is left out
+    // with a warning, so its texts fall back to English.
     static const LocaleTable& builtIn();
     // Reads every "<code>.json" of a folder (a resource folder or a real one).
     static LocaleTable loadFolder(const QString& folder, QStringList* problems = nullptr);
@@ -28,10 +32,21 @@ public:
     static QSet<QString> placeholders(const QString& text);
 
     QStringList codes() const;
-    bool hasLanguage(const QString& code) const { return m_languages.contains(code); }
+    bool hasLanguage(const QString& code) const { return texts(code) != nullptr; }
     const Texts* texts(const QString& code) const;
     std::optional<QString> text(const QString& code, const QString& key) const;
 
 private:
+    // The files of a folder, each parsed on first use; the texts never move once read.
+    struct OnDemand {
+        QString folder;
+        QStringList codes;
+        QMutex mutex;
+        std::vector<bool> read;
+        std::vector<std::optional<Texts>> texts;
+        const Texts* textsOf(const QString& code);
+    };
+
     QHash<QString, Texts> m_languages;
+    std::shared_ptr<OnDemand> m_onDemand;
 };

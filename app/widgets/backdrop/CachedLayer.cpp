@@ -1,8 +1,10 @@
 #include "widgets/backdrop/CachedLayer.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 
 CachedLayer::CachedLayer(QObject* parent) : QGraphicsEffect(parent) {}
 
@@ -31,11 +33,22 @@ void CachedLayer::setOpacity(double opacity)
 void CachedLayer::sourceChanged(ChangeFlags)
 {
     m_picture = QPixmap();
+    m_image = QImage();
+}
+
+const QImage* CachedLayer::composable(double dpr) const
+{
+    if (!isEnabled() || m_opacity < 1 || m_image.isNull() || m_picture.isDetached() || m_picture.devicePixelRatio() != dpr)
+        return nullptr;
+    return &m_image;
 }
 
 void CachedLayer::draw(QPainter* painter)
 {
+    const QPaintDevice* composedInto = std::exchange(m_composedInto, nullptr);
     if (m_opacity <= 0)
+        return;
+    if (composedInto && painter->paintEngine() && painter->paintEngine()->paintDevice() == composedInto)
         return;
     const double previousOpacity = painter->opacity();
     painter->setOpacity(previousOpacity * m_opacity);
@@ -50,9 +63,15 @@ void CachedLayer::draw(QPainter* painter)
     if (m_picture.isNull() || m_picture.isDetached() || m_picture.devicePixelRatio() != dpr) {
         m_picture = QPixmap();
         m_picture = sourcePixmap(Qt::LogicalCoordinates, &m_offset, QGraphicsEffect::NoPad);
+        // A raster pixmap hands out its own pixels here, without a copy.
+        m_image = m_picture.toImage();
+        if (!m_image.isNull() && m_image.format() != QImage::Format_ARGB32_Premultiplied)
+            m_image = m_image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         ++m_renders;
     }
-    if (!m_picture.isNull())
+    if (!m_picture.isNull()) {
         painter->drawPixmap(m_offset, m_picture);
+        ++m_draws;
+    }
     painter->setOpacity(previousOpacity);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <vector>
 
@@ -10,9 +12,24 @@
 // smooth transform hands each large fill to a thread pool, which costs several times the work.
 class SmoothUpscale {
 public:
+    // A premultiplied picture laid over the enlargement as it is made, at `at` in the target's
+    // pixels and only inside `clip`.
+    struct Overlay {
+        const QImage* picture;
+        QPoint at;
+        QRect clip;
+    };
+
     // Fills all of `target` from all of `source`; both 32 bits a pixel (RGB32 or premultiplied
     // ARGB32), `source` no larger than `target`.
     void into(const QImage& source, QImage& target);
+    // Fills `area` of `target` (its pixels) and lays `overlays` over it in their order, row by
+    // row while each row is still at hand: one pass over the target instead of one per picture.
+    void into(const QImage& source, QImage& target, const QRect& area, const std::vector<Overlay>& overlays);
+    // The same for a target of `size` whose pixels lie in `out` shifted by `origin` (a piece of
+    // a larger picture, such as the window's).
+    void into(const QImage& source, QSize size, QImage& out, QPoint origin, const QRect& area,
+        const std::vector<Overlay>& overlays);
 
 private:
     struct Tap {
@@ -21,6 +38,7 @@ private:
         unsigned weight; // of the second, in 256ths
     };
     static std::vector<Tap> taps(int from, int to);
+    void prepare(const QImage& source, QSize target);
 
     QSize m_from;
     QSize m_to;

@@ -22,6 +22,9 @@ IconButton::IconButton(const QString& icon, QWidget* parent) : QAbstractButton(p
 
 void IconButton::setIconName(const QString& icon)
 {
+    // Listeners set the same icon on every position tick: an unchanged button keeps its picture.
+    if (icon == m_icon)
+        return;
     m_icon = icon;
     update();
 }
@@ -81,6 +84,8 @@ QAbstractAnimation* IconButton::switchAnimation() const
 
 void IconButton::setIconColor(const QColor& color)
 {
+    if (color == m_color)
+        return;
     m_color = color;
     update();
 }

@@ -20,7 +20,10 @@ namespace {
 
 // Two captures this close count as the same picture (a caret's blink, a clock's second).
 constexpr double stillShare = 0.0015;
-constexpr int captureGapMs = 120;
+// Settled: the program and the X server idle for this long, twice running, and the pictures
+// before, between and after alike.
+constexpr int quietWindowMs = 100;
+constexpr int quietRunsNeeded = 2;
 // How much taller the window is made to force a full repaint.
 constexpr int repaintGrowth = 6;
 
@@ -137,14 +140,16 @@ QImage AppWindow::settled(bool* stable, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     QImage last = capture();
-    int alike = 0;
+    int quietRuns = 0;
     while (!deadline.hasExpired()) {
-        QThread::msleep(captureGapMs);
+        const bool quiet = m_session.quiet(quietWindowMs);
         QImage next = capture();
-        const bool same = !next.isNull() && ImageDifference::between(last, next, 8).share <= stillShare;
-        alike = same ? alike + 1 : 0;
+        // Most pairs are equal byte for byte; the tolerant comparison is for those that are not.
+        const bool same = quiet && !next.isNull()
+            && (next == last || ImageDifference::between(last, next, 8).share <= stillShare);
+        quietRuns = same ? quietRuns + 1 : 0;
         last = std::move(next);
-        if (alike >= 2) {
+        if (quietRuns >= quietRunsNeeded) {
             if (stable)
                 *stable = true;
             return last;
@@ -155,6 +160,16 @@ QImage AppWindow::settled(bool* stable, int timeoutMs)
     return last;
 }
 
+bool AppWindow::waitForQuiet(int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!m_session.quiet(quietWindowMs)) {
+        if (deadline.hasExpired())
+            return false;
+    }
+    return true;
+}
+
 bool AppWindow::resize(QSize size, int timeoutMs)
 {
     m_session.run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), m_id, number(size.width()), number(size.height())});
@@ -162,15 +177,16 @@ bool AppWindow::resize(QSize size, int timeoutMs)
     while (geometry().size() != size) {
         if (deadline.hasExpired())
             return false;
-        QThread::msleep(50);
+        QThread::msleep(20);
     }
-    bool stable = false;
-    settled(&stable);
-    return stable;
+    // The program has taken the size once it is idle again.
+    return waitForQuiet(timeoutMs);
 }
 
 QImage AppWindow::forcedRepaint()
 {
+    // Each resize waits until the program took it: two configures met in one event loop turn
+    // would leave the size as it was and draw nothing anew.
     const QSize before = size();
     resize(before + QSize(0, repaintGrowth));
     resize(before);
@@ -186,7 +202,7 @@ void AppWindow::key(const QString& keys)
 void AppWindow::type(const QString& text)
 {
     activate();
-    m_session.run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text});
+    m_session.run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), text});
 }
 
 void AppWindow::click(QPoint inWindow)
@@ -206,14 +222,21 @@ void AppWindow::parkPointer()
 
 bool AppWindow::runCommand(const QString& query)
 {
+    // Callers come from a settled window; the pointer rests where hovering changes nothing.
     parkPointer();
-    const QImage before = settled();
+    const QImage before = capture();
     key(QStringLiteral("ctrl+k"));
-    const QImage open = settled();
     // The palette's panel and barrier are dark on a dark window: compare closely.
-    if (ImageDifference::between(before, open, 4).share < 0.1)
-        return false;
+    QDeadlineTimer deadline(10000);
+    while (ImageDifference::between(before, capture(), 4).share < 0.1) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(30);
+    }
+    // Typed once the palette is done opening and its field has the focus.
+    waitForQuiet(10000);
     type(query);
+    // Enter runs the first result: the list must show the query's results first.
     settled();
     key(QStringLiteral("Return"));
     return true;

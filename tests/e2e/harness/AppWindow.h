@@ -26,10 +26,11 @@ public:
 
     // The window's pixels now; a null picture when the capture failed.
     QImage capture();
-    // The window's pixels once they stopped changing: two captures in a row alike. `stable`
-    // tells whether that happened within `timeoutMs`.
+    // The window's pixels once the program is done drawing: it and the X server idle, and the
+    // pictures alike, for a few tenths of a second. `stable` tells whether that happened within
+    // `timeoutMs`.
     QImage settled(bool* stable = nullptr, int timeoutMs = 15000);
-    // Resizes the window and waits until it has that size and has drawn at it.
+    // Resizes the window and waits until it has that size and the program is idle again.
     bool resize(QSize size, int timeoutMs = 10000);
     // A full repaint, as a user forces one: the window made a few pixels taller and back. The
     // settled picture afterwards.
@@ -47,6 +48,7 @@ public:
 
 private:
     bool activate();
+    bool waitForQuiet(int timeoutMs);
     // The window's place, without looking for it again.
     QRect place();
 

@@ -132,10 +132,10 @@ bool DesktopSession::start()
 bool DesktopSession::startDisplay()
 {
     const QString screen = QStringLiteral("%1x%2x24").arg(m_options.screen.width()).arg(m_options.screen.height());
-    QProcess* xvfb = spawn(QStringLiteral("Xvfb"),
+    m_xServer = spawn(QStringLiteral("Xvfb"),
         {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"), screen,
             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    const QString number = firstLine(xvfb, startMs);
+    const QString number = firstLine(m_xServer, startMs);
     if (number.isEmpty())
         return false;
     m_display = QLatin1Char(':') + number;
@@ -195,7 +195,7 @@ bool DesktopSession::writeSongs()
     static const unsigned covers[] = {0xd84315, 0x2e7d32, 0x1565c0, 0x6a1b9a, 0xf9a825};
     for (int i = 0; i < m_options.songs; ++i) {
         const QString title = QStringLiteral("E2E Song %1").arg(QChar(u'A' + i));
-        const QString path = music.filePath(QStringLiteral("song-%1.mp3").arg(QChar(u'a' + i)));
+        const QString path = music.filePath(title + QStringLiteral(".mp3"));
         QProcess ffmpeg;
         ffmpeg.start(AudioFiles::ffmpeg(),
             {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
@@ -247,6 +247,58 @@ QByteArray DesktopSession::appOutput() const
 {
     QFile log(appLog());
     return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+}
+
+namespace {
+
+struct Activity {
+    qint64 nanoseconds = 0; // run and run-queue time of every thread
+    bool runnable = false;  // some thread runs, waits to run or waits on the disk
+};
+
+// Read from /proc: the scheduler's time of every thread of a process and their states.
+Activity activityOf(qint64 pid)
+{
+    Activity activity;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile schedstat(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (schedstat.open(QIODevice::ReadOnly)) {
+            const QList<QByteArray> fields = schedstat.readAll().split(' ');
+            activity.nanoseconds += fields.value(0).toLongLong() + fields.value(1).trimmed().toLongLong();
+        }
+        QFile stat(tasks.filePath(task + QStringLiteral("/stat")));
+        if (stat.open(QIODevice::ReadOnly)) {
+            // "pid (name) S ...": the name may hold spaces and brackets, the state follows the last ')'.
+            const QByteArray line = stat.readAll();
+            const qsizetype close = line.lastIndexOf(')');
+            const char state = close >= 0 && close + 2 < line.size() ? line.at(close + 2) : 'S';
+            if (state == 'R' || state == 'D')
+                activity.runnable = true;
+        }
+    }
+    return activity;
+}
+
+} // namespace
+
+bool DesktopSession::quiet(int windowMs) const
+{
+    if (!appRunning() || !m_xServer)
+        return false;
+    const qint64 pids[] = {m_app->processId(), m_xServer->processId()};
+    Activity before[2];
+    for (int i = 0; i < 2; ++i)
+        before[i] = activityOf(pids[i]);
+    QThread::msleep(windowMs);
+    // A timer tick or a bus message costs some microseconds; a frame costs milliseconds.
+    constexpr qint64 idleNanoseconds = 1'500'000;
+    for (int i = 0; i < 2; ++i) {
+        const Activity after = activityOf(pids[i]);
+        if (after.runnable || after.nanoseconds - before[i].nanoseconds > idleNanoseconds)
+            return false;
+    }
+    return true;
 }
 
 std::optional<QByteArray> DesktopSession::run(const QString& program, const QStringList& arguments, int timeoutMs) const

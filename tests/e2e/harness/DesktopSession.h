@@ -39,13 +39,18 @@ public:
 
     QString display() const { return m_display; }
     QString home() const;
-    // The titles of the generated songs, in the order they were written.
+    // The titles of the generated songs, in the order they were written. The library names a
+    // song after its file, so these are the files' names without the extension.
     const QStringList& songTitles() const { return m_titles; }
     double songSeconds() const { return m_options.songSeconds; }
     qint64 appPid() const;
     bool appRunning() const;
     // What the program printed so far (standard output and error).
     QByteArray appOutput() const;
+    // True when neither the program nor the X server ran or waited to run during the next
+    // `windowMs`: whatever they were drawing is on the screen. A program that is only slow
+    // under load is not quiet, which a still picture alone cannot tell.
+    bool quiet(int windowMs) const;
 
     // Runs a helper (xdotool, playerctl, ffmpeg) in the session and gives its standard output,
     // or none when it failed or took longer than `timeoutMs`.
@@ -71,6 +76,7 @@ private:
     QStringList m_titles;
     std::vector<std::unique_ptr<QProcess>> m_processes; // stopped in reverse order
     QProcess* m_app = nullptr;
+    QProcess* m_xServer = nullptr;
 };
 
 } // namespace tavix::test

@@ -7,6 +7,7 @@
 
 #include "AppWindow.h"
 #include "DesktopSession.h"
+#include "services/locale/L.h"
 #include "support/ImageDifference.h"
 
 namespace tavix::test::steps {
@@ -20,11 +21,13 @@ constexpr QPoint skipFromTopRight(-53, 36);
 constexpr int firstLanguageRowY = 197;
 constexpr int languageRowPitch = 49;
 const QStringList languageOrder{"tr", "en", "es", "fr", "de", "pt", "ru", "ar", "zh", "ja", "hi"};
-// The player bar: the song's place from the bottom-left corner, the queue button's from the
+// The player bar: the song's cover from the bottom-left corner, the queue button's from the
 // bottom-right, the elapsed time's from the bottom middle.
-constexpr QPoint barSongFromBottomLeft(120, -48);
+constexpr QPoint barCoverFromBottomLeft(50, -53);
 constexpr QPoint queueFromBottomRight(-196, -52);
 constexpr int elapsedFromMiddle = -250;
+// The visual quality's "Low" choice in the performance section, from the window's top left.
+constexpr QPoint lowQualityAt(602, 199);
 constexpr int elapsedFromBottom = -44;
 // The player page's close chevron, under the title bar.
 constexpr QPoint playerCloseAt(30, 72);
@@ -38,6 +41,12 @@ bool near(QRgb a, QRgb b)
 bool changed(AppWindow& window, const QImage& before, double share = 0.02)
 {
     return ImageDifference::between(before, window.settled(), 4).share > share;
+}
+
+// A right-to-left layout mirrors the window's places.
+QPoint mirrored(QSize window, QPoint place, bool rightToLeft)
+{
+    return rightToLeft ? QPoint(window.width() - 1 - place.x(), place.y()) : place;
 }
 
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
@@ -102,27 +111,64 @@ QRect dialogPanel(const QImage& picture)
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
-bool waitForDialog(AppWindow& window)
+QRect guidePanel(const QImage& picture)
 {
-    return waitUntil([&] { return !dialogPanel(window.settled()).isEmpty(); }, 20000);
+    const QRect panel = dialogPanel(picture);
+    if (panel.width() < 300 || panel.width() > picture.width() * 3 / 4 || panel.height() < 250)
+        return {};
+    // A dialog stands lighter than the dimmed page on both sides of it.
+    const int midY = panel.center().y();
+    const int surface = qGray(picture.pixel(panel.left() + 12, midY));
+    if (panel.left() < 12 || panel.right() + 12 >= picture.width())
+        return {};
+    for (const int x : {panel.left() - 10, panel.right() + 10}) {
+        if (qGray(picture.pixel(x, midY)) + 6 > surface)
+            return {};
+    }
+    // The guide's own mark: its accent-coloured forward button in the panel's lower right.
+    int accent = 0;
+    for (int y = panel.center().y(); y < panel.bottom(); ++y) {
+        for (int x = panel.center().x(); x < panel.right(); ++x) {
+            const QRgb p = picture.pixel(x, y);
+            accent += qGreen(p) - std::max(qRed(p), qBlue(p)) > 60 ? 1 : 0;
+        }
+    }
+    return accent >= 400 ? panel : QRect();
+}
+
+bool waitForGuide(AppWindow& window)
+{
+    // The same panel on two settled pictures in a row: the guide is in, not fading in.
+    QRect seen;
+    return waitUntil([&] {
+        const QRect now = guidePanel(window.settled());
+        const bool twice = !now.isEmpty() && now == seen;
+        seen = now;
+        return twice;
+    }, 45000);
 }
 
 bool skipGuide(AppWindow& window)
 {
-    const QRect panel = dialogPanel(window.settled());
+    const QRect panel = guidePanel(window.settled());
     if (panel.isEmpty())
         return false;
     window.click(panel.topRight() + skipFromTopRight);
     window.parkPointer();
-    return waitUntil([&] { return dialogPanel(window.settled()) != panel; }, 10000);
+    return waitUntil([&] { return guidePanel(window.settled()).isEmpty(); }, 10000);
 }
 
-bool openTab(AppWindow& window, const QString& tab)
+bool openTab(AppWindow& window, const QString& tab, const QString& language)
 {
-    // The palette has no entry for the settings tab itself: its first section opens it.
-    static const QHash<QString, QString> queries{{"home", "home"}, {"search", "search"}, {"downloader", "downloader"},
-        {"downloads", "downloads"}, {"settings", "account settings"}};
-    return queries.contains(tab) && window.runCommand(queries.value(tab));
+    // The palette's titles, as the program looks them up; the downloader's is not translated.
+    // It has no entry for the settings tab itself: its first section opens it.
+    static const QHash<QString, QString> keys{
+        {"home", "tab_home"}, {"search", "tab_search"}, {"downloads", "tab_downloads"}};
+    if (tab == QLatin1String("settings"))
+        return openSection(window, QStringLiteral("account"), language);
+    if (tab == QLatin1String("downloader"))
+        return window.runCommand(QStringLiteral("Downloader"));
+    return keys.contains(tab) && window.runCommand(L::byCode(language, keys.value(tab)));
 }
 
 QStringList settingsSections()
@@ -130,11 +176,11 @@ QStringList settingsSections()
     return {"account", "playback", "appearance", "library", "performance", "language", "server", "help", "about"};
 }
 
-bool openSection(AppWindow& window, const QString& section)
+bool openSection(AppWindow& window, const QString& section, const QString& language)
 {
-    // The section's English title and the subtitle "Settings" pick its palette entry alone.
-    static const QHash<QString, QString> titles{{"server", "music server"}, {"help", "help"}};
-    return window.runCommand(titles.value(section, section) + QStringLiteral(" settings"));
+    // The section's title and the subtitle "Settings" pick its palette entry alone.
+    return window.runCommand(L::byCode(language, QStringLiteral("set_") + section) + QLatin1Char(' ')
+        + L::byCode(language, QStringLiteral("tab_settings")));
 }
 
 bool resizeAndBack(AppWindow& window)
@@ -167,39 +213,65 @@ bool toggleMiniMode(AppWindow& window, bool on, QSize full)
         && !window.settled().isNull();
 }
 
-bool openPlayerPage(AppWindow& window)
+bool chooseLowQuality(AppWindow& window)
+{
+    if (!openSection(window, QStringLiteral("performance")))
+        return false;
+    const QImage before = window.settled();
+    window.click(lowQualityAt);
+    window.parkPointer();
+    return changed(window, before, 0.0005);
+}
+
+bool openPlayerPage(AppWindow& window, bool rightToLeft)
 {
     const QImage before = window.settled();
     const QSize size = window.size();
-    window.click(QPoint(barSongFromBottomLeft.x(), size.height() + barSongFromBottomLeft.y()));
+    window.click(mirrored(size, QPoint(barCoverFromBottomLeft.x(), size.height() + barCoverFromBottomLeft.y()), rightToLeft));
     return changed(window, before, 0.2);
 }
 
-bool closePlayerPage(AppWindow& window)
+bool closePlayerPage(AppWindow& window, bool rightToLeft)
 {
     const QImage before = window.settled();
-    window.click(playerCloseAt);
+    window.click(mirrored(window.size(), playerCloseAt, rightToLeft));
     return changed(window, before, 0.2);
 }
 
-bool openQueueSheet(AppWindow& window)
+bool openQueueSheet(AppWindow& window, bool rightToLeft)
 {
     const QImage before = window.settled();
     const QSize size = window.size();
-    window.click(QPoint(size.width() + queueFromBottomRight.x(), size.height() + queueFromBottomRight.y()));
+    window.click(mirrored(
+        size, QPoint(size.width() + queueFromBottomRight.x(), size.height() + queueFromBottomRight.y()), rightToLeft));
     return changed(window, before, 0.05);
+}
+
+QStringList mediaState(DesktopSession& session)
+{
+    const auto out = session.run(QStringLiteral("playerctl"),
+        {QStringLiteral("--player=tavixmusic"), QStringLiteral("metadata"), QStringLiteral("--format"),
+            QStringLiteral("{{xesam:title}}|{{mpris:length}}|{{status}}")},
+        3000);
+    return out ? QString::fromUtf8(out->trimmed()).split(QLatin1Char('|')) : QStringList();
+}
+
+bool pauseASong(AppWindow& window, DesktopSession& session)
+{
+    if (mediaState(session).size() != 3) {
+        if (!window.runCommand(session.songTitles().value(0)))
+            return false;
+        if (!waitUntil([&] { return mediaState(session).value(2) == QLatin1String("Playing"); }, 10000))
+            return false;
+    }
+    session.run(QStringLiteral("playerctl"), {QStringLiteral("--player=tavixmusic"), QStringLiteral("pause")});
+    return waitUntil([&] { return mediaState(session).value(2) == QLatin1String("Paused"); }, 10000);
 }
 
 Playback playThrough(AppWindow& window, DesktopSession& session)
 {
     Playback played;
-    auto now = [&]() -> QStringList {
-        const auto out = session.run(QStringLiteral("playerctl"),
-            {QStringLiteral("--player=tavixmusic"), QStringLiteral("metadata"), QStringLiteral("--format"),
-                QStringLiteral("{{xesam:title}}|{{mpris:length}}|{{status}}")},
-            3000);
-        return out ? QString::fromUtf8(out->trimmed()).split(QLatin1Char('|')) : QStringList();
-    };
+    auto now = [&] { return mediaState(session); };
     auto elapsed = [&] {
         const QSize size = window.size();
         return window.capture().copy(QRect(size.width() / 2 + elapsedFromMiddle, size.height() + elapsedFromBottom, 50, 24));
@@ -227,9 +299,17 @@ Playback playThrough(AppWindow& window, DesktopSession& session)
             length = now().value(1).toDouble() / 1e6;
         }
         played.lengthsSeconds.append(length);
-        const QImage first = elapsed();
-        QThread::msleep(1100);
-        played.timeLabelMoved.append(ImageDifference::between(first, elapsed()).pixels > 0);
+        // Two captures a second apart, taken again while the song lasts: the engine may start
+        // a little after it reports playing, and the first second then shows 0:00 twice.
+        QImage before = elapsed();
+        bool moved = false;
+        for (int pair = 0; pair < 3 && !moved; ++pair) {
+            QThread::msleep(1000);
+            QImage after = elapsed();
+            moved = ImageDifference::between(before, after).pixels > 0;
+            before = std::move(after);
+        }
+        played.timeLabelMoved.append(moved);
     }
     return played;
 }

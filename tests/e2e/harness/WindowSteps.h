@@ -20,24 +20,39 @@ namespace steps {
 // The middle dialog panel on a picture (its surface colour around the window's centre), or an
 // empty rectangle.
 QRect dialogPanel(const QImage& picture);
-bool waitForDialog(AppWindow& window);
+// The first-run guide's panel: a dialog panel lighter than the dimmed page around it, with the
+// guide's accent-coloured forward button; else an empty rectangle.
+QRect guidePanel(const QImage& picture);
+bool waitForGuide(AppWindow& window);
 // The first-run guide's Skip, at its panel's top right.
 bool skipGuide(AppWindow& window);
 
-// "home", "search", "downloader", "downloads" or "settings", through the command palette.
-bool openTab(AppWindow& window, const QString& tab);
+// "home", "search", "downloader", "downloads" or "settings", through the command palette, whose
+// titles are in `language`, the program's language.
+bool openTab(AppWindow& window, const QString& tab, const QString& language = QStringLiteral("en"));
 // The settings sections in the order of the settings menu.
 QStringList settingsSections();
-bool openSection(AppWindow& window, const QString& section);
+bool openSection(AppWindow& window, const QString& section, const QString& language = QStringLiteral("en"));
 // Wider by a few pixels and back, as a user dragging an edge.
 bool resizeAndBack(AppWindow& window);
 // A row of the shown language section; `english` is the section as English shows it.
 bool chooseLanguage(AppWindow& window, const QString& code, const QImage& english);
 bool toggleMiniMode(AppWindow& window, bool on, QSize full);
 
-bool openPlayerPage(AppWindow& window);
-bool closePlayerPage(AppWindow& window);
-bool openQueueSheet(AppWindow& window);
+// The MPRIS state of the program's player: title, length in microseconds and status; empty
+// without a song.
+QStringList mediaState(DesktopSession& session);
+// A song made current (the first generated one, from the palette, when there is none) and
+// paused through MPRIS, so that nothing moves on the screen.
+bool pauseASong(AppWindow& window, DesktopSession& session);
+// The performance section's visual quality set to "Low": the player page's colour blobs then
+// stand still, so that its picture can settle.
+bool chooseLowQuality(AppWindow& window);
+// The player bar's cover opens the player page; it needs a current song.
+// The places mirror in a right-to-left language.
+bool openPlayerPage(AppWindow& window, bool rightToLeft = false);
+bool closePlayerPage(AppWindow& window, bool rightToLeft = false);
+bool openQueueSheet(AppWindow& window, bool rightToLeft = false);
 
 struct Playback {
     QStringList titles;

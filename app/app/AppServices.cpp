@@ -1,0 +1,33 @@
+#include "app/AppServices.h"
+
+#include "services/accounts/AccountService.h"
+#include "services/desktop/DesktopIntegration.h"
+#include "services/library/MusicFolderService.h"
+#include "services/locale/LocaleController.h"
+#include "services/playback/AlarmService.h"
+#include "services/playback/PlayerService.h"
+#include "services/store/ProfileService.h"
+#include "services/sync/LibrarySyncService.h"
+
+AppServices::AppServices(ThemeController* theme, SongAudioHandler* handler, EqualizerService* equalizer)
+    : m_theme(theme)
+    , m_handler(handler)
+    , m_equalizer(equalizer)
+    , m_downloads(std::make_unique<MusicFolderService>())
+    , m_profiles(std::make_unique<ProfileService>())
+    , m_accounts(std::make_unique<AccountService>())
+    , m_locale(std::make_unique<LocaleController>())
+    , m_sync(std::make_unique<LibrarySyncService>(*m_accounts, m_settings))
+{
+}
+
+AppServices::~AppServices() = default;
+
+void AppServices::buildPlayback()
+{
+    if (m_player)
+        return;
+    m_player = std::make_unique<PlayerService>(m_handler);
+    m_alarm = std::make_unique<AlarmService>(m_player.get());
+    m_desktop = std::make_unique<DesktopIntegration>(m_player.get());
+}

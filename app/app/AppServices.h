@@ -1,0 +1,62 @@
+#pragma once
+
+#include <memory>
+
+#include "services/store/SettingsService.h"
+
+class AccountService;
+class AlarmService;
+class DesktopIntegration;
+class MusicFolderService;
+class EqualizerService;
+class LibrarySyncService;
+class LocaleController;
+class PlayerService;
+class ProfileService;
+class SongAudioHandler;
+class ThemeController;
+
+// The long-lived services of one root view: built here in dependency order, owned here and torn
+// down in reverse. The theme, the audio handler and the equalizer are prepared by the start-up
+// before the root view exists and are handed in. The playback services begin to work the moment
+// they exist, so they are built when the root view is first shown.
+class AppServices {
+public:
+    AppServices(ThemeController* theme, SongAudioHandler* handler, EqualizerService* equalizer);
+    ~AppServices();
+    AppServices(const AppServices&) = delete;
+    AppServices& operator=(const AppServices&) = delete;
+
+    // Builds the player, the alarm and the desktop integration once; none of them is started.
+    void buildPlayback();
+
+    ThemeController* theme() const { return m_theme; }
+    SongAudioHandler* handler() const { return m_handler; }
+    EqualizerService* equalizer() const { return m_equalizer; }
+    SettingsService* settings() { return &m_settings; }
+    MusicFolderService* downloads() const { return m_downloads.get(); }
+    ProfileService* profiles() const { return m_profiles.get(); }
+    AccountService* accounts() const { return m_accounts.get(); }
+    LocaleController* locale() const { return m_locale.get(); }
+    LibrarySyncService* sync() const { return m_sync.get(); }
+    // Null until buildPlayback().
+    PlayerService* player() const { return m_player.get(); }
+    AlarmService* alarm() const { return m_alarm.get(); }
+    DesktopIntegration* desktop() const { return m_desktop.get(); }
+
+private:
+    ThemeController* m_theme;
+    SongAudioHandler* m_handler;
+    EqualizerService* m_equalizer;
+
+    // Declared in building order: members are destroyed in reverse.
+    SettingsService m_settings;
+    std::unique_ptr<MusicFolderService> m_downloads;
+    std::unique_ptr<ProfileService> m_profiles;
+    std::unique_ptr<AccountService> m_accounts;
+    std::unique_ptr<LocaleController> m_locale;
+    std::unique_ptr<LibrarySyncService> m_sync;
+    std::unique_ptr<PlayerService> m_player;
+    std::unique_ptr<AlarmService> m_alarm;
+    std::unique_ptr<DesktopIntegration> m_desktop;
+};

@@ -1,0 +1,187 @@
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+
+#include "RootFixture.h"
+#include "app/NavigationShell.h"
+#include "widgets/kit/Overlays.h"
+#include "widgets/kit/PageStack.h"
+#include "widgets/shell/CommandPalette.h"
+#include "models/settings/PlayRepeat.h"
+
+using tavix::test::await;
+using tavix::test::spinUntil;
+
+namespace {
+
+class KeysTest : public RootFixture {
+protected:
+    void SetUp() override
+    {
+        RootFixture::SetUp();
+        makeRoot();
+        QApplication::setActiveWindow(window);
+        settle();
+    }
+
+    // One press as the platform delivers it: to the focused widget, through the filters.
+    bool press(int key, Qt::KeyboardModifiers modifiers, bool repeat = false, const QString& text = QString())
+    {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : root;
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, text, repeat);
+        QApplication::sendEvent(target, &event);
+        settle(10);
+        return event.isAccepted();
+    }
+
+    Song remote(const QString& id)
+    {
+        Song s;
+        s.id = id;
+        s.title = id;
+        s.streamUrl = QStringLiteral("http://127.0.0.1:9/") + id;
+        return s;
+    }
+};
+
+TEST_F(KeysTest, ModifiedArrowsAndLettersDriveThePlayer)
+{
+    PlayerService* player = root->player();
+    await(player->setVolume(0.98));
+    press(Qt::Key_Up, Qt::ControlModifier, true);
+    EXPECT_TRUE(spinUntil([&] { return player->volume() == 1.0; }, 2000)) << player->volume();
+    press(Qt::Key_Down, Qt::MetaModifier, true);
+    EXPECT_TRUE(spinUntil([&] { return std::abs(player->volume() - 0.95) < 1e-9; }, 2000)) << player->volume();
+
+    const bool shuffle = player->shuffle();
+    press(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(spinUntil([&] { return player->shuffle() != shuffle; }, 2000));
+    press(Qt::Key_S, Qt::ControlModifier, true);
+    settle();
+    EXPECT_NE(player->shuffle(), shuffle) << "a held Ctrl+S toggles once";
+
+    const PlayRepeat repeat = player->repeat();
+    press(Qt::Key_R, Qt::ControlModifier);
+    EXPECT_TRUE(spinUntil([&] { return player->repeat() != repeat; }, 2000));
+
+    press(Qt::Key_M, Qt::ControlModifier);
+    EXPECT_TRUE(root->desktop()->miniMode());
+    // In mini mode the palette does not open, yet the press is taken.
+    QKeyEvent ctrlK(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_TRUE(root->onKey(&ctrlK));
+    settle();
+    EXPECT_FALSE(root->paletteOpen());
+}
+
+TEST_F(KeysTest, ShiftArrowsSeekTenSecondsAndNeverBelowZero)
+{
+    PlayerService* player = root->player();
+    const Song song = remote(QStringLiteral("a"));
+    await(player->playSong(song, {song}));
+    fake->setDuration(std::chrono::seconds(200));
+    fake->setPosition(std::chrono::seconds(4));
+    ASSERT_TRUE(spinUntil([&] { return player->publishedPosition() == std::chrono::seconds(4); }, 3000));
+    fake->log.clear();
+    press(Qt::Key_Left, Qt::ShiftModifier);
+    press(Qt::Key_Right, Qt::ShiftModifier, true);
+    ASSERT_TRUE(spinUntil([&] { return fake->log.size() >= 2; }, 2000)) << fake->log.join(',').toStdString();
+    EXPECT_EQ(fake->log.value(0), QStringLiteral("seek 0"));
+    EXPECT_EQ(fake->log.value(1), QStringLiteral("seek 14000"));
+}
+
+TEST_F(KeysTest, TextFieldKeepsItsKeysButCtrlKStillOpensThePalette)
+{
+    auto* edit = new QLineEdit(root->shell());
+    edit->show();
+    edit->setFocus();
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == edit; }, 2000));
+    PlayerService* player = root->player();
+    const bool shuffle = player->shuffle();
+    QTest::keyClicks(edit, QStringLiteral("a b"));
+    press(Qt::Key_S, Qt::ControlModifier);
+    press(Qt::Key_M, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(edit->text(), QStringLiteral("a b"));
+    EXPECT_EQ(player->shuffle(), shuffle);
+    EXPECT_FALSE(root->desktop()->miniMode());
+
+    QTest::keyClick(edit, Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(spinUntil([&] { return root->paletteOpen(); }, 2000));
+    EXPECT_EQ(edit->text(), QStringLiteral("a b")) << "Ctrl+K never reaches the field";
+    // A page pushed meanwhile is not what the second Ctrl+K closes.
+    root->pageStack()->push(QStringLiteral("playlist"), new QWidget);
+    settle(300);
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_TRUE(root->onKey(&again));
+    ASSERT_TRUE(spinUntil([&] { return !root->paletteOpen(); }, 2000));
+    EXPECT_EQ(root->pageStack()->depth(), 2);
+}
+
+// The window manager's focus and Qt's widget-level active window can part: after the window is
+// shown anew (mini mode on and off) Qt may count no window active while the keys still go to
+// the field with the focus. A space typed there is text, not play or pause.
+TEST_F(KeysTest, TheFieldThatGetsTheKeysKeepsThemWhenNoWindowCountsActive)
+{
+    auto* edit = new QLineEdit(root->shell());
+    edit->show();
+    edit->setFocus();
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == edit; }, 2000));
+    window->windowHandle()->requestActivate();
+    ASSERT_TRUE(spinUntil([&] { return QGuiApplication::focusObject() == edit; }, 2000));
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), nullptr);
+    ASSERT_EQ(QGuiApplication::focusObject(), edit) << "the platform still delivers the keys to the field";
+
+    PlayerService* player = root->player();
+    const Song song = remote(QStringLiteral("a"));
+    await(player->playSong(song, {song}));
+    ASSERT_TRUE(spinUntil([&] { return player->playing(); }, 2000));
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(edit, &space);
+    settle(100);
+    EXPECT_EQ(edit->text(), QStringLiteral(" "));
+    EXPECT_TRUE(player->playing());
+}
+
+TEST_F(KeysTest, CtrlKOverADialogOpensThePaletteAboveItAndGivesTheFocusBack)
+{
+    auto* skip = new QPushButton(QStringLiteral("Skip"));
+    Overlays::Options fixed;
+    fixed.dismissible = false;
+    Completion guide = Overlays::dialog(root, skip, fixed);
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == skip; }, 2000));
+
+    press(Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(spinUntil([&] { return root->paletteOpen(); }, 2000));
+    auto* palette = window->findChild<CommandPalette*>();
+    ASSERT_NE(palette, nullptr);
+    settle(200);
+    // Above the dialog: the palette takes the clicks where it stands and keeps the keys.
+    QWidget* hit = window->childAt(palette->mapTo(window, palette->rect().center()));
+    EXPECT_TRUE(hit == palette || palette->isAncestorOf(hit)) << (hit ? hit->metaObject()->className() : "nothing");
+    EXPECT_EQ(QApplication::focusWidget(), palette->field());
+    press(Qt::Key_P, Qt::NoModifier, false, QStringLiteral("p"));
+    EXPECT_EQ(palette->field()->text(), QStringLiteral("p"));
+
+    press(Qt::Key_Escape, Qt::NoModifier);
+    ASSERT_TRUE(spinUntil([&] { return !root->paletteOpen(); }, 2000));
+    EXPECT_FALSE(guide.isDone());
+    EXPECT_TRUE(spinUntil([&] { return QApplication::focusWidget() == skip; }, 2000));
+    Overlays::close(skip);
+}
+
+TEST_F(KeysTest, SpaceTogglesPlaybackAlsoWithAlt)
+{
+    PlayerService* player = root->player();
+    const Song song = remote(QStringLiteral("a"));
+    await(player->playSong(song, {song}));
+    ASSERT_TRUE(spinUntil([&] { return player->playing(); }, 2000));
+    press(Qt::Key_Space, Qt::AltModifier);
+    EXPECT_TRUE(spinUntil([&] { return !player->playing(); }, 2000));
+}
+
+} // namespace

@@ -1,0 +1,107 @@
+// The host window under wine: the remembered size, its limits, DPI and mini mode.
+#include "tests/host/win32/driver/WineHostFixture.h"
+
+#include <cmath>
+
+#include "host/core/WindowGeometry.h"
+
+namespace tavix::win32test {
+
+namespace {
+
+int width(const RECT& rc) { return rc.right - rc.left; }
+int height(const RECT& rc) { return rc.bottom - rc.top; }
+
+} // namespace
+
+TEST_F(WineHostTest, SizeIsRememberedAfterAResizeButNeverWhileMinimisedOrMaximised)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    RECT rc = windowRect();
+    EXPECT_EQ(rc.left, 10);
+    EXPECT_EQ(rc.top, 10);
+    EXPECT_EQ(width(rc), 1280);
+    EXPECT_EQ(height(rc), 720);
+
+    // Truncated toward zero; numbers that are not finite or do not fit count as 0.
+    ASSERT_TRUE(call("resizeBy", channel::Value::map({{"dx", 100.9}, {"dy", -20.7}})));
+    ASSERT_TRUE(call("resizeBy", channel::Value::map({{"dx", std::nan("")}, {"dy", 1e300}})));
+    ASSERT_TRUE(call("resizeBy", channel::Value::map({{"dx", -INFINITY}})));
+    rc = windowRect();
+    EXPECT_EQ(width(rc), 1380);
+    EXPECT_EQ(height(rc), 700);
+    EXPECT_TRUE(spinUntil([&] { return stateFile() == "1380 700"; }, 10000)) << stateFile();
+
+    ASSERT_TRUE(call("maximize"));
+    auto maximized = call("isMaximized");
+    ASSERT_TRUE(maximized);
+    EXPECT_EQ(maximized->result, channel::Value(true));
+    ASSERT_TRUE(call("maximize"));
+    ASSERT_TRUE(call("minimize"));
+    ASSERT_TRUE(spinUntil([&] { return IsIconic(window) != FALSE; }, 10000));
+    quitAndExpectCleanExit();
+    EXPECT_EQ(stateFile(), "1380 700");
+
+    ASSERT_NO_FATAL_FAILURE(launch());
+    rc = windowRect();
+    EXPECT_EQ(width(rc), 1380);
+    EXPECT_EQ(height(rc), 700);
+    quitAndExpectCleanExit();
+}
+
+TEST_F(WineHostTest, RememberedSizeIsClampedToTheWorkArea)
+{
+    CreateDirectoryW((folder() + L"\\local\\Tavix Music").c_str(), nullptr);
+    ASSERT_TRUE(writeFileText(stateFilePath(), "9000 7000 and more"));
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const RECT work = workArea();
+    const RECT rc = windowRect();
+    EXPECT_EQ(width(rc), width(work));
+    EXPECT_EQ(height(rc), height(work));
+    quitAndExpectCleanExit();
+}
+
+class WineHostDpiTest : public WineHostTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WineHostDpiTest, OpeningPlaceAndMiniModeFollowTheDpi)
+{
+    const int dpi = GetParam();
+    const double scale = dpi / 96.0;
+    setSystemDpi(static_cast<DWORD>(dpi));
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const RECT before = windowRect();
+    EXPECT_EQ(before.left, static_cast<int>(10 * scale));
+    EXPECT_EQ(before.top, static_cast<int>(10 * scale));
+    EXPECT_EQ(width(before), static_cast<int>(1280 * scale));
+    EXPECT_EQ(height(before), static_cast<int>(720 * scale));
+
+    ASSERT_TRUE(call("setMiniMode", channel::Value::map({{"enabled", true}})));
+    const RECT work = workArea();
+    const host::Rect expected =
+        host::miniModeRect(host::Rect{work.left, work.top, width(work), height(work)}, dpi);
+    RECT mini = windowRect();
+    EXPECT_EQ(mini.left, expected.x);
+    EXPECT_EQ(mini.top, expected.y);
+    EXPECT_EQ(width(mini), host::MulDiv(380, dpi, 96));
+    EXPECT_EQ(height(mini), host::MulDiv(112, dpi, 96));
+    EXPECT_EQ(work.right - mini.right, host::MulDiv(16, dpi, 96));
+    EXPECT_TRUE(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
+
+    // The system's maximise command does nothing in mini mode.
+    SendMessageW(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    EXPECT_FALSE(IsZoomed(window));
+
+    // Anything but the bool true leaves mini mode.
+    ASSERT_TRUE(call("setMiniMode", channel::Value::map({{"enabled", 1}})));
+    const RECT after = windowRect();
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_EQ(width(after), width(before));
+    EXPECT_EQ(height(after), height(before));
+    EXPECT_FALSE(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    quitAndExpectCleanExit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, WineHostDpiTest, ::testing::Values(96, 144));
+
+} // namespace tavix::win32test

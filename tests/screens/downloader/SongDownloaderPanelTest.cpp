@@ -1,0 +1,341 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+
+#include "services/downloads/DownloadFlowFixture.h"
+#include "screens/downloader/DownloadProgressBar.h"
+#include "screens/downloader/SongDownloaderPanel.h"
+#include "screens/downloader/SongSearchCard.h"
+#include "services/locale/LocaleController.h"
+#include "services/locale/LocaleScope.h"
+#include "services/search/MusicSearch.h"
+#include "widgets/kit/MessageBar.h"
+
+using namespace tavix::test;
+
+namespace {
+
+const QColor accent(0x1D, 0xB9, 0x54);
+
+class SongDownloaderPanelTest : public DownloadFlowTest {
+protected:
+    SongDownloaderPanel* makePanel(int width = 800)
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(width, 1400);
+        panel = new SongDownloaderPanel(&downloads, &accounts, settings, accent, window.get());
+        window->show();
+        return panel;
+    }
+    void show(const DownloadFlowState& state, bool signedIn = true, bool staff = false)
+    {
+        panel->flow()->showPreview(state, signedIn, staff);
+    }
+    QStringList texts() const
+    {
+        QStringList all;
+        for (QLabel* label : panel->findChildren<QLabel*>())
+            if (!label->text().isEmpty() && label->isVisibleTo(panel))
+                all.append(label->text());
+        for (QPushButton* button : panel->findChildren<QPushButton*>())
+            if (button->isVisibleTo(panel))
+                all.append(button->text());
+        return all;
+    }
+    bool hasCard(const char* name) const
+    {
+        QWidget* card = panel->findChild<QWidget*>(QLatin1String(name));
+        return card && card->isVisibleTo(panel);
+    }
+
+    std::unique_ptr<QWidget> window;
+    SongDownloaderPanel* panel = nullptr;
+};
+
+} // namespace
+
+TEST_F(SongDownloaderPanelTest, TheQuotaAreaTakesTwoColumnsFrom560)
+{
+    makePanel(559);
+    EXPECT_FALSE(panel->wide());
+    EXPECT_TRUE(hasCard("quotaStacked"));
+    window->resize(560, 1400);
+    panel->resize(560, 1400);
+    EXPECT_TRUE(panel->wide());
+    EXPECT_TRUE(hasCard("quotaWide"));
+    EXPECT_FALSE(panel->findChild<QWidget*>("quotaStacked"));
+}
+
+TEST_F(SongDownloaderPanelTest, TheTwoQuotaColumnsAreEqualFrom560)
+{
+    makePanel(560);
+    show(DownloadFlowState {}, false); // the free offer: the widest premium card
+    for (const int width : { 560, 600, 700, 800, 1100 }) {
+        window->resize(width, 1400);
+        panel->resize(width, 1400);
+        QWidget* left = nullptr;
+        QWidget* premium = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            left = panel->findChild<QWidget*>("quotaLeft");
+            premium = panel->findChild<QWidget*>("premiumCard");
+            return left && premium && premium->width() > 0 && left->parentWidget()->width() >= 2 * left->width();
+        })) << width;
+        EXPECT_LE(std::abs(left->width() - premium->width()), 1) << width;
+        EXPECT_EQ(left->height(), premium->height()) << width;
+        EXPECT_EQ(panel->findChild<QWidget*>("todayCard")->width(), left->width()) << width;
+        // Nothing of the premium card is cut: its content fits the column.
+        EXPECT_LE(premium->minimumSizeHint().width(), premium->width()) << width;
+        EXPECT_GE(premium->height(), premium->heightForWidth(premium->width())) << width;
+    }
+}
+
+TEST_F(SongDownloaderPanelTest, TimeEstimatesAndTheirFormat)
+{
+    const QDateTime start(QDate(2026, 1, 1), QTime(10, 0));
+    const struct {
+        double f;
+        int elapsed;
+        QString shown;
+    } cases[] = { { 0.25, 30, "1:30" }, { 0.02, 30, "" }, { 0.03, 30, "16:10" }, { 1.0, 30, "" }, { 0.5, 1, "" }, { 0.5, 2, "0:02" } };
+    for (const auto& c : cases) {
+        const auto left = SongDownloaderPanel::remaining(start, c.f, start.addSecs(c.elapsed));
+        EXPECT_EQ(left ? SongDownloaderPanel::fmtDuration(*left) : QString(), c.shown) << c.f << " " << c.elapsed;
+    }
+    EXPECT_FALSE(SongDownloaderPanel::remaining(std::nullopt, 0.5, start));
+    EXPECT_FALSE(SongDownloaderPanel::remaining(start, std::nullopt, start.addSecs(60)));
+    EXPECT_EQ(SongDownloaderPanel::fmtDuration(3725), "1:02:05");
+    EXPECT_EQ(SongDownloaderPanel::fmtDuration(59.9), "0:59");
+    EXPECT_EQ(SongDownloaderPanel::fmtDuration(600), "10:00");
+}
+
+TEST_F(SongDownloaderPanelTest, TheProgressLineShowsSongsAndAFlooredPercentage)
+{
+    makePanel();
+    EXPECT_FALSE(hasCard("progressCard"));
+    const struct {
+        int total, done;
+        std::optional<double> fraction;
+        QString line;
+    } cases[] = { { 0, 0, std::nullopt, "Finding the song…" }, { 1, 0, 0.5, "%50" }, { 1, 0, 0.999, "%99" }, { 1, 0, 0.29, "%29" },
+        { 4, 1, std::nullopt, "1 / 4 songs  ·  %25" }, { 4, 0, std::nullopt, "0 / 4 songs" } };
+    for (const auto& c : cases) {
+        DownloadFlowState state;
+        state.busy = true;
+        state.status = QStringLiteral("<b>spotDL</b> line");
+        state.total = c.total;
+        state.done = c.done;
+        state.fraction = c.fraction;
+        show(state);
+        EXPECT_TRUE(hasCard("progressCard"));
+        EXPECT_EQ(panel->progressLine(), c.line);
+        EXPECT_EQ(panel->findChild<DownloadProgressBar*>("progressBar")->target().has_value(), panel->flow()->overall().has_value());
+    }
+    // Busy disables the link row and the search card's buttons; the status stays plain text.
+    EXPECT_FALSE(panel->linkField()->isEnabled());
+    EXPECT_FALSE(panel->findChild<QPushButton*>("download")->isEnabled());
+    EXPECT_TRUE(panel->searchCard()->busy());
+    EXPECT_EQ(panel->findChild<QLabel*>("status")->textFormat(), Qt::PlainText);
+    show(DownloadFlowState {});
+    EXPECT_FALSE(hasCard("progressCard"));
+    EXPECT_TRUE(panel->linkField()->isEnabled());
+}
+
+TEST_F(SongDownloaderPanelTest, QuotaAndPremiumCardsFollowTheQuota)
+{
+    makePanel();
+    // Signed out: the sign-in line and the free offer with five of each.
+    show(DownloadFlowState {}, false);
+    QStringList shown = texts();
+    EXPECT_TRUE(shown.contains("Sign in to your Tavix Music account to use Song Downloader."));
+    EXPECT_TRUE(shown.contains("Free: 5 songs a day · Premium: unlimited, albums and playlists"));
+    EXPECT_TRUE(shown.contains("Watch an ad, get +5 downloads"));
+    EXPECT_FALSE(panel->findChild<QPushButton*>("watchAd")->isEnabled());
+
+    DownloadFlowState state;
+    DownloadQuota q;
+    q.used = 2;
+    state.quota = q;
+    show(state);
+    EXPECT_EQ(panel->findChild<DownloadProgressBar*>("quotaBar")->target().value_or(0), 1.0);
+    EXPECT_TRUE(texts().contains("2 of 0 used today")) << texts().join("|").toStdString();
+    EXPECT_EQ(panel->findChild<QLabel*>("remaining")->text(), "0");
+    EXPECT_TRUE(panel->findChild<QLabel*>("remaining")->styleSheet().contains(QColor::fromRgba(0xFFEF5350).name().mid(1)));
+
+    q.limit = 4;
+    q.remaining = 1;
+    state.quota = q;
+    show(state);
+    EXPECT_EQ(panel->findChild<DownloadProgressBar*>("quotaBar")->target().value_or(0), 0.5);
+    EXPECT_TRUE(panel->findChild<QLabel*>("remaining")->styleSheet().contains(accent.name().mid(1)));
+
+    q.premium = true;
+    q.unlimited = true;
+    state.quota = q;
+    show(state);
+    shown = texts();
+    EXPECT_TRUE(shown.contains("Premium is active"));
+    EXPECT_FALSE(shown.filter("Active until").size());
+    q.premiumUntil = QDateTime(QDate(2026, 9, 4), QTime(12, 0));
+    state.quota = q;
+    show(state);
+    EXPECT_TRUE(texts().contains("Active until 04.09.2026"));
+
+    q.premium = false;
+    q.role = std::nullopt;
+    state.quota = q;
+    show(state);
+    shown = texts();
+    EXPECT_TRUE(shown.contains("Tester"));
+    EXPECT_TRUE(shown.contains("2 · Songs downloaded today"));
+}
+
+TEST_F(SongDownloaderPanelTest, TheErrorLogIsForStaffWithEntriesAndTheSummaryCloses)
+{
+    makePanel();
+    DownloadFlowState state;
+    show(state, true, true);
+    EXPECT_FALSE(hasCard("errorLogCard"));
+    state.errorLog = { "[09:00:00] a\n<b>x</b>", "[08:00:00] b\ny" };
+    show(state, true, false);
+    EXPECT_FALSE(hasCard("errorLogCard"));
+    show(state, true, true);
+    ASSERT_TRUE(hasCard("errorLogCard"));
+    EXPECT_EQ(panel->findChild<QTextEdit*>("errorLog")->toPlainText(), "[09:00:00] a\n<b>x</b>\n\n[08:00:00] b\ny");
+
+    state.summaryOk = 3;
+    state.summaryTotal = 5;
+    state.summaryFailed = { "A - One", "B - Two" };
+    state.busy = true;
+    show(state);
+    EXPECT_FALSE(hasCard("summaryCard"));
+    state.busy = false;
+    show(state);
+    ASSERT_TRUE(hasCard("summaryCard"));
+    EXPECT_EQ(panel->findChild<QTextEdit*>("failedNames")->toPlainText(), "• A - One\n• B - Two");
+    EXPECT_TRUE(texts().contains("3 of 5 songs downloaded"));
+    panel->findChild<QAbstractButton*>("closeSummary")->click();
+    EXPECT_FALSE(hasCard("summaryCard"));
+    EXPECT_EQ(panel->flow()->state().summaryOk, 3);
+}
+
+TEST_F(SongDownloaderPanelTest, ARunEndsWhileAnotherTabShowsAndTheQuotaLoadsAtCreation)
+{
+    signInUser("u1");
+    makePanel();
+    EXPECT_TRUE(spinUntil([&] { return panel->flow()->state().quota.has_value(); }));
+    EXPECT_EQ(requests("/api/me/quota"), 1);
+    window->show();
+    panel->hide(); // the shell hides a tab behind another
+    unplayable("dQw4w9WgXcQ", "Artist - Song");
+    panel->linkField()->setText("https://www.youtube.com/watch?v=dQw4w9WgXcQ");
+    Q_EMIT panel->linkField()->textEdited(panel->linkField()->text());
+    panel->findChild<QPushButton*>("download")->click();
+    EXPECT_TRUE(spinUntil([&] { return requests("/api/me/quota/refund") == 1 && !panel->flow()->state().busy; }, 10000));
+    ASSERT_TRUE(MessageBar::current(panel));
+    EXPECT_EQ(MessageBar::current(panel)->text(), "The audio of this song could not be downloaded.");
+}
+
+TEST_F(SongDownloaderPanelTest, OnlyTheLatestSearchIsShown)
+{
+    makePanel();
+    SongSearchCard* card = panel->searchCard();
+    int searches = 0;
+    yt.site().on("POST", "/youtubei/v1/search").handle([&](const PeerRequest& r) {
+        ++searches;
+        const bool first = r.body.contains("\"query\":\"first\"");
+        const FakeYouTube::Video video { first ? "firstvideo1" : "secondvide1", first ? "First" : "Second", "Channel", 100 };
+        QJsonObject answer { { "contents", QJsonArray { QJsonObject { { "videoRenderer", FakeYouTube::renderer(video, false) } } } } };
+        return PeerReply::json(200, answer).delayHead(first ? 300 : 900);
+    });
+    card->queryField()->setText("   ");
+    card->run();
+    EXPECT_FALSE(card->loading());
+    EXPECT_FALSE(card->searched());
+    card->queryField()->setText("first");
+    card->run();
+    card->queryField()->setText("second");
+    card->run();
+    EXPECT_TRUE(spinUntil([&] { return searches == 2; }));
+    spinUntil([] { return false; }, 500);
+    EXPECT_TRUE(card->loading());
+    EXPECT_TRUE(card->results().isEmpty());
+    EXPECT_TRUE(spinUntil([&] { return !card->loading(); }));
+    ASSERT_EQ(card->results().size(), 1);
+    EXPECT_EQ(card->results().first().title, "Second");
+    EXPECT_EQ(card->results().first().link, "https://www.youtube.com/watch?v=secondvide1");
+
+    // A pick puts the link into the field and starts the flow (signed out here).
+    card->findChild<QAbstractButton*>("pick")->click();
+    EXPECT_EQ(panel->linkField()->text(), "https://www.youtube.com/watch?v=secondvide1");
+    EXPECT_EQ(SongSearchCard::subtitleOf({ "t", "", 185000, std::nullopt, "l", SearchSource::youtube }), "3:05");
+    EXPECT_EQ(SongSearchCard::subtitleOf({ "t", "A", std::nullopt, std::nullopt, "l", SearchSource::youtube }), "A");
+    EXPECT_EQ(SongSearchCard::subtitleOf({ "t", "A", 61000, std::nullopt, "l", SearchSource::youtube }), "A  ·  1:01");
+}
+
+TEST_F(SongDownloaderPanelTest, AnAccentOrLanguageChangeKeepsTheQueryTheResultsAndASearchInFlight)
+{
+    makePanel();
+    const QLocale before;
+    LocaleController locale;
+    new LocaleScope(&locale, window.get());
+    QList<FakeYouTube::Video> videos;
+    for (int i = 0; i < 15; ++i)
+        videos.append({ QStringLiteral("video%1abcde").arg(i, 2, 10, QLatin1Char('0')).left(11), QStringLiteral("Song %1").arg(i), "Channel", 100 });
+    int delay = 0;
+    yt.site().on("POST", "/youtubei/v1/search").handle([&](const PeerRequest&) {
+        QJsonArray contents;
+        for (const FakeYouTube::Video& video : videos)
+            contents.append(QJsonObject { { "videoRenderer", FakeYouTube::renderer(video, false) } });
+        return PeerReply::json(200, QJsonObject { { "contents", contents } }).delayHead(delay);
+    });
+    SongSearchCard* card = panel->searchCard();
+    card->queryField()->setText("songs");
+    card->run();
+    ASSERT_TRUE(spinUntil([&] { return !card->loading(); }));
+    ASSERT_EQ(card->results().size(), 15);
+
+    panel->setAccent(QColor(0xE9, 0x1E, 0x63));
+    await(locale.setCode("de"));
+    ASSERT_TRUE(spinUntil([&] { return card->findChild<QLineEdit*>("searchQuery")->placeholderText() != "Search for a song or artist"; }));
+    EXPECT_EQ(panel->searchCard(), card);
+    EXPECT_EQ(card->queryField()->text(), "songs");
+    EXPECT_EQ(card->results().size(), 15);
+    EXPECT_EQ(card->findChildren<QWidget*>("searchResult").size(), 15);
+
+    // A search in flight lands after the change.
+    delay = 400;
+    card->queryField()->setText("more");
+    card->run();
+    ASSERT_TRUE(card->loading());
+    panel->setAccent(QColor(0x21, 0x96, 0xF3));
+    await(locale.setCode("en"));
+    EXPECT_TRUE(card->loading());
+    ASSERT_TRUE(spinUntil([&] { return !card->loading(); }));
+    EXPECT_EQ(card->results().size(), 15);
+    EXPECT_EQ(card->queryField()->text(), "more");
+    EXPECT_EQ(card->findChildren<QWidget*>("searchResult").size(), 15);
+    QLocale::setDefault(before);
+}
+
+TEST_F(SongDownloaderPanelTest, TheKeysDialogHidesTheSecretAndSavesTrimmedKeys)
+{
+    makePanel();
+    await(MusicSearch::saveSpotifyKeys("old-id", "old-secret"));
+    SongSearchCard* card = panel->searchCard();
+    card->setSource(SearchSource::spotify);
+    auto editing = card->editKeys();
+    ASSERT_TRUE(spinUntil([&] { return window->findChild<QLineEdit*>("clientSecret") != nullptr; }));
+    auto* id = window->findChild<QLineEdit*>("clientId");
+    auto* secret = window->findChild<QLineEdit*>("clientSecret");
+    EXPECT_EQ(id->text(), "old-id");
+    EXPECT_EQ(secret->echoMode(), QLineEdit::Password);
+    id->setText(" new-id ");
+    secret->setText("new-secret ");
+    window->findChild<QPushButton*>("save")->click();
+    await(std::move(editing));
+    const auto keys = await(MusicSearch::spotifyKeys());
+    ASSERT_TRUE(keys);
+    EXPECT_EQ(keys->first, "new-id");
+    EXPECT_EQ(keys->second, "new-secret");
+}

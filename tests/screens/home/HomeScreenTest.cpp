@@ -1,0 +1,439 @@
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include "screens/library/LibraryUiFixture.h"
+#include "screens/home/HomeCards.h"
+#include "screens/home/HomeClock.h"
+#include "screens/home/HomeCustomizeSheet.h"
+#include "screens/home/HomeLayout.h"
+#include "screens/home/HomeScreen.h"
+#include "services/library/MusicFolderService.h"
+#include "services/store/PrefKeys.h"
+#include "services/store/PreferencesStore.h"
+#include "services/store/ProfileService.h"
+#include "widgets/kit/IconButton.h"
+#include "widgets/kit/PageStack.h"
+#include "widgets/library/LocalSongTile.h"
+#include "widgets/library/RecyclingList.h"
+#include "widgets/library/SongInfoEditor.h"
+
+struct HomeScreenAccess {
+    static QCoro::Task<> load(HomeScreen& s, bool scan = false) { return s.load(scan); }
+    static QCoro::Task<> importPlaylist(HomeScreen& s) { return s.importPlaylist(); }
+    static void setFolderFilter(HomeScreen& s, const QString& folder) { s.setFolderFilter(folder); }
+    static void applyLayout(HomeScreen& s, const HomeLayout& layout) { s.applyLayout(layout); }
+};
+
+namespace {
+
+using namespace tavix::test;
+using Access = HomeScreenAccess;
+
+QStringList ids(const QList<LocalSong>& songs)
+{
+    QStringList out;
+    for (const LocalSong& s : songs)
+        out.append(s.id);
+    return out;
+}
+
+class HomeLayoutTest : public TempHomeTest {
+protected:
+    void store(const QStringList& order, const QStringList& hidden)
+    {
+        PreferencesStore::shared().setStringList(PrefKeys::homeLayoutOrder, order);
+        PreferencesStore::shared().setStringList(PrefKeys::homeLayoutHidden, hidden);
+    }
+};
+
+TEST_F(HomeLayoutTest, StoredListsAreCheckedOnLoad)
+{
+    const QStringList all { "playlists", "mixes", "played", "most", "added" };
+    EXPECT_EQ(HomeLayout::load().order, all);
+    EXPECT_TRUE(HomeLayout::load().hidden.isEmpty());
+
+    struct Case {
+        QStringList order, hidden, wantOrder, wantHidden;
+    };
+    const Case cases[] = {
+        { { "most", "played" }, {}, { "most", "played", "playlists", "mixes", "added" }, {} },
+        { { "x", "added", "y" }, { "z", "mixes" }, { "added", "playlists", "mixes", "played", "most" }, { "mixes" } },
+        // A repeated id counts once, where it first stands.
+        { { "most", "played", "most" }, { "added", "added" }, { "most", "played", "playlists", "mixes", "added" }, { "added" } },
+    };
+    for (const Case& c : cases) {
+        store(c.order, c.hidden);
+        const HomeLayout layout = HomeLayout::load();
+        EXPECT_EQ(layout.order, c.wantOrder) << c.order.join(",").toStdString();
+        EXPECT_EQ(layout.hidden, c.wantHidden) << c.hidden.join(",").toStdString();
+    }
+}
+
+TEST_F(HomeLayoutTest, TheDropSlotIsCountedBeforeTheRowIsTakenOut)
+{
+    struct Case {
+        int from, slot;
+        QStringList want;
+    };
+    const Case cases[] = {
+        { 0, 2, { "mixes", "playlists", "played", "most", "added" } },
+        { 0, 5, { "mixes", "played", "most", "added", "playlists" } },
+        { 4, 0, { "added", "playlists", "mixes", "played", "most" } },
+        { 2, 2, { "playlists", "mixes", "played", "most", "added" } },
+        { 2, 3, { "playlists", "mixes", "played", "most", "added" } },
+    };
+    for (const Case& c : cases) {
+        HomeLayout layout;
+        layout.move(c.from, c.slot);
+        EXPECT_EQ(layout.order, c.want) << c.from << " to " << c.slot;
+    }
+}
+
+TEST_F(HomeLayoutTest, TheSheetSavesEveryChangeAtOnce)
+{
+    QList<HomeLayout> seen;
+    HomeCustomizeSheet sheet(HomeLayout::load(), [&](const HomeLayout& layout) {
+        seen.append(layout);
+        layout.save();
+    });
+    sheet.toggle("mixes");
+    sheet.toggle("most");
+    EXPECT_EQ(HomeLayout::load().hidden, QStringList({ "mixes", "most" }));
+    sheet.moveRow(4, 0);
+    EXPECT_EQ(HomeLayout::load().order.first(), "added");
+    sheet.toggle("mixes");
+    EXPECT_EQ(HomeLayout::load().hidden, QStringList({ "most" }));
+    sheet.reset();
+    EXPECT_EQ(HomeLayout::load(), HomeLayout());
+    EXPECT_EQ(seen.size(), 5);
+}
+
+class HomeScreenTest : public LibraryUiTest {
+protected:
+    void SetUp() override
+    {
+        LibraryUiTest::SetUp();
+        stack = new PageStack(window.get());
+        stack->resize(window->size());
+        stack->show();
+    }
+    void TearDown() override
+    {
+        HomeClock::set({});
+        FileDialogs::setOpenPicker({});
+        delete stack;
+        LibraryUiTest::TearDown();
+    }
+    HomeScreen* open(ProfileService* profiles = nullptr)
+    {
+        page = new HomeScreen(settings, &downloads, player.get(), profiles, true);
+        stack->setFirst(page, "home");
+        EXPECT_TRUE(spinUntil([&] { return !page->loading(); }));
+        return page;
+    }
+    void reload() { await(Access::load(*page)); }
+    QList<LocalSong> songs(int count)
+    {
+        QList<LocalSong> out;
+        for (int i = 1; i <= count; ++i)
+            out.append(song(QString::number(i), QStringLiteral("Song %1").arg(i)));
+        return out;
+    }
+
+    MusicFolderService downloads;
+    PageStack* stack = nullptr;
+    HomeScreen* page = nullptr;
+};
+
+TEST_F(HomeScreenTest, AnEmptyLibraryShowsTheHeaderPlaylistsAndTheNotice)
+{
+    open();
+    EXPECT_EQ(page->drawnSections(), QStringList({ "playlists", "added" }));
+    EXPECT_EQ(page->findChild<QPushButton*>("shuffleAll"), nullptr);
+    EXPECT_NE(page->findChild<HomeCard*>("likedCard"), nullptr);
+    EXPECT_NE(page->findChild<QWidget*>("emptyLibrary"), nullptr);
+    EXPECT_EQ(page->findChild<QLabel*>("librarySize")->text(), "0 songs");
+}
+
+TEST_F(HomeScreenTest, RecentlyAddedShowsTwelveAndItsCarouselPlaysThemAll)
+{
+    QDir().mkpath(music);
+    const QString tonePath = tone("tone.mp3");
+    for (int i = 1; i <= 15; ++i) {
+        const QString path = inMusic(QStringLiteral("t%1.mp3").arg(i));
+        QFile::copy(tonePath, path);
+        settings.addLocalSong({ QString::number(i), QStringLiteral("Song %1").arg(i), "A", "B", path });
+    }
+    QFile::remove(tonePath);
+    startPlayer();
+    open();
+    const QStringList added = ids(page->recentlyAdded());
+    EXPECT_EQ(added, QStringList({ "15", "14", "13", "12", "11", "10", "9", "8", "7", "6", "5", "4" }));
+    auto* section = page->findChild<QWidget*>("section_added");
+    ASSERT_NE(section, nullptr);
+    auto* carousel = section->findChild<HomeCarousel*>();
+    ASSERT_EQ(carousel->songCards().size(), 10);
+    EXPECT_EQ(section->findChildren<LocalSongTile*>().size(), 12);
+    EXPECT_NE(page->findChild<QPushButton*>("shuffleAll"), nullptr);
+
+    carousel->songCards()[9]->click();
+    ASSERT_TRUE(spinUntil([&] { return player->currentSong() && player->queue().size() == 12; }));
+    EXPECT_EQ(player->currentSong()->id, "6");
+    ASSERT_TRUE(spinUntil([&] { return player->playing(); }));
+    // The marks follow the player in place: the same card, now playing.
+    EXPECT_TRUE(spinUntil([&] { return carousel->songCards()[9]->playing(); }));
+    EXPECT_FALSE(carousel->songCards()[0]->playing());
+}
+
+TEST_F(HomeScreenTest, RecentlyPlayedKeepsExistingFilesAmongTheFirstTwentyIds)
+{
+    const QList<LocalSong> all = songs(25);
+    // Newest first: song 1 was played last.
+    for (int i = 25; i >= 1; --i)
+        settings.recordHistory(QString::number(i));
+    for (int i = 0; i < 3; ++i)
+        QFile::remove(all[i].path);
+    open();
+    EXPECT_EQ(ids(page->recentlyPlayed()),
+        QStringList({ "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15" }));
+    for (int i = 3; i < 19; ++i)
+        QFile::remove(all[i].path);
+    reload();
+    // Ids after the twentieth are never considered.
+    EXPECT_EQ(ids(page->recentlyPlayed()), QStringList({ "20" }));
+}
+
+TEST_F(HomeScreenTest, MostPlayedListsOnlyCountedSongsByCount)
+{
+    songs(4);
+    for (int n = 0; n < 3; ++n)
+        settings.recordPlay("2");
+    settings.recordPlay("4");
+    open();
+    EXPECT_EQ(ids(page->mostPlayed()), QStringList({ "2", "4" }));
+    EXPECT_TRUE(page->drawnSections().contains("most"));
+    EXPECT_NE(page->findChild<QWidget*>("summaryCard"), nullptr);
+}
+
+TEST_F(HomeScreenTest, TheGreetingFollowsTheHour)
+{
+    struct Case {
+        int hour;
+        const char* key;
+    };
+    for (const Case& c : { Case { 4, "good_evening" }, Case { 5, "good_morning" }, Case { 11, "good_morning" },
+             Case { 12, "good_afternoon" }, Case { 17, "good_afternoon" }, Case { 18, "good_evening" }, Case { 0, "good_evening" } })
+        EXPECT_EQ(HomeScreen::greetingKey(c.hour), c.key) << c.hour;
+    HomeClock::set([] { return QDateTime(QDate(2026, 1, 1), QTime(12, 30)); });
+    open();
+    EXPECT_EQ(page->findChild<QLabel*>("greeting")->text(), "Good afternoon");
+}
+
+TEST_F(HomeScreenTest, AFolderFilterHidesTheLikedCardUntilItsFolderEmpties)
+{
+    const Playlist a = settings.createPlaylist("Road");
+    const Playlist b = settings.createPlaylist("Work");
+    settings.setPlaylistFolder(a.id, QStringLiteral("Trips"));
+    open();
+    EXPECT_NE(page->findChild<QWidget*>("folderChips"), nullptr);
+    Access::setFolderFilter(*page, "Trips");
+    EXPECT_EQ(page->findChild<HomeCard*>("likedCard"), nullptr);
+    QStringList titles;
+    for (HomeCard* card : page->findChildren<HomeCard*>("playlistCard"))
+        titles.append(card->title());
+    EXPECT_EQ(titles, QStringList({ "Road" }));
+    EXPECT_EQ(page->findChild<HomeCard*>("playlistCard")->subtitle(), "Trips · 0");
+
+    settings.deletePlaylist(a.id);
+    reload();
+    EXPECT_FALSE(page->folderFilter().has_value());
+    EXPECT_NE(page->findChild<HomeCard*>("likedCard"), nullptr);
+    EXPECT_EQ(page->findChild<QWidget*>("folderChips"), nullptr);
+}
+
+TEST_F(HomeScreenTest, SectionsFollowTheLayoutAndHidingAllLeavesTheHeader)
+{
+    songs(2);
+    settings.recordPlay("1");
+    settings.recordHistory("1");
+    HomeLayout layout;
+    layout.order = { "added", "most", "played", "mixes", "playlists" };
+    layout.save();
+    open();
+    EXPECT_EQ(page->drawnSections().first(), "added");
+    EXPECT_TRUE(page->drawnSections().contains("played"));
+    layout.hidden = HomeLayout::defaultOrder();
+    Access::applyLayout(*page, layout);
+    EXPECT_TRUE(page->drawnSections().isEmpty());
+    EXPECT_NE(page->findChild<QWidget*>("homeHeader"), nullptr);
+}
+
+TEST_F(HomeScreenTest, ASectionDraggedByItsHandleMovesOnTheSheetAndThePage)
+{
+    songs(2);
+    open();
+    page->findChild<IconButton*>("customize")->click();
+    ASSERT_TRUE(waitOverlay(1));
+    auto* sheet = qobject_cast<HomeCustomizeSheet*>(overlay());
+    ASSERT_NE(sheet, nullptr);
+    RecyclingList* list = sheet->list();
+    ASSERT_TRUE(spinUntil([&] { return list->rowAt(4) != nullptr && list->viewport()->height() > 0; }));
+    const int rowHeight = HomeCustomizeSheet::rowHeight;
+    // Press the handle of a row, move the mouse as a hand does, let go over a slot.
+    const auto drag = [&](int from, int slot) {
+        QWidget* handle = list->rowAt(from)->findChild<QWidget*>("sectionHandle");
+        ASSERT_NE(handle, nullptr);
+        QTest::mousePress(handle, Qt::LeftButton, {}, handle->rect().center());
+        const int x = list->viewport()->width() / 2;
+        const QPoint over(x, slot * rowHeight + 2);
+        QTest::mouseMove(list->viewport(), QPoint(x, (from * rowHeight + over.y()) / 2));
+        QTest::mouseMove(list->viewport(), over);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, over);
+    };
+    const auto titles = [&] {
+        QStringList out;
+        for (int i = 0; i < 5; ++i)
+            out.append(list->rowAt(i)->findChild<QLabel*>("sectionTitle")->text());
+        return out;
+    };
+
+    drag(4, 0);
+    const QStringList first { "added", "playlists", "mixes", "played", "most" };
+    ASSERT_EQ(sheet->layout().order, first);
+    EXPECT_EQ(page->layout().order, first);
+    EXPECT_EQ(page->drawnSections().first(), "added");
+    EXPECT_EQ(HomeLayout::load().order, first);
+    EXPECT_EQ(titles().first(), "Recently added");
+
+    drag(0, 3);
+    const QStringList second { "playlists", "mixes", "added", "played", "most" };
+    ASSERT_EQ(page->layout().order, second);
+    EXPECT_EQ(HomeLayout::load().order, second);
+    EXPECT_EQ(titles()[2], "Recently added");
+
+    // A press and release on a handle without moving changes nothing.
+    QWidget* handle = list->rowAt(1)->findChild<QWidget*>("sectionHandle");
+    QTest::mouseClick(handle, Qt::LeftButton, {}, handle->rect().center());
+    EXPECT_EQ(page->layout().order, second);
+    EXPECT_FALSE(list->dragging());
+}
+
+TEST_F(HomeScreenTest, AnEditorOpenedFromARowOutlivesRefreshesThatFindChanges)
+{
+    songs(3);
+    open();
+    const auto rowOf = [&](const QString& id) -> LocalSongTile* {
+        auto* section = page->findChild<QWidget*>("section_added");
+        for (LocalSongTile* tile : section ? section->findChildren<LocalSongTile*>() : QList<LocalSongTile*>()) {
+            if (tile->fields().song.id == id)
+                return tile;
+        }
+        return nullptr;
+    };
+    const auto settle = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
+    QPointer<LocalSongTile> row = rowOf("2");
+    ASSERT_NE(row, nullptr);
+    row->choose("edit");
+    ASSERT_TRUE(waitOverlay(1));
+    QPointer<SongInfoEditor> editor = qobject_cast<SongInfoEditor*>(overlay());
+    ASSERT_NE(editor, nullptr);
+    editor->titleField()->selectAll();
+    QTest::keyClicks(editor->titleField(), "Typed meanwhile");
+
+    // A counted play changes the history; a new file changes the very section of the row.
+    settings.recordPlay("1");
+    settings.recordHistory("1");
+    reload();
+    settle();
+    EXPECT_TRUE(page->drawnSections().contains("played"));
+    song("4", "Song 4");
+    reload();
+    settle();
+    EXPECT_EQ(page->recentlyAdded().first().id, "4");
+    ASSERT_FALSE(editor.isNull());
+    EXPECT_EQ(Overlays::count(window.get()), 1);
+    EXPECT_EQ(editor->titleField()->text(), "Typed meanwhile");
+    EXPECT_EQ(rowOf("2"), row.data()) << "an unchanged row is kept";
+
+    // Saving still reaches Home.
+    editor->save();
+    ASSERT_TRUE(waitOverlay(0));
+    ASSERT_TRUE(spinUntil([&] { return rowOf("2") && rowOf("2")->fields().song.title == "Typed meanwhile"; }));
+}
+
+TEST_F(HomeScreenTest, AnImportedM3uBecomesAPlaylist)
+{
+    const QList<LocalSong> all = songs(2);
+    const QString list = homeFile("mix.m3u");
+    put(list, ("#EXTM3U\n" + all[1].path + "\n/nowhere/missing.mp3\n").toUtf8());
+    FileDialogs::setOpenPicker([list](QWidget*, QString, QStringList extensions) -> QCoro::Task<std::optional<QString>> {
+        EXPECT_EQ(extensions, QStringList({ "m3u", "m3u8" }));
+        co_return list;
+    });
+    open();
+    await(Access::importPlaylist(*page));
+    EXPECT_EQ(message(), "\"mix\": 1 of 2 songs found and added.");
+    ASSERT_EQ(page->playlists().size(), 1);
+    EXPECT_EQ(page->playlists().first().songIds, QStringList({ "2" }));
+
+    FileDialogs::setOpenPicker([this](QWidget*, QString, QStringList) -> QCoro::Task<std::optional<QString>> {
+        co_return homeFile("gone.m3u");
+    });
+    await(Access::importPlaylist(*page));
+    EXPECT_EQ(message(), "Could not import the playlist.");
+    EXPECT_EQ(settings.getPlaylists().size(), 1);
+}
+
+TEST_F(HomeScreenTest, AProfileSwitchDuringTheScanLoadsTheNewProfile)
+{
+    ProfileService profiles;
+    profiles.load();
+    // A song of the first profile outside the music folder: no scan of the new profile finds it.
+    const QString elsewhere = put(homeFile("elsewhere/old.mp3"));
+    settings.addLocalSong({ "old", "Old", "A", "B", elsewhere });
+    page = new HomeScreen(settings, &downloads, player.get(), &profiles, true);
+    stack->setFirst(page, "home");
+    profiles.create("Second", true);
+    ASSERT_TRUE(spinUntil([&] { return !page->loading(); }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(page->library().isEmpty());
+}
+
+TEST_F(HomeScreenTest, CardsPushTheirPagesAndAClosedPlaylistReloads)
+{
+    songs(1);
+    settings.recordPlay("1");
+    open();
+    auto* summary = page->findChild<QWidget*>("summaryCard");
+    ASSERT_NE(summary, nullptr);
+    QTest::mouseClick(summary, Qt::LeftButton);
+    EXPECT_EQ(stack->topName(), "summary");
+    stack->pop();
+    ASSERT_TRUE(spinUntil([&] { return stack->depth() == 1; }));
+
+    page->findChild<HomeCard*>("likedCard")->click();
+    EXPECT_EQ(stack->topName(), "playlist");
+    settings.createPlaylist("Made meanwhile");
+    stack->pop();
+    EXPECT_TRUE(spinUntil([&] { return page->playlists().size() == 1; }));
+}
+
+
+TEST_F(HomeScreenTest, APollThatFindsNothingNewKeepsTheDrawnPage)
+{
+    songs(3);
+    open();
+    QPointer<HomeCarousel> carousel = page->findChild<HomeCarousel*>();
+    ASSERT_NE(carousel, nullptr);
+    reload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(carousel.isNull());
+    song("4", "Song 4");
+    reload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(carousel.isNull());
+    EXPECT_EQ(page->recentlyAdded().first().id, "4");
+}
+
+} // namespace

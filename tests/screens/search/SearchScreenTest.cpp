@@ -1,0 +1,327 @@
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QScrollArea>
+
+#include "fakes/FakeMusicServer.h"
+#include "screens/library/LibraryUiFixture.h"
+#include "screens/search/SearchScreen.h"
+#include "services/library/MusicFolderService.h"
+#include "services/store/ProfileService.h"
+#include "widgets/kit/IconButton.h"
+#include "widgets/kit/TextController.h"
+#include "widgets/library/RecyclingList.h"
+#include "widgets/library/SongTile.h"
+
+struct SearchScreenAccess {
+    static void setMode(SearchScreen& s, int mode) { s.setMode(mode); }
+    static QTimer& historyTimer(SearchScreen& s) { return s.m_historyTimer; }
+    static void fireHistory(SearchScreen& s)
+    {
+        s.m_historyTimer.stop();
+        s.recordHistory();
+    }
+    static QCoro::Task<> load(SearchScreen& s, bool scan) { return s.load(scan); }
+    static QCoro::Task<> download(SearchScreen& s, const Song& song) { return s.downloadSong(song); }
+    static void toggleFavorite(SearchScreen& s, const Song& song) { s.toggleFavorite(song.id, song); }
+    static QCoro::Task<> deleteSong(SearchScreen& s, const LocalSong& song) { return s.deleteSong(song); }
+    static bool historyShown(SearchScreen& s) { return s.m_historyBar->isVisibleTo(&s); }
+};
+
+namespace {
+
+using namespace tavix::test;
+using Access = SearchScreenAccess;
+
+TEST(SearchMatchTest, ServerAddressesCompareByPartsNotByText)
+{
+    struct Case {
+        const char* stream;
+        const char* server;
+        bool under;
+    };
+    const Case cases[] = {
+        { "http://127.0.0.1:3000/api/songs/a/stream", "http://127.0.0.1:3000", true },
+        { "http://127.0.0.1:30001/api/songs/a/stream", "http://127.0.0.1:3000", false },
+        { "HTTP://Music.Local:3000/a", "http://music.local:3000/", true },
+        { "http://music.local/a", "http://music.local:80", true },
+        { "https://music.local/a", "http://music.local:443", false },
+        { "http://music.local/musicx/a", "http://music.local/music", false },
+        { "http://music.local/music/a", "http://music.local/music/", true },
+        { "http://other.local:3000/a", "http://music.local:3000", false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SearchScreen::isUnderServer(c.stream, c.server), c.under) << c.stream << " under " << c.server;
+}
+
+TEST(SearchMatchTest, OnePieceOfTextInTitleArtistOrAlbum)
+{
+    const QString q = SearchScreen::queryOf(QStringLiteral("  ROAD "));
+    EXPECT_EQ(q, "road");
+    EXPECT_TRUE(SearchScreen::matches(q, "Long Road", "", ""));
+    EXPECT_TRUE(SearchScreen::matches(q, "", "Roadies", ""));
+    EXPECT_TRUE(SearchScreen::matches(q, "", "", "On the road"));
+    EXPECT_FALSE(SearchScreen::matches(SearchScreen::queryOf("long road"), "Road long", "", ""));
+    EXPECT_TRUE(SearchScreen::matches(QString(), "anything", "", ""));
+}
+
+class SearchScreenTest : public LibraryUiTest {
+protected:
+    void SetUp() override
+    {
+        LibraryUiTest::SetUp();
+        ServerApi::limits().songsMs = 3000;
+        settings.setServerAddress(server.baseUrl());
+        server.addSong("s1", "Road Song", "Band", "bytes-one");
+        server.addSong("s2", "Other", "Band", "bytes-two");
+        server.addSong("s3", "Roadhouse", "Else", "bytes-three");
+    }
+    void TearDown() override
+    {
+        page.reset();
+        ServerApi::limits() = {};
+        LibraryUiTest::TearDown();
+    }
+    SearchScreen* open(ProfileService* profiles = nullptr)
+    {
+        page = std::make_unique<SearchScreen>(settings, &downloads, player.get(), profiles, &search, true, window.get());
+        page->resize(window->size());
+        page->show();
+        EXPECT_TRUE(spinUntil([&] { return !page->loading(); }));
+        return page.get();
+    }
+    void toServer()
+    {
+        Access::setMode(*page, 1);
+        EXPECT_TRUE(spinUntil([&] { return !page->serverLoading(); }));
+    }
+    QStringList localTitles() const
+    {
+        QStringList out;
+        for (const LocalSong& s : page->localResults())
+            out.append(s.title);
+        return out;
+    }
+    QStringList serverTitles() const
+    {
+        QStringList out;
+        for (const Song& s : page->serverResults())
+            out.append(s.title);
+        return out;
+    }
+    qsizetype songListRequests() { return server.peer().requestsTo("/api/songs").size(); }
+
+    FakeMusicServer server;
+    MusicFolderService downloads;
+    TextController search;
+    std::unique_ptr<SearchScreen> page;
+};
+
+TEST_F(SearchScreenTest, ResultsFollowTheSharedTextAcrossReloadsAndModes)
+{
+    song("a", "Road Trip");
+    song("b", "Quiet", "Roadrunner");
+    song("c", "Silence", "X", "Nothing");
+    open();
+    EXPECT_EQ(localTitles(), QStringList({ "Road Trip", "Quiet", "Silence" }));
+
+    search.setText("road");
+    EXPECT_EQ(localTitles(), QStringList({ "Road Trip", "Quiet" }));
+    song("d", "Back Roads");
+    await(Access::load(*page, false));
+    EXPECT_EQ(localTitles(), QStringList({ "Road Trip", "Quiet", "Back Roads" }));
+
+    toServer();
+    EXPECT_EQ(serverTitles(), QStringList({ "Road Song", "Roadhouse" }));
+    search.setText("other");
+    EXPECT_EQ(serverTitles(), QStringList({ "Other" }));
+    Access::setMode(*page, 0);
+    EXPECT_TRUE(localTitles().isEmpty());
+    EXPECT_EQ(page->findChild<QStackedWidget*>("libraryBody")->currentIndex(), 1); // "no_results"
+}
+
+TEST_F(SearchScreenTest, TheServerChipReloadsOnlyWhenComingFromTheLibrary)
+{
+    open();
+    toServer();
+    EXPECT_EQ(songListRequests(), 1);
+    Access::setMode(*page, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(songListRequests(), 1);
+    Access::setMode(*page, 0);
+    toServer();
+    EXPECT_EQ(songListRequests(), 2);
+}
+
+TEST_F(SearchScreenTest, HistoryRecordsTheSettledTextOnly)
+{
+    open();
+    QTimer& timer = Access::historyTimer(*page);
+    for (const char* text : { "ro", "roa", "road" })
+        search.setText(text);
+    EXPECT_TRUE(timer.isActive());
+    EXPECT_TRUE(timer.isSingleShot());
+    EXPECT_EQ(timer.interval(), 1800);
+    Access::fireHistory(*page);
+    EXPECT_EQ(page->history(), QStringList({ "road" }));
+
+    search.setText(" a ");
+    EXPECT_FALSE(timer.isActive());
+    // Server mode records too.
+    toServer();
+    search.setText("band");
+    EXPECT_TRUE(timer.isActive());
+    Access::fireHistory(*page);
+    EXPECT_EQ(page->history(), QStringList({ "band", "road" }));
+}
+
+TEST_F(SearchScreenTest, TheHistoryBarShowsOnlyForABlankTextInLibraryMode)
+{
+    song("a", "Road Trip");
+    settings.addSearchQuery("road");
+    settings.addSearchQuery("trip");
+    open();
+    EXPECT_TRUE(Access::historyShown(*page));
+    search.setText("  ");
+    EXPECT_TRUE(Access::historyShown(*page));
+    search.setText(" r");
+    EXPECT_FALSE(Access::historyShown(*page));
+    search.clear();
+    toServer();
+    EXPECT_FALSE(Access::historyShown(*page));
+    Access::setMode(*page, 0);
+    EXPECT_TRUE(Access::historyShown(*page));
+
+    // A chip sets the shared text; its close mark and "clear" forget texts.
+    auto* chip = page->findChildren<QPushButton*>("historyUse").value(0);
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(chip->text(), "trip");
+    chip->click();
+    EXPECT_EQ(search.text(), "trip");
+    EXPECT_EQ(search.cursor(), 4);
+    search.clear();
+    QCoreApplication::processEvents();
+    page->findChildren<IconButton*>("historyRemove").value(0)->click();
+    EXPECT_EQ(settings.getSearchHistory(), QStringList({ "road" }));
+    QCoreApplication::processEvents();
+    page->findChild<QPushButton*>("historyClear")->click();
+    EXPECT_TRUE(settings.getSearchHistory().isEmpty());
+    EXPECT_FALSE(Access::historyShown(*page));
+}
+
+TEST_F(SearchScreenTest, ADoubleTapDownloadsOnce)
+{
+    open();
+    toServer();
+    const Song first = page->serverResults().first();
+    auto one = Access::download(*page, first);
+    auto two = Access::download(*page, first);
+    EXPECT_TRUE(page->downloading().contains("s1"));
+    await(std::move(one));
+    await(std::move(two));
+    EXPECT_EQ(server.peer().requestsTo("/api/songs/s1/file").size(), 1);
+    EXPECT_TRUE(page->downloaded().contains("s1"));
+    EXPECT_FALSE(page->downloading().contains("s1"));
+    EXPECT_EQ(message(), "\"Road Song\" downloaded");
+    EXPECT_EQ(settings.getLocalSongs().size(), 1);
+
+    server.peer().on("GET", "/api/songs/s2/file").reply(500);
+    await(Access::download(*page, page->serverResults()[1]));
+    EXPECT_EQ(message(), "Download failed.");
+    EXPECT_FALSE(page->downloading().contains("s2"));
+    EXPECT_FALSE(page->downloaded().contains("s2"));
+}
+
+TEST_F(SearchScreenTest, LikingStoresOnlySongsOfOtherAddresses)
+{
+    // The server's address is a prefix of this one as text, but another port.
+    settings.setServerAddress(server.baseUrl());
+    Song near;
+    near.id = "near";
+    near.title = "Near";
+    near.streamUrl = server.baseUrl() + "1/api/songs/near/stream";
+    open();
+    toServer();
+    Access::toggleFavorite(*page, page->serverResults().first());
+    EXPECT_TRUE(page->liked().contains("s1"));
+    EXPECT_FALSE(settings.getStreamedSongs().contains("s1"));
+    Access::toggleFavorite(*page, near);
+    EXPECT_TRUE(settings.getStreamedSongs().contains("near"));
+    EXPECT_TRUE(settings.getFavoriteIdsSet().contains("near"));
+    // Unliking stores nothing more and takes the like away.
+    Access::toggleFavorite(*page, near);
+    EXPECT_FALSE(settings.getFavoriteIdsSet().contains("near"));
+}
+
+TEST_F(SearchScreenTest, AnUnreachableServerOffersARefresh)
+{
+    server.peer().on("GET", "/api/songs").reply(503);
+    open();
+    toServer();
+    EXPECT_TRUE(page->serverError());
+    EXPECT_EQ(page->findChild<QStackedWidget*>("serverBody")->currentIndex(), 1);
+    EXPECT_EQ(page->findChild<QLabel*>("serverMessage")->text(),
+        "Could not reach the music server. Check the address in Settings.");
+    server.peer().on("GET", "/api/songs").replyJson(200, QJsonObject { { "songs", server.songs() } });
+    page->findChild<QPushButton*>("serverRefresh")->click();
+    EXPECT_TRUE(spinUntil([&] { return !page->serverLoading(); }));
+    EXPECT_FALSE(page->serverError());
+    EXPECT_EQ(page->serverResults().size(), 3);
+    EXPECT_EQ(page->findChild<RecyclingList*>("serverResults")->count(), 3);
+}
+
+TEST_F(SearchScreenTest, AProfileChangeDuringAServerLoadEndsItAndLoadsAgain)
+{
+    ProfileService profiles;
+    profiles.load();
+    open(&profiles);
+    server.peer().on("GET", "/api/songs").handle([this](const PeerRequest&) {
+        return PeerReply::json(200, QJsonObject { { "songs", server.songs() } });
+    }).delayHead(300);
+    Access::setMode(*page, 1);
+    ASSERT_TRUE(server.peer().waitForRequests(1));
+    profiles.create("Second", true);
+    EXPECT_TRUE(spinUntil([&] { return songListRequests() == 2 && !page->serverLoading(); }));
+    EXPECT_FALSE(page->serverError());
+    EXPECT_EQ(page->serverResults().size(), 3);
+}
+
+TEST_F(SearchScreenTest, TheClearButtonEmptiesTheSharedText)
+{
+    open();
+    search.setText("abc");
+    auto* clear = page->findChild<IconButton*>("clearSearch");
+    EXPECT_TRUE(clear->isVisibleTo(page.get()));
+    clear->click();
+    EXPECT_EQ(search.text(), "");
+    EXPECT_FALSE(clear->isVisibleTo(page.get()));
+    EXPECT_EQ(page->findChild<QLineEdit*>("searchField")->text(), "");
+    // The page lets go of the shared text when it goes; the text stays the root's.
+    search.setText("keep");
+    page.reset();
+    search.setText("after");
+    EXPECT_EQ(search.text(), "after");
+}
+
+TEST_F(SearchScreenTest, DeletingAsksFirstAndTheResultsKeepTheText)
+{
+    const LocalSong first = song("a", "Road Trip");
+    song("b", "Road Two");
+    song("c", "Other");
+    open();
+    search.setText("road");
+    auto cancelled = Access::deleteSong(*page, first);
+    ASSERT_TRUE(waitOverlay(1));
+    click(buttonWithText(overlay(), "Cancel"));
+    await(std::move(cancelled));
+    EXPECT_TRUE(QFile::exists(first.path));
+
+    auto deleting = Access::deleteSong(*page, first);
+    ASSERT_TRUE(waitOverlay(1));
+    click(buttonWithText(overlay(), "Delete"));
+    await(std::move(deleting));
+    EXPECT_FALSE(QFile::exists(first.path));
+    EXPECT_EQ(localTitles(), QStringList({ "Road Two" }));
+}
+
+} // namespace

@@ -1,0 +1,178 @@
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+#include "services/bridge/BridgeFixture.h"
+#include "services/bridge/BridgeHttp.h"
+
+namespace {
+
+class BridgeServerTest : public BridgeFixture {};
+
+} // namespace
+
+TEST_F(BridgeServerTest, OnlyLocalGameClientsAreServed)
+{
+    startBridge();
+    struct Case {
+        const char* name;
+        QList<QByteArray> headers;
+        int status;
+    };
+    const Case cases[] = {
+        {"loopback address", {"Host: 127.0.0.1:47820"}, 200},
+        {"localhost in capitals", {"Host: LOCALHOST:47820"}, 200},
+        {"no port, lower-case name", {"host: localhost"}, 200},
+        {"any origin", {"Host: 127.0.0.1:47820", "Origin: null"}, 403},
+        {"own origin", {"Host: 127.0.0.1:47820", "origin: http://127.0.0.1:47820"}, 403},
+        {"LAN address", {"Host: 192.168.1.20:47820"}, 403},
+        {"look-alike name", {"Host: localhost.example.com:47820"}, 403},
+        {"port that is no number", {"Host: localhost:http"}, 403},
+        {"IPv6 loopback", {"Host: [::1]:47820"}, 403},
+        {"no Host", {}, 403},
+        {"two Hosts", {"Host: 127.0.0.1:47820", "Host: evil.example"}, 403},
+        {"two loopback Hosts", {"Host: 127.0.0.1", "Host: localhost"}, 403},
+        {"two Origins", {"Host: 127.0.0.1", "Origin: a", "Origin: b"}, 403},
+        {"Sec-Fetch-Site", {"Host: 127.0.0.1", "Sec-Fetch-Site: cross-site"}, 403},
+        {"Sec-Fetch-Mode", {"Host: 127.0.0.1", "sec-fetch-mode: no-cors"}, 403},
+        {"Sec-Fetch-Dest", {"Host: 127.0.0.1", "SEC-FETCH-DEST: image"}, 403},
+        {"Referer", {"Host: 127.0.0.1", "Referer: http://example.com/"}, 403},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BridgeAnswer a = exchange(port, requestText("GET", "/status", c.headers));
+        EXPECT_EQ(a.status, c.status);
+        EXPECT_EQ(a.header("Connection"), QByteArray("close"));
+        EXPECT_EQ(a.header("Content-Length"), QByteArray::number(a.body.size()));
+        if (c.status == 403) {
+            EXPECT_TRUE(a.body.isEmpty());
+        }
+    }
+}
+
+TEST_F(BridgeServerTest, MalformedAndOversizedRequestsAreRefused)
+{
+    startBridge();
+    const QByteArray host = "Host: 127.0.0.1\r\n";
+    struct Case {
+        const char* name;
+        QByteArray raw;
+        int status;
+    };
+    const Case cases[] = {
+        {"request line without version", "GET /status\r\n" + host + "\r\n", 400},
+        {"unknown version", "GET /status HTTP/2.0\r\n" + host + "\r\n", 400},
+        {"absolute target", "GET http://127.0.0.1/status HTTP/1.1\r\n" + host + "\r\n", 400},
+        {"double space", "GET  /status HTTP/1.1\r\n" + host + "\r\n", 400},
+        {"header without colon", "GET /status HTTP/1.1\r\n" + host + "Broken\r\n\r\n", 400},
+        {"folded header", "GET /status HTTP/1.1\r\n" + host + "X-A: 1\r\n  more\r\n\r\n", 400},
+        {"blank before colon", "GET /status HTTP/1.1\r\n" + host + "X-A : 1\r\n\r\n", 400},
+        {"chunked body", "POST /control HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 400},
+        {"two lengths", "POST /control HTTP/1.1\r\n" + host + "Content-Length: 1\r\nContent-Length: 2\r\n\r\nxx", 400},
+        {"length no number", "POST /control HTTP/1.1\r\n" + host + "Content-Length: -1\r\n\r\n", 400},
+        {"body over 64 KiB", "POST /control HTTP/1.1\r\n" + host + "Content-Length: 65537\r\n\r\n", 413},
+        {"head over 16 KiB", "GET /status HTTP/1.1\r\n" + host + "X-Pad: " + QByteArray(16 * 1024, 'a') + "\r\n\r\n", 431},
+        {"endless head", "GET /status HTTP/1.1\r\n" + host + "X-Pad: " + QByteArray(20 * 1024, 'a'), 431},
+        {"bare line feeds", "GET /status HTTP/1.1\n" + host.chopped(2) + "\n\n", 200},
+        {"body within limit", "POST /control HTTP/1.1\r\n" + host + "Content-Length: 5\r\n\r\nhello", 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BridgeAnswer a = exchange(port, c.raw);
+        EXPECT_EQ(a.status, c.status);
+        if (c.status != 200) {
+            EXPECT_TRUE(a.body.isEmpty());
+            EXPECT_EQ(a.header("Content-Length"), QByteArray("0"));
+        }
+    }
+}
+
+TEST_F(BridgeServerTest, SlowHeadsAreClosedAndConnectionsAreCapped)
+{
+    BridgeLimits limits;
+    limits.readMs = 300;
+    limits.connections = 3;
+    startBridge(limits);
+
+    // Half a request, then silence: closed without an answer once the read time is over.
+    auto slow = openBridge(port);
+    slow->write("GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+    EXPECT_EQ(finish(*slow).status, 0);
+    EXPECT_EQ(slow->state(), QAbstractSocket::UnconnectedState);
+
+    limits.readMs = 60000;
+    MinecraftBridge::reset();
+    MinecraftBridge::setClockForTest([this] { return steadyMs; });
+    startBridge(limits);
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < 3; ++i)
+        idle.push_back(openBridge(port));
+    tavix::test::spinUntil([] { return false; }, 100);
+    // Over the cap: closed at once, unanswered.
+    const BridgeAnswer refused = exchange(port, requestText("GET", "/status"), 3000);
+    EXPECT_EQ(refused.status, 0);
+    // An open one still gets its answer; then there is room again.
+    idle[0]->write(requestText("GET", "/status"));
+    EXPECT_EQ(finish(*idle[0]).status, 200);
+    tavix::test::spinUntil([] { return false; }, 100);
+    EXPECT_EQ(get("/status").status, 200);
+}
+
+TEST(BridgeRequestParser, SplitsTargetAndDecodesQuery)
+{
+    BridgeRequestParser parser;
+    ASSERT_EQ(parser.feed("POST /play?id=a%20b+c&from=playlist%3Apl_1&id=second&flag HTTP/1.1\r\n"
+                          "HOST: localhost\r\nContent-Length: 3\r\n\r\nabcEXTRA"),
+              BridgeRequestParser::State::Complete);
+    const BridgeRequest& r = parser.request();
+    EXPECT_EQ(r.method, "POST");
+    EXPECT_EQ(r.path, QStringLiteral("/play"));
+    EXPECT_EQ(r.queryValue(QStringLiteral("id")), QStringLiteral("a b c"));
+    EXPECT_EQ(r.queryValue(QStringLiteral("from")), QStringLiteral("playlist:pl_1"));
+    EXPECT_EQ(r.queryValue(QStringLiteral("flag")), QString());
+    EXPECT_EQ(r.header("host"), QByteArray("localhost"));
+    EXPECT_EQ(r.body, "abc");
+}
+
+TEST(BridgeRequestParser, RandomChunksAndMutationsNeverBreakIt)
+{
+    const QByteArray valid = "POST /control?action=seek&ms=0x10 HTTP/1.1\r\nHost: 127.0.0.1:47820\r\n"
+                             "User-Agent: game\r\nContent-Length: 4\r\n\r\nbody";
+    BridgeRequestParser reference;
+    ASSERT_EQ(reference.feed(valid), BridgeRequestParser::State::Complete);
+    QRandomGenerator random(20261215);
+    BridgeLimits small;
+    small.headBytes = 256;
+    small.bodyBytes = 64;
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray input = valid;
+        const bool mutate = round % 2 == 1;
+        if (mutate) {
+            const int edits = 1 + int(random.bounded(6));
+            for (int e = 0; e < edits; ++e) {
+                const int at = int(random.bounded(input.size() + 1));
+                switch (random.bounded(3)) {
+                case 0: input.insert(at, char(random.bounded(256))); break;
+                case 1: if (at < input.size()) input.remove(at, 1); break;
+                default: if (at < input.size()) input[at] = char(random.bounded(256)); break;
+                }
+            }
+        }
+        BridgeRequestParser parser(small);
+        BridgeRequestParser::State state = BridgeRequestParser::State::NeedMore;
+        for (qsizetype at = 0; at < input.size() && state == BridgeRequestParser::State::NeedMore;) {
+            const qsizetype n = 1 + random.bounded(17);
+            state = parser.feed(input.mid(at, n));
+            at += n;
+        }
+        if (!mutate) {
+            ASSERT_EQ(state, BridgeRequestParser::State::Complete);
+            EXPECT_EQ(parser.request().body, reference.request().body);
+            EXPECT_EQ(parser.request().query, reference.request().query);
+            EXPECT_EQ(parser.request().headers, reference.request().headers);
+        } else if (state == BridgeRequestParser::State::Failed) {
+            EXPECT_TRUE(parser.failureStatus() == 400 || parser.failureStatus() == 413 || parser.failureStatus() == 431);
+        } else if (state == BridgeRequestParser::State::Complete) {
+            EXPECT_LE(parser.request().body.size(), small.bodyBytes);
+        }
+    }
+}

@@ -1,0 +1,183 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "models/settings/AppLanguage.h"
+#include "services/locale/LocaleTable.h"
+
+namespace {
+
+// Every offered language must be present and English must hold exactly the listed keys.
+constexpr bool kAllLanguagesRequired = true;
+
+const QString tableFolder = QStringLiteral(TAVIX_SOURCE_DIR "/app/resources/i18n");
+
+QStringList listedKeys()
+{
+    QFile file(QStringLiteral(TAVIX_SOURCE_DIR "/tests/services/locale/keys.txt"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList keys;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (!line.trimmed().isEmpty())
+            keys.append(QString::fromUtf8(line.trimmed()));
+    }
+    return keys;
+}
+
+const QSet<QString> knownPlaceholders {
+    "artist", "count", "date", "done", "email", "error", "fail", "found", "i", "limit", "n", "name",
+    "ok", "path", "ticket", "time", "title", "total", "url", "used", "v", "version", "year",
+};
+
+QStringList sorted(QSet<QString> set)
+{
+    QStringList list(set.begin(), set.end());
+    list.sort();
+    return list;
+}
+
+// Everything that keeps a language of the table from matching English.
+QStringList tableProblems(const LocaleTable& table)
+{
+    QStringList problems;
+    const LocaleTable::Texts* english = table.texts(QStringLiteral("en"));
+    if (!english)
+        return { QStringLiteral("no English table") };
+    const QStringList englishKeys = english->keys();
+    const QSet<QString> englishSet(englishKeys.begin(), englishKeys.end());
+    for (const QString& code : table.codes()) {
+        if (!AppLanguage::isOffered(code))
+            problems.append(code + QStringLiteral(": not an offered language"));
+        const LocaleTable::Texts& texts = *table.texts(code);
+        const QStringList keys = texts.keys();
+        const QSet<QString> keySet(keys.begin(), keys.end());
+        for (const QString& key : sorted(englishSet - keySet))
+            problems.append(code + QStringLiteral(": missing ") + key);
+        for (const QString& key : sorted(keySet - englishSet))
+            problems.append(code + QStringLiteral(": extra ") + key);
+        for (auto it = texts.begin(); it != texts.end(); ++it) {
+            if (it.value().trimmed().isEmpty())
+                problems.append(code + QStringLiteral(": empty text for ") + it.key());
+            if (!english->contains(it.key()))
+                continue;
+            const QSet<QString> mine = LocaleTable::placeholders(it.value());
+            const QSet<QString> theirs = LocaleTable::placeholders(english->value(it.key()));
+            if (mine != theirs) {
+                problems.append(QStringLiteral("%1: %2 has {%3}, English has {%4}")
+                        .arg(code, it.key(), sorted(mine).join(','), sorted(theirs).join(',')));
+            }
+        }
+    }
+    problems.sort();
+    return problems;
+}
+
+} // namespace
+
+TEST(LocaleTable, EveryFileParsesAndIsCompiledIn)
+{
+    const QFileInfoList files = QDir(tableFolder).entryInfoList({ QStringLiteral("*.json") }, QDir::Files);
+    QStringList codes;
+    for (const QFileInfo& info : files) {
+        QFile file(info.filePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << info.fileName().toStdString();
+        QString error;
+        EXPECT_TRUE(LocaleTable::parse(file.readAll(), &error).has_value())
+            << info.fileName().toStdString() << ": " << error.toStdString();
+        codes.append(info.completeBaseName());
+    }
+    codes.sort();
+    EXPECT_TRUE(codes.contains(QStringLiteral("en")));
+    // The compiled table is the folder's content: a file left out of the build shows here.
+    EXPECT_EQ(LocaleTable::builtIn().codes(), codes);
+    if (kAllLanguagesRequired) {
+        for (const AppLanguage& language : AppLanguage::all())
+            EXPECT_TRUE(codes.contains(language.code)) << "no table for " << language.code.toStdString();
+    }
+}
+
+TEST(LocaleTable, EveryLanguagePresentMatchesEnglish)
+{
+    const QStringList problems = tableProblems(LocaleTable::builtIn());
+    EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+}
+
+TEST(LocaleTable, EnglishHoldsTheListedKeysWithKnownPlaceholders)
+{
+    const QStringList listed = listedKeys();
+    ASSERT_EQ(listed.size(), 613);
+    const QSet<QString> listedSet(listed.begin(), listed.end());
+    ASSERT_EQ(listedSet.size(), 613);
+
+    const LocaleTable::Texts* english = LocaleTable::builtIn().texts(QStringLiteral("en"));
+    ASSERT_NE(english, nullptr);
+    for (auto it = english->begin(); it != english->end(); ++it) {
+        EXPECT_TRUE(listedSet.contains(it.key())) << "unknown key " << it.key().toStdString();
+        const QSet<QString> unknown = LocaleTable::placeholders(it.value()) - knownPlaceholders;
+        EXPECT_TRUE(unknown.isEmpty()) << it.key().toStdString() << " has {" << sorted(unknown).join(',').toStdString() << "}";
+    }
+    if (kAllLanguagesRequired) {
+        for (const QString& key : listed)
+            EXPECT_TRUE(english->contains(key)) << "English lacks " << key.toStdString();
+    }
+}
+
+TEST(LocaleTable, ChecksCatchAnIncompleteLanguage)
+{
+    const LocaleTable table({
+        { "en", { { "cancel", "Cancel" }, { "songs_count", "{count} songs" }, { "close", "Close" } } },
+        { "de", { { "cancel", "Abbrechen" }, { "songs_count", "{n} Lieder" }, { "extra", "x" } } },
+        { "fr", { { "cancel", " " }, { "songs_count", "{count} titres" }, { "close", "Fermer" } } },
+        { "xx", { { "cancel", "?" }, { "songs_count", "{count}" }, { "close", "?" } } },
+    });
+    const QStringList expected {
+        "de: extra extra",
+        "de: missing close",
+        "de: songs_count has {n}, English has {count}",
+        "fr: empty text for cancel",
+        "xx: not an offered language",
+    };
+    EXPECT_EQ(tableProblems(table), expected);
+}
+
+TEST(LocaleTable, ParseRefusesWhatIsNotAFlatTextObject)
+{
+    for (const char* json : { "", "[]", "{\"a\": 1}", "{\"a\": {\"b\": \"c\"}}", "{\"a\": \"b\"", "\"text\"" }) {
+        QString error;
+        EXPECT_FALSE(LocaleTable::parse(json, &error).has_value()) << json;
+        EXPECT_FALSE(error.isEmpty()) << json;
+    }
+    const auto texts = LocaleTable::parse(R"({"a": "x\ny", "b": "“{name}” • ok"})");
+    ASSERT_TRUE(texts.has_value());
+    EXPECT_EQ(texts->value("a"), "x\ny");
+    EXPECT_EQ(texts->value("b"), QStringLiteral("“{name}” • ok"));
+}
+
+TEST(LocaleTable, AFolderWithABrokenFileKeepsTheOtherLanguages)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&](const QString& name, const QByteArray& content) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    };
+    write("en.json", R"({"cancel": "Cancel"})");
+    write("tr.json", R"({"cancel": )");
+    QStringList problems;
+    const LocaleTable table = LocaleTable::loadFolder(dir.path(), &problems);
+    EXPECT_EQ(table.codes(), QStringList { "en" });
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems.first().startsWith("tr.json")) << problems.first().toStdString();
+}
+
+TEST(LocaleTable, PlaceholdersAreLettersAndDigitsInBraces)
+{
+    EXPECT_EQ(sorted(LocaleTable::placeholders("{ok}/{n} {fail} {n} {a b} {} {x-y} {v2}")),
+        (QStringList { "fail", "n", "ok", "v2" }));
+}

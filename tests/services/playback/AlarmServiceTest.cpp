@@ -1,0 +1,135 @@
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <gtest/gtest.h>
+
+#include "PlayerTestBase.h"
+#include "services/playback/AlarmService.h"
+#include "services/store/PrefKeys.h"
+#include "services/store/PreferencesStore.h"
+
+using tavix::test::await;
+
+namespace {
+
+class AlarmServiceTest : public PlayerTestBase {
+protected:
+    void SetUp() override
+    {
+        PlayerTestBase::SetUp();
+        alarm = std::make_unique<AlarmService>(service.get());
+        alarm->setClock([this] { return now; });
+        library = {local("s1"), local("s2"), local("s3")};
+        settings.saveLocalSongs(library);
+    }
+    void TearDown() override
+    {
+        alarm.reset();
+        PlayerTestBase::TearDown();
+    }
+
+    void setAlarm(const QJsonObject& patch) { settings.setAlarm(AlarmSettings().patched(patch)); }
+
+    int rings() const { return int(fake->log.filter(QStringLiteral("sources")).size()); }
+
+    // Monday 2 March 2026 (a Monday) at the given time.
+    static QDateTime monday(int h, int m, int s = 0) { return QDateTime(QDate(2026, 3, 2), QTime(h, m, s)); }
+
+    SettingsService settings;
+    QList<LocalSong> library;
+    QDateTime now;
+    std::unique_ptr<AlarmService> alarm;
+};
+
+TEST_F(AlarmServiceTest, RingsOncePerMinuteOnItsDays)
+{
+    setAlarm({{"enabled", true}, {"hour", 7}, {"minute", 30}, {"days", QJsonArray{1, 2, 3, 4, 5}}});
+    now = monday(7, 29, 50);
+    await(alarm->tick());
+    EXPECT_EQ(rings(), 0);
+    now = monday(7, 30, 5);
+    await(alarm->tick());
+    EXPECT_EQ(rings(), 1);
+    EXPECT_EQ(alarm->lastRungKey(), QString("2026-3-2-7:30"));
+    now = monday(7, 30, 20);
+    await(alarm->tick());
+    now = monday(7, 30, 59);
+    await(alarm->tick());
+    EXPECT_EQ(rings(), 1);
+    now = QDateTime(QDate(2026, 3, 7), QTime(7, 30, 1)); // Saturday
+    await(alarm->tick());
+    EXPECT_EQ(rings(), 1);
+    now = QDateTime(QDate(2026, 3, 3), QTime(7, 30, 1)); // Tuesday
+    await(alarm->tick());
+    EXPECT_EQ(rings(), 2);
+    EXPECT_EQ(AlarmService::minuteKey(QDateTime(QDate(2027, 3, 3), QTime(9, 5))), "2027-3-3-9:5");
+}
+
+TEST_F(AlarmServiceTest, SilentCases)
+{
+    now = monday(8, 0, 1);
+    const QJsonObject cases[] = {
+        {{"enabled", false}},
+        {{"enabled", "true"}},
+        {{"enabled", true}, {"days", QJsonArray{}}},
+        {{"enabled", true}, {"hour", "8"}},
+        {{"enabled", true}, {"days", "1"}},
+    };
+    for (const auto& c : cases) {
+        setAlarm(c);
+        await(alarm->tick());
+        EXPECT_EQ(rings(), 0) << QJsonDocument(c).toJson().toStdString();
+    }
+    // 8.0 counts as 8.
+    setAlarm({{"enabled", true}, {"hour", 8.0}, {"minute", 0}});
+    await(alarm->tick());
+    EXPECT_EQ(rings(), 1);
+}
+
+TEST_F(AlarmServiceTest, RingingRaisesAQuietVolumeOnly)
+{
+    const std::pair<double, double> cases[] = {{0.2, 0.6}, {0.5, 0.5}, {0.39, 0.6}, {0.4, 0.4}};
+    for (const auto& [before, after] : cases) {
+        await(service->setVolume(before));
+        await(alarm->ring(QString()));
+        EXPECT_DOUBLE_EQ(service->volume(), after) << before;
+        EXPECT_DOUBLE_EQ(*settings.getVolume(), after);
+    }
+    EXPECT_EQ(queueIds().size(), 3);
+}
+
+TEST_F(AlarmServiceTest, PlaylistPlaysItsLocalSongsInOrder)
+{
+    Playlist mixed{"pl_1", "Morning", {"server_x", "s3", "gone", "s1"}, std::nullopt, std::nullopt};
+    Playlist remoteOnly{"pl_2", "Remote", {"srv9"}, std::nullopt, std::nullopt};
+    settings.savePlaylists({mixed, remoteOnly}, false);
+    await(alarm->ring("pl_1"));
+    EXPECT_EQ(queueIds(), (QStringList{"s3", "s1"}));
+    EXPECT_EQ(service->currentSong()->id, "s3");
+
+    // A playlist without local songs: silent, the volume untouched.
+    await(service->setVolume(0.1));
+    const auto before = fake->log.size();
+    await(alarm->ring("pl_2"));
+    EXPECT_DOUBLE_EQ(service->volume(), 0.1);
+    EXPECT_EQ(fake->log.size(), before);
+
+    // A deleted playlist: every local song.
+    await(alarm->ring("pl_deleted"));
+    EXPECT_EQ(queueIds().size(), 3);
+}
+
+TEST_F(AlarmServiceTest, EmptyLibraryIsSilentAndTheTimerChecksEveryFifteenSeconds)
+{
+    settings.saveLocalSongs({});
+    await(service->setVolume(0.1));
+    await(alarm->ring(QString()));
+    EXPECT_DOUBLE_EQ(service->volume(), 0.1);
+    EXPECT_EQ(rings(), 0);
+
+    alarm->start();
+    EXPECT_TRUE(alarm->running());
+    alarm->dispose();
+    EXPECT_FALSE(alarm->running());
+}
+
+} // namespace

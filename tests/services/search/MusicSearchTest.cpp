@@ -1,0 +1,264 @@
+#include <QJsonArray>
+#include <gtest/gtest.h>
+
+#include "services/accounts/AccountsFixture.h"
+#include "fakes/FakeSpotifyApi.h"
+#include "fakes/FakeSpotifyAccounts.h"
+#include "fakes/FakeSpotifyWeb.h"
+#include "fakes/FakeWebSearch.h"
+#include "fakes/FakeYouTube.h"
+#include "services/search/MusicSearch.h"
+#include "services/store/PreferencesStore.h"
+
+using namespace tavix::test;
+
+namespace {
+
+QString trackId(int n)
+{
+    return QStringLiteral("%1").arg(n, 22, 10, QLatin1Char('T'));
+}
+
+QString keyOf(std::function<void()> run)
+{
+    try {
+        run();
+    } catch (const MusicSearchException& e) {
+        return e.key();
+    } catch (const std::exception& e) {
+        return QStringLiteral("other: ") + QString::fromUtf8(e.what());
+    }
+    return QString();
+}
+
+class MusicSearchTest : public AccountsTest {
+protected:
+    void SetUp() override
+    {
+        AccountsTest::SetUp();
+        MusicSearch::limits() = MusicSearch::Limits();
+        search.setClock([this] { return clock; });
+    }
+    void TearDown() override
+    {
+        MusicSearch::limits() = MusicSearch::Limits();
+        AccountsTest::TearDown();
+    }
+    QList<SearchResult> find(SearchSource source, const QString& query) { return await(search.search(source, query)); }
+    QString failure(SearchSource source, const QString& query)
+    {
+        return keyOf([&] { find(source, query); });
+    }
+    void saveKeys(const QString& id, const QString& secret) { await(MusicSearch::saveSpotifyKeys(id, secret)); }
+
+    QDateTime clock = QDateTime(QDate(2026, 3, 1), QTime(12, 0));
+    MusicSearch search;
+};
+
+} // namespace
+
+TEST_F(MusicSearchTest, YouTubeGivesTheFirstFifteenVideosWithWatchLinks)
+{
+    FakeYouTube yt;
+    QStringList ids;
+    for (int i = 0; i < 17; ++i) {
+        const QString id = QStringLiteral("vid%1").arg(i, 8, 10, QLatin1Char('0'));
+        yt.addVideo({ id, QStringLiteral("Song %1").arg(i), i == 0 ? "Artist - Topic" : "  Channel  ", i == 1 ? std::nullopt : std::optional<int>(185) });
+        ids.append(id);
+    }
+    yt.setSearch(ids);
+    const QList<SearchResult> results = find(SearchSource::youtube, "  some song ");
+    ASSERT_EQ(results.size(), 15);
+    EXPECT_EQ(results[0].title, "Song 0");
+    EXPECT_EQ(results[0].artist, "Artist");
+    EXPECT_EQ(results[2].artist, "Channel");
+    EXPECT_EQ(results[0].link, "https://www.youtube.com/watch?v=vid00000000");
+    EXPECT_EQ(results[0].durationMs.value_or(0), 185000);
+    EXPECT_FALSE(results[1].durationMs);
+    EXPECT_EQ(results[0].thumbnailUrl.value_or(""), YouTubeClient::thumbnail("vid00000000", "mqdefault"));
+    EXPECT_EQ(results[14].source, SearchSource::youtube);
+    EXPECT_TRUE(yt.site().lastRequest().body.contains("\"query\":\"some song\""));
+}
+
+TEST_F(MusicSearchTest, BlankQueriesSendNothing)
+{
+    FakeYouTube yt;
+    FakeWebSearch web;
+    EXPECT_TRUE(find(SearchSource::youtube, "   ").isEmpty());
+    EXPECT_TRUE(find(SearchSource::spotify, "\t ").isEmpty());
+    EXPECT_EQ(yt.site().requestCount() + web.peer().requestCount(), 0);
+}
+
+TEST_F(MusicSearchTest, FailuresBecomeTheSearchKeys)
+{
+    FakeYouTube yt;
+    FakeWebSearch web;
+    MusicSearch::limits().searchMs = 300;
+    yt.site().on("POST", "/youtubei/v1/search").delayHead(3000);
+    EXPECT_EQ(failure(SearchSource::youtube, "x"), "dl_err_timeout");
+    yt.site().on("POST", "/youtubei/v1/search").reply(500, "no");
+    EXPECT_EQ(failure(SearchSource::youtube, "x"), "dl_search_error");
+    web.setStatus(503);
+    EXPECT_EQ(failure(SearchSource::spotify, "x"), "dl_search_error");
+    web.peer().on("GET", "/html/").delayHead(3000);
+    EXPECT_EQ(failure(SearchSource::spotify, "x"), "dl_err_timeout");
+    search.close();
+    yt.site().on("POST", "/youtubei/v1/search").reply(200, "{}", "application/json");
+    EXPECT_EQ(failure(SearchSource::youtube, "x"), "dl_search_error");
+}
+
+TEST_F(MusicSearchTest, TheWebApiReusesItsTokenUntilAMinuteBeforeItExpires)
+{
+    FakeSpotifyAccounts accounts;
+    FakeSpotifyApi api(accounts);
+    api.setItems({ FakeSpotifyApi::track(trackId(1), "One", { "A", "B" }, 185400, { "http://127.0.0.1:1/big.jpg", "http://127.0.0.1:1/small.jpg" }),
+        FakeSpotifyApi::track(trackId(2), "Two", {}, std::nullopt) });
+    saveKeys(" client-id ", "client-secret\n");
+
+    const QList<SearchResult> results = find(SearchSource::spotify, "AC/DC & Queen + C#");
+    ASSERT_EQ(results.size(), 2);
+    EXPECT_EQ(results[0].title, "One");
+    EXPECT_EQ(results[0].artist, "A, B");
+    EXPECT_EQ(results[0].durationMs.value_or(0), 185400);
+    EXPECT_EQ(results[0].thumbnailUrl.value_or(""), "http://127.0.0.1:1/small.jpg");
+    EXPECT_EQ(results[0].link, "https://open.spotify.com/track/" + trackId(1));
+    EXPECT_EQ(results[0].source, SearchSource::spotify);
+    EXPECT_EQ(results[1].artist, "");
+    EXPECT_FALSE(results[1].durationMs);
+    EXPECT_FALSE(results[1].thumbnailUrl);
+    const PeerRequest sent = api.searches().last();
+    EXPECT_EQ(sent.formItem("q"), "AC/DC & Queen + C#");
+    EXPECT_EQ(sent.formItem("type"), "track");
+    EXPECT_EQ(sent.formItem("limit"), "15");
+    EXPECT_EQ(accounts.tokenRequests(), 1);
+    for (const PeerRequest& r : api.searches())
+        EXPECT_EQ(r.header("Authorization"), "Bearer token-1");
+
+    // Table: clock step (seconds), keys changed, token requests afterwards.
+    const struct {
+        int advance;
+        bool newKeys;
+        int tokens;
+    } steps[] = { { 0, false, 1 }, { 59 * 60 - 1, false, 1 }, { 1, false, 2 }, { 10, true, 3 }, { 10, false, 3 } };
+    for (const auto& step : steps) {
+        clock = clock.addSecs(step.advance);
+        if (step.newKeys) {
+            accounts.setKeys("other-id", "other-secret");
+            saveKeys("other-id", "other-secret");
+        }
+        EXPECT_EQ(failure(SearchSource::spotify, "q"), "") << step.advance;
+        EXPECT_EQ(accounts.tokenRequests(), step.tokens) << step.advance;
+    }
+    for (const PeerRequest& r : api.searches())
+        EXPECT_TRUE(r.header("Authorization").startsWith("Bearer token-")) << r.header("Authorization").toStdString();
+}
+
+TEST_F(MusicSearchTest, RejectedKeysAndTokensAskForANewTokenNextTime)
+{
+    FakeSpotifyAccounts accounts;
+    FakeSpotifyApi api(accounts);
+    saveKeys("client-id", "client-secret");
+    find(SearchSource::spotify, "q");
+    accounts.revokeAll();
+    EXPECT_EQ(failure(SearchSource::spotify, "q"), "dl_spotify_bad_keys");
+    EXPECT_FALSE(search.cachedToken());
+    find(SearchSource::spotify, "q");
+    EXPECT_EQ(accounts.tokenRequests(), 2);
+
+    saveKeys("client-id", "wrong");
+    EXPECT_EQ(failure(SearchSource::spotify, "q"), "dl_spotify_bad_keys");
+    accounts.peer().on("POST", "/api/token").reply(500, "down");
+    EXPECT_EQ(failure(SearchSource::spotify, "q"), "dl_search_error");
+    accounts.peer().on("POST", "/api/token").replyJson(200, QJsonObject { { "token_type", "Bearer" } });
+    EXPECT_EQ(failure(SearchSource::spotify, "q"), "dl_search_error");
+}
+
+TEST_F(MusicSearchTest, OnlyPlainTrackAddressesAreTakenFromTheApi)
+{
+    QJsonObject outside = FakeSpotifyApi::track(trackId(1), "Outside", { "A" }, 1000);
+    outside.insert("external_urls", QJsonObject { { "spotify", "https://evil.example/track/" + trackId(1) } });
+    QJsonObject noId = FakeSpotifyApi::track("short", "No id", { "A" }, 1000);
+    noId.insert("external_urls", QJsonObject { { "spotify", "javascript:alert(1)" } });
+    QJsonObject plain = FakeSpotifyApi::track(trackId(3), "Plain", { "A" }, 1000, { "file:///etc/passwd" });
+    const QList<SearchResult> results = MusicSearch::apiResults(
+        QJsonObject { { "tracks", QJsonObject { { "items", QJsonArray { outside, noId, plain, "text" } } } } });
+    ASSERT_EQ(results.size(), 2);
+    EXPECT_EQ(results[0].link, "https://open.spotify.com/track/" + trackId(1));
+    EXPECT_EQ(results[1].link, "https://open.spotify.com/track/" + trackId(3));
+    EXPECT_FALSE(results[1].thumbnailUrl);
+    EXPECT_TRUE(MusicSearch::apiResults(QJsonObject {}).isEmpty());
+}
+
+TEST_F(MusicSearchTest, WithoutKeysTheWebSearchPageGivesEachTrackOnceWithItsCover)
+{
+    FakeWebSearch web;
+    FakeSpotifyWeb spotify;
+    const QString page = QStringLiteral("https://open.spotify.com/track/");
+    QList<std::pair<QByteArray, QByteArray>> anchors {
+        FakeWebSearch::anchor(FakeWebSearch::redirect(page + trackId(1)), "<b>Song</b> - song and lyrics by Artist | Spotify"),
+        FakeWebSearch::anchor(FakeWebSearch::redirect(page + trackId(1) + "?si=x"), "Song again | Spotify"),
+        FakeWebSearch::anchor(FakeWebSearch::redirect("https://open.spotify.com/album/" + trackId(2)), "An album | Spotify"),
+        FakeWebSearch::anchor(FakeWebSearch::redirect("https://open.spotify.com/intl-de/track/" + trackId(3)), "Tom &amp; Jerry - song by A, B | Spotify"),
+        FakeWebSearch::anchor((page + trackId(4)).toUtf8(), "Just &#39;a&#x27; &quot;title&quot; &lt;3 |  Spotify"),
+    };
+    for (int i = 10; i < 30; ++i)
+        anchors.append(FakeWebSearch::anchor(FakeWebSearch::redirect(page + trackId(i)), QStringLiteral("S%1 - song by X | Spotify").arg(i).toUtf8()));
+    web.setResults(anchors);
+    spotify.setEncodedThumbnail(trackId(1), "http://127.0.0.1:1/one.jpg");
+    spotify.setEncodedThumbnail(trackId(3), "file:///etc/passwd");
+
+    const QList<SearchResult> results = find(SearchSource::spotify, "AC/DC & Queen + C#");
+    ASSERT_EQ(results.size(), 15);
+    const struct {
+        QString title, artist, id;
+    } expected[] = { { "Song", "Artist", trackId(1) }, { "Tom & Jerry", "A, B", trackId(3) }, { "Just 'a' \"title\" <3", "", trackId(4) },
+        { "S10", "X", trackId(10) } };
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(results[i].title, expected[i].title) << i;
+        EXPECT_EQ(results[i].artist, expected[i].artist) << i;
+        EXPECT_EQ(results[i].link, page + expected[i].id) << i;
+        EXPECT_FALSE(results[i].durationMs);
+    }
+    EXPECT_EQ(results[0].thumbnailUrl.value_or(""), "http://127.0.0.1:1/one.jpg");
+    EXPECT_FALSE(results[1].thumbnailUrl);
+    EXPECT_EQ(results[14].title, "S21");
+    const PeerRequest sent = web.searches().last();
+    EXPECT_EQ(sent.formItem("q"), "site:open.spotify.com/track AC/DC & Queen + C#");
+    EXPECT_EQ(sent.header("Accept-Language"), "en");
+    EXPECT_TRUE(sent.header("User-Agent").startsWith("Mozilla/5.0 (Windows NT 10.0"));
+    EXPECT_EQ(spotify.peer().requestsTo("/oembed").size(), 15);
+}
+
+TEST_F(MusicSearchTest, UnescapeRemovesTagsAndDecodesFiveEntities)
+{
+    const std::pair<QString, QString> cases[] = {
+        { "  <b>Bold</b> text ", "Bold text" },
+        { "&amp;quot;", "\"" },
+        { "a &lt;b&gt; c", "a <b> c" },
+        { "it&#39;s &#x27;x&#x27; &quot;y&quot;", "it's 'x' \"y\"" },
+        { "<span class=\"x\">&amp;</span>&nbsp;", "&&nbsp;" },
+        { "no tags", "no tags" },
+    };
+    for (const auto& [input, output] : cases)
+        EXPECT_EQ(MusicSearch::unescape(input), output) << input.toStdString();
+}
+
+TEST_F(MusicSearchTest, KeysMoveOverFromThePlainPreferencesWhichAreRemoved)
+{
+    PreferencesStore& prefs = PreferencesStore::shared();
+    prefs.setString("spotify_client_id", " legacy-id ");
+    prefs.setString("spotify_client_secret", "legacy-secret");
+    const auto keys = await(MusicSearch::spotifyKeys());
+    ASSERT_TRUE(keys);
+    EXPECT_EQ(keys->first, "legacy-id");
+    EXPECT_EQ(keys->second, "legacy-secret");
+    EXPECT_FALSE(prefs.contains("spotify_client_id"));
+    EXPECT_FALSE(prefs.contains("spotify_client_secret"));
+    EXPECT_EQ(inKeyring("spotify_client_secret_secure").value_or(""), "legacy-secret");
+
+    prefs.setString("spotify_client_id", "stale");
+    saveKeys("  ", "only-secret");
+    EXPECT_FALSE(await(MusicSearch::spotifyKeys()));
+    EXPECT_FALSE(prefs.contains("spotify_client_id"));
+    EXPECT_EQ(inKeyring("spotify_client_secret_secure").value_or(""), "only-secret");
+}

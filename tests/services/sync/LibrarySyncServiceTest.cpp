@@ -1,0 +1,250 @@
+#include <QJsonDocument>
+#include <QSignalSpy>
+
+#include "services/accounts/AccountsFixture.h"
+#include "models/json/OrderedJsonReader.h"
+#include "services/store/PreferencesStore.h"
+#include "services/sync/LibrarySyncService.h"
+
+using namespace tavix::test;
+
+namespace {
+LocalSong song(const QString& id, const QString& title)
+{
+    return LocalSong { id, title, "X", "Al", "/music/" + id + ".mp3" };
+}
+
+OrderedJson libraryOf(const PeerRequest& push)
+{
+    return OrderedJsonReader::parseObject(push.body).value_or(OrderedJson()).value("library");
+}
+} // namespace
+
+class LibrarySyncServiceTest : public AccountsTest {
+protected:
+    void SetUp() override
+    {
+        AccountsTest::SetUp();
+        LibrarySyncService::limits() = LibrarySyncService::Limits();
+        // No timer of its own during a test unless the test asks for one.
+        LibrarySyncService::limits().debounceMs = 60000;
+        settings.saveLocalSongs({ song("local_a", "A"), song("local_b", "B"), song("local_c", "C") });
+        ann = signIn(accounts, "ann");
+        hosted->peer().clearRequests();
+        sync = std::make_unique<LibrarySyncService>(accounts, settings);
+        sync->init();
+    }
+    void TearDown() override
+    {
+        sync.reset();
+        LibrarySyncService::limits() = LibrarySyncService::Limits();
+        AccountsTest::TearDown();
+    }
+
+    // Attaches to the active user and waits for the run it starts.
+    void attachAndWait()
+    {
+        QSignalSpy notified(sync.get(), &LibrarySyncService::changed);
+        sync->attach(accounts.user()->id);
+        ASSERT_TRUE(spinUntil([&] { return notified.count() >= 2 && !sync->busy(); }));
+    }
+    bool runNow() { return await(sync->syncNow()); }
+    qsizetype gets() const { return hosted->requestsTo("/api/me/library").size() - posts(); }
+    qsizetype posts() const
+    {
+        qsizetype n = 0;
+        for (const PeerRequest& r : hosted->requestsTo("/api/me/library"))
+            n += r.method == "POST";
+        return n;
+    }
+    QString base(const QString& userId = "ann") const
+    {
+        return settings.getRaw(LibrarySyncService::baseKey(userId, SettingsService::pid())).value_or("");
+    }
+
+    SettingsService settings;
+    AccountService accounts;
+    SavedAccount ann;
+    std::unique_ptr<LibrarySyncService> sync;
+};
+
+TEST_F(LibrarySyncServiceTest, FirstPushThenARunWithoutChangesOnlyReads)
+{
+    settings.setFavorite("local_a", true);
+    settings.createPlaylist("Road");
+    attachAndWait();
+    EXPECT_TRUE(sync->lastSync());
+    EXPECT_FALSE(sync->lastError());
+    ASSERT_EQ(posts(), 1);
+    const PeerRequest push = hosted->requestsTo("/api/me/library").last();
+    EXPECT_EQ(QJsonDocument::fromJson(push.body).object().value("baseRev"), 0);
+    const OrderedJson sent = libraryOf(push);
+    EXPECT_TRUE(sent.value("favorites").value("a|x").value("on").isTrue());
+    EXPECT_EQ(sent.value("playlists").size(), 1);
+    EXPECT_EQ(hosted->libraryRev("ann"), 1);
+    EXPECT_EQ(OrderedJsonReader::parse(base().toUtf8()).value(), *hosted->library("ann"));
+
+    hosted->peer().clearRequests();
+    EXPECT_TRUE(runNow());
+    EXPECT_EQ(gets(), 1);
+    EXPECT_EQ(posts(), 0);
+    EXPECT_FALSE(base().isEmpty());
+}
+
+TEST_F(LibrarySyncServiceTest, ThreeConflictsAreMergedAndAFourthFailsTheRun)
+{
+    settings.setFavorite("local_a", true);
+    attachAndWait();
+    // Another device pushes before each of our pushes.
+    int moves = 3;
+    hosted->beforePush([&](const QString& userId) {
+        if (moves-- <= 0)
+            return;
+        OrderedJson doc = hosted->library(userId).value();
+        OrderedJson favorites = doc.value("favorites");
+        favorites.insert(QStringLiteral("other%1|x").arg(moves), OrderedJson::object({ { "t", 1 }, { "on", true } }));
+        doc.insert("favorites", favorites);
+        hosted->setLibrary(userId, doc, hosted->libraryRev(userId) + 1);
+    });
+    settings.setFavorite("local_b", true);
+    hosted->peer().clearRequests();
+    EXPECT_TRUE(runNow());
+    EXPECT_EQ(posts(), 4);
+    const OrderedJson favorites = hosted->library("ann")->value("favorites");
+    EXPECT_TRUE(favorites.contains("b|x") && favorites.contains("other0|x") && favorites.contains("other2|x"));
+
+    moves = 100;
+    const QString before = base();
+    settings.setFavorite("local_c", true);
+    hosted->peer().clearRequests();
+    EXPECT_FALSE(runNow());
+    EXPECT_EQ(posts(), 4);
+    EXPECT_EQ(sync->lastError(), "conflict");
+    EXPECT_EQ(base(), before);
+}
+
+TEST_F(LibrarySyncServiceTest, ARunWhoseUserChangesDuringTheReadStoresNothing)
+{
+    attachAndWait();
+    signIn(accounts, "bob");
+    await(accounts.switchTo("ann"));
+    hosted->route("GET", "/api/me/library").delayHead(300);
+    settings.setFavorite("local_a", true);
+    const QString before = base();
+    hosted->peer().clearRequests();
+    auto running = sync->syncNow();
+    ASSERT_TRUE(hosted->peer().waitForRequests(1));
+    await(accounts.switchTo("bob"));
+    EXPECT_TRUE(await(std::move(running)));
+    EXPECT_EQ(posts(), 0);
+    EXPECT_EQ(base(), before);
+    EXPECT_EQ(settings.getFavoriteIds(), QStringList { "local_a" });
+}
+
+TEST_F(LibrarySyncServiceTest, AnUnlikeDuringTheReadIsNotLost)
+{
+    settings.setFavorite("local_a", true);
+    attachAndWait();
+    hosted->route("GET", "/api/me/library").delayHead(300);
+    hosted->peer().clearRequests();
+    auto running = sync->syncNow();
+    ASSERT_TRUE(hosted->peer().waitForRequests(1));
+    settings.setFavorite("local_a", false);
+    EXPECT_TRUE(await(std::move(running)));
+    // The run leaves the library alone and goes again; that run carries the unlike.
+    ASSERT_TRUE(spinUntil([&] { return gets() == 2 && !sync->busy(); }));
+    EXPECT_TRUE(settings.getFavoriteIds().isEmpty());
+    EXPECT_FALSE(hosted->library("ann")->value("favorites").value("a|x").value("on").isTrue());
+}
+
+TEST_F(LibrarySyncServiceTest, AnEditDuringThePushWinsOverWhatTheRunPushed)
+{
+    attachAndWait();
+    hosted->route("POST", "/api/me/library").delayHead(300);
+    for (const bool likedAtEnd : { false, true }) {
+        SCOPED_TRACE(likedAtEnd ? "unlike, then like during the push" : "like, then unlike during the push");
+        settings.setFavorite("local_a", likedAtEnd);
+        ASSERT_TRUE(runNow());
+        hosted->peer().clearRequests();
+        if (!likedAtEnd) {
+            // Another device likes C meanwhile: the run brings it, and it stays.
+            OrderedJson doc = hosted->library("ann").value_or(OrderedJson::object({ { "v", 1 } }));
+            OrderedJson favorites = doc.value("favorites").isObject() ? doc.value("favorites") : OrderedJson::object();
+            favorites.insert("c|x", OrderedJson::object({ { "t", QDateTime::currentMSecsSinceEpoch() }, { "on", true } }));
+            doc.insert("favorites", favorites);
+            hosted->setLibrary("ann", doc, hosted->libraryRev("ann") + 1);
+        }
+        settings.setFavorite("local_a", !likedAtEnd);
+        auto running = sync->syncNow();
+        ASSERT_TRUE(spinUntil([&] { return posts() == 1; }));
+        settings.setFavorite("local_a", likedAtEnd);
+        EXPECT_TRUE(await(std::move(running)));
+        ASSERT_TRUE(spinUntil([&] { return gets() == 2 && !sync->busy(); }));
+        EXPECT_EQ(settings.getFavoriteIds().contains("local_a"), likedAtEnd);
+        EXPECT_EQ(hosted->library("ann")->value("favorites").value("a|x").value("on").isTrue(), likedAtEnd);
+        EXPECT_TRUE(settings.getFavoriteIds().contains("local_c"));
+        EXPECT_TRUE(hosted->library("ann")->value("favorites").value("c|x").value("on").isTrue());
+        // Settled: another run keeps it so.
+        EXPECT_TRUE(runNow());
+        EXPECT_EQ(settings.getFavoriteIds().contains("local_a"), likedAtEnd);
+        EXPECT_EQ(hosted->library("ann")->value("favorites").value("a|x").value("on").isTrue(), likedAtEnd);
+    }
+}
+
+TEST_F(LibrarySyncServiceTest, TwoProfilesOfOneAccountConverge)
+{
+    PreferencesStore& prefs = PreferencesStore::shared();
+    const auto useProfile = [&](const QString& id) {
+        prefs.setString("active_profile", id);
+        settings.saveLocalSongs({ song("local_a", "A"), song("local_b", "B"), song("local_c", "C") });
+    };
+    useProfile("p1");
+    settings.setFavorite("local_a", true);
+    settings.createPlaylist("One");
+    attachAndWait();
+    useProfile("p2");
+    settings.setFavorite("local_b", true);
+    settings.createPlaylist("Two");
+    EXPECT_TRUE(runNow());
+    for (const QString profile : { "p1", "p2", "p1", "p2" }) {
+        prefs.setString("active_profile", profile);
+        EXPECT_TRUE(runNow());
+    }
+    hosted->peer().clearRequests();
+    for (const QString profile : { "p1", "p2" }) {
+        prefs.setString("active_profile", profile);
+        EXPECT_TRUE(runNow());
+        EXPECT_EQ(settings.getFavoriteIds().size(), 2) << profile.toStdString();
+        EXPECT_EQ(settings.getPlaylists().size(), 2) << profile.toStdString();
+    }
+    EXPECT_EQ(posts(), 0);
+}
+
+TEST_F(LibrarySyncServiceTest, RequestsDuringARunCollapseIntoOneMoreRun)
+{
+    attachAndWait();
+    hosted->route("GET", "/api/me/library").delayHead(200);
+    hosted->peer().clearRequests();
+    auto first = sync->syncNow();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(await(sync->syncNow()));
+    EXPECT_TRUE(await(std::move(first)));
+    ASSERT_TRUE(spinUntil([&] { return gets() == 2 && !sync->busy(); }));
+    EXPECT_EQ(gets(), 2);
+
+    // Ten local changes in a burst give one run after the quiet time.
+    LibrarySyncService::limits().debounceMs = 150;
+    hosted->peer().clearRequests();
+    for (int i = 0; i < 10; ++i)
+        settings.setFavorite(i % 2 ? "local_a" : "local_b", i % 3 == 0);
+    ASSERT_TRUE(spinUntil([&] { return gets() == 1 && !sync->busy(); }));
+    EXPECT_EQ(gets(), 1);
+
+    // Switched off: changes start nothing; switching on runs at once.
+    sync->setEnabled(false);
+    EXPECT_FALSE(settings.getSyncEnabled());
+    EXPECT_FALSE(await(sync->syncNow()));
+    hosted->peer().clearRequests();
+    sync->setEnabled(true);
+    ASSERT_TRUE(spinUntil([&] { return gets() == 1 && !sync->busy(); }));
+}

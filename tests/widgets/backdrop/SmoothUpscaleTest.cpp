@@ -1,0 +1,125 @@
+#include <QImage>
+#include <QPainter>
+#include <QRadialGradient>
+#include <gtest/gtest.h>
+
+#include "support/ImageDifference.h"
+#include "widgets/backdrop/SmoothUpscale.h"
+
+namespace {
+
+QImage source(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(0x20, 0x30, 0x40));
+    QPainter painter(&image);
+    QRadialGradient gradient(QPointF(size.width() * 0.3, size.height() * 0.4), std::max(size.width(), size.height()) * 0.6);
+    gradient.setColorAt(0, QColor(240, 60, 90));
+    gradient.setColorAt(1, QColor(20, 200, 120));
+    painter.fillRect(image.rect(), gradient);
+    // A hard edge: the mapping of pixel centres shows there first.
+    painter.fillRect(QRect(0, 0, size.width() / 2, std::max(1, size.height() / 4)), Qt::white);
+    return image;
+}
+
+} // namespace
+
+// The moving backdrops enlarge their small frame themselves; it must be the picture the
+// painter's smooth transform made of it.
+TEST(SmoothUpscale, EnlargesAsThePaintersSmoothTransform)
+{
+    const struct {
+        QSize from;
+        QSize to;
+    } cases[] = {
+        {{160, 100}, {1280, 800}}, // an eighth
+        {{160, 100}, {1275, 797}}, // a window not a multiple of eight
+        {{97, 61}, {759, 480}},
+        {{320, 200}, {320, 200}}, // the same size
+        {{1, 40}, {64, 300}}, // one column
+        {{40, 1}, {300, 64}}, // one row
+    };
+    SmoothUpscale upscale;
+    for (const auto& c : cases) {
+        const QImage small = source(c.from);
+        QImage expected(c.to, QImage::Format_RGB32);
+        {
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(QRectF(QPointF(0, 0), QSizeF(c.to)), small);
+        }
+        QImage made(c.to, QImage::Format_RGB32);
+        made.fill(Qt::black);
+        upscale.into(small, made);
+        EXPECT_LE(largestDifference(made, expected, AlphaChannel::compared), 2) << c.from.width() << "x" << c.from.height() << " to "
+                                                        << c.to.width() << "x" << c.to.height();
+    }
+}
+
+namespace {
+
+QImage overlayPicture(QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 12, 12);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QRectF(size.width() * 0.2, size.height() * 0.2, size.width() * 0.3, size.height() * 0.3));
+    return image;
+}
+
+} // namespace
+
+// The parts over a moving backdrop are laid into its enlargement as it is made: a piece of the
+// target must then look as the enlargement with each picture drawn over it, clipped, in order.
+TEST(SmoothUpscale, LaysPicturesInAsThePainterDrawsThemOver)
+{
+    const QImage small = source({160, 100});
+    const QImage panel = overlayPicture({300, 200}, QColor(0, 0, 0, 56));
+    const QImage card = overlayPicture({120, 90}, QColor(200, 40, 40, 255));
+    const QImage clear = overlayPicture({64, 64}, QColor(0, 0, 0, 0));
+    const struct {
+        const char* name;
+        QRect area;
+        std::vector<SmoothUpscale::Overlay> overlays;
+    } cases[] = {
+        {"no pictures", {0, 0, 1280, 800}, {}},
+        {"overlapping, in order", {0, 0, 1280, 800},
+            {{&panel, {100, 80}, {0, 0, 1280, 800}}, {&card, {320, 200}, {0, 0, 1280, 800}}, {&clear, {10, 10}, {0, 0, 1280, 800}}}},
+        {"clipped by its parent", {0, 0, 1280, 800}, {{&panel, {1100, 700}, {1000, 650, 250, 120}}}},
+        {"a piece of the target", {200, 150, 333, 177}, {{&panel, {100, 80}, {0, 0, 1280, 800}}, {&card, {320, 200}, {0, 0, 1280, 800}}}},
+        {"out of the piece", {900, 600, 100, 100}, {{&card, {10, 10}, {0, 0, 1280, 800}}}},
+    };
+    SmoothUpscale upscale;
+    for (const auto& c : cases) {
+        QImage whole(1280, 800, QImage::Format_RGB32);
+        upscale.into(small, whole);
+        QImage expected = whole.copy();
+        {
+            QPainter painter(&expected);
+            for (const auto& overlay : c.overlays) {
+                painter.save();
+                painter.setClipRect(overlay.clip);
+                painter.drawImage(overlay.at, *overlay.picture);
+                painter.restore();
+            }
+        }
+        QImage made(1280, 800, QImage::Format_RGB32);
+        made.fill(Qt::magenta);
+        upscale.into(small, made, c.area, c.overlays);
+        EXPECT_LE(largestDifference(made.copy(c.area), expected.copy(c.area)), 1) << c.name;
+        // Nothing outside the piece is touched.
+        QImage outside = made.copy();
+        {
+            QPainter painter(&outside);
+            painter.fillRect(c.area, Qt::magenta);
+        }
+        QImage untouched(1280, 800, QImage::Format_RGB32);
+        untouched.fill(Qt::magenta);
+        EXPECT_EQ(largestDifference(outside, untouched), 0) << c.name;
+    }
+}

@@ -1,0 +1,169 @@
+#include "screens/library/LibraryUiFixture.h"
+#include "widgets/common/PlainText.h"
+#include "widgets/kit/IconButton.h"
+#include "widgets/library/LocalSongTile.h"
+#include "widgets/library/SongInfoEditor.h"
+#include "widgets/library/SongTile.h"
+
+namespace {
+
+using namespace tavix::test;
+
+class SongTilesTest : public LibraryUiTest {};
+
+LocalSong localSong(const QString& artist = QStringLiteral("Artist"))
+{
+    return LocalSong { "local_1", "Title", artist, "Album", "/nowhere/1.mp3" };
+}
+
+TEST_F(SongTilesTest, LocalRowShowsOnlyWhatItsActionsAllow)
+{
+    const auto noop = [] {};
+    const struct {
+        const char* name;
+        LocalSongTile::Fields fields;
+        bool heart;
+        bool menu;
+        QStringList entries;
+    } cases[] = {
+        { "bare", { localSong() }, false, false, {} },
+        { "all actions", { localSong(), false, false, noop, noop, noop, noop, noop, noop, std::nullopt, noop }, true, true,
+            { "playlist", "edit", "unlist", "delete" } },
+        { "selecting", { localSong(), false, false, noop, noop, noop, noop, noop, noop, true, noop }, false, false,
+            { "playlist", "edit", "unlist", "delete" } },
+        { "only delete", { localSong(), false, false, {}, {}, {}, noop }, false, true, { "delete" } },
+    };
+    for (const auto& c : cases) {
+        LocalSongTile tile(c.fields, window.get());
+        tile.show();
+        EXPECT_EQ(tile.heartButton()->isVisible(), c.heart) << c.name;
+        EXPECT_EQ(tile.menuButton()->isVisible(), c.menu) << c.name;
+        EXPECT_EQ(tile.menuValues(), c.entries) << c.name;
+    }
+    startPlayer();
+    LocalSongTile withPlayer(LocalSongTile::Fields { localSong() }, window.get());
+    withPlayer.show();
+    EXPECT_TRUE(withPlayer.menuButton()->isVisible());
+    EXPECT_EQ(withPlayer.menuValues(), (QStringList { "next", "radio", "queue" }));
+}
+
+TEST_F(SongTilesTest, EmptyArtistReadsUnknownInBothRows)
+{
+    LocalSongTile local(LocalSongTile::Fields { localSong("") }, window.get());
+    Song remote;
+    remote.id = "r";
+    remote.title = "Remote";
+    SongTile streamed(SongTile::Fields { remote }, window.get());
+    EXPECT_EQ(local.subtitleText(), "Unknown artist");
+    EXPECT_EQ(streamed.subtitleText(), "Unknown artist");
+    EXPECT_EQ(LocalSongTile(LocalSongTile::Fields { localSong("Someone") }).subtitleText(), "Someone");
+}
+
+TEST_F(SongTilesTest, StreamedRowHeartAndDownloadControl)
+{
+    Song remote;
+    remote.id = "r";
+    remote.title = "Remote";
+    const auto noop = [] {};
+    SongTile::Fields liked { remote };
+    liked.favorite = true;
+    SongTile tile(liked, window.get());
+    tile.show();
+    EXPECT_TRUE(tile.heartButton()->isVisible());
+    EXPECT_FALSE(tile.heartButton()->isEnabled());
+    EXPECT_EQ(tile.heartButton()->toolTip(), PlainText::toolTipOf("Unlike"));
+    EXPECT_FALSE(tile.downloadButton()->isVisible());
+    EXPECT_FALSE(tile.addButton()->isVisible());
+
+    SongTile::Fields downloaded { remote };
+    downloaded.downloaded = true;
+    downloaded.onDownload = noop;
+    downloaded.onFavorite = noop;
+    tile.set(downloaded);
+    EXPECT_TRUE(tile.heartButton()->isEnabled());
+    EXPECT_EQ(tile.heartButton()->toolTip(), PlainText::toolTipOf("Like"));
+    EXPECT_TRUE(tile.downloadButton()->isVisible());
+    EXPECT_FALSE(tile.downloadButton()->isEnabled());
+    EXPECT_EQ(tile.downloadButton()->toolTip(), PlainText::toolTipOf("Downloaded"));
+    EXPECT_FALSE(tile.spinner()->isVisible());
+
+    SongTile::Fields downloading = downloaded;
+    downloading.downloading = true;
+    tile.set(downloading);
+    EXPECT_FALSE(tile.downloadButton()->isVisible());
+    EXPECT_TRUE(tile.spinner()->isVisible());
+
+    int downloads = 0;
+    SongTile::Fields offered { remote };
+    offered.onDownload = [&] { ++downloads; };
+    offered.onAddToPlaylist = noop;
+    offered.onRemoveFromPlaylist = noop;
+    tile.set(offered);
+    EXPECT_TRUE(tile.addButton()->isVisible());
+    EXPECT_TRUE(tile.removeButton()->isVisible());
+    EXPECT_EQ(tile.downloadButton()->toolTip(), PlainText::toolTipOf("Download"));
+    tile.downloadButton()->click();
+    EXPECT_EQ(downloads, 1);
+}
+
+TEST_F(SongTilesTest, TapLongPressAndHeartRunTheirActions)
+{
+    int taps = 0, holds = 0, hearts = 0;
+    LocalSongTile::Fields fields { localSong() };
+    fields.onTap = [&] { ++taps; };
+    fields.onLongPress = [&] { ++holds; };
+    fields.onFavorite = [&] { ++hearts; };
+    LocalSongTile tile(fields, window.get());
+    tile.show();
+    tile.tap();
+    tile.longPress();
+    tile.heartButton()->click();
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(holds, 1);
+    EXPECT_EQ(hearts, 1);
+}
+
+TEST_F(SongTilesTest, EditRunsOnEditedOnlyAfterASave)
+{
+    const LocalSong s = song("local_1", "Own");
+    int edited = 0;
+    LocalSongTile::Fields fields { s };
+    fields.onEdited = [&] { ++edited; };
+    LocalSongTile tile(fields, window.get());
+    tile.choose("edit");
+    ASSERT_TRUE(waitOverlay(1));
+    qobject_cast<SongInfoEditor*>(overlay())->cancel();
+    ASSERT_TRUE(waitOverlay(0));
+    spinUntil([] { return false; }, 50);
+    EXPECT_EQ(edited, 0);
+    tile.choose("edit");
+    ASSERT_TRUE(waitOverlay(1));
+    qobject_cast<SongInfoEditor*>(overlay())->save();
+    ASSERT_TRUE(spinUntil([&] { return edited == 1; }));
+}
+
+TEST_F(SongTilesTest, QueueEntriesGoToTheApplicationPlayer)
+{
+    startPlayer();
+    const LocalSong first { "local_a", "First", "A", "", tone("a.wav") };
+    const LocalSong second { "local_b", "Second", "B", "", tone("b.wav") };
+    await(player->playLocalSongs({ first }, 0));
+    LocalSongTile tile(LocalSongTile::Fields { second }, window.get());
+    tile.choose("queue");
+    EXPECT_EQ(message(), "“Second” added to the queue");
+    ASSERT_TRUE(spinUntil([&] { return player->queue().size() == 2; }));
+    EXPECT_EQ(player->queue().last().id, "local_b");
+    tile.choose("next");
+    EXPECT_EQ(message(), "“Second” plays next");
+    ASSERT_TRUE(spinUntil([&] { return player->queue().size() == 3; }));
+    EXPECT_EQ(player->queue().at(1).id, "local_b");
+
+    // Without the application-wide player the entries do nothing.
+    player->dispose();
+    player.reset();
+    MessageBar::show(window.get(), "marker");
+    tile.choose("queue");
+    EXPECT_EQ(message(), "marker");
+}
+
+} // namespace

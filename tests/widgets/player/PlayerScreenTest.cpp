@@ -1,0 +1,294 @@
+#include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "PlayerUiFixture.h"
+#include "support/ImageDifference.h"
+#include "widgets/common/Artwork.h"
+#include "screens/player/CoverShadow.h"
+#include "screens/player/PlayerDetails.h"
+#include "screens/player/PlayerScreen.h"
+#include "services/store/SettingsService.h"
+#include "widgets/kit/IconButton.h"
+#include "widgets/kit/Icons.h"
+#include "widgets/lyrics/LyricsView.h"
+#include "widgets/player/AudioVisualizer.h"
+#include "widgets/player/SongListener.h"
+#include "services/desktop/PerformanceService.h"
+#include "widgets/backdrop/AnimatedCoverGradient.h"
+#include "widgets/backdrop/BackdropView.h"
+#include "widgets/backdrop/CachedLayer.h"
+#include "widgets/kit/AnimationGate.h"
+
+namespace {
+
+using namespace tavix::test;
+
+TEST(PlayerScreenSizes, CoverAndColumn)
+{
+    EXPECT_EQ(PlayerScreen::narrowCoverSide(500, 800), 368);
+    EXPECT_EQ(PlayerScreen::narrowCoverSide(200, 300), 160);
+    EXPECT_EQ(PlayerScreen::narrowCoverSide(1000, 2000), 420);
+    EXPECT_EQ(PlayerScreen::wideColumnWidth(900), 342);
+    EXPECT_EQ(PlayerScreen::wideColumnWidth(800), 340);
+    EXPECT_EQ(PlayerScreen::wideColumnWidth(2000), 480);
+    EXPECT_EQ(PlayerScreen::wideCoverSide(480, 300), 300);
+    EXPECT_EQ(PlayerScreen::wideCoverSide(100, 900), 160);
+    EXPECT_EQ(PlayerScreen::wideCoverSide(900, 900), 460);
+}
+
+TEST(CoverShadowPicture, DarkestJustBelowTheCoverAndClearFarAway)
+{
+    QPoint origin;
+    const CoverShadow::Look look { 18, QColor(0, 0, 0, 140), QPointF(0, 24), 50 };
+    const QImage picture = CoverShadow::render(look, 200, 1, &origin);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_LT(origin.x(), 0);
+    EXPECT_LT(origin.y(), 0);
+    const auto alphaAt = [&](int x, int y) { return qAlpha(picture.pixel(x - origin.x(), y - origin.y())); };
+    // Under the cover the shadow never exceeds its colour; just below it, it is strong; at the
+    // picture's corner it has faded out.
+    EXPECT_LE(alphaAt(100, 100), 140);
+    EXPECT_GT(alphaAt(100, 210), 60);
+    EXPECT_GT(alphaAt(100, 210), alphaAt(100, -5));
+    EXPECT_LT(qAlpha(picture.pixel(0, 0)), 8);
+    EXPECT_TRUE(CoverShadow::render(look, 0, 1, &origin).isNull());
+}
+
+class PlayerScreenTest : public PlayerUiTest {
+protected:
+    PlayerScreen* screen(int width, bool lyrics = false, int height = 700)
+    {
+        window->resize(width, height);
+        auto* s = new PlayerScreen(player.get(), &settings, equalizer.get(), lyrics, window.get());
+        s->setGeometry(0, 0, width, height);
+        s->show();
+        return s;
+    }
+    SettingsService settings;
+};
+
+TEST_F(PlayerScreenTest, TheLayoutAndTheToggleFollowTheWidths)
+{
+    playTones({ tone("a") });
+    for (const auto& [width, wide] : { std::pair { 900, true }, std::pair { 899, false } }) {
+        PlayerScreen* s = screen(width);
+        EXPECT_EQ(s->wide(), wide) << width;
+        EXPECT_EQ(s->lyricsToggle()->isVisibleTo(s), !wide) << width;
+        EXPECT_EQ(s->wideLyrics() != nullptr, wide);
+        delete s;
+    }
+    // The toggle follows the window, the content the page.
+    PlayerScreen* s = screen(1200);
+    s->setGeometry(0, 0, 700, 700);
+    EXPECT_FALSE(s->wide());
+    EXPECT_FALSE(s->lyricsToggle()->isVisibleTo(s));
+    window->resize(800, 700);
+    EXPECT_TRUE(s->lyricsToggle()->isVisibleTo(s));
+}
+
+TEST_F(PlayerScreenTest, LyricsFirstInNarrowWindowsAndTheCoverTapOpensThem)
+{
+    playTones({ tone("a") });
+    PlayerScreen* narrow = screen(600, true);
+    ASSERT_NE(narrow->narrowLyrics(), nullptr);
+    EXPECT_TRUE(narrow->narrowLyrics()->isVisibleTo(narrow));
+    EXPECT_FALSE(narrow->cover()->isVisibleTo(narrow));
+    EXPECT_FALSE(narrow->coverShadow()->isVisibleTo(narrow));
+    narrow->lyricsToggle()->click();
+    EXPECT_FALSE(narrow->showsLyricsPanel());
+    EXPECT_TRUE(narrow->cover()->isVisibleTo(narrow));
+    // The shadow lies under the cover, reaching further below it than above.
+    CoverShadow* shadow = narrow->coverShadow();
+    EXPECT_TRUE(shadow->isVisibleTo(narrow));
+    const QRect cover = narrow->cover()->geometry();
+    EXPECT_TRUE(shadow->geometry().contains(cover));
+    EXPECT_GT(shadow->geometry().bottom() - cover.bottom(), cover.top() - shadow->geometry().top());
+    const int renders = shadow->renders();
+    for (int i = 0; i < 3; ++i)
+        narrow->repaint();
+    EXPECT_EQ(shadow->renders(), renders);
+    delete narrow;
+
+    PlayerScreen* wide = screen(1200, true);
+    EXPECT_TRUE(wide->cover()->isVisibleTo(wide));
+    EXPECT_EQ(wide->narrowLyrics(), nullptr);
+}
+
+TEST_F(PlayerScreenTest, TicksNeverRebuildTheBackdropAndAnEmptyQueueShowsItsText)
+{
+    PlayerScreen* empty = screen(1200);
+    EXPECT_TRUE(empty->emptyLabel()->isVisibleTo(empty));
+    EXPECT_FALSE(empty->leftColumn()->isVisibleTo(empty));
+    delete empty;
+
+    const QList<Song> songs { tone("a"), tone("b") };
+    playTones(songs);
+    PlayerScreen* s = screen(1200);
+    EXPECT_FALSE(s->emptyLabel()->isVisibleTo(s));
+    const int builds = s->backdropListener()->builds();
+    await(player->togglePlay());
+    await(player->setVolume(0.5));
+    for (int i = 0; i < 5; ++i)
+        Q_EMIT player->progress();
+    Q_EMIT player->changed();
+    EXPECT_EQ(s->backdropListener()->builds(), builds);
+    await(player->next());
+    ASSERT_TRUE(spinUntil([&] { return s->backdropListener()->builds() == builds + 1; }));
+}
+
+// While the wash moves, its frames are composed small and enlarged; they must look as the same
+// moment composed at full size does when it stands still (within 4 of 255: the blending of an
+// eighth-size frame rounds apart that much).
+TEST_F(PlayerScreenTest, AMovingWashLooksAsTheSameMomentStandingStill)
+{
+    playTones({ tone("a") });
+    for (const PerfQuality tier : { PerfQuality::balanced, PerfQuality::high }) {
+        PerformanceService::instance().setQuality(tier);
+        PlayerScreen* s = screen(1280);
+        auto* backdrop = s->findChild<BackdropView*>(QStringLiteral("playerBackdrop"));
+        auto* wash = s->findChild<AnimatedCoverGradient*>();
+        ASSERT_TRUE(backdrop && wash);
+        ASSERT_TRUE(spinUntil([&] { return backdrop->settled() && wash->fade() >= 1; }));
+        ASSERT_GT(wash->frameInterval(), 0);
+        for (const double t : { 0.1, 0.37, 0.8 }) {
+            wash->setTime(t);
+            const QImage moving = backdrop->composed().copy();
+            AnimationGate::setStopped(window.get(), true);
+            ASSERT_EQ(wash->frameInterval(), 0);
+            wash->setTime(t + 0.001);
+            wash->setTime(t);
+            const QImage still = backdrop->composed().copy();
+            AnimationGate::setStopped(window.get(), false);
+            ASSERT_EQ(moving.size(), still.size());
+            EXPECT_LE(largestDifference(moving, still), 4) << "at " << t;
+        }
+        delete s;
+    }
+    PerformanceService::instance().setQuality(PerfQuality::balanced);
+}
+
+// Each wash frame repaints the page; the parts above the wash are drawn from their pictures
+// and paint again only when something in them changed, and the page looks as it does drawn
+// without the pictures.
+TEST_F(PlayerScreenTest, WashFramesRepaintNoPartAboveItUntilThePartChanges)
+{
+    playTones({ tone("a") });
+    PlayerScreen* s = screen(1280, false, 800);
+    auto* backdrop = s->findChild<BackdropView*>(QStringLiteral("playerBackdrop"));
+    auto* wash = s->findChild<AnimatedCoverGradient*>();
+    auto* elapsed = s->findChild<QLabel*>(QStringLiteral("playerElapsed"));
+    ASSERT_TRUE(backdrop && wash && elapsed);
+    ASSERT_TRUE(spinUntil([&] { return backdrop->settled() && wash->fade() >= 1; }));
+    QList<CachedLayer*> layers;
+    QList<QWidget*> parts;
+    for (QWidget* w : s->findChildren<QWidget*>()) {
+        if (CachedLayer* layer = CachedLayer::of(w)) {
+            layers.append(layer);
+            parts.append(w);
+            parts.append(w->findChildren<QWidget*>());
+        }
+    }
+    ASSERT_GE(layers.size(), 4);
+    const auto sum = [&](int (CachedLayer::*count)() const) {
+        int total = 0;
+        for (CachedLayer* layer : layers)
+            total += (layer->*count)();
+        return total;
+    };
+    const auto renders = [&] { return sum(&CachedLayer::renders); };
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    window->repaint();
+    for (QWidget* w : parts)
+        w->installEventFilter(&counter);
+    const int before = renders();
+    const int draws = sum(&CachedLayer::draws);
+    for (const double t : { 0.2, 0.3, 0.4 }) {
+        wash->setTime(t);
+        window->repaint();
+    }
+    EXPECT_EQ(renders(), before);
+    EXPECT_EQ(counter.paints, 0);
+    // The moving backdrop lays the pictures into its frame itself.
+    EXPECT_EQ(sum(&CachedLayer::draws), draws);
+
+    elapsed->setText(QStringLiteral("7:77"));
+    window->repaint();
+    EXPECT_GT(renders(), before);
+    const QImage onScreen = window->screen()->grabWindow(window->winId()).toImage();
+    const QImage cached = window->grab().toImage();
+    for (CachedLayer* layer : layers)
+        layer->setEnabled(false);
+    const QImage direct = window->grab().toImage();
+    EXPECT_LE(largestDifference(cached, direct), 1);
+    ASSERT_EQ(onScreen.size(), direct.size());
+    EXPECT_LE(largestDifference(onScreen.convertToFormat(direct.format()), direct), 1);
+    for (QWidget* w : parts)
+        w->removeEventFilter(&counter);
+    delete s;
+}
+
+TEST_F(PlayerScreenTest, LikingAServerSongStoresItsRecordFirst)
+{
+    Song remote;
+    remote.id = "srv7";
+    remote.title = "Remote";
+    remote.streamUrl = "http://127.0.0.1:9/srv7";
+    auto playing = player->playSong(remote, { remote });
+    ASSERT_TRUE(spinUntil([&] { return player->currentSong() && player->currentSong()->id == "srv7"; }));
+    PlayerScreen* s = screen(1200);
+    s->details()->likeButton()->click();
+    EXPECT_TRUE(settings.getStreamedSongs().contains("srv7"));
+    EXPECT_TRUE(s->likedSet().contains("srv7"));
+    EXPECT_EQ(s->details()->likeButton()->iconName(), Icons::favorite);
+    s->details()->likeButton()->click();
+    EXPECT_FALSE(settings.getFavoriteIdsSet().contains("srv7"));
+}
+
+// Down to the host's smallest window and in short narrow ones, every part lies inside the page
+// and the cover overlaps nothing; details that do not fit scroll, all of them within reach.
+TEST_F(PlayerScreenTest, ShortWindowsKeepEveryPartInsideThePage)
+{
+    playTones({ tone("a") });
+    const QSize sizes[] = { { 400, 480 }, { 900, 600 }, { 1200, 480 } };
+    for (const QSize& size : sizes) {
+        const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
+        PlayerScreen* s = screen(size.width(), false, size.height());
+        const auto placed = [s](QWidget* w) { return QRect(w->mapTo(s, QPoint(0, 0)), w->size()); };
+        PlayerDetails* details = s->details();
+        auto* scroll = qobject_cast<QScrollArea*>(details->parentWidget() ? details->parentWidget()->parentWidget() : nullptr);
+        QWidget* detailsArea = scroll ? static_cast<QWidget*>(scroll) : details;
+        auto* visualizer = s->leftColumn()->findChild<AudioVisualizer*>();
+        ASSERT_NE(visualizer, nullptr);
+        QList<QWidget*> parts { s->cover(), visualizer, detailsArea, s->queueButton() };
+        if (s->wideLyrics())
+            parts.append(s->wideLyrics());
+        for (QWidget* w : parts) {
+            EXPECT_TRUE(w->isVisibleTo(s)) << at << " " << w->metaObject()->className();
+            EXPECT_TRUE(s->rect().contains(placed(w))) << at << " " << w->metaObject()->className() << " at "
+                                                        << placed(w).y() << "+" << placed(w).height();
+        }
+        EXPECT_GE(s->cover()->width(), 160) << at;
+        EXPECT_FALSE(placed(s->cover()).intersects(placed(visualizer))) << at;
+        EXPECT_FALSE(placed(s->cover()).intersects(placed(detailsArea))) << at;
+        EXPECT_FALSE(placed(visualizer).intersects(placed(detailsArea))) << at;
+        // What the area does not show, it scrolls to.
+        const int hidden = details->height() - detailsArea->height();
+        if (hidden > 0) {
+            ASSERT_NE(scroll, nullptr) << at;
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum(), details->height() - scroll->viewport()->height()) << at;
+        }
+        EXPECT_GE(details->height(), details->sizeHint().height()) << at;
+        delete s;
+    }
+}
+
+} // namespace
