@@ -150,20 +150,27 @@ QCoro::Task<AuthStep> AccountService::startEmailChange(QString email, QString pa
     co_return AuthStep { std::nullopt, challenge.toString(), optionalText(answer.value(QStringLiteral("email"))) };
 }
 
-QCoro::Task<AppUser> AccountService::confirmEmailChange(QString challenge, QString code)
+QCoro::Task<AppUser> AccountService::postUserChange(QString path, OrderedJson body)
 {
     QPointer<AccountService> self(this);
     const std::optional<QString> bearer = token();
-    auto request = authed(kPost, QStringLiteral("/api/me/email/verify"), OrderedJson::object({
-        { QStringLiteral("challenge"), challenge },
-        { QStringLiteral("code"), code.trimmed() },
-    }));
+    auto request = authed(kPost, path, std::move(body));
     const OrderedJson answer = co_await std::move(request);
     const AppUser user = userFrom(answer);
     if (self && bearer) {
         auto recording = upsert(SavedAccount { user, *bearer }, true);
         co_await std::move(recording);
     }
+    co_return user;
+}
+
+QCoro::Task<AppUser> AccountService::confirmEmailChange(QString challenge, QString code)
+{
+    auto request = postUserChange(QStringLiteral("/api/me/email/verify"), OrderedJson::object({
+        { QStringLiteral("challenge"), challenge },
+        { QStringLiteral("code"), code.trimmed() },
+    }));
+    const AppUser user = co_await std::move(request);
     co_return user;
 }
 
@@ -218,21 +225,14 @@ QCoro::Task<QMap<QString, bool>> AccountService::setPrivacy(QMap<QString, bool> 
 QCoro::Task<AppUser> AccountService::updateProfile(QString name, QString username, QString gender,
     QString birthdate, QString country)
 {
-    QPointer<AccountService> self(this);
-    const std::optional<QString> bearer = token();
-    auto request = authed(kPost, QStringLiteral("/api/me/update"), OrderedJson::object({
+    auto request = postUserChange(QStringLiteral("/api/me/update"), OrderedJson::object({
         { QStringLiteral("name"), name },
         { QStringLiteral("username"), username },
         { QStringLiteral("gender"), gender },
         { QStringLiteral("birthdate"), birthdate },
         { QStringLiteral("country"), country },
     }));
-    const OrderedJson answer = co_await std::move(request);
-    const AppUser user = userFrom(answer);
-    if (self && bearer) {
-        auto recording = upsert(SavedAccount { user, *bearer }, true);
-        co_await std::move(recording);
-    }
+    const AppUser user = co_await std::move(request);
     co_return user;
 }
 

@@ -113,6 +113,8 @@ private:
         std::optional<QString> token);
     // An unsigned POST of the sign-in steps; "err_network" when the service went meanwhile.
     QCoro::Task<OrderedJson> postSignIn(QString path, OrderedJson body);
+    // A signed POST that answers with the changed user, who is stored for the active token.
+    QCoro::Task<AppUser> postUserChange(QString path, OrderedJson body);
     // call with the active account's token; "err_not_signed_in" without one.
     QCoro::Task<OrderedJson> authed(QString method, QString path, std::optional<OrderedJson> body = std::nullopt);
 
