@@ -13,6 +13,7 @@ class AccountService;
 class BusySpinner;
 class DownloadFlow;
 class DownloadProgressBar;
+class ElidedText;
 class MusicFolderService;
 class QAction;
 class QLabel;
@@ -91,7 +92,7 @@ private:
     QLabel* m_progressLine = nullptr;
     QLabel* m_timeLeft = nullptr;
     DownloadProgressBar* m_bar = nullptr;
-    QLabel* m_status = nullptr;
+    ElidedText* m_status = nullptr;
     QWidget* m_summarySlot = nullptr;
     QWidget* m_logSlot = nullptr;
     QWidget* m_quotaSlot = nullptr;

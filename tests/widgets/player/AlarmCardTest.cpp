@@ -8,7 +8,7 @@
 #include "services/store/PrefKeys.h"
 #include "services/store/PreferencesStore.h"
 #include "support/TempHome.h"
-#include "widgets/player/AlarmCard.h"
+#include "widgets/player/sheets/AlarmCard.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 #include "fakes/FakeAudioPlayer.h"
 #include "services/store/SettingsService.h"
 #include "widgets/common/PlainText.h"
-#include "widgets/kit/IconButton.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/player/PlaybackControls.h"
-#include "widgets/nowplaying/PlayerBar.h"
+#include "widgets/kit/controls/IconButton.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/player/controls/PlaybackControls.h"
+#include "widgets/player/bar/PlayerBar.h"
 #include "widgets/player/PlayerStyle.h"
 #include "widgets/player/PlayerTime.h"
-#include "widgets/nowplaying/QueueSheet.h"
-#include "widgets/player/SeekSlider.h"
+#include "widgets/player/sheets/QueueSheet.h"
+#include "widgets/player/controls/SeekSlider.h"
 
 namespace {
 
