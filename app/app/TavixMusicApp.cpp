@@ -14,13 +14,14 @@
 #include "app/RootTheme.h"
 #include "app/ThemeTransition.h"
 #include "services/accounts/AccountService.h"
+#include "services/common/Guard.h"
 #include "services/sync/LibrarySyncService.h"
 #include "screens/player/PlayerScreen.h"
 #include "widgets/player/bar/MiniPlayerView.h"
 #include "widgets/player/bar/NowPlayingBar.h"
 #include "widgets/player/bar/PlayerBar.h"
 #include "services/desktop/DesktopIntegration.h"
-#include "services/library/DownloadService.h"
+#include "services/library/MusicFolderService.h"
 #include "services/locale/L.h"
 #include "services/locale/LocaleController.h"
 #include "services/locale/LocaleScope.h"
@@ -215,7 +216,7 @@ SettingsService* TavixMusicApp::settings()
     return m_services->settings();
 }
 
-DownloadService* TavixMusicApp::downloads() const
+MusicFolderService* TavixMusicApp::downloads() const
 {
     return m_services->downloads();
 }
@@ -260,7 +261,7 @@ void TavixMusicApp::setCurrentTab(int index)
     if (index < 0 || index >= tabCount || index == m_currentTab)
         return;
     m_currentTab = index;
-    emit currentTabChanged(index);
+    Q_EMIT currentTabChanged(index);
 }
 
 void TavixMusicApp::goToTab(int index)
@@ -295,7 +296,7 @@ void TavixMusicApp::loadNavOrder()
         const auto order = parseNavOrder(stored.value_or(QStringList()));
         if (order && *order != m_navOrder) {
             m_navOrder = *order;
-            emit navOrderChanged();
+            Q_EMIT navOrderChanged();
         }
     } catch (...) {
         // A broken store leaves the default order.
@@ -309,7 +310,7 @@ void TavixMusicApp::reorderNav(int from, int to)
     QList<int> order = m_navOrder;
     order.insert(to, order.takeAt(from));
     m_navOrder = order;
-    emit navOrderChanged();
+    Q_EMIT navOrderChanged();
     QStringList texts;
     for (int tab : order)
         texts << QString::number(tab);
@@ -337,7 +338,7 @@ QWidget* TavixMusicApp::barForPushedPage(QWidget* context)
             player(), equalizer(), settings(), [this](bool lyrics) { openPlayer(lyrics); },
             [this] {
                 if (desktop()) {
-                    auto mini = desktop()->setMiniMode(true);
+                    Guard::start(desktop()->setMiniMode(true));
                 }
             });
     }
