@@ -13,7 +13,8 @@
 #include "screens/home/HomeCustomizeSheet.h"
 #include "screens/summary/ListeningSummaryScreen.h"
 #include "screens/library/PlaylistDetailScreen.h"
-#include "services/library/DownloadService.h"
+#include "services/common/Guard.h"
+#include "services/library/MusicFolderService.h"
 #include "services/library/PlaylistIo.h"
 #include "services/locale/L.h"
 #include "services/playback/PlayerService.h"
@@ -26,7 +27,7 @@
 #include "widgets/kit/controls/BusySpinner.h"
 #include "widgets/library/PlaylistPicker.h"
 
-HomeScreen::HomeScreen(SettingsService settings, DownloadService* downloads, PlayerService* player, ProfileService* profiles,
+HomeScreen::HomeScreen(SettingsService settings, MusicFolderService* downloads, PlayerService* player, ProfileService* profiles,
     bool tabVisible, QWidget* parent)
     : QWidget(parent), m_settings(settings), m_downloads(downloads), m_player(player), m_profiles(profiles),
       m_initialVisible(tabVisible)
@@ -34,10 +35,10 @@ HomeScreen::HomeScreen(SettingsService settings, DownloadService* downloads, Pla
     setObjectName(QStringLiteral("homeTab"));
     buildUi();
     startLibraryRefresh(this);
-    run(load(true));
+    Guard::start(load(true));
     loadLayout();
     if (m_profiles)
-        connect(m_profiles, &ProfileService::changed, this, [this] { run(load(true)); });
+        connect(m_profiles, &ProfileService::changed, this, [this] { Guard::start(load(true)); });
     if (m_player)
         connect(m_player, &PlayerService::changed, this, &HomeScreen::followPlayer);
 }
@@ -47,11 +48,6 @@ HomeScreen::~HomeScreen()
     if (m_profiles)
         disconnect(m_profiles, nullptr, this, nullptr);
     endLibraryRefresh();
-}
-
-void HomeScreen::run(QCoro::Task<> task)
-{
-    QCoro::connect(std::move(task), this, [] {});
 }
 
 void HomeScreen::setTabVisible(bool visible)
@@ -125,9 +121,8 @@ QList<LocalSong> HomeScreen::recentlyAdded() const
 
 QCoro::Task<> HomeScreen::load(bool scan)
 {
-    QPointer<HomeScreen> self(this);
-    const QString profile = SettingsService::pid();
-    QPointer<DownloadService> downloads = m_downloads;
+    PageGuard guard(this);
+    QPointer<MusicFolderService> downloads = m_downloads;
     if (scan && downloads) {
         try {
             auto scanning = downloads->scanFolder();
@@ -135,7 +130,7 @@ QCoro::Task<> HomeScreen::load(bool scan)
         } catch (...) {
             // A failed scan still shows what the library holds.
         }
-        if (!self || !mounted() || SettingsService::pid() != profile)
+        if (!guard)
             co_return;
     }
     QList<LocalSong> library = m_settings.getLocalSongsUnique();
@@ -157,7 +152,7 @@ QCoro::Task<> HomeScreen::load(bool scan)
     }
     QList<DailyMix> mixes = DailyMix::build(liked, history, library, counts);
 
-    if (!self || !mounted() || SettingsService::pid() != profile)
+    if (!guard)
         co_return;
     QList<LocalSong> most;
     for (const LocalSong& song : library) {
@@ -218,20 +213,20 @@ void HomeScreen::shuffleAll()
         return;
     QList<LocalSong> shuffled = m_library;
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(std::random_device {}()));
-    run(m_player->playLocalSongs(shuffled, 0));
+    Guard::start(m_player->playLocalSongs(shuffled, 0));
 }
 
 void HomeScreen::playList(const QList<LocalSong>& list, int index)
 {
     if (!m_player || index < 0 || index >= list.size())
         return;
-    run(m_player->playLocalSongs(list, index));
+    Guard::start(m_player->playLocalSongs(list, index));
 }
 
 void HomeScreen::toggleFavorite(const LocalSong& song)
 {
     m_settings.setFavorite(song.id, !m_liked.contains(song.id));
-    run(load());
+    Guard::start(load());
 }
 
 QCoro::Task<> HomeScreen::newPlaylist()

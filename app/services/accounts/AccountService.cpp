@@ -8,8 +8,9 @@
 #include <QTimer>
 #include <memory>
 
-#include "models/JsonRead.h"
-#include "models/OrderedJsonReader.h"
+#include "models/json/JsonRead.h"
+#include "models/json/OrderedJsonReader.h"
+#include "services/common/Guard.h"
 #include "services/net/Endpoints.h"
 
 namespace {
@@ -25,14 +26,13 @@ bool exchangeFailed(QNetworkReply::NetworkError error)
 }
 } // namespace
 
-AccountService::Limits& AccountService::limits()
+AccountService::AccountService(QObject* parent)
+    : AccountService(Limits(), parent)
 {
-    static Limits values;
-    return values;
 }
 
-AccountService::AccountService(QObject* parent)
-    : QObject(parent)
+AccountService::AccountService(Limits limits, QObject* parent)
+    : QObject(parent), m_limits(limits)
 {
     // Tokens and passwords go to the configured base address only: never follow a redirect.
     m_net.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
@@ -88,7 +88,7 @@ QCoro::Task<OrderedJson> AccountService::call(QString method, QString path,
         *timedOut = true;
         reply->abort();
     });
-    limit.start(limits().callMs);
+    limit.start(m_limits.callMs);
     co_await reply.data();
     limit.stop();
     if (!reply)
@@ -166,7 +166,7 @@ AuthStep AccountService::step(const OrderedJson& answer)
         if (self)
             Q_EMIT self->changed();
     };
-    auto running = persisting(QPointer<AccountService>(this));
+    Guard::start(persisting(QPointer<AccountService>(this)));
     return AuthStep { user, std::nullopt, std::nullopt };
 }
 

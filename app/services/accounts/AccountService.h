@@ -10,10 +10,10 @@
 #include <optional>
 #include <utility>
 
-#include "models/AppUser.h"
-#include "models/DownloadKind.h"
-#include "models/DownloadQuota.h"
-#include "models/OrderedJson.h"
+#include "models/account/AppUser.h"
+#include "models/account/DownloadKind.h"
+#include "models/account/DownloadQuota.h"
+#include "models/json/OrderedJson.h"
 #include "services/accounts/AccountException.h"
 #include "services/accounts/AccountResults.h"
 #include "services/accounts/AuthStep.h"
@@ -34,9 +34,11 @@ public:
     struct Limits {
         int callMs = 20000;
     };
-    static Limits& limits();
 
     explicit AccountService(QObject* parent = nullptr);
+    explicit AccountService(Limits limits, QObject* parent = nullptr);
+    // Takes effect from the next request.
+    void setLimits(Limits limits) { m_limits = limits; }
     ~AccountService() override;
 
     // The saved accounts, in the order they were first added.
@@ -111,6 +113,10 @@ private:
     // One request to the hosted service: the decoded answer object, or AccountException.
     QCoro::Task<OrderedJson> call(QString method, QString path, std::optional<OrderedJson> body,
         std::optional<QString> token);
+    // An unsigned POST of the sign-in steps; "err_network" when the service went meanwhile.
+    QCoro::Task<OrderedJson> postSignIn(QString path, OrderedJson body);
+    // A signed POST that answers with the changed user, who is stored for the active token.
+    QCoro::Task<AppUser> postUserChange(QString path, OrderedJson body);
     // call with the active account's token; "err_not_signed_in" without one.
     QCoro::Task<OrderedJson> authed(QString method, QString path, std::optional<OrderedJson> body = std::nullopt);
 
@@ -131,6 +137,8 @@ private:
     QCoro::Task<> forgetActiveDevice();
 
     QNetworkAccessManager m_net;
+    Limits m_limits;
+
     QList<SavedAccount> m_accounts;
     std::optional<QString> m_activeId;
     QList<std::pair<QString, QString>> m_deviceTokens;

@@ -5,23 +5,24 @@
 #include <QSet>
 #include <algorithm>
 
-#include "models/JsonRead.h"
+#include "models/json/JsonRead.h"
 #include "services/accounts/AccountService.h"
-
-LibrarySyncService::Limits& LibrarySyncService::limits()
-{
-    static Limits values;
-    return values;
-}
+#include "services/common/Guard.h"
 
 LibrarySyncService::LibrarySyncService(AccountService& account, SettingsService settings, QObject* parent)
+    : LibrarySyncService(account, settings, Limits(), parent)
+{
+}
+
+LibrarySyncService::LibrarySyncService(AccountService& account, SettingsService settings, Limits limits, QObject* parent)
     : QObject(parent)
     , m_account(account)
     , m_settings(settings)
+    , m_limits(limits)
 {
     m_debounceTimer.setSingleShot(true);
-    connect(&m_debounceTimer, &QTimer::timeout, this, [this] { auto running = syncNow(); });
-    connect(&m_periodicTimer, &QTimer::timeout, this, [this] { auto running = syncNow(); });
+    connect(&m_debounceTimer, &QTimer::timeout, this, [this] { Guard::start(syncNow()); });
+    connect(&m_periodicTimer, &QTimer::timeout, this, [this] { Guard::start(syncNow()); });
 }
 
 LibrarySyncService::~LibrarySyncService()
@@ -35,7 +36,7 @@ void LibrarySyncService::init()
     disconnect(m_changesConnection);
     m_changesConnection = connect(&SettingsService::libraryChanges(), &LibraryChanges::changed, this,
         [this] { onLocalChange(); });
-    m_periodicTimer.start(limits().periodicMs);
+    m_periodicTimer.start(m_limits.periodicMs);
     Q_EMIT changed();
 }
 
@@ -50,7 +51,7 @@ void LibrarySyncService::attach(const QString& userId)
 {
     m_attachedUserId = userId;
     m_lastSync.reset();
-    auto running = syncNow();
+    Guard::start(syncNow());
 }
 
 void LibrarySyncService::setEnabled(bool value)
@@ -59,14 +60,14 @@ void LibrarySyncService::setEnabled(bool value)
     m_settings.setSyncEnabled(value);
     Q_EMIT changed();
     if (value)
-        auto running = syncNow();
+        Guard::start(syncNow());
 }
 
 void LibrarySyncService::onLocalChange()
 {
     if (!m_enabled || !m_account.active())
         return;
-    m_debounceTimer.start(limits().debounceMs);
+    m_debounceTimer.start(m_limits.debounceMs);
 }
 
 bool LibrarySyncService::stillFor(const QString& userId) const
@@ -109,7 +110,7 @@ QCoro::Task<bool> LibrarySyncService::syncNow()
     Q_EMIT changed();
     if (m_rerunPending) {
         m_rerunPending = false;
-        auto again = syncNow();
+        Guard::start(syncNow());
     }
     co_return ok;
 }
