@@ -10,6 +10,7 @@ class DesktopIntegration;
 class MusicFolderService;
 class EqualizerService;
 class LibrarySyncService;
+class LoudnessService;
 class LocaleController;
 class PlayerService;
 class ProfileService;
@@ -56,6 +57,7 @@ private:
     std::unique_ptr<AccountService> m_accounts;
     std::unique_ptr<LocaleController> m_locale;
     std::unique_ptr<LibrarySyncService> m_sync;
+    std::unique_ptr<LoudnessService> m_loudness;
     std::unique_ptr<PlayerService> m_player;
     std::unique_ptr<AlarmService> m_alarm;
     std::unique_ptr<DesktopIntegration> m_desktop;
