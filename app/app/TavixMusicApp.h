@@ -89,6 +89,8 @@ public:
     void openPlayer(bool lyrics = false);
     // The bar under a pushed page, by the window's width.
     QWidget* barForPushedPage(QWidget* context);
+    // Pushed pages get the bar from the first showing until the release.
+    bool wiresPushedPageBars() const { return m_wiresPushedPageBars; }
 
     // Shortcuts and the palette.
     bool onKey(QKeyEvent* event);
@@ -143,4 +145,5 @@ private:
     QPointer<QWidget> m_paletteContent;
     bool m_firstShown = false;
     bool m_released = false;
+    bool m_wiresPushedPageBars = false;
 };
