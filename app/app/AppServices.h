@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "services/downloads/DownloaderProgress.h"
 #include "services/store/SettingsService.h"
 
 class AccountService;
@@ -35,6 +36,7 @@ public:
     SongAudioHandler* handler() const { return m_handler; }
     EqualizerService* equalizer() const { return m_equalizer; }
     SettingsService* settings() { return &m_settings; }
+    DownloaderProgress* downloaderProgress() { return &m_downloaderProgress; }
     MusicFolderService* downloads() const { return m_downloads.get(); }
     ProfileService* profiles() const { return m_profiles.get(); }
     AccountService* accounts() const { return m_accounts.get(); }
@@ -52,6 +54,7 @@ private:
 
     // Declared in building order: members are destroyed in reverse.
     SettingsService m_settings;
+    DownloaderProgress m_downloaderProgress;
     std::unique_ptr<MusicFolderService> m_downloads;
     std::unique_ptr<ProfileService> m_profiles;
     std::unique_ptr<AccountService> m_accounts;

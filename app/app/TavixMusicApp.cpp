@@ -229,6 +229,11 @@ MusicFolderService* TavixMusicApp::downloads() const
     return m_services->downloads();
 }
 
+DownloaderProgress* TavixMusicApp::downloaderProgress() const
+{
+    return m_services->downloaderProgress();
+}
+
 ProfileService* TavixMusicApp::profiles() const
 {
     return m_services->profiles();

@@ -19,6 +19,7 @@ class AppThemeScope;
 class BackdropHost;
 class PlayerErrorAlerter;
 class DesktopIntegration;
+class DownloaderProgress;
 class MusicFolderService;
 class EqualizerService;
 class LibrarySyncService;
@@ -60,6 +61,7 @@ public:
     EqualizerService* equalizer() const;
     SettingsService* settings();
     MusicFolderService* downloads() const;
+    DownloaderProgress* downloaderProgress() const;
     ProfileService* profiles() const;
     AccountService* accounts() const;
     LocaleController* locale() const;
