@@ -20,7 +20,7 @@
 #include "screens/search/SearchScreen.h"
 #include "services/common/AppPaths.h"
 #include "services/store/SettingsService.h"
-#include "widgets/kit/TextController.h"
+#include "widgets/kit/text/TextController.h"
 
 struct SearchScreenAccess {
     static void setMode(SearchScreen& s, int mode) { s.setMode(mode); }

@@ -25,7 +25,7 @@
 #include "services/playback/SongAudioHandler.h"
 #include "services/store/SettingsService.h"
 #include "widgets/lyrics/LyricsView.h"
-#include "widgets/nowplaying/PlayerBar.h"
+#include "widgets/player/bar/PlayerBar.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "services/locale/L.h"
 #include "services/playback/PlayerService.h"
 #include "services/playback/SongAudioHandler.h"
-#include "widgets/kit/MessageBar.h"
+#include "widgets/kit/overlays/MessageBar.h"
 
 PlayerErrorAlerter::PlayerErrorAlerter(QWidget* child, QWidget* parent) : QWidget(parent)
 {

@@ -13,10 +13,10 @@
 #include "services/locale/LocaleController.h"
 #include "services/playback/PlayerService.h"
 #include "services/library/SongGroup.h"
-#include "widgets/kit/OptionalText.h"
-#include "widgets/kit/PageGuard.h"
-#include "widgets/kit/PageStack.h"
-#include "widgets/shell/CommandPalette.h"
+#include "widgets/kit/text/OptionalText.h"
+#include "widgets/kit/pages/PageGuard.h"
+#include "widgets/kit/pages/PageStack.h"
+#include "widgets/shell/palette/CommandPalette.h"
 
 namespace {
 

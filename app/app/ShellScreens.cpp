@@ -9,12 +9,12 @@
 #include "services/playback/EqualizerService.h"
 #include "services/playback/SongAudioHandler.h"
 #include "services/theme/ThemeController.h"
-#include "widgets/kit/PageStack.h"
+#include "widgets/kit/pages/PageStack.h"
 #include "widgets/kit/ScreenCatalog.h"
-#include "widgets/kit/SharedElement.h"
-#include "widgets/kit/SharedFlight.h"
+#include "widgets/kit/pages/SharedElement.h"
+#include "widgets/kit/pages/SharedFlight.h"
 #include "widgets/player/PlayerStyle.h"
-#include "widgets/shell/CommandPalette.h"
+#include "widgets/shell/palette/CommandPalette.h"
 
 namespace {
 

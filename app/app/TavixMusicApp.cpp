@@ -17,9 +17,9 @@
 #include "services/common/Guard.h"
 #include "services/sync/LibrarySyncService.h"
 #include "screens/player/PlayerScreen.h"
-#include "widgets/nowplaying/MiniPlayerView.h"
-#include "widgets/nowplaying/NowPlayingBar.h"
-#include "widgets/nowplaying/PlayerBar.h"
+#include "widgets/player/bar/MiniPlayerView.h"
+#include "widgets/player/bar/NowPlayingBar.h"
+#include "widgets/player/bar/PlayerBar.h"
 #include "services/desktop/DesktopIntegration.h"
 #include "services/library/MusicFolderService.h"
 #include "services/locale/L.h"
@@ -31,17 +31,17 @@
 #include "services/store/ProfileService.h"
 #include "services/theme/AppThemeScope.h"
 #include "services/theme/ThemeController.h"
-#include "widgets/kit/AnimationGate.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/OptionalText.h"
-#include "widgets/kit/PageStack.h"
-#include "widgets/kit/TextController.h"
+#include "widgets/kit/motion/AnimationGate.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/text/OptionalText.h"
+#include "widgets/kit/pages/PageStack.h"
+#include "widgets/kit/text/TextController.h"
 #include "widgets/shell/FadeThroughTransition.h"
 #include "widgets/shell/NavStyle.h"
 #include "widgets/shell/PushedPageBar.h"
-#include "widgets/shell/WindowEdgeResizers.h"
-#include "widgets/shell/WindowResizeGrip.h"
-#include "widgets/shell/WindowTitleBar.h"
+#include "widgets/shell/window/WindowEdgeResizers.h"
+#include "widgets/shell/window/WindowResizeGrip.h"
+#include "widgets/shell/window/WindowTitleBar.h"
 
 TavixMusicApp::TavixMusicApp(ThemeController* theme, SongAudioHandler* handler, EqualizerService* equalizer,
     QWidget* parent)
@@ -274,7 +274,7 @@ void TavixMusicApp::setCurrentTab(int index)
     if (index < 0 || index >= tabCount || index == m_currentTab)
         return;
     m_currentTab = index;
-    emit currentTabChanged(index);
+    Q_EMIT currentTabChanged(index);
 }
 
 void TavixMusicApp::goToTab(int index)
@@ -309,7 +309,7 @@ void TavixMusicApp::loadNavOrder()
         const auto order = parseNavOrder(stored.value_or(QStringList()));
         if (order && *order != m_navOrder) {
             m_navOrder = *order;
-            emit navOrderChanged();
+            Q_EMIT navOrderChanged();
         }
     } catch (...) {
         // A broken store leaves the default order.
@@ -323,7 +323,7 @@ void TavixMusicApp::reorderNav(int from, int to)
     QList<int> order = m_navOrder;
     order.insert(to, order.takeAt(from));
     m_navOrder = order;
-    emit navOrderChanged();
+    Q_EMIT navOrderChanged();
     QStringList texts;
     for (int tab : order)
         texts << QString::number(tab);

@@ -10,7 +10,7 @@
 
 #include "app/AccountRule.h"
 #include "services/store/SettingsService.h"
-#include "widgets/shell/CommandEntry.h"
+#include "widgets/shell/palette/CommandEntry.h"
 
 class AccountService;
 class AppServices;

@@ -30,8 +30,8 @@
 #include "services/playback/AlarmService.h"
 #include "services/playback/PlayerService.h"
 #include "services/store/ProfileService.h"
-#include "widgets/kit/PageGuard.h"
-#include "widgets/kit/PageStack.h"
+#include "widgets/kit/pages/PageGuard.h"
+#include "widgets/kit/pages/PageStack.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "widgets/kit/AnimationGate.h"
+#include "widgets/kit/motion/AnimationGate.h"
 
 ThemeTransition::ThemeTransition(QWidget* gateWidget, Apply apply)
     : QObject(gateWidget)

@@ -9,9 +9,9 @@
 #include "screens/player/PlayerScreen.h"
 #include "services/locale/LocaleController.h"
 #include "widgets/common/Artwork.h"
-#include "widgets/kit/PageStack.h"
-#include "widgets/kit/SharedElement.h"
-#include "widgets/kit/SharedFlight.h"
+#include "widgets/kit/pages/PageStack.h"
+#include "widgets/kit/pages/SharedElement.h"
+#include "widgets/kit/pages/SharedFlight.h"
 #include "widgets/player/PlayerStyle.h"
 
 using tavix::test::await;

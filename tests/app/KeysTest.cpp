@@ -8,9 +8,9 @@
 
 #include "RootFixture.h"
 #include "app/NavigationShell.h"
-#include "widgets/kit/Overlays.h"
-#include "widgets/kit/PageStack.h"
-#include "widgets/shell/CommandPalette.h"
+#include "widgets/kit/overlays/Overlays.h"
+#include "widgets/kit/pages/PageStack.h"
+#include "widgets/shell/palette/CommandPalette.h"
 #include "models/settings/PlayRepeat.h"
 
 using tavix::test::await;

@@ -7,10 +7,10 @@
 #include "services/downloads/DownloaderProgress.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/PreferencesStore.h"
-#include "widgets/kit/AnimationGate.h"
-#include "widgets/kit/PageStack.h"
+#include "widgets/kit/motion/AnimationGate.h"
+#include "widgets/kit/pages/PageStack.h"
 #include "widgets/shell/NavStyle.h"
-#include "widgets/kit/TextController.h"
+#include "widgets/kit/text/TextController.h"
 #include "widgets/shell/SideNav.h"
 #include "widgets/shell/TavixNavBar.h"
 

@@ -5,10 +5,10 @@
 
 #include "screens/settings/SettingsScreen.h"
 #include "RootFixture.h"
-#include "widgets/kit/OptionalText.h"
-#include "widgets/kit/PageStack.h"
-#include "widgets/shell/CommandPalette.h"
-#include "widgets/shell/PaletteStyle.h"
+#include "widgets/kit/text/OptionalText.h"
+#include "widgets/kit/pages/PageStack.h"
+#include "widgets/shell/palette/CommandPalette.h"
+#include "widgets/shell/palette/PaletteStyle.h"
 
 using tavix::test::await;
 using tavix::test::spinUntil;

@@ -7,9 +7,9 @@
 #include "app/BackdropHost.h"
 #include "app/RootTheme.h"
 #include "services/locale/LocaleController.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/MessageBar.h"
-#include "widgets/kit/PageStack.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/overlays/MessageBar.h"
+#include "widgets/kit/pages/PageStack.h"
 
 using tavix::test::await;
 using tavix::test::spinUntil;

@@ -14,7 +14,7 @@
 #include "services/playback/PlayerService.h"
 #include "services/theme/ThemeController.h"
 #include "widgets/backdrop/AppBackdrop.h"
-#include "widgets/kit/Motion.h"
+#include "widgets/kit/motion/Motion.h"
 
 namespace {
 

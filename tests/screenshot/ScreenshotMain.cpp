@@ -27,7 +27,7 @@
 #include "services/net/Endpoints.h"
 #include "support/ImageDifference.h"
 #include "support/TempHome.h"
-#include "widgets/kit/Fonts.h"
+#include "widgets/kit/style/Fonts.h"
 #include "widgets/kit/ScreenCatalog.h"
 
 namespace {

@@ -21,7 +21,8 @@
 #include "services/common/Guard.h"
 #include "services/locale/L.h"
 #include "widgets/common/PlainText.h"
-#include "widgets/kit/PageStack.h"
+#include "widgets/kit/pages/PageStack.h"
+#include "widgets/kit/text/ElidedText.h"
 
 void AccountDetailsScreen::resizeEvent(QResizeEvent* event)
 {
@@ -179,18 +180,9 @@ QCoro::Task<> AccountDetailsScreen::run(Action action)
         co_return;
     QPointer<QWidget> self(this);
     setBusy(true);
-    std::exception_ptr failure;
-    try {
-        auto task = action();
-        co_await std::move(task);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure && AccountParts::shown(self)) {
-        AccountParts::snack(this, AccountParts::err(this, failure));
-        if (!m_accounts || !m_accounts->isSignedIn())
-            closeSelf();
-    }
+    const std::exception_ptr failure = (co_await AccountParts::attempt(self, std::move(action))).failure;
+    if (failure && AccountParts::shown(self) && (!m_accounts || !m_accounts->isSignedIn()))
+        closeSelf();
     if (AccountParts::shown(self))
         setBusy(false);
 }

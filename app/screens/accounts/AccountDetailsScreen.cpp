@@ -22,10 +22,13 @@
 #include "services/locale/L.h"
 #include "widgets/common/LocaleBinding.h"
 #include "widgets/common/PlainText.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/kit/PageStack.h"
-#include "widgets/library/LibraryParts.h"
+#include "widgets/kit/controls/FormControls.h"
+#include "widgets/kit/style/Accent.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/pages/PageStack.h"
+#include "widgets/kit/text/ElidedText.h"
+#include "widgets/kit/text/Label.h"
 
 namespace {
 
@@ -39,7 +42,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QColor accent = AccountParts::accent(this);
+        const QColor accent = Kit::accent(this);
         QLinearGradient shade(0, 0, width(), height());
         QColor from = accent;
         from.setAlpha(110);
@@ -172,19 +175,21 @@ QWidget* AccountDetailsScreen::makeHeader()
     m_avatar->setAlignment(Qt::AlignCenter);
     m_avatar->setTextFormat(Qt::PlainText);
     m_avatar->setFont(Fonts::text(30, 700));
-    const QColor accent = AccountParts::accent(this);
+    const QColor accent = Kit::accent(this);
     m_avatar->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: %3px; }")
-                                .arg(accent.name(), AccountParts::onAccent(accent).name())
+                                .arg(accent.name(), Kit::onAccent(accent).name())
                                 .arg(AccountStyle::avatarSide / 2));
     row->addWidget(m_avatar);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_headerName = new OneLineLabel(22, Qt::white, 700, header);
+    m_headerName = new ElidedText(22, 700, Qt::white, header);
     m_headerName->setObjectName(QStringLiteral("headerName"));
-    m_headerHandle = new OneLineLabel(AccountStyle::bodyPx, accent, 600, header);
+    m_headerHandle = new ElidedText(AccountStyle::bodyPx, 600, accent, header);
     m_headerHandle->setObjectName(QStringLiteral("headerHandle"));
-    m_headerEmail = new OneLineLabel(AccountStyle::bodyPx, QColor::fromRgba(AccountStyle::bodyText), 400, header);
+    m_headerEmail = new ElidedText(AccountStyle::bodyPx, 400, QColor::fromRgba(AccountStyle::bodyText), header);
     m_headerEmail->setObjectName(QStringLiteral("headerEmail"));
+    for (ElidedText* line : { m_headerName, m_headerHandle, m_headerEmail })
+        line->setFontHeight(true);
     texts->addStretch(1);
     texts->addWidget(m_headerName);
     texts->addWidget(m_headerHandle);
@@ -221,7 +226,7 @@ QWidget* AccountDetailsScreen::pickerRow(const QString& icon, const QString& lab
     row->setSpacing(10);
     QLabel* lead = nullptr;
     if (flag) {
-        lead = AccountParts::label(QString(), 20, Qt::white, 400, button);
+        lead = Kit::paragraph(QString(), 20, Qt::white, 400, button);
         lead->setWordWrap(false);
         *flag = lead;
     } else {
@@ -229,11 +234,11 @@ QWidget* AccountDetailsScreen::pickerRow(const QString& icon, const QString& lab
         lead->setPixmap(Icons::pixmap(icon, AccountStyle::actionIcon, Qt::white));
     }
     row->addWidget(lead);
-    QLabel* caption = AccountParts::label(QString(), AccountStyle::bodyPx, Qt::white, 500, button);
+    QLabel* caption = Kit::paragraph(QString(), AccountStyle::bodyPx, Qt::white, 500, button);
     caption->setProperty("textKey", labelKey);
     caption->setObjectName(QStringLiteral("caption"));
     row->addWidget(caption, 1);
-    *value = AccountParts::label(QString(), AccountStyle::bodyPx, QColor::fromRgba(AccountStyle::greyText), 400, button);
+    *value = Kit::paragraph(QString(), AccountStyle::bodyPx, QColor::fromRgba(AccountStyle::greyText), 400, button);
     (*value)->setWordWrap(false);
     row->addWidget(*value);
     auto* chevron = new QLabel(button);
@@ -253,17 +258,17 @@ AccountCard* AccountDetailsScreen::makeProfileCard()
     QVBoxLayout* body = m_profile->body();
     const QColor grey = QColor::fromRgba(AccountStyle::greyText);
     const auto caption = [&](const QString& key) {
-        QLabel* label = AccountParts::label(QString(), AccountStyle::smallPx, grey, 600, m_profile);
+        QLabel* label = Kit::paragraph(QString(), AccountStyle::smallPx, grey, 600, m_profile);
         label->setProperty("textKey", key);
         label->setObjectName(QStringLiteral("caption"));
         body->addWidget(label);
     };
     caption(QStringLiteral("name"));
-    m_nameEdit = LibraryParts::field(QString(), QString(), m_profile);
+    m_nameEdit = Kit::field(QString(), QString(), m_profile);
     m_nameEdit->setObjectName(QStringLiteral("profileName"));
     body->addWidget(m_nameEdit);
     caption(QStringLiteral("username"));
-    m_usernameEdit = LibraryParts::field(QString(), QString(), m_profile);
+    m_usernameEdit = Kit::field(QString(), QString(), m_profile);
     m_usernameEdit->setObjectName(QStringLiteral("profileUsername"));
     body->addWidget(m_usernameEdit);
     caption(QStringLiteral("gender"));
@@ -283,7 +288,7 @@ AccountCard* AccountDetailsScreen::makeProfileCard()
         Guard::start(std::move(task));
     }));
     body->addSpacing(4);
-    m_save = LibraryParts::filledButton(QString(), AccountParts::accent(this), m_profile);
+    m_save = Kit::filledButton(QString(), Kit::accent(this), m_profile);
     m_save->setObjectName(QStringLiteral("saveProfile"));
     body->addWidget(m_save);
     connect(m_save, &QPushButton::clicked, this, [this] { start([this] { return saveProfile(); }); });
@@ -298,7 +303,7 @@ AccountCard* AccountDetailsScreen::makePrivacyCard()
     for (const QString& name : privacyNames()) {
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
-        QLabel* label = AccountParts::label(QString(), AccountStyle::bodyPx, Qt::white, 400, card);
+        QLabel* label = Kit::paragraph(QString(), AccountStyle::bodyPx, Qt::white, 400, card);
         label->setProperty("textKey", QStringLiteral("priv_") + name);
         label->setObjectName(QStringLiteral("caption"));
         row->addWidget(label, 1);

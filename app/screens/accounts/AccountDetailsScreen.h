@@ -16,7 +16,7 @@
 class AccountCard;
 #include "services/accounts/AccountService.h"
 class ActionRow;
-class OneLineLabel;
+class ElidedText;
 class QBoxLayout;
 class QComboBox;
 class QLabel;
@@ -92,9 +92,9 @@ public:
     QLineEdit* usernameField() const { return m_usernameEdit; }
     QComboBox* genderBox() const { return m_genderBox; }
     QLabel* avatar() const { return m_avatar; }
-    OneLineLabel* headerName() const { return m_headerName; }
-    OneLineLabel* headerHandle() const { return m_headerHandle; }
-    OneLineLabel* headerEmail() const { return m_headerEmail; }
+    ElidedText* headerName() const { return m_headerName; }
+    ElidedText* headerHandle() const { return m_headerHandle; }
+    ElidedText* headerEmail() const { return m_headerEmail; }
     RoleBadge* roleBadge() const { return m_badge; }
     AccountCard* staffCard() const { return m_staff; }
     SecurityCard* securityCard() const { return m_securityCard; }
@@ -149,9 +149,9 @@ private:
     QWidget* m_rightColumn;
     QWidget* m_header;
     QLabel* m_avatar;
-    OneLineLabel* m_headerName;
-    OneLineLabel* m_headerHandle;
-    OneLineLabel* m_headerEmail;
+    ElidedText* m_headerName;
+    ElidedText* m_headerHandle;
+    ElidedText* m_headerEmail;
     RoleBadge* m_badge;
     AccountCard* m_staff;
     AccountCard* m_profile;

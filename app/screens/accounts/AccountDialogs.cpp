@@ -15,10 +15,14 @@
 #include "screens/accounts/AccountStyle.h"
 #include "screens/accounts/Regions.h"
 #include "services/locale/L.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/kit/Overlays.h"
-#include "widgets/library/LibraryParts.h"
+#include "widgets/kit/controls/FormControls.h"
+#include "widgets/kit/overlays/DialogContent.h"
+#include "widgets/kit/style/Accent.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/overlays/Overlays.h"
+#include "widgets/kit/style/KitStyle.h"
+#include "widgets/kit/text/Label.h"
 #include "widgets/library/LibraryStyle.h"
 #include "widgets/library/RecyclingList.h"
 
@@ -55,9 +59,9 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         if (underMouse())
-            p.fillRect(rect(), QColor::fromRgba(LibraryStyle::hoverFill));
+            p.fillRect(rect(), QColor::fromRgba(KitStyle::hoverFill));
         const bool rtl = layoutDirection() == Qt::RightToLeft;
-        const QRect area = rect().adjusted(LibraryStyle::dialogPadding, 0, -LibraryStyle::dialogPadding, 0);
+        const QRect area = rect().adjusted(KitStyle::dialogPadding, 0, -KitStyle::dialogPadding, 0);
         const Qt::Alignment start = Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
         const int flagWidth = 36;
         const QRect flag = rtl ? QRect(area.right() - flagWidth, area.top(), flagWidth, area.height())
@@ -72,7 +76,7 @@ protected:
         if (m_checked) {
             const QRect check = rtl ? QRect(area.left(), area.center().y() - 12, 24, 24)
                                     : QRect(area.right() - 24, area.center().y() - 12, 24, 24);
-            Icons::paint(p, check, Icons::check, AccountParts::accent(this));
+            Icons::paint(p, check, Icons::check, Kit::accent(this));
         }
     }
 
@@ -84,7 +88,7 @@ private:
 // A caption above a field.
 QLabel* caption(const QString& text, QWidget* parent)
 {
-    return AccountParts::label(text, AccountStyle::smallPx, QColor::fromRgba(AccountStyle::greyText), 600, parent);
+    return Kit::paragraph(text, AccountStyle::smallPx, QColor::fromRgba(AccountStyle::greyText), 600, parent);
 }
 
 } // namespace
@@ -92,10 +96,10 @@ QLabel* caption(const QString& text, QWidget* parent)
 QCoro::Task<std::optional<QStringList>> ask(QWidget* context, QString titleKey, QList<AskField> fields,
     std::optional<QString> bodyKey)
 {
-    auto* dialog = new LibraryDialog(text(context, titleKey));
+    auto* dialog = new DialogContent(text(context, titleKey));
     dialog->setObjectName(QStringLiteral("askDialog"));
     if (bodyKey) {
-        QLabel* body = AccountParts::label(text(context, *bodyKey), AccountStyle::bodyPx,
+        QLabel* body = Kit::paragraph(text(context, *bodyKey), AccountStyle::bodyPx,
             QColor::fromRgba(AccountStyle::greyText), 400, dialog);
         body->setObjectName(QStringLiteral("askBody"));
         dialog->body()->addWidget(body);
@@ -103,7 +107,7 @@ QCoro::Task<std::optional<QStringList>> ask(QWidget* context, QString titleKey, 
     QList<QLineEdit*> edits;
     for (int i = 0; i < fields.size(); ++i) {
         dialog->body()->addWidget(caption(text(context, fields[i].labelKey), dialog));
-        QLineEdit* edit = LibraryParts::field(QString(), QString(), dialog);
+        QLineEdit* edit = Kit::field(QString(), QString(), dialog);
         edit->setObjectName(QStringLiteral("askField") + QString::number(i));
         if (fields[i].hidden)
             AccountParts::makePasswordField(edit);
@@ -112,7 +116,7 @@ QCoro::Task<std::optional<QStringList>> ask(QWidget* context, QString titleKey, 
     }
     QPushButton* cancel = dialog->addButton(text(context, QStringLiteral("cancel")));
     cancel->setObjectName(QStringLiteral("askCancel"));
-    QPushButton* save = dialog->addButton(text(context, QStringLiteral("save")), false, AccountParts::accent(context));
+    QPushButton* save = dialog->addButton(text(context, QStringLiteral("save")), false, Kit::accent(context));
     save->setObjectName(QStringLiteral("askSave"));
     QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { Overlays::close(dialog); });
     QObject::connect(save, &QPushButton::clicked, dialog, [dialog, edits] {
@@ -155,7 +159,7 @@ QString birthdateText(const QDate& date)
 QCoro::Task<std::optional<QString>> pickBirthdate(QWidget* context, QString stored)
 {
     const QDate today = QDate::currentDate();
-    auto* dialog = new LibraryDialog(text(context, QStringLiteral("birthdate")));
+    auto* dialog = new DialogContent(text(context, QStringLiteral("birthdate")));
     dialog->setObjectName(QStringLiteral("birthdatePicker"));
     auto* calendar = new QCalendarWidget(dialog);
     calendar->setObjectName(QStringLiteral("calendar"));
@@ -172,10 +176,10 @@ QCoro::Task<std::optional<QString>> pickBirthdate(QWidget* context, QString stor
         "QCalendarWidget QToolButton { color: white; background: transparent; padding: 4px 8px; }"
         "QCalendarWidget QSpinBox { color: white; background: #333333; }"
         "QCalendarWidget #qt_calendar_navigationbar { background: #2a2a2a; }")
-                                .arg(AccountParts::accent(context).name(), AccountParts::onAccent(AccountParts::accent(context)).name()));
+                                .arg(Kit::accent(context).name(), Kit::onAccent(Kit::accent(context)).name()));
     dialog->body()->addWidget(calendar);
     QPushButton* cancel = dialog->addButton(text(context, QStringLiteral("cancel")));
-    QPushButton* save = dialog->addButton(text(context, QStringLiteral("save")), false, AccountParts::accent(context));
+    QPushButton* save = dialog->addButton(text(context, QStringLiteral("save")), false, Kit::accent(context));
     save->setObjectName(QStringLiteral("pickSave"));
     QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { Overlays::close(dialog); });
     QObject::connect(save, &QPushButton::clicked, dialog, [dialog, calendar] {
@@ -198,8 +202,8 @@ QCoro::Task<std::optional<QString>> pickRegion(QWidget* context, QString current
     auto* outer = new QVBoxLayout(sheet);
     outer->setContentsMargins(0, 4, 0, 16);
     outer->setSpacing(4);
-    QLabel* title = LibraryParts::label(text(context, QStringLiteral("country")), 18, Qt::white, 600, sheet);
-    title->setContentsMargins(LibraryStyle::dialogPadding, 0, LibraryStyle::dialogPadding, 8);
+    QLabel* title = Kit::label(text(context, QStringLiteral("country")), 18, Qt::white, 600, sheet);
+    title->setContentsMargins(KitStyle::dialogPadding, 0, KitStyle::dialogPadding, 8);
     outer->addWidget(title);
 
     auto* list = new RecyclingList(sheet);
@@ -240,7 +244,7 @@ const QStringList& supportTopics()
 
 QCoro::Task<std::optional<SupportRequest>> askSupport(QWidget* context)
 {
-    auto* dialog = new LibraryDialog(text(context, QStringLiteral("sec_support")));
+    auto* dialog = new DialogContent(text(context, QStringLiteral("sec_support")));
     dialog->setObjectName(QStringLiteral("supportDialog"));
     dialog->body()->addWidget(caption(text(context, QStringLiteral("support_topic")), dialog));
     auto* topic = new AccountChoice(dialog);
@@ -261,7 +265,7 @@ QCoro::Task<std::optional<SupportRequest>> askSupport(QWidget* context)
     message->setMaximumHeight(8 * line + 20);
     dialog->body()->addWidget(message);
     QPushButton* cancel = dialog->addButton(text(context, QStringLiteral("cancel")));
-    QPushButton* send = dialog->addButton(text(context, QStringLiteral("support_send")), false, AccountParts::accent(context));
+    QPushButton* send = dialog->addButton(text(context, QStringLiteral("support_send")), false, Kit::accent(context));
     send->setObjectName(QStringLiteral("supportSend"));
     QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { Overlays::close(dialog); });
     QObject::connect(send, &QPushButton::clicked, dialog, [dialog, topic, message] {

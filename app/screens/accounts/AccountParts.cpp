@@ -16,14 +16,15 @@
 #include "services/locale/L.h"
 #include "widgets/common/LocaleBinding.h"
 #include "widgets/common/PlainText.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/kit/MessageBar.h"
-#include "widgets/kit/PageGuard.h"
-#include "widgets/kit/PageStack.h"
-#include "widgets/library/BusySpinner.h"
-#include "widgets/library/LibraryParts.h"
-#include "widgets/library/LibraryStyle.h"
+#include "widgets/kit/style/Accent.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/overlays/MessageBar.h"
+#include "widgets/kit/pages/PageGuard.h"
+#include "widgets/kit/pages/PageStack.h"
+#include "widgets/kit/controls/BusySpinner.h"
+#include "widgets/kit/style/KitStyle.h"
+#include "widgets/kit/text/Label.h"
 
 namespace AccountParts {
 
@@ -61,6 +62,20 @@ bool closePage(QWidget* inner, QVariant result)
     return false;
 }
 
+QCoro::Task<Outcome> attempt(QPointer<QWidget> page, std::function<QCoro::Task<>()> action)
+{
+    std::exception_ptr failure;
+    try {
+        auto task = action();
+        co_await std::move(task);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && shown(page))
+        snack(page, err(page, failure));
+    co_return Outcome { failure };
+}
+
 void makePasswordField(QLineEdit* edit)
 {
     edit->setEchoMode(QLineEdit::Password);
@@ -68,26 +83,9 @@ void makePasswordField(QLineEdit* edit)
         + QStringLiteral("QLineEdit { lineedit-password-character: %1; }").arg(AccountStyle::passwordMask));
 }
 
-QColor accent(const QObject* context)
-{
-    return LibraryParts::accent(context);
-}
-
-QColor onAccent(const QColor& accent)
-{
-    return LibraryStyle::onAccent(accent);
-}
-
 QString isolated(const QString& text)
 {
     return QChar(0x2066) + text + QChar(0x2069);
-}
-
-QLabel* label(const QString& text, int pixelSize, QColor color, int weight, QWidget* parent)
-{
-    QLabel* out = LibraryParts::label(text, pixelSize, color, weight, parent);
-    out->setWordWrap(true);
-    return out;
 }
 
 QScrollArea* centredScroll(QWidget* column, int maxWidth, QWidget* parent)
@@ -115,51 +113,6 @@ QScrollArea* centredScroll(QWidget* column, int maxWidth, QWidget* parent)
 
 } // namespace AccountParts
 
-OneLineLabel::OneLineLabel(int pixelSize, QColor color, int weight, QWidget* parent)
-    : QWidget(parent), m_color(color)
-{
-    setFont(Fonts::text(pixelSize, weight));
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-}
-
-void OneLineLabel::setText(const QString& text)
-{
-    // One line: breaks in outside text become spaces.
-    QString line = text;
-    line.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-    m_text = line;
-    updateGeometry();
-    update();
-}
-
-QString OneLineLabel::shownText() const
-{
-    return fontMetrics().elidedText(m_text, Qt::ElideRight, width());
-}
-
-QSize OneLineLabel::sizeHint() const
-{
-    return {fontMetrics().horizontalAdvance(m_text), fontMetrics().height()};
-}
-
-QSize OneLineLabel::minimumSizeHint() const
-{
-    return {0, fontMetrics().height()};
-}
-
-void OneLineLabel::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setPen(m_color);
-    // Plain drawing: the text is never taken as markup. It keeps its own direction ("@name" in
-    // the Arabic interface) and stands at the interface's reading side.
-    const Qt::Alignment side = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
-    QTextOption option(Qt::AlignAbsolute | side | Qt::AlignVCenter);
-    option.setTextDirection(m_text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
-    option.setWrapMode(QTextOption::NoWrap);
-    painter.drawText(QRectF(rect()), shownText(), option);
-}
-
 AccountCard::AccountCard(const QString& icon, const QString& titleKey, QWidget* parent)
     : CardPanel(parent)
 {
@@ -171,9 +124,9 @@ AccountCard::AccountCard(const QString& icon, const QString& titleKey, QWidget* 
     auto* head = new QHBoxLayout;
     head->setSpacing(10);
     auto* glyph = new QLabel(this);
-    glyph->setPixmap(Icons::pixmap(icon, AccountStyle::actionIcon, AccountParts::accent(this)));
+    glyph->setPixmap(Icons::pixmap(icon, AccountStyle::actionIcon, Kit::accent(this)));
     head->addWidget(glyph);
-    QLabel* title = AccountParts::label(QString(), AccountStyle::cardTitlePx, Qt::white, 700, this);
+    QLabel* title = Kit::paragraph(QString(), AccountStyle::cardTitlePx, Qt::white, 700, this);
     head->addWidget(title, 1);
     outer->addLayout(head);
     m_body = new QVBoxLayout;
@@ -222,7 +175,7 @@ void ActionRow::paintEvent(QPaintEvent*)
         painter.setOpacity(0.38);
     if (m_hover && isEnabled()) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromRgba(LibraryStyle::hoverFill));
+        painter.setBrush(QColor::fromRgba(KitStyle::hoverFill));
         painter.drawRoundedRect(rect(), 10, 10);
     }
     const bool rtl = layoutDirection() == Qt::RightToLeft;
@@ -271,8 +224,8 @@ void PrimaryButton::setBusy(bool busy)
 
 void PrimaryButton::restyle()
 {
-    const QColor fill = AccountParts::accent(this);
-    const QColor text = AccountParts::onAccent(fill);
+    const QColor fill = Kit::accent(this);
+    const QColor text = Kit::onAccent(fill);
     m_spinner->setColor(text);
     setStyleSheet(QStringLiteral(
         "QPushButton { color: %1; background: %2; border: none; padding: 10px 20px; border-radius: 22px; }"
@@ -315,7 +268,7 @@ void AccountSwitch::paintEvent(QPaintEvent*)
     if (!isEnabled())
         painter.setOpacity(0.38);
     const QRectF track = QRectF(rect()).adjusted(1, 3, -1, -3);
-    const QColor accent = AccountParts::accent(this);
+    const QColor accent = Kit::accent(this);
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_on ? accent : QColor(255, 255, 255, 60));
     painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
@@ -323,7 +276,7 @@ void AccountSwitch::paintEvent(QPaintEvent*)
     // The knob sits at the end when on; the end is the left in right-to-left layouts.
     const bool atRight = m_on != (layoutDirection() == Qt::RightToLeft);
     const double x = atRight ? width() - knob - 2 : 2;
-    painter.setBrush(m_on ? AccountParts::onAccent(accent) : QColor(Qt::white));
+    painter.setBrush(m_on ? Kit::onAccent(accent) : QColor(Qt::white));
     painter.drawEllipse(QRectF(x, 2, knob, knob));
 }
 
@@ -340,7 +293,7 @@ AccountChoice::AccountChoice(QWidget* parent)
         "QComboBox::drop-down { border: none; width: 32px; }"
         "QComboBox::down-arrow { image: none; }"
         "QComboBox QAbstractItemView { color: white; background: #2a2a2a; selection-background-color: %1; }")
-                      .arg(AccountParts::accent(this).name()));
+                      .arg(Kit::accent(this).name()));
 }
 
 void AccountChoice::paintEvent(QPaintEvent* event)
@@ -362,7 +315,7 @@ AccountCheckBox::AccountCheckBox(QWidget* parent)
         "QCheckBox { color: white; spacing: 10px; }"
         "QCheckBox::indicator { width: 18px; height: 18px; border-radius: 4px; border: 2px solid rgba(255,255,255,140); }"
         "QCheckBox::indicator:checked { background: %1; border-color: %1; image: none; }")
-                      .arg(AccountParts::accent(this).name()));
+                      .arg(Kit::accent(this).name()));
 }
 
 void AccountCheckBox::paintEvent(QPaintEvent* event)
@@ -374,5 +327,5 @@ void AccountCheckBox::paintEvent(QPaintEvent* event)
     initStyleOption(&option);
     const QRect box = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
     QPainter painter(this);
-    Icons::paint(painter, QRectF(box).adjusted(1, 1, -1, -1), Icons::check, AccountParts::onAccent(AccountParts::accent(this)));
+    Icons::paint(painter, QRectF(box).adjusted(1, 1, -1, -1), Icons::check, Kit::onAccent(Kit::accent(this)));
 }

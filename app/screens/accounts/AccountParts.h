@@ -5,13 +5,15 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QColor>
+#include <QCoroTask>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
 #include <exception>
+#include <functional>
 
-#include "widgets/kit/CardPanel.h"
+#include "widgets/kit/controls/CardPanel.h"
 
 class BusySpinner;
 class IconButton;
@@ -34,43 +36,25 @@ void snack(QWidget* context, const QString& text);
 bool shown(const QPointer<QWidget>& page);
 // Closes the pushed page that holds `inner` with `result`; false when no page stack holds it.
 bool closePage(QWidget* inner, QVariant result = {});
+// How an attempt ended: its failure, or none.
+struct Outcome {
+    std::exception_ptr failure;
+};
+// Awaits the task `action` starts; a failure is also shown in the message bar while `page` is
+// still shown.
+QCoro::Task<Outcome> attempt(QPointer<QWidget> page, std::function<QCoro::Task<>()> action);
 
 // Password fields: masked with "•"; `edit` keeps its other styles.
 void makePasswordField(QLineEdit* edit);
-// The accent colour of the nearest theme and the text colour on it.
-QColor accent(const QObject* context);
-QColor onAccent(const QColor& accent);
 // `text` as a left-to-right island (U+2066 ... U+2069), so dates and numbers keep their order
 // inside right-to-left sentences.
 QString isolated(const QString& text);
-// A word-wrapping label showing `text` as plain text.
-QLabel* label(const QString& text, int pixelSize, QColor color, int weight = 400, QWidget* parent = nullptr);
 
 // A scrolling page body over a transparent viewport with `column` centred in it, at most
 // `maxWidth` wide.
 QScrollArea* centredScroll(QWidget* column, int maxWidth, QWidget* parent);
 
 } // namespace AccountParts
-
-// A one-line label that shows its whole text when it fits and elides it at the end otherwise.
-class OneLineLabel : public QWidget {
-    Q_OBJECT
-public:
-    OneLineLabel(int pixelSize, QColor color, int weight = 400, QWidget* parent = nullptr);
-    void setText(const QString& text);
-    QString text() const { return m_text; }
-    // What is drawn at the current width.
-    QString shownText() const;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString m_text;
-    QColor m_color;
-};
 
 // A titled card of an account page: an icon, a title, then `body()`.
 class AccountCard : public CardPanel {

@@ -18,9 +18,11 @@
 #include "services/net/Endpoints.h"
 #include "widgets/common/LocaleBinding.h"
 #include "widgets/common/PlainText.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/library/LibraryParts.h"
+#include "widgets/kit/controls/FormControls.h"
+#include "widgets/kit/style/Accent.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/text/Label.h"
 
 namespace {
 
@@ -35,7 +37,7 @@ AuthScreen::AuthScreen(AccountService* accounts, QWidget* parent)
     : QWidget(parent), m_accounts(accounts)
 {
     setObjectName(QStringLiteral("authScreen"));
-    const QColor accent = AccountParts::accent(this);
+    const QColor accent = Kit::accent(this);
     const QColor grey = QColor::fromRgba(AccountStyle::greyText);
 
     auto* column = new QWidget;
@@ -48,7 +50,7 @@ AuthScreen::AuthScreen(AccountService* accounts, QWidget* parent)
     auto* lock = new QLabel(column);
     lock->setPixmap(Icons::pixmap(Icons::lock, 16, accent));
     serverRow->addWidget(lock, 0, Qt::AlignTop);
-    m_server = AccountParts::label(QString(), AccountStyle::smallPx, grey, 400, column);
+    m_server = Kit::paragraph(QString(), AccountStyle::smallPx, grey, 400, column);
     m_server->setObjectName(QStringLiteral("serverNote"));
     serverRow->addWidget(m_server, 1);
     columnLayout->addLayout(serverRow);
@@ -58,22 +60,22 @@ AuthScreen::AuthScreen(AccountService* accounts, QWidget* parent)
     auto* form = new QVBoxLayout(card);
     form->setContentsMargins(24, 24, 24, 16);
     form->setSpacing(12);
-    m_title = AccountParts::label(QString(), AccountStyle::titlePx, Qt::white, 700, card);
+    m_title = Kit::paragraph(QString(), AccountStyle::titlePx, Qt::white, 700, card);
     m_title->setObjectName(QStringLiteral("stepTitle"));
     form->addWidget(m_title);
 
-    m_forgotSub = AccountParts::label(QString(), AccountStyle::bodyPx, grey, 400, card);
-    m_verifySub = AccountParts::label(QString(), AccountStyle::bodyPx, grey, 400, card);
+    m_forgotSub = Kit::paragraph(QString(), AccountStyle::bodyPx, grey, 400, card);
+    m_verifySub = Kit::paragraph(QString(), AccountStyle::bodyPx, grey, 400, card);
     m_verifySub->setObjectName(QStringLiteral("verifyText"));
     form->addWidget(m_forgotSub);
     form->addWidget(m_verifySub);
 
-    m_name = LibraryParts::field(QString(), QString(), card);
-    m_login = LibraryParts::field(QString(), QString(), card);
-    m_username = LibraryParts::field(QString(), QString(), card);
-    m_email = LibraryParts::field(QString(), QString(), card);
-    m_password = LibraryParts::field(QString(), QString(), card);
-    m_code = LibraryParts::field(QString(), QString(), card);
+    m_name = Kit::field(QString(), QString(), card);
+    m_login = Kit::field(QString(), QString(), card);
+    m_username = Kit::field(QString(), QString(), card);
+    m_email = Kit::field(QString(), QString(), card);
+    m_password = Kit::field(QString(), QString(), card);
+    m_code = Kit::field(QString(), QString(), card);
     m_login->setObjectName(QStringLiteral("login"));
     m_name->setObjectName(QStringLiteral("name"));
     m_username->setObjectName(QStringLiteral("username"));
@@ -102,7 +104,7 @@ AuthScreen::AuthScreen(AccountService* accounts, QWidget* parent)
     m_codeBox = fieldBox(m_code, &m_codeCaption);
     for (QWidget* box : {m_nameBox, m_loginBox, m_usernameBox, m_emailBox, m_passwordBox})
         form->addWidget(box);
-    m_reset = AccountParts::label(QString(), AccountStyle::bodyPx, accent, 600, card);
+    m_reset = Kit::paragraph(QString(), AccountStyle::bodyPx, accent, 600, card);
     m_reset->setObjectName(QStringLiteral("resetMessage"));
     form->addWidget(m_reset);
     form->addWidget(m_codeBox);
@@ -158,7 +160,7 @@ QWidget* AuthScreen::fieldBox(QLineEdit* edit, QLabel** caption)
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    *caption = AccountParts::label(QString(), AccountStyle::smallPx, QColor::fromRgba(AccountStyle::greyText), 600, box);
+    *caption = Kit::paragraph(QString(), AccountStyle::smallPx, QColor::fromRgba(AccountStyle::greyText), 600, box);
     layout->addWidget(*caption);
     edit->setParent(box);
     layout->addWidget(edit);
@@ -167,7 +169,7 @@ QWidget* AuthScreen::fieldBox(QLineEdit* edit, QLabel** caption)
 
 QPushButton* AuthScreen::link(const QString& key, std::function<void()> onClick)
 {
-    QPushButton* button = LibraryParts::textButton(QString(), AccountParts::accent(this), this);
+    QPushButton* button = Kit::textButton(QString(), Kit::accent(this), this);
     button->setObjectName(key);
     button->setProperty("textKey", key);
     connect(button, &QPushButton::clicked, this, [onClick = std::move(onClick)] { onClick(); });
@@ -284,15 +286,8 @@ QCoro::Task<> AuthScreen::run(Action action)
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
         focused->clearFocus();
     setBusy(true);
-    std::exception_ptr failure;
-    try {
-        auto task = action();
-        co_await std::move(task);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = (co_await AccountParts::attempt(self, std::move(action))).failure;
     if (failure && AccountParts::shown(self)) {
-        AccountParts::snack(this, AccountParts::err(this, failure));
         try {
             std::rethrow_exception(failure);
         } catch (const AccountException& error) {

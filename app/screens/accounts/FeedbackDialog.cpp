@@ -15,11 +15,13 @@
 #include "services/common/Guard.h"
 #include "services/common/PlatformName.h"
 #include "services/locale/L.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/kit/Overlays.h"
-#include "widgets/library/BusySpinner.h"
-#include "widgets/library/LibraryParts.h"
+#include "widgets/kit/controls/FormControls.h"
+#include "widgets/kit/style/Accent.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/overlays/Overlays.h"
+#include "widgets/kit/controls/BusySpinner.h"
+#include "widgets/kit/text/Label.h"
 
 namespace {
 
@@ -54,14 +56,14 @@ FeedbackDialog::FeedbackDialog(AccountService* accounts, const QString& topic, Q
     m_state.open(accounts ? accounts->user() : std::nullopt, topic);
     const auto tr = [context](const char* key) { return L::of(context, QString::fromLatin1(key)); };
     const QColor grey = QColor::fromRgba(AccountStyle::greyText);
-    const QColor accent = AccountParts::accent(context);
+    const QColor accent = Kit::accent(context);
 
     auto* inner = new QWidget;
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(24, 24, 24, 12);
     column->setSpacing(12);
-    column->addWidget(AccountParts::label(tr("feedback_title"), 20, Qt::white, 700, inner));
-    column->addWidget(AccountParts::label(tr("feedback_sub"), AccountStyle::bodyPx, grey, 400, inner));
+    column->addWidget(Kit::paragraph(tr("feedback_title"), 20, Qt::white, 700, inner));
+    column->addWidget(Kit::paragraph(tr("feedback_sub"), AccountStyle::bodyPx, grey, 400, inner));
 
     auto* topics = new QHBoxLayout;
     topics->setSpacing(8);
@@ -89,21 +91,21 @@ FeedbackDialog::FeedbackDialog(AccountService* accounts, const QString& topic, Q
     auto* contact = new QVBoxLayout(m_contact);
     contact->setContentsMargins(0, 0, 0, 0);
     contact->setSpacing(6);
-    contact->addWidget(AccountParts::label(tr("name"), AccountStyle::smallPx, grey, 600, m_contact));
-    m_name = LibraryParts::field(m_state.name, QString(), m_contact);
+    contact->addWidget(Kit::paragraph(tr("name"), AccountStyle::smallPx, grey, 600, m_contact));
+    m_name = Kit::field(m_state.name, QString(), m_contact);
     m_name->setObjectName(QStringLiteral("feedbackName"));
     contact->addWidget(m_name);
-    contact->addWidget(AccountParts::label(tr("email"), AccountStyle::smallPx, grey, 600, m_contact));
-    m_email = LibraryParts::field(m_state.email, QString(), m_contact);
+    contact->addWidget(Kit::paragraph(tr("email"), AccountStyle::smallPx, grey, 600, m_contact));
+    m_email = Kit::field(m_state.email, QString(), m_contact);
     m_email->setObjectName(QStringLiteral("feedbackEmail"));
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     contact->addWidget(m_email);
-    contact->addWidget(AccountParts::label(tr("feedback_email_hint"), AccountStyle::smallPx, grey, 400, m_contact));
+    contact->addWidget(Kit::paragraph(tr("feedback_email_hint"), AccountStyle::smallPx, grey, 400, m_contact));
     column->addWidget(m_contact);
     connect(m_name, &QLineEdit::textChanged, this, [this](const QString& text) { m_state.name = text; });
     connect(m_email, &QLineEdit::textChanged, this, [this](const QString& text) { m_state.email = text; });
 
-    column->addWidget(AccountParts::label(tr("support_message"), AccountStyle::smallPx, grey, 600, inner));
+    column->addWidget(Kit::paragraph(tr("support_message"), AccountStyle::smallPx, grey, 600, inner));
     m_message = new QPlainTextEdit(inner);
     m_message->setObjectName(QStringLiteral("feedbackMessage"));
     m_message->setFont(Fonts::text(AccountStyle::bodyPx));
@@ -115,24 +117,24 @@ FeedbackDialog::FeedbackDialog(AccountService* accounts, const QString& topic, Q
     m_message->setMaximumHeight(10 * line + 20);
     column->addWidget(m_message);
     connect(m_message, &QPlainTextEdit::textChanged, this, &FeedbackDialog::capMessage);
-    m_count = AccountParts::label(QString(), AccountStyle::smallPx, grey, 400, inner);
+    m_count = Kit::paragraph(QString(), AccountStyle::smallPx, grey, 400, inner);
     m_count->setObjectName(QStringLiteral("feedbackCount"));
     m_count->setAlignment(Qt::AlignAbsolute | Qt::AlignRight);
     column->addWidget(m_count);
-    m_error = AccountParts::label(QString(), AccountStyle::bodyPx, QColor::fromRgba(AccountStyle::dangerColor), 600, inner);
+    m_error = Kit::paragraph(QString(), AccountStyle::bodyPx, QColor::fromRgba(AccountStyle::dangerColor), 600, inner);
     m_error->setObjectName(QStringLiteral("feedbackError"));
     column->addWidget(m_error);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch(1);
-    m_cancel = LibraryParts::textButton(tr("cancel"), Qt::white, inner);
+    m_cancel = Kit::textButton(tr("cancel"), Qt::white, inner);
     m_cancel->setObjectName(QStringLiteral("feedbackCancel"));
-    m_send = LibraryParts::filledButton(tr("support_send"), accent, inner);
+    m_send = Kit::filledButton(tr("support_send"), accent, inner);
     m_send->setObjectName(QStringLiteral("feedbackSend"));
-    m_send->setIcon(Icons::icon(Icons::send, AccountParts::onAccent(accent), 18));
+    m_send->setIcon(Icons::icon(Icons::send, Kit::onAccent(accent), 18));
     m_spinner = new BusySpinner(16, m_send);
-    m_spinner->setColor(AccountParts::onAccent(accent));
+    m_spinner->setColor(Kit::onAccent(accent));
     m_spinner->hide();
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_send);
@@ -204,7 +206,7 @@ void FeedbackDialog::render()
     m_error->setText(m_state.error.value_or(QString()));
     m_send->setEnabled(!m_state.sending);
     m_cancel->setEnabled(!m_state.sending);
-    m_send->setIcon(m_state.sending ? QIcon() : Icons::icon(Icons::send, AccountParts::onAccent(AccountParts::accent(m_context)), 18));
+    m_send->setIcon(m_state.sending ? QIcon() : Icons::icon(Icons::send, Kit::onAccent(Kit::accent(m_context)), 18));
     m_spinner->setVisible(m_state.sending);
     m_spinner->move(16, (m_send->height() - m_spinner->height()) / 2);
     m_count->setText(QStringLiteral("%1 / %2").arg(m_state.message.size()).arg(FeedbackDialogState::messageMax));

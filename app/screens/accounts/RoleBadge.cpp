@@ -5,7 +5,7 @@
 #include <QPainter>
 
 #include "services/locale/L.h"
-#include "widgets/kit/Fonts.h"
+#include "widgets/kit/style/Fonts.h"
 
 namespace {
 

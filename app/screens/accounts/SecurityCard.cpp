@@ -11,9 +11,12 @@
 #include "services/common/Guard.h"
 #include "services/locale/L.h"
 #include "widgets/common/PlainText.h"
-#include "widgets/kit/IconButton.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/library/BusySpinner.h"
+#include "widgets/kit/controls/IconButton.h"
+#include "widgets/kit/style/Accent.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/controls/BusySpinner.h"
+#include "widgets/kit/text/ElidedText.h"
+#include "widgets/kit/text/Label.h"
 
 namespace {
 
@@ -95,7 +98,7 @@ void SecurityCard::render()
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    const QColor accent = AccountParts::accent(this);
+    const QColor accent = Kit::accent(this);
     const QColor grey = QColor::fromRgba(AccountStyle::greyText);
 
     const std::optional<QJsonObject> data = m_page->securityData();
@@ -116,14 +119,14 @@ void SecurityCard::render()
     emailRow->addWidget(iconLabel(verified ? Icons::checkCircle : Icons::warning,
         verified ? accent : QColor::fromRgba(AccountStyle::warningColor), m_content));
     m_emailText = L::of(this, verified ? QStringLiteral("email_verified") : QStringLiteral("email_not_verified"));
-    emailRow->addWidget(AccountParts::label(m_emailText, AccountStyle::bodyPx, Qt::white, 500, m_content), 1);
+    emailRow->addWidget(Kit::paragraph(m_emailText, AccountStyle::bodyPx, Qt::white, 500, m_content), 1);
     column->addLayout(emailRow);
 
     const QJsonValue changed = data->value(QStringLiteral("passwordChangedAt"));
     m_passwordText = changed.isDouble()
         ? L::of(this, QStringLiteral("password_changed"), {{QStringLiteral("date"), AccountParts::isolated(AccountDetailsScreen::date(changed))}})
         : L::of(this, QStringLiteral("password_never_changed"));
-    column->addWidget(AccountParts::label(m_passwordText, AccountStyle::smallPx + 1, grey, 400, m_content));
+    column->addWidget(Kit::paragraph(m_passwordText, AccountStyle::smallPx + 1, grey, 400, m_content));
 
     QPointer<AccountDetailsScreen> page = m_page;
     const auto addAction = [&](const QString& icon, const QString& key, std::function<QCoro::Task<>(AccountDetailsScreen*)> run) {
@@ -144,7 +147,7 @@ void SecurityCard::render()
     addAction(Icons::email, QStringLiteral("change_email"), [](AccountDetailsScreen* p) { return p->changeEmail(); });
 
     column->addWidget(divider(m_content));
-    column->addWidget(AccountParts::label(L::of(this, QStringLiteral("sessions")), AccountStyle::bodyPx, Qt::white, 700, m_content));
+    column->addWidget(Kit::paragraph(L::of(this, QStringLiteral("sessions")), AccountStyle::bodyPx, Qt::white, 700, m_content));
 
     const QJsonArray sessions = data->value(QStringLiteral("sessions")).toArray();
     for (const QJsonValue& element : sessions) {
@@ -167,9 +170,11 @@ void SecurityCard::render()
         line->addWidget(iconLabel(row.current ? AccountStyle::iconPhone : AccountStyle::iconDevice, row.current ? accent : grey, m_content));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto* title = new OneLineLabel(AccountStyle::bodyPx, Qt::white, 600, m_content);
+        auto* title = new ElidedText(AccountStyle::bodyPx, 600, Qt::white, m_content);
+        title->setFontHeight(true);
         title->setText(row.title);
-        auto* subtitle = new OneLineLabel(AccountStyle::smallPx, grey, 400, m_content);
+        auto* subtitle = new ElidedText(AccountStyle::smallPx, 400, grey, m_content);
+        subtitle->setFontHeight(true);
         subtitle->setText(row.subtitle);
         texts->addWidget(title);
         texts->addWidget(subtitle);
@@ -201,6 +206,6 @@ void SecurityCard::render()
     const QJsonValue trusted = data->value(QStringLiteral("trustedDevices"));
     const qint64 count = trusted.isDouble() ? qint64(std::trunc(trusted.toDouble())) : 0;
     m_trustedText = L::of(this, QStringLiteral("trusted_devices"), {{QStringLiteral("count"), QString::number(count)}});
-    column->addWidget(AccountParts::label(m_trustedText, AccountStyle::smallPx + 1, grey, 400, m_content));
+    column->addWidget(Kit::paragraph(m_trustedText, AccountStyle::smallPx + 1, grey, 400, m_content));
     addAction(Icons::deleteIcon, QStringLiteral("clear_trusted"), [](AccountDetailsScreen* p) { return p->clearTrusted(); });
 }

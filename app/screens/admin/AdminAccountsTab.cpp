@@ -15,11 +15,13 @@
 #include "services/accounts/AccountService.h"
 #include "services/common/Guard.h"
 #include "services/locale/L.h"
-#include "widgets/kit/CardPanel.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/kit/MessageBar.h"
-#include "widgets/kit/PageGuard.h"
-#include "widgets/library/LibraryParts.h"
+#include "widgets/kit/controls/CardPanel.h"
+#include "widgets/kit/controls/FormControls.h"
+#include "widgets/kit/style/Accent.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/overlays/MessageBar.h"
+#include "widgets/kit/pages/PageGuard.h"
+#include "widgets/kit/text/Label.h"
 
 namespace {
 
@@ -56,7 +58,7 @@ AdminAccountsTab::AdminAccountsTab(AccountService* accounts, QWidget* parent)
     m_progress->setFixedHeight(3);
     m_progress->setStyleSheet(QStringLiteral("QProgressBar { background: transparent; border: none; }"
                                              "QProgressBar::chunk { background: %1; }")
-                                  .arg(LibraryParts::accent(parent).name()));
+                                  .arg(Kit::accent(parent).name()));
     m_progress->hide();
     m_column->addWidget(m_progress);
     m_column->addStretch(1);
@@ -287,12 +289,12 @@ QWidget* AdminAccountsTab::searchBox()
     QWidget* panel = box();
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    m_login = LibraryParts::field(QString(), L::of(parentWidget(), QStringLiteral("adm_login_hint")), panel);
+    m_login = Kit::field(QString(), L::of(parentWidget(), QStringLiteral("adm_login_hint")), panel);
     m_login->setObjectName(QStringLiteral("login"));
     m_login->addAction(Icons::icon(Icons::search, QColor::fromRgba(AdminParts::greyText), 20), QLineEdit::LeadingPosition);
     connect(m_login, &QLineEdit::returnPressed, this, [this] { Guard::start(search()); });
     row->addWidget(m_login, 1);
-    m_find = LibraryParts::filledButton(L::of(parentWidget(), QStringLiteral("adm_search")), LibraryParts::accent(parentWidget()), panel);
+    m_find = Kit::filledButton(L::of(parentWidget(), QStringLiteral("adm_search")), Kit::accent(parentWidget()), panel);
     m_find->setObjectName(QStringLiteral("find"));
     afterClick(m_find, this, [this] { Guard::start(search()); });
     row->addWidget(m_find);
@@ -306,34 +308,34 @@ QWidget* AdminAccountsTab::userCard()
     QWidget* panel = box();
     panel->setObjectName(QStringLiteral("userCard"));
     auto* layout = static_cast<QVBoxLayout*>(panel->layout());
-    const QColor accent = LibraryParts::accent(this);
+    const QColor accent = Kit::accent(this);
     const QColor grey = QColor::fromRgba(AdminParts::greyText);
 
     auto* head = new QHBoxLayout;
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
-    QLabel* name = LibraryParts::label(account.name, 20, Qt::white, 700, panel);
+    QLabel* name = Kit::label(account.name, 20, Qt::white, 700, panel);
     name->setObjectName(QStringLiteral("name"));
     name->setWordWrap(true);
     names->addWidget(name);
     if (!account.username.value_or(QString()).isEmpty())
-        names->addWidget(LibraryParts::label(QStringLiteral("@") + *account.username, 14, accent, 600, panel));
-    names->addWidget(LibraryParts::label(account.email, 14, grey, 400, panel));
+        names->addWidget(Kit::label(QStringLiteral("@") + *account.username, 14, accent, 600, panel));
+    names->addWidget(Kit::label(account.email, 14, grey, 400, panel));
     head->addLayout(names, 1);
     head->addWidget(new RoleBadge(roleOf(account), panel), 0, Qt::AlignTop);
     layout->addLayout(head);
 
-    QLabel* premiumText = LibraryParts::label(premiumLine(), 14, Qt::white, 400, panel);
+    QLabel* premiumText = Kit::label(premiumLine(), 14, Qt::white, 400, panel);
     premiumText->setObjectName(QStringLiteral("premiumLine"));
     layout->addWidget(premiumText);
     if (m_quota) {
-        QLabel* quotaText = LibraryParts::label(quotaLine(), 14, grey, 400, panel);
+        QLabel* quotaText = Kit::label(quotaLine(), 14, grey, 400, panel);
         quotaText->setObjectName(QStringLiteral("quotaLine"));
         layout->addWidget(quotaText);
     }
 
     layout->addSpacing(4);
-    layout->addWidget(LibraryParts::label(L::of(this, QStringLiteral("adm_role")), 13, grey, 600, panel));
+    layout->addWidget(Kit::label(L::of(this, QStringLiteral("adm_role")), 13, grey, 600, panel));
     auto* chips = new ChipFlow(panel);
     chips->setObjectName(QStringLiteral("roles"));
     for (const QString& role : roles()) {
@@ -349,7 +351,7 @@ QWidget* AdminAccountsTab::userCard()
 
     layout->addSpacing(4);
     // A fixed title, the same in every language.
-    layout->addWidget(LibraryParts::label(QStringLiteral("Premium"), 13, grey, 600, panel));
+    layout->addWidget(Kit::label(QStringLiteral("Premium"), 13, grey, 600, panel));
     auto* buttons = new ChipFlow(panel);
     const auto addButton = [&](const QString& text, const QString& objectName, qint64 days) {
         QPushButton* button = AdminParts::choiceChip(text, false, accent, buttons);
@@ -377,10 +379,10 @@ QWidget* AdminAccountsTab::staffCard()
     auto* head = new QHBoxLayout;
     head->setSpacing(10);
     head->addWidget(iconLabel(Icons::group, Qt::white, panel));
-    head->addWidget(LibraryParts::label(L::of(this, QStringLiteral("adm_staff")), 16, Qt::white, 700, panel), 1);
+    head->addWidget(Kit::label(L::of(this, QStringLiteral("adm_staff")), 16, Qt::white, 700, panel), 1);
     layout->addLayout(head);
     if (m_staff.isEmpty()) {
-        QLabel* empty = LibraryParts::label(L::of(this, QStringLiteral("adm_staff_empty")), 14, grey, 400, panel);
+        QLabel* empty = Kit::label(L::of(this, QStringLiteral("adm_staff_empty")), 14, grey, 400, panel);
         empty->setObjectName(QStringLiteral("staffEmpty"));
         layout->addWidget(empty);
     }
@@ -392,9 +394,9 @@ QWidget* AdminAccountsTab::staffCard()
         rowLayout->setContentsMargins(0, 6, 0, 6);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(LibraryParts::label(member.name, 15, Qt::white, 600, row));
+        texts->addWidget(Kit::label(member.name, 15, Qt::white, 600, row));
         const QString below = member.username.value_or(QString()).isEmpty() ? member.email : QStringLiteral("@") + *member.username;
-        texts->addWidget(LibraryParts::label(below, 13, grey, 400, row));
+        texts->addWidget(Kit::label(below, 13, grey, 400, row));
         rowLayout->addLayout(texts, 1);
         rowLayout->addWidget(new RoleBadge(roleOf(member), row), 0, Qt::AlignVCenter);
         const QString login = loginOf(member);

@@ -11,8 +11,8 @@
 #include "services/common/Guard.h"
 #include "services/locale/L.h"
 #include "widgets/common/PlainText.h"
-#include "widgets/kit/PageGuard.h"
-#include "widgets/library/BusySpinner.h"
+#include "widgets/kit/pages/PageGuard.h"
+#include "widgets/kit/controls/BusySpinner.h"
 
 AdminListView::AdminListView(AccountService* accounts, QString emptyKey, QWidget* parent)
     : QWidget(parent), m_accounts(accounts), m_emptyKey(std::move(emptyKey))

@@ -9,9 +9,9 @@
 #include "services/accounts/AccountException.h"
 #include "services/locale/L.h"
 #include "widgets/common/PlainText.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/library/LibraryParts.h"
-#include "widgets/library/LibraryStyle.h"
+#include "widgets/kit/style/Accent.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/text/Label.h"
 
 namespace AdminParts {
 
@@ -54,7 +54,7 @@ QLabel* chip(const QString& text, const QColor& color, QWidget* parent)
 
 QLabel* message(const QString& text, QWidget* parent)
 {
-    QLabel* label = LibraryParts::label(text, 15, QColor::fromRgba(greyText), 400, parent);
+    QLabel* label = Kit::label(text, 15, QColor::fromRgba(greyText), 400, parent);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     label->setObjectName(QStringLiteral("message"));
@@ -75,7 +75,7 @@ QPushButton* choiceChip(const QString& text, bool selected, const QColor& accent
         "QPushButton:checked { color: %2; background: %1; border: 1px solid %1; }"
         "QPushButton:disabled { color: rgba(255,255,255,90); }"
         "QPushButton:checked:disabled { color: %2; background: %3; }")
-                              .arg(accent.name(), LibraryStyle::onAccent(accent).name(), accent.darker(140).name()));
+                              .arg(accent.name(), Kit::onAccent(accent).name(), accent.darker(140).name()));
     return button;
 }
 

@@ -11,9 +11,9 @@
 #include "screens/admin/FeedbackListView.h"
 #include "services/locale/L.h"
 #include "widgets/backdrop/AppBackground.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/library/LibraryParts.h"
+#include "widgets/kit/style/Accent.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/style/Icons.h"
 #include "widgets/library/LibraryTopBar.h"
 
 AdminScreen::AdminScreen(AccountService* accounts, QWidget* parent)
@@ -27,7 +27,7 @@ AdminScreen::AdminScreen(AccountService* accounts, QWidget* parent)
     bar->setTitle(L::of(parent, QStringLiteral("adm_title")));
     layout->addWidget(bar);
 
-    const QColor accent = LibraryParts::accent(parent);
+    const QColor accent = Kit::accent(parent);
     m_tabs = new QTabBar(body);
     m_tabs->setObjectName(QStringLiteral("adminTabs"));
     m_tabs->setExpanding(false);

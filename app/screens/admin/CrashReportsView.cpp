@@ -11,19 +11,22 @@
 #include "models/json/JsonRead.h"
 #include "screens/admin/AdminParts.h"
 #include "screens/admin/ClickableRow.h"
-#include "screens/admin/ElidedLabel.h"
 #include "services/accounts/AccountException.h"
 #include "services/accounts/AccountService.h"
 #include "services/common/Guard.h"
 #include "services/locale/L.h"
 #include "widgets/common/PlainText.h"
-#include "widgets/kit/CardPanel.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/IconButton.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/kit/MessageBar.h"
-#include "widgets/kit/PageGuard.h"
-#include "widgets/library/LibraryParts.h"
+#include "widgets/kit/controls/CardPanel.h"
+#include "widgets/kit/controls/FormControls.h"
+#include "widgets/kit/overlays/DialogContent.h"
+#include "widgets/kit/style/Accent.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/controls/IconButton.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/overlays/MessageBar.h"
+#include "widgets/kit/pages/PageGuard.h"
+#include "widgets/kit/text/ElidedText.h"
+#include "widgets/kit/text/Label.h"
 
 namespace {
 
@@ -93,7 +96,7 @@ QWidget* CrashReportsView::header()
     auto* row = new QWidget(column());
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(4, 0, 0, 0);
-    QLabel* count = LibraryParts::label(L::of(this, QStringLiteral("adm_crash_count"),
+    QLabel* count = Kit::label(L::of(this, QStringLiteral("adm_crash_count"),
                                             { { QStringLiteral("count"), QString::number(reports()->size()) } }),
         17, Qt::white, 700, row);
     count->setObjectName(QStringLiteral("count"));
@@ -105,7 +108,7 @@ QWidget* CrashReportsView::header()
     connect(refresh, &IconButton::clicked, this, [this] { Guard::start(load()); });
     layout->addWidget(refresh);
     if (!reports()->isEmpty()) {
-        QPushButton* clear = LibraryParts::filledButton(L::of(this, QStringLiteral("adm_crash_clear")),
+        QPushButton* clear = Kit::filledButton(L::of(this, QStringLiteral("adm_crash_clear")),
             QColor::fromRgba(AdminParts::dangerRed), row);
         clear->setObjectName(QStringLiteral("clearAll"));
         connect(clear, &QPushButton::clicked, this, [this] { Guard::start(remove()); });
@@ -128,15 +131,15 @@ QWidget* CrashReportsView::row(const QJsonObject& report)
     summaryLayout->setContentsMargins(0, 0, 0, 0);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(6);
-    auto* title = new ElidedLabel(member(report, "message"), 2, summary);
+    auto* title = new ElidedText(15, 600, Qt::white, summary);
+    title->setMaxLines(2);
+    title->setText(member(report, "message"));
     title->setObjectName(QStringLiteral("title"));
-    title->setFont(Fonts::text(15, 600));
-    title->setStyleSheet(QStringLiteral("QLabel { color: white; background: transparent; }"));
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(title);
     auto* chips = new QHBoxLayout;
     chips->setSpacing(6);
-    const QColor accent = LibraryParts::accent(this);
+    const QColor accent = Kit::accent(this);
     const QColor grey = QColor::fromRgba(AdminParts::greyText);
     chips->addWidget(AdminParts::chip(QStringLiteral("×") + member(report, "count"), accent, summary));
     chips->addWidget(AdminParts::chip(member(report, "platform") + QStringLiteral(" · ") + member(report, "version"), grey, summary));
@@ -172,7 +175,7 @@ QWidget* CrashReportsView::row(const QJsonObject& report)
     detailLayout->addWidget(block);
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
-    QPushButton* copy = LibraryParts::textButton(L::of(this, QStringLiteral("dl_err_log_copy")), Qt::white, details);
+    QPushButton* copy = Kit::textButton(L::of(this, QStringLiteral("dl_err_log_copy")), Qt::white, details);
     copy->setObjectName(QStringLiteral("copy"));
     const QString clipboardText = copyText(report);
     connect(copy, &QPushButton::clicked, this, [this, clipboardText] {
@@ -180,7 +183,7 @@ QWidget* CrashReportsView::row(const QJsonObject& report)
         MessageBar::show(this, L::of(this, QStringLiteral("dl_err_log_copied")));
     });
     actions->addWidget(copy);
-    QPushButton* del = LibraryParts::textButton(L::of(this, QStringLiteral("delete")), QColor::fromRgba(AdminParts::dangerRed), details);
+    QPushButton* del = Kit::textButton(L::of(this, QStringLiteral("delete")), QColor::fromRgba(AdminParts::dangerRed), details);
     del->setObjectName(QStringLiteral("delete"));
     const QString id = member(report, "id");
     connect(del, &QPushButton::clicked, this, [this, id] { Guard::start(remove(id)); });

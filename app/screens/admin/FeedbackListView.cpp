@@ -9,16 +9,17 @@
 
 #include "models/json/JsonRead.h"
 #include "screens/admin/AdminParts.h"
-#include "screens/admin/ElidedLabel.h"
 #include "services/accounts/AccountService.h"
 #include "services/locale/L.h"
 #include "widgets/common/PlainText.h"
-#include "widgets/kit/CardPanel.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/IconButton.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/library/LibraryParts.h"
+#include "widgets/kit/controls/CardPanel.h"
+#include "widgets/kit/style/Accent.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/controls/IconButton.h"
+#include "widgets/kit/style/Icons.h"
 #include "widgets/common/ChipFlow.h"
+#include "widgets/kit/text/ElidedText.h"
+#include "widgets/kit/text/Label.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ QWidget* FeedbackListView::header()
 {
     auto* flow = new ChipFlow(column());
     flow->setObjectName(QStringLiteral("filters"));
-    const QColor accent = LibraryParts::accent(this);
+    const QColor accent = Kit::accent(this);
     QStringList choices { allTopics };
     choices += topics(*items());
     for (const QString& topic : choices) {
@@ -111,35 +112,34 @@ QWidget* FeedbackListView::row(const QJsonObject& item)
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(16, 12, 12, 10);
     layout->setSpacing(8);
-    const QColor accent = LibraryParts::accent(this);
+    const QColor accent = Kit::accent(this);
     const QColor grey = QColor::fromRgba(AdminParts::greyText);
 
     auto* top = new QHBoxLayout;
     top->setSpacing(8);
     top->addWidget(AdminParts::chip(L::of(this, QStringLiteral("topic_") + topicOf(item)), accent, card));
     const QString who = member(item, "name") + QStringLiteral(" · ") + (present(item, "user") ? member(item, "user") : member(item, "email"));
-    auto* from = new ElidedLabel(who, 1, card);
+    auto* from = new ElidedText(14, 600, Qt::white, card);
+    from->setText(who);
     from->setObjectName(QStringLiteral("from"));
-    from->setFont(Fonts::text(14, 600));
-    from->setStyleSheet(QStringLiteral("QLabel { color: white; background: transparent; }"));
     top->addWidget(from, 1);
-    QLabel* when = LibraryParts::label(AdminParts::when(item.value(QStringLiteral("createdAt"))), 12, grey, 400, card);
+    QLabel* when = Kit::label(AdminParts::when(item.value(QStringLiteral("createdAt"))), 12, grey, 400, card);
     when->setObjectName(QStringLiteral("when"));
     top->addWidget(when);
     layout->addLayout(top);
 
-    QLabel* message = LibraryParts::label(member(item, "message"), 14, QColor(0xDD, 0xDD, 0xDD), 400, card);
+    QLabel* message = Kit::label(member(item, "message"), 14, QColor(0xDD, 0xDD, 0xDD), 400, card);
     message->setObjectName(QStringLiteral("text"));
     message->setWordWrap(true);
     message->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     layout->addWidget(message);
 
     auto* bottom = new QHBoxLayout;
-    QLabel* id = LibraryParts::label(member(item, "id"), 11, grey, 400, card);
+    QLabel* id = Kit::label(member(item, "id"), 11, grey, 400, card);
     id->setObjectName(QStringLiteral("id"));
     bottom->addWidget(id, 1);
     const QString email = present(item, "email") ? member(item, "email") : QString();
-    QLabel* address = LibraryParts::label(email, 12, grey, 400, card);
+    QLabel* address = Kit::label(email, 12, grey, 400, card);
     address->setObjectName(QStringLiteral("email"));
     bottom->addWidget(address);
     auto* copy = new IconButton(Icons::contentCopy, card);

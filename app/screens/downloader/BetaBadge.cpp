@@ -5,7 +5,7 @@
 #include <QPainterPath>
 
 #include "screens/downloader/DownloaderStyle.h"
-#include "widgets/kit/Fonts.h"
+#include "widgets/kit/style/Fonts.h"
 
 namespace {
 const QString betaText = QStringLiteral("BETA");

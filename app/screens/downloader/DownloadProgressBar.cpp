@@ -4,8 +4,8 @@
 #include <QPainterPath>
 
 #include "screens/downloader/DownloaderStyle.h"
-#include "widgets/kit/AnimationGate.h"
-#include "widgets/kit/Motion.h"
+#include "widgets/kit/motion/AnimationGate.h"
+#include "widgets/kit/motion/Motion.h"
 
 namespace {
 constexpr int runMs = 1400;

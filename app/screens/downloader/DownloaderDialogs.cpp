@@ -9,10 +9,11 @@
 
 #include "screens/downloader/DownloaderStyle.h"
 #include "services/locale/L.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/kit/Overlays.h"
-#include "widgets/library/LibraryParts.h"
-#include "widgets/library/LibraryStyle.h"
+#include "widgets/kit/overlays/DialogContent.h"
+#include "widgets/kit/style/Accent.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/overlays/Overlays.h"
+#include "widgets/kit/text/Label.h"
 
 namespace {
 
@@ -22,9 +23,9 @@ QString t(const QWidget* context, const char* key)
 }
 
 // A dialog whose title row starts with an icon.
-LibraryDialog* dialogWithIcon(const QWidget* opener, const QString& icon, const QColor& iconColor, const QString& title)
+DialogContent* dialogWithIcon(const QWidget* opener, const QString& icon, const QColor& iconColor, const QString& title)
 {
-    auto* dialog = new LibraryDialog(title);
+    auto* dialog = new DialogContent(title);
     QLabel* titleLabel = dialog->titleLabel();
     auto* glyph = new QLabel(dialog);
     glyph->setPixmap(Icons::pixmap(icon, 26, iconColor));
@@ -44,7 +45,7 @@ LibraryDialog* dialogWithIcon(const QWidget* opener, const QString& icon, const 
 
 QLabel* bodyText(const QString& text, QWidget* parent)
 {
-    QLabel* label = LibraryParts::label(text, DownloaderStyle::textPx, QColor(0xE0, 0xE0, 0xE0), 400, parent);
+    QLabel* label = Kit::label(text, DownloaderStyle::textPx, QColor(0xE0, 0xE0, 0xE0), 400, parent);
     label->setWordWrap(true);
     return label;
 }
@@ -55,7 +56,7 @@ namespace DownloaderDialogs {
 
 QCoro::Task<bool> disclaimer(QWidget* opener, QColor accent, bool requireAccept)
 {
-    LibraryDialog* dialog = dialogWithIcon(opener, Icons::gavel, QColor::fromRgba(DownloaderStyle::amber), t(opener, "dl_disclaimer_title"));
+    DialogContent* dialog = dialogWithIcon(opener, Icons::gavel, QColor::fromRgba(DownloaderStyle::amber), t(opener, "dl_disclaimer_title"));
     dialog->setObjectName(requireAccept ? QStringLiteral("disclaimerAccept") : QStringLiteral("disclaimerInfo"));
     auto* scroll = new QScrollArea(dialog);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -85,10 +86,10 @@ QCoro::Task<bool> disclaimer(QWidget* opener, QColor accent, bool requireAccept)
 QCoro::Task<std::optional<bool>> collection(QWidget* opener, QColor accent, QString name, QString kind)
 {
     const char* title = kind == QLatin1String("album") ? "dl_pl_album_title" : "dl_pl_playlist_title";
-    LibraryDialog* dialog = dialogWithIcon(opener, Icons::playlistAdd, accent, t(opener, title));
+    DialogContent* dialog = dialogWithIcon(opener, Icons::playlistAdd, accent, t(opener, title));
     dialog->setObjectName(QStringLiteral("collectionDialog"));
     if (!name.isEmpty()) {
-        QLabel* nameLabel = LibraryParts::label(name, DownloaderStyle::textPx + 1, accent, 700, dialog);
+        QLabel* nameLabel = Kit::label(name, DownloaderStyle::textPx + 1, accent, 700, dialog);
         nameLabel->setWordWrap(true);
         nameLabel->setMaximumHeight(nameLabel->fontMetrics().lineSpacing() * 3 + 2);
         nameLabel->setObjectName(QStringLiteral("collectionName"));
@@ -118,13 +119,13 @@ QCoro::Task<std::optional<bool>> collection(QWidget* opener, QColor accent, QStr
 
 QCoro::Task<bool> limit(QWidget* opener, QColor accent, bool collections)
 {
-    LibraryDialog* dialog = dialogWithIcon(opener, collections ? Icons::libraryMusic : Icons::hourglassEmpty, accent,
+    DialogContent* dialog = dialogWithIcon(opener, collections ? Icons::libraryMusic : Icons::hourglassEmpty, accent,
         t(opener, collections ? "dl_collection_title" : "dl_limit_title"));
     dialog->setObjectName(collections ? QStringLiteral("collectionsPremiumDialog") : QStringLiteral("dailyLimitDialog"));
     dialog->body()->addWidget(bodyText(t(opener, collections ? "dl_collection_body" : "dl_limit_body"), dialog));
     QPushButton* close = dialog->addButton(t(opener, "close"));
     QPushButton* premium = dialog->addButton(t(opener, "dl_go_premium"), true, accent);
-    premium->setIcon(Icons::icon(Icons::workspacePremium, LibraryStyle::onAccent(accent), 18));
+    premium->setIcon(Icons::icon(Icons::workspacePremium, Kit::onAccent(accent), 18));
     premium->setObjectName(QStringLiteral("goPremium"));
     QObject::connect(close, &QPushButton::clicked, dialog, [dialog] { Overlays::close(dialog, false); });
     QObject::connect(premium, &QPushButton::clicked, dialog, [dialog] { Overlays::close(dialog, true); });

@@ -6,7 +6,7 @@
 #include "services/theme/AppThemeScope.h"
 #include "services/theme/ThemeController.h"
 #include "widgets/backdrop/AppBackground.h"
-#include "widgets/library/LibraryParts.h"
+#include "widgets/kit/style/Accent.h"
 #include "widgets/library/LibraryTopBar.h"
 
 DownloaderScreen::DownloaderScreen(MusicFolderService* downloads, AccountService* accounts, SettingsService* settings,
@@ -23,7 +23,7 @@ DownloaderScreen::DownloaderScreen(MusicFolderService* downloads, AccountService
     bar->setTitle(QStringLiteral("Downloader"));
     column->addWidget(bar);
     // A parent from the start, so texts and colours resolve through the window's scopes.
-    m_panel = new SongDownloaderPanel(downloads, accounts, settings ? *settings : SettingsService(), progress, LibraryParts::accent(this), this);
+    m_panel = new SongDownloaderPanel(downloads, accounts, settings ? *settings : SettingsService(), progress, Kit::accent(this), this);
     column->addWidget(new AppBackground(m_panel, this), 1);
     if (ThemeController* theme = AppThemeScope::maybeOf(this))
         connect(theme, &ThemeController::changed, this, &DownloaderScreen::followTheme);
@@ -32,5 +32,5 @@ DownloaderScreen::DownloaderScreen(MusicFolderService* downloads, AccountService
 
 void DownloaderScreen::followTheme()
 {
-    m_panel->setAccent(LibraryParts::accent(this));
+    m_panel->setAccent(Kit::accent(this));
 }

@@ -9,9 +9,9 @@
 #include "services/downloads/DownloadFlow.h"
 #include "services/library/MusicFolderService.h"
 #include "services/search/MusicSearch.h"
-#include "widgets/kit/Overlays.h"
+#include "widgets/kit/overlays/Overlays.h"
 #include "widgets/kit/ScreenCatalog.h"
-#include "widgets/library/LibraryParts.h"
+#include "widgets/kit/style/Accent.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ QWidget* withSearchResults(ScreenContext& context)
 QWidget* withDialog(ScreenContext& context, const std::function<void(QWidget*, QColor)>& open)
 {
     DownloaderScreen* screen = page(context);
-    open(screen->panel(), LibraryParts::accent(screen));
+    open(screen->panel(), Kit::accent(screen));
     return screen;
 }
 

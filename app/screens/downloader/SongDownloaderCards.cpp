@@ -18,12 +18,12 @@
 #include "services/common/Guard.h"
 #include "services/downloads/DownloadFlow.h"
 #include "widgets/common/PlainText.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/IconButton.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/library/BusySpinner.h"
-#include "widgets/library/LibraryParts.h"
-#include "widgets/library/LibraryStyle.h"
+#include "widgets/kit/controls/FormControls.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/controls/IconButton.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/controls/BusySpinner.h"
+#include "widgets/kit/text/Label.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ public:
         auto* mark = new QLabel(this);
         mark->setPixmap(Icons::pixmap(icon, 18, color));
         row->addWidget(mark);
-        m_text = LibraryParts::label(text, DownloaderStyle::textPx, color, 600, this);
+        m_text = Kit::label(text, DownloaderStyle::textPx, color, 600, this);
         m_text->setWordWrap(true);
         m_text->setAlignment(Qt::AlignCenter);
         row->addWidget(m_text, 0);
@@ -79,7 +79,7 @@ QLabel* glyph(const QString& icon, int px, const QColor& color, QWidget* parent)
 
 QLabel* wrapped(const QString& text, int px, const QColor& color, int weight, QWidget* parent)
 {
-    QLabel* label = LibraryParts::label(text, px, color, weight, parent);
+    QLabel* label = Kit::label(text, px, color, weight, parent);
     label->setWordWrap(true);
     return label;
 }
@@ -172,7 +172,7 @@ QWidget* SongDownloaderPanel::summaryCard()
     names->setObjectName(QStringLiteral("failedNames"));
     card->body()->addWidget(names);
     card->body()->addWidget(wrapped(t(QStringLiteral("dl_sum_note")), DownloaderStyle::smallPx, QColor::fromRgba(DownloaderStyle::grey), 400, card));
-    QPushButton* copy = LibraryParts::textButton(t(QStringLiteral("dl_sum_copy")), orange, card);
+    QPushButton* copy = Kit::textButton(t(QStringLiteral("dl_sum_copy")), orange, card);
     copy->setObjectName(QStringLiteral("copySummary"));
     copy->setIcon(Icons::icon(Icons::contentCopy, orange, 18));
     connect(copy, &QPushButton::clicked, m_flow, &DownloadFlow::copySummary);
@@ -188,7 +188,7 @@ QWidget* SongDownloaderPanel::errorLogCard()
     auto* top = new QHBoxLayout;
     top->addWidget(glyph(Icons::bugReport, 22, red, card));
     auto* texts = new QVBoxLayout;
-    texts->addWidget(LibraryParts::label(t(QStringLiteral("dl_err_log_title")), 15, Qt::white, 600, card));
+    texts->addWidget(Kit::label(t(QStringLiteral("dl_err_log_title")), 15, Qt::white, 600, card));
     texts->addWidget(wrapped(t(QStringLiteral("dl_err_log_hint")), DownloaderStyle::smallPx, QColor::fromRgba(DownloaderStyle::grey), 400, card));
     top->addLayout(texts, 1);
     auto* copy = new IconButton(Icons::contentCopy, card);
@@ -214,13 +214,13 @@ QWidget* SongDownloaderPanel::instructions()
 {
     auto* card = new DownloaderCard(DownloaderCard::Tone::glass, m_accent, m_content);
     card->setObjectName(QStringLiteral("instructions"));
-    card->body()->addWidget(LibraryParts::label(t(QStringLiteral("dl_steps_title")), 16, Qt::white, 600, card));
+    card->body()->addWidget(Kit::label(t(QStringLiteral("dl_steps_title")), 16, Qt::white, 600, card));
     QColor tint = m_accent;
     tint.setAlpha(60);
     for (int n = 1; n <= 5; ++n) {
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
-        QLabel* number = LibraryParts::label(QString::number(n), DownloaderStyle::smallPx + 1, m_accent, 700, card);
+        QLabel* number = Kit::label(QString::number(n), DownloaderStyle::smallPx + 1, m_accent, 700, card);
         const int side = DownloaderStyle::stepCircle;
         number->setFixedSize(side, side);
         number->setAlignment(Qt::AlignCenter);
@@ -244,9 +244,9 @@ QWidget* SongDownloaderPanel::disclaimerCard()
     row->addWidget(glyph(Icons::gavel, 22, amber, card), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    texts->addWidget(LibraryParts::label(t(QStringLiteral("dl_disclaimer_title")), 15, amber, 600, card));
+    texts->addWidget(Kit::label(t(QStringLiteral("dl_disclaimer_title")), 15, amber, 600, card));
     texts->addWidget(wrapped(t(QStringLiteral("dl_disclaimer_short")), DownloaderStyle::textPx, QColor(0xE0, 0xE0, 0xE0), 400, card));
-    QLabel* more = LibraryParts::label(t(QStringLiteral("dl_disclaimer_show")), DownloaderStyle::textPx, amber, 600, card);
+    QLabel* more = Kit::label(t(QStringLiteral("dl_disclaimer_show")), DownloaderStyle::textPx, amber, 600, card);
     QFont underlined = more->font();
     underlined.setUnderline(true);
     more->setFont(underlined);
@@ -338,8 +338,8 @@ QWidget* SongDownloaderPanel::todayCard()
         auto* row = new QHBoxLayout;
         row->addWidget(glyph(Icons::allInclusive, 30, m_accent, card));
         auto* texts = new QVBoxLayout;
-        texts->addWidget(LibraryParts::label(t(QStringLiteral("dl_unlimited")), 16, Qt::white, 600, card));
-        texts->addWidget(LibraryParts::label(QString::number(q.used) + QStringLiteral(" · ") + t(QStringLiteral("dl_today")),
+        texts->addWidget(Kit::label(t(QStringLiteral("dl_unlimited")), 16, Qt::white, 600, card));
+        texts->addWidget(Kit::label(QString::number(q.used) + QStringLiteral(" · ") + t(QStringLiteral("dl_today")),
             DownloaderStyle::textPx, grey, 400, card));
         row->addLayout(texts, 1);
         card->body()->addLayout(row);
@@ -348,7 +348,7 @@ QWidget* SongDownloaderPanel::todayCard()
     const qint64 left = q.remaining.value_or(0);
     auto* top = new QHBoxLayout;
     top->setSpacing(10);
-    QLabel* digits = LibraryParts::label(QString::number(left), DownloaderStyle::quotaDigitsPx,
+    QLabel* digits = Kit::label(QString::number(left), DownloaderStyle::quotaDigitsPx,
         left <= 0 ? QColor::fromRgba(DownloaderStyle::danger) : m_accent, 700, card);
     digits->setObjectName(QStringLiteral("remaining"));
     top->addWidget(digits, 0, Qt::AlignBottom);
@@ -360,7 +360,7 @@ QWidget* SongDownloaderPanel::todayCard()
     const qint64 limit = q.limit.value_or(0);
     bar->setValue(limit >= 1 ? std::clamp(double(q.used) / double(limit), 0.0, 1.0) : 1.0);
     card->body()->addWidget(bar);
-    card->body()->addWidget(LibraryParts::label(t(QStringLiteral("dl_used_of"), { { QStringLiteral("used"), QString::number(q.used) },
+    card->body()->addWidget(Kit::label(t(QStringLiteral("dl_used_of"), { { QStringLiteral("used"), QString::number(q.used) },
                                                    { QStringLiteral("limit"), QString::number(limit) } }),
         DownloaderStyle::smallPx + 1, grey, 400, card));
     return card;
@@ -378,9 +378,9 @@ QWidget* SongDownloaderPanel::premiumCard()
     if (q && q->premium) {
         top->addWidget(glyph(Icons::workspacePremium, 26, gold, card), 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
-        texts->addWidget(LibraryParts::label(t(QStringLiteral("dl_premium_active")), 16, Qt::white, 600, card));
+        texts->addWidget(Kit::label(t(QStringLiteral("dl_premium_active")), 16, Qt::white, 600, card));
         if (q->premiumUntil)
-            texts->addWidget(LibraryParts::label(t(QStringLiteral("dl_premium_until"), { { QStringLiteral("date"),
+            texts->addWidget(Kit::label(t(QStringLiteral("dl_premium_until"), { { QStringLiteral("date"),
                                                       q->premiumUntil->toLocalTime().toString(QStringLiteral("dd.MM.yyyy")) } }),
                 DownloaderStyle::textPx, grey, 400, card));
         top->addLayout(texts, 1);
@@ -390,7 +390,7 @@ QWidget* SongDownloaderPanel::premiumCard()
     if (q && q->unlimited) {
         top->addWidget(glyph(Icons::verified, 26, m_accent, card), 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
-        texts->addWidget(LibraryParts::label(t(QStringLiteral("role_") + q->role.value_or(QStringLiteral("tester"))), 16, Qt::white, 600, card));
+        texts->addWidget(Kit::label(t(QStringLiteral("role_") + q->role.value_or(QStringLiteral("tester"))), 16, Qt::white, 600, card));
         texts->addWidget(wrapped(t(QStringLiteral("dl_role_unlimited")), DownloaderStyle::textPx, grey, 400, card));
         top->addLayout(texts, 1);
         card->body()->addLayout(top);
@@ -401,7 +401,7 @@ QWidget* SongDownloaderPanel::premiumCard()
     card->body()->addLayout(top);
     const QString n = QString::number(q ? q->freeDaily : 5);
     card->body()->addWidget(wrapped(t(QStringLiteral("dl_free_info"), { { QStringLiteral("n"), n } }), DownloaderStyle::textPx, grey, 400, card));
-    QPushButton* premium = LibraryParts::filledButton(t(QStringLiteral("dl_go_premium")), m_accent, card);
+    QPushButton* premium = Kit::filledButton(t(QStringLiteral("dl_go_premium")), m_accent, card);
     premium->setObjectName(QStringLiteral("goPremium"));
     connect(premium, &QPushButton::clicked, m_flow, &DownloadFlow::goPremium);
     card->body()->addWidget(premium);
@@ -414,7 +414,7 @@ QWidget* SongDownloaderPanel::premiumCard()
         return rule;
     };
     divider->addWidget(line(), 1);
-    divider->addWidget(LibraryParts::label(t(QStringLiteral("dl_or")), DownloaderStyle::smallPx, grey, 400, card));
+    divider->addWidget(Kit::label(t(QStringLiteral("dl_or")), DownloaderStyle::smallPx, grey, 400, card));
     divider->addWidget(line(), 1);
     card->body()->addLayout(divider);
     auto* ad = new WrapButton(t(QStringLiteral("dl_watch_ad_n"), { { QStringLiteral("n"), QString::number(q ? q->adBonus : 5) } }),
@@ -435,11 +435,11 @@ QWidget* SongDownloaderPanel::videoSection()
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(LibraryParts::label(t(QStringLiteral("dl_video_title")), 15, Qt::white, 600, section));
+    column->addWidget(Kit::label(t(QStringLiteral("dl_video_title")), 15, Qt::white, 600, section));
     auto* box = new WideBox(m_accent, section);
     box->body()->addStretch(1);
     box->body()->addWidget(glyph(Icons::ondemandVideo, 40, QColor(255, 255, 255, 150), box), 0, Qt::AlignHCenter);
-    QLabel* soon = LibraryParts::label(t(QStringLiteral("dl_video_soon")), DownloaderStyle::textPx, QColor::fromRgba(DownloaderStyle::grey), 400, box);
+    QLabel* soon = Kit::label(t(QStringLiteral("dl_video_soon")), DownloaderStyle::textPx, QColor::fromRgba(DownloaderStyle::grey), 400, box);
     soon->setAlignment(Qt::AlignCenter);
     box->body()->addWidget(soon);
     box->body()->addStretch(1);

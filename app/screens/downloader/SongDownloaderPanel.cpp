@@ -25,43 +25,17 @@
 #include "services/locale/L.h"
 #include "widgets/common/LocaleBinding.h"
 #include "widgets/common/PlainText.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/kit/MessageBar.h"
-#include "widgets/kit/PageGuard.h"
-#include "widgets/library/BusySpinner.h"
-#include "widgets/library/LibraryParts.h"
-#include "widgets/library/LibraryStyle.h"
+#include "widgets/kit/controls/FormControls.h"
+#include "widgets/kit/style/Accent.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/overlays/MessageBar.h"
+#include "widgets/kit/pages/PageGuard.h"
+#include "widgets/kit/controls/BusySpinner.h"
+#include "widgets/kit/text/ElidedText.h"
+#include "widgets/kit/text/Label.h"
 
 namespace {
-
-// One line of outside text, cut with an ellipsis to whatever width it gets.
-class ElidedLabel : public QLabel {
-public:
-    explicit ElidedLabel(QWidget* parent) : QLabel(parent)
-    {
-        setTextFormat(Qt::PlainText);
-        setMinimumWidth(1);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    }
-    void setFullText(const QString& text)
-    {
-        m_full = text;
-        cut();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QLabel::resizeEvent(event);
-        cut();
-    }
-
-private:
-    void cut() { QLabel::setText(fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(1, width()))); }
-
-    QString m_full;
-};
 
 const QString songDownloaderTitle = QStringLiteral("Song Downloader");
 
@@ -195,18 +169,18 @@ QWidget* SongDownloaderPanel::header()
     const int side = DownloaderStyle::headerTile;
     tile->setFixedSize(side, side);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setPixmap(Icons::pixmap(Icons::download, 28, LibraryStyle::onAccent(m_accent)));
+    tile->setPixmap(Icons::pixmap(Icons::download, 28, Kit::onAccent(m_accent)));
     tile->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 12px; }").arg(m_accent.name()));
     row->addWidget(tile, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    titleRow->addWidget(LibraryParts::label(songDownloaderTitle, DownloaderStyle::titlePx, Qt::white, 700, box));
+    titleRow->addWidget(Kit::label(songDownloaderTitle, DownloaderStyle::titlePx, Qt::white, 700, box));
     titleRow->addWidget(new BetaBadge(box), 0, Qt::AlignVCenter);
     titleRow->addStretch(1);
     texts->addLayout(titleRow);
-    QLabel* hint = LibraryParts::label(t(QStringLiteral("dl_paste_hint")), DownloaderStyle::textPx, QColor::fromRgba(DownloaderStyle::grey), 400, box);
+    QLabel* hint = Kit::label(t(QStringLiteral("dl_paste_hint")), DownloaderStyle::textPx, QColor::fromRgba(DownloaderStyle::grey), 400, box);
     hint->setWordWrap(true);
     hint->setMaximumHeight(hint->fontMetrics().lineSpacing() * 2 + 2);
     texts->addWidget(hint);
@@ -223,7 +197,7 @@ QWidget* SongDownloaderPanel::linkRow()
     auto* icon = new QLabel(box);
     icon->setPixmap(Icons::pixmap(Icons::link, 24, QColor::fromRgba(DownloaderStyle::grey)));
     row->addWidget(icon);
-    m_link = LibraryParts::field(m_flow->link(), t(QStringLiteral("dl_paste_hint")), box);
+    m_link = Kit::field(m_flow->link(), t(QStringLiteral("dl_paste_hint")), box);
     m_link->setObjectName(QStringLiteral("linkField"));
     m_link->setInputMethodHints(Qt::ImhUrlCharactersOnly);
     m_paste = m_link->addAction(Icons::icon(Icons::contentPaste, Qt::white, 20), QLineEdit::TrailingPosition);
@@ -233,12 +207,12 @@ QWidget* SongDownloaderPanel::linkRow()
     connect(m_link, &QLineEdit::textEdited, m_flow, &DownloadFlow::setLink);
     connect(m_link, &QLineEdit::returnPressed, this, [this] { Guard::start(m_flow->download()); });
     row->addWidget(m_link, 1);
-    m_download = LibraryParts::filledButton(t(QStringLiteral("dl_download")), m_accent, box);
+    m_download = Kit::filledButton(t(QStringLiteral("dl_download")), m_accent, box);
     m_download->setObjectName(QStringLiteral("download"));
     m_download->setMinimumWidth(110);
     connect(m_download, &QPushButton::clicked, this, [this] { Guard::start(m_flow->download()); });
     m_downloadSpinner = new BusySpinner(18, m_download);
-    m_downloadSpinner->setColor(LibraryStyle::onAccent(m_accent));
+    m_downloadSpinner->setColor(Kit::onAccent(m_accent));
     row->addWidget(m_download);
     return box;
 }
@@ -253,9 +227,9 @@ QWidget* SongDownloaderPanel::progressCard()
     auto* card = new DownloaderCard(DownloaderCard::Tone::glass, m_accent, m_content);
     card->setObjectName(QStringLiteral("progressCard"));
     auto* top = new QHBoxLayout;
-    m_progressLine = LibraryParts::label(QString(), DownloaderStyle::textPx, Qt::white, 600, card);
+    m_progressLine = Kit::label(QString(), DownloaderStyle::textPx, Qt::white, 600, card);
     m_progressLine->setObjectName(QStringLiteral("progressLine"));
-    m_timeLeft = LibraryParts::label(QString(), DownloaderStyle::textPx, m_accent, 600, card);
+    m_timeLeft = Kit::label(QString(), DownloaderStyle::textPx, m_accent, 600, card);
     m_timeLeft->setObjectName(QStringLiteral("timeLeft"));
     top->addWidget(m_progressLine, 1);
     top->addWidget(m_timeLeft);
@@ -264,9 +238,8 @@ QWidget* SongDownloaderPanel::progressCard()
     m_bar->setAccent(m_accent);
     m_bar->setObjectName(QStringLiteral("progressBar"));
     card->body()->addWidget(m_bar);
-    auto* status = new ElidedLabel(card);
-    status->setFont(Fonts::text(DownloaderStyle::smallPx + 1));
-    status->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(QColor::fromRgba(DownloaderStyle::grey).name()));
+    auto* status = new ElidedText(DownloaderStyle::smallPx + 1, 400, QColor::fromRgba(DownloaderStyle::grey), card);
+    status->setMinimumWidth(1);
     status->setObjectName(QStringLiteral("status"));
     m_status = status;
     card->body()->addWidget(m_status);
@@ -329,7 +302,7 @@ void SongDownloaderPanel::updateProgress()
     m_timeLeft->setVisible(left.has_value());
     m_bar->setValue(m_flow->overall());
     const QString status = *s.status;
-    static_cast<ElidedLabel*>(m_status)->setFullText(status);
+    m_status->setText(status);
     PlainText::setToolTip(m_status, status);
 }
 

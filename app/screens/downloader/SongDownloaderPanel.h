@@ -14,6 +14,7 @@ class BusySpinner;
 class DownloadFlow;
 class DownloaderProgress;
 class DownloadProgressBar;
+class ElidedText;
 class MusicFolderService;
 class QAction;
 class QLabel;
@@ -92,7 +93,7 @@ private:
     QLabel* m_progressLine = nullptr;
     QLabel* m_timeLeft = nullptr;
     DownloadProgressBar* m_bar = nullptr;
-    QLabel* m_status = nullptr;
+    ElidedText* m_status = nullptr;
     QWidget* m_summarySlot = nullptr;
     QWidget* m_logSlot = nullptr;
     QWidget* m_quotaSlot = nullptr;

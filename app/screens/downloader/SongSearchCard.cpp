@@ -14,14 +14,16 @@
 #include "widgets/common/LocaleBinding.h"
 #include "widgets/common/Artwork.h"
 #include "widgets/common/PlainText.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/IconButton.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/kit/Overlays.h"
-#include "widgets/kit/PageGuard.h"
-#include "widgets/library/BusySpinner.h"
-#include "widgets/library/LibraryParts.h"
-#include "widgets/library/LibraryStyle.h"
+#include "widgets/kit/controls/FormControls.h"
+#include "widgets/kit/overlays/DialogContent.h"
+#include "widgets/kit/style/Accent.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/controls/IconButton.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/overlays/Overlays.h"
+#include "widgets/kit/pages/PageGuard.h"
+#include "widgets/kit/controls/BusySpinner.h"
+#include "widgets/kit/text/Label.h"
 
 SongSearchCard::SongSearchCard(QColor accent, std::function<void(const QString&)> onPick, QWidget* parent)
     : DownloaderCard(Tone::glass, accent, parent), m_accent(accent), m_onPick(std::move(onPick)), m_search(new MusicSearch(this))
@@ -31,7 +33,7 @@ SongSearchCard::SongSearchCard(QColor accent, std::function<void(const QString&)
     auto* header = new QHBoxLayout;
     m_icon = new QLabel(this);
     header->addWidget(m_icon);
-    m_title = LibraryParts::label(QString(), 16, Qt::white, 600, this);
+    m_title = Kit::label(QString(), 16, Qt::white, 600, this);
     header->addWidget(m_title, 1);
     m_keys = new IconButton(Icons::vpnKey, this);
     m_keys->setObjectName(QStringLiteral("spotifyKeys"));
@@ -56,7 +58,7 @@ SongSearchCard::SongSearchCard(QColor accent, std::function<void(const QString&)
 
     auto* queryRow = new QHBoxLayout;
     queryRow->setSpacing(8);
-    m_query = LibraryParts::field(QString(), QString(), this);
+    m_query = Kit::field(QString(), QString(), this);
     m_query->setObjectName(QStringLiteral("searchQuery"));
     connect(m_query, &QLineEdit::returnPressed, this, &SongSearchCard::run);
     queryRow->addWidget(m_query, 1);
@@ -71,11 +73,11 @@ SongSearchCard::SongSearchCard(QColor accent, std::function<void(const QString&)
     queryRow->addWidget(goBox);
     body()->addLayout(queryRow);
 
-    m_message = LibraryParts::label(QString(), DownloaderStyle::textPx, grey, 400, this);
+    m_message = Kit::label(QString(), DownloaderStyle::textPx, grey, 400, this);
     m_message->setWordWrap(true);
     m_message->setObjectName(QStringLiteral("searchMessage"));
     body()->addWidget(m_message);
-    m_setup = LibraryParts::textButton(QString(), accent, this);
+    m_setup = Kit::textButton(QString(), accent, this);
     m_setup->setObjectName(QStringLiteral("spotifySetup"));
     connect(m_setup, &QPushButton::clicked, this, [this] { Guard::start(editKeys()); });
     body()->addWidget(m_setup, 0, Qt::AlignLeading);
@@ -113,9 +115,9 @@ void SongSearchCard::recolour()
 {
     m_icon->setPixmap(Icons::pixmap(Icons::search, 22, m_accent));
     m_go->setCircle(m_accent);
-    m_go->setIconColor(LibraryStyle::onAccent(m_accent));
-    m_spinner->setColor(LibraryStyle::onAccent(m_accent));
-    m_setup->setStyleSheet(LibraryParts::textButtonStyle(m_accent));
+    m_go->setIconColor(Kit::onAccent(m_accent));
+    m_spinner->setColor(Kit::onAccent(m_accent));
+    m_setup->setStyleSheet(Kit::textButtonStyle(m_accent));
 }
 
 void SongSearchCard::retranslate()
@@ -146,7 +148,7 @@ void SongSearchCard::styleChip(QPushButton* chip, bool selected)
     chip->setFont(Fonts::text(13, 600));
     chip->setCursor(Qt::PointingHandCursor);
     const QColor fill = selected ? m_accent : QColor(255, 255, 255, 22);
-    const QColor text = selected ? LibraryStyle::onAccent(m_accent) : QColor(Qt::white);
+    const QColor text = selected ? Kit::onAccent(m_accent) : QColor(Qt::white);
     chip->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid rgba(255,255,255,30);"
                                        " border-radius: 14px; padding: 5px 14px; }")
                             .arg(text.name(), fill.name(QColor::HexArgb)));
@@ -209,14 +211,14 @@ QCoro::Task<> SongSearchCard::editKeys()
     const std::optional<MusicSearch::Keys> keys = co_await std::move(reading);
     if (!self)
         co_return;
-    auto* dialog = new LibraryDialog(L::of(this, QStringLiteral("dl_spotify_keys_title")));
+    auto* dialog = new DialogContent(L::of(this, QStringLiteral("dl_spotify_keys_title")));
     dialog->setObjectName(QStringLiteral("spotifyKeysDialog"));
-    QLabel* explanation = LibraryParts::label(L::of(this, QStringLiteral("dl_spotify_keys_body")), DownloaderStyle::textPx,
+    QLabel* explanation = Kit::label(L::of(this, QStringLiteral("dl_spotify_keys_body")), DownloaderStyle::textPx,
         QColor(0xE0, 0xE0, 0xE0), 400, dialog);
     explanation->setWordWrap(true);
     dialog->body()->addWidget(explanation);
-    QLineEdit* id = LibraryParts::field(keys ? keys->first : QString(), L::of(this, QStringLiteral("dl_spotify_client_id")), dialog);
-    QLineEdit* secret = LibraryParts::field(keys ? keys->second : QString(), L::of(this, QStringLiteral("dl_spotify_client_secret")), dialog);
+    QLineEdit* id = Kit::field(keys ? keys->first : QString(), L::of(this, QStringLiteral("dl_spotify_client_id")), dialog);
+    QLineEdit* secret = Kit::field(keys ? keys->second : QString(), L::of(this, QStringLiteral("dl_spotify_client_secret")), dialog);
     id->setObjectName(QStringLiteral("clientId"));
     secret->setObjectName(QStringLiteral("clientSecret"));
     secret->setEchoMode(QLineEdit::Password);
@@ -271,13 +273,13 @@ QWidget* SongSearchCard::row(const SearchResult& result)
     layout->addWidget(new Artwork(std::nullopt, result.thumbnailUrl, DownloaderStyle::thumbnailSide, DownloaderStyle::thumbnailRadius, line));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel* title = LibraryParts::label(result.title, DownloaderStyle::textPx, Qt::white, 600, line);
+    QLabel* title = Kit::label(result.title, DownloaderStyle::textPx, Qt::white, 600, line);
     title->setWordWrap(true);
     title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
     texts->addWidget(title);
     const QString subtitle = subtitleOf(result);
     if (!subtitle.isEmpty())
-        texts->addWidget(LibraryParts::label(subtitle, DownloaderStyle::smallPx, QColor::fromRgba(DownloaderStyle::grey), 400, line));
+        texts->addWidget(Kit::label(subtitle, DownloaderStyle::smallPx, QColor::fromRgba(DownloaderStyle::grey), 400, line));
     layout->addLayout(texts, 1);
     auto* pick = new IconButton(Icons::download, line);
     pick->setObjectName(QStringLiteral("pick"));

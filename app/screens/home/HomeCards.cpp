@@ -8,9 +8,10 @@
 #include <QWheelEvent>
 
 #include "widgets/common/Artwork.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/library/LibraryParts.h"
+#include "widgets/kit/style/Accent.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/style/KitStyle.h"
 #include "widgets/library/LibraryStyle.h"
 
 namespace {
@@ -28,7 +29,7 @@ void drawTwoLines(QPainter& p, const QRect& area, const QString& title, const QC
     const QRect first(area.x(), area.y(), area.width(), titleLine);
     p.drawText(first, side | Qt::AlignVCenter, p.fontMetrics().elidedText(title, Qt::ElideRight, area.width()));
     p.setFont(Fonts::text(12));
-    p.setPen(QColor::fromRgba(LibraryStyle::secondaryColor));
+    p.setPen(QColor::fromRgba(KitStyle::secondaryColor));
     const QRect second(area.x(), area.y() + titleLine, area.width(), subtitleLine);
     p.drawText(second, side | Qt::AlignVCenter, p.fontMetrics().elidedText(subtitle, Qt::ElideRight, area.width()));
 }
@@ -52,12 +53,12 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QColor accent = LibraryParts::accent(this);
+        const QColor accent = Kit::accent(this);
         p.setPen(Qt::NoPen);
         p.setBrush(accent);
         p.drawEllipse(QRectF(rect()));
         Icons::paint(p, QRectF(rect()).adjusted(5, 5, -5, -5), m_playing ? Icons::equalizer : Icons::playArrow,
-            LibraryStyle::onAccent(accent));
+            Kit::onAccent(accent));
     }
 
 private:
@@ -221,7 +222,7 @@ void CarouselCard::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor accent = LibraryParts::accent(this);
+    const QColor accent = Kit::accent(this);
     drawTwoLines(p, QRect(0, HomeStyle::carouselCard + textGap, width(), titleLine + subtitleLine), m_song.title,
         m_playing ? accent : QColor(Qt::white), m_song.artist, layoutDirection());
 }

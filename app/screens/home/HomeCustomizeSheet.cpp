@@ -7,10 +7,12 @@
 
 #include "services/locale/L.h"
 #include "widgets/common/PlainText.h"
-#include "widgets/kit/IconButton.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/library/LibraryParts.h"
-#include "widgets/library/LibraryStyle.h"
+#include "widgets/kit/controls/FormControls.h"
+#include "widgets/kit/controls/IconButton.h"
+#include "widgets/kit/style/Accent.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/style/KitStyle.h"
+#include "widgets/kit/text/Label.h"
 #include "widgets/library/RecyclingList.h"
 
 namespace {
@@ -25,12 +27,12 @@ public:
         layout->setContentsMargins(16, 0, 12, 0);
         layout->setSpacing(14);
         handle = new QLabel(this);
-        handle->setPixmap(Icons::pixmap(Icons::dragHandle, 22, QColor::fromRgba(LibraryStyle::secondaryColor), devicePixelRatioF()));
+        handle->setPixmap(Icons::pixmap(Icons::dragHandle, 22, QColor::fromRgba(KitStyle::secondaryColor), devicePixelRatioF()));
         handle->setObjectName(QStringLiteral("sectionHandle"));
         handle->setCursor(Qt::OpenHandCursor);
         RecyclingList::markDragHandle(handle);
         layout->addWidget(handle);
-        title = LibraryParts::label(QString(), 16, Qt::white, 500, this);
+        title = Kit::label(QString(), 16, Qt::white, 500, this);
         title->setObjectName(QStringLiteral("sectionTitle"));
         layout->addWidget(title, 1);
         eye = new IconButton(Icons::visibility, this);
@@ -55,13 +57,13 @@ HomeCustomizeSheet::HomeCustomizeSheet(HomeLayout layout, Changed changed, QWidg
     column->setSpacing(6);
     auto* top = new QHBoxLayout;
     top->setContentsMargins(16, 0, 8, 0);
-    top->addWidget(LibraryParts::label(L::of(this, QStringLiteral("home_customize")), LibraryStyle::dialogTitlePx, Qt::white, 700, this), 1);
-    QPushButton* resetButton = LibraryParts::textButton(L::of(this, QStringLiteral("home_reset")), LibraryParts::accent(this), this);
+    top->addWidget(Kit::label(L::of(this, QStringLiteral("home_customize")), KitStyle::dialogTitlePx, Qt::white, 700, this), 1);
+    QPushButton* resetButton = Kit::textButton(L::of(this, QStringLiteral("home_reset")), Kit::accent(this), this);
     resetButton->setObjectName(QStringLiteral("homeReset"));
     connect(resetButton, &QPushButton::clicked, this, &HomeCustomizeSheet::reset);
     top->addWidget(resetButton);
     column->addLayout(top);
-    QLabel* hint = LibraryParts::label(L::of(this, QStringLiteral("home_customize_sub")), 13, QColor::fromRgba(LibraryStyle::secondaryColor), 400, this);
+    QLabel* hint = Kit::label(L::of(this, QStringLiteral("home_customize_sub")), 13, QColor::fromRgba(KitStyle::secondaryColor), 400, this);
     hint->setWordWrap(true);
     hint->setContentsMargins(16, 0, 16, 6);
     column->addWidget(hint);
@@ -84,9 +86,9 @@ void HomeCustomizeSheet::bindRow(QWidget* widget, int index)
     row->setProperty("sectionId", id);
     row->title->setText(L::of(this, HomeLayout::titleKey(id)));
     row->title->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }")
-                                  .arg(hidden ? QColor::fromRgba(LibraryStyle::dimmedColor).name() : QStringLiteral("#FFFFFF")));
+                                  .arg(hidden ? QColor::fromRgba(KitStyle::dimmedColor).name() : QStringLiteral("#FFFFFF")));
     row->eye->setIconName(hidden ? Icons::visibilityOff : Icons::visibility);
-    row->eye->setIconColor(hidden ? QColor::fromRgba(LibraryStyle::dimmedColor) : LibraryParts::accent(this));
+    row->eye->setIconColor(hidden ? QColor::fromRgba(KitStyle::dimmedColor) : Kit::accent(this));
     PlainText::setToolTip(row->eye, L::of(this, hidden ? QStringLiteral("a11y_show") : QStringLiteral("a11y_hide")));
     row->eye->disconnect(this);
     connect(row->eye, &IconButton::clicked, this, [this, id] { toggle(id); });

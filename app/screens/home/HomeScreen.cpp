@@ -20,11 +20,11 @@
 #include "services/playback/PlayerService.h"
 #include "services/store/ProfileService.h"
 #include "widgets/common/FileDialogs.h"
-#include "widgets/kit/MessageBar.h"
-#include "widgets/kit/Overlays.h"
-#include "widgets/kit/PageGuard.h"
-#include "widgets/kit/PageStack.h"
-#include "widgets/library/BusySpinner.h"
+#include "widgets/kit/overlays/MessageBar.h"
+#include "widgets/kit/overlays/Overlays.h"
+#include "widgets/kit/pages/PageGuard.h"
+#include "widgets/kit/pages/PageStack.h"
+#include "widgets/kit/controls/BusySpinner.h"
 #include "widgets/library/PlaylistPicker.h"
 
 HomeScreen::HomeScreen(SettingsService settings, MusicFolderService* downloads, PlayerService* player, ProfileService* profiles,

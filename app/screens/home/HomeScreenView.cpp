@@ -17,12 +17,15 @@
 #include "services/playback/PlayerService.h"
 #include "widgets/common/LocaleBinding.h"
 #include "widgets/common/PlainText.h"
-#include "widgets/kit/CardPanel.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/IconButton.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/library/BusySpinner.h"
-#include "widgets/library/LibraryParts.h"
+#include "widgets/kit/controls/CardPanel.h"
+#include "widgets/kit/controls/FormControls.h"
+#include "widgets/kit/style/Accent.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/controls/IconButton.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/controls/BusySpinner.h"
+#include "widgets/kit/style/KitStyle.h"
+#include "widgets/kit/text/Label.h"
 #include "widgets/library/LibraryStyle.h"
 #include "widgets/library/LocalSongTile.h"
 #include "widgets/library/PlaylistPicker.h"
@@ -179,7 +182,7 @@ void HomeScreen::rebuild()
 
 QString HomeScreen::partKey(const QString& id) const
 {
-    QStringList key { QString::number(m_textsGeneration), LibraryParts::accent(this).name() };
+    QStringList key { QString::number(m_textsGeneration), Kit::accent(this).name() };
     const auto songs = [&key](const QList<LocalSong>& list) {
         for (const LocalSong& song : list)
             key << song.id << song.title << song.artist << song.album << song.path;
@@ -219,15 +222,15 @@ QWidget* HomeScreen::header()
     layout->setSpacing(10);
     auto* text = new QVBoxLayout;
     text->setSpacing(6);
-    QLabel* greeting = LibraryParts::label(L::of(this, greetingKey(HomeClock::hour())), HomeStyle::greetingPx, Qt::white, 700, box);
+    QLabel* greeting = Kit::label(L::of(this, greetingKey(HomeClock::hour())), HomeStyle::greetingPx, Qt::white, 700, box);
     greeting->setObjectName(QStringLiteral("greeting"));
     text->addWidget(greeting);
     auto* countRow = new QHBoxLayout;
     countRow->setSpacing(6);
     auto* icon = new QLabel(box);
-    icon->setPixmap(Icons::pixmap(Icons::libraryMusic, 18, QColor::fromRgba(LibraryStyle::secondaryColor), devicePixelRatioF()));
+    icon->setPixmap(Icons::pixmap(Icons::libraryMusic, 18, QColor::fromRgba(KitStyle::secondaryColor), devicePixelRatioF()));
     countRow->addWidget(icon);
-    QLabel* count = LibraryParts::label(songsCount(this, m_library.size()), 14, QColor::fromRgba(LibraryStyle::secondaryColor), 400, box);
+    QLabel* count = Kit::label(songsCount(this, m_library.size()), 14, QColor::fromRgba(KitStyle::secondaryColor), 400, box);
     count->setObjectName(QStringLiteral("librarySize"));
     countRow->addWidget(count);
     countRow->addStretch(1);
@@ -238,10 +241,10 @@ QWidget* HomeScreen::header()
     connect(customizeButton, &IconButton::clicked, this, [this] { Guard::start(customize()); });
     layout->addWidget(customizeButton, 0, Qt::AlignVCenter);
     if (!m_library.isEmpty()) {
-        const QColor accent = LibraryParts::accent(this);
-        QPushButton* shuffle = LibraryParts::filledButton(L::of(this, QStringLiteral("shuffle_all")), accent, box);
+        const QColor accent = Kit::accent(this);
+        QPushButton* shuffle = Kit::filledButton(L::of(this, QStringLiteral("shuffle_all")), accent, box);
         shuffle->setObjectName(QStringLiteral("shuffleAll"));
-        shuffle->setIcon(Icons::icon(Icons::shuffle, LibraryStyle::onAccent(accent), 20));
+        shuffle->setIcon(Icons::icon(Icons::shuffle, Kit::onAccent(accent), 20));
         connect(shuffle, &QPushButton::clicked, this, &HomeScreen::shuffleAll);
         layout->addWidget(shuffle, 0, Qt::AlignVCenter);
     }
@@ -254,7 +257,7 @@ QWidget* HomeScreen::sectionTitle(const QString& key, QList<QWidget*> actions)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(HomeStyle::pagePadding, 0, HomeStyle::pagePadding, 0);
     layout->setSpacing(4);
-    layout->addWidget(LibraryParts::label(L::of(this, key), HomeStyle::sectionTitlePx, Qt::white, 700, row), 1);
+    layout->addWidget(Kit::label(L::of(this, key), HomeStyle::sectionTitlePx, Qt::white, 700, row), 1);
     for (QWidget* action : actions) {
         action->setParent(row);
         layout->addWidget(action);
@@ -294,7 +297,7 @@ QWidget* HomeScreen::playlistsSection()
 
     auto* strip = new HomeStrip(HomeStyle::cardHeight + 4, box);
     strip->setObjectName(QStringLiteral("playlistRow"));
-    const QColor accent = LibraryParts::accent(this);
+    const QColor accent = Kit::accent(this);
     if (!m_folderFilter) {
         auto* liked = new HomeCard;
         liked->setObjectName(QStringLiteral("likedCard"));
@@ -335,7 +338,7 @@ QWidget* HomeScreen::folderChips()
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseSensitive) < 0; });
     auto* strip = new HomeStrip(36);
     strip->setObjectName(QStringLiteral("folderChips"));
-    const QColor accent = LibraryParts::accent(this);
+    const QColor accent = Kit::accent(this);
     const auto chip = [&](const QString& text, bool selected, std::optional<QString> folder) {
         auto* button = new QPushButton(text);
         button->setObjectName(QStringLiteral("folderChip"));
@@ -347,7 +350,7 @@ QWidget* HomeScreen::folderChips()
             "QPushButton { color: #DDDDDD; background: rgba(255,255,255,20); border: none; border-radius: 15px; padding: 6px 16px; }"
             "QPushButton:hover { background: rgba(255,255,255,34); }"
             "QPushButton:checked { background: %1; color: %2; }")
-                                  .arg(accent.name(), LibraryStyle::onAccent(accent).name()));
+                                  .arg(accent.name(), Kit::onAccent(accent).name()));
         connect(button, &QPushButton::clicked, this, [this, folder, button] {
             button->setChecked(true);
             setFolderFilter(folder);
@@ -371,7 +374,7 @@ QWidget* HomeScreen::mixesSection()
     layout->addWidget(sectionTitle(QStringLiteral("daily_mixes")));
     auto* strip = new HomeStrip(HomeStyle::cardHeight + 4, box);
     strip->setObjectName(QStringLiteral("mixRow"));
-    const QColor accent = LibraryParts::accent(this);
+    const QColor accent = Kit::accent(this);
     // Three gradients made from the accent colour, in turn.
     const QList<std::pair<QColor, QColor>> gradients {
         { accent, mixed(accent, Qt::black, 0.65) },
@@ -424,15 +427,15 @@ QWidget* HomeScreen::summaryCard()
     auto* layout = new QHBoxLayout(panel);
     layout->setContentsMargins(18, 14, 18, 14);
     layout->setSpacing(14);
-    const QColor accent = LibraryParts::accent(this);
+    const QColor accent = Kit::accent(this);
     auto* icon = new QLabel(panel);
     icon->setPixmap(Icons::pixmap(Icons::insights, 30, accent, devicePixelRatioF()));
     layout->addWidget(icon);
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
-    text->addWidget(LibraryParts::label(L::of(this, QStringLiteral("summary_card"), { { QStringLiteral("year"), QString::number(HomeClock::year()) } }),
+    text->addWidget(Kit::label(L::of(this, QStringLiteral("summary_card"), { { QStringLiteral("year"), QString::number(HomeClock::year()) } }),
         16, Qt::white, 700, panel));
-    QLabel* sub = LibraryParts::label(L::of(this, QStringLiteral("summary_card_sub")), 13, QColor::fromRgba(LibraryStyle::secondaryColor), 400, panel);
+    QLabel* sub = Kit::label(L::of(this, QStringLiteral("summary_card_sub")), 13, QColor::fromRgba(KitStyle::secondaryColor), 400, panel);
     sub->setWordWrap(true);
     text->addWidget(sub);
     layout->addLayout(text, 1);
@@ -463,12 +466,12 @@ QWidget* HomeScreen::addedSection(QWidget* prior)
         column->setContentsMargins(40, 24, 40, 24);
         column->setSpacing(10);
         auto* icon = new QLabel(notice);
-        icon->setPixmap(Icons::pixmap(Icons::libraryMusic, 64, QColor::fromRgba(LibraryStyle::dimmedColor), devicePixelRatioF()));
+        icon->setPixmap(Icons::pixmap(Icons::libraryMusic, 64, QColor::fromRgba(KitStyle::dimmedColor), devicePixelRatioF()));
         icon->setAlignment(Qt::AlignCenter);
         column->addWidget(icon);
-        QLabel* title = LibraryParts::label(L::of(this, QStringLiteral("home_empty_title")), 18, Qt::white, 700, notice);
+        QLabel* title = Kit::label(L::of(this, QStringLiteral("home_empty_title")), 18, Qt::white, 700, notice);
         title->setAlignment(Qt::AlignCenter);
-        QLabel* sub = LibraryParts::label(L::of(this, QStringLiteral("home_empty_sub")), 14, QColor::fromRgba(LibraryStyle::secondaryColor), 400, notice);
+        QLabel* sub = Kit::label(L::of(this, QStringLiteral("home_empty_sub")), 14, QColor::fromRgba(KitStyle::secondaryColor), 400, notice);
         sub->setAlignment(Qt::AlignCenter);
         sub->setWordWrap(true);
         column->addWidget(title);

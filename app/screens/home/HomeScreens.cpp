@@ -9,7 +9,7 @@
 #include "services/playback/PlayerService.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/ProfileService.h"
-#include "widgets/kit/Overlays.h"
+#include "widgets/kit/overlays/Overlays.h"
 #include "widgets/kit/ScreenCatalog.h"
 
 namespace {

@@ -18,11 +18,15 @@
 #include "services/playback/PlayerService.h"
 #include "widgets/common/LocaleBinding.h"
 #include "widgets/common/PlainText.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/IconButton.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/library/BusySpinner.h"
-#include "widgets/library/LibraryParts.h"
+#include "widgets/kit/controls/FormControls.h"
+#include "widgets/kit/overlays/PopupMenu.h"
+#include "widgets/kit/style/Accent.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/controls/IconButton.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/controls/BusySpinner.h"
+#include "widgets/kit/style/KitStyle.h"
+#include "widgets/kit/text/Label.h"
 #include "widgets/library/LibraryStyle.h"
 #include "widgets/library/LibraryTopBar.h"
 #include "widgets/library/LocalSongTile.h"
@@ -47,12 +51,12 @@ QPushButton* segment(QWidget* parent)
     button->setCheckable(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(Fonts::text(13, 600));
-    const QColor accent = LibraryParts::accent(parent);
+    const QColor accent = Kit::accent(parent);
     button->setStyleSheet(QStringLiteral(
         "QPushButton { color: #DDDDDD; background: rgba(255,255,255,20); border: none; border-radius: 16px; padding: 7px 18px; }"
         "QPushButton:hover { background: rgba(255,255,255,34); }"
         "QPushButton:checked { background: %1; color: %2; }")
-                              .arg(accent.name(), LibraryStyle::onAccent(accent).name()));
+                              .arg(accent.name(), Kit::onAccent(accent).name()));
     return button;
 }
 
@@ -70,7 +74,7 @@ void DownloadsScreen::buildUi()
     layout->addWidget(m_bars);
     layout->addWidget(buildBody(), 1);
 
-    m_importButton = LibraryParts::filledButton(QString(), LibraryParts::accent(this), this);
+    m_importButton = Kit::filledButton(QString(), Kit::accent(this), this);
     m_importButton->setObjectName(QStringLiteral("import"));
     connect(m_importButton, &QPushButton::clicked, this, [this] { Guard::start(importSongs()); });
     LocaleBinding::attach(this, [this] { retranslate(); });
@@ -102,13 +106,13 @@ QWidget* DownloadsScreen::buildSelectionBar()
     auto* close = barButton(Icons::close, QStringLiteral("endSelection"), bar);
     connect(close, &IconButton::clicked, this, &DownloadsScreen::endSelection);
     layout->addWidget(close);
-    m_selectionTitle = LibraryParts::label(QString(), 18, Qt::white, 600, bar);
+    m_selectionTitle = Kit::label(QString(), 18, Qt::white, 600, bar);
     m_selectionTitle->setObjectName(QStringLiteral("selectionTitle"));
     layout->addWidget(m_selectionTitle, 1);
     m_selectAllButton = barButton(LibraryStyle::iconSelectAll, QStringLiteral("selectAll"), bar);
     m_addSelectedButton = barButton(Icons::playlistAdd, QStringLiteral("addSelected"), bar);
     m_deleteSelectedButton = barButton(Icons::deleteIcon, QStringLiteral("deleteSelected"), bar);
-    m_deleteSelectedButton->setIconColor(QColor::fromRgba(LibraryStyle::dangerColor));
+    m_deleteSelectedButton->setIconColor(QColor::fromRgba(KitStyle::dangerColor));
     layout->addWidget(m_selectAllButton);
     layout->addWidget(m_addSelectedButton);
     layout->addWidget(m_deleteSelectedButton);
@@ -133,15 +137,15 @@ QWidget* DownloadsScreen::buildBody()
     emptyLayout->setSpacing(12);
     emptyLayout->addStretch(1);
     auto* note = new QLabel(empty);
-    note->setPixmap(Icons::pixmap(Icons::libraryMusic, 64, QColor::fromRgba(LibraryStyle::dimmedColor), devicePixelRatioF()));
+    note->setPixmap(Icons::pixmap(Icons::libraryMusic, 64, QColor::fromRgba(KitStyle::dimmedColor), devicePixelRatioF()));
     note->setAlignment(Qt::AlignCenter);
     emptyLayout->addWidget(note);
-    m_emptyTitle = LibraryParts::label(QString(), 20, Qt::white, 600, empty);
+    m_emptyTitle = Kit::label(QString(), 20, Qt::white, 600, empty);
     m_emptyTitle->setAlignment(Qt::AlignCenter);
-    m_emptyText = LibraryParts::label(QString(), 14, QColor::fromRgba(LibraryStyle::secondaryColor), 400, empty);
+    m_emptyText = Kit::label(QString(), 14, QColor::fromRgba(KitStyle::secondaryColor), 400, empty);
     m_emptyText->setAlignment(Qt::AlignCenter);
     m_emptyText->setWordWrap(true);
-    m_emptyButton = LibraryParts::filledButton(QString(), LibraryParts::accent(this), empty);
+    m_emptyButton = Kit::filledButton(QString(), Kit::accent(this), empty);
     m_emptyButton->setObjectName(QStringLiteral("addSong"));
     connect(m_emptyButton, &QPushButton::clicked, this, [this] { Guard::start(importSongs()); });
     emptyLayout->addWidget(m_emptyTitle);
@@ -159,9 +163,9 @@ QWidget* DownloadsScreen::buildBody()
     auto* searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(LibraryStyle::rowPaddingH, 4, LibraryStyle::rowPaddingH, 0);
     searchRow->setSpacing(12);
-    m_search = LibraryParts::field(QString(), QString(), library);
+    m_search = Kit::field(QString(), QString(), library);
     m_search->setObjectName(QStringLiteral("search"));
-    m_search->addAction(Icons::icon(Icons::search, QColor::fromRgba(LibraryStyle::secondaryColor), 20), QLineEdit::LeadingPosition);
+    m_search->addAction(Icons::icon(Icons::search, QColor::fromRgba(KitStyle::secondaryColor), 20), QLineEdit::LeadingPosition);
     m_clearButton = new IconButton(Icons::close, m_search);
     m_clearButton->setObjectName(QStringLiteral("clearSearch"));
     m_clearButton->setGlyphSize(18);
@@ -170,7 +174,7 @@ QWidget* DownloadsScreen::buildBody()
     connect(m_clearButton, &IconButton::clicked, this, [this] { m_search->clear(); });
     connect(m_search, &QLineEdit::textChanged, this, &DownloadsScreen::setQuery);
     searchRow->addWidget(m_search, 1);
-    m_countLabel = LibraryParts::label(QString(), 13, QColor::fromRgba(LibraryStyle::secondaryColor), 400, library);
+    m_countLabel = Kit::label(QString(), 13, QColor::fromRgba(KitStyle::secondaryColor), 400, library);
     m_countLabel->setObjectName(QStringLiteral("visibleCount"));
     searchRow->addWidget(m_countLabel);
     libraryLayout->addLayout(searchRow);
@@ -220,7 +224,7 @@ QWidget* DownloadsScreen::buildBody()
                     openGroup(m_groups[groupIndex], true);
             });
     });
-    m_noMatch = LibraryParts::label(QString(), 14, QColor::fromRgba(LibraryStyle::secondaryColor), 400);
+    m_noMatch = Kit::label(QString(), 14, QColor::fromRgba(KitStyle::secondaryColor), 400);
     m_noMatch->setObjectName(QStringLiteral("noMatch"));
     m_noMatch->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_noMatch->setContentsMargins(24, 40, 24, 0);
@@ -327,14 +331,14 @@ void DownloadsScreen::refreshBars()
         room.fill(Qt::transparent);
         m_importButton->setIcon(QIcon(room));
     } else {
-        m_importButton->setIcon(Icons::icon(Icons::add, LibraryStyle::onAccent(LibraryParts::accent(this)), 20));
+        m_importButton->setIcon(Icons::icon(Icons::add, Kit::onAccent(Kit::accent(this)), 20));
     }
     m_importButton->adjustSize();
     placeFloatingButton();
     if (!m_importSpinner) {
         m_importSpinner = new BusySpinner(16, m_importButton, 20);
         m_importSpinner->setObjectName(QStringLiteral("importSpinner"));
-        m_importSpinner->setColor(LibraryStyle::onAccent(LibraryParts::accent(this)));
+        m_importSpinner->setColor(Kit::onAccent(Kit::accent(this)));
     }
     const int textWidth = m_importButton->fontMetrics().horizontalAdvance(m_importButton->text());
     const int groupLeft = (m_importButton->width() - (20 + 4 + textWidth)) / 2;
@@ -345,8 +349,8 @@ void DownloadsScreen::refreshBars()
 
 void DownloadsScreen::openSortMenu()
 {
-    QMenu* menu = LibraryParts::popupMenu(this, QStringLiteral("10px 28px 10px 16px"));
-    const QColor accent = LibraryParts::accent(this);
+    QMenu* menu = Kit::popupMenu(this, QStringLiteral("10px 28px 10px 16px"));
+    const QColor accent = Kit::accent(this);
     for (int i = 0; i < librarySortCount; ++i) {
         const LibrarySort sort = LibrarySort(i);
         QAction* action = menu->addAction(L::of(this, QStringLiteral("sort_") + librarySortName(sort)));

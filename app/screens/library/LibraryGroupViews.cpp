@@ -8,9 +8,9 @@
 #include "services/locale/L.h"
 #include "widgets/common/Artwork.h"
 #include "widgets/common/PlainText.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/library/LibraryParts.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/style/KitStyle.h"
 #include "widgets/library/LibraryStyle.h"
 
 namespace {
@@ -52,7 +52,7 @@ protected:
         p.setPen(Qt::white);
         p.drawText(QRect(2, side + 6, width() - 4, 20), align, p.fontMetrics().elidedText(m_name, Qt::ElideRight, width() - 4));
         p.setFont(Fonts::text(12));
-        p.setPen(QColor::fromRgba(LibraryStyle::secondaryColor));
+        p.setPen(QColor::fromRgba(KitStyle::secondaryColor));
         p.drawText(QRect(2, side + 26, width() - 4, 18), align, p.fontMetrics().elidedText(m_artist, Qt::ElideRight, width() - 4));
     }
 
@@ -93,7 +93,7 @@ void ArtistGroupRow::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (underMouse())
-        p.fillRect(rect(), QColor::fromRgba(LibraryStyle::hoverFill));
+        p.fillRect(rect(), QColor::fromRgba(KitStyle::hoverFill));
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const int pad = LibraryStyle::rowPaddingH;
     const int side = LibraryStyle::coverSide;
@@ -101,7 +101,7 @@ void ArtistGroupRow::paintEvent(QPaintEvent*)
     m_cover->move(coverX, (height() - side) / 2);
     const int arrow = 24;
     const QRect arrowBox(rtl ? pad : width() - pad - arrow, (height() - arrow) / 2, arrow, arrow);
-    Icons::paint(p, arrowBox, rtl ? Icons::chevronLeft : Icons::chevronRight, QColor::fromRgba(LibraryStyle::secondaryColor));
+    Icons::paint(p, arrowBox, rtl ? Icons::chevronLeft : Icons::chevronRight, QColor::fromRgba(KitStyle::secondaryColor));
     const int textLeft = rtl ? pad + arrow + 8 : pad + side + LibraryStyle::coverGap;
     const int textRight = rtl ? width() - pad - side - LibraryStyle::coverGap : width() - pad - arrow - 8;
     const QRect text(textLeft, 0, std::max(0, textRight - textLeft), height());
@@ -111,7 +111,7 @@ void ArtistGroupRow::paintEvent(QPaintEvent*)
     p.drawText(QRect(text.left(), 0, text.width(), height() / 2 + 1), align | Qt::AlignBottom,
         p.fontMetrics().elidedText(m_name, Qt::ElideRight, text.width()));
     p.setFont(Fonts::text(LibraryStyle::subtitlePx));
-    p.setPen(QColor::fromRgba(LibraryStyle::secondaryColor));
+    p.setPen(QColor::fromRgba(KitStyle::secondaryColor));
     p.drawText(QRect(text.left(), height() / 2 + 3, text.width(), height() / 2 - 3), align | Qt::AlignTop,
         p.fontMetrics().elidedText(m_count, Qt::ElideRight, text.width()));
 }

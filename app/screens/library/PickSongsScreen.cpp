@@ -11,13 +11,16 @@
 #include "services/locale/L.h"
 #include "widgets/common/Artwork.h"
 #include "widgets/common/LocaleBinding.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/kit/Motion.h"
-#include "widgets/kit/PageGuard.h"
-#include "widgets/kit/PageStack.h"
-#include "widgets/library/BusySpinner.h"
-#include "widgets/library/LibraryParts.h"
+#include "widgets/kit/controls/FormControls.h"
+#include "widgets/kit/style/Accent.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/motion/Motion.h"
+#include "widgets/kit/pages/PageGuard.h"
+#include "widgets/kit/pages/PageStack.h"
+#include "widgets/kit/controls/BusySpinner.h"
+#include "widgets/kit/style/KitStyle.h"
+#include "widgets/kit/text/Label.h"
 #include "widgets/library/LibraryStyle.h"
 #include "widgets/library/LibraryTopBar.h"
 #include "widgets/library/RecyclingList.h"
@@ -58,25 +61,25 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         if (underMouse() && !m_inList)
-            p.fillRect(rect(), QColor::fromRgba(LibraryStyle::hoverFill));
+            p.fillRect(rect(), QColor::fromRgba(KitStyle::hoverFill));
         const bool rtl = layoutDirection() == Qt::RightToLeft;
         const int pad = LibraryStyle::rowPaddingH;
         const int side = LibraryStyle::pickerCover;
         m_cover->move(rtl ? width() - pad - side : pad, (height() - side) / 2);
         const int box = 24;
         const QRect check(rtl ? pad : width() - pad - box, (height() - box) / 2, box, box);
-        const QColor accent = LibraryParts::accent(this);
+        const QColor accent = Kit::accent(this);
         Icons::paint(p, check, m_ticked ? LibraryStyle::iconCheckBox : LibraryStyle::iconCheckBoxBlank,
-            m_ticked ? (m_inList ? accent.darker(140) : accent) : QColor::fromRgba(LibraryStyle::secondaryColor));
+            m_ticked ? (m_inList ? accent.darker(140) : accent) : QColor::fromRgba(KitStyle::secondaryColor));
         const int left = rtl ? pad + box + 12 : pad + side + 12;
         const int right = rtl ? width() - pad - side - 12 : width() - pad - box - 12;
         const int w = std::max(0, right - left);
         const Qt::Alignment align = Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft);
         p.setFont(Fonts::text(LibraryStyle::titlePx));
-        p.setPen(m_inList ? QColor::fromRgba(LibraryStyle::dimmedColor) : QColor(Qt::white));
+        p.setPen(m_inList ? QColor::fromRgba(KitStyle::dimmedColor) : QColor(Qt::white));
         p.drawText(QRect(left, 0, w, height() / 2 + 1), align | Qt::AlignBottom, p.fontMetrics().elidedText(m_title, Qt::ElideRight, w));
         p.setFont(Fonts::text(LibraryStyle::subtitlePx));
-        p.setPen(QColor::fromRgba(LibraryStyle::secondaryColor));
+        p.setPen(QColor::fromRgba(KitStyle::secondaryColor));
         p.drawText(QRect(left, height() / 2 + 3, w, height() / 2 - 3), align | Qt::AlignTop,
             p.fontMetrics().elidedText(m_subtitle, Qt::ElideRight, w));
     }
@@ -99,7 +102,7 @@ PickSongsScreen::PickSongsScreen(SettingsService settings, QSet<QString> existin
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_topBar = new LibraryTopBar(true, this);
-    m_selectAll = LibraryParts::textButton(QString(), LibraryParts::accent(this), m_topBar);
+    m_selectAll = Kit::textButton(QString(), Kit::accent(this), m_topBar);
     m_selectAll->setObjectName(QStringLiteral("selectAll"));
     m_topBar->addAction(m_selectAll);
     connect(m_selectAll, &QPushButton::clicked, this, &PickSongsScreen::toggleAll);
@@ -114,9 +117,9 @@ PickSongsScreen::PickSongsScreen(SettingsService settings, QSet<QString> existin
     auto* pageLayout = new QVBoxLayout(page);
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->setSpacing(8);
-    m_search = LibraryParts::field(QString(), QString(), page);
+    m_search = Kit::field(QString(), QString(), page);
     m_search->setObjectName(QStringLiteral("search"));
-    m_search->addAction(Icons::icon(Icons::search, QColor::fromRgba(LibraryStyle::secondaryColor), 20), QLineEdit::LeadingPosition);
+    m_search->addAction(Icons::icon(Icons::search, QColor::fromRgba(KitStyle::secondaryColor), 20), QLineEdit::LeadingPosition);
     auto* searchBox = new QVBoxLayout;
     searchBox->setContentsMargins(LibraryStyle::rowPaddingH, 4, LibraryStyle::rowPaddingH, 0);
     searchBox->addWidget(m_search);
@@ -138,7 +141,7 @@ PickSongsScreen::PickSongsScreen(SettingsService settings, QSet<QString> existin
             return row;
         },
         [this](QWidget* row, int index) { bindRow(row, index); });
-    m_noResults = LibraryParts::label(QString(), 14, QColor::fromRgba(LibraryStyle::secondaryColor));
+    m_noResults = Kit::label(QString(), 14, QColor::fromRgba(KitStyle::secondaryColor));
     m_noResults->setObjectName(QStringLiteral("noResults"));
     m_noResults->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_noResults->setContentsMargins(24, 40, 24, 0);
@@ -151,7 +154,7 @@ PickSongsScreen::PickSongsScreen(SettingsService settings, QSet<QString> existin
     m_addBox->setMaximumHeight(0);
     auto* addBox = new QVBoxLayout(m_addBox);
     addBox->setContentsMargins(LibraryStyle::rowPaddingH, 4, LibraryStyle::rowPaddingH, 12);
-    m_add = LibraryParts::filledButton(QString(), LibraryParts::accent(this), m_addBox);
+    m_add = Kit::filledButton(QString(), Kit::accent(this), m_addBox);
     m_add->setObjectName(QStringLiteral("addPicked"));
     addBox->addWidget(m_add);
     pageLayout->addWidget(m_addBox);

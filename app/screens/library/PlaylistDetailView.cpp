@@ -18,11 +18,15 @@
 #include "services/theme/ThemeController.h"
 #include "widgets/common/LocaleBinding.h"
 #include "widgets/common/PlainText.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/IconButton.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/library/BusySpinner.h"
-#include "widgets/library/LibraryParts.h"
+#include "widgets/kit/controls/FormControls.h"
+#include "widgets/kit/overlays/PopupMenu.h"
+#include "widgets/kit/style/Accent.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/controls/IconButton.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/controls/BusySpinner.h"
+#include "widgets/kit/style/KitStyle.h"
+#include "widgets/kit/text/Label.h"
 #include "widgets/library/LibraryStyle.h"
 #include "widgets/library/LibraryTopBar.h"
 #include "widgets/library/LocalSongTile.h"
@@ -67,7 +71,7 @@ protected:
             return;
         }
         QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
-        const QColor accent = LibraryParts::accent(this);
+        const QColor accent = Kit::accent(this);
         if (m_liked) {
             gradient.setColorAt(0, accent);
             gradient.setColorAt(1, QColor::fromRgba(ThemeController::blend(accent.rgba(), 0xFF000000, 0.55)));
@@ -78,7 +82,7 @@ protected:
         p.fillRect(rect(), gradient);
         const int glyph = width() * 2 / 5;
         Icons::paint(p, QRectF((width() - glyph) / 2.0, (height() - glyph) / 2.0, glyph, glyph),
-            m_liked ? Icons::favorite : Icons::queueMusic, m_liked ? QColor(Qt::white) : QColor::fromRgba(LibraryStyle::secondaryColor));
+            m_liked ? Icons::favorite : Icons::queueMusic, m_liked ? QColor(Qt::white) : QColor::fromRgba(KitStyle::secondaryColor));
     }
 
 private:
@@ -116,11 +120,11 @@ void PlaylistDetailScreen::buildUi()
     emptyLayout->setContentsMargins(40, 0, 40, 0);
     emptyLayout->setSpacing(16);
     emptyLayout->addStretch(1);
-    m_emptyText = LibraryParts::label(QString(), 15, QColor::fromRgba(LibraryStyle::secondaryColor), 400, empty);
+    m_emptyText = Kit::label(QString(), 15, QColor::fromRgba(KitStyle::secondaryColor), 400, empty);
     m_emptyText->setAlignment(Qt::AlignCenter);
     m_emptyText->setWordWrap(true);
     emptyLayout->addWidget(m_emptyText);
-    m_emptyAdd = LibraryParts::filledButton(QString(), LibraryParts::accent(this), empty);
+    m_emptyAdd = Kit::filledButton(QString(), Kit::accent(this), empty);
     m_emptyAdd->setObjectName(QStringLiteral("emptyAddSongs"));
     connect(m_emptyAdd, &QPushButton::clicked, this, [this] { Guard::start(addSongs()); });
     emptyLayout->addWidget(m_emptyAdd, 0, Qt::AlignCenter);
@@ -160,25 +164,25 @@ QWidget* PlaylistDetailScreen::buildHeader()
 
     auto* text = new QVBoxLayout;
     text->setSpacing(6);
-    m_headerTitle = LibraryParts::label(QString(), 28, Qt::white, 700, header);
+    m_headerTitle = Kit::label(QString(), 28, Qt::white, 700, header);
     m_headerTitle->setWordWrap(true);
     m_headerTitle->setMaximumHeight(m_headerTitle->fontMetrics().lineSpacing() * 2 + 4);
-    m_headerCount = LibraryParts::label(QString(), 14, QColor::fromRgba(0xFFBDBDBD), 400, header);
-    m_headerHint = LibraryParts::label(QString(), 12, QColor::fromRgba(LibraryStyle::dimmedColor), 400, header);
+    m_headerCount = Kit::label(QString(), 14, QColor::fromRgba(0xFFBDBDBD), 400, header);
+    m_headerHint = Kit::label(QString(), 12, QColor::fromRgba(KitStyle::dimmedColor), 400, header);
     m_headerHint->setWordWrap(true);
     text->addWidget(m_headerTitle);
     text->addWidget(m_headerCount);
     text->addWidget(m_headerHint);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
-    const QColor accent = LibraryParts::accent(this);
-    m_playAll = LibraryParts::filledButton(QString(), accent, header);
+    const QColor accent = Kit::accent(this);
+    m_playAll = Kit::filledButton(QString(), accent, header);
     m_playAll->setObjectName(QStringLiteral("playAll"));
-    m_playAll->setIcon(Icons::icon(Icons::playArrow, LibraryStyle::onAccent(accent), 20));
+    m_playAll->setIcon(Icons::icon(Icons::playArrow, Kit::onAccent(accent), 20));
     m_shuffle = new IconButton(Icons::shuffle, header);
     m_shuffle->setObjectName(QStringLiteral("shuffleAll"));
     m_shuffle->setFixedSize(44, 44);
-    m_headerAdd = LibraryParts::textButton(QString(), accent, header);
+    m_headerAdd = Kit::textButton(QString(), accent, header);
     m_headerAdd->setObjectName(QStringLiteral("headerAddSongs"));
     buttons->addWidget(m_playAll);
     buttons->addWidget(m_shuffle);
@@ -210,12 +214,12 @@ void PlaylistDetailScreen::openMenu()
         { QStringLiteral("delete"), QStringLiteral("delete_playlist"), Icons::deleteIcon },
     };
     const QStringList shown = menuValues();
-    QMenu* menu = LibraryParts::popupMenu(this, QStringLiteral("12px 28px 12px 12px"));
+    QMenu* menu = Kit::popupMenu(this, QStringLiteral("12px 28px 12px 12px"));
     for (const Item& item : items) {
         if (!shown.contains(item.value))
             continue;
         const bool danger = item.value == QLatin1String("delete");
-        const QColor color = danger ? QColor::fromRgba(LibraryStyle::dangerColor) : QColor(Qt::white);
+        const QColor color = danger ? QColor::fromRgba(KitStyle::dangerColor) : QColor(Qt::white);
         QAction* action = menu->addAction(Icons::icon(item.icon, color, 20), L::of(this, item.key));
         const QString value = item.value;
         connect(action, &QAction::triggered, this, [this, value] {

@@ -12,9 +12,12 @@
 #include "services/playback/PlayerService.h"
 #include "widgets/common/Artwork.h"
 #include "widgets/common/LocaleBinding.h"
-#include "widgets/kit/IconButton.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/library/LibraryParts.h"
+#include "widgets/kit/controls/FormControls.h"
+#include "widgets/kit/controls/IconButton.h"
+#include "widgets/kit/style/Accent.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/style/KitStyle.h"
+#include "widgets/kit/text/Label.h"
 #include "widgets/library/LibraryStyle.h"
 #include "widgets/library/LibraryTopBar.h"
 #include "widgets/library/LocalSongTile.h"
@@ -93,12 +96,12 @@ QWidget* SongGroupScreen::makeHeader()
 
     auto* text = new QVBoxLayout;
     text->setSpacing(6);
-    QLabel* caption = LibraryParts::label(QString(), 12, QColor::fromRgba(LibraryStyle::secondaryColor), 700, header);
-    QLabel* name = LibraryParts::label(m_group.name, 30, Qt::white, 700, header);
+    QLabel* caption = Kit::label(QString(), 12, QColor::fromRgba(KitStyle::secondaryColor), 700, header);
+    QLabel* name = Kit::label(m_group.name, 30, Qt::white, 700, header);
     name->setObjectName(QStringLiteral("groupName"));
     name->setWordWrap(true);
     name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 4);
-    m_info = LibraryParts::label(QString(), 14, QColor::fromRgba(0xFFBDBDBD), 400, header);
+    m_info = Kit::label(QString(), 14, QColor::fromRgba(0xFFBDBDBD), 400, header);
     m_info->setWordWrap(true);
     text->addStretch(1);
     text->addWidget(caption);
@@ -107,10 +110,10 @@ QWidget* SongGroupScreen::makeHeader()
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
-    const QColor accent = LibraryParts::accent(this);
-    QPushButton* playAll = LibraryParts::filledButton(QString(), accent, header);
+    const QColor accent = Kit::accent(this);
+    QPushButton* playAll = Kit::filledButton(QString(), accent, header);
     playAll->setObjectName(QStringLiteral("playAll"));
-    playAll->setIcon(Icons::icon(Icons::playArrow, LibraryStyle::onAccent(accent), 20));
+    playAll->setIcon(Icons::icon(Icons::playArrow, Kit::onAccent(accent), 20));
     auto* shuffle = new IconButton(Icons::shuffle, header);
     shuffle->setObjectName(QStringLiteral("shuffleAll"));
     shuffle->setFixedSize(44, 44);

@@ -6,8 +6,8 @@
 #include "services/library/MusicFolderService.h"
 #include "services/store/PreferencesStore.h"
 #include "services/store/SettingsService.h"
-#include "widgets/kit/Overlays.h"
-#include "widgets/kit/PageGuard.h"
+#include "widgets/kit/overlays/Overlays.h"
+#include "widgets/kit/pages/PageGuard.h"
 #include "services/store/PrefKeys.h"
 
 QCoro::Task<> showOnboardingIfFirstRun(QWidget* context, MusicFolderService* downloads, SettingsService* settings, bool force)

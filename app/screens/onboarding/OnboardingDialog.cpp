@@ -14,13 +14,15 @@
 #include "services/library/MusicFolderService.h"
 #include "services/library/ServerApi.h"
 #include "services/locale/L.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/kit/KitStyle.h"
-#include "widgets/kit/Motion.h"
-#include "widgets/kit/Overlays.h"
-#include "widgets/kit/PageGuard.h"
-#include "widgets/library/LibraryParts.h"
+#include "widgets/kit/controls/FormControls.h"
+#include "widgets/kit/style/Accent.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/style/KitStyle.h"
+#include "widgets/kit/motion/Motion.h"
+#include "widgets/kit/overlays/Overlays.h"
+#include "widgets/kit/pages/PageGuard.h"
+#include "widgets/kit/text/Label.h"
 #include "widgets/settings/SettingsParts.h"
 #include "widgets/settings/SettingsStyle.h"
 
@@ -86,7 +88,7 @@ OnboardingDialog::OnboardingDialog(SettingsService settings, MusicFolderService*
     setObjectName(QStringLiteral("onboardingDialog"));
     setRadius(KitStyle::dialogRadius);
     setMaximumWidth(SettingsStyle::dialogMaxWidth);
-    m_server = LibraryParts::field(QString(), text(this, "server_address_hint"), this);
+    m_server = Kit::field(QString(), text(this, "server_address_hint"), this);
     m_server->setObjectName(QStringLiteral("onboardingServerField"));
     m_server->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     m_server->hide();
@@ -111,7 +113,7 @@ QSize OnboardingDialog::sizeHint() const
 
 void OnboardingDialog::buildFrame()
 {
-    const QColor accent = LibraryParts::accent(this);
+    const QColor accent = Kit::accent(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 20, 24, 20);
     outer->setSpacing(16);
@@ -119,10 +121,10 @@ void OnboardingDialog::buildFrame()
     auto* top = new QHBoxLayout;
     top->setSpacing(8);
     top->addWidget(SettingsParts::iconTile(Icons::equalizer, accent, 0.0, 22, 20, false, this));
-    m_counter = SettingsParts::label(QString(), SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::subtitleColor), 600, this);
+    m_counter = Kit::label(QString(), SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::subtitleColor), 600, this);
     m_counter->setObjectName(QStringLiteral("onboardingStep"));
     top->addWidget(m_counter, 1);
-    m_skip = LibraryParts::textButton(text(this, "ob_skip"), QColor::fromRgba(SettingsStyle::subtitleColor), this);
+    m_skip = Kit::textButton(text(this, "ob_skip"), QColor::fromRgba(SettingsStyle::subtitleColor), this);
     m_skip->setObjectName(QStringLiteral("onboardingSkip"));
     connect(m_skip, &QPushButton::clicked, this, [this] { finish(); });
     top->addWidget(m_skip);
@@ -138,11 +140,11 @@ void OnboardingDialog::buildFrame()
     m_dots = new StepDots(stepCount, this);
     bottom->addWidget(m_dots, 0, Qt::AlignVCenter);
     bottom->addStretch(1);
-    m_back = LibraryParts::textButton(text(this, "ob_back"), Qt::white, this);
+    m_back = Kit::textButton(text(this, "ob_back"), Qt::white, this);
     m_back->setObjectName(QStringLiteral("onboardingBack"));
     connect(m_back, &QPushButton::clicked, this, [this] { back(); });
     bottom->addWidget(m_back);
-    m_main = LibraryParts::filledButton(QString(), accent, this);
+    m_main = Kit::filledButton(QString(), accent, this);
     m_main->setObjectName(QStringLiteral("onboardingMain"));
     connect(m_main, &QPushButton::clicked, this, [this] {
         if (m_step < stepCount - 1)
@@ -156,7 +158,7 @@ void OnboardingDialog::buildFrame()
 
 void OnboardingDialog::showStep(bool animate)
 {
-    const QColor accent = LibraryParts::accent(this);
+    const QColor accent = Kit::accent(this);
     m_counter->setText(text(this, "ob_step", {{QStringLiteral("i"), QString::number(m_step + 1)}, {QStringLiteral("n"), QStringLiteral("4")}}));
     m_counter->setAccessibleName(m_counter->text());
     m_skip->setVisible(m_step < stepCount - 1);
@@ -220,18 +222,18 @@ QWidget* OnboardingDialog::page()
         {Icons::checkCircle, "ob_done_title", "ob_done_body"},
     };
     const StepLook& look = looks[m_step];
-    const QColor accent = LibraryParts::accent(this);
+    const QColor accent = Kit::accent(this);
     auto* holder = new QWidget(m_pageHolder);
     holder->setObjectName(QStringLiteral("onboardingPage%1").arg(m_step));
     auto* layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
     layout->addWidget(SettingsParts::iconTile(look.icon, accent, 0.2, 64, 32, true, holder));
-    QLabel* title = SettingsParts::label(text(this, look.title), SettingsStyle::headingPx, Qt::white, 700, holder);
+    QLabel* title = Kit::label(text(this, look.title), SettingsStyle::headingPx, Qt::white, 700, holder);
     title->setWordWrap(true);
     title->setAccessibleName(title->text());
     layout->addWidget(title);
-    QLabel* body = SettingsParts::label(text(this, look.body), SettingsStyle::textPx, QColor::fromRgba(SettingsStyle::subtitleColor), 400, holder);
+    QLabel* body = Kit::label(text(this, look.body), SettingsStyle::textPx, QColor::fromRgba(SettingsStyle::subtitleColor), 400, holder);
     body->setWordWrap(true);
     layout->addWidget(body);
     layout->addSpacing(4);
@@ -261,8 +263,8 @@ QWidget* OnboardingDialog::feature(const QString& icon, const QString& line, QWi
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 2, 0, 2);
     layout->setSpacing(12);
-    layout->addWidget(SettingsParts::iconTile(icon, LibraryParts::accent(this), SettingsStyle::iconTint, 34, 18, false, row), 0, Qt::AlignTop);
-    QLabel* label = SettingsParts::label(line, SettingsStyle::textPx, Qt::white, 400, row);
+    layout->addWidget(SettingsParts::iconTile(icon, Kit::accent(this), SettingsStyle::iconTint, 34, 18, false, row), 0, Qt::AlignTop);
+    QLabel* label = Kit::label(line, SettingsStyle::textPx, Qt::white, 400, row);
     label->setWordWrap(true);
     layout->addWidget(label, 1);
     return row;
@@ -279,10 +281,10 @@ QWidget* OnboardingDialog::folderBox(QWidget* parent)
     auto* tileLayout = new QHBoxLayout(tile);
     tileLayout->setContentsMargins(14, 12, 14, 12);
     tileLayout->setSpacing(12);
-    tileLayout->addWidget(SettingsParts::iconTile(Icons::folder, LibraryParts::accent(this), 0.0, 24, 22, false, tile));
+    tileLayout->addWidget(SettingsParts::iconTile(Icons::folder, Kit::accent(this), 0.0, 24, 22, false, tile));
     // The ellipsis of the dialog is the single character.
     // A path reads left to right in every language.
-    QLabel* path = SettingsParts::label(m_folderPath ? QChar(0x200E) + *m_folderPath : QStringLiteral("…"),
+    QLabel* path = Kit::label(m_folderPath ? QChar(0x200E) + *m_folderPath : QStringLiteral("…"),
         SettingsStyle::textPx, Qt::white, 400, tile);
     path->setObjectName(QStringLiteral("onboardingFolder"));
     path->setWordWrap(true);
@@ -290,7 +292,7 @@ QWidget* OnboardingDialog::folderBox(QWidget* parent)
     tileLayout->addWidget(path, 1);
     layout->addWidget(tile);
     if (m_folderError) {
-        QLabel* error = SettingsParts::label(*m_folderError, SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::warnColor), 400, box);
+        QLabel* error = Kit::label(*m_folderError, SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::warnColor), 400, box);
         error->setObjectName(QStringLiteral("onboardingFolderError"));
         error->setWordWrap(true);
         layout->addWidget(error);
@@ -302,7 +304,7 @@ QWidget* OnboardingDialog::folderBox(QWidget* parent)
     connect(change, &QPushButton::clicked, this, [this] { Guard::start(pickFolder()); });
     buttons->addWidget(change);
     if (m_customFolder) {
-        QPushButton* reset = LibraryParts::textButton(text(this, "ob_folder_default"), Qt::white, box);
+        QPushButton* reset = Kit::textButton(text(this, "ob_folder_default"), Qt::white, box);
         reset->setObjectName(QStringLiteral("onboardingFolderDefault"));
         connect(reset, &QPushButton::clicked, this, [this] { useDefaultFolder(); });
         buttons->addWidget(reset);
@@ -318,7 +320,7 @@ QWidget* OnboardingDialog::serverBox(QWidget* parent)
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    layout->addWidget(SettingsParts::label(text(this, "server_address"), SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::subtitleColor), 600, box));
+    layout->addWidget(Kit::label(text(this, "server_address"), SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::subtitleColor), 600, box));
     m_server->setParent(box);
     m_server->setAccessibleName(text(this, "server_address"));
     m_server->show();
@@ -377,7 +379,7 @@ void OnboardingDialog::refreshServerStatus()
     }
     auto* h = static_cast<QHBoxLayout*>(layout);
     h->addWidget(SettingsParts::iconTile(icon, color, 0.0, 18, 18, false, m_status), 0, Qt::AlignTop);
-    QLabel* label = SettingsParts::label(line, SettingsStyle::smallPx + 1, color, 400, m_status);
+    QLabel* label = Kit::label(line, SettingsStyle::smallPx + 1, color, 400, m_status);
     label->setObjectName(QStringLiteral("onboardingServerStatusText"));
     label->setWordWrap(true);
     h->addWidget(label, 1);

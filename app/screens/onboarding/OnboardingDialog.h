@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "services/store/SettingsService.h"
-#include "widgets/kit/CardPanel.h"
+#include "widgets/kit/controls/CardPanel.h"
 
 class MusicFolderService;
 class QHBoxLayout;

@@ -5,7 +5,7 @@
 
 #include "screens/onboarding/OnboardingDialog.h"
 #include "services/library/MusicFolderService.h"
-#include "widgets/kit/Overlays.h"
+#include "widgets/kit/overlays/Overlays.h"
 #include "widgets/kit/ScreenCatalog.h"
 
 namespace {

@@ -12,8 +12,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include "screens/player/CoverShadow.h"
-#include "screens/player/PlayerDetails.h"
+#include "widgets/kit/style/Accent.h"
+#include "widgets/kit/text/Label.h"
+#include "widgets/player/page/CoverShadow.h"
+#include "widgets/player/page/PlayerDetails.h"
 #include "services/common/Guard.h"
 #include "services/locale/L.h"
 #include "services/playback/EqualizerService.h"
@@ -28,18 +30,18 @@
 #include "widgets/common/Artwork.h"
 #include "widgets/common/LocaleBinding.h"
 #include "widgets/common/PlainText.h"
-#include "widgets/kit/AnimationGate.h"
-#include "widgets/kit/ClearScroll.h"
-#include "widgets/kit/IconButton.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/kit/Motion.h"
-#include "widgets/kit/PageStack.h"
-#include "widgets/player/AudioVisualizer.h"
+#include "widgets/kit/motion/AnimationGate.h"
+#include "widgets/kit/controls/ClearScroll.h"
+#include "widgets/kit/controls/IconButton.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/motion/Motion.h"
+#include "widgets/kit/pages/PageStack.h"
+#include "widgets/player/visualizer/AudioVisualizer.h"
 #include "widgets/lyrics/LyricsView.h"
-#include "widgets/player/PlaybackOptionButtons.h"
+#include "widgets/player/controls/PlaybackOptionButtons.h"
 #include "widgets/player/PlayerParts.h"
 #include "widgets/player/PlayerStyle.h"
-#include "widgets/nowplaying/QueueSheet.h"
+#include "widgets/player/sheets/QueueSheet.h"
 #include "widgets/player/SongActions.h"
 #include "widgets/player/SongListener.h"
 
@@ -283,7 +285,7 @@ PlayerScreen::PlayerScreen(PlayerService* player, SettingsService* settings, Equ
     auto* backdrop = new PlayerBackdrop(this);
     m_backdrop = backdrop;
     m_listener = new SongListener(player, [this, backdrop](const std::optional<Song>& song) {
-        backdrop->setSong(song, PlayerParts::accent(this));
+        backdrop->setSong(song, Kit::accent(this));
     }, this);
 
     m_content = new QWidget;
@@ -297,7 +299,7 @@ PlayerScreen::PlayerScreen(PlayerService* player, SettingsService* settings, Equ
     m_close = barButton(Icons::expandMore, m_appBar, QStringLiteral("playerClose"));
     m_close->setGlyphSize(28);
     bar->addWidget(m_close);
-    m_title = PlayerParts::label(QString(), 13, QColor::fromRgba(PlayerStyle::secondaryText), 700, m_appBar);
+    m_title = Kit::label(QString(), 13, QColor::fromRgba(PlayerStyle::secondaryText), 700, m_appBar);
     m_title->setAlignment(Qt::AlignCenter);
     bar->addWidget(m_title, 1);
     m_lyricsToggle = barButton(Icons::lyrics, m_appBar, QStringLiteral("playerLyricsToggle"));
@@ -310,7 +312,7 @@ PlayerScreen::PlayerScreen(PlayerService* player, SettingsService* settings, Equ
 
     // The body.
     m_body = new QWidget(m_content);
-    m_empty = PlayerParts::label(QString(), 16, QColor::fromRgba(PlayerStyle::secondaryText), 500, m_body);
+    m_empty = Kit::label(QString(), 16, QColor::fromRgba(PlayerStyle::secondaryText), 500, m_body);
     m_empty->setObjectName(QStringLiteral("playerQueueEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_leftColumn = new QWidget(m_body);
@@ -322,7 +324,7 @@ PlayerScreen::PlayerScreen(PlayerService* player, SettingsService* settings, Equ
     const CoverShadow::Look shadowLook{coverRadius, QColor(0, 0, 0, 140), QPointF(0, 24), 50};
     m_coverShadow = new CoverShadow(m_cover, shadowLook);
     m_cover->setSharedShadow({shadowLook.color, shadowLook.offset, shadowLook.blurRadius}, m_coverShadow);
-    m_visualizer = new AudioVisualizer(player, PlayerParts::accent(this), 36, m_leftColumn);
+    m_visualizer = new AudioVisualizer(player, Kit::accent(this), 36, m_leftColumn);
     m_details = new PlayerDetails(player);
     m_detailsArea = new QScrollArea(m_leftColumn);
     m_detailsArea->setObjectName(QStringLiteral("playerDetailsArea"));
@@ -437,7 +439,7 @@ void PlayerScreen::refresh()
     if (songChanged && song)
         m_cover->setSource(song->streamUrl, song->coverUrl);
     m_details->show(song, song && m_liked.contains(song->id));
-    const QColor accent = PlayerParts::accent(this);
+    const QColor accent = Kit::accent(this);
     m_lyricsToggle->setIconColor(m_lyrics ? accent : QColor(Qt::white));
     if (presenceChanged)
         layoutContent();

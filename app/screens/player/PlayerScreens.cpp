@@ -11,10 +11,10 @@
 #include "services/playback/PlayerService.h"
 #include "widgets/kit/ScreenCatalog.h"
 #include "widgets/lyrics/LyricsCard.h"
-#include "widgets/nowplaying/MiniPlayerView.h"
-#include "widgets/nowplaying/NowPlayingBar.h"
-#include "widgets/nowplaying/PlayerBar.h"
-#include "widgets/nowplaying/QueueSheet.h"
+#include "widgets/player/bar/MiniPlayerView.h"
+#include "widgets/player/bar/NowPlayingBar.h"
+#include "widgets/player/bar/PlayerBar.h"
+#include "widgets/player/sheets/QueueSheet.h"
 
 namespace {
 

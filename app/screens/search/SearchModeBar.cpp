@@ -4,12 +4,11 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "widgets/kit/AnimationGate.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/kit/Motion.h"
-#include "widgets/library/LibraryParts.h"
-#include "widgets/library/LibraryStyle.h"
+#include "widgets/kit/motion/AnimationGate.h"
+#include "widgets/kit/style/Accent.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/motion/Motion.h"
 
 namespace {
 constexpr int gap = 8;
@@ -71,7 +70,7 @@ void SearchModeBar::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor accent = LibraryParts::accent(this);
+    const QColor accent = Kit::accent(this);
     for (int i = 0; i < 2; ++i) {
         QPainterPath path;
         path.addRoundedRect(QRectF(chipRect(i)), radius, radius);
@@ -96,7 +95,7 @@ void SearchModeBar::paintEvent(QPaintEvent*)
     chip.addRoundedRect(fill, radius, radius);
     p.fillPath(chip, gradient);
 
-    const QColor onAccent = LibraryStyle::onAccent(accent);
+    const QColor onAccent = Kit::onAccent(accent);
     p.setFont(Fonts::text(14, 600));
     for (int i = 0; i < 2; ++i) {
         const QRect r = chipRect(i);

@@ -7,10 +7,10 @@
 #include "services/locale/L.h"
 #include "services/playback/PlayerService.h"
 #include "services/store/ProfileService.h"
-#include "widgets/kit/MessageBar.h"
-#include "widgets/kit/PageGuard.h"
-#include "widgets/kit/TextController.h"
-#include "widgets/library/LibraryParts.h"
+#include "widgets/kit/overlays/DialogContent.h"
+#include "widgets/kit/overlays/MessageBar.h"
+#include "widgets/kit/pages/PageGuard.h"
+#include "widgets/kit/text/TextController.h"
 #include "widgets/library/PlaylistPicker.h"
 
 SearchScreen::SearchScreen(SettingsService settings, MusicFolderService* downloads, PlayerService* player,

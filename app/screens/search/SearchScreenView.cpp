@@ -20,14 +20,17 @@
 #include "services/playback/PlayerService.h"
 #include "widgets/common/LocaleBinding.h"
 #include "widgets/common/PlainText.h"
-#include "widgets/kit/AnimationGate.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/IconButton.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/kit/Motion.h"
-#include "widgets/kit/TextController.h"
-#include "widgets/library/BusySpinner.h"
-#include "widgets/library/LibraryParts.h"
+#include "widgets/kit/controls/FormControls.h"
+#include "widgets/kit/motion/AnimationGate.h"
+#include "widgets/kit/style/Accent.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/controls/IconButton.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/motion/Motion.h"
+#include "widgets/kit/style/KitStyle.h"
+#include "widgets/kit/text/Label.h"
+#include "widgets/kit/text/TextController.h"
+#include "widgets/kit/controls/BusySpinner.h"
 #include "widgets/library/LibraryStyle.h"
 #include "widgets/library/LocalSongTile.h"
 #include "widgets/library/RecyclingList.h"
@@ -71,7 +74,7 @@ public:
         remove->setObjectName(QStringLiteral("historyRemove"));
         remove->setGlyphSize(14);
         remove->setFixedSize(24, 24);
-        remove->setIconColor(QColor::fromRgba(LibraryStyle::secondaryColor));
+        remove->setIconColor(QColor::fromRgba(KitStyle::secondaryColor));
         layout->addWidget(use);
         layout->addWidget(remove);
         connect(use, &QPushButton::clicked, this, [onUse] { onUse(); });
@@ -110,10 +113,10 @@ QWidget* SearchScreen::topBar()
     auto* bar = new QWidget(this);
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(barPadding, 14, barPadding, 0);
-    m_field = LibraryParts::field(QString(), QString(), bar);
+    m_field = Kit::field(QString(), QString(), bar);
     m_field->setObjectName(QStringLiteral("searchField"));
     m_field->setMinimumHeight(44);
-    m_field->addAction(Icons::icon(Icons::search, QColor::fromRgba(LibraryStyle::secondaryColor), 20), QLineEdit::LeadingPosition);
+    m_field->addAction(Icons::icon(Icons::search, QColor::fromRgba(KitStyle::secondaryColor), 20), QLineEdit::LeadingPosition);
     if (m_controller) {
         m_field->setText(m_controller->text());
         m_controller->bind(m_field);
@@ -154,7 +157,7 @@ QWidget* SearchScreen::libraryBody()
     m_libraryStates = new QStackedWidget;
     m_libraryStates->setObjectName(QStringLiteral("libraryBody"));
     m_libraryStates->addWidget(centred(new BusySpinner(36)));
-    m_noResults = LibraryParts::label(QString(), 15, QColor::fromRgba(LibraryStyle::secondaryColor));
+    m_noResults = Kit::label(QString(), 15, QColor::fromRgba(KitStyle::secondaryColor));
     m_noResults->setObjectName(QStringLiteral("noResults"));
     m_noResults->setAlignment(Qt::AlignCenter);
     m_libraryStates->addWidget(centred(m_noResults));
@@ -212,7 +215,7 @@ void SearchScreen::refreshHistoryBar()
     }
     QWidget* row = m_historyChips->parentWidget();
     auto* icon = new QLabel(row);
-    icon->setPixmap(Icons::pixmap(Icons::history, 20, QColor::fromRgba(LibraryStyle::secondaryColor), devicePixelRatioF()));
+    icon->setPixmap(Icons::pixmap(Icons::history, 20, QColor::fromRgba(KitStyle::secondaryColor), devicePixelRatioF()));
     m_historyChips->addWidget(icon);
     for (const QString& text : m_history) {
         m_historyChips->addWidget(new HistoryChip(text, [this, text] { useHistory(text); },
@@ -222,7 +225,7 @@ void SearchScreen::refreshHistoryBar()
             },
             row));
     }
-    QPushButton* clear = LibraryParts::textButton(L::of(this, QStringLiteral("clear")), LibraryParts::accent(this), row);
+    QPushButton* clear = Kit::textButton(L::of(this, QStringLiteral("clear")), Kit::accent(this), row);
     clear->setObjectName(QStringLiteral("historyClear"));
     connect(clear, &QPushButton::clicked, this, [this] {
         m_settings.clearSearchHistory();
@@ -243,15 +246,15 @@ QWidget* SearchScreen::serverBody()
     errorLayout->setSpacing(12);
     errorLayout->addStretch(1);
     auto* icon = new QLabel(error);
-    icon->setPixmap(Icons::pixmap(iconCloudOff, 56, QColor::fromRgba(LibraryStyle::dimmedColor), devicePixelRatioF()));
+    icon->setPixmap(Icons::pixmap(iconCloudOff, 56, QColor::fromRgba(KitStyle::dimmedColor), devicePixelRatioF()));
     icon->setAlignment(Qt::AlignCenter);
     errorLayout->addWidget(icon);
-    m_serverMessage = LibraryParts::label(QString(), 15, QColor::fromRgba(LibraryStyle::secondaryColor), 400, error);
+    m_serverMessage = Kit::label(QString(), 15, QColor::fromRgba(KitStyle::secondaryColor), 400, error);
     m_serverMessage->setObjectName(QStringLiteral("serverMessage"));
     m_serverMessage->setAlignment(Qt::AlignCenter);
     m_serverMessage->setWordWrap(true);
     errorLayout->addWidget(m_serverMessage);
-    QPushButton* refresh = LibraryParts::filledButton(QString(), LibraryParts::accent(this), error);
+    QPushButton* refresh = Kit::filledButton(QString(), Kit::accent(this), error);
     refresh->setObjectName(QStringLiteral("serverRefresh"));
     connect(refresh, &QPushButton::clicked, this, [this] { Guard::start(loadServer()); });
     m_refreshButton = refresh;
@@ -260,7 +263,7 @@ QWidget* SearchScreen::serverBody()
     errorLayout->setContentsMargins(40, 0, 40, 0);
     m_serverStates->addWidget(error);
 
-    m_serverEmpty = LibraryParts::label(QString(), 15, QColor::fromRgba(LibraryStyle::secondaryColor));
+    m_serverEmpty = Kit::label(QString(), 15, QColor::fromRgba(KitStyle::secondaryColor));
     m_serverEmpty->setObjectName(QStringLiteral("serverEmpty"));
     m_serverEmpty->setAlignment(Qt::AlignCenter);
     m_serverStates->addWidget(centred(m_serverEmpty));

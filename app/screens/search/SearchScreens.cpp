@@ -5,7 +5,7 @@
 #include "services/playback/PlayerService.h"
 #include "services/store/ProfileService.h"
 #include "widgets/kit/ScreenCatalog.h"
-#include "widgets/kit/TextController.h"
+#include "widgets/kit/text/TextController.h"
 
 namespace {
 

@@ -8,8 +8,9 @@
 #include <QVBoxLayout>
 
 #include "services/locale/L.h"
-#include "widgets/kit/ClearScroll.h"
-#include "widgets/kit/Icons.h"
+#include "widgets/kit/controls/ClearScroll.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/text/Label.h"
 #include "widgets/settings/SettingsParts.h"
 #include "widgets/settings/SettingsStyle.h"
 #include "widgets/settings/TapPanel.h"
@@ -55,9 +56,9 @@ LicencesScreen::LicencesScreen(QString appVersion, QWidget* parent) : QWidget(pa
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(SettingsStyle::pagePadding, 16, SettingsStyle::pagePadding, SettingsStyle::contentBottomSpace);
     layout->setSpacing(SettingsStyle::cardGap);
-    layout->addWidget(SettingsParts::label(L::of(this, QStringLiteral("licenses")), SettingsStyle::headingPx + 4, Qt::white, 700, column));
+    layout->addWidget(Kit::label(L::of(this, QStringLiteral("licenses")), SettingsStyle::headingPx + 4, Qt::white, 700, column));
     // The product and version are the same in every language.
-    layout->addWidget(SettingsParts::label(QStringLiteral("Tavix Music ") + appVersion, SettingsStyle::textPx,
+    layout->addWidget(Kit::label(QStringLiteral("Tavix Music ") + appVersion, SettingsStyle::textPx,
         QColor::fromRgba(SettingsStyle::subtitleColor), 400, column));
     for (const Entry& entry : entries()) {
         auto* tile = new TapPanel(column);
@@ -66,7 +67,7 @@ LicencesScreen::LicencesScreen(QString appVersion, QWidget* parent) : QWidget(pa
         auto* tileLayout = new QVBoxLayout(tile);
         tileLayout->setContentsMargins(16, 12, 16, 12);
         auto* head = new QHBoxLayout;
-        head->addWidget(SettingsParts::label(entry.name, SettingsStyle::textPx + 1, Qt::white, 700, tile), 1);
+        head->addWidget(Kit::label(entry.name, SettingsStyle::textPx + 1, Qt::white, 700, tile), 1);
         head->addWidget(SettingsParts::iconTile(Icons::expandMore, QColor::fromRgba(SettingsStyle::greyColor), 0.0, 22, 20, false, tile));
         tileLayout->addLayout(head);
         auto* body = new QPlainTextEdit(tile);

@@ -8,8 +8,10 @@
 #include "services/accounts/AccountService.h"
 #include "services/common/Guard.h"
 #include "services/locale/L.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/library/LibraryParts.h"
+#include "widgets/kit/style/Accent.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/text/ElidedText.h"
+#include "widgets/kit/text/Label.h"
 #include "widgets/settings/AccountAvatar.h"
 #include "widgets/settings/SettingsParts.h"
 #include "widgets/settings/SettingsStyle.h"
@@ -46,7 +48,7 @@ void SettingsMenu::build(QWidget* column, QVBoxLayout* layout)
 
 TapPanel* SettingsMenu::header(QWidget* parent)
 {
-    const QColor accent = LibraryParts::accent(parent);
+    const QColor accent = Kit::accent(parent);
     const std::optional<SavedAccount> active = screen()->accounts() ? screen()->accounts()->active() : std::nullopt;
     auto* panel = new TapPanel(parent);
     panel->setObjectName(QStringLiteral("settingsAccountHeader"));
@@ -57,7 +59,7 @@ TapPanel* SettingsMenu::header(QWidget* parent)
     row->setSpacing(12);
     auto* avatar = new AccountAvatar(48, panel);
     avatar->setObjectName(QStringLiteral("settingsHeaderAvatar"));
-    avatar->setColors(accent, SettingsParts::onColor(accent));
+    avatar->setColors(accent, Kit::onAccent(accent));
     if (active)
         avatar->setName(active->user.name);
     else
@@ -66,7 +68,7 @@ TapPanel* SettingsMenu::header(QWidget* parent)
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     const QString title = active && !active->user.name.isEmpty() ? active->user.name : L::of(parent, QStringLiteral("account_sign_in"));
-    QLabel* titleLabel = SettingsParts::label(title, SettingsStyle::titlePx + 1, Qt::white, 700, panel);
+    QLabel* titleLabel = Kit::label(title, SettingsStyle::titlePx + 1, Qt::white, 700, panel);
     titleLabel->setObjectName(QStringLiteral("settingsHeaderTitle"));
     texts->addWidget(titleLabel);
     QString subtitle;
@@ -76,7 +78,7 @@ TapPanel* SettingsMenu::header(QWidget* parent)
         subtitle = QStringLiteral("@") + *active->user.username;
     else
         subtitle = active->user.email;
-    QLabel* sub = SettingsParts::label(subtitle, SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::subtitleColor), 400, panel);
+    QLabel* sub = Kit::label(subtitle, SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::subtitleColor), 400, panel);
     sub->setObjectName(QStringLiteral("settingsHeaderSubtitle"));
     sub->setWordWrap(true);
     texts->addWidget(sub);
@@ -96,7 +98,7 @@ TapPanel* SettingsMenu::header(QWidget* parent)
 TapPanel* SettingsMenu::tile(SettingsSection section, QWidget* parent)
 {
     const SettingsSectionMeta& meta = settingsSectionMeta(section);
-    const QColor accent = LibraryParts::accent(parent);
+    const QColor accent = Kit::accent(parent);
     const bool current = m_highlighted == section;
     auto* panel = new TapPanel(parent);
     panel->setObjectName(QStringLiteral("settingsMenu_") + meta.name);
@@ -111,8 +113,12 @@ TapPanel* SettingsMenu::tile(SettingsSection section, QWidget* parent)
     row->addWidget(SettingsParts::iconTile(meta.icon, QColor::fromRgba(meta.color), SettingsStyle::iconTint, 38, 20, false, panel));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    texts->addWidget(SettingsParts::label(title, SettingsStyle::textPx + 1, current ? accent : QColor(Qt::white), 700, panel));
-    texts->addWidget(SettingsParts::oneLine(L::of(parent, meta.subtitleKey), SettingsStyle::smallPx, QColor::fromRgba(SettingsStyle::greyColor), panel));
+    texts->addWidget(Kit::label(title, SettingsStyle::textPx + 1, current ? accent : QColor(Qt::white), 700, panel));
+    auto* subtitle = new ElidedText(SettingsStyle::smallPx, 400, QColor::fromRgba(SettingsStyle::greyColor), panel);
+    subtitle->setMinimumWidth(8);
+    subtitle->setInterfaceDirection(true);
+    subtitle->setText(L::of(parent, meta.subtitleKey));
+    texts->addWidget(subtitle);
     row->addLayout(texts, 1);
     row->addWidget(SettingsParts::iconTile(Icons::chevronRight, QColor::fromRgba(SettingsStyle::greyColor), 0.0, 20, 18, false, panel));
     SettingsScreen* page = screen();

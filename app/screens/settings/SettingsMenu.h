@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "screens/settings/SettingsPane.h"
+#include "screens/settings/panes/SettingsPane.h"
 #include "screens/settings/SettingsSection.h"
 
 class TapPanel;

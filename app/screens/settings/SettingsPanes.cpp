@@ -1,14 +1,14 @@
 #include "screens/settings/SettingsPanes.h"
 
-#include "screens/settings/AboutPane.h"
-#include "screens/settings/AccountPane.h"
-#include "screens/settings/AppearancePane.h"
-#include "screens/settings/HelpPane.h"
-#include "screens/settings/LanguagePane.h"
-#include "screens/settings/LibraryPane.h"
-#include "screens/settings/PerformancePane.h"
-#include "screens/settings/PlaybackPane.h"
-#include "screens/settings/ServerPane.h"
+#include "screens/settings/panes/AboutPane.h"
+#include "screens/settings/panes/AccountPane.h"
+#include "screens/settings/panes/AppearancePane.h"
+#include "screens/settings/panes/HelpPane.h"
+#include "screens/settings/panes/LanguagePane.h"
+#include "screens/settings/panes/LibraryPane.h"
+#include "screens/settings/panes/PerformancePane.h"
+#include "screens/settings/panes/PlaybackPane.h"
+#include "screens/settings/panes/ServerPane.h"
 
 SettingsPane* makeSettingsPane(SettingsSection section, SettingsScreen* screen, QWidget* parent)
 {

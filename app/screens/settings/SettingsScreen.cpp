@@ -16,7 +16,7 @@
 
 #include "screens/accounts/AccountScreen.h"
 #include "screens/settings/SettingsMenu.h"
-#include "screens/settings/SettingsPane.h"
+#include "screens/settings/panes/SettingsPane.h"
 #include "screens/settings/SettingsPanes.h"
 #include "services/accounts/AccountService.h"
 #include "services/accounts/CrashReporter.h"
@@ -32,14 +32,15 @@
 #include "services/store/ProfileService.h"
 #include "services/sync/LibrarySyncService.h"
 #include "services/theme/ThemeController.h"
-#include "widgets/kit/IconButton.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/kit/MessageBar.h"
-#include "widgets/kit/Motion.h"
-#include "widgets/kit/OptionalText.h"
-#include "widgets/kit/PageGuard.h"
-#include "widgets/kit/PageStack.h"
-#include "widgets/library/LibraryParts.h"
+#include "widgets/kit/controls/FormControls.h"
+#include "widgets/kit/controls/IconButton.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/overlays/MessageBar.h"
+#include "widgets/kit/motion/Motion.h"
+#include "widgets/kit/text/Label.h"
+#include "widgets/kit/text/OptionalText.h"
+#include "widgets/kit/pages/PageGuard.h"
+#include "widgets/kit/pages/PageStack.h"
 #include "widgets/settings/SettingsParts.h"
 #include "widgets/settings/SettingsStyle.h"
 
@@ -66,7 +67,7 @@ SettingsScreen::SettingsScreen(SettingsService* settings, MusicFolderService* do
     setObjectName(QStringLiteral("settingsTab"));
     setFocusPolicy(Qt::StrongFocus);
     m_state.crashReports = CrashReporter::enabled();
-    m_address = LibraryParts::field(QString(), L::of(this, QStringLiteral("server_address_hint")), this);
+    m_address = Kit::field(QString(), L::of(this, QStringLiteral("server_address_hint")), this);
     m_address->setObjectName(QStringLiteral("settingsServerAddress"));
     m_address->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     m_address->hide();
@@ -170,7 +171,7 @@ void SettingsScreen::buildUi()
     m_back->setObjectName(QStringLiteral("settingsBack"));
     connect(m_back, &QAbstractButton::clicked, this, [this] { select(std::nullopt); });
     bar->addWidget(m_back);
-    m_title = SettingsParts::label(QString(), SettingsStyle::headingPx + 4, Qt::white, 700, this);
+    m_title = Kit::label(QString(), SettingsStyle::headingPx + 4, Qt::white, 700, this);
     m_title->setObjectName(QStringLiteral("settingsTitle"));
     bar->addWidget(m_title, 1);
     outer->addLayout(bar);

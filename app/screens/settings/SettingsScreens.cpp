@@ -1,7 +1,7 @@
 // The settings page in the screen catalogue: the menu and each section, and the licences.
 
 #include "screens/settings/LicencesScreen.h"
-#include "screens/settings/ServerPane.h"
+#include "screens/settings/panes/ServerPane.h"
 #include "screens/settings/SettingsScreen.h"
 #include "services/accounts/AccountService.h"
 #include "services/common/Guard.h"
@@ -12,7 +12,7 @@
 #include "services/store/ProfileService.h"
 #include "services/sync/LibrarySyncService.h"
 #include "services/theme/ThemeController.h"
-#include "widgets/kit/OptionalText.h"
+#include "widgets/kit/text/OptionalText.h"
 #include "widgets/kit/ScreenCatalog.h"
 
 namespace {

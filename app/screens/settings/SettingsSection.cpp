@@ -2,7 +2,7 @@
 
 #include <QHash>
 
-#include "widgets/kit/Icons.h"
+#include "widgets/kit/style/Icons.h"
 
 const QList<SettingsSection>& allSettingsSections()
 {

@@ -19,12 +19,15 @@
 #include "services/locale/LocaleScope.h"
 #include "widgets/common/LocaleBinding.h"
 #include "widgets/common/PlainText.h"
-#include "widgets/kit/CardPanel.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/library/BusySpinner.h"
-#include "widgets/library/LibraryParts.h"
-#include "widgets/library/LibraryStyle.h"
+#include "widgets/kit/controls/CardPanel.h"
+#include "widgets/kit/overlays/PopupMenu.h"
+#include "widgets/kit/style/Accent.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/controls/BusySpinner.h"
+#include "widgets/kit/style/KitStyle.h"
+#include "widgets/kit/text/ElidedText.h"
+#include "widgets/kit/text/Label.h"
 #include "widgets/library/LibraryTopBar.h"
 
 namespace {
@@ -72,7 +75,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QColor accent = LibraryParts::accent(this);
+        const QColor accent = Kit::accent(this);
         const qint64 ref = reference();
         p.setFont(Fonts::text(11));
         for (int m = 0; m < 12; ++m) {
@@ -87,7 +90,7 @@ protected:
             QPainterPath path;
             path.addRoundedRect(bar, 4, 4);
             p.fillPath(path, fill);
-            p.setPen(QColor::fromRgba(LibraryStyle::secondaryColor));
+            p.setPen(QColor::fromRgba(KitStyle::secondaryColor));
             p.drawText(QRect(r.x(), bottom + 6, r.width(), 20), Qt::AlignHCenter | Qt::AlignTop, m_labels.value(m));
         }
     }
@@ -140,7 +143,7 @@ ListeningSummaryScreen::ListeningSummaryScreen(SettingsService settings, QWidget
     auto* loadingLayout = new QVBoxLayout(loading);
     loadingLayout->addWidget(new BusySpinner(36, loading), 0, Qt::AlignCenter);
     m_states->addWidget(loading);
-    QLabel* empty = LibraryParts::label(QString(), 15, QColor::fromRgba(LibraryStyle::secondaryColor));
+    QLabel* empty = Kit::label(QString(), 15, QColor::fromRgba(KitStyle::secondaryColor));
     empty->setObjectName(QStringLiteral("summaryEmpty"));
     empty->setAlignment(Qt::AlignCenter);
     m_states->addWidget(empty);
@@ -196,11 +199,11 @@ ListeningSummary ListeningSummaryScreen::summary() const
 
 void ListeningSummaryScreen::openYearMenu()
 {
-    QMenu* menu = LibraryParts::popupMenu(this, QStringLiteral("10px 28px 10px 16px"));
+    QMenu* menu = Kit::popupMenu(this, QStringLiteral("10px 28px 10px 16px"));
     for (int year : years()) {
         QAction* action = menu->addAction(QString::number(year));
         action->setObjectName(QString::number(year));
-        action->setIcon(year == m_year ? Icons::icon(Icons::check, LibraryParts::accent(this), 20) : QIcon());
+        action->setIcon(year == m_year ? Icons::icon(Icons::check, Kit::accent(this), 20) : QIcon());
         connect(action, &QAction::triggered, this, [this, year] { selectYear(year); });
     }
     menu->popup(m_yearButton->mapToGlobal(QPoint(0, m_yearButton->height())));
@@ -245,14 +248,14 @@ QWidget* ListeningSummaryScreen::heroCard(const ListeningSummary& s)
     panel->setObjectName(QStringLiteral("summaryHero"));
     QVBoxLayout* layout = cardColumn(panel);
     layout->setContentsMargins(28, 24, 28, 24);
-    const QColor accent = LibraryParts::accent(this);
-    layout->addWidget(LibraryParts::label(QString::number(m_year), 16, accent, 700, panel));
-    layout->addWidget(LibraryParts::label(L::of(this, QStringLiteral("summary_you_listened")), 15, QColor::fromRgba(softText), 400, panel));
-    QLabel* total = LibraryParts::label(ListeningSummary::timeText(this, s.totalMs), 40, Qt::white, 700, panel);
+    const QColor accent = Kit::accent(this);
+    layout->addWidget(Kit::label(QString::number(m_year), 16, accent, 700, panel));
+    layout->addWidget(Kit::label(L::of(this, QStringLiteral("summary_you_listened")), 15, QColor::fromRgba(softText), 400, panel));
+    QLabel* total = Kit::label(ListeningSummary::timeText(this, s.totalMs), 40, Qt::white, 700, panel);
     total->setObjectName(QStringLiteral("summaryTotal"));
     layout->addWidget(total);
     if (!s.topArtists.isEmpty()) {
-        QLabel* top = LibraryParts::label(L::of(this, QStringLiteral("summary_top_artist_is"),
+        QLabel* top = Kit::label(L::of(this, QStringLiteral("summary_top_artist_is"),
                                               { { QStringLiteral("artist"), s.topArtists.first().artist } }),
             15, Qt::white, 400, panel);
         top->setObjectName(QStringLiteral("summaryTopArtist"));
@@ -273,8 +276,8 @@ QWidget* ListeningSummaryScreen::figures(const ListeningSummary& s)
         panel->setObjectName(name);
         QVBoxLayout* column = cardColumn(panel);
         column->setSpacing(2);
-        column->addWidget(LibraryParts::label(QString::number(value), 28, Qt::white, 700, panel));
-        column->addWidget(LibraryParts::label(L::of(this, key), 13, QColor::fromRgba(LibraryStyle::secondaryColor), 400, panel));
+        column->addWidget(Kit::label(QString::number(value), 28, Qt::white, 700, panel));
+        column->addWidget(Kit::label(L::of(this, key), 13, QColor::fromRgba(KitStyle::secondaryColor), 400, panel));
         return panel;
     };
     layout->addWidget(figure(s.totalPlays, QStringLiteral("summary_plays"), QStringLiteral("summaryPlays")), 1);
@@ -284,32 +287,15 @@ QWidget* ListeningSummaryScreen::figures(const ListeningSummary& s)
 
 namespace {
 
-// One line of outside text, cut with an ellipsis where it does not fit.
-class ElidedLabel : public QLabel {
-public:
-    ElidedLabel(const QString& text, int pixelSize, const QColor& color, int weight)
-        : m_text(text)
-    {
-        setTextFormat(Qt::PlainText);
-        setFont(Fonts::text(pixelSize, weight));
-        setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(color.name(QColor::HexArgb)));
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setMinimumHeight(fontMetrics().height());
-        setToolTip(PlainText::toolTipOf(text));
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(m_text, Qt::ElideRight, width()));
-        const Qt::Alignment side = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
-        setAlignment(Qt::AlignAbsolute | side | Qt::AlignVCenter);
-    }
-
-private:
-    QString m_text;
-};
+// One line of outside text, cut with an ellipsis where it does not fit; the whole of it in a tip.
+ElidedText* oneLine(const QString& text, int pixelSize, const QColor& color, int weight)
+{
+    auto* out = new ElidedText(pixelSize, weight, color);
+    out->setMinimumHeight(out->fontMetrics().height());
+    out->setToolTip(PlainText::toolTipOf(text));
+    out->setText(text);
+    return out;
+}
 
 QWidget* rankRow(int rank, const QString& title, const QString& subtitle, const QString& time, const QColor& accent)
 {
@@ -317,16 +303,16 @@ QWidget* rankRow(int rank, const QString& title, const QString& subtitle, const 
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(14);
-    QLabel* number = LibraryParts::label(QString::number(rank), 18, rank == 1 ? accent : QColor::fromRgba(LibraryStyle::secondaryColor), 700, row);
+    QLabel* number = Kit::label(QString::number(rank), 18, rank == 1 ? accent : QColor::fromRgba(KitStyle::secondaryColor), 700, row);
     number->setFixedWidth(22);
     layout->addWidget(number);
     auto* text = new QVBoxLayout;
     text->setSpacing(0);
-    text->addWidget(new ElidedLabel(title, 15, Qt::white, 600));
+    text->addWidget(oneLine(title, 15, Qt::white, 600));
     if (!subtitle.isEmpty())
-        text->addWidget(new ElidedLabel(subtitle, 13, QColor::fromRgba(LibraryStyle::secondaryColor), 400));
+        text->addWidget(oneLine(subtitle, 13, QColor::fromRgba(KitStyle::secondaryColor), 400));
     layout->addLayout(text, 1);
-    layout->addWidget(LibraryParts::label(time, 13, QColor::fromRgba(softText), 400, row));
+    layout->addWidget(Kit::label(time, 13, QColor::fromRgba(softText), 400, row));
     return row;
 }
 
@@ -337,8 +323,8 @@ QWidget* ListeningSummaryScreen::topSongsCard(const ListeningSummary& s)
     CardPanel* panel = card();
     panel->setObjectName(QStringLiteral("summaryTopSongs"));
     QVBoxLayout* layout = cardColumn(panel);
-    layout->addWidget(LibraryParts::label(L::of(this, QStringLiteral("summary_top_songs")), 17, Qt::white, 700, panel));
-    const QColor accent = LibraryParts::accent(this);
+    layout->addWidget(Kit::label(L::of(this, QStringLiteral("summary_top_songs")), 17, Qt::white, 700, panel));
+    const QColor accent = Kit::accent(this);
     for (int i = 0; i < s.topSongs.size(); ++i) {
         const auto& song = s.topSongs[i];
         layout->addWidget(rankRow(i + 1, song.title, song.artist, ListeningSummary::timeText(this, song.ms), accent));
@@ -351,8 +337,8 @@ QWidget* ListeningSummaryScreen::topArtistsCard(const ListeningSummary& s)
     CardPanel* panel = card();
     panel->setObjectName(QStringLiteral("summaryTopArtists"));
     QVBoxLayout* layout = cardColumn(panel);
-    layout->addWidget(LibraryParts::label(L::of(this, QStringLiteral("summary_top_artists")), 17, Qt::white, 700, panel));
-    const QColor accent = LibraryParts::accent(this);
+    layout->addWidget(Kit::label(L::of(this, QStringLiteral("summary_top_artists")), 17, Qt::white, 700, panel));
+    const QColor accent = Kit::accent(this);
     for (int i = 0; i < s.topArtists.size(); ++i) {
         const auto& artist = s.topArtists[i];
         layout->addWidget(rankRow(i + 1, artist.artist, QString(), ListeningSummary::timeText(this, artist.ms), accent));
@@ -365,7 +351,7 @@ QWidget* ListeningSummaryScreen::monthsCard(const ListeningSummary& s)
     CardPanel* panel = card();
     panel->setObjectName(QStringLiteral("summaryMonths"));
     QVBoxLayout* layout = cardColumn(panel);
-    layout->addWidget(LibraryParts::label(L::of(this, QStringLiteral("summary_months")), 17, Qt::white, 700, panel));
+    layout->addWidget(Kit::label(L::of(this, QStringLiteral("summary_months")), 17, Qt::white, 700, panel));
     const QString code = LocaleScope::codeOf(this);
     QStringList labels;
     QStringList tips;

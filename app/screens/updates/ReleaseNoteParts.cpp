@@ -4,8 +4,8 @@
 #include <QLabel>
 #include <QPainter>
 
-#include "widgets/kit/Icons.h"
-#include "widgets/library/LibraryParts.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/text/Label.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ QWidget* bulletRow(const QString& line, const QColor& dot, QWidget* parent)
     dotColumn->addWidget(new Dot(dot, row));
     dotColumn->addStretch(1);
     layout->addLayout(dotColumn);
-    QLabel* text = LibraryParts::label(line, bodyPx, QColor::fromRgba(bodyColor), 400, row);
+    QLabel* text = Kit::label(line, bodyPx, QColor::fromRgba(bodyColor), 400, row);
     text->setWordWrap(true);
     text->setObjectName(QStringLiteral("noteLine"));
     layout->addWidget(text, 1);
@@ -55,7 +55,7 @@ QWidget* bulletRow(const QString& line, const QColor& dot, QWidget* parent)
 
 QLabel* textBullet(const QString& line, QWidget* parent)
 {
-    QLabel* label = LibraryParts::label(QStringLiteral("•  ") + line, bodyPx, QColor::fromRgba(bodyColor), 400, parent);
+    QLabel* label = Kit::label(QStringLiteral("•  ") + line, bodyPx, QColor::fromRgba(bodyColor), 400, parent);
     label->setWordWrap(true);
     label->setObjectName(QStringLiteral("noteLine"));
     return label;

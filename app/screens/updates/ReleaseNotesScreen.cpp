@@ -10,10 +10,11 @@
 #include "services/locale/L.h"
 #include "services/locale/LocaleScope.h"
 #include "widgets/backdrop/AppBackground.h"
-#include "widgets/kit/CardPanel.h"
-#include "widgets/kit/PageGuard.h"
-#include "widgets/library/BusySpinner.h"
-#include "widgets/library/LibraryParts.h"
+#include "widgets/kit/controls/CardPanel.h"
+#include "widgets/kit/pages/PageGuard.h"
+#include "widgets/kit/controls/BusySpinner.h"
+#include "widgets/kit/style/Accent.h"
+#include "widgets/kit/text/Label.h"
 #include "widgets/library/LibraryTopBar.h"
 
 namespace {
@@ -114,7 +115,7 @@ void ReleaseNotesScreen::present(const QList<ReleaseNotes>& notes)
         delete item;
     }
     const QString language = LocaleScope::codeOf(this);
-    const QColor accent = LibraryParts::accent(this);
+    const QColor accent = Kit::accent(this);
     for (qsizetype i = 0; i < notes.size(); ++i)
         m_cards->insertWidget(int(i), card(notes[i], language, accent));
     m_spinner->hide();
@@ -130,10 +131,10 @@ QWidget* ReleaseNotesScreen::card(const ReleaseNotes& entry, const QString& lang
     layout->setContentsMargins(20, 16, 20, 18);
     layout->setSpacing(8);
     auto* head = new QHBoxLayout;
-    QLabel* version = LibraryParts::label(entry.version, 20, accent, 700, card);
+    QLabel* version = Kit::label(entry.version, 20, accent, 700, card);
     version->setObjectName(QStringLiteral("version"));
     head->addWidget(version, 1);
-    QLabel* date = LibraryParts::label(entry.date, 13, QColor::fromRgba(ReleaseNoteParts::dimColor), 400, card);
+    QLabel* date = Kit::label(entry.date, 13, QColor::fromRgba(ReleaseNoteParts::dimColor), 400, card);
     date->setObjectName(QStringLiteral("date"));
     head->addWidget(date, 0, Qt::AlignVCenter);
     layout->addLayout(head);

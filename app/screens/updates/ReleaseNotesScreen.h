@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "services/updates/ReleaseNotes.h"
-#include "widgets/kit/PageGuard.h"
+#include "widgets/kit/pages/PageGuard.h"
 
 class BusySpinner;
 class QVBoxLayout;

@@ -16,9 +16,9 @@
 #include "services/store/PreferencesStore.h"
 #include "services/updates/InstallerDownload.h"
 #include "services/updates/VersionCheck.h"
-#include "widgets/kit/MessageBar.h"
-#include "widgets/kit/Overlays.h"
-#include "widgets/kit/PageGuard.h"
+#include "widgets/kit/overlays/MessageBar.h"
+#include "widgets/kit/overlays/Overlays.h"
+#include "widgets/kit/pages/PageGuard.h"
 #include "services/store/PrefKeys.h"
 
 namespace {

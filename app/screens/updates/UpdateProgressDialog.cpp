@@ -5,8 +5,9 @@
 #include <QVBoxLayout>
 
 #include "services/locale/L.h"
-#include "widgets/library/LibraryParts.h"
-#include "widgets/library/LibraryStyle.h"
+#include "widgets/kit/style/Accent.h"
+#include "widgets/kit/style/KitStyle.h"
+#include "widgets/kit/text/Label.h"
 
 namespace {
 constexpr int barSteps = 1000;
@@ -16,10 +17,10 @@ UpdateProgressDialog::UpdateProgressDialog(const QString& language, QWidget* par
     : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
-    const int pad = LibraryStyle::dialogPadding;
+    const int pad = KitStyle::dialogPadding;
     layout->setContentsMargins(pad, pad, pad, pad);
     layout->setSpacing(18);
-    QLabel* title = LibraryParts::label(L::byCode(language, QStringLiteral("upd_downloading")), LibraryStyle::dialogTitlePx,
+    QLabel* title = Kit::label(L::byCode(language, QStringLiteral("upd_downloading")), KitStyle::dialogTitlePx,
         Qt::white, 600, this);
     title->setWordWrap(true);
     layout->addWidget(title);
@@ -28,10 +29,10 @@ UpdateProgressDialog::UpdateProgressDialog(const QString& language, QWidget* par
     m_bar->setFixedHeight(6);
     m_bar->setStyleSheet(QStringLiteral("QProgressBar { background: rgba(255,255,255,30); border: none; border-radius: 3px; }"
                                         "QProgressBar::chunk { background: %1; border-radius: 3px; }")
-                             .arg(LibraryParts::accent(parent).name()));
+                             .arg(Kit::accent(parent).name()));
     layout->addWidget(m_bar);
     setFraction(std::nullopt);
-    setMinimumWidth(LibraryStyle::dialogWidth - 2 * 24);
+    setMinimumWidth(KitStyle::dialogWidth - 2 * 24);
 }
 
 void UpdateProgressDialog::setFraction(std::optional<double> fraction)

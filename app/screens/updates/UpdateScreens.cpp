@@ -4,7 +4,7 @@
 #include "screens/updates/UpdateProgressDialog.h"
 #include "screens/updates/WhatsNewDialog.h"
 #include "services/locale/LocaleScope.h"
-#include "widgets/kit/Overlays.h"
+#include "widgets/kit/overlays/Overlays.h"
 #include "widgets/kit/ScreenCatalog.h"
 
 namespace {

@@ -12,17 +12,19 @@
 #include "services/locale/LocaleScope.h"
 #include "services/store/PreferencesStore.h"
 #include "services/updates/ProgramVersion.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/kit/Overlays.h"
-#include "widgets/kit/PageGuard.h"
-#include "widgets/library/LibraryParts.h"
-#include "widgets/library/LibraryStyle.h"
+#include "widgets/kit/controls/FormControls.h"
+#include "widgets/kit/style/Accent.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/overlays/Overlays.h"
+#include "widgets/kit/pages/PageGuard.h"
+#include "widgets/kit/style/KitStyle.h"
+#include "widgets/kit/text/Label.h"
 #include "services/store/PrefKeys.h"
 
 WhatsNewDialog::WhatsNewDialog(const QList<ReleaseNotes>& notes, const QString& language, QWidget* parent)
     : QWidget(parent)
 {
-    const QColor accent = LibraryParts::accent(parent);
+    const QColor accent = Kit::accent(parent);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 12);
     layout->setSpacing(12);
@@ -31,13 +33,13 @@ WhatsNewDialog::WhatsNewDialog(const QList<ReleaseNotes>& notes, const QString& 
     auto* area = new ReleaseNoteParts::FitScrollArea(contentWidth, contentMaxHeight, this);
     auto* column = new QWidget;
     auto* list = new QVBoxLayout(column);
-    const int pad = LibraryStyle::dialogPadding;
+    const int pad = KitStyle::dialogPadding;
     list->setContentsMargins(pad, 0, pad, 0);
     list->setSpacing(8);
     const bool headings = notes.size() > 1;
     for (const ReleaseNotes& entry : notes) {
         if (headings) {
-            QLabel* heading = LibraryParts::label(L::byCode(language, QStringLiteral("version_n"), { { QStringLiteral("version"), entry.version } }),
+            QLabel* heading = Kit::label(L::byCode(language, QStringLiteral("version_n"), { { QStringLiteral("version"), entry.version } }),
                 ReleaseNoteParts::headingPx, accent, 700, column);
             heading->setObjectName(QStringLiteral("versionHeading"));
             if (list->count())
@@ -55,7 +57,7 @@ WhatsNewDialog::WhatsNewDialog(const QList<ReleaseNotes>& notes, const QString& 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(pad, 0, pad, 0);
     buttons->addStretch(1);
-    QPushButton* ok = LibraryParts::filledButton(L::byCode(language, QStringLiteral("whats_new_ok")), accent, this);
+    QPushButton* ok = Kit::filledButton(L::byCode(language, QStringLiteral("whats_new_ok")), accent, this);
     ok->setObjectName(QStringLiteral("ok"));
     connect(ok, &QPushButton::clicked, this, [this] { Overlays::close(this, true); });
     buttons->addWidget(ok);
@@ -72,17 +74,17 @@ QWidget* WhatsNewDialog::header(const QList<ReleaseNotes>& notes, const QString&
     band->setStyleSheet(QStringLiteral("#band { background: %1; border-top-left-radius: 22px; border-top-right-radius: 22px; }")
                             .arg(tint.name(QColor::HexArgb)));
     auto* row = new QHBoxLayout(band);
-    const int pad = LibraryStyle::dialogPadding;
+    const int pad = KitStyle::dialogPadding;
     row->setContentsMargins(pad, pad - 4, pad, 16);
     row->setSpacing(14);
     row->addWidget(ReleaseNoteParts::iconLabel(Icons::autoAwesome, 32, accent, band), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel* title = LibraryParts::label(L::byCode(language, QStringLiteral("whats_new")), LibraryStyle::dialogTitlePx + 2, Qt::white, 700, band);
+    QLabel* title = Kit::label(L::byCode(language, QStringLiteral("whats_new")), KitStyle::dialogTitlePx + 2, Qt::white, 700, band);
     title->setObjectName(QStringLiteral("title"));
     texts->addWidget(title);
     const QString newest = notes.isEmpty() ? QString() : notes.first().version;
-    QLabel* subtitle = LibraryParts::label(L::byCode(language, QStringLiteral("version_n"), { { QStringLiteral("version"), newest } }),
+    QLabel* subtitle = Kit::label(L::byCode(language, QStringLiteral("version_n"), { { QStringLiteral("version"), newest } }),
         ReleaseNoteParts::bodyPx, QColor::fromRgba(ReleaseNoteParts::dimColor), 400, band);
     subtitle->setObjectName(QStringLiteral("subtitle"));
     texts->addWidget(subtitle);

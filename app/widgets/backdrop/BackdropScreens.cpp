@@ -21,10 +21,10 @@
 #include "widgets/backdrop/AppBackground.h"
 #include "widgets/backdrop/GlassPanel.h"
 #include "widgets/common/PlainText.h"
-#include "widgets/kit/CardPanel.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/IconButton.h"
-#include "widgets/kit/Icons.h"
+#include "widgets/kit/controls/CardPanel.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/controls/IconButton.h"
+#include "widgets/kit/style/Icons.h"
 #include "widgets/kit/ScreenCatalog.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "services/theme/ThemeController.h"
 #include "widgets/backdrop/BackdropStyle.h"
 #include "widgets/backdrop/BlurredImage.h"
-#include "widgets/kit/AnimationGate.h"
-#include "widgets/kit/Motion.h"
+#include "widgets/kit/motion/AnimationGate.h"
+#include "widgets/kit/motion/Motion.h"
 
 CoverBackdrop::CoverBackdrop(QWidget* parent)
     : BackdropView(parent), m_accent(QColor::fromRgba(ThemeController::defaultAccent))

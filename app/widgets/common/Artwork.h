@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "widgets/kit/SharedElement.h"
+#include "widgets/kit/pages/SharedElement.h"
 
 class ThemeController;
 

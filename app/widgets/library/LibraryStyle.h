@@ -2,17 +2,11 @@
 
 #include <QColor>
 #include <QString>
-#include <cmath>
 
-// Colours, sizes and durations of the library's rows, sheets, dialogs and pages.
+// Colours, sizes and durations of the library's rows, sheets, dialogs and pages; the text
+// colours and dialog sizes they share with every screen are the kit's (KitStyle).
 namespace LibraryStyle {
 
-inline constexpr QRgb titleColor = 0xFFFFFFFF;
-inline constexpr QRgb secondaryColor = 0xFF9E9E9E;
-inline constexpr QRgb dimmedColor = 0xFF757575;
-inline constexpr QRgb dangerColor = 0xFFEF5350;
-inline constexpr QRgb hoverFill = 0x14FFFFFF;
-inline constexpr QRgb fieldFill = 0x1AFFFFFF;
 inline constexpr QRgb darkTile = 0xFF2A2A2A;
 inline constexpr QRgb darkTileEnd = 0xFF151515;
 inline constexpr double selectedOpacity = 0.12;
@@ -41,9 +35,6 @@ inline constexpr int rowMessageMs = 2000;
 // Sheets and dialogs.
 inline constexpr double sheetHeightShare = 0.6;
 inline constexpr int sheetRowHeight = 56;
-inline constexpr int dialogPadding = 24;
-inline constexpr int dialogTitlePx = 20;
-inline constexpr int dialogWidth = 400;
 inline constexpr int previewSide = 44;
 
 // Pages.
@@ -69,13 +60,5 @@ inline const QString iconCheckBox = QStringLiteral("check_box");
 inline const QString iconCheckBoxBlank = QStringLiteral("check_box_outline_blank");
 inline const QString iconExport = QStringLiteral("ios_share");
 inline const QString iconHideImage = QStringLiteral("hide_image");
-
-// Text on an accent-filled control: black on a light accent, else white.
-inline QColor onAccent(const QColor& accent)
-{
-    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    const double luminance = 0.2126 * channel(accent.redF()) + 0.7152 * channel(accent.greenF()) + 0.0722 * channel(accent.blueF());
-    return luminance > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
-}
 
 } // namespace LibraryStyle

@@ -4,11 +4,11 @@
 #include <QLabel>
 
 #include "widgets/common/PlainText.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/IconButton.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/kit/PageStack.h"
-#include "widgets/library/LibraryParts.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/controls/IconButton.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/pages/PageStack.h"
+#include "widgets/kit/text/Label.h"
 #include "widgets/library/LibraryStyle.h"
 
 LibraryTopBar::LibraryTopBar(bool backButton, QWidget* parent)
@@ -33,7 +33,7 @@ LibraryTopBar::LibraryTopBar(bool backButton, QWidget* parent)
             }
         });
     }
-    m_title = LibraryParts::label(QString(), LibraryStyle::pageTitlePx, Qt::white, 700, this);
+    m_title = Kit::label(QString(), LibraryStyle::pageTitlePx, Qt::white, 700, this);
     layout->addWidget(m_title, 1);
     m_actions = new QHBoxLayout;
     m_actions->setSpacing(2);

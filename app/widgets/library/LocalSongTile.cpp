@@ -13,9 +13,12 @@
 #include "services/locale/L.h"
 #include "services/playback/PlayerService.h"
 #include "widgets/common/Artwork.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/IconButton.h"
-#include "widgets/kit/Icons.h"
+#include "widgets/kit/style/Accent.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/controls/IconButton.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/style/KitStyle.h"
+#include "widgets/kit/text/Label.h"
 #include "widgets/library/LibraryParts.h"
 #include "widgets/library/LibraryStyle.h"
 #include "widgets/library/SongInfoEditor.h"
@@ -46,7 +49,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath box;
         box.addRoundedRect(QRectF(rect()), LibraryStyle::coverRadius, LibraryStyle::coverRadius);
-        const QColor accent = LibraryParts::accent(this);
+        const QColor accent = Kit::accent(this);
         const QRectF glyph(rect().adjusted(12, 12, -12, -12));
         if (m_selected) {
             QColor fill = accent;
@@ -85,10 +88,10 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF glyph(QRectF(rect()).adjusted(8, 8, -8, -8));
         if (m_on) {
-            Icons::paint(p, glyph, Icons::checkCircle, LibraryParts::accent(this));
+            Icons::paint(p, glyph, Icons::checkCircle, Kit::accent(this));
             return;
         }
-        p.setPen(QPen(QColor::fromRgba(LibraryStyle::secondaryColor), 2));
+        p.setPen(QPen(QColor::fromRgba(KitStyle::secondaryColor), 2));
         p.drawEllipse(glyph.adjusted(2, 2, -2, -2));
     }
 
@@ -111,7 +114,7 @@ public:
         glyph->setPixmap(Icons::pixmap(icon, LibraryStyle::menuIcon, color, devicePixelRatioF()));
         glyph->setFixedSize(LibraryStyle::menuIcon, LibraryStyle::menuIcon);
         layout->addWidget(glyph);
-        layout->addWidget(LibraryParts::label(label, 14, color, 400, this), 1);
+        layout->addWidget(Kit::label(label, 14, color, 400, this), 1);
         setAttribute(Qt::WA_Hover);
     }
 
@@ -120,7 +123,7 @@ protected:
     {
         if (underMouse()) {
             QPainter p(this);
-            p.fillRect(rect(), QColor::fromRgba(LibraryStyle::hoverFill));
+            p.fillRect(rect(), QColor::fromRgba(KitStyle::hoverFill));
         }
     }
 };
@@ -215,7 +218,7 @@ QMenu* LocalSongTile::buildMenu()
     for (const Entry& entry : entries) {
         if (!shown.contains(entry.value))
             continue;
-        const QColor color = entry.danger ? QColor::fromRgba(LibraryStyle::dangerColor) : QColor(Qt::white);
+        const QColor color = entry.danger ? QColor::fromRgba(KitStyle::dangerColor) : QColor(Qt::white);
         auto* action = new QWidgetAction(menu);
         action->setDefaultWidget(new MenuRow(entry.icon, L::of(this, entry.key), color, menu));
         action->setData(entry.value);

@@ -7,15 +7,15 @@
 
 #include "services/locale/L.h"
 #include "widgets/common/ChipFlow.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/Overlays.h"
-#include "widgets/library/LibraryParts.h"
+#include "widgets/kit/controls/FormControls.h"
+#include "widgets/kit/overlays/DialogContent.h"
+#include "widgets/kit/style/Fonts.h"
 
 QCoro::Task<std::optional<QString>> askPlaylistFolder(QWidget* context, QString current, QStringList folders)
 {
-    auto* dialog = new LibraryDialog(L::of(context, QStringLiteral("playlist_folder")));
+    auto* dialog = new DialogContent(L::of(context, QStringLiteral("playlist_folder")));
     dialog->setObjectName(QStringLiteral("playlistFolderDialog"));
-    QLineEdit* field = LibraryParts::field(current, L::of(context, QStringLiteral("playlist_folder_hint")), dialog);
+    QLineEdit* field = Kit::field(current, L::of(context, QStringLiteral("playlist_folder_hint")), dialog);
     field->setObjectName(QStringLiteral("folderName"));
     dialog->body()->addWidget(field);
     if (!folders.isEmpty()) {
@@ -32,14 +32,5 @@ QCoro::Task<std::optional<QString>> askPlaylistFolder(QWidget* context, QString 
         }
         dialog->body()->addWidget(chips);
     }
-    QPushButton* cancel = dialog->addButton(L::of(context, QStringLiteral("cancel")));
-    QPushButton* save = dialog->addButton(L::of(context, QStringLiteral("save")), false, LibraryParts::accent(context));
-    QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { Overlays::close(dialog); });
-    QObject::connect(save, &QPushButton::clicked, dialog, [dialog, field] { Overlays::close(dialog, field->text()); });
-    Completion closed = Overlays::dialog(context, dialog);
-    field->setFocus();
-    const QVariant answer = co_await closed;
-    if (Overlays::dismissed(answer))
-        co_return std::nullopt;
-    co_return answer.toString();
+    co_return co_await askText(context, dialog, field, L::of(context, QStringLiteral("save")));
 }

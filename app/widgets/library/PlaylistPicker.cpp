@@ -10,12 +10,16 @@
 #include <algorithm>
 
 #include "services/locale/L.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/kit/MessageBar.h"
-#include "widgets/kit/Overlays.h"
-#include "widgets/kit/PageGuard.h"
-#include "widgets/library/LibraryParts.h"
+#include "widgets/kit/controls/FormControls.h"
+#include "widgets/kit/overlays/DialogContent.h"
+#include "widgets/kit/style/Accent.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/overlays/MessageBar.h"
+#include "widgets/kit/overlays/Overlays.h"
+#include "widgets/kit/pages/PageGuard.h"
+#include "widgets/kit/style/KitStyle.h"
+#include "widgets/kit/text/Label.h"
 #include "widgets/library/LibraryStyle.h"
 
 namespace {
@@ -43,10 +47,10 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         if (underMouse())
-            p.fillRect(rect(), QColor::fromRgba(LibraryStyle::hoverFill));
-        const QColor accent = LibraryParts::accent(this);
+            p.fillRect(rect(), QColor::fromRgba(KitStyle::hoverFill));
+        const QColor accent = Kit::accent(this);
         const bool rtl = layoutDirection() == Qt::RightToLeft;
-        QRect area = rect().adjusted(LibraryStyle::dialogPadding, 0, -LibraryStyle::dialogPadding, 0);
+        QRect area = rect().adjusted(KitStyle::dialogPadding, 0, -KitStyle::dialogPadding, 0);
         if (!m_icon.isEmpty()) {
             const QRect icon = rtl ? QRect(area.right() - 24, area.center().y() - 12, 24, 24) : QRect(area.left(), area.center().y() - 12, 24, 24);
             Icons::paint(p, icon, m_icon, accent);
@@ -70,7 +74,7 @@ protected:
         p.setPen(m_titleColor);
         p.drawText(top, align, titleMetrics.elidedText(m_title, Qt::ElideRight, area.width()));
         p.setFont(Fonts::text(13));
-        p.setPen(QColor::fromRgba(LibraryStyle::secondaryColor));
+        p.setPen(QColor::fromRgba(KitStyle::secondaryColor));
         p.drawText(bottom, align, QFontMetrics(p.font()).elidedText(m_subtitle, Qt::ElideRight, area.width()));
     }
 
@@ -90,15 +94,15 @@ QWidget* playlistSheet(QWidget* context, const QList<Playlist>& playlists, const
     auto* outer = new QVBoxLayout(sheet);
     outer->setContentsMargins(0, 4, 0, 16);
     outer->setSpacing(4);
-    QLabel* title = LibraryParts::label(L::of(context, QStringLiteral("add_to_playlist")), 18, Qt::white, 600, sheet);
-    title->setContentsMargins(LibraryStyle::dialogPadding, 0, LibraryStyle::dialogPadding, 8);
+    QLabel* title = Kit::label(L::of(context, QStringLiteral("add_to_playlist")), 18, Qt::white, 600, sheet);
+    title->setContentsMargins(KitStyle::dialogPadding, 0, KitStyle::dialogPadding, 8);
     outer->addWidget(title);
 
     auto* list = new QWidget;
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
-    const QColor accent = LibraryParts::accent(context);
+    const QColor accent = Kit::accent(context);
     auto* create = new PickerRow(Icons::add, L::of(context, QStringLiteral("new_playlist")), QString(), false, accent, list);
     create->setObjectName(QStringLiteral("newPlaylist"));
     QObject::connect(create, &QAbstractButton::clicked, sheet, [sheet] { Overlays::close(sheet, newPlaylistChoice); });
@@ -188,22 +192,11 @@ QCoro::Task<> showAddSongsToPlaylistSheet(QWidget* context, SettingsService sett
 QCoro::Task<std::optional<QString>> askPlaylistName(QWidget* context, QString initial)
 {
     const bool rename = !initial.isEmpty();
-    auto* dialog = new LibraryDialog(L::of(context, rename ? QStringLiteral("rename") : QStringLiteral("new_playlist")));
+    auto* dialog = new DialogContent(L::of(context, rename ? QStringLiteral("rename") : QStringLiteral("new_playlist")));
     dialog->setObjectName(QStringLiteral("playlistNameDialog"));
-    QLineEdit* field = LibraryParts::field(initial, L::of(context, QStringLiteral("playlist_name_hint")), dialog);
+    QLineEdit* field = Kit::field(initial, L::of(context, QStringLiteral("playlist_name_hint")), dialog);
     field->setObjectName(QStringLiteral("playlistName"));
     dialog->body()->addWidget(field);
-    QPushButton* cancel = dialog->addButton(L::of(context, QStringLiteral("cancel")));
-    QPushButton* ok = dialog->addButton(L::of(context, rename ? QStringLiteral("save") : QStringLiteral("create")), false,
-        LibraryParts::accent(context));
-    QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { Overlays::close(dialog); });
-    const auto accept = [dialog, field] { Overlays::close(dialog, field->text()); };
-    QObject::connect(ok, &QPushButton::clicked, dialog, accept);
-    QObject::connect(field, &QLineEdit::returnPressed, dialog, accept);
-    Completion closed = Overlays::dialog(context, dialog);
-    field->setFocus();
-    const QVariant answer = co_await closed;
-    if (Overlays::dismissed(answer))
-        co_return std::nullopt;
-    co_return answer.toString();
+    QObject::connect(field, &QLineEdit::returnPressed, dialog, [dialog, field] { Overlays::close(dialog, field->text()); });
+    co_return co_await askText(context, dialog, field, L::of(context, rename ? QStringLiteral("save") : QStringLiteral("create")));
 }

@@ -7,8 +7,8 @@
 #include <QScrollBar>
 #include <algorithm>
 
-#include "widgets/kit/Motion.h"
-#include "widgets/library/LibraryParts.h"
+#include "widgets/kit/motion/Motion.h"
+#include "widgets/kit/style/Accent.h"
 #include "widgets/library/LibraryStyle.h"
 #include "widgets/library/SongRow.h"
 
@@ -287,7 +287,7 @@ void RecyclingList::beginDrag(int index)
         m_dropLine = new QWidget(viewport());
         m_dropLine->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    m_dropLine->setStyleSheet(QStringLiteral("background: %1;").arg(LibraryParts::accent(this).name()));
+    m_dropLine->setStyleSheet(QStringLiteral("background: %1;").arg(Kit::accent(this).name()));
     viewport()->grabMouse();
     dragTo(headerHeight() + index * m_rowHeight - verticalScrollBar()->value() + m_rowHeight / 2);
 }

@@ -16,8 +16,12 @@
 #include "services/media/CoverArt.h"
 #include "services/store/SettingsService.h"
 #include "widgets/common/FileDialogs.h"
-#include "widgets/kit/Overlays.h"
-#include "widgets/library/LibraryParts.h"
+#include "widgets/kit/controls/FormControls.h"
+#include "widgets/kit/overlays/DialogContent.h"
+#include "widgets/kit/overlays/Overlays.h"
+#include "widgets/kit/style/Accent.h"
+#include "widgets/kit/style/KitStyle.h"
+#include "widgets/kit/text/Label.h"
 #include "widgets/library/LibraryStyle.h"
 
 namespace {
@@ -34,7 +38,7 @@ QWidget* labelled(const QString& caption, QLineEdit* field, QWidget* parent)
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    layout->addWidget(LibraryParts::label(caption, 12, QColor::fromRgba(LibraryStyle::secondaryColor), 400, box));
+    layout->addWidget(Kit::label(caption, 12, QColor::fromRgba(KitStyle::secondaryColor), 400, box));
     layout->addWidget(field);
     return box;
 }
@@ -62,14 +66,14 @@ SongInfoEditor::SongInfoEditor(const LocalSong& song, QWidget* context)
     : m_song(song)
 {
     setObjectName(QStringLiteral("songInfoEditor"));
-    auto* dialog = new LibraryDialog(L::of(context, QStringLiteral("edit_song_info")), this);
+    auto* dialog = new DialogContent(L::of(context, QStringLiteral("edit_song_info")), this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(dialog);
 
-    m_title = LibraryParts::field(song.title, QString(), dialog);
-    m_artist = LibraryParts::field(song.artist, QString(), dialog);
-    m_album = LibraryParts::field(song.album, QString(), dialog);
+    m_title = Kit::field(song.title, QString(), dialog);
+    m_artist = Kit::field(song.artist, QString(), dialog);
+    m_album = Kit::field(song.album, QString(), dialog);
     dialog->body()->addWidget(labelled(L::of(context, QStringLiteral("song_title")), m_title, dialog));
     dialog->body()->addWidget(labelled(L::of(context, QStringLiteral("artist")), m_artist, dialog));
     dialog->body()->addWidget(labelled(L::of(context, QStringLiteral("album")), m_album, dialog));
@@ -80,11 +84,11 @@ SongInfoEditor::SongInfoEditor(const LocalSong& song, QWidget* context)
     m_preview->setFixedSize(LibraryStyle::previewSide, LibraryStyle::previewSide);
     m_preview->hide();
     coverRow->addWidget(m_preview);
-    const QColor accent = LibraryParts::accent(context);
-    QPushButton* pick = LibraryParts::textButton(L::of(context, QStringLiteral("song_cover_pick")), accent, dialog);
+    const QColor accent = Kit::accent(context);
+    QPushButton* pick = Kit::textButton(L::of(context, QStringLiteral("song_cover_pick")), accent, dialog);
     pick->setObjectName(QStringLiteral("pickCover"));
-    QPushButton* resetButton = LibraryParts::textButton(L::of(context, QStringLiteral("song_info_reset")),
-        QColor::fromRgba(LibraryStyle::secondaryColor), dialog);
+    QPushButton* resetButton = Kit::textButton(L::of(context, QStringLiteral("song_info_reset")),
+        QColor::fromRgba(KitStyle::secondaryColor), dialog);
     resetButton->setObjectName(QStringLiteral("resetSong"));
     coverRow->addWidget(pick);
     coverRow->addWidget(resetButton);

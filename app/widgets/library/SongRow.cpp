@@ -9,10 +9,11 @@
 #include "services/locale/L.h"
 #include "widgets/common/Artwork.h"
 #include "widgets/common/PlainText.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/IconButton.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/library/LibraryParts.h"
+#include "widgets/kit/style/Accent.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/controls/IconButton.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/style/KitStyle.h"
 #include "widgets/library/LibraryStyle.h"
 
 namespace {
@@ -35,12 +36,12 @@ protected:
         const int half = height() / 2;
         const bool playing = m_row->titleHighlighted();
         p.setFont(Fonts::text(LibraryStyle::titlePx, playing ? 600 : 400));
-        p.setPen(playing ? LibraryParts::accent(this) : QColor::fromRgba(LibraryStyle::titleColor));
+        p.setPen(playing ? Kit::accent(this) : QColor::fromRgba(KitStyle::titleColor));
         const QRect top(0, 0, width(), half + 1);
         p.drawText(top, Qt::AlignBottom | (align & Qt::AlignHorizontal_Mask),
             p.fontMetrics().elidedText(m_row->titleText(), Qt::ElideRight, width()));
         p.setFont(Fonts::text(LibraryStyle::subtitlePx));
-        p.setPen(QColor::fromRgba(LibraryStyle::secondaryColor));
+        p.setPen(QColor::fromRgba(KitStyle::secondaryColor));
         const QRect bottom(0, half + 3, width(), height() - half - 3);
         p.drawText(bottom, Qt::AlignTop | (align & Qt::AlignHorizontal_Mask),
             p.fontMetrics().elidedText(m_row->subtitleText(), Qt::ElideRight, width()));
@@ -128,7 +129,7 @@ void SongRow::setHighlighted(bool selected)
 void SongRow::showHeart(IconButton* heart, bool liked)
 {
     heart->setIconName(Icons::favorite);
-    heart->setIconColor(liked ? LibraryParts::accent(heart) : QColor::fromRgba(LibraryStyle::secondaryColor));
+    heart->setIconColor(liked ? Kit::accent(heart) : QColor::fromRgba(KitStyle::secondaryColor));
     // The outlined heart is the same glyph drawn smaller and grey.
     heart->setGlyphSize(liked ? LibraryStyle::trailingGlyph : LibraryStyle::trailingGlyph - 2);
     PlainText::setToolTip(heart, L::of(heart, liked ? QStringLiteral("favorite_remove") : QStringLiteral("favorite_add")));
@@ -138,7 +139,7 @@ IconButton* SongRow::makeButton(const QString& icon, const QString& tooltipKey)
 {
     auto* button = new IconButton(icon, this);
     button->setGlyphSize(LibraryStyle::trailingGlyph);
-    button->setIconColor(QColor::fromRgba(LibraryStyle::secondaryColor));
+    button->setIconColor(QColor::fromRgba(KitStyle::secondaryColor));
     button->setFixedSize(LibraryStyle::trailingButton, LibraryStyle::trailingButton);
     button->setCursor(Qt::PointingHandCursor);
     if (!tooltipKey.isEmpty())
@@ -151,11 +152,11 @@ void SongRow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     if (m_selected) {
-        QColor fill = LibraryParts::accent(this);
+        QColor fill = Kit::accent(this);
         fill.setAlphaF(LibraryStyle::selectedOpacity);
         p.fillRect(rect(), fill);
     } else if (underMouse()) {
-        p.fillRect(rect(), QColor::fromRgba(LibraryStyle::hoverFill));
+        p.fillRect(rect(), QColor::fromRgba(KitStyle::hoverFill));
     }
 }
 

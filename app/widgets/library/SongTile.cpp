@@ -6,10 +6,11 @@
 #include "services/locale/L.h"
 #include "widgets/common/Artwork.h"
 #include "widgets/common/PlainText.h"
-#include "widgets/kit/IconButton.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/library/BusySpinner.h"
-#include "widgets/library/LibraryParts.h"
+#include "widgets/kit/controls/IconButton.h"
+#include "widgets/kit/style/Accent.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/controls/BusySpinner.h"
+#include "widgets/kit/style/KitStyle.h"
 #include "widgets/library/LibraryStyle.h"
 
 
@@ -61,12 +62,12 @@ void SongTile::set(Fields fields)
     m_download->setVisible(offered && !m_fields.downloading);
     if (m_fields.downloaded) {
         m_download->setIconName(Icons::check);
-        m_download->setIconColor(LibraryParts::accent(this));
+        m_download->setIconColor(Kit::accent(this));
         m_download->setEnabled(false);
         PlainText::setToolTip(m_download, L::of(this, QStringLiteral("downloaded")));
     } else {
         m_download->setIconName(Icons::download);
-        m_download->setIconColor(QColor::fromRgba(LibraryStyle::secondaryColor));
+        m_download->setIconColor(QColor::fromRgba(KitStyle::secondaryColor));
         m_download->setEnabled(true);
         PlainText::setToolTip(m_download, L::of(this, QStringLiteral("download")));
     }

@@ -17,12 +17,14 @@
 #include "services/media/LyricsService.h"
 #include "services/playback/PlayerService.h"
 #include "widgets/common/FileDialogs.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/kit/MessageBar.h"
-#include "widgets/kit/Overlays.h"
-#include "widgets/kit/PageGuard.h"
-#include "widgets/library/BusySpinner.h"
+#include "widgets/kit/style/Accent.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/overlays/MessageBar.h"
+#include "widgets/kit/overlays/Overlays.h"
+#include "widgets/kit/pages/PageGuard.h"
+#include "widgets/kit/controls/BusySpinner.h"
+#include "widgets/kit/text/Label.h"
 #include "widgets/player/PlayerParts.h"
 #include "widgets/player/PlayerStyle.h"
 
@@ -59,7 +61,7 @@ protected:
         const bool rtl = layoutDirection() == Qt::RightToLeft;
         const QRect box = rtl ? QRect(width() - 8 - 22, 7, 22, 22) : QRect(8, 7, 22, 22);
         Icons::paint(p, box, isChecked() ? QStringLiteral("check_box") : QStringLiteral("check_box_outline_blank"),
-            isChecked() ? PlayerParts::accent(this) : QColor::fromRgba(PlayerStyle::idleMark));
+            isChecked() ? Kit::accent(this) : QColor::fromRgba(PlayerStyle::idleMark));
         p.setPen(Qt::white);
         p.setFont(Fonts::text(13));
         const QRect area = rtl ? QRect(8, 0, width() - 48, height()) : QRect(40, 0, width() - 48, height());
@@ -88,7 +90,7 @@ public:
         QPainterPath clip;
         clip.addRoundedRect(all, cardRadius, cardRadius);
         p.setClipPath(clip);
-        const QColor accent = PlayerParts::accent(d.m_context ? static_cast<const QObject*>(d.m_context.data()) : &d);
+        const QColor accent = Kit::accent(d.m_context ? static_cast<const QObject*>(d.m_context.data()) : &d);
         QLinearGradient gradient(all.topLeft(), all.bottomRight());
         gradient.setColorAt(0, mix(accent, Qt::black, 0.2));
         gradient.setColorAt(1, mix(accent, QColor(0x12, 0x12, 0x12), 0.8));
@@ -254,7 +256,7 @@ void LyricsCardDialog::build()
         delete item;
     }
     if (m_texts.isEmpty()) {
-        QLabel* none = PlayerParts::label(L::of(this, QStringLiteral("lyrics_card_none")), 15, Qt::white, 400, this);
+        QLabel* none = Kit::label(L::of(this, QStringLiteral("lyrics_card_none")), 15, Qt::white, 400, this);
         none->setObjectName(QStringLiteral("lyricsCardNone"));
         none->setAlignment(Qt::AlignCenter);
         none->setMinimumHeight(120);
@@ -275,8 +277,9 @@ void LyricsCardDialog::build()
     cardRow->setContentsMargins(20, 16, 20, 8);
     cardRow->addWidget(m_card);
     m_layout->addLayout(cardRow);
-    QLabel* hint = PlayerParts::label(L::of(this, QStringLiteral("lyrics_card_pick"), { { QStringLiteral("n"), QString::number(maxLines) } }), 13,
+    QLabel* hint = Kit::label(L::of(this, QStringLiteral("lyrics_card_pick"), { { QStringLiteral("n"), QString::number(maxLines) } }), 13,
         QColor::fromRgba(PlayerStyle::secondaryText), 400, this);
+    hint->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     hint->setContentsMargins(20, 0, 20, 4);
     m_layout->addWidget(hint);
 
@@ -311,7 +314,7 @@ void LyricsCardDialog::build()
     m_close->setStyleSheet(QStringLiteral("QPushButton { color: white; }"));
     m_save = new QPushButton(Icons::icon(Icons::image, Qt::black, 18), L::of(this, QStringLiteral("save")), this);
     m_save->setObjectName(QStringLiteral("lyricsCardSave"));
-    const QColor accent = PlayerParts::accent(m_context ? static_cast<const QObject*>(m_context.data()) : this);
+    const QColor accent = Kit::accent(m_context ? static_cast<const QObject*>(m_context.data()) : this);
     m_save->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: black; font-weight: 600; }"
                                          "QPushButton:disabled { background: rgba(255,255,255,0.12); color: rgba(255,255,255,0.4); }")
                               .arg(accent.name()));

@@ -12,9 +12,9 @@
 #include "services/locale/L.h"
 #include "services/media/LyricsService.h"
 #include "services/playback/PlayerService.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/library/BusySpinner.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/controls/BusySpinner.h"
 #include "widgets/player/PlayerParts.h"
 
 namespace {

@@ -9,29 +9,12 @@
 #include "services/theme/AppThemeScope.h"
 #include "services/theme/ThemeController.h"
 #include "widgets/common/PlainText.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/Icons.h"
+#include "widgets/kit/style/Accent.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/style/Icons.h"
 #include "widgets/player/PlayerStyle.h"
 
 namespace PlayerParts {
-
-QColor accent(const QObject* context)
-{
-    if (ThemeController* theme = AppThemeScope::maybeOf(context))
-        return theme->accentColor();
-    return QColor::fromRgba(ThemeController::defaultAccent);
-}
-
-QLabel* label(const QString& text, int pixelSize, const QColor& color, int weight, QWidget* parent)
-{
-    auto* l = new QLabel(parent);
-    PlainText::set(l, text);
-    l->setFont(Fonts::text(pixelSize, weight));
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    return l;
-}
 
 QWidget* divider(QWidget* parent)
 {
@@ -191,7 +174,7 @@ void SheetRow::paintEvent(QPaintEvent*)
         Icons::paint(p, lead(24), m_icon, m_color);
     } else if (m_lead == Lead::radio) {
         const QRectF box = QRectF(lead(22)).adjusted(2, 2, -2, -2);
-        const QColor mark = m_selected ? PlayerParts::accent(this) : QColor::fromRgba(PlayerStyle::idleMark);
+        const QColor mark = m_selected ? Kit::accent(this) : QColor::fromRgba(PlayerStyle::idleMark);
         p.setPen(QPen(mark, 2));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(box.adjusted(1, 1, -1, -1));

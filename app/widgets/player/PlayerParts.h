@@ -7,8 +7,8 @@
 #include <QString>
 
 // The switch and chip of the sheets are the kit's, in their default look.
-#include "widgets/kit/ChoiceChip.h"
-#include "widgets/kit/ToggleSwitch.h"
+#include "widgets/kit/controls/ChoiceChip.h"
+#include "widgets/kit/controls/ToggleSwitch.h"
 
 class QLabel;
 class QObject;
@@ -16,10 +16,6 @@ class QObject;
 // Small controls the player's sheets and panels are made of. Every text they draw is plain.
 namespace PlayerParts {
 
-// The accent colour of the nearest theme scope (the default accent without one).
-QColor accent(const QObject* context);
-// A plain-text label in Noto Sans.
-QLabel* label(const QString& text, int pixelSize, const QColor& color, int weight = 400, QWidget* parent = nullptr);
 // A thin horizontal line.
 QWidget* divider(QWidget* parent = nullptr);
 // Wraps a sheet's content so that it scrolls when the window is too low for it; the wrapper

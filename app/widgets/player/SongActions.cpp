@@ -1,6 +1,6 @@
 #include "widgets/player/SongActions.h"
 
-#include "widgets/kit/PageGuard.h"
+#include "widgets/kit/pages/PageGuard.h"
 #include "widgets/library/PlaylistPicker.h"
 
 namespace SongActions {

@@ -2,8 +2,8 @@
 
 #include <QPainter>
 
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/Icons.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/style/Icons.h"
 
 AccountAvatar::AccountAvatar(int side, QWidget* parent) : QWidget(parent)
 {

@@ -3,7 +3,7 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
-#include "widgets/kit/Motion.h"
+#include "widgets/kit/motion/Motion.h"
 
 ChoiceFade::ChoiceFade(QWidget* owner, bool wasChosen, bool chosen, int durationMs, bool animate)
     : QObject(owner), m_progress(chosen ? 1.0 : 0.0), m_chosen(chosen)

@@ -9,14 +9,14 @@
 #include <QVBoxLayout>
 
 #include "services/common/Guard.h"
-#include "widgets/kit/CardPanel.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/ChoiceChip.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/library/LibraryParts.h"
-#include "widgets/library/LibraryStyle.h"
+#include "widgets/kit/controls/CardPanel.h"
+#include "widgets/kit/style/Accent.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/controls/ChoiceChip.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/text/Label.h"
 #include "widgets/settings/SettingsStyle.h"
-#include "widgets/kit/ToggleSwitch.h"
+#include "widgets/kit/controls/ToggleSwitch.h"
 #include "widgets/settings/TapPanel.h"
 
 namespace {
@@ -57,27 +57,6 @@ private:
     bool m_circle;
 };
 
-// One line of text, cut with an ellipsis at the width it gets.
-class OneLineLabel : public QLabel {
-public:
-    explicit OneLineLabel(QWidget* parent) : QLabel(parent)
-    {
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setMinimumWidth(8);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setFont(font());
-        painter.setPen(palette().color(foregroundRole()));
-        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, width());
-        // The painter mirrors the alignment itself in right-to-left layouts.
-        painter.drawText(rect(), int(Qt::AlignVCenter | Qt::AlignLeft), shown);
-    }
-};
-
 // A style-sheet button that lays out its icon and text itself: Qt's own label drawing pushes the
 // text to the far edge of a wide button in right-to-left layouts.
 class IconTextButton : public QPushButton {
@@ -115,37 +94,16 @@ protected:
 
 namespace SettingsParts {
 
-QLabel* oneLine(const QString& text, int pixelSize, const QColor& color, QWidget* parent)
-{
-    auto* out = new OneLineLabel(parent);
-    out->setTextFormat(Qt::PlainText);
-    out->setText(text);
-    out->setToolTip(QString());
-    out->setFont(Fonts::text(pixelSize, 400));
-    out->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(color.name(QColor::HexArgb)));
-    return out;
-}
-
 
 bool isLight(const QColor& color)
 {
-    return LibraryStyle::onAccent(color) == QColor(Qt::black);
-}
-
-QColor onColor(const QColor& fill)
-{
-    return LibraryStyle::onAccent(fill);
+    return Kit::onAccent(color) == QColor(Qt::black);
 }
 
 QColor withAlpha(QColor color, double opacity)
 {
     color.setAlphaF(opacity);
     return color;
-}
-
-QLabel* label(const QString& text, int pixelSize, const QColor& color, int weight, QWidget* parent)
-{
-    return LibraryParts::label(text, pixelSize, color, weight, parent);
 }
 
 QWidget* iconTile(const QString& icon, const QColor& color, double tint, int side, int glyph, bool circle, QWidget* parent)
@@ -163,17 +121,17 @@ Card sectionCard(const QString& icon, const QString& title, const std::optional<
     outer->setSpacing(12);
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
-    const QColor accent = LibraryParts::accent(parent);
+    const QColor accent = Kit::accent(parent);
     header->addWidget(iconTile(icon, accent, SettingsStyle::iconTint, SettingsStyle::iconBox, SettingsStyle::iconGlyph,
                           false, panel),
         0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    QLabel* titleLabel = label(title, SettingsStyle::titlePx, QColor::fromRgba(SettingsStyle::titleColor), 700, panel);
+    QLabel* titleLabel = Kit::label(title, SettingsStyle::titlePx, QColor::fromRgba(SettingsStyle::titleColor), 700, panel);
     titleLabel->setWordWrap(true);
     titles->addWidget(titleLabel);
     if (subtitle) {
-        QLabel* sub = label(*subtitle, SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::subtitleColor), 400, panel);
+        QLabel* sub = Kit::label(*subtitle, SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::subtitleColor), 400, panel);
         sub->setWordWrap(true);
         titles->addWidget(sub);
     }
@@ -191,7 +149,7 @@ SwitchRow switchRow(const QString& text, bool on, std::function<void(bool)> onTo
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    QLabel* textLabel = label(text, SettingsStyle::textPx, QColor::fromRgba(SettingsStyle::subtitleColor), 400, row);
+    QLabel* textLabel = Kit::label(text, SettingsStyle::textPx, QColor::fromRgba(SettingsStyle::subtitleColor), 400, row);
     textLabel->setWordWrap(true);
     layout->addWidget(textLabel, 1);
     auto* toggle = new ToggleSwitch(SettingsStyle::switchLook, row);
@@ -216,9 +174,9 @@ TapPanel* actionTile(const QString& icon, const QString& text, std::function<voi
     auto* layout = new QHBoxLayout(tile);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(14);
-    const QColor accent = LibraryParts::accent(parent);
+    const QColor accent = Kit::accent(parent);
     layout->addWidget(iconTile(icon, accent, 0.0, 24, 22, false, tile));
-    layout->addWidget(label(text, SettingsStyle::textPx + 1, Qt::white, 700, tile), 1);
+    layout->addWidget(Kit::label(text, SettingsStyle::textPx + 1, Qt::white, 700, tile), 1);
     layout->addWidget(iconTile(trailing, QColor::fromRgba(SettingsStyle::greyColor), 0.0, 22, 20, false, tile));
     QObject::connect(tile, &TapPanel::tapped, tile, [action = std::move(action)] {
         if (action)

@@ -19,14 +19,8 @@ namespace SettingsParts {
 
 // Relative luminance above 0.5.
 bool isLight(const QColor& color);
-// Black on light colours, white on dark ones.
-QColor onColor(const QColor& fill);
 QColor withAlpha(QColor color, double opacity);
 
-// A plain-text label in Noto Sans that starts at the reading side.
-QLabel* label(const QString& text, int pixelSize, const QColor& color, int weight = 400, QWidget* parent = nullptr);
-// One line of plain text, cut with an ellipsis where it does not fit.
-QLabel* oneLine(const QString& text, int pixelSize, const QColor& color, QWidget* parent = nullptr);
 // A glyph on a rounded square (or circle) tinted with `color` at `tint` opacity.
 QWidget* iconTile(const QString& icon, const QColor& color, double tint, int side, int glyph, bool circle = false,
     QWidget* parent = nullptr);

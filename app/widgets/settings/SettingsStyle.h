@@ -2,8 +2,8 @@
 
 #include <QColor>
 
-#include "widgets/kit/ChoiceChip.h"
-#include "widgets/kit/ToggleSwitch.h"
+#include "widgets/kit/controls/ChoiceChip.h"
+#include "widgets/kit/controls/ToggleSwitch.h"
 
 // Colours, sizes and durations of the settings page, its cards and the first-run dialog.
 namespace SettingsStyle {

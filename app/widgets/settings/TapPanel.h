@@ -3,7 +3,7 @@
 #include <QColor>
 #include <optional>
 
-#include "widgets/kit/CardPanel.h"
+#include "widgets/kit/controls/CardPanel.h"
 
 // A rounded panel that can be tapped: the settings card look by default, or a fill and border
 // of its own (rows inside cards), with an optional tint laid over it (the selected entry).

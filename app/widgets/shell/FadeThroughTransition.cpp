@@ -6,7 +6,7 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
-#include "widgets/kit/KitStyle.h"
+#include "widgets/kit/style/KitStyle.h"
 #include "widgets/shell/NavStyle.h"
 
 namespace {

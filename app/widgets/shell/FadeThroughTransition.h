@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/kit/PageTransition.h"
+#include "widgets/kit/pages/PageTransition.h"
 
 // Pushed pages fade through: the new page fades in while it rises from 4 % of its height
 // below and grows from 98.5 % to full size; the page it covers fades out. Going back reverses

@@ -10,9 +10,9 @@
 #include <cmath>
 
 #include "services/downloads/DownloaderProgress.h"
-#include "widgets/kit/AnimationGate.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/Icons.h"
+#include "widgets/kit/motion/AnimationGate.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/style/Icons.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
-#include "widgets/kit/AnimationGate.h"
+#include "widgets/kit/motion/AnimationGate.h"
 #include "widgets/shell/NavStyle.h"
 
 void TabEntrance::finishAll(QWidget* host)

@@ -6,10 +6,10 @@
 #include <QPainterPath>
 #include <QVariantAnimation>
 
-#include "widgets/kit/AnimationGate.h"
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/kit/TextController.h"
+#include "widgets/kit/motion/AnimationGate.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/text/TextController.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "AppWindow.h"
 
 #include <QDeadlineTimer>
+#include <QProcess>
 #include <QThread>
 
 #include "DesktopSession.h"
@@ -202,7 +203,23 @@ void AppWindow::key(const QString& keys)
 void AppWindow::type(const QString& text)
 {
     activate();
-    m_session.run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), text});
+    // xdotool types letters outside the keyboard's layout by remapping a key for each, which
+    // loses some (Arabic among them): such text is pasted.
+    bool latin = true;
+    for (const QChar c : text)
+        latin = latin && c.unicode() < 0x80;
+    if (latin) {
+        m_session.run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), text});
+        return;
+    }
+    QProcess clip;
+    clip.setProcessEnvironment(m_session.environment());
+    // xclip keeps serving the selection from a child of its own until the X server goes.
+    clip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")});
+    clip.write(text.toUtf8());
+    clip.closeWriteChannel();
+    clip.waitForFinished(5000);
+    m_session.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+v")});
 }
 
 void AppWindow::click(QPoint inWindow)

@@ -11,6 +11,7 @@
 #include "screens/accounts/Regions.h"
 #include "screens/accounts/RoleBadge.h"
 #include "screens/accounts/SecurityCard.h"
+#include "widgets/kit/text/ElidedText.h"
 #include "widgets/library/RecyclingList.h"
 
 namespace tavix::test {

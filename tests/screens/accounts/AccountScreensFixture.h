@@ -10,9 +10,9 @@
 #include "services/accounts/AccountsFixture.h"
 #include "screens/accounts/AccountScreen.h"
 #include "services/locale/L.h"
-#include "widgets/kit/MessageBar.h"
-#include "widgets/kit/Overlays.h"
-#include "widgets/kit/PageStack.h"
+#include "widgets/kit/overlays/MessageBar.h"
+#include "widgets/kit/overlays/Overlays.h"
+#include "widgets/kit/pages/PageStack.h"
 
 namespace tavix::test {
 

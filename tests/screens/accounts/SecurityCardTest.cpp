@@ -5,6 +5,7 @@
 #include "screens/accounts/AccountDetailsScreen.h"
 #include "screens/accounts/AccountParts.h"
 #include "screens/accounts/SecurityCard.h"
+#include "widgets/kit/text/ElidedText.h"
 
 namespace tavix::test {
 namespace {

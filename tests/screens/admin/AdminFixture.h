@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "services/accounts/AccountsFixture.h"
-#include "widgets/kit/MessageBar.h"
-#include "widgets/kit/Overlays.h"
+#include "widgets/kit/overlays/MessageBar.h"
+#include "widgets/kit/overlays/Overlays.h"
 
 namespace tavix::test {
 

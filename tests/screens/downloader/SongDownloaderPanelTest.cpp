@@ -10,7 +10,7 @@
 #include "services/locale/LocaleController.h"
 #include "services/locale/LocaleScope.h"
 #include "services/search/MusicSearch.h"
-#include "widgets/kit/MessageBar.h"
+#include "widgets/kit/overlays/MessageBar.h"
 
 using namespace tavix::test;
 

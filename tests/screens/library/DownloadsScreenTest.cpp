@@ -7,7 +7,7 @@
 #include "screens/library/DownloadsScreen.h"
 #include "services/library/MusicFolderService.h"
 #include "services/store/PrefKeys.h"
-#include "widgets/kit/IconButton.h"
+#include "widgets/kit/controls/IconButton.h"
 #include "widgets/library/LocalSongTile.h"
 #include "widgets/library/RecyclingList.h"
 

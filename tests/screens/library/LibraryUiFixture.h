@@ -17,8 +17,8 @@
 #include "support/AudioFiles.h"
 #include "support/MusicFolderFixture.h"
 #include "widgets/common/FileDialogs.h"
-#include "widgets/kit/MessageBar.h"
-#include "widgets/kit/Overlays.h"
+#include "widgets/kit/overlays/MessageBar.h"
+#include "widgets/kit/overlays/Overlays.h"
 #include "widgets/library/LibraryRefreshState.h"
 
 namespace tavix::test {

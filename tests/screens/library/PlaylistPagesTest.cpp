@@ -7,7 +7,7 @@
 #include "screens/library/PlaylistDetailScreen.h"
 #include "services/library/MusicFolderService.h"
 #include "services/library/PlaylistIo.h"
-#include "widgets/kit/PageStack.h"
+#include "widgets/kit/pages/PageStack.h"
 #include "widgets/library/RecyclingList.h"
 
 struct PlaylistDetailScreenAccess {

@@ -8,8 +8,8 @@
 #include "screens/search/SearchScreen.h"
 #include "services/library/MusicFolderService.h"
 #include "services/store/ProfileService.h"
-#include "widgets/kit/IconButton.h"
-#include "widgets/kit/TextController.h"
+#include "widgets/kit/controls/IconButton.h"
+#include "widgets/kit/text/TextController.h"
 #include "widgets/library/RecyclingList.h"
 #include "widgets/library/SongTile.h"
 

@@ -5,10 +5,10 @@
 #include <QVariantAnimation>
 
 #include "SettingsPageFixture.h"
-#include "screens/settings/AppearancePane.h"
+#include "screens/settings/panes/AppearancePane.h"
 #include "services/common/AppPaths.h"
 #include "support/AudioFiles.h"
-#include "widgets/kit/AnimationGate.h"
+#include "widgets/kit/motion/AnimationGate.h"
 #include "widgets/settings/ChoiceFade.h"
 #include "widgets/settings/WrapGrid.h"
 

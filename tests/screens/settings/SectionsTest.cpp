@@ -9,13 +9,13 @@
 #include "services/playback/LoudnessService.h"
 #include "services/playback/PlayerService.h"
 #include "services/playback/SongAudioHandler.h"
-#include "screens/settings/LibraryPane.h"
-#include "screens/settings/PerformancePane.h"
-#include "screens/settings/PlaybackPane.h"
+#include "screens/settings/panes/LibraryPane.h"
+#include "screens/settings/panes/PerformancePane.h"
+#include "screens/settings/panes/PlaybackPane.h"
 #include "services/desktop/PerformanceService.h"
 #include "services/downloads/SpotdlRunner.h"
-#include "widgets/kit/ChoiceChip.h"
-#include "widgets/kit/ToggleSwitch.h"
+#include "widgets/kit/controls/ChoiceChip.h"
+#include "widgets/kit/controls/ToggleSwitch.h"
 #include "widgets/settings/TapPanel.h"
 
 using namespace tavix::test;

@@ -3,7 +3,7 @@
 
 #include "SettingsPageFixture.h"
 #include "fakes/FakeMusicServer.h"
-#include "screens/settings/ServerPane.h"
+#include "screens/settings/panes/ServerPane.h"
 #include "services/store/PreferencesStore.h"
 #include "widgets/settings/TapPanel.h"
 #include "services/store/PrefKeys.h"

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "SettingsUiFixture.h"
-#include "screens/settings/SettingsPane.h"
+#include "screens/settings/panes/SettingsPane.h"
 #include "screens/settings/SettingsScreen.h"
 #include "services/accounts/AccountService.h"
 #include "services/desktop/DesktopIntegration.h"
@@ -16,7 +16,7 @@
 #include "services/store/ProfileService.h"
 #include "services/sync/LibrarySyncService.h"
 #include "services/theme/ThemeController.h"
-#include "widgets/kit/OptionalText.h"
+#include "widgets/kit/text/OptionalText.h"
 
 namespace tavix::test {
 

@@ -13,8 +13,8 @@
 #include "support/Await.h"
 #include "support/MusicFolderFixture.h"
 #include "widgets/common/FileDialogs.h"
-#include "widgets/kit/MessageBar.h"
-#include "widgets/kit/Overlays.h"
+#include "widgets/kit/overlays/MessageBar.h"
+#include "widgets/kit/overlays/Overlays.h"
 
 namespace tavix::test {
 

@@ -5,7 +5,7 @@
 #include "UpdatesFixture.h"
 #include "screens/updates/UpdateDialog.h"
 #include "screens/updates/UpdateProgressDialog.h"
-#include "widgets/kit/PageGuard.h"
+#include "widgets/kit/pages/PageGuard.h"
 
 namespace tavix::test {
 namespace {

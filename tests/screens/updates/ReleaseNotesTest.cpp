@@ -6,7 +6,7 @@
 #include "screens/updates/ReleaseNotesScreen.h"
 #include "screens/updates/WhatsNewDialog.h"
 #include "services/store/PreferencesStore.h"
-#include "widgets/kit/PageStack.h"
+#include "widgets/kit/pages/PageStack.h"
 #include "services/store/PrefKeys.h"
 
 namespace tavix::test {

@@ -7,8 +7,8 @@
 #include "services/desktop/VisualizerService.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/PreferencesStore.h"
-#include "widgets/kit/AnimationGate.h"
-#include "widgets/player/AudioVisualizer.h"
+#include "widgets/kit/motion/AnimationGate.h"
+#include "widgets/player/visualizer/AudioVisualizer.h"
 
 using namespace tavix;
 using channel::Value;

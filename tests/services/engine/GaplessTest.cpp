@@ -140,7 +140,9 @@ protected:
     }
 
     static constexpr int firstCount = kRate * 3 / 2; // 1.5 s
-    static constexpr int secondCount = kRate * 13 / 10;
+    // Long enough that the second file, crossfaded in and (as the last entry) out again, holds
+    // its full level for a second between its two ramps.
+    static constexpr int secondCount = kRate * 5 / 2;
     QString first, second;
 };
 
@@ -180,7 +182,9 @@ TEST_F(GaplessTest, TheSecondFileContinuesTheFirstSampleForSample)
 
 // With a crossfade the level ramps down to the boundary and up again after it. The sound comes
 // back well within the ramp (the level is zero only at the boundary itself) and the second file
-// is heard at full level afterwards.
+// is heard at full level afterwards. The ramps follow the reported position, which a loaded
+// machine delivers late, so the level is looked for in the middle of the plateau between the
+// second file's ramps, a quarter of a second clear of each.
 TEST_F(GaplessTest, CrossfadeLeavesNoSilenceAtTheBoundary)
 {
     const std::chrono::milliseconds fade = 600ms;
@@ -195,7 +199,9 @@ TEST_F(GaplessTest, CrossfadeLeavesNoSilenceAtTheBoundary)
     EXPECT_LT(longestSilence(r, boundary - kRate / 2, boundary + kRate / 2), fadeSamples / 2)
         << "the boundary is silent for half the ramp or longer";
     int loudest = 0;
-    for (size_t i = boundary + size_t(fadeSamples) + kRate / 10; i < boundary + size_t(secondCount) - kRate / 2; ++i)
+    const size_t plateauFrom = boundary + size_t(fadeSamples) + kRate / 4;
+    const size_t plateauTo = boundary + size_t(secondCount) - size_t(fadeSamples) - kRate / 4;
+    for (size_t i = plateauFrom; i < plateauTo; ++i)
         loudest = std::max(loudest, std::abs(int(r[i])));
     EXPECT_GE(loudest, int(kAmplitude) - kTolerance) << "the second file is not heard at full level after its ramp";
 }

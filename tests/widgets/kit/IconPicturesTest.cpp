@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ImageDifference.h"
-#include "widgets/kit/Icons.h"
+#include "widgets/kit/style/Icons.h"
 
 namespace {
 

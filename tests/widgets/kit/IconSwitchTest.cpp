@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "support/Await.h"
-#include "widgets/kit/AnimationGate.h"
-#include "widgets/kit/IconButton.h"
-#include "widgets/kit/Icons.h"
+#include "widgets/kit/motion/AnimationGate.h"
+#include "widgets/kit/controls/IconButton.h"
+#include "widgets/kit/style/Icons.h"
 
 TEST(IconSwitch, TheNewGlyphScalesInAsTheOldShrinksAwayAndJumpsWhereAnimationsAreOff)
 {

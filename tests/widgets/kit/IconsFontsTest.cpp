@@ -6,8 +6,8 @@
 #include <QTextLayout>
 #include <gtest/gtest.h>
 
-#include "widgets/kit/Fonts.h"
-#include "widgets/kit/Icons.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/style/Icons.h"
 
 namespace {
 

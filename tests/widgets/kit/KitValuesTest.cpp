@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "widgets/common/ChipFlow.h"
-#include "widgets/kit/CardPanel.h"
-#include "widgets/kit/OptionalText.h"
+#include "widgets/kit/controls/CardPanel.h"
+#include "widgets/kit/text/OptionalText.h"
 #include "widgets/kit/ScreenCatalog.h"
-#include "widgets/kit/TextController.h"
+#include "widgets/kit/text/TextController.h"
 
 TEST(TextController, TwoEditsShareTextAndSelection)
 {

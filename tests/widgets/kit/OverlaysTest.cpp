@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "support/Await.h"
-#include "widgets/kit/MessageBar.h"
-#include "widgets/kit/Overlays.h"
+#include "widgets/kit/overlays/MessageBar.h"
+#include "widgets/kit/overlays/Overlays.h"
 
 using tavix::test::spinUntil;
 

@@ -6,10 +6,10 @@
 #include "services/store/PreferencesStore.h"
 #include "support/Await.h"
 #include "support/TempHome.h"
-#include "widgets/kit/AnimationGate.h"
-#include "widgets/kit/Motion.h"
-#include "widgets/kit/PageGuard.h"
-#include "widgets/kit/PageStack.h"
+#include "widgets/kit/motion/AnimationGate.h"
+#include "widgets/kit/motion/Motion.h"
+#include "widgets/kit/pages/PageGuard.h"
+#include "widgets/kit/pages/PageStack.h"
 
 using tavix::test::spinUntil;
 

@@ -5,10 +5,10 @@
 
 #include "support/Await.h"
 #include "support/TempHome.h"
-#include "widgets/kit/AnimationGate.h"
-#include "widgets/kit/PageStack.h"
-#include "widgets/kit/SharedElement.h"
-#include "widgets/kit/SharedFlight.h"
+#include "widgets/kit/motion/AnimationGate.h"
+#include "widgets/kit/pages/PageStack.h"
+#include "widgets/kit/pages/SharedElement.h"
+#include "widgets/kit/pages/SharedFlight.h"
 
 using tavix::test::spinUntil;
 

@@ -1,6 +1,6 @@
 #include "screens/library/LibraryUiFixture.h"
 #include "widgets/common/PlainText.h"
-#include "widgets/kit/IconButton.h"
+#include "widgets/kit/controls/IconButton.h"
 #include "widgets/library/LocalSongTile.h"
 #include "widgets/library/SongInfoEditor.h"
 #include "widgets/library/SongTile.h"

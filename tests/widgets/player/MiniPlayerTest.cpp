@@ -4,12 +4,12 @@
 #include "fakes/FakeHost.h"
 #include "services/desktop/DesktopIntegration.h"
 #include "widgets/common/Artwork.h"
-#include "widgets/kit/IconButton.h"
-#include "widgets/player/ElidedText.h"
-#include "widgets/nowplaying/EqualizerIcon.h"
-#include "widgets/nowplaying/MiniPlayerView.h"
-#include "widgets/nowplaying/NowPlayingBar.h"
-#include "widgets/nowplaying/ProgressLine.h"
+#include "widgets/kit/controls/IconButton.h"
+#include "widgets/kit/text/ElidedText.h"
+#include "widgets/player/bar/EqualizerIcon.h"
+#include "widgets/player/bar/MiniPlayerView.h"
+#include "widgets/player/bar/NowPlayingBar.h"
+#include "widgets/player/bar/ProgressLine.h"
 
 #include <QLabel>
 #include <QPainter>

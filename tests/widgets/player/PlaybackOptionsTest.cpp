@@ -12,12 +12,12 @@
 #include "services/store/SettingsService.h"
 #include "widgets/common/PlainText.h"
 #include "widgets/library/SongInfoEditor.h"
-#include "widgets/player/CrossfadeSlider.h"
-#include "widgets/player/EqualizerPanel.h"
-#include "widgets/player/PlaybackOptionButtons.h"
-#include "widgets/player/PlaybackOptionSheets.h"
+#include "widgets/player/controls/CrossfadeSlider.h"
+#include "widgets/player/sheets/EqualizerPanel.h"
+#include "widgets/player/controls/PlaybackOptionButtons.h"
+#include "widgets/player/sheets/PlaybackOptionSheets.h"
 #include "widgets/player/PlayerParts.h"
-#include "widgets/player/SleepTimer.h"
+#include "widgets/player/sheets/SleepTimer.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "support/AudioFiles.h"
 #include "support/Await.h"
 #include "support/TempHome.h"
-#include "widgets/kit/MessageBar.h"
-#include "widgets/kit/Overlays.h"
+#include "widgets/kit/overlays/MessageBar.h"
+#include "widgets/kit/overlays/Overlays.h"
 
 namespace tavix::test {
 

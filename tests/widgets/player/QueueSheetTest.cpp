@@ -1,9 +1,9 @@
 #include <QLabel>
 
 #include "PlayerUiFixture.h"
-#include "widgets/kit/IconButton.h"
+#include "widgets/kit/controls/IconButton.h"
 #include "widgets/library/RecyclingList.h"
-#include "widgets/nowplaying/QueueSheet.h"
+#include "widgets/player/sheets/QueueSheet.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-#include "widgets/player/VisualizerPainter.h"
+#include "widgets/player/visualizer/VisualizerPainter.h"
 
 TEST(VisualizerPainter, BarsAndWidths)
 {

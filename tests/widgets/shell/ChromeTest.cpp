@@ -5,12 +5,12 @@
 #include "fakes/FakeHost.h"
 #include "support/Await.h"
 #include "support/TempHome.h"
-#include "widgets/kit/Icons.h"
-#include "widgets/shell/ChromeStyle.h"
-#include "widgets/shell/WinButton.h"
-#include "widgets/shell/WindowEdgeResizers.h"
-#include "widgets/shell/WindowResizeGrip.h"
-#include "widgets/shell/WindowTitleBar.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/shell/window/ChromeStyle.h"
+#include "widgets/shell/window/WinButton.h"
+#include "widgets/shell/window/WindowEdgeResizers.h"
+#include "widgets/shell/window/WindowResizeGrip.h"
+#include "widgets/shell/window/WindowTitleBar.h"
 
 using tavix::channel::Value;
 using tavix::test::FakeHost;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "widgets/shell/CommandSearch.h"
+#include "widgets/shell/palette/CommandSearch.h"
 
 namespace {
 

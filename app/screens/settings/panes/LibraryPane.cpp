@@ -1,0 +1,221 @@
+#include "screens/settings/panes/LibraryPane.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "screens/onboarding/MusicFolderPick.h"
+#include "screens/settings/SettingsScreen.h"
+#include "services/accounts/AccountService.h"
+#include "services/common/Guard.h"
+#include "services/library/MusicFolderService.h"
+#include "services/locale/L.h"
+#include "services/locale/LocaleScope.h"
+#include "services/sync/LibrarySyncService.h"
+#include "widgets/kit/controls/CardPanel.h"
+#include "widgets/kit/controls/IconButton.h"
+#include "widgets/kit/style/Accent.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/pages/PageGuard.h"
+#include "widgets/kit/controls/BusySpinner.h"
+#include "widgets/kit/text/Label.h"
+#include "widgets/settings/SettingsParts.h"
+#include "widgets/settings/SettingsStyle.h"
+#include "widgets/kit/controls/ToggleSwitch.h"
+#include "widgets/settings/TapPanel.h"
+#include "widgets/shell/FolderOpener.h"
+
+namespace {
+
+QString text(const QObject* context, const char* key, const L::Params& params = {})
+{
+    return L::of(context, QString::fromLatin1(key), params);
+}
+
+} // namespace
+
+void LibraryPane::build(QWidget* column, QVBoxLayout* layout)
+{
+    layout->addWidget(infoTile(text(column, "local_song_count"), QString::number(screen()->state().songCount), column));
+    layout->addWidget(folderTile(column));
+    layout->addWidget(syncCard(column));
+    QPushButton* refresh = SettingsParts::outlinedButton(text(column, "refresh"), column);
+    refresh->setObjectName(QStringLiteral("libraryRefresh"));
+    refresh->setIcon(Icons::icon(Icons::refresh, Qt::white, 18));
+    SettingsScreen* page = screen();
+    connect(refresh, &QPushButton::clicked, page, [page] { Guard::run([page] { page->load(); }); });
+    layout->addWidget(refresh);
+}
+
+QWidget* LibraryPane::infoTile(const QString& label, const QString& value, QWidget* parent)
+{
+    auto* tile = new CardPanel(parent);
+    tile->setRadius(SettingsStyle::cardRadius);
+    auto* row = new QHBoxLayout(tile);
+    row->setContentsMargins(16, 14, 16, 14);
+    row->setSpacing(14);
+    row->addWidget(SettingsParts::iconTile(Icons::musicNote, Kit::accent(parent), SettingsStyle::iconTint, 40, 22, false, tile));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(Kit::label(label, SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::greyColor), 400, tile));
+    QLabel* shown = Kit::label(value, SettingsStyle::headingPx, Qt::white, 700, tile);
+    shown->setObjectName(QStringLiteral("songCount"));
+    texts->addWidget(shown);
+    row->addLayout(texts, 1);
+    return tile;
+}
+
+QWidget* LibraryPane::folderTile(QWidget* parent)
+{
+    SettingsScreen* page = screen();
+    const SettingsState& state = page->state();
+    const QColor accent = Kit::accent(parent);
+    auto* tile = new TapPanel(parent);
+    tile->setObjectName(QStringLiteral("folderTile"));
+    tile->setRadius(SettingsStyle::cardRadius);
+    tile->setTappable(!state.openingFolder);
+    auto* row = new QHBoxLayout(tile);
+    row->setContentsMargins(16, 12, 8, 12);
+    row->setSpacing(14);
+    row->addWidget(SettingsParts::iconTile(Icons::folder, accent, SettingsStyle::iconTint, 40, 22, false, tile));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(Kit::label(text(parent, "songs_folder"), SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::greyColor), 400, tile));
+    // The settings' ellipsis is three dots; a path reads left to right in every language.
+    QLabel* path = Kit::label(state.folderPath ? QChar(0x200E) + *state.folderPath : QStringLiteral("..."),
+        SettingsStyle::textPx, Qt::white, 600, tile);
+    path->setObjectName(QStringLiteral("folderPath"));
+    path->setWordWrap(true);
+    texts->addWidget(path);
+    row->addLayout(texts, 1);
+    if (state.openingFolder)
+        row->addWidget(new BusySpinner(18, tile));
+    else
+        row->addWidget(SettingsParts::iconTile(Icons::openInNew, QColor::fromRgba(SettingsStyle::greyColor), 0.0, 20, 18, false, tile));
+    auto* change = new IconButton(Icons::edit, tile);
+    change->setObjectName(QStringLiteral("folderChange"));
+    change->setToolTip(text(parent, "ob_folder_change"));
+    change->setIconColor(accent);
+    connect(change, &QAbstractButton::clicked, page, [this, page] { Guard::start(changeFolder()); });
+    row->addWidget(change);
+    connect(tile, &TapPanel::tapped, page, [this, page] { Guard::start(openFolder()); });
+    return tile;
+}
+
+QCoro::Task<> LibraryPane::openFolder()
+{
+    QPointer<SettingsScreen> page = screen();
+    if (!page->state().folderPath || page->state().openingFolder)
+        co_return;
+    PageGuard guard(page);
+    const QString path = *page->state().folderPath;
+    page->state().openingFolder = true;
+    page->rebuild();
+    auto opening = FolderOpener::open(path);
+    const bool opened = co_await std::move(opening);
+    if (!page || !guard)
+        co_return;
+    page->state().openingFolder = false;
+    page->rebuild();
+    page->snack(opened ? text(page, "folder_opened") : text(page, "folder_open_failed", {{QStringLiteral("path"), path}}));
+}
+
+QCoro::Task<> LibraryPane::changeFolder()
+{
+    QPointer<SettingsScreen> page = screen();
+    PageGuard guard(page);
+    auto picking = pickMusicFolder(page->settings(), page);
+    const MusicFolderPick result = co_await std::move(picking);
+    if (!page || !guard || result == MusicFolderPick::cancelled)
+        co_return;
+    if (result == MusicFolderPick::notWritable) {
+        page->snack(text(page, "ob_folder_failed"));
+        co_return;
+    }
+    if (QPointer<MusicFolderService> downloads = page->downloads()) {
+        auto scanning = downloads->scanFolder();
+        co_await std::move(scanning);
+    }
+    if (!page || !guard)
+        co_return;
+    page->load();
+}
+
+QString LibraryPane::syncStatus(bool* failed) const
+{
+    const SettingsScreen* page = screen();
+    const LibrarySyncService* sync = page->sync();
+    if (failed)
+        *failed = false;
+    if (!page->accounts() || !page->accounts()->isSignedIn())
+        return text(page, "sync_signed_out");
+    if (!sync)
+        return text(page, "sync_waiting");
+    if (sync->busy())
+        return text(page, "sync_running");
+    if (const std::optional<QString> error = sync->lastError()) {
+        if (failed)
+            *failed = true;
+        return text(page, "sync_failed", {{QStringLiteral("error"), L::of(page, *error)}});
+    }
+    if (!sync->lastSync())
+        return text(page, "sync_waiting");
+    const QLocale locale(LocaleScope::codeOf(page));
+    return text(page, "sync_done_at", {{QStringLiteral("time"), locale.toString(sync->lastSync()->time(), QLocale::ShortFormat)}});
+}
+
+QWidget* LibraryPane::syncCard(QWidget* parent)
+{
+    SettingsScreen* page = screen();
+    LibrarySyncService* sync = page->sync();
+    const SettingsParts::Card card = SettingsParts::sectionCard(Icons::cloudSync, text(parent, "sync_title"), text(parent, "sync_sub"), parent);
+    card.panel->setObjectName(QStringLiteral("syncCard"));
+    const bool enabled = sync && sync->enabled();
+    const SettingsParts::SwitchRow row = SettingsParts::switchRow(text(parent, "sync_enabled"), enabled,
+        [sync = QPointer<LibrarySyncService>(sync)](bool on) {
+            if (sync)
+                sync->setEnabled(on);
+        },
+        card.panel);
+    row.toggle->setObjectName(QStringLiteral("syncSwitch"));
+    row.toggle->setEnabled(sync != nullptr);
+    card.body->addWidget(row.row);
+    bool failed = false;
+    const QString status = syncStatus(&failed);
+    QLabel* line = Kit::label(status, SettingsStyle::textPx,
+        QColor::fromRgba(failed ? SettingsStyle::warnColor : SettingsStyle::subtitleColor), 400, card.panel);
+    line->setObjectName(QStringLiteral("syncStatus"));
+    line->setWordWrap(true);
+    card.body->addWidget(line);
+    const bool busy = sync && sync->busy();
+    const bool signedIn = page->accounts() && page->accounts()->isSignedIn();
+    QPushButton* now = SettingsParts::outlinedButton(text(parent, "sync_now"), card.panel);
+    now->setObjectName(QStringLiteral("syncNow"));
+    now->setEnabled(signedIn && enabled && !busy);
+    if (busy) {
+        auto* spinner = new BusySpinner(14, now);
+        spinner->move(12, 12);
+        now->setStyleSheet(now->styleSheet() + QStringLiteral("QPushButton { padding-left: 32px; }"));
+    } else {
+        now->setIcon(Icons::icon(Icons::sync, Qt::white, 18));
+    }
+    connect(now, &QPushButton::clicked, page, [this, page] { Guard::start(syncNow()); });
+    card.body->addWidget(now, 0, Qt::AlignLeading);
+    return card.panel;
+}
+
+QCoro::Task<> LibraryPane::syncNow()
+{
+    QPointer<SettingsScreen> page = screen();
+    QPointer<LibrarySyncService> sync = page->sync();
+    if (!sync)
+        co_return;
+    PageGuard guard(page);
+    auto syncing = sync->syncNow();
+    const bool ok = co_await std::move(syncing);
+    if (!ok || !page || !guard)
+        co_return;
+    page->load();
+}

@@ -1,0 +1,84 @@
+#include "screens/settings/panes/PerformancePane.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "screens/settings/SettingsScreen.h"
+#include "services/common/Guard.h"
+#include "services/desktop/PerformanceService.h"
+#include "services/locale/L.h"
+#include "widgets/kit/controls/CardPanel.h"
+#include "widgets/kit/controls/ChoiceChip.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/settings/SettingsParts.h"
+#include "widgets/settings/WrapGrid.h"
+
+namespace {
+
+struct Chip {
+    int value;
+    QString label;
+};
+
+QWidget* chipCard(SettingsScreen* page, QWidget* parent, const QString& icon, const char* title, const char* subtitle,
+    const QString& name, const QList<Chip>& chips, int current, std::function<void(int)> choose)
+{
+    const SettingsParts::Card card = SettingsParts::sectionCard(icon, L::of(parent, QString::fromLatin1(title)),
+        L::of(parent, QString::fromLatin1(subtitle)), parent);
+    card.panel->setObjectName(name);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    for (const Chip& chip : chips) {
+        ChoiceChip* button = SettingsParts::chip(chip.label, chip.value == current, card.panel);
+        button->setObjectName(name + QLatin1Char('_') + QString::number(chip.value));
+        const int value = chip.value;
+        // The chosen chip stays chosen until the owner says otherwise, and a tap on it sets it again.
+        QObject::connect(button, &QAbstractButton::clicked, page, [value, choose] { Guard::run([&] { choose(value); }); });
+        row->addWidget(button);
+    }
+    row->addStretch(1);
+    card.body->addLayout(row);
+    return card.panel;
+}
+
+} // namespace
+
+PerformancePane::PerformancePane(SettingsScreen* screen, QWidget* parent) : SettingsPane(screen, parent) {}
+
+QString PerformancePane::ramLabel(const QObject* context, int mb)
+{
+    if (mb == 0)
+        return L::of(context, QStringLiteral("perf_auto"));
+    if (mb < 1024)
+        return QString::number(mb) + QStringLiteral(" MB");
+    return QString::number(mb / 1024) + QStringLiteral(" GB");
+}
+
+QString PerformancePane::cpuLabel(const QObject* context, int percent)
+{
+    if (percent == 0)
+        return L::of(context, QStringLiteral("perf_no_limit"));
+    return QStringLiteral("%") + QString::number(percent);
+}
+
+void PerformancePane::build(QWidget* column, QVBoxLayout* layout)
+{
+    SettingsScreen* page = screen();
+    PerformanceService& performance = PerformanceService::instance();
+    const QList<Chip> qualities{{int(PerfQuality::low), L::of(column, QStringLiteral("perf_low"))},
+        {int(PerfQuality::balanced), L::of(column, QStringLiteral("perf_balanced"))},
+        {int(PerfQuality::high), L::of(column, QStringLiteral("perf_high"))}};
+    layout->addWidget(chipCard(page, column, Icons::autoAwesome, "perf_quality", "perf_quality_sub", QStringLiteral("perfQuality"),
+        qualities, int(performance.quality()), [](int value) { PerformanceService::instance().setQuality(PerfQuality(value)); }));
+    QList<Chip> rams;
+    for (int mb : PerformanceService::ramChoices())
+        // A mark keeps "256 MB" in that order inside right-to-left text.
+        rams.append({mb, mb == 0 ? ramLabel(column, mb) : QChar(0x200E) + ramLabel(column, mb)});
+    layout->addWidget(chipCard(page, column, Icons::memory, "perf_ram", "perf_ram_sub", QStringLiteral("perfRam"), rams,
+        performance.ramMb(), [page](int value) { Guard::start(PerformanceService::instance().setRamMb(value)); }));
+    QList<Chip> cpus;
+    for (int percent : PerformanceService::cpuChoices())
+        cpus.append({percent, cpuLabel(column, percent)});
+    layout->addWidget(chipCard(page, column, Icons::speed, "perf_cpu", "perf_cpu_sub", QStringLiteral("perfCpu"), cpus,
+        performance.cpuPercent(), [page](int value) { Guard::start(PerformanceService::instance().setCpuPercent(value)); }));
+}

@@ -1,0 +1,336 @@
+#include "screens/settings/panes/PlaybackPane.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "screens/settings/SettingsScreen.h"
+#include "services/common/Guard.h"
+#include "services/desktop/DesktopIntegration.h"
+#include "services/desktop/VisualizerService.h"
+#include "services/downloads/SpotdlRunner.h"
+#include "services/locale/L.h"
+#include "services/playback/PlayerService.h"
+#include "widgets/common/SliderDirection.h"
+#include "widgets/kit/controls/CardPanel.h"
+#include "widgets/kit/style/Accent.h"
+#include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/style/Icons.h"
+#include "services/playback/EqualizerService.h"
+#include "widgets/kit/text/Label.h"
+#include "widgets/player/sheets/AlarmCard.h"
+#include "widgets/player/controls/CrossfadeSlider.h"
+#include "widgets/player/sheets/EqualizerPanel.h"
+#include "widgets/player/sheets/SleepTimer.h"
+#include "widgets/settings/SettingsParts.h"
+#include "widgets/settings/SettingsStyle.h"
+#include "widgets/kit/controls/ToggleSwitch.h"
+
+namespace {
+
+QString text(const QObject* context, const char* key, const L::Params& params = {})
+{
+    return L::of(context, QString::fromLatin1(key), params);
+}
+
+void setQuietly(ToggleSwitch* toggle, bool on)
+{
+    if (!toggle)
+        return;
+    const QSignalBlocker block(toggle);
+    toggle->setChecked(on);
+}
+
+struct Shortcut {
+    const char* keys;
+    const char* action;
+};
+
+const Shortcut shortcuts[] = {
+    {"Ctrl + K", "cmd_open"},
+    {"Space", "media_play"},
+    {"Ctrl + →", "next"},
+    {"Ctrl + ←", "previous"},
+    {"Shift + → / ←", "shortcut_seek"},
+    {"Ctrl + ↑ / ↓", "volume"},
+    {"Ctrl + S", "shuffle_on"},
+    {"Ctrl + R", "shortcut_repeat"},
+    {"Ctrl + M", "mini_player"},
+    {"Ctrl + Alt + Space", "media_play"},
+    {"Ctrl + Alt + → / ←", "shortcut_tracks"},
+    {"Ctrl + Alt + ↑ / ↓", "volume"},
+};
+
+} // namespace
+
+double PlaybackPane::speedAt(int position)
+{
+    return 0.5 + std::clamp(position, 0, speedSteps) * 0.05;
+}
+
+int PlaybackPane::speedPosition(double speed)
+{
+    return std::clamp(int(std::lround((speed - 0.5) / 0.05)), 0, speedSteps);
+}
+
+QString PlaybackPane::speedText(double speed)
+{
+    return QString::number(speed, 'f', 2) + QStringLiteral("x");
+}
+
+PlaybackPane::PlaybackPane(SettingsScreen* screen, QWidget* parent) : SettingsPane(screen, parent)
+{
+    if (PlayerService* player = screen->player())
+        connect(player, &PlayerService::changed, this, &PlaybackPane::showValues);
+    connect(&VisualizerService::instance(), &VisualizerService::enabledChanged, this, &PlaybackPane::showValues);
+}
+
+void PlaybackPane::refresh()
+{
+    // Only a new accent changes how the cards look; values are shown in place.
+    if (m_speed && Kit::accent(this) == m_builtAccent) {
+        showValues();
+        return;
+    }
+    rebuild();
+}
+
+void PlaybackPane::showValues()
+{
+    const PlayerService* player = screen()->player();
+    if (player) {
+        setQuietly(m_smartQueue, player->smartQueue());
+        setQuietly(m_normalize, player->normalize());
+        if (m_speed && !m_speed->isSliderDown()) {
+            const QSignalBlocker block(m_speed);
+            m_speed->setValue(speedPosition(player->speed()));
+        }
+        if (m_speedText)
+            m_speedText->setText(speedText(m_speed && m_speed->isSliderDown() ? speedAt(m_speed->value()) : player->speed()));
+    }
+    if (m_sleepText) {
+        const std::optional<QString> left = player ? sleepTimerLabel(this, player) : std::nullopt;
+        const QColor color = left ? Kit::accent(this) : QColor::fromRgba(SettingsStyle::dimColor);
+        m_sleepText->setText(left ? text(this, "sleep_left", {{QStringLiteral("time"), *left}}) : text(this, "off"));
+        m_sleepText->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(color.name(QColor::HexArgb)));
+    }
+    setQuietly(m_visualizer, VisualizerService::enabled());
+    if (const DesktopIntegration* desktop = screen()->desktop()) {
+        setQuietly(m_hotkeys, desktop->globalHotkeys());
+        setQuietly(m_mediaKeys, desktop->mediaKeys());
+        setQuietly(m_discord, desktop->discordPresence());
+        setQuietly(m_songOnly, desktop->discordSongOnly());
+        if (m_songOnly)
+            m_songOnly->setEnabled(desktop->discordPresence());
+        setQuietly(m_closeToTray, desktop->closeToTray());
+        if (m_hotkeyWarning) {
+            const int failures = desktop->hotkeyFailures();
+            m_hotkeyWarning->setVisible(failures >= 1);
+            m_hotkeyWarning->setText(text(this, "global_hotkeys_failed", {{QStringLiteral("n"), QString::number(failures)}}));
+        }
+    }
+}
+
+void PlaybackPane::build(QWidget* column, QVBoxLayout* layout)
+{
+    m_builtAccent = Kit::accent(column);
+    SettingsScreen* page = screen();
+    QPointer<PlayerService> player = page->player();
+
+    const SettingsParts::Card fade = SettingsParts::sectionCard(Icons::tune, text(column, "crossfade"), text(column, "crossfade_sub"), column);
+    fade.panel->setObjectName(QStringLiteral("crossfadeCard"));
+    fade.body->addWidget(new CrossfadeSlider(player, fade.panel));
+    layout->addWidget(fade.panel);
+
+    const SettingsParts::Card smart = SettingsParts::sectionCard(Icons::autoAwesome, text(column, "smart_queue"), std::nullopt, column);
+    const SettingsParts::SwitchRow smartRow = SettingsParts::switchRow(text(column, "smart_queue_sub"), player && player->smartQueue(),
+        [page, player](bool on) {
+            if (player)
+                Guard::start(player->setSmartQueue(on));
+        },
+        smart.panel);
+    m_smartQueue = smartRow.toggle;
+    m_smartQueue->setObjectName(QStringLiteral("smartQueueSwitch"));
+    smart.body->addWidget(smartRow.row);
+    layout->addWidget(smart.panel);
+
+    layout->addWidget(speedCard(column));
+
+    const SettingsParts::Card alarm = SettingsParts::sectionCard(Icons::alarm, text(column, "alarm"), std::nullopt, column);
+    alarm.body->addWidget(new AlarmCard(m_builtAccent, alarm.panel));
+    layout->addWidget(alarm.panel);
+
+    const SettingsParts::Card visual = SettingsParts::sectionCard(Icons::graphicEq, text(column, "visualizer"), std::nullopt, column);
+    const SettingsParts::SwitchRow visualRow = SettingsParts::switchRow(text(column, "visualizer_sub"), VisualizerService::enabled(),
+        [](bool on) { VisualizerService::setEnabled(on); }, visual.panel);
+    m_visualizer = visualRow.toggle;
+    m_visualizer->setObjectName(QStringLiteral("visualizerSwitch"));
+    visual.body->addWidget(visualRow.row);
+    layout->addWidget(visual.panel);
+
+    layout->addWidget(sleepCard(column));
+    if (EqualizerService* equalizer = page->equalizer()) {
+        const SettingsParts::Card eq = SettingsParts::sectionCard(Icons::equalizer, text(column, "equalizer"), std::nullopt, column);
+        eq.panel->setObjectName(QStringLiteral("equalizerCard"));
+        eq.body->addWidget(new EqualizerPanel(equalizer, false, eq.panel));
+        layout->addWidget(eq.panel);
+    }
+
+    desktopCards(column, layout);
+    showValues();
+}
+
+QWidget* PlaybackPane::sleepCard(QWidget* parent)
+{
+    SettingsScreen* page = screen();
+    QPointer<PlayerService> player = page->player();
+    const SettingsParts::Card card = SettingsParts::sectionCard(Icons::bedtime, text(parent, "sleep_timer"), text(parent, "sleep_timer_sub"), parent);
+    card.panel->setObjectName(QStringLiteral("sleepCard"));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    m_sleepText = Kit::label(QString(), SettingsStyle::textPx, Qt::white, 600, card.panel);
+    m_sleepText->setObjectName(QStringLiteral("sleepStatus"));
+    row->addWidget(m_sleepText, 1);
+    QPushButton* set = SettingsParts::outlinedButton(text(parent, "sleep_set"), card.panel);
+    set->setObjectName(QStringLiteral("sleepSet"));
+    set->setEnabled(player != nullptr);
+    connect(set, &QPushButton::clicked, page, [page, player] {
+        if (player)
+            Guard::start(showSleepTimerSheet(page, player));
+    });
+    row->addWidget(set);
+    card.body->addLayout(row);
+    return card.panel;
+}
+
+QWidget* PlaybackPane::speedCard(QWidget* parent)
+{
+    SettingsScreen* page = screen();
+    QPointer<PlayerService> player = page->player();
+    const SettingsParts::Card card = SettingsParts::sectionCard(Icons::speed, text(parent, "playback_speed"), std::nullopt, parent);
+    card.panel->setObjectName(QStringLiteral("speedCard"));
+    auto* line = new QHBoxLayout;
+    line->setSpacing(12);
+    auto* slider = new QSlider(Qt::Horizontal, card.panel);
+    SliderDirection::follow(slider);
+    slider->setObjectName(QStringLiteral("speedSlider"));
+    slider->setAccessibleName(text(parent, "playback_speed"));
+    slider->setRange(0, speedSteps);
+    slider->setPageStep(1);
+    line->addWidget(slider, 1);
+    QLabel* value = Kit::label(QString(), SettingsStyle::textPx + 1, Qt::white, 700, card.panel);
+    value->setObjectName(QStringLiteral("speedValue"));
+    value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("0.00x")) + 4);
+    line->addWidget(value);
+    card.body->addLayout(line);
+    m_speed = slider;
+    m_speedText = value;
+    connect(slider, &QSlider::valueChanged, page, [this, page, player](int position) {
+        if (m_speedText)
+            m_speedText->setText(speedText(speedAt(position)));
+        if (player)
+            Guard::start(player->setSpeed(speedAt(position)));
+    });
+    m_normalize = nullptr;
+    // The switch is there only while the tool that measures loudness is.
+    if (SpotdlRunner::available()) {
+        const SettingsParts::SwitchRow row = SettingsParts::switchRow(text(parent, "normalize_sub"), player && player->normalize(),
+            [page, player](bool on) {
+                if (player)
+                    Guard::start(player->setNormalize(on));
+            },
+            card.panel);
+        m_normalize = row.toggle;
+        m_normalize->setObjectName(QStringLiteral("normalizeSwitch"));
+        card.body->addWidget(row.row);
+    }
+    return card.panel;
+}
+
+QWidget* PlaybackPane::desktopCards(QWidget* parent, QVBoxLayout* layout)
+{
+    SettingsScreen* page = screen();
+    QPointer<DesktopIntegration> desktop = page->desktop();
+    auto addSwitchCard = [&](const QString& icon, const char* title, const char* sub, bool on, std::function<void(bool)> set,
+                             const QString& name) -> SettingsParts::Card {
+        const SettingsParts::Card card = SettingsParts::sectionCard(icon, text(parent, title), std::nullopt, parent);
+        const SettingsParts::SwitchRow row = SettingsParts::switchRow(text(parent, sub), on, std::move(set), card.panel);
+        row.toggle->setObjectName(name);
+        row.toggle->setEnabled(desktop != nullptr);
+        card.body->addWidget(row.row);
+        layout->addWidget(card.panel);
+        return card;
+    };
+    const SettingsParts::Card hotkeys = addSwitchCard(Icons::keyboard, "global_hotkeys", "global_hotkeys_sub", desktop && desktop->globalHotkeys(),
+        [page, desktop](bool on) {
+            if (desktop)
+                Guard::start(desktop->setGlobalHotkeys(on));
+        },
+        QStringLiteral("hotkeysSwitch"));
+    m_hotkeys = hotkeys.panel->findChild<ToggleSwitch*>(QStringLiteral("hotkeysSwitch"));
+    m_hotkeyWarning = Kit::label(QString(), SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::warnColor), 400, hotkeys.panel);
+    m_hotkeyWarning->setObjectName(QStringLiteral("hotkeyWarning"));
+    m_hotkeyWarning->setWordWrap(true);
+    m_hotkeyWarning->hide();
+    hotkeys.body->addWidget(m_hotkeyWarning);
+
+    const SettingsParts::Card media = addSwitchCard(Icons::headphones, "media_keys", "media_keys_sub", desktop && desktop->mediaKeys(),
+        [page, desktop](bool on) {
+            if (desktop)
+                Guard::start(desktop->setMediaKeys(on));
+        },
+        QStringLiteral("mediaKeysSwitch"));
+    m_mediaKeys = media.panel->findChild<ToggleSwitch*>(QStringLiteral("mediaKeysSwitch"));
+
+    const SettingsParts::Card discord = addSwitchCard(Icons::forum, "discord_presence", "discord_presence_sub", desktop && desktop->discordPresence(),
+        [desktop](bool on) {
+            if (desktop)
+                desktop->setDiscord(on);
+        },
+        QStringLiteral("discordSwitch"));
+    m_discord = discord.panel->findChild<ToggleSwitch*>(QStringLiteral("discordSwitch"));
+    const SettingsParts::SwitchRow songOnly = SettingsParts::switchRow(text(parent, "discord_song_only_sub"), desktop && desktop->discordSongOnly(),
+        [desktop](bool on) {
+            if (desktop && desktop->discordPresence())
+                desktop->setDiscordSongOnly(on);
+        },
+        discord.panel);
+    m_songOnly = songOnly.toggle;
+    m_songOnly->setObjectName(QStringLiteral("songOnlySwitch"));
+    discord.body->addWidget(songOnly.row);
+
+    layout->addWidget(shortcutsCard(parent));
+
+    const SettingsParts::Card tray = addSwitchCard(Icons::minimizeWindow, "close_to_tray", "close_to_tray_sub", desktop && desktop->closeToTray(),
+        [page, desktop](bool on) {
+            if (desktop)
+                Guard::start(desktop->setCloseToTray(on));
+        },
+        QStringLiteral("closeToTraySwitch"));
+    m_closeToTray = tray.panel->findChild<ToggleSwitch*>(QStringLiteral("closeToTraySwitch"));
+    return tray.panel;
+}
+
+QWidget* PlaybackPane::shortcutsCard(QWidget* parent)
+{
+    const SettingsParts::Card card = SettingsParts::sectionCard(Icons::keyboardCommandKey, text(parent, "shortcuts"), std::nullopt, parent);
+    card.panel->setObjectName(QStringLiteral("shortcutsCard"));
+    card.body->setSpacing(6);
+    for (const Shortcut& shortcut : shortcuts) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(12);
+        QLabel* keys = Kit::label(QString::fromUtf8(shortcut.keys), SettingsStyle::smallPx + 1, Qt::white, 600, card.panel);
+        keys->setObjectName(QStringLiteral("shortcutKeys"));
+        // Key names read left to right in every language.
+        keys->setLayoutDirection(Qt::LeftToRight);
+        keys->setStyleSheet(QStringLiteral("QLabel { color: white; background: rgba(255,255,255,20); border: 1px solid rgba(255,255,255,40);"
+                                           " border-radius: 6px; padding: 3px 8px; }"));
+        row->addWidget(keys);
+        row->addWidget(Kit::label(text(parent, shortcut.action), SettingsStyle::textPx, QColor::fromRgba(SettingsStyle::subtitleColor), 400, card.panel), 1);
+        card.body->addLayout(row);
+    }
+    return card.panel;
+}

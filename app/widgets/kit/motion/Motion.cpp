@@ -1,0 +1,35 @@
+#include "widgets/kit/motion/Motion.h"
+
+#include <QAbstractAnimation>
+#include <QPointer>
+#include <memory>
+
+namespace {
+int g_running = 0;
+}
+
+void Motion::track(QAbstractAnimation* animation)
+{
+    if (!animation)
+        return;
+    ++g_running;
+    auto counted = std::make_shared<bool>(true);
+    auto release = [counted] {
+        if (*counted) {
+            *counted = false;
+            --g_running;
+        }
+    };
+    QObject::connect(animation, &QAbstractAnimation::finished, release);
+    QObject::connect(animation, &QObject::destroyed, release);
+    QObject::connect(animation, &QAbstractAnimation::stateChanged,
+        [release](QAbstractAnimation::State now, QAbstractAnimation::State) {
+            if (now == QAbstractAnimation::Stopped)
+                release();
+        });
+}
+
+int Motion::running()
+{
+    return g_running;
+}

@@ -1,0 +1,120 @@
+#include "widgets/player/visualizer/AudioVisualizer.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "services/desktop/PerformanceService.h"
+#include "services/desktop/VisualizerService.h"
+#include "services/playback/PlayerService.h"
+#include "widgets/kit/motion/AnimationGate.h"
+#include "widgets/player/visualizer/VisualizerPainter.h"
+
+AudioVisualizer::AudioVisualizer(PlayerService* player, QColor color, double height, QWidget* parent)
+    : QWidget(parent), m_player(player), m_color(color), m_height(height)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(int(std::ceil(height)));
+    if (player)
+        connect(player, &PlayerService::changed, this, &AudioVisualizer::sync);
+    connect(&VisualizerService::instance(), &VisualizerService::enabledChanged, this,
+            &AudioVisualizer::onEnabledChanged);
+    connect(&m_timer, &QTimer::timeout, this, [this] { onTick(); });
+    AnimationGate::watch(this, [this] {
+        m_animationsOn = AnimationGate::allows(this);
+        sync();
+    });
+    if (!VisualizerService::enabled())
+        setVisible(false);
+}
+
+AudioVisualizer::~AudioVisualizer()
+{
+    m_timer.stop();
+    if (m_active)
+        VisualizerService::stop();
+}
+
+int AudioVisualizer::frameIntervalMs(PerfQuality quality)
+{
+    switch (quality) {
+    case PerfQuality::low: return 1000 / 15;
+    case PerfQuality::high: return 1000 / 60;
+    case PerfQuality::balanced: break;
+    }
+    return 1000 / 30;
+}
+
+void AudioVisualizer::setColor(const QColor& color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    update();
+}
+
+QSize AudioVisualizer::sizeHint() const
+{
+    return QSize(200, int(std::ceil(m_height)));
+}
+
+void AudioVisualizer::onEnabledChanged()
+{
+    // The capture decision first: hiding also closes the animation gate.
+    sync();
+    setVisible(VisualizerService::enabled());
+}
+
+bool AudioVisualizer::anyAbove(const QList<double>& levels) const
+{
+    return std::any_of(levels.begin(), levels.end(), [](double v) { return v > restLevel; });
+}
+
+void AudioVisualizer::sync()
+{
+    const bool enabled = VisualizerService::enabled();
+    const bool wanted = enabled && m_animationsOn && m_player && m_player->playing();
+    if (wanted != m_active) {
+        m_active = wanted;
+        if (wanted)
+            VisualizerService::start();
+        else
+            VisualizerService::stop();
+    }
+    if (!enabled)
+        return; // a running timer runs the bars down by itself
+    if (!m_active && !anyAbove(m_bands))
+        return;
+    if (!m_timer.isActive()) {
+        m_timer.setInterval(frameIntervalMs(PerformanceService::instance().quality()));
+        m_timer.start();
+    }
+}
+
+QCoro::Task<> AudioVisualizer::onTick()
+{
+    if (m_reading)
+        co_return;
+    QPointer<AudioVisualizer> self(this);
+    m_reading = true;
+    QList<double> levels;
+    if (m_active) {
+        auto reading = VisualizerService::read();
+        levels = co_await std::move(reading);
+    }
+    if (!self)
+        co_return;
+    m_reading = false;
+    m_bands = VisualizerService::smooth(m_bands, levels);
+    update();
+    Q_EMIT bandsChanged();
+    if (!m_active && !anyAbove(m_bands))
+        m_timer.stop();
+}
+
+void AudioVisualizer::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    VisualizerPainter(m_bands, m_color).paint(painter, QSizeF(width(), std::min<double>(height(), m_height)));
+}

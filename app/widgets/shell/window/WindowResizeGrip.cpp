@@ -1,0 +1,87 @@
+#include "widgets/shell/window/WindowResizeGrip.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "services/common/Guard.h"
+#include "services/desktop/WindowChannel.h"
+#include "widgets/shell/window/ChromeStyle.h"
+
+namespace {
+
+QCoro::Task<> resizeBy(double dx, double dy)
+{
+    auto resizing = WindowChannel::instance().invoke(QStringLiteral("resizeBy"),
+        tavix::channel::Value::map({{"dx", dx}, {"dy", dy}}));
+    co_await resizing;
+}
+
+} // namespace
+
+WindowResizeGrip::WindowResizeGrip(QWidget* parent)
+    : QWidget(parent), m_ratio(parent ? parent->devicePixelRatioF() : qApp->devicePixelRatio())
+{
+    setObjectName(QStringLiteral("windowResizeGrip"));
+    setFixedSize(ChromeStyle::gripSize, ChromeStyle::gripSize);
+    setCursor(Qt::SizeFDiagCursor);
+    if (parent)
+        parent->installEventFilter(this);
+    place();
+}
+
+void WindowResizeGrip::place()
+{
+    if (QWidget* p = parentWidget()) {
+        move(p->width() - width(), p->height() - height());
+        raise();
+    }
+}
+
+bool WindowResizeGrip::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::ChildAdded))
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void WindowResizeGrip::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_dragging = true;
+    m_last = event->globalPosition().toPoint();
+}
+
+void WindowResizeGrip::mouseMoveEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (!m_dragging)
+        return;
+    const QPoint now = event->globalPosition().toPoint();
+    const QPoint delta = now - m_last;
+    m_last = now;
+    if (delta.isNull())
+        return;
+    Guard::start(resizeBy(delta.x() * m_ratio, delta.y() * m_ratio));
+}
+
+void WindowResizeGrip::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_dragging = false;
+    event->accept();
+}
+
+void WindowResizeGrip::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor line = Qt::white;
+    line.setAlphaF(ChromeStyle::gripLineOpacity);
+    painter.setPen(QPen(line, ChromeStyle::gripLineWidth));
+    const double s = ChromeStyle::gripSize;
+    for (int i = 1; i <= 3; ++i)
+        painter.drawLine(QPointF(s - i * s / 4, s - 2), QPointF(s - 2, s - i * s / 4));
+}
