@@ -34,8 +34,15 @@ HomeScreen::HomeScreen(SettingsService settings, DownloadService* downloads, Pla
     setObjectName(QStringLiteral("homeTab"));
     buildUi();
     startLibraryRefresh(this);
-    run(load(true));
     loadLayout();
+    // The stored library is drawn with the page, so its first frame shows it; the scan's load
+    // after it redraws only what changed.
+    try {
+        showStored();
+    } catch (...) {
+        // The scan's load reads the store again.
+    }
+    run(load(true));
     if (m_profiles)
         connect(m_profiles, &ProfileService::changed, this, [this] { run(load(true)); });
     if (m_player)
@@ -129,15 +136,24 @@ QCoro::Task<> HomeScreen::load(bool scan)
     const QString profile = SettingsService::pid();
     QPointer<DownloadService> downloads = m_downloads;
     if (scan && downloads) {
+        ++m_scans;
         try {
             auto scanning = downloads->scanFolder();
             co_await std::move(scanning);
         } catch (...) {
             // A failed scan still shows what the library holds.
         }
+        if (self)
+            --m_scans;
         if (!self || !mounted() || SettingsService::pid() != profile)
             co_return;
     }
+    if (mounted())
+        showStored();
+}
+
+void HomeScreen::showStored()
+{
     QList<LocalSong> library = m_settings.getLocalSongsUnique();
     QList<Playlist> playlists = m_settings.getPlaylists();
     QSet<QString> liked = m_settings.getFavoriteIdsSet();
@@ -157,8 +173,6 @@ QCoro::Task<> HomeScreen::load(bool scan)
     }
     QList<DailyMix> mixes = DailyMix::build(liked, history, library, counts);
 
-    if (!self || !mounted() || SettingsService::pid() != profile)
-        co_return;
     QList<LocalSong> most;
     for (const LocalSong& song : library) {
         if (counts.value(song.id) > 0)
@@ -175,7 +189,7 @@ QCoro::Task<> HomeScreen::load(bool scan)
         && sameMixes(mixes, m_mixes) && folders == m_folders && m_drawnGreeting == greetingKey(HomeClock::hour())
         && m_drawnYear == HomeClock::year();
     if (unchanged)
-        co_return;
+        return;
     m_library = std::move(library);
     m_mostPlayed = std::move(most);
     m_playlists = std::move(playlists);
