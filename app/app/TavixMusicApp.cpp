@@ -260,7 +260,7 @@ void TavixMusicApp::setCurrentTab(int index)
     if (index < 0 || index >= tabCount || index == m_currentTab)
         return;
     m_currentTab = index;
-    emit currentTabChanged(index);
+    Q_EMIT currentTabChanged(index);
 }
 
 void TavixMusicApp::goToTab(int index)
@@ -295,7 +295,7 @@ void TavixMusicApp::loadNavOrder()
         const auto order = parseNavOrder(stored.value_or(QStringList()));
         if (order && *order != m_navOrder) {
             m_navOrder = *order;
-            emit navOrderChanged();
+            Q_EMIT navOrderChanged();
         }
     } catch (...) {
         // A broken store leaves the default order.
@@ -309,7 +309,7 @@ void TavixMusicApp::reorderNav(int from, int to)
     QList<int> order = m_navOrder;
     order.insert(to, order.takeAt(from));
     m_navOrder = order;
-    emit navOrderChanged();
+    Q_EMIT navOrderChanged();
     QStringList texts;
     for (int tab : order)
         texts << QString::number(tab);

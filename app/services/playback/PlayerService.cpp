@@ -97,8 +97,8 @@ void PlayerService::notify()
 {
     if (m_disposed)
         return;
-    emit changed();
-    emit progress();
+    Q_EMIT changed();
+    Q_EMIT progress();
 }
 
 QList<Song> PlayerService::queue() const

@@ -94,7 +94,7 @@ void PlayerService::publishPosition(Micros p)
     m_lastPublishAt = nowMs;
     m_published = p;
     if (!m_disposed)
-        emit progress();
+        Q_EMIT progress();
 }
 
 void PlayerService::setSleepTimer(std::chrono::milliseconds span)

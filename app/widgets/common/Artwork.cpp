@@ -184,7 +184,7 @@ void Artwork::showPlaceholder()
     m_picture = QImage();
     m_shown = Shown::placeholder;
     update();
-    emit shownChanged();
+    Q_EMIT shownChanged();
 }
 
 void Artwork::showPicture(QImage image)
@@ -193,7 +193,7 @@ void Artwork::showPicture(QImage image)
     m_picture = std::move(image);
     m_shown = Shown::picture;
     update();
-    emit shownChanged();
+    Q_EMIT shownChanged();
 }
 
 void Artwork::showEvent(QShowEvent* event)

@@ -70,7 +70,7 @@ TEST_F(AuthScreenTest, TheCodeStepWithTrustStoresADeviceTokenSoTheNextSignInSkip
     AuthScreen* auth = open();
     auth->loginField()->setText(QStringLiteral("amira"));
     auth->passwordField()->setText(QStringLiteral("pw-amira"));
-    emit auth->passwordField()->returnPressed(); // Enter in the password field submits
+    Q_EMIT auth->passwordField()->returnPressed(); // Enter in the password field submits
     ASSERT_TRUE(spinUntil([auth] { return auth->mode() == Mode::verify && !auth->busy(); }));
     EXPECT_EQ(auth->maskedEmail(), QStringLiteral("a***@example.com"));
     EXPECT_EQ(auth->verifyText()->text(), en("verify_sub", {{QStringLiteral("email"), QStringLiteral("a***@example.com")}}));
@@ -117,7 +117,7 @@ TEST_F(AuthScreenTest, AnExpiredCodeReturnsTheCardToSignInWithTheServicesText)
     AuthScreen* auth = open();
     auth->goTo(Mode::forgot);
     auth->emailField()->setText(QStringLiteral("x@example.com"));
-    emit auth->emailField()->returnPressed(); // Enter submits in the e-mail field of this step
+    Q_EMIT auth->emailField()->returnPressed(); // Enter submits in the e-mail field of this step
     ASSERT_TRUE(spinUntil([auth] { return auth->resetMessage().has_value() && !auth->busy(); }));
     EXPECT_EQ(auth->resetText()->text(), *auth->resetMessage());
 
@@ -143,7 +143,7 @@ TEST_F(AuthScreenTest, ASecondPressWhileARequestRunsSendsNothing)
     EXPECT_TRUE(auth->busy());
     EXPECT_FALSE(auth->primaryButton()->isEnabled());
     auth->submit();
-    emit auth->passwordField()->returnPressed();
+    Q_EMIT auth->passwordField()->returnPressed();
     ASSERT_TRUE(spinUntil([this] { return closed.isDone(); }));
     EXPECT_EQ(hosted->requestsTo(QStringLiteral("/api/login")).size(), 1);
 }

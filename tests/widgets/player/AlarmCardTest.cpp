@@ -61,7 +61,7 @@ TEST_F(AlarmCardTest, LoadsWhenShownAndSavesEveryEdit)
     EXPECT_EQ(settings.getAlarm().minute(), 5);
 
     card->musicChoice()->setCurrentIndex(1);
-    emit card->musicChoice()->activated(1);
+    Q_EMIT card->musicChoice()->activated(1);
     EXPECT_EQ(settings.getAlarm().playlistId(), "pl_1");
 
     card->dayChips()[2]->click(); // Wednesday off
