@@ -44,7 +44,7 @@ void atmosphereFrame(benchmark::State& state)
     window.resize(1280, 800);
     ThemeController theme;
     AppThemeScope scope(&theme, &window);
-    auto setting = theme.setBackgroundStyle(BackgroundStyle::atmosphere);
+    theme.setBackgroundStyle(BackgroundStyle::atmosphere);
     auto* backdrop = new AppBackdrop(&window);
     backdrop->resize(1280, 800);
     auto* content = new QWidget;

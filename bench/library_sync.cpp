@@ -6,7 +6,7 @@
 #include <QElapsedTimer>
 #include <cstdio>
 
-#include "models/OrderedJsonReader.h"
+#include "models/json/OrderedJsonReader.h"
 #include "services/sync/LibrarySyncService.h"
 
 namespace {

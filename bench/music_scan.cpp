@@ -16,7 +16,7 @@
 
 #include "BenchSupport.h"
 #include "services/common/AppPaths.h"
-#include "services/library/DownloadService.h"
+#include "services/library/MusicFolderService.h"
 #include "services/store/PreferencesStore.h"
 #include "services/store/SettingsService.h"
 
@@ -100,11 +100,11 @@ int main(int argc, char** argv)
         file.write(QByteArray::number(i));
     }
     SettingsService().setMusicDirectory(music);
-    DownloadService::limits().syncWindowUs = 0; // every request walks
+    MusicFolderService::limits().syncWindowUs = 0; // every request walks
 
     const SettingsService settings;
     int walked = bareWalk(music); // warms the directory cache for every contestant alike
-    DownloadService service;
+    MusicFolderService service;
     QList<Cost> walks, firsts, rescans;
     int added = 0;
     int again = 0;

@@ -21,7 +21,7 @@
 
 #include "BenchSupport.h"
 #include "services/downloads/RangedDownload.h"
-#include "services/library/DownloadService.h"
+#include "services/library/MusicFolderService.h"
 #include "services/store/SettingsService.h"
 
 namespace {
@@ -105,7 +105,7 @@ using bench::run;
 
 qint64 rangedSave(const QString& url, qint64 size)
 {
-    DownloadService downloads;
+    MusicFolderService downloads;
     QElapsedTimer t;
     t.start();
     const std::unique_ptr<ByteStream> stream = rangedDownload(url, size);

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <sqlite3.h>
 
-#include "models/Song.h"
+#include "models/library/Song.h"
 #include "services/common/AppPaths.h"
 #include "services/store/PreferencesStore.h"
 #include "services/store/SettingsService.h"

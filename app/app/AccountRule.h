@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-#include "models/AppUser.h"
+#include "models/account/AppUser.h"
 
 // When the signed-in account changes to a user not seen last, that user gets a profile of its
 // own and library sync follows it. Signing out changes nothing; the last user is kept.

@@ -2,7 +2,7 @@
 
 #include "services/accounts/AccountService.h"
 #include "services/desktop/DesktopIntegration.h"
-#include "services/library/DownloadService.h"
+#include "services/library/MusicFolderService.h"
 #include "services/locale/LocaleController.h"
 #include "services/playback/AlarmService.h"
 #include "services/playback/PlayerService.h"
@@ -13,7 +13,7 @@ AppServices::AppServices(ThemeController* theme, SongAudioHandler* handler, Equa
     : m_theme(theme)
     , m_handler(handler)
     , m_equalizer(equalizer)
-    , m_downloads(std::make_unique<DownloadService>())
+    , m_downloads(std::make_unique<MusicFolderService>())
     , m_profiles(std::make_unique<ProfileService>())
     , m_accounts(std::make_unique<AccountService>())
     , m_locale(std::make_unique<LocaleController>())

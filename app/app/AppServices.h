@@ -7,7 +7,7 @@
 class AccountService;
 class AlarmService;
 class DesktopIntegration;
-class DownloadService;
+class MusicFolderService;
 class EqualizerService;
 class LibrarySyncService;
 class LocaleController;
@@ -34,7 +34,7 @@ public:
     SongAudioHandler* handler() const { return m_handler; }
     EqualizerService* equalizer() const { return m_equalizer; }
     SettingsService* settings() { return &m_settings; }
-    DownloadService* downloads() const { return m_downloads.get(); }
+    MusicFolderService* downloads() const { return m_downloads.get(); }
     ProfileService* profiles() const { return m_profiles.get(); }
     AccountService* accounts() const { return m_accounts.get(); }
     LocaleController* locale() const { return m_locale.get(); }
@@ -51,7 +51,7 @@ private:
 
     // Declared in building order: members are destroyed in reverse.
     SettingsService m_settings;
-    std::unique_ptr<DownloadService> m_downloads;
+    std::unique_ptr<MusicFolderService> m_downloads;
     std::unique_ptr<ProfileService> m_profiles;
     std::unique_ptr<AccountService> m_accounts;
     std::unique_ptr<LocaleController> m_locale;

@@ -86,7 +86,7 @@ void NavigationShell::attachPlayer()
         r->player(), r->equalizer(), r->settings(), [r](bool lyrics) { r->openPlayer(lyrics); },
         [r] {
             if (r->desktop()) {
-                auto mini = r->desktop()->setMiniMode(true);
+                Guard::start(r->desktop()->setMiniMode(true));
             }
         },
         this);

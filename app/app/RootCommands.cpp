@@ -7,6 +7,7 @@
 #include "app/TavixMusicApp.h"
 #include "screens/library/PlaylistDetailScreen.h"
 #include "screens/library/SongGroupScreen.h"
+#include "services/common/Guard.h"
 #include "services/desktop/DesktopIntegration.h"
 #include "services/locale/L.h"
 #include "services/locale/LocaleController.h"
@@ -25,7 +26,7 @@ void fire(PlayerService* player, Make make)
 {
     if (!player)
         return;
-    auto task = make(player);
+    Guard::start(make(player));
 }
 
 } // namespace
@@ -41,7 +42,7 @@ bool TavixMusicApp::onKey(QKeyEvent* event)
     case Shortcut::None:
         return false;
     case Shortcut::Palette: {
-        auto toggling = toggleCommand();
+        Guard::start(toggleCommand());
         return true;
     }
     case Shortcut::TogglePlay:
@@ -78,7 +79,7 @@ bool TavixMusicApp::onKey(QKeyEvent* event)
         break;
     case Shortcut::MiniMode:
         if (desktop()) {
-            auto mini = desktop()->setMiniMode(!desktop()->miniMode());
+            Guard::start(desktop()->setMiniMode(!desktop()->miniMode()));
         }
         break;
     }
@@ -116,9 +117,8 @@ CommandEntry TavixMusicApp::songEntry(const QList<LocalSong>& songs, int index)
 {
     QPointer<PlayerService> player(this->player());
     return CommandEntry{CommandKind::Song, songs[index].title, songs[index].artist, [player, songs, index] {
-                            if (player) {
-                                auto playing = player->playLocalSongs(songs, index);
-                            }
+                            if (player)
+                                Guard::start(player->playLocalSongs(songs, index));
                         }};
 }
 
@@ -153,7 +153,7 @@ QCoro::Task<CommandList> TavixMusicApp::commandEntries()
     auto onPlayer = [player](auto make) {
         return [player, make] {
             if (player) {
-                auto task = make(player.data());
+                Guard::start(make(player.data()));
             }
         };
     };
@@ -167,7 +167,7 @@ QCoro::Task<CommandList> TavixMusicApp::commandEntries()
         onPlayer([](PlayerService* p) { return p->setSmartQueue(!p->smartQueue()); }));
     action(text(QStringLiteral("mini_player")), {}, [desktop] {
         if (desktop) {
-            auto mini = desktop->setMiniMode(true);
+            Guard::start(desktop->setMiniMode(true));
         }
     });
     auto toTab = [self](int tab) {

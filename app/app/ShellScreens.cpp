@@ -4,6 +4,7 @@
 
 #include "app/NavigationShell.h"
 #include "app/TavixMusicApp.h"
+#include "services/common/Guard.h"
 #include "services/locale/LocaleController.h"
 #include "services/playback/EqualizerService.h"
 #include "services/playback/SongAudioHandler.h"
@@ -24,7 +25,7 @@ TavixMusicApp* makeRoot(ScreenContext& context)
     auto* root = new TavixMusicApp(context.service<ThemeController>(), context.service<SongAudioHandler>(), equalizer,
         context.window);
     if (const LocaleController* locale = context.service<LocaleController>()) {
-        auto language = root->locale()->setCode(locale->code());
+        Guard::start(root->locale()->setCode(locale->code()));
     }
     return root;
 }
@@ -44,7 +45,7 @@ const ScreenCatalog::Registration palette(
     QStringLiteral("palette"),
     [](ScreenContext& context) -> QWidget* {
         TavixMusicApp* root = makeRoot(context);
-        auto opening = root->toggleCommand();
+        Guard::start(root->toggleCommand());
         return root;
     },
     [](QWidget* page) {

@@ -8,7 +8,7 @@
 #include "services/accounts/CrashReporter.h"
 #include "services/desktop/PerformanceService.h"
 #include "services/engine/AudioEngine.h"
-#include "services/library/DownloadService.h"
+#include "services/library/MusicFolderService.h"
 #include "services/playback/EqualizerService.h"
 #include "services/playback/SongAudioHandler.h"
 #include "services/theme/ThemeController.h"
@@ -42,7 +42,7 @@ QCoro::Task<> migrateLegacyFolders()
 {
     // A failed migration never stops the start-up.
     try {
-        DownloadService downloads;
+        MusicFolderService downloads;
         auto migrating = downloads.migrateLibrary();
         co_await migrating;
     } catch (...) {
@@ -95,8 +95,7 @@ QCoro::Task<> StartUp::run(QPointer<QWidget> container)
     held.handler = std::make_unique<SongAudioHandler>();
 
     held.theme = std::make_unique<ThemeController>();
-    auto theming = held.theme->load();
-    co_await theming;
+    held.theme->load();
 
     auto migrating = migrateLegacyFolders();
     co_await migrating;

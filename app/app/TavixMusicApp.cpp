@@ -14,13 +14,14 @@
 #include "app/RootTheme.h"
 #include "app/ThemeTransition.h"
 #include "services/accounts/AccountService.h"
+#include "services/common/Guard.h"
 #include "services/sync/LibrarySyncService.h"
 #include "screens/player/PlayerScreen.h"
 #include "widgets/player/bar/MiniPlayerView.h"
 #include "widgets/player/bar/NowPlayingBar.h"
 #include "widgets/player/bar/PlayerBar.h"
 #include "services/desktop/DesktopIntegration.h"
-#include "services/library/DownloadService.h"
+#include "services/library/MusicFolderService.h"
 #include "services/locale/L.h"
 #include "services/locale/LocaleController.h"
 #include "services/locale/LocaleScope.h"
@@ -215,7 +216,7 @@ SettingsService* TavixMusicApp::settings()
     return m_services->settings();
 }
 
-DownloadService* TavixMusicApp::downloads() const
+MusicFolderService* TavixMusicApp::downloads() const
 {
     return m_services->downloads();
 }
@@ -337,7 +338,7 @@ QWidget* TavixMusicApp::barForPushedPage(QWidget* context)
             player(), equalizer(), settings(), [this](bool lyrics) { openPlayer(lyrics); },
             [this] {
                 if (desktop()) {
-                    auto mini = desktop()->setMiniMode(true);
+                    Guard::start(desktop()->setMiniMode(true));
                 }
             });
     }

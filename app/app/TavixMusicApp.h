@@ -19,7 +19,7 @@ class AppThemeScope;
 class BackdropHost;
 class PlayerErrorAlerter;
 class DesktopIntegration;
-class DownloadService;
+class MusicFolderService;
 class EqualizerService;
 class LibrarySyncService;
 class LocaleController;
@@ -59,7 +59,7 @@ public:
     SongAudioHandler* handler() const;
     EqualizerService* equalizer() const;
     SettingsService* settings();
-    DownloadService* downloads() const;
+    MusicFolderService* downloads() const;
     ProfileService* profiles() const;
     AccountService* accounts() const;
     LocaleController* locale() const;

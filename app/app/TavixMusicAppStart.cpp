@@ -17,14 +17,14 @@
 #include "services/accounts/CrashReporter.h"
 #include "services/sync/LibrarySyncService.h"
 #include "screens/onboarding/Onboarding.h"
-#include "screens/updates/UpdateService.h"
+#include "screens/updates/UpdateFlow.h"
 #include "screens/updates/WhatsNewDialog.h"
 #include "services/bridge/MinecraftBridge.h"
 #include "services/common/Guard.h"
 #include "services/desktop/DesktopIntegration.h"
 #include "services/desktop/PerformanceService.h"
 #include "services/desktop/VisualizerService.h"
-#include "services/library/DownloadService.h"
+#include "services/library/MusicFolderService.h"
 #include "services/locale/LocaleController.h"
 #include "services/media/CoverArt.h"
 #include "services/playback/AlarmService.h"
@@ -52,7 +52,7 @@ QCoro::Task<> loadAccounts(QPointer<AccountService> accounts)
 
 QCoro::Task<> checkForUpdate(QPointer<QWidget> stack)
 {
-    auto checking = UpdateService::checkOnStartup(stack);
+    auto checking = UpdateFlow::checkOnStartup(stack);
     co_await checking;
 }
 

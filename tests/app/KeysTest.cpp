@@ -11,7 +11,7 @@
 #include "widgets/kit/overlays/Overlays.h"
 #include "widgets/kit/pages/PageStack.h"
 #include "widgets/shell/palette/CommandPalette.h"
-#include "models/PlayRepeat.h"
+#include "models/settings/PlayRepeat.h"
 
 using tavix::test::await;
 using tavix::test::spinUntil;

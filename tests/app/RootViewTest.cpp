@@ -140,13 +140,13 @@ TEST_F(RootViewTest, PageTextFollowsTheInterfaceScaleButTheTitleBarDoesNot)
         int pixels;
     } steps[] = {{1.2, 16}, {1.0, 13}, {1.5, 20}, {0.8, 10}, {1.0, 13}};
     for (const auto& step : steps) {
-        await(theme->setScale(step.scale));
+        theme->setScale(step.scale);
         settle();
         EXPECT_DOUBLE_EQ(Fonts::textScale(), step.scale);
         EXPECT_EQ(label->font().pixelSize(), step.pixels) << step.scale;
         EXPECT_EQ(label->font().weight(), QFont::Bold);
     }
-    await(theme->setScale(1.2));
+    theme->setScale(1.2);
     settle();
     EXPECT_EQ(Fonts::text(10).pixelSize(), 12);
     EXPECT_EQ(Fonts::unscaled(10).pixelSize(), 10);
@@ -163,20 +163,18 @@ TEST_F(RootViewTest, AnAccentChangeBlendsWhileShownAndJumpsWhileHidden)
     EXPECT_EQ(root->palette().color(QPalette::Highlight), before);
 
     const QColor red(0xE5, 0x39, 0x35);
-    auto changing = theme->setAccentColor(red);
+    theme->setAccentColor(red);
     EXPECT_NE(root->palette().color(QPalette::Highlight), red) << "the theme blends, it does not jump";
     EXPECT_EQ(window->palette().color(QPalette::Highlight), root->palette().color(QPalette::Highlight))
         << "overlays in the host window follow the same blend";
     EXPECT_TRUE(spinUntil([&] { return root->palette().color(QPalette::Highlight) == red; }, 2000));
     EXPECT_EQ(window->palette().color(QPalette::Highlight), red);
     EXPECT_TRUE(root->styleSheet().contains(QStringLiteral("rgba(229,57,53,1.000)")));
-    await(std::move(changing));
 
     window->hide();
     const QColor blue(0x1E, 0x88, 0xE5);
-    auto hidden = theme->setAccentColor(blue);
+    theme->setAccentColor(blue);
     EXPECT_EQ(root->palette().color(QPalette::Highlight), blue) << "nothing to watch, so no blend";
-    await(std::move(hidden));
 }
 
 } // namespace

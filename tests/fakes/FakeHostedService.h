@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "fakes/FakeHttpPeer.h"
-#include "models/OrderedJson.h"
+#include "models/json/OrderedJson.h"
 
 namespace tavix::test {
 

@@ -3,7 +3,7 @@
 
 #include <QJsonDocument>
 
-#include "models/OrderedJsonReader.h"
+#include "models/json/OrderedJsonReader.h"
 
 namespace tavix::test {
 

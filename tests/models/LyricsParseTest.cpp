@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "models/Lyrics.h"
+#include "models/library/Lyrics.h"
 
 using namespace std::chrono;
 

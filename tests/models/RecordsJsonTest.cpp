@@ -2,13 +2,13 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
-#include "models/AppUser.h"
-#include "models/DownloadKind.h"
-#include "models/DownloadQuota.h"
-#include "models/IdClock.h"
-#include "models/JsonRead.h"
-#include "models/Playlist.h"
-#include "models/Profile.h"
+#include "models/account/AppUser.h"
+#include "models/account/DownloadKind.h"
+#include "models/account/DownloadQuota.h"
+#include "models/library/IdClock.h"
+#include "models/json/JsonRead.h"
+#include "models/library/Playlist.h"
+#include "models/library/Profile.h"
 
 namespace {
 QJsonObject obj(const char* json)

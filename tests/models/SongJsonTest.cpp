@@ -3,9 +3,9 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
-#include "models/JsonRead.h"
-#include "models/LocalSong.h"
-#include "models/Song.h"
+#include "models/json/JsonRead.h"
+#include "models/library/LocalSong.h"
+#include "models/library/Song.h"
 
 namespace {
 QJsonObject obj(const char* json)

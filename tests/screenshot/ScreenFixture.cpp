@@ -14,10 +14,10 @@
 
 #include "fakes/FakeAudioPlayer.h"
 #include "fakes/FakeHostedService.h"
-#include "models/BackgroundStyle.h"
+#include "models/settings/BackgroundStyle.h"
 #include "services/accounts/AccountService.h"
 #include "services/desktop/PerformanceService.h"
-#include "services/library/DownloadService.h"
+#include "services/library/MusicFolderService.h"
 #include "services/locale/LocaleController.h"
 #include "services/locale/LocaleScope.h"
 #include "services/playback/PlayerService.h"
@@ -169,7 +169,7 @@ bool ScreenFixture::build()
     prefs.setBool(QStringLiteral("onboarding_done_v2"), true);
     PerformanceService::instance().load();
     m_theme = std::make_unique<ThemeController>();
-    tavix::test::await(m_theme->load());
+    m_theme->load();
     new AppThemeScope(m_theme.get(), nullptr);
     m_locale = std::make_unique<LocaleController>();
     new LocaleScope(m_locale.get(), nullptr);
@@ -183,7 +183,7 @@ bool ScreenFixture::build()
     m_profiles->load();
     if (!writeSongs())
         return false;
-    m_downloads = std::make_unique<DownloadService>();
+    m_downloads = std::make_unique<MusicFolderService>();
     m_songs = tavix::test::await(m_downloads->scanFolder());
 
     SettingsService settings;

@@ -5,10 +5,10 @@
 #include <QString>
 #include <memory>
 
-#include "models/LocalSong.h"
+#include "models/library/LocalSong.h"
 
 class AccountService;
-class DownloadService;
+class MusicFolderService;
 class LocaleController;
 class PlayerService;
 class ProfileService;
@@ -49,7 +49,7 @@ private:
     Options m_options;
     std::unique_ptr<ThemeController> m_theme;
     std::unique_ptr<LocaleController> m_locale;
-    std::unique_ptr<DownloadService> m_downloads;
+    std::unique_ptr<MusicFolderService> m_downloads;
     std::unique_ptr<ProfileService> m_profiles;
     std::unique_ptr<SongAudioHandler> m_handler;
     std::unique_ptr<PlayerService> m_player;

@@ -6,7 +6,7 @@
 #include <QString>
 #include <gtest/gtest.h>
 
-#include "services/library/DownloadService.h"
+#include "services/library/MusicFolderService.h"
 #include "services/store/SettingsService.h"
 #include "support/TempHome.h"
 
@@ -18,14 +18,14 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        DownloadService::resetProcessState();
+        MusicFolderService::resetProcessState();
         music = homeFile("Library");
         settings.setMusicDirectory(music);
     }
     void TearDown() override
     {
-        DownloadService::resetProcessState();
-        DownloadService::setFilePicker({});
+        MusicFolderService::resetProcessState();
+        MusicFolderService::setFilePicker({});
         TempHomeTest::TearDown();
     }
 

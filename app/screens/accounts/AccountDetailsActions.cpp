@@ -18,6 +18,7 @@
 #include "screens/admin/AdminScreen.h"
 #include "services/accounts/AccountExportFile.h"
 #include "services/accounts/AccountService.h"
+#include "services/common/Guard.h"
 #include "services/locale/L.h"
 #include "widgets/common/PlainText.h"
 #include "widgets/kit/pages/PageStack.h"
@@ -38,7 +39,7 @@ void AccountDetailsScreen::showEvent(QShowEvent* event)
         return;
     m_filled = true;
     auto loading = loadSecurity();
-    QCoro::connect(std::move(loading), this, [] {});
+    Guard::start(std::move(loading));
 }
 
 void AccountDetailsScreen::placeCards(bool wide)
@@ -170,7 +171,7 @@ void AccountDetailsScreen::closeSelf()
 void AccountDetailsScreen::start(Action action)
 {
     auto task = run(std::move(action));
-    QCoro::connect(std::move(task), this, [] {});
+    Guard::start(std::move(task));
 }
 
 QCoro::Task<> AccountDetailsScreen::run(Action action)

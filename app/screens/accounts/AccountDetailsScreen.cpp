@@ -18,6 +18,7 @@
 #include "screens/accounts/RoleBadge.h"
 #include "screens/accounts/SecurityCard.h"
 #include "services/accounts/AccountService.h"
+#include "services/common/Guard.h"
 #include "services/locale/L.h"
 #include "widgets/common/LocaleBinding.h"
 #include "widgets/common/PlainText.h"
@@ -280,11 +281,11 @@ AccountCard* AccountDetailsScreen::makeProfileCard()
     body->addSpacing(4);
     body->addWidget(pickerRow(Icons::cake, QStringLiteral("birthdate"), &m_birthdateValue, nullptr, [this] {
         auto task = pickBirthdate();
-        QCoro::connect(std::move(task), this, [] {});
+        Guard::start(std::move(task));
     }));
     body->addWidget(pickerRow(QString(), QStringLiteral("country"), &m_regionValue, &m_regionFlag, [this] {
         auto task = pickCountry();
-        QCoro::connect(std::move(task), this, [] {});
+        Guard::start(std::move(task));
     }));
     body->addSpacing(4);
     m_save = Kit::filledButton(QString(), Kit::accent(this), m_profile);
@@ -314,7 +315,7 @@ AccountCard* AccountDetailsScreen::makePrivacyCard()
         m_busyControls.append(toggle);
         connect(toggle, &AccountSwitch::requested, this, [this, name](bool on) {
             auto task = togglePrivacy(name, on);
-            QCoro::connect(std::move(task), this, [] {});
+            Guard::start(std::move(task));
         });
     }
     return card;
@@ -333,7 +334,7 @@ AccountCard* AccountDetailsScreen::makeDataCard()
     connect(exporting, &QAbstractButton::clicked, this, [this] { start([this] { return exportData(); }); });
     connect(contact, &QAbstractButton::clicked, this, [this] {
         auto task = support();
-        QCoro::connect(std::move(task), this, [] {});
+        Guard::start(std::move(task));
     });
     m_busyControls.append(exporting);
     m_busyControls.append(contact);
@@ -354,11 +355,11 @@ QWidget* AccountDetailsScreen::makeSignOutRow()
     row->addWidget(m_delete, 1);
     connect(m_logout, &QPushButton::clicked, this, [this] {
         auto task = logout();
-        QCoro::connect(std::move(task), this, [] {});
+        Guard::start(std::move(task));
     });
     connect(m_delete, &QPushButton::clicked, this, [this] {
         auto task = deleteAccount();
-        QCoro::connect(std::move(task), this, [] {});
+        Guard::start(std::move(task));
     });
     m_busyControls.append(m_logout);
     m_busyControls.append(m_delete);

@@ -10,6 +10,7 @@
 #include "screens/accounts/FeedbackDialog.h"
 #include "screens/accounts/SecurityCard.h"
 #include "services/accounts/AccountService.h"
+#include "services/common/Guard.h"
 #include "widgets/kit/ScreenCatalog.h"
 
 namespace {
@@ -31,11 +32,6 @@ bool securityLoaded(QWidget* page)
 {
     auto* screen = static_cast<AccountScreen*>(page);
     return !screen->detailsScreen() || screen->detailsScreen()->securityData().has_value();
-}
-
-void detach(QCoro::Task<> task, QWidget* context)
-{
-    QCoro::connect(std::move(task), context, [] {});
 }
 
 const ScreenCatalog::Registration signIn(QStringLiteral("accounts.signin"), [](ScreenContext& context) -> QWidget* {
@@ -81,38 +77,38 @@ const ScreenCatalog::Registration security(QStringLiteral("accounts.security"), 
 
 const ScreenCatalog::Registration region(QStringLiteral("accounts.region"), [](ScreenContext& context) -> QWidget* {
     AccountScreen* page = detailsPage(context);
-    detach(page->detailsScreen()->pickCountry(), page);
+    Guard::start(page->detailsScreen()->pickCountry());
     return page;
 }, securityLoaded);
 
 const ScreenCatalog::Registration birthdate(QStringLiteral("accounts.birthdate"), [](ScreenContext& context) -> QWidget* {
     AccountScreen* page = detailsPage(context);
-    detach(page->detailsScreen()->pickBirthdate(), page);
+    Guard::start(page->detailsScreen()->pickBirthdate());
     return page;
 }, securityLoaded);
 
 const ScreenCatalog::Registration support(QStringLiteral("accounts.support"), [](ScreenContext& context) -> QWidget* {
     AccountScreen* page = detailsPage(context);
-    detach(page->detailsScreen()->support(), page);
+    Guard::start(page->detailsScreen()->support());
     return page;
 }, securityLoaded);
 
 const ScreenCatalog::Registration deleting(QStringLiteral("accounts.delete"), [](ScreenContext& context) -> QWidget* {
     AccountScreen* page = detailsPage(context);
-    detach(page->detailsScreen()->deleteAccount(), page);
+    Guard::start(page->detailsScreen()->deleteAccount());
     return page;
 }, securityLoaded);
 
 const ScreenCatalog::Registration feedback(QStringLiteral("accounts.feedback"), [](ScreenContext& context) -> QWidget* {
     // Signed out: the contact fields show.
     AccountScreen* page = authPage(context, AuthScreen::Mode::signIn);
-    detach(showFeedbackDialog(page, nullptr, QStringLiteral("bug")), page);
+    Guard::start(showFeedbackDialog(page, nullptr, QStringLiteral("bug")));
     return page;
 });
 
 const ScreenCatalog::Registration feedbackSignedIn(QStringLiteral("accounts.feedback_signed_in"), [](ScreenContext& context) -> QWidget* {
     AccountScreen* page = detailsPage(context);
-    detach(showFeedbackDialog(page, context.service<AccountService>(), QStringLiteral("idea")), page);
+    Guard::start(showFeedbackDialog(page, context.service<AccountService>(), QStringLiteral("idea")));
     return page;
 }, securityLoaded);
 

@@ -13,6 +13,7 @@
 #include "screens/accounts/AccountParts.h"
 #include "screens/accounts/AccountStyle.h"
 #include "services/accounts/AccountService.h"
+#include "services/common/Guard.h"
 #include "services/locale/L.h"
 #include "services/net/Endpoints.h"
 #include "widgets/common/LocaleBinding.h"
@@ -259,7 +260,7 @@ void AuthScreen::setBusy(bool busy)
 void AuthScreen::start(Action action)
 {
     auto task = run(std::move(action));
-    QCoro::connect(std::move(task), this, [] {});
+    Guard::start(std::move(task));
 }
 
 void AuthScreen::submit()

@@ -12,6 +12,7 @@
 #include "screens/accounts/AccountParts.h"
 #include "screens/accounts/AccountStyle.h"
 #include "services/accounts/AccountService.h"
+#include "services/common/Guard.h"
 #include "services/common/PlatformName.h"
 #include "services/locale/L.h"
 #include "widgets/kit/controls/FormControls.h"
@@ -222,7 +223,7 @@ void FeedbackDialog::send()
         return;
     }
     auto task = sendMessage();
-    QCoro::connect(std::move(task), this, [] {});
+    Guard::start(std::move(task));
 }
 
 QCoro::Task<> FeedbackDialog::sendMessage()

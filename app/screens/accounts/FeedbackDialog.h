@@ -20,7 +20,7 @@ class QPushButton;
 // is still shown. Cancel or a tap outside shows nothing.
 //
 //     auto feedback = showFeedbackDialog(this, accounts, QStringLiteral("bug"));
-//     QCoro::connect(std::move(feedback), this, [] {});
+//     Guard::start(std::move(feedback));
 QCoro::Task<> showFeedbackDialog(QWidget* page, AccountService* accounts, QString topic);
 
 // The dialog's content: closes its overlay with the ticket once the message is sent.

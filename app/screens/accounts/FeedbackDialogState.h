@@ -4,7 +4,7 @@
 #include <QString>
 #include <optional>
 
-#include "models/AppUser.h"
+#include "models/account/AppUser.h"
 
 // What the feedback dialog holds and decides: the contact fields, the topic, the message, and the
 // checks before sending.

@@ -8,6 +8,7 @@
 
 #include "screens/accounts/AccountDetailsScreen.h"
 #include "screens/accounts/AccountStyle.h"
+#include "services/common/Guard.h"
 #include "services/locale/L.h"
 #include "widgets/common/PlainText.h"
 #include "widgets/kit/controls/IconButton.h"
@@ -136,7 +137,7 @@ void SecurityCard::render()
             if (!page)
                 return;
             auto task = run(page);
-            QCoro::connect(std::move(task), page.data(), [] {});
+            Guard::start(std::move(task));
         });
         column->addWidget(row);
         m_actions.append(row);
@@ -190,7 +191,7 @@ void SecurityCard::render()
                 if (!page)
                     return;
                 auto task = page->revoke(id);
-                QCoro::connect(std::move(task), page.data(), [] {});
+                Guard::start(std::move(task));
             });
             line->addWidget(close);
         }

@@ -8,8 +8,8 @@
 #include <functional>
 #include <optional>
 
-#include "models/AppUser.h"
-#include "models/DownloadQuota.h"
+#include "models/account/AppUser.h"
+#include "models/account/DownloadQuota.h"
 
 class AccountService;
 class QLineEdit;

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "models/JsonRead.h"
+#include "models/json/JsonRead.h"
 #include "screens/admin/AdminParts.h"
 #include "screens/admin/ClickableRow.h"
 #include "services/accounts/AccountException.h"

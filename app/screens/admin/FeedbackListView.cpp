@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "models/JsonRead.h"
+#include "models/json/JsonRead.h"
 #include "screens/admin/AdminParts.h"
 #include "services/accounts/AccountService.h"
 #include "services/locale/L.h"

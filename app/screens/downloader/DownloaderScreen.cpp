@@ -9,7 +9,7 @@
 #include "widgets/kit/style/Accent.h"
 #include "widgets/library/LibraryTopBar.h"
 
-DownloaderScreen::DownloaderScreen(DownloadService* downloads, AccountService* accounts, SettingsService* settings, QWidget* parent)
+DownloaderScreen::DownloaderScreen(MusicFolderService* downloads, AccountService* accounts, SettingsService* settings, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("downloaderScreen"));

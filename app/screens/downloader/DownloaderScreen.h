@@ -5,7 +5,7 @@
 #include "services/store/SettingsService.h"
 
 class AccountService;
-class DownloadService;
+class MusicFolderService;
 class SongDownloaderPanel;
 
 // The Downloader tab's page: a transparent bar titled "Downloader" over the downloader panel,
@@ -13,7 +13,7 @@ class SongDownloaderPanel;
 class DownloaderScreen : public QWidget {
     Q_OBJECT
 public:
-    DownloaderScreen(DownloadService* downloads, AccountService* accounts, SettingsService* settings, QWidget* parent = nullptr);
+    DownloaderScreen(MusicFolderService* downloads, AccountService* accounts, SettingsService* settings, QWidget* parent = nullptr);
 
     SongDownloaderPanel* panel() const { return m_panel; }
 

@@ -5,8 +5,9 @@
 #include "screens/downloader/DownloaderScreen.h"
 #include "screens/downloader/SongDownloaderPanel.h"
 #include "screens/downloader/SongSearchCard.h"
-#include "services/downloader/DownloadFlow.h"
-#include "services/library/DownloadService.h"
+#include "services/common/Guard.h"
+#include "services/downloads/DownloadFlow.h"
+#include "services/library/MusicFolderService.h"
 #include "services/search/MusicSearch.h"
 #include "widgets/kit/overlays/Overlays.h"
 #include "widgets/kit/ScreenCatalog.h"
@@ -17,7 +18,7 @@ namespace {
 DownloaderScreen* page(ScreenContext& context)
 {
     SettingsService settings;
-    return new DownloaderScreen(context.service<DownloadService>(), nullptr, &settings, context.window);
+    return new DownloaderScreen(context.service<MusicFolderService>(), nullptr, &settings, context.window);
 }
 
 DownloadQuota quota(qint64 used, qint64 limit)
@@ -94,12 +95,6 @@ QWidget* withSearchResults(ScreenContext& context)
     return screen;
 }
 
-template<typename Task>
-void keep(Task task, QWidget* context)
-{
-    QCoro::connect(std::move(task), context, [](auto&&...) {});
-}
-
 QWidget* withDialog(ScreenContext& context, const std::function<void(QWidget*, QColor)>& open)
 {
     DownloaderScreen* screen = page(context);
@@ -119,26 +114,26 @@ const ScreenCatalog::Registration searchError(QStringLiteral("downloader.searchE
     return screen;
 });
 const ScreenCatalog::Registration notice(QStringLiteral("downloader.disclaimer"), [](ScreenContext& c) -> QWidget* {
-    return withDialog(c, [](QWidget* w, QColor a) { keep(DownloaderDialogs::disclaimer(w, a, true), w); });
+    return withDialog(c, [](QWidget* w, QColor a) { Guard::start(DownloaderDialogs::disclaimer(w, a, true)); });
 });
 const ScreenCatalog::Registration noticeInfo(QStringLiteral("downloader.disclaimerInfo"), [](ScreenContext& c) -> QWidget* {
-    return withDialog(c, [](QWidget* w, QColor a) { keep(DownloaderDialogs::disclaimer(w, a, false), w); });
+    return withDialog(c, [](QWidget* w, QColor a) { Guard::start(DownloaderDialogs::disclaimer(w, a, false)); });
 });
 const ScreenCatalog::Registration collection(QStringLiteral("downloader.collection"), [](ScreenContext& c) -> QWidget* {
     return withDialog(c, [](QWidget* w, QColor a) {
-        keep(DownloaderDialogs::collection(w, a, QStringLiteral("Road trip: the long drive home, with a name that needs more than one line"), QStringLiteral("album")), w);
+        Guard::start(DownloaderDialogs::collection(w, a, QStringLiteral("Road trip: the long drive home, with a name that needs more than one line"), QStringLiteral("album")));
     });
 });
 const ScreenCatalog::Registration dailyLimit(QStringLiteral("downloader.limit"), [](ScreenContext& c) -> QWidget* {
-    return withDialog(c, [](QWidget* w, QColor a) { keep(DownloaderDialogs::limit(w, a, false), w); });
+    return withDialog(c, [](QWidget* w, QColor a) { Guard::start(DownloaderDialogs::limit(w, a, false)); });
 });
 const ScreenCatalog::Registration premium(QStringLiteral("downloader.collectionsPremium"), [](ScreenContext& c) -> QWidget* {
-    return withDialog(c, [](QWidget* w, QColor a) { keep(DownloaderDialogs::limit(w, a, true), w); });
+    return withDialog(c, [](QWidget* w, QColor a) { Guard::start(DownloaderDialogs::limit(w, a, true)); });
 });
 const ScreenCatalog::Registration keys(QStringLiteral("downloader.spotifyKeys"), [](ScreenContext& c) -> QWidget* {
     DownloaderScreen* screen = page(c);
     SongSearchCard* card = screen->panel()->searchCard();
-    keep(card->editKeys(), card);
+    Guard::start(card->editKeys());
     return screen;
 }, [](QWidget* screen) { return Overlays::count(screen) > 0; });
 

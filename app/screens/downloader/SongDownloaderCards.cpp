@@ -8,14 +8,15 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-#include "models/AppUser.h"
+#include "models/account/AppUser.h"
 #include "screens/downloader/DownloadProgressBar.h"
 #include "screens/downloader/DownloaderCard.h"
 #include "screens/downloader/DownloaderDialogs.h"
 #include "screens/downloader/DownloaderStyle.h"
 #include "screens/downloader/SongDownloaderPanel.h"
 #include "services/accounts/AccountService.h"
-#include "services/downloader/DownloadFlow.h"
+#include "services/common/Guard.h"
+#include "services/downloads/DownloadFlow.h"
 #include "widgets/common/PlainText.h"
 #include "widgets/kit/controls/FormControls.h"
 #include "widgets/kit/style/Fonts.h"
@@ -252,7 +253,7 @@ QWidget* SongDownloaderPanel::disclaimerCard()
     texts->addWidget(more);
     row->addLayout(texts, 1);
     card->body()->addLayout(row);
-    new ClickFilter(card, [this] { QCoro::connect(DownloaderDialogs::disclaimer(this, m_accent, false), this, [](bool) {}); });
+    new ClickFilter(card, [this] { Guard::start(DownloaderDialogs::disclaimer(this, m_accent, false)); });
     return card;
 }
 
@@ -326,7 +327,7 @@ QWidget* SongDownloaderPanel::todayCard()
             auto* refresh = new IconButton(Icons::refresh, card);
             refresh->setObjectName(QStringLiteral("refreshQuota"));
             PlainText::setToolTip(refresh, t(QStringLiteral("refresh")));
-            connect(refresh, &IconButton::clicked, this, [this] { QCoro::connect(m_flow->loadQuota(), this, [] {}); });
+            connect(refresh, &IconButton::clicked, this, [this] { Guard::start(m_flow->loadQuota()); });
             row->addWidget(refresh);
         }
         card->body()->addLayout(row);

@@ -20,7 +20,8 @@
 #include "screens/downloader/DownloaderStyle.h"
 #include "screens/downloader/SongSearchCard.h"
 #include "services/accounts/AccountService.h"
-#include "services/downloader/DownloadFlow.h"
+#include "services/common/Guard.h"
+#include "services/downloads/DownloadFlow.h"
 #include "services/locale/L.h"
 #include "widgets/common/LocaleBinding.h"
 #include "widgets/common/PlainText.h"
@@ -40,7 +41,7 @@ const QString songDownloaderTitle = QStringLiteral("Song Downloader");
 
 } // namespace
 
-SongDownloaderPanel::SongDownloaderPanel(DownloadService* downloads, AccountService* accounts, SettingsService settings,
+SongDownloaderPanel::SongDownloaderPanel(MusicFolderService* downloads, AccountService* accounts, SettingsService settings,
     QColor accent, QWidget* parent)
     : QWidget(parent), m_accounts(accounts), m_accent(accent)
 {
@@ -119,7 +120,7 @@ void SongDownloaderPanel::build()
     if (!m_search) {
         m_search = new SongSearchCard(m_accent, [this](const QString& link) {
             m_flow->setLink(link);
-            QCoro::connect(m_flow->download(), this, [] {});
+            Guard::start(m_flow->download());
         }, m_content);
     } else {
         m_search->setParent(m_content);
@@ -204,12 +205,12 @@ QWidget* SongDownloaderPanel::linkRow()
     m_paste->setToolTip(PlainText::toolTipOf(t(QStringLiteral("dl_paste"))));
     connect(m_paste, &QAction::triggered, this, &SongDownloaderPanel::paste);
     connect(m_link, &QLineEdit::textEdited, m_flow, &DownloadFlow::setLink);
-    connect(m_link, &QLineEdit::returnPressed, this, [this] { QCoro::connect(m_flow->download(), this, [] {}); });
+    connect(m_link, &QLineEdit::returnPressed, this, [this] { Guard::start(m_flow->download()); });
     row->addWidget(m_link, 1);
     m_download = Kit::filledButton(t(QStringLiteral("dl_download")), m_accent, box);
     m_download->setObjectName(QStringLiteral("download"));
     m_download->setMinimumWidth(110);
-    connect(m_download, &QPushButton::clicked, this, [this] { QCoro::connect(m_flow->download(), this, [] {}); });
+    connect(m_download, &QPushButton::clicked, this, [this] { Guard::start(m_flow->download()); });
     m_downloadSpinner = new BusySpinner(18, m_download);
     m_downloadSpinner->setColor(Kit::onAccent(m_accent));
     row->addWidget(m_download);

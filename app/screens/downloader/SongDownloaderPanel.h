@@ -13,8 +13,8 @@ class AccountService;
 class BusySpinner;
 class DownloadFlow;
 class DownloadProgressBar;
-class DownloadService;
 class ElidedText;
+class MusicFolderService;
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -30,7 +30,7 @@ class SongSearchCard;
 class SongDownloaderPanel : public QWidget {
     Q_OBJECT
 public:
-    SongDownloaderPanel(DownloadService* downloads, AccountService* accounts, SettingsService settings, QColor accent,
+    SongDownloaderPanel(MusicFolderService* downloads, AccountService* accounts, SettingsService settings, QColor accent,
         QWidget* parent = nullptr);
     ~SongDownloaderPanel() override;
 

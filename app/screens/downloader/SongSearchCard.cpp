@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "screens/downloader/DownloaderStyle.h"
+#include "services/common/Guard.h"
 #include "services/locale/L.h"
 #include "services/search/MusicSearch.h"
 #include "widgets/common/LocaleBinding.h"
@@ -38,7 +39,7 @@ SongSearchCard::SongSearchCard(QColor accent, std::function<void(const QString&)
     m_keys->setObjectName(QStringLiteral("spotifyKeys"));
     m_keys->setGlyphSize(20);
     m_keys->setFixedSize(28, 28);
-    connect(m_keys, &IconButton::clicked, this, [this] { QCoro::connect(editKeys(), this, [] {}); });
+    connect(m_keys, &IconButton::clicked, this, [this] { Guard::start(editKeys()); });
     header->addWidget(m_keys);
     body()->addLayout(header);
 
@@ -78,7 +79,7 @@ SongSearchCard::SongSearchCard(QColor accent, std::function<void(const QString&)
     body()->addWidget(m_message);
     m_setup = Kit::textButton(QString(), accent, this);
     m_setup->setObjectName(QStringLiteral("spotifySetup"));
-    connect(m_setup, &QPushButton::clicked, this, [this] { QCoro::connect(editKeys(), this, [] {}); });
+    connect(m_setup, &QPushButton::clicked, this, [this] { Guard::start(editKeys()); });
     body()->addWidget(m_setup, 0, Qt::AlignLeading);
 
     m_list = new QScrollArea(this);
@@ -179,7 +180,7 @@ void SongSearchCard::run()
     m_errorKey.reset();
     m_results.clear();
     render();
-    QCoro::connect(runSearch(query, request), this, [] {});
+    Guard::start(runSearch(query, request));
 }
 
 QCoro::Task<> SongSearchCard::runSearch(QString query, int request)

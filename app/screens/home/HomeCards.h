@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-#include "models/LocalSong.h"
+#include "models/library/LocalSong.h"
 
 class Artwork;
 class QHBoxLayout;

@@ -13,7 +13,8 @@
 #include "screens/home/HomeCustomizeSheet.h"
 #include "screens/summary/ListeningSummaryScreen.h"
 #include "screens/library/PlaylistDetailScreen.h"
-#include "services/library/DownloadService.h"
+#include "services/common/Guard.h"
+#include "services/library/MusicFolderService.h"
 #include "services/library/PlaylistIo.h"
 #include "services/locale/L.h"
 #include "services/playback/PlayerService.h"
@@ -26,7 +27,7 @@
 #include "widgets/kit/controls/BusySpinner.h"
 #include "widgets/library/PlaylistPicker.h"
 
-HomeScreen::HomeScreen(SettingsService settings, DownloadService* downloads, PlayerService* player, ProfileService* profiles,
+HomeScreen::HomeScreen(SettingsService settings, MusicFolderService* downloads, PlayerService* player, ProfileService* profiles,
     bool tabVisible, QWidget* parent)
     : QWidget(parent), m_settings(settings), m_downloads(downloads), m_player(player), m_profiles(profiles),
       m_initialVisible(tabVisible)
@@ -42,9 +43,9 @@ HomeScreen::HomeScreen(SettingsService settings, DownloadService* downloads, Pla
     } catch (...) {
         // The scan's load reads the store again.
     }
-    run(load(true));
+    Guard::start(load(true));
     if (m_profiles)
-        connect(m_profiles, &ProfileService::changed, this, [this] { run(load(true)); });
+        connect(m_profiles, &ProfileService::changed, this, [this] { Guard::start(load(true)); });
     if (m_player)
         connect(m_player, &PlayerService::changed, this, &HomeScreen::followPlayer);
 }
@@ -54,11 +55,6 @@ HomeScreen::~HomeScreen()
     if (m_profiles)
         disconnect(m_profiles, nullptr, this, nullptr);
     endLibraryRefresh();
-}
-
-void HomeScreen::run(QCoro::Task<> task)
-{
-    QCoro::connect(std::move(task), this, [] {});
 }
 
 void HomeScreen::setTabVisible(bool visible)
@@ -132,9 +128,9 @@ QList<LocalSong> HomeScreen::recentlyAdded() const
 
 QCoro::Task<> HomeScreen::load(bool scan)
 {
+    PageGuard guard(this);
     QPointer<HomeScreen> self(this);
-    const QString profile = SettingsService::pid();
-    QPointer<DownloadService> downloads = m_downloads;
+    QPointer<MusicFolderService> downloads = m_downloads;
     if (scan && downloads) {
         ++m_scans;
         try {
@@ -145,10 +141,10 @@ QCoro::Task<> HomeScreen::load(bool scan)
         }
         if (self)
             --m_scans;
-        if (!self || !mounted() || SettingsService::pid() != profile)
+        if (!guard)
             co_return;
     }
-    if (mounted())
+    if (guard)
         showStored();
 }
 
@@ -232,20 +228,20 @@ void HomeScreen::shuffleAll()
         return;
     QList<LocalSong> shuffled = m_library;
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(std::random_device {}()));
-    run(m_player->playLocalSongs(shuffled, 0));
+    Guard::start(m_player->playLocalSongs(shuffled, 0));
 }
 
 void HomeScreen::playList(const QList<LocalSong>& list, int index)
 {
     if (!m_player || index < 0 || index >= list.size())
         return;
-    run(m_player->playLocalSongs(list, index));
+    Guard::start(m_player->playLocalSongs(list, index));
 }
 
 void HomeScreen::toggleFavorite(const LocalSong& song)
 {
     m_settings.setFavorite(song.id, !m_liked.contains(song.id));
-    run(load());
+    Guard::start(load());
 }
 
 QCoro::Task<> HomeScreen::newPlaylist()

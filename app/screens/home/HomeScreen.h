@@ -9,15 +9,15 @@
 #include <QWidget>
 #include <optional>
 
-#include "models/LocalSong.h"
-#include "models/Playlist.h"
+#include "models/library/LocalSong.h"
+#include "models/library/Playlist.h"
 #include "screens/home/HomeLayout.h"
 #include "services/playback/DailyMix.h"
 #include "services/store/SettingsService.h"
 #include "widgets/library/LibraryRefreshState.h"
 
 class BusySpinner;
-class DownloadService;
+class MusicFolderService;
 class HomeCarousel;
 class LocalSongTile;
 class PlayerService;
@@ -37,7 +37,7 @@ public:
     static constexpr int recentCount = 12;
     static constexpr int historyConsidered = 20;
 
-    HomeScreen(SettingsService settings, DownloadService* downloads, PlayerService* player, ProfileService* profiles,
+    HomeScreen(SettingsService settings, MusicFolderService* downloads, PlayerService* player, ProfileService* profiles,
         bool tabVisible, QWidget* parent = nullptr);
     ~HomeScreen() override;
 
@@ -87,7 +87,6 @@ private:
     void setFolderFilter(const std::optional<QString>& folder);
     void playList(const QList<LocalSong>& list, int index);
     void pullToRefresh();
-    void run(QCoro::Task<> task);
     bool mounted() const;
 
     // The view (HomeScreenView.cpp).
@@ -111,7 +110,7 @@ private:
     void followPlayer();
 
     SettingsService m_settings;
-    QPointer<DownloadService> m_downloads;
+    QPointer<MusicFolderService> m_downloads;
     QPointer<PlayerService> m_player;
     QPointer<ProfileService> m_profiles;
     bool m_initialVisible;

@@ -12,6 +12,7 @@
 
 #include "screens/home/HomeCards.h"
 #include "screens/home/HomeClock.h"
+#include "services/common/Guard.h"
 #include "services/locale/L.h"
 #include "services/playback/PlayerService.h"
 #include "widgets/common/LocaleBinding.h"
@@ -237,7 +238,7 @@ QWidget* HomeScreen::header()
     layout->addLayout(text, 1);
 
     IconButton* customizeButton = actionButton(iconCustomize, QStringLiteral("customize"), L::of(this, QStringLiteral("home_customize")), box);
-    connect(customizeButton, &IconButton::clicked, this, [this] { run(customize()); });
+    connect(customizeButton, &IconButton::clicked, this, [this] { Guard::start(customize()); });
     layout->addWidget(customizeButton, 0, Qt::AlignVCenter);
     if (!m_library.isEmpty()) {
         const QColor accent = Kit::accent(this);
@@ -288,8 +289,8 @@ QWidget* HomeScreen::playlistsSection()
     layout->setSpacing(10);
     IconButton* import = actionButton(iconImport, QStringLiteral("importPlaylist"), L::of(this, QStringLiteral("playlist_import")), nullptr);
     IconButton* create = actionButton(Icons::add, QStringLiteral("newPlaylist"), L::of(this, QStringLiteral("new_playlist")), nullptr);
-    connect(import, &IconButton::clicked, this, [this] { run(importPlaylist()); });
-    connect(create, &IconButton::clicked, this, [this] { run(newPlaylist()); });
+    connect(import, &IconButton::clicked, this, [this] { Guard::start(importPlaylist()); });
+    connect(create, &IconButton::clicked, this, [this] { Guard::start(newPlaylist()); });
     layout->addWidget(sectionTitle(QStringLiteral("playlists"), { import, create }));
     if (QWidget* chips = folderChips())
         layout->addWidget(chips);
@@ -303,7 +304,7 @@ QWidget* HomeScreen::playlistsSection()
         liked->setIconName(Icons::favorite);
         liked->setGradient(accent, mixed(accent, Qt::black, 0.6));
         liked->setTexts(L::of(this, QStringLiteral("favorites")), songsCount(this, m_liked.size()));
-        connect(liked, &QAbstractButton::clicked, this, [this] { run(openPlaylist(std::nullopt)); });
+        connect(liked, &QAbstractButton::clicked, this, [this] { Guard::start(openPlaylist(std::nullopt)); });
         strip->add(liked);
     }
     for (const Playlist& playlist : m_playlists) {
@@ -317,7 +318,7 @@ QWidget* HomeScreen::playlistsSection()
         const QString subtitle = folder.isEmpty() ? songsCount(this, playlist.songIds.size())
                                                   : folder + QStringLiteral(" · ") + QString::number(playlist.songIds.size());
         card->setTexts(playlist.name, subtitle);
-        connect(card, &QAbstractButton::clicked, this, [this, playlist] { run(openPlaylist(playlist)); });
+        connect(card, &QAbstractButton::clicked, this, [this, playlist] { Guard::start(openPlaylist(playlist)); });
         strip->add(card);
     }
     layout->addWidget(strip);
@@ -497,9 +498,9 @@ QWidget* HomeScreen::addedSection(QWidget* prior)
         fields.onTap = [this, added, i] { playList(added, i); };
         fields.onFavorite = [this, song] { toggleFavorite(song); };
         fields.onAddToPlaylist = [this, id = song.id] {
-            QCoro::connect(showAddToPlaylistSheet(this, m_settings, id), this, [this] { run(load()); });
+            QCoro::connect(showAddToPlaylistSheet(this, m_settings, id), this, [this] { Guard::start(load()); });
         };
-        fields.onEdited = [this] { run(load()); };
+        fields.onEdited = [this] { Guard::start(load()); };
         LocalSongTile* tile = kept.take(song.id);
         if (tile) {
             tile->setParent(rows);

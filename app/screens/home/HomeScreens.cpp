@@ -5,7 +5,7 @@
 #include "screens/home/HomeCustomizeSheet.h"
 #include "screens/home/HomeScreen.h"
 #include "screens/summary/ListeningSummaryScreen.h"
-#include "services/library/DownloadService.h"
+#include "services/library/MusicFolderService.h"
 #include "services/playback/PlayerService.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/ProfileService.h"
@@ -46,7 +46,7 @@ void listen()
 HomeScreen* homeTab(ScreenContext& context)
 {
     listen();
-    return new HomeScreen(SettingsService(), context.service<DownloadService>(), context.service<PlayerService>(),
+    return new HomeScreen(SettingsService(), context.service<MusicFolderService>(), context.service<PlayerService>(),
         context.service<ProfileService>(), true, context.window);
 }
 

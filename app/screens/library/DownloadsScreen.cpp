@@ -4,7 +4,8 @@
 #include <QMouseEvent>
 
 #include "screens/library/SongGroupScreen.h"
-#include "services/library/DownloadService.h"
+#include "services/common/Guard.h"
+#include "services/library/MusicFolderService.h"
 #include "services/locale/L.h"
 #include "services/playback/PlayerService.h"
 #include "services/store/ProfileService.h"
@@ -15,7 +16,7 @@
 #include "widgets/library/PlaylistPicker.h"
 #include "widgets/library/RecyclingList.h"
 
-DownloadsScreen::DownloadsScreen(SettingsService settings, DownloadService* downloads, PlayerService* player,
+DownloadsScreen::DownloadsScreen(SettingsService settings, MusicFolderService* downloads, PlayerService* player,
     ProfileService* profiles, bool tabVisible, QWidget* parent)
     : QWidget(parent), m_settings(settings), m_downloads(downloads), m_player(player), m_profiles(profiles),
       m_initialVisible(tabVisible)
@@ -26,7 +27,7 @@ DownloadsScreen::DownloadsScreen(SettingsService settings, DownloadService* down
     startLibraryRefresh(this);
     load();
     if (m_downloads)
-        run(scan());
+        Guard::start(scan());
     if (m_profiles)
         connect(m_profiles, &ProfileService::changed, this, [this] { load(); });
     if (m_player)
@@ -41,11 +42,6 @@ DownloadsScreen::DownloadsScreen(SettingsService settings, DownloadService* down
 DownloadsScreen::~DownloadsScreen()
 {
     endLibraryRefresh();
-}
-
-void DownloadsScreen::run(QCoro::Task<> task)
-{
-    QCoro::connect(std::move(task), this, [] {});
 }
 
 void DownloadsScreen::setTabVisible(bool visible)
@@ -140,7 +136,7 @@ void DownloadsScreen::load()
 QCoro::Task<> DownloadsScreen::scan()
 {
     PageGuard guard(this);
-    QPointer<DownloadService> downloads = m_downloads;
+    QPointer<MusicFolderService> downloads = m_downloads;
     if (!downloads)
         co_return;
     m_scanning = true;
@@ -164,7 +160,7 @@ QCoro::Task<> DownloadsScreen::scan()
 QCoro::Task<> DownloadsScreen::importSongs()
 {
     PageGuard guard(this);
-    QPointer<DownloadService> downloads = m_downloads;
+    QPointer<MusicFolderService> downloads = m_downloads;
     if (!downloads || m_importing)
         co_return;
     m_importing = true;
@@ -229,13 +225,13 @@ void DownloadsScreen::toggleFavorite(const LocalSong& song)
 
 void DownloadsScreen::addToPlaylist(const LocalSong& song)
 {
-    run(showAddToPlaylistSheet(this, m_settings, song.id));
+    Guard::start(showAddToPlaylistSheet(this, m_settings, song.id));
 }
 
 QCoro::Task<> DownloadsScreen::deleteSong(LocalSong song)
 {
     PageGuard guard(this);
-    QPointer<DownloadService> downloads = m_downloads;
+    QPointer<MusicFolderService> downloads = m_downloads;
     auto asking = confirmDestructive(this, L::of(this, QStringLiteral("delete_song_title")),
         L::of(this, QStringLiteral("delete_song_confirm"), { { QStringLiteral("title"), song.title } }),
         L::of(this, QStringLiteral("delete")));
@@ -357,5 +353,5 @@ void DownloadsScreen::playVisibleFrom(int index)
 {
     if (!m_player || index < 0 || index >= m_visible.size())
         return;
-    run(m_player->playLocalSongs(m_visible, index));
+    Guard::start(m_player->playLocalSongs(m_visible, index));
 }

@@ -8,13 +8,13 @@
 #include <QWidget>
 #include <optional>
 
-#include "models/LocalSong.h"
+#include "models/library/LocalSong.h"
 #include "screens/library/LibrarySort.h"
 #include "services/library/SongGroup.h"
 #include "services/store/SettingsService.h"
 #include "widgets/library/LibraryRefreshState.h"
 
-class DownloadService;
+class MusicFolderService;
 class PlayerService;
 class ProfileService;
 class RecyclingList;
@@ -34,7 +34,7 @@ class DownloadsScreen : public QWidget, public LibraryRefreshState {
 public:
     enum class View { songs = 0, artists = 1, albums = 2 };
 
-    DownloadsScreen(SettingsService settings, DownloadService* downloads, PlayerService* player,
+    DownloadsScreen(SettingsService settings, MusicFolderService* downloads, PlayerService* player,
         ProfileService* profiles, bool tabVisible, QWidget* parent = nullptr);
     ~DownloadsScreen() override;
 
@@ -86,7 +86,6 @@ private:
     QCoro::Task<> deleteSelected();
     void openGroup(const SongGroup& group, bool isAlbum);
     void playVisibleFrom(int index);
-    void run(QCoro::Task<> task);
 
     void buildUi();
     QWidget* buildTopBar();
@@ -100,7 +99,7 @@ private:
     void retranslate();
 
     SettingsService m_settings;
-    QPointer<DownloadService> m_downloads;
+    QPointer<MusicFolderService> m_downloads;
     QPointer<PlayerService> m_player;
     QPointer<ProfileService> m_profiles;
     bool m_initialVisible;

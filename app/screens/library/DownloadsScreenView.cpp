@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "screens/library/LibraryGroupViews.h"
+#include "services/common/Guard.h"
 #include "services/locale/L.h"
 #include "services/playback/PlayerService.h"
 #include "widgets/common/LocaleBinding.h"
@@ -75,7 +76,7 @@ void DownloadsScreen::buildUi()
 
     m_importButton = Kit::filledButton(QString(), Kit::accent(this), this);
     m_importButton->setObjectName(QStringLiteral("import"));
-    connect(m_importButton, &QPushButton::clicked, this, [this] { run(importSongs()); });
+    connect(m_importButton, &QPushButton::clicked, this, [this] { Guard::start(importSongs()); });
     LocaleBinding::attach(this, [this] { retranslate(); });
 }
 
@@ -92,7 +93,7 @@ QWidget* DownloadsScreen::buildTopBar()
     m_topBar->addAction(m_scanSpinner);
     connect(m_sortButton, &IconButton::clicked, this, &DownloadsScreen::openSortMenu);
     connect(m_selectButton, &IconButton::clicked, this, &DownloadsScreen::startSelection);
-    connect(m_scanButton, &IconButton::clicked, this, [this] { run(scan()); });
+    connect(m_scanButton, &IconButton::clicked, this, [this] { Guard::start(scan()); });
     return m_topBar;
 }
 
@@ -116,8 +117,8 @@ QWidget* DownloadsScreen::buildSelectionBar()
     layout->addWidget(m_addSelectedButton);
     layout->addWidget(m_deleteSelectedButton);
     connect(m_selectAllButton, &IconButton::clicked, this, &DownloadsScreen::selectAllVisible);
-    connect(m_addSelectedButton, &IconButton::clicked, this, [this] { run(addSelectedToPlaylist()); });
-    connect(m_deleteSelectedButton, &IconButton::clicked, this, [this] { run(deleteSelected()); });
+    connect(m_addSelectedButton, &IconButton::clicked, this, [this] { Guard::start(addSelectedToPlaylist()); });
+    connect(m_deleteSelectedButton, &IconButton::clicked, this, [this] { Guard::start(deleteSelected()); });
     return bar;
 }
 
@@ -146,7 +147,7 @@ QWidget* DownloadsScreen::buildBody()
     m_emptyText->setWordWrap(true);
     m_emptyButton = Kit::filledButton(QString(), Kit::accent(this), empty);
     m_emptyButton->setObjectName(QStringLiteral("addSong"));
-    connect(m_emptyButton, &QPushButton::clicked, this, [this] { run(importSongs()); });
+    connect(m_emptyButton, &QPushButton::clicked, this, [this] { Guard::start(importSongs()); });
     emptyLayout->addWidget(m_emptyTitle);
     emptyLayout->addWidget(m_emptyText);
     emptyLayout->addWidget(m_emptyButton, 0, Qt::AlignCenter);
@@ -254,7 +255,7 @@ void DownloadsScreen::bindSongRow(QWidget* row, int index)
         fields.onTap = [this, index] { playVisibleFrom(index); };
         fields.onFavorite = [this, song] { toggleFavorite(song); };
         fields.onAddToPlaylist = [this, song] { addToPlaylist(song); };
-        fields.onDelete = [this, song] { run(deleteSong(song)); };
+        fields.onDelete = [this, song] { Guard::start(deleteSong(song)); };
         fields.onLongPress = [this, id = song.id] { toggleSelect(id); };
     }
     static_cast<LocalSongTile*>(row)->set(std::move(fields));

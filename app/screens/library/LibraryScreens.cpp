@@ -7,7 +7,8 @@
 #include "screens/library/PickSongsScreen.h"
 #include "screens/library/PlaylistDetailScreen.h"
 #include "screens/library/SongGroupScreen.h"
-#include "services/library/DownloadService.h"
+#include "services/common/Guard.h"
+#include "services/library/MusicFolderService.h"
 #include "services/playback/PlayerService.h"
 #include "services/store/ProfileService.h"
 #include "widgets/kit/ScreenCatalog.h"
@@ -21,7 +22,7 @@ namespace {
 
 DownloadsScreen* libraryTab(ScreenContext& context)
 {
-    return new DownloadsScreen(SettingsService(), context.service<DownloadService>(), context.service<PlayerService>(),
+    return new DownloadsScreen(SettingsService(), context.service<MusicFolderService>(), context.service<PlayerService>(),
         context.service<ProfileService>(), true, context.window);
 }
 
@@ -56,7 +57,7 @@ PlaylistDetailScreen* playlistPage(ScreenContext& context, bool liked)
         id = playlists.first().id;
         name = playlists.first().name;
     }
-    return new PlaylistDetailScreen(SettingsService(), context.service<DownloadService>(), context.service<PlayerService>(),
+    return new PlaylistDetailScreen(SettingsService(), context.service<MusicFolderService>(), context.service<PlayerService>(),
         id, name, context.window);
 }
 
@@ -92,12 +93,6 @@ QWidget* songRows(ScreenContext& context)
     return page;
 }
 
-template<typename Task>
-void keep(Task task, QWidget* context)
-{
-    QCoro::connect(std::move(task), context, [](auto&&...) {});
-}
-
 const ScreenCatalog::Registration tab(QStringLiteral("library.tab"), [](ScreenContext& c) -> QWidget* { return libraryTab(c); }, tabSettled);
 const ScreenCatalog::Registration artists(QStringLiteral("library.tab.artists"),
     [](ScreenContext& c) -> QWidget* { return tabInView(c, "view1"); }, tabSettled);
@@ -128,23 +123,23 @@ const ScreenCatalog::Registration rows(QStringLiteral("library.songRows"), songR
 const ScreenCatalog::Registration addToPlaylist(QStringLiteral("library.addToPlaylist"), [](ScreenContext& c) -> QWidget* {
     QWidget* page = libraryTab(c);
     const QList<LocalSong> songs = SettingsService().getLocalSongsUnique();
-    keep(showAddToPlaylistSheet(c.window, SettingsService(), songs.isEmpty() ? QStringLiteral("x") : songs.first().id), c.window);
+    Guard::start(showAddToPlaylistSheet(c.window, SettingsService(), songs.isEmpty() ? QStringLiteral("x") : songs.first().id));
     return page;
 });
 const ScreenCatalog::Registration playlistName(QStringLiteral("library.playlistName"), [](ScreenContext& c) -> QWidget* {
     QWidget* page = playlistPage(c, false);
-    keep(askPlaylistName(c.window, QStringLiteral("Evening")), c.window);
+    Guard::start(askPlaylistName(c.window, QStringLiteral("Evening")));
     return page;
 });
 const ScreenCatalog::Registration editSong(QStringLiteral("library.editSong"), [](ScreenContext& c) -> QWidget* {
     QWidget* page = libraryTab(c);
     const QList<LocalSong> songs = SettingsService().getLocalSongsUnique();
-    keep(showEditSongDialog(c.window, songs.value(0, LocalSong { QStringLiteral("x"), QStringLiteral("Song"), {}, {}, {} })), c.window);
+    Guard::start(showEditSongDialog(c.window, songs.value(0, LocalSong { QStringLiteral("x"), QStringLiteral("Song"), {}, {}, {} })));
     return page;
 });
 const ScreenCatalog::Registration folder(QStringLiteral("library.playlistFolder"), [](ScreenContext& c) -> QWidget* {
     QWidget* page = playlistPage(c, false);
-    keep(askPlaylistFolder(c.window, QString(), { QStringLiteral("Chill"), QStringLiteral("Road trips"), QStringLiteral("Work") }), c.window);
+    Guard::start(askPlaylistFolder(c.window, QString(), { QStringLiteral("Chill"), QStringLiteral("Road trips"), QStringLiteral("Work") }));
     return page;
 });
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-#include "models/LocalSong.h"
+#include "models/library/LocalSong.h"
 #include "services/store/PreferencesStore.h"
 
 // The order of the Library tab's song list; the index is what "library_sort" stores.

@@ -6,7 +6,7 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
-#include "models/LocalSong.h"
+#include "models/library/LocalSong.h"
 #include "services/store/SettingsService.h"
 
 class LibraryTopBar;

@@ -7,11 +7,12 @@
 #include <algorithm>
 #include <random>
 
-#include "models/IdClock.h"
+#include "models/library/IdClock.h"
 #include "screens/library/PickSongsScreen.h"
 #include "services/common/AppPaths.h"
+#include "services/common/Guard.h"
 #include "services/common/SafeFileName.h"
-#include "services/library/DownloadService.h"
+#include "services/library/MusicFolderService.h"
 #include "services/library/PlaylistIo.h"
 #include "services/locale/L.h"
 #include "services/playback/PlayerService.h"
@@ -24,7 +25,7 @@
 #include "widgets/library/PlaylistPicker.h"
 #include "widgets/library/RecyclingList.h"
 
-PlaylistDetailScreen::PlaylistDetailScreen(SettingsService settings, DownloadService* downloads, PlayerService* player,
+PlaylistDetailScreen::PlaylistDetailScreen(SettingsService settings, MusicFolderService* downloads, PlayerService* player,
     std::optional<QString> playlistId, QString name, QWidget* parent)
     : QWidget(parent), m_settings(settings), m_downloads(downloads), m_player(player), m_playlistId(std::move(playlistId)),
       m_title(std::move(name))
@@ -34,11 +35,6 @@ PlaylistDetailScreen::PlaylistDetailScreen(SettingsService settings, DownloadSer
     if (m_player)
         connect(m_player, &PlayerService::changed, this, [this] { m_list->rebind(); });
     load();
-}
-
-void PlaylistDetailScreen::run(QCoro::Task<> task)
-{
-    QCoro::connect(std::move(task), this, [] {});
 }
 
 Song PlaylistDetailScreen::toSong(const LocalSong& local)
@@ -167,7 +163,7 @@ void PlaylistDetailScreen::play(int index, bool shuffle)
         index = 0;
     }
     index = std::clamp(index, 0, int(songs.size()) - 1);
-    run(m_player->playSong(songs[index], songs));
+    Guard::start(m_player->playSong(songs[index], songs));
 }
 
 void PlaylistDetailScreen::reorder(int oldIndex, int newIndex)

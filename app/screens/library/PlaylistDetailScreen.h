@@ -9,11 +9,11 @@
 #include <QWidget>
 #include <optional>
 
-#include "models/LocalSong.h"
-#include "models/Song.h"
+#include "models/library/LocalSong.h"
+#include "models/library/Song.h"
 #include "services/store/SettingsService.h"
 
-class DownloadService;
+class MusicFolderService;
 class PlayerService;
 class RecyclingList;
 class LibraryTopBar;
@@ -41,7 +41,7 @@ public:
         QString key() const { return local ? local->id : song.id; }
     };
 
-    PlaylistDetailScreen(SettingsService settings, DownloadService* downloads, PlayerService* player,
+    PlaylistDetailScreen(SettingsService settings, MusicFolderService* downloads, PlayerService* player,
         std::optional<QString> playlistId, QString name, QWidget* parent = nullptr);
 
     bool loading() const { return m_loading; }
@@ -82,7 +82,6 @@ private:
     QCoro::Task<> moveToFolder();
     QCoro::Task<> exportPlaylist();
     QCoro::Task<> deletePlaylist();
-    void run(QCoro::Task<> task);
     void deleteOwnCover(const std::optional<QString>& path) const;
 
     void buildUi();
@@ -93,7 +92,7 @@ private:
     void retranslate();
 
     SettingsService m_settings;
-    QPointer<DownloadService> m_downloads;
+    QPointer<MusicFolderService> m_downloads;
     QPointer<PlayerService> m_player;
     std::optional<QString> m_playlistId;
     QString m_title;

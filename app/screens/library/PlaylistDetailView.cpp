@@ -12,6 +12,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "services/common/Guard.h"
 #include "services/locale/L.h"
 #include "services/playback/PlayerService.h"
 #include "services/theme/ThemeController.h"
@@ -99,7 +100,7 @@ void PlaylistDetailScreen::buildUi()
     m_addButton->setObjectName(QStringLiteral("addSongs"));
     m_addButton->setFixedSize(44, 44);
     m_topBar->addAction(m_addButton);
-    connect(m_addButton, &IconButton::clicked, this, [this] { run(addSongs()); });
+    connect(m_addButton, &IconButton::clicked, this, [this] { Guard::start(addSongs()); });
     if (m_playlistId) {
         m_menuButton = new IconButton(Icons::moreVert, m_topBar);
         m_menuButton->setObjectName(QStringLiteral("playlistMenu"));
@@ -125,7 +126,7 @@ void PlaylistDetailScreen::buildUi()
     emptyLayout->addWidget(m_emptyText);
     m_emptyAdd = Kit::filledButton(QString(), Kit::accent(this), empty);
     m_emptyAdd->setObjectName(QStringLiteral("emptyAddSongs"));
-    connect(m_emptyAdd, &QPushButton::clicked, this, [this] { run(addSongs()); });
+    connect(m_emptyAdd, &QPushButton::clicked, this, [this] { Guard::start(addSongs()); });
     emptyLayout->addWidget(m_emptyAdd, 0, Qt::AlignCenter);
     emptyLayout->addStretch(2);
     m_body->addWidget(empty);
@@ -157,7 +158,7 @@ QWidget* PlaylistDetailScreen::buildHeader()
     m_cover->setObjectName(QStringLiteral("playlistCover"));
     if (m_playlistId) {
         m_cover->setCursor(Qt::PointingHandCursor);
-        connect(m_cover, &QAbstractButton::clicked, this, [this] { run(pickCover()); });
+        connect(m_cover, &QAbstractButton::clicked, this, [this] { Guard::start(pickCover()); });
     }
     layout->addWidget(m_cover, 0, Qt::AlignTop);
 
@@ -193,7 +194,7 @@ QWidget* PlaylistDetailScreen::buildHeader()
     layout->addLayout(text, 1);
     connect(m_playAll, &QPushButton::clicked, this, [this] { play(0); });
     connect(m_shuffle, &IconButton::clicked, this, [this] { play(0, true); });
-    connect(m_headerAdd, &QPushButton::clicked, this, [this] { run(addSongs()); });
+    connect(m_headerAdd, &QPushButton::clicked, this, [this] { Guard::start(addSongs()); });
     return header;
 }
 
@@ -223,17 +224,17 @@ void PlaylistDetailScreen::openMenu()
         const QString value = item.value;
         connect(action, &QAction::triggered, this, [this, value] {
             if (value == QLatin1String("rename"))
-                run(rename());
+                Guard::start(rename());
             else if (value == QLatin1String("cover"))
-                run(pickCover());
+                Guard::start(pickCover());
             else if (value == QLatin1String("nocover"))
                 removeCover();
             else if (value == QLatin1String("folder"))
-                run(moveToFolder());
+                Guard::start(moveToFolder());
             else if (value == QLatin1String("export"))
-                run(exportPlaylist());
+                Guard::start(exportPlaylist());
             else if (value == QLatin1String("delete"))
-                run(deletePlaylist());
+                Guard::start(deletePlaylist());
         });
     }
     menu->popup(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height())));

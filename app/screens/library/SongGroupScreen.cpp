@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <random>
 
+#include "services/common/Guard.h"
 #include "services/locale/L.h"
 #include "services/playback/PlayerService.h"
 #include "widgets/common/Artwork.h"
@@ -148,7 +149,7 @@ void SongGroupScreen::bindRow(QWidget* row, int index)
     fields.onFavorite = [this, id] { toggleFavorite(id); };
     fields.onAddToPlaylist = [this, id] {
         auto adding = showAddToPlaylistSheet(this, m_settings, id);
-        QCoro::connect(std::move(adding), this, [] {});
+        Guard::start(std::move(adding));
     };
     static_cast<LocalSongTile*>(row)->set(std::move(fields));
 }
@@ -158,7 +159,7 @@ void SongGroupScreen::playFrom(int index)
     if (!m_player || m_sorted.isEmpty())
         return;
     auto playing = m_player->playLocalSongs(m_sorted, index);
-    QCoro::connect(std::move(playing), this, [] {});
+    Guard::start(std::move(playing));
 }
 
 void SongGroupScreen::shuffleAll()
@@ -168,7 +169,7 @@ void SongGroupScreen::shuffleAll()
     QList<LocalSong> shuffled = m_sorted;
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(std::random_device {}()));
     auto playing = m_player->playLocalSongs(shuffled, 0);
-    QCoro::connect(std::move(playing), this, [] {});
+    Guard::start(std::move(playing));
 }
 
 void SongGroupScreen::toggleFavorite(const QString& id)

@@ -3,14 +3,14 @@
 #include <QPointer>
 
 #include "screens/onboarding/OnboardingDialog.h"
-#include "services/library/DownloadService.h"
+#include "services/library/MusicFolderService.h"
 #include "services/store/PreferencesStore.h"
 #include "services/store/SettingsService.h"
 #include "widgets/kit/overlays/Overlays.h"
 #include "widgets/kit/pages/PageGuard.h"
 #include "services/store/PrefKeys.h"
 
-QCoro::Task<> showOnboardingIfFirstRun(QWidget* context, DownloadService* downloads, SettingsService* settings, bool force)
+QCoro::Task<> showOnboardingIfFirstRun(QWidget* context, MusicFolderService* downloads, SettingsService* settings, bool force)
 {
     QPointer<QWidget> opener(context);
     try {

@@ -11,7 +11,7 @@
 
 #include "screens/onboarding/MusicFolderPick.h"
 #include "services/common/Guard.h"
-#include "services/library/DownloadService.h"
+#include "services/library/MusicFolderService.h"
 #include "services/library/ServerApi.h"
 #include "services/locale/L.h"
 #include "widgets/kit/controls/FormControls.h"
@@ -63,7 +63,7 @@ private:
 };
 
 // The folder chosen in the dialog is scanned once it closes; the result is not waited for.
-QCoro::Task<> scanInBackground(QPointer<DownloadService> downloads)
+QCoro::Task<> scanInBackground(QPointer<MusicFolderService> downloads)
 {
     if (!downloads)
         co_return;
@@ -82,7 +82,7 @@ QString text(const QObject* context, const char* key, const L::Params& params = 
 
 } // namespace
 
-OnboardingDialog::OnboardingDialog(SettingsService settings, DownloadService* downloads, QWidget* parent)
+OnboardingDialog::OnboardingDialog(SettingsService settings, MusicFolderService* downloads, QWidget* parent)
     : CardPanel(parent), m_settings(settings), m_downloads(downloads)
 {
     setObjectName(QStringLiteral("onboardingDialog"));
@@ -98,7 +98,7 @@ OnboardingDialog::OnboardingDialog(SettingsService settings, DownloadService* do
             refreshServerStatus();
         }
     });
-    connect(m_server, &QLineEdit::returnPressed, this, [this] { run(testServer()); });
+    connect(m_server, &QLineEdit::returnPressed, this, [this] { Guard::start(testServer()); });
     buildFrame();
     loadFolder();
     prefill();
@@ -109,11 +109,6 @@ QSize OnboardingDialog::sizeHint() const
 {
     const QSize hint = CardPanel::sizeHint();
     return {SettingsStyle::dialogMaxWidth, hint.height()};
-}
-
-void OnboardingDialog::run(QCoro::Task<> task)
-{
-    Guard::start(std::move(task));
 }
 
 void OnboardingDialog::buildFrame()
@@ -306,7 +301,7 @@ QWidget* OnboardingDialog::folderBox(QWidget* parent)
     buttons->setSpacing(8);
     QPushButton* change = SettingsParts::outlinedButton(text(this, "ob_folder_change"), box);
     change->setObjectName(QStringLiteral("onboardingFolderChange"));
-    connect(change, &QPushButton::clicked, this, [this] { run(pickFolder()); });
+    connect(change, &QPushButton::clicked, this, [this] { Guard::start(pickFolder()); });
     buttons->addWidget(change);
     if (m_customFolder) {
         QPushButton* reset = Kit::textButton(text(this, "ob_folder_default"), Qt::white, box);
@@ -334,7 +329,7 @@ QWidget* OnboardingDialog::serverBox(QWidget* parent)
     row->setSpacing(10);
     m_testButton = SettingsParts::outlinedButton(text(this, "ob_server_test"), box);
     m_testButton->setObjectName(QStringLiteral("onboardingServerTest"));
-    connect(m_testButton, &QPushButton::clicked, this, [this] { run(testServer()); });
+    connect(m_testButton, &QPushButton::clicked, this, [this] { Guard::start(testServer()); });
     row->addWidget(m_testButton);
     m_status = new QWidget(box);
     m_status->setObjectName(QStringLiteral("onboardingServerStatus"));
@@ -493,6 +488,6 @@ void OnboardingDialog::finish()
     m_finished = true;
     saveServer();
     if (m_downloads)
-        run(scanInBackground(m_downloads));
+        Guard::start(scanInBackground(m_downloads));
     Overlays::close(this, true);
 }

@@ -4,7 +4,7 @@
 #include <QPushButton>
 
 #include "screens/onboarding/OnboardingDialog.h"
-#include "services/library/DownloadService.h"
+#include "services/library/MusicFolderService.h"
 #include "widgets/kit/overlays/Overlays.h"
 #include "widgets/kit/ScreenCatalog.h"
 
@@ -13,7 +13,7 @@ namespace {
 QWidget* openAtStep(ScreenContext& context, int step)
 {
     auto* page = new QWidget(context.window);
-    auto* dialog = new OnboardingDialog(SettingsService(), context.service<DownloadService>());
+    auto* dialog = new OnboardingDialog(SettingsService(), context.service<MusicFolderService>());
     if (step == 2)
         dialog->serverField()->setText(QStringLiteral("http://192.168.1.20:8080"));
     Overlays::dialog(context.window, dialog, {.dismissible = false});

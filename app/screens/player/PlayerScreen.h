@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "models/Song.h"
+#include "models/library/Song.h"
 #include "services/store/SettingsService.h"
 
 class Artwork;

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "screens/player/PlayerScreen.h"
+#include "services/common/Guard.h"
 #include "services/media/LyricsService.h"
 #include "services/net/Endpoints.h"
 #include "services/playback/EqualizerService.h"
@@ -107,7 +108,7 @@ const ScreenCatalog::Registration lyricsCard(
     [](ScreenContext& context) -> QWidget* {
         prepareLyrics(context);
         auto* page = new QWidget(context.window);
-        auto opening = showLyricsCardDialog(context.window, context.service<PlayerService>());
+        Guard::start(showLyricsCardDialog(context.window, context.service<PlayerService>()));
         return page;
     },
     [](QWidget* page) {

@@ -2,7 +2,8 @@
 
 #include <QUrl>
 
-#include "services/library/DownloadService.h"
+#include "services/common/Guard.h"
+#include "services/library/MusicFolderService.h"
 #include "services/locale/L.h"
 #include "services/playback/PlayerService.h"
 #include "services/store/ProfileService.h"
@@ -12,7 +13,7 @@
 #include "widgets/kit/text/TextController.h"
 #include "widgets/library/PlaylistPicker.h"
 
-SearchScreen::SearchScreen(SettingsService settings, DownloadService* downloads, PlayerService* player,
+SearchScreen::SearchScreen(SettingsService settings, MusicFolderService* downloads, PlayerService* player,
     ProfileService* profiles, TextController* searchController, bool tabVisible, QWidget* parent)
     : QWidget(parent), m_settings(settings), m_downloads(downloads), m_player(player), m_profiles(profiles),
       m_controller(searchController), m_initialVisible(tabVisible)
@@ -24,7 +25,7 @@ SearchScreen::SearchScreen(SettingsService settings, DownloadService* downloads,
     buildUi();
 
     startLibraryRefresh(this);
-    run(load(true));
+    Guard::start(load(true));
     loadHistory();
     if (m_controller)
         connect(m_controller, &TextController::textChanged, this, &SearchScreen::onExternalSearchChanged);
@@ -43,11 +44,6 @@ SearchScreen::~SearchScreen()
     if (m_controller)
         disconnect(m_controller, nullptr, this, nullptr);
     endLibraryRefresh();
-}
-
-void SearchScreen::run(QCoro::Task<> task)
-{
-    QCoro::connect(std::move(task), this, [] {});
 }
 
 void SearchScreen::setTabVisible(bool visible)
@@ -117,7 +113,7 @@ QCoro::Task<> SearchScreen::load(bool scan)
 {
     QPointer<SearchScreen> self(this);
     const QString profile = activeProfileId();
-    QPointer<DownloadService> downloads = m_downloads;
+    QPointer<MusicFolderService> downloads = m_downloads;
     if (scan && downloads) {
         try {
             auto scanning = downloads->scanFolder();
@@ -157,7 +153,7 @@ QCoro::Task<> SearchScreen::loadServer()
             m_serverLoading = false;
             refreshServerBody();
             if (m_mode == 1)
-                run(loadServer());
+                Guard::start(loadServer());
             co_return;
         }
         const QStringList downloaded = m_settings.getDownloadedSongIds();
@@ -221,7 +217,7 @@ void SearchScreen::onExternalSearchChanged(const QString& text)
 void SearchScreen::onProfileChanged()
 {
     if (m_mode == 0)
-        run(load(true));
+        Guard::start(load(true));
 }
 
 void SearchScreen::setMode(int mode)
@@ -233,7 +229,7 @@ void SearchScreen::setMode(int mode)
     refreshHistoryBar();
     showModeBody(true);
     if (mode == 1)
-        run(loadServer());
+        Guard::start(loadServer());
 }
 
 void SearchScreen::toggleFavorite(const QString& id, const std::optional<Song>& probe)
@@ -298,7 +294,7 @@ QCoro::Task<> SearchScreen::downloadSong(Song song)
     if (m_downloading.contains(song.id))
         co_return;
     QPointer<SearchScreen> self(this);
-    QPointer<DownloadService> downloads = m_downloads;
+    QPointer<MusicFolderService> downloads = m_downloads;
     m_downloading.insert(song.id);
     followPlayer();
     bool ok = false;

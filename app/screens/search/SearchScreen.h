@@ -9,14 +9,14 @@
 #include <QWidget>
 #include <optional>
 
-#include "models/LocalSong.h"
-#include "models/Song.h"
+#include "models/library/LocalSong.h"
+#include "models/library/Song.h"
 #include "services/library/ServerApi.h"
 #include "services/store/SettingsService.h"
 #include "widgets/library/LibraryRefreshState.h"
 
 class BusySpinner;
-class DownloadService;
+class MusicFolderService;
 class IconButton;
 class PlayerService;
 class ProfileService;
@@ -39,7 +39,7 @@ public:
     static constexpr int historyDelayMs = 1800;
     static constexpr int minHistoryLength = 2;
 
-    SearchScreen(SettingsService settings, DownloadService* downloads, PlayerService* player, ProfileService* profiles,
+    SearchScreen(SettingsService settings, MusicFolderService* downloads, PlayerService* player, ProfileService* profiles,
         TextController* searchController, bool tabVisible, QWidget* parent = nullptr);
     ~SearchScreen() override;
 
@@ -93,7 +93,6 @@ private:
     void computeResults(int mode);
     QString activeProfileId() const;
     bool mounted() const;
-    void run(QCoro::Task<> task);
 
     // The view (SearchScreenView.cpp).
     void buildUi();
@@ -112,7 +111,7 @@ private:
     void retranslate();
 
     SettingsService m_settings;
-    QPointer<DownloadService> m_downloads;
+    QPointer<MusicFolderService> m_downloads;
     QPointer<PlayerService> m_player;
     QPointer<ProfileService> m_profiles;
     QPointer<TextController> m_controller;

@@ -15,6 +15,7 @@
 #include <QVariantAnimation>
 
 #include "screens/search/SearchModeBar.h"
+#include "services/common/Guard.h"
 #include "services/locale/L.h"
 #include "services/playback/PlayerService.h"
 #include "widgets/common/LocaleBinding.h"
@@ -255,7 +256,7 @@ QWidget* SearchScreen::serverBody()
     errorLayout->addWidget(m_serverMessage);
     QPushButton* refresh = Kit::filledButton(QString(), Kit::accent(this), error);
     refresh->setObjectName(QStringLiteral("serverRefresh"));
-    connect(refresh, &QPushButton::clicked, this, [this] { run(loadServer()); });
+    connect(refresh, &QPushButton::clicked, this, [this] { Guard::start(loadServer()); });
     m_refreshButton = refresh;
     errorLayout->addWidget(refresh, 0, Qt::AlignCenter);
     errorLayout->addStretch(2);
@@ -356,12 +357,12 @@ void SearchScreen::bindLocalRow(QWidget* row, int index)
     fields.favorite = m_liked.contains(song.id);
     fields.onTap = [this, index] {
         if (m_player && index < m_localResults.size())
-            run(m_player->playLocalSongs(m_localResults, index));
+            Guard::start(m_player->playLocalSongs(m_localResults, index));
     };
     fields.onFavorite = [this, id = song.id] { toggleFavorite(id, std::nullopt); };
-    fields.onAddToPlaylist = [this, id = song.id] { run(addToPlaylist(id, std::nullopt)); };
-    fields.onDelete = [this, song] { run(deleteSong(song)); };
-    fields.onEdited = [this] { run(load(false)); };
+    fields.onAddToPlaylist = [this, id = song.id] { Guard::start(addToPlaylist(id, std::nullopt)); };
+    fields.onDelete = [this, song] { Guard::start(deleteSong(song)); };
+    fields.onEdited = [this] { Guard::start(load(false)); };
     static_cast<LocalSongTile*>(row)->set(std::move(fields));
 }
 
@@ -379,11 +380,11 @@ void SearchScreen::bindServerRow(QWidget* row, int index)
     fields.favorite = m_liked.contains(song.id);
     fields.onTap = [this, song] {
         if (m_player)
-            run(m_player->playSong(song, m_serverResults));
+            Guard::start(m_player->playSong(song, m_serverResults));
     };
-    fields.onDownload = [this, song] { run(downloadSong(song)); };
+    fields.onDownload = [this, song] { Guard::start(downloadSong(song)); };
     fields.onFavorite = [this, song] { toggleFavorite(song.id, song); };
-    fields.onAddToPlaylist = [this, song] { run(addToPlaylist(song.id, song)); };
+    fields.onAddToPlaylist = [this, song] { Guard::start(addToPlaylist(song.id, song)); };
     static_cast<SongTile*>(row)->set(std::move(fields));
 }
 

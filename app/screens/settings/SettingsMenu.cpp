@@ -6,6 +6,7 @@
 
 #include "screens/settings/SettingsScreen.h"
 #include "services/accounts/AccountService.h"
+#include "services/common/Guard.h"
 #include "services/locale/L.h"
 #include "widgets/kit/style/Accent.h"
 #include "widgets/kit/style/Icons.h"
@@ -89,7 +90,7 @@ TapPanel* SettingsMenu::header(QWidget* parent)
         if (signedIn)
             page->select(SettingsSection::account);
         else
-            page->run(page->openAccount(false));
+            Guard::start(page->openAccount(false));
     });
     return panel;
 }

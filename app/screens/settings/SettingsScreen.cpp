@@ -23,7 +23,7 @@
 #include "services/common/Guard.h"
 #include "services/desktop/DesktopIntegration.h"
 #include "services/desktop/PerformanceService.h"
-#include "services/library/DownloadService.h"
+#include "services/library/MusicFolderService.h"
 #include "services/playback/EqualizerService.h"
 #include "services/playback/PlayerService.h"
 #include "services/locale/L.h"
@@ -56,7 +56,7 @@ bool SettingsScreen::canOpen(const QString& address)
     return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
 }
 
-SettingsScreen::SettingsScreen(SettingsService* settings, DownloadService* downloads, ThemeController* theme,
+SettingsScreen::SettingsScreen(SettingsService* settings, MusicFolderService* downloads, ThemeController* theme,
     ProfileService* profiles, AccountService* accounts, DesktopIntegration* desktop, PlayerService* player,
     EqualizerService* equalizer, LibrarySyncService* sync, bool tabVisible, OptionalText* settingsSection,
     QWidget* parent)
@@ -92,7 +92,7 @@ SettingsScreen::SettingsScreen(SettingsService* settings, DownloadService* downl
     // Whoever moves the music folder, the library section shows the new one.
     connect(&PreferencesStore::shared(), &PreferencesStore::keyChanged, this, [this](const QString& key) {
         if (key == PrefKeys::musicDirectory)
-            run(load());
+            Guard::run([this] { load(); });
     });
 
     // Started one after the other without waiting for each other.
@@ -103,9 +103,9 @@ SettingsScreen::SettingsScreen(SettingsService* settings, DownloadService* downl
             // A broken profile list leaves the profiles as they were; the page loads all the same.
         }
     }
-    run(load());
+    Guard::run([this] { load(); });
     m_address->setText(m_settings.getServerAddress());
-    run(loadSavedServers());
+    Guard::run([this] { loadSavedServers(); });
     QTimer::singleShot(0, this, [this] {
         m_state.appVersion = QStringLiteral(TAVIX_VERSION);
         rebuild();
@@ -119,7 +119,7 @@ SettingsScreen::~SettingsScreen()
     endLibraryRefresh();
 }
 
-DownloadService* SettingsScreen::downloads() const
+MusicFolderService* SettingsScreen::downloads() const
 {
     return m_downloads.data();
 }
@@ -195,11 +195,6 @@ void SettingsScreen::retranslate()
     m_address->setPlaceholderText(L::of(this, QStringLiteral("server_address_hint")));
 }
 
-void SettingsScreen::run(QCoro::Task<> task)
-{
-    Guard::start(std::move(task));
-}
-
 void SettingsScreen::setTabVisible(bool visible)
 {
     onLibraryTabVisibilityChanged(visible);
@@ -212,7 +207,8 @@ bool SettingsScreen::libraryPageMounted() const
 
 QCoro::Task<> SettingsScreen::onRefreshLibrary()
 {
-    return load();
+    load();
+    co_return;
 }
 
 bool SettingsScreen::isWide() const
@@ -333,32 +329,31 @@ void SettingsScreen::rebuild()
     Q_EMIT rebuilt();
 }
 
-QCoro::Task<> SettingsScreen::load()
+void SettingsScreen::load()
 {
     PageGuard guard(this);
-    QPointer<DownloadService> downloads = m_downloads;
+    QPointer<MusicFolderService> downloads = m_downloads;
     if (!downloads)
-        co_return;
+        return;
     const QString folder = downloads->songsDir();
     const int count = int(m_settings.getLocalSongsUnique().size());
     if (!guard)
-        co_return;
+        return;
     m_state.folderPath = folder;
     m_state.songCount = count;
     rebuild();
 }
 
-QCoro::Task<> SettingsScreen::loadSavedServers()
+void SettingsScreen::loadSavedServers()
 {
     PageGuard guard(this);
     QList<SavedServer> servers = m_settings.getSavedServers();
     std::optional<QString> fallback = m_settings.getDefaultServer();
     if (!guard)
-        co_return;
+        return;
     m_state.savedServers = std::move(servers);
     m_state.defaultServer = std::move(fallback);
     rebuild();
-    co_return;
 }
 
 void SettingsScreen::snack(const QString& text)

@@ -14,7 +14,7 @@
 
 class AccountService;
 class DesktopIntegration;
-class DownloadService;
+class MusicFolderService;
 class EqualizerService;
 class IconButton;
 class LibrarySyncService;
@@ -55,7 +55,7 @@ public:
     // An address the browser may be asked to open: a valid http or https address.
     static bool canOpen(const QString& address);
 
-    SettingsScreen(SettingsService* settings, DownloadService* downloads, ThemeController* theme,
+    SettingsScreen(SettingsService* settings, MusicFolderService* downloads, ThemeController* theme,
         ProfileService* profiles, AccountService* accounts, DesktopIntegration* desktop, PlayerService* player,
         EqualizerService* equalizer, LibrarySyncService* sync, bool tabVisible, OptionalText* settingsSection,
         QWidget* parent = nullptr);
@@ -77,7 +77,7 @@ public:
 
     // The sections' services and state.
     SettingsService& settings() { return m_settings; }
-    DownloadService* downloads() const;
+    MusicFolderService* downloads() const;
     ThemeController* theme() const;
     ProfileService* profiles() const;
     AccountService* accounts() const;
@@ -94,14 +94,13 @@ public:
     SettingsMenu* menu() const { return m_menu; }
 
     // Reads the music folder and the song count.
-    QCoro::Task<> load();
-    QCoro::Task<> loadSavedServers();
+    void load();
+    void loadSavedServers();
     // A short message at the bottom while the page is still shown.
     void snack(const QString& text);
     // Builds what is shown afresh from the state and the owners.
     void rebuild();
     // Runs an action without waiting; an error it does not handle goes to the uncaught-error path.
-    void run(QCoro::Task<> task);
     // Opens an address in the browser; "link_open_failed" when that is refused.
     QCoro::Task<> openUrl(QString address);
     // Opens the account page (sign-in, or the active account's details).
@@ -129,7 +128,7 @@ private:
     void retranslate();
 
     SettingsService m_settings;
-    QPointer<DownloadService> m_downloads;
+    QPointer<MusicFolderService> m_downloads;
     QPointer<ThemeController> m_theme;
     QPointer<ProfileService> m_profiles;
     QPointer<AccountService> m_accounts;

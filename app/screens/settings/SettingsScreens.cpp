@@ -4,8 +4,9 @@
 #include "screens/settings/panes/ServerPane.h"
 #include "screens/settings/SettingsScreen.h"
 #include "services/accounts/AccountService.h"
+#include "services/common/Guard.h"
 #include "services/desktop/DesktopIntegration.h"
-#include "services/library/DownloadService.h"
+#include "services/library/MusicFolderService.h"
 #include "services/playback/EqualizerService.h"
 #include "services/playback/PlayerService.h"
 #include "services/store/ProfileService.h"
@@ -25,12 +26,12 @@ SettingsScreen* makePage(ScreenContext& context, std::optional<SettingsSection> 
     auto* desktop = new DesktopIntegration(context.service<PlayerService>(), {}, holder);
     auto* requested = new OptionalText(holder);
     SettingsService settings;
-    auto* page = new SettingsScreen(&settings, context.service<DownloadService>(), context.service<ThemeController>(),
+    auto* page = new SettingsScreen(&settings, context.service<MusicFolderService>(), context.service<ThemeController>(),
         context.service<ProfileService>(), accounts, desktop, context.service<PlayerService>(), equalizer, sync, true,
         requested, context.window);
     settings.addSavedServer(QStringLiteral("Living room"), QStringLiteral("http://192.168.1.20:8080"), true);
     settings.addSavedServer(QStringLiteral("Studio"), QStringLiteral("http://192.168.1.31:8080"), false);
-    auto servers = page->loadSavedServers();
+    page->loadSavedServers();
     if (section)
         page->select(section);
     return page;
@@ -64,7 +65,7 @@ SettingsScreen* withServerDialog(ScreenContext& context, Open open)
 {
     SettingsScreen* page = makePage(context, SettingsSection::server);
     if (auto* pane = qobject_cast<ServerPane*>(page->pane(SettingsSection::server)))
-        page->run(open(pane));
+        Guard::start(open(pane));
     return page;
 }
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "models/OrderedJson.h"
+#include "models/json/OrderedJson.h"
 
 // The one error of the hosted-service calls. `error` is a localisation key ("err_timeout",
 // "err_network", "err_server", "session_expired", "err_not_signed_in", "err_bad_response") or

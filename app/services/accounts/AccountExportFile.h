@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "models/OrderedJson.h"
+#include "models/json/OrderedJson.h"
 
 // The account-data export on disk: "tavix-music-data-" + milliseconds + ".json" in the downloads
 // folder (the documents folder when there is none), as JSON indented by two spaces with the

@@ -4,7 +4,7 @@
 #include <QJsonArray>
 #include <QUrl>
 
-#include "models/JsonRead.h"
+#include "models/json/JsonRead.h"
 
 namespace {
 const QString kPost = QStringLiteral("POST");

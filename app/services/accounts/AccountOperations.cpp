@@ -3,7 +3,7 @@
 
 #include <QPointer>
 
-#include "models/JsonRead.h"
+#include "models/json/JsonRead.h"
 
 namespace {
 const QString kPost = QStringLiteral("POST");
@@ -21,6 +21,16 @@ qint64 wholeNumber(const OrderedJson& value, qint64 fallback)
 }
 } // namespace
 
+QCoro::Task<OrderedJson> AccountService::postSignIn(QString path, OrderedJson body)
+{
+    QPointer<AccountService> self(this);
+    auto request = call(kPost, path, std::move(body), std::nullopt);
+    OrderedJson answer = co_await std::move(request);
+    if (!self)
+        throw AccountException(QStringLiteral("err_network"));
+    co_return answer;
+}
+
 QCoro::Task<AuthStep> AccountService::login(QString login, QString password)
 {
     OrderedJson devices = OrderedJson::array();
@@ -32,11 +42,8 @@ QCoro::Task<AuthStep> AccountService::login(QString login, QString password)
         { QStringLiteral("remember"), true },
         { QStringLiteral("devices"), devices },
     });
-    QPointer<AccountService> self(this);
-    auto request = call(kPost, QStringLiteral("/api/login"), std::move(body), std::nullopt);
+    auto request = postSignIn(QStringLiteral("/api/login"), std::move(body));
     const OrderedJson answer = co_await std::move(request);
-    if (!self)
-        throw AccountException(QStringLiteral("err_network"));
     co_return step(answer);
 }
 
@@ -48,11 +55,8 @@ QCoro::Task<AuthStep> AccountService::registerAccount(QString name, QString user
         { QStringLiteral("email"), email.trimmed() },
         { QStringLiteral("password"), password },
     });
-    QPointer<AccountService> self(this);
-    auto request = call(kPost, QStringLiteral("/api/register"), std::move(body), std::nullopt);
+    auto request = postSignIn(QStringLiteral("/api/register"), std::move(body));
     const OrderedJson answer = co_await std::move(request);
-    if (!self)
-        throw AccountException(QStringLiteral("err_network"));
     co_return step(answer);
 }
 
@@ -65,10 +69,8 @@ QCoro::Task<AppUser> AccountService::verify(QString challenge, QString code, boo
         { QStringLiteral("trust"), trust },
     });
     QPointer<AccountService> self(this);
-    auto request = call(kPost, QStringLiteral("/api/verify"), std::move(body), std::nullopt);
+    auto request = postSignIn(QStringLiteral("/api/verify"), std::move(body));
     const OrderedJson answer = co_await std::move(request);
-    if (!self)
-        throw AccountException(QStringLiteral("err_network"));
     const AppUser user = userFrom(answer);
     const OrderedJson token = answer.value(QStringLiteral("token"));
     if (!token.isString())
@@ -148,20 +150,27 @@ QCoro::Task<AuthStep> AccountService::startEmailChange(QString email, QString pa
     co_return AuthStep { std::nullopt, challenge.toString(), optionalText(answer.value(QStringLiteral("email"))) };
 }
 
-QCoro::Task<AppUser> AccountService::confirmEmailChange(QString challenge, QString code)
+QCoro::Task<AppUser> AccountService::postUserChange(QString path, OrderedJson body)
 {
     QPointer<AccountService> self(this);
     const std::optional<QString> bearer = token();
-    auto request = authed(kPost, QStringLiteral("/api/me/email/verify"), OrderedJson::object({
-        { QStringLiteral("challenge"), challenge },
-        { QStringLiteral("code"), code.trimmed() },
-    }));
+    auto request = authed(kPost, path, std::move(body));
     const OrderedJson answer = co_await std::move(request);
     const AppUser user = userFrom(answer);
     if (self && bearer) {
         auto recording = upsert(SavedAccount { user, *bearer }, true);
         co_await std::move(recording);
     }
+    co_return user;
+}
+
+QCoro::Task<AppUser> AccountService::confirmEmailChange(QString challenge, QString code)
+{
+    auto request = postUserChange(QStringLiteral("/api/me/email/verify"), OrderedJson::object({
+        { QStringLiteral("challenge"), challenge },
+        { QStringLiteral("code"), code.trimmed() },
+    }));
+    const AppUser user = co_await std::move(request);
     co_return user;
 }
 
@@ -216,21 +225,14 @@ QCoro::Task<QMap<QString, bool>> AccountService::setPrivacy(QMap<QString, bool> 
 QCoro::Task<AppUser> AccountService::updateProfile(QString name, QString username, QString gender,
     QString birthdate, QString country)
 {
-    QPointer<AccountService> self(this);
-    const std::optional<QString> bearer = token();
-    auto request = authed(kPost, QStringLiteral("/api/me/update"), OrderedJson::object({
+    auto request = postUserChange(QStringLiteral("/api/me/update"), OrderedJson::object({
         { QStringLiteral("name"), name },
         { QStringLiteral("username"), username },
         { QStringLiteral("gender"), gender },
         { QStringLiteral("birthdate"), birthdate },
         { QStringLiteral("country"), country },
     }));
-    const OrderedJson answer = co_await std::move(request);
-    const AppUser user = userFrom(answer);
-    if (self && bearer) {
-        auto recording = upsert(SavedAccount { user, *bearer }, true);
-        co_await std::move(recording);
-    }
+    const AppUser user = co_await std::move(request);
     co_return user;
 }
 

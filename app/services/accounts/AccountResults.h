@@ -3,9 +3,9 @@
 #include <QString>
 #include <optional>
 
-#include "models/AppUser.h"
-#include "models/DownloadQuota.h"
-#include "models/OrderedJson.h"
+#include "models/account/AppUser.h"
+#include "models/account/DownloadQuota.h"
+#include "models/json/OrderedJson.h"
 
 // The synchronised library as the service holds it.
 struct LibraryRead {

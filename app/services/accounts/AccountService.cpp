@@ -8,8 +8,9 @@
 #include <QTimer>
 #include <memory>
 
-#include "models/JsonRead.h"
-#include "models/OrderedJsonReader.h"
+#include "models/json/JsonRead.h"
+#include "models/json/OrderedJsonReader.h"
+#include "services/common/Guard.h"
 #include "services/net/Endpoints.h"
 
 namespace {
@@ -166,7 +167,7 @@ AuthStep AccountService::step(const OrderedJson& answer)
         if (self)
             Q_EMIT self->changed();
     };
-    auto running = persisting(QPointer<AccountService>(this));
+    Guard::start(persisting(QPointer<AccountService>(this)));
     return AuthStep { user, std::nullopt, std::nullopt };
 }
 

@@ -10,10 +10,10 @@
 #include <optional>
 #include <utility>
 
-#include "models/AppUser.h"
-#include "models/DownloadKind.h"
-#include "models/DownloadQuota.h"
-#include "models/OrderedJson.h"
+#include "models/account/AppUser.h"
+#include "models/account/DownloadKind.h"
+#include "models/account/DownloadQuota.h"
+#include "models/json/OrderedJson.h"
 #include "services/accounts/AccountException.h"
 #include "services/accounts/AccountResults.h"
 #include "services/accounts/AuthStep.h"
@@ -111,6 +111,10 @@ private:
     // One request to the hosted service: the decoded answer object, or AccountException.
     QCoro::Task<OrderedJson> call(QString method, QString path, std::optional<OrderedJson> body,
         std::optional<QString> token);
+    // An unsigned POST of the sign-in steps; "err_network" when the service went meanwhile.
+    QCoro::Task<OrderedJson> postSignIn(QString path, OrderedJson body);
+    // A signed POST that answers with the changed user, who is stored for the active token.
+    QCoro::Task<AppUser> postUserChange(QString path, OrderedJson body);
     // call with the active account's token; "err_not_signed_in" without one.
     QCoro::Task<OrderedJson> authed(QString method, QString path, std::optional<OrderedJson> body = std::nullopt);
 

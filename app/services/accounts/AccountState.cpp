@@ -6,7 +6,8 @@
 #include <QPointer>
 #include <QSet>
 
-#include "models/OrderedJsonReader.h"
+#include "models/json/OrderedJsonReader.h"
+#include "services/common/Guard.h"
 #include "services/store/PreferencesStore.h"
 #include "services/store/SecureStore.h"
 
@@ -77,7 +78,7 @@ QCoro::Task<> AccountService::load()
 
     const QList<SavedAccount> snapshot = m_accounts;
     for (const SavedAccount& account : snapshot)
-        auto running = refresh(account);
+        Guard::start(refresh(account));
 }
 
 QCoro::Task<> AccountService::refresh(SavedAccount account)

@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-#include "models/AppUser.h"
+#include "models/account/AppUser.h"
 
 // The outcome of a sign-in, a registration or the start of an e-mail change: either the user is
 // signed in, or a mailed 6-digit code must be entered next for `challenge`.

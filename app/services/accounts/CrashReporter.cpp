@@ -13,9 +13,10 @@
 #include <QTimer>
 #include <memory>
 
-#include "models/OrderedJsonReader.h"
+#include "models/json/OrderedJsonReader.h"
 #include "services/accounts/AccountException.h"
 #include "services/common/AppPaths.h"
+#include "services/common/Guard.h"
 #include "services/common/PlatformName.h"
 #include "services/common/SerialChain.h"
 #include "services/net/Endpoints.h"
@@ -210,7 +211,7 @@ void CrashReporter::serial(std::function<QCoro::Task<>()> step)
         } catch (...) {
         }
     };
-    auto running = state().chain->run(guarded);
+    Guard::start(state().chain->run(guarded));
 }
 
 QCoro::Task<> CrashReporter::settled()

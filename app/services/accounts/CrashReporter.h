@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "models/OrderedJson.h"
+#include "models/json/OrderedJson.h"
 
 // Collects the program's unexpected errors, strips personal data from them, keeps them in
 // "crash_queue.json" in the application-support folder and uploads them to the hosted service.

@@ -4,8 +4,8 @@
 #include <QString>
 #include <optional>
 
-#include "models/AppUser.h"
-#include "models/OrderedJson.h"
+#include "models/account/AppUser.h"
+#include "models/json/OrderedJson.h"
 
 // One signed-in account: the user and the bearer token the service issued at sign-in.
 struct SavedAccount {

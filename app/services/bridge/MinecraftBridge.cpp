@@ -10,9 +10,9 @@
 #include <cmath>
 #include <deque>
 
-#include "models/LocalSong.h"
-#include "models/Lyrics.h"
-#include "models/Song.h"
+#include "models/library/LocalSong.h"
+#include "models/library/Lyrics.h"
+#include "models/library/Song.h"
 #include "services/bridge/BridgeServer.h"
 #include "services/bridge/MinecraftBridgeState.h"
 #include "services/locale/LocaleController.h"

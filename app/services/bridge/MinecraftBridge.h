@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "models/OrderedJson.h"
+#include "models/json/OrderedJson.h"
 #include "services/bridge/BridgeHttp.h"
 
 class LocaleController;

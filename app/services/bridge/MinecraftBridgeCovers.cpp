@@ -10,8 +10,8 @@
 #include <QTimer>
 #include <memory>
 
-#include "models/LocalSong.h"
-#include "models/Song.h"
+#include "models/library/LocalSong.h"
+#include "models/library/Song.h"
 #include "services/bridge/MinecraftBridgeState.h"
 #include "services/common/Completion.h"
 #include "services/media/CoverArt.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "models/Lyrics.h"
+#include "models/library/Lyrics.h"
 
 class BridgeServer;
 class LocaleController;

@@ -12,7 +12,7 @@
 // It always suspends, so callers behave the same whether the work was quick or slow.
 //
 // Keep the awaiter in a named variable: `FutureAwaiter pending(future); co_await pending;`
-// (GCC 12 mishandles temporaries inside co_await expressions).
+// (see Guard.h).
 template<typename T>
 class FutureAwaiter {
 public:

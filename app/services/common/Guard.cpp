@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "services/common/CrashLog.h"
+#include "services/common/ErrorText.h"
 
 namespace {
 
@@ -11,17 +12,6 @@ Guard::Reporter& reporterSlot()
 {
     static Guard::Reporter reporter;
     return reporter;
-}
-
-QString describe(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(std::move(error));
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 Guard::ErrorReporter& errorReporterSlot()
@@ -39,7 +29,7 @@ void Guard::setErrorReporter(ErrorReporter reporter)
 
 void Guard::handleError(std::exception_ptr error)
 {
-    const QString message = describe(error);
+    const QString message = describeError(error);
     if (!errorReporterSlot()) {
         handle(message);
         return;

@@ -2,7 +2,7 @@
 
 #include <QElapsedTimer>
 
-#include "models/Song.h"
+#include "models/library/Song.h"
 #include "services/desktop/PerformanceService.h"
 #include "services/desktop/WindowChannel.h"
 #include "services/playback/PlayerService.h"

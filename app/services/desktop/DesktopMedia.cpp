@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "models/Song.h"
+#include "models/library/Song.h"
 #include "services/desktop/MediaThumbnail.h"
 #include "services/desktop/WindowChannel.h"
 #include "services/media/CoverArt.h"

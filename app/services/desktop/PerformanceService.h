@@ -3,7 +3,7 @@
 #include <QCoroTask>
 #include <QObject>
 
-#include "models/PerfQuality.h"
+#include "models/settings/PerfQuality.h"
 
 // The user's performance settings: the quality tier that paces animations and polling and
 // sizes backdrop images, the memory budget that sizes the image caches and caps the working

@@ -114,7 +114,7 @@ QCoro::Task<Value> WindowChannel::invoke(QString method, Value argument)
     auto pending = std::make_shared<PendingReply>();
     m_endpoint->call(method.toStdString(), std::move(argument),
                      [pending](const Reply& reply) { pending->complete(reply); });
-    // A named awaiter: GCC 12 mishandles a braced temporary inside co_await.
+    // A named awaiter (see Guard.h).
     ReplyAwaiter awaiter{pending};
     const Reply reply = co_await awaiter;
     switch (reply.kind) {

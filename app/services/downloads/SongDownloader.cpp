@@ -6,7 +6,7 @@
 
 #include "services/common/PartFile.h"
 #include "services/downloads/RangedDownload.h"
-#include "services/library/DownloadService.h"
+#include "services/library/MusicFolderService.h"
 #include "services/media/CoverArt.h"
 #include "services/net/Endpoints.h"
 #include "services/net/NetworkError.h"
@@ -141,17 +141,6 @@ std::optional<YouTubeVideo> SongDownloader::pickMatch(const QList<YouTubeVideo>&
     return results.first();
 }
 
-QString SongDownloader::describe(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 QCoro::Task<std::optional<QString>> SongDownloader::collectionName(QString link)
 {
     const QString text = link.trimmed();
@@ -242,7 +231,7 @@ QCoro::Task<QString> SongDownloader::findVideo(DownloadTrack track)
 }
 
 QCoro::Task<LocalSong> SongDownloader::downloadWith(PlayerClientIdentity identity, QString videoId, DownloadTrack track,
-    DownloadService& downloads, Progress onProgress)
+    MusicFolderService& downloads, Progress onProgress)
 {
     QPointer<YouTubeClient> client = usable(m_client);
     QList<YouTubeAudioStream> streams;
@@ -270,11 +259,11 @@ QCoro::Task<LocalSong> SongDownloader::downloadWith(PlayerClientIdentity identit
     co_return song;
 }
 
-QCoro::Task<LocalSong> SongDownloader::download(DownloadTrack track, DownloadService& downloads, ClientFailed onClientFailed,
+QCoro::Task<LocalSong> SongDownloader::download(DownloadTrack track, MusicFolderService& downloads, ClientFailed onClientFailed,
     Progress onProgress)
 {
     QPointer<SongDownloader> self(this);
-    QPointer<DownloadService> service(&downloads);
+    QPointer<MusicFolderService> service(&downloads);
     const bool searched = !track.videoId;
     QString videoId;
     if (track.videoId) {

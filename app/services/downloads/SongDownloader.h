@@ -12,13 +12,13 @@
 #include <functional>
 #include <optional>
 
-#include "models/LocalSong.h"
+#include "models/library/LocalSong.h"
 #include "services/downloads/DownloadLinkInfo.h"
 #include "services/downloads/DownloadTrack.h"
 #include "services/downloads/SongDownloaderException.h"
 #include "services/net/YouTubeClient.h"
 
-class DownloadService;
+class MusicFolderService;
 
 // The built-in download engine: a Spotify or YouTube link becomes tracks, and one track at a
 // time becomes a song in the music folder (found on YouTube, its best audio-only stream
@@ -61,7 +61,7 @@ public:
     // Downloads the track into the music folder through the three player clients in turn;
     // yields the recorded song. onClientFailed hears of every client that failed before the
     // next is tried; onProgress gets the received share after every chunk and 1 at the end.
-    QCoro::Task<LocalSong> download(DownloadTrack track, DownloadService& downloads, ClientFailed onClientFailed,
+    QCoro::Task<LocalSong> download(DownloadTrack track, MusicFolderService& downloads, ClientFailed onClientFailed,
         Progress onProgress);
 
     // The player-client identities, in the order they are tried.
@@ -75,8 +75,6 @@ public:
     static QList<DownloadTrack> tracksOfEntity(const QJsonObject& entity, const QString& kind, const QString& id);
     // The entity inside an embed page: the "__NEXT_DATA__" script's props.pageProps.state.data.entity.
     static std::optional<QJsonObject> entityOfEmbedPage(const QByteArray& page);
-    // A readable text of an engine error, for logs.
-    static QString describe(std::exception_ptr error);
 
     // Spotify web player links: group 1 the kind, group 2 the 22-character id.
     static const QRegularExpression& spotifyRe();
@@ -86,7 +84,7 @@ private:
     QCoro::Task<QString> findVideo(DownloadTrack track);
     QCoro::Task<std::optional<QString>> spotifyThumbnail(QString spotifyId);
     QCoro::Task<LocalSong> downloadWith(PlayerClientIdentity identity, QString videoId, DownloadTrack track,
-        DownloadService& downloads, Progress onProgress);
+        MusicFolderService& downloads, Progress onProgress);
 
     QPointer<YouTubeClient> m_client;
     QNetworkAccessManager m_net;

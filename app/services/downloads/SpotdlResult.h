@@ -3,7 +3,7 @@
 #include <QList>
 #include <QStringList>
 
-#include "models/LocalSong.h"
+#include "models/library/LocalSong.h"
 
 // What one spotDL run left behind.
 struct SpotdlResult {

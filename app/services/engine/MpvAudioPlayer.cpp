@@ -2,511 +2,17 @@
 
 #include <QDebug>
 #include <QFileInfo>
-#include <QLibrary>
 #include <QPointer>
-#include <QQueue>
-#include <atomic>
-#include <clocale>
 #include <cmath>
-#include <mpv/client.h>
 
+#include "services/common/Guard.h"
 #include "services/engine/AudioEngine.h"
-#include "services/engine/EnginePlayer.h"
+#include "services/engine/MpvEngine.h"
+#include "services/engine/MpvLibrary.h"
 
 using std::chrono::microseconds;
 
-// Every awaited task is made in a statement of its own: GCC 12 can destroy the argument
-// temporaries of a co_await full-expression twice.
-
-namespace {
-
-// libmpv and the many libraries it needs in turn are loaded when a player first has something
-// to play, not when the program starts: loading them is most of the start-up time and a good
-// part of the resident memory of a window that plays nothing yet.
-struct MpvLibrary {
-    decltype(&mpv_client_api_version) client_api_version = nullptr;
-    decltype(&mpv_error_string) error_string = nullptr;
-    decltype(&mpv_create) create = nullptr;
-    decltype(&mpv_initialize) initialize = nullptr;
-    decltype(&mpv_terminate_destroy) terminate_destroy = nullptr;
-    decltype(&mpv_set_option_string) set_option_string = nullptr;
-    decltype(&mpv_command_async) command_async = nullptr;
-    decltype(&mpv_set_property_async) set_property_async = nullptr;
-    decltype(&mpv_observe_property) observe_property = nullptr;
-    decltype(&mpv_request_log_messages) request_log_messages = nullptr;
-    decltype(&mpv_set_wakeup_callback) set_wakeup_callback = nullptr;
-    decltype(&mpv_wait_event) wait_event = nullptr;
-    QString error; // why the library cannot serve, or empty
-
-    static const MpvLibrary& get()
-    {
-        static const MpvLibrary loaded = load();
-        return loaded;
-    }
-
-private:
-    static MpvLibrary load()
-    {
-        MpvLibrary m;
-        QLibrary library(QStringLiteral("mpv"), MPV_CLIENT_API_VERSION >> 16);
-        if (!library.load()) {
-            m.error = library.errorString();
-            return m;
-        }
-        bool complete = true;
-        const auto resolve = [&](auto& slot, const char* name) {
-            slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(library.resolve(name));
-            complete = complete && slot;
-        };
-        resolve(m.client_api_version, "mpv_client_api_version");
-        resolve(m.error_string, "mpv_error_string");
-        resolve(m.create, "mpv_create");
-        resolve(m.initialize, "mpv_initialize");
-        resolve(m.terminate_destroy, "mpv_terminate_destroy");
-        resolve(m.set_option_string, "mpv_set_option_string");
-        resolve(m.command_async, "mpv_command_async");
-        resolve(m.set_property_async, "mpv_set_property_async");
-        resolve(m.observe_property, "mpv_observe_property");
-        resolve(m.request_log_messages, "mpv_request_log_messages");
-        resolve(m.set_wakeup_callback, "mpv_set_wakeup_callback");
-        resolve(m.wait_event, "mpv_wait_event");
-        if (!complete) {
-            m.error = QStringLiteral("libmpv lacks a function of its client API");
-        } else if (const unsigned long version = m.client_api_version(); (version >> 16) != (MPV_CLIENT_API_VERSION >> 16)) {
-            m.error = QStringLiteral("libmpv client API %1.%2 is not supported").arg(version >> 16).arg(version & 0xffff);
-        }
-        return m; // the library stays loaded for the rest of the process
-    }
-};
-
-const MpvLibrary& mpv()
-{
-    return MpvLibrary::get();
-}
-
-QString errorText(int code)
-{
-    return QString::fromUtf8(mpv().error_string(code));
-}
-
-QVariant nodeToVariant(const mpv_node& node)
-{
-    switch (node.format) {
-    case MPV_FORMAT_STRING:
-        return QString::fromUtf8(node.u.string);
-    case MPV_FORMAT_FLAG:
-        return bool(node.u.flag);
-    case MPV_FORMAT_INT64:
-        return qint64(node.u.int64);
-    case MPV_FORMAT_DOUBLE:
-        return node.u.double_;
-    case MPV_FORMAT_NODE_ARRAY: {
-        QVariantList list;
-        for (int i = 0; i < node.u.list->num; ++i)
-            list.append(nodeToVariant(node.u.list->values[i]));
-        return list;
-    }
-    case MPV_FORMAT_NODE_MAP: {
-        QVariantMap map;
-        for (int i = 0; i < node.u.list->num; ++i)
-            map.insert(QString::fromUtf8(node.u.list->keys[i]), nodeToVariant(node.u.list->values[i]));
-        return map;
-    }
-    default:
-        return {};
-    }
-}
-
-// Observed properties; the reply id tells them apart.
-enum Observed : uint64_t {
-    obsTimePos = 1,
-    obsDuration,
-    obsPause,
-    obsEof,
-    obsPausedForCache,
-    obsCacheTime,
-    obsSpeed,
-    obsIdle,
-    obsAudioDevice,
-    obsAudioDeviceList,
-};
-
-} // namespace
-
-// The mpv handle: options, the event drain on the UI thread and the request queue. Requests go
-// to mpv one at a time, so they take effect in the order they were made (mpv may reorder
-// concurrent asynchronous requests).
-class MpvAudioPlayer::Engine final : public EnginePlayer {
-public:
-    std::function<void(const mpv_event&)> onEvent;
-
-    // The engine itself starts with the first command (a load, a seek, a stop): property
-    // values set before that are kept and applied then, in their order.
-    Engine() = default;
-
-    ~Engine() override { close(); }
-
-    bool isOpen() const { return !m_closed; }
-    bool isStarted() const { return m_handle != nullptr; }
-
-    // Creates the mpv player; throws AudioPlayerError when it cannot (the player is closed then).
-    void start()
-    {
-        if (m_handle || m_closed)
-            return;
-        // mpv parses numbers with the C library and refuses to start under another LC_NUMERIC.
-        std::setlocale(LC_NUMERIC, "C");
-        if (!mpv().error.isEmpty())
-            throw AudioPlayerError("mpv: " + mpv().error.toStdString());
-        m_handle = mpv().create();
-        if (!m_handle)
-            throw AudioPlayerError("mpv: could not create a player");
-        const QString output = AudioEngine::audioOutputOverride();
-        const QByteArray buffer = QByteArray::number(AudioEngine::bufferSize());
-        const std::pair<const char*, QByteArray> options[] = {
-            { "config", "no" },
-            { "load-scripts", "no" },
-            { "ytdl", "no" },
-            { "osc", "no" },
-            { "load-stats-overlay", "no" },
-            { "load-osd-console", "no" },
-            { "load-auto-profiles", "no" },
-            { "input-default-bindings", "no" },
-            { "input-vo-keyboard", "no" },
-            { "input-terminal", "no" },
-            { "terminal", "no" },
-            { "resume-playback", "no" },
-            { "vid", "no" },
-            { "audio-display", "no" },
-            { "sub-auto", "no" },
-            { "idle", "yes" },
-            { "keep-open", "yes" },
-            { "keep-open-pause", "no" },
-            { "gapless-audio", "yes" },
-            // The next entry is opened while the current one plays out, so a slow open or a busy
-            // machine does not leave a gap between songs.
-            { "prefetch-playlist", "yes" },
-            { "pause", "yes" },
-            // A stream is played as itself: playlists and references inside it are not followed.
-            { "access-references", "no" },
-            { "load-unsafe-playlists", "no" },
-            { "demuxer-max-bytes", buffer },
-        };
-        for (const auto& [name, value] : options)
-            mpv().set_option_string(m_handle, name, value.constData());
-        if (!output.isEmpty() && mpv().set_option_string(m_handle, "ao", output.toUtf8().constData()) < 0) {
-            mpv().terminate_destroy(std::exchange(m_handle, nullptr));
-            m_closed = true;
-            throw AudioPlayerError("mpv: unknown audio output " + output.toStdString());
-        }
-        const int rc = mpv().initialize(m_handle);
-        if (rc < 0) {
-            mpv().terminate_destroy(std::exchange(m_handle, nullptr));
-            m_closed = true;
-            throw AudioPlayerError("mpv: " + errorText(rc).toStdString());
-        }
-        mpv().request_log_messages(m_handle, "error");
-        mpv().observe_property(m_handle, obsAudioDevice, "audio-device", MPV_FORMAT_STRING);
-        mpv().observe_property(m_handle, obsAudioDeviceList, "audio-device-list", MPV_FORMAT_NODE);
-        for (const Observation& o : std::exchange(m_observations, {}))
-            mpv().observe_property(m_handle, o.id, o.name, o.format);
-        mpv().set_wakeup_callback(m_handle, &Engine::wakeup, this);
-        // What was set before, in the order it was set; its callers had their answer already.
-        for (const auto& [name, value] : std::exchange(m_deferred, {}))
-            m_waiting.enqueue({ propertySender(name, value), Completion() });
-    }
-
-    void close()
-    {
-        m_closed = true;
-        m_deferred.clear();
-        if (!m_handle)
-            return;
-        mpv().set_wakeup_callback(m_handle, nullptr, nullptr);
-        mpv_handle* handle = std::exchange(m_handle, nullptr);
-        mpv().terminate_destroy(handle);
-        // Waiters resume later, from the event loop, never inside a destructor.
-        QList<Completion> pending;
-        if (m_inFlight)
-            pending.append(m_inFlight->second);
-        m_inFlight.reset();
-        while (!m_waiting.isEmpty())
-            pending.append(m_waiting.dequeue().done);
-        if (!pending.isEmpty()) {
-            QTimer::singleShot(0, QCoreApplication::instance(), [pending] {
-                for (const auto& c : pending)
-                    c.fail(AudioPlayerError("the player is closed"));
-            });
-        }
-    }
-
-    Completion command(const QStringList& args)
-    {
-        if (Completion failed = startOrFail(); failed.isDone())
-            return failed;
-        QList<QByteArray> words;
-        for (const auto& a : args)
-            words.append(a.toUtf8());
-        return enqueue([words](mpv_handle* h, uint64_t id) {
-            std::vector<const char*> argv;
-            for (const auto& w : words)
-                argv.push_back(w.constData());
-            argv.push_back(nullptr);
-            return mpv().command_async(h, id, argv.data());
-        });
-    }
-
-    Completion setProperty(const QByteArray& name, const QVariant& value)
-    {
-        if (!m_handle && !m_closed) {
-            m_deferred.removeIf([&](const auto& d) { return d.first == name; });
-            m_deferred.append({ name, value });
-            Completion done;
-            done.resolve();
-            return done;
-        }
-        return enqueue(propertySender(name, value));
-    }
-
-    static std::function<int(mpv_handle*, uint64_t)> propertySender(const QByteArray& name, const QVariant& value)
-    {
-        return [name, value](mpv_handle* h, uint64_t id) {
-            switch (value.typeId()) {
-            case QMetaType::Bool: {
-                int flag = value.toBool() ? 1 : 0;
-                return mpv().set_property_async(h, id, name.constData(), MPV_FORMAT_FLAG, &flag);
-            }
-            case QMetaType::Double: {
-                double d = value.toDouble();
-                return mpv().set_property_async(h, id, name.constData(), MPV_FORMAT_DOUBLE, &d);
-            }
-            case QMetaType::LongLong: {
-                int64_t i = value.toLongLong();
-                return mpv().set_property_async(h, id, name.constData(), MPV_FORMAT_INT64, &i);
-            }
-            default: {
-                const QByteArray text = value.toString().toUtf8();
-                const char* s = text.constData();
-                return mpv().set_property_async(h, id, name.constData(), MPV_FORMAT_STRING, &s);
-            }
-            }
-        };
-    }
-
-    void observe(uint64_t id, const char* name, mpv_format format)
-    {
-        if (m_handle)
-            mpv().observe_property(m_handle, id, name, format);
-        else if (!m_closed)
-            m_observations.push_back({ id, name, format });
-    }
-
-    // EnginePlayer
-    QCoro::Task<> setStringProperty(const QString& name, const QString& value) override
-    {
-        if (m_closed)
-            throw AudioPlayerError("the player is closed");
-        auto pending = setProperty(name.toUtf8(), value);
-        co_await std::move(pending);
-    }
-
-    std::optional<AudioDevice> audioDevice() const override
-    {
-        startSoon();
-        if (!m_deviceName)
-            return std::nullopt;
-        for (const auto& d : m_devices)
-            if (d.name == *m_deviceName)
-                return d;
-        return AudioDevice { *m_deviceName, QString() };
-    }
-
-    QList<AudioDevice> audioDevices() const override
-    {
-        startSoon();
-        return m_devices;
-    }
-
-    QCoro::Task<> setAudioDevice(const AudioDevice& device) override
-    {
-        if (m_closed)
-            throw AudioPlayerError("the player is closed");
-        auto pending2 = setProperty(QByteArrayLiteral("audio-device"), device.name);
-        co_await std::move(pending2);
-    }
-
-private:
-    using Sender = std::function<int(mpv_handle*, uint64_t)>;
-    struct Request {
-        Sender send;
-        Completion done;
-    };
-
-    static void wakeup(void* data)
-    {
-        auto* self = static_cast<Engine*>(data);
-        if (self->m_wakePending.exchange(true))
-            return;
-        QMetaObject::invokeMethod(self, [self] { self->drain(); }, Qt::QueuedConnection);
-    }
-
-    Completion enqueue(Sender send)
-    {
-        Completion done;
-        if (!m_handle) {
-            done.fail(AudioPlayerError("the player is closed"));
-            return done;
-        }
-        m_waiting.enqueue({ std::move(send), done });
-        pump();
-        return done;
-    }
-
-    void pump()
-    {
-        while (m_handle && !m_inFlight && !m_waiting.isEmpty()) {
-            Request r = m_waiting.dequeue();
-            const uint64_t id = m_nextId++;
-            const int rc = r.send(m_handle, id);
-            if (rc < 0)
-                r.done.fail(AudioPlayerError(errorText(rc).toStdString()));
-            else
-                m_inFlight = std::make_pair(id, r.done);
-        }
-    }
-
-    void drain()
-    {
-        m_wakePending = false;
-        if (m_draining) {
-            QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
-            return;
-        }
-        m_draining = true;
-        QPointer<Engine> self(this);
-        while (m_handle) {
-            mpv_event* event = mpv().wait_event(m_handle, 0);
-            if (event->event_id == MPV_EVENT_NONE)
-                break;
-            dispatch(*event);
-            if (!self)
-                return;
-        }
-        m_draining = false;
-    }
-
-    void dispatch(const mpv_event& event)
-    {
-        switch (event.event_id) {
-        case MPV_EVENT_COMMAND_REPLY:
-        case MPV_EVENT_SET_PROPERTY_REPLY:
-        case MPV_EVENT_GET_PROPERTY_REPLY: {
-            if (!m_inFlight || m_inFlight->first != event.reply_userdata)
-                return;
-            Completion done = m_inFlight->second;
-            m_inFlight.reset();
-            QVariant result;
-            if (event.event_id == MPV_EVENT_COMMAND_REPLY && event.data)
-                result = nodeToVariant(static_cast<mpv_event_command*>(event.data)->result);
-            const int error = event.error;
-            pump();
-            if (error < 0)
-                done.fail(AudioPlayerError(errorText(error).toStdString()));
-            else
-                done.resolve(result);
-            return;
-        }
-        case MPV_EVENT_LOG_MESSAGE: {
-            const auto* log = static_cast<mpv_event_log_message*>(event.data);
-            const QString text = QString::fromUtf8(log->prefix) + QStringLiteral(": ") + QString::fromUtf8(log->text).trimmed();
-            qWarning().noquote() << "mpv:" << text;
-            Q_EMIT engineError(text);
-            return;
-        }
-        case MPV_EVENT_PROPERTY_CHANGE:
-            if (event.reply_userdata == obsAudioDevice || event.reply_userdata == obsAudioDeviceList) {
-                readDevices(*static_cast<mpv_event_property*>(event.data), event.reply_userdata);
-                return;
-            }
-            break;
-        default:
-            break;
-        }
-        if (onEvent)
-            onEvent(event);
-    }
-
-    void readDevices(const mpv_event_property& property, uint64_t id)
-    {
-        if (id == obsAudioDevice) {
-            if (property.format == MPV_FORMAT_STRING)
-                m_deviceName = QString::fromUtf8(*static_cast<char**>(property.data));
-            else
-                m_deviceName.reset();
-        } else {
-            m_devices.clear();
-            if (property.format == MPV_FORMAT_NODE) {
-                const QVariantList list = nodeToVariant(*static_cast<mpv_node*>(property.data)).toList();
-                for (const auto& entry : list) {
-                    const QVariantMap map = entry.toMap();
-                    m_devices.append({ map.value(QStringLiteral("name")).toString(),
-                        map.value(QStringLiteral("description")).toString() });
-                }
-            }
-        }
-        Q_EMIT audioDevicesChanged();
-    }
-
-    struct Observation {
-        uint64_t id;
-        const char* name; // a literal
-        mpv_format format;
-    };
-
-    // A failed Completion when the engine cannot start, else an unfinished one.
-    Completion startOrFail()
-    {
-        Completion result;
-        try {
-            start();
-        } catch (...) {
-            result.fail(std::current_exception());
-        }
-        return result;
-    }
-
-    // The device list comes from the engine: asking for it starts the engine soon after.
-    void startSoon() const
-    {
-        if (m_handle || m_closed || m_startScheduled)
-            return;
-        m_startScheduled = true;
-        QTimer::singleShot(0, const_cast<Engine*>(this), [this] {
-            auto* self = const_cast<Engine*>(this);
-            self->m_startScheduled = false;
-            try {
-                self->start();
-            } catch (const std::exception& e) {
-                qWarning().noquote() << e.what();
-            }
-        });
-    }
-
-    mpv_handle* m_handle = nullptr;
-    bool m_closed = false;
-    mutable bool m_startScheduled = false;
-    std::vector<Observation> m_observations;
-    QList<std::pair<QByteArray, QVariant>> m_deferred;
-    std::atomic<bool> m_wakePending { false };
-    bool m_draining = false;
-    uint64_t m_nextId = 1000;
-    QQueue<Request> m_waiting;
-    std::optional<std::pair<uint64_t, Completion>> m_inFlight;
-    std::optional<QString> m_deviceName;
-    QList<AudioDevice> m_devices;
-};
-
-MpvAudioPlayer::MpvAudioPlayer(QObject* parent) : AudioPlayer(parent), m_engine(std::make_unique<Engine>())
+MpvAudioPlayer::MpvAudioPlayer(QObject* parent) : AudioPlayer(parent), m_engine(std::make_unique<MpvEngine>())
 {
     m_engine->onEvent = [this](const mpv_event& event) { onEngineEvent(&event); };
     m_engine->observe(obsTimePos, "time-pos", MPV_FORMAT_DOUBLE);
@@ -612,7 +118,7 @@ QCoro::Task<> MpvAudioPlayer::playEntry(int index, microseconds position)
     // open file even when it is gone from the folder by now: a file that is gone fails as it would
     // without that, and what plays goes on.
     if (const QString& file = m_entryFiles.at(index); !file.isEmpty() && !QFileInfo::exists(file))
-        throw AudioPlayerError(errorText(MPV_ERROR_LOADING_FAILED).toStdString());
+        throw AudioPlayerError(MpvLibrary::errorText(MPV_ERROR_LOADING_FAILED).toStdString());
     m_halted = false;
     if (position.count() > 0) {
         auto pending = setProperty(QByteArrayLiteral("start"), seconds(position));
@@ -903,7 +409,7 @@ void MpvAudioPlayer::onEngineEvent(const void* raw)
         }
         if (m_resetStart) {
             m_resetStart = false;
-            auto reset = setProperty(QByteArrayLiteral("start"), QStringLiteral("none"));
+            Guard::start(setProperty(QByteArrayLiteral("start"), QStringLiteral("none")));
         }
         if (m_loadWait && m_loadWait->started) {
             Completion done = m_loadWait->done;
@@ -918,18 +424,18 @@ void MpvAudioPlayer::onEngineEvent(const void* raw)
             m_loading = false;
         if (end->reason == MPV_END_FILE_REASON_ERROR && end->error == MPV_ERROR_AO_INIT_FAILED) {
             haltAfterOutputFailure(end->playlist_entry_id);
-            failure = { PlaybackFailure::output, errorText(end->error) };
+            failure = { PlaybackFailure::output, MpvLibrary::errorText(end->error) };
             break;
         }
         const bool awaited = m_loadWait && m_loadWait->entryId == end->playlist_entry_id;
         if (end->reason == MPV_END_FILE_REASON_ERROR && !awaited)
-            failure = { PlaybackFailure::source, errorText(end->error) };
+            failure = { PlaybackFailure::source, MpvLibrary::errorText(end->error) };
         if (awaited) {
             if (m_resetStart) {
                 m_resetStart = false;
-                auto reset = setProperty(QByteArrayLiteral("start"), QStringLiteral("none"));
+                Guard::start(setProperty(QByteArrayLiteral("start"), QStringLiteral("none")));
             }
-            failLoadWait(end->reason == MPV_END_FILE_REASON_ERROR ? errorText(end->error)
+            failLoadWait(end->reason == MPV_END_FILE_REASON_ERROR ? MpvLibrary::errorText(end->error)
                                                                   : QStringLiteral("loading interrupted"));
         }
         break;
@@ -955,7 +461,7 @@ void MpvAudioPlayer::haltAfterOutputFailure(qint64 entryId)
     m_eof = false;
     if (m_resetStart) {
         m_resetStart = false;
-        auto reset = setProperty(QByteArrayLiteral("start"), QStringLiteral("none"));
+        Guard::start(setProperty(QByteArrayLiteral("start"), QStringLiteral("none")));
     }
     // The entry did load; the failure goes out as a playback failure, not as the load's.
     if (m_loadWait) {
@@ -963,7 +469,7 @@ void MpvAudioPlayer::haltAfterOutputFailure(qint64 entryId)
         m_loadWait.reset();
         done.resolve();
     }
-    auto halting = halt();
+    Guard::start(halt());
 }
 
 QCoro::Task<> MpvAudioPlayer::halt()

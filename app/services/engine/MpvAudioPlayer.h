@@ -7,6 +7,7 @@
 #include "services/common/Completion.h"
 
 class EnginePlayer;
+class MpvEngine;
 
 // The audio player over libmpv (client API 2.x). One engine player per instance, created with
 // the buffer size and the player-created hook of AudioEngine in force. Events reach the UI thread
@@ -50,7 +51,6 @@ public:
     int sourceCount() const override { return int(m_entryIds.size()); }
 
 private:
-    class Engine;
     struct LoadWait {
         qint64 entryId = 0;
         bool started = false;
@@ -59,8 +59,7 @@ private:
 
     void ensureOpen() const;
     QCoro::Task<QVariant> call(QStringList args);
-    // Builds the argument list outside the coroutine (GCC 12 cannot keep an initializer list
-    // alive across co_await).
+    // Builds the argument list outside the coroutine (see Guard.h).
     template<typename... Words>
     QCoro::Task<QVariant> callv(const Words&... words) { return call(QStringList { QString(words)... }); }
     QCoro::Task<> setProperty(QByteArray name, QVariant value);
@@ -76,7 +75,7 @@ private:
     void updatePositionTimer();
     void shutdown();
 
-    std::unique_ptr<Engine> m_engine;
+    std::unique_ptr<MpvEngine> m_engine;
     bool m_disposed = false;
 
     QList<qint64> m_entryIds; // mpv's entry ids, in playlist order

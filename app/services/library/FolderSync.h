@@ -2,7 +2,7 @@
 
 #include <QList>
 
-#include "models/LocalSong.h"
+#include "models/library/LocalSong.h"
 
 // The outcome of one folder sync: the songs it added, in the order the walk found their files.
 struct FolderSync {

@@ -7,7 +7,7 @@
 #include <QHash>
 #include <QtConcurrent>
 
-#include "models/IdClock.h"
+#include "models/library/IdClock.h"
 #include "services/common/FutureAwaiter.h"
 #include "services/library/MusicFiles.h"
 #include "services/store/PathKeySet.h"

@@ -6,7 +6,7 @@
 #include <QSet>
 #include <optional>
 
-#include "models/Playlist.h"
+#include "models/library/Playlist.h"
 #include "services/library/MusicFiles.h"
 #include "services/store/SettingsService.h"
 

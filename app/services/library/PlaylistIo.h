@@ -5,7 +5,7 @@
 #include <QList>
 #include <QString>
 
-#include "models/LocalSong.h"
+#include "models/library/LocalSong.h"
 #include "services/library/M3uParser.h"
 
 class SettingsService;

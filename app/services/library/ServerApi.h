@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QString>
 
-#include "models/Song.h"
+#include "models/library/Song.h"
 
 // The client of the companion music server (plain HTTP on the local network, no sign-in).
 // Callers make one where they need it and pass the server address to every call.

@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-#include "models/LocalSong.h"
+#include "models/library/LocalSong.h"
 
 // One artist or album of the library with its songs in library order.
 struct SongGroup {

@@ -1,6 +1,6 @@
 #include "services/locale/LocaleController.h"
 
-#include "models/AppLanguage.h"
+#include "models/settings/AppLanguage.h"
 #include "services/store/PreferencesStore.h"
 
 LocaleController::LocaleController(QObject* parent)

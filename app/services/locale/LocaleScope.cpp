@@ -1,6 +1,6 @@
 #include "services/locale/LocaleScope.h"
 
-#include "models/AppLanguage.h"
+#include "models/settings/AppLanguage.h"
 #include "services/locale/L.h"
 #include "services/locale/LocaleController.h"
 #include "services/common/ScopeRegistry.h"

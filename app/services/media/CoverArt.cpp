@@ -6,6 +6,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <list>
 
+#include "services/common/Guard.h"
 #include "services/media/AudioTags.h"
 #include "services/common/SharedResult.h"
 #include "services/common/FutureAwaiter.h"
@@ -96,7 +97,7 @@ QCoro::Task<std::optional<QByteArray>> CoverArt::load(QString path)
     }
     SharedResult<Bytes> shared;
     s.pending.insert(path, shared);
-    auto running = finishRead(path, shared);
+    Guard::start(finishRead(path, shared));
     co_return co_await shared;
 }
 

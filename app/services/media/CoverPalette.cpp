@@ -12,9 +12,10 @@
 #include <cmath>
 #include <optional>
 
-#include "models/Song.h"
+#include "models/library/Song.h"
 #include "services/common/Completion.h"
 #include "services/common/FutureAwaiter.h"
+#include "services/common/Guard.h"
 #include "services/media/CoverArt.h"
 #include "services/media/RemotePicture.h"
 
@@ -146,7 +147,7 @@ QCoro::Task<CoverPalette::Palette> CoverPalette::compute(Song song)
     if (left <= 0)
         co_return Palette();
     Completion decoded;
-    auto decoding = decodeInto(*bytes, decoded);
+    Guard::start(decodeInto(*bytes, decoded));
     if (!decoded.isDone())
         QTimer::singleShot(left, QCoreApplication::instance(), [decoded] { decoded.resolve(QVariant()); });
     const QVariant pixels = co_await decoded;

@@ -20,7 +20,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <memory>
 
-#include "models/OrderedJson.h"
+#include "models/json/OrderedJson.h"
+#include "services/common/Guard.h"
 #include "services/media/AudioTags.h"
 #include "services/net/Endpoints.h"
 #include "services/common/SharedResult.h"
@@ -96,7 +97,7 @@ QCoro::Task<std::optional<Lyrics>> LyricsService::forSong(Song song, std::option
     }
     SharedResult<Result> shared;
     s.pending.insert(song.id, shared);
-    auto running = runLookup(std::move(song), duration, shared, s.generation, &LyricsService::find);
+    Guard::start(runLookup(std::move(song), duration, shared, s.generation, &LyricsService::find));
     co_return co_await shared;
 }
 

@@ -8,8 +8,8 @@
 #include <optional>
 #include <stdexcept>
 
-#include "models/Lyrics.h"
-#include "models/Song.h"
+#include "models/library/Lyrics.h"
+#include "models/library/Song.h"
 #include "services/media/LyricsQuery.h"
 
 // An LRCLIB answer that was not usable: "lrclib " and the status, or the transport's text.

@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include "models/OrderedJson.h"
+#include "models/json/OrderedJson.h"
 
 // A video as the YouTube client reports it. The thumbnails are built from the id on the image
 // host.

@@ -4,16 +4,14 @@
 #include <algorithm>
 #include <random>
 
+#include "services/common/Guard.h"
 #include "services/playback/PlayerService.h"
-
-// Every awaited task is made in a statement of its own: GCC 12 can destroy the argument
-// temporaries of a co_await full-expression twice.
 
 AlarmService::AlarmService(PlayerService* player, QObject* parent)
     : QObject(parent), m_player(player), m_now([] { return QDateTime::currentDateTime(); })
 {
     m_timer.setInterval(checkIntervalMs);
-    connect(&m_timer, &QTimer::timeout, this, [this] { auto check = tick(); });
+    connect(&m_timer, &QTimer::timeout, this, [this] { Guard::start(tick()); });
 }
 
 void AlarmService::start()

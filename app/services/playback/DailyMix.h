@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "models/LocalSong.h"
+#include "models/library/LocalSong.h"
 
 // One daily mix: up to 25 songs around one or two of the listener's favourite artists.
 struct DailyMix {

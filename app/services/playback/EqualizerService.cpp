@@ -4,12 +4,10 @@
 #include <QLocale>
 #include <cmath>
 
+#include "services/common/Guard.h"
 #include "services/engine/AudioEngine.h"
 #include "services/store/PreferencesStore.h"
 #include "services/store/PrefKeys.h"
-
-// Every awaited task is made in a statement of its own: GCC 12 can destroy the argument
-// temporaries of a co_await full-expression twice.
 
 namespace {
 constexpr int applyDelayMs = 120;
@@ -17,28 +15,6 @@ constexpr int saveDelayMs = 600;
 constexpr int newPlayerDelayMs = 300;
 constexpr double maxGain = 12.0;
 
-// d with exactly one decimal: the nearest such number to the exact value of d, an exact half
-// rounded away from zero.
-QString oneDecimal(double d)
-{
-    const double p = d * 10.0;
-    const double residual = std::fma(d, 10.0, -p); // exact: d * 10 == p + residual
-    const double low = std::floor(p);
-    double n;
-    if (p - low == 0.5) {
-        if (residual > 0)
-            n = low + 1;
-        else if (residual < 0)
-            n = low;
-        else
-            n = p > 0 ? low + 1 : low;
-    } else {
-        n = std::round(p);
-    }
-    const qint64 tenths = qint64(n);
-    const qint64 whole = std::llabs(tenths);
-    return QStringLiteral("%1%2.%3").arg(tenths < 0 ? QStringLiteral("-") : QString()).arg(whole / 10).arg(whole % 10);
-}
 } // namespace
 
 const QList<std::pair<QString, EqualizerService::Gains>>& EqualizerService::presets()
@@ -61,7 +37,7 @@ EqualizerService::EqualizerService(QObject* parent) : QObject(parent)
 {
     m_applyTimer.setSingleShot(true);
     m_saveTimer.setSingleShot(true);
-    connect(&m_applyTimer, &QTimer::timeout, this, [this] { auto running = apply(); });
+    connect(&m_applyTimer, &QTimer::timeout, this, [this] { Guard::start(apply()); });
     connect(&m_saveTimer, &QTimer::timeout, this, &EqualizerService::save);
 }
 
@@ -119,17 +95,16 @@ void EqualizerService::onPlayerCreated(EnginePlayer* player)
         } catch (...) {
         }
     };
-    auto running = gapless(player->setStringProperty(QStringLiteral("gapless-audio"), QStringLiteral("yes")));
-    QTimer::singleShot(newPlayerDelayMs, this, [this] { auto applying = apply(); });
+    Guard::start(gapless(player->setGapless(true)));
+    QTimer::singleShot(newPlayerDelayMs, this, [this] { Guard::start(apply()); });
 }
 
 QCoro::Task<> EqualizerService::apply()
 {
     if (!m_enginePlayer)
         co_return;
-    const QString text = mpvFilter(m_enabled, gains());
     try {
-        auto pending = m_enginePlayer->setStringProperty(QStringLiteral("af"), text);
+        auto pending = m_enginePlayer->setEqualizer(m_enabled, gains());
         co_await std::move(pending);
     } catch (const std::exception& e) {
         qWarning().noquote() << "equalizer:" << e.what();
@@ -204,27 +179,6 @@ QString EqualizerService::gainText(double dB)
     if (!text.contains(QLatin1Char('.')))
         text += QStringLiteral(".0");
     return text;
-}
-
-QString EqualizerService::mpvFilter(bool enabled, const QList<double>& gains)
-{
-    if (!enabled)
-        return {};
-    const int count = std::min(int(gains.size()), int(frequencies.size()));
-    if (std::all_of(gains.begin(), gains.begin() + count, [](double g) { return std::abs(g) < 0.05; }))
-        return {};
-    const double top = count > 0 ? *std::max_element(gains.begin(), gains.begin() + count) : 0.0;
-    const double pre = top > 0 ? -top / 2 : 0.0;
-    QStringList bands;
-    for (int i = 0; i < count; ++i) {
-        const double d = gains.at(i) + pre;
-        if (std::abs(d) < 0.05)
-            continue;
-        bands.append(QStringLiteral("equalizer=f=%1:t=o:w=1:g=%2").arg(frequencies[i]).arg(oneDecimal(d)));
-    }
-    if (bands.isEmpty())
-        return {};
-    return QStringLiteral("format=format=floatp,lavfi=[") + bands.join(QLatin1Char(',')) + QLatin1Char(']');
 }
 
 std::optional<AudioDevice> EqualizerService::audioDevice() const

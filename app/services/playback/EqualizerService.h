@@ -11,13 +11,12 @@
 
 #include "services/engine/EnginePlayer.h"
 
-// The ten-band equalizer: its switch and gains become the engine's audio-filter chain ("af") on
-// the engine player that plays. It also lists and switches the audio output devices.
+// The ten-band equalizer: hands its switch and gains to the engine player that plays. It also lists and switches the audio output devices.
 class EqualizerService : public QObject {
     Q_OBJECT
 public:
     using Gains = std::array<double, 10>;
-    static constexpr std::array<int, 10> frequencies { 31, 62, 125, 250, 500, 1000, 2000, 4000, 8000, 16000 };
+    static constexpr std::array<int, 10> frequencies = EnginePlayer::equalizerFrequencies;
     // In the order the equalizer panel lists them.
     static const QList<std::pair<QString, Gains>>& presets();
 
@@ -36,8 +35,6 @@ public:
     void setPreset(const QString& name);
     void setGain(int index, double dB);
 
-    // The engine's audio-filter text for a switch and ten gains; empty means no filter.
-    static QString mpvFilter(bool enabled, const QList<double>& gains);
     // A gain as the settings store it: the shortest text that reads back the same, "3.0" for 3.
     static QString gainText(double dB);
 

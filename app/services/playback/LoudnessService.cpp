@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 
+#include "services/common/Guard.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/SettingsService.h"
 #include "services/downloads/SpotdlRunner.h"
@@ -98,7 +99,7 @@ QCoro::Task<std::optional<double>> LoudnessService::lufs(QString path)
     }
     SharedResult<std::optional<double>> shared;
     m_inflight.insert(path, shared);
-    auto running = runShared(path, shared);
+    Guard::start(runShared(path, shared));
     co_return co_await shared;
 }
 
@@ -165,7 +166,7 @@ QCoro::Task<double> LoudnessService::factorFor(QString path)
     }
     SharedResult<double> shared;
     m_factorsInflight.insert(path, shared);
-    auto running = runFactor(path, shared);
+    Guard::start(runFactor(path, shared));
     co_return co_await shared;
 }
 

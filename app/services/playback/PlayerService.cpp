@@ -1,17 +1,14 @@
 #include "services/playback/PlayerService.h"
 
-#include <QFileInfo>
 #include <algorithm>
 #include <cmath>
 
+#include "services/common/Guard.h"
 #include "services/desktop/PerformanceService.h"
 #include "services/playback/LoudnessService.h"
 #include "services/playback/SmartQueue.h"
 #include "services/playback/SongAudioHandler.h"
 #include "services/downloads/SpotdlRunner.h"
-
-// Every awaited task is made in a statement of its own: GCC 12 can destroy the argument
-// temporaries of a co_await full-expression twice.
 
 namespace {
 
@@ -24,11 +21,6 @@ QPointer<PlayerService>& lastService()
 bool isLocal(const Song& song)
 {
     return !song.isRemote();
-}
-
-bool isPlayableNow(const Song& song)
-{
-    return !isLocal(song) || QFileInfo::exists(song.streamUrl);
 }
 
 // Statistics and preference writes are best effort here.
@@ -72,14 +64,11 @@ PlayerService::PlayerService(SongAudioHandler* handler, QObject* parent)
     handler->listenMediaItem(this, [this](const std::optional<MediaItem>& item) { onMediaItem(item); });
     connect(handler, &SongAudioHandler::queueVersionChanged, this, [this](int) { notify(); });
     connect(handler, &SongAudioHandler::errorChanged, this, [this] { notify(); });
-    handler->listenMediaItem(this, [this](const std::optional<MediaItem>&) { auto t = extendSmartQueue(); });
+    handler->listenMediaItem(this, [this](const std::optional<MediaItem>&) { Guard::start(extendSmartQueue()); });
 
-    auto volume = restoreVolume();
-    quietly([&] {
-        const int fade = m_settings.getFadeSeconds();
-        auto fading = setFadeSeconds(fade);
-    });
-    auto modes = restoreModes();
+    Guard::start(restoreVolume());
+    quietly([&] { Guard::start(setFadeSeconds(m_settings.getFadeSeconds())); });
+    Guard::start(restoreModes());
 }
 
 PlayerService::~PlayerService()
@@ -161,7 +150,7 @@ QCoro::Task<> PlayerService::playLocalSongs(QList<LocalSong> list, int index)
         co_return;
     const QList<Song> songs = localSongs(list);
     int startAt = index;
-    while (startAt < songs.size() && !isPlayableNow(songs[startAt]))
+    while (startAt < songs.size() && !SongAudioHandler::isPlayable(songs[startAt]))
         ++startAt;
     if (startAt >= songs.size())
         co_return;
@@ -181,13 +170,13 @@ QCoro::Task<> PlayerService::start(Song song, QList<Song> songs)
 {
     QList<Song> playable;
     for (const Song& s : songs) {
-        if (isPlayableNow(s))
+        if (SongAudioHandler::isPlayable(s))
             playable.append(s);
     }
     QString target = song.id;
     const bool listed = std::any_of(playable.begin(), playable.end(), [&](const Song& s) { return s.id == song.id; });
     if (!listed) {
-        if (isPlayableNow(song)) {
+        if (SongAudioHandler::isPlayable(song)) {
             playable.prepend(song);
         } else {
             if (playable.isEmpty())
@@ -305,7 +294,7 @@ void PlayerService::onMediaItem(const std::optional<MediaItem>& item)
         return;
     m_currentSong = songs[i];
     notify();
-    auto applying = applyNormalize();
+    Guard::start(applyNormalize());
 }
 
 QCoro::Task<> PlayerService::applyNormalize()
@@ -325,7 +314,7 @@ QCoro::Task<> PlayerService::applyNormalize()
         const QList<Song> songs = m_handler->songs();
         const int nextIndex = m_handler->currentIndex() + 1;
         if (nextIndex < songs.size() && isLocal(songs[nextIndex]))
-            auto ahead = LoudnessService::instance().lufs(songs[nextIndex].streamUrl);
+            Guard::start(LoudnessService::instance().lufs(songs[nextIndex].streamUrl));
         co_return;
     }
     auto resetting = m_handler->setNormalizeFactor(1.0);

@@ -11,10 +11,10 @@
 #include <memory>
 #include <optional>
 
-#include "models/LocalSong.h"
-#include "models/PerfQuality.h"
-#include "models/PlayRepeat.h"
-#include "models/Song.h"
+#include "models/library/LocalSong.h"
+#include "models/settings/PerfQuality.h"
+#include "models/settings/PlayRepeat.h"
+#include "models/library/Song.h"
 #include "services/engine/MediaItem.h"
 #include "services/store/SettingsService.h"
 

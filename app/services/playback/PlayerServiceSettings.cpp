@@ -1,5 +1,6 @@
 // The player service's stored settings and modes: volume, speed, crossfade, shuffle, repeat,
 // normalisation and the smart-queue switch.
+#include "services/common/Guard.h"
 #include "services/playback/PlayerService.h"
 
 #include <algorithm>
@@ -8,9 +9,6 @@
 #include "services/store/PrefKeys.h"
 #include "services/store/PreferencesStore.h"
 #include "services/playback/SongAudioHandler.h"
-
-// Every awaited task is made in a statement of its own: GCC 12 can destroy the argument
-// temporaries of a co_await full-expression twice.
 
 namespace {
 
@@ -150,5 +148,5 @@ QCoro::Task<> PlayerService::restoreModes()
             co_return;
     }
     notify();
-    auto applying = applyNormalize();
+    Guard::start(applyNormalize());
 }

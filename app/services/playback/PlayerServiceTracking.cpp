@@ -1,5 +1,6 @@
 // The position feed of the player service: listening time, play counting, the throttled
 // position, and the sleep timer.
+#include "services/common/Guard.h"
 #include "services/playback/PlayerService.h"
 
 #include "services/playback/SongAudioHandler.h"
@@ -103,7 +104,7 @@ void PlayerService::setSleepTimer(std::chrono::milliseconds span)
     m_sleepEndsAt = now().addMSecs(span.count());
     m_sleepTimer = std::make_unique<QTimer>();
     m_sleepTimer->setInterval(sleepTickMs);
-    connect(m_sleepTimer.get(), &QTimer::timeout, this, [this] { auto tick = sleepTick(); });
+    connect(m_sleepTimer.get(), &QTimer::timeout, this, [this] { Guard::start(sleepTick()); });
     m_sleepTimer->start();
     notify();
 }
@@ -144,7 +145,7 @@ void PlayerService::cancelSleepTimer(bool notifyListeners)
     m_sleepTimer.reset();
     m_sleepEndsAt.reset();
     m_handler->setSleepAtEnd(false);
-    auto restoring = m_handler->setSleepFade(1.0);
+    Guard::start(m_handler->setSleepFade(1.0));
     if (notifyListeners)
         notify();
 }
@@ -156,7 +157,7 @@ void PlayerService::dispose()
     m_sleepTimer.reset();
     m_flushTimer.stop();
     flushListening();
-    auto releasing = m_handler->dispose();
+    Guard::start(m_handler->dispose());
     m_disposed = true;
     disconnect(m_handler, nullptr, this, nullptr);
     disconnect(m_handler->player(), nullptr, this, nullptr);

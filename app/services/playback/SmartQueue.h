@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <random>
 
-#include "models/LocalSong.h"
+#include "models/library/LocalSong.h"
 
 // Songs similar to a seed song, by a scored and partly random ranking over the library, ordered
 // so that neighbours do not share an artist. Pure: no state, no storage.

@@ -5,13 +5,12 @@
 #include <algorithm>
 #include <random>
 
+#include "services/common/ErrorText.h"
+#include "services/common/Guard.h"
 #include "services/engine/AudioEngine.h"
 
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
-
-// Every awaited task is made in a statement of its own: GCC 12 can destroy the argument
-// temporaries of a co_await full-expression twice.
 
 namespace {
 constexpr milliseconds loadLimit { 25000 };
@@ -22,17 +21,6 @@ constexpr microseconds sleepLead { 400000 };
 bool isFileAddress(const QString& address)
 {
     return !address.contains(QStringLiteral("://"));
-}
-
-QString textOf(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 std::mt19937& randomEngine()
@@ -121,7 +109,7 @@ QCoro::Task<> SongAudioHandler::enqueueCommand(Command command)
     Completion previous = m_chain;
     Completion mine;
     m_chain = mine;
-    auto running = runChained(QPointer<SongAudioHandler>(this), previous, mine, std::move(command));
+    Guard::start(runChained(QPointer<SongAudioHandler>(this), previous, mine, std::move(command)));
     co_await mine;
 }
 
@@ -133,7 +121,7 @@ QCoro::Task<> SongAudioHandler::runChained(QPointer<SongAudioHandler> self, Comp
             co_await command();
         } catch (...) {
             if (self)
-                self->reportError(QStringLiteral("seek: ") + textOf(std::current_exception()));
+                self->reportError(QStringLiteral("seek: ") + describeError(std::current_exception()));
         }
     }
     mine.resolve();
@@ -151,16 +139,16 @@ QCoro::Task<> SongAudioHandler::load(QList<Song> songs, int index)
         const SongRef chosen = rest.takeAt(k);
         std::shuffle(rest.begin(), rest.end(), randomEngine());
         rest.prepend(chosen);
-        auto pending = _load(rest, 0);
+        auto pending = load(rest, 0);
         co_await std::move(pending);
     } else {
         m_unshuffled.reset();
-        auto pending2 = _load(list, index);
+        auto pending2 = load(list, index);
         co_await std::move(pending2);
     }
 }
 
-QCoro::Task<> SongAudioHandler::_load(QList<SongRef> list, int start, bool autoplay, microseconds position)
+QCoro::Task<> SongAudioHandler::load(QList<SongRef> list, int start, bool autoplay, microseconds position)
 {
     const int pauses = m_pauses;
     auto pending = enqueueCommand(
@@ -197,7 +185,7 @@ QCoro::Task<> SongAudioHandler::loadCommand(QList<SongRef> list, int start, bool
     if (!self)
         co_return;
     if (failure)
-        reportError(QStringLiteral("load: ") + textOf(failure));
+        reportError(QStringLiteral("load: ") + describeError(failure));
     // A pause asked for while the load waited is the last word.
     if (autoplay && m_pauses == pauses)
         startPlaying();
@@ -210,7 +198,7 @@ void SongAudioHandler::startPlaying()
         // end of that song would have.
         if (m_player->processingState() == ProcessingState::completed) {
             if (m_repeat == PlayRepeat::one) {
-                auto again = _playIndex(m_index);
+                Guard::start(playIndex(m_index));
             } else {
                 moveOnFromEnd();
             }
@@ -223,10 +211,10 @@ void SongAudioHandler::startPlaying()
             co_await std::move(play);
         } catch (...) {
             if (self)
-                self->reportError(QStringLiteral("play: ") + textOf(std::current_exception()));
+                self->reportError(QStringLiteral("play: ") + describeError(std::current_exception()));
         }
     };
-    auto running = run(QPointer<SongAudioHandler>(this), m_player->play());
+    Guard::start(run(QPointer<SongAudioHandler>(this), m_player->play()));
 }
 
 // --- transport ---
@@ -234,12 +222,12 @@ void SongAudioHandler::startPlaying()
 QCoro::Task<> SongAudioHandler::skipToQueueItem(int index)
 {
     if (index >= 0 && index < m_queue.size()) {
-        auto pending = _playIndex(index, m_queue.at(index));
+        auto pending = playIndex(index, m_queue.at(index));
         co_await std::move(pending);
     }
 }
 
-QCoro::Task<> SongAudioHandler::_playIndex(int index, SongRef entry)
+QCoro::Task<> SongAudioHandler::playIndex(int index, SongRef entry)
 {
     if (m_queue.isEmpty())
         co_return;
@@ -271,7 +259,7 @@ QCoro::Task<> SongAudioHandler::playIndexCommand(int index, int pauses, SongRef 
         // The entry that still plays stays the current one.
         if (const auto playing = m_player->currentIndex(); playing && *playing < m_queue.size())
             m_index = *playing;
-        reportError(QStringLiteral("seek: ") + textOf(std::current_exception()));
+        reportError(QStringLiteral("seek: ") + describeError(std::current_exception()));
         co_return;
     }
     // A pause asked for since the skip was asked for is not undone by it.
@@ -282,7 +270,7 @@ QCoro::Task<> SongAudioHandler::playIndexCommand(int index, int pauses, SongRef 
 QCoro::Task<> SongAudioHandler::skipToNext()
 {
     if (m_repeat != PlayRepeat::off || m_index < m_queue.size() - 1) {
-        auto pending = _playIndex(m_index + 1);
+        auto pending = playIndex(m_index + 1);
         co_await std::move(pending);
     } else {
         auto pending2 = enqueueCommand([this] { return stopAtEndCommand(); });
@@ -306,7 +294,7 @@ QCoro::Task<> SongAudioHandler::skipToPrevious()
         auto pending = enqueueCommand([this] { return restartCommand(); });
         co_await std::move(pending);
     } else {
-        auto pending2 = _playIndex(m_index - 1);
+        auto pending2 = playIndex(m_index - 1);
         co_await std::move(pending2);
     }
 }
@@ -323,7 +311,7 @@ QCoro::Task<> SongAudioHandler::togglePlay()
         if (m_player->processingState() == ProcessingState::idle && !m_queue.isEmpty()) {
             // Nothing is loaded (after an output failure, for one): the current entry is
             // loaded again and played.
-            auto loading = _playIndex(m_index);
+            auto loading = playIndex(m_index);
             co_await std::move(loading);
             co_return;
         }
@@ -359,7 +347,7 @@ QCoro::Task<> SongAudioHandler::seek(microseconds position)
         co_await std::move(pending);
     } catch (...) {
         if (self)
-            reportError(QStringLiteral("seek: ") + textOf(std::current_exception()));
+            reportError(QStringLiteral("seek: ") + describeError(std::current_exception()));
     }
 }
 
@@ -379,9 +367,9 @@ void SongAudioHandler::onAutoAdvance()
 void SongAudioHandler::moveOnFromEnd()
 {
     if (m_index < m_queue.size() - 1 || m_repeat != PlayRepeat::off) {
-        auto next = skipToNext();
+        Guard::start(skipToNext());
     } else {
-        auto stop = enqueueCommand([this] { return stopAtEndCommand(); });
+        Guard::start(enqueueCommand([this] { return stopAtEndCommand(); }));
     }
 }
 
@@ -389,23 +377,23 @@ void SongAudioHandler::moveOnFromEnd()
 
 QCoro::Task<> SongAudioHandler::addToQueue(QList<Song> songs)
 {
-    auto pending = _insert(int(m_queue.size()), songs);
+    auto pending = insert(int(m_queue.size()), songs);
     co_await std::move(pending);
 }
 
 QCoro::Task<> SongAudioHandler::playNext(QList<Song> songs)
 {
-    auto pending = _insert(m_queue.isEmpty() ? 0 : m_index + 1, songs);
+    auto pending = insert(m_queue.isEmpty() ? 0 : m_index + 1, songs);
     co_await std::move(pending);
 }
 
-QCoro::Task<> SongAudioHandler::_insert(int at, QList<Song> songs)
+QCoro::Task<> SongAudioHandler::insert(int at, QList<Song> songs)
 {
     const QList<SongRef> playable = playableOf(refsOf(songs));
     if (playable.isEmpty())
         co_return;
     if (m_queue.isEmpty()) {
-        auto pending = _load(playable, 0, false);
+        auto pending = load(playable, 0, false);
         co_await std::move(pending);
         co_return;
     }
@@ -547,7 +535,7 @@ QCoro::Task<> SongAudioHandler::setShuffle(bool on)
         m_unshuffled.reset();
     }
     const int k = std::max(0, int(next.indexOf(current)));
-    auto pending = _load(next, k, m_player->playing(), m_player->position());
+    auto pending = load(next, k, m_player->playing(), m_player->position());
     co_await std::move(pending);
 }
 
@@ -612,7 +600,7 @@ void SongAudioHandler::applyVolume()
             // Only a closed player refuses.
         }
     };
-    auto running = run(m_player->setVolume(v));
+    Guard::start(run(m_player->setVolume(v)));
 }
 
 // --- player events ---
@@ -681,7 +669,7 @@ void SongAudioHandler::sleepNow()
 {
     m_sleepAtEnd = false;
     ++m_pauses;
-    auto paused = pausePlayer();
+    Guard::start(pausePlayer());
     if (m_onSleepEnd)
         m_onSleepEnd();
 }
@@ -696,7 +684,7 @@ void SongAudioHandler::holdAtEnd(bool on)
             // Only a closed player refuses.
         }
     };
-    auto running = run(m_player->setHoldAtEnd(on));
+    Guard::start(run(m_player->setHoldAtEnd(on)));
 }
 
 // --- publishing ---

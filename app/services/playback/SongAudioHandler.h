@@ -8,8 +8,8 @@
 #include <memory>
 #include <optional>
 
-#include "models/PlayRepeat.h"
-#include "models/Song.h"
+#include "models/settings/PlayRepeat.h"
+#include "models/library/Song.h"
 #include "services/engine/AudioPlayer.h"
 #include "services/common/Completion.h"
 #include "services/engine/MediaSessionState.h"
@@ -72,7 +72,8 @@ public:
 
     QCoro::Task<> dispose();
 
-    // True for a web address, or a local file that exists now.
+    // The one rule of what can be played: an http or https address, or a local file given by its
+    // absolute path that exists now.
     static bool isPlayable(const Song& song);
     static MediaItem toMediaItem(const Song& song);
 
@@ -91,14 +92,14 @@ private:
 
     QCoro::Task<> enqueueCommand(Command command);
     static QCoro::Task<> runChained(QPointer<SongAudioHandler> self, Completion previous, Completion mine, Command command);
-    QCoro::Task<> _load(QList<SongRef> list, int start, bool autoplay = true,
+    QCoro::Task<> load(QList<SongRef> list, int start, bool autoplay = true,
         std::chrono::microseconds position = std::chrono::microseconds(0));
     QCoro::Task<> loadCommand(QList<SongRef> list, int start, bool autoplay, std::chrono::microseconds position, int pauses);
-    QCoro::Task<> _playIndex(int index, SongRef entry = nullptr);
+    QCoro::Task<> playIndex(int index, SongRef entry = nullptr);
     QCoro::Task<> playIndexCommand(int index, int pauses, SongRef entry);
     QCoro::Task<> stopAtEndCommand();
     QCoro::Task<> restartCommand();
-    QCoro::Task<> _insert(int at, QList<Song> songs);
+    QCoro::Task<> insert(int at, QList<Song> songs);
     QCoro::Task<> insertCommand(int at, QList<SongRef> songs);
     QCoro::Task<> moveCommand(int from, int to, SongRef entry);
     QCoro::Task<> removeCommand(int index, SongRef entry);

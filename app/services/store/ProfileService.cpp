@@ -5,8 +5,8 @@
 #include <QJsonObject>
 #include <algorithm>
 
-#include "models/IdClock.h"
-#include "models/JsonRead.h"
+#include "models/library/IdClock.h"
+#include "models/json/JsonRead.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/PreferencesStore.h"
 

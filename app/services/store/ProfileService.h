@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-#include "models/Profile.h"
+#include "models/library/Profile.h"
 
 // The library profiles and the active one, whose id scopes every library key. The only writer
 // of "active_profile". Each signed-in account gets a profile of its own.

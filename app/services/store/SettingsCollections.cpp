@@ -3,8 +3,8 @@
 #include <QJsonDocument>
 #include <algorithm>
 
-#include "models/IdClock.h"
-#include "models/JsonRead.h"
+#include "models/library/IdClock.h"
+#include "models/json/JsonRead.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/SettingsService.h"
 #include "services/store/StoredRecords.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "models/JsonRead.h"
+#include "models/json/JsonRead.h"
 #include "services/store/PathKeySet.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/SettingsService.h"

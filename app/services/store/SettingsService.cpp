@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "models/OrderedJson.h"
+#include "models/json/OrderedJson.h"
 #include "services/net/Endpoints.h"
 #include "services/store/PrefKeys.h"
 

@@ -8,12 +8,12 @@
 #include <QStringList>
 #include <optional>
 
-#include "models/AlarmSettings.h"
-#include "models/ListeningStats.h"
-#include "models/LocalSong.h"
-#include "models/Playlist.h"
-#include "models/Song.h"
-#include "models/SongOverride.h"
+#include "models/settings/AlarmSettings.h"
+#include "models/library/ListeningStats.h"
+#include "models/library/LocalSong.h"
+#include "models/library/Playlist.h"
+#include "models/library/Song.h"
+#include "models/library/SongOverride.h"
 #include "services/store/LibraryChanges.h"
 #include "services/store/PreferencesStore.h"
 

@@ -2,7 +2,7 @@
 #include <QDateTime>
 #include <QJsonDocument>
 
-#include "models/JsonRead.h"
+#include "models/json/JsonRead.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/SettingsService.h"
 

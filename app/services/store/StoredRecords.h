@@ -6,7 +6,7 @@
 #include <QString>
 #include <optional>
 
-#include "models/JsonRead.h"
+#include "models/json/JsonRead.h"
 
 // A stored JSON list of records. Absent, broken, not a list, or an element of the wrong shape:
 // an empty list (no error reaches the caller). Elements that are not objects are skipped.

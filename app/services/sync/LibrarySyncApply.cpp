@@ -4,7 +4,7 @@
 #include <QSet>
 #include <algorithm>
 
-#include "models/JsonRead.h"
+#include "models/json/JsonRead.h"
 
 namespace {
 // The local ids of a synchronised song list, keys missing here skipped, each id once.

@@ -3,8 +3,8 @@
 
 #include <QSet>
 
-#include "models/JsonRead.h"
-#include "models/OrderedJsonReader.h"
+#include "models/json/JsonRead.h"
+#include "models/json/OrderedJsonReader.h"
 
 namespace {
 const QString kFavorites = QStringLiteral("favorites");

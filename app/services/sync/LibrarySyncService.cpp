@@ -5,8 +5,9 @@
 #include <QSet>
 #include <algorithm>
 
-#include "models/JsonRead.h"
+#include "models/json/JsonRead.h"
 #include "services/accounts/AccountService.h"
+#include "services/common/Guard.h"
 
 LibrarySyncService::Limits& LibrarySyncService::limits()
 {
@@ -20,8 +21,8 @@ LibrarySyncService::LibrarySyncService(AccountService& account, SettingsService 
     , m_settings(settings)
 {
     m_debounceTimer.setSingleShot(true);
-    connect(&m_debounceTimer, &QTimer::timeout, this, [this] { auto running = syncNow(); });
-    connect(&m_periodicTimer, &QTimer::timeout, this, [this] { auto running = syncNow(); });
+    connect(&m_debounceTimer, &QTimer::timeout, this, [this] { Guard::start(syncNow()); });
+    connect(&m_periodicTimer, &QTimer::timeout, this, [this] { Guard::start(syncNow()); });
 }
 
 LibrarySyncService::~LibrarySyncService()
@@ -50,7 +51,7 @@ void LibrarySyncService::attach(const QString& userId)
 {
     m_attachedUserId = userId;
     m_lastSync.reset();
-    auto running = syncNow();
+    Guard::start(syncNow());
 }
 
 void LibrarySyncService::setEnabled(bool value)
@@ -59,7 +60,7 @@ void LibrarySyncService::setEnabled(bool value)
     m_settings.setSyncEnabled(value);
     Q_EMIT changed();
     if (value)
-        auto running = syncNow();
+        Guard::start(syncNow());
 }
 
 void LibrarySyncService::onLocalChange()
@@ -109,7 +110,7 @@ QCoro::Task<bool> LibrarySyncService::syncNow()
     Q_EMIT changed();
     if (m_rerunPending) {
         m_rerunPending = false;
-        auto again = syncNow();
+        Guard::start(syncNow());
     }
     co_return ok;
 }

@@ -9,7 +9,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "models/OrderedJson.h"
+#include "models/json/OrderedJson.h"
 #include "services/store/SettingsService.h"
 #include "services/sync/LocalLibrary.h"
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "models/Playlist.h"
+#include "models/library/Playlist.h"
 
 // The texts of one song as this device knows them.
 struct SongInfo {

@@ -63,7 +63,7 @@ QColor ThemeController::panelColor() const
     }
 }
 
-QCoro::Task<> ThemeController::load()
+void ThemeController::load()
 {
     PreferencesStore& prefs = store();
     if (const auto accent = prefs.getInt(PrefKeys::accentColor))
@@ -92,42 +92,37 @@ QCoro::Task<> ThemeController::load()
     if (m_style == BackgroundStyle::image && (!m_imagePath || !QFileInfo(*m_imagePath).isFile()))
         m_style = BackgroundStyle::classic;
     Q_EMIT changed();
-    co_return;
 }
 
-QCoro::Task<> ThemeController::setAccentColor(QColor color)
+void ThemeController::setAccentColor(QColor color)
 {
     m_accent = color.rgba();
     Q_EMIT changed();
     store().setInt(PrefKeys::accentColor, static_cast<qint64>(m_accent));
-    co_return;
 }
 
-QCoro::Task<> ThemeController::setScale(double scale)
+void ThemeController::setScale(double scale)
 {
     m_scale = std::clamp(scale, minScale, maxScale);
     Q_EMIT changed();
     saveDouble(PrefKeys::uiScale, m_scale);
-    co_return;
 }
 
-QCoro::Task<> ThemeController::setShowArtwork(bool show)
+void ThemeController::setShowArtwork(bool show)
 {
     m_showArtwork = show;
     Q_EMIT changed();
     store().setBool(PrefKeys::showArtwork, show);
-    co_return;
 }
 
-QCoro::Task<> ThemeController::setBackgroundStyle(BackgroundStyle style)
+void ThemeController::setBackgroundStyle(BackgroundStyle style)
 {
     m_style = style;
     Q_EMIT changed();
     store().setInt(PrefKeys::backgroundStyle, backgroundStylePosition(style));
-    co_return;
 }
 
-QCoro::Task<> ThemeController::setGradientColors(std::optional<QColor> a, std::optional<QColor> b)
+void ThemeController::setGradientColors(std::optional<QColor> a, std::optional<QColor> b)
 {
     if (a)
         m_gradientA = a->rgba();
@@ -136,10 +131,9 @@ QCoro::Task<> ThemeController::setGradientColors(std::optional<QColor> a, std::o
     Q_EMIT changed();
     store().setInt(PrefKeys::bgGradientA, static_cast<qint64>(m_gradientA));
     store().setInt(PrefKeys::bgGradientB, static_cast<qint64>(m_gradientB));
-    co_return;
 }
 
-QCoro::Task<> ThemeController::setImage(QString path)
+void ThemeController::setImage(QString path)
 {
     const std::optional<QString> previous = m_imagePath;
     m_imagePath = path;
@@ -150,23 +144,20 @@ QCoro::Task<> ThemeController::setImage(QString path)
     // Only our own earlier copy goes; a user's picture or any other path is never deleted.
     if (previous && *previous != path && isOwnBackgroundCopy(*previous))
         QFile::remove(*previous);
-    co_return;
 }
 
-QCoro::Task<> ThemeController::setBlur(double blur)
+void ThemeController::setBlur(double blur)
 {
     m_blur = std::clamp(blur, 0.0, maxBlur);
     Q_EMIT changed();
     saveDouble(PrefKeys::bgBlur, m_blur);
-    co_return;
 }
 
-QCoro::Task<> ThemeController::setDim(double dim)
+void ThemeController::setDim(double dim)
 {
     m_dim = std::clamp(dim, 0.0, maxDim);
     Q_EMIT changed();
     saveDouble(PrefKeys::bgDim, m_dim);
-    co_return;
 }
 
 void ThemeController::saveDouble(const QString& key, double value)

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "models/BackgroundStyle.h"
+#include "models/settings/BackgroundStyle.h"
 #include "services/store/keys/ThemeKeys.h"
 
 #include <QColor>
-#include <QCoroTask>
 #include <QLinearGradient>
 #include <QList>
 #include <QObject>
@@ -61,15 +60,15 @@ public:
     // The translucent fill of bars, cards and sheets over the backdrop.
     QColor panelColor() const;
 
-    QCoro::Task<> load();
-    QCoro::Task<> setAccentColor(QColor color);
-    QCoro::Task<> setScale(double scale);
-    QCoro::Task<> setShowArtwork(bool show);
-    QCoro::Task<> setBackgroundStyle(BackgroundStyle style);
-    QCoro::Task<> setGradientColors(std::optional<QColor> a = std::nullopt, std::optional<QColor> b = std::nullopt);
-    QCoro::Task<> setImage(QString path);
-    QCoro::Task<> setBlur(double blur);
-    QCoro::Task<> setDim(double dim);
+    void load();
+    void setAccentColor(QColor color);
+    void setScale(double scale);
+    void setShowArtwork(bool show);
+    void setBackgroundStyle(BackgroundStyle style);
+    void setGradientColors(std::optional<QColor> a = std::nullopt, std::optional<QColor> b = std::nullopt);
+    void setImage(QString path);
+    void setBlur(double blur);
+    void setDim(double dim);
 
     // Linear per channel, alpha included.
     static QRgb blend(QRgb from, QRgb to, double amount);

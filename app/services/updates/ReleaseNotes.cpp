@@ -8,7 +8,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 
-#include "models/JsonRead.h"
+#include "models/json/JsonRead.h"
 #include "services/net/Endpoints.h"
 #include "services/net/HttpFetch.h"
 #include "services/store/PreferencesStore.h"

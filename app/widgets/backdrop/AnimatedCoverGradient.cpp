@@ -6,6 +6,7 @@
 #include <QVariantAnimation>
 #include <cmath>
 
+#include "services/common/Guard.h"
 #include "services/desktop/PerformanceService.h"
 #include "services/media/CoverPalette.h"
 #include "services/theme/ThemeController.h"
@@ -29,7 +30,7 @@ void AnimatedCoverGradient::setSong(const std::optional<Song>& song)
     m_song = song;
     if (same)
         return;
-    auto running = load();
+    Guard::start(load());
 }
 
 void AnimatedCoverGradient::setAccent(const QColor& accent)

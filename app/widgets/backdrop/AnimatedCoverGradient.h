@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <optional>
 
-#include "models/Song.h"
+#include "models/library/Song.h"
 #include "widgets/backdrop/BackdropView.h"
 
 class QVariantAnimation;

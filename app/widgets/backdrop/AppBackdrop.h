@@ -4,8 +4,8 @@
 #include <QPointer>
 #include <optional>
 
-#include "models/BackgroundStyle.h"
-#include "models/Song.h"
+#include "models/settings/BackgroundStyle.h"
+#include "models/library/Song.h"
 #include "widgets/backdrop/BackdropView.h"
 
 class AnimatedCoverGradient;

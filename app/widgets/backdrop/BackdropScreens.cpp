@@ -12,7 +12,7 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
-#include "models/BackgroundStyle.h"
+#include "models/settings/BackgroundStyle.h"
 #include "services/locale/L.h"
 #include "services/playback/PlayerService.h"
 #include "services/theme/AppThemeScope.h"
@@ -114,11 +114,10 @@ void registerStyle(BackgroundStyle style)
         auto* page = new QWidget(context.window);
         auto* theme = new ThemeController(page);
         new AppThemeScope(theme, page);
-        if (style == BackgroundStyle::image) {
-            auto setting = theme->setImage(backgroundPicture());
-        } else {
-            auto setting = theme->setBackgroundStyle(style);
-        }
+        if (style == BackgroundStyle::image)
+            theme->setImage(backgroundPicture());
+        else
+            theme->setBackgroundStyle(style);
         auto* player = context.service<PlayerService>();
         const std::optional<Song> song = player ? player->currentSong() : std::nullopt;
         auto* backdrop = new AppBackdrop(page);

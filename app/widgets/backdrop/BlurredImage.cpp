@@ -6,6 +6,7 @@
 #include <QtConcurrent>
 
 #include "services/common/FutureAwaiter.h"
+#include "services/common/Guard.h"
 #include "services/desktop/PerformanceService.h"
 #include "services/media/ImageBlur.h"
 #include "services/media/RemotePicture.h"
@@ -78,7 +79,7 @@ void BlurredImage::startBake()
     const double sigmaBase = performance.quality() == PerfQuality::low ? 0 : m_blur;
     ++m_bakesStarted;
     m_pending = true;
-    auto running = runBake(++m_bakeGeneration, m_source, performance.backdropWidth(), sigmaBase);
+    Guard::start(runBake(++m_bakeGeneration, m_source, performance.backdropWidth(), sigmaBase));
 }
 
 QCoro::Task<> BlurredImage::runBake(quint64 generation, Source source, int side, double sigmaBase)

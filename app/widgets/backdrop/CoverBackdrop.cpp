@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
+#include "services/common/Guard.h"
 #include "services/media/CoverArt.h"
 #include "services/media/RemotePicture.h"
 #include "services/theme/ThemeController.h"
@@ -55,7 +56,7 @@ void CoverBackdrop::setSong(const std::optional<Song>& song)
         m_current.image->setSource(BlurredImage::Source::address(*song->coverUrl));
     } else if (song) {
         m_loading = true;
-        auto running = loadLocal(song->streamUrl, identity);
+        Guard::start(loadLocal(song->streamUrl, identity));
     }
     startFade();
 }

@@ -6,7 +6,7 @@
 #include <QString>
 #include <optional>
 
-#include "models/Song.h"
+#include "models/library/Song.h"
 #include "widgets/backdrop/BackdropView.h"
 
 class BlurredImage;

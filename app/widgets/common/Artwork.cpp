@@ -1,5 +1,6 @@
 #include "widgets/common/Artwork.h"
 
+#include "services/common/Guard.h"
 #include "services/media/RemotePicture.h"
 
 #include <QBuffer>
@@ -140,7 +141,7 @@ void Artwork::refresh(bool force)
     // The previous picture stays until the new one replaces it.
     if (m_shown != Shown::picture)
         showPlaceholder();
-    auto running = loadLocal(*m_path, width, serial);
+    Guard::start(loadLocal(*m_path, width, serial));
 }
 
 void Artwork::showBytes(const std::optional<QByteArray>& bytes, int width)

@@ -2,11 +2,11 @@
 
 #include <QFileDialog>
 
-#include "services/library/DownloadService.h"
+#include "services/library/MusicFolderService.h"
 
 void AudioFilePicker::install()
 {
-    DownloadService::setFilePicker([](const QStringList& extensions) -> QCoro::Task<std::optional<QList<QUrl>>> {
+    MusicFolderService::setFilePicker([](const QStringList& extensions) -> QCoro::Task<std::optional<QList<QUrl>>> {
         QStringList patterns;
         for (const QString& ext : extensions)
             patterns.append(QStringLiteral("*.") + ext);

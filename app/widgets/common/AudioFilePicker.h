@@ -1,8 +1,8 @@
 #pragma once
 
-// The platform file dialog behind DownloadService's import.
+// The platform file dialog behind MusicFolderService's import.
 class AudioFilePicker {
 public:
-    // Makes DownloadService::importFromPicker open the file dialog for one or more files.
+    // Makes MusicFolderService::importFromPicker open the file dialog for one or more files.
     static void install();
 };

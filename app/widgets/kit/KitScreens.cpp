@@ -8,7 +8,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "models/BackgroundStyle.h"
+#include "models/settings/BackgroundStyle.h"
 #include "services/locale/L.h"
 #include "widgets/common/PlainText.h"
 #include "widgets/kit/controls/CardPanel.h"

@@ -1,5 +1,6 @@
 #include "widgets/library/LibraryRefreshState.h"
 
+#include "services/common/Guard.h"
 #include "widgets/common/AppLifecycle.h"
 
 namespace {
@@ -84,7 +85,7 @@ Completion LibraryRefreshState::serialize(Action action)
         }
         next.resolve();
     };
-    auto started = step(std::move(previous), next, m_alive, this, std::move(action));
+    Guard::start(step(std::move(previous), next, m_alive, this, std::move(action)));
     return next;
 }
 

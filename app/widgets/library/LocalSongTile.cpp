@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidgetAction>
 
+#include "services/common/Guard.h"
 #include "services/locale/L.h"
 #include "services/playback/PlayerService.h"
 #include "widgets/common/Artwork.h"
@@ -251,7 +252,7 @@ void LocalSongTile::choose(const QString& value)
         if (songs.isEmpty())
             return;
         QCoro::Task<> task = run(player, songs);
-        QCoro::connect(std::move(task), player, [] {});
+        Guard::start(std::move(task));
         LibraryParts::showMessageFor(this, L::of(this, message, { { QStringLiteral("title"), fields.song.title } }),
             LibraryStyle::rowMessageMs);
     };

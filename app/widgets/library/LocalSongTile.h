@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "models/LocalSong.h"
+#include "models/library/LocalSong.h"
 #include "widgets/library/SongRow.h"
 
 class IconButton;

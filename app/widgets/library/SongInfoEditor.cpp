@@ -10,8 +10,8 @@
 #include <QVariantMap>
 #include <QVBoxLayout>
 
-#include "models/IdClock.h"
-#include "services/library/DownloadService.h"
+#include "models/library/IdClock.h"
+#include "services/library/MusicFolderService.h"
 #include "services/locale/L.h"
 #include "services/media/CoverArt.h"
 #include "services/store/SettingsService.h"
@@ -167,9 +167,9 @@ QCoro::Task<bool> showEditSongDialog(QWidget* context, LocalSong song)
     std::optional<QString> cover;
     if (fields.contains(pickedKey)) {
         try {
-            const QString stem = QString::number(DownloadService::coverHash(song.id)) + QLatin1Char('_')
+            const QString stem = QString::number(MusicFolderService::coverHash(song.id)) + QLatin1Char('_')
                 + QString::number(IdClock::nextMillis());
-            cover = FileDialogs::copyImageInto(fields.value(pickedKey).toString(), DownloadService::coversDir(), stem);
+            cover = FileDialogs::copyImageInto(fields.value(pickedKey).toString(), MusicFolderService::coversDir(), stem);
         } catch (...) {
             // The new cover is left out; the texts are still saved.
         }

@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "models/LocalSong.h"
+#include "models/library/LocalSong.h"
 
 class QLabel;
 class QLineEdit;

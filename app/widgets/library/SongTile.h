@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/Song.h"
+#include "models/library/Song.h"
 #include "widgets/library/SongRow.h"
 
 class IconButton;

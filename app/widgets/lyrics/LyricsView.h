@@ -9,8 +9,8 @@
 #include <functional>
 #include <optional>
 
-#include "models/Lyrics.h"
-#include "models/Song.h"
+#include "models/library/Lyrics.h"
+#include "models/library/Song.h"
 
 class BusySpinner;
 class PlayerService;

@@ -4,7 +4,7 @@
 #include <QSet>
 #include <QString>
 
-#include "models/Song.h"
+#include "models/library/Song.h"
 #include "services/store/SettingsService.h"
 
 class QWidget;

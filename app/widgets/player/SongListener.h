@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "models/Song.h"
+#include "models/library/Song.h"
 
 class PlayerService;
 

@@ -17,7 +17,7 @@
 #include "AppWindow.h"
 #include "DesktopSession.h"
 #include "WindowSteps.h"
-#include "models/AppLanguage.h"
+#include "models/settings/AppLanguage.h"
 
 using tavix::test::AppWindow;
 using tavix::test::DesktopSession;

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "FuzzCheck.h"
-#include "models/OrderedJson.h"
+#include "models/json/OrderedJson.h"
 #include "services/locale/LocaleTable.h"
 
 namespace {

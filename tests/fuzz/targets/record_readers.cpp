@@ -7,13 +7,13 @@
 #include <cstdint>
 
 #include "FuzzCheck.h"
-#include "models/AppUser.h"
-#include "models/DownloadQuota.h"
-#include "models/JsonRead.h"
-#include "models/LocalSong.h"
-#include "models/Playlist.h"
-#include "models/Profile.h"
-#include "models/Song.h"
+#include "models/account/AppUser.h"
+#include "models/account/DownloadQuota.h"
+#include "models/json/JsonRead.h"
+#include "models/library/LocalSong.h"
+#include "models/library/Playlist.h"
+#include "models/library/Profile.h"
+#include "models/library/Song.h"
 
 namespace {
 

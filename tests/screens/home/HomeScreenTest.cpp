@@ -8,7 +8,7 @@
 #include "screens/home/HomeCustomizeSheet.h"
 #include "screens/home/HomeLayout.h"
 #include "screens/home/HomeScreen.h"
-#include "services/library/DownloadService.h"
+#include "services/library/MusicFolderService.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/PreferencesStore.h"
 #include "services/store/ProfileService.h"
@@ -141,7 +141,7 @@ protected:
         return out;
     }
 
-    DownloadService downloads;
+    MusicFolderService downloads;
     PageStack* stack = nullptr;
     HomeScreen* page = nullptr;
 };

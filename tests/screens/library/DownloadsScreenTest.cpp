@@ -5,7 +5,7 @@
 
 #include "LibraryUiFixture.h"
 #include "screens/library/DownloadsScreen.h"
-#include "services/library/DownloadService.h"
+#include "services/library/MusicFolderService.h"
 #include "services/store/PrefKeys.h"
 #include "widgets/kit/controls/IconButton.h"
 #include "widgets/library/LocalSongTile.h"
@@ -61,7 +61,7 @@ protected:
         LibraryUiTest::TearDown();
     }
 
-    DownloadService downloads;
+    MusicFolderService downloads;
     std::unique_ptr<DownloadsScreen> page;
 };
 
@@ -168,7 +168,7 @@ TEST_F(DownloadsScreenTest, ImportMessages)
     const QString mp3 = put(homeFile("Picked/New.mp3"), "mp3");
     const QString text = put(homeFile("Picked/notes.txt"), "text");
     std::optional<QList<QUrl>> picked = QList<QUrl> { QUrl::fromLocalFile(mp3), QUrl::fromLocalFile(text) };
-    DownloadService::setFilePicker([&](const QStringList&) -> QCoro::Task<std::optional<QList<QUrl>>> { co_return picked; });
+    MusicFolderService::setFilePicker([&](const QStringList&) -> QCoro::Task<std::optional<QList<QUrl>>> { co_return picked; });
     await(Access::importSongs(*page));
     EXPECT_EQ(message(),
         "1 songs added\n1 file(s) could not be added: the format is not supported or the app is not allowed to read them.");
@@ -246,7 +246,7 @@ TEST_F(DownloadsScreenTest, SongsThatCouldNotBeDeletedStaySelectedAndAreCounted)
         Access::selectAll(*page);
         const QStringList shown = visibleIds();
         const QString stuck = inMusic(shown[1] + ".mp3");
-        DownloadService::setFileRemover([&](const QString& path) {
+        MusicFolderService::setFileRemover([&](const QString& path) {
             if (path == stuck && c.throws)
                 throw std::runtime_error("store failed");
             return path != stuck && QFile::remove(path);
@@ -260,7 +260,7 @@ TEST_F(DownloadsScreenTest, SongsThatCouldNotBeDeletedStaySelectedAndAreCounted)
         ASSERT_TRUE(page->selection().has_value()) << "selection mode stays on";
         EXPECT_EQ(QStringList(page->selection()->begin(), page->selection()->end()).size(), c.left);
         EXPECT_TRUE(page->selection()->contains(shown[1]));
-        DownloadService::setFileRemover({});
+        MusicFolderService::setFileRemover({});
         page.reset();
     }
 
@@ -268,7 +268,7 @@ TEST_F(DownloadsScreenTest, SongsThatCouldNotBeDeletedStaySelectedAndAreCounted)
     settings.saveLocalSongs({});
     const LocalSong d = song("local_d", "D");
     open();
-    DownloadService::setFileRemover([](const QString&) { return false; });
+    MusicFolderService::setFileRemover([](const QString&) { return false; });
     row(0)->fields().onDelete();
     answer("Delete");
     ASSERT_TRUE(spinUntil([&] { return message() == "\"D\" could not be deleted."; }));
@@ -323,7 +323,7 @@ TEST_F(DownloadsScreenTest, BecomingVisibleScansThenLoads)
     open(false);
     EXPECT_TRUE(page->songs().isEmpty());
     put(inMusic("Later.mp3"));
-    DownloadService::resetProcessState(); // past the sync window of the start-up scan
+    MusicFolderService::resetProcessState(); // past the sync window of the start-up scan
     page->setTabVisible(true);
     ASSERT_TRUE(spinUntil([&] { return page->songs().size() == 1; }));
     EXPECT_TRUE(page->isPolling());

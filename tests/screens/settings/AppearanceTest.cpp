@@ -74,7 +74,7 @@ TEST_F(AppearanceTest, EachStyleShowsItsSliders)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(backgroundStyleName(c.style).toStdString());
-        await(theme->setBackgroundStyle(c.style));
+        theme->setBackgroundStyle(c.style);
         QCoreApplication::processEvents();
         EXPECT_EQ(slider("blurSlider") != nullptr, c.blur);
         EXPECT_EQ(slider("dimSlider") != nullptr, c.dim);
@@ -82,8 +82,8 @@ TEST_F(AppearanceTest, EachStyleShowsItsSliders)
         EXPECT_EQ(find<QWidget>(S::appearance, QStringLiteral("gradientA")) != nullptr, c.style == BackgroundStyle::customGradient);
     }
     // The value texts: dim at its end, blur rounded.
-    await(theme->setDim(0.85));
-    await(theme->setBlur(23.6));
+    theme->setDim(0.85);
+    theme->setBlur(23.6);
     EXPECT_EQ(labelText(S::appearance, QStringLiteral("dimValue")), QStringLiteral("85%"));
     EXPECT_EQ(labelText(S::appearance, QStringLiteral("blurValue")), QStringLiteral("24"));
     // Dragging the blur keeps the slider and sets the owner on every move.
@@ -171,7 +171,7 @@ TEST_F(AppearanceTest, PickingCopiesThePictureReplacesTheOldCopyAndRefusesNonPic
 
     // A stored image whose file went: the tile picks again instead of switching.
     QFile::remove(*theme->imagePath());
-    await(theme->setBackgroundStyle(BackgroundStyle::classic));
+    theme->setBackgroundStyle(BackgroundStyle::classic);
     answerImage(std::nullopt, &asked);
     find<QAbstractButton>(S::appearance, QStringLiteral("bgTile_image"))->click();
     ASSERT_TRUE(spinUntil([&] { return asked == 2; }));

@@ -114,8 +114,8 @@ TEST_F(ServerAndLanguageTest, TheDialogAddsNamedServersAndDeletingTheDefaultLeav
     EXPECT_EQ(settings.getSavedServers().size(), 1);
 
     const QString url = settings.getSavedServers()[0].url;
-    await(pane->setDefaultServer(url));
-    await(pane->setDefaultServer(url));
+    pane->setDefaultServer(url);
+    pane->setDefaultServer(url);
     EXPECT_EQ(page->state().defaultServer, url);
     EXPECT_EQ(settings.getServerAddress(), url);
 

@@ -9,7 +9,7 @@
 #include "screens/settings/SettingsScreen.h"
 #include "services/accounts/AccountService.h"
 #include "services/desktop/DesktopIntegration.h"
-#include "services/library/DownloadService.h"
+#include "services/library/MusicFolderService.h"
 #include "services/locale/L.h"
 #include "services/locale/LocaleController.h"
 #include "services/locale/LocaleScope.h"
@@ -39,7 +39,7 @@ protected:
         locale = std::make_unique<LocaleController>();
         new LocaleScope(locale.get(), window.get());
         profiles = std::make_unique<ProfileService>();
-        downloads = std::make_unique<DownloadService>();
+        downloads = std::make_unique<MusicFolderService>();
         section = std::make_unique<OptionalText>();
     }
     void TearDown() override
@@ -84,7 +84,7 @@ protected:
     std::unique_ptr<ThemeController> theme;
     std::unique_ptr<LocaleController> locale;
     std::unique_ptr<ProfileService> profiles;
-    std::unique_ptr<DownloadService> downloads;
+    std::unique_ptr<MusicFolderService> downloads;
     std::unique_ptr<OptionalText> section;
     std::unique_ptr<AccountService> accounts;
     std::unique_ptr<LibrarySyncService> sync;

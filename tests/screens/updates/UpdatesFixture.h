@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "fakes/FakeHostedService.h"
-#include "screens/updates/UpdateService.h"
+#include "screens/updates/UpdateFlow.h"
 #include "services/updates/InstallerDownload.h"
 #include "services/updates/ProgramVersion.h"
 #include "services/updates/ReleaseNotes.h"
@@ -52,7 +52,7 @@ protected:
             QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &browser, "open");
         programFolder = homeFile(QStringLiteral("program"));
         QDir().mkpath(programFolder);
-        UpdateService::hooks() = {
+        UpdateFlow::hooks() = {
             [this] { return programFolder; },
             [this](const QString& program, const QStringList& arguments) {
                 started.append(program);
@@ -67,7 +67,7 @@ protected:
     {
         for (const char* scheme : { "http", "https" })
             QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-        UpdateService::resetHooks();
+        UpdateFlow::resetHooks();
         InstallerDownload::limits() = InstallerDownload::Limits();
         ReleaseNotes::sources() = ReleaseNotes::Sources();
         ProgramVersion::setForTesting(std::nullopt);

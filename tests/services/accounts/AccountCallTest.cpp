@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 
 #include "AccountsFixture.h"
-#include "models/JsonRead.h"
+#include "models/json/JsonRead.h"
 
 using namespace tavix::test;
 

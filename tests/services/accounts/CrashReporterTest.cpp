@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/FakeHostedService.h"
-#include "models/OrderedJsonReader.h"
+#include "models/json/OrderedJsonReader.h"
 #include "services/accounts/AccountException.h"
 #include "services/accounts/CrashReporter.h"
 #include "services/common/CrashLog.h"

@@ -9,12 +9,12 @@
 #include "services/accounts/AccountsFixture.h"
 #include "fakes/FakeSpotifyWeb.h"
 #include "fakes/FakeYouTube.h"
-#include "services/downloader/DownloadFlow.h"
+#include "services/downloads/DownloadFlow.h"
 #include "services/downloads/DownloaderProgress.h"
 #include "services/downloads/RangedDownload.h"
 #include "services/downloads/SongDownloader.h"
 #include "services/downloads/SpotdlRunner.h"
-#include "services/library/DownloadService.h"
+#include "services/library/MusicFolderService.h"
 #include "services/store/PreferencesStore.h"
 #include "services/store/SettingsService.h"
 #include "services/store/PrefKeys.h"
@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         AccountsTest::SetUp();
-        DownloadService::resetProcessState();
+        MusicFolderService::resetProcessState();
         music = homeFile("Library");
         QDir().mkpath(music);
         settings.setMusicDirectory(music);
@@ -53,7 +53,7 @@ protected:
         RangedDownload::setWaiter({});
         SpotdlRunner::setToolsFolder(std::nullopt);
         DownloaderProgress::reset();
-        DownloadService::resetProcessState();
+        MusicFolderService::resetProcessState();
         AccountsTest::TearDown();
     }
 
@@ -106,7 +106,7 @@ protected:
 
     QString music;
     SettingsService settings;
-    DownloadService downloads;
+    MusicFolderService downloads;
     AccountService accounts;
     FakeYouTube yt;
     FakeSpotifyWeb spotify;

@@ -248,7 +248,7 @@ TEST_F(RangedSaveTest, BytesOnDiskEqualTheSource)
     FakeHttpPeer peer;
     const QByteArray source = content(2200000);
     peer.on("GET", "/s").serveBytes(source);
-    DownloadService downloads;
+    MusicFolderService downloads;
     QList<double> progress;
     const std::unique_ptr<ByteStream> stream = rangedDownload(peer.url("/s").toString(), source.size());
     const LocalSong song = await(downloads.saveStreamToLibrary(*stream, source.size(), "A - T.m4a", "A",

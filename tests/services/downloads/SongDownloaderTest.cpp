@@ -90,7 +90,7 @@ protected:
     FakeSpotifyWeb spotify;
     YouTubeClient client;
     SongDownloader engine { client };
-    DownloadService downloads;
+    MusicFolderService downloads;
     QList<std::pair<QString, QString>> failed;
     QList<double> progress;
 };
@@ -335,7 +335,7 @@ TEST_F(SongDownloaderTest, ASavedSongIsNeverWrittenTwice)
     const QByteArray song(600000, 'k');
     yt.setFormats("*", vid, { yt.audio(mp4, 1, song) });
     yt.site().on("GET", yt.streamPath(1)).serveBytes(song).stallAfter(300000);
-    auto* owner = new DownloadService;
+    auto* owner = new MusicFolderService;
     QString error;
     bool deleting = false;
     try {

@@ -79,7 +79,7 @@ protected:
 
     QString tools;
     SpotdlRunner runner;
-    DownloadService downloads;
+    MusicFolderService downloads;
     QList<int> counts;
     QStringList lines;
 };

@@ -14,7 +14,7 @@ class FolderSyncTest : public MusicFolderTest {
 protected:
     QList<LocalSong> scan()
     {
-        DownloadService service;
+        MusicFolderService service;
         return await(service.scanFolder());
     }
     // Pretends the last sync ended long ago, so the next request walks.
@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         MusicFolderTest::SetUp();
-        DownloadService::setClock([this] { return clock; });
+        MusicFolderService::setClock([this] { return clock; });
     }
     qint64 clock = 1'000'000'000;
 };
@@ -147,7 +147,7 @@ TEST_F(FolderSyncTest, ALargeFirstScanStoresEverySong)
 TEST_F(FolderSyncTest, SyncsRunOneAfterAnotherAndTheWindowTurnsRequestsIntoWaits)
 {
     put(inMusic("a.mp3"));
-    DownloadService service;
+    MusicFolderService service;
     QList<int> order;
     QList<FolderSync> results(4);
     auto run = [&](int n) -> QCoro::Task<> {

@@ -37,10 +37,10 @@ protected:
     void SetUp() override
     {
         MusicFolderTest::SetUp();
-        DownloadService::limits().headMs = 600;
-        DownloadService::limits().idleMs = 600;
-        DownloadService::limits().streamIdleMs = 600;
-        DownloadService::limits().coverMs = 600;
+        MusicFolderService::limits().headMs = 600;
+        MusicFolderService::limits().idleMs = 600;
+        MusicFolderService::limits().streamIdleMs = 600;
+        MusicFolderService::limits().coverMs = 600;
         QDir().mkpath(music);
     }
     QStringList musicEntries() const
@@ -67,7 +67,7 @@ protected:
     }
 
     FakeMusicServer server;
-    DownloadService service;
+    MusicFolderService service;
 };
 
 } // namespace
@@ -81,7 +81,7 @@ TEST_F(SongFilesTest, ImportCopiesAudioUnderNewNamesAndCountsWhatItSkips)
     const QList<QUrl> picked = { QUrl::fromLocalFile(flac), QUrl::fromLocalFile(text), QUrl("http://127.0.0.1:9/x.mp3"),
         QUrl::fromLocalFile(empty), QUrl::fromLocalFile(homeFile("Picked/missing.ogg")), QUrl::fromLocalFile(mp3) };
     QStringList offered;
-    DownloadService::setFilePicker([&](const QStringList& extensions) -> QCoro::Task<std::optional<QList<QUrl>>> {
+    MusicFolderService::setFilePicker([&](const QStringList& extensions) -> QCoro::Task<std::optional<QList<QUrl>>> {
         offered = extensions;
         co_return picked;
     });
@@ -110,7 +110,7 @@ TEST_F(SongFilesTest, ACancelledPickIsReportedApartFromSkippedFiles)
 {
     const QString text = put(homeFile("notes.txt"));
     std::optional<QList<QUrl>> answer = QList<QUrl> { QUrl::fromLocalFile(text) };
-    DownloadService::setFilePicker([&](const QStringList&) -> QCoro::Task<std::optional<QList<QUrl>>> { co_return answer; });
+    MusicFolderService::setFilePicker([&](const QStringList&) -> QCoro::Task<std::optional<QList<QUrl>>> { co_return answer; });
     EXPECT_TRUE(await(service.importFromPicker()).isEmpty());
     EXPECT_EQ(service.skippedCount(), 1);
     EXPECT_FALSE(service.lastPickCancelled());
@@ -184,7 +184,7 @@ TEST_F(SongFilesTest, ADownloadWhoseServiceGoesAwayFailsWithoutAPartFile)
 {
     const Song song = serverSong(server.addSong("9", "Nine", "A", QByteArray(5000, 'y')));
     server.peer().on("GET", "/api/songs/9/file").serveBytes(QByteArray(5000, 'y')).stallAfter(1000);
-    auto* doomed = new DownloadService;
+    auto* doomed = new MusicFolderService;
     auto pending = doomed->download(song);
     QTimer::singleShot(100, [doomed] { delete doomed; });
     EXPECT_THROW(await(std::move(pending)), std::exception);
@@ -282,11 +282,11 @@ QByteArray pictureBytes(int side = 48)
 
 TEST_F(SongFilesTest, CoversMustBePicturesOfAtMostTenMebibytes)
 {
-    DownloadService::limits().coverMs = 10000;
+    MusicFolderService::limits().coverMs = 10000;
     const QByteArray picture = pictureBytes();
     ASSERT_GT(picture.size(), 1024);
     QByteArray huge = picture;
-    huge.append(QByteArray(DownloadService::maxCoverBytes, '\0'));
+    huge.append(QByteArray(MusicFolderService::maxCoverBytes, '\0'));
     server.peer().on("GET", "/page").reply(200, QByteArray(4096, 'h'), "image/jpeg");
     server.peer().on("GET", "/huge").reply(200, huge, "image/png");
     // Without a length the received bytes count.
@@ -313,7 +313,7 @@ TEST_F(SongFilesTest, CoversNeedAFullSizedAnswerInTime)
     const std::optional<QString> cover = await(service.attachCover(song, addresses));
     ASSERT_TRUE(cover);
     EXPECT_EQ(QFileInfo(*cover).path(), QDir(AppPaths::appSupportDir()).filePath("song_covers"));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^%1_\\d+\\.jpg$").arg(DownloadService::coverHash("local_1")))
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^%1_\\d+\\.jpg$").arg(MusicFolderService::coverHash("local_1")))
                     .match(QFileInfo(*cover).fileName()).hasMatch());
     EXPECT_EQ(contents(*cover), image);
     const SongOverride o = settings.getSongOverrides().value("local_1");
@@ -322,8 +322,8 @@ TEST_F(SongFilesTest, CoversNeedAFullSizedAnswerInTime)
     EXPECT_EQ(o.cover, *cover);
 
     EXPECT_FALSE(await(service.attachCover(song, { server.peer().url("/small").toString() })));
-    EXPECT_EQ(DownloadService::coverHash("local_1"), DownloadService::coverHash(QStringLiteral("local_1")));
-    EXPECT_LT(DownloadService::coverHash("x"), 0x80000000u);
+    EXPECT_EQ(MusicFolderService::coverHash("local_1"), MusicFolderService::coverHash(QStringLiteral("local_1")));
+    EXPECT_LT(MusicFolderService::coverHash("x"), 0x80000000u);
 }
 
 TEST_F(SongFilesTest, DeletingASongDeletesEveryCopyAndItsPlaces)
@@ -362,7 +362,7 @@ TEST_F(SongFilesTest, AFileThatCannotBeRemovedKeepsItsRecordItsLikeAndItsPlaces)
     settings.addToPlaylist(list.id, "s1");
     settings.addToPlaylist(list.id, "l");
     // Only the first copy can go; the others stay whatever the process may do.
-    DownloadService::setFileRemover([&](const QString& path) { return path == one && QFile::remove(path); });
+    MusicFolderService::setFileRemover([&](const QString& path) { return path == one && QFile::remove(path); });
 
     EXPECT_FALSE(service.deleteLocalSong("l"));
     EXPECT_FALSE(service.deleteLocalSong("s1"));
@@ -375,7 +375,7 @@ TEST_F(SongFilesTest, AFileThatCannotBeRemovedKeepsItsRecordItsLikeAndItsPlaces)
     await(service.scanFolder());
     EXPECT_EQ(ids(), QStringList({ "s2", "l" }));
 
-    DownloadService::setFileRemover({});
+    MusicFolderService::setFileRemover({});
     EXPECT_TRUE(service.deleteLocalSong("l"));
     EXPECT_FALSE(QFileInfo::exists(lone));
     EXPECT_EQ(settings.getFavoriteIds(), QStringList({ "s2" }));

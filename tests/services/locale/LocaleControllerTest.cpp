@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 
-#include "models/AppLanguage.h"
+#include "models/settings/AppLanguage.h"
 #include "services/locale/LocaleController.h"
 #include "services/store/PreferencesStore.h"
 #include "support/Await.h"

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "models/AppLanguage.h"
+#include "models/settings/AppLanguage.h"
 #include "services/locale/LocaleTable.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/FakeHttpPeer.h"
-#include "models/Song.h"
+#include "models/library/Song.h"
 #include "services/media/CoverPalette.h"
 #include "services/media/ImageBlur.h"
 #include "support/Await.h"

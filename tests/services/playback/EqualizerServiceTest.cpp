@@ -89,7 +89,7 @@ TEST_F(EqualizerServiceTest, FilterText)
             graph({ band(31, "-0.3"), band(62, "-0.1"), band(125, "-3.8"), band(250, "-12.0") }) },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(EqualizerService::mpvFilter(c.enabled, c.gains), c.expected) << c.expected.toStdString();
+        EXPECT_EQ(EnginePlayer::equalizerFilter(c.enabled, c.gains), c.expected) << c.expected.toStdString();
 }
 
 TEST_F(EqualizerServiceTest, StoresTheGainsAsShortDecimals)

@@ -1,7 +1,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
-#include "models/JsonRead.h"
+#include "models/json/JsonRead.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/ProfileService.h"
 #include "services/store/SettingsService.h"

@@ -2,7 +2,7 @@
 #include <QJsonArray>
 #include <gtest/gtest.h>
 
-#include "models/JsonRead.h"
+#include "models/json/JsonRead.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/SettingsService.h"
 #include "support/TempHome.h"

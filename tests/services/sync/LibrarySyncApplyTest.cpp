@@ -1,7 +1,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
-#include "models/OrderedJsonReader.h"
+#include "models/json/OrderedJsonReader.h"
 #include "services/accounts/AccountService.h"
 #include "services/store/PreferencesStore.h"
 #include "services/sync/LibrarySyncService.h"

@@ -2,7 +2,7 @@
 #include <QSignalSpy>
 
 #include "services/accounts/AccountsFixture.h"
-#include "models/OrderedJsonReader.h"
+#include "models/json/OrderedJsonReader.h"
 #include "services/store/PreferencesStore.h"
 #include "services/sync/LibrarySyncService.h"
 

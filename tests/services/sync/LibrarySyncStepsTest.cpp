@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "models/OrderedJsonReader.h"
+#include "models/json/OrderedJsonReader.h"
 #include "services/sync/LibrarySyncService.h"
 
 namespace {

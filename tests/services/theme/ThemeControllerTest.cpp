@@ -36,7 +36,7 @@ protected:
     std::unique_ptr<ThemeController> loaded()
     {
         auto theme = std::make_unique<ThemeController>();
-        await(theme->load());
+        theme->load();
         return theme;
     }
 };
@@ -47,7 +47,7 @@ TEST_F(ThemeControllerTest, StartsWithTheDefaultsAndLoadsThemFromAnEmptyStore)
         ThemeController theme;
         if (pass == 1) {
             QSignalSpy changed(&theme, &ThemeController::changed);
-            await(theme.load());
+            theme.load();
             EXPECT_EQ(changed.count(), 1);
         }
         EXPECT_EQ(theme.accentColor().rgba(), 0xFF1DB954u);
@@ -129,29 +129,29 @@ TEST_F(ThemeControllerTest, SettersClampAndNotifyBeforeTheyStore)
 {
     ThemeController theme;
     QSignalSpy saved(&theme, &ThemeController::realsSaved);
-    await(theme.setScale(2.0));
+    theme.setScale(2.0);
     EXPECT_EQ(theme.uiScale(), 1.5);
-    await(theme.setBlur(41));
+    theme.setBlur(41);
     EXPECT_EQ(theme.blur(), 40.0);
-    await(theme.setDim(-1));
+    theme.setDim(-1);
     EXPECT_EQ(theme.dim(), 0.0);
     ASSERT_TRUE(spinUntil([&] { return saved.count() == 1; }));
     EXPECT_EQ(store().getDouble("ui_scale"), 1.5);
     EXPECT_EQ(store().getDouble("bg_blur"), 40.0);
     EXPECT_EQ(store().getDouble("bg_dim"), 0.0);
-    await(theme.setScale(0.5));
+    theme.setScale(0.5);
     EXPECT_EQ(theme.uiScale(), 0.8);
 
     std::optional<qint64> storedWhenNotified;
     QObject::connect(&theme, &ThemeController::changed,
         [&] { storedWhenNotified = store().getInt("accent_color").value_or(-1); });
-    await(theme.setAccentColor(QColor::fromRgba(0x80FF0000)));
+    theme.setAccentColor(QColor::fromRgba(0x80FF0000));
     EXPECT_EQ(storedWhenNotified, -1);
     EXPECT_EQ(store().getInt("accent_color"), 0x80FF0000LL);
 
-    await(theme.setShowArtwork(false));
+    theme.setShowArtwork(false);
     EXPECT_EQ(store().getBool("show_artwork"), false);
-    await(theme.setBackgroundStyle(BackgroundStyle::cover));
+    theme.setBackgroundStyle(BackgroundStyle::cover);
     EXPECT_EQ(store().getInt("background_style"), 5);
 }
 
@@ -160,16 +160,16 @@ TEST_F(ThemeControllerTest, ABurstOfSliderMovesIsWrittenOnceWithTheLastValues)
     ThemeController theme;
     QSignalSpy saved(&theme, &ThemeController::realsSaved);
     for (int i = 1; i <= 10; ++i)
-        await(theme.setBlur(i * 2.0));
+        theme.setBlur(i * 2.0);
     EXPECT_FALSE(store().contains("bg_blur")); // nothing before the delay
     ASSERT_TRUE(spinUntil([&] { return saved.count() == 1; }));
     EXPECT_EQ(saved.at(0).at(0).toStringList(), QStringList { "bg_blur" });
     EXPECT_EQ(store().getDouble("bg_blur"), 20.0);
 
     // Keys changed within one delay go together, each in the place of its first change.
-    await(theme.setScale(1.2));
-    await(theme.setDim(0.3));
-    await(theme.setScale(1.3));
+    theme.setScale(1.2);
+    theme.setDim(0.3);
+    theme.setScale(1.3);
     ASSERT_TRUE(spinUntil([&] { return saved.count() == 2; }));
     EXPECT_EQ(saved.at(1).at(0).toStringList(), (QStringList { "ui_scale", "bg_dim" }));
     EXPECT_EQ(store().getDouble("ui_scale"), 1.3);
@@ -180,12 +180,12 @@ TEST_F(ThemeControllerTest, ABurstOfSliderMovesIsWrittenOnceWithTheLastValues)
 TEST_F(ThemeControllerTest, SetGradientColorsWritesBothKeys)
 {
     ThemeController theme;
-    await(theme.setGradientColors(QColor::fromRgba(0xFF112233)));
+    theme.setGradientColors(QColor::fromRgba(0xFF112233));
     EXPECT_EQ(theme.gradientA().rgba(), 0xFF112233u);
     EXPECT_EQ(theme.gradientB().rgba(), 0xFF0F2027u);
     EXPECT_EQ(store().getInt("bg_gradient_a"), 0xFF112233LL);
     EXPECT_EQ(store().getInt("bg_gradient_b"), 0xFF0F2027LL);
-    await(theme.setGradientColors(std::nullopt, QColor::fromRgba(0xFF445566)));
+    theme.setGradientColors(std::nullopt, QColor::fromRgba(0xFF445566));
     EXPECT_EQ(theme.gradientA().rgba(), 0xFF112233u);
     EXPECT_EQ(store().getInt("bg_gradient_b"), 0xFF445566LL);
 }
@@ -209,12 +209,12 @@ TEST_F(ThemeControllerTest, SetImageDeletesOnlyOurOwnPreviousCopy)
         ASSERT_TRUE(touch(c.previous)) << c.name;
         store().setString("bg_image_path", c.previous);
         ThemeController theme;
-        await(theme.load());
+        theme.load();
 
         const QString next = ThemeController::backgroundCopyPath("/somewhere/picked.PNG", 200);
         ASSERT_TRUE(touch(next));
         QSignalSpy changed(&theme, &ThemeController::changed);
-        await(theme.setImage(next));
+        theme.setImage(next);
         EXPECT_EQ(changed.count(), 1);
         EXPECT_EQ(theme.imagePath(), next);
         EXPECT_EQ(theme.backgroundStyle(), BackgroundStyle::image);
@@ -223,7 +223,7 @@ TEST_F(ThemeControllerTest, SetImageDeletesOnlyOurOwnPreviousCopy)
         EXPECT_EQ(!QFile::exists(c.previous), c.deleted) << c.name;
         EXPECT_TRUE(QFile::exists(next));
 
-        await(theme.setImage(next)); // the same path again deletes nothing
+        theme.setImage(next); // the same path again deletes nothing
         EXPECT_TRUE(QFile::exists(next));
         QFile::remove(next);
         QFile::remove(c.previous);
@@ -244,16 +244,16 @@ TEST_F(ThemeControllerTest, GradientsAndPanelsFollowTheStyle)
     ThemeController theme;
     for (BackgroundStyle style : { BackgroundStyle::classic, BackgroundStyle::amoled, BackgroundStyle::image,
              BackgroundStyle::cover, BackgroundStyle::atmosphere }) {
-        await(theme.setBackgroundStyle(style));
+        theme.setBackgroundStyle(style);
         EXPECT_FALSE(theme.backgroundGradient().has_value()) << backgroundStyleText(style).toStdString();
     }
-    await(theme.setBackgroundStyle(BackgroundStyle::classic));
+    theme.setBackgroundStyle(BackgroundStyle::classic);
     EXPECT_EQ(theme.panelColor().rgba(), 0xB31C1C1Cu);
-    await(theme.setBackgroundStyle(BackgroundStyle::amoled));
+    theme.setBackgroundStyle(BackgroundStyle::amoled);
     EXPECT_EQ(theme.panelColor().rgba(), 0xCC0C0C0Cu);
 
-    await(theme.setAccentColor(QColor::fromRgba(0x00FF0000)));
-    await(theme.setBackgroundStyle(BackgroundStyle::gradient));
+    theme.setAccentColor(QColor::fromRgba(0x00FF0000));
+    theme.setBackgroundStyle(BackgroundStyle::gradient);
     EXPECT_EQ(theme.panelColor().rgba(), 0x8C161616u);
     const auto vertical = theme.backgroundGradient();
     ASSERT_TRUE(vertical.has_value());
@@ -269,8 +269,8 @@ TEST_F(ThemeControllerTest, GradientsAndPanelsFollowTheStyle)
     EXPECT_EQ(stops[1].second.rgba(), qRgba(qRound(18 + 237 * 0.06), qRound(18 - 18 * 0.06), qRound(18 - 18 * 0.06), qRound(255 - 255 * 0.06)));
     EXPECT_EQ(stops[2].second.rgba(), 0xFF121212u);
 
-    await(theme.setGradientColors(QColor::fromRgba(0xFF000000), QColor::fromRgba(0xFFFFFFFF)));
-    await(theme.setBackgroundStyle(BackgroundStyle::customGradient));
+    theme.setGradientColors(QColor::fromRgba(0xFF000000), QColor::fromRgba(0xFFFFFFFF));
+    theme.setBackgroundStyle(BackgroundStyle::customGradient);
     const auto diagonal = theme.backgroundGradient();
     ASSERT_TRUE(diagonal.has_value());
     EXPECT_EQ(diagonal->start(), QPointF(0.0, 0.0));

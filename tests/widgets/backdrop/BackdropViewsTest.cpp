@@ -118,24 +118,24 @@ TEST_F(BackdropTest, StylesComposeTheirLayers)
     auto colourAt = [&](QPoint p) { return QColor(backdrop->composed().pixel(p)).rgb(); };
 
     EXPECT_EQ(colourAt({160, 100}), 0xFF121212u);
-    await(theme.setBackgroundStyle(BackgroundStyle::amoled));
+    theme.setBackgroundStyle(BackgroundStyle::amoled);
     EXPECT_EQ(colourAt({160, 100}), 0xFF000000u);
-    await(theme.setBackgroundStyle(BackgroundStyle::image)); // no picture chosen: the base
+    theme.setBackgroundStyle(BackgroundStyle::image); // no picture chosen: the base
     EXPECT_EQ(colourAt({160, 100}), 0xFF121212u);
     EXPECT_EQ(backdrop->imageLayer(), nullptr);
 
     // The custom gradient has a dim layer, the gradient style none.
-    await(theme.setDim(0.8));
-    await(theme.setBackgroundStyle(BackgroundStyle::gradient));
+    theme.setDim(0.8);
+    theme.setBackgroundStyle(BackgroundStyle::gradient);
     const QColor plain = QColor(backdrop->composed().pixel(160, 2));
     EXPECT_GT(plain.green(), 0x12); // accent-tinted at the top, undimmed
-    await(theme.setBackgroundStyle(BackgroundStyle::customGradient));
+    theme.setBackgroundStyle(BackgroundStyle::customGradient);
     const QColor custom = QColor(backdrop->composed().pixel(2, 2));
     const QColor a = theme.gradientA();
     EXPECT_NEAR(custom.red(), a.red() * 0.2, 3);
     EXPECT_NEAR(custom.blue(), a.blue() * 0.2, 3);
 
-    await(theme.setBackgroundStyle(BackgroundStyle::cover));
+    theme.setBackgroundStyle(BackgroundStyle::cover);
     ASSERT_NE(backdrop->coverLayer(), nullptr);
     EXPECT_EQ(backdrop->coverLayer()->identity(), QStringLiteral("none"));
 }
@@ -203,7 +203,7 @@ TEST_F(BackdropTest, GlassFrostsFromTheCachedBackdropUntilItChanges)
     panel->grab();
     panel->grab();
     EXPECT_EQ(panel->frostBakes(), 1);
-    await(theme.setBackgroundStyle(BackgroundStyle::amoled));
+    theme.setBackgroundStyle(BackgroundStyle::amoled);
     panel->grab();
     EXPECT_EQ(panel->frostBakes(), 2);
     EXPECT_EQ(panel->fill().rgba(), 0xCC0C0C0Cu);

@@ -69,7 +69,7 @@ TEST_F(ArtworkTest, LocalFileCoverDecodedAtTheDrawnWidth)
 
 TEST_F(ArtworkTest, ArtworkSwitchOffShowsThePlaceholderWithoutReading)
 {
-    await(theme->setShowArtwork(false));
+    theme->setShowArtwork(false);
     Artwork art(coveredSong(AudioFiles::png(8)), QStringLiteral("http://127.0.0.1:9/x.png"), 48);
     QCoreApplication::processEvents();
     EXPECT_EQ(art.shown(), Artwork::Shown::placeholder);
@@ -77,7 +77,7 @@ TEST_F(ArtworkTest, ArtworkSwitchOffShowsThePlaceholderWithoutReading)
 
     // Turning it on again reloads: the web address (unreachable here) wins, so the placeholder
     // follows a moment with nothing drawn.
-    await(theme->setShowArtwork(true));
+    theme->setShowArtwork(true);
     EXPECT_EQ(art.shown(), Artwork::Shown::nothing);
     art.setSource(homeFile("song.mp3"), std::nullopt);
     ASSERT_TRUE(settles(art, Artwork::Shown::picture));
@@ -86,7 +86,7 @@ TEST_F(ArtworkTest, ArtworkSwitchOffShowsThePlaceholderWithoutReading)
 
 TEST_F(ArtworkTest, PlaceholderGradientFromTheAccent)
 {
-    await(theme->setAccentColor(QColor(0xFF, 0x00, 0x00)));
+    theme->setAccentColor(QColor(0xFF, 0x00, 0x00));
     EXPECT_EQ(Artwork::placeholderTop(QColor(0xFF, 0, 0)), QColor(0x89, 0x16, 0x16));
     Artwork art(std::nullopt, std::nullopt, 100, 0);
     const QImage image = art.grab().toImage();

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "fakes/FakeLrclib.h"
-#include "models/Song.h"
+#include "models/library/Song.h"
 #include "services/media/LyricsService.h"
 #include "services/engine/AudioEngine.h"
 #include "services/playback/EqualizerService.h"

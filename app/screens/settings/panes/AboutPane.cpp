@@ -7,6 +7,7 @@
 #include "screens/settings/LicencesScreen.h"
 #include "screens/settings/SettingsScreen.h"
 #include "screens/updates/ReleaseNotesScreen.h"
+#include "services/common/Guard.h"
 #include "services/locale/L.h"
 #include "widgets/kit/controls/CardPanel.h"
 #include "widgets/kit/style/Accent.h"
@@ -58,11 +59,11 @@ void AboutPane::build(QWidget* column, QVBoxLayout* layout)
     notes->setObjectName(QStringLiteral("aboutReleaseNotes"));
     layout->addWidget(notes);
     TapPanel* website = SettingsParts::actionTile(Icons::language, text(column, "dl_open_website"),
-        [page] { page->run(page->openUrl(SettingsScreen::websiteUrl)); }, Icons::openInNew, column);
+        [page] { Guard::start(page->openUrl(SettingsScreen::websiteUrl)); }, Icons::openInNew, column);
     website->setObjectName(QStringLiteral("aboutWebsite"));
     layout->addWidget(website);
     TapPanel* privacy = SettingsParts::actionTile(Icons::shield, text(column, "privacy_policy"),
-        [page] { page->run(page->openUrl(SettingsScreen::privacyUrl())); }, Icons::openInNew, column);
+        [page] { Guard::start(page->openUrl(SettingsScreen::privacyUrl())); }, Icons::openInNew, column);
     privacy->setObjectName(QStringLiteral("aboutPrivacy"));
     layout->addWidget(privacy);
     TapPanel* licences = SettingsParts::actionTile(Icons::description, text(column, "licenses"),

@@ -8,6 +8,7 @@
 
 #include "screens/settings/SettingsScreen.h"
 #include "services/accounts/AccountService.h"
+#include "services/common/Guard.h"
 #include "services/locale/L.h"
 #include "services/net/Endpoints.h"
 #include "widgets/kit/controls/FormControls.h"
@@ -70,7 +71,7 @@ void AccountPane::build(QWidget* column, QVBoxLayout* layout)
     QPushButton* add = Kit::filledButton(text(column, accounts.isEmpty() ? "account_sign_in" : "add_account"), accent, card.panel);
     add->setObjectName(QStringLiteral("accountAdd"));
     const bool adding = !accounts.isEmpty();
-    connect(add, &QPushButton::clicked, page, [page, adding] { page->run(page->openAccount(adding)); });
+    connect(add, &QPushButton::clicked, page, [page, adding] { Guard::start(page->openAccount(adding)); });
     card.body->addWidget(add, 0, Qt::AlignTrailing);
     layout->addWidget(card.panel);
 }
@@ -112,21 +113,21 @@ QWidget* AccountPane::accountRow(const SavedAccount& account, bool active, QWidg
         menu->setAttribute(Qt::WA_DeleteOnClose);
         if (active) {
             connect(menu->addAction(text(page, "account_manage")), &QAction::triggered, page,
-                [page] { page->run(page->openAccount(false)); });
+                [page] { Guard::start(page->openAccount(false)); });
         } else {
             connect(menu->addAction(text(page, "switch_account")), &QAction::triggered, page,
-                [this, page, chosen] { page->run(switchAccount(chosen)); });
+                [this, page, chosen] { Guard::start(switchAccount(chosen)); });
         }
         QAction* logout = menu->addAction(text(page, "logout"));
-        connect(logout, &QAction::triggered, page, [this, page, chosen] { page->run(signOutAccount(chosen)); });
+        connect(logout, &QAction::triggered, page, [this, page, chosen] { Guard::start(signOutAccount(chosen)); });
         logout->setIcon(Icons::icon(Icons::logout, QColor::fromRgba(SettingsStyle::dangerColor), 18));
         menu->popup(more->mapToGlobal(QPoint(0, more->height())));
     });
     connect(row, &TapPanel::tapped, page, [this, page, chosen, active] {
         if (active)
-            page->run(page->openAccount(false));
+            Guard::start(page->openAccount(false));
         else
-            page->run(switchAccount(chosen));
+            Guard::start(switchAccount(chosen));
     });
     return row;
 }
@@ -142,8 +143,7 @@ QCoro::Task<> AccountPane::switchAccount(SavedAccount account)
     co_await std::move(switching);
     if (!page || !guard)
         co_return;
-    auto loading = page->load();
-    co_await std::move(loading);
+    page->load();
     if (page && guard)
         page->snack(text(page, "switched_to", {{QStringLiteral("name"), account.user.handle()}}));
 }

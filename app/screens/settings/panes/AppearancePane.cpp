@@ -18,6 +18,7 @@
 
 #include "screens/settings/SettingsScreen.h"
 #include "services/common/AppPaths.h"
+#include "services/common/Guard.h"
 #include "services/common/PartFile.h"
 #include "services/locale/L.h"
 #include "services/theme/ThemeController.h"
@@ -262,15 +263,14 @@ double scaleAt(int position)
 }
 
 // The end of a drag: the interface rescales once, then the slider shows the owner's value.
-QCoro::Task<> applyScale(QPointer<SettingsScreen> page, QPointer<ThemeController> theme, double scale)
+void applyScale(QPointer<SettingsScreen> page, QPointer<ThemeController> theme, double scale)
 {
     PageGuard guard(page);
     if (!theme)
-        co_return;
-    auto scaling = theme->setScale(scale);
-    co_await std::move(scaling);
+        return;
+    theme->setScale(scale);
     if (!page || !guard)
-        co_return;
+        return;
     page->state().pendingScale.reset();
     page->rebuild();
 }
@@ -302,8 +302,7 @@ QCoro::Task<> AppearancePane::pickBackgroundImage()
             if (!copied || !theme) {
                 failed = true;
             } else {
-                auto setting = theme->setImage(target);
-                co_await std::move(setting);
+                theme->setImage(target);
             }
         }
     } catch (...) {
@@ -414,7 +413,7 @@ void AppearancePane::build(QWidget* column, QVBoxLayout* layout)
     const SettingsParts::SwitchRow row = SettingsParts::switchRow(text(column, artwork ? "artwork_on" : "artwork_off"), artwork,
         [page, owner](bool on) {
             if (owner)
-                page->run(owner->setShowArtwork(on));
+                Guard::run([&] { owner->setShowArtwork(on); });
         },
         card.panel);
     row.toggle->setObjectName(QStringLiteral("artworkSwitch"));
@@ -474,7 +473,7 @@ QWidget* AppearancePane::colorPicker(QWidget* parent)
         swatch->setObjectName(QStringLiteral("accent_") + QString::number(rgb, 16));
         connect(swatch, &QAbstractButton::clicked, page, [page, theme, rgb] {
             if (theme)
-                page->run(theme->setAccentColor(QColor::fromRgba(rgb)));
+                Guard::run([&] { theme->setAccentColor(QColor::fromRgba(rgb)); });
         });
         grid->addItem(swatch);
     }
@@ -509,7 +508,7 @@ QWidget* AppearancePane::backgroundPicker(QWidget* parent)
         pick->setObjectName(QStringLiteral("pickBackgroundImage"));
         pick->setIcon(Icons::icon(Icons::addPhotoAlternate, Qt::white, 18));
         SettingsScreen* page = screen();
-        connect(pick, &QPushButton::clicked, page, [this, page] { page->run(pickBackgroundImage()); });
+        connect(pick, &QPushButton::clicked, page, [this, page] { Guard::start(pickBackgroundImage()); });
         card.body->addWidget(pick, 0, Qt::AlignLeading);
     }
     if (theme && (style == BackgroundStyle::image || style == BackgroundStyle::cover))
@@ -552,9 +551,9 @@ QWidget* AppearancePane::bgTile(BackgroundStyle style, QWidget* parent)
     SettingsScreen* page = screen();
     connect(tile, &QAbstractButton::clicked, page, [this, page, theme, style, imageThere] {
         if (style == BackgroundStyle::image && !imageThere)
-            page->run(pickBackgroundImage());
+            Guard::start(pickBackgroundImage());
         else if (theme)
-            page->run(theme->setBackgroundStyle(style));
+            Guard::run([&] { theme->setBackgroundStyle(style); });
     });
     return tile;
 }
@@ -578,7 +577,7 @@ QWidget* AppearancePane::gradientRow(bool first, QWidget* parent)
             if (!theme)
                 return;
             const QColor color = QColor::fromRgba(rgb);
-            page->run(first ? theme->setGradientColors(color, std::nullopt) : theme->setGradientColors(std::nullopt, color));
+            Guard::run([&] { first ? theme->setGradientColors(color, std::nullopt) : theme->setGradientColors(std::nullopt, color); });
         });
         grid->addItem(swatch);
     }
@@ -611,7 +610,7 @@ QWidget* AppearancePane::labeledSlider(const QString& name, const QString& label
         if (!theme)
             return;
         const double v = double(position) / sliderSteps * maximum;
-        page->run(blur ? theme->setBlur(v) : theme->setDim(v));
+        blur ? theme->setBlur(v) : theme->setDim(v);
     });
     if (blur) {
         m_blur = slider;
@@ -655,14 +654,14 @@ QWidget* AppearancePane::scaleSlider(QWidget* parent)
         }
         // A step by keys or the wheel applies at once.
         if (theme)
-            page->run(theme->setScale(scaleAt(position)));
+            theme->setScale(scaleAt(position));
     });
     connect(slider, &QSlider::sliderReleased, page, [this, page, theme, guarded] {
         if (!guarded || !theme)
             return;
         const double scale = scaleAt(guarded->value());
         page->state().pendingScale = scale;
-        page->run(applyScale(page, theme, scale));
+        applyScale(page, theme, scale);
     });
     return card.panel;
 }

@@ -7,7 +7,7 @@
 #include <QString>
 #include <optional>
 
-#include "models/BackgroundStyle.h"
+#include "models/settings/BackgroundStyle.h"
 #include "screens/settings/panes/SettingsPane.h"
 
 class QLabel;

@@ -10,6 +10,7 @@
 #include "screens/onboarding/Onboarding.h"
 #include "screens/settings/SettingsScreen.h"
 #include "services/accounts/CrashReporter.h"
+#include "services/common/Guard.h"
 #include "services/locale/L.h"
 #include "widgets/kit/style/Icons.h"
 #include <QPushButton>
@@ -35,7 +36,7 @@ void HelpPane::build(QWidget* column, QVBoxLayout* layout)
 {
     SettingsScreen* page = screen();
     TapPanel* setup = SettingsParts::actionTile(Icons::restartAlt, text(column, "ob_show_again"),
-        [this, page] { page->run(showSetupAgain()); }, Icons::chevronRight, column);
+        [this, page] { Guard::start(showSetupAgain()); }, Icons::chevronRight, column);
     setup->setObjectName(QStringLiteral("setupAgain"));
     layout->addWidget(setup);
 
@@ -46,8 +47,8 @@ void HelpPane::build(QWidget* column, QVBoxLayout* layout)
     bug->setObjectName(QStringLiteral("feedbackBug"));
     QPushButton* idea = SettingsParts::outlinedButton(text(column, "feedback_idea"), feedback.panel);
     idea->setObjectName(QStringLiteral("feedbackIdea"));
-    connect(bug, &QPushButton::clicked, page, [page] { page->run(showFeedbackDialog(page, page->accounts(), QStringLiteral("bug"))); });
-    connect(idea, &QPushButton::clicked, page, [page] { page->run(showFeedbackDialog(page, page->accounts(), QStringLiteral("idea"))); });
+    connect(bug, &QPushButton::clicked, page, [page] { Guard::start(showFeedbackDialog(page, page->accounts(), QStringLiteral("bug"))); });
+    connect(idea, &QPushButton::clicked, page, [page] { Guard::start(showFeedbackDialog(page, page->accounts(), QStringLiteral("idea"))); });
     buttons->addWidget(bug, 1);
     buttons->addWidget(idea, 1);
     feedback.body->addLayout(buttons);
@@ -55,13 +56,13 @@ void HelpPane::build(QWidget* column, QVBoxLayout* layout)
 
     const SettingsParts::Card crash = SettingsParts::sectionCard(Icons::bugReport, text(column, "crash_reports"), std::nullopt, column);
     const SettingsParts::SwitchRow crashRow = SettingsParts::switchRow(text(column, "crash_reports_sub"), page->state().crashReports,
-        [this, page](bool on) { page->run(setCrashReports(on)); }, crash.panel);
+        [this, page](bool on) { Guard::start(setCrashReports(on)); }, crash.panel);
     crashRow.toggle->setObjectName(QStringLiteral("crashSwitch"));
     crash.body->addWidget(crashRow.row);
     layout->addWidget(crash.panel);
 
     TapPanel* privacy = SettingsParts::actionTile(Icons::shield, text(column, "privacy_policy"),
-        [page] { page->run(page->openUrl(SettingsScreen::privacyUrl())); }, Icons::openInNew, column);
+        [page] { Guard::start(page->openUrl(SettingsScreen::privacyUrl())); }, Icons::openInNew, column);
     privacy->setObjectName(QStringLiteral("helpPrivacy"));
     layout->addWidget(privacy);
     layout->addWidget(chatCard(column));
@@ -92,7 +93,7 @@ QWidget* HelpPane::chatCard(QWidget* parent)
     texts->addWidget(sub);
     row->addLayout(texts, 1);
     row->addWidget(SettingsParts::iconTile(Icons::openInNew, Qt::white, 0.0, 20, 18, false, card));
-    connect(card, &TapPanel::tapped, page, [this, page] { page->run(openChat()); });
+    connect(card, &TapPanel::tapped, page, [this, page] { Guard::start(openChat()); });
     return card;
 }
 
@@ -105,12 +106,10 @@ QCoro::Task<> HelpPane::showSetupAgain()
     co_await std::move(showing);
     if (!page || !guard)
         co_return;
-    auto loading = page->load();
-    co_await std::move(loading);
+    page->load();
     if (!page || !guard)
         co_return;
-    auto servers = page->loadSavedServers();
-    co_await std::move(servers);
+    page->loadSavedServers();
 }
 
 QCoro::Task<> HelpPane::setCrashReports(bool on)

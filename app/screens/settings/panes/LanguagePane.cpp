@@ -4,8 +4,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "models/AppLanguage.h"
+#include "models/settings/AppLanguage.h"
 #include "screens/settings/SettingsScreen.h"
+#include "services/common/Guard.h"
 #include "services/locale/L.h"
 #include "services/locale/LocaleController.h"
 #include "services/locale/LocaleScope.h"
@@ -42,7 +43,7 @@ void LanguagePane::build(QWidget* column, QVBoxLayout* layout)
         connect(row, &TapPanel::tapped, page, [page, code] {
             LocaleController* locale = LocaleScope::maybeOf(page);
             if (locale)
-                page->run(locale->setCode(code));
+                Guard::start(locale->setCode(code));
         });
         card.body->addWidget(row);
     }

@@ -9,7 +9,8 @@
 #include "screens/onboarding/MusicFolderPick.h"
 #include "screens/settings/SettingsScreen.h"
 #include "services/accounts/AccountService.h"
-#include "services/library/DownloadService.h"
+#include "services/common/Guard.h"
+#include "services/library/MusicFolderService.h"
 #include "services/locale/L.h"
 #include "services/locale/LocaleScope.h"
 #include "services/sync/LibrarySyncService.h"
@@ -44,7 +45,7 @@ void LibraryPane::build(QWidget* column, QVBoxLayout* layout)
     refresh->setObjectName(QStringLiteral("libraryRefresh"));
     refresh->setIcon(Icons::icon(Icons::refresh, Qt::white, 18));
     SettingsScreen* page = screen();
-    connect(refresh, &QPushButton::clicked, page, [page] { page->run(page->load()); });
+    connect(refresh, &QPushButton::clicked, page, [page] { Guard::run([page] { page->load(); }); });
     layout->addWidget(refresh);
 }
 
@@ -97,9 +98,9 @@ QWidget* LibraryPane::folderTile(QWidget* parent)
     change->setObjectName(QStringLiteral("folderChange"));
     change->setToolTip(text(parent, "ob_folder_change"));
     change->setIconColor(accent);
-    connect(change, &QAbstractButton::clicked, page, [this, page] { page->run(changeFolder()); });
+    connect(change, &QAbstractButton::clicked, page, [this, page] { Guard::start(changeFolder()); });
     row->addWidget(change);
-    connect(tile, &TapPanel::tapped, page, [this, page] { page->run(openFolder()); });
+    connect(tile, &TapPanel::tapped, page, [this, page] { Guard::start(openFolder()); });
     return tile;
 }
 
@@ -133,14 +134,13 @@ QCoro::Task<> LibraryPane::changeFolder()
         page->snack(text(page, "ob_folder_failed"));
         co_return;
     }
-    if (QPointer<DownloadService> downloads = page->downloads()) {
+    if (QPointer<MusicFolderService> downloads = page->downloads()) {
         auto scanning = downloads->scanFolder();
         co_await std::move(scanning);
     }
     if (!page || !guard)
         co_return;
-    auto loading = page->load();
-    co_await std::move(loading);
+    page->load();
 }
 
 QString LibraryPane::syncStatus(bool* failed) const
@@ -201,7 +201,7 @@ QWidget* LibraryPane::syncCard(QWidget* parent)
     } else {
         now->setIcon(Icons::icon(Icons::sync, Qt::white, 18));
     }
-    connect(now, &QPushButton::clicked, page, [this, page] { page->run(syncNow()); });
+    connect(now, &QPushButton::clicked, page, [this, page] { Guard::start(syncNow()); });
     card.body->addWidget(now, 0, Qt::AlignLeading);
     return card.panel;
 }
@@ -217,6 +217,5 @@ QCoro::Task<> LibraryPane::syncNow()
     const bool ok = co_await std::move(syncing);
     if (!ok || !page || !guard)
         co_return;
-    auto loading = page->load();
-    co_await std::move(loading);
+    page->load();
 }

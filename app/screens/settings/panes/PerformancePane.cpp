@@ -75,10 +75,10 @@ void PerformancePane::build(QWidget* column, QVBoxLayout* layout)
         // A mark keeps "256 MB" in that order inside right-to-left text.
         rams.append({mb, mb == 0 ? ramLabel(column, mb) : QChar(0x200E) + ramLabel(column, mb)});
     layout->addWidget(chipCard(page, column, Icons::memory, "perf_ram", "perf_ram_sub", QStringLiteral("perfRam"), rams,
-        performance.ramMb(), [page](int value) { page->run(PerformanceService::instance().setRamMb(value)); }));
+        performance.ramMb(), [page](int value) { Guard::start(PerformanceService::instance().setRamMb(value)); }));
     QList<Chip> cpus;
     for (int percent : PerformanceService::cpuChoices())
         cpus.append({percent, cpuLabel(column, percent)});
     layout->addWidget(chipCard(page, column, Icons::speed, "perf_cpu", "perf_cpu_sub", QStringLiteral("perfCpu"), cpus,
-        performance.cpuPercent(), [page](int value) { page->run(PerformanceService::instance().setCpuPercent(value)); }));
+        performance.cpuPercent(), [page](int value) { Guard::start(PerformanceService::instance().setCpuPercent(value)); }));
 }

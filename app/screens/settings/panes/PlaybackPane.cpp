@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "screens/settings/SettingsScreen.h"
+#include "services/common/Guard.h"
 #include "services/desktop/DesktopIntegration.h"
 #include "services/desktop/VisualizerService.h"
 #include "services/downloads/SpotdlRunner.h"
@@ -148,7 +149,7 @@ void PlaybackPane::build(QWidget* column, QVBoxLayout* layout)
     const SettingsParts::SwitchRow smartRow = SettingsParts::switchRow(text(column, "smart_queue_sub"), player && player->smartQueue(),
         [page, player](bool on) {
             if (player)
-                page->run(player->setSmartQueue(on));
+                Guard::start(player->setSmartQueue(on));
         },
         smart.panel);
     m_smartQueue = smartRow.toggle;
@@ -198,7 +199,7 @@ QWidget* PlaybackPane::sleepCard(QWidget* parent)
     set->setEnabled(player != nullptr);
     connect(set, &QPushButton::clicked, page, [page, player] {
         if (player)
-            page->run(showSleepTimerSheet(page, player));
+            Guard::start(showSleepTimerSheet(page, player));
     });
     row->addWidget(set);
     card.body->addLayout(row);
@@ -231,7 +232,7 @@ QWidget* PlaybackPane::speedCard(QWidget* parent)
         if (m_speedText)
             m_speedText->setText(speedText(speedAt(position)));
         if (player)
-            page->run(player->setSpeed(speedAt(position)));
+            Guard::start(player->setSpeed(speedAt(position)));
     });
     m_normalize = nullptr;
     // The switch is there only while the tool that measures loudness is.
@@ -239,7 +240,7 @@ QWidget* PlaybackPane::speedCard(QWidget* parent)
         const SettingsParts::SwitchRow row = SettingsParts::switchRow(text(parent, "normalize_sub"), player && player->normalize(),
             [page, player](bool on) {
                 if (player)
-                    page->run(player->setNormalize(on));
+                    Guard::start(player->setNormalize(on));
             },
             card.panel);
         m_normalize = row.toggle;
@@ -266,7 +267,7 @@ QWidget* PlaybackPane::desktopCards(QWidget* parent, QVBoxLayout* layout)
     const SettingsParts::Card hotkeys = addSwitchCard(Icons::keyboard, "global_hotkeys", "global_hotkeys_sub", desktop && desktop->globalHotkeys(),
         [page, desktop](bool on) {
             if (desktop)
-                page->run(desktop->setGlobalHotkeys(on));
+                Guard::start(desktop->setGlobalHotkeys(on));
         },
         QStringLiteral("hotkeysSwitch"));
     m_hotkeys = hotkeys.panel->findChild<ToggleSwitch*>(QStringLiteral("hotkeysSwitch"));
@@ -279,7 +280,7 @@ QWidget* PlaybackPane::desktopCards(QWidget* parent, QVBoxLayout* layout)
     const SettingsParts::Card media = addSwitchCard(Icons::headphones, "media_keys", "media_keys_sub", desktop && desktop->mediaKeys(),
         [page, desktop](bool on) {
             if (desktop)
-                page->run(desktop->setMediaKeys(on));
+                Guard::start(desktop->setMediaKeys(on));
         },
         QStringLiteral("mediaKeysSwitch"));
     m_mediaKeys = media.panel->findChild<ToggleSwitch*>(QStringLiteral("mediaKeysSwitch"));
@@ -306,7 +307,7 @@ QWidget* PlaybackPane::desktopCards(QWidget* parent, QVBoxLayout* layout)
     const SettingsParts::Card tray = addSwitchCard(Icons::minimizeWindow, "close_to_tray", "close_to_tray_sub", desktop && desktop->closeToTray(),
         [page, desktop](bool on) {
             if (desktop)
-                page->run(desktop->setCloseToTray(on));
+                Guard::start(desktop->setCloseToTray(on));
         },
         QStringLiteral("closeToTraySwitch"));
     m_closeToTray = tray.panel->findChild<ToggleSwitch*>(QStringLiteral("closeToTraySwitch"));

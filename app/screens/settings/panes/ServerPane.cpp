@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "screens/settings/SettingsScreen.h"
+#include "services/common/Guard.h"
 #include "services/library/ServerApi.h"
 #include "services/locale/L.h"
 #include "widgets/kit/controls/CardPanel.h"
@@ -57,11 +58,11 @@ void ServerPane::build(QWidget* column, QVBoxLayout* layout)
         spinner->move(10, 12);
         test->setStyleSheet(test->styleSheet() + QStringLiteral("QPushButton { padding-left: 30px; }"));
     }
-    connect(test, &QPushButton::clicked, page, [this, page] { page->run(testServer()); });
+    connect(test, &QPushButton::clicked, page, [this, page] { Guard::start(testServer()); });
     buttons->addWidget(test, 1);
     QPushButton* save = Kit::filledButton(text(column, "save"), accent, card.panel);
     save->setObjectName(QStringLiteral("serverSave"));
-    connect(save, &QPushButton::clicked, page, [this, page] { page->run(saveServer()); });
+    connect(save, &QPushButton::clicked, page, [this, page] { Guard::start(saveServer()); });
     buttons->addWidget(save, 1);
     card.body->addLayout(buttons);
     QLabel* hint = Kit::label(text(column, "server_hint"), SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::greyColor), 400, card.panel);
@@ -74,7 +75,7 @@ void ServerPane::build(QWidget* column, QVBoxLayout* layout)
     add->setObjectName(QStringLiteral("serverAdd"));
     add->setToolTip(text(column, "add_server"));
     add->setIconColor(accent);
-    connect(add, &QAbstractButton::clicked, page, [this, page] { page->run(addSavedServer()); });
+    connect(add, &QAbstractButton::clicked, page, [this, page] { Guard::start(addSavedServer()); });
     heading->addWidget(add);
     card.body->addSpacing(4);
     card.body->addLayout(heading);
@@ -113,11 +114,11 @@ QWidget* ServerPane::serverTile(const SavedServer& server, QWidget* parent)
     makeDefault->setObjectName(QStringLiteral("serverDefault"));
     makeDefault->setIcon(Icons::icon(isDefault ? Icons::checkCircle : Icons::radioButtonUnchecked, isDefault ? accent : QColor(Qt::white), 18));
     const QString address = server.url;
-    connect(makeDefault, &QPushButton::clicked, page, [this, page, address] { page->run(setDefaultServer(address)); });
+    connect(makeDefault, &QPushButton::clicked, page, [this, address] { Guard::run([this, address] { setDefaultServer(address); }); });
     row->addWidget(makeDefault);
     QPushButton* remove = Kit::textButton(text(parent, "delete"), QColor::fromRgba(SettingsStyle::dangerColor), tile);
     remove->setObjectName(QStringLiteral("serverDelete"));
-    connect(remove, &QPushButton::clicked, page, [this, page, address] { page->run(removeServer(address)); });
+    connect(remove, &QPushButton::clicked, page, [this, page, address] { Guard::start(removeServer(address)); });
     row->addWidget(remove);
     return tile;
 }
@@ -154,7 +155,7 @@ QCoro::Task<> ServerPane::saveServer()
     if (!page || !guard)
         co_return;
     page->snack(L::of(page, QStringLiteral("server_saved")));
-    page->run(page->loadSavedServers());
+    Guard::run([page] { page->loadSavedServers(); });
 }
 
 QCoro::Task<> ServerPane::addSavedServer()
@@ -188,18 +189,16 @@ QCoro::Task<> ServerPane::addSavedServer()
         co_return;
     const QString given = typed.value(0).trimmed();
     page->settings().addSavedServer(given.isEmpty() ? url : given, url, false);
-    auto reloading = page->loadSavedServers();
-    co_await std::move(reloading);
+    page->loadSavedServers();
     if (page && guard)
         page->snack(L::of(page, QStringLiteral("server_saved")));
 }
 
-QCoro::Task<> ServerPane::setDefaultServer(QString url)
+void ServerPane::setDefaultServer(const QString& url)
 {
     QPointer<SettingsScreen> page = screen();
     page->settings().setDefaultServer(url);
-    auto reloading = page->loadSavedServers();
-    co_await std::move(reloading);
+    page->loadSavedServers();
 }
 
 QCoro::Task<> ServerPane::removeServer(QString url)
@@ -212,6 +211,5 @@ QCoro::Task<> ServerPane::removeServer(QString url)
     if (!yes || !page || !guard)
         co_return;
     page->settings().removeSavedServer(url);
-    auto reloading = page->loadSavedServers();
-    co_await std::move(reloading);
+    page->loadSavedServers();
 }

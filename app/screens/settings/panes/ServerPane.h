@@ -15,7 +15,7 @@ public:
     QCoro::Task<> testServer();
     QCoro::Task<> saveServer();
     QCoro::Task<> addSavedServer();
-    QCoro::Task<> setDefaultServer(QString url);
+    void setDefaultServer(const QString& url);
     QCoro::Task<> removeServer(QString url);
 
 protected:

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "models/BackgroundStyle.h"
+#include "models/settings/BackgroundStyle.h"
 
 class ThemeController;
 

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <array>
 
-#include "models/PerfQuality.h"
+#include "models/settings/PerfQuality.h"
 
 class QPainter;
 

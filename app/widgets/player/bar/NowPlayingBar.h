@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "models/Song.h"
+#include "models/library/Song.h"
 
 class Artwork;
 class ElidedText;

@@ -4,7 +4,7 @@
 #include <QEasingCurve>
 #include <QString>
 
-#include "models/PlayRepeat.h"
+#include "models/settings/PlayRepeat.h"
 
 class IconButton;
 class PlayerService;

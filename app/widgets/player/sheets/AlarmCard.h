@@ -8,8 +8,8 @@
 #include <functional>
 #include <optional>
 
-#include "models/AlarmSettings.h"
-#include "models/Playlist.h"
+#include "models/settings/AlarmSettings.h"
+#include "models/library/Playlist.h"
 #include "services/store/SettingsService.h"
 #include "widgets/kit/controls/ChoiceChip.h"
 #include "widgets/kit/controls/ToggleSwitch.h"

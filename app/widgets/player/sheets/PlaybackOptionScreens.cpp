@@ -29,7 +29,7 @@ EqualizerService* equalizerFor(ScreenContext& context, QWidget* page)
 const ScreenCatalog::Registration options(QStringLiteral("player.options"), [](ScreenContext& context) -> QWidget* {
     QWidget* page = emptyPage(context);
     auto* player = context.service<PlayerService>();
-    auto opening = showPlaybackOptionsSheet(context.window, player, equalizerFor(context, page));
+    Guard::start(showPlaybackOptionsSheet(context.window, player, equalizerFor(context, page)));
     return page;
 });
 
@@ -37,7 +37,7 @@ const ScreenCatalog::Registration equalizer(QStringLiteral("player.equalizer"), 
     QWidget* page = emptyPage(context);
     EqualizerService* eq = equalizerFor(context, page);
     eq->setPreset(QStringLiteral("rock"));
-    auto opening = showEqualizerSheet(context.window, eq);
+    Guard::start(showEqualizerSheet(context.window, eq));
     return page;
 });
 
@@ -46,7 +46,7 @@ const ScreenCatalog::Registration sleepTimer(QStringLiteral("player.sleepTimer")
     auto* player = context.service<PlayerService>();
     if (player)
         player->setSleepTimer(std::chrono::minutes(15));
-    auto opening = showSleepTimerSheet(context.window, player);
+    Guard::start(showSleepTimerSheet(context.window, player));
     return page;
 });
 

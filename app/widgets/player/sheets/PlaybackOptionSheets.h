@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "models/Song.h"
+#include "models/library/Song.h"
 
 class ChoiceChip;
 class EqualizerService;

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "models/Song.h"
+#include "models/library/Song.h"
 
 class IconButton;
 class PlayerService;

@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "models/PerfQuality.h"
+#include "models/settings/PerfQuality.h"
 
 class PlayerService;
 

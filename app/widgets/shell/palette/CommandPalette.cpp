@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include "services/common/Guard.h"
 #include "services/locale/L.h"
 #include "services/theme/AppThemeScope.h"
 #include "services/theme/ThemeController.h"
@@ -183,7 +184,7 @@ void CommandPalette::showEvent(QShowEvent* event)
         m_list->setAccent(theme->accentColor());
     if (!m_started) {
         m_started = true;
-        auto loading = load();
+        Guard::start(load());
     }
 }
 

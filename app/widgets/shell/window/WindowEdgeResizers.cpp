@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QRegion>
 
+#include "services/common/Guard.h"
 #include "services/desktop/WindowChannel.h"
 #include "widgets/shell/window/ChromeStyle.h"
 
@@ -121,6 +122,6 @@ void WindowEdgeResizers::mousePressEvent(QMouseEvent* event)
     event->accept();
     const int edge = edgeAt(event->position().toPoint());
     if (edge && event->button() == Qt::LeftButton) {
-        auto resizing = requestResize(edge);
+        Guard::start(requestResize(edge));
     }
 }

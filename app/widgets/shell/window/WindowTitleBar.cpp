@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
-#include "models/BackgroundStyle.h"
+#include "models/settings/BackgroundStyle.h"
 #include "services/common/Guard.h"
 #include "services/desktop/WindowChannel.h"
 #include "services/theme/AppThemeScope.h"
@@ -61,7 +61,7 @@ WindowTitleBar::WindowTitleBar(QWidget* parent)
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive && m_shownOnce) {
-            auto refreshing = refreshState();
+            Guard::start(refreshState());
         }
     });
 }
@@ -89,7 +89,7 @@ void WindowTitleBar::showEvent(QShowEvent* event)
         return;
     m_shownOnce = true;
     followTheme();
-    auto refreshing = refreshState();
+    Guard::start(refreshState());
 }
 
 void WindowTitleBar::followTheme()
@@ -155,7 +155,7 @@ void WindowTitleBar::maximize()
 {
     Guard::start(sendUnchecked(QStringLiteral("maximize")));
     // The host answers in order, so the state read next is the new one.
-    auto refreshing = refreshState();
+    Guard::start(refreshState());
 }
 
 void WindowTitleBar::close()
@@ -170,7 +170,7 @@ QCoro::Task<> WindowTitleBar::startDrag()
     co_await moving;
     // A move can snap the window to maximised or back.
     if (self) {
-        auto refreshing = self->refreshState();
+        Guard::start(self->refreshState());
     }
 }
 

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+#include "models/json/OrderedJson.h"
+
+// One music file of the local library, or a downloaded copy of a server song.
+struct LocalSong {
+    QString id;
+    QString title;
+    QString artist;
+    QString album;
+    QString path; // absolute path of the audio file
+
+    OrderedJson toJson() const;
+    // Appends the same text as toJson().toJson(), written directly: the stored library list
+    // is rewritten often and holds thousands of records. True when every member was printable
+    // ASCII, written as it stands.
+    bool writeJson(QByteArray& out) const;
+    // Throws JsonFormatError on a member of the wrong type.
+    static LocalSong fromJson(const QJsonObject& json);
+
+    bool operator==(const LocalSong&) const = default;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+
+#include "models/json/OrderedJson.h"
+
+// A library profile; the active one scopes all library data.
+struct Profile {
+    QString id; // "profile_" + milliseconds at creation
+    QString name;
+    std::optional<QDateTime> createdAt;
+
+    OrderedJson toJson() const;
+    // Throws JsonFormatError on a member of the wrong type.
+    static Profile fromJson(const QJsonObject& json);
+};

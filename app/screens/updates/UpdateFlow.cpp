@@ -1,0 +1,148 @@
+#include "screens/updates/UpdateFlow.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QUrl>
+
+#include "screens/updates/UpdateDialog.h"
+#include "screens/updates/UpdateProgressDialog.h"
+#include "services/desktop/WindowChannel.h"
+#include "services/locale/L.h"
+#include "services/locale/LocaleScope.h"
+#include "services/net/HttpFetch.h"
+#include "services/store/PreferencesStore.h"
+#include "services/updates/InstallerDownload.h"
+#include "services/updates/VersionCheck.h"
+#include "widgets/kit/overlays/MessageBar.h"
+#include "widgets/kit/overlays/Overlays.h"
+#include "widgets/kit/pages/PageGuard.h"
+#include "services/store/PrefKeys.h"
+
+namespace {
+
+UpdateFlow::Hooks defaultHooks()
+{
+    return {
+        [] { return QCoreApplication::applicationDirPath(); },
+        [](const QString& program, const QStringList& arguments) { return QProcess::startDetached(program, arguments); },
+        [] {
+            // The window's quit: the host tears down and pending writes finish.
+            WindowChannel& channel = WindowChannel::instance();
+            if (channel.isConnected())
+                channel.post(QStringLiteral("quit"));
+            else
+                QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        },
+    };
+}
+
+void openInBrowser(const QString& address)
+{
+    const QUrl url(address);
+    if (HttpFetch::isFetchable(url))
+        QDesktopServices::openUrl(url);
+}
+
+} // namespace
+
+UpdateFlow::Hooks& UpdateFlow::hooks()
+{
+    static Hooks values = defaultHooks();
+    return values;
+}
+
+void UpdateFlow::resetHooks()
+{
+    hooks() = defaultHooks();
+}
+
+QCoro::Task<std::optional<UpdateInfo>> UpdateFlow::fetch()
+{
+    return VersionCheck::fetch();
+}
+
+int UpdateFlow::compareVersions(const QString& a, const QString& b)
+{
+    return VersionCheck::compareVersions(a, b);
+}
+
+QCoro::Task<> UpdateFlow::checkOnStartup(QPointer<QWidget> stackContext)
+{
+    try {
+        auto fetching = fetch();
+        const std::optional<UpdateInfo> info = co_await std::move(fetching);
+        if (!info)
+            co_return;
+        if (PreferencesStore::shared().getString(PrefKeys::updateSkipVersion) == info->latest)
+            co_return;
+        if (!stackContext)
+            co_return;
+        auto prompting = prompt(stackContext, *info);
+        co_await std::move(prompting);
+    } catch (...) {
+        // The check on start never shows an error; the next start tries again.
+    }
+}
+
+QCoro::Task<> UpdateFlow::prompt(QPointer<QWidget> context, UpdateInfo info)
+{
+    if (!context)
+        co_return;
+    PageGuard guard(context);
+    const QString language = LocaleScope::codeOf(context);
+    Completion closed = Overlays::dialog(context, new UpdateDialog(info, language, context));
+    const QVariant choice = co_await closed;
+    if (Overlays::dismissed(choice) || choice.toString() == UpdateDialog::laterChoice)
+        co_return;
+    if (choice.toString() == UpdateDialog::skipChoice) {
+        PreferencesStore::shared().setString(PrefKeys::updateSkipVersion, info.latest);
+        co_return;
+    }
+    if (choice.toString() != UpdateDialog::updateChoice || !context || !guard)
+        co_return;
+    if (installedWithSetup() && info.url.toLower().endsWith(QLatin1String(".exe"))) {
+        auto installing = downloadAndInstall(context, info);
+        co_await std::move(installing);
+    } else {
+        openInBrowser(info.url);
+    }
+}
+
+bool UpdateFlow::installedWithSetup()
+{
+    const QString folder = hooks().programFolder ? hooks().programFolder() : QString();
+    return !folder.isEmpty() && QFileInfo(QDir(folder).filePath(QStringLiteral("unins000.exe"))).isFile();
+}
+
+QCoro::Task<> UpdateFlow::downloadAndInstall(QPointer<QWidget> context, UpdateInfo info)
+{
+    if (!context)
+        co_return;
+    const QString language = LocaleScope::codeOf(context);
+    QPointer<UpdateProgressDialog> dialog = new UpdateProgressDialog(language, context);
+    // A download cannot be dismissed; it ends by itself (a stall fails it after the idle limit).
+    Overlays::dialog(context, dialog, { .dismissible = false });
+    bool started = false;
+    try {
+        auto fetching = InstallerDownload::fetch(QUrl(info.url), info.latest, info.sha256, [dialog](std::optional<double> fraction) {
+            if (dialog)
+                dialog->setFraction(fraction);
+        });
+        const QString installer = co_await std::move(fetching);
+        started = hooks().start && hooks().start(installer, InstallerDownload::silentSwitches());
+    } catch (const std::exception&) {
+        started = false;
+    }
+    if (dialog)
+        Overlays::close(dialog);
+    if (started) {
+        if (hooks().quit)
+            hooks().quit();
+        co_return;
+    }
+    if (context)
+        MessageBar::show(context, L::byCode(language, QStringLiteral("upd_failed")));
+}

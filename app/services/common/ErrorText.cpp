@@ -1,0 +1,14 @@
+#include "services/common/ErrorText.h"
+
+#include <utility>
+
+QString describeError(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(std::move(error));
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}

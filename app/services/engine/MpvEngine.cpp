@@ -1,0 +1,344 @@
+#include "services/engine/MpvEngine.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QPointer>
+#include <QTimer>
+#include <clocale>
+
+#include "services/engine/AudioEngine.h"
+#include "services/engine/AudioPlayer.h"
+#include "services/engine/MpvLibrary.h"
+
+namespace {
+const MpvLibrary& mpv()
+{
+    return MpvLibrary::get();
+}
+} // namespace
+
+void MpvEngine::start()
+{
+    if (m_handle || m_closed)
+        return;
+    // mpv parses numbers with the C library and refuses to start under another LC_NUMERIC.
+    std::setlocale(LC_NUMERIC, "C");
+    if (!mpv().error.isEmpty())
+        throw AudioPlayerError("mpv: " + mpv().error.toStdString());
+    m_handle = mpv().create();
+    if (!m_handle)
+        throw AudioPlayerError("mpv: could not create a player");
+    const QString output = AudioEngine::audioOutputOverride();
+    const QByteArray buffer = QByteArray::number(AudioEngine::bufferSize());
+    const std::pair<const char*, QByteArray> options[] = {
+        { "config", "no" },
+        { "load-scripts", "no" },
+        { "ytdl", "no" },
+        { "osc", "no" },
+        { "load-stats-overlay", "no" },
+        { "load-osd-console", "no" },
+        { "load-auto-profiles", "no" },
+        { "input-default-bindings", "no" },
+        { "input-vo-keyboard", "no" },
+        { "input-terminal", "no" },
+        { "terminal", "no" },
+        { "resume-playback", "no" },
+        { "vid", "no" },
+        { "audio-display", "no" },
+        { "sub-auto", "no" },
+        { "idle", "yes" },
+        { "keep-open", "yes" },
+        { "keep-open-pause", "no" },
+        { "gapless-audio", "yes" },
+        // The next entry is opened while the current one plays out, so a slow open or a busy
+        // machine does not leave a gap between songs.
+        { "prefetch-playlist", "yes" },
+        { "pause", "yes" },
+        // A stream is played as itself: playlists and references inside it are not followed.
+        { "access-references", "no" },
+        { "load-unsafe-playlists", "no" },
+        { "demuxer-max-bytes", buffer },
+    };
+    for (const auto& [name, value] : options)
+        mpv().set_option_string(m_handle, name, value.constData());
+    if (!output.isEmpty() && mpv().set_option_string(m_handle, "ao", output.toUtf8().constData()) < 0) {
+        mpv().terminate_destroy(std::exchange(m_handle, nullptr));
+        m_closed = true;
+        throw AudioPlayerError("mpv: unknown audio output " + output.toStdString());
+    }
+    const int rc = mpv().initialize(m_handle);
+    if (rc < 0) {
+        mpv().terminate_destroy(std::exchange(m_handle, nullptr));
+        m_closed = true;
+        throw AudioPlayerError("mpv: " + MpvLibrary::errorText(rc).toStdString());
+    }
+    mpv().request_log_messages(m_handle, "error");
+    mpv().observe_property(m_handle, obsAudioDevice, "audio-device", MPV_FORMAT_STRING);
+    mpv().observe_property(m_handle, obsAudioDeviceList, "audio-device-list", MPV_FORMAT_NODE);
+    for (const Observation& o : std::exchange(m_observations, {}))
+        mpv().observe_property(m_handle, o.id, o.name, o.format);
+    mpv().set_wakeup_callback(m_handle, &MpvEngine::wakeup, this);
+    // What was set before, in the order it was set; its callers had their answer already.
+    for (const auto& [name, value] : std::exchange(m_deferred, {}))
+        m_waiting.enqueue({ propertySender(name, value), Completion() });
+}
+
+void MpvEngine::close()
+{
+    m_closed = true;
+    m_deferred.clear();
+    if (!m_handle)
+        return;
+    mpv().set_wakeup_callback(m_handle, nullptr, nullptr);
+    mpv_handle* handle = std::exchange(m_handle, nullptr);
+    mpv().terminate_destroy(handle);
+    // Waiters resume later, from the event loop, never inside a destructor.
+    QList<Completion> pending;
+    if (m_inFlight)
+        pending.append(m_inFlight->second);
+    m_inFlight.reset();
+    while (!m_waiting.isEmpty())
+        pending.append(m_waiting.dequeue().done);
+    if (!pending.isEmpty()) {
+        QTimer::singleShot(0, QCoreApplication::instance(), [pending] {
+            for (const auto& c : pending)
+                c.fail(AudioPlayerError("the player is closed"));
+        });
+    }
+}
+
+Completion MpvEngine::command(const QStringList& args)
+{
+    if (Completion failed = startOrFail(); failed.isDone())
+        return failed;
+    QList<QByteArray> words;
+    for (const auto& a : args)
+        words.append(a.toUtf8());
+    return enqueue([words](mpv_handle* h, uint64_t id) {
+        std::vector<const char*> argv;
+        for (const auto& w : words)
+            argv.push_back(w.constData());
+        argv.push_back(nullptr);
+        return mpv().command_async(h, id, argv.data());
+    });
+}
+
+Completion MpvEngine::setProperty(const QByteArray& name, const QVariant& value)
+{
+    if (!m_handle && !m_closed) {
+        m_deferred.removeIf([&](const auto& d) { return d.first == name; });
+        m_deferred.append({ name, value });
+        Completion done;
+        done.resolve();
+        return done;
+    }
+    return enqueue(propertySender(name, value));
+}
+
+std::function<int(mpv_handle*, uint64_t)> MpvEngine::propertySender(const QByteArray& name, const QVariant& value)
+{
+    return [name, value](mpv_handle* h, uint64_t id) {
+        switch (value.typeId()) {
+        case QMetaType::Bool: {
+            int flag = value.toBool() ? 1 : 0;
+            return mpv().set_property_async(h, id, name.constData(), MPV_FORMAT_FLAG, &flag);
+        }
+        case QMetaType::Double: {
+            double d = value.toDouble();
+            return mpv().set_property_async(h, id, name.constData(), MPV_FORMAT_DOUBLE, &d);
+        }
+        case QMetaType::LongLong: {
+            int64_t i = value.toLongLong();
+            return mpv().set_property_async(h, id, name.constData(), MPV_FORMAT_INT64, &i);
+        }
+        default: {
+            const QByteArray text = value.toString().toUtf8();
+            const char* s = text.constData();
+            return mpv().set_property_async(h, id, name.constData(), MPV_FORMAT_STRING, &s);
+        }
+        }
+    };
+}
+
+void MpvEngine::observe(uint64_t id, const char* name, mpv_format format)
+{
+    if (m_handle)
+        mpv().observe_property(m_handle, id, name, format);
+    else if (!m_closed)
+        m_observations.push_back({ id, name, format });
+}
+
+QCoro::Task<> MpvEngine::setStringProperty(const QString& name, const QString& value)
+{
+    if (m_closed)
+        throw AudioPlayerError("the player is closed");
+    auto pending = setProperty(name.toUtf8(), value);
+    co_await std::move(pending);
+}
+
+std::optional<AudioDevice> MpvEngine::audioDevice() const
+{
+    startSoon();
+    if (!m_deviceName)
+        return std::nullopt;
+    for (const auto& d : m_devices)
+        if (d.name == *m_deviceName)
+            return d;
+    return AudioDevice { *m_deviceName, QString() };
+}
+
+QList<AudioDevice> MpvEngine::audioDevices() const
+{
+    startSoon();
+    return m_devices;
+}
+
+QCoro::Task<> MpvEngine::setAudioDevice(const AudioDevice& device)
+{
+    if (m_closed)
+        throw AudioPlayerError("the player is closed");
+    auto pending2 = setProperty(QByteArrayLiteral("audio-device"), device.name);
+    co_await std::move(pending2);
+}
+
+void MpvEngine::wakeup(void* data)
+{
+    auto* self = static_cast<MpvEngine*>(data);
+    if (self->m_wakePending.exchange(true))
+        return;
+    QMetaObject::invokeMethod(self, [self] { self->drain(); }, Qt::QueuedConnection);
+}
+
+Completion MpvEngine::enqueue(Sender send)
+{
+    Completion done;
+    if (!m_handle) {
+        done.fail(AudioPlayerError("the player is closed"));
+        return done;
+    }
+    m_waiting.enqueue({ std::move(send), done });
+    pump();
+    return done;
+}
+
+void MpvEngine::pump()
+{
+    while (m_handle && !m_inFlight && !m_waiting.isEmpty()) {
+        Request r = m_waiting.dequeue();
+        const uint64_t id = m_nextId++;
+        const int rc = r.send(m_handle, id);
+        if (rc < 0)
+            r.done.fail(AudioPlayerError(MpvLibrary::errorText(rc).toStdString()));
+        else
+            m_inFlight = std::make_pair(id, r.done);
+    }
+}
+
+void MpvEngine::drain()
+{
+    m_wakePending = false;
+    if (m_draining) {
+        QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
+        return;
+    }
+    m_draining = true;
+    QPointer<MpvEngine> self(this);
+    while (m_handle) {
+        mpv_event* event = mpv().wait_event(m_handle, 0);
+        if (event->event_id == MPV_EVENT_NONE)
+            break;
+        dispatch(*event);
+        if (!self)
+            return;
+    }
+    m_draining = false;
+}
+
+void MpvEngine::dispatch(const mpv_event& event)
+{
+    switch (event.event_id) {
+    case MPV_EVENT_COMMAND_REPLY:
+    case MPV_EVENT_SET_PROPERTY_REPLY:
+    case MPV_EVENT_GET_PROPERTY_REPLY: {
+        if (!m_inFlight || m_inFlight->first != event.reply_userdata)
+            return;
+        Completion done = m_inFlight->second;
+        m_inFlight.reset();
+        QVariant result;
+        if (event.event_id == MPV_EVENT_COMMAND_REPLY && event.data)
+            result = MpvLibrary::toVariant(static_cast<mpv_event_command*>(event.data)->result);
+        const int error = event.error;
+        pump();
+        if (error < 0)
+            done.fail(AudioPlayerError(MpvLibrary::errorText(error).toStdString()));
+        else
+            done.resolve(result);
+        return;
+    }
+    case MPV_EVENT_LOG_MESSAGE: {
+        const auto* log = static_cast<mpv_event_log_message*>(event.data);
+        const QString text = QString::fromUtf8(log->prefix) + QStringLiteral(": ") + QString::fromUtf8(log->text).trimmed();
+        qWarning().noquote() << "mpv:" << text;
+        Q_EMIT engineError(text);
+        return;
+    }
+    case MPV_EVENT_PROPERTY_CHANGE:
+        if (event.reply_userdata == obsAudioDevice || event.reply_userdata == obsAudioDeviceList) {
+            readDevices(*static_cast<mpv_event_property*>(event.data), event.reply_userdata);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    if (onEvent)
+        onEvent(event);
+}
+
+void MpvEngine::readDevices(const mpv_event_property& property, uint64_t id)
+{
+    if (id == obsAudioDevice) {
+        if (property.format == MPV_FORMAT_STRING)
+            m_deviceName = QString::fromUtf8(*static_cast<char**>(property.data));
+        else
+            m_deviceName.reset();
+    } else {
+        m_devices.clear();
+        if (property.format == MPV_FORMAT_NODE) {
+            const QVariantList list = MpvLibrary::toVariant(*static_cast<mpv_node*>(property.data)).toList();
+            for (const auto& entry : list) {
+                const QVariantMap map = entry.toMap();
+                m_devices.append({ map.value(QStringLiteral("name")).toString(),
+                    map.value(QStringLiteral("description")).toString() });
+            }
+        }
+    }
+    Q_EMIT audioDevicesChanged();
+}
+
+Completion MpvEngine::startOrFail()
+{
+    Completion result;
+    try {
+        start();
+    } catch (...) {
+        result.fail(std::current_exception());
+    }
+    return result;
+}
+
+void MpvEngine::startSoon() const
+{
+    if (m_handle || m_closed || m_startScheduled)
+        return;
+    m_startScheduled = true;
+    QTimer::singleShot(0, const_cast<MpvEngine*>(this), [this] {
+        auto* self = const_cast<MpvEngine*>(this);
+        self->m_startScheduled = false;
+        try {
+            self->start();
+        } catch (const std::exception& e) {
+            qWarning().noquote() << e.what();
+        }
+    });
+}

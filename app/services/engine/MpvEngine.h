@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QStringList>
+#include <QQueue>
+#include <QString>
+#include <QVariant>
+#include <atomic>
+#include <functional>
+#include <mpv/client.h>
+#include <optional>
+#include <vector>
+
+#include "services/common/Completion.h"
+#include "services/engine/EnginePlayer.h"
+
+// Observed properties; the reply id tells them apart.
+enum MpvObserved : uint64_t {
+    obsTimePos = 1,
+    obsDuration,
+    obsPause,
+    obsEof,
+    obsPausedForCache,
+    obsCacheTime,
+    obsSpeed,
+    obsIdle,
+    obsAudioDevice,
+    obsAudioDeviceList,
+};
+
+// The mpv handle: options, the event drain on the UI thread and the request queue. Requests go
+// to mpv one at a time, so they take effect in the order they were made (mpv may reorder
+// concurrent asynchronous requests).
+class MpvEngine final : public EnginePlayer {
+public:
+    std::function<void(const mpv_event&)> onEvent;
+
+    // The engine itself starts with the first command (a load, a seek, a stop): property
+    // values set before that are kept and applied then, in their order.
+    MpvEngine() = default;
+    ~MpvEngine() override { close(); }
+
+    bool isOpen() const { return !m_closed; }
+    bool isStarted() const { return m_handle != nullptr; }
+
+    // Creates the mpv player; throws AudioPlayerError when it cannot (the player is closed then).
+    void start();
+    void close();
+    Completion command(const QStringList& args);
+    Completion setProperty(const QByteArray& name, const QVariant& value);
+    static std::function<int(mpv_handle*, uint64_t)> propertySender(const QByteArray& name, const QVariant& value);
+    void observe(uint64_t id, const char* name, mpv_format format);
+
+    // EnginePlayer
+    QCoro::Task<> setStringProperty(const QString& name, const QString& value) override;
+    std::optional<AudioDevice> audioDevice() const override;
+    QList<AudioDevice> audioDevices() const override;
+    QCoro::Task<> setAudioDevice(const AudioDevice& device) override;
+
+private:
+    using Sender = std::function<int(mpv_handle*, uint64_t)>;
+    struct Request {
+        Sender send;
+        Completion done;
+    };
+
+    static void wakeup(void* data);
+    Completion enqueue(Sender send);
+    void pump();
+    void drain();
+    void dispatch(const mpv_event& event);
+    void readDevices(const mpv_event_property& property, uint64_t id);
+
+    struct Observation {
+        uint64_t id;
+        const char* name; // a literal
+        mpv_format format;
+    };
+
+    // A failed Completion when the engine cannot start, else an unfinished one.
+    Completion startOrFail();
+
+    // The device list comes from the engine: asking for it starts the engine soon after.
+    void startSoon() const;
+
+    mpv_handle* m_handle = nullptr;
+    bool m_closed = false;
+    mutable bool m_startScheduled = false;
+    std::vector<Observation> m_observations;
+    QList<std::pair<QByteArray, QVariant>> m_deferred;
+    std::atomic<bool> m_wakePending { false };
+    bool m_draining = false;
+    uint64_t m_nextId = 1000;
+    QQueue<Request> m_waiting;
+    std::optional<std::pair<uint64_t, Completion>> m_inFlight;
+    std::optional<QString> m_deviceName;
+    QList<AudioDevice> m_devices;
+};

@@ -1,0 +1,509 @@
+#include "services/library/MusicFolderService.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImageReader>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QScopeGuard>
+#include <QSet>
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+#include "models/library/IdClock.h"
+
+#include "services/common/AppPaths.h"
+#include "services/library/LegacyMigration.h"
+#include "services/library/LibraryScanner.h"
+#include "services/library/MusicFiles.h"
+#include "services/net/HttpFetch.h"
+#include "services/net/NetworkError.h"
+#include "services/common/PartFile.h"
+#include "services/net/ReplyByteStream.h"
+#include "services/common/SafeFileName.h"
+#include "services/library/SyncChain.h"
+
+namespace {
+
+struct ProcessState {
+    bool supportMoveDone = false;
+    bool supportPurgeDone = false;
+    MusicFolderService::FilePicker picker;
+    MusicFolderService::FileRemover remover;
+    std::function<qint64()> clock;
+};
+
+ProcessState& state()
+{
+    static ProcessState s;
+    return s;
+}
+
+qint64 nowUs()
+{
+    if (state().clock)
+        return state().clock();
+    using namespace std::chrono;
+    // Steady: a wall clock set back must not hold the sync window open.
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+QString musicFolderFor(const SettingsService& settings);
+
+QString fallbackFolder(const SettingsService& settings)
+{
+    const QDir support(AppPaths::appSupportDir());
+    const QString songs = support.filePath(QStringLiteral("songs"));
+    const QString old = support.filePath(QStringLiteral("şarkılar"));
+    try {
+        if (!QFileInfo::exists(songs) && QFileInfo(old).isDir() && QDir().rename(old, songs))
+            settings.migrateStoredPaths(old, songs);
+    } catch (...) {
+    }
+    if (!QFileInfo(songs).isDir() && !QDir().mkpath(songs))
+        throw FileError("cannot create the music folder " + songs.toStdString());
+    if (!state().supportMoveDone) {
+        state().supportMoveDone = true;
+        LegacyMigration::migrateFromSupport(support.path(), songs, settings);
+        try {
+            settings.migrateStoredPaths(old, songs);
+        } catch (...) {
+        }
+    }
+    if (!state().supportPurgeDone) {
+        state().supportPurgeDone = true;
+        MusicFiles::purgeCacheJunk(songs);
+    }
+    return songs;
+}
+
+QString musicFolderFor(const SettingsService& settings)
+{
+    const QString chosen = settings.getMusicDirectory().value_or(QString()).trimmed();
+    if (!chosen.isEmpty()) {
+        QDir().mkpath(chosen);
+        return chosen;
+    }
+    // Never a folder at the file-system root: without a home the fallback is used.
+    const QString home = AppPaths::userHome();
+    if (!home.isEmpty() && !QDir(home).isRoot()) {
+        const QString music = QDir(home).filePath(QStringLiteral("Music"));
+        if (!QFileInfo(music).isDir())
+            QDir().mkpath(music);
+        if (QFileInfo(music).isDir())
+            return music;
+    }
+    return fallbackFolder(settings);
+}
+
+} // namespace
+
+void MusicFolderService::setFilePicker(FilePicker picker)
+{
+    state().picker = std::move(picker);
+}
+
+void MusicFolderService::setFileRemover(FileRemover remover)
+{
+    state().remover = std::move(remover);
+}
+
+MusicFolderService::Limits& MusicFolderService::limits()
+{
+    static Limits values;
+    return values;
+}
+
+void MusicFolderService::setClock(std::function<qint64()> microsNow)
+{
+    state().clock = std::move(microsNow);
+}
+
+void MusicFolderService::resetProcessState()
+{
+    state() = ProcessState();
+    SyncChain::instance().reset();
+    limits() = Limits();
+}
+
+MusicFolderService::MusicFolderService(QObject* parent) : QObject(parent) {}
+
+QString MusicFolderService::songsDir() const
+{
+    return musicFolderFor(m_settings);
+}
+
+QCoro::Task<FolderSync> MusicFolderService::syncFolder()
+{
+    SyncChain& chain = SyncChain::instance();
+    const std::optional<qint64> lastEnd = chain.lastEndUs();
+    if (lastEnd && nowUs() - *lastEnd < limits().syncWindowUs && chain.hasChain()) {
+        co_await chain.waitUntilEnded(chain.lastQueued());
+        co_return FolderSync();
+    }
+    const quint64 ticket = chain.enqueue();
+    const SettingsService settings;
+    co_await chain.waitUntilEnded(ticket - 1);
+    FolderSync result;
+    try {
+        const QStringList roots(musicFolderFor(settings));
+        result = co_await LibraryScanner::run(roots, settings);
+    } catch (...) {
+        result = FolderSync();
+    }
+    chain.finish(ticket, nowUs());
+    co_return result;
+}
+
+QCoro::Task<QList<LocalSong>> MusicFolderService::scanFolder()
+{
+    const FolderSync sync = co_await syncFolder();
+    co_return sync.added;
+}
+
+QCoro::Task<> MusicFolderService::migrateLibrary()
+{
+    return migrateLibrary(AppPaths::programDir());
+}
+
+QCoro::Task<> MusicFolderService::migrateLibrary(QString programDir)
+{
+    const SettingsService settings;
+    try {
+        if (settings.isLibraryMigratedV2())
+            co_return;
+        const QString music = musicFolderFor(settings);
+        // An unplugged drive must not wipe the library; the next start tries again.
+        if (!LibraryScanner::isListable(music))
+            co_return;
+        const QString musicKey = MusicFiles::normPath(QDir::cleanPath(music));
+        const QStringList legacyNames = { QStringLiteral("songs"), QStringLiteral("şarkılar") };
+        for (const QString& name : legacyNames) {
+            const QString legacy = QDir(programDir).filePath(name);
+            if (!QFileInfo(legacy).isDir() || MusicFiles::normPath(QDir::cleanPath(legacy)) == musicKey)
+                continue;
+            LegacyMigration::moveAudioToRoot(legacy, music, settings);
+        }
+        settings.cleanupLibrary();
+        settings.setLibraryMigratedV2();
+    } catch (...) {
+        // Left unset, so the next start tries again.
+    }
+    co_return;
+}
+
+QCoro::Task<QList<LocalSong>> MusicFolderService::importFromPicker()
+{
+    if (!state().picker)
+        throw FileError("no file dialog is installed");
+    QPointer<MusicFolderService> self(this);
+    const std::optional<QList<QUrl>> picked = co_await state().picker(MusicFiles::pickerExtensions());
+    if (!self)
+        throw FileError("the import was discarded");
+    m_lastPickCancelled = !picked || picked->isEmpty();
+    if (m_lastPickCancelled) {
+        // A stale count would make the screen report skipped files for a cancelled pick.
+        m_skippedCount = 0;
+        co_return QList<LocalSong>();
+    }
+    const QString folder = importDir();
+    m_skippedCount = 0;
+    QList<LocalSong> added;
+    int skipped = 0;
+    for (const QUrl& url : *picked) {
+        const QString source = url.isLocalFile() ? url.toLocalFile() : QString();
+        const QString name = MusicFiles::fileNameOf(source);
+        if (source.isEmpty() || !MusicFiles::isAudioFileName(name)) {
+            ++skipped;
+            continue;
+        }
+        const QString id = QStringLiteral("local_%1_%2").arg(IdClock::nextMillis()).arg(added.size());
+        const QString target = QDir(folder).filePath(id + QLatin1Char('.') + MusicFiles::namingExtension(name));
+        const bool copied = co_await PartFile::copyComplete(source, target);
+        if (!self)
+            throw FileError("the import was discarded");
+        if (!copied) {
+            ++skipped;
+            continue;
+        }
+        const LocalSong song { id, MusicFiles::titleOf(name), QStringLiteral("Cihaz"), QString(), target };
+        m_settings.addLocalSong(song);
+        added.append(song);
+    }
+    m_skippedCount = skipped;
+    co_return added;
+}
+
+QString MusicFolderService::downloadExtension(const QString& address)
+{
+    static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9]{1,4}$"));
+    const QUrl url(address);
+    const QString path = url.isValid() ? url.path() : QString();
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return QStringLiteral("mp3");
+    const QString ext = path.mid(dot + 1);
+    return safe.match(ext).hasMatch() ? ext : QStringLiteral("mp3");
+}
+
+QCoro::Task<QString> MusicFolderService::download(Song song)
+{
+    const QString folder = importDir();
+    QString base = SafeFileName::make(song.id, SafeFileName::Charset::Strict);
+    if (base.isEmpty())
+        base = QStringLiteral("song");
+    const QString target = SafeFileName::inFolder(folder, base + QLatin1Char('.') + downloadExtension(song.downloadUrl));
+    QPointer<MusicFolderService> self(this);
+    co_await downloadTo(QUrl(song.downloadUrl), target);
+    if (!self)
+        throw FileError("the download was discarded");
+    m_settings.addDownloadedSong(song.id);
+    m_settings.saveDownloadedSongMeta(song.id, song.title, song.artist, song.album, target);
+    addServerSongToLibrary(song, target);
+    co_return target;
+}
+
+QCoro::Task<> MusicFolderService::downloadTo(QUrl address, QString target)
+{
+    using Kind = NetworkError::Kind;
+    if (!HttpFetch::isFetchable(address))
+        throw NetworkError(Kind::Address, QStringLiteral("İndirme başarısız: geçersiz adres"));
+    const QString part = PartFile::partOf(target);
+    QPointer<QNetworkReply> reply = m_net.get(QNetworkRequest(address));
+    // Through the guarded pointer: the reply dies with the manager when this service goes.
+    const auto release = qScopeGuard([reply] {
+        if (reply) {
+            reply->abort();
+            reply->deleteLater();
+        }
+    });
+    ReplyByteStream stream(reply);
+    std::exception_ptr failure;
+    try {
+        // The head comes with the first chunk or the finish, whichever is first.
+        std::optional<QByteArray> first;
+        std::exception_ptr headError;
+        try {
+            first = co_await stream.next(limits().headMs);
+        } catch (...) {
+            headError = std::current_exception();
+        }
+        const int status = reply ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
+        if (status > 0 && status != 200)
+            throw NetworkError(Kind::Status, QStringLiteral("İndirme başarısız: %1").arg(status), status);
+        if (headError)
+            std::rethrow_exception(headError);
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+
+        QFile file(part);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw FileError("cannot write " + part.toStdString());
+        qint64 written = 0;
+        for (std::optional<QByteArray> chunk = std::move(first); chunk; chunk = co_await stream.next(limits().idleMs)) {
+            if (file.write(*chunk) != chunk->size())
+                throw FileError("cannot write " + part.toStdString());
+            written += chunk->size();
+        }
+        if (!file.flush())
+            throw FileError("cannot write " + part.toStdString());
+        file.close();
+        // A body cut short is not a song: the answer's own length must have arrived.
+        if (announced.isValid() && announced.toLongLong() != written)
+            throw NetworkError(Kind::Connection, QStringLiteral("İndirme başarısız: eksik dosya"));
+        if (written == 0)
+            throw NetworkError(Kind::Format, QStringLiteral("İndirme başarısız: boş dosya"));
+        PartFile::commit(part, target, true);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        PartFile::discard(part);
+        std::rethrow_exception(failure);
+    }
+}
+
+void MusicFolderService::addServerSongToLibrary(const Song& song, const QString& file) const
+{
+    const QString key = file.toLower();
+    for (const LocalSong& s : m_settings.getLocalSongs()) {
+        if (s.path.toLower() == key)
+            return;
+    }
+    m_settings.addLocalSong({ QStringLiteral("server_") + song.id, song.title, song.artist, song.album, file });
+}
+
+QCoro::Task<LocalSong> MusicFolderService::saveStreamToLibrary(ByteStream& stream, qint64 totalBytes, QString fileName,
+    QString artist, std::function<void(double)> onProgress, QString title)
+{
+    const QString folder = importDir();
+    const QString cleaned = SafeFileName::make(fileName, SafeFileName::Charset::Windows);
+    const QString target = MusicFiles::uniqueFile(folder, cleaned.isEmpty() ? QStringLiteral("song.m4a") : cleaned);
+    SafeFileName::inFolder(folder, MusicFiles::fileNameOf(target));
+    const QString part = PartFile::partOf(target);
+    QPointer<MusicFolderService> self(this);
+    std::exception_ptr failure;
+    try {
+        const qint64 written = co_await PartFile::fill(stream, part, limits().streamIdleMs, [&](qint64 bytes) {
+            if (totalBytes > 0 && onProgress)
+                onProgress(std::clamp(double(bytes) / double(totalBytes), 0.0, 1.0));
+        });
+        if (written == 0)
+            throw FileError("empty");
+        PartFile::commit(part, target, false);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        PartFile::discard(part);
+        std::rethrow_exception(failure);
+    }
+    if (!self)
+        throw KeptFileError("the save was discarded");
+    const LocalSong song { QStringLiteral("local_%1_%2").arg(IdClock::nextMillis()).arg(QString::number(IdClock::nextMicros(), 36)),
+        title.isEmpty() ? MusicFiles::titleOf(cleaned) : title,
+        artist.isEmpty() ? QStringLiteral("Song Downloader") : artist, QString(), target };
+    try {
+        m_settings.addLocalSong(song);
+    } catch (const std::exception& e) {
+        throw KeptFileError(std::string("cannot record ") + target.toStdString() + ": " + e.what());
+    }
+    if (onProgress)
+        onProgress(1.0);
+    co_return song;
+}
+
+LocalSong MusicFolderService::addFileToLibrary(const QString& file) const
+{
+    const QString key = MusicFiles::normPath(file);
+    for (const LocalSong& s : m_settings.getLocalSongs()) {
+        if (MusicFiles::normPath(s.path) == key)
+            return s;
+    }
+    const QString name = MusicFiles::titleOf(MusicFiles::fileNameOf(file));
+    const qsizetype split = name.indexOf(QStringLiteral(" - "));
+    const bool hasArtist = split > 0;
+    const LocalSong song { QStringLiteral("local_%1_%2").arg(IdClock::nextMillis()).arg(QString::number(IdClock::nextMicros(), 36)),
+        hasArtist ? name.mid(split + 3) : name, hasArtist ? name.left(split) : QStringLiteral("Song Downloader"), QString(), file };
+    m_settings.addLocalSong(song);
+    return song;
+}
+
+QString MusicFolderService::coversDir()
+{
+    return AppPaths::appSupportFile(QStringLiteral("song_covers"));
+}
+
+quint32 MusicFolderService::coverHash(const QString& id)
+{
+    // FNV-1a over UTF-8, kept to 31 bits so it reads the same as a signed number.
+    quint32 hash = 2166136261u;
+    for (const char c : id.toUtf8()) {
+        hash ^= quint8(c);
+        hash *= 16777619u;
+    }
+    return hash & 0x7fffffffu;
+}
+
+bool MusicFolderService::isImage(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(maxCoverDecodeMiB);
+    return !reader.read().isNull();
+}
+
+QCoro::Task<std::optional<QString>> MusicFolderService::attachCover(LocalSong song, QStringList addresses)
+{
+    QPointer<MusicFolderService> self(this);
+    for (const QString& address : addresses) {
+        QCoro::Task<HttpAnswer> fetched = HttpFetch::get(m_net, QNetworkRequest(QUrl(address)), limits().coverMs, maxCoverBytes);
+        const HttpAnswer answer = co_await std::move(fetched);
+        if (!self)
+            co_return std::nullopt;
+        // Only a picture is kept: an error page or a huge body is not a cover.
+        if (answer.status != 200 || answer.body.size() < 1024 || !isImage(answer.body))
+            continue;
+        try {
+            if (!QDir().mkpath(coversDir()))
+                continue;
+            const QString path = QDir(coversDir()).filePath(
+                QStringLiteral("%1_%2.jpg").arg(QString::number(coverHash(song.id)), QString::number(IdClock::nextMillis())));
+            QSaveFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(answer.body) != answer.body.size() || !file.commit())
+                continue;
+            m_settings.setSongOverride(song.id, song.title, song.artist, song.album, path);
+            co_return path;
+        } catch (...) {
+        }
+    }
+    co_return std::nullopt;
+}
+
+bool MusicFolderService::deleteLocalSong(const QString& id) const
+{
+    const QList<LocalSong> songs = m_settings.getLocalSongs();
+    const auto song = std::find_if(songs.begin(), songs.end(), [&](const LocalSong& s) { return s.id == id; });
+    if (song == songs.end()) {
+        m_settings.removeLocalSong(id);
+        m_settings.removeSongIdFromCollections(id);
+        return true;
+    }
+    const auto remove = [](const QString& path) {
+        if (!QFileInfo::exists(path))
+            return true;
+        if (state().remover)
+            return state().remover(path);
+        return QFile::remove(path) || !QFileInfo::exists(path);
+    };
+    // A record whose file stays would come back at the next scan as a new song, without its
+    // likes and playlist places: it is kept.
+    QList<LocalSong> gone;
+    QSet<QString> kept;
+    for (const LocalSong& copy : m_settings.findCopies(*song, songs)) {
+        if (remove(copy.path))
+            gone.append(copy);
+        else
+            kept.insert(copy.id);
+    }
+    for (const LocalSong& copy : gone) {
+        if (kept.contains(copy.id))
+            continue;
+        m_settings.removeLocalSong(copy.id);
+        if (kept.isEmpty())
+            m_settings.removeSongIdFromCollections(copy.id);
+    }
+    return kept.isEmpty();
+}
+
+QList<LocalSong> MusicFolderService::resolveSongIds(const QStringList& ids) const
+{
+    QHash<QString, LocalSong> byId;
+    for (const LocalSong& s : m_settings.getLocalSongs())
+        byId.insert(s.id, s);
+    QList<LocalSong> result;
+    QSet<QString> taken;
+    for (const QString& id : ids) {
+        QStringList candidates = { id, QStringLiteral("server_") + id, QStringLiteral("local_") + id };
+        if (id.startsWith(QLatin1String("server_")))
+            candidates.append(id.mid(7));
+        for (const QString& candidate : candidates) {
+            const auto hit = byId.constFind(candidate);
+            if (hit == byId.constEnd())
+                continue;
+            if (!taken.contains(hit->id)) {
+                taken.insert(hit->id);
+                result.append(*hit);
+            }
+            break;
+        }
+    }
+    return result;
+}
