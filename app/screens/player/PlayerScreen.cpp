@@ -11,6 +11,7 @@
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <unordered_map>
 
 #include "widgets/kit/style/Accent.h"
 #include "widgets/kit/text/Label.h"
@@ -116,8 +117,10 @@ protected:
         std::vector<SmoothUpscale::Overlay> overlays;
         std::vector<CachedLayer*> laid;
         // At a fractional pixel ratio the parts' edges would not meet whole pixels: they draw themselves.
+        ++m_pass;
         if (content() && content()->isVisible() && dpr == std::floor(dpr))
             collectLayers(content(), content()->pos(), rect(), dpr, overlays, laid);
+        std::erase_if(m_shapes, [this](const auto& entry) { return entry.second.seen != m_pass; });
         QPainter painter(this);
         QPaintDevice* target = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
         const QImage& small = smallFrame(device);
@@ -162,7 +165,7 @@ private:
                 if (picture && at == QPointF(at.toPoint())) {
                     const QRect clipped(qRound(visible.x() * dpr), qRound(visible.y() * dpr), qRound(visible.width() * dpr),
                         qRound(visible.height() * dpr));
-                    overlays.push_back({picture, at.toPoint(), clipped});
+                    overlays.push_back({picture, at.toPoint(), clipped, shapeOf(layer, *picture)});
                     laid.push_back(layer);
                 }
                 continue;
@@ -170,6 +173,22 @@ private:
             if (!child->graphicsEffect())
                 collectLayers(child, placed.topLeft(), visible, dpr, overlays, laid);
         }
+    }
+
+    // A picture is read into its shape when it is laid in a second time: the frames of an
+    // animation in a part are laid in once each, and blended whole.
+    const SmoothUpscale::Shape* shapeOf(const CachedLayer* layer, const QImage& picture)
+    {
+        LayerShape& entry = m_shapes[layer];
+        entry.seen = m_pass;
+        if (entry.key != picture.cacheKey()) {
+            entry.key = picture.cacheKey();
+            entry.uses = 0;
+            entry.shape = {};
+        }
+        if (++entry.uses == 2)
+            entry.shape = SmoothUpscale::Shape::of(picture);
+        return entry.uses >= 2 ? &entry.shape : nullptr;
     }
 
     // The wash of this moment, small: the cover is blurred so widely that a reduction leaving it
@@ -226,6 +245,15 @@ private:
     QSize m_frameFor;
     QImage m_out;
     SmoothUpscale m_upscale;
+    struct LayerShape {
+        qint64 key = 0;
+        int uses = 0;
+        quint64 seen = 0;
+        SmoothUpscale::Shape shape;
+    };
+    // By layer; node-based, so the shapes stay where they are while a frame uses them.
+    std::unordered_map<const CachedLayer*, LayerShape> m_shapes;
+    quint64 m_pass = 0;
 };
 
 IconButton* barButton(const QString& icon, QWidget* parent, const QString& name)

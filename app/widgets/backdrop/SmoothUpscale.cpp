@@ -1,7 +1,9 @@
 #include "widgets/backdrop/SmoothUpscale.h"
 
+#include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -45,7 +47,93 @@ void overRow(const quint32* __restrict s, quint32* __restrict d, int count)
     }
 }
 
+// The same with one source colour for every pixel (a picture's fill), so the picture is not read.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void overFill(quint32 s, quint32* __restrict d, int count)
+{
+    const quint32 a = 255 - (s >> 24);
+    for (int i = 0; i < count; ++i) {
+        quint32 low = (d[i] & 0xff00ff) * a;
+        low = ((low + ((low >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+        quint32 high = ((d[i] >> 8) & 0xff00ff) * a;
+        high = (high + ((high >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+        d[i] = s + (high | low);
+    }
+}
+
+// Shorter runs of one kind are blended with their neighbours: blending is right for any pixel.
+constexpr int shortestRun = 8;
+
 } // namespace
+
+SmoothUpscale::Shape SmoothUpscale::Shape::of(const QImage& picture)
+{
+    Shape shape;
+    if (picture.isNull() || picture.format() != QImage::Format_ARGB32_Premultiplied)
+        return shape;
+    const int width = picture.width();
+    const int height = picture.height();
+    // The fill: the translucent colour of most pixels in a sample, when it is a quarter of them.
+    QHash<quint32, int> counts;
+    int sampled = 0;
+    for (int y = 0; y < height; y += 3) {
+        const auto* pixels = reinterpret_cast<const quint32*>(picture.constScanLine(y));
+        for (int x = 0; x < width; x += 5) {
+            ++sampled;
+            const quint32 alpha = pixels[x] >> 24;
+            if (alpha != 0 && alpha != 255)
+                ++counts[pixels[x]];
+        }
+    }
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            shape.m_fill = it.key();
+        }
+    }
+    if (most * 4 < sampled)
+        shape.m_fill = 0;
+    const auto kindOf = [fill = shape.m_fill](quint32 pixel) {
+        const quint32 alpha = pixel >> 24;
+        return alpha == 0 ? Kind::clear : alpha == 255 ? Kind::solid : pixel == fill ? Kind::fill : Kind::mixed;
+    };
+    std::vector<Run> row;
+    shape.m_rowStarts.reserve(size_t(height) + 1);
+    for (int y = 0; y < height; ++y) {
+        shape.m_rowStarts.push_back(int(shape.m_runs.size()));
+        const auto* pixels = reinterpret_cast<const quint32*>(picture.constScanLine(y));
+        row.clear();
+        for (int x = 0; x < width;) {
+            const Kind kind = kindOf(pixels[x]);
+            int end = x + 1;
+            while (end < width && kindOf(pixels[end]) == kind)
+                ++end;
+            // A short clear run at an end of the row is still skipped; between others it is blended.
+            const bool atEnd = x == 0 || end == width;
+            const bool kept = end - x >= shortestRun || kind == Kind::mixed || (kind == Kind::clear && atEnd);
+            const Kind as = kept ? kind : Kind::mixed;
+            if (!row.empty() && row.back().kind == as)
+                row.back().right = end;
+            else
+                row.push_back({x, end, as, 0});
+            x = end;
+        }
+        for (Run run : row) {
+            if (run.kind == Kind::clear)
+                continue;
+            run.pixels = shape.m_pixels.size();
+            if (run.kind != Kind::fill)
+                shape.m_pixels.insert(shape.m_pixels.end(), pixels + run.left, pixels + run.right);
+            shape.m_runs.push_back(run);
+        }
+    }
+    shape.m_rowStarts.push_back(int(shape.m_runs.size()));
+    shape.m_size = picture.size();
+    return shape;
+}
 
 std::vector<SmoothUpscale::Tap> SmoothUpscale::taps(int from, int to)
 {
@@ -125,20 +213,95 @@ void SmoothUpscale::into(const QImage& source, QSize size, QImage& out, QPoint o
         const QRect placed(overlay.at, overlay.picture ? overlay.picture->size() : QSize());
         spans.push_back(placed.intersected(overlay.clip).intersected(area));
     }
+    const size_t stride = size_t(width);
     for (int y = area.top(); y <= area.bottom(); ++y) {
         const Tap& t = m_rows[size_t(y)];
-        const size_t from = size_t(area.left());
-        const auto* a = reinterpret_cast<const uchar*>(m_wide.data() + size_t(t.first) * size_t(width) + from);
-        const auto* b = reinterpret_cast<const uchar*>(m_wide.data() + size_t(t.second) * size_t(width) + from);
+        const auto* a = reinterpret_cast<const uchar*>(m_wide.data() + size_t(t.first) * stride);
+        const auto* b = reinterpret_cast<const uchar*>(m_wide.data() + size_t(t.second) * stride);
         auto* row = reinterpret_cast<quint32*>(out.scanLine(y + origin.y())) + origin.x();
-        mixRows(a, b, reinterpret_cast<uchar*>(row + from), area.width() * 4, t.weight);
-        for (size_t i = 0; i < overlays.size(); ++i) {
-            const QRect& span = spans[i];
-            if (span.isEmpty() || y < span.top() || y > span.bottom())
-                continue;
-            const Overlay& overlay = overlays[i];
-            const auto* over = reinterpret_cast<const quint32*>(overlay.picture->constScanLine(y - overlay.at.y()));
-            overRow(over + (span.left() - overlay.at.x()), row + span.left(), span.width());
+        runsOfRow(y, overlays, spans);
+        // The enlargement, but where an opaque run covers it.
+        m_pieces.assign(1, {area.left(), area.right() + 1});
+        for (const RowRun& run : m_rowRuns) {
+            if (run.kind == Shape::Kind::solid)
+                cut(m_pieces, run.left, run.right);
+        }
+        for (const Piece& piece : m_pieces) {
+            const size_t at = size_t(piece.left) * 4;
+            mixRows(a + at, b + at, reinterpret_cast<uchar*>(row + piece.left), (piece.right - piece.left) * 4, t.weight);
+        }
+        // The pictures in their order, each but where an opaque run of a later one covers it.
+        for (size_t r = 0; r < m_rowRuns.size(); ++r) {
+            const RowRun& run = m_rowRuns[r];
+            m_pieces.assign(1, {run.left, run.right});
+            for (size_t later = r + 1; later < m_rowRuns.size(); ++later) {
+                const RowRun& above = m_rowRuns[later];
+                if (above.overlay != run.overlay && above.kind == Shape::Kind::solid)
+                    cut(m_pieces, above.left, above.right);
+            }
+            const Overlay& overlay = overlays[run.overlay];
+            for (const Piece& piece : m_pieces) {
+                const int count = piece.right - piece.left;
+                const quint32* from = run.pixels + (piece.left - run.left);
+                switch (run.kind) {
+                case Shape::Kind::solid:
+                    std::memcpy(row + piece.left, from, size_t(count) * 4);
+                    break;
+                case Shape::Kind::fill:
+                    overFill(overlay.shape->m_fill, row + piece.left, count);
+                    break;
+                case Shape::Kind::clear:
+                    break;
+                case Shape::Kind::mixed:
+                    overRow(from, row + piece.left, count);
+                    break;
+                }
+            }
         }
     }
+}
+
+void SmoothUpscale::runsOfRow(int y, const std::vector<Overlay>& overlays, const std::vector<QRect>& spans)
+{
+    m_rowRuns.clear();
+    for (size_t i = 0; i < overlays.size(); ++i) {
+        const QRect& span = spans[i];
+        if (span.isEmpty() || y < span.top() || y > span.bottom())
+            continue;
+        const Overlay& overlay = overlays[i];
+        const Shape* shape = overlay.shape;
+        if (!shape || shape->empty() || shape->m_size != overlay.picture->size()) {
+            const auto* pixels = reinterpret_cast<const quint32*>(overlay.picture->constScanLine(y - overlay.at.y()));
+            m_rowRuns.push_back({i, span.left(), span.right() + 1, Shape::Kind::mixed, pixels + (span.left() - overlay.at.x())});
+            continue;
+        }
+        const int row = y - overlay.at.y();
+        for (int r = shape->m_rowStarts[size_t(row)]; r < shape->m_rowStarts[size_t(row) + 1]; ++r) {
+            const Shape::Run& run = shape->m_runs[size_t(r)];
+            const int left = std::max(run.left + overlay.at.x(), span.left());
+            const int right = std::min(run.right + overlay.at.x(), span.right() + 1);
+            if (left < right) {
+                const quint32* pixels = run.kind == Shape::Kind::fill
+                    ? nullptr
+                    : shape->m_pixels.data() + run.pixels + (left - overlay.at.x() - run.left);
+                m_rowRuns.push_back({i, left, right, run.kind, pixels});
+            }
+        }
+    }
+}
+
+void SmoothUpscale::cut(std::vector<Piece>& pieces, int left, int right)
+{
+    m_cutScratch.clear();
+    for (const Piece& piece : pieces) {
+        if (right <= piece.left || left >= piece.right) {
+            m_cutScratch.push_back(piece);
+            continue;
+        }
+        if (piece.left < left)
+            m_cutScratch.push_back({piece.left, left});
+        if (right < piece.right)
+            m_cutScratch.push_back({right, piece.right});
+    }
+    pieces.swap(m_cutScratch);
 }

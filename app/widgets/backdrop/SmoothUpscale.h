@@ -12,12 +12,40 @@
 // smooth transform hands each large fill to a thread pool, which costs several times the work.
 class SmoothUpscale {
 public:
+    // A premultiplied picture read once into runs a row, so laying it in does only the work its
+    // pixels need: clear runs are skipped, opaque runs are copied and nothing under them is made,
+    // and runs of the picture's one translucent fill colour are blended from that colour. The
+    // rest is blended pixel by pixel. The shape keeps the pixels it needs itself.
+    class Shape {
+    public:
+        static Shape of(const QImage& picture);
+        bool empty() const { return m_rowStarts.empty(); }
+
+    private:
+        friend class SmoothUpscale;
+        enum class Kind : quint8 { clear, solid, fill, mixed };
+        struct Run {
+            int left;
+            int right; // one past the last pixel
+            Kind kind;
+            size_t pixels; // where its pixels start in m_pixels
+        };
+        std::vector<Run> m_runs;
+        // The pixels of the solid and mixed runs one after another: a frame reads them in order
+        // instead of here and there in the picture.
+        std::vector<quint32> m_pixels;
+        std::vector<int> m_rowStarts;
+        QSize m_size;
+        quint32 m_fill = 0;
+    };
+
     // A premultiplied picture laid over the enlargement as it is made, at `at` in the target's
-    // pixels and only inside `clip`.
+    // pixels and only inside `clip`; with its shape when it has been read into one.
     struct Overlay {
         const QImage* picture;
         QPoint at;
         QRect clip;
+        const Shape* shape = nullptr;
     };
 
     // Fills all of `target` from all of `source`; both 32 bits a pixel (RGB32 or premultiplied
@@ -37,8 +65,21 @@ private:
         int second;
         unsigned weight; // of the second, in 256ths
     };
+    struct Piece {
+        int left;
+        int right;
+    };
+    struct RowRun {
+        size_t overlay;
+        int left;
+        int right;
+        Shape::Kind kind;
+        const quint32* pixels; // from `left` on; none for a fill
+    };
     static std::vector<Tap> taps(int from, int to);
     void prepare(const QImage& source, QSize target);
+    void runsOfRow(int y, const std::vector<Overlay>& overlays, const std::vector<QRect>& spans);
+    void cut(std::vector<Piece>& pieces, int left, int right);
 
     QSize m_from;
     QSize m_to;
@@ -48,4 +89,7 @@ private:
     std::vector<quint32> m_firsts;
     std::vector<quint32> m_seconds;
     std::vector<quint16> m_weights;
+    std::vector<RowRun> m_rowRuns;
+    std::vector<Piece> m_pieces;
+    std::vector<Piece> m_cutScratch;
 };

@@ -65,8 +65,8 @@ TEST_F(DownloadFlowTest, RefusedQuotasEndTheRunAsTheServiceSays)
     const Case cases[] = {
         { "daily limit", [](FakeHostedService&, FakeUser& u) { u.used = 5; }, watch + vid, "limit daily", "dl_premium_mobile_only" },
         { "collections are premium", [](FakeHostedService&, FakeUser&) {}, "https://www.youtube.com/playlist?list=PLmix", "limit collections", "dl_premium_mobile_only" },
-        { "no network", [](FakeHostedService& h, FakeUser&) {
-              AccountService::limits().callMs = 300;
+        { "no network", [this](FakeHostedService& h, FakeUser&) {
+              accounts.setLimits(AccountService::Limits{300});
               h.route("POST", "/api/me/quota/consume").delayHead(3000);
           }, watch + vid, "", "dl_quota_error" },
         { "another refusal", [consume](FakeHostedService& h, FakeUser&) {
@@ -88,11 +88,11 @@ TEST_F(DownloadFlowTest, RefusedQuotasEndTheRunAsTheServiceSays)
         toasts.clear();
         dialogs.clear();
         run(c.link);
-        AccountService::limits() = AccountService::Limits();
+        accounts.setLimits(AccountService::Limits());
         EXPECT_EQ(dialogs.filter("limit"), c.dialog.isEmpty() ? QStringList() : QStringList { c.dialog });
         EXPECT_EQ(toasts, QStringList { c.toast });
         EXPECT_FALSE(flow->state().busy);
-        EXPECT_FALSE(DownloaderProgress::status().busy);
+        EXPECT_FALSE(progress.status().busy);
         EXPECT_TRUE(flow->state().errorLog.value(0).contains("consume " + c.link.trimmed() + "\nAccountException: "));
         EXPECT_EQ(requests("/api/me/quota/refund"), 0);
     }
@@ -162,7 +162,7 @@ TEST_F(DownloadFlowTest, FiveSongsWithTwoFailuresMakeAPlaylistOfTheThreeInOrder)
     yt.addPlaylist("PLfive", "Five songs", ids);
     playlistAnswer = true;
     QList<DownloaderStatus> published;
-    const auto listening = DownloaderProgress::listen(flow.get(), [&](DownloaderStatus s) { published.append(s); });
+    const auto listening = progress.listen(flow.get(), [&](DownloaderStatus s) { published.append(s); });
     run("https://www.youtube.com/playlist?list=PLfive");
 
     EXPECT_EQ(dialogs, QStringList { "collection playlist Five songs" });
@@ -230,7 +230,7 @@ TEST_F(DownloadFlowTest, WhateverEscapesTheStepsEndsBusyAndIsRefunded)
     run(watch + vid);
     EXPECT_EQ(toasts, QStringList { "dl_failed" });
     EXPECT_FALSE(flow->state().busy);
-    EXPECT_FALSE(DownloaderProgress::status().busy);
+    EXPECT_FALSE(progress.status().busy);
     EXPECT_TRUE(flow->state().errorLog.value(0).startsWith("[09:05:07] download " + watch + vid));
 }
 

@@ -123,3 +123,47 @@ TEST(SmoothUpscale, LaysPicturesInAsThePainterDrawsThemOver)
         EXPECT_EQ(largestDifference(outside, untouched), 0) << c.name;
     }
 }
+
+// A picture read into its shape (clear runs skipped, opaque runs copied over nothing made under
+// them, its fill blended without reading it) lays in exactly as the picture blended whole.
+TEST(SmoothUpscale, LaysPicturesInByTheirShapeExactlyAsWhole)
+{
+    const QImage small = source({160, 100});
+    const QImage panel = overlayPicture({300, 200}, QColor(0, 0, 0, 56));
+    const QImage card = overlayPicture({120, 90}, QColor(200, 40, 40, 255));
+    const QImage clear = overlayPicture({64, 64}, QColor(0, 0, 0, 0));
+    const QImage glass = overlayPicture({260, 240}, QColor(30, 60, 90, 140));
+    const SmoothUpscale::Shape panelShape = SmoothUpscale::Shape::of(panel);
+    const SmoothUpscale::Shape cardShape = SmoothUpscale::Shape::of(card);
+    const SmoothUpscale::Shape clearShape = SmoothUpscale::Shape::of(clear);
+    const SmoothUpscale::Shape glassShape = SmoothUpscale::Shape::of(glass);
+    const QRect all(0, 0, 1280, 800);
+    const struct {
+        const char* name;
+        QRect area;
+        std::vector<SmoothUpscale::Overlay> overlays;
+    } cases[] = {
+        {"one of each", all,
+            {{&panel, {100, 80}, all, &panelShape}, {&card, {700, 300}, all, &cardShape}, {&clear, {10, 10}, all, &clearShape}}},
+        {"an opaque card over a fill over glass", all,
+            {{&glass, {60, 40}, all, &glassShape}, {&panel, {100, 80}, all, &panelShape}, {&card, {150, 120}, all, &cardShape}}},
+        {"a fill over an opaque card", all, {{&card, {150, 120}, all, &cardShape}, {&panel, {100, 80}, all, &panelShape}}},
+        {"shaped and whole mixed", all, {{&card, {150, 120}, all, &cardShape}, {&panel, {100, 80}, all, nullptr}}},
+        {"clipped, in a piece of the target", {130, 95, 211, 150},
+            {{&panel, {100, 80}, {120, 90, 200, 130}, &panelShape}, {&card, {150, 120}, {0, 0, 260, 170}, &cardShape}}},
+        {"a shape of another size is not used", all, {{&card, {150, 120}, all, &panelShape}}},
+    };
+    SmoothUpscale upscale;
+    for (const auto& c : cases) {
+        std::vector<SmoothUpscale::Overlay> whole = c.overlays;
+        for (auto& overlay : whole)
+            overlay.shape = nullptr;
+        QImage expected(1280, 800, QImage::Format_RGB32);
+        expected.fill(Qt::magenta);
+        upscale.into(small, expected, c.area, whole);
+        QImage made(1280, 800, QImage::Format_RGB32);
+        made.fill(Qt::magenta);
+        upscale.into(small, made, c.area, c.overlays);
+        EXPECT_EQ(largestDifference(made, expected, AlphaChannel::compared), 0) << c.name;
+    }
+}
