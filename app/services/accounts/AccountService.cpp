@@ -26,14 +26,13 @@ bool exchangeFailed(QNetworkReply::NetworkError error)
 }
 } // namespace
 
-AccountService::Limits& AccountService::limits()
+AccountService::AccountService(QObject* parent)
+    : AccountService(Limits(), parent)
 {
-    static Limits values;
-    return values;
 }
 
-AccountService::AccountService(QObject* parent)
-    : QObject(parent)
+AccountService::AccountService(Limits limits, QObject* parent)
+    : QObject(parent), m_limits(limits)
 {
     // Tokens and passwords go to the configured base address only: never follow a redirect.
     m_net.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
@@ -89,7 +88,7 @@ QCoro::Task<OrderedJson> AccountService::call(QString method, QString path,
         *timedOut = true;
         reply->abort();
     });
-    limit.start(limits().callMs);
+    limit.start(m_limits.callMs);
     co_await reply.data();
     limit.stop();
     if (!reply)

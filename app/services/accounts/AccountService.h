@@ -34,9 +34,11 @@ public:
     struct Limits {
         int callMs = 20000;
     };
-    static Limits& limits();
 
     explicit AccountService(QObject* parent = nullptr);
+    explicit AccountService(Limits limits, QObject* parent = nullptr);
+    // Takes effect from the next request.
+    void setLimits(Limits limits) { m_limits = limits; }
     ~AccountService() override;
 
     // The saved accounts, in the order they were first added.
@@ -135,6 +137,8 @@ private:
     QCoro::Task<> forgetActiveDevice();
 
     QNetworkAccessManager m_net;
+    Limits m_limits;
+
     QList<SavedAccount> m_accounts;
     std::optional<QString> m_activeId;
     QList<std::pair<QString, QString>> m_deviceTokens;

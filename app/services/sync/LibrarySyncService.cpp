@@ -9,16 +9,16 @@
 #include "services/accounts/AccountService.h"
 #include "services/common/Guard.h"
 
-LibrarySyncService::Limits& LibrarySyncService::limits()
+LibrarySyncService::LibrarySyncService(AccountService& account, SettingsService settings, QObject* parent)
+    : LibrarySyncService(account, settings, Limits(), parent)
 {
-    static Limits values;
-    return values;
 }
 
-LibrarySyncService::LibrarySyncService(AccountService& account, SettingsService settings, QObject* parent)
+LibrarySyncService::LibrarySyncService(AccountService& account, SettingsService settings, Limits limits, QObject* parent)
     : QObject(parent)
     , m_account(account)
     , m_settings(settings)
+    , m_limits(limits)
 {
     m_debounceTimer.setSingleShot(true);
     connect(&m_debounceTimer, &QTimer::timeout, this, [this] { Guard::start(syncNow()); });
@@ -36,7 +36,7 @@ void LibrarySyncService::init()
     disconnect(m_changesConnection);
     m_changesConnection = connect(&SettingsService::libraryChanges(), &LibraryChanges::changed, this,
         [this] { onLocalChange(); });
-    m_periodicTimer.start(limits().periodicMs);
+    m_periodicTimer.start(m_limits.periodicMs);
     Q_EMIT changed();
 }
 
@@ -67,7 +67,7 @@ void LibrarySyncService::onLocalChange()
 {
     if (!m_enabled || !m_account.active())
         return;
-    m_debounceTimer.start(limits().debounceMs);
+    m_debounceTimer.start(m_limits.debounceMs);
 }
 
 bool LibrarySyncService::stillFor(const QString& userId) const

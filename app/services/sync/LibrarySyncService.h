@@ -33,11 +33,13 @@ public:
         int debounceMs = 4000;
         int periodicMs = 300000;
     };
-    static Limits& limits();
 
     static constexpr qint64 tombstoneLifeMs = 7776000000; // 90 days
 
     LibrarySyncService(AccountService& account, SettingsService settings, QObject* parent = nullptr);
+    LibrarySyncService(AccountService& account, SettingsService settings, Limits limits, QObject* parent = nullptr);
+    // Takes effect from the next timer start.
+    void setLimits(Limits limits) { m_limits = limits; }
     ~LibrarySyncService() override;
 
     bool enabled() const { return m_enabled; }
@@ -99,6 +101,7 @@ private:
 
     AccountService& m_account;
     SettingsService m_settings;
+    Limits m_limits;
     bool m_enabled = true;
     bool m_busy = false;
     bool m_rerunPending = false;

@@ -111,9 +111,8 @@ TEST_F(AccountCallTest, ARedirectIsAFailedAnswerAndItsTargetGetsNothing)
 
 TEST_F(AccountCallTest, AStallIsATimeOutAndAClosedPortIsNetworkTrouble)
 {
-    AccountService::limits().callMs = 300;
     hosted->peer().on("POST", FakeHostedService::pathOf("/api/forgot")).reply(PeerReply::with(200, "{\"message\":\"hi\"}").stallAfter(3));
-    AccountService accounts;
+    AccountService accounts(AccountService::Limits{300});
     auto stalled = failureOf(accounts.forgotPassword("a@b.cd"));
     ASSERT_TRUE(stalled);
     EXPECT_EQ(stalled->error, "err_timeout");

@@ -31,14 +31,12 @@ protected:
         keyringService = QStringLiteral("Tavix Music test ") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         SecureStore::reset();
         SecureStore::setBackend(std::make_shared<KeychainBackend>(keyringService));
-        AccountService::limits() = AccountService::Limits();
         hosted = std::make_unique<FakeHostedService>();
     }
 
     void TearDown() override
     {
         hosted.reset();
-        AccountService::limits() = AccountService::Limits();
         SecureStore::reset();
         TempHomeTest::TearDown();
     }

@@ -65,8 +65,8 @@ TEST_F(DownloadFlowTest, RefusedQuotasEndTheRunAsTheServiceSays)
     const Case cases[] = {
         { "daily limit", [](FakeHostedService&, FakeUser& u) { u.used = 5; }, watch + vid, "limit daily", "dl_premium_mobile_only" },
         { "collections are premium", [](FakeHostedService&, FakeUser&) {}, "https://www.youtube.com/playlist?list=PLmix", "limit collections", "dl_premium_mobile_only" },
-        { "no network", [](FakeHostedService& h, FakeUser&) {
-              AccountService::limits().callMs = 300;
+        { "no network", [this](FakeHostedService& h, FakeUser&) {
+              accounts.setLimits(AccountService::Limits{300});
               h.route("POST", "/api/me/quota/consume").delayHead(3000);
           }, watch + vid, "", "dl_quota_error" },
         { "another refusal", [consume](FakeHostedService& h, FakeUser&) {
@@ -88,7 +88,7 @@ TEST_F(DownloadFlowTest, RefusedQuotasEndTheRunAsTheServiceSays)
         toasts.clear();
         dialogs.clear();
         run(c.link);
-        AccountService::limits() = AccountService::Limits();
+        accounts.setLimits(AccountService::Limits());
         EXPECT_EQ(dialogs.filter("limit"), c.dialog.isEmpty() ? QStringList() : QStringList { c.dialog });
         EXPECT_EQ(toasts, QStringList { c.toast });
         EXPECT_FALSE(flow->state().busy);

@@ -25,19 +25,17 @@ protected:
     void SetUp() override
     {
         AccountsTest::SetUp();
-        LibrarySyncService::limits() = LibrarySyncService::Limits();
         // No timer of its own during a test unless the test asks for one.
-        LibrarySyncService::limits().debounceMs = 60000;
+        limits.debounceMs = 60000;
         settings.saveLocalSongs({ song("local_a", "A"), song("local_b", "B"), song("local_c", "C") });
         ann = signIn(accounts, "ann");
         hosted->peer().clearRequests();
-        sync = std::make_unique<LibrarySyncService>(accounts, settings);
+        sync = std::make_unique<LibrarySyncService>(accounts, settings, limits);
         sync->init();
     }
     void TearDown() override
     {
         sync.reset();
-        LibrarySyncService::limits() = LibrarySyncService::Limits();
         AccountsTest::TearDown();
     }
 
@@ -65,6 +63,7 @@ protected:
     SettingsService settings;
     AccountService accounts;
     SavedAccount ann;
+    LibrarySyncService::Limits limits;
     std::unique_ptr<LibrarySyncService> sync;
 };
 
@@ -233,7 +232,8 @@ TEST_F(LibrarySyncServiceTest, RequestsDuringARunCollapseIntoOneMoreRun)
     EXPECT_EQ(gets(), 2);
 
     // Ten local changes in a burst give one run after the quiet time.
-    LibrarySyncService::limits().debounceMs = 150;
+    limits.debounceMs = 150;
+    sync->setLimits(limits);
     hosted->peer().clearRequests();
     for (int i = 0; i < 10; ++i)
         settings.setFavorite(i % 2 ? "local_a" : "local_b", i % 3 == 0);
