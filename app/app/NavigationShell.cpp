@@ -32,7 +32,7 @@ constexpr int pagesFallbackMs = 1000;
 
 NavigationShell::NavigationShell(TavixMusicApp* root)
     : QWidget(nullptr), m_root(root), m_contentPanel(new GlassPanel(this)), m_tabs(new QWidget(this)),
-      m_sidePanel(new GlassPanel(this)), m_side(new SideNav(m_sidePanel)), m_bottomPanel(new GlassPanel(this)),
+      m_sidePanel(new GlassPanel(this)), m_side(new SideNav(root->downloaderProgress(), m_sidePanel)), m_bottomPanel(new GlassPanel(this)),
       m_bottom(new TavixNavBar(root->searchController(), m_bottomPanel))
 {
     m_contentPanel->setRadius(NavStyle::contentRadius);
@@ -113,7 +113,7 @@ QWidget* NavigationShell::makePage(int tab)
     case 1:
         return new SearchScreen(*r->settings(), r->downloads(), r->player(), r->profiles(), r->searchController(), shown, m_tabs);
     case 2:
-        return new DownloaderScreen(r->downloads(), r->accounts(), r->settings(), m_tabs);
+        return new DownloaderScreen(r->downloads(), r->accounts(), r->settings(), r->downloaderProgress(), m_tabs);
     case 3:
         return new DownloadsScreen(*r->settings(), r->downloads(), r->player(), r->profiles(), shown, m_tabs);
     case 4:

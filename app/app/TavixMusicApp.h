@@ -19,6 +19,7 @@ class AppThemeScope;
 class BackdropHost;
 class PlayerErrorAlerter;
 class DesktopIntegration;
+class DownloaderProgress;
 class MusicFolderService;
 class EqualizerService;
 class LibrarySyncService;
@@ -60,6 +61,7 @@ public:
     EqualizerService* equalizer() const;
     SettingsService* settings();
     MusicFolderService* downloads() const;
+    DownloaderProgress* downloaderProgress() const;
     ProfileService* profiles() const;
     AccountService* accounts() const;
     LocaleController* locale() const;
@@ -89,6 +91,8 @@ public:
     void openPlayer(bool lyrics = false);
     // The bar under a pushed page, by the window's width.
     QWidget* barForPushedPage(QWidget* context);
+    // Pushed pages get the bar from the first showing until the release.
+    bool wiresPushedPageBars() const { return m_wiresPushedPageBars; }
 
     // Shortcuts and the palette.
     bool onKey(QKeyEvent* event);
@@ -143,4 +147,5 @@ private:
     QPointer<QWidget> m_paletteContent;
     bool m_firstShown = false;
     bool m_released = false;
+    bool m_wiresPushedPageBars = false;
 };

@@ -244,6 +244,7 @@ void DownloadsScreen::bindSongRow(QWidget* row, int index)
     const LocalSong song = m_visible[index];
     LocalSongTile::Fields fields;
     fields.song = song;
+    fields.player = m_player;
     fields.onEdited = [this] { load(); };
     if (m_selection) {
         fields.selected = m_selection->contains(song.id);

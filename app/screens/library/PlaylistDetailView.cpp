@@ -255,6 +255,7 @@ void PlaylistDetailScreen::bindRow(QWidget* row, int index)
     if (entry.local) {
         LocalSongTile::Fields fields;
         fields.song = *entry.local;
+        fields.player = m_player;
         fields.playing = playing;
         fields.favorite = isLiked(entry);
         fields.onTap = onTap;
