@@ -24,7 +24,7 @@
 #include "services/playback/PlayerService.h"
 #include "services/playback/SongAudioHandler.h"
 #include "services/store/SettingsService.h"
-#include "widgets/lyrics/LyricsView.h"
+#include "widgets/player/lyrics/LyricsView.h"
 #include "widgets/player/bar/PlayerBar.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "services/theme/ThemeController.h"
 #include "widgets/backdrop/AppBackground.h"
 #include "widgets/kit/style/Accent.h"
-#include "widgets/library/LibraryTopBar.h"
+#include "widgets/kit/pages/LibraryTopBar.h"
 
 DownloaderScreen::DownloaderScreen(MusicFolderService* downloads, AccountService* accounts, SettingsService* settings,
     DownloaderProgress* progress, QWidget* parent)

@@ -7,8 +7,8 @@
 #include "fakes/FakeLrclib.h"
 #include "services/media/LyricsService.h"
 #include "widgets/common/FileDialogs.h"
-#include "widgets/lyrics/LyricsCard.h"
-#include "widgets/lyrics/LyricsView.h"
+#include "widgets/player/lyrics/LyricsCard.h"
+#include "widgets/player/lyrics/LyricsView.h"
 #include "services/playback/LoudnessService.h"
 
 namespace {
