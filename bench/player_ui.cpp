@@ -20,10 +20,11 @@
 #include "services/media/LyricsService.h"
 #include "services/net/Endpoints.h"
 #include "services/playback/EqualizerService.h"
+#include "services/playback/LoudnessService.h"
 #include "services/playback/PlayerService.h"
 #include "services/playback/SongAudioHandler.h"
 #include "services/store/SettingsService.h"
-#include "widgets/lyrics/LyricsView.h"
+#include "widgets/player/lyrics/LyricsView.h"
 #include "widgets/player/bar/PlayerBar.h"
 
 namespace {
@@ -64,7 +65,8 @@ struct Run {
 Run play(const Song& song, int seconds, bool views)
 {
     SongAudioHandler handler;
-    PlayerService player(&handler);
+    LoudnessService loudness;
+    PlayerService player(&handler, loudness);
     EqualizerService equalizer;
     SettingsService settings;
     std::unique_ptr<QWidget> window;

@@ -5,6 +5,7 @@
 #include "services/library/MusicFolderService.h"
 #include "services/locale/LocaleController.h"
 #include "services/playback/AlarmService.h"
+#include "services/playback/LoudnessService.h"
 #include "services/playback/PlayerService.h"
 #include "services/store/ProfileService.h"
 #include "services/sync/LibrarySyncService.h"
@@ -18,6 +19,7 @@ AppServices::AppServices(ThemeController* theme, SongAudioHandler* handler, Equa
     , m_accounts(std::make_unique<AccountService>())
     , m_locale(std::make_unique<LocaleController>())
     , m_sync(std::make_unique<LibrarySyncService>(*m_accounts, m_settings))
+    , m_loudness(std::make_unique<LoudnessService>())
 {
 }
 
@@ -27,7 +29,7 @@ void AppServices::buildPlayback()
 {
     if (m_player)
         return;
-    m_player = std::make_unique<PlayerService>(m_handler);
+    m_player = std::make_unique<PlayerService>(m_handler, *m_loudness);
     m_alarm = std::make_unique<AlarmService>(m_player.get());
     m_desktop = std::make_unique<DesktopIntegration>(m_player.get());
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "services/downloads/DownloaderProgress.h"
 #include "services/store/SettingsService.h"
 
 class AccountService;
@@ -10,6 +11,7 @@ class DesktopIntegration;
 class MusicFolderService;
 class EqualizerService;
 class LibrarySyncService;
+class LoudnessService;
 class LocaleController;
 class PlayerService;
 class ProfileService;
@@ -34,6 +36,7 @@ public:
     SongAudioHandler* handler() const { return m_handler; }
     EqualizerService* equalizer() const { return m_equalizer; }
     SettingsService* settings() { return &m_settings; }
+    DownloaderProgress* downloaderProgress() { return &m_downloaderProgress; }
     MusicFolderService* downloads() const { return m_downloads.get(); }
     ProfileService* profiles() const { return m_profiles.get(); }
     AccountService* accounts() const { return m_accounts.get(); }
@@ -51,11 +54,13 @@ private:
 
     // Declared in building order: members are destroyed in reverse.
     SettingsService m_settings;
+    DownloaderProgress m_downloaderProgress;
     std::unique_ptr<MusicFolderService> m_downloads;
     std::unique_ptr<ProfileService> m_profiles;
     std::unique_ptr<AccountService> m_accounts;
     std::unique_ptr<LocaleController> m_locale;
     std::unique_ptr<LibrarySyncService> m_sync;
+    std::unique_ptr<LoudnessService> m_loudness;
     std::unique_ptr<PlayerService> m_player;
     std::unique_ptr<AlarmService> m_alarm;
     std::unique_ptr<DesktopIntegration> m_desktop;

@@ -32,7 +32,7 @@ constexpr int pagesFallbackMs = 1000;
 
 NavigationShell::NavigationShell(TavixMusicApp* root)
     : QWidget(nullptr), m_root(root), m_contentPanel(new GlassPanel(this)), m_tabs(new QWidget(this)),
-      m_sidePanel(new GlassPanel(this)), m_side(new SideNav(m_sidePanel)), m_bottomPanel(new GlassPanel(this)),
+      m_sidePanel(new GlassPanel(this)), m_side(new SideNav(root->downloaderProgress(), m_sidePanel)), m_bottomPanel(new GlassPanel(this)),
       m_bottom(new TavixNavBar(root->searchController(), m_bottomPanel))
 {
     m_contentPanel->setRadius(NavStyle::contentRadius);
@@ -105,6 +105,15 @@ void NavigationShell::attachPlayer()
 
 QWidget* NavigationShell::makePage(int tab)
 {
+    QWidget* page = buildPage(tab);
+    // The pages kept alive behind other tabs refresh when the application comes back.
+    if (auto* refresh = dynamic_cast<LibraryRefreshState*>(page))
+        refresh->followLifecycle(m_root->lifecycle());
+    return page;
+}
+
+QWidget* NavigationShell::buildPage(int tab)
+{
     TavixMusicApp* r = m_root;
     const bool shown = tab == r->currentTab();
     switch (tab) {
@@ -113,7 +122,7 @@ QWidget* NavigationShell::makePage(int tab)
     case 1:
         return new SearchScreen(*r->settings(), r->downloads(), r->player(), r->profiles(), r->searchController(), shown, m_tabs);
     case 2:
-        return new DownloaderScreen(r->downloads(), r->accounts(), r->settings(), m_tabs);
+        return new DownloaderScreen(r->downloads(), r->accounts(), r->settings(), r->downloaderProgress(), m_tabs);
     case 3:
         return new DownloadsScreen(*r->settings(), r->downloads(), r->player(), r->profiles(), shown, m_tabs);
     case 4:

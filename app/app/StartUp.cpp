@@ -88,11 +88,13 @@ QCoro::Task<> StartUp::run(QPointer<QWidget> container)
     performance.load();
     AudioEngine::setBufferSize(AudioEngine::bufferSizeForRam(performance.ramMb()));
 
-    // The equalizer's hook and the buffer size are in force before the handler's player exists.
+    // The buffer size is in force before the handler's player exists; the equalizer takes the
+    // player's engine before anything is loaded into it.
     held.equalizer = std::make_unique<EqualizerService>();
     auto equalizing = held.equalizer->init();
     co_await equalizing;
     held.handler = std::make_unique<SongAudioHandler>();
+    held.equalizer->attachPlayer(held.handler->player()->enginePlayer());
 
     held.theme = std::make_unique<ThemeController>();
     held.theme->load();

@@ -31,6 +31,7 @@
 #include "services/store/ProfileService.h"
 #include "services/theme/AppThemeScope.h"
 #include "services/theme/ThemeController.h"
+#include "widgets/common/AppLifecycle.h"
 #include "widgets/kit/motion/AnimationGate.h"
 #include "widgets/kit/style/Fonts.h"
 #include "widgets/kit/text/OptionalText.h"
@@ -56,6 +57,7 @@ TavixMusicApp::TavixMusicApp(std::unique_ptr<AppServices> services, QWidget* par
     setObjectName(QStringLiteral("tavixApp"));
     m_searchController = new TextController(this);
     m_settingsSection = new OptionalText(this);
+    m_lifecycle = new AppLifecycle(this);
 
     // Application-wide scopes: sheets, dialogs and messages open over the host's window, which
     // lies above the root view.
@@ -112,7 +114,15 @@ void TavixMusicApp::buildFrame()
     m_pageStack = new PageStack;
     m_pageStack->setObjectName(QStringLiteral("rootPageStack"));
     m_pageStack->setTransition(std::make_shared<FadeThroughTransition>());
-    m_pageStack->setDecorator([](QWidget* page, const QString& name) { return PushedPageBar::decorate(page, name); });
+    m_pageStack->setDecorator([this](QWidget* page, const QString& name) {
+        PushedPageBar::Hook hook;
+        if (m_wiresPushedPageBars) {
+            hook = [self = QPointer<TavixMusicApp>(this)](QWidget* context) -> QWidget* {
+                return self && self->m_wiresPushedPageBars ? self->barForPushedPage(context) : nullptr;
+            };
+        }
+        return PushedPageBar::decorate(page, name, std::move(hook));
+    });
     m_alerter = new PlayerErrorAlerter(m_pageStack, frame);
     column->addWidget(m_alerter, 1);
     m_backdrop->setContent(frame);
@@ -219,6 +229,11 @@ SettingsService* TavixMusicApp::settings()
 MusicFolderService* TavixMusicApp::downloads() const
 {
     return m_services->downloads();
+}
+
+DownloaderProgress* TavixMusicApp::downloaderProgress() const
+{
+    return m_services->downloaderProgress();
 }
 
 ProfileService* TavixMusicApp::profiles() const
@@ -367,7 +382,7 @@ void TavixMusicApp::release()
     m_released = true;
     if (!m_firstShown)
         return;
-    PushedPageBar::clearHook();
+    m_wiresPushedPageBars = false;
     if (alarm())
         alarm()->dispose();
     if (m_settingsSection)

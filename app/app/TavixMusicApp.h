@@ -15,10 +15,12 @@
 class AccountService;
 class AppServices;
 class AlarmService;
+class AppLifecycle;
 class AppThemeScope;
 class BackdropHost;
 class PlayerErrorAlerter;
 class DesktopIntegration;
+class DownloaderProgress;
 class MusicFolderService;
 class EqualizerService;
 class LibrarySyncService;
@@ -60,6 +62,7 @@ public:
     EqualizerService* equalizer() const;
     SettingsService* settings();
     MusicFolderService* downloads() const;
+    DownloaderProgress* downloaderProgress() const;
     ProfileService* profiles() const;
     AccountService* accounts() const;
     LocaleController* locale() const;
@@ -69,6 +72,8 @@ public:
     DesktopIntegration* desktop() const;
     LibrarySyncService* sync();
     PageStack* pageStack() const { return m_pageStack; }
+    // The application's foreground state, for the pages kept alive behind other tabs.
+    AppLifecycle* lifecycle() const { return m_lifecycle; }
     TextController* searchController() const { return m_searchController; }
     OptionalText* settingsSection() const { return m_settingsSection; }
     NavigationShell* shell() const { return m_shell; }
@@ -89,6 +94,8 @@ public:
     void openPlayer(bool lyrics = false);
     // The bar under a pushed page, by the window's width.
     QWidget* barForPushedPage(QWidget* context);
+    // Pushed pages get the bar from the first showing until the release.
+    bool wiresPushedPageBars() const { return m_wiresPushedPageBars; }
 
     // Shortcuts and the palette.
     bool onKey(QKeyEvent* event);
@@ -122,6 +129,7 @@ private:
     void pushPlaylist(const std::optional<QString>& id, const QString& name);
 
     std::unique_ptr<AppServices> m_services;
+    AppLifecycle* m_lifecycle = nullptr;
     int m_currentTab = 0;
     PageStack* m_pageStack = nullptr;
     TextController* m_searchController = nullptr;
@@ -143,4 +151,5 @@ private:
     QPointer<QWidget> m_paletteContent;
     bool m_firstShown = false;
     bool m_released = false;
+    bool m_wiresPushedPageBars = false;
 };

@@ -32,7 +32,6 @@
 #include "services/store/ProfileService.h"
 #include "widgets/kit/pages/PageGuard.h"
 #include "widgets/kit/pages/PageStack.h"
-#include "widgets/shell/PushedPageBar.h"
 
 namespace {
 
@@ -72,7 +71,7 @@ void TavixMusicApp::onFirstShow()
     applyTheme();
     // The host's window has the theme only from now on.
     m_themeTransition->jumpTo(RootTheme::accentOf(theme()));
-    PushedPageBar::setHook([this](QWidget* context) { return barForPushedPage(context); });
+    m_wiresPushedPageBars = true;
     loadNavOrder();
     Guard::run([] { VisualizerService::load(); });
 

@@ -68,10 +68,10 @@ TEST_F(NavigationTest, StoredOrderIsReadAtFirstShowAndDraggingToTheEndStoresTheN
     EXPECT_EQ(side->downloaderPosition(), 0);
 
     // The progress line sits under the first item.
-    DownloaderProgress::update(true, 0.5);
+    root->downloaderProgress()->update(true, 0.5);
     EXPECT_TRUE(side->progressShown());
     EXPECT_GT(side->itemRect(1).top(), side->itemRect(0).bottom() + NavStyle::itemSpacing + 1);
-    DownloaderProgress::update(false, std::nullopt);
+    root->downloaderProgress()->update(false, std::nullopt);
 
     // Selecting the first item selects tab 2; the bottom bar keeps the fixed order.
     QTest::mouseClick(side, Qt::LeftButton, {}, side->itemRect(0).center());

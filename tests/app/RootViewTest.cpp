@@ -9,6 +9,7 @@
 #include "services/locale/LocaleController.h"
 #include "widgets/kit/style/Fonts.h"
 #include "widgets/kit/overlays/MessageBar.h"
+#include "widgets/kit/pages/PageStack.h"
 
 using tavix::test::await;
 using tavix::test::spinUntil;
@@ -116,11 +117,14 @@ TEST_F(RootViewTest, ReleasingBeforeTheFirstRunDelayRunsNothingLater)
 {
     makeRoot();
     QPointer<PlayerService> player = root->player();
+    EXPECT_TRUE(root->wiresPushedPageBars());
+    QPointer<PageStack> stack = root->pageStack();
     delete window;
     window = nullptr;
     root = nullptr;
     settle(TavixMusicApp::firstRunDelayMs + 100);
-    EXPECT_FALSE(PushedPageBar::hasHook());
+    // What made the bars of pushed pages went with the root.
+    EXPECT_TRUE(stack.isNull());
     SUCCEED();
 }
 

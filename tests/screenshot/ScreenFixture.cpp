@@ -20,6 +20,7 @@
 #include "services/library/MusicFolderService.h"
 #include "services/locale/LocaleController.h"
 #include "services/locale/LocaleScope.h"
+#include "services/playback/LoudnessService.h"
 #include "services/playback/PlayerService.h"
 #include "services/playback/SongAudioHandler.h"
 #include "services/store/PreferencesStore.h"
@@ -199,7 +200,8 @@ bool ScreenFixture::build()
 
     auto player = std::make_unique<tavix::test::FakeAudioPlayer>();
     m_handler = std::make_unique<SongAudioHandler>(std::move(player));
-    m_player = std::make_unique<PlayerService>(m_handler.get());
+    m_loudness = std::make_unique<LoudnessService>();
+    m_player = std::make_unique<PlayerService>(m_handler.get(), *m_loudness);
     if (!m_songs.isEmpty())
         tavix::test::await(m_player->playLocalSongs(m_songs, 0));
     return signIn();

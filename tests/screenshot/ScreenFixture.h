@@ -10,6 +10,7 @@
 class AccountService;
 class MusicFolderService;
 class LocaleController;
+class LoudnessService;
 class PlayerService;
 class ProfileService;
 class SongAudioHandler;
@@ -51,6 +52,7 @@ private:
     std::unique_ptr<LocaleController> m_locale;
     std::unique_ptr<MusicFolderService> m_downloads;
     std::unique_ptr<ProfileService> m_profiles;
+    std::unique_ptr<LoudnessService> m_loudness;
     std::unique_ptr<SongAudioHandler> m_handler;
     std::unique_ptr<PlayerService> m_player;
     std::unique_ptr<tavix::test::FakeHostedService> m_hosted;

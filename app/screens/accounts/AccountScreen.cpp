@@ -7,7 +7,7 @@
 #include "services/accounts/AccountService.h"
 #include "services/locale/L.h"
 #include "widgets/common/LocaleBinding.h"
-#include "widgets/library/LibraryTopBar.h"
+#include "widgets/kit/pages/LibraryTopBar.h"
 
 AccountScreen::AccountScreen(AccountService* accounts, bool add, QWidget* parent)
     : QWidget(parent)

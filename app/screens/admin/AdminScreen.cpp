@@ -14,7 +14,7 @@
 #include "widgets/kit/style/Accent.h"
 #include "widgets/kit/style/Fonts.h"
 #include "widgets/kit/style/Icons.h"
-#include "widgets/library/LibraryTopBar.h"
+#include "widgets/kit/pages/LibraryTopBar.h"
 
 AdminScreen::AdminScreen(AccountService* accounts, QWidget* parent)
     : QWidget(parent)

@@ -7,9 +7,10 @@
 #include "services/theme/ThemeController.h"
 #include "widgets/backdrop/AppBackground.h"
 #include "widgets/kit/style/Accent.h"
-#include "widgets/library/LibraryTopBar.h"
+#include "widgets/kit/pages/LibraryTopBar.h"
 
-DownloaderScreen::DownloaderScreen(MusicFolderService* downloads, AccountService* accounts, SettingsService* settings, QWidget* parent)
+DownloaderScreen::DownloaderScreen(MusicFolderService* downloads, AccountService* accounts, SettingsService* settings,
+    DownloaderProgress* progress, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("downloaderScreen"));
@@ -22,7 +23,7 @@ DownloaderScreen::DownloaderScreen(MusicFolderService* downloads, AccountService
     bar->setTitle(QStringLiteral("Downloader"));
     column->addWidget(bar);
     // A parent from the start, so texts and colours resolve through the window's scopes.
-    m_panel = new SongDownloaderPanel(downloads, accounts, settings ? *settings : SettingsService(), Kit::accent(this), this);
+    m_panel = new SongDownloaderPanel(downloads, accounts, settings ? *settings : SettingsService(), progress, Kit::accent(this), this);
     column->addWidget(new AppBackground(m_panel, this), 1);
     if (ThemeController* theme = AppThemeScope::maybeOf(this))
         connect(theme, &ThemeController::changed, this, &DownloaderScreen::followTheme);

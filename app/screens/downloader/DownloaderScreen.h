@@ -5,6 +5,7 @@
 #include "services/store/SettingsService.h"
 
 class AccountService;
+class DownloaderProgress;
 class MusicFolderService;
 class SongDownloaderPanel;
 
@@ -13,7 +14,8 @@ class SongDownloaderPanel;
 class DownloaderScreen : public QWidget {
     Q_OBJECT
 public:
-    DownloaderScreen(MusicFolderService* downloads, AccountService* accounts, SettingsService* settings, QWidget* parent = nullptr);
+    DownloaderScreen(MusicFolderService* downloads, AccountService* accounts, SettingsService* settings,
+        DownloaderProgress* progress, QWidget* parent = nullptr);
 
     SongDownloaderPanel* panel() const { return m_panel; }
 

@@ -18,7 +18,7 @@ namespace {
 DownloaderScreen* page(ScreenContext& context)
 {
     SettingsService settings;
-    return new DownloaderScreen(context.service<MusicFolderService>(), nullptr, &settings, context.window);
+    return new DownloaderScreen(context.service<MusicFolderService>(), nullptr, &settings, nullptr, context.window);
 }
 
 DownloadQuota quota(qint64 used, qint64 limit)

@@ -42,7 +42,7 @@ const QString songDownloaderTitle = QStringLiteral("Song Downloader");
 } // namespace
 
 SongDownloaderPanel::SongDownloaderPanel(MusicFolderService* downloads, AccountService* accounts, SettingsService settings,
-    QColor accent, QWidget* parent)
+    DownloaderProgress* progress, QColor accent, QWidget* parent)
     : QWidget(parent), m_accounts(accounts), m_accent(accent)
 {
     setObjectName(QStringLiteral("songDownloaderPanel"));
@@ -61,7 +61,7 @@ SongDownloaderPanel::SongDownloaderPanel(MusicFolderService* downloads, AccountS
         if (m_link)
             m_link->clearFocus();
     };
-    m_flow = new DownloadFlow(downloads, accounts, std::move(settings), std::move(hooks), this);
+    m_flow = new DownloadFlow(downloads, accounts, std::move(settings), std::move(hooks), progress, this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(this);

@@ -12,6 +12,7 @@
 class AccountService;
 class BusySpinner;
 class DownloadFlow;
+class DownloaderProgress;
 class DownloadProgressBar;
 class ElidedText;
 class MusicFolderService;
@@ -30,8 +31,8 @@ class SongSearchCard;
 class SongDownloaderPanel : public QWidget {
     Q_OBJECT
 public:
-    SongDownloaderPanel(MusicFolderService* downloads, AccountService* accounts, SettingsService settings, QColor accent,
-        QWidget* parent = nullptr);
+    SongDownloaderPanel(MusicFolderService* downloads, AccountService* accounts, SettingsService settings,
+        DownloaderProgress* progress, QColor accent, QWidget* parent = nullptr);
     ~SongDownloaderPanel() override;
 
     // Recolours every card and control.

@@ -35,8 +35,15 @@ HomeScreen::HomeScreen(SettingsService settings, MusicFolderService* downloads, 
     setObjectName(QStringLiteral("homeTab"));
     buildUi();
     startLibraryRefresh(this);
-    Guard::start(load(true));
     loadLayout();
+    // The stored library is drawn with the page, so its first frame shows it; the scan's load
+    // after it redraws only what changed.
+    try {
+        showStored();
+    } catch (...) {
+        // The scan's load reads the store again.
+    }
+    Guard::start(load(true));
     if (m_profiles)
         connect(m_profiles, &ProfileService::changed, this, [this] { Guard::start(load(true)); });
     if (m_player)
@@ -122,17 +129,27 @@ QList<LocalSong> HomeScreen::recentlyAdded() const
 QCoro::Task<> HomeScreen::load(bool scan)
 {
     PageGuard guard(this);
+    QPointer<HomeScreen> self(this);
     QPointer<MusicFolderService> downloads = m_downloads;
     if (scan && downloads) {
+        ++m_scans;
         try {
             auto scanning = downloads->scanFolder();
             co_await std::move(scanning);
         } catch (...) {
             // A failed scan still shows what the library holds.
         }
+        if (self)
+            --m_scans;
         if (!guard)
             co_return;
     }
+    if (guard)
+        showStored();
+}
+
+void HomeScreen::showStored()
+{
     QList<LocalSong> library = m_settings.getLocalSongsUnique();
     QList<Playlist> playlists = m_settings.getPlaylists();
     QSet<QString> liked = m_settings.getFavoriteIdsSet();
@@ -152,8 +169,6 @@ QCoro::Task<> HomeScreen::load(bool scan)
     }
     QList<DailyMix> mixes = DailyMix::build(liked, history, library, counts);
 
-    if (!guard)
-        co_return;
     QList<LocalSong> most;
     for (const LocalSong& song : library) {
         if (counts.value(song.id) > 0)
@@ -170,7 +185,7 @@ QCoro::Task<> HomeScreen::load(bool scan)
         && sameMixes(mixes, m_mixes) && folders == m_folders && m_drawnGreeting == greetingKey(HomeClock::hour())
         && m_drawnYear == HomeClock::year();
     if (unchanged)
-        co_return;
+        return;
     m_library = std::move(library);
     m_mostPlayed = std::move(most);
     m_playlists = std::move(playlists);

@@ -48,6 +48,8 @@ public:
     static QString greetingKey(int hour);
 
     bool loading() const { return m_loading; }
+    // Whether a load still waits for its scan of the music folder.
+    bool scanning() const { return m_scans > 0; }
     const QList<LocalSong>& library() const { return m_library; }
     const QList<LocalSong>& mostPlayed() const { return m_mostPlayed; }
     const QList<LocalSong>& recentlyPlayed() const { return m_recentlyPlayed; }
@@ -70,6 +72,8 @@ private:
     friend struct HomeScreenAccess;
 
     QCoro::Task<> load(bool scan = false);
+    // Reads the library and its lists from the store and applies them in one step.
+    void showStored();
     void loadLayout();
     void saveLayout();
     QCoro::Task<> customize();
@@ -120,6 +124,7 @@ private:
     QHash<QString, QString> m_folders;
     std::optional<QString> m_folderFilter;
     bool m_loading = true;
+    int m_scans = 0;
     HomeLayout m_layout;
     QStringList m_drawn;
     QString m_drawnGreeting;

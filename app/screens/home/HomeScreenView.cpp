@@ -494,6 +494,7 @@ QWidget* HomeScreen::addedSection(QWidget* prior)
         const LocalSong song = added[i];
         LocalSongTile::Fields fields;
         fields.song = song;
+        fields.player = m_player;
         fields.favorite = m_liked.contains(song.id);
         fields.onTap = [this, added, i] { playList(added, i); };
         fields.onFavorite = [this, song] { toggleFavorite(song); };

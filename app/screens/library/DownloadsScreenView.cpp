@@ -28,7 +28,7 @@
 #include "widgets/kit/style/KitStyle.h"
 #include "widgets/kit/text/Label.h"
 #include "widgets/library/LibraryStyle.h"
-#include "widgets/library/LibraryTopBar.h"
+#include "widgets/kit/pages/LibraryTopBar.h"
 #include "widgets/library/LocalSongTile.h"
 #include "widgets/library/RecyclingList.h"
 
@@ -244,6 +244,7 @@ void DownloadsScreen::bindSongRow(QWidget* row, int index)
     const LocalSong song = m_visible[index];
     LocalSongTile::Fields fields;
     fields.song = song;
+    fields.player = m_player;
     fields.onEdited = [this] { load(); };
     if (m_selection) {
         fields.selected = m_selection->contains(song.id);

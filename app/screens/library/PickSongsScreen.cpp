@@ -22,7 +22,7 @@
 #include "widgets/kit/style/KitStyle.h"
 #include "widgets/kit/text/Label.h"
 #include "widgets/library/LibraryStyle.h"
-#include "widgets/library/LibraryTopBar.h"
+#include "widgets/kit/pages/LibraryTopBar.h"
 #include "widgets/library/RecyclingList.h"
 
 namespace {

@@ -28,7 +28,7 @@
 #include "widgets/kit/style/KitStyle.h"
 #include "widgets/kit/text/Label.h"
 #include "widgets/library/LibraryStyle.h"
-#include "widgets/library/LibraryTopBar.h"
+#include "widgets/kit/pages/LibraryTopBar.h"
 #include "widgets/library/LocalSongTile.h"
 #include "widgets/library/RecyclingList.h"
 #include "widgets/library/SongTile.h"
@@ -255,6 +255,7 @@ void PlaylistDetailScreen::bindRow(QWidget* row, int index)
     if (entry.local) {
         LocalSongTile::Fields fields;
         fields.song = *entry.local;
+        fields.player = m_player;
         fields.playing = playing;
         fields.favorite = isLiked(entry);
         fields.onTap = onTap;

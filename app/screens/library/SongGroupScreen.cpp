@@ -19,7 +19,7 @@
 #include "widgets/kit/style/KitStyle.h"
 #include "widgets/kit/text/Label.h"
 #include "widgets/library/LibraryStyle.h"
-#include "widgets/library/LibraryTopBar.h"
+#include "widgets/kit/pages/LibraryTopBar.h"
 #include "widgets/library/LocalSongTile.h"
 #include "widgets/library/PlaylistPicker.h"
 #include "widgets/library/RecyclingList.h"
@@ -142,6 +142,7 @@ void SongGroupScreen::bindRow(QWidget* row, int index)
     const std::optional<Song>& current = m_player ? m_player->currentSong() : std::nullopt;
     LocalSongTile::Fields fields;
     fields.song = song;
+    fields.player = m_player;
     fields.playing = m_player && m_player->playing() && current && current->id == song.id;
     fields.favorite = m_liked.contains(song.id);
     fields.onTap = [this, index] { playFrom(index); };

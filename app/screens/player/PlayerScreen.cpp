@@ -38,7 +38,7 @@
 #include "widgets/kit/motion/Motion.h"
 #include "widgets/kit/pages/PageStack.h"
 #include "widgets/player/visualizer/AudioVisualizer.h"
-#include "widgets/lyrics/LyricsView.h"
+#include "widgets/player/lyrics/LyricsView.h"
 #include "widgets/player/controls/PlaybackOptionButtons.h"
 #include "widgets/player/PlayerParts.h"
 #include "widgets/player/PlayerStyle.h"

@@ -10,7 +10,7 @@
 #include "services/playback/EqualizerService.h"
 #include "services/playback/PlayerService.h"
 #include "widgets/kit/ScreenCatalog.h"
-#include "widgets/lyrics/LyricsCard.h"
+#include "widgets/player/lyrics/LyricsCard.h"
 #include "widgets/player/bar/MiniPlayerView.h"
 #include "widgets/player/bar/NowPlayingBar.h"
 #include "widgets/player/bar/PlayerBar.h"

@@ -353,6 +353,7 @@ void SearchScreen::bindLocalRow(QWidget* row, int index)
     const std::optional<Song>& current = m_player ? m_player->currentSong() : std::nullopt;
     LocalSongTile::Fields fields;
     fields.song = song;
+    fields.player = m_player;
     fields.playing = m_player && m_player->playing() && current && current->id == song.id;
     fields.favorite = m_liked.contains(song.id);
     fields.onTap = [this, index] {

@@ -28,7 +28,7 @@
 #include "widgets/kit/style/KitStyle.h"
 #include "widgets/kit/text/ElidedText.h"
 #include "widgets/kit/text/Label.h"
-#include "widgets/library/LibraryTopBar.h"
+#include "widgets/kit/pages/LibraryTopBar.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "widgets/kit/controls/BusySpinner.h"
 #include "widgets/kit/style/Accent.h"
 #include "widgets/kit/text/Label.h"
-#include "widgets/library/LibraryTopBar.h"
+#include "widgets/kit/pages/LibraryTopBar.h"
 
 namespace {
 

@@ -73,7 +73,7 @@ QCoro::Task<bool> upload(QNetworkAccessManager* net, OrderedJson record, std::op
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, reply, [reply] { reply->abort(); });
-    limit.start(CrashReporter::limits().uploadMs);
+    limit.start(CrashReporter::uploadMs);
     co_await reply.data();
     limit.stop();
     if (!reply)
@@ -86,12 +86,6 @@ QCoro::Task<bool> upload(QNetworkAccessManager* net, OrderedJson record, std::op
     co_return code > 0 && code < 500;
 }
 } // namespace
-
-CrashReporter::Limits& CrashReporter::limits()
-{
-    static Limits values;
-    return values;
-}
 
 bool CrashReporter::enabled()
 {
@@ -116,7 +110,6 @@ QString CrashReporter::queuePath()
 void CrashReporter::reset()
 {
     state() = State();
-    limits() = Limits();
 }
 
 QCoro::Task<> CrashReporter::init()

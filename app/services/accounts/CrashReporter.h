@@ -17,10 +17,8 @@ class CrashReporter {
 public:
     using TokenProvider = std::function<std::optional<QString>()>;
 
-    struct Limits {
-        int uploadMs = 15000;
-    };
-    static Limits& limits();
+    // The whole exchange's limit of one upload.
+    static constexpr int uploadMs = 15000;
 
     static constexpr int maxReportsPerRun = 10;
     static constexpr int maxQueued = 20;

@@ -16,8 +16,9 @@
 #include "services/store/PrefKeys.h"
 
 DownloadFlow::DownloadFlow(MusicFolderService* downloads, AccountService* accounts, SettingsService settings,
-    DownloadFlowHooks hooks, QObject* parent)
-    : QObject(parent), m_downloads(downloads), m_accounts(accounts), m_settings(std::move(settings)), m_hooks(std::move(hooks))
+    DownloadFlowHooks hooks, DownloaderProgress* progress, QObject* parent)
+    : QObject(parent), m_downloads(downloads), m_accounts(accounts), m_settings(std::move(settings)), m_hooks(std::move(hooks)),
+      m_progress(progress)
 {
 }
 
@@ -64,7 +65,8 @@ void DownloadFlow::toast(const QString& textOrKey, const L::Params& params)
 
 void DownloadFlow::notify()
 {
-    DownloaderProgress::update(m_state.busy, overall());
+    if (m_progress)
+        m_progress->update(m_state.busy, overall());
     Q_EMIT changed();
 }
 

@@ -18,6 +18,7 @@
 #include "services/store/SettingsService.h"
 
 class AccountService;
+class DownloaderProgress;
 class AccountException;
 class MusicFolderService;
 
@@ -53,8 +54,9 @@ public:
     static constexpr int stackLines = 8;
     static constexpr int spotdlTailLines = 40;
 
+    // Publishes its progress to `progress` when one is given.
     DownloadFlow(MusicFolderService* downloads, AccountService* accounts, SettingsService settings,
-        DownloadFlowHooks hooks, QObject* parent = nullptr);
+        DownloadFlowHooks hooks, DownloaderProgress* progress, QObject* parent = nullptr);
     ~DownloadFlow() override;
 
     // Starts following the account and loads the quota (the panel's first showing).
@@ -124,6 +126,7 @@ private:
     QPointer<AccountService> m_accounts;
     SettingsService m_settings;
     DownloadFlowHooks m_hooks;
+    QPointer<DownloaderProgress> m_progress;
     SpotdlRunner m_spotdl;
     DownloadFlowState m_state;
     QString m_link;

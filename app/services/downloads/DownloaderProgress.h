@@ -13,33 +13,31 @@ struct DownloaderStatus {
     bool operator==(const DownloaderStatus&) const = default;
 };
 
-// Process-wide progress of the running download, for views outside the downloader (the side
-// navigation). The downloader panel is its only writer. UI thread only.
+// The progress of the running download, for views outside the downloader (the side
+// navigation). The composition root owns the one the window shows; the downloader panel is its
+// only writer. UI thread only.
 //
-//     DownloaderProgress::update(true, 0.25);
-//     DownloaderProgress::status();                       // {true, 0.25}
-//     DownloaderProgress::listen(this, [](DownloaderStatus s) { ... }); // now, then on change
+//     progress.update(true, 0.25);
+//     progress.status();                                   // {true, 0.25}
+//     progress.listen(this, [](DownloaderStatus s) { ... }); // now, then on change
 class DownloaderProgress : public QObject {
     Q_OBJECT
 public:
-    static DownloaderStatus status();
+    explicit DownloaderProgress(QObject* parent = nullptr) : QObject(parent) {}
+
+    DownloaderStatus status() const { return m_status; }
     // Sets (busy, fraction when busy, else none); listeners hear of it only when the pair
     // differs from the current one.
-    static void update(bool busy, std::optional<double> fraction);
+    void update(bool busy, std::optional<double> fraction);
 
-    // The notifier of `changed`; readers re-read status().
-    static DownloaderProgress& instance();
     // Calls `reader` with the current pair at once and again after every change, while
     // `context` lives.
-    static QMetaObject::Connection listen(QObject* context, std::function<void(DownloaderStatus)> reader);
-
-    // Back to (false, none) without notifying (tests only).
-    static void reset();
+    QMetaObject::Connection listen(QObject* context, std::function<void(DownloaderStatus)> reader);
 
 Q_SIGNALS:
+    // Readers re-read status().
     void changed();
 
 private:
-    DownloaderProgress() = default;
     DownloaderStatus m_status;
 };

@@ -6,7 +6,6 @@
 namespace {
 struct EngineSettings {
     AudioEngine::PlayerFactory factory;
-    AudioEngine::PlayerCreatedHook hook;
     qint64 bufferSize = AudioEngine::largeBufferBytes;
 };
 
@@ -48,17 +47,6 @@ qint64 AudioEngine::bufferSize()
 qint64 AudioEngine::bufferSizeForRam(int ramMb)
 {
     return ramMb == 256 ? smallBufferBytes : largeBufferBytes;
-}
-
-void AudioEngine::setPlayerCreatedHook(PlayerCreatedHook hook)
-{
-    settings().hook = std::move(hook);
-}
-
-void AudioEngine::notifyPlayerCreated(EnginePlayer* player)
-{
-    if (settings().hook)
-        settings().hook(player);
 }
 
 QString AudioEngine::audioOutputOverride()

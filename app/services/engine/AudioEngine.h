@@ -6,7 +6,6 @@
 #include <stdexcept>
 
 class AudioPlayer;
-class EnginePlayer;
 
 // The audio engine could not be loaded or is of an unusable version.
 class AudioEngineError : public std::runtime_error {
@@ -14,12 +13,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Process-wide settings of the audio engine: which player implementation serves, the buffer
-// size and the hook every new engine player goes through. Everything here runs on the UI thread.
+// Process-wide settings of the audio engine: which player implementation serves and the buffer
+// size. Everything here runs on the UI thread.
 class AudioEngine {
 public:
     using PlayerFactory = std::function<std::unique_ptr<AudioPlayer>()>;
-    using PlayerCreatedHook = std::function<void(EnginePlayer*)>;
 
     static constexpr qint64 smallBufferBytes = 4 * 1024 * 1024;
     static constexpr qint64 largeBufferBytes = 8 * 1024 * 1024;
@@ -37,11 +35,6 @@ public:
     static qint64 bufferSize();
     // 4 MiB for a 256 MB memory budget, 8 MiB for every other.
     static qint64 bufferSizeForRam(int ramMb);
-
-    // Replaces any earlier hook; called synchronously with each new engine player, before
-    // anything is loaded into it.
-    static void setPlayerCreatedHook(PlayerCreatedHook hook);
-    static void notifyPlayerCreated(EnginePlayer* player);
 
     // The audio output forced through TAVIX_AUDIO_OUTPUT ("null" in tests), or empty.
     static QString audioOutputOverride();

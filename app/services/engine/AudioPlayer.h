@@ -9,6 +9,8 @@
 
 #include "services/engine/AudioSource.h"
 
+class EnginePlayer;
+
 // A failure of the audio player or its engine; the text is the engine's own.
 class AudioPlayerError : public std::runtime_error {
 public:
@@ -64,6 +66,9 @@ public:
     virtual ProcessingState processingState() const = 0;
     virtual std::optional<int> currentIndex() const = 0;
     virtual int sourceCount() const = 0;
+    // The engine under the player, for the settings it alone takes (filters, output device);
+    // none for a player without one.
+    virtual EnginePlayer* enginePlayer() const { return nullptr; }
 
 Q_SIGNALS:
     // On every player event and, while playing, every duration/800 (16..200 ms); changed values only.

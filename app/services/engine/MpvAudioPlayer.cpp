@@ -25,7 +25,6 @@ MpvAudioPlayer::MpvAudioPlayer(QObject* parent) : AudioPlayer(parent), m_engine(
     m_engine->observe(obsIdle, "idle-active", MPV_FORMAT_FLAG);
     m_positionTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_positionTimer, &QTimer::timeout, this, &MpvAudioPlayer::emitPositionIfChanged);
-    AudioEngine::notifyPlayerCreated(m_engine.get());
 }
 
 MpvAudioPlayer::~MpvAudioPlayer()

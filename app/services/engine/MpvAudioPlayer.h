@@ -10,7 +10,7 @@ class EnginePlayer;
 class MpvEngine;
 
 // The audio player over libmpv (client API 2.x). One engine player per instance, created with
-// the buffer size and the player-created hook of AudioEngine in force. Events reach the UI thread
+// the buffer size of AudioEngine in force. Events reach the UI thread
 // through the engine's wakeup callback; every engine call is asynchronous and answered in order.
 class MpvAudioPlayer final : public AudioPlayer {
     Q_OBJECT
@@ -22,7 +22,7 @@ public:
     // cannot serve (missing, not of client API 2) fails that player's requests.
     static void checkEngine();
 
-    EnginePlayer* enginePlayer() const;
+    EnginePlayer* enginePlayer() const override;
 
     QCoro::Task<> setAudioSources(QList<AudioSource> sources, int initialIndex,
         std::chrono::microseconds initialPosition) override;

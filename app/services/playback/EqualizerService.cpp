@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "services/common/Guard.h"
-#include "services/engine/AudioEngine.h"
 #include "services/store/PreferencesStore.h"
 #include "services/store/PrefKeys.h"
 
@@ -46,11 +45,6 @@ EqualizerService::~EqualizerService() = default;
 QCoro::Task<> EqualizerService::init()
 {
     load();
-    QPointer<EqualizerService> self(this);
-    AudioEngine::setPlayerCreatedHook([self](EnginePlayer* player) {
-        if (self)
-            self->onPlayerCreated(player);
-    });
     auto pending = apply();
     co_await std::move(pending);
 }
@@ -86,8 +80,10 @@ void EqualizerService::load()
     }
 }
 
-void EqualizerService::onPlayerCreated(EnginePlayer* player)
+void EqualizerService::attachPlayer(EnginePlayer* player)
 {
+    if (!player)
+        return;
     m_enginePlayer = player;
     auto gapless = [](QCoro::Task<> set) -> QCoro::Task<> {
         try {

@@ -44,11 +44,14 @@ public:
 
     void dispose();
 
+    // Takes over a new engine player before anything is loaded into it: gapless at once, the
+    // filter a little later. None is ignored.
+    void attachPlayer(EnginePlayer* player);
+
 Q_SIGNALS:
     void changed();
 
 private:
-    void onPlayerCreated(EnginePlayer* player);
     void scheduleApply();
     void scheduleSave();
     QCoro::Task<> apply();

@@ -15,29 +15,6 @@
 #include "services/store/SettingsService.h"
 #include "services/downloads/SpotdlRunner.h"
 
-namespace {
-
-std::unique_ptr<LoudnessService>& slot()
-{
-    static std::unique_ptr<LoudnessService> service;
-    return service;
-}
-
-} // namespace
-
-LoudnessService& LoudnessService::instance()
-{
-    auto& service = slot();
-    if (!service)
-        service.reset(new LoudnessService());
-    return *service;
-}
-
-void LoudnessService::resetInstance()
-{
-    slot().reset();
-}
-
 LoudnessService::LoudnessService()
 {
     m_saveTimer.setSingleShot(true);

@@ -24,9 +24,7 @@ public:
     static constexpr double maxGainDb = 6.0;
     static constexpr double deadZoneDb = 0.5;
 
-    static LoudnessService& instance();
-    // Drops the instance; the next use makes a new one (tests).
-    static void resetInstance();
+    LoudnessService();
 
     // The file's integrated loudness, or none (not a local file, no tools, failed measurement).
     QCoro::Task<std::optional<double>> lufs(QString path);
@@ -47,8 +45,6 @@ public:
     QList<double> recent() const { return m_recent.value_or(QList<double>()); }
 
 private:
-    LoudnessService();
-
     QCoro::Task<std::optional<double>> measure(QString path);
     QCoro::Task<double> computeFactor(QString path);
     QCoro::Task<> runShared(QString path, SharedResult<std::optional<double>> result);

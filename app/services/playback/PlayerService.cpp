@@ -12,12 +12,6 @@
 
 namespace {
 
-QPointer<PlayerService>& lastService()
-{
-    static QPointer<PlayerService> service;
-    return service;
-}
-
 bool isLocal(const Song& song)
 {
     return !song.isRemote();
@@ -35,11 +29,10 @@ void quietly(F&& work)
 
 } // namespace
 
-PlayerService::PlayerService(SongAudioHandler* handler, QObject* parent)
-    : QObject(parent), m_handler(handler), m_quality([] { return PerformanceService::instance().quality(); }),
+PlayerService::PlayerService(SongAudioHandler* handler, LoudnessService& loudness, QObject* parent)
+    : QObject(parent), m_handler(handler), m_loudness(loudness), m_quality([] { return PerformanceService::instance().quality(); }),
       m_now([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
-    lastService() = this;
     AudioPlayer* player = handler->player();
     connect(player, &AudioPlayer::playingChanged, this, [this](bool on) {
         m_playing = on;
@@ -75,11 +68,6 @@ PlayerService::~PlayerService()
 {
     if (!m_disposed)
         flushListening();
-}
-
-PlayerService* PlayerService::instance()
-{
-    return lastService().data();
 }
 
 void PlayerService::notify()
@@ -302,7 +290,7 @@ QCoro::Task<> PlayerService::applyNormalize()
     QPointer<PlayerService> self(this);
     if (m_normalize && m_currentSong && SpotdlRunner::available() && isLocal(*m_currentSong)) {
         const QString id = m_currentSong->id;
-        auto measuring = LoudnessService::instance().factorFor(m_currentSong->streamUrl);
+        auto measuring = m_loudness.factorFor(m_currentSong->streamUrl);
         const double factor = co_await std::move(measuring);
         // Another song, or the switch turned off meanwhile: this factor is not wanted.
         if (!self || !m_currentSong || m_currentSong->id != id || !m_normalize)
@@ -314,7 +302,7 @@ QCoro::Task<> PlayerService::applyNormalize()
         const QList<Song> songs = m_handler->songs();
         const int nextIndex = m_handler->currentIndex() + 1;
         if (nextIndex < songs.size() && isLocal(songs[nextIndex]))
-            Guard::start(LoudnessService::instance().lufs(songs[nextIndex].streamUrl));
+            Guard::start(m_loudness.lufs(songs[nextIndex].streamUrl));
         co_return;
     }
     auto resetting = m_handler->setNormalizeFactor(1.0);

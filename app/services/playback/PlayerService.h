@@ -18,6 +18,7 @@
 #include "services/engine/MediaItem.h"
 #include "services/store/SettingsService.h"
 
+class LoudnessService;
 class SongAudioHandler;
 
 // The application-wide playback facade around the one SongAudioHandler: plays lists of songs,
@@ -37,12 +38,10 @@ public:
     static constexpr qint64 sleepFadeMs = 10000;
     static constexpr int radioCount = 30;
 
-    // Does not take ownership; the handler is released by dispose().
-    explicit PlayerService(SongAudioHandler* handler, QObject* parent = nullptr);
+    // Takes ownership of neither; the handler is released by dispose(). The loudness service
+    // measures the songs for normalisation.
+    PlayerService(SongAudioHandler* handler, LoudnessService& loudness, QObject* parent = nullptr);
     ~PlayerService() override;
-
-    // The last constructed service (none once it is destroyed).
-    static PlayerService* instance();
 
     SongAudioHandler* handler() const { return m_handler; }
     const std::optional<Song>& currentSong() const { return m_currentSong; }
@@ -136,6 +135,7 @@ private:
     QDateTime now() const;
 
     SongAudioHandler* m_handler;
+    LoudnessService& m_loudness;
     std::optional<Song> m_currentSong;
     bool m_playing = false;
     Micros m_position{0};

@@ -12,12 +12,6 @@
 #include "services/updates/UpdateNetwork.h"
 #include "services/updates/VersionParts.h"
 
-VersionCheck::Limits& VersionCheck::limits()
-{
-    static Limits values;
-    return values;
-}
-
 int VersionCheck::compareVersions(const QString& a, const QString& b)
 {
     return compareVersionParts(a, b);
@@ -31,7 +25,7 @@ QCoro::Task<std::optional<UpdateInfo>> VersionCheck::fetch()
     query.addQueryItem(QStringLiteral("platform"), platformName());
     query.addQueryItem(QStringLiteral("version"), version);
     url.setQuery(query);
-    auto fetching = HttpFetch::get(UpdateNetwork::manager(), QNetworkRequest(url), limits().requestMs);
+    auto fetching = HttpFetch::get(UpdateNetwork::manager(), QNetworkRequest(url), requestMs);
     const HttpAnswer answer = co_await std::move(fetching);
     if (answer.status != 200 || answer.timedOut)
         co_return std::nullopt;

@@ -19,8 +19,6 @@ public:
     // -1, 0 or 1 over every numeric part of each version before any "+".
     static int compareVersions(const QString& a, const QString& b);
 
-    struct Limits {
-        int requestMs = 10000;
-    };
-    static Limits& limits();
+    // The whole exchange's limit.
+    static constexpr int requestMs = 10000;
 };

@@ -122,6 +122,15 @@ void AppBackdrop::applyTheme()
     invalidate();
 }
 
+std::optional<QColor> AppBackdrop::flatFill() const
+{
+    if (m_style == BackgroundStyle::classic)
+        return QColor::fromRgba(BackdropStyle::base);
+    if (m_style == BackgroundStyle::amoled)
+        return QColor::fromRgba(BackdropStyle::amoledBase);
+    return std::nullopt;
+}
+
 void AppBackdrop::paintLayer(QPainter& painter, const QRectF& area)
 {
     const QColor base = QColor::fromRgba(m_style == BackgroundStyle::amoled ? BackdropStyle::amoledBase : BackdropStyle::base);

@@ -34,6 +34,7 @@ public:
 
     void paintLayer(QPainter& painter, const QRectF& area) override;
     bool settled() const override;
+    std::optional<QColor> flatFill() const override;
 
 protected:
     bool event(QEvent* event) override;

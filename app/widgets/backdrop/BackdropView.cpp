@@ -90,6 +90,10 @@ void BackdropView::invalidate()
 
 void BackdropView::paintEvent(QPaintEvent* event)
 {
+    if (const std::optional<QColor> flat = flatFill()) {
+        QPainter(this).fillRect(event->rect(), *flat);
+        return;
+    }
     const QImage& picture = composed();
     if (picture.isNull())
         return;

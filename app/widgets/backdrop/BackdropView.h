@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 
 // The base of the backdrop's views. Qt widgets have no repaint boundary: whatever a
 // transparent page repaints, the widgets under it repaint too. A backdrop view therefore
@@ -36,6 +37,10 @@ public:
 
     // The nearest backdrop view that `widget` is drawn over (an ancestor), or null.
     static BackdropView* behind(const QWidget* widget);
+
+    // The one opaque colour the whole layer is, when it is one: then the view paints it
+    // without composing a picture, and glass over it needs no blur.
+    virtual std::optional<QColor> flatFill() const { return std::nullopt; }
 
     // False while the view still waits for a picture or a palette (screenshots wait for it).
     virtual bool settled() const { return true; }

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <cmath>
 
 #include "services/desktop/PerformanceService.h"
 #include "services/media/ImageBlur.h"
@@ -108,10 +109,9 @@ const QImage& GlassPanel::frost(BackdropView* backdrop, QRect* target)
     return m_frost;
 }
 
-const QImage& GlassPanel::face()
+const QImage& GlassPanel::face(const QSize& device, const QRectF& area)
 {
     const double dpr = devicePixelRatioF();
-    const QSize device = (QSizeF(size()) * dpr).toSize();
     const QRgb colour = fill().rgba();
     if (m_face.size() == device && m_face.devicePixelRatio() == dpr && m_faceFill == colour && m_faceRadius == m_radius)
         return m_face;
@@ -124,7 +124,6 @@ const QImage& GlassPanel::face()
         return m_face;
     QPainter painter(&m_face);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF area = rect();
     QPainterPath path;
     path.addRoundedRect(area, m_radius, m_radius);
     painter.fillPath(path, QColor::fromRgba(colour));
@@ -136,10 +135,52 @@ const QImage& GlassPanel::face()
     return m_face;
 }
 
+void GlassPanel::drawFace(QPainter& painter)
+{
+    const double dpr = devicePixelRatioF();
+    const QSize device = (QSizeF(size()) * dpr).toSize();
+    // Device pixels from an edge to the first row or column that neither a corner nor its
+    // border reaches.
+    const int span = int(std::ceil((m_radius + 1) * dpr)) + 1;
+    const bool sliced = dpr == std::floor(dpr) && device.width() > 2 * span + 1 && device.height() > 2 * span + 1;
+    if (!sliced) {
+        painter.drawImage(QPointF(0, 0), face(device, rect()));
+        return;
+    }
+    // A large panel is drawn in nine pieces from a picture of its corners and one straight row
+    // and column: a picture of the whole panel costs far more memory and time to make.
+    const int side = 2 * span + 1;
+    const QImage& picture = face(QSize(side, side), QRectF(0, 0, side / dpr, side / dpr));
+    const int xs[3] = {0, span, device.width() - span};
+    const int ws[3] = {span, device.width() - 2 * span, span};
+    const int ys[3] = {0, span, device.height() - span};
+    const int hs[3] = {span, device.height() - 2 * span, span};
+    const int from[3] = {0, span, span + 1};
+    const int length[3] = {span, 1, span};
+    painter.save();
+    painter.scale(1 / dpr, 1 / dpr);
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column)
+            painter.drawImage(QRect(xs[column], ys[row], ws[column], hs[row]), picture,
+                QRect(from[column], from[row], length[column], length[row]));
+    }
+    painter.restore();
+}
+
 void GlassPanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    if (frosted() && m_backdrop) {
+    const std::optional<QColor> flat = m_backdrop ? m_backdrop->flatFill() : std::nullopt;
+    if (frosted() && flat) {
+        // Frosting one colour gives that colour.
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+        painter.setClipPath(path);
+        painter.fillRect(rect(), *flat);
+        painter.restore();
+    } else if (frosted() && m_backdrop) {
         QRect piece;
         const QImage& frosted = frost(m_backdrop, &piece);
         if (!frosted.isNull()) {
@@ -152,5 +193,5 @@ void GlassPanel::paintEvent(QPaintEvent*)
             painter.restore();
         }
     }
-    painter.drawImage(QPointF(0, 0), face());
+    drawFace(painter);
 }

@@ -40,7 +40,9 @@ protected:
 private:
     void bind();
     const QImage& frost(BackdropView* backdrop, QRect* target);
-    const QImage& face();
+    // The fill and border drawn into a picture of `device` pixels, the panel's `area` in it.
+    const QImage& face(const QSize& device, const QRectF& area);
+    void drawFace(QPainter& painter);
 
     double m_radius = 0;
     double m_blur = 0;

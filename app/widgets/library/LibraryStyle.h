@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QString>
 
+#include "widgets/kit/style/KitStyle.h"
+
 // Colours, sizes and durations of the library's rows, sheets, dialogs and pages; the text
 // colours and dialog sizes they share with every screen are the kit's (KitStyle).
 namespace LibraryStyle {
@@ -15,7 +17,7 @@ inline constexpr double playingOverlayOpacity = 0.54;
 
 // Rows.
 inline constexpr int rowHeight = 64;
-inline constexpr int rowPaddingH = 16;
+inline constexpr int rowPaddingH = KitStyle::pageInsetH;
 inline constexpr int coverSide = 48;
 inline constexpr double coverRadius = 8;
 inline constexpr int coverGap = 14;
@@ -38,7 +40,7 @@ inline constexpr int sheetRowHeight = 56;
 inline constexpr int previewSide = 44;
 
 // Pages.
-inline constexpr int pageTitlePx = 22;
+inline constexpr int pageTitlePx = KitStyle::pageTitlePx;
 inline constexpr int headerCover = 140;
 inline constexpr double albumCoverRadius = 14;
 inline constexpr int playlistCover = 132;

@@ -186,7 +186,7 @@ void LocalSongTile::set(Fields fields)
 QStringList LocalSongTile::menuValues() const
 {
     QStringList values;
-    if (PlayerService::instance())
+    if (m_fields.player)
         values << QStringLiteral("next") << QStringLiteral("radio") << QStringLiteral("queue");
     if (m_fields.onAddToPlaylist)
         values << QStringLiteral("playlist");
@@ -245,7 +245,7 @@ void LocalSongTile::choose(const QString& value)
 {
     const Fields fields = m_fields; // an action may rebind the row
     const auto queueEntry = [&](const QString& message, auto run) {
-        PlayerService* player = PlayerService::instance();
+        PlayerService* player = fields.player;
         if (!player)
             return;
         const QList<Song> songs = PlayerService::localSongs({ fields.song });

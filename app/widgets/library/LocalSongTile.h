@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QStringList>
 #include <optional>
 
@@ -7,11 +8,12 @@
 #include "widgets/library/SongRow.h"
 
 class IconButton;
+class PlayerService;
 class QMenu;
 
 // The row of a song of the local library. A stateless view: the page decides what the row can
 // do by the actions it passes, and rebinds the row with set() whenever that changes. Only the
-// menu's queue entries (the application-wide player) and its edit entry (the song-info
+// menu's queue entries (the player the page passes) and its edit entry (the song-info
 // editor) act by themselves.
 class LocalSongTile : public SongRow {
     Q_OBJECT
@@ -28,6 +30,7 @@ public:
         Action onRemoveFromPlaylist;
         std::optional<bool> selected; // none: normal mode
         Action onLongPress;
+        QPointer<PlayerService> player; // the queue entries act on it; none hides them
     };
 
     explicit LocalSongTile(QWidget* parent = nullptr);

@@ -5,39 +5,14 @@
 
 #include "widgets/shell/NavStyle.h"
 
-namespace {
-
-PushedPageBar::Hook& hookSlot()
+QWidget* PushedPageBar::decorate(QWidget* page, const QString& name, Hook hook)
 {
-    static PushedPageBar::Hook hook;
-    return hook;
-}
-
-} // namespace
-
-void PushedPageBar::setHook(Hook hook)
-{
-    hookSlot() = std::move(hook);
-}
-
-void PushedPageBar::clearHook()
-{
-    hookSlot() = nullptr;
-}
-
-bool PushedPageBar::hasHook()
-{
-    return bool(hookSlot());
-}
-
-QWidget* PushedPageBar::decorate(QWidget* page, const QString& name)
-{
-    if (name == QLatin1String("player") || !hasHook())
+    if (name == QLatin1String("player") || !hook)
         return page;
-    return new PushedPageBar(page);
+    return new PushedPageBar(page, std::move(hook));
 }
 
-PushedPageBar::PushedPageBar(QWidget* page) : m_page(page)
+PushedPageBar::PushedPageBar(QWidget* page, Hook hook) : m_hook(std::move(hook)), m_page(page)
 {
     setObjectName(QStringLiteral("pushedPageFrame"));
     auto* column = new QVBoxLayout(this);
@@ -49,13 +24,13 @@ PushedPageBar::PushedPageBar(QWidget* page) : m_page(page)
 
 void PushedPageBar::rebuildBar()
 {
-    if (!hasHook())
+    if (!m_hook)
         return;
     const QWidget* window = this->window();
     if (window && window != this)
         m_wide = window->width() >= NavStyle::wideFrom;
     delete m_bar.data();
-    m_bar = hookSlot()(m_page ? m_page.data() : this);
+    m_bar = m_hook(m_page ? m_page.data() : this);
     if (m_bar)
         layout()->addWidget(m_bar);
 }

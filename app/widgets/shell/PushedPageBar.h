@@ -7,19 +7,15 @@
 #include <optional>
 
 // The bar under every page pushed over the shell (the player page excepted). The root view
-// sets the hook while it lives; without it pushed pages get no bar. The frame asks the hook
-// again when the window crosses the wide-layout width.
+// passes the hook that makes the bar; without one pushed pages get no bar. The frame asks the
+// hook again when the window crosses the wide-layout width.
 class PushedPageBar : public QWidget {
     Q_OBJECT
 public:
     using Hook = std::function<QWidget*(QWidget* context)>;
 
-    static void setHook(Hook hook);
-    static void clearHook();
-    static bool hasHook();
-
     // What the page stack shows for a pushed page: the page alone, or the page over the bar.
-    static QWidget* decorate(QWidget* page, const QString& name);
+    static QWidget* decorate(QWidget* page, const QString& name, Hook hook);
 
     QWidget* page() const { return m_page; }
     QWidget* bar() const { return m_bar; }
@@ -29,9 +25,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    explicit PushedPageBar(QWidget* page);
+    PushedPageBar(QWidget* page, Hook hook);
     void rebuildBar();
 
+    Hook m_hook;
     QPointer<QWidget> m_page;
     QPointer<QWidget> m_bar;
     QPointer<QWidget> m_watched;

@@ -30,7 +30,8 @@ QColor withAlpha(QColor c, double alpha)
 
 } // namespace
 
-SideNav::SideNav(QWidget* parent) : QWidget(parent), m_selection(new QVariantAnimation(this)), m_sweep(new QVariantAnimation(this))
+SideNav::SideNav(DownloaderProgress* progress, QWidget* parent)
+    : QWidget(parent), m_progress(progress), m_selection(new QVariantAnimation(this)), m_sweep(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("sideNav"));
     setFixedWidth(NavStyle::sideWidth);
@@ -52,7 +53,8 @@ SideNav::SideNav(QWidget* parent) : QWidget(parent), m_selection(new QVariantAni
     m_sweep->setEndValue(1.0);
     m_sweep->setLoopCount(-1);
     connect(m_sweep, &QVariantAnimation::valueChanged, this, [this] { update(); });
-    connect(&DownloaderProgress::instance(), &DownloaderProgress::changed, this, &SideNav::followProgress);
+    if (progress)
+        connect(progress, &DownloaderProgress::changed, this, &SideNav::followProgress);
     AnimationGate::watch(this, [this] { followProgress(); });
 }
 
@@ -99,14 +101,19 @@ void SideNav::animateSelection()
     m_selection->start();
 }
 
+DownloaderStatus SideNav::progress() const
+{
+    return m_progress ? m_progress->status() : DownloaderStatus();
+}
+
 bool SideNav::progressShown() const
 {
-    return DownloaderProgress::status().busy && m_downloader >= 0 && m_downloader < m_items.size();
+    return progress().busy && m_downloader >= 0 && m_downloader < m_items.size();
 }
 
 void SideNav::followProgress()
 {
-    const auto status = DownloaderProgress::status();
+    const auto status = progress();
     const bool sweeping = status.busy && !status.fraction && AnimationGate::allows(this);
     if (sweeping && m_sweep->state() != QAbstractAnimation::Running)
         m_sweep->start();
@@ -302,7 +309,7 @@ void SideNav::paintItem(QPainter& painter, int position, QRectF rect, double lev
 
 void SideNav::paintProgress(QPainter& painter, QRectF row)
 {
-    const auto status = DownloaderProgress::status();
+    const auto status = progress();
     QString text;
     QFont font = Fonts::text(NavStyle::progressTextSize, 700);
     double lineWidth = row.width();

@@ -3,11 +3,13 @@
 #include <QColor>
 #include <QList>
 #include <QPoint>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
 #include <utility>
 
+#include "services/downloads/DownloaderProgress.h"
 #include "widgets/shell/TavixNavItem.h"
 
 class QVariantAnimation;
@@ -17,7 +19,8 @@ class QVariantAnimation;
 class SideNav : public QWidget {
     Q_OBJECT
 public:
-    explicit SideNav(QWidget* parent = nullptr);
+    // Shows the progress of `progress` under the downloader's item; none shows none.
+    explicit SideNav(DownloaderProgress* progress, QWidget* parent = nullptr);
 
     void setItems(const QList<TavixNavItem>& items);
     void setSelected(std::optional<int> position);
@@ -55,7 +58,9 @@ private:
     void paintProgress(QPainter& painter, QRectF row);
     void animateSelection();
     void followProgress();
+    DownloaderStatus progress() const;
 
+    QPointer<DownloaderProgress> m_progress;
     QList<TavixNavItem> m_items;
     std::optional<int> m_selected;
     int m_downloader = -1;

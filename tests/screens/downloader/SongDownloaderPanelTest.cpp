@@ -24,7 +24,7 @@ protected:
     {
         window = std::make_unique<QWidget>();
         window->resize(width, 1400);
-        panel = new SongDownloaderPanel(&downloads, &accounts, settings, accent, window.get());
+        panel = new SongDownloaderPanel(&downloads, &accounts, settings, nullptr, accent, window.get());
         window->show();
         return panel;
     }

@@ -129,7 +129,7 @@ protected:
     {
         page = new HomeScreen(settings, &downloads, player.get(), profiles, true);
         stack->setFirst(page, "home");
-        EXPECT_TRUE(spinUntil([&] { return !page->loading(); }));
+        EXPECT_TRUE(spinUntil([&] { return !page->loading() && !page->scanning(); }));
         return page;
     }
     void reload() { await(Access::load(*page)); }
@@ -184,6 +184,23 @@ TEST_F(HomeScreenTest, RecentlyAddedShowsTwelveAndItsCarouselPlaysThemAll)
     // The marks follow the player in place: the same card, now playing.
     EXPECT_TRUE(spinUntil([&] { return carousel->songCards()[9]->playing(); }));
     EXPECT_FALSE(carousel->songCards()[0]->playing());
+}
+
+TEST_F(HomeScreenTest, TheStoredLibraryIsDrawnWithThePageAndTheScanKeepsIt)
+{
+    songs(3);
+    page = new HomeScreen(settings, &downloads, player.get(), nullptr, true);
+    stack->setFirst(page, "home");
+    // Before any event is handled: the scan has not answered yet.
+    EXPECT_TRUE(page->scanning());
+    EXPECT_FALSE(page->loading());
+    EXPECT_EQ(ids(page->recentlyAdded()), QStringList({ "3", "2", "1" }));
+    QPointer<HomeCarousel> carousel = page->findChild<HomeCarousel*>();
+    ASSERT_NE(carousel, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return !page->scanning(); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The scan found nothing new: the drawn list stays as it was.
+    EXPECT_FALSE(carousel.isNull());
 }
 
 TEST_F(HomeScreenTest, RecentlyPlayedKeepsExistingFilesAmongTheFirstTwentyIds)
@@ -395,7 +412,7 @@ TEST_F(HomeScreenTest, AProfileSwitchDuringTheScanLoadsTheNewProfile)
     page = new HomeScreen(settings, &downloads, player.get(), &profiles, true);
     stack->setFirst(page, "home");
     profiles.create("Second", true);
-    ASSERT_TRUE(spinUntil([&] { return !page->loading(); }));
+    ASSERT_TRUE(spinUntil([&] { return !page->loading() && !page->scanning(); }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(page->library().isEmpty());
 }

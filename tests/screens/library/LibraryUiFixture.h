@@ -10,6 +10,7 @@
 
 #include "services/engine/AudioEngine.h"
 #include "services/media/CoverArt.h"
+#include "services/playback/LoudnessService.h"
 #include "services/playback/PlayerService.h"
 #include "services/playback/SongAudioHandler.h"
 #include "support/Await.h"
@@ -54,7 +55,7 @@ protected:
         qputenv("TAVIX_AUDIO_OUTPUT", "null");
         AudioEngine::initialize();
         handler = std::make_unique<SongAudioHandler>();
-        player = std::make_unique<PlayerService>(handler.get());
+        player = std::make_unique<PlayerService>(handler.get(), loudness);
     }
 
     // A song recorded in the library, its file a few bytes in the music folder.
@@ -118,6 +119,7 @@ protected:
     }
 
     std::unique_ptr<QWidget> window;
+    LoudnessService loudness;
     std::unique_ptr<SongAudioHandler> handler;
     std::unique_ptr<PlayerService> player;
 };

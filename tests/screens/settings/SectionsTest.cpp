@@ -6,6 +6,7 @@
 #include "SettingsPageFixture.h"
 #include "fakes/FakeAudioPlayer.h"
 #include "fakes/FakeHost.h"
+#include "services/playback/LoudnessService.h"
 #include "services/playback/PlayerService.h"
 #include "services/playback/SongAudioHandler.h"
 #include "screens/settings/panes/LibraryPane.h"
@@ -210,7 +211,8 @@ TEST_F(SectionsTest, TheHotkeyWarningAndTheSongOnlySwitchFollowTheDesktopOwner)
 TEST_F(SectionsTest, TheSleepCardReadsOffOrTheTimeLeft)
 {
     auto handler = std::make_unique<SongAudioHandler>(std::make_unique<FakeAudioPlayer>());
-    auto player = std::make_unique<PlayerService>(handler.get());
+    LoudnessService loudness;
+    auto player = std::make_unique<PlayerService>(handler.get(), loudness);
     playerService = player.get();
     make();
     page->select(S::playback);

@@ -43,16 +43,14 @@ protected:
         QDir().mkpath(music);
         settings.setMusicDirectory(music);
         RangedDownload::setWaiter([](int) -> QCoro::Task<> { co_return; });
-        DownloaderProgress::reset();
         PreferencesStore::shared().setBool(PrefKeys::downloaderDisclaimer, true);
-        flow = std::make_unique<DownloadFlow>(&downloads, &accounts, settings, hooks());
+        flow = std::make_unique<DownloadFlow>(&downloads, &accounts, settings, hooks(), &progress);
     }
     void TearDown() override
     {
         flow.reset();
         RangedDownload::setWaiter({});
         SpotdlRunner::setToolsFolder(std::nullopt);
-        DownloaderProgress::reset();
         MusicFolderService::resetProcessState();
         AccountsTest::TearDown();
     }
@@ -110,6 +108,7 @@ protected:
     AccountService accounts;
     FakeYouTube yt;
     FakeSpotifyWeb spotify;
+    DownloaderProgress progress;
     std::unique_ptr<DownloadFlow> flow;
     bool isShown = true;
     bool disclaimerAnswer = true;

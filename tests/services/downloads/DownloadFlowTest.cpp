@@ -92,7 +92,7 @@ TEST_F(DownloadFlowTest, RefusedQuotasEndTheRunAsTheServiceSays)
         EXPECT_EQ(dialogs.filter("limit"), c.dialog.isEmpty() ? QStringList() : QStringList { c.dialog });
         EXPECT_EQ(toasts, QStringList { c.toast });
         EXPECT_FALSE(flow->state().busy);
-        EXPECT_FALSE(DownloaderProgress::status().busy);
+        EXPECT_FALSE(progress.status().busy);
         EXPECT_TRUE(flow->state().errorLog.value(0).contains("consume " + c.link.trimmed() + "\nAccountException: "));
         EXPECT_EQ(requests("/api/me/quota/refund"), 0);
     }
@@ -162,7 +162,7 @@ TEST_F(DownloadFlowTest, FiveSongsWithTwoFailuresMakeAPlaylistOfTheThreeInOrder)
     yt.addPlaylist("PLfive", "Five songs", ids);
     playlistAnswer = true;
     QList<DownloaderStatus> published;
-    const auto listening = DownloaderProgress::listen(flow.get(), [&](DownloaderStatus s) { published.append(s); });
+    const auto listening = progress.listen(flow.get(), [&](DownloaderStatus s) { published.append(s); });
     run("https://www.youtube.com/playlist?list=PLfive");
 
     EXPECT_EQ(dialogs, QStringList { "collection playlist Five songs" });
@@ -230,7 +230,7 @@ TEST_F(DownloadFlowTest, WhateverEscapesTheStepsEndsBusyAndIsRefunded)
     run(watch + vid);
     EXPECT_EQ(toasts, QStringList { "dl_failed" });
     EXPECT_FALSE(flow->state().busy);
-    EXPECT_FALSE(DownloaderProgress::status().busy);
+    EXPECT_FALSE(progress.status().busy);
     EXPECT_TRUE(flow->state().errorLog.value(0).startsWith("[09:05:07] download " + watch + vid));
 }
 

@@ -202,6 +202,7 @@ TEST_F(MpvPlaybackTest, TheEqualizerFilterIsAcceptedByTheEngine)
     EqualizerService equalizer;
     await(equalizer.init());
     SongAudioHandler handler;
+    equalizer.attachPlayer(handler.player()->enginePlayer());
     auto* engine = equalizer.enginePlayer();
     ASSERT_NE(engine, nullptr);
     QStringList errors;

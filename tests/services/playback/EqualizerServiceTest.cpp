@@ -166,7 +166,7 @@ TEST_F(EqualizerServiceTest, ANewEnginePlayerGetsGaplessAtOnceAndTheFilterLater)
     EqualizerService eq;
     await(eq.init());
     RecordingEngine engine;
-    AudioEngine::notifyPlayerCreated(&engine);
+    eq.attachPlayer(&engine);
     EXPECT_EQ(engine.sets, QStringList({ "gapless-audio=yes" }));
     EXPECT_EQ(eq.enginePlayer(), &engine);
     ASSERT_TRUE(spinUntil([&] { return engine.sets.size() == 2; }));

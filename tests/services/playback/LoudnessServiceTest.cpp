@@ -23,7 +23,6 @@ using tavix::test::spinUntil;
 namespace {
 
 const bool registered = (tavix::test::registerReset([] {
-    LoudnessService::resetInstance();
     SpotdlRunner::setToolsFolder(std::nullopt);
 }), true);
 
@@ -133,7 +132,7 @@ TEST(LoudnessParse, LastIntegratedValueCounts)
 TEST_F(LoudnessTest, HistoryGrowsToTwelveAndRepeatsAreRemembered)
 {
     storeRecent({-14, -18});
-    auto& service = LoudnessService::instance();
+    LoudnessService service;
     EXPECT_NEAR(await(service.factorFor(song("a.mp3", -9.2))), 0.457, 0.001);
     EXPECT_EQ(storedRecent(), (QList<double>{-14, -18, -9.2}));
 
@@ -151,7 +150,7 @@ TEST_F(LoudnessTest, HistoryGrowsToTwelveAndRepeatsAreRemembered)
 
 TEST_F(LoudnessTest, NothingToMeasure)
 {
-    auto& service = LoudnessService::instance();
+    LoudnessService service;
     EXPECT_EQ(await(service.lufs(QString())), std::nullopt);
     EXPECT_EQ(await(service.lufs("http://127.0.0.1:9/a.mp3")), std::nullopt);
     EXPECT_EQ(await(service.factorFor("http://127.0.0.1:9/a.mp3")), 1.0);
@@ -174,7 +173,7 @@ TEST_F(LoudnessTest, NothingToMeasure)
 
 TEST_F(LoudnessTest, MeasurementsAreCachedAndWrittenAfterTheDelay)
 {
-    auto& service = LoudnessService::instance();
+    LoudnessService service;
     service.setSaveDelay(50ms);
     const QString path = song("c.flac", -11.5);
     EXPECT_EQ(await(service.lufs(path)), -11.5);
@@ -185,21 +184,21 @@ TEST_F(LoudnessTest, MeasurementsAreCachedAndWrittenAfterTheDelay)
     EXPECT_EQ(stored.value(path).toDouble(), -11.5);
 
     // The next run reads the stored cache.
-    LoudnessService::resetInstance();
-    EXPECT_EQ(await(LoudnessService::instance().lufs(path)), -11.5);
+    LoudnessService nextRun;
+    EXPECT_EQ(await(nextRun.lufs(path)), -11.5);
     EXPECT_EQ(calls(), 1);
 
     // A broken stored cache is empty as a whole.
     PreferencesStore::shared().setString(PrefKeys::loudnessCache, QStringLiteral("{\"%1\":-11.5,\"x\":\"loud\"}").arg(path));
-    LoudnessService::resetInstance();
-    EXPECT_EQ(await(LoudnessService::instance().lufs(path)), -11.5);
+    LoudnessService brokenRun;
+    EXPECT_EQ(await(brokenRun.lufs(path)), -11.5);
     EXPECT_EQ(calls(), 2);
 }
 
 TEST_F(LoudnessTest, ParallelRequestsShareOneMeasurement)
 {
     storeRecent({-16});
-    auto& service = LoudnessService::instance();
+    LoudnessService service;
     const QString path = song("shared.mp3", -10);
     std::optional<double> other;
     auto second = [&]() -> QCoro::Task<> {
@@ -216,7 +215,7 @@ TEST_F(LoudnessTest, ParallelRequestsShareOneMeasurement)
 
 TEST_F(LoudnessTest, TimedOutMeasurementEndsItsProcess)
 {
-    auto& service = LoudnessService::instance();
+    LoudnessService service;
     const QString path = song("slow.mp3", -10);
     ASSERT_TRUE(write(path + ".sleep", "1"));
     // A starved machine can take longer than the timeout only to start the script: then it is
@@ -241,7 +240,8 @@ TEST_F(LoudnessTest, RealFfmpegMeasuresAGeneratedTone)
     ASSERT_TRUE(QFile::link(AudioFiles::ffmpeg(), tools + "/ffmpeg"));
     const QString path = homeFile("tone.flac");
     ASSERT_TRUE(AudioFiles::writeTone(path, 3.0, -20.0));
-    const auto lufs = await(LoudnessService::instance().lufs(path), 60000);
+    LoudnessService service;
+    const auto lufs = await(service.lufs(path), 60000);
     ASSERT_TRUE(lufs.has_value());
     // ffmpeg's sine peaks at 1/8 (-18 dBFS); 20 dB lower its mean square gives about -41.8 LUFS.
     EXPECT_NEAR(*lufs, -41.8, 1.0);

@@ -5,6 +5,7 @@
 
 #include "services/engine/AudioEngine.h"
 #include "services/engine/AudioPlayer.h"
+#include "services/playback/LoudnessService.h"
 #include "services/playback/PlayerService.h"
 #include "services/playback/SongAudioHandler.h"
 #include "support/AudioFiles.h"
@@ -60,7 +61,7 @@ protected:
     void start(PlayRepeat repeat)
     {
         handler = std::make_unique<SongAudioHandler>();
-        service = std::make_unique<PlayerService>(handler.get());
+        service = std::make_unique<PlayerService>(handler.get(), loudness);
         await(handler->setRepeat(repeat));
         await(service->playSong(songs[0], songs));
     }
@@ -86,6 +87,7 @@ protected:
     }
 
     QList<Song> songs;
+    LoudnessService loudness;
     std::unique_ptr<SongAudioHandler> handler;
     std::unique_ptr<PlayerService> service;
 };

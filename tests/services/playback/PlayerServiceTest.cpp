@@ -12,11 +12,6 @@ namespace {
 
 class PlayerServiceTest : public PlayerTestBase {};
 
-TEST_F(PlayerServiceTest, InstanceIsTheLastConstructed)
-{
-    EXPECT_EQ(PlayerService::instance(), service.get());
-}
-
 TEST_F(PlayerServiceTest, PlayIsCountedAtHalfTheSongAtMostThirtySeconds)
 {
     struct Case {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "fakes/FakeAudioPlayer.h"
+#include "services/playback/LoudnessService.h"
 #include "services/playback/PlayerService.h"
 #include "services/playback/SongAudioHandler.h"
 #include "support/Await.h"
@@ -38,7 +39,7 @@ protected:
         auto player = std::make_unique<tavix::test::FakeAudioPlayer>();
         fake = player.get();
         handler = std::make_unique<SongAudioHandler>(std::move(player));
-        service = std::make_unique<PlayerService>(handler.get());
+        service = std::make_unique<PlayerService>(handler.get(), loudness);
         service->setClock([this] { return clockMs; });
         tavix::test::spinUntil([] { return false; }, 20); // let the restores settle
     }
@@ -84,6 +85,7 @@ protected:
 
     qint64 clockMs = 1'000'000'000;
     tavix::test::FakeAudioPlayer* fake = nullptr;
+    LoudnessService loudness;
     std::unique_ptr<SongAudioHandler> handler;
     std::unique_ptr<PlayerService> service;
 };

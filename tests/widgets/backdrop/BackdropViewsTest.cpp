@@ -1,5 +1,9 @@
 #include <QBuffer>
 #include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "services/desktop/PerformanceService.h"
@@ -9,6 +13,7 @@
 #include "support/TempHome.h"
 #include "widgets/backdrop/AnimatedCoverGradient.h"
 #include "widgets/backdrop/AppBackdrop.h"
+#include "widgets/backdrop/BackdropStyle.h"
 #include "widgets/backdrop/BlurredImage.h"
 #include "widgets/backdrop/CoverBackdrop.h"
 #include "widgets/backdrop/GlassPanel.h"
@@ -200,9 +205,16 @@ TEST_F(BackdropTest, GlassFrostsFromTheCachedBackdropUntilItChanges)
     window->show();
     EXPECT_EQ(panel->fill().rgba(), 0xB31C1C1Cu);
     EXPECT_TRUE(panel->frosted());
+    // A backdrop of one colour frosts to that colour without a blur.
+    panel->grab();
+    EXPECT_EQ(panel->frostBakes(), 0);
+    theme.setBackgroundStyle(BackgroundStyle::gradient);
     panel->grab();
     panel->grab();
     EXPECT_EQ(panel->frostBakes(), 1);
+    theme.setBackgroundStyle(BackgroundStyle::customGradient);
+    panel->grab();
+    EXPECT_EQ(panel->frostBakes(), 2);
     theme.setBackgroundStyle(BackgroundStyle::amoled);
     panel->grab();
     EXPECT_EQ(panel->frostBakes(), 2);
@@ -214,4 +226,49 @@ TEST_F(BackdropTest, GlassFrostsFromTheCachedBackdropUntilItChanges)
     EXPECT_EQ(panel->frostBakes(), 2);
     panel->setColor(QColor(10, 20, 30));
     EXPECT_EQ(panel->fill(), QColor(10, 20, 30));
+}
+
+TEST_F(BackdropTest, ALargeGlassPanelLooksAsOnePictureOfItsFaceWould)
+{
+    struct Case {
+        QSize size;
+        double radius;
+    };
+    const QColor colour = QColor::fromRgba(0xB31C1C1C);
+    for (const Case c : {Case{{1100, 700}, 16}, Case{{300, 90}, 24}, Case{{60, 40}, 8}, Case{{200, 60}, 0},
+             Case{{30, 30}, 16}}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2 r%3").arg(c.size.width()).arg(c.size.height()).arg(c.radius).toStdString());
+        GlassPanel panel;
+        panel.resize(c.size);
+        panel.setRadius(c.radius);
+        panel.setColor(colour);
+        QImage drawn(c.size, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        panel.render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+
+        QImage whole(c.size, QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::transparent);
+        QPainter painter(&whole);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF area(QPointF(0, 0), QSizeF(c.size));
+        QPainterPath path;
+        path.addRoundedRect(area, c.radius, c.radius);
+        painter.fillPath(path, colour);
+        QColor border(Qt::white);
+        border.setAlphaF(BackdropStyle::glassBorderOpacity);
+        painter.setPen(QPen(border, 1));
+        painter.drawRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), c.radius, c.radius);
+        painter.end();
+
+        int worst = 0;
+        for (int y = 0; y < c.size.height(); ++y) {
+            for (int x = 0; x < c.size.width(); ++x) {
+                const QRgb a = drawn.pixel(x, y);
+                const QRgb b = whole.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                    std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            }
+        }
+        EXPECT_LE(worst, 1);
+    }
 }

@@ -41,7 +41,9 @@ TEST_F(SongTilesTest, LocalRowShowsOnlyWhatItsActionsAllow)
         EXPECT_EQ(tile.menuValues(), c.entries) << c.name;
     }
     startPlayer();
-    LocalSongTile withPlayer(LocalSongTile::Fields { localSong() }, window.get());
+    LocalSongTile::Fields playerFields { localSong() };
+    playerFields.player = player.get();
+    LocalSongTile withPlayer(playerFields, window.get());
     withPlayer.show();
     EXPECT_TRUE(withPlayer.menuButton()->isVisible());
     EXPECT_EQ(withPlayer.menuValues(), (QStringList { "next", "radio", "queue" }));
@@ -148,7 +150,9 @@ TEST_F(SongTilesTest, QueueEntriesGoToTheApplicationPlayer)
     const LocalSong first { "local_a", "First", "A", "", tone("a.wav") };
     const LocalSong second { "local_b", "Second", "B", "", tone("b.wav") };
     await(player->playLocalSongs({ first }, 0));
-    LocalSongTile tile(LocalSongTile::Fields { second }, window.get());
+    LocalSongTile::Fields fields { second };
+    fields.player = player.get();
+    LocalSongTile tile(fields, window.get());
     tile.choose("queue");
     EXPECT_EQ(message(), "“Second” added to the queue");
     ASSERT_TRUE(spinUntil([&] { return player->queue().size() == 2; }));
@@ -158,7 +162,7 @@ TEST_F(SongTilesTest, QueueEntriesGoToTheApplicationPlayer)
     ASSERT_TRUE(spinUntil([&] { return player->queue().size() == 3; }));
     EXPECT_EQ(player->queue().at(1).id, "local_b");
 
-    // Without the application-wide player the entries do nothing.
+    // Once its player is gone the entries do nothing.
     player->dispose();
     player.reset();
     MessageBar::show(window.get(), "marker");

@@ -204,7 +204,7 @@ public:
 TEST_F(PlaybackOptionsTest, TheOutputDialogSwitchesAndClosesAndStaysOpenOnFailure)
 {
     DeviceEngine engine;
-    AudioEngine::notifyPlayerCreated(&engine);
+    equalizer->attachPlayer(&engine);
     ASSERT_TRUE(spinUntil([&] { return equalizer->audioDevices().size() == 3; }));
     PlaybackOptionsSheet* sheet = openOptions();
     ASSERT_NE(sheet, nullptr);

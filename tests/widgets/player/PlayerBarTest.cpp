@@ -13,6 +13,7 @@
 #include "widgets/player/PlayerTime.h"
 #include "widgets/player/sheets/QueueSheet.h"
 #include "widgets/player/controls/SeekSlider.h"
+#include "services/playback/LoudnessService.h"
 
 namespace {
 
@@ -240,7 +241,8 @@ TEST_F(SeekSliderTest, DraggingShowsTheThumbAndReleaseSeeksToTheNearestMilliseco
     auto audio = std::make_unique<FakeAudioPlayer>();
     FakeAudioPlayer* fake = audio.get();
     SongAudioHandler handler(std::move(audio));
-    PlayerService service(&handler);
+    LoudnessService loudness;
+    PlayerService service(&handler, loudness);
     Song s;
     s.id = "x";
     s.title = "x";

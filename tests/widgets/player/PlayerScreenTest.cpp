@@ -12,7 +12,7 @@
 #include "services/store/SettingsService.h"
 #include "widgets/kit/controls/IconButton.h"
 #include "widgets/kit/style/Icons.h"
-#include "widgets/lyrics/LyricsView.h"
+#include "widgets/player/lyrics/LyricsView.h"
 #include "widgets/player/visualizer/AudioVisualizer.h"
 #include "widgets/player/SongListener.h"
 #include "services/desktop/PerformanceService.h"

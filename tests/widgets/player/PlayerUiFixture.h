@@ -10,6 +10,7 @@
 #include "services/media/LyricsService.h"
 #include "services/engine/AudioEngine.h"
 #include "services/playback/EqualizerService.h"
+#include "services/playback/LoudnessService.h"
 #include "services/playback/PlayerService.h"
 #include "services/playback/SongAudioHandler.h"
 #include "support/AudioFiles.h"
@@ -34,7 +35,7 @@ protected:
         equalizer = std::make_unique<EqualizerService>();
         await(equalizer->init());
         handler = std::make_unique<SongAudioHandler>();
-        player = std::make_unique<PlayerService>(handler.get());
+        player = std::make_unique<PlayerService>(handler.get(), loudness);
         window = std::make_unique<QWidget>();
         window->resize(1000, 760);
         window->show();
@@ -94,6 +95,7 @@ protected:
 
     std::unique_ptr<FakeLrclib> lrclib;
     std::unique_ptr<EqualizerService> equalizer;
+    LoudnessService loudness;
     std::unique_ptr<SongAudioHandler> handler;
     std::unique_ptr<PlayerService> player;
     std::unique_ptr<QWidget> window;

@@ -1,6 +1,7 @@
 #include "widgets/kit/motion/AnimationGate.h"
 
 #include <QEvent>
+#include <QPointer>
 #include <QWidget>
 
 namespace {
@@ -14,8 +15,9 @@ public:
         : QObject(widget), m_onChange(std::move(onChange))
     {
         widget->installEventFilter(this);
-        connect(&AnimationGate::instance(), &AnimationGate::changed, this, [this] { m_onChange(); });
     }
+
+    void notify() { m_onChange(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -30,12 +32,6 @@ private:
 };
 
 } // namespace
-
-AnimationGate& AnimationGate::instance()
-{
-    static AnimationGate* gate = new AnimationGate;
-    return *gate;
-}
 
 bool AnimationGate::allows(const QWidget* widget)
 {
@@ -53,7 +49,17 @@ void AnimationGate::setStopped(QWidget* subtree, bool stopped)
     if (!subtree || isStopped(subtree) == stopped)
         return;
     subtree->setProperty(stoppedProperty, stopped);
-    Q_EMIT instance().changed();
+    // Only the watches inside the subtree can see a different answer.
+    const QList<QObject*> below = subtree->findChildren<QObject*>();
+    QList<QPointer<QObject>> watches;
+    for (QObject* object : below) {
+        if (dynamic_cast<GateWatch*>(object))
+            watches.append(object);
+    }
+    for (const QPointer<QObject>& watch : watches) {
+        if (watch)
+            static_cast<GateWatch*>(watch.data())->notify();
+    }
 }
 
 bool AnimationGate::isStopped(const QWidget* subtree)

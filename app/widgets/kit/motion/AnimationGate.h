@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QObject>
 #include <functional>
 
 class QWidget;
@@ -11,14 +10,11 @@ class QWidget;
 //
 //     AnimationGate::watch(this, [this] { restartTimer(); });
 //     if (AnimationGate::allows(this)) ...
-class AnimationGate : public QObject {
-    Q_OBJECT
+class AnimationGate {
 public:
-    static AnimationGate& instance();
-
     // Shown (isVisible) and not inside a stopped subtree.
     static bool allows(const QWidget* widget);
-    // Stops or resumes animations in `subtree` and everything below it; announces the change.
+    // Stops or resumes animations in `subtree` and everything below it; tells the watches there.
     static void setStopped(QWidget* subtree, bool stopped);
     static bool isStopped(const QWidget* subtree);
 
@@ -26,9 +22,5 @@ public:
     // hidden, or a subtree is stopped or resumed. The watch goes with the widget.
     static void watch(QWidget* widget, std::function<void()> onChange);
 
-Q_SIGNALS:
-    void changed();
-
-private:
-    AnimationGate() = default;
+    AnimationGate() = delete;
 };

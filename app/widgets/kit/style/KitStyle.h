@@ -44,6 +44,10 @@ inline constexpr int messageShowMs = 4000;
 inline constexpr double cardBorderOpacity = 0.10;
 inline constexpr double cardRadius = 16;
 
+// A page: the side inset its rows and top bar line up with, and the title in its top bar.
+inline constexpr int pageInsetH = 16;
+inline constexpr int pageTitlePx = 22;
+
 inline constexpr int overlayInMs = 200;
 inline constexpr int pageTransitionMs = 260;
 inline constexpr double pageSlideShare = 0.08;

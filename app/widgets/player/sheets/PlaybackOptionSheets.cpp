@@ -22,7 +22,7 @@
 #include "widgets/kit/text/Label.h"
 #include "widgets/library/SongInfoEditor.h"
 #include "widgets/player/sheets/EqualizerPanel.h"
-#include "widgets/lyrics/LyricsCard.h"
+#include "widgets/player/lyrics/LyricsCard.h"
 #include "widgets/player/PlayerParts.h"
 #include "widgets/player/PlayerStyle.h"
 

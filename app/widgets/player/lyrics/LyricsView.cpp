@@ -1,4 +1,4 @@
-#include "widgets/lyrics/LyricsView.h"
+#include "widgets/player/lyrics/LyricsView.h"
 
 #include <QApplication>
 #include <QDateTime>

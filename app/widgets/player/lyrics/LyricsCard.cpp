@@ -1,4 +1,4 @@
-#include "widgets/lyrics/LyricsCard.h"
+#include "widgets/player/lyrics/LyricsCard.h"
 
 #include <QBuffer>
 #include <QHBoxLayout>

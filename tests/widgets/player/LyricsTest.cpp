@@ -7,8 +7,9 @@
 #include "fakes/FakeLrclib.h"
 #include "services/media/LyricsService.h"
 #include "widgets/common/FileDialogs.h"
-#include "widgets/lyrics/LyricsCard.h"
-#include "widgets/lyrics/LyricsView.h"
+#include "widgets/player/lyrics/LyricsCard.h"
+#include "widgets/player/lyrics/LyricsView.h"
+#include "services/playback/LoudnessService.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ protected:
         auto audio = std::make_unique<FakeAudioPlayer>();
         fake = audio.get();
         handler = std::make_unique<SongAudioHandler>(std::move(audio));
-        player = std::make_unique<PlayerService>(handler.get());
+        player = std::make_unique<PlayerService>(handler.get(), loudness);
         window = std::make_unique<QWidget>();
         window->resize(1000, 760);
         window->show();
@@ -106,6 +107,7 @@ protected:
     qint64 nowMs = 1'000'000;
     std::unique_ptr<FakeLrclib> lrclib;
     FakeAudioPlayer* fake = nullptr;
+    LoudnessService loudness;
     std::unique_ptr<SongAudioHandler> handler;
     std::unique_ptr<PlayerService> player;
     std::unique_ptr<QWidget> window;

@@ -1,4 +1,4 @@
-#include "widgets/library/LibraryTopBar.h"
+#include "widgets/kit/pages/LibraryTopBar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,15 +8,15 @@
 #include "widgets/kit/controls/IconButton.h"
 #include "widgets/kit/style/Icons.h"
 #include "widgets/kit/pages/PageStack.h"
+#include "widgets/kit/style/KitStyle.h"
 #include "widgets/kit/text/Label.h"
-#include "widgets/library/LibraryStyle.h"
 
 LibraryTopBar::LibraryTopBar(bool backButton, QWidget* parent)
     : QWidget(parent)
 {
     setFixedHeight(60);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(backButton ? 8 : LibraryStyle::rowPaddingH + 4, 4, 12, 4);
+    layout->setContentsMargins(backButton ? 8 : KitStyle::pageInsetH + 4, 4, 12, 4);
     layout->setSpacing(6);
     if (backButton) {
         m_back = new IconButton(Icons::arrowBack, this);
@@ -33,7 +33,7 @@ LibraryTopBar::LibraryTopBar(bool backButton, QWidget* parent)
             }
         });
     }
-    m_title = Kit::label(QString(), LibraryStyle::pageTitlePx, Qt::white, 700, this);
+    m_title = Kit::label(QString(), KitStyle::pageTitlePx, Qt::white, 700, this);
     layout->addWidget(m_title, 1);
     m_actions = new QHBoxLayout;
     m_actions->setSpacing(2);

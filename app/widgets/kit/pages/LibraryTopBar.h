@@ -6,7 +6,7 @@ class IconButton;
 class QHBoxLayout;
 class QLabel;
 
-// The bar at the top of a library page: an optional back button (closes the pushed page it is
+// The bar at the top of a page: an optional back button (closes the pushed page it is
 // on), a title and actions at the end.
 class LibraryTopBar : public QWidget {
     Q_OBJECT
