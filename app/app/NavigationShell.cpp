@@ -105,6 +105,15 @@ void NavigationShell::attachPlayer()
 
 QWidget* NavigationShell::makePage(int tab)
 {
+    QWidget* page = buildPage(tab);
+    // The pages kept alive behind other tabs refresh when the application comes back.
+    if (auto* refresh = dynamic_cast<LibraryRefreshState*>(page))
+        refresh->followLifecycle(m_root->lifecycle());
+    return page;
+}
+
+QWidget* NavigationShell::buildPage(int tab)
+{
     TavixMusicApp* r = m_root;
     const bool shown = tab == r->currentTab();
     switch (tab) {

@@ -46,6 +46,7 @@ protected:
 
 private:
     QWidget* makePage(int tab);
+    QWidget* buildPage(int tab);
     void buildNextPage();
     void buildAllPages();
     void setPageShown(QWidget* page, bool shown);

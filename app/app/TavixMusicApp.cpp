@@ -31,6 +31,7 @@
 #include "services/store/ProfileService.h"
 #include "services/theme/AppThemeScope.h"
 #include "services/theme/ThemeController.h"
+#include "widgets/common/AppLifecycle.h"
 #include "widgets/kit/motion/AnimationGate.h"
 #include "widgets/kit/style/Fonts.h"
 #include "widgets/kit/text/OptionalText.h"
@@ -56,6 +57,7 @@ TavixMusicApp::TavixMusicApp(std::unique_ptr<AppServices> services, QWidget* par
     setObjectName(QStringLiteral("tavixApp"));
     m_searchController = new TextController(this);
     m_settingsSection = new OptionalText(this);
+    m_lifecycle = new AppLifecycle(this);
 
     // Application-wide scopes: sheets, dialogs and messages open over the host's window, which
     // lies above the root view.

@@ -15,6 +15,7 @@
 class AccountService;
 class AppServices;
 class AlarmService;
+class AppLifecycle;
 class AppThemeScope;
 class BackdropHost;
 class PlayerErrorAlerter;
@@ -71,6 +72,8 @@ public:
     DesktopIntegration* desktop() const;
     LibrarySyncService* sync();
     PageStack* pageStack() const { return m_pageStack; }
+    // The application's foreground state, for the pages kept alive behind other tabs.
+    AppLifecycle* lifecycle() const { return m_lifecycle; }
     TextController* searchController() const { return m_searchController; }
     OptionalText* settingsSection() const { return m_settingsSection; }
     NavigationShell* shell() const { return m_shell; }
@@ -126,6 +129,7 @@ private:
     void pushPlaylist(const std::optional<QString>& id, const QString& name);
 
     std::unique_ptr<AppServices> m_services;
+    AppLifecycle* m_lifecycle = nullptr;
     int m_currentTab = 0;
     PageStack* m_pageStack = nullptr;
     TextController* m_searchController = nullptr;

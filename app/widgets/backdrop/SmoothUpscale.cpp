@@ -5,6 +5,11 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#include <immintrin.h>
+#define TAVIX_OVER_AVX2 1
+#endif
+
 namespace {
 
 // One target row from two rows of the same width and one weight: the hot loop, written so it
@@ -32,35 +37,68 @@ void mixEach(const uchar* __restrict a, const uchar* __restrict b, const quint16
 }
 
 // Premultiplied source over: out = s + d (255 - alpha of s) / 255, as the painter rounds it.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void overRow(const quint32* __restrict s, quint32* __restrict d, int count)
+// Either source is a row of pixels or, for a picture's fill, one colour (step 0).
+void overPlain(const quint32* __restrict s, int step, quint32* __restrict d, int count)
 {
     for (int i = 0; i < count; ++i) {
-        const quint32 a = 255 - (s[i] >> 24);
+        const quint32 source = s[i * step];
+        const quint32 a = 255 - (source >> 24);
         quint32 low = (d[i] & 0xff00ff) * a;
         low = ((low + ((low >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
         quint32 high = ((d[i] >> 8) & 0xff00ff) * a;
         high = (high + ((high >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
-        d[i] = s[i] + (high | low);
+        d[i] = source + (high | low);
     }
 }
 
-// The same with one source colour for every pixel (a picture's fill), so the picture is not read.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void overFill(quint32 s, quint32* __restrict d, int count)
+#ifdef TAVIX_OVER_AVX2
+// d (255 - alpha) / 255 in 16-bit lanes.
+__attribute__((target("avx2"), always_inline)) inline __m256i scaled(__m256i d, __m256i alpha)
 {
-    const quint32 a = 255 - (s >> 24);
-    for (int i = 0; i < count; ++i) {
-        quint32 low = (d[i] & 0xff00ff) * a;
-        low = ((low + ((low >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
-        quint32 high = ((d[i] >> 8) & 0xff00ff) * a;
-        high = (high + ((high >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
-        d[i] = s + (high | low);
+    __m256i x = _mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), alpha));
+    x = _mm256_add_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), _mm256_set1_epi16(0x80));
+    return _mm256_srli_epi16(x, 8);
+}
+
+// The same eight pixels at a time in 16-bit lanes, the same rounding: the 32-bit form needs two
+// slow 32-bit multiplies for every eight pixels.
+__attribute__((target("avx2"))) void overAvx2(const quint32* __restrict s, int step, quint32* __restrict d, int count)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    // The alpha byte of each pixel to the four 16-bit lanes of its channels.
+    const __m256i alphasLow = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, 3, -1, 3, -1, 3, -1,
+        3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+    const __m256i alphasHigh = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1, 11, -1, 11,
+        -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
+    const __m256i one = _mm256_set1_epi32(int(s[0]));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i source = step ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)) : one;
+        const __m256i target = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        const __m256i low = scaled(_mm256_unpacklo_epi8(target, zero), _mm256_shuffle_epi8(source, alphasLow));
+        const __m256i high = scaled(_mm256_unpackhi_epi8(target, zero), _mm256_shuffle_epi8(source, alphasHigh));
+        const __m256i result = _mm256_add_epi8(source, _mm256_packus_epi16(low, high));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), result);
     }
+    overPlain(s + i * step, step, d + i, count - i);
+}
+
+bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+void over(const quint32* s, int step, quint32* d, int count)
+{
+#ifdef TAVIX_OVER_AVX2
+    if (count >= 8 && hasAvx2()) {
+        overAvx2(s, step, d, count);
+        return;
+    }
+#endif
+    overPlain(s, step, d, count);
 }
 
 // Shorter runs of one kind are blended with their neighbours: blending is right for any pixel.
@@ -222,10 +260,8 @@ void SmoothUpscale::into(const QImage& source, QSize size, QImage& out, QPoint o
         runsOfRow(y, overlays, spans);
         // The enlargement, but where an opaque run covers it.
         m_pieces.assign(1, {area.left(), area.right() + 1});
-        for (const RowRun& run : m_rowRuns) {
-            if (run.kind == Shape::Kind::solid)
-                cut(m_pieces, run.left, run.right);
-        }
+        for (const size_t solid : m_solids)
+            cut(m_pieces, m_rowRuns[solid].left, m_rowRuns[solid].right);
         for (const Piece& piece : m_pieces) {
             const size_t at = size_t(piece.left) * 4;
             mixRows(a + at, b + at, reinterpret_cast<uchar*>(row + piece.left), (piece.right - piece.left) * 4, t.weight);
@@ -233,37 +269,48 @@ void SmoothUpscale::into(const QImage& source, QSize size, QImage& out, QPoint o
         // The pictures in their order, each but where an opaque run of a later one covers it.
         for (size_t r = 0; r < m_rowRuns.size(); ++r) {
             const RowRun& run = m_rowRuns[r];
+            const auto coveredBy = [&](size_t solid) {
+                const RowRun& above = m_rowRuns[solid];
+                return solid > r && above.overlay != run.overlay && above.left < run.right && run.left < above.right;
+            };
+            if (std::none_of(m_solids.begin(), m_solids.end(), coveredBy)) {
+                layIn(run, overlays[run.overlay], row, run.left, run.right);
+                continue;
+            }
             m_pieces.assign(1, {run.left, run.right});
-            for (size_t later = r + 1; later < m_rowRuns.size(); ++later) {
-                const RowRun& above = m_rowRuns[later];
-                if (above.overlay != run.overlay && above.kind == Shape::Kind::solid)
-                    cut(m_pieces, above.left, above.right);
+            for (const size_t solid : m_solids) {
+                if (coveredBy(solid))
+                    cut(m_pieces, m_rowRuns[solid].left, m_rowRuns[solid].right);
             }
-            const Overlay& overlay = overlays[run.overlay];
-            for (const Piece& piece : m_pieces) {
-                const int count = piece.right - piece.left;
-                const quint32* from = run.pixels + (piece.left - run.left);
-                switch (run.kind) {
-                case Shape::Kind::solid:
-                    std::memcpy(row + piece.left, from, size_t(count) * 4);
-                    break;
-                case Shape::Kind::fill:
-                    overFill(overlay.shape->m_fill, row + piece.left, count);
-                    break;
-                case Shape::Kind::clear:
-                    break;
-                case Shape::Kind::mixed:
-                    overRow(from, row + piece.left, count);
-                    break;
-                }
-            }
+            for (const Piece& piece : m_pieces)
+                layIn(run, overlays[run.overlay], row, piece.left, piece.right);
         }
+    }
+}
+
+void SmoothUpscale::layIn(const RowRun& run, const Overlay& overlay, quint32* row, int left, int right)
+{
+    const int count = right - left;
+    const quint32* from = run.pixels + (left - run.left);
+    switch (run.kind) {
+    case Shape::Kind::solid:
+        std::memcpy(row + left, from, size_t(count) * 4);
+        break;
+    case Shape::Kind::fill:
+        over(&overlay.shape->m_fill, 0, row + left, count);
+        break;
+    case Shape::Kind::clear:
+        break;
+    case Shape::Kind::mixed:
+        over(from, 1, row + left, count);
+        break;
     }
 }
 
 void SmoothUpscale::runsOfRow(int y, const std::vector<Overlay>& overlays, const std::vector<QRect>& spans)
 {
     m_rowRuns.clear();
+    m_solids.clear();
     for (size_t i = 0; i < overlays.size(); ++i) {
         const QRect& span = spans[i];
         if (span.isEmpty() || y < span.top() || y > span.bottom())
@@ -284,6 +331,8 @@ void SmoothUpscale::runsOfRow(int y, const std::vector<Overlay>& overlays, const
                 const quint32* pixels = run.kind == Shape::Kind::fill
                     ? nullptr
                     : shape->m_pixels.data() + run.pixels + (left - overlay.at.x() - run.left);
+                if (run.kind == Shape::Kind::solid)
+                    m_solids.push_back(m_rowRuns.size());
                 m_rowRuns.push_back({i, left, right, run.kind, pixels});
             }
         }

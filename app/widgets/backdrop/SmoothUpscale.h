@@ -80,6 +80,7 @@ private:
     void prepare(const QImage& source, QSize target);
     void runsOfRow(int y, const std::vector<Overlay>& overlays, const std::vector<QRect>& spans);
     void cut(std::vector<Piece>& pieces, int left, int right);
+    static void layIn(const RowRun& run, const Overlay& overlay, quint32* row, int left, int right);
 
     QSize m_from;
     QSize m_to;
@@ -90,6 +91,7 @@ private:
     std::vector<quint32> m_seconds;
     std::vector<quint16> m_weights;
     std::vector<RowRun> m_rowRuns;
+    std::vector<size_t> m_solids; // of m_rowRuns
     std::vector<Piece> m_pieces;
     std::vector<Piece> m_cutScratch;
 };

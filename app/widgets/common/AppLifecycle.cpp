@@ -2,14 +2,6 @@
 
 #include <QGuiApplication>
 
-AppLifecycle& AppLifecycle::instance()
-{
-    static QPointer<AppLifecycle> one;
-    if (!one)
-        one = new AppLifecycle(QCoreApplication::instance());
-    return *one;
-}
-
 AppLifecycle::AppLifecycle(QObject* parent)
     : QObject(parent)
     , m_state(qGuiApp ? QGuiApplication::applicationState() : Qt::ApplicationActive)

@@ -3,14 +3,14 @@
 #include <QObject>
 #include <QPointer>
 
-// The application's foreground state as views need it: one source for every view that reacts
-// to the application coming back to the foreground. It follows
-// QGuiApplication::applicationStateChanged; tests drive it through report().
+// The application's foreground state as views need it: the root view owns one and hands it to
+// the views that react to the application coming back to the foreground. It follows
+// QGuiApplication::applicationStateChanged (Qt's own application object is the process-wide
+// source); tests drive it through report().
 class AppLifecycle : public QObject {
     Q_OBJECT
 public:
-    // The one source, made on first use as a child of the application object.
-    static AppLifecycle& instance();
+    explicit AppLifecycle(QObject* parent = nullptr);
 
     Qt::ApplicationState state() const { return m_state; }
     // A new state; resumed() follows when it is active and the last one was not.
@@ -22,7 +22,5 @@ Q_SIGNALS:
     void resumed();
 
 private:
-    explicit AppLifecycle(QObject* parent);
-
     Qt::ApplicationState m_state;
 };

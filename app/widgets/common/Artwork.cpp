@@ -13,14 +13,20 @@
 #include <QPainterPath>
 #include <QSvgRenderer>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "services/theme/AppThemeScope.h"
 #include "services/media/CoverArt.h"
 #include "services/theme/ThemeController.h"
 
 namespace {
+
+// Placeholder pictures kept for sharing: a few sizes and accents are on screen at once.
+constexpr size_t placeholderLooksKept = 8;
 
 QSvgRenderer& note()
 {
@@ -217,17 +223,31 @@ void Artwork::paintEvent(QPaintEvent*)
     // Drawn once into a picture: a backdrop behind may repaint many times a second, and the
     // rounded clip and the note are dear to draw again each time.
     const double ratio = devicePixelRatioF();
-    const PictureKey key{m_side, m_radius, ratio, m_shown, m_picture.cacheKey(), accent().rgba()};
+    const bool placeholder = m_shown == Shown::placeholder;
+    const PictureKey key{m_side, m_radius, ratio, m_shown, placeholder ? 0 : m_picture.cacheKey(), accent().rgba()};
     if (!(key == m_pictureKey) || m_drawn.isNull()) {
         m_pictureKey = key;
-        m_drawn = QImage(QSize(m_side, m_side) * ratio, QImage::Format_ARGB32_Premultiplied);
-        m_drawn.setDevicePixelRatio(ratio);
-        m_drawn.fill(Qt::transparent);
-        if (!m_drawn.isNull()) {
-            QPainter inner(&m_drawn);
-            inner.setRenderHint(QPainter::Antialiasing);
-            inner.setRenderHint(QPainter::SmoothPixmapTransform);
-            paintShared(inner, QRectF(0, 0, m_side, m_side), m_radius);
+        // Placeholders of one look are alike: the last few are drawn once for every artwork.
+        static std::vector<std::pair<PictureKey, QImage>> placeholders;
+        const auto known = std::find_if(placeholders.begin(), placeholders.end(),
+            [&key](const std::pair<PictureKey, QImage>& entry) { return entry.first == key; });
+        if (placeholder && known != placeholders.end()) {
+            m_drawn = known->second;
+        } else {
+            m_drawn = QImage(QSize(m_side, m_side) * ratio, QImage::Format_ARGB32_Premultiplied);
+            m_drawn.setDevicePixelRatio(ratio);
+            m_drawn.fill(Qt::transparent);
+            if (!m_drawn.isNull()) {
+                QPainter inner(&m_drawn);
+                inner.setRenderHint(QPainter::Antialiasing);
+                inner.setRenderHint(QPainter::SmoothPixmapTransform);
+                paintShared(inner, QRectF(0, 0, m_side, m_side), m_radius);
+            }
+            if (placeholder && !m_drawn.isNull()) {
+                if (placeholders.size() >= placeholderLooksKept)
+                    placeholders.erase(placeholders.begin());
+                placeholders.emplace_back(key, m_drawn);
+            }
         }
     }
     QPainter painter(this);

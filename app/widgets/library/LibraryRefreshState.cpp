@@ -33,12 +33,17 @@ void LibraryRefreshState::startLibraryRefresh(QObject* page)
 {
     m_page = page;
     *m_alive = true;
-    QObject::disconnect(m_lifecycle);
-    m_lifecycle = QObject::connect(&AppLifecycle::instance(), &AppLifecycle::resumed, page, [this] { refreshLibrary(); });
     if (initialVisibility()) {
         m_visible = true;
         startPolling();
     }
+}
+
+void LibraryRefreshState::followLifecycle(AppLifecycle* lifecycle)
+{
+    QObject::disconnect(m_lifecycle);
+    if (lifecycle && m_page && *m_alive)
+        m_lifecycle = QObject::connect(lifecycle, &AppLifecycle::resumed, m_page, [this] { refreshLibrary(); });
 }
 
 void LibraryRefreshState::endLibraryRefresh()

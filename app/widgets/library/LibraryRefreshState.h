@@ -11,11 +11,14 @@
 
 #include "services/common/Completion.h"
 
+class AppLifecycle;
+
 // The refresh rule of the pages the shell keeps alive behind other tabs: refresh when the tab
 // becomes visible, periodically while it stays visible, and whenever the application comes back
 // to the foreground; never two of these refreshes of one page at once. A page inherits it
 // beside its widget base, calls startLibraryRefresh() from its start-up and endLibraryRefresh()
-// from its teardown, and supplies the hooks.
+// from its teardown, and supplies the hooks. Whoever keeps the page alive (the shell) passes it
+// the application's lifecycle.
 class LibraryRefreshState {
 public:
     using Millis = std::chrono::milliseconds;
@@ -34,6 +37,9 @@ public:
     // Queues onRefreshLibrary on the refresh chain; returns the new tail, which always
     // completes normally.
     Completion refreshLibrary();
+    // Refreshes whenever `lifecycle` reports a return to the foreground, from the start step
+    // until the end step or the page goes.
+    void followLifecycle(AppLifecycle* lifecycle);
 
     bool libraryTabVisible() const { return m_visible; }
     bool isPolling() const { return m_timer != nullptr; }
@@ -53,8 +59,7 @@ protected:
     // stack); a queued step of a page that is not completes without running.
     virtual bool libraryPageMounted() const;
 
-    // Start step: observes the application's lifecycle (for the life of `page`) and, when the
-    // tab is visible at once, polls without refreshing.
+    // Start step: when the tab is visible at once, polls without refreshing.
     void startLibraryRefresh(QObject* page);
     // End step: stops observing and polling; queued steps complete without running.
     void endLibraryRefresh();

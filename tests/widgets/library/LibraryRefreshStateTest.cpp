@@ -68,10 +68,12 @@ protected:
     void SetUp() override { LibraryRefreshState::setPollPeriod(std::chrono::milliseconds(10)); }
     void TearDown() override { LibraryRefreshState::setPollPeriod(LibraryRefreshState::defaultPollPeriod); }
 
-    static void resume()
+    AppLifecycle lifecycle;
+
+    void resume()
     {
-        AppLifecycle::instance().report(Qt::ApplicationInactive);
-        AppLifecycle::instance().report(Qt::ApplicationActive);
+        lifecycle.report(Qt::ApplicationInactive);
+        lifecycle.report(Qt::ApplicationActive);
     }
     // Lets the event loop run for a while: enough for several polling periods.
     static void idle(int ms = 120) { spinUntil([] { return false; }, ms); }
@@ -183,6 +185,8 @@ TEST_F(LibraryRefreshStateTest, ResumeRefreshesVisibleAndHiddenPagesAndSettingsN
     Page visible(true);
     Page hidden(false);
     Page settings(false, false);
+    for (Page* page : { &visible, &hidden, &settings })
+        page->followLifecycle(&lifecycle);
     LibraryRefreshState::setPollPeriod(std::chrono::hours(1));
     visible.onLibraryTabVisibilityChanged(false);
     visible.onLibraryTabVisibilityChanged(true); // restarts with the long period
@@ -194,11 +198,11 @@ TEST_F(LibraryRefreshStateTest, ResumeRefreshesVisibleAndHiddenPagesAndSettingsN
     EXPECT_EQ(settings.runs, QStringList { "refresh" });
 
     // Only a return to active counts.
-    AppLifecycle::instance().report(Qt::ApplicationActive);
-    AppLifecycle::instance().report(Qt::ApplicationInactive);
-    AppLifecycle::instance().report(Qt::ApplicationHidden);
+    lifecycle.report(Qt::ApplicationActive);
+    lifecycle.report(Qt::ApplicationInactive);
+    lifecycle.report(Qt::ApplicationHidden);
     EXPECT_EQ(hidden.runs.size(), 1);
-    AppLifecycle::instance().report(Qt::ApplicationActive);
+    lifecycle.report(Qt::ApplicationActive);
     EXPECT_EQ(hidden.runs.size(), 2);
 
     LibraryRefreshState::setPollPeriod(std::chrono::milliseconds(10));
@@ -218,6 +222,8 @@ TEST_F(LibraryRefreshStateTest, AnEndedPageNoLongerHearsResume)
         using Page::Page;
         void end() { endLibraryRefresh(); }
     } ended(true);
+    page.followLifecycle(&lifecycle);
+    ended.followLifecycle(&lifecycle);
     ended.end();
     EXPECT_FALSE(ended.isPolling());
     resume();
