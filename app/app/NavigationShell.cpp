@@ -219,11 +219,7 @@ void NavigationShell::setPageShown(QWidget* page, bool shown)
 {
     if (!shown)
         page->hide();
-    if (auto* library = qobject_cast<DownloadsScreen*>(page))
-        library->setTabVisible(shown);
-    if (auto* settingsPage = qobject_cast<SettingsScreen*>(page))
-        settingsPage->setTabVisible(shown);
-    else if (auto* refresh = dynamic_cast<LibraryRefreshState*>(page))
+    if (auto* refresh = dynamic_cast<LibraryRefreshState*>(page))
         refresh->onLibraryTabVisibilityChanged(shown);
 }
 

@@ -23,9 +23,7 @@ AdminScreen::AdminScreen(AccountService* accounts, QWidget* parent)
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* bar = new LibraryTopBar(true, body);
-    bar->setTitle(L::of(parent, QStringLiteral("adm_title")));
-    layout->addWidget(bar);
+    LibraryTopBar::addTitled(layout, L::of(parent, QStringLiteral("adm_title")));
 
     const QColor accent = Kit::accent(parent);
     m_tabs = new QTabBar(body);

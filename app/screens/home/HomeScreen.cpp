@@ -57,19 +57,9 @@ HomeScreen::~HomeScreen()
     endLibraryRefresh();
 }
 
-void HomeScreen::setTabVisible(bool visible)
-{
-    onLibraryTabVisibilityChanged(visible);
-}
-
 bool HomeScreen::mounted() const
 {
     return PageGuard::isMounted(this);
-}
-
-bool HomeScreen::libraryPageMounted() const
-{
-    return mounted();
 }
 
 QCoro::Task<> HomeScreen::onRefreshLibrary()

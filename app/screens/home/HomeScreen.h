@@ -41,9 +41,6 @@ public:
         bool tabVisible, QWidget* parent = nullptr);
     ~HomeScreen() override;
 
-    // The shell passes the tab's visibility on every update of the page.
-    void setTabVisible(bool visible);
-
     // "good_morning" 5..11, "good_afternoon" 12..17, else "good_evening".
     static QString greetingKey(int hour);
 
@@ -65,7 +62,6 @@ protected:
     bool initialVisibility() const override { return m_initialVisible; }
     QCoro::Task<> onRefreshLibrary() override;
     QCoro::Task<> onLibraryVisible() override;
-    bool libraryPageMounted() const override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -44,16 +44,6 @@ DownloadsScreen::~DownloadsScreen()
     endLibraryRefresh();
 }
 
-void DownloadsScreen::setTabVisible(bool visible)
-{
-    onLibraryTabVisibilityChanged(visible);
-}
-
-bool DownloadsScreen::libraryPageMounted() const
-{
-    return PageGuard::isMounted(this);
-}
-
 QCoro::Task<> DownloadsScreen::onRefreshLibrary()
 {
     load();

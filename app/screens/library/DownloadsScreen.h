@@ -38,8 +38,6 @@ public:
         ProfileService* profiles, bool tabVisible, QWidget* parent = nullptr);
     ~DownloadsScreen() override;
 
-    // The shell passes the tab's visibility on every update of the page.
-    void setTabVisible(bool visible);
     // A back navigation (Escape, the mouse's back button, the shell's back): leaves selection
     // mode and answers true, or answers false when there is nothing to leave.
     bool handleBack();
@@ -58,7 +56,6 @@ protected:
     bool initialVisibility() const override { return m_initialVisible; }
     QCoro::Task<> onRefreshLibrary() override;
     QCoro::Task<> onLibraryVisible() override;
-    bool libraryPageMounted() const override;
 
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

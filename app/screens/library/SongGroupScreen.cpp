@@ -139,11 +139,7 @@ QWidget* SongGroupScreen::makeHeader()
 void SongGroupScreen::bindRow(QWidget* row, int index)
 {
     const LocalSong& song = m_sorted[index];
-    const std::optional<Song>& current = m_player ? m_player->currentSong() : std::nullopt;
-    LocalSongTile::Fields fields;
-    fields.song = song;
-    fields.player = m_player;
-    fields.playing = m_player && m_player->playing() && current && current->id == song.id;
+    LocalSongTile::Fields fields = LocalSongTile::playableFields(song, m_player);
     fields.favorite = m_liked.contains(song.id);
     fields.onTap = [this, index] { playFrom(index); };
     const QString id = song.id;

@@ -46,16 +46,6 @@ SearchScreen::~SearchScreen()
     endLibraryRefresh();
 }
 
-void SearchScreen::setTabVisible(bool visible)
-{
-    onLibraryTabVisibilityChanged(visible);
-}
-
-bool SearchScreen::libraryPageMounted() const
-{
-    return mounted();
-}
-
 bool SearchScreen::mounted() const
 {
     return PageGuard::isMounted(this);

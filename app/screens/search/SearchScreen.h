@@ -43,9 +43,6 @@ public:
         TextController* searchController, bool tabVisible, QWidget* parent = nullptr);
     ~SearchScreen() override;
 
-    // The shell passes the tab's visibility on every update of the page.
-    void setTabVisible(bool visible);
-
     // 0 library mode, 1 server mode.
     int mode() const { return m_mode; }
     bool loading() const { return m_loading; }
@@ -69,7 +66,6 @@ protected:
     bool initialVisibility() const override { return m_initialVisible; }
     QCoro::Task<> onRefreshLibrary() override;
     QCoro::Task<> onLibraryVisible() override;
-    bool libraryPageMounted() const override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

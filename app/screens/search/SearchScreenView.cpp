@@ -350,11 +350,7 @@ void SearchScreen::bindLocalRow(QWidget* row, int index)
     if (index < 0 || index >= m_localResults.size())
         return;
     const LocalSong song = m_localResults[index];
-    const std::optional<Song>& current = m_player ? m_player->currentSong() : std::nullopt;
-    LocalSongTile::Fields fields;
-    fields.song = song;
-    fields.player = m_player;
-    fields.playing = m_player && m_player->playing() && current && current->id == song.id;
+    LocalSongTile::Fields fields = LocalSongTile::playableFields(song, m_player);
     fields.favorite = m_liked.contains(song.id);
     fields.onTap = [this, index] {
         if (m_player && index < m_localResults.size())

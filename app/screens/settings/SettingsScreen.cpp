@@ -195,16 +195,6 @@ void SettingsScreen::retranslate()
     m_address->setPlaceholderText(L::of(this, QStringLiteral("server_address_hint")));
 }
 
-void SettingsScreen::setTabVisible(bool visible)
-{
-    onLibraryTabVisibilityChanged(visible);
-}
-
-bool SettingsScreen::libraryPageMounted() const
-{
-    return PageGuard::isMounted(this);
-}
-
 QCoro::Task<> SettingsScreen::onRefreshLibrary()
 {
     load();

@@ -61,8 +61,6 @@ public:
         QWidget* parent = nullptr);
     ~SettingsScreen() override;
 
-    // The shell passes the tab's visibility whenever the current tab changes.
-    void setTabVisible(bool visible);
     // A back request (Escape, the mouse's back button): returns to the menu and answers true
     // when the narrow page shows a section; false when the page may be left.
     bool handleBack();
@@ -113,7 +111,6 @@ protected:
     bool initialVisibility() const override { return m_initialVisible; }
     QCoro::Task<> onRefreshLibrary() override;
     bool pollsLibrary() const override { return false; }
-    bool libraryPageMounted() const override;
 
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

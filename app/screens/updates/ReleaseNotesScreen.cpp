@@ -40,9 +40,7 @@ ReleaseNotesScreen::ReleaseNotesScreen(QWidget* parent)
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* bar = new LibraryTopBar(true, body);
-    bar->setTitle(L::of(parent, QStringLiteral("release_notes")));
-    layout->addWidget(bar);
+    LibraryTopBar::addTitled(layout, L::of(parent, QStringLiteral("release_notes")));
 
     m_spinner = new BusySpinner(32, body);
     m_spinner->setObjectName(QStringLiteral("spinner"));

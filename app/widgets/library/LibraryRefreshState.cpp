@@ -2,6 +2,7 @@
 
 #include "services/common/Guard.h"
 #include "widgets/common/AppLifecycle.h"
+#include "widgets/kit/pages/PageGuard.h"
 
 namespace {
 
@@ -63,6 +64,13 @@ void LibraryRefreshState::onLibraryTabVisibilityChanged(bool visible)
     } else {
         stopPolling();
     }
+}
+
+bool LibraryRefreshState::libraryPageMounted() const
+{
+    if (const auto* widget = qobject_cast<const QWidget*>(m_page.data()))
+        return PageGuard::isMounted(widget);
+    return !m_page.isNull();
 }
 
 Completion LibraryRefreshState::refreshLibrary()

@@ -55,9 +55,9 @@ protected:
     virtual QCoro::Task<> onLibraryVisible() { return onRefreshLibrary(); }
     // Whether the page refreshes by timer while visible.
     virtual bool pollsLibrary() const { return true; }
-    // Whether the page is still in the view tree; a queued step of a page that is not
-    // completes without running.
-    virtual bool libraryPageMounted() const { return !m_page.isNull(); }
+    // Whether the page is still in the view tree (a widget page: still mounted in its page
+    // stack); a queued step of a page that is not completes without running.
+    virtual bool libraryPageMounted() const;
 
     // Start step: when the tab is visible at once, polls without refreshing.
     void startLibraryRefresh(QObject* page);

@@ -137,6 +137,16 @@ struct Entry {
 
 } // namespace
 
+LocalSongTile::Fields LocalSongTile::playableFields(const LocalSong& song, PlayerService* player)
+{
+    const std::optional<Song>& current = player ? player->currentSong() : std::nullopt;
+    Fields fields;
+    fields.song = song;
+    fields.player = player;
+    fields.playing = player && player->playing() && current && current->id == song.id;
+    return fields;
+}
+
 LocalSongTile::LocalSongTile(QWidget* parent)
     : LocalSongTile(Fields {}, parent)
 {

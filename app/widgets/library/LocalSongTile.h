@@ -33,6 +33,10 @@ public:
         QPointer<PlayerService> player; // the queue entries act on it; none hides them
     };
 
+    // The fields of a song that the page plays through `player`: the song, the player and
+    // whether it is the song playing now.
+    static Fields playableFields(const LocalSong& song, PlayerService* player);
+
     explicit LocalSongTile(QWidget* parent = nullptr);
     LocalSongTile(Fields fields, QWidget* parent = nullptr);
 

@@ -324,7 +324,7 @@ TEST_F(DownloadsScreenTest, BecomingVisibleScansThenLoads)
     EXPECT_TRUE(page->songs().isEmpty());
     put(inMusic("Later.mp3"));
     MusicFolderService::resetProcessState(); // past the sync window of the start-up scan
-    page->setTabVisible(true);
+    page->onLibraryTabVisibilityChanged(true);
     ASSERT_TRUE(spinUntil([&] { return page->songs().size() == 1; }));
     EXPECT_TRUE(page->isPolling());
 }

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 
 #include "widgets/common/PlainText.h"
 #include "widgets/kit/style/Fonts.h"
@@ -38,6 +39,14 @@ LibraryTopBar::LibraryTopBar(bool backButton, QWidget* parent)
     m_actions = new QHBoxLayout;
     m_actions->setSpacing(2);
     layout->addLayout(m_actions);
+}
+
+LibraryTopBar* LibraryTopBar::addTitled(QVBoxLayout* column, const QString& title)
+{
+    auto* bar = new LibraryTopBar(true, column->parentWidget());
+    bar->setTitle(title);
+    column->addWidget(bar);
+    return bar;
 }
 
 void LibraryTopBar::setTitle(const QString& title)

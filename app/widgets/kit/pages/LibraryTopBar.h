@@ -4,6 +4,7 @@
 
 class IconButton;
 class QHBoxLayout;
+class QVBoxLayout;
 class QLabel;
 
 // The bar at the top of a page: an optional back button (closes the pushed page it is
@@ -12,6 +13,8 @@ class LibraryTopBar : public QWidget {
     Q_OBJECT
 public:
     explicit LibraryTopBar(bool backButton, QWidget* parent = nullptr);
+    // A bar with a back button and `title`, added to `column` (on the column's widget).
+    static LibraryTopBar* addTitled(QVBoxLayout* column, const QString& title);
 
     void setTitle(const QString& title);
     QString title() const;
