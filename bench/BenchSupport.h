@@ -45,7 +45,7 @@ inline int runWidgetBenchmarks(int argc, char** argv)
 }
 
 // Runs the task to its end in a local event loop and gives its result.
-template<typename T>
+template <typename T>
 T run(QCoro::Task<T> task)
 {
     QEventLoop loop;
@@ -67,7 +67,7 @@ inline double msSince(const QElapsedTimer& clock)
 
 inline long peakKiB()
 {
-    rusage usage {};
+    rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }

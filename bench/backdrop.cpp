@@ -67,7 +67,8 @@ void atmosphereFrame(benchmark::State& state)
         bar->render(&panelPixels);
         benchmark::DoNotOptimize(panelPixels.constBits());
     }
-    const double frameMs = double(clock.nsecsElapsed()) / 1e6 / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    const double frameMs =
+        double(clock.nsecsElapsed()) / 1e6 / double(std::max<benchmark::IterationCount>(1, state.iterations()));
     state.counters["share_of_83ms"] = frameMs / 83;
     state.counters["share_of_33ms"] = frameMs / 33;
 }

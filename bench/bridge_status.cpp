@@ -103,7 +103,8 @@ int main(int argc, char** argv)
     // The reference: accept, read the head, answer 300 bytes, close.
     QTcpServer bare;
     bare.listen(QHostAddress(QHostAddress::LocalHost), 0);
-    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: ";
+    const QByteArray head =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: ";
     QByteArray fixed = head + "000\r\n\r\n";
     const QByteArray body(300 - fixed.size(), 'x');
     fixed = head + QByteArray::number(body.size()).rightJustified(3, '0') + "\r\n\r\n" + body;
@@ -128,11 +129,12 @@ int main(int argc, char** argv)
     const Result bridge = measure(bridgePort, seconds, perSecond);
     std::printf("%d requests/s of /status for %d s, one connection each (no player attached)\n", perSecond, seconds);
     std::printf("bare 300-byte server: p50 %.3f ms  p99 %.3f ms  (%d answered, %d failed)\n", reference.p50,
-                reference.p99, reference.count, reference.failed);
+        reference.p99, reference.count, reference.failed);
     std::printf("bridge /status:       p50 %.3f ms  p99 %.3f ms  (%d answered, %d failed)\n", bridge.p50, bridge.p99,
-                bridge.count, bridge.failed);
+        bridge.count, bridge.failed);
     if (reference.p50 > 0 && reference.p99 > 0)
-        std::printf("ratio bridge/bare:    p50 %.2f  p99 %.2f\n", bridge.p50 / reference.p50, bridge.p99 / reference.p99);
+        std::printf(
+            "ratio bridge/bare:    p50 %.2f  p99 %.2f\n", bridge.p50 / reference.p50, bridge.p99 / reference.p99);
     MinecraftBridge::reset();
     return bridge.failed == 0 ? 0 : 1;
 }

@@ -33,7 +33,7 @@ namespace {
 
 constexpr int songCount = 10000;
 constexpr int serverCount = 5000;
-const QStringList words = { "Queen", "Live", "Night", "Blue", "Drive", "Gold", "River", "Echo", "Road", "Rain" };
+const QStringList words = {"Queen", "Live", "Night", "Blue", "Drive", "Gold", "River", "Echo", "Road", "Rain"};
 
 QString title(int i)
 {
@@ -46,8 +46,9 @@ QList<LocalSong> library()
     songs.reserve(songCount);
     for (int i = 0; i < songCount; ++i) {
         const QString n = QString::number(i);
-        songs.append(LocalSong { QStringLiteral("local_") + n, title(i), QStringLiteral("Artist ") + QString::number(i % 300),
-            QStringLiteral("Album ") + QString::number(i % 900), QDir::homePath() + QStringLiteral("/Music/") + n + QStringLiteral(".mp3") });
+        songs.append(LocalSong{QStringLiteral("local_") + n, title(i),
+            QStringLiteral("Artist ") + QString::number(i % 300), QStringLiteral("Album ") + QString::number(i % 900),
+            QDir::homePath() + QStringLiteral("/Music/") + n + QStringLiteral(".mp3")});
     }
     return songs;
 }
@@ -60,17 +61,20 @@ public:
         QJsonArray songs;
         for (int i = 0; i < serverCount; ++i) {
             const QString id = QStringLiteral("srv_") + QString::number(i);
-            songs.append(QJsonObject { { "id", id }, { "title", title(i + 3) }, { "artist", QStringLiteral("Band ") + QString::number(i % 200) },
-                { "album", QStringLiteral("Record ") + QString::number(i % 500) }, { "streamUrl", "/api/songs/" + id + "/stream" } });
+            songs.append(QJsonObject{{"id", id}, {"title", title(i + 3)},
+                {"artist", QStringLiteral("Band ") + QString::number(i % 200)},
+                {"album", QStringLiteral("Record ") + QString::number(i % 500)},
+                {"streamUrl", "/api/songs/" + id + "/stream"}});
         }
-        m_body = QJsonDocument(QJsonObject { { "songs", songs } }).toJson(QJsonDocument::Compact);
+        m_body = QJsonDocument(QJsonObject{{"songs", songs}}).toJson(QJsonDocument::Compact);
         listen(QHostAddress::LocalHost);
         connect(this, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = nextPendingConnection()) {
                 connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
                     if (!socket->readAll().contains("\r\n\r\n"))
                         return;
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
+                    socket->write(
+                        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
                         + QByteArray::number(m_body.size()) + "\r\n\r\n" + m_body);
                     socket->disconnectFromHost();
                 });
@@ -86,7 +90,7 @@ private:
 
 using bench::msSince;
 
-template<typename Done>
+template <typename Done>
 void spin(Done done)
 {
     QElapsedTimer clock;
@@ -95,12 +99,13 @@ void spin(Done done)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-template<typename Song>
+template <typename Song>
 qsizetype bareFilter(const QList<Song>& songs, const QString& query)
 {
     qsizetype kept = 0;
     for (const Song& s : songs) {
-        if (s.title.toLower().contains(query) || s.artist.toLower().contains(query) || s.album.toLower().contains(query))
+        if (s.title.toLower().contains(query) || s.artist.toLower().contains(query)
+            || s.album.toLower().contains(query))
             ++kept;
     }
     return kept;

@@ -41,7 +41,10 @@ public:
                 serve(socket);
         });
     }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1/TavixMusic_Setup.exe").arg(m_server.serverPort()); }
+    QString url() const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/TavixMusic_Setup.exe").arg(m_server.serverPort());
+    }
 
 private:
     void serve(QTcpSocket* socket)
@@ -111,8 +114,8 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("installer %lld MiB, written %lld MiB, digest checked\n", size >> 20, QFileInfo(path).size() >> 20);
-    std::printf("peak resident before %ld KiB, after %ld KiB: growth %ld KiB = %.2f %% of the installer\n", before, after,
-        after - before, 100.0 * double(after - before) * 1024.0 / double(size));
+    std::printf("peak resident before %ld KiB, after %ld KiB: growth %ld KiB = %.2f %% of the installer\n", before,
+        after, after - before, 100.0 * double(after - before) * 1024.0 / double(size));
     QDir(QFileInfo(path).absolutePath()).removeRecursively();
     return 0;
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-template<typename F>
+template <typename F>
 double bestOf(int rounds, F&& f)
 {
     double best = 1e300;
@@ -48,7 +48,8 @@ int main(int argc, char** argv)
     }
 
     // The base and the service's document: the same library, one like switched off elsewhere.
-    const OrderedJson base = LibrarySyncService::withLocalChanges(LibrarySyncService::decode(std::nullopt), local, now - 1000);
+    const OrderedJson base =
+        LibrarySyncService::withLocalChanges(LibrarySyncService::decode(std::nullopt), local, now - 1000);
     OrderedJson server = base;
     OrderedJson favorites = server.value(QStringLiteral("favorites"));
     OrderedJson entry = favorites.at(5000);

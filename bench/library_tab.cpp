@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int songCount = 10000;
-const QStringList words = { "Queen", "Live", "Night", "Blue", "Drive", "Gold", "River", "Echo", "Star", "Rain" };
+const QStringList words = {"Queen", "Live", "Night", "Blue", "Drive", "Gold", "River", "Echo", "Star", "Rain"};
 
 QList<LocalSong> library()
 {
@@ -30,9 +30,10 @@ QList<LocalSong> library()
     songs.reserve(songCount);
     for (int i = 0; i < songCount; ++i) {
         const QString n = QString::number(i);
-        songs.append(LocalSong { QStringLiteral("local_") + n, words[i % 10] + QLatin1Char(' ') + words[(i / 10) % 10] + QLatin1Char(' ') + n,
+        songs.append(LocalSong{QStringLiteral("local_") + n,
+            words[i % 10] + QLatin1Char(' ') + words[(i / 10) % 10] + QLatin1Char(' ') + n,
             QStringLiteral("Artist ") + QString::number(i % 300), QStringLiteral("Album ") + QString::number(i % 900),
-            QDir::homePath() + QStringLiteral("/Music/") + n + QStringLiteral(".mp3") });
+            QDir::homePath() + QStringLiteral("/Music/") + n + QStringLiteral(".mp3")});
     }
     return songs;
 }

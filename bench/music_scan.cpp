@@ -33,19 +33,19 @@ struct Cost {
 
 qint64 cpuNow()
 {
-    timespec ts {};
+    timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
-template<typename F>
+template <typename F>
 Cost measure(F&& step)
 {
     QElapsedTimer t;
     const qint64 cpu0 = cpuNow();
     t.start();
     step();
-    return { t.nsecsElapsed(), cpuNow() - cpu0 };
+    return {t.nsecsElapsed(), cpuNow() - cpu0};
 }
 
 qint64 median(QList<qint64> v)
@@ -78,8 +78,8 @@ void report(const char* what, int files, const QList<Cost>& costs, const QList<C
         cpuRatio.append(costs[i].cpu * 1000 / std::max<qint64>(1, walks[i].cpu));
     }
     const qint64 ns = median(wall);
-    std::printf("%-20s %7.1f ms %9.0f files/s  ratio to walk %6.2f   cpu %7.1f ms  cpu ratio %6.2f\n", what,
-        ns / 1e6, files / (ns / 1e9), median(wallRatio) / 1000.0, median(cpu) / 1e6, median(cpuRatio) / 1000.0);
+    std::printf("%-20s %7.1f ms %9.0f files/s  ratio to walk %6.2f   cpu %7.1f ms  cpu ratio %6.2f\n", what, ns / 1e6,
+        files / (ns / 1e9), median(wallRatio) / 1000.0, median(cpu) / 1e6, median(cpuRatio) / 1000.0);
 }
 
 } // namespace

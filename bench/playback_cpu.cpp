@@ -33,14 +33,17 @@ namespace {
 
 double cpuSeconds(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID)
 {
-    timespec t {};
+    timespec t{};
     clock_gettime(clock, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 class PaintCensus : public QObject {
 public:
-    PaintCensus() : m_cpu(cpuSeconds()), m_uiCpu(cpuSeconds(CLOCK_THREAD_CPUTIME_ID)) { qApp->installEventFilter(this); }
+    PaintCensus() : m_cpu(cpuSeconds()), m_uiCpu(cpuSeconds(CLOCK_THREAD_CPUTIME_ID))
+    {
+        qApp->installEventFilter(this);
+    }
     ~PaintCensus() override { qApp->removeEventFilter(this); }
 
     void print(double seconds) const
@@ -59,7 +62,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Paint)
-            ++m_counts[QString::fromLatin1(watched->metaObject()->className()) + QLatin1Char(' ') + watched->objectName()];
+            ++m_counts[QString::fromLatin1(watched->metaObject()->className()) + QLatin1Char(' ')
+                + watched->objectName()];
         return false;
     }
 
@@ -83,8 +87,8 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/.config")));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(home.path() + QStringLiteral("/.cache")));
     // Every peer is unreachable: nothing may leave the machine.
-    for (const char* name : {"HOSTED_SERVICE", "MUSIC_SERVER", "LRCLIB", "SPOTIFY_WEB", "SPOTIFY_API", "SPOTIFY_ACCOUNTS",
-             "YOUTUBE", "YOUTUBE_IMAGES", "WEB_SEARCH"})
+    for (const char* name : {"HOSTED_SERVICE", "MUSIC_SERVER", "LRCLIB", "SPOTIFY_WEB", "SPOTIFY_API",
+             "SPOTIFY_ACCOUNTS", "YOUTUBE", "YOUTUBE_IMAGES", "WEB_SEARCH"})
         qputenv(QByteArray("TAVIX_ENDPOINT_") + name, "http://127.0.0.1:9");
     QApplication app(argc, argv);
     AppPaths::applyIdentity();

@@ -31,7 +31,7 @@ namespace {
 
 double cpuSeconds()
 {
-    timespec t {};
+    timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
@@ -40,8 +40,9 @@ bool writeTone(const QString& path, int seconds)
 {
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("/usr/bin/ffmpeg"),
-        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-            QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), QStringLiteral("-y"), path });
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+            QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), QStringLiteral("-y"),
+            path});
     return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
 }
 
@@ -51,7 +52,11 @@ void writeLyrics(const QString& audio, int seconds)
     if (!sidecar.open(QIODevice::WriteOnly))
         return;
     for (int s = 0; s < seconds; s += 3)
-        sidecar.write(QStringLiteral("[%1:%2.00]Line at %3 seconds\n").arg(s / 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0')).arg(s).toUtf8());
+        sidecar.write(QStringLiteral("[%1:%2.00]Line at %3 seconds\n")
+                          .arg(s / 60, 2, 10, QLatin1Char('0'))
+                          .arg(s % 60, 2, 10, QLatin1Char('0'))
+                          .arg(s)
+                          .toUtf8());
 }
 
 struct Run {
@@ -76,7 +81,8 @@ Run play(const Song& song, int seconds, bool views)
         window->resize(1280, 880);
         auto* screen = new PlayerScreen(&player, &settings, &equalizer, false, window.get());
         screen->setGeometry(0, 0, 1280, 790);
-        auto* bar = new PlayerBar(&player, &equalizer, &settings, [](bool) {}, [] {}, window.get());
+        auto* bar = new PlayerBar(
+            &player, &equalizer, &settings, [](bool) {}, [] {}, window.get());
         bar->setGeometry(0, 790, 1280, bar->height());
         window->show();
         lyrics = screen->wideLyrics();
@@ -105,7 +111,7 @@ Run play(const Song& song, int seconds, bool views)
         lastQuiet = quiet;
         lastPaints = lyrics->paintCount();
     });
-    auto starting = player.playSong(song, { song });
+    auto starting = player.playSong(song, {song});
     QEventLoop loop;
     QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
     const double cpuBefore = cpuSeconds();

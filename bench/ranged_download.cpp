@@ -64,7 +64,8 @@ private:
                 return;
             const QByteArray request = state->head.left(blank);
             state->head.remove(0, blank + 4);
-            static const QRegularExpression range(QStringLiteral("Range: bytes=(\\d+)-(\\d*)"), QRegularExpression::CaseInsensitiveOption);
+            static const QRegularExpression range(
+                QStringLiteral("Range: bytes=(\\d+)-(\\d*)"), QRegularExpression::CaseInsensitiveOption);
             const QRegularExpressionMatch m = range.match(QString::fromLatin1(request));
             qint64 first = 0;
             qint64 last = m_size - 1;
@@ -75,7 +76,8 @@ private:
                 if (!m.captured(2).isEmpty())
                     last = qMin(last, m.captured(2).toLongLong());
                 status = "206 Partial Content";
-                extra = "Content-Range: bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/' + QByteArray::number(m_size) + "\r\n";
+                extra = "Content-Range: bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/'
+                    + QByteArray::number(m_size) + "\r\n";
             }
             socket->write("HTTP/1.1 " + status + "\r\nContent-Type: application/octet-stream\r\nContent-Length: "
                 + QByteArray::number(last - first + 1) + "\r\n" + extra + "\r\n");
@@ -169,12 +171,14 @@ int main(int argc, char** argv)
         ranged = qMin(ranged, rangedSave(server.url(), size));
     }
     std::printf("64 MiB plain GET to QFile   %8.1f ms\n", plain / 1e6);
-    std::printf("64 MiB ranged save          %8.1f ms   ratio to plain %5.2f\n", ranged / 1e6, double(ranged) / double(plain));
-    for (const int mib : { 16, 64 }) {
+    std::printf(
+        "64 MiB ranged save          %8.1f ms   ratio to plain %5.2f\n", ranged / 1e6, double(ranged) / double(plain));
+    for (const int mib : {16, 64}) {
         QProcess child;
-        child.start(app.applicationFilePath(), { QStringLiteral("--memory"), QString::number(mib) });
+        child.start(app.applicationFilePath(), {QStringLiteral("--memory"), QString::number(mib)});
         child.waitForFinished(300000);
-        std::printf("peak resident, %2d MiB ranged save: %s KiB\n", mib, child.readAllStandardOutput().trimmed().constData());
+        std::printf(
+            "peak resident, %2d MiB ranged save: %s KiB\n", mib, child.readAllStandardOutput().trimmed().constData());
     }
     return 0;
 }

@@ -228,7 +228,8 @@ double changedShare(const Frame& frame, const Frame& screen)
     size_t changed = 0;
     for (int y = 0; y < frame.rect.height; ++y) {
         const uint32_t* row = frame.pixels.data() + size_t(y) * size_t(frame.rect.width);
-        const uint32_t* under = screen.pixels.data() + size_t(frame.rect.y + y) * size_t(screen.rect.width) + size_t(frame.rect.x);
+        const uint32_t* under =
+            screen.pixels.data() + size_t(frame.rect.y + y) * size_t(screen.rect.width) + size_t(frame.rect.x);
         for (int x = 0; x < frame.rect.width; ++x)
             changed += row[x] != under[x];
     }

@@ -23,7 +23,7 @@ QList<Song> decode(const QByteArray& text)
     return songs;
 }
 
-template<typename F>
+template <typename F>
 double bestOf(int rounds, F&& f)
 {
     double best = 1e300;
@@ -65,8 +65,10 @@ int main(int argc, char** argv)
 
     sqlite3* db = nullptr;
     sqlite3_open(QFile::encodeName(home.path() + "/raw.sqlite").constData(), &db);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-                     "CREATE TABLE t(key TEXT PRIMARY KEY, value BLOB);", nullptr, nullptr, nullptr);
+    sqlite3_exec(db,
+        "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+        "CREATE TABLE t(key TEXT PRIMARY KEY, value BLOB);",
+        nullptr, nullptr, nullptr);
     sqlite3_stmt* put = nullptr;
     sqlite3_stmt* get = nullptr;
     sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO t VALUES(?2, ?1)", -1, &put, nullptr);
@@ -81,9 +83,8 @@ int main(int argc, char** argv)
 
     const int rounds = 15;
     qsizetype sink = 0;
-    const double facadeRead = bestOf(rounds, [&] {
-        sink += decode(settings.getRaw(QStringLiteral("bench_songs"))->toUtf8()).size();
-    });
+    const double facadeRead =
+        bestOf(rounds, [&] { sink += decode(settings.getRaw(QStringLiteral("bench_songs"))->toUtf8()).size(); });
     const double rawRead = bestOf(rounds, [&] {
         sqlite3_step(get);
         const QByteArray b(static_cast<const char*>(sqlite3_column_blob(get, 0)), sqlite3_column_bytes(get, 0));
@@ -92,14 +93,15 @@ int main(int argc, char** argv)
     });
     // A new value each round: the store writes nothing for a value it already holds.
     int written = 0;
-    const double facadeWrite = bestOf(rounds, [&] { settings.setRaw(QStringLiteral("bench_one"), QString::number(++written)); });
+    const double facadeWrite =
+        bestOf(rounds, [&] { settings.setRaw(QStringLiteral("bench_one"), QString::number(++written)); });
     const double rawWriteOne = bestOf(rounds, [&] { rawWrite("bench_one", QByteArray::number(++written)); });
 
     std::printf("value: %lld bytes, %lld songs decoded\n", (long long)bytes.size(), (long long)sink / (2 * rounds));
-    std::printf("read+decode: facade %.2f ms, raw sqlite %.2f ms, ratio %.2f\n",
-        facadeRead / 1e6, rawRead / 1e6, facadeRead / rawRead);
-    std::printf("one-key write: facade %.1f us, raw sqlite %.1f us, ratio %.2f\n",
-        facadeWrite / 1e3, rawWriteOne / 1e3, facadeWrite / rawWriteOne);
+    std::printf("read+decode: facade %.2f ms, raw sqlite %.2f ms, ratio %.2f\n", facadeRead / 1e6, rawRead / 1e6,
+        facadeRead / rawRead);
+    std::printf("one-key write: facade %.1f us, raw sqlite %.1f us, ratio %.2f\n", facadeWrite / 1e3, rawWriteOne / 1e3,
+        facadeWrite / rawWriteOne);
     sqlite3_finalize(put);
     sqlite3_finalize(get);
     sqlite3_close(db);

@@ -209,8 +209,7 @@ public:
             }
             return Value::fromEntries(std::move(entries));
         }
-        default:
-            throw DecodeError("unknown value type " + std::to_string(tag));
+        default: throw DecodeError("unknown value type " + std::to_string(tag));
         }
     }
 
@@ -297,20 +296,15 @@ Message decodeMessage(const uint8_t* data, size_t size)
         message = std::move(call);
         break;
     }
-    case KindSuccess:
-        message = Reply::success(id, r.value(0));
-        break;
+    case KindSuccess: message = Reply::success(id, r.value(0)); break;
     case KindError: {
         std::string code = r.text();
         std::string text = r.text();
         message = Reply::error(id, std::move(code), std::move(text), r.value(0));
         break;
     }
-    case KindNotImplemented:
-        message = Reply::notImplemented(id);
-        break;
-    default:
-        throw DecodeError("unknown message kind " + std::to_string(kind));
+    case KindNotImplemented: message = Reply::notImplemented(id); break;
+    default: throw DecodeError("unknown message kind " + std::to_string(kind));
     }
     if (!r.atEnd())
         throw DecodeError("bytes after the message");

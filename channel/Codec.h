@@ -39,7 +39,13 @@ std::vector<uint8_t> encodeMessage(const Reply& reply);
 std::vector<uint8_t> encodeMessage(const Message& message);
 Message decodeMessage(const uint8_t* data, size_t size);
 
-inline Value decodeValue(const std::vector<uint8_t>& bytes) { return decodeValue(bytes.data(), bytes.size()); }
-inline Message decodeMessage(const std::vector<uint8_t>& bytes) { return decodeMessage(bytes.data(), bytes.size()); }
+inline Value decodeValue(const std::vector<uint8_t>& bytes)
+{
+    return decodeValue(bytes.data(), bytes.size());
+}
+inline Message decodeMessage(const std::vector<uint8_t>& bytes)
+{
+    return decodeMessage(bytes.data(), bytes.size());
+}
 
 } // namespace tavix::channel

@@ -23,8 +23,7 @@ struct EndpointState {
 
 Responder::Responder(std::weak_ptr<EndpointState> state, uint32_t id)
     : m_state(std::move(state)), m_id(id), m_answered(false)
-{
-}
+{}
 
 Responder::Responder(Responder&& other) noexcept
     : m_state(std::move(other.m_state)), m_id(other.m_id), m_answered(other.m_answered)
@@ -51,14 +50,20 @@ Responder::~Responder()
         answer(Reply::error(m_id, kErrorUnanswered));
 }
 
-void Responder::success(Value result) { answer(Reply::success(m_id, std::move(result))); }
+void Responder::success(Value result)
+{
+    answer(Reply::success(m_id, std::move(result)));
+}
 
 void Responder::error(std::string code, std::string message, Value details)
 {
     answer(Reply::error(m_id, std::move(code), std::move(message), std::move(details)));
 }
 
-void Responder::notImplemented() { answer(Reply::notImplemented(m_id)); }
+void Responder::notImplemented()
+{
+    answer(Reply::notImplemented(m_id));
+}
 
 void Responder::answer(const Reply& reply)
 {
@@ -74,7 +79,10 @@ Endpoint::Endpoint(SendBytes send) : m_state(std::make_shared<EndpointState>())
     m_state->send = std::move(send);
 }
 
-Endpoint::~Endpoint() { close(); }
+Endpoint::~Endpoint()
+{
+    close();
+}
 
 uint32_t Endpoint::call(std::string method, Value argument, ReplyHandler onReply)
 {
@@ -93,7 +101,10 @@ uint32_t Endpoint::call(std::string method, Value argument, ReplyHandler onReply
     return id;
 }
 
-void Endpoint::setCallHandler(CallHandler handler) { m_state->callHandler = std::move(handler); }
+void Endpoint::setCallHandler(CallHandler handler)
+{
+    m_state->callHandler = std::move(handler);
+}
 
 bool Endpoint::receive(const uint8_t* data, size_t size)
 {
@@ -143,8 +154,14 @@ void Endpoint::close()
         handler(Reply::error(id, kErrorChannelClosed));
 }
 
-bool Endpoint::isOpen() const { return m_state->open; }
+bool Endpoint::isOpen() const
+{
+    return m_state->open;
+}
 
-size_t Endpoint::pendingCalls() const { return m_state->pending.size(); }
+size_t Endpoint::pendingCalls() const
+{
+    return m_state->pending.size();
+}
 
 } // namespace tavix::channel

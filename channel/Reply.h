@@ -13,10 +13,10 @@ struct Reply {
 
     uint32_t id = 0;
     Kind kind = Kind::Success;
-    Value result;              // success only
-    std::string errorCode;     // error only
-    std::string errorMessage;  // error only
-    Value errorDetails;        // error only
+    Value result;             // success only
+    std::string errorCode;    // error only
+    std::string errorMessage; // error only
+    Value errorDetails;       // error only
 
     static Reply success(uint32_t id, Value result = {});
     static Reply error(uint32_t id, std::string code, std::string message = {}, Value details = {});

@@ -34,9 +34,8 @@ bool sameDouble(double a, double b)
 void Value::setInteger(int64_t i)
 {
     m_int = i;
-    m_type = (i >= std::numeric_limits<int32_t>::min() && i <= std::numeric_limits<int32_t>::max())
-        ? Type::Int32
-        : Type::Int64;
+    m_type = (i >= std::numeric_limits<int32_t>::min() && i <= std::numeric_limits<int32_t>::max()) ? Type::Int32
+                                                                                                    : Type::Int64;
 }
 
 Value Value::map(std::initializer_list<std::pair<std::string_view, Value>> entries)
@@ -80,18 +79,50 @@ Value Value::exactInt64(int64_t i)
 void Value::expect(Type type) const
 {
     if (m_type != type)
-        throw std::logic_error(std::string("channel value: expected ") + typeName(type) + ", holds "
-                               + typeName(m_type));
+        throw std::logic_error(
+            std::string("channel value: expected ") + typeName(type) + ", holds " + typeName(m_type));
 }
 
-bool Value::asBool() const { expect(Type::Bool); return m_bool; }
-int32_t Value::asInt32() const { expect(Type::Int32); return static_cast<int32_t>(m_int); }
-double Value::asFloat64() const { expect(Type::Float64); return m_double; }
-const std::string& Value::asString() const { expect(Type::String); return m_string; }
-const Value::List& Value::asList() const { expect(Type::List); return m_list; }
-Value::List& Value::asList() { expect(Type::List); return m_list; }
-const Value::Map& Value::asMap() const { expect(Type::Map); return m_map; }
-const std::vector<double>& Value::asFloat64List() const { expect(Type::Float64List); return m_doubles; }
+bool Value::asBool() const
+{
+    expect(Type::Bool);
+    return m_bool;
+}
+int32_t Value::asInt32() const
+{
+    expect(Type::Int32);
+    return static_cast<int32_t>(m_int);
+}
+double Value::asFloat64() const
+{
+    expect(Type::Float64);
+    return m_double;
+}
+const std::string& Value::asString() const
+{
+    expect(Type::String);
+    return m_string;
+}
+const Value::List& Value::asList() const
+{
+    expect(Type::List);
+    return m_list;
+}
+Value::List& Value::asList()
+{
+    expect(Type::List);
+    return m_list;
+}
+const Value::Map& Value::asMap() const
+{
+    expect(Type::Map);
+    return m_map;
+}
+const std::vector<double>& Value::asFloat64List() const
+{
+    expect(Type::Float64List);
+    return m_doubles;
+}
 
 int64_t Value::asInteger() const
 {

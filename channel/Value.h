@@ -25,9 +25,8 @@ public:
     Value(std::nullptr_t);
     Value(bool b);
     // An integer goes as 32-bit when it fits, else as 64-bit.
-    template<std::integral T>
-        requires(!std::same_as<T, bool>)
-    Value(T i);
+    template <std::integral T>
+    requires(!std::same_as<T, bool>) Value(T i);
     Value(double d);
     Value(const char* s);
     Value(std::string s);
@@ -97,18 +96,24 @@ struct MapEntry {
     bool operator==(const MapEntry& other) const = default;
 };
 
-inline Value::Value(std::nullptr_t) {}
-inline Value::Value(bool b) : m_type(Type::Bool), m_bool(b) {}
-template<std::integral T>
-    requires(!std::same_as<T, bool>)
-Value::Value(T i)
+inline Value::Value(std::nullptr_t)
+{}
+inline Value::Value(bool b) : m_type(Type::Bool), m_bool(b)
+{}
+template <std::integral T>
+requires(!std::same_as<T, bool>) Value::Value(T i)
 {
     setInteger(static_cast<int64_t>(i));
 }
-inline Value::Value(double d) : m_type(Type::Float64), m_double(d) {}
-inline Value::Value(const char* s) : m_type(Type::String), m_string(s) {}
-inline Value::Value(std::string s) : m_type(Type::String), m_string(std::move(s)) {}
-inline Value::Value(std::string_view s) : m_type(Type::String), m_string(s) {}
-inline Value::Value(List list) : m_type(Type::List), m_list(std::move(list)) {}
+inline Value::Value(double d) : m_type(Type::Float64), m_double(d)
+{}
+inline Value::Value(const char* s) : m_type(Type::String), m_string(s)
+{}
+inline Value::Value(std::string s) : m_type(Type::String), m_string(std::move(s))
+{}
+inline Value::Value(std::string_view s) : m_type(Type::String), m_string(s)
+{}
+inline Value::Value(List list) : m_type(Type::List), m_list(std::move(list))
+{}
 
 } // namespace tavix::channel

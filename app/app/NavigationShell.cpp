@@ -32,8 +32,8 @@ constexpr int pagesFallbackMs = 1000;
 
 NavigationShell::NavigationShell(TavixMusicApp* root)
     : QWidget(nullptr), m_root(root), m_contentPanel(new GlassPanel(this)), m_tabs(new QWidget(this)),
-      m_sidePanel(new GlassPanel(this)), m_side(new SideNav(root->downloaderProgress(), m_sidePanel)), m_bottomPanel(new GlassPanel(this)),
-      m_bottom(new TavixNavBar(root->searchController(), m_bottomPanel))
+      m_sidePanel(new GlassPanel(this)), m_side(new SideNav(root->downloaderProgress(), m_sidePanel)),
+      m_bottomPanel(new GlassPanel(this)), m_bottom(new TavixNavBar(root->searchController(), m_bottomPanel))
 {
     m_contentPanel->setRadius(NavStyle::contentRadius);
     m_contentPanel->setColor(QColor::fromRgba(NavStyle::contentFill));
@@ -90,7 +90,8 @@ void NavigationShell::attachPlayer()
             }
         },
         this);
-    auto* nowPlaying = new NowPlayingBar(r->player(), [r] { r->openPlayer(false); }, this);
+    auto* nowPlaying = new NowPlayingBar(
+        r->player(), [r] { r->openPlayer(false); }, this);
     connect(nowPlaying, &NowPlayingBar::heightChanged, this, [this] { layoutShell(); });
     m_nowPlaying = nowPlaying;
     followNavOrder();
@@ -117,19 +118,16 @@ QWidget* NavigationShell::buildPage(int tab)
     TavixMusicApp* r = m_root;
     const bool shown = tab == r->currentTab();
     switch (tab) {
-    case 0:
-        return new HomeScreen(*r->settings(), r->downloads(), r->player(), r->profiles(), shown, m_tabs);
+    case 0: return new HomeScreen(*r->settings(), r->downloads(), r->player(), r->profiles(), shown, m_tabs);
     case 1:
-        return new SearchScreen(*r->settings(), r->downloads(), r->player(), r->profiles(), r->searchController(), shown, m_tabs);
-    case 2:
-        return new DownloaderScreen(r->downloads(), r->accounts(), r->settings(), r->downloaderProgress(), m_tabs);
-    case 3:
-        return new DownloadsScreen(*r->settings(), r->downloads(), r->player(), r->profiles(), shown, m_tabs);
+        return new SearchScreen(
+            *r->settings(), r->downloads(), r->player(), r->profiles(), r->searchController(), shown, m_tabs);
+    case 2: return new DownloaderScreen(r->downloads(), r->accounts(), r->settings(), r->downloaderProgress(), m_tabs);
+    case 3: return new DownloadsScreen(*r->settings(), r->downloads(), r->player(), r->profiles(), shown, m_tabs);
     case 4:
         return new SettingsScreen(r->settings(), r->downloads(), r->theme(), r->profiles(), r->accounts(), r->desktop(),
             r->player(), r->equalizer(), r->sync(), shown, r->settingsSection(), m_tabs);
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 

@@ -21,7 +21,7 @@
 namespace {
 
 // Shortcut effects run without waiting.
-template<typename Make>
+template <typename Make>
 void fire(PlayerService* player, Make make)
 {
     if (!player)
@@ -39,21 +39,14 @@ bool TavixMusicApp::onKey(QKeyEvent* event)
     const Shortcut shortcut = ShortcutKeys::decide(*event, textFocused);
     using Micros = PlayerService::Micros;
     switch (shortcut) {
-    case Shortcut::None:
-        return false;
+    case Shortcut::None: return false;
     case Shortcut::Palette: {
         Guard::start(toggleCommand());
         return true;
     }
-    case Shortcut::TogglePlay:
-        fire(player(), [](PlayerService* p) { return p->togglePlay(); });
-        break;
-    case Shortcut::Next:
-        fire(player(), [](PlayerService* p) { return p->next(); });
-        break;
-    case Shortcut::Previous:
-        fire(player(), [](PlayerService* p) { return p->previous(); });
-        break;
+    case Shortcut::TogglePlay: fire(player(), [](PlayerService* p) { return p->togglePlay(); }); break;
+    case Shortcut::Next: fire(player(), [](PlayerService* p) { return p->next(); }); break;
+    case Shortcut::Previous: fire(player(), [](PlayerService* p) { return p->previous(); }); break;
     case Shortcut::SeekForward:
         fire(player(), [](PlayerService* p) {
             return p->seek(p->publishedPosition() + Micros(qint64(ShortcutKeys::seekStepMs) * 1000));
@@ -71,12 +64,8 @@ bool TavixMusicApp::onKey(QKeyEvent* event)
     case Shortcut::VolumeDown:
         fire(player(), [](PlayerService* p) { return p->setVolume(p->volume() - ShortcutKeys::volumeStep); });
         break;
-    case Shortcut::Shuffle:
-        fire(player(), [](PlayerService* p) { return p->setShuffle(!p->shuffle()); });
-        break;
-    case Shortcut::Repeat:
-        fire(player(), [](PlayerService* p) { return p->cycleRepeat(); });
-        break;
+    case Shortcut::Shuffle: fire(player(), [](PlayerService* p) { return p->setShuffle(!p->shuffle()); }); break;
+    case Shortcut::Repeat: fire(player(), [](PlayerService* p) { return p->cycleRepeat(); }); break;
     case Shortcut::MiniMode:
         if (desktop()) {
             Guard::start(desktop()->setMiniMode(!desktop()->miniMode()));
@@ -132,8 +121,8 @@ void TavixMusicApp::pushGroup(const SongGroup& group, bool album)
 void TavixMusicApp::pushPlaylist(const std::optional<QString>& id, const QString& name)
 {
     if (m_pageStack)
-        m_pageStack->push(QStringLiteral("playlist"),
-            new PlaylistDetailScreen(*settings(), downloads(), player(), id, name));
+        m_pageStack->push(
+            QStringLiteral("playlist"), new PlaylistDetailScreen(*settings(), downloads(), player(), id, name));
 }
 
 QCoro::Task<CommandList> TavixMusicApp::commandEntries()
@@ -161,7 +150,8 @@ QCoro::Task<CommandList> TavixMusicApp::commandEntries()
     action(text(QStringLiteral("media_play")), current, onPlayer([](PlayerService* p) { return p->togglePlay(); }));
     action(text(QStringLiteral("next")), {}, onPlayer([](PlayerService* p) { return p->next(); }));
     action(text(QStringLiteral("previous")), {}, onPlayer([](PlayerService* p) { return p->previous(); }));
-    action(text(QStringLiteral("shuffle_on")), {}, onPlayer([](PlayerService* p) { return p->setShuffle(!p->shuffle()); }));
+    action(text(QStringLiteral("shuffle_on")), {},
+        onPlayer([](PlayerService* p) { return p->setShuffle(!p->shuffle()); }));
     action(text(QStringLiteral("shortcut_repeat")), {}, onPlayer([](PlayerService* p) { return p->cycleRepeat(); }));
     action(text(QStringLiteral("smart_queue")), {},
         onPlayer([](PlayerService* p) { return p->setSmartQueue(!p->smartQueue()); }));
@@ -181,7 +171,8 @@ QCoro::Task<CommandList> TavixMusicApp::commandEntries()
     action(QStringLiteral("Downloader"), {}, toTab(2));
     action(text(QStringLiteral("tab_downloads")), {}, toTab(3));
     const QString settingsTitle = text(QStringLiteral("tab_settings"));
-    for (const char* section : {"account", "playback", "appearance", "library", "language", "performance", "server", "help", "about"}) {
+    for (const char* section :
+        {"account", "playback", "appearance", "library", "language", "performance", "server", "help", "about"}) {
         const QString name = QString::fromLatin1(section);
         action(text(QStringLiteral("set_") + name), settingsTitle, [self, name] {
             if (!self)
@@ -219,7 +210,8 @@ QCoro::Task<CommandList> TavixMusicApp::commandEntries()
     }
     const QString albumWord = text(QStringLiteral("cmd_album"));
     for (const SongGroup& group : groupByAlbum(songs)) {
-        const QString subtitle = group.subtitle.isEmpty() ? albumWord : albumWord + QStringLiteral(" · ") + group.subtitle;
+        const QString subtitle =
+            group.subtitle.isEmpty() ? albumWord : albumWord + QStringLiteral(" · ") + group.subtitle;
         entries.append(CommandEntry{CommandKind::Album, group.name, subtitle, [self, group] {
                                         if (self)
                                             self->pushGroup(group, true);

@@ -4,7 +4,8 @@
 
 #include "app/TavixMusicApp.h"
 
-RootKeyFilter::RootKeyFilter(TavixMusicApp* root) : QObject(root), m_root(root) {}
+RootKeyFilter::RootKeyFilter(TavixMusicApp* root) : QObject(root), m_root(root)
+{}
 
 bool RootKeyFilter::eventFilter(QObject* watched, QEvent* event)
 {

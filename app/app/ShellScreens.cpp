@@ -22,17 +22,16 @@ TavixMusicApp* makeRoot(ScreenContext& context)
 {
     auto* holder = new QObject(context.window);
     auto* equalizer = new EqualizerService(holder);
-    auto* root = new TavixMusicApp(context.service<ThemeController>(), context.service<SongAudioHandler>(), equalizer,
-        context.window);
+    auto* root = new TavixMusicApp(
+        context.service<ThemeController>(), context.service<SongAudioHandler>(), equalizer, context.window);
     if (const LocaleController* locale = context.service<LocaleController>()) {
         Guard::start(root->locale()->setCode(locale->code()));
     }
     return root;
 }
 
-const ScreenCatalog::Registration shellWide(QStringLiteral("shell-wide"), [](ScreenContext& context) -> QWidget* {
-    return makeRoot(context);
-});
+const ScreenCatalog::Registration shellWide(
+    QStringLiteral("shell-wide"), [](ScreenContext& context) -> QWidget* { return makeRoot(context); });
 
 const ScreenCatalog::Registration shellNarrow(QStringLiteral("shell-narrow"), [](ScreenContext& context) -> QWidget* {
     // The layout follows the width it is given: render this one below 900 px.

@@ -45,8 +45,7 @@ QCoro::Task<> migrateLegacyFolders()
         MusicFolderService downloads;
         auto migrating = downloads.migrateLibrary();
         co_await migrating;
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 } // namespace

@@ -44,15 +44,13 @@
 #include "widgets/shell/window/WindowResizeGrip.h"
 #include "widgets/shell/window/WindowTitleBar.h"
 
-TavixMusicApp::TavixMusicApp(ThemeController* theme, SongAudioHandler* handler, EqualizerService* equalizer,
-    QWidget* parent)
+TavixMusicApp::TavixMusicApp(
+    ThemeController* theme, SongAudioHandler* handler, EqualizerService* equalizer, QWidget* parent)
     : TavixMusicApp(std::make_unique<AppServices>(theme, handler, equalizer), parent)
-{
-}
+{}
 
 TavixMusicApp::TavixMusicApp(std::unique_ptr<AppServices> services, QWidget* parent)
-    : QWidget(parent)
-    , m_services(std::move(services))
+    : QWidget(parent), m_services(std::move(services))
 {
     setObjectName(QStringLiteral("tavixApp"));
     m_searchController = new TextController(this);
@@ -63,7 +61,8 @@ TavixMusicApp::TavixMusicApp(std::unique_ptr<AppServices> services, QWidget* par
     // lies above the root view.
     m_themeScope = new AppThemeScope(theme(), nullptr);
     m_localeScope = new LocaleScope(locale(), nullptr);
-    m_themeTransition = new ThemeTransition(this, [this](const QColor& accent, bool settled) { showTheme(accent, settled); });
+    m_themeTransition =
+        new ThemeTransition(this, [this](const QColor& accent, bool settled) { showTheme(accent, settled); });
     connect(m_themeScope, &AppThemeScope::changed, this, &TavixMusicApp::applyTheme);
     connect(m_localeScope, &LocaleScope::changed, this, &TavixMusicApp::applyLanguage);
     buildFrame();
@@ -187,8 +186,8 @@ void TavixMusicApp::applyLanguage()
     } else {
         QCoreApplication::removeTranslator(m_qtTranslator);
     }
-    if (m_qtTranslator->load(QStringLiteral("qtbase_") + locale()->code(),
-            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (m_qtTranslator->load(
+            QStringLiteral("qtbase_") + locale()->code(), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(m_qtTranslator);
     if (desktop())
         desktop()->setLabels(trayLabels());

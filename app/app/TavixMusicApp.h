@@ -52,8 +52,8 @@ public:
     static constexpr int tabCount = 5;
 
     // Builds its own services around the three the start-up prepared.
-    TavixMusicApp(ThemeController* theme, SongAudioHandler* handler, EqualizerService* equalizer,
-        QWidget* parent = nullptr);
+    TavixMusicApp(
+        ThemeController* theme, SongAudioHandler* handler, EqualizerService* equalizer, QWidget* parent = nullptr);
     TavixMusicApp(std::unique_ptr<AppServices> services, QWidget* parent = nullptr);
     ~TavixMusicApp() override;
 

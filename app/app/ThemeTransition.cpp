@@ -5,9 +5,7 @@
 #include "widgets/kit/motion/AnimationGate.h"
 
 ThemeTransition::ThemeTransition(QWidget* gateWidget, Apply apply)
-    : QObject(gateWidget)
-    , m_gateWidget(gateWidget)
-    , m_apply(std::move(apply))
+    : QObject(gateWidget), m_gateWidget(gateWidget), m_apply(std::move(apply))
 {
     m_animation.setDuration(durationMs);
     connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {

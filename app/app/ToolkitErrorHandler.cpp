@@ -25,7 +25,8 @@ void handleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
             if (!app || QThread::currentThread() == app->thread() || type == QtFatalMsg)
                 Guard::report(message, QString());
             else
-                QMetaObject::invokeMethod(app, [message] { Guard::report(message, QString()); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    app, [message] { Guard::report(message, QString()); }, Qt::QueuedConnection);
         }
         t_inside = false;
     }

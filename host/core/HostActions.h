@@ -10,7 +10,7 @@ namespace tavix::host {
 
 // The arguments of the feature methods, already read by the channel's rules.
 struct CloseToTrayArgs {
-    std::optional<bool> enabled; // absent: unchanged
+    std::optional<bool> enabled;                                    // absent: unchanged
     std::optional<std::string> show, prev, play, pause, next, quit; // absent: label unchanged
 };
 

@@ -97,8 +97,8 @@ void WindowChannelHandler(HostActions& actions, const channel::MethodCall& call,
         else
             responder.notImplemented();
     } else if (m == "setPerformanceLimits") {
-        answerFeature(responder,
-                      actions.setPerformanceLimits(ArgInt32Only(args, "ramMb"), ArgInt32Only(args, "cpuPercent")));
+        answerFeature(
+            responder, actions.setPerformanceLimits(ArgInt32Only(args, "ramMb"), ArgInt32Only(args, "cpuPercent")));
     } else if (m == "trimMemory") {
         answerFeature(responder, actions.trimMemory());
     } else if (m == "visualizerStart") {

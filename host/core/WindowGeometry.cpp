@@ -74,20 +74,20 @@ std::string formatWindowState(Size size)
 Size defaultWindowSize(double scale)
 {
     return Size{static_cast<int32_t>(kDefaultWindowSize.width * scale),
-                static_cast<int32_t>(kDefaultWindowSize.height * scale)};
+        static_cast<int32_t>(kDefaultWindowSize.height * scale)};
 }
 
 Size clampToWorkArea(Size size, Size workArea)
 {
     const Size floor = minimumTrackingSize(workArea);
     return Size{std::max(std::min(size.width, workArea.width), floor.width),
-                std::max(std::min(size.height, workArea.height), floor.height)};
+        std::max(std::min(size.height, workArea.height), floor.height)};
 }
 
 Size minimumTrackingSize(Size workArea)
 {
-    return Size{std::min(workArea.width, kMinimumWindowSize.width),
-                std::min(workArea.height, kMinimumWindowSize.height)};
+    return Size{
+        std::min(workArea.width, kMinimumWindowSize.width), std::min(workArea.height, kMinimumWindowSize.height)};
 }
 
 Size openingSize(std::optional<Size> remembered, double scale, std::optional<Size> workArea)

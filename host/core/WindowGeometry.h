@@ -26,12 +26,12 @@ struct Rect {
 };
 
 inline constexpr Size kDefaultWindowSize{1280, 720}; // at 96 DPI
-inline constexpr int32_t kWindowOrigin = 10;          // at 96 DPI
+inline constexpr int32_t kWindowOrigin = 10;         // at 96 DPI
 inline constexpr Size kMinimumWindowSize{900, 600};
-inline constexpr Size kMiniModeSize{380, 112};        // at 96 DPI
-inline constexpr Size kMiniModeMinimumSize{300, 96};  // at 96 DPI
-inline constexpr int32_t kMiniModeMargin = 16;        // at 96 DPI
-inline constexpr int32_t kResizeBorder = 12;          // at every DPI
+inline constexpr Size kMiniModeSize{380, 112};       // at 96 DPI
+inline constexpr Size kMiniModeMinimumSize{300, 96}; // at 96 DPI
+inline constexpr int32_t kMiniModeMargin = 16;       // at 96 DPI
+inline constexpr int32_t kResizeBorder = 12;         // at every DPI
 inline constexpr int32_t kBaseDpi = 96;
 
 // a × b / c rounded to the nearest integer (halves away from zero), as Win32's MulDiv;

@@ -144,7 +144,8 @@ Size HostWindow::physicalOuterSize() const
 {
     const double s = scale();
     const QSize outer = frameGeometry().size();
-    return Size{static_cast<int32_t>(std::lround(outer.width() * s)), static_cast<int32_t>(std::lround(outer.height() * s))};
+    return Size{
+        static_cast<int32_t>(std::lround(outer.width() * s)), static_cast<int32_t>(std::lround(outer.height() * s))};
 }
 
 Rect HostWindow::physicalWorkArea() const
@@ -155,7 +156,7 @@ Rect HostWindow::physicalWorkArea() const
     const QRect work = s->availableGeometry();
     const double f = s->devicePixelRatio();
     return Rect{static_cast<int32_t>(std::lround(work.x() * f)), static_cast<int32_t>(std::lround(work.y() * f)),
-                static_cast<int32_t>(std::lround(work.width() * f)), static_cast<int32_t>(std::lround(work.height() * f))};
+        static_cast<int32_t>(std::lround(work.width() * f)), static_cast<int32_t>(std::lround(work.height() * f))};
 }
 
 // Never the size of a minimised, maximised or full-screen window, nor of mini mode.
@@ -272,7 +273,7 @@ void HostWindow::resizeBy(int32_t dx, int32_t dy)
     const int64_t w = int64_t{outer.width} + dx;
     const int64_t h = int64_t{outer.height} + dy;
     resize(static_cast<int>(std::clamp<int64_t>(std::llround(w / s), 1, QWIDGETSIZE_MAX)),
-           static_cast<int>(std::clamp<int64_t>(std::llround(h / s), 1, QWIDGETSIZE_MAX)));
+        static_cast<int>(std::clamp<int64_t>(std::llround(h / s), 1, QWIDGETSIZE_MAX)));
 }
 
 void HostWindow::setMiniMode(bool enabled)
@@ -291,7 +292,7 @@ void HostWindow::setMiniMode(bool enabled)
         const Rect r = miniModeRect(physicalWorkArea(), dpi());
         setWindowFlag(Qt::WindowStaysOnTopHint, true);
         setGeometry(static_cast<int>(std::lround(r.x / s)), static_cast<int>(std::lround(r.y / s)),
-                    static_cast<int>(std::lround(r.width / s)), static_cast<int>(std::lround(r.height / s)));
+            static_cast<int>(std::lround(r.width / s)), static_cast<int>(std::lround(r.height / s)));
         show();
     } else {
         m_miniMode = false;

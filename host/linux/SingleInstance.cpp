@@ -33,10 +33,8 @@ bool peerIsThisUser(const QLocalSocket* socket)
 } // namespace
 
 SingleInstance::SingleInstance(QObject* parent)
-    : QObject(parent),
-      m_lockPath(runtimeFile(QStringLiteral("tavix-music.lock"))),
-      m_socketPath(runtimeFile(QStringLiteral("tavix-music.socket"))),
-      m_lock(m_lockPath)
+    : QObject(parent), m_lockPath(runtimeFile(QStringLiteral("tavix-music.lock"))),
+      m_socketPath(runtimeFile(QStringLiteral("tavix-music.socket"))), m_lock(m_lockPath)
 {
     connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::onConnection);
 }

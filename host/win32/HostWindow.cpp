@@ -20,8 +20,7 @@ constexpr int kIconNext = 105;
 HICON loadSmallIcon(int id)
 {
     return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_ICON,
-                                         GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
-                                         LR_DEFAULTCOLOR));
+        GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
 }
 
 void destroyIcon(HICON& icon)
@@ -35,8 +34,7 @@ void destroyIcon(HICON& icon)
 
 HostWindow::HostWindow(engine::EngineProject project)
     : m_project(std::move(project)), m_analyzer(std::make_unique<WasapiCaptureSource>())
-{
-}
+{}
 
 HostWindow::~HostWindow()
 {
@@ -55,8 +53,8 @@ bool HostWindow::Initialize()
     const RECT frame = GetClientArea();
     closeChannel(); // a previous channel must not outlive the engine it writes to
     m_viewController.reset();
-    m_viewController = std::make_unique<engine::EngineViewController>(frame.right - frame.left,
-                                                                      frame.bottom - frame.top, m_project);
+    m_viewController =
+        std::make_unique<engine::EngineViewController>(frame.right - frame.left, frame.bottom - frame.top, m_project);
     engine::Engine* engine = m_viewController->engine();
     engine::EngineView* view = m_viewController->view();
     if (!engine || !view)
@@ -120,10 +118,11 @@ void HostWindow::openChannel(engine::Engine& engine)
         if (m_viewController && m_viewController->engine())
             m_viewController->engine()->messenger().Send(engine::EngineMessenger::kWindowChannel, bytes);
     });
-    engine.messenger().SetMessageHandler(engine::EngineMessenger::kWindowChannel, [this](const uint8_t* data, size_t size) {
-        if (m_channel)
-            m_channel->receive(data, size);
-    });
+    engine.messenger().SetMessageHandler(
+        engine::EngineMessenger::kWindowChannel, [this](const uint8_t* data, size_t size) {
+            if (m_channel)
+                m_channel->receive(data, size);
+        });
 }
 
 void HostWindow::closeChannel()

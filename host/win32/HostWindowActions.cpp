@@ -66,7 +66,7 @@ void HostWindow::resizeBy(int32_t dx, int32_t dy)
     if (!GetWindowRect(GetHandle(), &rc))
         return;
     SetWindowPos(GetHandle(), nullptr, 0, 0, grown(rc.right - rc.left, dx), grown(rc.bottom - rc.top, dy),
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void HostWindow::SetMiniMode(bool enabled)
@@ -98,7 +98,7 @@ void HostWindow::SetMiniMode(bool enabled)
         ShowWindow(window, SW_RESTORE);
     const RECT& saved = m_rectBeforeMini;
     SetWindowPos(window, HWND_NOTOPMOST, saved.left, saved.top, saved.right - saved.left, saved.bottom - saved.top,
-                 SWP_SHOWWINDOW | SWP_FRAMECHANGED);
+        SWP_SHOWWINDOW | SWP_FRAMECHANGED);
     if (m_maximizedBeforeMini)
         ShowWindow(window, SW_SHOWMAXIMIZED);
     SetForegroundWindow(window);

@@ -136,15 +136,10 @@ void HostWindow::OnTrayCallback(LPARAM lparam)
 {
     switch (LOWORD(lparam)) {
     case WM_RBUTTONUP:
-    case WM_CONTEXTMENU:
-        ShowTrayMenu(GetHandle(), host::TrayMenuItems(m_labels, m_playing, m_hasTrack));
-        break;
+    case WM_CONTEXTMENU: ShowTrayMenu(GetHandle(), host::TrayMenuItems(m_labels, m_playing, m_hasTrack)); break;
     case WM_LBUTTONUP:
-    case WM_LBUTTONDBLCLK:
-        ShowFromTray();
-        break;
-    default:
-        break;
+    case WM_LBUTTONDBLCLK: ShowFromTray(); break;
+    default: break;
     }
 }
 
@@ -156,18 +151,13 @@ bool HostWindow::OnCommand(WPARAM wparam)
         return false;
     const host::TrayCommandEffect effect = host::trayCommandFor(id);
     switch (effect.command) {
-    case host::TrayCommand::Show:
-        ShowFromTray();
-        return true;
+    case host::TrayCommand::Show: ShowFromTray(); return true;
     case host::TrayCommand::Quit:
         m_quitting = true;
         DestroyWindow(GetHandle());
         return true;
-    case host::TrayCommand::Media:
-        NotifyMediaAction(effect.mediaAction);
-        return true;
-    case host::TrayCommand::None:
-        break;
+    case host::TrayCommand::Media: NotifyMediaAction(effect.mediaAction); return true;
+    case host::TrayCommand::None: break;
     }
     return false;
 }
@@ -312,8 +302,8 @@ bool HostWindow::mediaInfo(const host::MediaInfoArgs& args)
         m_mediaSession->MediaSessionClear();
     else
         m_mediaSession->MediaSessionUpdate(host::Utf8ToWide(args.title), host::Utf8ToWide(args.artist),
-                                           host::Utf8ToWide(args.album), args.playing, args.positionMs,
-                                           args.durationMs, host::Utf8ToWide(args.thumbnail));
+            host::Utf8ToWide(args.album), args.playing, args.positionMs, args.durationMs,
+            host::Utf8ToWide(args.thumbnail));
     return true;
 }
 

@@ -63,8 +63,8 @@ void ApplyDarkFrame(HWND window)
     DwmSetWindowAttribute(window, kImmersiveDarkMode, &dark, sizeof(dark));
     RECT rc{};
     if (GetWindowRect(window, &rc)) {
-        SetWindowPos(window, nullptr, 0, 0, 0, 0,
-                     SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+        SetWindowPos(
+            window, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     }
 }
 
@@ -97,8 +97,8 @@ bool Win32Window::Open(const std::wstring& title, Point origin, Size size)
         opening = host::clampToWorkArea(opening, sizeOf(info->rcWork));
 
     HWND window = CreateWindowExW(0, kWindowClassName, title.c_str(), WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
-                                  static_cast<int>(origin.x * scale), static_cast<int>(origin.y * scale),
-                                  opening.width, opening.height, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+        static_cast<int>(origin.x * scale), static_cast<int>(origin.y * scale), opening.width, opening.height, nullptr,
+        nullptr, GetModuleHandleW(nullptr), this);
     if (!window)
         return false;
     ApplyDarkFrame(window);
@@ -222,7 +222,8 @@ LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam, LPA
             const host::Size minimum = host::minimumTrackingSize(work);
             mmi->ptMinTrackSize = POINT{minimum.width, minimum.height};
             mmi->ptMaxSize = POINT{work.width, work.height};
-            mmi->ptMaxPosition = POINT{info->rcWork.left - info->rcMonitor.left, info->rcWork.top - info->rcMonitor.top};
+            mmi->ptMaxPosition =
+                POINT{info->rcWork.left - info->rcMonitor.left, info->rcWork.top - info->rcMonitor.top};
         }
         return 0;
     }
@@ -247,14 +248,11 @@ LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam, LPA
     case WM_DPICHANGED: {
         const auto* suggested = reinterpret_cast<const RECT*>(lparam);
         SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+            suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
-    case WM_DWMCOLORIZATIONCOLORCHANGED:
-        ApplyDarkFrame(window);
-        return 0;
-    default:
-        break;
+    case WM_DWMCOLORIZATIONCOLORCHANGED: ApplyDarkFrame(window); return 0;
+    default: break;
     }
     return DefWindowProcW(window, message, wparam, lparam);
 }

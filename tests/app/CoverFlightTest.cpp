@@ -70,8 +70,8 @@ TEST_F(CoverFlightTest, TheCoverFliesFromTheBarToThePageAndBackInBothDirections)
         int width;
         Qt::LayoutDirection direction;
         const char* bar;
-    } cases[] = { { 1280, Qt::LeftToRight, "playerBar" }, { 1280, Qt::RightToLeft, "playerBar" },
-        { 800, Qt::RightToLeft, "nowPlayingBar" } };
+    } cases[] = {{1280, Qt::LeftToRight, "playerBar"}, {1280, Qt::RightToLeft, "playerBar"},
+        {800, Qt::RightToLeft, "nowPlayingBar"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << (c.direction == Qt::RightToLeft ? " rtl" : " ltr"));
         makeRoot(c.width, 800);
@@ -81,7 +81,7 @@ TEST_F(CoverFlightTest, TheCoverFliesFromTheBarToThePageAndBackInBothDirections)
         song.id = QStringLiteral("a");
         song.title = QStringLiteral("a");
         song.streamUrl = QStringLiteral("http://127.0.0.1:9/a");
-        await(root->player()->playSong(song, { song }));
+        await(root->player()->playSong(song, {song}));
         SharedElement* barCover = nullptr;
         ASSERT_TRUE(spinUntil([&] {
             barCover = SharedElement::shownIn(root->shell()).value(PlayerStyle::coverTag);

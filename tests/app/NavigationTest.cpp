@@ -85,7 +85,8 @@ TEST_F(NavigationTest, StoredOrderIsReadAtFirstShowAndDraggingToTheEndStoresTheN
     QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(0, 20)), side->mapToGlobal(QPointF(from + QPoint(0, 20))),
         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(side, &move);
-    QMouseEvent move2(QEvent::MouseMove, QPointF(to), side->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move2(
+        QEvent::MouseMove, QPointF(to), side->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(side, &move2);
     QTest::mouseRelease(side, Qt::LeftButton, {}, to);
     EXPECT_EQ(root->navOrder(), (QList<int>{0, 1, 3, 4, 2}));
@@ -179,7 +180,9 @@ TEST_F(NavigationTest, PushedPagesGetTheBarOfTheWindowWidthExceptThePlayer)
     stack->push(QStringLiteral("player"), new QWidget);
     settle(400);
     ASSERT_EQ(stack->depth(), 3);
-    auto frameOf = [stack](int index) { return qobject_cast<PushedPageBar*>(stack->findChildren<PushedPageBar*>().value(index)); };
+    auto frameOf = [stack](int index) {
+        return qobject_cast<PushedPageBar*>(stack->findChildren<PushedPageBar*>().value(index));
+    };
     ASSERT_EQ(stack->findChildren<PushedPageBar*>().size(), 1) << "only the playlist page is framed";
     PushedPageBar* frame = frameOf(0);
     ASSERT_TRUE(frame->bar());

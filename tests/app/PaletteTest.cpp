@@ -32,10 +32,7 @@ protected:
             list << CommandEntry{kind, QStringLiteral("Item %1").arg(i), QString(), [] {}};
         return list;
     }
-    static void key(CommandPalette* palette, int code)
-    {
-        QTest::keyClick(palette->field(), Qt::Key(code));
-    }
+    static void key(CommandPalette* palette, int code) { QTest::keyClick(palette->field(), Qt::Key(code)); }
 };
 
 TEST_F(PaletteTest, MovingWrapsAndKeepsTheSelectedRowInView)
@@ -71,10 +68,11 @@ TEST_F(PaletteTest, EnterRunsTheSelectedEntryAfterClosingAndEscapeCloses)
     OpenedPalette* current = nullptr;
     CommandList entries{
         {CommandKind::Action, QStringLiteral("Next"), QString(), [&] { ran = 0; }},
-        {CommandKind::Song, QStringLiteral("Next To Me"), QStringLiteral("Imagine Dragons"), [&] {
-             ran = 1;
-             closedFirst = current && current->closed.isDone();
-         }},
+        {CommandKind::Song, QStringLiteral("Next To Me"), QStringLiteral("Imagine Dragons"),
+            [&] {
+                ran = 1;
+                closedFirst = current && current->closed.isDone();
+            }},
     };
     OpenedPalette opened = open(entries);
     current = &opened;
@@ -141,8 +139,9 @@ TEST_F(PaletteTest, LibraryEntriesFollowTheActions)
     QStringList tail;
     for (qsizetype i = 20; i < entries.size(); ++i)
         tail << entries[i].title + QStringLiteral("|") + entries[i].subtitle;
-    EXPECT_EQ(tail, (QStringList{"Liked songs|Playlist", "Evening|Playlist", "?|Artist", "Ayla|Artist", "Sea|Album",
-                        "Sky|Album · Ayla", "One|Ayla", "Two|"}));
+    EXPECT_EQ(tail,
+        (QStringList{"Liked songs|Playlist", "Evening|Playlist", "?|Artist", "Ayla|Artist", "Sea|Album",
+            "Sky|Album · Ayla", "One|Ayla", "Two|"}));
     // Opening an artist pushes its page over the top page; the tab stays.
     entries[23].run();
     EXPECT_EQ(root->pageStack()->topName(), QStringLiteral("artist"));

@@ -59,7 +59,10 @@ protected:
         return root;
     }
 
-    void settle(int ms = 30) { tavix::test::spinUntil([] { return false; }, ms); }
+    void settle(int ms = 30)
+    {
+        tavix::test::spinUntil([] { return false; }, ms);
+    }
 
     std::unique_ptr<tavix::test::FakeHost> host;
     std::unique_ptr<ThemeController> theme;

@@ -25,13 +25,30 @@ TEST(ChannelCodec, ValuesRoundTripWithTheirTypes)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<Value> values = {
-        Value(), Value(true), Value(false),
-        Value(0), Value(std::numeric_limits<int32_t>::min()), Value(std::numeric_limits<int32_t>::max()),
-        Value(int64_t{1} << 31), Value(std::numeric_limits<int64_t>::min()), Value::exactInt64(5),
-        Value(0.0), Value(-0.0), Value(1e300), Value(nan), Value(inf), Value(-inf),
-        Value(""), Value("G\xC3\xBCl\xC3\xBCmse \xF0\x9F\x8E\xB5"), Value(std::string(253, 'a')),
-        Value(std::string(254, 'b')), Value(std::string(70000, 'c')),
-        Value::list(), Value::map(), Value::float64List({}), nested(),
+        Value(),
+        Value(true),
+        Value(false),
+        Value(0),
+        Value(std::numeric_limits<int32_t>::min()),
+        Value(std::numeric_limits<int32_t>::max()),
+        Value(int64_t{1} << 31),
+        Value(std::numeric_limits<int64_t>::min()),
+        Value::exactInt64(5),
+        Value(0.0),
+        Value(-0.0),
+        Value(1e300),
+        Value(nan),
+        Value(inf),
+        Value(-inf),
+        Value(""),
+        Value("G\xC3\xBCl\xC3\xBCmse \xF0\x9F\x8E\xB5"),
+        Value(std::string(253, 'a')),
+        Value(std::string(254, 'b')),
+        Value(std::string(70000, 'c')),
+        Value::list(),
+        Value::map(),
+        Value::float64List({}),
+        nested(),
         Value(Value::List(300, Value(7))),
     };
     for (const Value& v : values) {
@@ -98,14 +115,13 @@ TEST(ChannelCodec, EveryTruncationOfEveryGoldenMessageFails)
 TEST(ChannelCodec, HostileInputFailsCleanly)
 {
     const std::vector<std::vector<uint8_t>> cases = {
-        {},
-        {0x05},                                     // unknown value type
-        {0x0C, 255, 0xFF, 0xFF, 0xFF, 0xFF},        // a list claiming four billion items
-        {0x0B, 255, 0xFF, 0xFF, 0xFF, 0x0F, 0, 0},  // a float64 list longer than the bytes
-        {0x0D, 255, 0xFF, 0xFF, 0xFF, 0xFF},        // a map claiming four billion entries
-        {0x07, 255, 0xFF, 0xFF, 0xFF, 0xFF, 'a'},   // a string longer than the bytes
-        {0x0D, 2, 1, 'k', 0x00, 1, 'k', 0x00},      // a repeated key
-        {0x03, 1, 2},                               // a short int32
+        {}, {0x05},                                // unknown value type
+        {0x0C, 255, 0xFF, 0xFF, 0xFF, 0xFF},       // a list claiming four billion items
+        {0x0B, 255, 0xFF, 0xFF, 0xFF, 0x0F, 0, 0}, // a float64 list longer than the bytes
+        {0x0D, 255, 0xFF, 0xFF, 0xFF, 0xFF},       // a map claiming four billion entries
+        {0x07, 255, 0xFF, 0xFF, 0xFF, 0xFF, 'a'},  // a string longer than the bytes
+        {0x0D, 2, 1, 'k', 0x00, 1, 'k', 0x00},     // a repeated key
+        {0x03, 1, 2},                              // a short int32
     };
     for (const auto& bytes : cases)
         EXPECT_THROW(decodeValue(bytes), DecodeError);
@@ -152,8 +168,7 @@ TEST(ChannelCodec, RandomisedInputNeverBreaksTheDecoder)
             const Message m = decodeMessage(bytes);
             ++decoded;
             EXPECT_EQ(decodeMessage(encodeMessage(m)), m);
-        } catch (const DecodeError&) {
-        }
+        } catch (const DecodeError&) {}
     }
     EXPECT_GT(decoded, 0);
 }

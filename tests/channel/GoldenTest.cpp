@@ -44,6 +44,6 @@ TEST(ChannelGolden, AKnownMessageHasTheDocumentedBytes)
 {
     // call id 7, "startResize", {"edge": 17}
     const std::vector<uint8_t> expected = {0x01, 7, 0, 0, 0, 11, 's', 't', 'a', 'r', 't', 'R', 'e', 's', 'i', 'z', 'e',
-                                           0x0D, 1, 4, 'e', 'd', 'g', 'e', 0x03, 17, 0, 0, 0};
+        0x0D, 1, 4, 'e', 'd', 'g', 'e', 0x03, 17, 0, 0, 0};
     EXPECT_EQ(readGoldenFile(TAVIX_GOLDEN_DIR, "call_startResize.bin"), expected);
 }

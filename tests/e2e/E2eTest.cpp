@@ -88,7 +88,8 @@ protected:
             keep(name + QStringLiteral(" shown"), shown);
             const QString kept = keep(name + QStringLiteral(" repainted"), repainted);
             if (d.share > repaintNoise)
-                ADD_FAILURE() << "a forced full repaint changed " << d.describe().toStdString() << " (" << kept.toStdString() << ")";
+                ADD_FAILURE() << "a forced full repaint changed " << d.describe().toStdString() << " ("
+                              << kept.toStdString() << ")";
         }
     }
 
@@ -118,7 +119,8 @@ TEST_F(EndToEndTest, SettingsSectionsInMenuOrderAndBack)
     QStringList sections = steps::settingsSections();
     for (int pass = 0; pass < 2; ++pass) {
         for (const QString& section : sections)
-            step(QStringLiteral("settings ") + section, [section](AppWindow& w) { return steps::openSection(w, section); });
+            step(QStringLiteral("settings ") + section,
+                [section](AppWindow& w) { return steps::openSection(w, section); });
         std::reverse(sections.begin(), sections.end());
     }
     step(QStringLiteral("settings resized and back"), [](AppWindow& w) { return steps::resizeAndBack(w); });
@@ -132,12 +134,16 @@ TEST_F(EndToEndTest, ArabicAndBackToEnglish)
         english = w.settled();
         return opened;
     });
-    step(QStringLiteral("arabic"), [&](AppWindow& w) { return steps::chooseLanguage(w, QStringLiteral("ar"), english); });
+    step(QStringLiteral("arabic"),
+        [&](AppWindow& w) { return steps::chooseLanguage(w, QStringLiteral("ar"), english); });
     step(QStringLiteral("arabic at 900 px"), [](AppWindow& w) { return w.resize(QSize(900, w.size().height())); });
-    step(QStringLiteral("arabic back to full width"), [](AppWindow& w) { return w.resize(QSize(1280, w.size().height())); });
-    step(QStringLiteral("english again"), [&](AppWindow& w) { return steps::chooseLanguage(w, QStringLiteral("en"), english); });
+    step(QStringLiteral("arabic back to full width"),
+        [](AppWindow& w) { return w.resize(QSize(1280, w.size().height())); });
+    step(QStringLiteral("english again"),
+        [&](AppWindow& w) { return steps::chooseLanguage(w, QStringLiteral("en"), english); });
     const ImageDifference back = ImageDifference::between(english, window().settled());
-    EXPECT_LE(back.share, repaintNoise) << "English after Arabic differs from English before: " << back.describe().toStdString();
+    EXPECT_LE(back.share, repaintNoise) << "English after Arabic differs from English before: "
+                                        << back.describe().toStdString();
 }
 
 TEST_F(EndToEndTest, NarrowWindowAndMiniMode)

@@ -12,9 +12,8 @@ namespace tavix::test {
 class EndpointOverride {
 public:
     EndpointOverride(Endpoint endpoint, const QString& base)
-        : m_variable(Endpoints::variableName(endpoint).toUtf8())
-        , m_had(qEnvironmentVariableIsSet(m_variable.constData()))
-        , m_saved(qgetenv(m_variable.constData()))
+        : m_variable(Endpoints::variableName(endpoint).toUtf8()),
+          m_had(qEnvironmentVariableIsSet(m_variable.constData())), m_saved(qgetenv(m_variable.constData()))
     {
         qputenv(m_variable.constData(), base.toUtf8());
         Endpoints::reload();

@@ -52,7 +52,8 @@ void FakeAudioPlayer::setCurrent(ProcessingState state, std::optional<int> index
 
 QCoro::Task<> FakeAudioPlayer::setAudioSources(QList<AudioSource> list, int initialIndex, microseconds initialPosition)
 {
-    record(QStringLiteral("sources"), QStringLiteral("sources %1 @%2 +%3").arg(list.size()).arg(initialIndex).arg(initialPosition.count() / 1000));
+    record(QStringLiteral("sources"),
+        QStringLiteral("sources %1 @%2 +%3").arg(list.size()).arg(initialIndex).arg(initialPosition.count() / 1000));
     sources = list;
     m_position = initialPosition;
     m_state = ProcessingState::ready;
@@ -84,8 +85,9 @@ QCoro::Task<> FakeAudioPlayer::stop()
 
 QCoro::Task<> FakeAudioPlayer::seek(microseconds position, std::optional<int> index)
 {
-    record(QStringLiteral("seek"), index ? QStringLiteral("seek %1 @%2").arg(position.count() / 1000).arg(*index)
-                                         : QStringLiteral("seek %1").arg(position.count() / 1000));
+    record(QStringLiteral("seek"),
+        index ? QStringLiteral("seek %1 @%2").arg(position.count() / 1000).arg(*index)
+              : QStringLiteral("seek %1").arg(position.count() / 1000));
     m_position = position;
     if (index)
         m_index = index;

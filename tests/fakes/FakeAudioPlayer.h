@@ -27,8 +27,8 @@ public:
     void setPlaying(bool playing);
     void setCurrent(ProcessingState state, std::optional<int> index);
 
-    QCoro::Task<> setAudioSources(QList<AudioSource> list, int initialIndex,
-        std::chrono::microseconds initialPosition) override;
+    QCoro::Task<> setAudioSources(
+        QList<AudioSource> list, int initialIndex, std::chrono::microseconds initialPosition) override;
     QCoro::Task<> play() override;
     QCoro::Task<> pause() override;
     QCoro::Task<> stop() override;

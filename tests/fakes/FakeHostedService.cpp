@@ -18,10 +18,10 @@ QJsonObject bodyOf(const PeerRequest& request)
 
 PeerReply error(int status, const QString& text)
 {
-    return PeerReply::json(status, QJsonObject { { QStringLiteral("error"), text } });
+    return PeerReply::json(status, QJsonObject{{QStringLiteral("error"), text}});
 }
 
-PeerReply ok(const QJsonObject& answer = { { QStringLiteral("ok"), true } })
+PeerReply ok(const QJsonObject& answer = {{QStringLiteral("ok"), true}})
 {
     return PeerReply::json(200, answer);
 }
@@ -38,28 +38,28 @@ QString randomHex(int bytes)
 QJsonObject FakeUser::toJson() const
 {
     return {
-        { QStringLiteral("id"), id },
-        { QStringLiteral("name"), name },
-        { QStringLiteral("email"), email },
-        { QStringLiteral("username"), username },
-        { QStringLiteral("gender"), gender },
-        { QStringLiteral("birthdate"), birthdate },
-        { QStringLiteral("country"), country },
-        { QStringLiteral("privacy"), privacy },
-        { QStringLiteral("role"), role },
-        { QStringLiteral("premium"), premium },
+        {QStringLiteral("id"), id},
+        {QStringLiteral("name"), name},
+        {QStringLiteral("email"), email},
+        {QStringLiteral("username"), username},
+        {QStringLiteral("gender"), gender},
+        {QStringLiteral("birthdate"), birthdate},
+        {QStringLiteral("country"), country},
+        {QStringLiteral("privacy"), privacy},
+        {QStringLiteral("role"), role},
+        {QStringLiteral("premium"), premium},
     };
 }
 
 QJsonObject FakeUser::quotaJson() const
 {
     const bool unlimited = premium || role == QLatin1String("owner") || role == QLatin1String("admin");
-    QJsonObject quota {
-        { QStringLiteral("premium"), premium },
-        { QStringLiteral("used"), used },
-        { QStringLiteral("freeDaily"), dailyLimit },
-        { QStringLiteral("unlimited"), unlimited },
-        { QStringLiteral("role"), role },
+    QJsonObject quota{
+        {QStringLiteral("premium"), premium},
+        {QStringLiteral("used"), used},
+        {QStringLiteral("freeDaily"), dailyLimit},
+        {QStringLiteral("unlimited"), unlimited},
+        {QStringLiteral("role"), role},
     };
     if (!unlimited) {
         quota.insert(QStringLiteral("limit"), dailyLimit);
@@ -117,14 +117,15 @@ void FakeHostedService::add(const QByteArray& method, const QString& apiPath, Ha
 
 PeerReply FakeHostedService::dispatch(const PeerRequest& request)
 {
-    const auto it = m_handlers.constFind(QString::fromLatin1(request.method.toUpper()) + QLatin1Char(' ') + request.path);
+    const auto it =
+        m_handlers.constFind(QString::fromLatin1(request.method.toUpper()) + QLatin1Char(' ') + request.path);
     if (it == m_handlers.constEnd())
         return error(404, QStringLiteral("Not found."));
     return (*it)(request);
 }
 
-FakeUser& FakeHostedService::addUser(const QString& id, const QString& name, const QString& email,
-    const QString& username, const QString& password)
+FakeUser& FakeHostedService::addUser(
+    const QString& id, const QString& name, const QString& email, const QString& username, const QString& password)
 {
     FakeUser user;
     user.id = id;
@@ -194,7 +195,7 @@ FakeUser* FakeHostedService::sessionUser(const PeerRequest& request, PeerReply& 
 QString FakeHostedService::newChallenge(const QString& userId, const QString& purpose, const QString& email)
 {
     m_lastChallenge = QStringLiteral("ch_%1_").arg(++m_serial) + randomHex(4);
-    m_challenges.insert(m_lastChallenge, Challenge { userId, purpose, email });
+    m_challenges.insert(m_lastChallenge, Challenge{userId, purpose, email});
     return m_lastChallenge;
 }
 
@@ -209,7 +210,7 @@ QString FakeHostedService::mask(const QString& email)
 void FakeHostedService::addAccountRoutes()
 {
     const auto signedIn = [this](const FakeUser& u) {
-        return ok({ { QStringLiteral("user"), u.toJson() }, { QStringLiteral("token"), openSession(u.id) } });
+        return ok({{QStringLiteral("user"), u.toJson()}, {QStringLiteral("token"), openSession(u.id)}});
     };
     add("POST", QStringLiteral("/api/login"), [this, signedIn](const PeerRequest& r) {
         const QJsonObject body = bodyOf(r);
@@ -222,9 +223,9 @@ void FakeHostedService::addAccountRoutes()
             for (const QJsonValue& device : body.value(QStringLiteral("devices")).toArray())
                 known = known || trusted.contains(device.toString());
             if (!known) {
-                return ok({ { QStringLiteral("verify"), true },
-                    { QStringLiteral("challenge"), newChallenge(u->id, QStringLiteral("login")) },
-                    { QStringLiteral("email"), mask(u->email) } });
+                return ok({{QStringLiteral("verify"), true},
+                    {QStringLiteral("challenge"), newChallenge(u->id, QStringLiteral("login"))},
+                    {QStringLiteral("email"), mask(u->email)}});
             }
         }
         return signedIn(*u);
@@ -234,19 +235,21 @@ void FakeHostedService::addAccountRoutes()
         const QString email = body.value(QStringLiteral("email")).toString();
         if (findLogin(email) || findLogin(body.value(QStringLiteral("username")).toString()))
             return error(409, QStringLiteral("This account already exists."));
-        FakeUser& u = addUser(QStringLiteral("u_%1").arg(++m_serial), body.value(QStringLiteral("name")).toString(),
-            email, body.value(QStringLiteral("username")).toString(), body.value(QStringLiteral("password")).toString());
-        return ok({ { QStringLiteral("verify"), true },
-            { QStringLiteral("challenge"), newChallenge(u.id, QStringLiteral("register")) },
-            { QStringLiteral("email"), mask(email) } });
+        FakeUser& u =
+            addUser(QStringLiteral("u_%1").arg(++m_serial), body.value(QStringLiteral("name")).toString(), email,
+                body.value(QStringLiteral("username")).toString(), body.value(QStringLiteral("password")).toString());
+        return ok({{QStringLiteral("verify"), true},
+            {QStringLiteral("challenge"), newChallenge(u.id, QStringLiteral("register"))},
+            {QStringLiteral("email"), mask(email)}});
     });
     add("POST", QStringLiteral("/api/verify"), [this, signedIn](const PeerRequest& r) {
         const QJsonObject body = bodyOf(r);
         const QString challenge = body.value(QStringLiteral("challenge")).toString();
         const auto it = m_challenges.constFind(challenge);
         if (it == m_challenges.constEnd() || it->purpose == QLatin1String("email"))
-            return PeerReply::json(400, QJsonObject { { QStringLiteral("error"), QStringLiteral("This code has expired.") },
-                { QStringLiteral("expired"), true } });
+            return PeerReply::json(400,
+                QJsonObject{{QStringLiteral("error"), QStringLiteral("This code has expired.")},
+                    {QStringLiteral("expired"), true}});
         if (body.value(QStringLiteral("code")).toString() != m_code)
             return error(400, QStringLiteral("Wrong code."));
         FakeUser* u = user(it->userId);
@@ -257,7 +260,7 @@ void FakeHostedService::addAccountRoutes()
         if (body.value(QStringLiteral("trust")).toBool()) {
             QJsonObject answer = QJsonDocument::fromJson(reply.body).object();
             const QString device = QStringLiteral("dev_") + randomHex(16);
-            m_devices.append({ device, u->id });
+            m_devices.append({device, u->id});
             answer.insert(QStringLiteral("deviceToken"), device);
             reply = ok(answer);
         }
@@ -266,13 +269,14 @@ void FakeHostedService::addAccountRoutes()
     add("POST", QStringLiteral("/api/verify/resend"), [this](const PeerRequest& r) {
         const auto it = m_challenges.constFind(bodyOf(r).value(QStringLiteral("challenge")).toString());
         if (it == m_challenges.constEnd())
-            return PeerReply::json(400, QJsonObject { { QStringLiteral("error"), QStringLiteral("This code has expired.") },
-                { QStringLiteral("expired"), true } });
+            return PeerReply::json(400,
+                QJsonObject{{QStringLiteral("error"), QStringLiteral("This code has expired.")},
+                    {QStringLiteral("expired"), true}});
         const FakeUser* u = user(it->userId);
-        return ok({ { QStringLiteral("email"), mask(it->email.isEmpty() && u ? u->email : it->email) } });
+        return ok({{QStringLiteral("email"), mask(it->email.isEmpty() && u ? u->email : it->email)}});
     });
     add("POST", QStringLiteral("/api/forgot"), [](const PeerRequest&) {
-        return ok({ { QStringLiteral("message"), QStringLiteral("If the address is known, a link is on its way.") } });
+        return ok({{QStringLiteral("message"), QStringLiteral("If the address is known, a link is on its way.")}});
     });
     add("POST", QStringLiteral("/api/logout"), [this](const PeerRequest& r) {
         PeerReply refusal;
@@ -284,7 +288,7 @@ void FakeHostedService::addAccountRoutes()
     add("GET", QStringLiteral("/api/me"), [this](const PeerRequest& r) {
         PeerReply refusal;
         FakeUser* u = sessionUser(r, refusal);
-        return u ? ok({ { QStringLiteral("user"), u->toJson() } }) : refusal;
+        return u ? ok({{QStringLiteral("user"), u->toJson()}}) : refusal;
     });
     add("GET", QStringLiteral("/api/me/security"), [this](const PeerRequest& r) {
         PeerReply refusal;
@@ -294,12 +298,14 @@ void FakeHostedService::addAccountRoutes()
         const QString current = QString::fromUtf8(r.header("Authorization").mid(7));
         QJsonArray sessions;
         for (const QString& token : sessionsOf(u->id)) {
-            sessions.append(QJsonObject { { QStringLiteral("id"), token.right(8) },
-                { QStringLiteral("current"), token == current }, { QStringLiteral("ua"), QStringLiteral("Tavix Music") },
-                { QStringLiteral("ip"), QStringLiteral("127.0.0.1") }, { QStringLiteral("lastSeen"), QStringLiteral("2026-01-01T10:00:00Z") } });
+            sessions.append(QJsonObject{{QStringLiteral("id"), token.right(8)},
+                {QStringLiteral("current"), token == current}, {QStringLiteral("ua"), QStringLiteral("Tavix Music")},
+                {QStringLiteral("ip"), QStringLiteral("127.0.0.1")},
+                {QStringLiteral("lastSeen"), QStringLiteral("2026-01-01T10:00:00Z")}});
         }
-        return ok({ { QStringLiteral("sessions"), sessions }, { QStringLiteral("passwordChangedAt"), QJsonValue() },
-            { QStringLiteral("emailVerified"), true }, { QStringLiteral("trustedDevices"), qint64(deviceTokensOf(u->id).size()) } });
+        return ok({{QStringLiteral("sessions"), sessions}, {QStringLiteral("passwordChangedAt"), QJsonValue()},
+            {QStringLiteral("emailVerified"), true},
+            {QStringLiteral("trustedDevices"), qint64(deviceTokensOf(u->id).size())}});
     });
     add("POST", QStringLiteral("/api/me/trusted/clear"), [this](const PeerRequest& r) {
         PeerReply refusal;
@@ -318,14 +324,15 @@ void FakeHostedService::addAccountRoutes()
         const QString current = QString::fromUtf8(r.header("Authorization").mid(7));
         qint64 revoked = 0;
         for (const QString& token : sessionsOf(u->id)) {
-            const bool hit = body.value(QStringLiteral("others")).toBool() ? token != current
-                                                                           : token.right(8) == body.value(QStringLiteral("id")).toString();
+            const bool hit = body.value(QStringLiteral("others")).toBool()
+                ? token != current
+                : token.right(8) == body.value(QStringLiteral("id")).toString();
             if (hit) {
                 m_sessions.remove(token);
                 ++revoked;
             }
         }
-        return ok({ { QStringLiteral("revoked"), revoked } });
+        return ok({{QStringLiteral("revoked"), revoked}});
     });
     add("POST", QStringLiteral("/api/me/email"), [this](const PeerRequest& r) {
         PeerReply refusal;
@@ -336,8 +343,8 @@ void FakeHostedService::addAccountRoutes()
         if (body.value(QStringLiteral("password")).toString() != u->password)
             return error(403, QStringLiteral("Wrong password."));
         const QString email = body.value(QStringLiteral("email")).toString();
-        return ok({ { QStringLiteral("challenge"), newChallenge(u->id, QStringLiteral("email"), email) },
-            { QStringLiteral("email"), mask(email) } });
+        return ok({{QStringLiteral("challenge"), newChallenge(u->id, QStringLiteral("email"), email)},
+            {QStringLiteral("email"), mask(email)}});
     });
     add("POST", QStringLiteral("/api/me/email/verify"), [this](const PeerRequest& r) {
         PeerReply refusal;
@@ -347,13 +354,14 @@ void FakeHostedService::addAccountRoutes()
         const QJsonObject body = bodyOf(r);
         const auto it = m_challenges.constFind(body.value(QStringLiteral("challenge")).toString());
         if (it == m_challenges.constEnd() || it->userId != u->id || it->purpose != QLatin1String("email"))
-            return PeerReply::json(400, QJsonObject { { QStringLiteral("error"), QStringLiteral("This code has expired.") },
-                { QStringLiteral("expired"), true } });
+            return PeerReply::json(400,
+                QJsonObject{{QStringLiteral("error"), QStringLiteral("This code has expired.")},
+                    {QStringLiteral("expired"), true}});
         if (body.value(QStringLiteral("code")).toString() != m_code)
             return error(400, QStringLiteral("Wrong code."));
         u->email = it->email;
         m_challenges.remove(body.value(QStringLiteral("challenge")).toString());
-        return ok({ { QStringLiteral("user"), u->toJson() } });
+        return ok({{QStringLiteral("user"), u->toJson()}});
     });
     add("POST", QStringLiteral("/api/me/password"), [this](const PeerRequest& r) {
         PeerReply refusal;
@@ -384,7 +392,7 @@ void FakeHostedService::addAccountRoutes()
             if (it.value().isBool())
                 u->privacy.insert(it.key(), it.value());
         }
-        return ok({ { QStringLiteral("privacy"), u->privacy } });
+        return ok({{QStringLiteral("privacy"), u->privacy}});
     });
     add("POST", QStringLiteral("/api/me/update"), [this](const PeerRequest& r) {
         PeerReply refusal;
@@ -397,7 +405,7 @@ void FakeHostedService::addAccountRoutes()
         u->gender = body.value(QStringLiteral("gender")).toString();
         u->birthdate = body.value(QStringLiteral("birthdate")).toString();
         u->country = body.value(QStringLiteral("country")).toString();
-        return ok({ { QStringLiteral("user"), u->toJson() } });
+        return ok({{QStringLiteral("user"), u->toJson()}});
     });
     add("POST", QStringLiteral("/api/me/delete"), [this](const PeerRequest& r) {
         PeerReply refusal;
@@ -422,7 +430,7 @@ void FakeHostedService::addAccountRoutes()
         const QString number = QStringLiteral("T-%1").arg(m_tickets.size() + 1);
         ticket.insert(QStringLiteral("ticket"), number);
         m_tickets.append(ticket);
-        return ok({ { QStringLiteral("ticket"), number } });
+        return ok({{QStringLiteral("ticket"), number}});
     });
     add("GET", QStringLiteral("/api/me/export"), [this](const PeerRequest& r) {
         PeerReply refusal;
@@ -430,8 +438,8 @@ void FakeHostedService::addAccountRoutes()
         if (!u)
             return refusal;
         const auto doc = library(u->id);
-        return ok({ { QStringLiteral("user"), u->toJson() },
-            { QStringLiteral("library"), doc ? doc->toJsonValue() : QJsonValue() } });
+        return ok({{QStringLiteral("user"), u->toJson()},
+            {QStringLiteral("library"), doc ? doc->toJsonValue() : QJsonValue()}});
     });
 }
 

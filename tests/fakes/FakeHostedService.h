@@ -29,7 +29,7 @@ struct FakeUser {
     // Sign-in asks for a mailed code unless a device token of this user is sent.
     bool needsCode = false;
     QJsonObject privacy;
-    qint64 used = 0;      // downloads counted today
+    qint64 used = 0; // downloads counted today
     qint64 dailyLimit = 5;
 
     QJsonObject toJson() const;
@@ -62,8 +62,8 @@ public:
     QList<PeerRequest> requestsTo(const QString& apiPath) const;
 
     // Users and sessions.
-    FakeUser& addUser(const QString& id, const QString& name, const QString& email,
-        const QString& username, const QString& password);
+    FakeUser& addUser(
+        const QString& id, const QString& name, const QString& email, const QString& username, const QString& password);
     FakeUser* user(const QString& id);
     // A new session token for the user, as a sign-in would give.
     QString openSession(const QString& userId);
@@ -115,7 +115,7 @@ private:
     bool m_hadEndpoint = false;
     QHash<QString, Handler> m_handlers; // "METHOD path" -> handler
     QList<FakeUser> m_users;
-    QHash<QString, QString> m_sessions; // token -> user id
+    QHash<QString, QString> m_sessions;           // token -> user id
     QList<std::pair<QString, QString>> m_devices; // device token -> user id
     struct Challenge {
         QString userId;
@@ -133,7 +133,7 @@ private:
     QHash<QString, QString> m_refundTickets; // refund ticket -> user id
     QList<QJsonObject> m_tickets;
     QList<QJsonObject> m_crashes;
-    QJsonObject m_versionAnswer { { QStringLiteral("update"), false } };
+    QJsonObject m_versionAnswer{{QStringLiteral("update"), false}};
     QJsonValue m_changelog = QJsonArray();
 };
 

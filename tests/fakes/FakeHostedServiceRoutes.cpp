@@ -15,10 +15,10 @@ QJsonObject bodyOf(const PeerRequest& request)
 
 PeerReply error(int status, const QString& text)
 {
-    return PeerReply::json(status, QJsonObject { { QStringLiteral("error"), text } });
+    return PeerReply::json(status, QJsonObject{{QStringLiteral("error"), text}});
 }
 
-PeerReply ok(const QJsonObject& answer = { { QStringLiteral("ok"), true } })
+PeerReply ok(const QJsonObject& answer = {{QStringLiteral("ok"), true}})
 {
     return PeerReply::json(200, answer);
 }
@@ -83,13 +83,13 @@ void FakeHostedService::addLibraryRoutes()
         }
         setLibrary(u->id, body->value(QStringLiteral("library")), current + 1);
         m_libraryPushes[u->id] += 1;
-        return ok({ { QStringLiteral("rev"), current + 1 } });
+        return ok({{QStringLiteral("rev"), current + 1}});
     });
 
     add("GET", QStringLiteral("/api/me/quota"), [this](const PeerRequest& r) {
         PeerReply refusal;
         FakeUser* u = sessionUser(r, refusal);
-        return u ? ok({ { QStringLiteral("quota"), u->quotaJson() } }) : refusal;
+        return u ? ok({{QStringLiteral("quota"), u->quotaJson()}}) : refusal;
     });
     add("POST", QStringLiteral("/api/me/quota/consume"), [this](const PeerRequest& r) {
         PeerReply refusal;
@@ -104,7 +104,7 @@ void FakeHostedService::addLibraryRoutes()
         u->used += 1;
         const QString ticket = QStringLiteral("q_%1").arg(++m_serial);
         m_refundTickets.insert(ticket, u->id);
-        return ok({ { QStringLiteral("quota"), u->quotaJson() }, { QStringLiteral("ticket"), ticket } });
+        return ok({{QStringLiteral("quota"), u->quotaJson()}, {QStringLiteral("ticket"), ticket}});
     });
     add("POST", QStringLiteral("/api/me/quota/refund"), [this](const PeerRequest& r) {
         PeerReply refusal;
@@ -116,7 +116,7 @@ void FakeHostedService::addLibraryRoutes()
             return error(404, QStringLiteral("Unknown ticket."));
         m_refundTickets.remove(ticket);
         u->used = qMax<qint64>(0, u->used - 1);
-        return ok({ { QStringLiteral("quota"), u->quotaJson() } });
+        return ok({{QStringLiteral("quota"), u->quotaJson()}});
     });
 
     add("POST", QStringLiteral("/api/crash"), [this](const PeerRequest& r) {
@@ -145,7 +145,7 @@ void FakeHostedService::addStaffRoutes()
     const auto withQuota = [](const FakeUser& u) {
         QJsonObject json = u.toJson();
         json.insert(QStringLiteral("quota"), u.quotaJson());
-        return ok({ { QStringLiteral("user"), json } });
+        return ok({{QStringLiteral("user"), json}});
     };
     add("GET", QStringLiteral("/api/admin/user"), [this, staff, withQuota](const PeerRequest& r) {
         PeerReply refusal;
@@ -190,7 +190,7 @@ void FakeHostedService::addStaffRoutes()
             if (isStaff(u))
                 users.append(u.toJson());
         }
-        return ok({ { QStringLiteral("users"), users } });
+        return ok({{QStringLiteral("users"), users}});
     });
     add("GET", QStringLiteral("/api/admin/crashes"), [this, staff](const PeerRequest& r) {
         PeerReply refusal;
@@ -199,7 +199,7 @@ void FakeHostedService::addStaffRoutes()
         QJsonArray crashes;
         for (const QJsonObject& c : m_crashes)
             crashes.append(c);
-        return ok({ { QStringLiteral("crashes"), crashes } });
+        return ok({{QStringLiteral("crashes"), crashes}});
     });
     add("GET", QStringLiteral("/api/admin/feedback"), [this, staff](const PeerRequest& r) {
         PeerReply refusal;
@@ -208,7 +208,7 @@ void FakeHostedService::addStaffRoutes()
         QJsonArray feedback;
         for (const QJsonObject& t : m_tickets)
             feedback.append(t);
-        return ok({ { QStringLiteral("feedback"), feedback } });
+        return ok({{QStringLiteral("feedback"), feedback}});
     });
     add("POST", QStringLiteral("/api/admin/crashes/delete"), [this, staff](const PeerRequest& r) {
         PeerReply refusal;
@@ -218,7 +218,9 @@ void FakeHostedService::addStaffRoutes()
         if (body.value(QStringLiteral("all")).toBool())
             m_crashes.clear();
         else
-            m_crashes.removeIf([&](const QJsonObject& c) { return c.value(QStringLiteral("id")) == body.value(QStringLiteral("id")); });
+            m_crashes.removeIf([&](const QJsonObject& c) {
+                return c.value(QStringLiteral("id")) == body.value(QStringLiteral("id"));
+            });
         return ok();
     });
 }
@@ -227,8 +229,8 @@ void FakeHostedService::addUpdateRoutes()
 {
     add("GET", QStringLiteral("/api/app/version"), [this](const PeerRequest&) { return ok(m_versionAnswer); });
     add("GET", QStringLiteral("/api/app/changelog"), [this](const PeerRequest&) {
-        const QJsonDocument doc = m_changelog.isArray() ? QJsonDocument(m_changelog.toArray())
-                                                        : QJsonDocument(m_changelog.toObject());
+        const QJsonDocument doc =
+            m_changelog.isArray() ? QJsonDocument(m_changelog.toArray()) : QJsonDocument(m_changelog.toObject());
         return PeerReply::with(200, doc.toJson(QJsonDocument::Compact), "application/json");
     });
 }

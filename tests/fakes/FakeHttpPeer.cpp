@@ -16,14 +16,11 @@ bool methodMatches(const QByteArray& wanted, const QByteArray& method)
 }
 } // namespace
 
-FakeHttpPeer::FakeHttpPeer(QObject* parent)
-    : QObject(parent)
-    , m_fallback([](const PeerRequest&) { return true; })
+FakeHttpPeer::FakeHttpPeer(QObject* parent) : QObject(parent), m_fallback([](const PeerRequest&) { return true; })
 {
     m_fallback.reply(404, "no route", "text/plain");
     if (!m_server.listen(QHostAddress::LocalHost, 0))
-        throw std::runtime_error("FakeHttpPeer: cannot listen on 127.0.0.1: "
-            + m_server.errorString().toStdString());
+        throw std::runtime_error("FakeHttpPeer: cannot listen on 127.0.0.1: " + m_server.errorString().toStdString());
     connect(&m_server, &QTcpServer::newConnection, this, &FakeHttpPeer::accept);
 }
 

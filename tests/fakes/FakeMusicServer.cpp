@@ -4,25 +4,25 @@ namespace tavix::test {
 
 FakeMusicServer::FakeMusicServer()
 {
-    m_peer.on("GET", QStringLiteral("/api/health")).replyJson(200, QJsonObject { { QStringLiteral("ok"), true } });
+    m_peer.on("GET", QStringLiteral("/api/health")).replyJson(200, QJsonObject{{QStringLiteral("ok"), true}});
     m_peer.on("GET", QStringLiteral("/api/songs")).handle([this](const PeerRequest&) {
-        return PeerReply::json(200, QJsonObject { { QStringLiteral("songs"), m_songs } });
+        return PeerReply::json(200, QJsonObject{{QStringLiteral("songs"), m_songs}});
     });
 }
 
-QJsonObject FakeMusicServer::addSong(const QString& id, const QString& title, const QString& artist,
-    const QByteArray& bytes, bool absoluteAddresses)
+QJsonObject FakeMusicServer::addSong(
+    const QString& id, const QString& title, const QString& artist, const QByteArray& bytes, bool absoluteAddresses)
 {
     const QString prefix = (absoluteAddresses ? baseUrl() : QString()) + QStringLiteral("/api/songs/") + id;
-    QJsonObject song {
-        { QStringLiteral("id"), id },
-        { QStringLiteral("title"), title },
-        { QStringLiteral("artist"), artist },
-        { QStringLiteral("album"), QStringLiteral("Album ") + id },
-        { QStringLiteral("duration"), 180 },
-        { QStringLiteral("coverUrl"), prefix + QStringLiteral("/cover") },
-        { QStringLiteral("streamUrl"), prefix + QStringLiteral("/stream") },
-        { QStringLiteral("downloadUrl"), prefix + QStringLiteral("/file") },
+    QJsonObject song{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("title"), title},
+        {QStringLiteral("artist"), artist},
+        {QStringLiteral("album"), QStringLiteral("Album ") + id},
+        {QStringLiteral("duration"), 180},
+        {QStringLiteral("coverUrl"), prefix + QStringLiteral("/cover")},
+        {QStringLiteral("streamUrl"), prefix + QStringLiteral("/stream")},
+        {QStringLiteral("downloadUrl"), prefix + QStringLiteral("/file")},
     };
     m_songs.append(song);
     serveFile(QStringLiteral("/api/songs/") + id + QStringLiteral("/file"), bytes);

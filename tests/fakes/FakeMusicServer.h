@@ -21,8 +21,8 @@ public:
 
     // Adds a song whose addresses are relative ("/api/songs/<id>/stream", ...), or absolute
     // addresses on this server; the file bytes are served at the download address.
-    QJsonObject addSong(const QString& id, const QString& title, const QString& artist,
-        const QByteArray& bytes, bool absoluteAddresses = false);
+    QJsonObject addSong(const QString& id, const QString& title, const QString& artist, const QByteArray& bytes,
+        bool absoluteAddresses = false);
     // Adds a song object as it stands (no file is served).
     void addRawSong(const QJsonValue& song) { m_songs.append(song); }
     // Serves bytes at a path ("/files/track.flac").

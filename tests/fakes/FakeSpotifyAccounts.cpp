@@ -19,10 +19,10 @@ PeerReply FakeSpotifyAccounts::token(const PeerRequest& request)
 {
     if (request.header("Authorization") != m_expected || request.body != "grant_type=client_credentials"
         || request.header("Content-Type") != "application/x-www-form-urlencoded")
-        return PeerReply::json(400, QJsonObject { { "error", "invalid_client" } });
+        return PeerReply::json(400, QJsonObject{{"error", "invalid_client"}});
     const QString token = QStringLiteral("token-%1").arg(++m_serial);
     m_issued.insert(token);
-    QJsonObject answer { { "access_token", token }, { "token_type", "Bearer" } };
+    QJsonObject answer{{"access_token", token}, {"token_type", "Bearer"}};
     if (m_expiresIn)
         answer.insert("expires_in", *m_expiresIn);
     return PeerReply::json(200, answer);

@@ -17,8 +17,11 @@ void FakeWebSearch::setResults(const QList<std::pair<QByteArray, QByteArray>>& a
     QByteArray page = "<!DOCTYPE html>\n<html><head><title>results</title></head><body>\n<div class=\"results\">\n";
     for (const auto& [href, inner] : anchors) {
         page += "<div class=\"result results_links\"><h2 class=\"result__title\">\n"
-                "<a rel=\"nofollow\" class=\"result__a\" href=\"" + href + "\">" + inner + "</a>\n"
-                "</h2><a class=\"result__snippet\" href=\"" + href + "\">snippet</a></div>\n";
+                "<a rel=\"nofollow\" class=\"result__a\" href=\""
+            + href + "\">" + inner
+            + "</a>\n"
+              "</h2><a class=\"result__snippet\" href=\""
+            + href + "\">snippet</a></div>\n";
     }
     m_page = page + "</div></body></html>\n";
 }

@@ -26,7 +26,10 @@ public:
     void setStatus(int status) { m_status = status; }
     QList<PeerRequest> searches() const { return m_peer.requestsTo(QStringLiteral("/html/")); }
 
-    static std::pair<QByteArray, QByteArray> anchor(const QByteArray& href, const QByteArray& innerHtml) { return { href, innerHtml }; }
+    static std::pair<QByteArray, QByteArray> anchor(const QByteArray& href, const QByteArray& innerHtml)
+    {
+        return {href, innerHtml};
+    }
     // The engine's own redirect address around a target ("//duckduckgo.com/l/?uddg=...&amp;rut=...").
     static QByteArray redirect(const QString& target);
 

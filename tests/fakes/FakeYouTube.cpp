@@ -9,7 +9,7 @@ namespace {
 
 QJsonObject runs(const QString& text)
 {
-    return QJsonObject { { "runs", QJsonArray { QJsonObject { { "text", text } } } } };
+    return QJsonObject{{"runs", QJsonArray{QJsonObject{{"text", text}}}}};
 }
 
 QJsonObject bodyOf(const PeerRequest& request)
@@ -25,8 +25,7 @@ QString clientNameOf(const QJsonObject& body)
 } // namespace
 
 FakeYouTube::FakeYouTube()
-    : m_siteOverride(Endpoint::YouTube, m_site.baseUrl())
-    , m_imagesOverride(Endpoint::YouTubeImages, m_images.baseUrl())
+    : m_siteOverride(Endpoint::YouTube, m_site.baseUrl()), m_imagesOverride(Endpoint::YouTubeImages, m_images.baseUrl())
 {
     m_site.on("POST", "/youtubei/v1/player").handle([this](const PeerRequest& r) { return player(r); });
     m_site.on("POST", "/youtubei/v1/browse").handle([this](const PeerRequest& r) { return browse(r); });
@@ -35,10 +34,10 @@ FakeYouTube::FakeYouTube()
 
 void FakeYouTube::addPlaylist(const QString& id, const QString& title, const QStringList& videoIds, int pageSize)
 {
-    m_playlists.insert(id, Playlist { title, videoIds, pageSize });
+    m_playlists.insert(id, Playlist{title, videoIds, pageSize});
     for (const QString& videoId : videoIds) {
         if (!m_videos.contains(videoId))
-            addVideo({ videoId, QStringLiteral("Artist - Song ") + videoId, QStringLiteral("Channel"), 200 });
+            addVideo({videoId, QStringLiteral("Artist - Song ") + videoId, QStringLiteral("Channel"), 200});
     }
 }
 
@@ -47,11 +46,12 @@ void FakeYouTube::setFormats(const QString& clientName, const QString& videoId, 
     m_formats.insert(clientName + QLatin1Char('/') + videoId, formats);
 }
 
-FakeYouTube::Format FakeYouTube::audio(const QString& mimeType, qint64 bitrate, const QByteArray& bytes, bool withLength)
+FakeYouTube::Format FakeYouTube::audio(
+    const QString& mimeType, qint64 bitrate, const QByteArray& bytes, bool withLength)
 {
     const QString path = streamPath(++m_streams);
     m_site.on("GET", path).serveBytes(bytes, "audio/mp4");
-    Format format { mimeType, bitrate, m_site.url(path).toString(), std::nullopt };
+    Format format{mimeType, bitrate, m_site.url(path).toString(), std::nullopt};
     if (withLength)
         format.contentLength = bytes.size();
     return format;
@@ -75,7 +75,7 @@ QStringList FakeYouTube::playerClients() const
 
 QJsonObject FakeYouTube::renderer(const Video& video, bool playlistStyle)
 {
-    QJsonObject entry { { "videoId", video.id }, { "title", runs(video.title) } };
+    QJsonObject entry{{"videoId", video.id}, {"title", runs(video.title)}};
     if (playlistStyle) {
         entry.insert("shortBylineText", runs(video.author));
         if (video.seconds)
@@ -83,7 +83,11 @@ QJsonObject FakeYouTube::renderer(const Video& video, bool playlistStyle)
     } else {
         entry.insert("ownerText", runs(video.author));
         if (video.seconds)
-            entry.insert("lengthText", QJsonObject { { "simpleText", QStringLiteral("%1:%2").arg(*video.seconds / 60).arg(*video.seconds % 60, 2, 10, QLatin1Char('0')) } });
+            entry.insert("lengthText",
+                QJsonObject{{"simpleText",
+                    QStringLiteral("%1:%2")
+                        .arg(*video.seconds / 60)
+                        .arg(*video.seconds % 60, 2, 10, QLatin1Char('0'))}});
     }
     return entry;
 }
@@ -97,11 +101,13 @@ PeerReply FakeYouTube::player(const PeerRequest& request)
     if (client == QLatin1String("WEB")) {
         const auto video = m_videos.constFind(videoId);
         if (video == m_videos.constEnd())
-            return PeerReply::json(200, QJsonObject { { "playabilityStatus", QJsonObject { { "status", "ERROR" }, { "reason", "Video unavailable" } } } });
-        QJsonObject details { { "videoId", video->id }, { "title", video->title }, { "author", video->author } };
+            return PeerReply::json(200,
+                QJsonObject{{"playabilityStatus", QJsonObject{{"status", "ERROR"}, {"reason", "Video unavailable"}}}});
+        QJsonObject details{{"videoId", video->id}, {"title", video->title}, {"author", video->author}};
         if (video->seconds)
             details.insert("lengthSeconds", QString::number(*video->seconds));
-        return PeerReply::json(200, QJsonObject { { "playabilityStatus", QJsonObject { { "status", "OK" } } }, { "videoDetails", details } });
+        return PeerReply::json(
+            200, QJsonObject{{"playabilityStatus", QJsonObject{{"status", "OK"}}}, {"videoDetails", details}});
     }
     if (const int status = m_playerStatus.value(client); status > 0) {
         reply = PeerReply::with(status, "refused");
@@ -111,13 +117,14 @@ PeerReply FakeYouTube::player(const PeerRequest& request)
             formats = m_formats.value(QStringLiteral("*/") + videoId);
         QJsonArray adaptive;
         for (const Format& f : formats) {
-            QJsonObject format { { "mimeType", f.mimeType }, { "bitrate", double(f.bitrate) }, { "url", f.url } };
+            QJsonObject format{{"mimeType", f.mimeType}, {"bitrate", double(f.bitrate)}, {"url", f.url}};
             if (f.contentLength)
                 format.insert("contentLength", QString::number(*f.contentLength));
             adaptive.append(format);
         }
-        reply = PeerReply::json(200, QJsonObject { { "playabilityStatus", QJsonObject { { "status", "OK" } } },
-                                         { "streamingData", QJsonObject { { "adaptiveFormats", adaptive } } } });
+        reply = PeerReply::json(200,
+            QJsonObject{{"playabilityStatus", QJsonObject{{"status", "OK"}}},
+                {"streamingData", QJsonObject{{"adaptiveFormats", adaptive}}}});
     }
     if (const int delay = m_playerDelay.value(client); delay > 0)
         reply.delayHead(delay);
@@ -129,15 +136,16 @@ PeerReply FakeYouTube::page(const QString& playlistId, int offset)
     const Playlist playlist = m_playlists.value(playlistId);
     QJsonArray contents;
     for (int i = offset; i < playlist.ids.size() && i < offset + playlist.pageSize; ++i)
-        contents.append(QJsonObject { { "playlistVideoRenderer", renderer(m_videos.value(playlist.ids.at(i)), true) } });
+        contents.append(QJsonObject{{"playlistVideoRenderer", renderer(m_videos.value(playlist.ids.at(i)), true)}});
     if (offset + playlist.pageSize < playlist.ids.size()) {
         const QString token = playlistId + QLatin1Char(':') + QString::number(offset + playlist.pageSize);
-        contents.append(QJsonObject { { "continuationItemRenderer", QJsonObject { { "continuationEndpoint",
-            QJsonObject { { "continuationCommand", QJsonObject { { "token", token } } } } } } } });
+        contents.append(QJsonObject{{"continuationItemRenderer",
+            QJsonObject{
+                {"continuationEndpoint", QJsonObject{{"continuationCommand", QJsonObject{{"token", token}}}}}}}});
     }
-    QJsonObject answer { { "contents", contents } };
+    QJsonObject answer{{"contents", contents}};
     if (offset == 0)
-        answer.insert("metadata", QJsonObject { { "playlistMetadataRenderer", QJsonObject { { "title", playlist.title } } } });
+        answer.insert("metadata", QJsonObject{{"playlistMetadataRenderer", QJsonObject{{"title", playlist.title}}}});
     return PeerReply::json(200, answer);
 }
 
@@ -149,7 +157,7 @@ PeerReply FakeYouTube::browse(const PeerRequest& request)
         return page(token.section(QLatin1Char(':'), 0, 0), token.section(QLatin1Char(':'), 1).toInt());
     const QString id = body.value("browseId").toString().mid(2);
     if (!m_playlists.contains(id))
-        return PeerReply::json(200, QJsonObject { { "alerts", QJsonArray() } });
+        return PeerReply::json(200, QJsonObject{{"alerts", QJsonArray()}});
     return page(id, 0);
 }
 
@@ -157,8 +165,9 @@ PeerReply FakeYouTube::search(const PeerRequest&)
 {
     QJsonArray contents;
     for (const QString& id : m_search)
-        contents.append(QJsonObject { { "videoRenderer", renderer(m_videos.value(id), false) } });
-    return PeerReply::json(200, QJsonObject { { "contents", QJsonObject { { "sectionListRenderer", QJsonObject { { "contents", contents } } } } } });
+        contents.append(QJsonObject{{"videoRenderer", renderer(m_videos.value(id), false)}});
+    return PeerReply::json(
+        200, QJsonObject{{"contents", QJsonObject{{"sectionListRenderer", QJsonObject{{"contents", contents}}}}}});
 }
 
 } // namespace tavix::test

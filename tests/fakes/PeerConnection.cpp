@@ -46,10 +46,7 @@ qsizetype dechunk(const QByteArray& data, qsizetype from, QByteArray& body)
 } // namespace
 
 PeerConnection::PeerConnection(QTcpSocket* socket, int serial, FakeHttpPeer* peer)
-    : QObject(peer)
-    , m_socket(socket)
-    , m_serial(serial)
-    , m_peer(peer)
+    : QObject(peer), m_socket(socket), m_serial(serial), m_peer(peer)
 {
     socket->setParent(this);
     connect(socket, &QTcpSocket::readyRead, this, &PeerConnection::readMore);
@@ -76,9 +73,8 @@ void PeerConnection::readMore()
         PeerReply reply = m_peer->dispatch(*request);
         m_state = State::Answering;
         if (reply.headDelayMs > 0) {
-            QTimer::singleShot(reply.headDelayMs, this, [this, reply, headOnly, keepAlive] {
-                send(reply, headOnly, keepAlive);
-            });
+            QTimer::singleShot(
+                reply.headDelayMs, this, [this, reply, headOnly, keepAlive] { send(reply, headOnly, keepAlive); });
             return;
         }
         send(reply, headOnly, keepAlive);
@@ -151,8 +147,7 @@ std::optional<PeerRequest> PeerConnection::takeRequest(bool& keepAlive)
     request.query = QUrlQuery(QString::fromUtf8(request.rawQuery));
 
     const QByteArray connection = request.header("Connection").toLower();
-    keepAlive = requestLine[2] == "HTTP/1.0" ? connection.contains("keep-alive")
-                                             : !connection.contains("close");
+    keepAlive = requestLine[2] == "HTTP/1.0" ? connection.contains("keep-alive") : !connection.contains("close");
     return request;
 }
 
@@ -161,8 +156,8 @@ void PeerConnection::send(const PeerReply& reply, bool headOnly, bool keepAlive)
     // The client may have gone while a delayed head was waiting.
     if (m_socket->state() != QAbstractSocket::ConnectedState)
         return;
-    const bool noBody = headOnly || reply.status == 204 || reply.status == 304
-        || (reply.status >= 100 && reply.status < 200);
+    const bool noBody =
+        headOnly || reply.status == 204 || reply.status == 304 || (reply.status >= 100 && reply.status < 200);
     const bool chunked = reply.chunkBytes > 0 && !noBody;
     const bool closing = reply.closeAfter || !keepAlive;
 

@@ -45,8 +45,7 @@ PeerReply PeerReply::json(int status, const QJsonValue& value)
     return with(status, bytes, "application/json");
 }
 
-PeerReply PeerReply::ranged(const PeerRequest& request, const QByteArray& content,
-    const QByteArray& contentType)
+PeerReply PeerReply::ranged(const PeerRequest& request, const QByteArray& content, const QByteArray& contentType)
 {
     const qint64 size = content.size();
     PeerReply whole = with(200, content, contentType);
@@ -92,8 +91,8 @@ PeerReply PeerReply::ranged(const PeerRequest& request, const QByteArray& conten
     }
     PeerReply part = with(206, content.mid(first, last - first + 1), contentType);
     part.header("Accept-Ranges", "bytes");
-    part.header("Content-Range", "bytes " + QByteArray::number(first) + '-'
-            + QByteArray::number(last) + '/' + QByteArray::number(size));
+    part.header("Content-Range",
+        "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/' + QByteArray::number(size));
     return part;
 }
 

@@ -12,14 +12,14 @@ namespace tavix::test {
 // test can also send a lying length on purpose.
 struct PeerReply {
     int status = 200;
-    QByteArray reason;         // empty: the usual phrase for the status
+    QByteArray reason; // empty: the usual phrase for the status
     HeaderList headers;
     QByteArray body;
-    int headDelayMs = 0;       // wait this long before the status line
+    int headDelayMs = 0;         // wait this long before the status line
     qint64 stallAfterBytes = -1; // send the head and this many body bytes, then go silent
     qint64 dropAfterBytes = -1;  // send the head and this many body bytes, then close
-    int chunkBytes = 0;        // > 0: Transfer-Encoding: chunked, in chunks of this size
-    bool closeAfter = false;   // close the connection after this reply
+    int chunkBytes = 0;          // > 0: Transfer-Encoding: chunked, in chunks of this size
+    bool closeAfter = false;     // close the connection after this reply
 
     static PeerReply with(int status, QByteArray body = {}, QByteArray contentType = {});
     static PeerReply json(int status, const QJsonValue& value);

@@ -18,9 +18,9 @@ struct PeerRequest {
     QString path;        // decoded path, without the query
     QByteArray rawQuery; // the query as sent, without the "?"
     QUrlQuery query;
-    HeaderList headers;  // in arrival order, names as sent
-    QByteArray body;     // de-chunked when the client sent it chunked
-    int connection = 0;  // serial number of the TCP connection it came on (1, 2, ...)
+    HeaderList headers; // in arrival order, names as sent
+    QByteArray body;    // de-chunked when the client sent it chunked
+    int connection = 0; // serial number of the TCP connection it came on (1, 2, ...)
 
     // First value of the header, compared case-insensitively; empty when absent.
     QByteArray header(QByteArrayView name) const;

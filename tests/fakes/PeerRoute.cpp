@@ -2,19 +2,16 @@
 
 namespace tavix::test {
 
-PeerRoute::PeerRoute(Matcher matcher)
-    : m_matcher(std::move(matcher))
-{
-}
+PeerRoute::PeerRoute(Matcher matcher) : m_matcher(std::move(matcher))
+{}
 
 PeerRoute& PeerRoute::reply(int status, QByteArray body, QByteArray contentType)
 {
     m_reply.status = status;
     m_reply.body = std::move(body);
     if (!contentType.isEmpty()) {
-        m_reply.headers.removeIf([](const auto& header) {
-            return header.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
-        });
+        m_reply.headers.removeIf(
+            [](const auto& header) { return header.first.compare("Content-Type", Qt::CaseInsensitive) == 0; });
         m_reply.headers.append({"Content-Type", std::move(contentType)});
     }
     return *this;
@@ -57,9 +54,7 @@ PeerRoute& PeerRoute::handle(Handler handler)
 PeerRoute& PeerRoute::serveBytes(QByteArray content, QByteArray contentType)
 {
     return handle([content = std::move(content), contentType = std::move(contentType)](
-                      const PeerRequest& request) {
-        return PeerReply::ranged(request, content, contentType);
-    });
+                      const PeerRequest& request) { return PeerReply::ranged(request, content, contentType); });
 }
 
 PeerRoute& PeerRoute::header(QByteArray name, QByteArray value)

@@ -41,16 +41,19 @@ TEST_P(LyricsParse, Lines)
     EXPECT_EQ(lyrics->synced(), c.expected.front().ms >= 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LyricsParse, ::testing::Values(
-    ParseCase{"fractionOfOneDigit", "[00:12.5]Hello", {{12500, "Hello"}}},
-    ParseCase{"colonBeforeFraction", "[01:02:3]x", {{62300, "x"}}},
-    ParseCase{"twoDigitFraction", "[00:01.05]a\n[00:02.050]b", {{1050, "a"}, {2050, "b"}}},
-    ParseCase{"secondsPast59", "[00:75]late", {{75000, "late"}}},
-    ParseCase{"twoTagsOneText", "[00:20]Chorus\n[00:10][00:20.5] Chorus ", {{10000, "Chorus"}, {20000, "Chorus"}, {20500, "Chorus"}}},
-    ParseCase{"mixedKeepsTimedSorted", "intro text\n[00:30]b\nloose\n[00:05]a\r\n[00:40]", {{5000, "a"}, {30000, "b"}, {40000, ""}}},
-    ParseCase{"headersDropped", "[ar:Someone]\n[offset:500]\n[00:01]x", {{1000, "x"}}},
-    ParseCase{"plainTrimsOuterBlankLines", "\n  \nfirst\n\nsecond \r\n\n", {{-1, "first"}, {-1, ""}, {-1, "second"}}},
-    ParseCase{"plainHeaderOnlyLinesDropped", "[ti:Song]\nwords", {{-1, "words"}}}),
+INSTANTIATE_TEST_SUITE_P(Cases, LyricsParse,
+    ::testing::Values(ParseCase{"fractionOfOneDigit", "[00:12.5]Hello", {{12500, "Hello"}}},
+        ParseCase{"colonBeforeFraction", "[01:02:3]x", {{62300, "x"}}},
+        ParseCase{"twoDigitFraction", "[00:01.05]a\n[00:02.050]b", {{1050, "a"}, {2050, "b"}}},
+        ParseCase{"secondsPast59", "[00:75]late", {{75000, "late"}}},
+        ParseCase{"twoTagsOneText", "[00:20]Chorus\n[00:10][00:20.5] Chorus ",
+            {{10000, "Chorus"}, {20000, "Chorus"}, {20500, "Chorus"}}},
+        ParseCase{"mixedKeepsTimedSorted", "intro text\n[00:30]b\nloose\n[00:05]a\r\n[00:40]",
+            {{5000, "a"}, {30000, "b"}, {40000, ""}}},
+        ParseCase{"headersDropped", "[ar:Someone]\n[offset:500]\n[00:01]x", {{1000, "x"}}},
+        ParseCase{
+            "plainTrimsOuterBlankLines", "\n  \nfirst\n\nsecond \r\n\n", {{-1, "first"}, {-1, ""}, {-1, "second"}}},
+        ParseCase{"plainHeaderOnlyLinesDropped", "[ti:Song]\nwords", {{-1, "words"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LyricsParseNone, BlankOrHeadersOnly)

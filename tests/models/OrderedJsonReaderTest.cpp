@@ -15,13 +15,14 @@ TEST(OrderedJsonReaderTest, KeepsMemberOrderAndWritesTheSameTextBack)
 
 TEST(OrderedJsonReaderTest, RefusesWhatIsNotWellFormedUtf8Json)
 {
-    const QList<QByteArray> bad { "", "{", "{\"a\":1}x", "{\"a\":\"\xff\"}", "{\"a\":\"\xc3\"}", "\xef\xbb", "{'a':1}",
-        QByteArray(OrderedJsonReader::maxDepth + 1, '[') + QByteArray(OrderedJsonReader::maxDepth + 1, ']') };
+    const QList<QByteArray> bad{"", "{", "{\"a\":1}x", "{\"a\":\"\xff\"}", "{\"a\":\"\xc3\"}", "\xef\xbb", "{'a':1}",
+        QByteArray(OrderedJsonReader::maxDepth + 1, '[') + QByteArray(OrderedJsonReader::maxDepth + 1, ']')};
     for (const QByteArray& text : bad)
         EXPECT_FALSE(OrderedJsonReader::parse(text)) << text.left(20).toStdString();
     EXPECT_TRUE(OrderedJsonReader::parse("\xef\xbb\xbf{\"caf\xc3\xa9\":\"\xf0\xa0\x80\x80\"}"));
     EXPECT_FALSE(OrderedJsonReader::parseObject("[1]"));
-    EXPECT_TRUE(OrderedJsonReader::parse(QByteArray(OrderedJsonReader::maxDepth, '[') + QByteArray(OrderedJsonReader::maxDepth, ']')));
+    EXPECT_TRUE(OrderedJsonReader::parse(
+        QByteArray(OrderedJsonReader::maxDepth, '[') + QByteArray(OrderedJsonReader::maxDepth, ']')));
 }
 
 TEST(OrderedJsonReaderTest, ARepeatedMemberKeepsItsPlaceAndTakesTheLastValue)

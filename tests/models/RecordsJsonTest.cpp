@@ -19,36 +19,38 @@ QJsonObject obj(const char* json)
 
 TEST(PlaylistJson, WritesFixedOrderAndReadsLeniently)
 {
-    Playlist p { "pl_1", "Mix", { "a", "b" }, std::nullopt, std::nullopt };
+    Playlist p{"pl_1", "Mix", {"a", "b"}, std::nullopt, std::nullopt};
     EXPECT_EQ(p.toJson().toJson(), QByteArray(R"({"id":"pl_1","name":"Mix","songIds":["a","b"],"createdAt":""})"));
 
     p.createdAt = QDateTime(QDate(2024, 3, 9), QTime(7, 5, 1, 20));
     p.coverPath = "/c.png";
     EXPECT_EQ(p.toJson().toJson(),
-        QByteArray(R"({"id":"pl_1","name":"Mix","songIds":["a","b"],"createdAt":"2024-03-09T07:05:01.020","coverPath":"/c.png"})"));
+        QByteArray(
+            R"({"id":"pl_1","name":"Mix","songIds":["a","b"],"createdAt":"2024-03-09T07:05:01.020","coverPath":"/c.png"})"));
     const Playlist back = Playlist::fromJson(p.toJson().toJsonValue().toObject());
     EXPECT_EQ(back.createdAt, p.createdAt);
     EXPECT_EQ(back.coverPath, p.coverPath);
 
     const Playlist mixed = Playlist::fromJson(obj(R"({"id":"x","songIds":["s1", 3, null, "s2"],"createdAt":"soon"})"));
-    EXPECT_EQ(mixed.songIds, QStringList({ "s1", "s2" }));
+    EXPECT_EQ(mixed.songIds, QStringList({"s1", "s2"}));
     EXPECT_FALSE(mixed.createdAt.has_value());
     EXPECT_EQ(Playlist::fromJson(obj(R"({"createdAt":"2024-01-02 03:04:05.123456"})")).createdAt,
         QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5, 123)));
     EXPECT_THROW(Playlist::fromJson(obj(R"({"id": 5})")), JsonFormatError);
     EXPECT_THROW(Playlist::fromJson(obj(R"({"songIds": "a,b"})")), JsonFormatError);
 
-    const Playlist renamed = p.copyWith({ .name = QString("New") });
+    const Playlist renamed = p.copyWith({.name = QString("New")});
     EXPECT_EQ(renamed.name, "New");
     EXPECT_EQ(renamed.id, p.id);
     EXPECT_EQ(renamed.coverPath, p.coverPath);
-    EXPECT_FALSE(p.copyWith({ .coverPath = QString("/d.png"), .clearCover = true }).coverPath.has_value());
+    EXPECT_FALSE(p.copyWith({.coverPath = QString("/d.png"), .clearCover = true}).coverPath.has_value());
 }
 
 TEST(ProfileJson, RoundTrip)
 {
     const Profile p = Profile::fromJson(obj(R"({"id":"profile_1","name":"Ev","createdAt":"2025-05-01T10:00:00.000"})"));
-    EXPECT_EQ(p.toJson().toJson(), QByteArray(R"({"id":"profile_1","name":"Ev","createdAt":"2025-05-01T10:00:00.000"})"));
+    EXPECT_EQ(
+        p.toJson().toJson(), QByteArray(R"({"id":"profile_1","name":"Ev","createdAt":"2025-05-01T10:00:00.000"})"));
     EXPECT_THROW(Profile::fromJson(obj(R"({"name": false})")), JsonFormatError);
 }
 
@@ -89,7 +91,8 @@ TEST(DownloadQuotaJson, Defaults)
 
     EXPECT_TRUE(DownloadQuota::fromJson(obj(R"({"premium": true})")).unlimited);
     EXPECT_FALSE(DownloadQuota::fromJson(obj(R"({"premium": true, "unlimited": false})")).unlimited);
-    const DownloadQuota q = DownloadQuota::fromJson(obj(R"({"used": 2.9, "limit": 10, "remaining": "8", "freeDaily": 3})"));
+    const DownloadQuota q =
+        DownloadQuota::fromJson(obj(R"({"used": 2.9, "limit": 10, "remaining": "8", "freeDaily": 3})"));
     EXPECT_EQ(q.used, 2);
     EXPECT_EQ(q.limit, 10);
     EXPECT_FALSE(q.remaining.has_value());
@@ -98,22 +101,25 @@ TEST(DownloadQuotaJson, Defaults)
 
 TEST(ClassifyDownloadUrl, Table)
 {
-    struct Case { const char* link; DownloadKind kind; };
+    struct Case {
+        const char* link;
+        DownloadKind kind;
+    };
     const Case cases[] = {
-        { "https://open.spotify.com/album/abc", DownloadKind::collection },
-        { "https://open.spotify.com/show/abc", DownloadKind::collection },
-        { "https://open.spotify.com/intl-tr/PLAYLIST/abc", DownloadKind::collection },
-        { "https://open.spotify.com/track/abc", DownloadKind::track },
-        { "https://www.youtube.com/watch?v=x&list=PL1", DownloadKind::track },
-        { "https://www.youtube.com/playlist?list=PL1", DownloadKind::collection },
-        { "https://music.youtube.com/watch?list=PL1", DownloadKind::collection },
-        { "https://www.youtube.com/@someone", DownloadKind::collection },
-        { "https://www.youtube.com/channel/UC1", DownloadKind::collection },
-        { "https://youtu.be/abc?list=PL1", DownloadKind::collection },
-        { "https://youtu.be/abc", DownloadKind::track },
-        { "  https://example.com/album/x  ", DownloadKind::track },
-        { "not a link at all", DownloadKind::track },
-        { "", DownloadKind::track },
+        {"https://open.spotify.com/album/abc", DownloadKind::collection},
+        {"https://open.spotify.com/show/abc", DownloadKind::collection},
+        {"https://open.spotify.com/intl-tr/PLAYLIST/abc", DownloadKind::collection},
+        {"https://open.spotify.com/track/abc", DownloadKind::track},
+        {"https://www.youtube.com/watch?v=x&list=PL1", DownloadKind::track},
+        {"https://www.youtube.com/playlist?list=PL1", DownloadKind::collection},
+        {"https://music.youtube.com/watch?list=PL1", DownloadKind::collection},
+        {"https://www.youtube.com/@someone", DownloadKind::collection},
+        {"https://www.youtube.com/channel/UC1", DownloadKind::collection},
+        {"https://youtu.be/abc?list=PL1", DownloadKind::collection},
+        {"https://youtu.be/abc", DownloadKind::track},
+        {"  https://example.com/album/x  ", DownloadKind::track},
+        {"not a link at all", DownloadKind::track},
+        {"", DownloadKind::track},
     };
     for (const Case& c : cases)
         EXPECT_EQ(classifyDownloadUrl(QString::fromUtf8(c.link)), c.kind) << c.link;

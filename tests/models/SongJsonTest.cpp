@@ -17,17 +17,20 @@ const QString base = QStringLiteral("http://192.168.1.5:3000");
 
 TEST(SongFromServerJson, DurationIsSecondsRoundedHalfAwayFromZero)
 {
-    struct Case { const char* json; qint64 ms; };
+    struct Case {
+        const char* json;
+        qint64 ms;
+    };
     const Case cases[] = {
-        { R"({"duration": 0.25})", 250 },
-        { R"({"duration": 0.0004})", 0 },
-        { R"({"duration": 0.0005})", 1 },
-        { R"({"duration": -0.0005})", -1 },
-        { R"({"duration": 215})", 215000 },
-        { R"({"duration": "215"})", 0 },
-        { R"({"duration": null})", 0 },
-        { R"({})", 0 },
-        { R"({"duration": true})", 0 },
+        {R"({"duration": 0.25})", 250},
+        {R"({"duration": 0.0004})", 0},
+        {R"({"duration": 0.0005})", 1},
+        {R"({"duration": -0.0005})", -1},
+        {R"({"duration": 215})", 215000},
+        {R"({"duration": "215"})", 0},
+        {R"({"duration": null})", 0},
+        {R"({})", 0},
+        {R"({"duration": true})", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Song::fromJson(obj(c.json), base).duration, c.ms) << c.json;
@@ -35,20 +38,24 @@ TEST(SongFromServerJson, DurationIsSecondsRoundedHalfAwayFromZero)
 
 TEST(SongFromServerJson, AddressesResolveAgainstTheServerAndOnlyHttpSurvives)
 {
-    struct Case { const char* value; QString baseUrl; QString expected; };
+    struct Case {
+        const char* value;
+        QString baseUrl;
+        QString expected;
+    };
     const Case cases[] = {
-        { "songs/a.mp3", base, base + "/songs/a.mp3" },
-        { "/songs/a.mp3", base, base + "/songs/a.mp3" },
-        { "  /x.mp3  ", base, base + "/x.mp3" },
-        { "https://cdn.example.org/a.mp3", base, "https://cdn.example.org/a.mp3" },
-        { "HTTP://cdn.example.org/a.mp3", base, "HTTP://cdn.example.org/a.mp3" },
-        { "https://cdn.example.org/a.mp3", QString(), "https://cdn.example.org/a.mp3" },
+        {"songs/a.mp3", base, base + "/songs/a.mp3"},
+        {"/songs/a.mp3", base, base + "/songs/a.mp3"},
+        {"  /x.mp3  ", base, base + "/x.mp3"},
+        {"https://cdn.example.org/a.mp3", base, "https://cdn.example.org/a.mp3"},
+        {"HTTP://cdn.example.org/a.mp3", base, "HTTP://cdn.example.org/a.mp3"},
+        {"https://cdn.example.org/a.mp3", QString(), "https://cdn.example.org/a.mp3"},
         // Not http(s): never handed to the player or the downloader.
-        { "file:///etc/passwd", base, "" },
-        { "edl://%3%abc", base, "" },
-        { "ytdl://something", base, "" },
-        { "/etc/passwd", QString(), "" },
-        { "   ", base, "" },
+        {"file:///etc/passwd", base, ""},
+        {"edl://%3%abc", base, ""},
+        {"ytdl://something", base, ""},
+        {"/etc/passwd", QString(), ""},
+        {"   ", base, ""},
     };
     for (const Case& c : cases) {
         QJsonObject o;
@@ -112,7 +119,7 @@ TEST(SongStoredJson, RoundTripKeepsMemberOrderAndNullCover)
 
 TEST(SongFromLocal, BothAddressesAreThePath)
 {
-    const LocalSong local { "local_1", "T", "A", "Al", "/home/u/Music/t.mp3" };
+    const LocalSong local{"local_1", "T", "A", "Al", "/home/u/Music/t.mp3"};
     const Song s = Song::fromLocal(local);
     EXPECT_EQ(s.id, "local_1");
     EXPECT_EQ(s.streamUrl, local.path);

@@ -75,7 +75,8 @@ QByteArray coverPng(QRgb from, QRgb to)
 
 } // namespace
 
-ScreenFixture::ScreenFixture(Options options) : m_options(std::move(options)) {}
+ScreenFixture::ScreenFixture(Options options) : m_options(std::move(options))
+{}
 
 ScreenFixture::~ScreenFixture() = default;
 
@@ -90,22 +91,28 @@ bool ScreenFixture::signIn()
     owner.gender = QStringLiteral("female");
     owner.birthdate = QStringLiteral("1994-06-18");
     owner.country = QStringLiteral("DE");
-    owner.privacy = QJsonObject {{QStringLiteral("publicProfile"), true}, {QStringLiteral("personalized"), true}};
+    owner.privacy = QJsonObject{{QStringLiteral("publicProfile"), true}, {QStringLiteral("personalized"), true}};
     // Two devices, one of them this one, for the security card.
     const qint64 lastSeen = 1765792800000; // 2025-12-15 10:00 UTC
-    m_hosted->peer().on("GET", FakeHostedService::pathOf(QStringLiteral("/api/me/security"))).replyJson(200, QJsonObject {
-        {QStringLiteral("emailVerified"), true},
-        {QStringLiteral("passwordChangedAt"), lastSeen - 86400000LL * 40},
-        {QStringLiteral("trustedDevices"), 1},
-        {QStringLiteral("sessions"), QJsonArray {
-            QJsonObject {{QStringLiteral("id"), QStringLiteral("s1")}, {QStringLiteral("current"), true},
-                {QStringLiteral("ua"), QStringLiteral("Tavix Music Desktop")}, {QStringLiteral("ip"), QStringLiteral("192.0.2.10")},
-                {QStringLiteral("lastSeen"), lastSeen}},
-            QJsonObject {{QStringLiteral("id"), QStringLiteral("s2")}, {QStringLiteral("current"), false},
-                {QStringLiteral("ua"), QStringLiteral("Firefox on Android")}, {QStringLiteral("ip"), QStringLiteral("198.51.100.7")},
-                {QStringLiteral("lastSeen"), lastSeen - 3600000 * 5}},
-        }},
-    });
+    m_hosted->peer()
+        .on("GET", FakeHostedService::pathOf(QStringLiteral("/api/me/security")))
+        .replyJson(200,
+            QJsonObject{
+                {QStringLiteral("emailVerified"), true},
+                {QStringLiteral("passwordChangedAt"), lastSeen - 86400000LL * 40},
+                {QStringLiteral("trustedDevices"), 1},
+                {QStringLiteral("sessions"),
+                    QJsonArray{
+                        QJsonObject{{QStringLiteral("id"), QStringLiteral("s1")}, {QStringLiteral("current"), true},
+                            {QStringLiteral("ua"), QStringLiteral("Tavix Music Desktop")},
+                            {QStringLiteral("ip"), QStringLiteral("192.0.2.10")},
+                            {QStringLiteral("lastSeen"), lastSeen}},
+                        QJsonObject{{QStringLiteral("id"), QStringLiteral("s2")}, {QStringLiteral("current"), false},
+                            {QStringLiteral("ua"), QStringLiteral("Firefox on Android")},
+                            {QStringLiteral("ip"), QStringLiteral("198.51.100.7")},
+                            {QStringLiteral("lastSeen"), lastSeen - 3600000 * 5}},
+                    }},
+            });
     m_accounts = std::make_unique<AccountService>();
     const AuthStep step = tavix::test::await(m_accounts->login(QStringLiteral("amira"), QStringLiteral("pw-amira")));
     if (!step.user || !tavix::test::spinUntil([this] { return m_accounts->isSignedIn(); })) {
@@ -209,5 +216,6 @@ bool ScreenFixture::build()
 
 QList<QObject*> ScreenFixture::services() const
 {
-    return {m_theme.get(), m_locale.get(), m_profiles.get(), m_downloads.get(), m_handler.get(), m_player.get(), m_accounts.get()};
+    return {m_theme.get(), m_locale.get(), m_profiles.get(), m_downloads.get(), m_handler.get(), m_player.get(),
+        m_accounts.get()};
 }

@@ -50,7 +50,8 @@ QString describe(const QWidget* widget)
 {
     QStringList chain;
     for (const QWidget* w = widget; w; w = w->parentWidget())
-        chain.append(QString::fromLatin1(w->metaObject()->className()) + QStringLiteral(" '") + w->objectName() + QLatin1Char('\''));
+        chain.append(QString::fromLatin1(w->metaObject()->className()) + QStringLiteral(" '") + w->objectName()
+            + QLatin1Char('\''));
     return chain.join(QStringLiteral(" < "));
 }
 

@@ -113,8 +113,8 @@ bool parseSize(const QString& text, QSize& size)
 }
 
 // Draws one screen into `out`; 0, or 1 on failure.
-int render(const QString& name, const ScreenCatalog::Entry& entry, QSize size, ScreenFixture& fixture,
-    double scale, const QString& out)
+int render(const QString& name, const ScreenCatalog::Entry& entry, QSize size, ScreenFixture& fixture, double scale,
+    const QString& out)
 {
     QImage image;
     try {
@@ -125,8 +125,8 @@ int render(const QString& name, const ScreenCatalog::Entry& entry, QSize size, S
     }
     const QSize expected(qRound(size.width() * scale), qRound(size.height() * scale));
     if (image.size() != expected) {
-        std::fprintf(stderr, "screenshot: %s drew %dx%d, not %dx%d\n", qPrintable(name), image.width(),
-            image.height(), expected.width(), expected.height());
+        std::fprintf(stderr, "screenshot: %s drew %dx%d, not %dx%d\n", qPrintable(name), image.width(), image.height(),
+            expected.width(), expected.height());
         return 1;
     }
     if (ScreenWindow::isOneColour(image)) {
@@ -244,7 +244,8 @@ int main(int argc, char** argv)
 
     int failures = 0;
     for (const QString& name : names) {
-        const QString out = args.all ? QDir(args.positional[0]).filePath(name + QStringLiteral(".png")) : args.positional[2];
+        const QString out =
+            args.all ? QDir(args.positional[0]).filePath(name + QStringLiteral(".png")) : args.positional[2];
         failures += render(name, *ScreenCatalog::find(name), size, fixture, args.scale, out);
     }
     for (const QString& name : args.compareAlone) {

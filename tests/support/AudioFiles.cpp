@@ -65,7 +65,9 @@ bool AudioFiles::writeWav(const QString& path, int count, const std::function<qi
 bool AudioFiles::convert(const QString& source, const QString& target)
 {
     QProcess process;
-    process.start(ffmpeg(), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"), source, target});
+    process.start(ffmpeg(),
+        {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"), source,
+            target});
     if (!process.waitForFinished(60000))
         return false;
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 && QFile::exists(target);
@@ -75,8 +77,8 @@ bool AudioFiles::writeTone(const QString& path, double seconds, double volumeDb)
 {
     QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
         QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-        QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds),
-        QStringLiteral("-af"), QStringLiteral("volume=%1dB").arg(volumeDb)};
+        QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds), QStringLiteral("-af"),
+        QStringLiteral("volume=%1dB").arg(volumeDb)};
     if (path.endsWith(QLatin1String(".ogg")))
         args << QStringLiteral("-c:a") << QStringLiteral("libvorbis");
     args << path;

@@ -16,7 +16,7 @@ namespace tavix::test {
 // Runs the event loop until the task ends and hands back its value, re-throwing its error
 // (QCoro 0.8's waitFor swallows exceptions). Fails after `timeoutMs` so a hung task cannot
 // hang the suite; a task that ends later finds its state still alive and quits nothing.
-template<typename T>
+template <typename T>
 T await(QCoro::Task<T> task, int timeoutMs = 20000)
 {
     struct State {
@@ -82,7 +82,7 @@ inline void await(QCoro::Task<void> task, int timeoutMs = 20000)
 }
 
 // Spins the event loop until `condition` holds or `timeoutMs` passes; returns whether it held.
-template<typename Condition>
+template <typename Condition>
 bool spinUntil(Condition condition, int timeoutMs = 5000)
 {
     QElapsedTimer clock;

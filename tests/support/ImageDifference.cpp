@@ -50,8 +50,8 @@ int largestDifference(const QImage& a, const QImage& b, AlphaChannel alpha)
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y);
             const QRgb q = b.pixel(x, y);
-            largest = std::max({ largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                std::abs(qBlue(p) - qBlue(q)) });
+            largest = std::max(
+                {largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
             if (alpha == AlphaChannel::compared)
                 largest = std::max(largest, std::abs(qAlpha(p) - qAlpha(q)));
         }

@@ -27,16 +27,16 @@ OrderedJson AppUser::toJson() const
     for (auto it = privacy.cbegin(); it != privacy.cend(); ++it)
         switches.insert(it.key(), it.value());
     return OrderedJson::object({
-        { QStringLiteral("id"), id },
-        { QStringLiteral("name"), name },
-        { QStringLiteral("email"), email },
-        { QStringLiteral("username"), optional(username) },
-        { QStringLiteral("gender"), optional(gender) },
-        { QStringLiteral("birthdate"), optional(birthdate) },
-        { QStringLiteral("country"), optional(country) },
-        { QStringLiteral("privacy"), switches },
-        { QStringLiteral("role"), optional(role) },
-        { QStringLiteral("premium"), premium },
+        {QStringLiteral("id"), id},
+        {QStringLiteral("name"), name},
+        {QStringLiteral("email"), email},
+        {QStringLiteral("username"), optional(username)},
+        {QStringLiteral("gender"), optional(gender)},
+        {QStringLiteral("birthdate"), optional(birthdate)},
+        {QStringLiteral("country"), optional(country)},
+        {QStringLiteral("privacy"), switches},
+        {QStringLiteral("role"), optional(role)},
+        {QStringLiteral("premium"), premium},
     });
 }
 

@@ -25,8 +25,8 @@ DownloadKind classifyDownloadUrl(const QString& link)
 
     if (host.contains(QLatin1String("spotify"))) {
         for (const QString& s : segments) {
-            if (s == QLatin1String("album") || s == QLatin1String("playlist")
-                || s == QLatin1String("artist") || s == QLatin1String("show"))
+            if (s == QLatin1String("album") || s == QLatin1String("playlist") || s == QLatin1String("artist")
+                || s == QLatin1String("show"))
                 return DownloadKind::collection;
         }
         return DownloadKind::track;

@@ -132,11 +132,9 @@ bool OrderedJson::operator==(const OrderedJson& other) const
     switch (m_kind) {
     case Kind::Leaf:
         if (m_leaf.isDouble() && other.m_leaf.isDouble())
-            return m_leaf.toDouble() == other.m_leaf.toDouble()
-                && m_leaf.toInteger() == other.m_leaf.toInteger();
+            return m_leaf.toDouble() == other.m_leaf.toDouble() && m_leaf.toInteger() == other.m_leaf.toInteger();
         return m_leaf == other.m_leaf;
-    case Kind::Array:
-        return m_values == other.m_values;
+    case Kind::Array: return m_values == other.m_values;
     case Kind::Object:
         for (size_t i = 0; i < m_keys.size(); ++i) {
             const OrderedJson* theirs = other.find(m_keys[i]);
@@ -182,7 +180,7 @@ void writeLeaf(QByteArray& out, const QJsonValue& leaf)
             return;
         }
     }
-    const QByteArray wrapped = QJsonDocument(QJsonArray { leaf }).toJson(QJsonDocument::Compact);
+    const QByteArray wrapped = QJsonDocument(QJsonArray{leaf}).toJson(QJsonDocument::Compact);
     out.append(wrapped.constData() + 1, wrapped.size() - 2);
 }
 } // namespace
@@ -218,9 +216,7 @@ bool OrderedJson::writeText(QByteArray& out, const QString& text)
 void OrderedJson::write(QByteArray& out) const
 {
     switch (m_kind) {
-    case Kind::Leaf:
-        writeLeaf(out, m_leaf);
-        break;
+    case Kind::Leaf: writeLeaf(out, m_leaf); break;
     case Kind::Object:
         out.append('{');
         for (size_t i = 0; i < m_keys.size(); ++i) {
@@ -254,8 +250,7 @@ QByteArray OrderedJson::toJson() const
 QJsonValue OrderedJson::toJsonValue() const
 {
     switch (m_kind) {
-    case Kind::Leaf:
-        return m_leaf;
+    case Kind::Leaf: return m_leaf;
     case Kind::Object: {
         QJsonObject o;
         for (size_t i = 0; i < m_keys.size(); ++i)

@@ -35,10 +35,7 @@ public:
     bool start_array(std::size_t) override { return open(OrderedJson::array()); }
     bool end_array() override { return close(); }
 
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override
-    {
-        return false;
-    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
 private:
     bool open(OrderedJson container)

@@ -42,8 +42,8 @@ QJsonObject ListeningStats::year(int year) const
     return v.isObject() ? v.toObject() : QJsonObject();
 }
 
-void ListeningStats::add(const QDateTime& at, const QString& songId, const QString& title,
-    const QString& artist, qint64 ms, bool play)
+void ListeningStats::add(
+    const QDateTime& at, const QString& songId, const QString& title, const QString& artist, qint64 ms, bool play)
 {
     const QDate day = at.toLocalTime().date();
     const QString yearKey = QString::number(day.year());

@@ -21,8 +21,8 @@ public:
     // month of `at` (local calendar). Throws JsonFormatError when the stored shape is unexpected
     // (a "months" list shorter than 12, a non-numeric "n" or "ms"); the statistics are then
     // unchanged.
-    void add(const QDateTime& at, const QString& songId, const QString& title, const QString& artist,
-        qint64 ms, bool play);
+    void add(
+        const QDateTime& at, const QString& songId, const QString& title, const QString& artist, qint64 ms, bool play);
 
 private:
     QJsonObject m_json;

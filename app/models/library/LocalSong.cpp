@@ -6,11 +6,11 @@
 OrderedJson LocalSong::toJson() const
 {
     return OrderedJson::object({
-        { QStringLiteral("id"), id },
-        { QStringLiteral("title"), title },
-        { QStringLiteral("artist"), artist },
-        { QStringLiteral("album"), album },
-        { QStringLiteral("path"), path },
+        {QStringLiteral("id"), id},
+        {QStringLiteral("title"), title},
+        {QStringLiteral("artist"), artist},
+        {QStringLiteral("album"), album},
+        {QStringLiteral("path"), path},
     });
 }
 

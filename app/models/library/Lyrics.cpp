@@ -45,8 +45,8 @@ std::optional<Lyrics> Lyrics::parse(const std::optional<QString>& text)
     }
 
     if (!timed.isEmpty()) {
-        std::stable_sort(timed.begin(), timed.end(),
-            [](const LyricLine& a, const LyricLine& b) { return *a.time < *b.time; });
+        std::stable_sort(
+            timed.begin(), timed.end(), [](const LyricLine& a, const LyricLine& b) { return *a.time < *b.time; });
         return Lyrics(std::move(timed));
     }
     while (!plain.isEmpty() && plain.first().text.isEmpty())

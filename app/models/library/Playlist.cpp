@@ -25,10 +25,10 @@ OrderedJson Playlist::toJson() const
     for (const QString& id : songIds)
         ids.emplace_back(id);
     OrderedJson json = OrderedJson::object({
-        { QStringLiteral("id"), id },
-        { QStringLiteral("name"), name },
-        { QStringLiteral("songIds"), OrderedJson::array(std::move(ids)) },
-        { QStringLiteral("createdAt"), JsonRead::formatDateTime(createdAt) },
+        {QStringLiteral("id"), id},
+        {QStringLiteral("name"), name},
+        {QStringLiteral("songIds"), OrderedJson::array(std::move(ids))},
+        {QStringLiteral("createdAt"), JsonRead::formatDateTime(createdAt)},
     });
     if (coverPath)
         json.insert(QStringLiteral("coverPath"), *coverPath);

@@ -5,9 +5,9 @@
 OrderedJson Profile::toJson() const
 {
     return OrderedJson::object({
-        { QStringLiteral("id"), id },
-        { QStringLiteral("name"), name },
-        { QStringLiteral("createdAt"), JsonRead::formatDateTime(createdAt) },
+        {QStringLiteral("id"), id},
+        {QStringLiteral("name"), name},
+        {QStringLiteral("createdAt"), JsonRead::formatDateTime(createdAt)},
     });
 }
 

@@ -55,14 +55,14 @@ QString Song::resolvePeerAddress(const QString& raw, const QString& baseUrl)
 OrderedJson Song::toJson() const
 {
     return OrderedJson::object({
-        { QStringLiteral("id"), id },
-        { QStringLiteral("title"), title },
-        { QStringLiteral("artist"), artist },
-        { QStringLiteral("album"), album },
-        { QStringLiteral("duration"), duration },
-        { QStringLiteral("coverUrl"), coverUrl ? OrderedJson(*coverUrl) : OrderedJson() },
-        { QStringLiteral("streamUrl"), streamUrl },
-        { QStringLiteral("downloadUrl"), downloadUrl },
+        {QStringLiteral("id"), id},
+        {QStringLiteral("title"), title},
+        {QStringLiteral("artist"), artist},
+        {QStringLiteral("album"), album},
+        {QStringLiteral("duration"), duration},
+        {QStringLiteral("coverUrl"), coverUrl ? OrderedJson(*coverUrl) : OrderedJson()},
+        {QStringLiteral("streamUrl"), streamUrl},
+        {QStringLiteral("downloadUrl"), downloadUrl},
     });
 }
 

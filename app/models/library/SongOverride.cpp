@@ -24,7 +24,7 @@ OrderedJson SongOverride::toJson() const
 
 SongOverride SongOverride::fromJson(const QJsonObject& json)
 {
-    return SongOverride {
+    return SongOverride{
         textMember(json, QStringLiteral("title")),
         textMember(json, QStringLiteral("artist")),
         textMember(json, QStringLiteral("album")),

@@ -25,7 +25,7 @@ AlarmSettings::AlarmSettings()
     m_json.insert(kEnabled, false);
     m_json.insert(kHour, 8);
     m_json.insert(kMinute, 0);
-    m_json.insert(kDays, QJsonArray { 1, 2, 3, 4, 5, 6, 7 });
+    m_json.insert(kDays, QJsonArray{1, 2, 3, 4, 5, 6, 7});
     m_json.insert(kPlaylistId, QString());
 }
 
@@ -45,7 +45,7 @@ AlarmSettings AlarmSettings::patched(const QJsonObject& patch) const
 OrderedJson AlarmSettings::toJson() const
 {
     OrderedJson json = OrderedJson::object();
-    for (const QString& key : { kEnabled, kHour, kMinute, kDays, kPlaylistId })
+    for (const QString& key : {kEnabled, kHour, kMinute, kDays, kPlaylistId})
         json.insert(key, OrderedJson::fromJsonValue(m_json.value(key)));
     for (auto it = m_json.begin(); it != m_json.end(); ++it)
         json.insert(it.key(), OrderedJson::fromJsonValue(it.value()));

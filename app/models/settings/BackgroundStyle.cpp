@@ -10,13 +10,13 @@ struct StyleInfo {
 
 // In position order.
 const StyleInfo styleInfo[backgroundStyleCount] = {
-    { "classic", "classic", "Klasik" },
-    { "amoled", "amoled", "Saf Siyah" },
-    { "gradient", "gradient", "Gradyan" },
-    { "customGradient", "custom_gradient", "Özel gradyan" },
-    { "image", "image", "Resim" },
-    { "cover", "cover", "Şarkı kapağı" },
-    { "atmosphere", "atmosphere", "Atmosfer" },
+    {"classic", "classic", "Klasik"},
+    {"amoled", "amoled", "Saf Siyah"},
+    {"gradient", "gradient", "Gradyan"},
+    {"customGradient", "custom_gradient", "Özel gradyan"},
+    {"image", "image", "Resim"},
+    {"cover", "cover", "Şarkı kapağı"},
+    {"atmosphere", "atmosphere", "Atmosfer"},
 };
 
 const StyleInfo& infoOf(BackgroundStyle style)

@@ -45,7 +45,7 @@ void AccountDetailsScreen::showEvent(QShowEvent* event)
 void AccountDetailsScreen::placeCards(bool wide)
 {
     m_wide = wide;
-    const QList<QWidget*> cards {m_staff, m_profile, m_privacy, m_securityCard, m_data, m_signOut};
+    const QList<QWidget*> cards{m_staff, m_profile, m_privacy, m_securityCard, m_data, m_signOut};
     for (QBoxLayout* column : {m_left, m_right}) {
         while (QLayoutItem* item = column->takeAt(0))
             delete item; // the cards stay; only their places go
@@ -58,8 +58,9 @@ void AccountDetailsScreen::placeCards(bool wide)
         m_right->addWidget(m_privacy);
         m_right->addWidget(m_data);
     } else {
-        for (QWidget* card : {static_cast<QWidget*>(m_staff), static_cast<QWidget*>(m_profile), static_cast<QWidget*>(m_privacy),
-                 static_cast<QWidget*>(m_securityCard), static_cast<QWidget*>(m_data), m_signOut})
+        for (QWidget* card :
+            {static_cast<QWidget*>(m_staff), static_cast<QWidget*>(m_profile), static_cast<QWidget*>(m_privacy),
+                static_cast<QWidget*>(m_securityCard), static_cast<QWidget*>(m_data), m_signOut})
             m_left->addWidget(card);
     }
     m_left->addStretch(1);
@@ -187,8 +188,8 @@ QCoro::Task<> AccountDetailsScreen::run(Action action)
         setBusy(false);
 }
 
-QCoro::Task<std::optional<QStringList>> AccountDetailsScreen::ask(QString titleKey, QList<AccountDialogs::AskField> fields,
-    std::optional<QString> bodyKey)
+QCoro::Task<std::optional<QStringList>> AccountDetailsScreen::ask(
+    QString titleKey, QList<AccountDialogs::AskField> fields, std::optional<QString> bodyKey)
 {
     auto asking = AccountDialogs::ask(this, titleKey, fields, bodyKey);
     co_return co_await std::move(asking);
@@ -217,8 +218,8 @@ QCoro::Task<> AccountDetailsScreen::saveProfile()
     if (!m_accounts)
         throw AccountException(QStringLiteral("err_not_signed_in"));
     QPointer<QWidget> self(this);
-    auto saving = m_accounts->updateProfile(m_nameEdit->text().trimmed(), m_usernameEdit->text().trimmed(), m_gender,
-        m_birthdate, m_region);
+    auto saving = m_accounts->updateProfile(
+        m_nameEdit->text().trimmed(), m_usernameEdit->text().trimmed(), m_gender, m_birthdate, m_region);
     co_await std::move(saving);
     if (AccountParts::shown(self))
         AccountParts::snack(this, L::of(this, QStringLiteral("profile_saved")));
@@ -275,7 +276,8 @@ QCoro::Task<> AccountDetailsScreen::support()
             auto sending = service->sendSupport(user.name, user.email, form.topic, form.message);
             const QString ticket = co_await std::move(sending);
             if (AccountParts::shown(guard))
-                AccountParts::snack(page, L::of(page, QStringLiteral("support_sent"), {{QStringLiteral("ticket"), ticket}}));
+                AccountParts::snack(
+                    page, L::of(page, QStringLiteral("support_sent"), {{QStringLiteral("ticket"), ticket}}));
         }(this, self, accounts, sent);
     });
     co_await std::move(running);

@@ -52,7 +52,8 @@ protected:
         shade.setColorAt(1, to);
         p.setPen(QPen(QColor(255, 255, 255, 26), 1));
         p.setBrush(shade);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AccountStyle::cardRadius, AccountStyle::cardRadius);
+        p.drawRoundedRect(
+            QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AccountStyle::cardRadius, AccountStyle::cardRadius);
     }
 };
 
@@ -62,11 +63,12 @@ QPushButton* outlinedButton(const QColor& color, QWidget* parent)
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(Fonts::text(14, 600));
     button->setMinimumHeight(44);
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton { color: %1; background: transparent; border: 1px solid %2; border-radius: 22px; padding: 10px 18px; }"
-        "QPushButton:hover { background: rgba(255,255,255,20); }"
-        "QPushButton:disabled { color: rgba(255,255,255,90); border-color: rgba(255,255,255,40); }")
-                              .arg(color.name(), QColor(color.red(), color.green(), color.blue(), 110).name(QColor::HexArgb)));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2; border-radius: 22px; "
+                       "padding: 10px 18px; }"
+                       "QPushButton:hover { background: rgba(255,255,255,20); }"
+                       "QPushButton:disabled { color: rgba(255,255,255,90); border-color: rgba(255,255,255,40); }")
+            .arg(color.name(), QColor(color.red(), color.green(), color.blue(), 110).name(QColor::HexArgb)));
     return button;
 }
 
@@ -74,14 +76,14 @@ QPushButton* outlinedButton(const QColor& color, QWidget* parent)
 
 const QStringList& AccountDetailsScreen::genders()
 {
-    static const QStringList list {QStringLiteral("male"), QStringLiteral("female"), QStringLiteral("nonbinary"),
+    static const QStringList list{QStringLiteral("male"), QStringLiteral("female"), QStringLiteral("nonbinary"),
         QStringLiteral("other"), QStringLiteral("unspecified")};
     return list;
 }
 
 const QStringList& AccountDetailsScreen::privacyNames()
 {
-    static const QStringList list {QStringLiteral("publicProfile"), QStringLiteral("shareActivity"),
+    static const QStringList list{QStringLiteral("publicProfile"), QStringLiteral("shareActivity"),
         QStringLiteral("personalized"), QStringLiteral("findByEmail"), QStringLiteral("marketingEmails")};
     return list;
 }
@@ -98,7 +100,8 @@ QString AccountDetailsScreen::date(const QJsonValue& value)
         return QStringLiteral("-");
     const auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
     return QString::number(local.date().year()) + QLatin1Char('-') + two(local.date().month()) + QLatin1Char('-')
-        + two(local.date().day()) + QLatin1Char(' ') + two(local.time().hour()) + QLatin1Char(':') + two(local.time().minute());
+        + two(local.date().day()) + QLatin1Char(' ') + two(local.time().hour()) + QLatin1Char(':')
+        + two(local.time().minute());
 }
 
 QString AccountDetailsScreen::initialOf(const QString& name)
@@ -188,7 +191,7 @@ QWidget* AccountDetailsScreen::makeHeader()
     m_headerHandle->setObjectName(QStringLiteral("headerHandle"));
     m_headerEmail = new ElidedText(AccountStyle::bodyPx, 400, QColor::fromRgba(AccountStyle::bodyText), header);
     m_headerEmail->setObjectName(QStringLiteral("headerEmail"));
-    for (ElidedText* line : { m_headerName, m_headerHandle, m_headerEmail })
+    for (ElidedText* line : {m_headerName, m_headerHandle, m_headerEmail})
         line->setFontHeight(true);
     texts->addStretch(1);
     texts->addWidget(m_headerName);
@@ -213,14 +216,15 @@ AccountCard* AccountDetailsScreen::makeStaffCard()
     return card;
 }
 
-QWidget* AccountDetailsScreen::pickerRow(const QString& icon, const QString& labelKey, QLabel** value, QLabel** flag,
-    std::function<void()> onClick)
+QWidget* AccountDetailsScreen::pickerRow(
+    const QString& icon, const QString& labelKey, QLabel** value, QLabel** flag, std::function<void()> onClick)
 {
     auto* button = new QPushButton(m_profile);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(AccountStyle::actionRowHeight);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: rgba(255,255,255,16); border: none; border-radius: 10px; }"
-                                         "QPushButton:hover { background: rgba(255,255,255,28); }"));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: rgba(255,255,255,16); border: none; border-radius: 10px; }"
+                       "QPushButton:hover { background: rgba(255,255,255,28); }"));
     auto* row = new QHBoxLayout(button);
     row->setContentsMargins(12, 6, 12, 6);
     row->setSpacing(10);
@@ -275,9 +279,8 @@ AccountCard* AccountDetailsScreen::makeProfileCard()
     m_genderBox = new AccountChoice(m_profile);
     m_genderBox->setObjectName(QStringLiteral("gender"));
     body->addWidget(m_genderBox);
-    connect(m_genderBox, &QComboBox::activated, this, [this](int index) {
-        m_gender = index >= 0 ? m_genderBox->itemData(index).toString() : QString();
-    });
+    connect(m_genderBox, &QComboBox::activated, this,
+        [this](int index) { m_gender = index >= 0 ? m_genderBox->itemData(index).toString() : QString(); });
     body->addSpacing(4);
     body->addWidget(pickerRow(Icons::cake, QStringLiteral("birthdate"), &m_birthdateValue, nullptr, [this] {
         auto task = pickBirthdate();

@@ -60,8 +60,8 @@ public:
     // Runs `action` unless busy; a failure shows its message and closes the page when no account
     // is active any more.
     QCoro::Task<> run(Action action);
-    QCoro::Task<std::optional<QStringList>> ask(QString titleKey, QList<AccountDialogs::AskField> fields,
-        std::optional<QString> bodyKey = std::nullopt);
+    QCoro::Task<std::optional<QStringList>> ask(
+        QString titleKey, QList<AccountDialogs::AskField> fields, std::optional<QString> bodyKey = std::nullopt);
     QCoro::Task<> pickBirthdate();
     QCoro::Task<> pickCountry();
     QCoro::Task<> saveProfile();
@@ -128,8 +128,8 @@ private:
     AccountCard* makePrivacyCard();
     AccountCard* makeDataCard();
     QWidget* makeSignOutRow();
-    QWidget* pickerRow(const QString& icon, const QString& labelKey, QLabel** value, QLabel** flag,
-        std::function<void()> onClick);
+    QWidget* pickerRow(
+        const QString& icon, const QString& labelKey, QLabel** value, QLabel** flag, std::function<void()> onClick);
 
     QPointer<AccountService> m_accounts;
     QString m_gender;

@@ -93,14 +93,14 @@ QLabel* caption(const QString& text, QWidget* parent)
 
 } // namespace
 
-QCoro::Task<std::optional<QStringList>> ask(QWidget* context, QString titleKey, QList<AskField> fields,
-    std::optional<QString> bodyKey)
+QCoro::Task<std::optional<QStringList>> ask(
+    QWidget* context, QString titleKey, QList<AskField> fields, std::optional<QString> bodyKey)
 {
     auto* dialog = new DialogContent(text(context, titleKey));
     dialog->setObjectName(QStringLiteral("askDialog"));
     if (bodyKey) {
-        QLabel* body = Kit::paragraph(text(context, *bodyKey), AccountStyle::bodyPx,
-            QColor::fromRgba(AccountStyle::greyText), 400, dialog);
+        QLabel* body = Kit::paragraph(
+            text(context, *bodyKey), AccountStyle::bodyPx, QColor::fromRgba(AccountStyle::greyText), 400, dialog);
         body->setObjectName(QStringLiteral("askBody"));
         dialog->body()->addWidget(body);
     }
@@ -182,12 +182,10 @@ QCoro::Task<std::optional<QString>> pickBirthdate(QWidget* context, QString stor
     QPushButton* save = dialog->addButton(text(context, QStringLiteral("save")), false, Kit::accent(context));
     save->setObjectName(QStringLiteral("pickSave"));
     QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { Overlays::close(dialog); });
-    QObject::connect(save, &QPushButton::clicked, dialog, [dialog, calendar] {
-        Overlays::close(dialog, birthdateText(calendar->selectedDate()));
-    });
-    QObject::connect(calendar, &QCalendarWidget::activated, dialog, [dialog](QDate date) {
-        Overlays::close(dialog, birthdateText(date));
-    });
+    QObject::connect(save, &QPushButton::clicked, dialog,
+        [dialog, calendar] { Overlays::close(dialog, birthdateText(calendar->selectedDate())); });
+    QObject::connect(calendar, &QCalendarWidget::activated, dialog,
+        [dialog](QDate date) { Overlays::close(dialog, birthdateText(date)); });
     Completion closed = Overlays::dialog(context, dialog);
     const QVariant answer = co_await closed;
     if (Overlays::dismissed(answer))
@@ -212,17 +210,21 @@ QCoro::Task<std::optional<QString>> pickRegion(QWidget* context, QString current
     list->setStyleSheet(QStringLiteral("RecyclingList { background: transparent; border: none; }"));
     list->viewport()->setAutoFillBackground(false);
     const QStringList& codes = Regions::codes();
-    list->setRows([sheet](int) {
-        auto* row = new RegionRow;
-        QObject::connect(row, &QAbstractButton::clicked, sheet, [sheet, row] { Overlays::close(sheet, row->code()); });
-        return row;
-    }, [&codes, current](QWidget* row, int index) {
-        const QString code = index == 0 ? QString() : codes[index - 1];
-        static_cast<RegionRow*>(row)->bind(code, code == current);
-    });
+    list->setRows(
+        [sheet](int) {
+            auto* row = new RegionRow;
+            QObject::connect(
+                row, &QAbstractButton::clicked, sheet, [sheet, row] { Overlays::close(sheet, row->code()); });
+            return row;
+        },
+        [&codes, current](QWidget* row, int index) {
+            const QString code = index == 0 ? QString() : codes[index - 1];
+            static_cast<RegionRow*>(row)->bind(code, code == current);
+        });
     list->setCount(int(codes.size()) + 1);
     const int windowHeight = context && context->window() ? context->window()->height() : 800;
-    list->setFixedHeight(std::max(LibraryStyle::sheetRowHeight * 3, int(windowHeight * LibraryStyle::sheetHeightShare) - 60));
+    list->setFixedHeight(
+        std::max(LibraryStyle::sheetRowHeight * 3, int(windowHeight * LibraryStyle::sheetHeightShare) - 60));
     outer->addWidget(list);
     const int currentIndex = int(codes.indexOf(current));
     if (currentIndex >= 0)
@@ -237,7 +239,7 @@ QCoro::Task<std::optional<QString>> pickRegion(QWidget* context, QString current
 
 const QStringList& supportTopics()
 {
-    static const QStringList topics {QStringLiteral("account"), QStringLiteral("webplayer"), QStringLiteral("android"),
+    static const QStringList topics{QStringLiteral("account"), QStringLiteral("webplayer"), QStringLiteral("android"),
         QStringLiteral("desktop"), QStringLiteral("bug"), QStringLiteral("idea"), QStringLiteral("other")};
     return topics;
 }
@@ -270,7 +272,7 @@ QCoro::Task<std::optional<SupportRequest>> askSupport(QWidget* context)
     QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { Overlays::close(dialog); });
     QObject::connect(send, &QPushButton::clicked, dialog, [dialog, topic, message] {
         const QString chosen = topic->currentIndex() >= 0 ? topic->currentData().toString() : QStringLiteral("other");
-        Overlays::close(dialog, QStringList {chosen, message->toPlainText()});
+        Overlays::close(dialog, QStringList{chosen, message->toPlainText()});
     });
     Completion closed = Overlays::dialog(context, dialog);
     const QVariant answer = co_await closed;
@@ -279,7 +281,7 @@ QCoro::Task<std::optional<SupportRequest>> askSupport(QWidget* context)
     const QStringList parts = answer.toStringList();
     if (parts.size() != 2)
         co_return std::nullopt;
-    co_return SupportRequest {parts[0], parts[1]};
+    co_return SupportRequest{parts[0], parts[1]};
 }
 
 } // namespace AccountDialogs

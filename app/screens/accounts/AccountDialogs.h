@@ -20,8 +20,8 @@ struct AskField {
 
 // A dialog titled by `titleKey`, with the grey text of `bodyKey` when given, one field per entry
 // and "cancel" / "save": the fields' texts, untrimmed and in order, after "save".
-QCoro::Task<std::optional<QStringList>> ask(QWidget* context, QString titleKey, QList<AskField> fields,
-    std::optional<QString> bodyKey = std::nullopt);
+QCoro::Task<std::optional<QStringList>> ask(
+    QWidget* context, QString titleKey, QList<AskField> fields, std::optional<QString> bodyKey = std::nullopt);
 
 // The birth-date range: 1 January of (this year - 120) to today; the picker opens at the stored
 // date when it parses, else at 1 January twenty years back.

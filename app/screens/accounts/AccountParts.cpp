@@ -35,8 +35,7 @@ QString err(const QObject* context, std::exception_ptr error)
             std::rethrow_exception(error);
     } catch (const AccountException& failure) {
         return L::of(context, failure.error);
-    } catch (...) {
-    }
+    } catch (...) {}
     return L::of(context, QStringLiteral("unexpected_error"));
 }
 
@@ -73,7 +72,7 @@ QCoro::Task<Outcome> attempt(QPointer<QWidget> page, std::function<QCoro::Task<>
     }
     if (failure && shown(page))
         snack(page, err(page, failure));
-    co_return Outcome { failure };
+    co_return Outcome{failure};
 }
 
 void makePasswordField(QLineEdit* edit)
@@ -113,13 +112,12 @@ QScrollArea* centredScroll(QWidget* column, int maxWidth, QWidget* parent)
 
 } // namespace AccountParts
 
-AccountCard::AccountCard(const QString& icon, const QString& titleKey, QWidget* parent)
-    : CardPanel(parent)
+AccountCard::AccountCard(const QString& icon, const QString& titleKey, QWidget* parent) : CardPanel(parent)
 {
     setRadius(AccountStyle::cardRadius);
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(AccountStyle::cardPadding, AccountStyle::cardPadding - 4, AccountStyle::cardPadding,
-        AccountStyle::cardPadding);
+    outer->setContentsMargins(
+        AccountStyle::cardPadding, AccountStyle::cardPadding - 4, AccountStyle::cardPadding, AccountStyle::cardPadding);
     outer->setSpacing(12);
     auto* head = new QHBoxLayout;
     head->setSpacing(10);
@@ -195,8 +193,7 @@ void ActionRow::paintEvent(QPaintEvent*)
         fontMetrics().elidedText(text(), Qt::ElideRight, textBox.width()));
 }
 
-PrimaryButton::PrimaryButton(QWidget* parent)
-    : QPushButton(parent)
+PrimaryButton::PrimaryButton(QWidget* parent) : QPushButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
     setFont(Fonts::text(15, 600));
@@ -247,8 +244,7 @@ void PrimaryButton::resizeEvent(QResizeEvent* event)
     m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
 }
 
-AccountSwitch::AccountSwitch(QWidget* parent)
-    : QAbstractButton(parent)
+AccountSwitch::AccountSwitch(QWidget* parent) : QAbstractButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
     setFixedSize(sizeHint());
@@ -280,8 +276,7 @@ void AccountSwitch::paintEvent(QPaintEvent*)
     painter.drawEllipse(QRectF(x, 2, knob, knob));
 }
 
-AccountChoice::AccountChoice(QWidget* parent)
-    : QComboBox(parent)
+AccountChoice::AccountChoice(QWidget* parent) : QComboBox(parent)
 {
     setFont(Fonts::text(AccountStyle::bodyPx));
     setMinimumHeight(40);
@@ -303,18 +298,18 @@ void AccountChoice::paintEvent(QPaintEvent* event)
     painter.setLayoutDirection(layoutDirection());
     const int side = 20;
     const int x = layoutDirection() == Qt::RightToLeft ? 10 : width() - side - 10;
-    Icons::paint(painter, QRect(x, (height() - side) / 2, side, side), Icons::expandMore, QColor::fromRgba(AccountStyle::greyText));
+    Icons::paint(painter, QRect(x, (height() - side) / 2, side, side), Icons::expandMore,
+        QColor::fromRgba(AccountStyle::greyText));
 }
 
-AccountCheckBox::AccountCheckBox(QWidget* parent)
-    : QCheckBox(parent)
+AccountCheckBox::AccountCheckBox(QWidget* parent) : QCheckBox(parent)
 {
     setFont(Fonts::text(AccountStyle::bodyPx));
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral(
-        "QCheckBox { color: white; spacing: 10px; }"
-        "QCheckBox::indicator { width: 18px; height: 18px; border-radius: 4px; border: 2px solid rgba(255,255,255,140); }"
-        "QCheckBox::indicator:checked { background: %1; border-color: %1; image: none; }")
+    setStyleSheet(QStringLiteral("QCheckBox { color: white; spacing: 10px; }"
+                                 "QCheckBox::indicator { width: 18px; height: 18px; border-radius: 4px; border: 2px "
+                                 "solid rgba(255,255,255,140); }"
+                                 "QCheckBox::indicator:checked { background: %1; border-color: %1; image: none; }")
                       .arg(Kit::accent(this).name()));
 }
 

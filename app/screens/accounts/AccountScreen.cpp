@@ -9,8 +9,7 @@
 #include "widgets/common/LocaleBinding.h"
 #include "widgets/kit/pages/LibraryTopBar.h"
 
-AccountScreen::AccountScreen(AccountService* accounts, bool add, QWidget* parent)
-    : QWidget(parent)
+AccountScreen::AccountScreen(AccountService* accounts, bool add, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("accountScreen"));
     auto* layout = new QVBoxLayout(this);

@@ -40,7 +40,8 @@ QCoro::Task<> AccountDetailsScreen::revoke(QString sessionId)
 {
     QPointer<AccountService> accounts = m_accounts;
     auto running = run([this, accounts, sessionId]() -> QCoro::Task<> {
-        return [](AccountDetailsScreen* page, QPointer<QWidget> guard, QPointer<AccountService> service, QString id) -> QCoro::Task<> {
+        return [](AccountDetailsScreen* page, QPointer<QWidget> guard, QPointer<AccountService> service,
+                   QString id) -> QCoro::Task<> {
             if (!service)
                 throw AccountException(QStringLiteral("err_not_signed_in"));
             auto revoking = service->revokeSession(id);
@@ -58,17 +59,18 @@ QCoro::Task<> AccountDetailsScreen::revokeOthers()
 {
     QPointer<AccountService> accounts = m_accounts;
     auto running = run([this, accounts]() -> QCoro::Task<> {
-        return [](AccountDetailsScreen* page, QPointer<QWidget> guard, QPointer<AccountService> service) -> QCoro::Task<> {
-            if (!service)
-                throw AccountException(QStringLiteral("err_not_signed_in"));
-            auto revoking = service->revokeOtherSessions();
-            const qint64 count = co_await std::move(revoking);
-            if (!AccountParts::shown(guard))
-                co_return;
-            AccountParts::snack(page, text(page, "revoked_n", {{QStringLiteral("count"), QString::number(count)}}));
-            auto reloading = page->loadSecurity();
-            co_await std::move(reloading);
-        }(this, QPointer<QWidget>(this), accounts);
+        return
+            [](AccountDetailsScreen* page, QPointer<QWidget> guard, QPointer<AccountService> service) -> QCoro::Task<> {
+                if (!service)
+                    throw AccountException(QStringLiteral("err_not_signed_in"));
+                auto revoking = service->revokeOtherSessions();
+                const qint64 count = co_await std::move(revoking);
+                if (!AccountParts::shown(guard))
+                    co_return;
+                AccountParts::snack(page, text(page, "revoked_n", {{QStringLiteral("count"), QString::number(count)}}));
+                auto reloading = page->loadSecurity();
+                co_await std::move(reloading);
+            }(this, QPointer<QWidget>(this), accounts);
     });
     co_await std::move(running);
 }
@@ -77,17 +79,18 @@ QCoro::Task<> AccountDetailsScreen::clearTrusted()
 {
     QPointer<AccountService> accounts = m_accounts;
     auto running = run([this, accounts]() -> QCoro::Task<> {
-        return [](AccountDetailsScreen* page, QPointer<QWidget> guard, QPointer<AccountService> service) -> QCoro::Task<> {
-            if (!service)
-                throw AccountException(QStringLiteral("err_not_signed_in"));
-            auto clearing = service->clearTrustedDevices();
-            co_await std::move(clearing);
-            if (!AccountParts::shown(guard))
-                co_return;
-            AccountParts::snack(page, text(page, "trusted_cleared"));
-            auto reloading = page->loadSecurity();
-            co_await std::move(reloading);
-        }(this, QPointer<QWidget>(this), accounts);
+        return
+            [](AccountDetailsScreen* page, QPointer<QWidget> guard, QPointer<AccountService> service) -> QCoro::Task<> {
+                if (!service)
+                    throw AccountException(QStringLiteral("err_not_signed_in"));
+                auto clearing = service->clearTrustedDevices();
+                co_await std::move(clearing);
+                if (!AccountParts::shown(guard))
+                    co_return;
+                AccountParts::snack(page, text(page, "trusted_cleared"));
+                auto reloading = page->loadSecurity();
+                co_await std::move(reloading);
+            }(this, QPointer<QWidget>(this), accounts);
     });
     co_await std::move(running);
 }
@@ -123,8 +126,8 @@ QCoro::Task<> AccountDetailsScreen::changePassword()
 QCoro::Task<> AccountDetailsScreen::changeEmail()
 {
     QPointer<QWidget> self(this);
-    auto asking = ask(QStringLiteral("change_email"),
-        {{QStringLiteral("new_email"), false}, {QStringLiteral("password"), true}});
+    auto asking =
+        ask(QStringLiteral("change_email"), {{QStringLiteral("new_email"), false}, {QStringLiteral("password"), true}});
     const std::optional<QStringList> answer = co_await std::move(asking);
     if (!answer || answer->size() != 2 || !AccountParts::shown(self))
         co_return;

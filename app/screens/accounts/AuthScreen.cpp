@@ -33,8 +33,7 @@ QString text(const QObject* context, const char* key)
 
 } // namespace
 
-AuthScreen::AuthScreen(AccountService* accounts, QWidget* parent)
-    : QWidget(parent), m_accounts(accounts)
+AuthScreen::AuthScreen(AccountService* accounts, QWidget* parent) : QWidget(parent), m_accounts(accounts)
 {
     setObjectName(QStringLiteral("authScreen"));
     const QColor accent = Kit::accent(this);
@@ -185,7 +184,8 @@ bool AuthScreen::enterSubmits(const QLineEdit* field) const
 
 void AuthScreen::retranslate()
 {
-    PlainText::set(m_server, text(this, "acc_server") + QStringLiteral(": ")
+    PlainText::set(m_server,
+        text(this, "acc_server") + QStringLiteral(": ")
             + AccountParts::isolated(Endpoints::base(Endpoint::HostedService)));
     m_forgotSub->setText(text(this, "forgot_sub"));
     m_loginCaption->setText(text(this, "login_hint"));
@@ -207,7 +207,8 @@ void AuthScreen::setPasswordShown(bool shown)
 {
     m_passwordShown = shown;
     m_password->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
-    m_eye->setIcon(Icons::icon(shown ? Icons::visibilityOff : Icons::visibility, QColor::fromRgba(AccountStyle::greyText), 20));
+    m_eye->setIcon(
+        Icons::icon(shown ? Icons::visibilityOff : Icons::visibility, QColor::fromRgba(AccountStyle::greyText), 20));
     m_eye->setToolTip(text(this, shown ? "a11y_hide" : "a11y_show"));
 }
 
@@ -218,7 +219,8 @@ void AuthScreen::showStep()
     const int step = int(m_mode);
     m_title->setText(text(this, titles[step]));
     m_primary->setLabel(text(this, buttons[step]));
-    m_verifySub->setText(L::of(this, QStringLiteral("verify_sub"), {{QStringLiteral("email"), m_masked.value_or(QString())}}));
+    m_verifySub->setText(
+        L::of(this, QStringLiteral("verify_sub"), {{QStringLiteral("email"), m_masked.value_or(QString())}}));
     PlainText::set(m_reset, m_resetMessage.value_or(QString()));
 
     const bool signIn = m_mode == Mode::signIn;
@@ -293,8 +295,7 @@ QCoro::Task<> AuthScreen::run(Action action)
         } catch (const AccountException& error) {
             if (error.expired)
                 goTo(Mode::signIn);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     if (AccountParts::shown(self))
         setBusy(false);

@@ -46,7 +46,8 @@ QCoro::Task<> showFeedbackDialog(QWidget* page, AccountService* accounts, QStrin
     const QVariant ticket = co_await closed;
     if (Overlays::dismissed(ticket) || !AccountParts::shown(opener))
         co_return;
-    AccountParts::snack(opener, L::of(opener, QStringLiteral("feedback_sent"), {{QStringLiteral("ticket"), ticket.toString()}}));
+    AccountParts::snack(
+        opener, L::of(opener, QStringLiteral("feedback_sent"), {{QStringLiteral("ticket"), ticket.toString()}}));
 }
 
 FeedbackDialog::FeedbackDialog(AccountService* accounts, const QString& topic, QWidget* context, QWidget* parent)
@@ -75,11 +76,12 @@ FeedbackDialog::FeedbackDialog(AccountService* accounts, const QString& topic, Q
         chip->setCursor(Qt::PointingHandCursor);
         chip->setFont(Fonts::text(13, 600));
         chip->setIcon(Icons::icon(entry[1], Qt::white, 18));
-        chip->setStyleSheet(QStringLiteral(
-            "QPushButton { color: white; background: rgba(255,255,255,16); border: 1px solid rgba(255,255,255,30);"
-            " border-radius: 16px; padding: 7px 14px; }"
-            "QPushButton:checked { background: %1; border-color: %2; }")
-                                .arg(QColor(accent.red(), accent.green(), accent.blue(), 70).name(QColor::HexArgb), accent.name()));
+        chip->setStyleSheet(
+            QStringLiteral(
+                "QPushButton { color: white; background: rgba(255,255,255,16); border: 1px solid rgba(255,255,255,30);"
+                " border-radius: 16px; padding: 7px 14px; }"
+                "QPushButton:checked { background: %1; border-color: %2; }")
+                .arg(QColor(accent.red(), accent.green(), accent.blue(), 70).name(QColor::HexArgb), accent.name()));
         connect(chip, &QPushButton::clicked, this, [this, name] { setTopic(name); });
         topics->addWidget(chip);
         m_topics.insert(name, chip);

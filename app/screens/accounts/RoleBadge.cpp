@@ -12,13 +12,12 @@ namespace {
 constexpr double textPx = 11;
 constexpr int paddingH = 8;
 constexpr int paddingV = 3;
-constexpr int fillAlpha = 38;   // the faint fill, ~15 %
+constexpr int fillAlpha = 38; // the faint fill, ~15 %
 constexpr int borderAlpha = 150;
 
 } // namespace
 
-RoleBadge::RoleBadge(const QString& role, QWidget* parent)
-    : QWidget(parent)
+RoleBadge::RoleBadge(const QString& role, QWidget* parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setRole(role);

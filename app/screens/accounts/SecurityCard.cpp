@@ -123,13 +123,14 @@ void SecurityCard::render()
     column->addLayout(emailRow);
 
     const QJsonValue changed = data->value(QStringLiteral("passwordChangedAt"));
-    m_passwordText = changed.isDouble()
-        ? L::of(this, QStringLiteral("password_changed"), {{QStringLiteral("date"), AccountParts::isolated(AccountDetailsScreen::date(changed))}})
-        : L::of(this, QStringLiteral("password_never_changed"));
+    m_passwordText = changed.isDouble() ? L::of(this, QStringLiteral("password_changed"),
+                         {{QStringLiteral("date"), AccountParts::isolated(AccountDetailsScreen::date(changed))}})
+                                        : L::of(this, QStringLiteral("password_never_changed"));
     column->addWidget(Kit::paragraph(m_passwordText, AccountStyle::smallPx + 1, grey, 400, m_content));
 
     QPointer<AccountDetailsScreen> page = m_page;
-    const auto addAction = [&](const QString& icon, const QString& key, std::function<QCoro::Task<>(AccountDetailsScreen*)> run) {
+    const auto addAction = [&](const QString& icon, const QString& key,
+                               std::function<QCoro::Task<>(AccountDetailsScreen*)> run) {
         auto* row = new ActionRow(icon, key, m_content);
         row->setObjectName(key);
         row->setEnabled(!m_busy);
@@ -143,11 +144,13 @@ void SecurityCard::render()
         m_actions.append(row);
         return row;
     };
-    addAction(Icons::vpnKey, QStringLiteral("change_password"), [](AccountDetailsScreen* p) { return p->changePassword(); });
+    addAction(
+        Icons::vpnKey, QStringLiteral("change_password"), [](AccountDetailsScreen* p) { return p->changePassword(); });
     addAction(Icons::email, QStringLiteral("change_email"), [](AccountDetailsScreen* p) { return p->changeEmail(); });
 
     column->addWidget(divider(m_content));
-    column->addWidget(Kit::paragraph(L::of(this, QStringLiteral("sessions")), AccountStyle::bodyPx, Qt::white, 700, m_content));
+    column->addWidget(
+        Kit::paragraph(L::of(this, QStringLiteral("sessions")), AccountStyle::bodyPx, Qt::white, 700, m_content));
 
     const QJsonArray sessions = data->value(QStringLiteral("sessions")).toArray();
     for (const QJsonValue& element : sessions) {
@@ -160,14 +163,18 @@ void SecurityCard::render()
         if (row.current)
             row.title = L::of(this, QStringLiteral("this_device"));
         else
-            row.title = textOf(session, QStringLiteral("ua")).value_or(textOf(session, QStringLiteral("ip")).value_or(QStringLiteral("-")));
+            row.title = textOf(session, QStringLiteral("ua"))
+                            .value_or(textOf(session, QStringLiteral("ip")).value_or(QStringLiteral("-")));
         row.subtitle = (ip.isString() ? ip.toString() : QString()) + QStringLiteral("  \u00B7  ")
-            + L::of(this, QStringLiteral("last_seen"), {{QStringLiteral("date"), AccountParts::isolated(AccountDetailsScreen::date(session.value(QStringLiteral("lastSeen"))))}});
+            + L::of(this, QStringLiteral("last_seen"),
+                {{QStringLiteral("date"),
+                    AccountParts::isolated(AccountDetailsScreen::date(session.value(QStringLiteral("lastSeen"))))}});
         row.closable = !row.current;
 
         auto* line = new QHBoxLayout;
         line->setSpacing(12);
-        line->addWidget(iconLabel(row.current ? AccountStyle::iconPhone : AccountStyle::iconDevice, row.current ? accent : grey, m_content));
+        line->addWidget(iconLabel(
+            row.current ? AccountStyle::iconPhone : AccountStyle::iconDevice, row.current ? accent : grey, m_content));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto* title = new ElidedText(AccountStyle::bodyPx, 600, Qt::white, m_content);
@@ -200,12 +207,14 @@ void SecurityCard::render()
         m_closeButtons.append(close);
     }
     if (m_rows.size() > 1)
-        m_revokeOthers = addAction(Icons::devices, QStringLiteral("revoke_others"), [](AccountDetailsScreen* p) { return p->revokeOthers(); });
+        m_revokeOthers = addAction(
+            Icons::devices, QStringLiteral("revoke_others"), [](AccountDetailsScreen* p) { return p->revokeOthers(); });
 
     column->addWidget(divider(m_content));
     const QJsonValue trusted = data->value(QStringLiteral("trustedDevices"));
     const qint64 count = trusted.isDouble() ? qint64(std::trunc(trusted.toDouble())) : 0;
     m_trustedText = L::of(this, QStringLiteral("trusted_devices"), {{QStringLiteral("count"), QString::number(count)}});
     column->addWidget(Kit::paragraph(m_trustedText, AccountStyle::smallPx + 1, grey, 400, m_content));
-    addAction(Icons::deleteIcon, QStringLiteral("clear_trusted"), [](AccountDetailsScreen* p) { return p->clearTrusted(); });
+    addAction(
+        Icons::deleteIcon, QStringLiteral("clear_trusted"), [](AccountDetailsScreen* p) { return p->clearTrusted(); });
 }

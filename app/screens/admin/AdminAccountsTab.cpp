@@ -29,9 +29,8 @@ namespace {
 // delete the button that was clicked.
 void afterClick(QAbstractButton* button, QObject* context, std::function<void()> body)
 {
-    QObject::connect(button, &QAbstractButton::clicked, context, [context, body] {
-        QMetaObject::invokeMethod(context, body, Qt::QueuedConnection);
-    });
+    QObject::connect(button, &QAbstractButton::clicked, context,
+        [context, body] { QMetaObject::invokeMethod(context, body, Qt::QueuedConnection); });
 }
 
 QLabel* iconLabel(const QString& icon, const QColor& color, QWidget* parent)
@@ -44,8 +43,7 @@ QLabel* iconLabel(const QString& icon, const QColor& color, QWidget* parent)
 
 } // namespace
 
-AdminAccountsTab::AdminAccountsTab(AccountService* accounts, QWidget* parent)
-    : QWidget(parent), m_accounts(accounts)
+AdminAccountsTab::AdminAccountsTab(AccountService* accounts, QWidget* parent) : QWidget(parent), m_accounts(accounts)
 {
     m_column = AdminParts::centredColumn(this, QMargins(16, 12, 16, 16), AdminParts::columnMaxWidth, 12);
     QWidget* column = m_column->parentWidget();
@@ -76,7 +74,8 @@ void AdminAccountsTab::showEvent(QShowEvent* event)
 
 const QStringList& AdminAccountsTab::roles()
 {
-    static const QStringList order { QStringLiteral("user"), QStringLiteral("tester"), QStringLiteral("admin"), QStringLiteral("owner") };
+    static const QStringList order{
+        QStringLiteral("user"), QStringLiteral("tester"), QStringLiteral("admin"), QStringLiteral("owner")};
     return order;
 }
 
@@ -239,7 +238,7 @@ QString AdminAccountsTab::premiumLine() const
         return L::of(this, QStringLiteral("adm_no_premium"));
     if (m_quota && m_quota->premiumUntil) {
         const QString date = m_quota->premiumUntil->toLocalTime().toString(QStringLiteral("dd.MM.yyyy"));
-        return L::of(this, QStringLiteral("dl_premium_until"), { { QStringLiteral("date"), date } });
+        return L::of(this, QStringLiteral("dl_premium_until"), {{QStringLiteral("date"), date}});
     }
     return L::of(this, QStringLiteral("dl_premium_active"));
 }
@@ -251,7 +250,8 @@ QString AdminAccountsTab::quotaLine() const
     if (m_quota->unlimited)
         return QString::number(m_quota->used) + QStringLiteral(" · ") + L::of(this, QStringLiteral("dl_unlimited"));
     return L::of(this, QStringLiteral("dl_used_of"),
-        { { QStringLiteral("used"), QString::number(m_quota->used) }, { QStringLiteral("limit"), QString::number(m_quota->limit.value_or(0)) } });
+        {{QStringLiteral("used"), QString::number(m_quota->used)},
+            {QStringLiteral("limit"), QString::number(m_quota->limit.value_or(0))}});
 }
 
 void AdminAccountsTab::redraw()
@@ -259,7 +259,7 @@ void AdminAccountsTab::redraw()
     m_find->setEnabled(!m_busy);
     m_progress->setVisible(m_busy);
     // The panels after the search box and the bar: the found account, then the staff.
-    for (QWidget* old : { m_userCard, m_staffCard }) {
+    for (QWidget* old : {m_userCard, m_staffCard}) {
         if (old) {
             // Gone from the tab at once; deleted once the event that led here has finished.
             m_column->removeWidget(old);
@@ -291,7 +291,8 @@ QWidget* AdminAccountsTab::searchBox()
     row->setSpacing(10);
     m_login = Kit::field(QString(), L::of(parentWidget(), QStringLiteral("adm_login_hint")), panel);
     m_login->setObjectName(QStringLiteral("login"));
-    m_login->addAction(Icons::icon(Icons::search, QColor::fromRgba(AdminParts::greyText), 20), QLineEdit::LeadingPosition);
+    m_login->addAction(
+        Icons::icon(Icons::search, QColor::fromRgba(AdminParts::greyText), 20), QLineEdit::LeadingPosition);
     connect(m_login, &QLineEdit::returnPressed, this, [this] { Guard::start(search()); });
     row->addWidget(m_login, 1);
     m_find = Kit::filledButton(L::of(parentWidget(), QStringLiteral("adm_search")), Kit::accent(parentWidget()), panel);
@@ -339,11 +340,13 @@ QWidget* AdminAccountsTab::userCard()
     auto* chips = new ChipFlow(panel);
     chips->setObjectName(QStringLiteral("roles"));
     for (const QString& role : roles()) {
-        QPushButton* chip = AdminParts::choiceChip(L::of(this, QStringLiteral("role_") + role), role == roleOf(account), accent, chips);
+        QPushButton* chip =
+            AdminParts::choiceChip(L::of(this, QStringLiteral("role_") + role), role == roleOf(account), accent, chips);
         chip->setObjectName(QStringLiteral("role:") + role);
         chip->setEnabled(!m_busy && canPick(account, role));
         // The chip shows the account's role; a choice only asks for the change.
-        connect(chip, &QPushButton::clicked, chip, [chip, selected = role == roleOf(account)] { chip->setChecked(selected); });
+        connect(chip, &QPushButton::clicked, chip,
+            [chip, selected = role == roleOf(account)] { chip->setChecked(selected); });
         afterClick(chip, this, [this, role] { Guard::start(setRole(role)); });
         chips->add(chip);
     }
@@ -361,8 +364,8 @@ QWidget* AdminAccountsTab::userCard()
         afterClick(button, this, [this, days] { Guard::start(premium(days)); });
         buttons->add(button);
     };
-    for (const qint64 days : { 30, 365 })
-        addButton(L::of(this, QStringLiteral("adm_add_days"), { { QStringLiteral("n"), QString::number(days) } }),
+    for (const qint64 days : {30, 365})
+        addButton(L::of(this, QStringLiteral("adm_add_days"), {{QStringLiteral("n"), QString::number(days)}}),
             QStringLiteral("add%1").arg(days), days);
     if (shownPremium())
         addButton(L::of(this, QStringLiteral("adm_remove_premium")), QStringLiteral("removePremium"), 0);
@@ -395,7 +398,8 @@ QWidget* AdminAccountsTab::staffCard()
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(Kit::label(member.name, 15, Qt::white, 600, row));
-        const QString below = member.username.value_or(QString()).isEmpty() ? member.email : QStringLiteral("@") + *member.username;
+        const QString below =
+            member.username.value_or(QString()).isEmpty() ? member.email : QStringLiteral("@") + *member.username;
         texts->addWidget(Kit::label(below, 13, grey, 400, row));
         rowLayout->addLayout(texts, 1);
         rowLayout->addWidget(new RoleBadge(roleOf(member), row), 0, Qt::AlignVCenter);

@@ -16,8 +16,7 @@
 #include "widgets/kit/style/Icons.h"
 #include "widgets/kit/pages/LibraryTopBar.h"
 
-AdminScreen::AdminScreen(AccountService* accounts, QWidget* parent)
-    : QWidget(parent)
+AdminScreen::AdminScreen(AccountService* accounts, QWidget* parent) : QWidget(parent)
 {
     auto* body = new QWidget;
     auto* layout = new QVBoxLayout(body);
@@ -41,7 +40,8 @@ AdminScreen::AdminScreen(AccountService* accounts, QWidget* parent)
         "QTabBar::tab:hover { color: white; }")
                               .arg(accent.name()));
     const QColor iconColor(Qt::white);
-    m_tabs->addTab(Icons::icon(Icons::manageAccounts, iconColor, 20), L::of(parent, QStringLiteral("adm_tab_accounts")));
+    m_tabs->addTab(
+        Icons::icon(Icons::manageAccounts, iconColor, 20), L::of(parent, QStringLiteral("adm_tab_accounts")));
     m_tabs->addTab(Icons::icon(Icons::bugReport, iconColor, 20), L::of(parent, QStringLiteral("adm_tab_crashes")));
     m_tabs->addTab(Icons::icon(forumIcon, iconColor, 20), L::of(parent, QStringLiteral("adm_tab_feedback")));
     auto* tabRow = new QHBoxLayout;
@@ -56,7 +56,8 @@ AdminScreen::AdminScreen(AccountService* accounts, QWidget* parent)
     accountsScroll->setFrameShape(QFrame::NoFrame);
     accountsScroll->setWidgetResizable(true);
     accountsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    accountsScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    accountsScroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     m_accountsTab = new AdminAccountsTab(accounts, parent);
     accountsScroll->setWidget(m_accountsTab);
     m_pages->addWidget(accountsScroll);

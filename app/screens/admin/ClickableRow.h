@@ -15,7 +15,13 @@ public:
     {
         if (!onClick || !isEnabled())
             return;
-        QMetaObject::invokeMethod(this, [this] { if (onClick) onClick(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (onClick)
+                    onClick();
+            },
+            Qt::QueuedConnection);
     }
 
 protected:

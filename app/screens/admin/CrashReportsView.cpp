@@ -44,8 +44,7 @@ QString trimmedStack(const QJsonObject& report)
 
 CrashReportsView::CrashReportsView(AccountService* accounts, QWidget* parent)
     : AdminListView(accounts, QStringLiteral("adm_crash_none"), parent)
-{
-}
+{}
 
 QCoro::Task<QList<QJsonObject>> CrashReportsView::fetch(AccountService& accounts)
 {
@@ -96,8 +95,8 @@ QWidget* CrashReportsView::header()
     auto* row = new QWidget(column());
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(4, 0, 0, 0);
-    QLabel* count = Kit::label(L::of(this, QStringLiteral("adm_crash_count"),
-                                            { { QStringLiteral("count"), QString::number(reports()->size()) } }),
+    QLabel* count = Kit::label(
+        L::of(this, QStringLiteral("adm_crash_count"), {{QStringLiteral("count"), QString::number(reports()->size())}}),
         17, Qt::white, 700, row);
     count->setObjectName(QStringLiteral("count"));
     layout->addWidget(count, 1);
@@ -108,8 +107,8 @@ QWidget* CrashReportsView::header()
     connect(refresh, &IconButton::clicked, this, [this] { Guard::start(load()); });
     layout->addWidget(refresh);
     if (!reports()->isEmpty()) {
-        QPushButton* clear = Kit::filledButton(L::of(this, QStringLiteral("adm_crash_clear")),
-            QColor::fromRgba(AdminParts::dangerRed), row);
+        QPushButton* clear = Kit::filledButton(
+            L::of(this, QStringLiteral("adm_crash_clear")), QColor::fromRgba(AdminParts::dangerRed), row);
         clear->setObjectName(QStringLiteral("clearAll"));
         connect(clear, &QPushButton::clicked, this, [this] { Guard::start(remove()); });
         layout->addWidget(clear);
@@ -142,7 +141,8 @@ QWidget* CrashReportsView::row(const QJsonObject& report)
     const QColor accent = Kit::accent(this);
     const QColor grey = QColor::fromRgba(AdminParts::greyText);
     chips->addWidget(AdminParts::chip(QStringLiteral("×") + member(report, "count"), accent, summary));
-    chips->addWidget(AdminParts::chip(member(report, "platform") + QStringLiteral(" · ") + member(report, "version"), grey, summary));
+    chips->addWidget(AdminParts::chip(
+        member(report, "platform") + QStringLiteral(" · ") + member(report, "version"), grey, summary));
     if (report.contains(QStringLiteral("user")) && !report.value(QStringLiteral("user")).isNull())
         chips->addWidget(AdminParts::chip(member(report, "user"), grey, summary));
     chips->addWidget(AdminParts::chip(AdminParts::when(report.value(QStringLiteral("lastAt"))), grey, summary));
@@ -171,7 +171,8 @@ QWidget* CrashReportsView::row(const QJsonObject& report)
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(12);
     block->setFont(mono);
-    block->setStyleSheet(QStringLiteral("QLabel { color: #DDDDDD; background: rgba(0,0,0,90); border-radius: 8px; padding: 10px; }"));
+    block->setStyleSheet(
+        QStringLiteral("QLabel { color: #DDDDDD; background: rgba(0,0,0,90); border-radius: 8px; padding: 10px; }"));
     detailLayout->addWidget(block);
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
@@ -183,7 +184,8 @@ QWidget* CrashReportsView::row(const QJsonObject& report)
         MessageBar::show(this, L::of(this, QStringLiteral("dl_err_log_copied")));
     });
     actions->addWidget(copy);
-    QPushButton* del = Kit::textButton(L::of(this, QStringLiteral("delete")), QColor::fromRgba(AdminParts::dangerRed), details);
+    QPushButton* del =
+        Kit::textButton(L::of(this, QStringLiteral("delete")), QColor::fromRgba(AdminParts::dangerRed), details);
     del->setObjectName(QStringLiteral("delete"));
     const QString id = member(report, "id");
     connect(del, &QPushButton::clicked, this, [this, id] { Guard::start(remove(id)); });

@@ -38,8 +38,7 @@ bool present(const QJsonObject& item, const char* key)
 
 FeedbackListView::FeedbackListView(AccountService* accounts, QWidget* parent)
     : AdminListView(accounts, QStringLiteral("adm_feedback_none"), parent)
-{
-}
+{}
 
 QCoro::Task<QList<QJsonObject>> FeedbackListView::fetch(AccountService& accounts)
 {
@@ -90,15 +89,17 @@ QWidget* FeedbackListView::header()
     auto* flow = new ChipFlow(column());
     flow->setObjectName(QStringLiteral("filters"));
     const QColor accent = Kit::accent(this);
-    QStringList choices { allTopics };
+    QStringList choices{allTopics};
     choices += topics(*items());
     for (const QString& topic : choices) {
-        const QString label = topic == allTopics ? L::of(this, QStringLiteral("adm_all")) : L::of(this, QStringLiteral("topic_") + topic);
+        const QString label =
+            topic == allTopics ? L::of(this, QStringLiteral("adm_all")) : L::of(this, QStringLiteral("topic_") + topic);
         QPushButton* chip = AdminParts::choiceChip(label, topic == m_filter, accent, flow);
         chip->setObjectName(QStringLiteral("topic:") + topic);
         // Redrawing deletes the chip: switch after its click has finished.
         connect(chip, &QPushButton::clicked, this, [this, topic] {
-            QMetaObject::invokeMethod(this, [this, topic] { setFilter(topic); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, topic] { setFilter(topic); }, Qt::QueuedConnection);
         });
         flow->add(chip);
     }
@@ -118,7 +119,8 @@ QWidget* FeedbackListView::row(const QJsonObject& item)
     auto* top = new QHBoxLayout;
     top->setSpacing(8);
     top->addWidget(AdminParts::chip(L::of(this, QStringLiteral("topic_") + topicOf(item)), accent, card));
-    const QString who = member(item, "name") + QStringLiteral(" · ") + (present(item, "user") ? member(item, "user") : member(item, "email"));
+    const QString who = member(item, "name") + QStringLiteral(" · ")
+        + (present(item, "user") ? member(item, "user") : member(item, "email"));
     auto* from = new ElidedText(14, 600, Qt::white, card);
     from->setText(who);
     from->setObjectName(QStringLiteral("from"));

@@ -4,8 +4,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
-PullRefreshArea::PullRefreshArea(QWidget* parent)
-    : QScrollArea(parent)
+PullRefreshArea::PullRefreshArea(QWidget* parent) : QScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
@@ -35,11 +34,8 @@ bool PullRefreshArea::viewportEvent(QEvent* event)
         }
         break;
     }
-    case QEvent::MouseButtonRelease:
-        m_dragging = false;
-        break;
-    default:
-        break;
+    case QEvent::MouseButtonRelease: m_dragging = false; break;
+    default: break;
     }
     return QScrollArea::viewportEvent(event);
 }

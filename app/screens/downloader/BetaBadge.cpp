@@ -22,7 +22,7 @@ BetaBadge::BetaBadge(QWidget* parent) : QWidget(parent)
 QSize BetaBadge::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    return { metrics.horizontalAdvance(betaText) + 2 * padH, metrics.height() + 2 * padV };
+    return {metrics.horizontalAdvance(betaText) + 2 * padH, metrics.height() + 2 * padV};
 }
 
 void BetaBadge::paintEvent(QPaintEvent*)

@@ -52,7 +52,8 @@ void DownloaderCard::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), DownloaderStyle::cardRadius, DownloaderStyle::cardRadius);
+    shape.addRoundedRect(
+        QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), DownloaderStyle::cardRadius, DownloaderStyle::cardRadius);
     painter.fillPath(shape, fillOf(m_tone, m_accent));
     painter.setPen(QPen(borderOf(m_tone), 1));
     painter.drawPath(shape);

@@ -56,7 +56,8 @@ namespace DownloaderDialogs {
 
 QCoro::Task<bool> disclaimer(QWidget* opener, QColor accent, bool requireAccept)
 {
-    DialogContent* dialog = dialogWithIcon(opener, Icons::gavel, QColor::fromRgba(DownloaderStyle::amber), t(opener, "dl_disclaimer_title"));
+    DialogContent* dialog = dialogWithIcon(
+        opener, Icons::gavel, QColor::fromRgba(DownloaderStyle::amber), t(opener, "dl_disclaimer_title"));
     dialog->setObjectName(requireAccept ? QStringLiteral("disclaimerAccept") : QStringLiteral("disclaimerInfo"));
     auto* scroll = new QScrollArea(dialog);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -78,7 +79,7 @@ QCoro::Task<bool> disclaimer(QWidget* opener, QColor accent, bool requireAccept)
         QPushButton* close = dialog->addButton(t(opener, "close"), true, accent);
         QObject::connect(close, &QPushButton::clicked, dialog, [dialog] { Overlays::close(dialog, true); });
     }
-    Completion closed = Overlays::dialog(opener, dialog, { .dismissible = !requireAccept });
+    Completion closed = Overlays::dialog(opener, dialog, {.dismissible = !requireAccept});
     const QVariant answer = co_await closed;
     co_return !Overlays::dismissed(answer) && answer.toBool();
 }
@@ -98,16 +99,20 @@ QCoro::Task<std::optional<bool>> collection(QWidget* opener, QColor accent, QStr
     dialog->body()->addWidget(bodyText(t(opener, "dl_pl_body"), dialog));
     QPushButton* cancel = dialog->addButton(t(opener, "cancel"));
     QPushButton* only = dialog->addButton(t(opener, "dl_pl_only_download"));
-    only->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %1;"
-                                       " padding: 9px 16px; border-radius: 18px; } QPushButton:hover { background: rgba(255,255,255,20); }")
+    only->setStyleSheet(QStringLiteral(
+        "QPushButton { color: %1; background: transparent; border: 1px solid %1;"
+        " padding: 9px 16px; border-radius: 18px; } QPushButton:hover { background: rgba(255,255,255,20); }")
                             .arg(accent.name()));
     QPushButton* with = dialog->addButton(t(opener, "dl_pl_with_playlist"), true, accent);
     only->setObjectName(QStringLiteral("onlyDownload"));
     with->setObjectName(QStringLiteral("withPlaylist"));
-    QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { Overlays::close(dialog, QStringLiteral("cancel")); });
-    QObject::connect(only, &QPushButton::clicked, dialog, [dialog] { Overlays::close(dialog, QStringLiteral("only")); });
-    QObject::connect(with, &QPushButton::clicked, dialog, [dialog] { Overlays::close(dialog, QStringLiteral("with")); });
-    Completion closed = Overlays::dialog(opener, dialog, { .dismissible = false });
+    QObject::connect(
+        cancel, &QPushButton::clicked, dialog, [dialog] { Overlays::close(dialog, QStringLiteral("cancel")); });
+    QObject::connect(
+        only, &QPushButton::clicked, dialog, [dialog] { Overlays::close(dialog, QStringLiteral("only")); });
+    QObject::connect(
+        with, &QPushButton::clicked, dialog, [dialog] { Overlays::close(dialog, QStringLiteral("with")); });
+    Completion closed = Overlays::dialog(opener, dialog, {.dismissible = false});
     const QVariant answer = co_await closed;
     const QString choice = answer.toString();
     if (choice == QLatin1String("with"))
@@ -121,7 +126,8 @@ QCoro::Task<bool> limit(QWidget* opener, QColor accent, bool collections)
 {
     DialogContent* dialog = dialogWithIcon(opener, collections ? Icons::libraryMusic : Icons::hourglassEmpty, accent,
         t(opener, collections ? "dl_collection_title" : "dl_limit_title"));
-    dialog->setObjectName(collections ? QStringLiteral("collectionsPremiumDialog") : QStringLiteral("dailyLimitDialog"));
+    dialog->setObjectName(
+        collections ? QStringLiteral("collectionsPremiumDialog") : QStringLiteral("dailyLimitDialog"));
     dialog->body()->addWidget(bodyText(t(opener, collections ? "dl_collection_body" : "dl_limit_body"), dialog));
     QPushButton* close = dialog->addButton(t(opener, "close"));
     QPushButton* premium = dialog->addButton(t(opener, "dl_go_premium"), true, accent);

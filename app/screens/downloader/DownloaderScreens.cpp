@@ -38,7 +38,8 @@ DownloaderScreen* running(ScreenContext& context)
     DownloaderScreen* screen = page(context);
     DownloadFlowState state;
     state.busy = true;
-    state.status = QStringLiteral("Downloading to this device…  Artist - A song with a title long enough to be cut at the end of the line");
+    state.status = QStringLiteral(
+        "Downloading to this device…  Artist - A song with a title long enough to be cut at the end of the line");
     state.total = 5;
     state.done = 2;
     state.fraction = 0.4;
@@ -55,9 +56,11 @@ DownloaderScreen* finished(ScreenContext& context)
     DownloadFlowState state;
     state.summaryOk = 3;
     state.summaryTotal = 5;
-    state.summaryFailed = { QStringLiteral("Band - Song (Radio Edit) <b>live</b>"), QStringLiteral("Other - Tune") };
-    state.errorLog = { DownloadFlow::logEntry(QTime(9, 5, 7), QStringLiteral("Other - Tune"), QStringLiteral("SongDownloaderException: dl_err_not_found"), std::nullopt),
-        DownloadFlow::logEntry(QTime(9, 4, 50), QStringLiteral("Band - Song [ANDROID]"), QStringLiteral("NetworkError: HTTP 403"), QStringLiteral("#1 frame\n#2 frame")) };
+    state.summaryFailed = {QStringLiteral("Band - Song (Radio Edit) <b>live</b>"), QStringLiteral("Other - Tune")};
+    state.errorLog = {DownloadFlow::logEntry(QTime(9, 5, 7), QStringLiteral("Other - Tune"),
+                          QStringLiteral("SongDownloaderException: dl_err_not_found"), std::nullopt),
+        DownloadFlow::logEntry(QTime(9, 4, 50), QStringLiteral("Band - Song [ANDROID]"),
+            QStringLiteral("NetworkError: HTTP 403"), QStringLiteral("#1 frame\n#2 frame"))};
     DownloadQuota q;
     q.premium = true;
     q.unlimited = true;
@@ -87,10 +90,13 @@ QWidget* withSearchResults(ScreenContext& context)
 {
     DownloaderScreen* screen = page(context);
     QList<SearchResult> results;
-    results.append({ QStringLiteral("A song whose title is long enough to need a second line in the list"), QStringLiteral("Artist"), 185000,
-        std::nullopt, MusicSearch::watchLink(QStringLiteral("dQw4w9WgXcQ")), SearchSource::youtube });
-    results.append({ QStringLiteral("No artist"), QString(), 61000, std::nullopt, MusicSearch::watchLink(QStringLiteral("aaaaaaaaaaa")), SearchSource::youtube });
-    results.append({ QStringLiteral("Neither"), QString(), std::nullopt, std::nullopt, MusicSearch::watchLink(QStringLiteral("bbbbbbbbbbb")), SearchSource::youtube });
+    results.append({QStringLiteral("A song whose title is long enough to need a second line in the list"),
+        QStringLiteral("Artist"), 185000, std::nullopt, MusicSearch::watchLink(QStringLiteral("dQw4w9WgXcQ")),
+        SearchSource::youtube});
+    results.append({QStringLiteral("No artist"), QString(), 61000, std::nullopt,
+        MusicSearch::watchLink(QStringLiteral("aaaaaaaaaaa")), SearchSource::youtube});
+    results.append({QStringLiteral("Neither"), QString(), std::nullopt, std::nullopt,
+        MusicSearch::watchLink(QStringLiteral("bbbbbbbbbbb")), SearchSource::youtube});
     screen->panel()->searchCard()->showPreview(results, std::nullopt);
     return screen;
 }
@@ -102,39 +108,52 @@ QWidget* withDialog(ScreenContext& context, const std::function<void(QWidget*, Q
     return screen;
 }
 
-const ScreenCatalog::Registration tab(QStringLiteral("downloader.tab"), [](ScreenContext& c) -> QWidget* { return page(c); });
-const ScreenCatalog::Registration run(QStringLiteral("downloader.running"), [](ScreenContext& c) -> QWidget* { return running(c); });
-const ScreenCatalog::Registration done(QStringLiteral("downloader.summary"), [](ScreenContext& c) -> QWidget* { return finished(c); });
-const ScreenCatalog::Registration role(QStringLiteral("downloader.role"), [](ScreenContext& c) -> QWidget* { return staffRole(c); });
-const ScreenCatalog::Registration search(QStringLiteral("downloader.search"), [](ScreenContext& c) -> QWidget* { return withSearchResults(c); });
-const ScreenCatalog::Registration searchError(QStringLiteral("downloader.searchError"), [](ScreenContext& c) -> QWidget* {
-    DownloaderScreen* screen = page(c);
-    screen->panel()->searchCard()->setSource(SearchSource::spotify);
-    screen->panel()->searchCard()->showPreview({}, QStringLiteral("dl_spotify_bad_keys"));
-    return screen;
-});
+const ScreenCatalog::Registration tab(
+    QStringLiteral("downloader.tab"), [](ScreenContext& c) -> QWidget* { return page(c); });
+const ScreenCatalog::Registration run(
+    QStringLiteral("downloader.running"), [](ScreenContext& c) -> QWidget* { return running(c); });
+const ScreenCatalog::Registration done(
+    QStringLiteral("downloader.summary"), [](ScreenContext& c) -> QWidget* { return finished(c); });
+const ScreenCatalog::Registration role(
+    QStringLiteral("downloader.role"), [](ScreenContext& c) -> QWidget* { return staffRole(c); });
+const ScreenCatalog::Registration search(
+    QStringLiteral("downloader.search"), [](ScreenContext& c) -> QWidget* { return withSearchResults(c); });
+const ScreenCatalog::Registration searchError(
+    QStringLiteral("downloader.searchError"), [](ScreenContext& c) -> QWidget* {
+        DownloaderScreen* screen = page(c);
+        screen->panel()->searchCard()->setSource(SearchSource::spotify);
+        screen->panel()->searchCard()->showPreview({}, QStringLiteral("dl_spotify_bad_keys"));
+        return screen;
+    });
 const ScreenCatalog::Registration notice(QStringLiteral("downloader.disclaimer"), [](ScreenContext& c) -> QWidget* {
     return withDialog(c, [](QWidget* w, QColor a) { Guard::start(DownloaderDialogs::disclaimer(w, a, true)); });
 });
-const ScreenCatalog::Registration noticeInfo(QStringLiteral("downloader.disclaimerInfo"), [](ScreenContext& c) -> QWidget* {
-    return withDialog(c, [](QWidget* w, QColor a) { Guard::start(DownloaderDialogs::disclaimer(w, a, false)); });
-});
+const ScreenCatalog::Registration noticeInfo(
+    QStringLiteral("downloader.disclaimerInfo"), [](ScreenContext& c) -> QWidget* {
+        return withDialog(c, [](QWidget* w, QColor a) { Guard::start(DownloaderDialogs::disclaimer(w, a, false)); });
+    });
 const ScreenCatalog::Registration collection(QStringLiteral("downloader.collection"), [](ScreenContext& c) -> QWidget* {
     return withDialog(c, [](QWidget* w, QColor a) {
-        Guard::start(DownloaderDialogs::collection(w, a, QStringLiteral("Road trip: the long drive home, with a name that needs more than one line"), QStringLiteral("album")));
+        Guard::start(DownloaderDialogs::collection(w, a,
+            QStringLiteral("Road trip: the long drive home, with a name that needs more than one line"),
+            QStringLiteral("album")));
     });
 });
 const ScreenCatalog::Registration dailyLimit(QStringLiteral("downloader.limit"), [](ScreenContext& c) -> QWidget* {
     return withDialog(c, [](QWidget* w, QColor a) { Guard::start(DownloaderDialogs::limit(w, a, false)); });
 });
-const ScreenCatalog::Registration premium(QStringLiteral("downloader.collectionsPremium"), [](ScreenContext& c) -> QWidget* {
-    return withDialog(c, [](QWidget* w, QColor a) { Guard::start(DownloaderDialogs::limit(w, a, true)); });
-});
-const ScreenCatalog::Registration keys(QStringLiteral("downloader.spotifyKeys"), [](ScreenContext& c) -> QWidget* {
-    DownloaderScreen* screen = page(c);
-    SongSearchCard* card = screen->panel()->searchCard();
-    Guard::start(card->editKeys());
-    return screen;
-}, [](QWidget* screen) { return Overlays::count(screen) > 0; });
+const ScreenCatalog::Registration premium(
+    QStringLiteral("downloader.collectionsPremium"), [](ScreenContext& c) -> QWidget* {
+        return withDialog(c, [](QWidget* w, QColor a) { Guard::start(DownloaderDialogs::limit(w, a, true)); });
+    });
+const ScreenCatalog::Registration keys(
+    QStringLiteral("downloader.spotifyKeys"),
+    [](ScreenContext& c) -> QWidget* {
+        DownloaderScreen* screen = page(c);
+        SongSearchCard* card = screen->panel()->searchCard();
+        Guard::start(card->editKeys());
+        return screen;
+    },
+    [](QWidget* screen) { return Overlays::count(screen) > 0; });
 
 } // namespace

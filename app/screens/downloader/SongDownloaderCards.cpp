@@ -44,7 +44,7 @@ public:
         m_text->setAlignment(Qt::AlignCenter);
         row->addWidget(m_text, 0);
         row->addStretch(1);
-        for (QLabel* label : { mark, m_text })
+        for (QLabel* label : {mark, m_text})
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
@@ -97,7 +97,8 @@ QTextEdit* textBox(const QString& text, int maxHeight, bool mono, QWidget* paren
         font.setPixelSize(DownloaderStyle::smallPx);
     }
     box->setFont(font);
-    box->setStyleSheet(QStringLiteral("QTextEdit { color: white; background: rgba(0,0,0,60); border-radius: 8px; padding: 6px; }"));
+    box->setStyleSheet(
+        QStringLiteral("QTextEdit { color: white; background: rgba(0,0,0,60); border-radius: 8px; padding: 6px; }"));
     const int lines = int(text.count(QLatin1Char('\n'))) + 1;
     const int wanted = lines * QFontMetrics(font).lineSpacing() + 24;
     box->setFixedHeight(std::min(wanted, maxHeight));
@@ -130,7 +131,10 @@ private:
 // A card whose height follows its width at 16:9.
 class WideBox : public DownloaderCard {
 public:
-    WideBox(const QColor& accent, QWidget* parent) : DownloaderCard(Tone::glass, accent, parent) { setMinimumHeight(120); }
+    WideBox(const QColor& accent, QWidget* parent) : DownloaderCard(Tone::glass, accent, parent)
+    {
+        setMinimumHeight(120);
+    }
 
 protected:
     void resizeEvent(QResizeEvent* event) override
@@ -152,8 +156,9 @@ QWidget* SongDownloaderPanel::summaryCard()
     const QColor orange = QColor::fromRgba(DownloaderStyle::orange);
     auto* top = new QHBoxLayout;
     top->addWidget(glyph(Icons::info, 22, orange, card));
-    top->addWidget(wrapped(t(QStringLiteral("dl_sum_title"), { { QStringLiteral("ok"), QString::number(s.summaryOk) },
-                               { QStringLiteral("total"), QString::number(s.summaryTotal) } }),
+    top->addWidget(wrapped(t(QStringLiteral("dl_sum_title"),
+                               {{QStringLiteral("ok"), QString::number(s.summaryOk)},
+                                   {QStringLiteral("total"), QString::number(s.summaryTotal)}}),
                        15, Qt::white, 600, card),
         1);
     auto* close = new IconButton(Icons::close, card);
@@ -163,15 +168,17 @@ QWidget* SongDownloaderPanel::summaryCard()
     connect(close, &IconButton::clicked, m_flow, &DownloadFlow::closeSummary);
     top->addWidget(close);
     card->body()->addLayout(top);
-    card->body()->addWidget(wrapped(t(QStringLiteral("dl_sum_failed"), { { QStringLiteral("n"), QString::number(s.summaryFailed.size()) } }),
-        DownloaderStyle::textPx, orange, 600, card));
+    card->body()->addWidget(
+        wrapped(t(QStringLiteral("dl_sum_failed"), {{QStringLiteral("n"), QString::number(s.summaryFailed.size())}}),
+            DownloaderStyle::textPx, orange, 600, card));
     QStringList bullets;
     for (const QString& name : s.summaryFailed)
         bullets.append(QStringLiteral("• ") + name);
     QTextEdit* names = textBox(bullets.join(QLatin1Char('\n')), DownloaderStyle::failedBoxMax, false, card);
     names->setObjectName(QStringLiteral("failedNames"));
     card->body()->addWidget(names);
-    card->body()->addWidget(wrapped(t(QStringLiteral("dl_sum_note")), DownloaderStyle::smallPx, QColor::fromRgba(DownloaderStyle::grey), 400, card));
+    card->body()->addWidget(wrapped(t(QStringLiteral("dl_sum_note")), DownloaderStyle::smallPx,
+        QColor::fromRgba(DownloaderStyle::grey), 400, card));
     QPushButton* copy = Kit::textButton(t(QStringLiteral("dl_sum_copy")), orange, card);
     copy->setObjectName(QStringLiteral("copySummary"));
     copy->setIcon(Icons::icon(Icons::contentCopy, orange, 18));
@@ -189,7 +196,8 @@ QWidget* SongDownloaderPanel::errorLogCard()
     top->addWidget(glyph(Icons::bugReport, 22, red, card));
     auto* texts = new QVBoxLayout;
     texts->addWidget(Kit::label(t(QStringLiteral("dl_err_log_title")), 15, Qt::white, 600, card));
-    texts->addWidget(wrapped(t(QStringLiteral("dl_err_log_hint")), DownloaderStyle::smallPx, QColor::fromRgba(DownloaderStyle::grey), 400, card));
+    texts->addWidget(wrapped(t(QStringLiteral("dl_err_log_hint")), DownloaderStyle::smallPx,
+        QColor::fromRgba(DownloaderStyle::grey), 400, card));
     top->addLayout(texts, 1);
     auto* copy = new IconButton(Icons::contentCopy, card);
     copy->setObjectName(QStringLiteral("copyLog"));
@@ -204,7 +212,8 @@ QWidget* SongDownloaderPanel::errorLogCard()
     top->addWidget(copy);
     top->addWidget(clear);
     card->body()->addLayout(top);
-    QTextEdit* log = textBox(m_flow->state().errorLog.join(QStringLiteral("\n\n")), DownloaderStyle::logBoxMax, true, card);
+    QTextEdit* log =
+        textBox(m_flow->state().errorLog.join(QStringLiteral("\n\n")), DownloaderStyle::logBoxMax, true, card);
     log->setObjectName(QStringLiteral("errorLog"));
     card->body()->addWidget(log);
     return card;
@@ -228,7 +237,9 @@ QWidget* SongDownloaderPanel::instructions()
                                   .arg(m_accent.name(), tint.name(QColor::HexArgb))
                                   .arg(side / 2));
         row->addWidget(number, 0, Qt::AlignTop);
-        row->addWidget(wrapped(t(QStringLiteral("dl_step") + QString::number(n)), DownloaderStyle::textPx, QColor(0xE0, 0xE0, 0xE0), 400, card), 1);
+        row->addWidget(wrapped(t(QStringLiteral("dl_step") + QString::number(n)), DownloaderStyle::textPx,
+                           QColor(0xE0, 0xE0, 0xE0), 400, card),
+            1);
         card->body()->addLayout(row);
     }
     return card;
@@ -245,7 +256,8 @@ QWidget* SongDownloaderPanel::disclaimerCard()
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
     texts->addWidget(Kit::label(t(QStringLiteral("dl_disclaimer_title")), 15, amber, 600, card));
-    texts->addWidget(wrapped(t(QStringLiteral("dl_disclaimer_short")), DownloaderStyle::textPx, QColor(0xE0, 0xE0, 0xE0), 400, card));
+    texts->addWidget(wrapped(
+        t(QStringLiteral("dl_disclaimer_short")), DownloaderStyle::textPx, QColor(0xE0, 0xE0, 0xE0), 400, card));
     QLabel* more = Kit::label(t(QStringLiteral("dl_disclaimer_show")), DownloaderStyle::textPx, amber, 600, card);
     QFont underlined = more->font();
     underlined.setUnderline(true);
@@ -260,12 +272,14 @@ QWidget* SongDownloaderPanel::disclaimerCard()
 QString SongDownloaderPanel::quotaSignature() const
 {
     const DownloadFlowState& s = m_flow->state();
-    QStringList parts { m_wide ? QStringLiteral("wide") : QStringLiteral("narrow"), m_flow->signedIn() ? QStringLiteral("in") : QStringLiteral("out"),
-        s.quotaLoading ? QStringLiteral("loading") : QString(), s.quotaError ? QStringLiteral("error") : QString() };
+    QStringList parts{m_wide ? QStringLiteral("wide") : QStringLiteral("narrow"),
+        m_flow->signedIn() ? QStringLiteral("in") : QStringLiteral("out"),
+        s.quotaLoading ? QStringLiteral("loading") : QString(), s.quotaError ? QStringLiteral("error") : QString()};
     if (const std::optional<DownloadQuota>& q = s.quota) {
         parts << QString::number(q->premium) << (q->premiumUntil ? q->premiumUntil->toString(Qt::ISODate) : QString())
-              << QString::number(q->used) << QString::number(q->limit.value_or(-1)) << QString::number(q->remaining.value_or(-1))
-              << QString::number(q->adBonus) << QString::number(q->freeDaily) << q->role.value_or(QString()) << QString::number(q->unlimited);
+              << QString::number(q->used) << QString::number(q->limit.value_or(-1))
+              << QString::number(q->remaining.value_or(-1)) << QString::number(q->adBonus)
+              << QString::number(q->freeDaily) << q->role.value_or(QString()) << QString::number(q->unlimited);
     }
     return parts.join(QLatin1Char('|'));
 }
@@ -287,7 +301,7 @@ QWidget* SongDownloaderPanel::quotaArea()
         left->addWidget(videoSection());
         left->addStretch(1);
         QWidget* premium = premiumCard();
-        for (QWidget* column : { leftColumn, premium }) {
+        for (QWidget* column : {leftColumn, premium}) {
             equalColumn(column);
             row->addWidget(column, 1);
         }
@@ -311,7 +325,8 @@ QWidget* SongDownloaderPanel::todayCard()
     if (!m_flow->signedIn()) {
         auto* row = new QHBoxLayout;
         row->addWidget(glyph(Icons::accountCircle, 24, grey, card));
-        row->addWidget(wrapped(t(QStringLiteral("dl_sign_in_required")), DownloaderStyle::textPx, Qt::white, 400, card), 1);
+        row->addWidget(
+            wrapped(t(QStringLiteral("dl_sign_in_required")), DownloaderStyle::textPx, Qt::white, 400, card), 1);
         card->body()->addLayout(row);
         return card;
     }
@@ -321,8 +336,8 @@ QWidget* SongDownloaderPanel::todayCard()
             row->addWidget(new BusySpinner(20, card));
             row->addStretch(1);
         } else {
-            row->addWidget(wrapped(t(s.quotaError ? QStringLiteral("dl_quota_error") : QStringLiteral("dl_today")), DownloaderStyle::textPx,
-                               Qt::white, 400, card),
+            row->addWidget(wrapped(t(s.quotaError ? QStringLiteral("dl_quota_error") : QStringLiteral("dl_today")),
+                               DownloaderStyle::textPx, Qt::white, 400, card),
                 1);
             auto* refresh = new IconButton(Icons::refresh, card);
             refresh->setObjectName(QStringLiteral("refreshQuota"));
@@ -352,7 +367,8 @@ QWidget* SongDownloaderPanel::todayCard()
         left <= 0 ? QColor::fromRgba(DownloaderStyle::danger) : m_accent, 700, card);
     digits->setObjectName(QStringLiteral("remaining"));
     top->addWidget(digits, 0, Qt::AlignBottom);
-    top->addWidget(wrapped(t(QStringLiteral("dl_left_today")), DownloaderStyle::textPx, Qt::white, 400, card), 1, Qt::AlignBottom);
+    top->addWidget(
+        wrapped(t(QStringLiteral("dl_left_today")), DownloaderStyle::textPx, Qt::white, 400, card), 1, Qt::AlignBottom);
     card->body()->addLayout(top);
     auto* bar = new DownloadProgressBar(DownloaderStyle::quotaBarHeight, card);
     bar->setObjectName(QStringLiteral("quotaBar"));
@@ -360,8 +376,9 @@ QWidget* SongDownloaderPanel::todayCard()
     const qint64 limit = q.limit.value_or(0);
     bar->setValue(limit >= 1 ? std::clamp(double(q.used) / double(limit), 0.0, 1.0) : 1.0);
     card->body()->addWidget(bar);
-    card->body()->addWidget(Kit::label(t(QStringLiteral("dl_used_of"), { { QStringLiteral("used"), QString::number(q.used) },
-                                                   { QStringLiteral("limit"), QString::number(limit) } }),
+    card->body()->addWidget(Kit::label(
+        t(QStringLiteral("dl_used_of"),
+            {{QStringLiteral("used"), QString::number(q.used)}, {QStringLiteral("limit"), QString::number(limit)}}),
         DownloaderStyle::smallPx + 1, grey, 400, card));
     return card;
 }
@@ -380,8 +397,9 @@ QWidget* SongDownloaderPanel::premiumCard()
         auto* texts = new QVBoxLayout;
         texts->addWidget(Kit::label(t(QStringLiteral("dl_premium_active")), 16, Qt::white, 600, card));
         if (q->premiumUntil)
-            texts->addWidget(Kit::label(t(QStringLiteral("dl_premium_until"), { { QStringLiteral("date"),
-                                                      q->premiumUntil->toLocalTime().toString(QStringLiteral("dd.MM.yyyy")) } }),
+            texts->addWidget(Kit::label(
+                t(QStringLiteral("dl_premium_until"),
+                    {{QStringLiteral("date"), q->premiumUntil->toLocalTime().toString(QStringLiteral("dd.MM.yyyy"))}}),
                 DownloaderStyle::textPx, grey, 400, card));
         top->addLayout(texts, 1);
         card->body()->addLayout(top);
@@ -390,7 +408,8 @@ QWidget* SongDownloaderPanel::premiumCard()
     if (q && q->unlimited) {
         top->addWidget(glyph(Icons::verified, 26, m_accent, card), 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
-        texts->addWidget(Kit::label(t(QStringLiteral("role_") + q->role.value_or(QStringLiteral("tester"))), 16, Qt::white, 600, card));
+        texts->addWidget(Kit::label(
+            t(QStringLiteral("role_") + q->role.value_or(QStringLiteral("tester"))), 16, Qt::white, 600, card));
         texts->addWidget(wrapped(t(QStringLiteral("dl_role_unlimited")), DownloaderStyle::textPx, grey, 400, card));
         top->addLayout(texts, 1);
         card->body()->addLayout(top);
@@ -400,12 +419,14 @@ QWidget* SongDownloaderPanel::premiumCard()
     top->addWidget(wrapped(t(QStringLiteral("dl_premium_title")), 16, Qt::white, 600, card), 1);
     card->body()->addLayout(top);
     const QString n = QString::number(q ? q->freeDaily : 5);
-    card->body()->addWidget(wrapped(t(QStringLiteral("dl_free_info"), { { QStringLiteral("n"), n } }), DownloaderStyle::textPx, grey, 400, card));
+    card->body()->addWidget(wrapped(
+        t(QStringLiteral("dl_free_info"), {{QStringLiteral("n"), n}}), DownloaderStyle::textPx, grey, 400, card));
     QPushButton* premium = Kit::filledButton(t(QStringLiteral("dl_go_premium")), m_accent, card);
     premium->setObjectName(QStringLiteral("goPremium"));
     connect(premium, &QPushButton::clicked, m_flow, &DownloadFlow::goPremium);
     card->body()->addWidget(premium);
-    card->body()->addWidget(wrapped(t(QStringLiteral("dl_premium_mobile_only")), DownloaderStyle::smallPx, grey, 400, card));
+    card->body()->addWidget(
+        wrapped(t(QStringLiteral("dl_premium_mobile_only")), DownloaderStyle::smallPx, grey, 400, card));
     auto* divider = new QHBoxLayout;
     const auto line = [card] {
         auto* rule = new QFrame(card);
@@ -417,13 +438,16 @@ QWidget* SongDownloaderPanel::premiumCard()
     divider->addWidget(Kit::label(t(QStringLiteral("dl_or")), DownloaderStyle::smallPx, grey, 400, card));
     divider->addWidget(line(), 1);
     card->body()->addLayout(divider);
-    auto* ad = new WrapButton(t(QStringLiteral("dl_watch_ad_n"), { { QStringLiteral("n"), QString::number(q ? q->adBonus : 5) } }),
-        Icons::playCircle, QColor(255, 255, 255, 110), card);
+    auto* ad =
+        new WrapButton(t(QStringLiteral("dl_watch_ad_n"), {{QStringLiteral("n"), QString::number(q ? q->adBonus : 5)}}),
+            Icons::playCircle, QColor(255, 255, 255, 110), card);
     ad->setObjectName(QStringLiteral("watchAd"));
     ad->setEnabled(false);
-    ad->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: 1px solid rgba(255,255,255,50); border-radius: 18px; }"));
+    ad->setStyleSheet(QStringLiteral(
+        "QPushButton { background: transparent; border: 1px solid rgba(255,255,255,50); border-radius: 18px; }"));
     card->body()->addWidget(ad);
-    card->body()->addWidget(wrapped(t(QStringLiteral("dl_ad_mobile_only")), DownloaderStyle::smallPx, m_accent, 400, card));
+    card->body()->addWidget(
+        wrapped(t(QStringLiteral("dl_ad_mobile_only")), DownloaderStyle::smallPx, m_accent, 400, card));
     card->body()->addStretch(1);
     return card;
 }
@@ -439,7 +463,8 @@ QWidget* SongDownloaderPanel::videoSection()
     auto* box = new WideBox(m_accent, section);
     box->body()->addStretch(1);
     box->body()->addWidget(glyph(Icons::ondemandVideo, 40, QColor(255, 255, 255, 150), box), 0, Qt::AlignHCenter);
-    QLabel* soon = Kit::label(t(QStringLiteral("dl_video_soon")), DownloaderStyle::textPx, QColor::fromRgba(DownloaderStyle::grey), 400, box);
+    QLabel* soon = Kit::label(
+        t(QStringLiteral("dl_video_soon")), DownloaderStyle::textPx, QColor::fromRgba(DownloaderStyle::grey), 400, box);
     soon->setAlignment(Qt::AlignCenter);
     box->body()->addWidget(soon);
     box->body()->addStretch(1);

@@ -41,8 +41,8 @@ const QString songDownloaderTitle = QStringLiteral("Song Downloader");
 
 } // namespace
 
-SongDownloaderPanel::SongDownloaderPanel(MusicFolderService* downloads, AccountService* accounts, SettingsService settings,
-    DownloaderProgress* progress, QColor accent, QWidget* parent)
+SongDownloaderPanel::SongDownloaderPanel(MusicFolderService* downloads, AccountService* accounts,
+    SettingsService settings, DownloaderProgress* progress, QColor accent, QWidget* parent)
     : QWidget(parent), m_accounts(accounts), m_accent(accent)
 {
     setObjectName(QStringLiteral("songDownloaderPanel"));
@@ -52,8 +52,12 @@ SongDownloaderPanel::SongDownloaderPanel(MusicFolderService* downloads, AccountS
     hooks.shown = [this] { return PageGuard::isMounted(this); };
     hooks.text = [this](const QString& key, const L::Params& params) { return L::of(this, key, params); };
     hooks.toast = [this](const QString& text) { MessageBar::show(this, text); };
-    hooks.showDisclaimer = [this](bool requireAccept) { return DownloaderDialogs::disclaimer(this, m_accent, requireAccept); };
-    hooks.askPlaylist = [this](QString name, QString kind) { return DownloaderDialogs::collection(this, m_accent, name, kind); };
+    hooks.showDisclaimer = [this](bool requireAccept) {
+        return DownloaderDialogs::disclaimer(this, m_accent, requireAccept);
+    };
+    hooks.askPlaylist = [this](QString name, QString kind) {
+        return DownloaderDialogs::collection(this, m_accent, name, kind);
+    };
     hooks.showLimitDialog = [this](bool collections) { return DownloaderDialogs::limit(this, m_accent, collections); };
     hooks.clipboardText = [] { return QGuiApplication::clipboard()->text(); };
     hooks.setClipboard = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
@@ -69,7 +73,8 @@ SongDownloaderPanel::SongDownloaderPanel(MusicFolderService* downloads, AccountS
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     outer->addWidget(m_scroll);
     build();
     connect(m_flow, &DownloadFlow::changed, this, &SongDownloaderPanel::refresh);
@@ -118,10 +123,13 @@ void SongDownloaderPanel::build()
     column->addWidget(linkRow());
     // The search card lives through rebuilds: its query, results and a search in flight stay.
     if (!m_search) {
-        m_search = new SongSearchCard(m_accent, [this](const QString& link) {
-            m_flow->setLink(link);
-            Guard::start(m_flow->download());
-        }, m_content);
+        m_search = new SongSearchCard(
+            m_accent,
+            [this](const QString& link) {
+                m_flow->setLink(link);
+                Guard::start(m_flow->download());
+            },
+            m_content);
     } else {
         m_search->setParent(m_content);
         m_search->setAccent(m_accent);
@@ -131,7 +139,7 @@ void SongDownloaderPanel::build()
     m_summarySlot = new QWidget(m_content);
     m_logSlot = new QWidget(m_content);
     m_quotaSlot = new QWidget(m_content);
-    for (QWidget* slot : { m_summarySlot, m_logSlot, m_quotaSlot }) {
+    for (QWidget* slot : {m_summarySlot, m_logSlot, m_quotaSlot}) {
         auto* layout = new QVBoxLayout(slot);
         layout->setContentsMargins(0, 0, 0, 0);
         slot->hide();
@@ -180,7 +188,8 @@ QWidget* SongDownloaderPanel::header()
     titleRow->addWidget(new BetaBadge(box), 0, Qt::AlignVCenter);
     titleRow->addStretch(1);
     texts->addLayout(titleRow);
-    QLabel* hint = Kit::label(t(QStringLiteral("dl_paste_hint")), DownloaderStyle::textPx, QColor::fromRgba(DownloaderStyle::grey), 400, box);
+    QLabel* hint = Kit::label(
+        t(QStringLiteral("dl_paste_hint")), DownloaderStyle::textPx, QColor::fromRgba(DownloaderStyle::grey), 400, box);
     hint->setWordWrap(true);
     hint->setMaximumHeight(hint->fontMetrics().lineSpacing() * 2 + 2);
     texts->addWidget(hint);
@@ -247,8 +256,8 @@ QWidget* SongDownloaderPanel::progressCard()
     return card;
 }
 
-std::optional<double> SongDownloaderPanel::remaining(const std::optional<QDateTime>& startedAt, std::optional<double> overall,
-    const QDateTime& now)
+std::optional<double> SongDownloaderPanel::remaining(
+    const std::optional<QDateTime>& startedAt, std::optional<double> overall, const QDateTime& now)
 {
     if (!startedAt || !overall || *overall < 0.03 || *overall >= 1)
         return std::nullopt;
@@ -275,8 +284,8 @@ QString SongDownloaderPanel::progressLine() const
     const DownloadFlowState& s = m_flow->state();
     QStringList parts;
     if (s.total > 1)
-        parts.append(t(QStringLiteral("dl_progress_songs"), { { QStringLiteral("done"), QString::number(s.done) },
-            { QStringLiteral("total"), QString::number(s.total) } }));
+        parts.append(t(QStringLiteral("dl_progress_songs"),
+            {{QStringLiteral("done"), QString::number(s.done)}, {QStringLiteral("total"), QString::number(s.total)}}));
     if (const std::optional<double> overall = m_flow->overall())
         parts.append(QLatin1Char('%') + QString::number(DownloadFlow::percent(*overall)));
     return parts.isEmpty() ? t(QStringLiteral("dl_preparing")) : parts.join(QStringLiteral("  ·  "));
@@ -284,10 +293,11 @@ QString SongDownloaderPanel::progressLine() const
 
 std::optional<QString> SongDownloaderPanel::timeLeft() const
 {
-    const std::optional<double> left = remaining(m_flow->state().startedAt, m_flow->overall(), QDateTime::currentDateTime());
+    const std::optional<double> left =
+        remaining(m_flow->state().startedAt, m_flow->overall(), QDateTime::currentDateTime());
     if (!left)
         return std::nullopt;
-    return t(QStringLiteral("dl_time_left"), { { QStringLiteral("time"), fmtDuration(*left) } });
+    return t(QStringLiteral("dl_time_left"), {{QStringLiteral("time"), fmtDuration(*left)}});
 }
 
 void SongDownloaderPanel::updateProgress()
@@ -306,7 +316,8 @@ void SongDownloaderPanel::updateProgress()
     PlainText::setToolTip(m_status, status);
 }
 
-void SongDownloaderPanel::fill(QWidget* slot, QString& signature, const QString& now, QWidget* (SongDownloaderPanel::*make)())
+void SongDownloaderPanel::fill(
+    QWidget* slot, QString& signature, const QString& now, QWidget* (SongDownloaderPanel::*make)())
 {
     if (now == signature)
         return;
@@ -335,7 +346,8 @@ void SongDownloaderPanel::refresh()
     m_download->setEnabled(!s.busy);
     m_download->setText(s.busy ? QString() : t(QStringLiteral("dl_download")));
     m_downloadSpinner->setVisible(s.busy);
-    m_downloadSpinner->move((m_download->width() - m_downloadSpinner->width()) / 2, (m_download->height() - m_downloadSpinner->height()) / 2);
+    m_downloadSpinner->move((m_download->width() - m_downloadSpinner->width()) / 2,
+        (m_download->height() - m_downloadSpinner->height()) / 2);
     m_search->setBusy(s.busy);
     updateProgress();
     const QString summary = !s.busy && !s.summaryFailed.isEmpty()

@@ -49,8 +49,8 @@ public:
     std::optional<QString> timeLeft() const;
 
     // The time estimate in seconds: known from 3 % to below 100 % and 2 s into the run.
-    static std::optional<double> remaining(const std::optional<QDateTime>& startedAt, std::optional<double> overall,
-        const QDateTime& now);
+    static std::optional<double> remaining(
+        const std::optional<QDateTime>& startedAt, std::optional<double> overall, const QDateTime& now);
     // "m:ss" below an hour, else "h:mm:ss", whole parts rounded down.
     static QString fmtDuration(double seconds);
 

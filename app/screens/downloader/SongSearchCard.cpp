@@ -26,7 +26,8 @@
 #include "widgets/kit/text/Label.h"
 
 SongSearchCard::SongSearchCard(QColor accent, std::function<void(const QString&)> onPick, QWidget* parent)
-    : DownloaderCard(Tone::glass, accent, parent), m_accent(accent), m_onPick(std::move(onPick)), m_search(new MusicSearch(this))
+    : DownloaderCard(Tone::glass, accent, parent), m_accent(accent), m_onPick(std::move(onPick)),
+      m_search(new MusicSearch(this))
 {
     setObjectName(QStringLiteral("songSearchCard"));
     const QColor grey = QColor::fromRgba(DownloaderStyle::grey);
@@ -149,9 +150,10 @@ void SongSearchCard::styleChip(QPushButton* chip, bool selected)
     chip->setCursor(Qt::PointingHandCursor);
     const QColor fill = selected ? m_accent : QColor(255, 255, 255, 22);
     const QColor text = selected ? Kit::onAccent(m_accent) : QColor(Qt::white);
-    chip->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid rgba(255,255,255,30);"
-                                       " border-radius: 14px; padding: 5px 14px; }")
-                            .arg(text.name(), fill.name(QColor::HexArgb)));
+    chip->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid rgba(255,255,255,30);"
+                       " border-radius: 14px; padding: 5px 14px; }")
+            .arg(text.name(), fill.name(QColor::HexArgb)));
     chip->setChecked(selected);
 }
 
@@ -217,8 +219,10 @@ QCoro::Task<> SongSearchCard::editKeys()
         QColor(0xE0, 0xE0, 0xE0), 400, dialog);
     explanation->setWordWrap(true);
     dialog->body()->addWidget(explanation);
-    QLineEdit* id = Kit::field(keys ? keys->first : QString(), L::of(this, QStringLiteral("dl_spotify_client_id")), dialog);
-    QLineEdit* secret = Kit::field(keys ? keys->second : QString(), L::of(this, QStringLiteral("dl_spotify_client_secret")), dialog);
+    QLineEdit* id =
+        Kit::field(keys ? keys->first : QString(), L::of(this, QStringLiteral("dl_spotify_client_id")), dialog);
+    QLineEdit* secret =
+        Kit::field(keys ? keys->second : QString(), L::of(this, QStringLiteral("dl_spotify_client_secret")), dialog);
     id->setObjectName(QStringLiteral("clientId"));
     secret->setObjectName(QStringLiteral("clientSecret"));
     secret->setEchoMode(QLineEdit::Password);
@@ -229,7 +233,7 @@ QCoro::Task<> SongSearchCard::editKeys()
     save->setObjectName(QStringLiteral("save"));
     connect(cancel, &QPushButton::clicked, dialog, [dialog] { Overlays::close(dialog); });
     connect(save, &QPushButton::clicked, dialog, [dialog, id, secret] {
-        Overlays::close(dialog, QStringList { id->text(), secret->text() });
+        Overlays::close(dialog, QStringList{id->text(), secret->text()});
     });
     Completion closed = Overlays::dialog(this, dialog);
     const QVariant answer = co_await closed;
@@ -270,7 +274,8 @@ QWidget* SongSearchCard::row(const SearchResult& result)
     auto* layout = new QHBoxLayout(line);
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(12);
-    layout->addWidget(new Artwork(std::nullopt, result.thumbnailUrl, DownloaderStyle::thumbnailSide, DownloaderStyle::thumbnailRadius, line));
+    layout->addWidget(new Artwork(
+        std::nullopt, result.thumbnailUrl, DownloaderStyle::thumbnailSide, DownloaderStyle::thumbnailRadius, line));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     QLabel* title = Kit::label(result.title, DownloaderStyle::textPx, Qt::white, 600, line);
@@ -279,7 +284,8 @@ QWidget* SongSearchCard::row(const SearchResult& result)
     texts->addWidget(title);
     const QString subtitle = subtitleOf(result);
     if (!subtitle.isEmpty())
-        texts->addWidget(Kit::label(subtitle, DownloaderStyle::smallPx, QColor::fromRgba(DownloaderStyle::grey), 400, line));
+        texts->addWidget(
+            Kit::label(subtitle, DownloaderStyle::smallPx, QColor::fromRgba(DownloaderStyle::grey), 400, line));
     layout->addLayout(texts, 1);
     auto* pick = new IconButton(Icons::download, line);
     pick->setObjectName(QStringLiteral("pick"));

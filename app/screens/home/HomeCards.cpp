@@ -20,8 +20,8 @@ constexpr int textGap = 8;
 constexpr int titleLine = 20;
 constexpr int subtitleLine = 18;
 
-void drawTwoLines(QPainter& p, const QRect& area, const QString& title, const QColor& titleColor, const QString& subtitle,
-    Qt::LayoutDirection direction)
+void drawTwoLines(QPainter& p, const QRect& area, const QString& title, const QColor& titleColor,
+    const QString& subtitle, Qt::LayoutDirection direction)
 {
     const Qt::Alignment side = Qt::AlignAbsolute | (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
     p.setFont(Fonts::text(14, 600));
@@ -112,7 +112,7 @@ HomeCard::HomeCard(QWidget* parent) : QAbstractButton(parent)
 
 QSize HomeCard::sizeHint() const
 {
-    return { HomeStyle::cardWidth, HomeStyle::cardCover + textGap + titleLine + subtitleLine };
+    return {HomeStyle::cardWidth, HomeStyle::cardCover + textGap + titleLine + subtitleLine};
 }
 
 void HomeCard::setTexts(const QString& title, const QString& subtitle)
@@ -159,7 +159,8 @@ void HomeCard::paintEvent(QPaintEvent*)
     p.setClipPath(path);
     if (!m_picture.isNull()) {
         const QSize scaled = m_picture.size().scaled(cover.size().toSize(), Qt::KeepAspectRatioByExpanding);
-        const QRectF target((cover.width() - scaled.width()) / 2, (cover.height() - scaled.height()) / 2, scaled.width(), scaled.height());
+        const QRectF target((cover.width() - scaled.width()) / 2, (cover.height() - scaled.height()) / 2,
+            scaled.width(), scaled.height());
         p.drawImage(target, m_picture);
     } else {
         QLinearGradient gradient(cover.topLeft(), cover.bottomRight());
@@ -167,13 +168,14 @@ void HomeCard::paintEvent(QPaintEvent*)
         gradient.setColorAt(1, m_bottom);
         p.fillPath(path, gradient);
         if (!m_icon.isEmpty())
-            Icons::paint(p, QRectF(cover.center().x() - 28, cover.center().y() - 28, 56, 56), m_icon, QColor(255, 255, 255, 220));
+            Icons::paint(p, QRectF(cover.center().x() - 28, cover.center().y() - 28, 56, 56), m_icon,
+                QColor(255, 255, 255, 220));
     }
     if (underMouse())
         p.fillPath(path, QColor(255, 255, 255, 18));
     p.restore();
-    drawTwoLines(p, QRect(0, HomeStyle::cardCover + textGap, width(), titleLine + subtitleLine), m_title, Qt::white, m_subtitle,
-        layoutDirection());
+    drawTwoLines(p, QRect(0, HomeStyle::cardCover + textGap, width(), titleLine + subtitleLine), m_title, Qt::white,
+        m_subtitle, layoutDirection());
 }
 
 CarouselCard::CarouselCard(const LocalSong& song, QWidget* parent) : QAbstractButton(parent), m_song(song)
@@ -206,7 +208,7 @@ void CarouselCard::changeEvent(QEvent* event)
 
 QSize CarouselCard::sizeHint() const
 {
-    return { HomeStyle::carouselCard, HomeStyle::carouselCard + textGap + titleLine + subtitleLine };
+    return {HomeStyle::carouselCard, HomeStyle::carouselCard + textGap + titleLine + subtitleLine};
 }
 
 void CarouselCard::setPlaying(bool playing)

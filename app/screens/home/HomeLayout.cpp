@@ -21,7 +21,7 @@ QStringList known(const QStringList& ids)
 
 const QStringList& HomeLayout::defaultOrder()
 {
-    static const QStringList order { playlists, mixes, played, most, added };
+    static const QStringList order{playlists, mixes, played, most, added};
     return order;
 }
 

@@ -27,8 +27,8 @@
 #include "widgets/kit/controls/BusySpinner.h"
 #include "widgets/library/PlaylistPicker.h"
 
-HomeScreen::HomeScreen(SettingsService settings, MusicFolderService* downloads, PlayerService* player, ProfileService* profiles,
-    bool tabVisible, QWidget* parent)
+HomeScreen::HomeScreen(SettingsService settings, MusicFolderService* downloads, PlayerService* player,
+    ProfileService* profiles, bool tabVisible, QWidget* parent)
     : QWidget(parent), m_settings(settings), m_downloads(downloads), m_player(player), m_profiles(profiles),
       m_initialVisible(tabVisible)
 {
@@ -164,9 +164,8 @@ void HomeScreen::showStored()
         if (counts.value(song.id) > 0)
             most.append(song);
     }
-    std::stable_sort(most.begin(), most.end(), [&counts](const LocalSong& a, const LocalSong& b) {
-        return counts.value(a.id) > counts.value(b.id);
-    });
+    std::stable_sort(most.begin(), most.end(),
+        [&counts](const LocalSong& a, const LocalSong& b) { return counts.value(a.id) > counts.value(b.id); });
     most = most.mid(0, mostPlayedCount);
     recent = recent.mid(0, recentCount);
     // A poll that finds nothing new leaves the drawn page alone (covers, scroll, hover).
@@ -217,7 +216,7 @@ void HomeScreen::shuffleAll()
     if (!m_player || m_library.isEmpty())
         return;
     QList<LocalSong> shuffled = m_library;
-    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(std::random_device {}()));
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(std::random_device{}()));
     Guard::start(m_player->playLocalSongs(shuffled, 0));
 }
 
@@ -251,8 +250,8 @@ QCoro::Task<> HomeScreen::importPlaylist()
     QPointer<HomeScreen> self(this);
     PageGuard guard(this);
     try {
-        auto picking = FileDialogs::pickOpenFile(this, L::of(this, QStringLiteral("playlist_import")),
-            { QStringLiteral("m3u"), QStringLiteral("m3u8") });
+        auto picking = FileDialogs::pickOpenFile(
+            this, L::of(this, QStringLiteral("playlist_import")), {QStringLiteral("m3u"), QStringLiteral("m3u8")});
         const std::optional<QString> path = co_await std::move(picking);
         if (!path || !self || !guard)
             co_return;
@@ -260,9 +259,10 @@ QCoro::Task<> HomeScreen::importPlaylist()
         const M3uImportResult result = co_await std::move(importing);
         if (!self || !guard)
             co_return;
-        MessageBar::show(this, L::of(this, QStringLiteral("playlist_imported"),
-                                   { { QStringLiteral("name"), result.name }, { QStringLiteral("found"), QString::number(result.found) },
-                                       { QStringLiteral("total"), QString::number(result.total) } }));
+        MessageBar::show(this,
+            L::of(this, QStringLiteral("playlist_imported"),
+                {{QStringLiteral("name"), result.name}, {QStringLiteral("found"), QString::number(result.found)},
+                    {QStringLiteral("total"), QString::number(result.total)}}));
     } catch (...) {
         if (self && guard)
             MessageBar::show(this, L::of(this, QStringLiteral("playlist_import_failed")));
@@ -284,8 +284,8 @@ QCoro::Task<> HomeScreen::openPlaylist(std::optional<Playlist> playlist)
         id = playlist->id;
         name = playlist->name;
     }
-    Completion closed = stack->push(QStringLiteral("playlist"),
-        new PlaylistDetailScreen(m_settings, m_downloads, m_player, id, name));
+    Completion closed =
+        stack->push(QStringLiteral("playlist"), new PlaylistDetailScreen(m_settings, m_downloads, m_player, id, name));
     co_await closed;
     if (!self || !mounted())
         co_return;
@@ -352,11 +352,8 @@ bool HomeScreen::eventFilter(QObject* watched, QEvent* event)
             pullToRefresh();
         }
         break;
-    case QEvent::MouseButtonRelease:
-        m_pressY.reset();
-        break;
-    default:
-        break;
+    case QEvent::MouseButtonRelease: m_pressY.reset(); break;
+    default: break;
     }
     return QWidget::eventFilter(watched, event);
 }

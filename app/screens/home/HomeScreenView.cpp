@@ -63,7 +63,7 @@ QColor mixed(const QColor& a, const QColor& b, double t)
 
 QString songsCount(const QObject* context, qsizetype count)
 {
-    return L::of(context, QStringLiteral("songs_count"), { { QStringLiteral("count"), QString::number(count) } });
+    return L::of(context, QStringLiteral("songs_count"), {{QStringLiteral("count"), QString::number(count)}});
 }
 
 // A card that acts on a tap anywhere on it.
@@ -138,7 +138,7 @@ void HomeScreen::rebuild()
     m_drawnGreeting = greetingKey(HomeClock::hour());
     m_drawnYear = HomeClock::year();
 
-    QStringList ids { headerPart };
+    QStringList ids{headerPart};
     for (const QString& id : m_layout.order) {
         if (!m_layout.isHidden(id))
             ids.append(id);
@@ -182,7 +182,7 @@ void HomeScreen::rebuild()
 
 QString HomeScreen::partKey(const QString& id) const
 {
-    QStringList key { QString::number(m_textsGeneration), Kit::accent(this).name() };
+    QStringList key{QString::number(m_textsGeneration), Kit::accent(this).name()};
     const auto songs = [&key](const QList<LocalSong>& list) {
         for (const LocalSong& song : list)
             key << song.id << song.title << song.artist << song.album << song.path;
@@ -192,8 +192,8 @@ QString HomeScreen::partKey(const QString& id) const
     } else if (id == HomeLayout::playlists) {
         key << m_folderFilter.value_or(QStringLiteral("\x01")) << QString::number(m_liked.size());
         for (const Playlist& playlist : m_playlists)
-            key << playlist.id << playlist.name << QString::number(playlist.songIds.size()) << playlist.coverPath.value_or(QString())
-                << m_folders.value(playlist.id);
+            key << playlist.id << playlist.name << QString::number(playlist.songIds.size())
+                << playlist.coverPath.value_or(QString()) << m_folders.value(playlist.id);
     } else if (id == HomeLayout::mixes) {
         for (const DailyMix& mix : m_mixes) {
             key << QString::number(mix.number) << mix.artists;
@@ -222,22 +222,26 @@ QWidget* HomeScreen::header()
     layout->setSpacing(10);
     auto* text = new QVBoxLayout;
     text->setSpacing(6);
-    QLabel* greeting = Kit::label(L::of(this, greetingKey(HomeClock::hour())), HomeStyle::greetingPx, Qt::white, 700, box);
+    QLabel* greeting =
+        Kit::label(L::of(this, greetingKey(HomeClock::hour())), HomeStyle::greetingPx, Qt::white, 700, box);
     greeting->setObjectName(QStringLiteral("greeting"));
     text->addWidget(greeting);
     auto* countRow = new QHBoxLayout;
     countRow->setSpacing(6);
     auto* icon = new QLabel(box);
-    icon->setPixmap(Icons::pixmap(Icons::libraryMusic, 18, QColor::fromRgba(KitStyle::secondaryColor), devicePixelRatioF()));
+    icon->setPixmap(
+        Icons::pixmap(Icons::libraryMusic, 18, QColor::fromRgba(KitStyle::secondaryColor), devicePixelRatioF()));
     countRow->addWidget(icon);
-    QLabel* count = Kit::label(songsCount(this, m_library.size()), 14, QColor::fromRgba(KitStyle::secondaryColor), 400, box);
+    QLabel* count =
+        Kit::label(songsCount(this, m_library.size()), 14, QColor::fromRgba(KitStyle::secondaryColor), 400, box);
     count->setObjectName(QStringLiteral("librarySize"));
     countRow->addWidget(count);
     countRow->addStretch(1);
     text->addLayout(countRow);
     layout->addLayout(text, 1);
 
-    IconButton* customizeButton = actionButton(iconCustomize, QStringLiteral("customize"), L::of(this, QStringLiteral("home_customize")), box);
+    IconButton* customizeButton =
+        actionButton(iconCustomize, QStringLiteral("customize"), L::of(this, QStringLiteral("home_customize")), box);
     connect(customizeButton, &IconButton::clicked, this, [this] { Guard::start(customize()); });
     layout->addWidget(customizeButton, 0, Qt::AlignVCenter);
     if (!m_library.isEmpty()) {
@@ -273,9 +277,11 @@ QWidget* HomeScreen::section(const QString& id, QWidget* prior)
     if (id == HomeLayout::mixes)
         return mixesSection();
     if (id == HomeLayout::played)
-        return m_recentlyPlayed.isEmpty() ? nullptr : carouselSection(QStringLiteral("recently_played"), m_recentlyPlayed);
+        return m_recentlyPlayed.isEmpty() ? nullptr
+                                          : carouselSection(QStringLiteral("recently_played"), m_recentlyPlayed);
     if (id == HomeLayout::most)
-        return m_mostPlayed.isEmpty() ? nullptr : carouselSection(QStringLiteral("most_played"), m_mostPlayed, summaryCard());
+        return m_mostPlayed.isEmpty() ? nullptr
+                                      : carouselSection(QStringLiteral("most_played"), m_mostPlayed, summaryCard());
     if (id == HomeLayout::added)
         return addedSection(prior);
     return nullptr;
@@ -287,11 +293,13 @@ QWidget* HomeScreen::playlistsSection()
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    IconButton* import = actionButton(iconImport, QStringLiteral("importPlaylist"), L::of(this, QStringLiteral("playlist_import")), nullptr);
-    IconButton* create = actionButton(Icons::add, QStringLiteral("newPlaylist"), L::of(this, QStringLiteral("new_playlist")), nullptr);
+    IconButton* import = actionButton(
+        iconImport, QStringLiteral("importPlaylist"), L::of(this, QStringLiteral("playlist_import")), nullptr);
+    IconButton* create =
+        actionButton(Icons::add, QStringLiteral("newPlaylist"), L::of(this, QStringLiteral("new_playlist")), nullptr);
     connect(import, &IconButton::clicked, this, [this] { Guard::start(importPlaylist()); });
     connect(create, &IconButton::clicked, this, [this] { Guard::start(newPlaylist()); });
-    layout->addWidget(sectionTitle(QStringLiteral("playlists"), { import, create }));
+    layout->addWidget(sectionTitle(QStringLiteral("playlists"), {import, create}));
     if (QWidget* chips = folderChips())
         layout->addWidget(chips);
 
@@ -315,8 +323,9 @@ QWidget* HomeScreen::playlistsSection()
         card->setObjectName(QStringLiteral("playlistCard"));
         card->setIconName(Icons::queueMusic);
         card->setPicture(playlist.coverPath);
-        const QString subtitle = folder.isEmpty() ? songsCount(this, playlist.songIds.size())
-                                                  : folder + QStringLiteral(" · ") + QString::number(playlist.songIds.size());
+        const QString subtitle = folder.isEmpty()
+            ? songsCount(this, playlist.songIds.size())
+            : folder + QStringLiteral(" · ") + QString::number(playlist.songIds.size());
         card->setTexts(playlist.name, subtitle);
         connect(card, &QAbstractButton::clicked, this, [this, playlist] { Guard::start(openPlaylist(playlist)); });
         strip->add(card);
@@ -335,7 +344,8 @@ QWidget* HomeScreen::folderChips()
     }
     if (names.isEmpty())
         return nullptr;
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseSensitive) < 0; });
+    std::sort(names.begin(), names.end(),
+        [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseSensitive) < 0; });
     auto* strip = new HomeStrip(36);
     strip->setObjectName(QStringLiteral("folderChips"));
     const QColor accent = Kit::accent(this);
@@ -346,10 +356,10 @@ QWidget* HomeScreen::folderChips()
         button->setChecked(selected);
         button->setCursor(Qt::PointingHandCursor);
         button->setFont(Fonts::text(13, 600));
-        button->setStyleSheet(QStringLiteral(
-            "QPushButton { color: #DDDDDD; background: rgba(255,255,255,20); border: none; border-radius: 15px; padding: 6px 16px; }"
-            "QPushButton:hover { background: rgba(255,255,255,34); }"
-            "QPushButton:checked { background: %1; color: %2; }")
+        button->setStyleSheet(QStringLiteral("QPushButton { color: #DDDDDD; background: rgba(255,255,255,20); border: "
+                                             "none; border-radius: 15px; padding: 6px 16px; }"
+                                             "QPushButton:hover { background: rgba(255,255,255,34); }"
+                                             "QPushButton:checked { background: %1; color: %2; }")
                                   .arg(accent.name(), Kit::onAccent(accent).name()));
         connect(button, &QPushButton::clicked, this, [this, folder, button] {
             button->setChecked(true);
@@ -376,10 +386,10 @@ QWidget* HomeScreen::mixesSection()
     strip->setObjectName(QStringLiteral("mixRow"));
     const QColor accent = Kit::accent(this);
     // Three gradients made from the accent colour, in turn.
-    const QList<std::pair<QColor, QColor>> gradients {
-        { accent, mixed(accent, Qt::black, 0.65) },
-        { mixed(accent, QColor(0x3F51B5), 0.5), mixed(accent, Qt::black, 0.75) },
-        { mixed(accent, QColor(0xE91E63), 0.45), mixed(accent, Qt::black, 0.7) },
+    const QList<std::pair<QColor, QColor>> gradients{
+        {accent, mixed(accent, Qt::black, 0.65)},
+        {mixed(accent, QColor(0x3F51B5), 0.5), mixed(accent, Qt::black, 0.75)},
+        {mixed(accent, QColor(0xE91E63), 0.45), mixed(accent, Qt::black, 0.7)},
     };
     for (int i = 0; i < m_mixes.size(); ++i) {
         const DailyMix& mix = m_mixes[i];
@@ -387,7 +397,7 @@ QWidget* HomeScreen::mixesSection()
         card->setObjectName(QStringLiteral("mixCard"));
         card->setIconName(Icons::playlistPlay);
         card->setGradient(gradients[i % 3].first, gradients[i % 3].second);
-        card->setTexts(L::of(this, QStringLiteral("daily_mix_n"), { { QStringLiteral("n"), QString::number(mix.number) } }),
+        card->setTexts(L::of(this, QStringLiteral("daily_mix_n"), {{QStringLiteral("n"), QString::number(mix.number)}}),
             mix.artists.join(QStringLiteral(", ")));
         const QList<LocalSong> songs = mix.songs;
         connect(card, &QAbstractButton::clicked, this, [this, songs] { playList(songs, 0); });
@@ -433,9 +443,11 @@ QWidget* HomeScreen::summaryCard()
     layout->addWidget(icon);
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
-    text->addWidget(Kit::label(L::of(this, QStringLiteral("summary_card"), { { QStringLiteral("year"), QString::number(HomeClock::year()) } }),
-        16, Qt::white, 700, panel));
-    QLabel* sub = Kit::label(L::of(this, QStringLiteral("summary_card_sub")), 13, QColor::fromRgba(KitStyle::secondaryColor), 400, panel);
+    text->addWidget(Kit::label(
+        L::of(this, QStringLiteral("summary_card"), {{QStringLiteral("year"), QString::number(HomeClock::year())}}), 16,
+        Qt::white, 700, panel));
+    QLabel* sub = Kit::label(
+        L::of(this, QStringLiteral("summary_card_sub")), 13, QColor::fromRgba(KitStyle::secondaryColor), 400, panel);
     sub->setWordWrap(true);
     text->addWidget(sub);
     layout->addLayout(text, 1);
@@ -443,7 +455,8 @@ QWidget* HomeScreen::summaryCard()
     open->setObjectName(QStringLiteral("openSummary"));
     open->setFlat(true);
     open->setCursor(Qt::PointingHandCursor);
-    open->setIcon(Icons::icon(layoutDirection() == Qt::RightToLeft ? Icons::arrowBack : Icons::arrowForward, Qt::white, 22));
+    open->setIcon(
+        Icons::icon(layoutDirection() == Qt::RightToLeft ? Icons::arrowBack : Icons::arrowForward, Qt::white, 22));
     open->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; padding: 8px; }"));
     connect(open, &QPushButton::clicked, this, &HomeScreen::openSummary);
     layout->addWidget(open);
@@ -466,12 +479,14 @@ QWidget* HomeScreen::addedSection(QWidget* prior)
         column->setContentsMargins(40, 24, 40, 24);
         column->setSpacing(10);
         auto* icon = new QLabel(notice);
-        icon->setPixmap(Icons::pixmap(Icons::libraryMusic, 64, QColor::fromRgba(KitStyle::dimmedColor), devicePixelRatioF()));
+        icon->setPixmap(
+            Icons::pixmap(Icons::libraryMusic, 64, QColor::fromRgba(KitStyle::dimmedColor), devicePixelRatioF()));
         icon->setAlignment(Qt::AlignCenter);
         column->addWidget(icon);
         QLabel* title = Kit::label(L::of(this, QStringLiteral("home_empty_title")), 18, Qt::white, 700, notice);
         title->setAlignment(Qt::AlignCenter);
-        QLabel* sub = Kit::label(L::of(this, QStringLiteral("home_empty_sub")), 14, QColor::fromRgba(KitStyle::secondaryColor), 400, notice);
+        QLabel* sub = Kit::label(
+            L::of(this, QStringLiteral("home_empty_sub")), 14, QColor::fromRgba(KitStyle::secondaryColor), 400, notice);
         sub->setAlignment(Qt::AlignCenter);
         sub->setWordWrap(true);
         column->addWidget(title);

@@ -26,19 +26,21 @@ void listen()
     }
     const int year = HomeClock::year();
     QJsonObject songMap;
-    const QStringList artists { QStringLiteral("Nova & The Tides"), QStringLiteral("Kite"), QStringLiteral("nova"),
-        QStringLiteral("Low Sun feat. Kite") };
+    const QStringList artists{QStringLiteral("Nova & The Tides"), QStringLiteral("Kite"), QStringLiteral("nova"),
+        QStringLiteral("Low Sun feat. Kite")};
     for (int i = 0; i < songs.size(); ++i) {
-        songMap.insert(songs[i].id, QJsonObject { { QStringLiteral("t"), songs[i].title }, { QStringLiteral("a"), artists.value(i) },
-                                        { QStringLiteral("ms"), double((songs.size() - i) * 41 * 60000) }, { QStringLiteral("n"), 12 - i * 2 } });
+        songMap.insert(songs[i].id,
+            QJsonObject{{QStringLiteral("t"), songs[i].title}, {QStringLiteral("a"), artists.value(i)},
+                {QStringLiteral("ms"), double((songs.size() - i) * 41 * 60000)}, {QStringLiteral("n"), 12 - i * 2}});
     }
     QJsonArray months;
     for (int m = 0; m < 12; ++m)
         months.append(double((m % 5 + (m == 6 ? 6 : 0)) * 37 * 60000));
-    QJsonObject stats {
-        { QString::number(year), QJsonObject { { QStringLiteral("ms"), double(612 * 60000) }, { QStringLiteral("months"), months },
-                                     { QStringLiteral("songs"), songMap } } },
-        { QString::number(year - 1), QJsonObject { { QStringLiteral("ms"), double(50 * 60000) } } },
+    QJsonObject stats{
+        {QString::number(year),
+            QJsonObject{{QStringLiteral("ms"), double(612 * 60000)}, {QStringLiteral("months"), months},
+                {QStringLiteral("songs"), songMap}}},
+        {QString::number(year - 1), QJsonObject{{QStringLiteral("ms"), double(50 * 60000)}}},
     };
     settings.writeMap(PrefKeys::listenStats, stats);
 }
@@ -55,13 +57,14 @@ bool homeSettled(QWidget* page)
     return !static_cast<HomeScreen*>(page)->loading();
 }
 
-const ScreenCatalog::Registration home(QStringLiteral("home"), [](ScreenContext& context) -> QWidget* { return homeTab(context); },
-    homeSettled);
+const ScreenCatalog::Registration home(
+    QStringLiteral("home"), [](ScreenContext& context) -> QWidget* { return homeTab(context); }, homeSettled);
 
-const ScreenCatalog::Registration customize(QStringLiteral("home.customize"),
+const ScreenCatalog::Registration customize(
+    QStringLiteral("home.customize"),
     [](ScreenContext& context) -> QWidget* {
         HomeLayout layout;
-        layout.hidden = { HomeLayout::mixes };
+        layout.hidden = {HomeLayout::mixes};
         layout.save();
         HomeScreen* page = homeTab(context);
         Overlays::sheet(context.window, new HomeCustomizeSheet(layout, {}));

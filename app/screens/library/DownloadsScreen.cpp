@@ -135,7 +135,8 @@ QCoro::Task<> DownloadsScreen::scan()
         auto scanning = downloads->scanFolder();
         const QList<LocalSong> added = co_await std::move(scanning);
         if (!added.isEmpty() && guard)
-            MessageBar::show(this, L::of(this, QStringLiteral("n_added"), { { QStringLiteral("count"), QString::number(added.size()) } }));
+            MessageBar::show(this,
+                L::of(this, QStringLiteral("n_added"), {{QStringLiteral("count"), QString::number(added.size())}}));
     } catch (...) {
         if (guard)
             MessageBar::show(this, L::of(this, QStringLiteral("scan_error")));
@@ -162,9 +163,11 @@ QCoro::Task<> DownloadsScreen::importSongs()
         if ((!added.isEmpty() || skipped > 0) && guard) {
             QStringList lines;
             if (!added.isEmpty())
-                lines.append(L::of(this, QStringLiteral("n_added"), { { QStringLiteral("count"), QString::number(added.size()) } }));
+                lines.append(
+                    L::of(this, QStringLiteral("n_added"), {{QStringLiteral("count"), QString::number(added.size())}}));
             if (skipped > 0)
-                lines.append(L::of(this, QStringLiteral("import_skipped"), { { QStringLiteral("n"), QString::number(skipped) } }));
+                lines.append(
+                    L::of(this, QStringLiteral("import_skipped"), {{QStringLiteral("n"), QString::number(skipped)}}));
             MessageBar::show(this, lines.join(QLatin1Char('\n')));
         }
     } catch (...) {
@@ -223,7 +226,7 @@ QCoro::Task<> DownloadsScreen::deleteSong(LocalSong song)
     PageGuard guard(this);
     QPointer<MusicFolderService> downloads = m_downloads;
     auto asking = confirmDestructive(this, L::of(this, QStringLiteral("delete_song_title")),
-        L::of(this, QStringLiteral("delete_song_confirm"), { { QStringLiteral("title"), song.title } }),
+        L::of(this, QStringLiteral("delete_song_confirm"), {{QStringLiteral("title"), song.title}}),
         L::of(this, QStringLiteral("delete")));
     const bool yes = co_await std::move(asking);
     if (!yes || !downloads)
@@ -232,7 +235,8 @@ QCoro::Task<> DownloadsScreen::deleteSong(LocalSong song)
     if (!guard)
         co_return;
     if (!deleted)
-        MessageBar::show(this, L::of(this, QStringLiteral("delete_song_failed"), { { QStringLiteral("title"), song.title } }));
+        MessageBar::show(
+            this, L::of(this, QStringLiteral("delete_song_failed"), {{QStringLiteral("title"), song.title}}));
     load();
 }
 
@@ -263,8 +267,9 @@ void DownloadsScreen::selectAllVisible()
 {
     if (!m_selection)
         m_selection.emplace();
-    const bool all = !m_visible.isEmpty() && std::all_of(m_visible.begin(), m_visible.end(),
-        [&](const LocalSong& s) { return m_selection->contains(s.id); });
+    const bool all = !m_visible.isEmpty() && std::all_of(m_visible.begin(), m_visible.end(), [&](const LocalSong& s) {
+        return m_selection->contains(s.id);
+    });
     m_selection->clear();
     if (!all) {
         for (const LocalSong& song : m_visible)
@@ -306,7 +311,7 @@ QCoro::Task<> DownloadsScreen::deleteSelected()
     PageGuard guard(this);
     const QStringList ids = selectedInListOrder();
     auto asking = confirmDestructive(this, L::of(this, QStringLiteral("delete_songs_title")),
-        L::of(this, QStringLiteral("delete_songs_confirm"), { { QStringLiteral("count"), QString::number(ids.size()) } }),
+        L::of(this, QStringLiteral("delete_songs_confirm"), {{QStringLiteral("count"), QString::number(ids.size())}}),
         L::of(this, QStringLiteral("delete")));
     const bool yes = co_await std::move(asking);
     if (!yes || !guard || !m_downloads)
@@ -321,11 +326,14 @@ QCoro::Task<> DownloadsScreen::deleteSelected()
     const qsizetype left = ids.size() - deleted;
     if (left == 0) {
         endSelection();
-        MessageBar::show(this, L::of(this, QStringLiteral("n_deleted"), { { QStringLiteral("count"), QString::number(deleted) } }));
+        MessageBar::show(
+            this, L::of(this, QStringLiteral("n_deleted"), {{QStringLiteral("count"), QString::number(deleted)}}));
     } else {
         // Selection mode stays on with the songs that are still there.
-        MessageBar::show(this, L::of(this, QStringLiteral("n_deleted_partial"),
-            { { QStringLiteral("count"), QString::number(deleted) }, { QStringLiteral("fail"), QString::number(left) } }));
+        MessageBar::show(this,
+            L::of(this, QStringLiteral("n_deleted_partial"),
+                {{QStringLiteral("count"), QString::number(deleted)},
+                    {QStringLiteral("fail"), QString::number(left)}}));
     }
     load();
 }

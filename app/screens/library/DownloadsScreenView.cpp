@@ -52,10 +52,10 @@ QPushButton* segment(QWidget* parent)
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(Fonts::text(13, 600));
     const QColor accent = Kit::accent(parent);
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton { color: #DDDDDD; background: rgba(255,255,255,20); border: none; border-radius: 16px; padding: 7px 18px; }"
-        "QPushButton:hover { background: rgba(255,255,255,34); }"
-        "QPushButton:checked { background: %1; color: %2; }")
+    button->setStyleSheet(QStringLiteral("QPushButton { color: #DDDDDD; background: rgba(255,255,255,20); border: "
+                                         "none; border-radius: 16px; padding: 7px 18px; }"
+                                         "QPushButton:hover { background: rgba(255,255,255,34); }"
+                                         "QPushButton:checked { background: %1; color: %2; }")
                               .arg(accent.name(), Kit::onAccent(accent).name()));
     return button;
 }
@@ -137,7 +137,8 @@ QWidget* DownloadsScreen::buildBody()
     emptyLayout->setSpacing(12);
     emptyLayout->addStretch(1);
     auto* note = new QLabel(empty);
-    note->setPixmap(Icons::pixmap(Icons::libraryMusic, 64, QColor::fromRgba(KitStyle::dimmedColor), devicePixelRatioF()));
+    note->setPixmap(
+        Icons::pixmap(Icons::libraryMusic, 64, QColor::fromRgba(KitStyle::dimmedColor), devicePixelRatioF()));
     note->setAlignment(Qt::AlignCenter);
     emptyLayout->addWidget(note);
     m_emptyTitle = Kit::label(QString(), 20, Qt::white, 600, empty);
@@ -165,7 +166,8 @@ QWidget* DownloadsScreen::buildBody()
     searchRow->setSpacing(12);
     m_search = Kit::field(QString(), QString(), library);
     m_search->setObjectName(QStringLiteral("search"));
-    m_search->addAction(Icons::icon(Icons::search, QColor::fromRgba(KitStyle::secondaryColor), 20), QLineEdit::LeadingPosition);
+    m_search->addAction(
+        Icons::icon(Icons::search, QColor::fromRgba(KitStyle::secondaryColor), 20), QLineEdit::LeadingPosition);
     m_clearButton = new IconButton(Icons::close, m_search);
     m_clearButton->setObjectName(QStringLiteral("clearSearch"));
     m_clearButton->setGlyphSize(18);
@@ -197,33 +199,36 @@ QWidget* DownloadsScreen::buildBody()
     m_content = new QStackedWidget(library);
     m_songList = new RecyclingList;
     m_songList->setObjectName(QStringLiteral("songList"));
-    m_songList->setRows([](int) { return new LocalSongTile; }, [this](QWidget* row, int index) { bindSongRow(row, index); });
+    m_songList->setRows(
+        [](int) { return new LocalSongTile; }, [this](QWidget* row, int index) { bindSongRow(row, index); });
     m_artistList = new RecyclingList;
     m_artistList->setObjectName(QStringLiteral("artistList"));
-    m_artistList->setRows([this](int) {
-        auto* row = new ArtistGroupRow;
-        connect(row, &QAbstractButton::clicked, this, [this, row] {
-            const int index = row->property("groupIndex").toInt();
-            if (index >= 0 && index < m_groups.size())
-                openGroup(m_groups[index], false);
-        });
-        return row;
-    },
+    m_artistList->setRows(
+        [this](int) {
+            auto* row = new ArtistGroupRow;
+            connect(row, &QAbstractButton::clicked, this, [this, row] {
+                const int index = row->property("groupIndex").toInt();
+                if (index >= 0 && index < m_groups.size())
+                    openGroup(m_groups[index], false);
+            });
+            return row;
+        },
         [this](QWidget* row, int index) {
             row->setProperty("groupIndex", index);
             static_cast<ArtistGroupRow*>(row)->setGroup(m_groups[index]);
         });
     m_albumGrid = new RecyclingList;
     m_albumGrid->setObjectName(QStringLiteral("albumGrid"));
-    m_albumGrid->setRows([](int) { return new AlbumGridRow; }, [this](QWidget* row, int index) {
-        const int width = m_albumGrid->viewport()->width();
-        const int columns = AlbumGridRow::columnsFor(width);
-        static_cast<AlbumGridRow*>(row)->setTiles(m_groups, index * columns, columns, AlbumGridRow::tileWidthFor(width, columns),
-            [this](int groupIndex) {
-                if (groupIndex < m_groups.size())
-                    openGroup(m_groups[groupIndex], true);
-            });
-    });
+    m_albumGrid->setRows([](int) { return new AlbumGridRow; },
+        [this](QWidget* row, int index) {
+            const int width = m_albumGrid->viewport()->width();
+            const int columns = AlbumGridRow::columnsFor(width);
+            static_cast<AlbumGridRow*>(row)->setTiles(
+                m_groups, index * columns, columns, AlbumGridRow::tileWidthFor(width, columns), [this](int groupIndex) {
+                    if (groupIndex < m_groups.size())
+                        openGroup(m_groups[groupIndex], true);
+                });
+        });
     m_noMatch = Kit::label(QString(), 14, QColor::fromRgba(KitStyle::secondaryColor), 400);
     m_noMatch->setObjectName(QStringLiteral("noMatch"));
     m_noMatch->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -277,7 +282,8 @@ void DownloadsScreen::refreshView()
         return;
     }
     m_body->setCurrentIndex(2);
-    m_countLabel->setText(L::of(this, QStringLiteral("songs_count"), { { QStringLiteral("count"), QString::number(m_visible.size()) } }));
+    m_countLabel->setText(
+        L::of(this, QStringLiteral("songs_count"), {{QStringLiteral("count"), QString::number(m_visible.size())}}));
     m_clearButton->setVisible(!m_query.isEmpty());
     if (m_clearButton->isVisibleTo(m_search)) {
         const int x = layoutDirection() == Qt::RightToLeft ? 6 : m_search->width() - m_clearButton->width() - 6;
@@ -315,9 +321,11 @@ void DownloadsScreen::refreshBars()
     m_scanSpinner->setVisible(m_scanning);
     if (selecting) {
         const int count = int(m_selection->size());
-        PlainText::set(m_selectionTitle, L::of(this, QStringLiteral("n_selected"), { { QStringLiteral("count"), QString::number(count) } }));
-        const bool all = !m_visible.isEmpty() && std::all_of(m_visible.begin(), m_visible.end(),
-            [&](const LocalSong& s) { return m_selection->contains(s.id); });
+        PlainText::set(m_selectionTitle,
+            L::of(this, QStringLiteral("n_selected"), {{QStringLiteral("count"), QString::number(count)}}));
+        const bool all = !m_visible.isEmpty()
+            && std::all_of(
+                m_visible.begin(), m_visible.end(), [&](const LocalSong& s) { return m_selection->contains(s.id); });
         m_selectAllButton->setIconName(all ? LibraryStyle::iconDeselect : LibraryStyle::iconSelectAll);
         m_addSelectedButton->setEnabled(count > 0);
         m_deleteSelectedButton->setEnabled(count > 0);
@@ -392,7 +400,7 @@ void DownloadsScreen::retranslate()
     m_emptyButton->setText(L::of(this, QStringLiteral("add_song")));
     m_search->setPlaceholderText(L::of(this, QStringLiteral("library_search_hint")));
     PlainText::setToolTip(m_clearButton, L::of(this, QStringLiteral("clear")));
-    static const char* views[] = { "view_songs", "view_artists", "view_albums" };
+    static const char* views[] = {"view_songs", "view_artists", "view_albums"};
     for (int i = 0; i < m_viewButtons.size(); ++i)
         m_viewButtons[i]->setText(L::of(this, QLatin1String(views[i])));
     m_noMatch->setText(L::of(this, QStringLiteral("library_no_match")));

@@ -35,7 +35,8 @@ public:
         m_name = group.name;
         m_artist = group.subtitle;
         setAccessibleName(m_name);
-        m_cover->setSource(group.songs.isEmpty() ? std::nullopt : std::optional<QString>(group.songs.first().path), std::nullopt);
+        m_cover->setSource(
+            group.songs.isEmpty() ? std::nullopt : std::optional<QString>(group.songs.first().path), std::nullopt);
         m_cover->setSide(width);
         m_cover->move(0, 0);
         setFixedSize(width, AlbumGridRow::rowHeightFor(width) - gridGap);
@@ -47,13 +48,16 @@ protected:
     {
         QPainter p(this);
         const int side = m_cover->side();
-        const Qt::Alignment align = Qt::AlignAbsolute | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+        const Qt::Alignment align = Qt::AlignAbsolute
+            | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
         p.setFont(Fonts::text(14, 600));
         p.setPen(Qt::white);
-        p.drawText(QRect(2, side + 6, width() - 4, 20), align, p.fontMetrics().elidedText(m_name, Qt::ElideRight, width() - 4));
+        p.drawText(QRect(2, side + 6, width() - 4, 20), align,
+            p.fontMetrics().elidedText(m_name, Qt::ElideRight, width() - 4));
         p.setFont(Fonts::text(12));
         p.setPen(QColor::fromRgba(KitStyle::secondaryColor));
-        p.drawText(QRect(2, side + 26, width() - 4, 18), align, p.fontMetrics().elidedText(m_artist, Qt::ElideRight, width() - 4));
+        p.drawText(QRect(2, side + 26, width() - 4, 18), align,
+            p.fontMetrics().elidedText(m_artist, Qt::ElideRight, width() - 4));
     }
 
 private:
@@ -64,8 +68,7 @@ private:
 
 } // namespace
 
-ArtistGroupRow::ArtistGroupRow(QWidget* parent)
-    : QAbstractButton(parent)
+ArtistGroupRow::ArtistGroupRow(QWidget* parent) : QAbstractButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
@@ -76,15 +79,17 @@ ArtistGroupRow::ArtistGroupRow(QWidget* parent)
 
 QSize ArtistGroupRow::sizeHint() const
 {
-    return { 360, LibraryStyle::rowHeight };
+    return {360, LibraryStyle::rowHeight};
 }
 
 void ArtistGroupRow::setGroup(const SongGroup& group)
 {
     m_name = group.name;
-    m_count = L::of(this, QStringLiteral("songs_count"), { { QStringLiteral("count"), QString::number(group.songs.size()) } });
+    m_count =
+        L::of(this, QStringLiteral("songs_count"), {{QStringLiteral("count"), QString::number(group.songs.size())}});
     setAccessibleName(m_name);
-    m_cover->setSource(group.songs.isEmpty() ? std::nullopt : std::optional<QString>(group.songs.first().path), std::nullopt);
+    m_cover->setSource(
+        group.songs.isEmpty() ? std::nullopt : std::optional<QString>(group.songs.first().path), std::nullopt);
     update();
 }
 
@@ -101,7 +106,8 @@ void ArtistGroupRow::paintEvent(QPaintEvent*)
     m_cover->move(coverX, (height() - side) / 2);
     const int arrow = 24;
     const QRect arrowBox(rtl ? pad : width() - pad - arrow, (height() - arrow) / 2, arrow, arrow);
-    Icons::paint(p, arrowBox, rtl ? Icons::chevronLeft : Icons::chevronRight, QColor::fromRgba(KitStyle::secondaryColor));
+    Icons::paint(
+        p, arrowBox, rtl ? Icons::chevronLeft : Icons::chevronRight, QColor::fromRgba(KitStyle::secondaryColor));
     const int textLeft = rtl ? pad + arrow + 8 : pad + side + LibraryStyle::coverGap;
     const int textRight = rtl ? width() - pad - side - LibraryStyle::coverGap : width() - pad - arrow - 8;
     const QRect text(textLeft, 0, std::max(0, textRight - textLeft), height());
@@ -116,10 +122,8 @@ void ArtistGroupRow::paintEvent(QPaintEvent*)
         p.fontMetrics().elidedText(m_count, Qt::ElideRight, text.width()));
 }
 
-AlbumGridRow::AlbumGridRow(QWidget* parent)
-    : QWidget(parent)
-{
-}
+AlbumGridRow::AlbumGridRow(QWidget* parent) : QWidget(parent)
+{}
 
 int AlbumGridRow::columnsFor(int width)
 {

@@ -22,8 +22,8 @@ namespace {
 
 DownloadsScreen* libraryTab(ScreenContext& context)
 {
-    return new DownloadsScreen(SettingsService(), context.service<MusicFolderService>(), context.service<PlayerService>(),
-        context.service<ProfileService>(), true, context.window);
+    return new DownloadsScreen(SettingsService(), context.service<MusicFolderService>(),
+        context.service<PlayerService>(), context.service<ProfileService>(), true, context.window);
 }
 
 bool tabSettled(QWidget* page)
@@ -44,7 +44,7 @@ SongGroupScreen* groupPage(ScreenContext& context, bool album)
 {
     const QList<LocalSong> songs = SettingsService().getLocalSongsUnique();
     const QList<SongGroup> groups = album ? groupByAlbum(songs) : groupByArtist(songs);
-    SongGroup group = groups.isEmpty() ? SongGroup {} : groups.first();
+    SongGroup group = groups.isEmpty() ? SongGroup{} : groups.first();
     return new SongGroupScreen(group, context.service<PlayerService>(), SettingsService(), album, context.window);
 }
 
@@ -57,8 +57,8 @@ PlaylistDetailScreen* playlistPage(ScreenContext& context, bool liked)
         id = playlists.first().id;
         name = playlists.first().name;
     }
-    return new PlaylistDetailScreen(SettingsService(), context.service<MusicFolderService>(), context.service<PlayerService>(),
-        id, name, context.window);
+    return new PlaylistDetailScreen(SettingsService(), context.service<MusicFolderService>(),
+        context.service<PlayerService>(), id, name, context.window);
 }
 
 // A column of song rows in their states, for review.
@@ -70,21 +70,22 @@ QWidget* songRows(ScreenContext& context)
     layout->setSpacing(0);
     const QList<LocalSong> songs = SettingsService().getLocalSongsUnique();
     const auto noop = [] {};
-    LocalSong first = songs.value(0, LocalSong { QStringLiteral("a"), QStringLiteral("Song"), QString(), QString(), QString() });
+    LocalSong first =
+        songs.value(0, LocalSong{QStringLiteral("a"), QStringLiteral("Song"), QString(), QString(), QString()});
     LocalSong second = songs.value(1, first);
     LocalSong unknown = second;
     unknown.artist.clear();
-    layout->addWidget(new LocalSongTile({ first, true, true, noop, noop, noop, noop, noop, noop, std::nullopt, noop }));
-    layout->addWidget(new LocalSongTile({ second, false, false, noop, noop, noop, noop, noop }));
-    layout->addWidget(new LocalSongTile({ unknown, false, false, noop, {}, {}, {}, {}, {}, true, noop }));
-    layout->addWidget(new LocalSongTile({ first, false, false, noop, {}, {}, {}, {}, {}, false, noop }));
+    layout->addWidget(new LocalSongTile({first, true, true, noop, noop, noop, noop, noop, noop, std::nullopt, noop}));
+    layout->addWidget(new LocalSongTile({second, false, false, noop, noop, noop, noop, noop}));
+    layout->addWidget(new LocalSongTile({unknown, false, false, noop, {}, {}, {}, {}, {}, true, noop}));
+    layout->addWidget(new LocalSongTile({first, false, false, noop, {}, {}, {}, {}, {}, false, noop}));
     Song remote;
     remote.id = QStringLiteral("server_1");
     remote.title = QStringLiteral("A streamed song with a rather long title that has to be cut");
     remote.artist = QStringLiteral("Server artist");
-    layout->addWidget(new SongTile({ remote, false, false, false, true, noop, noop, noop, noop }));
-    layout->addWidget(new SongTile({ remote, true, true, false, false, noop, noop, {}, {}, noop }));
-    layout->addWidget(new SongTile({ remote, false, false, true, false, noop, noop, noop }));
+    layout->addWidget(new SongTile({remote, false, false, false, true, noop, noop, noop, noop}));
+    layout->addWidget(new SongTile({remote, true, true, false, false, noop, noop, {}, {}, noop}));
+    layout->addWidget(new SongTile({remote, false, false, true, false, noop, noop, noop}));
     layout->addStretch(1);
     page->setWidget(column);
     page->setWidgetResizable(true);
@@ -93,12 +94,16 @@ QWidget* songRows(ScreenContext& context)
     return page;
 }
 
-const ScreenCatalog::Registration tab(QStringLiteral("library.tab"), [](ScreenContext& c) -> QWidget* { return libraryTab(c); }, tabSettled);
-const ScreenCatalog::Registration artists(QStringLiteral("library.tab.artists"),
-    [](ScreenContext& c) -> QWidget* { return tabInView(c, "view1"); }, tabSettled);
-const ScreenCatalog::Registration albums(QStringLiteral("library.tab.albums"),
-    [](ScreenContext& c) -> QWidget* { return tabInView(c, "view2"); }, tabSettled);
-const ScreenCatalog::Registration selecting(QStringLiteral("library.tab.selecting"),
+const ScreenCatalog::Registration tab(
+    QStringLiteral("library.tab"), [](ScreenContext& c) -> QWidget* { return libraryTab(c); }, tabSettled);
+const ScreenCatalog::Registration artists(
+    QStringLiteral("library.tab.artists"), [](ScreenContext& c) -> QWidget* { return tabInView(c, "view1"); },
+    tabSettled);
+const ScreenCatalog::Registration albums(
+    QStringLiteral("library.tab.albums"), [](ScreenContext& c) -> QWidget* { return tabInView(c, "view2"); },
+    tabSettled);
+const ScreenCatalog::Registration selecting(
+    QStringLiteral("library.tab.selecting"),
     [](ScreenContext& c) -> QWidget* {
         DownloadsScreen* page = libraryTab(c);
         if (auto* select = page->findChild<QAbstractButton*>(QStringLiteral("select")))
@@ -106,11 +111,15 @@ const ScreenCatalog::Registration selecting(QStringLiteral("library.tab.selectin
         return page;
     },
     tabSettled);
-const ScreenCatalog::Registration artist(QStringLiteral("library.artist"), [](ScreenContext& c) -> QWidget* { return groupPage(c, false); });
-const ScreenCatalog::Registration album(QStringLiteral("library.album"), [](ScreenContext& c) -> QWidget* { return groupPage(c, true); });
-const ScreenCatalog::Registration playlist(QStringLiteral("library.playlist"), [](ScreenContext& c) -> QWidget* { return playlistPage(c, false); },
+const ScreenCatalog::Registration artist(
+    QStringLiteral("library.artist"), [](ScreenContext& c) -> QWidget* { return groupPage(c, false); });
+const ScreenCatalog::Registration album(
+    QStringLiteral("library.album"), [](ScreenContext& c) -> QWidget* { return groupPage(c, true); });
+const ScreenCatalog::Registration playlist(
+    QStringLiteral("library.playlist"), [](ScreenContext& c) -> QWidget* { return playlistPage(c, false); },
     [](QWidget* page) { return !static_cast<PlaylistDetailScreen*>(page)->loading(); });
-const ScreenCatalog::Registration liked(QStringLiteral("library.liked"), [](ScreenContext& c) -> QWidget* { return playlistPage(c, true); },
+const ScreenCatalog::Registration liked(
+    QStringLiteral("library.liked"), [](ScreenContext& c) -> QWidget* { return playlistPage(c, true); },
     [](QWidget* page) { return !static_cast<PlaylistDetailScreen*>(page)->loading(); });
 const ScreenCatalog::Registration pick(QStringLiteral("library.pickSongs"), [](ScreenContext& c) -> QWidget* {
     QSet<QString> existing;
@@ -120,26 +129,31 @@ const ScreenCatalog::Registration pick(QStringLiteral("library.pickSongs"), [](S
     return new PickSongsScreen(SettingsService(), existing, c.window);
 });
 const ScreenCatalog::Registration rows(QStringLiteral("library.songRows"), songRows);
-const ScreenCatalog::Registration addToPlaylist(QStringLiteral("library.addToPlaylist"), [](ScreenContext& c) -> QWidget* {
-    QWidget* page = libraryTab(c);
-    const QList<LocalSong> songs = SettingsService().getLocalSongsUnique();
-    Guard::start(showAddToPlaylistSheet(c.window, SettingsService(), songs.isEmpty() ? QStringLiteral("x") : songs.first().id));
-    return page;
-});
-const ScreenCatalog::Registration playlistName(QStringLiteral("library.playlistName"), [](ScreenContext& c) -> QWidget* {
-    QWidget* page = playlistPage(c, false);
-    Guard::start(askPlaylistName(c.window, QStringLiteral("Evening")));
-    return page;
-});
+const ScreenCatalog::Registration addToPlaylist(
+    QStringLiteral("library.addToPlaylist"), [](ScreenContext& c) -> QWidget* {
+        QWidget* page = libraryTab(c);
+        const QList<LocalSong> songs = SettingsService().getLocalSongsUnique();
+        Guard::start(showAddToPlaylistSheet(
+            c.window, SettingsService(), songs.isEmpty() ? QStringLiteral("x") : songs.first().id));
+        return page;
+    });
+const ScreenCatalog::Registration playlistName(
+    QStringLiteral("library.playlistName"), [](ScreenContext& c) -> QWidget* {
+        QWidget* page = playlistPage(c, false);
+        Guard::start(askPlaylistName(c.window, QStringLiteral("Evening")));
+        return page;
+    });
 const ScreenCatalog::Registration editSong(QStringLiteral("library.editSong"), [](ScreenContext& c) -> QWidget* {
     QWidget* page = libraryTab(c);
     const QList<LocalSong> songs = SettingsService().getLocalSongsUnique();
-    Guard::start(showEditSongDialog(c.window, songs.value(0, LocalSong { QStringLiteral("x"), QStringLiteral("Song"), {}, {}, {} })));
+    Guard::start(showEditSongDialog(
+        c.window, songs.value(0, LocalSong{QStringLiteral("x"), QStringLiteral("Song"), {}, {}, {}})));
     return page;
 });
 const ScreenCatalog::Registration folder(QStringLiteral("library.playlistFolder"), [](ScreenContext& c) -> QWidget* {
     QWidget* page = playlistPage(c, false);
-    Guard::start(askPlaylistFolder(c.window, QString(), { QStringLiteral("Chill"), QStringLiteral("Road trips"), QStringLiteral("Work") }));
+    Guard::start(askPlaylistFolder(
+        c.window, QString(), {QStringLiteral("Chill"), QStringLiteral("Road trips"), QStringLiteral("Work")}));
     return page;
 });
 

@@ -51,8 +51,8 @@ struct Ranked {
 
 } // namespace
 
-QList<LocalSong> filterAndSortSongs(const QList<LocalSong>& songs, const QHash<QString, qint64>& playCounts,
-    const QString& query, LibrarySort sort)
+QList<LocalSong> filterAndSortSongs(
+    const QList<LocalSong>& songs, const QHash<QString, qint64>& playCounts, const QString& query, LibrarySort sort)
 {
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
     const QStringList tokens = query.toLower().split(blanks, Qt::SkipEmptyParts);
@@ -62,31 +62,36 @@ QList<LocalSong> filterAndSortSongs(const QList<LocalSong>& songs, const QHash<Q
     for (qsizetype i = 0; i < songs.size(); ++i) {
         const LocalSong& song = songs[i];
         if (!tokens.isEmpty()) {
-            const QString text = (song.title + QLatin1Char(' ') + song.artist + QLatin1Char(' ') + song.album).toLower();
-            const bool all = std::all_of(tokens.begin(), tokens.end(),
-                [&](const QString& token) { return text.contains(token); });
+            const QString text =
+                (song.title + QLatin1Char(' ') + song.artist + QLatin1Char(' ') + song.album).toLower();
+            const bool all =
+                std::all_of(tokens.begin(), tokens.end(), [&](const QString& token) { return text.contains(token); });
             if (!all)
                 continue;
         }
-        Ranked r { i, {}, {}, 0 };
+        Ranked r{i, {}, {}, 0};
         switch (sort) {
         case LibrarySort::added: break;
         case LibrarySort::title: r.first = song.title.toLower(); break;
-        case LibrarySort::artist: r.first = song.artist.toLower(); r.second = song.title.toLower(); break;
-        case LibrarySort::album: r.first = song.album.toLower(); r.second = song.title.toLower(); break;
+        case LibrarySort::artist:
+            r.first = song.artist.toLower();
+            r.second = song.title.toLower();
+            break;
+        case LibrarySort::album:
+            r.first = song.album.toLower();
+            r.second = song.title.toLower();
+            break;
         case LibrarySort::plays: r.plays = playCounts.value(song.id, 0); break;
         }
         passing.push_back(std::move(r));
     }
 
     switch (sort) {
-    case LibrarySort::added:
-        std::reverse(passing.begin(), passing.end());
-        break;
+    case LibrarySort::added: std::reverse(passing.begin(), passing.end()); break;
     case LibrarySort::plays:
         std::reverse(passing.begin(), passing.end());
-        std::stable_sort(passing.begin(), passing.end(),
-            [](const Ranked& a, const Ranked& b) { return a.plays > b.plays; });
+        std::stable_sort(
+            passing.begin(), passing.end(), [](const Ranked& a, const Ranked& b) { return a.plays > b.plays; });
         break;
     default:
         std::stable_sort(passing.begin(), passing.end(), [](const Ranked& a, const Ranked& b) {

@@ -26,5 +26,5 @@ QString librarySortName(LibrarySort sort);
 // the lower-cased query, in the given order. Texts compare by code units after lower-casing,
 // never by locale rules. `added` is the stored order reversed; `plays` puts the most played
 // first and, among equal counts, the later stored song first. Changes neither input.
-QList<LocalSong> filterAndSortSongs(const QList<LocalSong>& songs, const QHash<QString, qint64>& playCounts,
-    const QString& query, LibrarySort sort);
+QList<LocalSong> filterAndSortSongs(
+    const QList<LocalSong>& songs, const QHash<QString, qint64>& playCounts, const QString& query, LibrarySort sort);

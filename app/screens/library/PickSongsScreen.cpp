@@ -77,7 +77,8 @@ protected:
         const Qt::Alignment align = Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft);
         p.setFont(Fonts::text(LibraryStyle::titlePx));
         p.setPen(m_inList ? QColor::fromRgba(KitStyle::dimmedColor) : QColor(Qt::white));
-        p.drawText(QRect(left, 0, w, height() / 2 + 1), align | Qt::AlignBottom, p.fontMetrics().elidedText(m_title, Qt::ElideRight, w));
+        p.drawText(QRect(left, 0, w, height() / 2 + 1), align | Qt::AlignBottom,
+            p.fontMetrics().elidedText(m_title, Qt::ElideRight, w));
         p.setFont(Fonts::text(LibraryStyle::subtitlePx));
         p.setPen(QColor::fromRgba(KitStyle::secondaryColor));
         p.drawText(QRect(left, height() / 2 + 3, w, height() / 2 - 3), align | Qt::AlignTop,
@@ -119,7 +120,8 @@ PickSongsScreen::PickSongsScreen(SettingsService settings, QSet<QString> existin
     pageLayout->setSpacing(8);
     m_search = Kit::field(QString(), QString(), page);
     m_search->setObjectName(QStringLiteral("search"));
-    m_search->addAction(Icons::icon(Icons::search, QColor::fromRgba(KitStyle::secondaryColor), 20), QLineEdit::LeadingPosition);
+    m_search->addAction(
+        Icons::icon(Icons::search, QColor::fromRgba(KitStyle::secondaryColor), 20), QLineEdit::LeadingPosition);
     auto* searchBox = new QVBoxLayout;
     searchBox->setContentsMargins(LibraryStyle::rowPaddingH, 4, LibraryStyle::rowPaddingH, 0);
     searchBox->addWidget(m_search);
@@ -223,7 +225,8 @@ void PickSongsScreen::toggleAll()
     }
     if (candidates.isEmpty())
         return;
-    const bool all = std::all_of(candidates.begin(), candidates.end(), [this](const QString& id) { return m_picked.contains(id); });
+    const bool all =
+        std::all_of(candidates.begin(), candidates.end(), [this](const QString& id) { return m_picked.contains(id); });
     for (const QString& id : candidates) {
         if (all)
             m_picked.removeAll(id);
@@ -248,7 +251,8 @@ void PickSongsScreen::bindRow(QWidget* row, int index)
     const LocalSong& song = m_visible[index];
     row->setProperty("pickIndex", index);
     const bool inList = m_existing.contains(song.id);
-    static_cast<PickRow*>(row)->set(song, inList || m_picked.contains(song.id), inList, L::of(this, QStringLiteral("pick_in_list")));
+    static_cast<PickRow*>(row)->set(
+        song, inList || m_picked.contains(song.id), inList, L::of(this, QStringLiteral("pick_in_list")));
 }
 
 void PickSongsScreen::showAddButton(bool shown)
@@ -277,7 +281,8 @@ void PickSongsScreen::refreshView()
     m_selectAll->setEnabled(!m_visible.isEmpty());
     m_list->setCount(int(m_visible.size()));
     m_content->setCurrentWidget(m_visible.isEmpty() ? static_cast<QWidget*>(m_noResults) : m_list);
-    m_add->setText(L::of(this, QStringLiteral("pick_add_n"), { { QStringLiteral("count"), QString::number(m_picked.size()) } }));
+    m_add->setText(
+        L::of(this, QStringLiteral("pick_add_n"), {{QStringLiteral("count"), QString::number(m_picked.size())}}));
     showAddButton(!m_picked.isEmpty());
 }
 

@@ -25,10 +25,10 @@
 #include "widgets/library/PlaylistPicker.h"
 #include "widgets/library/RecyclingList.h"
 
-PlaylistDetailScreen::PlaylistDetailScreen(SettingsService settings, MusicFolderService* downloads, PlayerService* player,
-    std::optional<QString> playlistId, QString name, QWidget* parent)
-    : QWidget(parent), m_settings(settings), m_downloads(downloads), m_player(player), m_playlistId(std::move(playlistId)),
-      m_title(std::move(name))
+PlaylistDetailScreen::PlaylistDetailScreen(SettingsService settings, MusicFolderService* downloads,
+    PlayerService* player, std::optional<QString> playlistId, QString name, QWidget* parent)
+    : QWidget(parent), m_settings(settings), m_downloads(downloads), m_player(player),
+      m_playlistId(std::move(playlistId)), m_title(std::move(name))
 {
     setObjectName(m_playlistId ? QStringLiteral("playlistPage") : QStringLiteral("likedSongsPage"));
     buildUi();
@@ -50,8 +50,8 @@ Song PlaylistDetailScreen::toSong(const LocalSong& local)
     return song;
 }
 
-QList<PlaylistDetailScreen::Entry> PlaylistDetailScreen::resolveEntries(const QStringList& storedIds,
-    const QList<LocalSong>& locals, const QHash<QString, Song>& streamed)
+QList<PlaylistDetailScreen::Entry> PlaylistDetailScreen::resolveEntries(
+    const QStringList& storedIds, const QList<LocalSong>& locals, const QHash<QString, Song>& streamed)
 {
     QHash<QString, LocalSong> byId;
     for (const LocalSong& song : locals)
@@ -59,7 +59,7 @@ QList<PlaylistDetailScreen::Entry> PlaylistDetailScreen::resolveEntries(const QS
     QList<Entry> entries;
     QHash<QString, qsizetype> rowOf; // shown song id to its row
     for (const QString& id : storedIds) {
-        QStringList candidates = { id, QStringLiteral("server_") + id, QStringLiteral("local_") + id };
+        QStringList candidates = {id, QStringLiteral("server_") + id, QStringLiteral("local_") + id};
         if (id.startsWith(QLatin1String("server_")))
             candidates.append(id.mid(7));
         Entry entry;
@@ -84,7 +84,7 @@ QList<PlaylistDetailScreen::Entry> PlaylistDetailScreen::resolveEntries(const QS
                 ids.append(id);
             continue;
         }
-        entry.storedIds = { id };
+        entry.storedIds = {id};
         rowOf.insert(shown, entries.size());
         entries.append(std::move(entry));
     }
@@ -108,14 +108,15 @@ bool PlaylistDetailScreen::isLiked(const Entry& entry) const
 {
     if (m_liked.contains(entry.key()))
         return true;
-    return std::any_of(entry.storedIds.begin(), entry.storedIds.end(), [this](const QString& id) { return m_liked.contains(id); });
+    return std::any_of(
+        entry.storedIds.begin(), entry.storedIds.end(), [this](const QString& id) { return m_liked.contains(id); });
 }
 
 QStringList PlaylistDetailScreen::menuValues() const
 {
     if (!m_playlistId)
         return {};
-    QStringList values { QStringLiteral("rename"), QStringLiteral("cover") };
+    QStringList values{QStringLiteral("rename"), QStringLiteral("cover")};
     if (m_coverPath)
         values << QStringLiteral("nocover");
     values << QStringLiteral("folder") << QStringLiteral("export") << QStringLiteral("delete");
@@ -159,7 +160,7 @@ void PlaylistDetailScreen::play(int index, bool shuffle)
     for (const Entry& entry : m_entries)
         songs.append(entry.song);
     if (shuffle) {
-        std::shuffle(songs.begin(), songs.end(), std::mt19937(std::random_device {}()));
+        std::shuffle(songs.begin(), songs.end(), std::mt19937(std::random_device{}()));
         index = 0;
     }
     index = std::clamp(index, 0, int(songs.size()) - 1);
@@ -245,7 +246,8 @@ QCoro::Task<> PlaylistDetailScreen::addSongs()
     }
     load();
     if (guard)
-        MessageBar::show(this, L::of(this, QStringLiteral("pick_songs_added"), { { QStringLiteral("count"), QString::number(counted) } }));
+        MessageBar::show(this,
+            L::of(this, QStringLiteral("pick_songs_added"), {{QStringLiteral("count"), QString::number(counted)}}));
 }
 
 QCoro::Task<> PlaylistDetailScreen::rename()
@@ -340,13 +342,15 @@ QCoro::Task<> PlaylistDetailScreen::exportPlaylist()
         co_return;
     }
     const QByteArray content = PlaylistIo::buildM3u(locals);
-    auto picking = FileDialogs::pickSavePath(this, L::of(this, QStringLiteral("playlist_export")), exportFileName(m_title));
+    auto picking =
+        FileDialogs::pickSavePath(this, L::of(this, QStringLiteral("playlist_export")), exportFileName(m_title));
     const std::optional<QString> path = co_await std::move(picking);
     if (!path || !guard)
         co_return;
     QSaveFile file(*path);
     const bool saved = file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit();
-    MessageBar::show(this, L::of(this, saved ? QStringLiteral("playlist_exported") : QStringLiteral("playlist_export_failed")));
+    MessageBar::show(
+        this, L::of(this, saved ? QStringLiteral("playlist_exported") : QStringLiteral("playlist_export_failed")));
 }
 
 QCoro::Task<> PlaylistDetailScreen::deletePlaylist()
@@ -357,7 +361,7 @@ QCoro::Task<> PlaylistDetailScreen::deletePlaylist()
     const QString playlistId = *m_playlistId;
     SettingsService settings = m_settings;
     auto asking = confirmDestructive(this, L::of(this, QStringLiteral("delete_playlist")),
-        L::of(this, QStringLiteral("delete_playlist_confirm"), { { QStringLiteral("name"), m_title } }),
+        L::of(this, QStringLiteral("delete_playlist_confirm"), {{QStringLiteral("name"), m_title}}),
         L::of(this, QStringLiteral("delete")));
     const bool yes = co_await std::move(asking);
     if (!yes)

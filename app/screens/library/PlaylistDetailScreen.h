@@ -57,8 +57,8 @@ public:
     // Rows for stored ids: each id tried as itself, "server_" + id, "local_" + id and, for a
     // "server_" id, without the prefix, then as a streamed song; a song met again is not
     // shown again (its stored id joins the first row).
-    static QList<Entry> resolveEntries(const QStringList& storedIds, const QList<LocalSong>& locals,
-        const QHash<QString, Song>& streamed);
+    static QList<Entry> resolveEntries(
+        const QStringList& storedIds, const QList<LocalSong>& locals, const QHash<QString, Song>& streamed);
     static Song toSong(const LocalSong& local);
     // The title with \ / : * ? " < > | as "_", then ".m3u8".
     static QString exportFileName(const QString& title);

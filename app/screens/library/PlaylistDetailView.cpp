@@ -82,7 +82,8 @@ protected:
         p.fillRect(rect(), gradient);
         const int glyph = width() * 2 / 5;
         Icons::paint(p, QRectF((width() - glyph) / 2.0, (height() - glyph) / 2.0, glyph, glyph),
-            m_liked ? Icons::favorite : Icons::queueMusic, m_liked ? QColor(Qt::white) : QColor::fromRgba(KitStyle::secondaryColor));
+            m_liked ? Icons::favorite : Icons::queueMusic,
+            m_liked ? QColor(Qt::white) : QColor::fromRgba(KitStyle::secondaryColor));
     }
 
 private:
@@ -206,12 +207,12 @@ void PlaylistDetailScreen::openMenu()
         QString icon;
     };
     const Item items[] = {
-        { QStringLiteral("rename"), QStringLiteral("rename"), Icons::edit },
-        { QStringLiteral("cover"), QStringLiteral("playlist_cover_pick"), Icons::image },
-        { QStringLiteral("nocover"), QStringLiteral("playlist_cover_remove"), LibraryStyle::iconHideImage },
-        { QStringLiteral("folder"), QStringLiteral("playlist_folder"), Icons::driveFileMove },
-        { QStringLiteral("export"), QStringLiteral("playlist_export"), LibraryStyle::iconExport },
-        { QStringLiteral("delete"), QStringLiteral("delete_playlist"), Icons::deleteIcon },
+        {QStringLiteral("rename"), QStringLiteral("rename"), Icons::edit},
+        {QStringLiteral("cover"), QStringLiteral("playlist_cover_pick"), Icons::image},
+        {QStringLiteral("nocover"), QStringLiteral("playlist_cover_remove"), LibraryStyle::iconHideImage},
+        {QStringLiteral("folder"), QStringLiteral("playlist_folder"), Icons::driveFileMove},
+        {QStringLiteral("export"), QStringLiteral("playlist_export"), LibraryStyle::iconExport},
+        {QStringLiteral("delete"), QStringLiteral("delete_playlist"), Icons::deleteIcon},
     };
     const QStringList shown = menuValues();
     QMenu* menu = Kit::popupMenu(this, QStringLiteral("12px 28px 12px 12px"));
@@ -303,7 +304,8 @@ void PlaylistDetailScreen::retranslate()
     m_emptyText->setText(L::of(this, m_playlistId ? QStringLiteral("playlist_empty") : QStringLiteral("no_favorites")));
     m_emptyAdd->setText(L::of(this, QStringLiteral("playlist_add_songs")));
     PlainText::set(m_headerTitle, m_title);
-    m_headerCount->setText(L::of(this, QStringLiteral("songs_count"), { { QStringLiteral("count"), QString::number(m_entries.size()) } }));
+    m_headerCount->setText(
+        L::of(this, QStringLiteral("songs_count"), {{QStringLiteral("count"), QString::number(m_entries.size())}}));
     m_headerHint->setText(L::of(this, QStringLiteral("reorder_hint")));
     m_playAll->setText(L::of(this, QStringLiteral("play_all")));
     PlainText::setToolTip(m_shuffle, L::of(this, QStringLiteral("shuffle_all")));

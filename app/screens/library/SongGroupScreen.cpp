@@ -24,7 +24,8 @@
 #include "widgets/library/PlaylistPicker.h"
 #include "widgets/library/RecyclingList.h"
 
-SongGroupScreen::SongGroupScreen(SongGroup group, PlayerService* player, SettingsService settings, bool isAlbum, QWidget* parent)
+SongGroupScreen::SongGroupScreen(
+    SongGroup group, PlayerService* player, SettingsService settings, bool isAlbum, QWidget* parent)
     : QWidget(parent), m_group(std::move(group)), m_player(player), m_settings(settings), m_isAlbum(isAlbum)
 {
     setObjectName(isAlbum ? QStringLiteral("albumPage") : QStringLiteral("artistPage"));
@@ -76,9 +77,11 @@ QString SongGroupScreen::infoLine() const
     QStringList parts;
     if (!m_group.subtitle.isEmpty())
         parts.append(m_group.subtitle);
-    parts.append(L::of(this, QStringLiteral("songs_count"), { { QStringLiteral("count"), QString::number(m_sorted.size()) } }));
+    parts.append(
+        L::of(this, QStringLiteral("songs_count"), {{QStringLiteral("count"), QString::number(m_sorted.size())}}));
     if (!m_isAlbum && m_albums > 0)
-        parts.append(L::of(this, QStringLiteral("albums_count"), { { QStringLiteral("count"), QString::number(m_albums) } }));
+        parts.append(
+            L::of(this, QStringLiteral("albums_count"), {{QStringLiteral("count"), QString::number(m_albums)}}));
     return parts.join(QStringLiteral(" · "));
 }
 
@@ -89,8 +92,8 @@ QWidget* SongGroupScreen::makeHeader()
     layout->setContentsMargins(24, 8, 24, 20);
     layout->setSpacing(24);
     const int side = LibraryStyle::headerCover;
-    auto* cover = new Artwork(m_sorted.isEmpty() ? std::nullopt : std::optional<QString>(m_sorted.first().path), std::nullopt,
-        side, m_isAlbum ? LibraryStyle::albumCoverRadius : side / 2.0, header);
+    auto* cover = new Artwork(m_sorted.isEmpty() ? std::nullopt : std::optional<QString>(m_sorted.first().path),
+        std::nullopt, side, m_isAlbum ? LibraryStyle::albumCoverRadius : side / 2.0, header);
     cover->setObjectName(QStringLiteral("groupCover"));
     layout->addWidget(cover, 0, Qt::AlignTop);
 
@@ -164,7 +167,7 @@ void SongGroupScreen::shuffleAll()
     if (!m_player || m_sorted.isEmpty())
         return;
     QList<LocalSong> shuffled = m_sorted;
-    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(std::random_device {}()));
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(std::random_device{}()));
     auto playing = m_player->playLocalSongs(shuffled, 0);
     Guard::start(std::move(playing));
 }

@@ -17,8 +17,8 @@ class LibraryTopBar;
 class SongGroupScreen : public QWidget {
     Q_OBJECT
 public:
-    SongGroupScreen(SongGroup group, PlayerService* player, SettingsService settings, bool isAlbum,
-        QWidget* parent = nullptr);
+    SongGroupScreen(
+        SongGroup group, PlayerService* player, SettingsService settings, bool isAlbum, QWidget* parent = nullptr);
 
     // The group's songs in page order: by title on an album page, by album then title on an
     // artist page (keys trimmed and lower-cased, code-unit order).

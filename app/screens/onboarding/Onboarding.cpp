@@ -10,7 +10,8 @@
 #include "widgets/kit/pages/PageGuard.h"
 #include "services/store/PrefKeys.h"
 
-QCoro::Task<> showOnboardingIfFirstRun(QWidget* context, MusicFolderService* downloads, SettingsService* settings, bool force)
+QCoro::Task<> showOnboardingIfFirstRun(
+    QWidget* context, MusicFolderService* downloads, SettingsService* settings, bool force)
 {
     QPointer<QWidget> opener(context);
     try {

@@ -121,7 +121,8 @@ void OnboardingDialog::buildFrame()
     auto* top = new QHBoxLayout;
     top->setSpacing(8);
     top->addWidget(SettingsParts::iconTile(Icons::equalizer, accent, 0.0, 22, 20, false, this));
-    m_counter = Kit::label(QString(), SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::subtitleColor), 600, this);
+    m_counter =
+        Kit::label(QString(), SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::subtitleColor), 600, this);
     m_counter->setObjectName(QStringLiteral("onboardingStep"));
     top->addWidget(m_counter, 1);
     m_skip = Kit::textButton(text(this, "ob_skip"), QColor::fromRgba(SettingsStyle::subtitleColor), this);
@@ -159,7 +160,8 @@ void OnboardingDialog::buildFrame()
 void OnboardingDialog::showStep(bool animate)
 {
     const QColor accent = Kit::accent(this);
-    m_counter->setText(text(this, "ob_step", {{QStringLiteral("i"), QString::number(m_step + 1)}, {QStringLiteral("n"), QStringLiteral("4")}}));
+    m_counter->setText(text(this, "ob_step",
+        {{QStringLiteral("i"), QString::number(m_step + 1)}, {QStringLiteral("n"), QStringLiteral("4")}}));
     m_counter->setAccessibleName(m_counter->text());
     m_skip->setVisible(m_step < stepCount - 1);
     m_back->setVisible(m_step > 0);
@@ -233,7 +235,8 @@ QWidget* OnboardingDialog::page()
     title->setWordWrap(true);
     title->setAccessibleName(title->text());
     layout->addWidget(title);
-    QLabel* body = Kit::label(text(this, look.body), SettingsStyle::textPx, QColor::fromRgba(SettingsStyle::subtitleColor), 400, holder);
+    QLabel* body = Kit::label(
+        text(this, look.body), SettingsStyle::textPx, QColor::fromRgba(SettingsStyle::subtitleColor), 400, holder);
     body->setWordWrap(true);
     layout->addWidget(body);
     layout->addSpacing(4);
@@ -243,15 +246,9 @@ QWidget* OnboardingDialog::page()
         layout->addWidget(feature(Icons::download, text(this, "ob_feat_download"), holder));
         layout->addWidget(feature(Icons::cloudSync, text(this, "ob_feat_sync"), holder));
         break;
-    case 1:
-        layout->addWidget(folderBox(holder));
-        break;
-    case 2:
-        layout->addWidget(serverBox(holder));
-        break;
-    default:
-        layout->addWidget(feature(Icons::keyboardCommandKey, text(this, "ob_done_desktop"), holder));
-        break;
+    case 1: layout->addWidget(folderBox(holder)); break;
+    case 2: layout->addWidget(serverBox(holder)); break;
+    default: layout->addWidget(feature(Icons::keyboardCommandKey, text(this, "ob_done_desktop"), holder)); break;
     }
     layout->addStretch(1);
     return holder;
@@ -263,7 +260,8 @@ QWidget* OnboardingDialog::feature(const QString& icon, const QString& line, QWi
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 2, 0, 2);
     layout->setSpacing(12);
-    layout->addWidget(SettingsParts::iconTile(icon, Kit::accent(this), SettingsStyle::iconTint, 34, 18, false, row), 0, Qt::AlignTop);
+    layout->addWidget(
+        SettingsParts::iconTile(icon, Kit::accent(this), SettingsStyle::iconTint, 34, 18, false, row), 0, Qt::AlignTop);
     QLabel* label = Kit::label(line, SettingsStyle::textPx, Qt::white, 400, row);
     label->setWordWrap(true);
     layout->addWidget(label, 1);
@@ -284,15 +282,16 @@ QWidget* OnboardingDialog::folderBox(QWidget* parent)
     tileLayout->addWidget(SettingsParts::iconTile(Icons::folder, Kit::accent(this), 0.0, 24, 22, false, tile));
     // The ellipsis of the dialog is the single character.
     // A path reads left to right in every language.
-    QLabel* path = Kit::label(m_folderPath ? QChar(0x200E) + *m_folderPath : QStringLiteral("…"),
-        SettingsStyle::textPx, Qt::white, 400, tile);
+    QLabel* path = Kit::label(m_folderPath ? QChar(0x200E) + *m_folderPath : QStringLiteral("…"), SettingsStyle::textPx,
+        Qt::white, 400, tile);
     path->setObjectName(QStringLiteral("onboardingFolder"));
     path->setWordWrap(true);
     path->setTextInteractionFlags(Qt::TextSelectableByMouse);
     tileLayout->addWidget(path, 1);
     layout->addWidget(tile);
     if (m_folderError) {
-        QLabel* error = Kit::label(*m_folderError, SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::warnColor), 400, box);
+        QLabel* error = Kit::label(
+            *m_folderError, SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::warnColor), 400, box);
         error->setObjectName(QStringLiteral("onboardingFolderError"));
         error->setWordWrap(true);
         layout->addWidget(error);
@@ -320,7 +319,8 @@ QWidget* OnboardingDialog::serverBox(QWidget* parent)
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    layout->addWidget(Kit::label(text(this, "server_address"), SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::subtitleColor), 600, box));
+    layout->addWidget(Kit::label(text(this, "server_address"), SettingsStyle::smallPx + 1,
+        QColor::fromRgba(SettingsStyle::subtitleColor), 600, box));
     m_server->setParent(box);
     m_server->setAccessibleName(text(this, "server_address"));
     m_server->show();
@@ -359,9 +359,7 @@ void OnboardingDialog::refreshServerStatus()
     QString line;
     QColor color = QColor::fromRgba(SettingsStyle::subtitleColor);
     switch (m_serverState) {
-    case ServerState::idle:
-        m_status->setAccessibleName(QString());
-        return;
+    case ServerState::idle: m_status->setAccessibleName(QString()); return;
     case ServerState::testing:
         icon = Icons::hourglassEmpty;
         line = text(this, "ob_server_testing");
@@ -404,8 +402,7 @@ void OnboardingDialog::prefill()
         const QList<SavedServer> servers = m_settings.getSavedServers();
         if (!servers.isEmpty() && m_server->text().isEmpty())
             m_server->setText(servers.first().url);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 QCoro::Task<> OnboardingDialog::pickFolder()

@@ -23,13 +23,13 @@ QWidget* openAtStep(ScreenContext& context, int step)
     return page;
 }
 
-const ScreenCatalog::Registration welcome(QStringLiteral("onboarding.welcome"),
-    [](ScreenContext& context) { return openAtStep(context, 0); });
-const ScreenCatalog::Registration folder(QStringLiteral("onboarding.folder"),
-    [](ScreenContext& context) { return openAtStep(context, 1); });
-const ScreenCatalog::Registration server(QStringLiteral("onboarding.server"),
-    [](ScreenContext& context) { return openAtStep(context, 2); });
-const ScreenCatalog::Registration done(QStringLiteral("onboarding.done"),
-    [](ScreenContext& context) { return openAtStep(context, 3); });
+const ScreenCatalog::Registration welcome(
+    QStringLiteral("onboarding.welcome"), [](ScreenContext& context) { return openAtStep(context, 0); });
+const ScreenCatalog::Registration folder(
+    QStringLiteral("onboarding.folder"), [](ScreenContext& context) { return openAtStep(context, 1); });
+const ScreenCatalog::Registration server(
+    QStringLiteral("onboarding.server"), [](ScreenContext& context) { return openAtStep(context, 2); });
+const ScreenCatalog::Registration done(
+    QStringLiteral("onboarding.done"), [](ScreenContext& context) { return openAtStep(context, 3); });
 
 } // namespace

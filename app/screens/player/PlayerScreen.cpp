@@ -148,8 +148,8 @@ protected:
 
 private:
     // The layered parts over the wash in their painting order, where they are whole-pixel placed.
-    void collectLayers(QWidget* parent, QPoint origin, QRect clip, double dpr, std::vector<SmoothUpscale::Overlay>& overlays,
-        std::vector<CachedLayer*>& laid)
+    void collectLayers(QWidget* parent, QPoint origin, QRect clip, double dpr,
+        std::vector<SmoothUpscale::Overlay>& overlays, std::vector<CachedLayer*>& laid)
     {
         for (QObject* object : parent->children()) {
             auto* child = qobject_cast<QWidget*>(object);
@@ -163,8 +163,8 @@ private:
                 const QPointF at = QPointF(placed.topLeft() + layer->offset()) * dpr;
                 const QImage* picture = layer->composable(dpr);
                 if (picture && at == QPointF(at.toPoint())) {
-                    const QRect clipped(qRound(visible.x() * dpr), qRound(visible.y() * dpr), qRound(visible.width() * dpr),
-                        qRound(visible.height() * dpr));
+                    const QRect clipped(qRound(visible.x() * dpr), qRound(visible.y() * dpr),
+                        qRound(visible.width() * dpr), qRound(visible.height() * dpr));
                     overlays.push_back({picture, at.toPoint(), clipped, shapeOf(layer, *picture)});
                     laid.push_back(layer);
                 }
@@ -201,10 +201,13 @@ private:
         m_frameGeneration = generation();
         m_frameFor = device;
         const double sigma = coverBlur * device.width() / BackdropStyle::blurReferenceWidth;
-        const int reduction = std::clamp(int(sigma / minReducedSigma), 1, int(std::lround(1 / BackdropStyle::blobDrawScale)));
-        const QSize reduced((device.width() + reduction - 1) / reduction, (device.height() + reduction - 1) / reduction);
+        const int reduction =
+            std::clamp(int(sigma / minReducedSigma), 1, int(std::lround(1 / BackdropStyle::blobDrawScale)));
+        const QSize reduced(
+            (device.width() + reduction - 1) / reduction, (device.height() + reduction - 1) / reduction);
         const QImage& cover = m_cover->composed();
-        if (m_smallCover.size() != reduced || m_smallCoverGeneration != m_cover->generation() || cover.isNull() != m_smallCoverBlack) {
+        if (m_smallCover.size() != reduced || m_smallCoverGeneration != m_cover->generation()
+            || cover.isNull() != m_smallCoverBlack) {
             m_smallCoverGeneration = m_cover->generation();
             m_smallCoverBlack = cover.isNull();
             if (cover.isNull()) {
@@ -283,7 +286,8 @@ void fadeIn(QWidget* widget)
     animation->setStartValue(0.0);
     animation->setEndValue(1.0);
     animation->setDuration(fadeMs);
-    QObject::connect(animation, &QAbstractAnimation::finished, widget, [widget] { widget->setGraphicsEffect(nullptr); });
+    QObject::connect(
+        animation, &QAbstractAnimation::finished, widget, [widget] { widget->setGraphicsEffect(nullptr); });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
     Motion::track(animation);
 }
@@ -306,15 +310,17 @@ int PlayerScreen::wideCoverSide(int availableWidth, int availableHeight)
     return std::clamp(std::min(availableWidth, availableHeight), 160, 460);
 }
 
-PlayerScreen::PlayerScreen(PlayerService* player, SettingsService* settings, EqualizerService* equalizer, bool lyrics, QWidget* parent)
-    : QWidget(parent), m_player(player), m_equalizer(equalizer), m_settings(settings ? *settings : SettingsService()), m_lyrics(lyrics)
+PlayerScreen::PlayerScreen(
+    PlayerService* player, SettingsService* settings, EqualizerService* equalizer, bool lyrics, QWidget* parent)
+    : QWidget(parent), m_player(player), m_equalizer(equalizer), m_settings(settings ? *settings : SettingsService()),
+      m_lyrics(lyrics)
 {
     setObjectName(QStringLiteral("playerScreen"));
     auto* backdrop = new PlayerBackdrop(this);
     m_backdrop = backdrop;
-    m_listener = new SongListener(player, [this, backdrop](const std::optional<Song>& song) {
-        backdrop->setSong(song, Kit::accent(this));
-    }, this);
+    m_listener = new SongListener(
+        player, [this, backdrop](const std::optional<Song>& song) { backdrop->setSong(song, Kit::accent(this)); },
+        this);
 
     m_content = new QWidget;
     backdrop->setContent(m_content);
@@ -335,7 +341,8 @@ PlayerScreen::PlayerScreen(PlayerService* player, SettingsService* settings, Equ
     m_eq = new EqualizerButton(equalizer, Qt::white, PlayerStyle::screenIconSize, m_appBar);
     m_options = new PlaybackOptionsButton(player, equalizer, Qt::white, PlayerStyle::screenIconSize, m_appBar);
     m_queueButton = barButton(Icons::queueMusic, m_appBar, QStringLiteral("playerQueue"));
-    for (QWidget* w : { static_cast<QWidget*>(m_lyricsToggle), m_sleep, m_eq, m_options, static_cast<QWidget*>(m_queueButton) })
+    for (QWidget* w :
+        {static_cast<QWidget*>(m_lyricsToggle), m_sleep, m_eq, m_options, static_cast<QWidget*>(m_queueButton)})
         bar->addWidget(w);
 
     // The body.
@@ -362,7 +369,7 @@ PlayerScreen::PlayerScreen(PlayerService* player, SettingsService* settings, Equ
 
     // Over the moving wash, each part is drawn from its picture until it changes. The details
     // keep one picture a row, so a position tick redraws only the seek line and the times.
-    QList<QWidget*> parts { m_appBar, m_empty, m_cover, m_coverShadow };
+    QList<QWidget*> parts{m_appBar, m_empty, m_cover, m_coverShadow};
     parts.append(m_details->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
     for (QWidget* part : parts)
         CachedLayer::install(part);

@@ -20,7 +20,8 @@ namespace {
 
 const char* const sampleLyrics =
     "[00:00.00]Streetlights hum a quiet tune\n[00:04.00]Under a paper moon\n[00:08.00]We walk the long way home\n"
-    "[00:12.00]Nobody on the phone\n[00:16.00]\n[00:18.00]Hold the night a little longer\n[00:22.00]Every step a little stronger\n"
+    "[00:12.00]Nobody on the phone\n[00:16.00]\n[00:18.00]Hold the night a little longer\n[00:22.00]Every step a "
+    "little stronger\n"
     "[00:26.00]Streetlights hum a quiet tune\n[00:30.00]Under a paper moon\n";
 
 // Lyrics come from a sidecar file beside the current song; nothing may ask the real database.
@@ -53,7 +54,8 @@ QWidget* screen(ScreenContext& context, bool lyrics)
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     static SettingsService settings;
-    layout->addWidget(new PlayerScreen(context.service<PlayerService>(), &settings, equalizerFor(context, page), lyrics, page));
+    layout->addWidget(
+        new PlayerScreen(context.service<PlayerService>(), &settings, equalizerFor(context, page), lyrics, page));
     return page;
 }
 
@@ -68,24 +70,27 @@ QWidget* barPage(ScreenContext& context, QWidget* bar, QWidget* page)
     return page;
 }
 
-const ScreenCatalog::Registration playerScreen(QStringLiteral("player.screen"),
-    [](ScreenContext& context) -> QWidget* { return screen(context, false); });
+const ScreenCatalog::Registration playerScreen(
+    QStringLiteral("player.screen"), [](ScreenContext& context) -> QWidget* { return screen(context, false); });
 
-const ScreenCatalog::Registration playerScreenLyrics(QStringLiteral("player.screenLyrics"),
-    [](ScreenContext& context) -> QWidget* { return screen(context, true); });
+const ScreenCatalog::Registration playerScreenLyrics(
+    QStringLiteral("player.screenLyrics"), [](ScreenContext& context) -> QWidget* { return screen(context, true); });
 
 const ScreenCatalog::Registration playerBar(QStringLiteral("player.bar"), [](ScreenContext& context) -> QWidget* {
     auto* page = new QWidget(context.window);
     static SettingsService settings;
-    auto* bar = new PlayerBar(context.service<PlayerService>(), equalizerFor(context, page), &settings, [](bool) {}, [] {}, page);
+    auto* bar = new PlayerBar(
+        context.service<PlayerService>(), equalizerFor(context, page), &settings, [](bool) {}, [] {}, page);
     return barPage(context, bar, page);
 });
 
-const ScreenCatalog::Registration nowPlaying(QStringLiteral("player.nowPlaying"), [](ScreenContext& context) -> QWidget* {
-    auto* page = new QWidget(context.window);
-    auto* bar = new NowPlayingBar(context.service<PlayerService>(), [] {}, page);
-    return barPage(context, bar, page);
-});
+const ScreenCatalog::Registration nowPlaying(
+    QStringLiteral("player.nowPlaying"), [](ScreenContext& context) -> QWidget* {
+        auto* page = new QWidget(context.window);
+        auto* bar = new NowPlayingBar(
+            context.service<PlayerService>(), [] {}, page);
+        return barPage(context, bar, page);
+    });
 
 const ScreenCatalog::Registration mini(QStringLiteral("player.mini"), [](ScreenContext& context) -> QWidget* {
     auto* page = new QWidget(context.window);

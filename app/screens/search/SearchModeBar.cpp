@@ -80,7 +80,8 @@ void SearchModeBar::paintEvent(QPaintEvent*)
     const QRectF a = chipRect(0), b = chipRect(1);
     const QRectF fill(a.x() + (b.x() - a.x()) * m_position, a.y(), a.width(), a.height());
     const QColor light = QColor::fromRgbF(accent.redF() + (1 - accent.redF()) * gradientTowardWhite,
-        accent.greenF() + (1 - accent.greenF()) * gradientTowardWhite, accent.blueF() + (1 - accent.blueF()) * gradientTowardWhite);
+        accent.greenF() + (1 - accent.greenF()) * gradientTowardWhite,
+        accent.blueF() + (1 - accent.blueF()) * gradientTowardWhite);
     for (int i = 3; i >= 1; --i) {
         QPainterPath shadow;
         shadow.addRoundedRect(fill.adjusted(-i, -i + 2, i, i + 2), radius + i, radius + i);

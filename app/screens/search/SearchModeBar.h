@@ -22,7 +22,7 @@ public:
     // The chip under a point (tests and clicks).
     QRect chipRect(int index) const;
 
-    QSize sizeHint() const override { return { 320, height }; }
+    QSize sizeHint() const override { return {320, height}; }
 
 Q_SIGNALS:
     void chipClicked(int index);

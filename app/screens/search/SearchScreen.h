@@ -39,8 +39,8 @@ public:
     static constexpr int historyDelayMs = 1800;
     static constexpr int minHistoryLength = 2;
 
-    SearchScreen(SettingsService settings, MusicFolderService* downloads, PlayerService* player, ProfileService* profiles,
-        TextController* searchController, bool tabVisible, QWidget* parent = nullptr);
+    SearchScreen(SettingsService settings, MusicFolderService* downloads, PlayerService* player,
+        ProfileService* profiles, TextController* searchController, bool tabVisible, QWidget* parent = nullptr);
     ~SearchScreen() override;
 
     // 0 library mode, 1 server mode.

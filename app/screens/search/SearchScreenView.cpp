@@ -61,7 +61,8 @@ public:
     {
         setObjectName(QStringLiteral("historyChip"));
         setAttribute(Qt::WA_StyledBackground);
-        setStyleSheet(QStringLiteral("HistoryChip, QWidget#historyChip { background: rgba(255,255,255,22); border-radius: 16px; }"));
+        setStyleSheet(QStringLiteral(
+            "HistoryChip, QWidget#historyChip { background: rgba(255,255,255,22); border-radius: 16px; }"));
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(4, 0, 4, 0);
         layout->setSpacing(0);
@@ -69,7 +70,8 @@ public:
         use->setObjectName(QStringLiteral("historyUse"));
         use->setFont(Fonts::text(13));
         use->setCursor(Qt::PointingHandCursor);
-        use->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: none; padding: 6px 6px 6px 8px; }"));
+        use->setStyleSheet(QStringLiteral(
+            "QPushButton { color: white; background: transparent; border: none; padding: 6px 6px 6px 8px; }"));
         auto* remove = new IconButton(Icons::close, this);
         remove->setObjectName(QStringLiteral("historyRemove"));
         remove->setGlyphSize(14);
@@ -92,7 +94,7 @@ void SearchScreen::buildUi()
     layout->setSpacing(10);
     layout->addWidget(topBar());
     m_modeBar = new SearchModeBar(this);
-    m_modeBar->setIcons({ Icons::libraryMusic, Icons::cloudDownload });
+    m_modeBar->setIcons({Icons::libraryMusic, Icons::cloudDownload});
     auto* modeRow = new QHBoxLayout;
     modeRow->setContentsMargins(barPadding, 0, barPadding, 0);
     modeRow->addWidget(m_modeBar);
@@ -116,7 +118,8 @@ QWidget* SearchScreen::topBar()
     m_field = Kit::field(QString(), QString(), bar);
     m_field->setObjectName(QStringLiteral("searchField"));
     m_field->setMinimumHeight(44);
-    m_field->addAction(Icons::icon(Icons::search, QColor::fromRgba(KitStyle::secondaryColor), 20), QLineEdit::LeadingPosition);
+    m_field->addAction(
+        Icons::icon(Icons::search, QColor::fromRgba(KitStyle::secondaryColor), 20), QLineEdit::LeadingPosition);
     if (m_controller) {
         m_field->setText(m_controller->text());
         m_controller->bind(m_field);
@@ -170,7 +173,8 @@ QWidget* SearchScreen::libraryBody()
     m_localList = new RecyclingList;
     m_localList->setObjectName(QStringLiteral("localResults"));
     m_localList->setRowHeight(LibraryStyle::rowHeight);
-    m_localList->setRows([](int) { return new LocalSongTile; }, [this](QWidget* row, int index) { bindLocalRow(row, index); });
+    m_localList->setRows(
+        [](int) { return new LocalSongTile; }, [this](QWidget* row, int index) { bindLocalRow(row, index); });
     layout->addWidget(m_localList, 1);
     m_libraryStates->addWidget(results);
     return m_libraryStates;
@@ -201,7 +205,8 @@ void SearchScreen::refreshHistoryBar()
 {
     if (!m_historyBar)
         return;
-    const bool shown = m_mode == 0 && !m_history.isEmpty() && (!m_controller || m_controller->text().trimmed().isEmpty());
+    const bool shown =
+        m_mode == 0 && !m_history.isEmpty() && (!m_controller || m_controller->text().trimmed().isEmpty());
     m_historyBar->setVisible(shown);
     if (!shown)
         return;
@@ -218,7 +223,8 @@ void SearchScreen::refreshHistoryBar()
     icon->setPixmap(Icons::pixmap(Icons::history, 20, QColor::fromRgba(KitStyle::secondaryColor), devicePixelRatioF()));
     m_historyChips->addWidget(icon);
     for (const QString& text : m_history) {
-        m_historyChips->addWidget(new HistoryChip(text, [this, text] { useHistory(text); },
+        m_historyChips->addWidget(new HistoryChip(
+            text, [this, text] { useHistory(text); },
             [this, text] {
                 m_settings.removeSearchQuery(text);
                 loadHistory();
@@ -271,7 +277,8 @@ QWidget* SearchScreen::serverBody()
     m_serverList = new RecyclingList;
     m_serverList->setObjectName(QStringLiteral("serverResults"));
     m_serverList->setRowHeight(LibraryStyle::rowHeight);
-    m_serverList->setRows([](int) { return new SongTile; }, [this](QWidget* row, int index) { bindServerRow(row, index); });
+    m_serverList->setRows(
+        [](int) { return new SongTile; }, [this](QWidget* row, int index) { bindServerRow(row, index); });
     m_serverStates->addWidget(m_serverList);
     return m_serverStates;
 }
@@ -330,13 +337,14 @@ void SearchScreen::showModeBody(bool animate)
     slide->setEasingCurve(QEasingCurve::OutCubic);
     const int direction = layoutDirection() == Qt::RightToLeft ? -1 : 1;
     m_bodySlide = slide;
-    connect(slide, &QVariantAnimation::valueChanged, body, [body, effect = QPointer<QGraphicsOpacityEffect>(effect), direction](const QVariant& v) {
-        if (!effect)
-            return;
-        const double t = v.toDouble();
-        effect->setOpacity(t);
-        body->move(int(direction * (1 - t) * bodySlideShare * body->width()), 0);
-    });
+    connect(slide, &QVariantAnimation::valueChanged, body,
+        [body, effect = QPointer<QGraphicsOpacityEffect>(effect), direction](const QVariant& v) {
+            if (!effect)
+                return;
+            const double t = v.toDouble();
+            effect->setOpacity(t);
+            body->move(int(direction * (1 - t) * bodySlideShare * body->width()), 0);
+        });
     connect(slide, &QVariantAnimation::finished, body, [body] {
         body->setGraphicsEffect(nullptr);
         body->move(0, 0);
@@ -397,7 +405,7 @@ void SearchScreen::retranslate()
 {
     m_field->setPlaceholderText(L::of(this, QStringLiteral("search_hint")));
     PlainText::setToolTip(m_clearButton, L::of(this, QStringLiteral("clear")));
-    m_modeBar->setLabels({ L::of(this, QStringLiteral("tab_library")), L::of(this, QStringLiteral("tab_server")) });
+    m_modeBar->setLabels({L::of(this, QStringLiteral("tab_library")), L::of(this, QStringLiteral("tab_server"))});
     m_noResults->setText(L::of(this, QStringLiteral("no_results")));
     m_serverMessage->setText(L::of(this, QStringLiteral("server_unreachable")));
     static_cast<QPushButton*>(m_refreshButton)->setText(L::of(this, QStringLiteral("refresh")));

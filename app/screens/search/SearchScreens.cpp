@@ -20,16 +20,18 @@ SearchScreen* searchTab(ScreenContext& context, const QString& text)
         context.service<ProfileService>(), controller, true, context.window);
 }
 
-const ScreenCatalog::Registration library(QStringLiteral("search.library"),
-    [](ScreenContext& context) -> QWidget* { return searchTab(context, QString()); },
+const ScreenCatalog::Registration library(
+    QStringLiteral("search.library"), [](ScreenContext& context) -> QWidget* { return searchTab(context, QString()); },
     [](QWidget* page) { return !static_cast<SearchScreen*>(page)->loading(); });
 
-const ScreenCatalog::Registration noResults(QStringLiteral("search.noResults"),
+const ScreenCatalog::Registration noResults(
+    QStringLiteral("search.noResults"),
     [](ScreenContext& context) -> QWidget* { return searchTab(context, QStringLiteral("zzzz")); },
     [](QWidget* page) { return !static_cast<SearchScreen*>(page)->loading(); });
 
 // No music server answers in the fixture: the server mode shows its failure.
-const ScreenCatalog::Registration server(QStringLiteral("search.server"),
+const ScreenCatalog::Registration server(
+    QStringLiteral("search.server"),
     [](ScreenContext& context) -> QWidget* {
         SettingsService().setServerAddress(QStringLiteral("http://127.0.0.1:9"));
         SearchScreen* page = searchTab(context, QString());

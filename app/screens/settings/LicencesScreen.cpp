@@ -54,9 +54,11 @@ LicencesScreen::LicencesScreen(QString appVersion, QWidget* parent) : QWidget(pa
     column->setMaximumWidth(SettingsStyle::contentMaxWidth);
     row->addWidget(column);
     auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(SettingsStyle::pagePadding, 16, SettingsStyle::pagePadding, SettingsStyle::contentBottomSpace);
+    layout->setContentsMargins(
+        SettingsStyle::pagePadding, 16, SettingsStyle::pagePadding, SettingsStyle::contentBottomSpace);
     layout->setSpacing(SettingsStyle::cardGap);
-    layout->addWidget(Kit::label(L::of(this, QStringLiteral("licenses")), SettingsStyle::headingPx + 4, Qt::white, 700, column));
+    layout->addWidget(
+        Kit::label(L::of(this, QStringLiteral("licenses")), SettingsStyle::headingPx + 4, Qt::white, 700, column));
     // The product and version are the same in every language.
     layout->addWidget(Kit::label(QStringLiteral("Tavix Music ") + appVersion, SettingsStyle::textPx,
         QColor::fromRgba(SettingsStyle::subtitleColor), 400, column));
@@ -68,7 +70,8 @@ LicencesScreen::LicencesScreen(QString appVersion, QWidget* parent) : QWidget(pa
         tileLayout->setContentsMargins(16, 12, 16, 12);
         auto* head = new QHBoxLayout;
         head->addWidget(Kit::label(entry.name, SettingsStyle::textPx + 1, Qt::white, 700, tile), 1);
-        head->addWidget(SettingsParts::iconTile(Icons::expandMore, QColor::fromRgba(SettingsStyle::greyColor), 0.0, 22, 20, false, tile));
+        head->addWidget(SettingsParts::iconTile(
+            Icons::expandMore, QColor::fromRgba(SettingsStyle::greyColor), 0.0, 22, 20, false, tile));
         tileLayout->addLayout(head);
         auto* body = new QPlainTextEdit(tile);
         body->setObjectName(QStringLiteral("licenceText"));

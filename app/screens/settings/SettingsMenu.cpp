@@ -67,7 +67,8 @@ TapPanel* SettingsMenu::header(QWidget* parent)
     row->addWidget(avatar, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    const QString title = active && !active->user.name.isEmpty() ? active->user.name : L::of(parent, QStringLiteral("account_sign_in"));
+    const QString title =
+        active && !active->user.name.isEmpty() ? active->user.name : L::of(parent, QStringLiteral("account_sign_in"));
     QLabel* titleLabel = Kit::label(title, SettingsStyle::titlePx + 1, Qt::white, 700, panel);
     titleLabel->setObjectName(QStringLiteral("settingsHeaderTitle"));
     texts->addWidget(titleLabel);
@@ -78,12 +79,14 @@ TapPanel* SettingsMenu::header(QWidget* parent)
         subtitle = QStringLiteral("@") + *active->user.username;
     else
         subtitle = active->user.email;
-    QLabel* sub = Kit::label(subtitle, SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::subtitleColor), 400, panel);
+    QLabel* sub =
+        Kit::label(subtitle, SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::subtitleColor), 400, panel);
     sub->setObjectName(QStringLiteral("settingsHeaderSubtitle"));
     sub->setWordWrap(true);
     texts->addWidget(sub);
     row->addLayout(texts, 1);
-    row->addWidget(SettingsParts::iconTile(Icons::chevronRight, QColor::fromRgba(SettingsStyle::greyColor), 0.0, 22, 20, false, panel));
+    row->addWidget(SettingsParts::iconTile(
+        Icons::chevronRight, QColor::fromRgba(SettingsStyle::greyColor), 0.0, 22, 20, false, panel));
     SettingsScreen* page = screen();
     const bool signedIn = active.has_value();
     connect(panel, &TapPanel::tapped, page, [page, signedIn] {
@@ -110,7 +113,8 @@ TapPanel* SettingsMenu::tile(SettingsSection section, QWidget* parent)
     auto* row = new QHBoxLayout(panel);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(12);
-    row->addWidget(SettingsParts::iconTile(meta.icon, QColor::fromRgba(meta.color), SettingsStyle::iconTint, 38, 20, false, panel));
+    row->addWidget(SettingsParts::iconTile(
+        meta.icon, QColor::fromRgba(meta.color), SettingsStyle::iconTint, 38, 20, false, panel));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     texts->addWidget(Kit::label(title, SettingsStyle::textPx + 1, current ? accent : QColor(Qt::white), 700, panel));
@@ -120,7 +124,8 @@ TapPanel* SettingsMenu::tile(SettingsSection section, QWidget* parent)
     subtitle->setText(L::of(parent, meta.subtitleKey));
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
-    row->addWidget(SettingsParts::iconTile(Icons::chevronRight, QColor::fromRgba(SettingsStyle::greyColor), 0.0, 20, 18, false, panel));
+    row->addWidget(SettingsParts::iconTile(
+        Icons::chevronRight, QColor::fromRgba(SettingsStyle::greyColor), 0.0, 20, 18, false, panel));
     SettingsScreen* page = screen();
     connect(panel, &TapPanel::tapped, page, [page, section] { page->select(section); });
     return panel;

@@ -53,7 +53,8 @@ bool SettingsScreen::canOpen(const QString& address)
 {
     const QUrl url(address, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        && !url.host().isEmpty();
 }
 
 SettingsScreen::SettingsScreen(SettingsService* settings, MusicFolderService* downloads, ThemeController* theme,

@@ -26,9 +26,9 @@ SettingsScreen* makePage(ScreenContext& context, std::optional<SettingsSection> 
     auto* desktop = new DesktopIntegration(context.service<PlayerService>(), {}, holder);
     auto* requested = new OptionalText(holder);
     SettingsService settings;
-    auto* page = new SettingsScreen(&settings, context.service<MusicFolderService>(), context.service<ThemeController>(),
-        context.service<ProfileService>(), accounts, desktop, context.service<PlayerService>(), equalizer, sync, true,
-        requested, context.window);
+    auto* page = new SettingsScreen(&settings, context.service<MusicFolderService>(),
+        context.service<ThemeController>(), context.service<ProfileService>(), accounts, desktop,
+        context.service<PlayerService>(), equalizer, sync, true, requested, context.window);
     settings.addSavedServer(QStringLiteral("Living room"), QStringLiteral("http://192.168.1.20:8080"), true);
     settings.addSavedServer(QStringLiteral("Studio"), QStringLiteral("http://192.168.1.31:8080"), false);
     page->loadSavedServers();
@@ -42,11 +42,13 @@ bool settled(QWidget* page)
     return static_cast<SettingsScreen*>(page)->state().folderPath.has_value();
 }
 
-const ScreenCatalog::Registration menu(QStringLiteral("settings.menu"),
-    [](ScreenContext& context) -> QWidget* { return makePage(context, std::nullopt); }, settled);
+const ScreenCatalog::Registration menu(
+    QStringLiteral("settings.menu"), [](ScreenContext& context) -> QWidget* { return makePage(context, std::nullopt); },
+    settled);
 
 #define TAVIX_SETTINGS_SECTION(name)                                                                                   \
-    const ScreenCatalog::Registration name##Section(QStringLiteral("settings." #name),                                 \
+    const ScreenCatalog::Registration name##Section(                                                                   \
+        QStringLiteral("settings." #name),                                                                             \
         [](ScreenContext& context) -> QWidget* { return makePage(context, SettingsSection::name); }, settled);
 
 TAVIX_SETTINGS_SECTION(account)
@@ -60,7 +62,7 @@ TAVIX_SETTINGS_SECTION(help)
 TAVIX_SETTINGS_SECTION(about)
 
 // The server section's two dialogs, opened over the section.
-template<typename Open>
+template <typename Open>
 SettingsScreen* withServerDialog(ScreenContext& context, Open open)
 {
     SettingsScreen* page = makePage(context, SettingsSection::server);
@@ -69,15 +71,23 @@ SettingsScreen* withServerDialog(ScreenContext& context, Open open)
     return page;
 }
 
-const ScreenCatalog::Registration serverAdd(QStringLiteral("settings.server.add"), [](ScreenContext& context) -> QWidget* {
-    return withServerDialog(context, [](ServerPane* pane) { return pane->addSavedServer(); });
-}, settled);
+const ScreenCatalog::Registration serverAdd(
+    QStringLiteral("settings.server.add"),
+    [](ScreenContext& context) -> QWidget* {
+        return withServerDialog(context, [](ServerPane* pane) { return pane->addSavedServer(); });
+    },
+    settled);
 
-const ScreenCatalog::Registration serverDelete(QStringLiteral("settings.server.delete"), [](ScreenContext& context) -> QWidget* {
-    return withServerDialog(context, [](ServerPane* pane) { return pane->removeServer(QStringLiteral("http://192.168.1.31:8080")); });
-}, settled);
+const ScreenCatalog::Registration serverDelete(
+    QStringLiteral("settings.server.delete"),
+    [](ScreenContext& context) -> QWidget* {
+        return withServerDialog(
+            context, [](ServerPane* pane) { return pane->removeServer(QStringLiteral("http://192.168.1.31:8080")); });
+    },
+    settled);
 
-const ScreenCatalog::Registration licences(QStringLiteral("settings.licenses"),
-    [](ScreenContext& context) -> QWidget* { return new LicencesScreen(QStringLiteral(TAVIX_VERSION), context.window); });
+const ScreenCatalog::Registration licences(QStringLiteral("settings.licenses"), [](ScreenContext& context) -> QWidget* {
+    return new LicencesScreen(QStringLiteral(TAVIX_VERSION), context.window);
+});
 
 } // namespace

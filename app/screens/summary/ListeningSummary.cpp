@@ -75,13 +75,14 @@ ListeningSummary ListeningSummary::fromYear(const std::optional<QJsonObject>& ye
             auto found = artistIndex.constFind(key);
             if (found == artistIndex.constEnd()) {
                 artistIndex.insert(key, artists.size());
-                artists.append({ name, song.ms });
+                artists.append({name, song.ms});
             } else {
                 artists[*found].ms += song.ms;
             }
         }
     }
-    std::stable_sort(artists.begin(), artists.end(), [](const TopArtist& a, const TopArtist& b) { return a.ms > b.ms; });
+    std::stable_sort(
+        artists.begin(), artists.end(), [](const TopArtist& a, const TopArtist& b) { return a.ms > b.ms; });
 
     const QJsonValue months = year->value(QStringLiteral("months"));
     if (months.isArray() && months.toArray().size() == 12) {
@@ -98,7 +99,7 @@ ListeningSummary ListeningSummary::fromYear(const std::optional<QJsonObject>& ye
 
 QList<int> ListeningSummary::years(const QJsonObject& stats, int currentYear)
 {
-    QList<int> out { currentYear };
+    QList<int> out{currentYear};
     for (const QString& key : stats.keys()) {
         bool ok = false;
         const int year = key.toInt(&ok);
@@ -113,14 +114,14 @@ ListeningSummary::TimeText ListeningSummary::timeOf(qint64 ms)
 {
     const qint64 minutes = std::max<qint64>(0, ms) / 60000;
     if (minutes < 120)
-        return { QStringLiteral("n_minutes"), minutes };
-    return { QStringLiteral("n_hours"), minutes / 60 };
+        return {QStringLiteral("n_minutes"), minutes};
+    return {QStringLiteral("n_hours"), minutes / 60};
 }
 
 QString ListeningSummary::timeText(const QObject* context, qint64 ms)
 {
     const TimeText t = timeOf(ms);
-    return L::of(context, t.key, { { QStringLiteral("n"), QString::number(t.n) } });
+    return L::of(context, t.key, {{QStringLiteral("n"), QString::number(t.n)}});
 }
 
 QString ListeningSummary::monthLabel(const QString& languageCode, int month)

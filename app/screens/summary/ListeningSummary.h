@@ -28,7 +28,7 @@ struct ListeningSummary {
     int songCount = 0;
     QList<TopSong> topSongs;
     QList<TopArtist> topArtists;
-    std::array<qint64, 12> months {};
+    std::array<qint64, 12> months{};
 
     // One year's map of the statistics; none for a year without data.
     static ListeningSummary fromYear(const std::optional<QJsonObject>& year);

@@ -131,9 +131,10 @@ ListeningSummaryScreen::ListeningSummaryScreen(SettingsService settings, QWidget
     m_yearButton->setFont(Fonts::text(14, 600));
     m_yearButton->setCursor(Qt::PointingHandCursor);
     m_yearButton->setIcon(Icons::icon(QStringLiteral("arrow_drop_down"), Qt::white, 20));
-    m_yearButton->setStyleSheet(QStringLiteral("QPushButton { color: white; background: rgba(255,255,255,20); border: none;"
-                                               " border-radius: 16px; padding: 6px 14px; }"
-                                               "QPushButton:hover { background: rgba(255,255,255,34); }"));
+    m_yearButton->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background: rgba(255,255,255,20); border: none;"
+                       " border-radius: 16px; padding: 6px 14px; }"
+                       "QPushButton:hover { background: rgba(255,255,255,34); }"));
     connect(m_yearButton, &QPushButton::clicked, this, &ListeningSummaryScreen::openYearMenu);
     m_bar->addAction(m_yearButton);
     layout->addWidget(m_bar);
@@ -250,13 +251,14 @@ QWidget* ListeningSummaryScreen::heroCard(const ListeningSummary& s)
     layout->setContentsMargins(28, 24, 28, 24);
     const QColor accent = Kit::accent(this);
     layout->addWidget(Kit::label(QString::number(m_year), 16, accent, 700, panel));
-    layout->addWidget(Kit::label(L::of(this, QStringLiteral("summary_you_listened")), 15, QColor::fromRgba(softText), 400, panel));
+    layout->addWidget(
+        Kit::label(L::of(this, QStringLiteral("summary_you_listened")), 15, QColor::fromRgba(softText), 400, panel));
     QLabel* total = Kit::label(ListeningSummary::timeText(this, s.totalMs), 40, Qt::white, 700, panel);
     total->setObjectName(QStringLiteral("summaryTotal"));
     layout->addWidget(total);
     if (!s.topArtists.isEmpty()) {
         QLabel* top = Kit::label(L::of(this, QStringLiteral("summary_top_artist_is"),
-                                              { { QStringLiteral("artist"), s.topArtists.first().artist } }),
+                                     {{QStringLiteral("artist"), s.topArtists.first().artist}}),
             15, Qt::white, 400, panel);
         top->setObjectName(QStringLiteral("summaryTopArtist"));
         top->setWordWrap(true);
@@ -303,7 +305,8 @@ QWidget* rankRow(int rank, const QString& title, const QString& subtitle, const 
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(14);
-    QLabel* number = Kit::label(QString::number(rank), 18, rank == 1 ? accent : QColor::fromRgba(KitStyle::secondaryColor), 700, row);
+    QLabel* number = Kit::label(
+        QString::number(rank), 18, rank == 1 ? accent : QColor::fromRgba(KitStyle::secondaryColor), 700, row);
     number->setFixedWidth(22);
     layout->addWidget(number);
     auto* text = new QVBoxLayout;
@@ -341,7 +344,8 @@ QWidget* ListeningSummaryScreen::topArtistsCard(const ListeningSummary& s)
     const QColor accent = Kit::accent(this);
     for (int i = 0; i < s.topArtists.size(); ++i) {
         const auto& artist = s.topArtists[i];
-        layout->addWidget(rankRow(i + 1, artist.artist, QString(), ListeningSummary::timeText(this, artist.ms), accent));
+        layout->addWidget(
+            rankRow(i + 1, artist.artist, QString(), ListeningSummary::timeText(this, artist.ms), accent));
     }
     return panel;
 }

@@ -75,10 +75,10 @@ QSize FitScrollArea::sizeHint() const
 {
     QWidget* column = widget();
     if (!column)
-        return { m_maxWidth, 0 };
+        return {m_maxWidth, 0};
     const int width = std::min(m_maxWidth, viewport()->width() > 0 && isVisible() ? viewport()->width() : m_maxWidth);
     const int height = column->hasHeightForWidth() ? column->heightForWidth(width) : column->sizeHint().height();
-    return { m_maxWidth, std::min(m_maxHeight, height) };
+    return {m_maxWidth, std::min(m_maxHeight, height)};
 }
 
 QLabel* iconLabel(const QString& icon, int pixels, const QColor& color, QWidget* parent)

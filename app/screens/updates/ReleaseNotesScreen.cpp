@@ -33,8 +33,7 @@ QCoro::Task<std::optional<QList<ReleaseNotes>>> loadQuietly(bool remote)
 
 } // namespace
 
-ReleaseNotesScreen::ReleaseNotesScreen(QWidget* parent)
-    : QWidget(parent)
+ReleaseNotesScreen::ReleaseNotesScreen(QWidget* parent) : QWidget(parent)
 {
     auto* body = new QWidget;
     auto* layout = new QVBoxLayout(body);

@@ -15,8 +15,7 @@
 #include "widgets/kit/style/KitStyle.h"
 #include "widgets/kit/text/Label.h"
 
-UpdateDialog::UpdateDialog(const UpdateInfo& info, const QString& language, QWidget* parent)
-    : QWidget(parent)
+UpdateDialog::UpdateDialog(const UpdateInfo& info, const QString& language, QWidget* parent) : QWidget(parent)
 {
     const QColor accent = Kit::accent(parent);
     auto* layout = new QVBoxLayout(this);
@@ -27,15 +26,15 @@ UpdateDialog::UpdateDialog(const UpdateInfo& info, const QString& language, QWid
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(10);
     titleRow->addWidget(ReleaseNoteParts::iconLabel(Icons::update, 26, accent, this), 0, Qt::AlignTop);
-    QLabel* title = Kit::label(L::byCode(language, QStringLiteral("upd_title"), { { QStringLiteral("v"), info.latest } }),
+    QLabel* title = Kit::label(L::byCode(language, QStringLiteral("upd_title"), {{QStringLiteral("v"), info.latest}}),
         KitStyle::dialogTitlePx, Qt::white, 600, this);
     title->setWordWrap(true);
     title->setObjectName(QStringLiteral("title"));
     titleRow->addWidget(title, 1);
     layout->addLayout(titleRow);
 
-    QLabel* body = Kit::label(L::byCode(language, QStringLiteral("upd_body")), 15,
-        QColor::fromRgba(ReleaseNoteParts::bodyColor), 400, this);
+    QLabel* body = Kit::label(
+        L::byCode(language, QStringLiteral("upd_body")), 15, QColor::fromRgba(ReleaseNoteParts::bodyColor), 400, this);
     body->setWordWrap(true);
     layout->addWidget(body);
 
@@ -43,7 +42,8 @@ UpdateDialog::UpdateDialog(const UpdateInfo& info, const QString& language, QWid
     if (!info.changes.isEmpty()) {
         layout->addWidget(changesBox(info, language));
     } else if (note && !note->isEmpty()) {
-        QLabel* shown = Kit::label(*note, ReleaseNoteParts::bodyPx, QColor::fromRgba(ReleaseNoteParts::dimColor), 400, this);
+        QLabel* shown =
+            Kit::label(*note, ReleaseNoteParts::bodyPx, QColor::fromRgba(ReleaseNoteParts::dimColor), 400, this);
         shown->setWordWrap(true);
         shown->setObjectName(QStringLiteral("note"));
         layout->addWidget(shown);
@@ -77,8 +77,9 @@ QWidget* UpdateDialog::changesBox(const UpdateInfo& info, const QString& languag
     list->setContentsMargins(0, 0, 8, 0);
     list->setSpacing(4);
     for (const ReleaseNotes& entry : info.changes) {
-        QLabel* heading = Kit::label(L::byCode(language, QStringLiteral("version_n"), { { QStringLiteral("version"), entry.version } }),
-            ReleaseNoteParts::headingPx, Qt::white, 700, column);
+        QLabel* heading =
+            Kit::label(L::byCode(language, QStringLiteral("version_n"), {{QStringLiteral("version"), entry.version}}),
+                ReleaseNoteParts::headingPx, Qt::white, 700, column);
         heading->setObjectName(QStringLiteral("versionHeading"));
         list->addSpacing(list->count() ? 8 : 0);
         list->addWidget(heading);
@@ -92,8 +93,8 @@ QWidget* UpdateDialog::changesBox(const UpdateInfo& info, const QString& languag
 
 QPushButton* UpdateDialog::addChoice(QHBoxLayout* row, const QString& text, const QString& choice, bool filled)
 {
-    QPushButton* button = filled ? Kit::filledButton(text, Kit::accent(parentWidget()), this)
-                                 : Kit::textButton(text, Qt::white, this);
+    QPushButton* button =
+        filled ? Kit::filledButton(text, Kit::accent(parentWidget()), this) : Kit::textButton(text, Qt::white, this);
     button->setObjectName(choice);
     connect(button, &QPushButton::clicked, this, [this, choice] { Overlays::close(this, choice); });
     row->addWidget(button);

@@ -27,7 +27,9 @@ UpdateFlow::Hooks defaultHooks()
 {
     return {
         [] { return QCoreApplication::applicationDirPath(); },
-        [](const QString& program, const QStringList& arguments) { return QProcess::startDetached(program, arguments); },
+        [](const QString& program, const QStringList& arguments) {
+            return QProcess::startDetached(program, arguments);
+        },
         [] {
             // The window's quit: the host tears down and pending writes finish.
             WindowChannel& channel = WindowChannel::instance();
@@ -124,13 +126,14 @@ QCoro::Task<> UpdateFlow::downloadAndInstall(QPointer<QWidget> context, UpdateIn
     const QString language = LocaleScope::codeOf(context);
     QPointer<UpdateProgressDialog> dialog = new UpdateProgressDialog(language, context);
     // A download cannot be dismissed; it ends by itself (a stall fails it after the idle limit).
-    Overlays::dialog(context, dialog, { .dismissible = false });
+    Overlays::dialog(context, dialog, {.dismissible = false});
     bool started = false;
     try {
-        auto fetching = InstallerDownload::fetch(QUrl(info.url), info.latest, info.sha256, [dialog](std::optional<double> fraction) {
-            if (dialog)
-                dialog->setFraction(fraction);
-        });
+        auto fetching = InstallerDownload::fetch(
+            QUrl(info.url), info.latest, info.sha256, [dialog](std::optional<double> fraction) {
+                if (dialog)
+                    dialog->setFraction(fraction);
+            });
         const QString installer = co_await std::move(fetching);
         started = hooks().start && hooks().start(installer, InstallerDownload::silentSwitches());
     } catch (const std::exception&) {

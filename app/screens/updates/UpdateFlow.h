@@ -32,11 +32,10 @@ public:
 
     // What the installer hand-off does outside the program; tests replace them.
     struct Hooks {
-        std::function<QString()> programFolder;                          // the running program's folder
+        std::function<QString()> programFolder;                                          // the running program's folder
         std::function<bool(const QString& program, const QStringList& arguments)> start; // detached
-        std::function<void()> quit;                                      // ends the program
+        std::function<void()> quit;                                                      // ends the program
     };
     static Hooks& hooks();
     static void resetHooks();
-
 };

@@ -39,7 +39,8 @@ WhatsNewDialog::WhatsNewDialog(const QList<ReleaseNotes>& notes, const QString& 
     const bool headings = notes.size() > 1;
     for (const ReleaseNotes& entry : notes) {
         if (headings) {
-            QLabel* heading = Kit::label(L::byCode(language, QStringLiteral("version_n"), { { QStringLiteral("version"), entry.version } }),
+            QLabel* heading = Kit::label(
+                L::byCode(language, QStringLiteral("version_n"), {{QStringLiteral("version"), entry.version}}),
                 ReleaseNoteParts::headingPx, accent, 700, column);
             heading->setObjectName(QStringLiteral("versionHeading"));
             if (list->count())
@@ -71,8 +72,9 @@ QWidget* WhatsNewDialog::header(const QList<ReleaseNotes>& notes, const QString&
     band->setAttribute(Qt::WA_StyledBackground);
     QColor tint = accent;
     tint.setAlphaF(0.18);
-    band->setStyleSheet(QStringLiteral("#band { background: %1; border-top-left-radius: 22px; border-top-right-radius: 22px; }")
-                            .arg(tint.name(QColor::HexArgb)));
+    band->setStyleSheet(
+        QStringLiteral("#band { background: %1; border-top-left-radius: 22px; border-top-right-radius: 22px; }")
+            .arg(tint.name(QColor::HexArgb)));
     auto* row = new QHBoxLayout(band);
     const int pad = KitStyle::dialogPadding;
     row->setContentsMargins(pad, pad - 4, pad, 16);
@@ -80,12 +82,14 @@ QWidget* WhatsNewDialog::header(const QList<ReleaseNotes>& notes, const QString&
     row->addWidget(ReleaseNoteParts::iconLabel(Icons::autoAwesome, 32, accent, band), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel* title = Kit::label(L::byCode(language, QStringLiteral("whats_new")), KitStyle::dialogTitlePx + 2, Qt::white, 700, band);
+    QLabel* title =
+        Kit::label(L::byCode(language, QStringLiteral("whats_new")), KitStyle::dialogTitlePx + 2, Qt::white, 700, band);
     title->setObjectName(QStringLiteral("title"));
     texts->addWidget(title);
     const QString newest = notes.isEmpty() ? QString() : notes.first().version;
-    QLabel* subtitle = Kit::label(L::byCode(language, QStringLiteral("version_n"), { { QStringLiteral("version"), newest } }),
-        ReleaseNoteParts::bodyPx, QColor::fromRgba(ReleaseNoteParts::dimColor), 400, band);
+    QLabel* subtitle =
+        Kit::label(L::byCode(language, QStringLiteral("version_n"), {{QStringLiteral("version"), newest}}),
+            ReleaseNoteParts::bodyPx, QColor::fromRgba(ReleaseNoteParts::dimColor), 400, band);
     subtitle->setObjectName(QStringLiteral("subtitle"));
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);

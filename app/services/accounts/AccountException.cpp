@@ -1,11 +1,7 @@
 #include "services/accounts/AccountException.h"
 
-AccountException::AccountException(QString errorText, bool isExpired, std::optional<int> statusCode,
-    std::optional<OrderedJson> answer)
-    : std::runtime_error(errorText.toStdString())
-    , error(std::move(errorText))
-    , expired(isExpired)
-    , status(statusCode)
-    , body(std::move(answer))
-{
-}
+AccountException::AccountException(
+    QString errorText, bool isExpired, std::optional<int> statusCode, std::optional<OrderedJson> answer)
+    : std::runtime_error(errorText.toStdString()), error(std::move(errorText)), expired(isExpired), status(statusCode),
+      body(std::move(answer))
+{}

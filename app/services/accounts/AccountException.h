@@ -12,8 +12,8 @@
 // token or a password.
 class AccountException : public std::runtime_error {
 public:
-    explicit AccountException(QString error, bool expired = false,
-        std::optional<int> status = std::nullopt, std::optional<OrderedJson> body = std::nullopt);
+    explicit AccountException(QString error, bool expired = false, std::optional<int> status = std::nullopt,
+        std::optional<OrderedJson> body = std::nullopt);
 
     QString error;
     bool expired = false;

@@ -52,10 +52,11 @@ QCoro::Task<LibraryRead> AccountService::fetchLibrary()
 
 QCoro::Task<qint64> AccountService::pushLibrary(OrderedJson library, qint64 baseRev)
 {
-    auto request = authed(kPost, QStringLiteral("/api/me/library"), OrderedJson::object({
-        { QStringLiteral("library"), std::move(library) },
-        { QStringLiteral("baseRev"), baseRev },
-    }));
+    auto request = authed(kPost, QStringLiteral("/api/me/library"),
+        OrderedJson::object({
+            {QStringLiteral("library"), std::move(library)},
+            {QStringLiteral("baseRev"), baseRev},
+        }));
     const OrderedJson answer = co_await std::move(request);
     co_return wholeNumber(answer.value(QStringLiteral("rev")), baseRev + 1);
 }
@@ -70,9 +71,9 @@ QCoro::Task<DownloadQuota> AccountService::downloadQuota()
 QCoro::Task<QuotaConsumption> AccountService::consumeDownload(DownloadKind kind)
 {
     auto request = authed(kPost, QStringLiteral("/api/me/quota/consume"),
-        OrderedJson::object({ { QStringLiteral("kind"), downloadKindName(kind) } }));
+        OrderedJson::object({{QStringLiteral("kind"), downloadKindName(kind)}}));
     const OrderedJson answer = co_await std::move(request);
-    QuotaConsumption result { requiredQuota(answer), std::nullopt };
+    QuotaConsumption result{requiredQuota(answer), std::nullopt};
     const OrderedJson ticket = answer.value(QStringLiteral("ticket"));
     if (ticket.isString())
         result.ticket = ticket.toString();
@@ -83,8 +84,8 @@ QCoro::Task<std::optional<DownloadQuota>> AccountService::refundDownload(QString
 {
     std::optional<OrderedJson> answer;
     try {
-        auto request = authed(kPost, QStringLiteral("/api/me/quota/refund"),
-            OrderedJson::object({ { QStringLiteral("ticket"), ticket } }));
+        auto request = authed(
+            kPost, QStringLiteral("/api/me/quota/refund"), OrderedJson::object({{QStringLiteral("ticket"), ticket}}));
         answer = co_await std::move(request);
     } catch (const AccountException&) {
         co_return std::nullopt;
@@ -103,20 +104,22 @@ QCoro::Task<StaffLookup> AccountService::adminLookup(QString login)
 
 QCoro::Task<StaffLookup> AccountService::adminPremium(QString login, qint64 days)
 {
-    auto request = authed(kPost, QStringLiteral("/api/admin/premium"), OrderedJson::object({
-        { QStringLiteral("login"), login },
-        { QStringLiteral("days"), days },
-    }));
+    auto request = authed(kPost, QStringLiteral("/api/admin/premium"),
+        OrderedJson::object({
+            {QStringLiteral("login"), login},
+            {QStringLiteral("days"), days},
+        }));
     const OrderedJson answer = co_await std::move(request);
     co_return staffUser(answer);
 }
 
 QCoro::Task<StaffLookup> AccountService::adminSetRole(QString login, QString role)
 {
-    auto request = authed(kPost, QStringLiteral("/api/admin/role"), OrderedJson::object({
-        { QStringLiteral("login"), login },
-        { QStringLiteral("role"), role },
-    }));
+    auto request = authed(kPost, QStringLiteral("/api/admin/role"),
+        OrderedJson::object({
+            {QStringLiteral("login"), login},
+            {QStringLiteral("role"), role},
+        }));
     const OrderedJson answer = co_await std::move(request);
     co_return staffUser(answer);
 }
@@ -147,8 +150,8 @@ QCoro::Task<QList<QJsonObject>> AccountService::adminFeedback()
 
 QCoro::Task<> AccountService::adminDeleteCrashes(std::optional<QString> id)
 {
-    OrderedJson body = id ? OrderedJson::object({ { QStringLiteral("id"), *id } })
-                          : OrderedJson::object({ { QStringLiteral("all"), true } });
+    OrderedJson body =
+        id ? OrderedJson::object({{QStringLiteral("id"), *id}}) : OrderedJson::object({{QStringLiteral("all"), true}});
     auto request = authed(kPost, QStringLiteral("/api/admin/crashes/delete"), std::move(body));
     co_await std::move(request);
 }

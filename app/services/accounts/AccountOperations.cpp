@@ -37,10 +37,10 @@ QCoro::Task<AuthStep> AccountService::login(QString login, QString password)
     for (const auto& entry : m_deviceTokens)
         devices.append(entry.second);
     OrderedJson body = OrderedJson::object({
-        { QStringLiteral("login"), login.trimmed() },
-        { QStringLiteral("password"), password },
-        { QStringLiteral("remember"), true },
-        { QStringLiteral("devices"), devices },
+        {QStringLiteral("login"), login.trimmed()},
+        {QStringLiteral("password"), password},
+        {QStringLiteral("remember"), true},
+        {QStringLiteral("devices"), devices},
     });
     auto request = postSignIn(QStringLiteral("/api/login"), std::move(body));
     const OrderedJson answer = co_await std::move(request);
@@ -50,10 +50,10 @@ QCoro::Task<AuthStep> AccountService::login(QString login, QString password)
 QCoro::Task<AuthStep> AccountService::registerAccount(QString name, QString username, QString email, QString password)
 {
     OrderedJson body = OrderedJson::object({
-        { QStringLiteral("name"), name.trimmed() },
-        { QStringLiteral("username"), username.trimmed() },
-        { QStringLiteral("email"), email.trimmed() },
-        { QStringLiteral("password"), password },
+        {QStringLiteral("name"), name.trimmed()},
+        {QStringLiteral("username"), username.trimmed()},
+        {QStringLiteral("email"), email.trimmed()},
+        {QStringLiteral("password"), password},
     });
     auto request = postSignIn(QStringLiteral("/api/register"), std::move(body));
     const OrderedJson answer = co_await std::move(request);
@@ -63,10 +63,10 @@ QCoro::Task<AuthStep> AccountService::registerAccount(QString name, QString user
 QCoro::Task<AppUser> AccountService::verify(QString challenge, QString code, bool trust)
 {
     OrderedJson body = OrderedJson::object({
-        { QStringLiteral("challenge"), challenge },
-        { QStringLiteral("code"), code.trimmed() },
-        { QStringLiteral("remember"), true },
-        { QStringLiteral("trust"), trust },
+        {QStringLiteral("challenge"), challenge},
+        {QStringLiteral("code"), code.trimmed()},
+        {QStringLiteral("remember"), true},
+        {QStringLiteral("trust"), trust},
     });
     QPointer<AccountService> self(this);
     auto request = postSignIn(QStringLiteral("/api/verify"), std::move(body));
@@ -83,7 +83,7 @@ QCoro::Task<AppUser> AccountService::verify(QString challenge, QString code, boo
         if (!self)
             co_return user;
     }
-    auto recording = upsert(SavedAccount { user, token.toString() }, true);
+    auto recording = upsert(SavedAccount{user, token.toString()}, true);
     co_await std::move(recording);
     co_return user;
 }
@@ -91,7 +91,7 @@ QCoro::Task<AppUser> AccountService::verify(QString challenge, QString code, boo
 QCoro::Task<std::optional<QString>> AccountService::resendCode(QString challenge)
 {
     auto request = call(kPost, QStringLiteral("/api/verify/resend"),
-        OrderedJson::object({ { QStringLiteral("challenge"), challenge } }), std::nullopt);
+        OrderedJson::object({{QStringLiteral("challenge"), challenge}}), std::nullopt);
     const OrderedJson answer = co_await std::move(request);
     co_return optionalText(answer.value(QStringLiteral("email")));
 }
@@ -99,7 +99,7 @@ QCoro::Task<std::optional<QString>> AccountService::resendCode(QString challenge
 QCoro::Task<QString> AccountService::forgotPassword(QString email)
 {
     auto request = call(kPost, QStringLiteral("/api/forgot"),
-        OrderedJson::object({ { QStringLiteral("email"), email.trimmed() } }), std::nullopt);
+        OrderedJson::object({{QStringLiteral("email"), email.trimmed()}}), std::nullopt);
     const OrderedJson answer = co_await std::move(request);
     co_return answer.value(QStringLiteral("message")).toString();
 }
@@ -124,30 +124,31 @@ QCoro::Task<> AccountService::clearTrustedDevices()
 
 QCoro::Task<qint64> AccountService::revokeOtherSessions()
 {
-    auto request = authed(kPost, QStringLiteral("/api/me/sessions/revoke"),
-        OrderedJson::object({ { QStringLiteral("others"), true } }));
+    auto request = authed(
+        kPost, QStringLiteral("/api/me/sessions/revoke"), OrderedJson::object({{QStringLiteral("others"), true}}));
     const OrderedJson answer = co_await std::move(request);
     co_return wholeNumber(answer.value(QStringLiteral("revoked")), 0);
 }
 
 QCoro::Task<> AccountService::revokeSession(QString id)
 {
-    auto request = authed(kPost, QStringLiteral("/api/me/sessions/revoke"),
-        OrderedJson::object({ { QStringLiteral("id"), id } }));
+    auto request =
+        authed(kPost, QStringLiteral("/api/me/sessions/revoke"), OrderedJson::object({{QStringLiteral("id"), id}}));
     co_await std::move(request);
 }
 
 QCoro::Task<AuthStep> AccountService::startEmailChange(QString email, QString password)
 {
-    auto request = authed(kPost, QStringLiteral("/api/me/email"), OrderedJson::object({
-        { QStringLiteral("email"), email.trimmed() },
-        { QStringLiteral("password"), password },
-    }));
+    auto request = authed(kPost, QStringLiteral("/api/me/email"),
+        OrderedJson::object({
+            {QStringLiteral("email"), email.trimmed()},
+            {QStringLiteral("password"), password},
+        }));
     const OrderedJson answer = co_await std::move(request);
     const OrderedJson challenge = answer.value(QStringLiteral("challenge"));
     if (!challenge.isString())
         throw JsonFormatError("the e-mail change answer has no challenge");
-    co_return AuthStep { std::nullopt, challenge.toString(), optionalText(answer.value(QStringLiteral("email"))) };
+    co_return AuthStep{std::nullopt, challenge.toString(), optionalText(answer.value(QStringLiteral("email")))};
 }
 
 QCoro::Task<AppUser> AccountService::postUserChange(QString path, OrderedJson body)
@@ -158,7 +159,7 @@ QCoro::Task<AppUser> AccountService::postUserChange(QString path, OrderedJson bo
     const OrderedJson answer = co_await std::move(request);
     const AppUser user = userFrom(answer);
     if (self && bearer) {
-        auto recording = upsert(SavedAccount { user, *bearer }, true);
+        auto recording = upsert(SavedAccount{user, *bearer}, true);
         co_await std::move(recording);
     }
     co_return user;
@@ -166,10 +167,11 @@ QCoro::Task<AppUser> AccountService::postUserChange(QString path, OrderedJson bo
 
 QCoro::Task<AppUser> AccountService::confirmEmailChange(QString challenge, QString code)
 {
-    auto request = postUserChange(QStringLiteral("/api/me/email/verify"), OrderedJson::object({
-        { QStringLiteral("challenge"), challenge },
-        { QStringLiteral("code"), code.trimmed() },
-    }));
+    auto request = postUserChange(QStringLiteral("/api/me/email/verify"),
+        OrderedJson::object({
+            {QStringLiteral("challenge"), challenge},
+            {QStringLiteral("code"), code.trimmed()},
+        }));
     const AppUser user = co_await std::move(request);
     co_return user;
 }
@@ -177,11 +179,12 @@ QCoro::Task<AppUser> AccountService::confirmEmailChange(QString challenge, QStri
 QCoro::Task<> AccountService::changePassword(QString current, QString password)
 {
     QPointer<AccountService> self(this);
-    auto request = authed(kPost, QStringLiteral("/api/me/password"), OrderedJson::object({
-        { QStringLiteral("current"), current },
-        { QStringLiteral("password"), password },
-        { QStringLiteral("signOutOthers"), true },
-    }));
+    auto request = authed(kPost, QStringLiteral("/api/me/password"),
+        OrderedJson::object({
+            {QStringLiteral("current"), current},
+            {QStringLiteral("password"), password},
+            {QStringLiteral("signOutOthers"), true},
+        }));
     co_await std::move(request);
     if (!self)
         co_return;
@@ -222,16 +225,17 @@ QCoro::Task<QMap<QString, bool>> AccountService::setPrivacy(QMap<QString, bool> 
     co_return result;
 }
 
-QCoro::Task<AppUser> AccountService::updateProfile(QString name, QString username, QString gender,
-    QString birthdate, QString country)
+QCoro::Task<AppUser> AccountService::updateProfile(
+    QString name, QString username, QString gender, QString birthdate, QString country)
 {
-    auto request = postUserChange(QStringLiteral("/api/me/update"), OrderedJson::object({
-        { QStringLiteral("name"), name },
-        { QStringLiteral("username"), username },
-        { QStringLiteral("gender"), gender },
-        { QStringLiteral("birthdate"), birthdate },
-        { QStringLiteral("country"), country },
-    }));
+    auto request = postUserChange(QStringLiteral("/api/me/update"),
+        OrderedJson::object({
+            {QStringLiteral("name"), name},
+            {QStringLiteral("username"), username},
+            {QStringLiteral("gender"), gender},
+            {QStringLiteral("birthdate"), birthdate},
+            {QStringLiteral("country"), country},
+        }));
     const AppUser user = co_await std::move(request);
     co_return user;
 }
@@ -240,8 +244,8 @@ QCoro::Task<> AccountService::deleteAccount(QString password)
 {
     QPointer<AccountService> self(this);
     const std::optional<QString> id = m_activeId;
-    auto request = authed(kPost, QStringLiteral("/api/me/delete"),
-        OrderedJson::object({ { QStringLiteral("password"), password } }));
+    auto request =
+        authed(kPost, QStringLiteral("/api/me/delete"), OrderedJson::object({{QStringLiteral("password"), password}}));
     co_await std::move(request);
     if (!self || !id)
         co_return;
@@ -251,12 +255,14 @@ QCoro::Task<> AccountService::deleteAccount(QString password)
 
 QCoro::Task<QString> AccountService::sendSupport(QString name, QString email, QString topic, QString message)
 {
-    auto request = call(kPost, QStringLiteral("/api/support"), OrderedJson::object({
-        { QStringLiteral("name"), name },
-        { QStringLiteral("email"), email },
-        { QStringLiteral("topic"), topic },
-        { QStringLiteral("message"), message },
-    }), token());
+    auto request = call(kPost, QStringLiteral("/api/support"),
+        OrderedJson::object({
+            {QStringLiteral("name"), name},
+            {QStringLiteral("email"), email},
+            {QStringLiteral("topic"), topic},
+            {QStringLiteral("message"), message},
+        }),
+        token());
     const OrderedJson answer = co_await std::move(request);
     co_return answer.value(QStringLiteral("ticket")).toString();
 }

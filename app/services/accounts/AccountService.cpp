@@ -26,13 +26,10 @@ bool exchangeFailed(QNetworkReply::NetworkError error)
 }
 } // namespace
 
-AccountService::AccountService(QObject* parent)
-    : AccountService(Limits(), parent)
-{
-}
+AccountService::AccountService(QObject* parent) : AccountService(Limits(), parent)
+{}
 
-AccountService::AccountService(Limits limits, QObject* parent)
-    : QObject(parent), m_limits(limits)
+AccountService::AccountService(Limits limits, QObject* parent) : QObject(parent), m_limits(limits)
 {
     // Tokens and passwords go to the configured base address only: never follow a redirect.
     m_net.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
@@ -67,8 +64,8 @@ std::optional<QString> AccountService::token() const
     return account->token;
 }
 
-QCoro::Task<OrderedJson> AccountService::call(QString method, QString path,
-    std::optional<OrderedJson> body, std::optional<QString> token)
+QCoro::Task<OrderedJson> AccountService::call(
+    QString method, QString path, std::optional<OrderedJson> body, std::optional<QString> token)
 {
     QNetworkRequest request(Endpoints::url(Endpoint::HostedService, path));
     request.setRawHeader("Accept", "application/json");
@@ -93,8 +90,8 @@ QCoro::Task<OrderedJson> AccountService::call(QString method, QString path,
     limit.stop();
     if (!reply)
         throw AccountException(QStringLiteral("err_network"));
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply.data(),
-        [](QNetworkReply* r) { r->deleteLater(); });
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(
+        reply.data(), [](QNetworkReply* r) { r->deleteLater(); });
     if (*timedOut)
         throw AccountException(QStringLiteral("err_timeout"));
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -148,14 +145,14 @@ AuthStep AccountService::step(const OrderedJson& answer)
     const OrderedJson challenge = answer.value(QStringLiteral("challenge"));
     if (answer.value(QStringLiteral("verify")).isTrue() && challenge.isString()) {
         const OrderedJson email = answer.value(QStringLiteral("email"));
-        return AuthStep { std::nullopt, challenge.toString(),
-            email.isString() ? std::optional<QString>(email.toString()) : std::nullopt };
+        return AuthStep{std::nullopt, challenge.toString(),
+            email.isString() ? std::optional<QString>(email.toString()) : std::nullopt};
     }
     AppUser user = userFrom(answer);
     const OrderedJson token = answer.value(QStringLiteral("token"));
     if (!token.isString())
         throw JsonFormatError("the sign-in answer has no token");
-    const SavedAccount account { user, token.toString() };
+    const SavedAccount account{user, token.toString()};
     // The list and the active id change now; the secure-store write and the notification follow.
     record(account, true);
     auto persisting = [](QPointer<AccountService> self) -> QCoro::Task<> {
@@ -167,7 +164,7 @@ AuthStep AccountService::step(const OrderedJson& answer)
             Q_EMIT self->changed();
     };
     Guard::start(persisting(QPointer<AccountService>(this)));
-    return AuthStep { user, std::nullopt, std::nullopt };
+    return AuthStep{user, std::nullopt, std::nullopt};
 }
 
 StaffLookup AccountService::staffUser(const OrderedJson& answer)
@@ -176,7 +173,7 @@ StaffLookup AccountService::staffUser(const OrderedJson& answer)
     if (!userJson.isObject())
         throw AccountException(QStringLiteral("err_bad_response"));
     const QJsonObject object = userJson.toJsonValue().toObject();
-    StaffLookup result { DownloadQuota(), AppUser::fromJson(object) };
+    StaffLookup result{DownloadQuota(), AppUser::fromJson(object)};
     const QJsonValue quota = object.value(QStringLiteral("quota"));
     if (quota.isObject()) {
         result.quota = DownloadQuota::fromJson(quota.toObject());

@@ -77,8 +77,8 @@ public:
     QCoro::Task<AppUser> confirmEmailChange(QString challenge, QString code);
     QCoro::Task<> changePassword(QString current, QString password);
     QCoro::Task<QMap<QString, bool>> setPrivacy(QMap<QString, bool> privacy);
-    QCoro::Task<AppUser> updateProfile(QString name, QString username, QString gender,
-        QString birthdate, QString country);
+    QCoro::Task<AppUser> updateProfile(
+        QString name, QString username, QString gender, QString birthdate, QString country);
     QCoro::Task<> deleteAccount(QString password);
     // With the active account's token when there is one.
     QCoro::Task<QString> sendSupport(QString name, QString email, QString topic, QString message);
@@ -111,8 +111,8 @@ Q_SIGNALS:
 
 private:
     // One request to the hosted service: the decoded answer object, or AccountException.
-    QCoro::Task<OrderedJson> call(QString method, QString path, std::optional<OrderedJson> body,
-        std::optional<QString> token);
+    QCoro::Task<OrderedJson> call(
+        QString method, QString path, std::optional<OrderedJson> body, std::optional<QString> token);
     // An unsigned POST of the sign-in steps; "err_network" when the service went meanwhile.
     QCoro::Task<OrderedJson> postSignIn(QString path, OrderedJson body);
     // A signed POST that answers with the changed user, who is stored for the active token.

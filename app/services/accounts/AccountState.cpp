@@ -34,8 +34,7 @@ void decodeAccounts(const QString& text, QList<SavedAccount>& into)
             if (auto account = SavedAccount::fromJson(element))
                 into.append(*account);
         }
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
 }
 
 QList<std::pair<QString, QString>> decodeDevices(const QString& text)
@@ -47,7 +46,7 @@ QList<std::pair<QString, QString>> decodeDevices(const QString& text)
     for (qsizetype i = 0; i < doc->size(); ++i) {
         if (!doc->at(i).isString())
             return {};
-        tokens.append({ doc->keyAt(i), doc->at(i).toString() });
+        tokens.append({doc->keyAt(i), doc->at(i).toString()});
     }
     return tokens;
 }
@@ -98,7 +97,7 @@ QCoro::Task<> AccountService::refresh(SavedAccount account)
         }
         if (!stillSaved || fresh.id != account.user.id)
             co_return;
-        auto recording = upsert(SavedAccount { fresh, account.token }, false);
+        auto recording = upsert(SavedAccount{fresh, account.token}, false);
         co_await std::move(recording);
     } catch (const std::exception&) {
         // The account keeps its stored user until a later refresh succeeds.
@@ -136,7 +135,8 @@ QCoro::Task<> AccountService::logout(std::optional<QString> userId)
         co_return;
     QPointer<AccountService> self(this);
     try {
-        auto request = call(QStringLiteral("POST"), QStringLiteral("/api/logout"), OrderedJson::object(), account->token);
+        auto request =
+            call(QStringLiteral("POST"), QStringLiteral("/api/logout"), OrderedJson::object(), account->token);
         co_await std::move(request);
     } catch (const std::exception&) {
         // Signed out here whatever the service says.
@@ -247,7 +247,7 @@ void AccountService::setDeviceToken(const QString& userId, const QString& token)
             return;
         }
     }
-    m_deviceTokens.append({ userId, token });
+    m_deviceTokens.append({userId, token});
 }
 
 bool AccountService::removeDeviceToken(const QString& userId)

@@ -115,7 +115,9 @@ void CrashReporter::reset()
 QCoro::Task<> CrashReporter::init()
 {
     try {
-        state().enabled = PreferencesStore::shared().getBool(PrefKeys::crashReportsEnabled).value_or(PrefKeys::crashReportsEnabledDefault);
+        state().enabled = PreferencesStore::shared()
+                              .getBool(PrefKeys::crashReportsEnabled)
+                              .value_or(PrefKeys::crashReportsEnabledDefault);
     } catch (const std::exception&) {
         state().enabled = true;
     }
@@ -129,8 +131,7 @@ void CrashReporter::setEnabled(bool on)
     state().enabled = on;
     try {
         PreferencesStore::shared().setBool(PrefKeys::crashReportsEnabled, on);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     if (!on) {
         serial([]() -> QCoro::Task<> {
             QFile::remove(queuePath());
@@ -145,8 +146,7 @@ void CrashReporter::report(const std::exception& error, const std::optional<QStr
         if (!state().enabled || isNetworkTrouble(error))
             return;
         accept(QString::fromUtf8(error.what()), stackTrace);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void CrashReporter::report(std::exception_ptr error, const std::optional<QString>& stackTrace)
@@ -166,8 +166,7 @@ void CrashReporter::reportText(const QString& message, const std::optional<QStri
     try {
         if (state().enabled)
             accept(message, stackTrace);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void CrashReporter::accept(const QString& text, const std::optional<QString>& stackTrace)
@@ -185,10 +184,10 @@ void CrashReporter::accept(const QString& text, const std::optional<QString>& st
         return;
     ++s.reportCount;
     OrderedJson record = OrderedJson::object({
-        { QStringLiteral("version"), s.version },
-        { QStringLiteral("platform"), platformName() },
-        { QStringLiteral("message"), message.left(maxMessage) },
-        { QStringLiteral("stack"), stack.left(maxStack) },
+        {QStringLiteral("version"), s.version},
+        {QStringLiteral("platform"), platformName()},
+        {QStringLiteral("message"), message.left(maxMessage)},
+        {QStringLiteral("stack"), stack.left(maxStack)},
     });
     serial([record] { return enqueue(record); });
     serial([] { return send(); });
@@ -201,8 +200,7 @@ void CrashReporter::serial(std::function<QCoro::Task<>()> step)
         try {
             auto task = step();
             co_await std::move(task);
-        } catch (...) {
-        }
+        } catch (...) {}
     };
     Guard::start(state().chain->run(guarded));
 }
@@ -236,8 +234,7 @@ QCoro::Task<> CrashReporter::send()
     if (state().tokenProvider) {
         try {
             token = state().tokenProvider();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     QList<OrderedJson> stays;
     for (const OrderedJson& record : queue) {
@@ -287,7 +284,7 @@ QString CrashReporter::scrub(const QString& input)
     QString text = input;
     static const QRegularExpression bearer(QStringLiteral("Bearer\\s+\\S+"));
     text.replace(bearer, QStringLiteral("Bearer <token>"));
-    for (const char* variable : { "USERPROFILE", "HOME" }) {
+    for (const char* variable : {"USERPROFILE", "HOME"}) {
         const QString value = qEnvironmentVariable(variable);
         if (value.size() <= 3)
             continue;
@@ -296,8 +293,8 @@ QString CrashReporter::scrub(const QString& input)
         slashed.replace(QLatin1Char('\\'), QLatin1Char('/'));
         text.replace(slashed, QStringLiteral("~"));
     }
-    static const QRegularExpression windowsHome(QStringLiteral("[A-Za-z]:[\\\\/]+Users[\\\\/]+[^\\\\/\\s]+"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression windowsHome(
+        QStringLiteral("[A-Za-z]:[\\\\/]+Users[\\\\/]+[^\\\\/\\s]+"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression unixHome(QStringLiteral("/(home|Users)/[^/\\s]+"));
     static const QRegularExpression email(QStringLiteral("[^\\s@<>\"]+@[^\\s@<>\"]+\\.[A-Za-z]{2,}"));
     static const QRegularExpression hex(QStringLiteral("\\b[a-fA-F0-9]{40,}\\b"));

@@ -5,8 +5,8 @@
 OrderedJson SavedAccount::toJson() const
 {
     return OrderedJson::object({
-        { QStringLiteral("user"), user.toJson() },
-        { QStringLiteral("token"), token },
+        {QStringLiteral("user"), user.toJson()},
+        {QStringLiteral("token"), token},
     });
 }
 
@@ -19,5 +19,5 @@ std::optional<SavedAccount> SavedAccount::fromJson(const QJsonValue& json)
     const QJsonValue user = o.value(QStringLiteral("user"));
     if (!token.isString() || !user.isObject())
         return std::nullopt;
-    return SavedAccount { AppUser::fromJson(user.toObject()), token.toString() };
+    return SavedAccount{AppUser::fromJson(user.toObject()), token.toString()};
 }

@@ -8,10 +8,10 @@
 
 // The limits of the bridge's HTTP server.
 struct BridgeLimits {
-    int headBytes = 16 * 1024;  // request line and headers
+    int headBytes = 16 * 1024; // request line and headers
     int bodyBytes = 64 * 1024;
-    int readMs = 10000;         // the whole request must have arrived by then
-    int connections = 16;       // open at once; more are closed at once
+    int readMs = 10000;   // the whole request must have arrived by then
+    int connections = 16; // open at once; more are closed at once
 };
 
 // One request as read from the socket: header names lower-cased, the target split into the

@@ -31,8 +31,8 @@ void BridgeServer::accept()
     }
 }
 
-BridgeConnection::BridgeConnection(QTcpSocket* socket, const BridgeServer::Handler& handler, BridgeLimits limits,
-                                   QObject* parent)
+BridgeConnection::BridgeConnection(
+    QTcpSocket* socket, const BridgeServer::Handler& handler, BridgeLimits limits, QObject* parent)
     : QObject(parent), m_socket(socket), m_handler(handler), m_parser(limits)
 {
     socket->setParent(this);
@@ -61,11 +61,8 @@ void BridgeConnection::onReadyRead()
     if (m_stage != Stage::Reading)
         return;
     switch (m_parser.feed(bytes)) {
-    case BridgeRequestParser::State::NeedMore:
-        return;
-    case BridgeRequestParser::State::Failed:
-        respond(BridgeResponse::empty(m_parser.failureStatus()));
-        return;
+    case BridgeRequestParser::State::NeedMore: return;
+    case BridgeRequestParser::State::Failed: respond(BridgeResponse::empty(m_parser.failureStatus())); return;
     case BridgeRequestParser::State::Complete:
         m_stage = Stage::Handling;
         m_deadline.stop();

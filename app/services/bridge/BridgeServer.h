@@ -43,8 +43,8 @@ private:
 class BridgeConnection : public QObject {
     Q_OBJECT
 public:
-    BridgeConnection(QTcpSocket* socket, const BridgeServer::Handler& handler, BridgeLimits limits,
-                     QObject* parent = nullptr);
+    BridgeConnection(
+        QTcpSocket* socket, const BridgeServer::Handler& handler, BridgeLimits limits, QObject* parent = nullptr);
 
 private:
     void onReadyRead();

@@ -84,7 +84,8 @@ QCoro::Task<> MinecraftBridge::start(PlayerService* player, LocaleController* lo
     co_return;
 }
 
-quint16 MinecraftBridge::startForTest(PlayerService* player, LocaleController* locale, quint16 port, BridgeLimits limits)
+quint16 MinecraftBridge::startForTest(
+    PlayerService* player, LocaleController* locale, quint16 port, BridgeLimits limits)
 {
     BridgeState& s = BridgeState::get();
     if (s.server)
@@ -193,10 +194,10 @@ QCoro::Task<BridgeResponse> MinecraftBridge::handle(BridgeRequest request)
         const SettingsService settings;
         OrderedJson list = OrderedJson::array();
         list.append(OrderedJson::object({{QStringLiteral("id"), favoritesId}, {QStringLiteral("name"), favoritesName},
-                                         {QStringLiteral("count"), int(settings.getFavoriteIds().size())}}));
+            {QStringLiteral("count"), int(settings.getFavoriteIds().size())}}));
         for (const Playlist& p : settings.getPlaylists())
             list.append(OrderedJson::object({{QStringLiteral("id"), p.id}, {QStringLiteral("name"), p.name},
-                                             {QStringLiteral("count"), int(p.songIds.size())}}));
+                {QStringLiteral("count"), int(p.songIds.size())}}));
         co_return jsonResponse(OrderedJson::object({{QStringLiteral("playlists"), list}}));
     }
     if (path == QLatin1String("/playlist")) {
@@ -214,7 +215,8 @@ QCoro::Task<BridgeResponse> MinecraftBridge::handle(BridgeRequest request)
                 songs.append(songJson(song));
             index = player->handler() ? player->handler()->currentIndex() : -1;
         }
-        co_return jsonResponse(OrderedJson::object({{QStringLiteral("index"), index}, {QStringLiteral("songs"), songs}}));
+        co_return jsonResponse(
+            OrderedJson::object({{QStringLiteral("index"), index}, {QStringLiteral("songs"), songs}}));
     }
     if (path == QLatin1String("/cover")) {
         const auto parsed = parseInteger(request.queryValue(QStringLiteral("size")).value_or(QString()));
@@ -285,12 +287,11 @@ OrderedJson MinecraftBridge::lyricsJson()
         for (const LyricLine& line : s.lyrics->lines())
             lines.append(OrderedJson::object(
                 {{QStringLiteral("t"), line.time ? OrderedJson(qint64(line.time->count())) : OrderedJson()},
-                 {QStringLiteral("text"), line.text}}));
+                    {QStringLiteral("text"), line.text}}));
     }
     return OrderedJson::object({{QStringLiteral("id"), s.lyricsId ? OrderedJson(*s.lyricsId) : OrderedJson()},
-                                {QStringLiteral("state"), lyricsState()},
-                                {QStringLiteral("synced"), s.lyrics && s.lyrics->synced()},
-                                {QStringLiteral("lines"), lines}});
+        {QStringLiteral("state"), lyricsState()}, {QStringLiteral("synced"), s.lyrics && s.lyrics->synced()},
+        {QStringLiteral("lines"), lines}});
 }
 
 void MinecraftBridge::ensureLyrics()
@@ -347,7 +348,7 @@ QList<LocalSong> MinecraftBridge::library()
 {
     QList<LocalSong> songs = SettingsService().getLocalSongsUnique();
     std::stable_sort(songs.begin(), songs.end(),
-                     [](const LocalSong& a, const LocalSong& b) { return a.title.toLower() < b.title.toLower(); });
+        [](const LocalSong& a, const LocalSong& b) { return a.title.toLower() < b.title.toLower(); });
     return songs;
 }
 
@@ -494,13 +495,13 @@ QCoro::Task<OrderedJson> MinecraftBridge::control(BridgeRequest request)
 OrderedJson MinecraftBridge::localJson(const LocalSong& local)
 {
     return OrderedJson::object({{QStringLiteral("id"), local.id}, {QStringLiteral("title"), local.title},
-                                {QStringLiteral("artist"), local.artist}, {QStringLiteral("album"), local.album},
-                                {QStringLiteral("durationMs"), 0}});
+        {QStringLiteral("artist"), local.artist}, {QStringLiteral("album"), local.album},
+        {QStringLiteral("durationMs"), 0}});
 }
 
 OrderedJson MinecraftBridge::songJson(const Song& song)
 {
     return OrderedJson::object({{QStringLiteral("id"), song.id}, {QStringLiteral("title"), song.title},
-                                {QStringLiteral("artist"), song.artist}, {QStringLiteral("album"), song.album},
-                                {QStringLiteral("durationMs"), song.duration}});
+        {QStringLiteral("artist"), song.artist}, {QStringLiteral("album"), song.album},
+        {QStringLiteral("durationMs"), song.duration}});
 }

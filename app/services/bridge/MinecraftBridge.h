@@ -41,8 +41,8 @@ public:
     static QCoro::Task<> start(PlayerService* player, LocaleController* locale);
 
     // Tests only: binds another port (0 = a free one) with the given limits; returns the port.
-    static quint16 startForTest(PlayerService* player, LocaleController* locale, quint16 port = 0,
-                                BridgeLimits limits = {});
+    static quint16 startForTest(
+        PlayerService* player, LocaleController* locale, quint16 port = 0, BridgeLimits limits = {});
     static void setClockForTest(std::function<qint64()> steadyMs);
     static void setDownloadTimeoutsForTest(int connectMs, int headMs, int idleMs);
     // Tests only: closes the server and forgets every cached answer.

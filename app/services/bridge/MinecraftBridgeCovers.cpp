@@ -119,7 +119,8 @@ QCoro::Task<std::optional<QByteArray>> MinecraftBridge::download(QString address
     co_await done;
     if (!reply)
         co_return std::nullopt;
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply.data(), [](QNetworkReply* r) { r->deleteLater(); });
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(
+        reply.data(), [](QNetworkReply* r) { r->deleteLater(); });
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (*refused || reply->error() != QNetworkReply::NoError || status != 200)
         co_return std::nullopt;

@@ -39,8 +39,11 @@ public:
         wake();
     }
 
-    template<typename E>
-    void fail(E error) const { fail(std::make_exception_ptr(std::move(error))); }
+    template <typename E>
+    void fail(E error) const
+    {
+        fail(std::make_exception_ptr(std::move(error)));
+    }
 
     bool await_ready() const noexcept { return m_state->done; }
     void await_suspend(std::coroutine_handle<> waiter) const { m_state->waiters.push_back(waiter); }
@@ -86,9 +89,8 @@ inline QCoro::Task<> withTimeout(QCoro::Task<> task, std::chrono::milliseconds l
     };
     auto running = run(std::move(task), done);
     if (!done.isDone()) {
-        QTimer::singleShot(limit, QCoreApplication::instance(), [done, timeoutText] {
-            done.fail(std::runtime_error(timeoutText.toStdString()));
-        });
+        QTimer::singleShot(limit, QCoreApplication::instance(),
+            [done, timeoutText] { done.fail(std::runtime_error(timeoutText.toStdString())); });
     }
     co_await done;
 }

@@ -46,8 +46,8 @@ QString CrashLog::path()
 
 QString CrashLog::maskTokens(QString text)
 {
-    static const QRegularExpression bearer(QStringLiteral("\\bBearer\\s+[A-Za-z0-9\\-._~+/]+=*"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression bearer(
+        QStringLiteral("\\bBearer\\s+[A-Za-z0-9\\-._~+/]+=*"), QRegularExpression::CaseInsensitiveOption);
     return text.replace(bearer, QStringLiteral("Bearer <token>"));
 }
 

@@ -13,7 +13,7 @@
 //
 // Keep the awaiter in a named variable: `FutureAwaiter pending(future); co_await pending;`
 // (see Guard.h).
-template<typename T>
+template <typename T>
 class FutureAwaiter {
 public:
     explicit FutureAwaiter(QFuture<T> future) : m_future(std::move(future)) {}

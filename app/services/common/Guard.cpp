@@ -37,8 +37,7 @@ void Guard::handleError(std::exception_ptr error)
     CrashLog::logCrash(message, QString());
     try {
         errorReporterSlot()(error, QString());
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void Guard::setReporter(Reporter reporter)

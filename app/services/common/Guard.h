@@ -24,7 +24,7 @@ public:
     // The one way to start a task without waiting: its escaping error is handled once. A
     // result, if any, is dropped.
     static void start(QCoro::Task<> task);
-    template<typename T>
+    template <typename T>
     static void start(QCoro::Task<T> task)
     {
         start(dropResult(std::move(task)));
@@ -42,7 +42,7 @@ public:
 
 private:
     static QCoro::Task<> watch(QCoro::Task<> task);
-    template<typename T>
+    template <typename T>
     static QCoro::Task<> dropResult(QCoro::Task<T> task)
     {
         co_await task;

@@ -37,10 +37,11 @@ void PartFile::commit(const QString& part, const QString& target, bool replace)
         // One rename that replaces the target in a single step: removing it first would leave
         // neither the old file nor the new one if the program died in between.
         std::error_code error;
-        std::filesystem::rename(std::filesystem::path(part.toStdU16String()),
-            std::filesystem::path(target.toStdU16String()), error);
+        std::filesystem::rename(
+            std::filesystem::path(part.toStdU16String()), std::filesystem::path(target.toStdU16String()), error);
         if (error)
-            throw FileError("cannot rename " + part.toStdString() + " to " + target.toStdString() + ": " + error.message());
+            throw FileError(
+                "cannot rename " + part.toStdString() + " to " + target.toStdString() + ": " + error.message());
         return;
     }
     if (!QFile::rename(part, target))

@@ -28,7 +28,8 @@ public:
     // Writes every chunk of `stream` to `part` (emptied first), calling onChunk with the bytes
     // written so far after each chunk; flushes and closes. Yields the number of bytes. Throws
     // the stream's errors and FileError; the caller removes the part file on failure.
-    static QCoro::Task<qint64> fill(ByteStream& stream, QString part, int idleMs, std::function<void(qint64)> onChunk = {});
+    static QCoro::Task<qint64> fill(
+        ByteStream& stream, QString part, int idleMs, std::function<void(qint64)> onChunk = {});
 
     // Renames part to target, replacing an existing target in one step when `replace` is set
     // (a kill leaves the old file or the new one). Throws

@@ -9,8 +9,7 @@ namespace {
 bool isStrictChar(QChar c)
 {
     const char16_t u = c.unicode();
-    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')
-        || u == u'_' || u == u'-';
+    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'_' || u == u'-';
 }
 
 bool isWindowsForbidden(QChar c)
@@ -56,7 +55,8 @@ QString utf8Prefix(const QString& text, int bytes)
 bool SafeFileName::isReservedDeviceName(const QString& name)
 {
     QString stem = name.section(QLatin1Char('.'), 0, 0).trimmed().toUpper();
-    static const QStringList plain = { QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"), QStringLiteral("NUL") };
+    static const QStringList plain = {
+        QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"), QStringLiteral("NUL")};
     if (plain.contains(stem))
         return true;
     return stem.size() == 4 && (stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT")))
@@ -68,8 +68,9 @@ QString SafeFileName::make(const QString& text, Charset charset)
     QString name;
     name.reserve(text.size());
     for (QChar c : text) {
-        const bool replace = charset == Charset::Strict ? !isStrictChar(c)
-                                                        : (isWindowsForbidden(c) || c.category() == QChar::Other_Control);
+        const bool replace = charset == Charset::Strict
+            ? !isStrictChar(c)
+            : (isWindowsForbidden(c) || c.category() == QChar::Other_Control);
         name.append(replace ? QChar(u'_') : c);
     }
     stripEnds(name);

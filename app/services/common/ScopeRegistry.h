@@ -8,7 +8,7 @@
 // Finds the scope of kind T nearest above a context object: its own, its parents' (a widget's
 // parent widget chain), and last the one installed on the application object. Scopes on one
 // host stack: the newest is in force, and removing it brings back the one it covered.
-template<typename T>
+template <typename T>
 class ScopeRegistry {
 public:
     static void add(const QObject* host, T* scope) { hosts()[host].append(scope); }

@@ -9,7 +9,7 @@
 // The result of one running piece of work that several callers wait for. Copies share the
 // same state; the first resolve() wins and resumes every waiter at once. Results only: the
 // work behind it catches its own failures.
-template<typename T>
+template <typename T>
 class SharedResult {
 public:
     SharedResult() : m_state(std::make_shared<State>()) {}

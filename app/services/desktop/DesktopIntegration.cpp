@@ -25,15 +25,14 @@ DesktopIntegration::Micros steadyNow()
 
 DesktopIntegration::Micros wallNow()
 {
-    return std::chrono::duration_cast<DesktopIntegration::Micros>(
-        std::chrono::system_clock::now().time_since_epoch());
+    return std::chrono::duration_cast<DesktopIntegration::Micros>(std::chrono::system_clock::now().time_since_epoch());
 }
 
 // The labels in the order the host's menu lists them; any others follow.
 const QStringList& labelOrder()
 {
     static const QStringList order{QStringLiteral("show"), QStringLiteral("prev"), QStringLiteral("play"),
-                                   QStringLiteral("pause"), QStringLiteral("next"), QStringLiteral("quit")};
+        QStringLiteral("pause"), QStringLiteral("next"), QStringLiteral("quit")};
     return order;
 }
 
@@ -256,7 +255,7 @@ QCoro::Task<> DesktopIntegration::onMedia(QString action)
     else if (action == QLatin1String("next"))
         work.emplace(player->next());
     else if (action == QLatin1String("toggle") || (action == QLatin1String("play") && !player->playing())
-             || (action == QLatin1String("pause") && player->playing()))
+        || (action == QLatin1String("pause") && player->playing()))
         work.emplace(player->togglePlay());
     else if (action == QLatin1String("volumeUp"))
         work.emplace(player->setVolume(player->volume() + volumeStep));
@@ -286,6 +285,6 @@ void DesktopIntegration::sync()
         return;
     m_sentPlaying = playing;
     m_sentTitle = title;
-    WindowChannel::instance().post(QStringLiteral("setPlayback"),
-                                   Value::map({{"playing", playing}, {"title", title.toStdString()}}));
+    WindowChannel::instance().post(
+        QStringLiteral("setPlayback"), Value::map({{"playing", playing}, {"title", title.toStdString()}}));
 }

@@ -9,10 +9,10 @@
 #include "services/media/CoverArt.h"
 #include "services/playback/PlayerService.h"
 
-using tavix::channel::Value;
 using std::chrono::duration_cast;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
+using tavix::channel::Value;
 
 namespace {
 
@@ -65,13 +65,9 @@ void DesktopIntegration::syncMedia()
 void DesktopIntegration::sendMedia(const Song& song, bool playing, Micros position)
 {
     WindowChannel::instance().post(QStringLiteral("mediaInfo"),
-        Value::map({{"title", song.title.toStdString()},
-                    {"artist", song.artist.toStdString()},
-                    {"album", song.album.toStdString()},
-                    {"playing", playing},
-                    {"positionMs", wholeMs(position)},
-                    {"durationMs", wholeMs(m_player->duration())},
-                    {"thumbnail", m_thumbnailPath.toStdString()}}));
+        Value::map({{"title", song.title.toStdString()}, {"artist", song.artist.toStdString()},
+            {"album", song.album.toStdString()}, {"playing", playing}, {"positionMs", wholeMs(position)},
+            {"durationMs", wholeMs(m_player->duration())}, {"thumbnail", m_thumbnailPath.toStdString()}}));
 }
 
 QCoro::Task<> DesktopIntegration::loadMediaThumbnail(Song song)
@@ -113,11 +109,9 @@ void DesktopIntegration::syncDiscord()
         m_presenceKey = key;
         m_presenceStart = start;
         channel.post(QStringLiteral("discord"),
-            Value::map({{"clientId", discordClientId.toStdString()},
-                        {"title", current->title.toStdString()},
-                        {"artist", (current->artist.isEmpty() ? productName : current->artist).toStdString()},
-                        {"startMs", wholeMs(start)},
-                        {"endMs", duration > Micros(0) ? wholeMs(start + duration) : qint64(0)}}));
+            Value::map({{"clientId", discordClientId.toStdString()}, {"title", current->title.toStdString()},
+                {"artist", (current->artist.isEmpty() ? productName : current->artist).toStdString()},
+                {"startMs", wholeMs(start)}, {"endMs", duration > Micros(0) ? wholeMs(start + duration) : qint64(0)}}));
         return;
     }
     m_presenceStart.reset();
@@ -133,9 +127,7 @@ void DesktopIntegration::syncDiscord()
         return;
     m_presenceKey = key;
     channel.post(QStringLiteral("discord"),
-        Value::map({{"clientId", discordClientId.toStdString()},
-                    {"title", productName.toStdString()},
-                    {"artist", (current ? current->title : productName).toStdString()},
-                    {"startMs", wholeMs(m_createdAt)},
-                    {"endMs", qint64(0)}}));
+        Value::map({{"clientId", discordClientId.toStdString()}, {"title", productName.toStdString()},
+            {"artist", (current ? current->title : productName).toStdString()}, {"startMs", wholeMs(m_createdAt)},
+            {"endMs", qint64(0)}}));
 }

@@ -53,7 +53,8 @@ QString MediaThumbnail::folder()
     const QString name = QStringLiteral("tavix-music");
     QString found = privateFolder(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation), name);
     if (found.isEmpty())
-        found = privateFolder(QStandardPaths::writableLocation(QStandardPaths::CacheLocation), QStringLiteral("media-overlay"));
+        found = privateFolder(
+            QStandardPaths::writableLocation(QStandardPaths::CacheLocation), QStringLiteral("media-overlay"));
     return found;
 }
 

@@ -101,8 +101,8 @@ QCoro::Task<> PerformanceService::setCpuPercent(int percent)
 QCoro::Task<> PerformanceService::applyNative()
 {
     try {
-        auto call = WindowChannel::instance().invoke(QStringLiteral("setPerformanceLimits"),
-                                                     Value::map({{"ramMb", m_ramMb}, {"cpuPercent", m_cpuPercent}}));
+        auto call = WindowChannel::instance().invoke(
+            QStringLiteral("setPerformanceLimits"), Value::map({{"ramMb", m_ramMb}, {"cpuPercent", m_cpuPercent}}));
         co_await std::move(call);
     } catch (...) {
         // No host, an older host or a refusal leave the process uncapped.

@@ -36,7 +36,8 @@ bool VisualizerService::enabled()
 
 QCoro::Task<> VisualizerService::load()
 {
-    state().enabled = PreferencesStore::shared().getBool(PrefKeys::visualizerOn).value_or(PrefKeys::visualizerOnDefault);
+    state().enabled =
+        PreferencesStore::shared().getBool(PrefKeys::visualizerOn).value_or(PrefKeys::visualizerOnDefault);
     co_return;
 }
 

@@ -36,8 +36,8 @@ struct ReplyAwaiter {
     Reply await_resume() { return std::move(*pending->reply); }
 };
 
-QCoro::Task<> runHandler(WindowChannel::CallHandler handler, QString method, Value argument,
-                         std::shared_ptr<Responder> responder)
+QCoro::Task<> runHandler(
+    WindowChannel::CallHandler handler, QString method, Value argument, std::shared_ptr<Responder> responder)
 {
     try {
         co_await handler(std::move(method), std::move(argument));
@@ -65,9 +65,8 @@ WindowChannel& WindowChannel::instance()
 void WindowChannel::connectHost(Sender send)
 {
     disconnectHost();
-    m_endpoint = std::make_shared<Endpoint>([send = std::move(send)](const std::vector<uint8_t>& bytes) {
-        send(bytes.data(), bytes.size());
-    });
+    m_endpoint = std::make_shared<Endpoint>(
+        [send = std::move(send)](const std::vector<uint8_t>& bytes) { send(bytes.data(), bytes.size()); });
     m_endpoint->setCallHandler([this](const MethodCall& call, Responder responder) {
         if (call.method == "windowHidden")
             Q_EMIT windowHidden(call.argument.isBool() && call.argument.asBool());
@@ -96,7 +95,8 @@ bool WindowChannel::isConnected() const
 void WindowChannel::receive(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    QMetaObject::invokeMethod(this, [this, bytes] { deliver(bytes); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, bytes] { deliver(bytes); }, Qt::QueuedConnection);
 }
 
 void WindowChannel::deliver(const QByteArray& bytes)
@@ -112,23 +112,20 @@ QCoro::Task<Value> WindowChannel::invoke(QString method, Value argument)
     if (!m_endpoint)
         throw WindowChannelError(WindowChannelError::Kind::NoHost, method);
     auto pending = std::make_shared<PendingReply>();
-    m_endpoint->call(method.toStdString(), std::move(argument),
-                     [pending](const Reply& reply) { pending->complete(reply); });
+    m_endpoint->call(
+        method.toStdString(), std::move(argument), [pending](const Reply& reply) { pending->complete(reply); });
     // A named awaiter (see Guard.h).
     ReplyAwaiter awaiter{pending};
     const Reply reply = co_await awaiter;
     switch (reply.kind) {
-    case Reply::Kind::Success:
-        co_return reply.result;
-    case Reply::Kind::NotImplemented:
-        throw WindowChannelError(WindowChannelError::Kind::NotImplemented, method);
-    case Reply::Kind::Error:
-        break;
+    case Reply::Kind::Success: co_return reply.result;
+    case Reply::Kind::NotImplemented: throw WindowChannelError(WindowChannelError::Kind::NotImplemented, method);
+    case Reply::Kind::Error: break;
     }
     if (reply.errorCode == tavix::channel::kErrorChannelClosed)
         throw WindowChannelError(WindowChannelError::Kind::NoHost, method);
     throw WindowChannelError(WindowChannelError::Kind::Error, method, QString::fromStdString(reply.errorCode),
-                             QString::fromStdString(reply.errorMessage));
+        QString::fromStdString(reply.errorMessage));
 }
 
 void WindowChannel::post(const QString& method, Value argument)

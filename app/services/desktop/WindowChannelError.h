@@ -10,10 +10,9 @@ public:
     enum class Kind { NoHost, Error, NotImplemented };
 
     WindowChannelError(Kind kind, QString method, QString code = {}, QString message = {})
-        : std::runtime_error(describe(kind, method, code, message).toStdString()),
-          m_kind(kind), m_method(std::move(method)), m_code(std::move(code)), m_message(std::move(message))
-    {
-    }
+        : std::runtime_error(describe(kind, method, code, message).toStdString()), m_kind(kind),
+          m_method(std::move(method)), m_code(std::move(code)), m_message(std::move(message))
+    {}
 
     Kind kind() const { return m_kind; }
     QString method() const { return m_method; }

@@ -17,10 +17,9 @@
 
 DownloadFlow::DownloadFlow(MusicFolderService* downloads, AccountService* accounts, SettingsService settings,
     DownloadFlowHooks hooks, DownloaderProgress* progress, QObject* parent)
-    : QObject(parent), m_downloads(downloads), m_accounts(accounts), m_settings(std::move(settings)), m_hooks(std::move(hooks)),
-      m_progress(progress)
-{
-}
+    : QObject(parent), m_downloads(downloads), m_accounts(accounts), m_settings(std::move(settings)),
+      m_hooks(std::move(hooks)), m_progress(progress)
+{}
 
 DownloadFlow::~DownloadFlow() = default;
 
@@ -114,8 +113,8 @@ int DownloadFlow::percent(double share)
     return int(std::floor(share * 100 + 1e-9));
 }
 
-QString DownloadFlow::logEntry(const QTime& time, const QString& context, const QString& error,
-    const std::optional<QString>& stack)
+QString DownloadFlow::logEntry(
+    const QTime& time, const QString& context, const QString& error, const std::optional<QString>& stack)
 {
     QString entry = QLatin1Char('[') + time.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("] ") + context
         + QLatin1Char('\n') + error;
@@ -276,7 +275,9 @@ QCoro::Task<> DownloadFlow::loadQuota()
 QCoro::Task<bool> DownloadFlow::ensureDisclaimerAccepted()
 {
     QPointer<DownloadFlow> self(this);
-    if (PreferencesStore::shared().getBool(PrefKeys::downloaderDisclaimer).value_or(PrefKeys::downloaderDisclaimerDefault))
+    if (PreferencesStore::shared()
+            .getBool(PrefKeys::downloaderDisclaimer)
+            .value_or(PrefKeys::downloaderDisclaimerDefault))
         co_return true;
     if (!shown() || !m_hooks.showDisclaimer)
         co_return false;
@@ -465,7 +466,7 @@ void DownloadFlow::maybeCreatePlaylist()
         const Playlist playlist = m_settings.createPlaylist(name);
         for (const LocalSong& song : songs)
             m_settings.addToPlaylist(playlist.id, song.id);
-        toast(QStringLiteral("dl_pl_created"), { { QStringLiteral("name"), playlist.name } });
+        toast(QStringLiteral("dl_pl_created"), {{QStringLiteral("name"), playlist.name}});
     } catch (...) {
         toast(QStringLiteral("dl_pl_create_failed"));
     }

@@ -25,7 +25,7 @@ class MusicFolderService;
 // What the downloader panel shows; changed only by the flow.
 struct DownloadFlowState {
     bool busy = false;
-    std::optional<QString> status; // the progress card shows while it is set
+    std::optional<QString> status;  // the progress card shows while it is set
     std::optional<double> fraction; // the current song, 0..1
     int total = 0;
     int done = 0;
@@ -87,8 +87,8 @@ public:
     std::optional<double> overall() const;
     static std::optional<double> overallOf(int total, int done, std::optional<double> fraction);
     // "[hh:mm:ss] context\nerror", then the first eight lines of the trimmed stack.
-    static QString logEntry(const QTime& time, const QString& context, const QString& error,
-        const std::optional<QString>& stack);
+    static QString logEntry(
+        const QTime& time, const QString& context, const QString& error, const std::optional<QString>& stack);
     // "SongDownloaderException: key" or the error's own text.
     static QString errorText(std::exception_ptr error);
     // "AccountException: error (HTTP status) body".

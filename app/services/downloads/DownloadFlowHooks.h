@@ -13,9 +13,8 @@ struct DownloadFlowHooks {
     // Still mounted with the same active profile (the view's page guard).
     std::function<bool()> shown = [] { return true; };
     // A key's text with its "{name}" parameters filled; an unknown key comes back unchanged.
-    std::function<QString(const QString& key, const L::Params& params)> text = [](const QString& key, const L::Params& params) {
-        return L::byCode(L::fallbackCode, key, params);
-    };
+    std::function<QString(const QString& key, const L::Params& params)> text =
+        [](const QString& key, const L::Params& params) { return L::byCode(L::fallbackCode, key, params); };
     // Replaces the short message at the bottom of the window (text already looked up).
     std::function<void(const QString& text)> toast = [](const QString&) {};
     // The legal notice; true when closed with its main button. With acceptance required it

@@ -89,12 +89,13 @@ QCoro::Task<int> DownloadFlow::downloadBuiltIn(QString link)
         if (ok == 0)
             toast(QStringLiteral("dl_failed"));
         else if (ok < n)
-            toast(QStringLiteral("dl_partial"), { { QStringLiteral("ok"), QString::number(ok) },
-                { QStringLiteral("n"), QString::number(n) }, { QStringLiteral("fail"), QString::number(n - ok) } });
+            toast(QStringLiteral("dl_partial"),
+                {{QStringLiteral("ok"), QString::number(ok)}, {QStringLiteral("n"), QString::number(n)},
+                    {QStringLiteral("fail"), QString::number(n - ok)}});
         else if (n == 1)
-            toast(QStringLiteral("dl_added_one"), { { QStringLiteral("name"), firstName.value_or(QString()) } });
+            toast(QStringLiteral("dl_added_one"), {{QStringLiteral("name"), firstName.value_or(QString())}});
         else
-            toast(QStringLiteral("dl_added_n"), { { QStringLiteral("count"), QString::number(ok) } });
+            toast(QStringLiteral("dl_added_n"), {{QStringLiteral("count"), QString::number(ok)}});
     } catch (...) {
         runError = std::current_exception();
     }
@@ -111,7 +112,8 @@ QCoro::Task<int> DownloadFlow::downloadBuiltIn(QString link)
 
 QCoro::Task<int> DownloadFlow::downloadWithSpotdl(QString link)
 {
-    static const QRegularExpression found(QStringLiteral("Found (\\d+) songs?"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression found(
+        QStringLiteral("Found (\\d+) songs?"), QRegularExpression::CaseInsensitiveOption);
     QPointer<DownloadFlow> self(this);
     QStringList tail;
     int count = 0;
@@ -147,20 +149,23 @@ QCoro::Task<int> DownloadFlow::downloadWithSpotdl(QString link)
         count = int(result.added.size());
         setSummary(count, std::max(count + int(result.failedNames.size()), m_state.total), result.failedNames);
         if (!result.errors.isEmpty())
-            logError(link, (result.errors + QStringList { QStringLiteral("--- spotDL ---") } + tail).join(QLatin1Char('\n')));
+            logError(
+                link, (result.errors + QStringList{QStringLiteral("--- spotDL ---")} + tail).join(QLatin1Char('\n')));
         if (count > 0)
             setLink(QString());
         const int errors = int(result.errors.size());
         if (count == 0)
             toast(result.errors.isEmpty() ? QStringLiteral("dl_failed") : result.errors.last());
         else if (errors > 0)
-            toast(QStringLiteral("dl_partial"), { { QStringLiteral("ok"), QString::number(count) },
-                { QStringLiteral("n"), QString::number(count + errors) }, { QStringLiteral("fail"), QString::number(errors) } });
+            toast(QStringLiteral("dl_partial"),
+                {{QStringLiteral("ok"), QString::number(count)}, {QStringLiteral("n"), QString::number(count + errors)},
+                    {QStringLiteral("fail"), QString::number(errors)}});
         else if (count == 1)
-            toast(QStringLiteral("dl_added_one"), { { QStringLiteral("name"),
-                result.added.first().artist + QStringLiteral(" - ") + result.added.first().title } });
+            toast(QStringLiteral("dl_added_one"),
+                {{QStringLiteral("name"),
+                    result.added.first().artist + QStringLiteral(" - ") + result.added.first().title}});
         else
-            toast(QStringLiteral("dl_added_n"), { { QStringLiteral("count"), QString::number(count) } });
+            toast(QStringLiteral("dl_added_n"), {{QStringLiteral("count"), QString::number(count)}});
     } catch (...) {
         runError = std::current_exception();
     }

@@ -2,7 +2,7 @@
 
 void DownloaderProgress::update(bool busy, std::optional<double> fraction)
 {
-    const DownloaderStatus next { busy, busy ? fraction : std::nullopt };
+    const DownloaderStatus next{busy, busy ? fraction : std::nullopt};
     if (next == m_status)
         return;
     m_status = next;

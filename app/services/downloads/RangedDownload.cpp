@@ -48,11 +48,9 @@ void RangedDownload::setWaiter(Waiter wait)
 }
 
 RangedDownload::RangedDownload(QString address, qint64 totalBytes)
-    : m_address(std::move(address))
-    , m_total(qMax<qint64>(0, totalBytes))
-    , m_net(std::make_unique<QNetworkAccessManager>())
-{
-}
+    : m_address(std::move(address)), m_total(qMax<qint64>(0, totalBytes)),
+      m_net(std::make_unique<QNetworkAccessManager>())
+{}
 
 RangedDownload::~RangedDownload()
 {
@@ -67,8 +65,9 @@ std::unique_ptr<ByteStream> rangedDownload(const QString& address, qint64 totalB
 void RangedDownload::startRange()
 {
     const qint64 end = qMin(m_position + limits().rangeBytes, m_total) - 1;
-    QNetworkRequest request { QUrl(m_address) };
-    request.setRawHeader("Range", QByteArray("bytes=") + QByteArray::number(m_position) + '-' + QByteArray::number(end));
+    QNetworkRequest request{QUrl(m_address)};
+    request.setRawHeader(
+        "Range", QByteArray("bytes=") + QByteArray::number(m_position) + '-' + QByteArray::number(end));
     // The stream must come as it is: a transparently decoded body would not match its ranges.
     request.setRawHeader("Accept-Encoding", "identity");
     m_reply = m_net->get(request);
@@ -121,7 +120,8 @@ std::exception_ptr RangedDownload::checkHead()
     }
     if (status == 200 && m_position == 0)
         return {};
-    return std::make_exception_ptr(NetworkError(NetworkError::Kind::Status, QStringLiteral("HTTP %1").arg(status), status));
+    return std::make_exception_ptr(
+        NetworkError(NetworkError::Kind::Status, QStringLiteral("HTTP %1").arg(status), status));
 }
 
 QCoro::Task<std::optional<QByteArray>> RangedDownload::next(int idleMs)
@@ -155,11 +155,13 @@ QCoro::Task<std::optional<QByteArray>> RangedDownload::next(int idleMs)
         if (!m_headChecked) {
             const QDeadlineTimer head(limits().headMs);
             bool stalled = false;
-            while (m_reply && !m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && !m_reply->isFinished()) {
+            while (m_reply && !m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
+                && !m_reply->isFinished()) {
                 const bool consumerFirst = !consumer.isForever() && consumer.remainingTime() < head.remainingTime();
                 const int limit = consumerFirst ? remainingMs(consumer) : remainingMs(head);
                 const bool woke = co_await m_activity.wait(limit);
-                if (!woke && m_reply && !m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && !m_reply->isFinished()) {
+                if (!woke && m_reply && !m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
+                    && !m_reply->isFinished()) {
                     if (consumerFirst)
                         giveUp();
                     stalled = true;
@@ -207,7 +209,8 @@ QCoro::Task<std::optional<QByteArray>> RangedDownload::next(int idleMs)
         if (!woke && m_reply && m_reply->bytesAvailable() == 0 && !m_reply->isFinished()) {
             if (consumerFirst)
                 giveUp();
-            attemptFailed(std::make_exception_ptr(NetworkError(Kind::Timeout, QStringLiteral("no data for %1 ms").arg(limits().idleMs))));
+            attemptFailed(std::make_exception_ptr(
+                NetworkError(Kind::Timeout, QStringLiteral("no data for %1 ms").arg(limits().idleMs))));
         }
     }
 }

@@ -32,9 +32,9 @@ public:
     // Limits and the retry wait; tests shorten them or record the waits.
     struct Limits {
         qint64 rangeBytes = 1048576;
-        int headMs = 20000;   // the answer's head
-        int idleMs = 20000;   // between two body chunks
-        int maxRetries = 3;   // in a row without progress
+        int headMs = 20000; // the answer's head
+        int idleMs = 20000; // between two body chunks
+        int maxRetries = 3; // in a row without progress
         int retryStepMs = 500;
     };
     using Waiter = std::function<QCoro::Task<>(int ms)>;

@@ -7,6 +7,7 @@
 class RangedDownloadRejected : public NetworkError {
 public:
     explicit RangedDownloadRejected(int statusCode)
-        : NetworkError(Kind::Status, QStringLiteral("RangedDownloadRejected(HTTP %1)").arg(statusCode), statusCode) {}
+        : NetworkError(Kind::Status, QStringLiteral("RangedDownloadRejected(HTTP %1)").arg(statusCode), statusCode)
+    {}
     int statusCode() const { return status(); }
 };

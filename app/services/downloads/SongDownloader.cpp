@@ -47,7 +47,8 @@ QPointer<YouTubeClient> usable(const QPointer<YouTubeClient>& client)
 
 OrderedJson clientPayload(OrderedJson client)
 {
-    return OrderedJson::object({ { QStringLiteral("context"), OrderedJson::object({ { QStringLiteral("client"), std::move(client) } }) } });
+    return OrderedJson::object(
+        {{QStringLiteral("context"), OrderedJson::object({{QStringLiteral("client"), std::move(client)}})}});
 }
 
 } // namespace
@@ -58,7 +59,8 @@ SongDownloader::Limits& SongDownloader::limits()
     return values;
 }
 
-SongDownloader::SongDownloader(YouTubeClient& client, QObject* parent) : QObject(parent), m_client(&client) {}
+SongDownloader::SongDownloader(YouTubeClient& client, QObject* parent) : QObject(parent), m_client(&client)
+{}
 
 const QRegularExpression& SongDownloader::spotifyRe()
 {
@@ -72,12 +74,12 @@ DownloadLinkInfo SongDownloader::classifyLink(const QString& link)
     const QString text = link.trimmed();
     const QRegularExpressionMatch spotify = spotifyRe().match(text);
     if (spotify.hasMatch())
-        return { spotify.captured(1) != QLatin1String("track"), spotify.captured(1) };
+        return {spotify.captured(1) != QLatin1String("track"), spotify.captured(1)};
     if (!namesYouTube(text))
-        return { false, QStringLiteral("unknown") };
+        return {false, QStringLiteral("unknown")};
     if (YouTubeClient::parsePlaylistId(text))
-        return { true, QStringLiteral("playlist") };
-    return { false, QStringLiteral("video") };
+        return {true, QStringLiteral("playlist")};
+    return {false, QStringLiteral("video")};
 }
 
 QList<PlayerClientIdentity> SongDownloader::playerClients()
@@ -85,7 +87,8 @@ QList<PlayerClientIdentity> SongDownloader::playerClients()
     const QUrl endpoint = Endpoints::url(Endpoint::YouTube, QStringLiteral("/youtubei/v1/player?prettyPrint=false"));
     const QString androidAgent = QStringLiteral("com.google.android.youtube/20.10.38 (Linux; U; Android 11) gzip");
     const auto android = [&](bool withSdk) {
-        OrderedJson client = OrderedJson::object({ { QStringLiteral("clientName"), "ANDROID" }, { QStringLiteral("clientVersion"), "20.10.38" } });
+        OrderedJson client = OrderedJson::object(
+            {{QStringLiteral("clientName"), "ANDROID"}, {QStringLiteral("clientVersion"), "20.10.38"}});
         if (withSdk)
             client.insert(QStringLiteral("androidSdkVersion"), 30);
         client.insert(QStringLiteral("userAgent"), androidAgent);
@@ -94,20 +97,21 @@ QList<PlayerClientIdentity> SongDownloader::playerClients()
         client.insert(QStringLiteral("utcOffsetMinutes"), 0);
         client.insert(QStringLiteral("osName"), "Android");
         client.insert(QStringLiteral("osVersion"), "11");
-        return PlayerClientIdentity { QStringLiteral("ANDROID"), clientPayload(client), endpoint, {} };
+        return PlayerClientIdentity{QStringLiteral("ANDROID"), clientPayload(client), endpoint, {}};
     };
     const OrderedJson vr = OrderedJson::object({
-        { QStringLiteral("clientName"), "ANDROID_VR" },
-        { QStringLiteral("clientVersion"), "1.56.21" },
-        { QStringLiteral("deviceModel"), "Quest 3" },
-        { QStringLiteral("osVersion"), "12" },
-        { QStringLiteral("osName"), "Android" },
-        { QStringLiteral("androidSdkVersion"), "32" },
-        { QStringLiteral("hl"), "en" },
-        { QStringLiteral("timeZone"), "UTC" },
-        { QStringLiteral("utcOffsetMinutes"), 0 },
+        {QStringLiteral("clientName"), "ANDROID_VR"},
+        {QStringLiteral("clientVersion"), "1.56.21"},
+        {QStringLiteral("deviceModel"), "Quest 3"},
+        {QStringLiteral("osVersion"), "12"},
+        {QStringLiteral("osName"), "Android"},
+        {QStringLiteral("androidSdkVersion"), "32"},
+        {QStringLiteral("hl"), "en"},
+        {QStringLiteral("timeZone"), "UTC"},
+        {QStringLiteral("utcOffsetMinutes"), 0},
     });
-    return { android(false), android(true), PlayerClientIdentity { QStringLiteral("ANDROID_VR"), clientPayload(vr), endpoint, {} } };
+    return {android(false), android(true),
+        PlayerClientIdentity{QStringLiteral("ANDROID_VR"), clientPayload(vr), endpoint, {}}};
 }
 
 DownloadTrack SongDownloader::trackFromVideo(const YouTubeVideo& video)
@@ -124,11 +128,12 @@ DownloadTrack SongDownloader::trackFromVideo(const YouTubeVideo& video)
     }
     track.durationMs = video.durationMs;
     track.videoId = video.id;
-    track.coverUrls = { video.maxResThumbnail, video.highResThumbnail };
+    track.coverUrls = {video.maxResThumbnail, video.highResThumbnail};
     return track;
 }
 
-std::optional<YouTubeVideo> SongDownloader::pickMatch(const QList<YouTubeVideo>& results, std::optional<qint64> durationMs)
+std::optional<YouTubeVideo> SongDownloader::pickMatch(
+    const QList<YouTubeVideo>& results, std::optional<qint64> durationMs)
 {
     if (results.isEmpty())
         return std::nullopt;
@@ -151,7 +156,7 @@ QCoro::Task<std::optional<QString>> SongDownloader::collectionName(QString link)
                 co_return std::nullopt;
             QCoro::Task<QJsonObject> fetched = spotifyEntity(spotify.captured(1), spotify.captured(2));
             const QJsonObject entity = co_await std::move(fetched);
-            for (const char* key : { "name", "title" }) {
+            for (const char* key : {"name", "title"}) {
                 const QJsonValue value = entity.value(QLatin1String(key));
                 if (value.isString())
                     co_return value.toString().trimmed();
@@ -195,7 +200,7 @@ QCoro::Task<QList<DownloadTrack>> SongDownloader::resolve(QString link)
         if (video) {
             QCoro::Task<YouTubeVideo> got = client->getVideo(*video, limits().engineMs);
             const YouTubeVideo found = co_await std::move(got);
-            co_return QList<DownloadTrack> { trackFromVideo(found) };
+            co_return QList<DownloadTrack>{trackFromVideo(found)};
         }
         if (!playlist)
             throw SongDownloaderException(QStringLiteral("dl_err_bad_link"));
@@ -217,7 +222,8 @@ QCoro::Task<QString> SongDownloader::findVideo(DownloadTrack track)
     std::exception_ptr failure;
     QList<YouTubeVideo> results;
     try {
-        QCoro::Task<QList<YouTubeVideo>> searched = client->search(track.artist + QStringLiteral(" - ") + track.title, limits().engineMs);
+        QCoro::Task<QList<YouTubeVideo>> searched =
+            client->search(track.artist + QStringLiteral(" - ") + track.title, limits().engineMs);
         results = co_await std::move(searched);
     } catch (...) {
         failure = std::current_exception();
@@ -237,7 +243,7 @@ QCoro::Task<LocalSong> SongDownloader::downloadWith(PlayerClientIdentity identit
     QList<YouTubeAudioStream> streams;
     std::exception_ptr failure;
     try {
-        QCoro::Task<QList<YouTubeAudioStream>> asked = client->audioStreams(videoId, { identity }, limits().engineMs);
+        QCoro::Task<QList<YouTubeAudioStream>> asked = client->audioStreams(videoId, {identity}, limits().engineMs);
         streams = co_await std::move(asked);
     } catch (...) {
         failure = std::current_exception();
@@ -246,21 +252,23 @@ QCoro::Task<LocalSong> SongDownloader::downloadWith(PlayerClientIdentity identit
         rethrowEngineError(failure);
     if (streams.isEmpty())
         throw SongDownloaderException(QStringLiteral("dl_err_no_audio"));
-    if (std::any_of(streams.begin(), streams.end(), [](const YouTubeAudioStream& s) { return s.container == QLatin1String("mp4"); }))
+    if (std::any_of(streams.begin(), streams.end(),
+            [](const YouTubeAudioStream& s) { return s.container == QLatin1String("mp4"); }))
         streams.removeIf([](const YouTubeAudioStream& s) { return s.container != QLatin1String("mp4"); });
     // Stable: of equal bitrates the manifest's first wins.
-    std::stable_sort(streams.begin(), streams.end(), [](const YouTubeAudioStream& a, const YouTubeAudioStream& b) { return a.bitrate > b.bitrate; });
+    std::stable_sort(streams.begin(), streams.end(),
+        [](const YouTubeAudioStream& a, const YouTubeAudioStream& b) { return a.bitrate > b.bitrate; });
     const YouTubeAudioStream stream = streams.first();
     const QString extension = stream.container == QLatin1String("mp4") ? QStringLiteral("m4a") : QStringLiteral("webm");
     const std::unique_ptr<ByteStream> bytes = rangedDownload(stream.url, stream.size);
-    QCoro::Task<LocalSong> saved = downloads.saveStreamToLibrary(*bytes, stream.size, track.label() + QLatin1Char('.') + extension,
-        track.artist, onProgress, track.title);
+    QCoro::Task<LocalSong> saved = downloads.saveStreamToLibrary(
+        *bytes, stream.size, track.label() + QLatin1Char('.') + extension, track.artist, onProgress, track.title);
     LocalSong song = co_await std::move(saved);
     co_return song;
 }
 
-QCoro::Task<LocalSong> SongDownloader::download(DownloadTrack track, MusicFolderService& downloads, ClientFailed onClientFailed,
-    Progress onProgress)
+QCoro::Task<LocalSong> SongDownloader::download(
+    DownloadTrack track, MusicFolderService& downloads, ClientFailed onClientFailed, Progress onProgress)
 {
     QPointer<SongDownloader> self(this);
     QPointer<MusicFolderService> service(&downloads);
@@ -297,7 +305,8 @@ QCoro::Task<LocalSong> SongDownloader::download(DownloadTrack track, MusicFolder
         } catch (const SongDownloaderException&) {
             throw;
         } catch (...) {
-            throw SongDownloaderException(isTimeout(lastError) ? QStringLiteral("dl_err_timeout") : QStringLiteral("dl_err_no_audio"));
+            throw SongDownloaderException(
+                isTimeout(lastError) ? QStringLiteral("dl_err_timeout") : QStringLiteral("dl_err_no_audio"));
         }
     }
     if (!self || !service)

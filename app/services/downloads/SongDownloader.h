@@ -61,8 +61,8 @@ public:
     // Downloads the track into the music folder through the three player clients in turn;
     // yields the recorded song. onClientFailed hears of every client that failed before the
     // next is tried; onProgress gets the received share after every chunk and 1 at the end.
-    QCoro::Task<LocalSong> download(DownloadTrack track, MusicFolderService& downloads, ClientFailed onClientFailed,
-        Progress onProgress);
+    QCoro::Task<LocalSong> download(
+        DownloadTrack track, MusicFolderService& downloads, ClientFailed onClientFailed, Progress onProgress);
 
     // The player-client identities, in the order they are tried.
     static QList<PlayerClientIdentity> playerClients();

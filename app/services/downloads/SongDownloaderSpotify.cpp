@@ -35,7 +35,8 @@ std::optional<qint64> durationOf(const QJsonValue& value)
 
 std::optional<QJsonObject> SongDownloader::entityOfEmbedPage(const QByteArray& page)
 {
-    static const QRegularExpression script(QStringLiteral(R"(<script id="__NEXT_DATA__" type="application/json">(.*?)</script>)"),
+    static const QRegularExpression script(
+        QStringLiteral(R"(<script id="__NEXT_DATA__" type="application/json">(.*?)</script>)"),
         QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch match = script.match(QString::fromUtf8(page));
     if (!match.hasMatch())
@@ -45,7 +46,7 @@ std::optional<QJsonObject> SongDownloader::entityOfEmbedPage(const QByteArray& p
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
     QJsonValue step = document.object();
-    for (const char* key : { "props", "pageProps", "state", "data", "entity" }) {
+    for (const char* key : {"props", "pageProps", "state", "data", "entity"}) {
         step = step.toObject().value(QLatin1String(key));
         if (!step.isObject())
             return std::nullopt;
@@ -98,7 +99,8 @@ QList<DownloadTrack> SongDownloader::tracksOfEntity(const QJsonObject& entity, c
 
 QCoro::Task<QJsonObject> SongDownloader::spotifyEntity(QString kind, QString id)
 {
-    QNetworkRequest request(Endpoints::url(Endpoint::SpotifyWeb, QStringLiteral("/embed/") + kind + QLatin1Char('/') + id));
+    QNetworkRequest request(
+        Endpoints::url(Endpoint::SpotifyWeb, QStringLiteral("/embed/") + kind + QLatin1Char('/') + id));
     request.setRawHeader("User-Agent", "Mozilla/5.0");
     request.setRawHeader("Accept-Language", "en");
     QCoro::Task<HttpAnswer> fetched = HttpFetch::get(m_net, request, limits().spotifyMs);
@@ -116,8 +118,8 @@ QCoro::Task<QJsonObject> SongDownloader::spotifyEntity(QString kind, QString id)
 QCoro::Task<std::optional<QString>> SongDownloader::spotifyThumbnail(QString spotifyId)
 {
     // The track's own address goes into the query as it is.
-    const QUrl url = QUrl::fromEncoded(Endpoints::base(Endpoint::SpotifyWeb).toUtf8() + "/oembed?url=https://open.spotify.com/track/"
-        + spotifyId.toUtf8());
+    const QUrl url = QUrl::fromEncoded(Endpoints::base(Endpoint::SpotifyWeb).toUtf8()
+        + "/oembed?url=https://open.spotify.com/track/" + spotifyId.toUtf8());
     QCoro::Task<HttpAnswer> fetched = HttpFetch::get(m_net, QNetworkRequest(url), limits().oembedMs);
     const HttpAnswer answer = co_await std::move(fetched);
     if (answer.status != 200)

@@ -12,9 +12,11 @@ void SpotdlOutput::handleLine(const QString& raw)
     if (onLine)
         onLine(line);
 
-    static const QRegularExpression notFound(QStringLiteral(R"(found for song:\s*(.+)$)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression notFound(
+        QStringLiteral(R"(found for song:\s*(.+)$)"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression progress(QStringLiteral(R"(^(.+): (Downloading|Done)$)"));
-    static const QRegularExpression provider(QStringLiteral(R"((https://open\.spotify\.com/track/\w+).*AudioProviderError)"));
+    static const QRegularExpression provider(
+        QStringLiteral(R"((https://open\.spotify\.com/track/\w+).*AudioProviderError)"));
     static const QRegularExpression downloaded(QStringLiteral(R"(\bDownloaded ")"));
 
     if (const QRegularExpressionMatch m = notFound.match(line); m.hasMatch())
@@ -28,7 +30,8 @@ void SpotdlOutput::handleLine(const QString& raw)
             m_pending.removeAll(name);
         }
     }
-    if (const QRegularExpressionMatch m = provider.match(line); m.hasMatch() && !m_providerErrors.contains(m.captured(1)))
+    if (const QRegularExpressionMatch m = provider.match(line);
+        m.hasMatch() && !m_providerErrors.contains(m.captured(1)))
         m_providerErrors.append(m.captured(1));
     if (downloaded.match(line).hasMatch()) {
         ++m_count;
@@ -40,7 +43,8 @@ void SpotdlOutput::handleLine(const QString& raw)
         m_errors.append(line);
 }
 
-QStringList SpotdlOutput::failedNames(const QStringList& notFound, const QStringList& pending, const QStringList& providerErrors)
+QStringList SpotdlOutput::failedNames(
+    const QStringList& notFound, const QStringList& pending, const QStringList& providerErrors)
 {
     QStringList candidates;
     for (const QString& name : notFound + pending) {

@@ -25,7 +25,8 @@ public:
     QStringList failedNames() const { return failedNames(m_notFound, m_pending, m_providerErrors); }
     // Not-found names, then names still pending, without empties, repeats and names that a
     // longer candidate starts with; the provider-error addresses only when nothing is pending.
-    static QStringList failedNames(const QStringList& notFound, const QStringList& pending, const QStringList& providerErrors);
+    static QStringList failedNames(
+        const QStringList& notFound, const QStringList& pending, const QStringList& providerErrors);
 
 private:
     QStringList m_errors;
@@ -43,6 +44,6 @@ public:
     QStringList finish();
 
 private:
-    QStringDecoder m_decoder { QStringDecoder::Utf8 };
+    QStringDecoder m_decoder{QStringDecoder::Utf8};
     QString m_pending;
 };

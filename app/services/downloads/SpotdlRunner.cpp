@@ -26,8 +26,8 @@ std::optional<QString>& replacedFolder()
 
 const QStringList& audioExtensions()
 {
-    static const QStringList extensions = { QStringLiteral(".mp3"), QStringLiteral(".m4a"), QStringLiteral(".opus"),
-        QStringLiteral(".ogg"), QStringLiteral(".flac"), QStringLiteral(".wav") };
+    static const QStringList extensions = {QStringLiteral(".mp3"), QStringLiteral(".m4a"), QStringLiteral(".opus"),
+        QStringLiteral(".ogg"), QStringLiteral(".flac"), QStringLiteral(".wav")};
     return extensions;
 }
 
@@ -84,17 +84,20 @@ QStringList SpotdlRunner::environmentFor(const QStringList& environment, const Q
         const bool isPath = windows ? name.toUpper() == QLatin1String("PATH") : name == QLatin1String("PATH");
         if (!pathSet && isPath) {
             pathSet = true;
-            result.append(name + QLatin1Char('=') + toolsDir + separator + (equals < 0 ? QString() : entry.mid(equals + 1)));
+            result.append(
+                name + QLatin1Char('=') + toolsDir + separator + (equals < 0 ? QString() : entry.mid(equals + 1)));
             continue;
         }
         result.append(entry);
     }
     if (!pathSet)
         result.append(QStringLiteral("PATH=") + toolsDir + separator);
-    const QStringList switches = { QStringLiteral("PYTHONIOENCODING=utf-8"), QStringLiteral("PYTHONUTF8=1"), QStringLiteral("NO_COLOR=1") };
+    const QStringList switches = {
+        QStringLiteral("PYTHONIOENCODING=utf-8"), QStringLiteral("PYTHONUTF8=1"), QStringLiteral("NO_COLOR=1")};
     for (const QString& entry : switches) {
         const QString name = entry.section(QLatin1Char('='), 0, 0) + QLatin1Char('=');
-        result.removeIf([&](const QString& e) { return e.startsWith(name, windows ? Qt::CaseInsensitive : Qt::CaseSensitive); });
+        result.removeIf(
+            [&](const QString& e) { return e.startsWith(name, windows ? Qt::CaseInsensitive : Qt::CaseSensitive); });
         result.append(entry);
     }
     return result;
@@ -102,11 +105,11 @@ QStringList SpotdlRunner::environmentFor(const QStringList& environment, const Q
 
 QStringList SpotdlRunner::arguments(const QString& link, const QString& outputDir, const QString& ffmpeg)
 {
-    return { QStringLiteral("download"), link.trimmed(), QStringLiteral("--output"),
+    return {QStringLiteral("download"), link.trimmed(), QStringLiteral("--output"),
         QDir::toNativeSeparators(QDir(outputDir).filePath(QStringLiteral("{artists} - {title}.{output-ext}"))),
-        QStringLiteral("--ffmpeg"), ffmpeg, QStringLiteral("--format"), QStringLiteral("mp3"), QStringLiteral("--threads"),
-        QStringLiteral("2"), QStringLiteral("--simple-tui"), QStringLiteral("--headless"), QStringLiteral("--print-errors"),
-        QStringLiteral("--log-level"), QStringLiteral("INFO") };
+        QStringLiteral("--ffmpeg"), ffmpeg, QStringLiteral("--format"), QStringLiteral("mp3"),
+        QStringLiteral("--threads"), QStringLiteral("2"), QStringLiteral("--simple-tui"), QStringLiteral("--headless"),
+        QStringLiteral("--print-errors"), QStringLiteral("--log-level"), QStringLiteral("INFO")};
 }
 
 bool SpotdlRunner::acceptsLink(const QString& link)
@@ -116,7 +119,8 @@ bool SpotdlRunner::acceptsLink(const QString& link)
     const QString host = url.host().toLower();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return false;
-    return host.contains(QLatin1String("spotify")) || host.contains(QLatin1String("youtube")) || host.contains(QLatin1String("youtu.be"));
+    return host.contains(QLatin1String("spotify")) || host.contains(QLatin1String("youtube"))
+        || host.contains(QLatin1String("youtu.be"));
 }
 
 QStringList SpotdlRunner::audioFiles(const QString& folder)
@@ -134,14 +138,15 @@ QStringList SpotdlRunner::audioFiles(const QString& folder)
     return files;
 }
 
-QCoro::Task<SpotdlResult> SpotdlRunner::download(QString link, MusicFolderService& downloads, std::function<void(int)> onCount,
-    std::function<void(const QString&)> onLine)
+QCoro::Task<SpotdlResult> SpotdlRunner::download(QString link, MusicFolderService& downloads,
+    std::function<void(int)> onCount, std::function<void(const QString&)> onLine)
 {
     if (!acceptsLink(link))
         throw SongDownloaderException(QStringLiteral("dl_err_bad_link"));
     const QString folder = downloads.importDir();
     if (folder.contains(QLatin1Char('{')) || folder.contains(QLatin1Char('}')))
-        throw FileError("the music folder's path holds \"{\" or \"}\", which spotDL would read as part of its file names");
+        throw FileError(
+            "the music folder's path holds \"{\" or \"}\", which spotDL would read as part of its file names");
     if (!QFileInfo(folder).isDir() || !QFileInfo(folder).isReadable())
         throw FileError("cannot read the music folder " + folder.toStdString());
     if (!available())
@@ -165,7 +170,8 @@ QCoro::Task<SpotdlResult> SpotdlRunner::download(QString link, MusicFolderServic
             output->handleLine(line);
     };
     QProcessEnvironment environment;
-    for (const QString& entry : environmentFor(QProcessEnvironment::systemEnvironment().toStringList(), toolsFolder(), hostPlatform())) {
+    for (const QString& entry :
+        environmentFor(QProcessEnvironment::systemEnvironment().toStringList(), toolsFolder(), hostPlatform())) {
         const qsizetype equals = entry.indexOf(QLatin1Char('='), 1);
         environment.insert(entry.left(equals), equals < 0 ? QString() : entry.mid(equals + 1));
     }

@@ -20,7 +20,7 @@ SpotdlRunner::Platform SpotdlRunner::hostPlatform()
 std::optional<QString> SpotdlRunner::unsafeReason()
 {
     // A file anyone may replace would run as this user.
-    const QStringList paths = { toolsFolder(), tool(QStringLiteral("spotdl")), ffmpegPath() };
+    const QStringList paths = {toolsFolder(), tool(QStringLiteral("spotdl")), ffmpegPath()};
     for (const QString& path : paths) {
         const QFileInfo info(path);
         if (info.exists() && (info.permissions() & QFileDevice::WriteOther)) {

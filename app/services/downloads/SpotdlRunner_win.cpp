@@ -16,8 +16,7 @@ std::optional<QString> SpotdlRunner::unsafeReason()
 }
 
 void SpotdlRunner::prepareChild(QProcess&)
-{
-}
+{}
 
 void SpotdlRunner::endChild(QProcess& process)
 {

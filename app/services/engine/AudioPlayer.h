@@ -31,8 +31,8 @@ public:
     using QObject::QObject;
 
     // Replaces the playlist; completes when the entry at `initialIndex` is loaded.
-    virtual QCoro::Task<> setAudioSources(QList<AudioSource> sources, int initialIndex,
-        std::chrono::microseconds initialPosition) = 0;
+    virtual QCoro::Task<> setAudioSources(
+        QList<AudioSource> sources, int initialIndex, std::chrono::microseconds initialPosition) = 0;
     // Starts playback; completes when the player has taken the request.
     virtual QCoro::Task<> play() = 0;
     virtual QCoro::Task<> pause() = 0;

@@ -5,7 +5,8 @@
 
 std::optional<AudioSource> AudioSource::file(const QString& path, MediaItem tag)
 {
-    if (path.isEmpty() || path.contains(QChar(0)) || !QDir::isAbsolutePath(path) || path.contains(QStringLiteral("://")))
+    if (path.isEmpty() || path.contains(QChar(0)) || !QDir::isAbsolutePath(path)
+        || path.contains(QStringLiteral("://")))
         return std::nullopt;
     return AudioSource(Kind::file, path, std::move(tag));
 }

@@ -23,7 +23,8 @@ public:
 
 private:
     AudioSource(Kind kind, QString location, MediaItem tag)
-        : m_kind(kind), m_location(std::move(location)), m_tag(std::move(tag)) {}
+        : m_kind(kind), m_location(std::move(location)), m_tag(std::move(tag))
+    {}
 
     Kind m_kind;
     QString m_location;

@@ -38,7 +38,8 @@ QCoro::Task<> EnginePlayer::setEqualizer(bool enabled, QList<double> gains)
 
 QCoro::Task<> EnginePlayer::setGapless(bool on)
 {
-    auto setting = setStringProperty(QStringLiteral("gapless-audio"), on ? QStringLiteral("yes") : QStringLiteral("no"));
+    auto setting =
+        setStringProperty(QStringLiteral("gapless-audio"), on ? QStringLiteral("yes") : QStringLiteral("no"));
     co_await std::move(setting);
 }
 

@@ -22,7 +22,7 @@ public:
     using QObject::QObject;
 
     // The bands of the equalizer, in Hz.
-    static constexpr std::array<int, 10> equalizerFrequencies { 31, 62, 125, 250, 500, 1000, 2000, 4000, 8000, 16000 };
+    static constexpr std::array<int, 10> equalizerFrequencies{31, 62, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
 
     // Sets a string property once the engine player has finished initialising; fails with the
     // engine's error.

@@ -1,23 +1,24 @@
 #include "services/engine/MediaSessionState.h"
 
-MediaSessionState::MediaSessionState(QObject* parent) : QObject(parent) {}
+MediaSessionState::MediaSessionState(QObject* parent) : QObject(parent)
+{}
 
-QMetaObject::Connection MediaSessionState::listenMediaItem(QObject* context,
-    std::function<void(const std::optional<MediaItem>&)> listener)
+QMetaObject::Connection MediaSessionState::listenMediaItem(
+    QObject* context, std::function<void(const std::optional<MediaItem>&)> listener)
 {
     listener(m_mediaItem);
     return connect(this, &MediaSessionState::mediaItemChanged, context, listener);
 }
 
-QMetaObject::Connection MediaSessionState::listenQueue(QObject* context,
-    std::function<void(const QList<MediaItem>&)> listener)
+QMetaObject::Connection MediaSessionState::listenQueue(
+    QObject* context, std::function<void(const QList<MediaItem>&)> listener)
 {
     listener(m_queue);
     return connect(this, &MediaSessionState::queueChanged, context, listener);
 }
 
-QMetaObject::Connection MediaSessionState::listenPlaybackState(QObject* context,
-    std::function<void(const PlaybackState&)> listener)
+QMetaObject::Connection MediaSessionState::listenPlaybackState(
+    QObject* context, std::function<void(const PlaybackState&)> listener)
 {
     listener(m_playbackState);
     return connect(this, &MediaSessionState::playbackStateChanged, context, listener);

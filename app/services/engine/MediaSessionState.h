@@ -21,7 +21,8 @@ public:
     const QList<MediaItem>& queue() const { return m_queue; }
     const PlaybackState& playbackState() const { return m_playbackState; }
 
-    QMetaObject::Connection listenMediaItem(QObject* context, std::function<void(const std::optional<MediaItem>&)> listener);
+    QMetaObject::Connection listenMediaItem(
+        QObject* context, std::function<void(const std::optional<MediaItem>&)> listener);
     QMetaObject::Connection listenQueue(QObject* context, std::function<void(const QList<MediaItem>&)> listener);
     QMetaObject::Connection listenPlaybackState(QObject* context, std::function<void(const PlaybackState&)> listener);
 

@@ -98,7 +98,7 @@ qint64 entryIdOf(const QVariant& result)
 Completion MpvAudioPlayer::armLoadWait(qint64 entryId)
 {
     failLoadWait(QStringLiteral("loading interrupted"));
-    m_loadWait = LoadWait { entryId, false, Completion() };
+    m_loadWait = LoadWait{entryId, false, Completion()};
     return m_loadWait->done;
 }
 
@@ -130,7 +130,8 @@ QCoro::Task<> MpvAudioPlayer::playEntry(int index, microseconds position)
     co_await loaded;
 }
 
-QCoro::Task<> MpvAudioPlayer::setAudioSources(QList<AudioSource> sources, int initialIndex, microseconds initialPosition)
+QCoro::Task<> MpvAudioPlayer::setAudioSources(
+    QList<AudioSource> sources, int initialIndex, microseconds initialPosition)
 {
     ensureOpen();
     failLoadWait(QStringLiteral("loading interrupted"));
@@ -328,7 +329,8 @@ void MpvAudioPlayer::shutdown()
     if (m_loadWait) {
         Completion done = m_loadWait->done;
         m_loadWait.reset();
-        QTimer::singleShot(0, QCoreApplication::instance(), [done] { done.fail(AudioPlayerError("the player is closed")); });
+        QTimer::singleShot(
+            0, QCoreApplication::instance(), [done] { done.fail(AudioPlayerError("the player is closed")); });
     }
 }
 
@@ -381,7 +383,8 @@ void MpvAudioPlayer::onEngineEvent(const void* raw)
     // After an output failure mpv goes on through the playlist until the stop arrives: those
     // entries are not what the player shows.
     const bool passedOver = m_halted
-        && (event.event_id == MPV_EVENT_START_FILE || event.event_id == MPV_EVENT_FILE_LOADED || event.event_id == MPV_EVENT_END_FILE);
+        && (event.event_id == MPV_EVENT_START_FILE || event.event_id == MPV_EVENT_FILE_LOADED
+            || event.event_id == MPV_EVENT_END_FILE);
     switch (passedOver ? MPV_EVENT_NONE : event.event_id) {
     case MPV_EVENT_START_FILE: {
         const qint64 id = static_cast<mpv_event_start_file*>(event.data)->playlist_entry_id;
@@ -423,12 +426,12 @@ void MpvAudioPlayer::onEngineEvent(const void* raw)
             m_loading = false;
         if (end->reason == MPV_END_FILE_REASON_ERROR && end->error == MPV_ERROR_AO_INIT_FAILED) {
             haltAfterOutputFailure(end->playlist_entry_id);
-            failure = { PlaybackFailure::output, MpvLibrary::errorText(end->error) };
+            failure = {PlaybackFailure::output, MpvLibrary::errorText(end->error)};
             break;
         }
         const bool awaited = m_loadWait && m_loadWait->entryId == end->playlist_entry_id;
         if (end->reason == MPV_END_FILE_REASON_ERROR && !awaited)
-            failure = { PlaybackFailure::source, MpvLibrary::errorText(end->error) };
+            failure = {PlaybackFailure::source, MpvLibrary::errorText(end->error)};
         if (awaited) {
             if (m_resetStart) {
                 m_resetStart = false;
@@ -443,8 +446,7 @@ void MpvAudioPlayer::onEngineEvent(const void* raw)
         playerEvent = event.reply_userdata != obsTimePos;
         onPropertyChange(event.data);
         break;
-    default:
-        break;
+    default: break;
     }
     QPointer<MpvAudioPlayer> self(this);
     publishChanges(playerEvent);
@@ -489,7 +491,9 @@ void MpvAudioPlayer::onPropertyChange(const void* raw)
     const QByteArray name(property.name);
     const bool known = property.format != MPV_FORMAT_NONE && property.data;
     const auto flag = [&] { return known && *static_cast<int*>(property.data) != 0; };
-    const auto number = [&] { return known ? std::optional<double>(*static_cast<double*>(property.data)) : std::nullopt; };
+    const auto number = [&] {
+        return known ? std::optional<double>(*static_cast<double*>(property.data)) : std::nullopt;
+    };
     if (name == "time-pos")
         m_timePos = std::max(0.0, number().value_or(m_loading ? 0.0 : m_timePos));
     else if (name == "duration")

@@ -24,8 +24,8 @@ public:
 
     EnginePlayer* enginePlayer() const override;
 
-    QCoro::Task<> setAudioSources(QList<AudioSource> sources, int initialIndex,
-        std::chrono::microseconds initialPosition) override;
+    QCoro::Task<> setAudioSources(
+        QList<AudioSource> sources, int initialIndex, std::chrono::microseconds initialPosition) override;
     QCoro::Task<> play() override;
     QCoro::Task<> pause() override;
     QCoro::Task<> stop() override;
@@ -60,8 +60,11 @@ private:
     void ensureOpen() const;
     QCoro::Task<QVariant> call(QStringList args);
     // Builds the argument list outside the coroutine (see Guard.h).
-    template<typename... Words>
-    QCoro::Task<QVariant> callv(const Words&... words) { return call(QStringList { QString(words)... }); }
+    template <typename... Words>
+    QCoro::Task<QVariant> callv(const Words&... words)
+    {
+        return call(QStringList{QString(words)...});
+    }
     QCoro::Task<> setProperty(QByteArray name, QVariant value);
     QCoro::Task<> playEntry(int index, std::chrono::microseconds position);
     Completion armLoadWait(qint64 entryId);
@@ -78,7 +81,7 @@ private:
     std::unique_ptr<MpvEngine> m_engine;
     bool m_disposed = false;
 
-    QList<qint64> m_entryIds; // mpv's entry ids, in playlist order
+    QList<qint64> m_entryIds;    // mpv's entry ids, in playlist order
     QList<QString> m_entryFiles; // the local file of each entry; empty for an address
     std::optional<qint64> m_currentId;
     bool m_active = false;
@@ -90,7 +93,7 @@ private:
     double m_timePos = 0;
     std::optional<double> m_duration;
     std::optional<double> m_engineDuration; // the last value mpv reported, which it does not repeat
-    bool m_halted = false; // stopped after an output failure until an entry is loaded again
+    bool m_halted = false;                  // stopped after an output failure until an entry is loaded again
     bool m_holdAtEnd = false;
     LoopMode m_loopMode = LoopMode::off;
     double m_cacheTime = 0;

@@ -31,33 +31,33 @@ void MpvEngine::start()
     const QString output = AudioEngine::audioOutputOverride();
     const QByteArray buffer = QByteArray::number(AudioEngine::bufferSize());
     const std::pair<const char*, QByteArray> options[] = {
-        { "config", "no" },
-        { "load-scripts", "no" },
-        { "ytdl", "no" },
-        { "osc", "no" },
-        { "load-stats-overlay", "no" },
-        { "load-osd-console", "no" },
-        { "load-auto-profiles", "no" },
-        { "input-default-bindings", "no" },
-        { "input-vo-keyboard", "no" },
-        { "input-terminal", "no" },
-        { "terminal", "no" },
-        { "resume-playback", "no" },
-        { "vid", "no" },
-        { "audio-display", "no" },
-        { "sub-auto", "no" },
-        { "idle", "yes" },
-        { "keep-open", "yes" },
-        { "keep-open-pause", "no" },
-        { "gapless-audio", "yes" },
+        {"config", "no"},
+        {"load-scripts", "no"},
+        {"ytdl", "no"},
+        {"osc", "no"},
+        {"load-stats-overlay", "no"},
+        {"load-osd-console", "no"},
+        {"load-auto-profiles", "no"},
+        {"input-default-bindings", "no"},
+        {"input-vo-keyboard", "no"},
+        {"input-terminal", "no"},
+        {"terminal", "no"},
+        {"resume-playback", "no"},
+        {"vid", "no"},
+        {"audio-display", "no"},
+        {"sub-auto", "no"},
+        {"idle", "yes"},
+        {"keep-open", "yes"},
+        {"keep-open-pause", "no"},
+        {"gapless-audio", "yes"},
         // The next entry is opened while the current one plays out, so a slow open or a busy
         // machine does not leave a gap between songs.
-        { "prefetch-playlist", "yes" },
-        { "pause", "yes" },
+        {"prefetch-playlist", "yes"},
+        {"pause", "yes"},
         // A stream is played as itself: playlists and references inside it are not followed.
-        { "access-references", "no" },
-        { "load-unsafe-playlists", "no" },
-        { "demuxer-max-bytes", buffer },
+        {"access-references", "no"},
+        {"load-unsafe-playlists", "no"},
+        {"demuxer-max-bytes", buffer},
     };
     for (const auto& [name, value] : options)
         mpv().set_option_string(m_handle, name, value.constData());
@@ -80,7 +80,7 @@ void MpvEngine::start()
     mpv().set_wakeup_callback(m_handle, &MpvEngine::wakeup, this);
     // What was set before, in the order it was set; its callers had their answer already.
     for (const auto& [name, value] : std::exchange(m_deferred, {}))
-        m_waiting.enqueue({ propertySender(name, value), Completion() });
+        m_waiting.enqueue({propertySender(name, value), Completion()});
 }
 
 void MpvEngine::close()
@@ -127,7 +127,7 @@ Completion MpvEngine::setProperty(const QByteArray& name, const QVariant& value)
 {
     if (!m_handle && !m_closed) {
         m_deferred.removeIf([&](const auto& d) { return d.first == name; });
-        m_deferred.append({ name, value });
+        m_deferred.append({name, value});
         Completion done;
         done.resolve();
         return done;
@@ -165,7 +165,7 @@ void MpvEngine::observe(uint64_t id, const char* name, mpv_format format)
     if (m_handle)
         mpv().observe_property(m_handle, id, name, format);
     else if (!m_closed)
-        m_observations.push_back({ id, name, format });
+        m_observations.push_back({id, name, format});
 }
 
 QCoro::Task<> MpvEngine::setStringProperty(const QString& name, const QString& value)
@@ -184,7 +184,7 @@ std::optional<AudioDevice> MpvEngine::audioDevice() const
     for (const auto& d : m_devices)
         if (d.name == *m_deviceName)
             return d;
-    return AudioDevice { *m_deviceName, QString() };
+    return AudioDevice{*m_deviceName, QString()};
 }
 
 QList<AudioDevice> MpvEngine::audioDevices() const
@@ -206,7 +206,8 @@ void MpvEngine::wakeup(void* data)
     auto* self = static_cast<MpvEngine*>(data);
     if (self->m_wakePending.exchange(true))
         return;
-    QMetaObject::invokeMethod(self, [self] { self->drain(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        self, [self] { self->drain(); }, Qt::QueuedConnection);
 }
 
 Completion MpvEngine::enqueue(Sender send)
@@ -216,7 +217,7 @@ Completion MpvEngine::enqueue(Sender send)
         done.fail(AudioPlayerError("the player is closed"));
         return done;
     }
-    m_waiting.enqueue({ std::move(send), done });
+    m_waiting.enqueue({std::move(send), done});
     pump();
     return done;
 }
@@ -238,7 +239,8 @@ void MpvEngine::drain()
 {
     m_wakePending = false;
     if (m_draining) {
-        QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { drain(); }, Qt::QueuedConnection);
         return;
     }
     m_draining = true;
@@ -277,7 +279,8 @@ void MpvEngine::dispatch(const mpv_event& event)
     }
     case MPV_EVENT_LOG_MESSAGE: {
         const auto* log = static_cast<mpv_event_log_message*>(event.data);
-        const QString text = QString::fromUtf8(log->prefix) + QStringLiteral(": ") + QString::fromUtf8(log->text).trimmed();
+        const QString text =
+            QString::fromUtf8(log->prefix) + QStringLiteral(": ") + QString::fromUtf8(log->text).trimmed();
         qWarning().noquote() << "mpv:" << text;
         Q_EMIT engineError(text);
         return;
@@ -288,8 +291,7 @@ void MpvEngine::dispatch(const mpv_event& event)
             return;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     if (onEvent)
         onEvent(event);
@@ -308,8 +310,8 @@ void MpvEngine::readDevices(const mpv_event_property& property, uint64_t id)
             const QVariantList list = MpvLibrary::toVariant(*static_cast<mpv_node*>(property.data)).toList();
             for (const auto& entry : list) {
                 const QVariantMap map = entry.toMap();
-                m_devices.append({ map.value(QStringLiteral("name")).toString(),
-                    map.value(QStringLiteral("description")).toString() });
+                m_devices.append({map.value(QStringLiteral("name")).toString(),
+                    map.value(QStringLiteral("description")).toString()});
             }
         }
     }

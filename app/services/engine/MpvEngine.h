@@ -89,7 +89,7 @@ private:
     mutable bool m_startScheduled = false;
     std::vector<Observation> m_observations;
     QList<std::pair<QByteArray, QVariant>> m_deferred;
-    std::atomic<bool> m_wakePending { false };
+    std::atomic<bool> m_wakePending{false};
     bool m_draining = false;
     uint64_t m_nextId = 1000;
     QQueue<Request> m_waiting;

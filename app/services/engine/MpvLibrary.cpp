@@ -37,7 +37,8 @@ MpvLibrary MpvLibrary::load()
     resolve(m.wait_event, "mpv_wait_event");
     if (!complete) {
         m.error = QStringLiteral("libmpv lacks a function of its client API");
-    } else if (const unsigned long version = m.client_api_version(); (version >> 16) != (MPV_CLIENT_API_VERSION >> 16)) {
+    } else if (const unsigned long version = m.client_api_version();
+               (version >> 16) != (MPV_CLIENT_API_VERSION >> 16)) {
         m.error = QStringLiteral("libmpv client API %1.%2 is not supported").arg(version >> 16).arg(version & 0xffff);
     }
     return m; // the library stays loaded for the rest of the process
@@ -51,14 +52,10 @@ QString MpvLibrary::errorText(int code)
 QVariant MpvLibrary::toVariant(const mpv_node& node)
 {
     switch (node.format) {
-    case MPV_FORMAT_STRING:
-        return QString::fromUtf8(node.u.string);
-    case MPV_FORMAT_FLAG:
-        return bool(node.u.flag);
-    case MPV_FORMAT_INT64:
-        return qint64(node.u.int64);
-    case MPV_FORMAT_DOUBLE:
-        return node.u.double_;
+    case MPV_FORMAT_STRING: return QString::fromUtf8(node.u.string);
+    case MPV_FORMAT_FLAG: return bool(node.u.flag);
+    case MPV_FORMAT_INT64: return qint64(node.u.int64);
+    case MPV_FORMAT_DOUBLE: return node.u.double_;
     case MPV_FORMAT_NODE_ARRAY: {
         QVariantList list;
         for (int i = 0; i < node.u.list->num; ++i)
@@ -71,7 +68,6 @@ QVariant MpvLibrary::toVariant(const mpv_node& node)
             map.insert(QString::fromUtf8(node.u.list->keys[i]), toVariant(node.u.list->values[i]));
         return map;
     }
-    default:
-        return {};
+    default: return {};
     }
 }

@@ -2,8 +2,8 @@
 
 const QRegularExpression& ArtistCredit::separator()
 {
-    static const QRegularExpression pattern(QStringLiteral("\\s*(?:,|&|;| feat\\.? | ft\\.? | x )\\s*"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression pattern(
+        QStringLiteral("\\s*(?:,|&|;| feat\\.? | ft\\.? | x )\\s*"), QRegularExpression::CaseInsensitiveOption);
     return pattern;
 }
 

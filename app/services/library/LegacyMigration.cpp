@@ -24,7 +24,8 @@ bool LegacyMigration::moveFile(const QString& source, const QString& target)
     return true;
 }
 
-void LegacyMigration::moveAudioToRoot(const QString& legacy, const QString& musicFolder, const SettingsService& settings)
+void LegacyMigration::moveAudioToRoot(
+    const QString& legacy, const QString& musicFolder, const SettingsService& settings)
 {
     // The whole list first: moving while walking would disturb the walk.
     const QStringList files = LibraryScanner::walkAudioFiles(legacy);
@@ -39,7 +40,8 @@ void LegacyMigration::moveAudioToRoot(const QString& legacy, const QString& musi
         QDir().rmdir(legacy);
 }
 
-void LegacyMigration::migrateFromSupport(const QString& supportDir, const QString& songsDir, const SettingsService& settings)
+void LegacyMigration::migrateFromSupport(
+    const QString& supportDir, const QString& songsDir, const SettingsService& settings)
 {
     try {
         if (MusicFiles::normPath(QDir::cleanPath(supportDir)) == MusicFiles::normPath(QDir::cleanPath(songsDir)))
@@ -62,10 +64,8 @@ void LegacyMigration::migrateFromSupport(const QString& supportDir, const QStrin
                 if (MusicFiles::entryExists(to) || !QFile::rename(from, to))
                     continue;
                 settings.migrateStoredPaths(from, to);
-            } catch (...) {
-            }
+            } catch (...) {}
         }
         MusicFiles::purgeCacheJunk(supportDir);
-    } catch (...) {
-    }
+    } catch (...) {}
 }

@@ -32,10 +32,7 @@ struct StoredList {
     qsizetype readCount = 0;   // the records as read, before this scan added any
 
     explicit StoredList(QList<LocalSong> list)
-        : songs(std::move(list))
-        , seen(songs.size(), false)
-        , storedCount(songs.size())
-        , readCount(songs.size())
+        : songs(std::move(list)), seen(songs.size(), false), storedCount(songs.size()), readCount(songs.size())
     {
         pathIndex.reserve(readCount);
         for (qsizetype i = 0; i < readCount; ++i)
@@ -201,8 +198,7 @@ QCoro::Task<FolderSync> LibraryScanner::run(QStringList roots, const SettingsSer
     std::optional<StoredList> stored;
     try {
         stored.emplace(settings.getRawLocalSongs());
-    } catch (...) {
-    }
+    } catch (...) {}
 
     if (stored) {
         int index = 0;
@@ -227,8 +223,9 @@ QCoro::Task<FolderSync> LibraryScanner::run(QStringList roots, const SettingsSer
                                                                 : pathsByName.constFind(name.toString().toLower());
                     if (sameName != pathsByName.constEnd()) {
                         const qsizetype size = sizeOrMinusOne(path);
-                        const bool copy = size >= 0 && std::any_of(sameName->begin(), sameName->end(),
-                            [size](const QString& other) { return sizeOrMinusOne(other) == size; });
+                        const bool copy = size >= 0
+                            && std::any_of(sameName->begin(), sameName->end(),
+                                [size](const QString& other) { return sizeOrMinusOne(other) == size; });
                         if (copy)
                             continue;
                     }
@@ -238,7 +235,7 @@ QCoro::Task<FolderSync> LibraryScanner::run(QStringList roots, const SettingsSer
                         stored->reserve(files.size() - at);
                         result.added.reserve(addedBefore + files.size() - at);
                     }
-                    LocalSong song { makeId(index), MusicFiles::titleOf(name), QStringLiteral("Cihaz"), QString(), path };
+                    LocalSong song{makeId(index), MusicFiles::titleOf(name), QStringLiteral("Cihaz"), QString(), path};
                     stored->add(song);
                     result.added.append(std::move(song));
                     knownKeys.insert(path);
@@ -260,14 +257,12 @@ QCoro::Task<FolderSync> LibraryScanner::run(QStringList roots, const SettingsSer
     try {
         dropped = stored ? dropNonAudioRecords(settings, stored->songs, stored->seen)
                          : dropNonAudioRecords(settings, settings.getLocalSongs(), {});
-    } catch (...) {
-    }
+    } catch (...) {}
     try {
         if (stored && !dropped)
             settings.cleanupLibrary(stored->songs, stored->seen);
         else
             settings.cleanupLibrary();
-    } catch (...) {
-    }
+    } catch (...) {}
     co_return result;
 }

@@ -53,7 +53,7 @@ QList<M3uEntry> M3uParser::parse(const QByteArray& bytes)
         }
         if (line.startsWith(QLatin1Char('#')))
             continue;
-        entries.append({ line.startsWith(QLatin1String("file:///")) ? decodeFileAddress(line) : line, pendingTitle });
+        entries.append({line.startsWith(QLatin1String("file:///")) ? decodeFileAddress(line) : line, pendingTitle});
         pendingTitle.reset();
     }
     return entries;

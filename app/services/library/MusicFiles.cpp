@@ -9,13 +9,13 @@
 
 const QStringList& MusicFiles::audioExtensions()
 {
-    static const QStringList list = { "mp3", "m4a", "aac", "wav", "flac", "ogg", "opus", "wma", "aiff", "m4b", "webm" };
+    static const QStringList list = {"mp3", "m4a", "aac", "wav", "flac", "ogg", "opus", "wma", "aiff", "m4b", "webm"};
     return list;
 }
 
 const QStringList& MusicFiles::pickerExtensions()
 {
-    static const QStringList list = { "mp3", "m4a", "aac", "wav", "flac", "ogg", "opus" };
+    static const QStringList list = {"mp3", "m4a", "aac", "wav", "flac", "ogg", "opus"};
     return list;
 }
 

@@ -64,8 +64,7 @@ QString fallbackFolder(const SettingsService& settings)
     try {
         if (!QFileInfo::exists(songs) && QFileInfo(old).isDir() && QDir().rename(old, songs))
             settings.migrateStoredPaths(old, songs);
-    } catch (...) {
-    }
+    } catch (...) {}
     if (!QFileInfo(songs).isDir() && !QDir().mkpath(songs))
         throw FileError("cannot create the music folder " + songs.toStdString());
     if (!state().supportMoveDone) {
@@ -73,8 +72,7 @@ QString fallbackFolder(const SettingsService& settings)
         LegacyMigration::migrateFromSupport(support.path(), songs, settings);
         try {
             settings.migrateStoredPaths(old, songs);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     if (!state().supportPurgeDone) {
         state().supportPurgeDone = true;
@@ -132,7 +130,8 @@ void MusicFolderService::resetProcessState()
     limits() = Limits();
 }
 
-MusicFolderService::MusicFolderService(QObject* parent) : QObject(parent) {}
+MusicFolderService::MusicFolderService(QObject* parent) : QObject(parent)
+{}
 
 QString MusicFolderService::songsDir() const
 {
@@ -183,7 +182,7 @@ QCoro::Task<> MusicFolderService::migrateLibrary(QString programDir)
         if (!LibraryScanner::isListable(music))
             co_return;
         const QString musicKey = MusicFiles::normPath(QDir::cleanPath(music));
-        const QStringList legacyNames = { QStringLiteral("songs"), QStringLiteral("şarkılar") };
+        const QStringList legacyNames = {QStringLiteral("songs"), QStringLiteral("şarkılar")};
         for (const QString& name : legacyNames) {
             const QString legacy = QDir(programDir).filePath(name);
             if (!QFileInfo(legacy).isDir() || MusicFiles::normPath(QDir::cleanPath(legacy)) == musicKey)
@@ -232,7 +231,7 @@ QCoro::Task<QList<LocalSong>> MusicFolderService::importFromPicker()
             ++skipped;
             continue;
         }
-        const LocalSong song { id, MusicFiles::titleOf(name), QStringLiteral("Cihaz"), QString(), target };
+        const LocalSong song{id, MusicFiles::titleOf(name), QStringLiteral("Cihaz"), QString(), target};
         m_settings.addLocalSong(song);
         added.append(song);
     }
@@ -258,7 +257,8 @@ QCoro::Task<QString> MusicFolderService::download(Song song)
     QString base = SafeFileName::make(song.id, SafeFileName::Charset::Strict);
     if (base.isEmpty())
         base = QStringLiteral("song");
-    const QString target = SafeFileName::inFolder(folder, base + QLatin1Char('.') + downloadExtension(song.downloadUrl));
+    const QString target =
+        SafeFileName::inFolder(folder, base + QLatin1Char('.') + downloadExtension(song.downloadUrl));
     QPointer<MusicFolderService> self(this);
     co_await downloadTo(QUrl(song.downloadUrl), target);
     if (!self)
@@ -335,7 +335,7 @@ void MusicFolderService::addServerSongToLibrary(const Song& song, const QString&
         if (s.path.toLower() == key)
             return;
     }
-    m_settings.addLocalSong({ QStringLiteral("server_") + song.id, song.title, song.artist, song.album, file });
+    m_settings.addLocalSong({QStringLiteral("server_") + song.id, song.title, song.artist, song.album, file});
 }
 
 QCoro::Task<LocalSong> MusicFolderService::saveStreamToLibrary(ByteStream& stream, qint64 totalBytes, QString fileName,
@@ -365,9 +365,10 @@ QCoro::Task<LocalSong> MusicFolderService::saveStreamToLibrary(ByteStream& strea
     }
     if (!self)
         throw KeptFileError("the save was discarded");
-    const LocalSong song { QStringLiteral("local_%1_%2").arg(IdClock::nextMillis()).arg(QString::number(IdClock::nextMicros(), 36)),
+    const LocalSong song{
+        QStringLiteral("local_%1_%2").arg(IdClock::nextMillis()).arg(QString::number(IdClock::nextMicros(), 36)),
         title.isEmpty() ? MusicFiles::titleOf(cleaned) : title,
-        artist.isEmpty() ? QStringLiteral("Song Downloader") : artist, QString(), target };
+        artist.isEmpty() ? QStringLiteral("Song Downloader") : artist, QString(), target};
     try {
         m_settings.addLocalSong(song);
     } catch (const std::exception& e) {
@@ -388,8 +389,10 @@ LocalSong MusicFolderService::addFileToLibrary(const QString& file) const
     const QString name = MusicFiles::titleOf(MusicFiles::fileNameOf(file));
     const qsizetype split = name.indexOf(QStringLiteral(" - "));
     const bool hasArtist = split > 0;
-    const LocalSong song { QStringLiteral("local_%1_%2").arg(IdClock::nextMillis()).arg(QString::number(IdClock::nextMicros(), 36)),
-        hasArtist ? name.mid(split + 3) : name, hasArtist ? name.left(split) : QStringLiteral("Song Downloader"), QString(), file };
+    const LocalSong song{
+        QStringLiteral("local_%1_%2").arg(IdClock::nextMillis()).arg(QString::number(IdClock::nextMicros(), 36)),
+        hasArtist ? name.mid(split + 3) : name, hasArtist ? name.left(split) : QStringLiteral("Song Downloader"),
+        QString(), file};
     m_settings.addLocalSong(song);
     return song;
 }
@@ -424,7 +427,8 @@ QCoro::Task<std::optional<QString>> MusicFolderService::attachCover(LocalSong so
 {
     QPointer<MusicFolderService> self(this);
     for (const QString& address : addresses) {
-        QCoro::Task<HttpAnswer> fetched = HttpFetch::get(m_net, QNetworkRequest(QUrl(address)), limits().coverMs, maxCoverBytes);
+        QCoro::Task<HttpAnswer> fetched =
+            HttpFetch::get(m_net, QNetworkRequest(QUrl(address)), limits().coverMs, maxCoverBytes);
         const HttpAnswer answer = co_await std::move(fetched);
         if (!self)
             co_return std::nullopt;
@@ -434,15 +438,16 @@ QCoro::Task<std::optional<QString>> MusicFolderService::attachCover(LocalSong so
         try {
             if (!QDir().mkpath(coversDir()))
                 continue;
-            const QString path = QDir(coversDir()).filePath(
-                QStringLiteral("%1_%2.jpg").arg(QString::number(coverHash(song.id)), QString::number(IdClock::nextMillis())));
+            const QString path =
+                QDir(coversDir())
+                    .filePath(QStringLiteral("%1_%2.jpg")
+                                  .arg(QString::number(coverHash(song.id)), QString::number(IdClock::nextMillis())));
             QSaveFile file(path);
             if (!file.open(QIODevice::WriteOnly) || file.write(answer.body) != answer.body.size() || !file.commit())
                 continue;
             m_settings.setSongOverride(song.id, song.title, song.artist, song.album, path);
             co_return path;
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     co_return std::nullopt;
 }
@@ -491,7 +496,7 @@ QList<LocalSong> MusicFolderService::resolveSongIds(const QStringList& ids) cons
     QList<LocalSong> result;
     QSet<QString> taken;
     for (const QString& id : ids) {
-        QStringList candidates = { id, QStringLiteral("server_") + id, QStringLiteral("local_") + id };
+        QStringList candidates = {id, QStringLiteral("server_") + id, QStringLiteral("local_") + id};
         if (id.startsWith(QLatin1String("server_")))
             candidates.append(id.mid(7));
         for (const QString& candidate : candidates) {

@@ -33,10 +33,10 @@ public:
 
     // Time limits and the sync window; tests shorten them.
     struct Limits {
-        int headMs = 30000;         // server download: the answer's head
-        int idleMs = 30000;         // server download: between chunks
-        int streamIdleMs = 60000;   // saved stream: between chunks
-        int coverMs = 15000;        // cover image: the whole answer
+        int headMs = 30000;       // server download: the answer's head
+        int idleMs = 30000;       // server download: between chunks
+        int streamIdleMs = 60000; // saved stream: between chunks
+        int coverMs = 15000;      // cover image: the whole answer
         qint64 syncWindowUs = 3000000;
     };
     static Limits& limits();
@@ -52,7 +52,7 @@ public:
     // application-support folder. Throws only when that last folder cannot be made.
     QString songsDir() const;
     QString importDir() const { return songsDir(); }
-    QStringList scanRoots() const { return { songsDir() }; }
+    QStringList scanRoots() const { return {songsDir()}; }
 
     // Runs or joins a folder sync; never throws. Requests within the window after a sync
     // ended wait for the queued syncs and get an empty result.
@@ -74,8 +74,8 @@ public:
     void addServerSongToLibrary(const Song& song, const QString& file) const;
     // Writes the chunks to a new file in the music folder and records it. `stream` must live
     // until the task ends. A failure after the file is in place is a KeptFileError.
-    QCoro::Task<LocalSong> saveStreamToLibrary(ByteStream& stream, qint64 totalBytes, QString fileName,
-        QString artist, std::function<void(double)> onProgress, QString title);
+    QCoro::Task<LocalSong> saveStreamToLibrary(ByteStream& stream, qint64 totalBytes, QString fileName, QString artist,
+        std::function<void(double)> onProgress, QString title);
     LocalSong addFileToLibrary(const QString& file) const;
     // The stored cover's path, or none. Never throws. Only bytes that decode as a picture,
     // at most maxCoverBytes, are kept.

@@ -51,7 +51,8 @@ QByteArray PlaylistIo::buildM3u(const QList<LocalSong>& songs)
     QString text = QStringLiteral("#EXTM3U\n");
     for (const LocalSong& song : songs) {
         // A line break in a tag would start a line of its own in the file.
-        text += QStringLiteral("#EXTINF:-1,") + QString(labelOf(song)).replace(lineBreaks, QStringLiteral(" ")) + QLatin1Char('\n');
+        text += QStringLiteral("#EXTINF:-1,") + QString(labelOf(song)).replace(lineBreaks, QStringLiteral(" "))
+            + QLatin1Char('\n');
         text += song.path + QLatin1Char('\n');
     }
     return text.toUtf8();
@@ -101,5 +102,5 @@ QCoro::Task<M3uImportResult> PlaylistIo::import(const SettingsService& settings,
     const Playlist playlist = settings.createPlaylist(playlistNameOf(path));
     for (qsizetype index : matched)
         settings.addToPlaylist(playlist.id, library[index].id);
-    co_return M3uImportResult { int(matched.size()), playlist.name, int(entries.size()) };
+    co_return M3uImportResult{int(matched.size()), playlist.name, int(entries.size())};
 }

@@ -12,9 +12,9 @@ class SettingsService;
 
 // What an M3U import made.
 struct M3uImportResult {
-    int found = 0;  // distinct library songs put into the new playlist
-    QString name;   // the new playlist's name as stored
-    int total = 0;  // entry lines read
+    int found = 0; // distinct library songs put into the new playlist
+    QString name;  // the new playlist's name as stored
+    int total = 0; // entry lines read
 };
 
 // Extended M3U export of local songs, and import of an M3U file as a new playlist matched

@@ -26,7 +26,8 @@ ServerApi::Limits& ServerApi::limits()
     return values;
 }
 
-ServerApi::ServerApi(QObject* parent) : QObject(parent) {}
+ServerApi::ServerApi(QObject* parent) : QObject(parent)
+{}
 
 QCoro::Task<bool> ServerApi::testConnection(QString address)
 {
@@ -34,7 +35,8 @@ QCoro::Task<bool> ServerApi::testConnection(QString address)
     if (base.isEmpty())
         co_return false;
     QPointer<ServerApi> self(this);
-    const HttpAnswer answer = co_await HttpFetch::get(m_net, jsonRequest(base, QStringLiteral("/api/health")), limits().healthMs);
+    const HttpAnswer answer =
+        co_await HttpFetch::get(m_net, jsonRequest(base, QStringLiteral("/api/health")), limits().healthMs);
     if (!self || answer.status != 200)
         co_return false;
     const QString text = HttpFetch::decodeBody(answer.body, answer.contentType);
@@ -52,7 +54,8 @@ QCoro::Task<QList<Song>> ServerApi::fetchSongs(QString address)
     if (base.isEmpty())
         throw NetworkError(Kind::Address, QStringLiteral("no server address"));
     QPointer<ServerApi> self(this);
-    const HttpAnswer answer = co_await HttpFetch::get(m_net, jsonRequest(base, QStringLiteral("/api/songs")), limits().songsMs);
+    const HttpAnswer answer =
+        co_await HttpFetch::get(m_net, jsonRequest(base, QStringLiteral("/api/songs")), limits().songsMs);
     if (!self)
         throw NetworkError(Kind::Connection, QStringLiteral("request discarded"));
     if (answer.timedOut)

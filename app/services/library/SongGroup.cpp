@@ -20,16 +20,15 @@ struct GroupIndex {
         if (found != byKey.constEnd())
             return groups[*found];
         byKey.insert(key, groups.size());
-        groups.append(SongGroup { name, QString(), {} });
+        groups.append(SongGroup{name, QString(), {}});
         return groups.last();
     }
 
     QList<SongGroup> sorted()
     {
         // Keys are distinct, so the order is fully defined.
-        std::sort(groups.begin(), groups.end(), [](const SongGroup& a, const SongGroup& b) {
-            return SongGroup::norm(a.name) < SongGroup::norm(b.name);
-        });
+        std::sort(groups.begin(), groups.end(),
+            [](const SongGroup& a, const SongGroup& b) { return SongGroup::norm(a.name) < SongGroup::norm(b.name); });
         return std::move(groups);
     }
 };

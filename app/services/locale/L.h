@@ -22,8 +22,7 @@ public:
     static QString of(const QObject* context, const QString& key, const Params& params = {});
 
     // The lookup over any table (the built-in one above).
-    static QString lookup(const LocaleTable& table, const QString& code, const QString& key,
-        const Params& params = {});
+    static QString lookup(const LocaleTable& table, const QString& code, const QString& key, const Params& params = {});
     // Replaces every "{name}" by its value, pair by pair.
     static QString fill(QString text, const Params& params);
 };

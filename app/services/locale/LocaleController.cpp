@@ -3,10 +3,8 @@
 #include "models/settings/AppLanguage.h"
 #include "services/store/PreferencesStore.h"
 
-LocaleController::LocaleController(QObject* parent)
-    : QObject(parent)
-{
-}
+LocaleController::LocaleController(QObject* parent) : QObject(parent)
+{}
 
 QString LocaleController::storedCode()
 {
@@ -15,7 +13,9 @@ QString LocaleController::storedCode()
     if (const auto stored = store.getString(PrefKeys::appLanguage))
         code = *stored;
     else
-        code = store.getBool(PrefKeys::appLanguageEnglish).value_or(PrefKeys::appLanguageEnglishDefault) ? QStringLiteral("en") : QStringLiteral("tr");
+        code = store.getBool(PrefKeys::appLanguageEnglish).value_or(PrefKeys::appLanguageEnglishDefault)
+            ? QStringLiteral("en")
+            : QStringLiteral("tr");
     return AppLanguage::isOffered(code) ? code : PrefKeys::appLanguageDefault;
 }
 

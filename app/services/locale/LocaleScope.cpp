@@ -12,9 +12,7 @@
 #include <stdexcept>
 
 LocaleScope::LocaleScope(LocaleController* controller, QObject* host)
-    : QObject(host)
-    , m_controller(controller)
-    , m_host(host ? host : QCoreApplication::instance())
+    : QObject(host), m_controller(controller), m_host(host ? host : QCoreApplication::instance())
 {
     ScopeRegistry<LocaleScope>::add(m_host, this);
     connect(controller, &LocaleController::changed, this, [this] {
@@ -41,8 +39,7 @@ void LocaleScope::apply()
     const QString code = m_controller->code();
     QLocale::setDefault(m_controller->locale());
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        QGuiApplication::setLayoutDirection(
-            AppLanguage::isRightToLeft(code) ? Qt::RightToLeft : Qt::LeftToRight);
+        QGuiApplication::setLayoutDirection(AppLanguage::isRightToLeft(code) ? Qt::RightToLeft : Qt::LeftToRight);
     }
     // The application hands LanguageChange on to every top-level widget and they to their children.
     if (QCoreApplication* app = QCoreApplication::instance())

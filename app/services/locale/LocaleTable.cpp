@@ -16,7 +16,8 @@ const LocaleTable& LocaleTable::builtIn()
         LocaleTable onDemand;
         onDemand.m_onDemand = std::make_shared<OnDemand>();
         onDemand.m_onDemand->folder = QStringLiteral(":/i18n");
-        const QFileInfoList files = QDir(onDemand.m_onDemand->folder).entryInfoList({ QStringLiteral("*.json") }, QDir::Files, QDir::Name);
+        const QFileInfoList files =
+            QDir(onDemand.m_onDemand->folder).entryInfoList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
         for (const QFileInfo& info : files)
             onDemand.m_onDemand->codes.append(info.completeBaseName());
         onDemand.m_onDemand->read.assign(size_t(files.size()), false);
@@ -50,7 +51,7 @@ const LocaleTable::Texts* LocaleTable::OnDemand::textsOf(const QString& code)
 LocaleTable LocaleTable::loadFolder(const QString& folder, QStringList* problems)
 {
     QHash<QString, Texts> languages;
-    const QFileInfoList files = QDir(folder).entryInfoList({ QStringLiteral("*.json") }, QDir::Files, QDir::Name);
+    const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
     for (const QFileInfo& info : files) {
         QFile file(info.filePath());
         QString error;
@@ -71,7 +72,7 @@ LocaleTable LocaleTable::loadFolder(const QString& folder, QStringList* problems
 
 std::optional<LocaleTable::Texts> LocaleTable::parse(const QByteArray& json, QString* error)
 {
-    QJsonParseError parseError {};
+    QJsonParseError parseError{};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         if (error)

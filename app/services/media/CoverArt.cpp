@@ -147,8 +147,7 @@ std::optional<QByteArray> CoverArt::readBytes(const QString& path, const QString
         }
         if (QFileInfo(path).isFile())
             return AudioTags::firstPicture(path);
-    } catch (...) {
-    }
+    } catch (...) {}
     return std::nullopt;
 }
 

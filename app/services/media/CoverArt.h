@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-template<typename T>
+template <typename T>
 class SharedResult;
 
 // Cover pictures of local audio files as encoded image bytes: a user-chosen override image, or

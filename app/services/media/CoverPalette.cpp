@@ -43,9 +43,8 @@ struct Bucket {
 // Decodes on a worker and resolves `done` with the pixels, unless the limit resolved it first.
 QCoro::Task<> decodeInto(QByteArray bytes, Completion done)
 {
-    QFuture<QByteArray> work = QtConcurrent::run([bytes] {
-        return CoverPalette::pixelsOf(RemotePicture::decodeAtWidth(bytes, CoverPalette::decodeWidth));
-    });
+    QFuture<QByteArray> work = QtConcurrent::run(
+        [bytes] { return CoverPalette::pixelsOf(RemotePicture::decodeAtWidth(bytes, CoverPalette::decodeWidth)); });
     FutureAwaiter<QByteArray> pending(work);
     const QByteArray pixels = co_await pending;
     done.resolve(pixels);
@@ -93,7 +92,9 @@ CoverPalette::Palette CoverPalette::fromPixels(const QByteArray& rgba)
         const QColor colour(int(bucket->r / bucket->n), int(bucket->g / bucket->n), int(bucket->b / bucket->n));
         const bool near = std::any_of(palette.begin(), palette.end(), [&](const QColor& taken) {
             return (std::abs(taken.red() - colour.red()) + std::abs(taken.green() - colour.green())
-                       + std::abs(taken.blue() - colour.blue())) / 255.0 < 0.35;
+                       + std::abs(taken.blue() - colour.blue()))
+                / 255.0
+                < 0.35;
         });
         if (near)
             continue;

@@ -67,9 +67,8 @@ QImage ImageBlur::gaussian(const QImage& source, double sigma)
     const int factor = std::min(maxReduction, int(sigma / sigmaPerReducedPixel));
     if (factor >= 2 && source.width() >= 2 * factor && source.height() >= 2 * factor) {
         const QSize reduced(source.width() / factor, source.height() / factor);
-        const QImage small = gaussianAtSize(
-            source.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                .convertToFormat(QImage::Format_ARGB32_Premultiplied),
+        const QImage small = gaussianAtSize(source.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                                .convertToFormat(QImage::Format_ARGB32_Premultiplied),
             sigma * reduced.width() / source.width());
         QImage full(source.size(), QImage::Format_ARGB32_Premultiplied);
         full.fill(Qt::transparent);

@@ -42,10 +42,12 @@ void addFreeText(QList<LyricsQuery>& list, const QString& text)
 
 QString LyricsService::cleanTitle(const QString& text)
 {
-    static const QRegularExpression bracketed = ci(QStringLiteral(
-        "[\\(\\[][^\\)\\]]*(official|video|audio|lyric|visualizer|clip|hd|4k|mv|feat\\.?|ft\\.|with |remaster|explicit|klip|sözleri|sozleri)[^\\)\\]]*[\\)\\]]"));
-    static const QRegularExpression dashedTail = ci(QStringLiteral(
-        "\\s+[-–|]\\s+(\\d{4}\\s+)?(remaster(ed)?|official|lyrics?|audio|video|live|single version|radio edit|explicit)\\b.*$"));
+    static const QRegularExpression bracketed =
+        ci(QStringLiteral("[\\(\\[][^\\)\\]]*(official|video|audio|lyric|visualizer|clip|hd|4k|mv|feat\\.?|ft\\.|with "
+                          "|remaster|explicit|klip|sözleri|sozleri)[^\\)\\]]*[\\)\\]]"));
+    static const QRegularExpression dashedTail =
+        ci(QStringLiteral("\\s+[-–|]\\s+(\\d{4}\\s+)?(remaster(ed)?|official|lyrics?|audio|video|live|single "
+                          "version|radio edit|explicit)\\b.*$"));
     static const QRegularExpression featTail = ci(QStringLiteral("\\s+(feat\\.?|ft\\.|featuring)\\s+.*$"));
     static const QRegularExpression pipeTail(QStringLiteral("\\s*\\|.*$"));
     static const QRegularExpression hashTags(QStringLiteral("\\s*#\\S+"));
@@ -79,8 +81,8 @@ QString LyricsService::channelName(const QString& text)
 
 QString LyricsService::primaryArtist(const QString& text)
 {
-    static const QRegularExpression separator = ci(QStringLiteral(
-        "\\s*(,|;|/|&|\\+|\\bfeat\\.?|\\bft\\.|\\bfeaturing\\b)\\s*"));
+    static const QRegularExpression separator =
+        ci(QStringLiteral("\\s*(,|;|/|&|\\+|\\bfeat\\.?|\\bft\\.|\\bfeaturing\\b)\\s*"));
     const auto match = separator.match(text);
     const QString first = match.hasMatch() ? text.left(match.capturedStart()) : text;
     const QString result = channelName(first.trimmed());
@@ -106,7 +108,8 @@ QList<LyricsQuery> LyricsService::searchQueries(const QString& title, const QStr
     return list;
 }
 
-std::optional<QString> LyricsService::pickBest(const QJsonArray& results, std::optional<double> target, double tolerance)
+std::optional<QString> LyricsService::pickBest(
+    const QJsonArray& results, std::optional<double> target, double tolerance)
 {
     std::optional<QJsonObject> kept;
     double keptScore = 0;

@@ -65,9 +65,8 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes)
     return text;
 }
 
-QCoro::Task<> runLookup(Song song, std::optional<std::chrono::milliseconds> duration,
-    SharedResult<Result> shared, int generation,
-    QCoro::Task<Result> (*find)(Song, std::optional<std::chrono::milliseconds>))
+QCoro::Task<> runLookup(Song song, std::optional<std::chrono::milliseconds> duration, SharedResult<Result> shared,
+    int generation, QCoro::Task<Result> (*find)(Song, std::optional<std::chrono::milliseconds>))
 {
     const QString id = song.id;
     Result result;
@@ -119,7 +118,8 @@ void LyricsService::reset()
 
 QString LyricsService::sidecarPath(const QString& audioPath)
 {
-    const qsizetype nameStart = std::max(audioPath.lastIndexOf(QLatin1Char('/')), audioPath.lastIndexOf(QLatin1Char('\\'))) + 1;
+    const qsizetype nameStart =
+        std::max(audioPath.lastIndexOf(QLatin1Char('/')), audioPath.lastIndexOf(QLatin1Char('\\'))) + 1;
     const qsizetype dot = audioPath.lastIndexOf(QLatin1Char('.'));
     if (dot <= nameStart)
         return audioPath + QStringLiteral(".lrc");
@@ -177,8 +177,7 @@ QCoro::Task<std::optional<Lyrics>> LyricsService::fromFile(QString path)
             }
             if (QFileInfo(audio).isFile())
                 return AudioTags::lyrics(audio);
-        } catch (...) {
-        }
+        } catch (...) {}
         return std::nullopt;
     };
     auto future = QtConcurrent::run(read, path);
@@ -230,7 +229,8 @@ void LyricsService::writeCacheFile(const QString& file, const std::optional<QStr
     out.commit();
 }
 
-QCoro::Task<std::optional<QString>> LyricsService::fromLrclib(Song song, std::optional<std::chrono::milliseconds> duration)
+QCoro::Task<std::optional<QString>> LyricsService::fromLrclib(
+    Song song, std::optional<std::chrono::milliseconds> duration)
 {
     std::optional<double> target;
     if (duration && duration->count() != 0)
@@ -269,11 +269,12 @@ QCoro::Task<QJsonArray> LyricsService::search(LyricsQuery query)
 
 QCoro::Task<QJsonArray> LyricsService::attempt(LyricsQuery query, int* status)
 {
-    const QUrl url = QUrl::fromEncoded(Endpoints::base(Endpoint::Lrclib).toUtf8() + "/api/search?" + query.formEncoded());
+    const QUrl url =
+        QUrl::fromEncoded(Endpoints::base(Endpoint::Lrclib).toUtf8() + "/api/search?" + query.formEncoded());
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("%1 (%2)").arg(productName, makerWebsite));
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(network().get(request),
-        [](QNetworkReply* r) { r->deleteLater(); });
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
+        network().get(request), [](QNetworkReply* r) { r->deleteLater(); });
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, reply.get(), &QNetworkReply::abort);

@@ -29,8 +29,8 @@ public:
     static constexpr qint64 emptyEntryLifetimeMs = 259200LL * 1000;
 
     // The song's lyrics, or none. Never fails.
-    static QCoro::Task<std::optional<Lyrics>> forSong(Song song,
-        std::optional<std::chrono::milliseconds> duration = std::nullopt);
+    static QCoro::Task<std::optional<Lyrics>> forSong(
+        Song song, std::optional<std::chrono::milliseconds> duration = std::nullopt);
 
     // The ".lrc" file beside an audio file: the file name's extension replaced (a dot in a
     // folder name is left alone), or ".lrc" appended when the name has none.
@@ -41,8 +41,7 @@ public:
     // The pieces of the online search.
     static QList<LyricsQuery> searchQueries(const QString& title, const QString& artist);
     // The chosen lyrics text of LRCLIB results, or none. `target` and `tolerance` in seconds.
-    static std::optional<QString> pickBest(const QJsonArray& results, std::optional<double> target,
-        double tolerance);
+    static std::optional<QString> pickBest(const QJsonArray& results, std::optional<double> target, double tolerance);
     static QString cleanTitle(const QString& text);
     static QString channelName(const QString& text);
     static QString primaryArtist(const QString& text);

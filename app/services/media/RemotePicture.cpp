@@ -25,7 +25,7 @@ QNetworkAccessManager& network()
 }
 
 // Reads with the caps; `scaled` maps the source size to the decoded size.
-template<typename Scale>
+template <typename Scale>
 QImage readCapped(QIODevice* device, Scale scaled)
 {
     QImageReader reader(device);
@@ -63,8 +63,8 @@ QCoro::Task<std::optional<QByteArray>> RemotePicture::fetch(QUrl url, int limitM
     if (!HttpFetch::isFetchable(url))
         co_return std::nullopt;
     QNetworkRequest request(url);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(network().get(request),
-        [](QNetworkReply* r) { r->deleteLater(); });
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
+        network().get(request), [](QNetworkReply* r) { r->deleteLater(); });
     QNetworkReply* r = reply.get();
     auto tooLarge = std::make_shared<bool>(false);
     // Stop as soon as the picture would pass the cap, announced or not.

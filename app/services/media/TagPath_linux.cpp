@@ -2,7 +2,8 @@
 
 #include <QFile>
 
-TagPath::TagPath(const QString& path) : m_bytes(QFile::encodeName(path)) {}
+TagPath::TagPath(const QString& path) : m_bytes(QFile::encodeName(path))
+{}
 
 TagLib::FileName TagPath::name() const
 {

@@ -1,6 +1,7 @@
 #include "services/media/TagPath.h"
 
-TagPath::TagPath(const QString& path) : m_wide(path.toStdWString()) {}
+TagPath::TagPath(const QString& path) : m_wide(path.toStdWString())
+{}
 
 TagLib::FileName TagPath::name() const
 {

@@ -40,11 +40,11 @@ void load(Overrides& state)
             state.bases.insert(endpoint, *base);
             continue;
         }
-        const QString message = QStringLiteral(
-            "Refused %1=\"%2\": an endpoint override must be an http or https address on "
-            "127.0.0.1, ::1 or localhost (a port and a path are fine); %1 now points at %3, "
-            "where nothing answers.")
-                                    .arg(variable, value, Endpoints::unreachableBase());
+        const QString message =
+            QStringLiteral("Refused %1=\"%2\": an endpoint override must be an http or https address on "
+                           "127.0.0.1, ::1 or localhost (a port and a path are fine); %1 now points at %3, "
+                           "where nothing answers.")
+                .arg(variable, value, Endpoints::unreachableBase());
         qWarning().noquote() << message;
         state.errors.append(message);
         state.bases.insert(endpoint, Endpoints::unreachableBase());
@@ -107,9 +107,9 @@ QString Endpoints::variableName(Endpoint endpoint)
 
 QList<Endpoint> Endpoints::all()
 {
-    return {Endpoint::HostedService, Endpoint::MusicServer, Endpoint::Lrclib,
-        Endpoint::SpotifyWeb, Endpoint::SpotifyApi, Endpoint::SpotifyAccounts, Endpoint::YouTube,
-        Endpoint::YouTubeImages, Endpoint::WebSearch};
+    return {Endpoint::HostedService, Endpoint::MusicServer, Endpoint::Lrclib, Endpoint::SpotifyWeb,
+        Endpoint::SpotifyApi, Endpoint::SpotifyAccounts, Endpoint::YouTube, Endpoint::YouTubeImages,
+        Endpoint::WebSearch};
 }
 
 QStringList Endpoints::environmentErrors()
@@ -140,8 +140,7 @@ std::optional<QString> Endpoints::loopbackBase(const QString& value)
     if (!url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment())
         return std::nullopt;
     const QString host = url.host(QUrl::FullyDecoded).toLower();
-    if (host != QLatin1String("127.0.0.1") && host != QLatin1String("::1")
-        && host != QLatin1String("localhost"))
+    if (host != QLatin1String("127.0.0.1") && host != QLatin1String("::1") && host != QLatin1String("localhost"))
         return std::nullopt;
     QString base = url.toString(QUrl::FullyEncoded);
     while (base.endsWith(QLatin1Char('/')))

@@ -15,8 +15,8 @@ enum class Endpoint {
     SpotifyApi,      // the Spotify Web API
     SpotifyAccounts, // Spotify's token service
     YouTube,
-    YouTubeImages,   // YouTube's image host
-    WebSearch,       // DuckDuckGo's HTML search page
+    YouTubeImages, // YouTube's image host
+    WebSearch,     // DuckDuckGo's HTML search page
 };
 
 // The one place for remote base addresses. Each can be overridden through the environment

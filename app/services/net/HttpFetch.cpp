@@ -10,7 +10,8 @@
 bool HttpFetch::isFetchable(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    return url.isValid() && !url.host().isEmpty()
+        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 QCoro::Task<HttpAnswer> HttpFetch::get(QNetworkAccessManager& net, QNetworkRequest request, int limitMs)
@@ -18,18 +19,20 @@ QCoro::Task<HttpAnswer> HttpFetch::get(QNetworkAccessManager& net, QNetworkReque
     return get(net, std::move(request), limitMs, -1);
 }
 
-QCoro::Task<HttpAnswer> HttpFetch::get(QNetworkAccessManager& net, QNetworkRequest request, int limitMs, qint64 maxBytes)
+QCoro::Task<HttpAnswer> HttpFetch::get(
+    QNetworkAccessManager& net, QNetworkRequest request, int limitMs, qint64 maxBytes)
 {
     return exchange(net, std::move(request), std::nullopt, limitMs, maxBytes);
 }
 
-QCoro::Task<HttpAnswer> HttpFetch::post(QNetworkAccessManager& net, QNetworkRequest request, QByteArray body, int limitMs)
+QCoro::Task<HttpAnswer> HttpFetch::post(
+    QNetworkAccessManager& net, QNetworkRequest request, QByteArray body, int limitMs)
 {
     return exchange(net, std::move(request), std::move(body), limitMs, -1);
 }
 
-QCoro::Task<HttpAnswer> HttpFetch::exchange(QNetworkAccessManager& net, QNetworkRequest request,
-    std::optional<QByteArray> body, int limitMs, qint64 maxBytes)
+QCoro::Task<HttpAnswer> HttpFetch::exchange(
+    QNetworkAccessManager& net, QNetworkRequest request, std::optional<QByteArray> body, int limitMs, qint64 maxBytes)
 {
     HttpAnswer answer;
     if (!isFetchable(request.url())) {
@@ -58,7 +61,8 @@ QCoro::Task<HttpAnswer> HttpFetch::exchange(QNetworkAccessManager& net, QNetwork
             if (length.isValid())
                 check(length.toLongLong());
         });
-        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [check](qint64 received, qint64) { check(received); });
+        QObject::connect(
+            reply, &QNetworkReply::downloadProgress, reply, [check](qint64 received, qint64) { check(received); });
     }
     limit.start(limitMs);
     co_await reply.data();
@@ -67,7 +71,8 @@ QCoro::Task<HttpAnswer> HttpFetch::exchange(QNetworkAccessManager& net, QNetwork
         answer.errorText = QStringLiteral("request discarded");
         co_return answer;
     }
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply.data(), [](QNetworkReply* r) { r->deleteLater(); });
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(
+        reply.data(), [](QNetworkReply* r) { r->deleteLater(); });
     answer.timedOut = *timedOut;
     answer.tooLarge = *tooLarge;
     if (*tooLarge) {

@@ -12,13 +12,13 @@ class QNetworkAccessManager;
 
 // The whole answer of one request.
 struct HttpAnswer {
-    int status = 0;          // 0 when no answer arrived
+    int status = 0; // 0 when no answer arrived
     QByteArray body;
     QByteArray contentType;
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     QString errorText;
     bool timedOut = false;
-    bool tooLarge = false;   // the body passed the caller's byte cap; it was aborted, no body kept
+    bool tooLarge = false; // the body passed the caller's byte cap; it was aborted, no body kept
 
     bool answered() const { return status > 0 && !timedOut; }
 };
@@ -34,9 +34,11 @@ public:
     // fetchable gives an answer without status and with errorText set.
     static QCoro::Task<HttpAnswer> get(QNetworkAccessManager& net, QNetworkRequest request, int limitMs);
     // The same, aborted as soon as the announced length or the bytes received pass maxBytes.
-    static QCoro::Task<HttpAnswer> get(QNetworkAccessManager& net, QNetworkRequest request, int limitMs, qint64 maxBytes);
+    static QCoro::Task<HttpAnswer> get(
+        QNetworkAccessManager& net, QNetworkRequest request, int limitMs, qint64 maxBytes);
     // POST of `body` under the same whole-answer limit.
-    static QCoro::Task<HttpAnswer> post(QNetworkAccessManager& net, QNetworkRequest request, QByteArray body, int limitMs);
+    static QCoro::Task<HttpAnswer> post(
+        QNetworkAccessManager& net, QNetworkRequest request, QByteArray body, int limitMs);
 
     // The body decoded as the answer's content type says: its charset; UTF-8 for JSON types
     // without one; ISO-8859-1 otherwise.

@@ -10,7 +10,8 @@ public:
     enum class Kind { Connection, Timeout, Status, Format, Address };
 
     NetworkError(Kind kind, const QString& message, int status = 0)
-        : std::runtime_error(message.toStdString()), m_kind(kind), m_status(status) {}
+        : std::runtime_error(message.toStdString()), m_kind(kind), m_status(status)
+    {}
 
     Kind kind() const { return m_kind; }
     bool timedOut() const { return m_kind == Kind::Timeout; }

@@ -27,7 +27,8 @@ void ReplyActivity::Wait::await_suspend(std::coroutine_handle<> waiting)
 void ReplyActivity::stir()
 {
     if (m_waiting)
-        QMetaObject::invokeMethod(this, [this] { resume(true); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { resume(true); }, Qt::QueuedConnection);
 }
 
 void ReplyActivity::resume(bool stirred)

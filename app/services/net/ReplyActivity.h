@@ -30,7 +30,7 @@ public:
         // True when the reply stirred, false when the time ran out.
         bool await_resume() const noexcept { return activity->m_stirred; }
     };
-    Wait wait(int ms) { return Wait { this, ms }; }
+    Wait wait(int ms) { return Wait{this, ms}; }
 
 private:
     void stir();

@@ -21,7 +21,8 @@ QCoro::Task<std::optional<QByteArray>> ReplyByteStream::next(int idleMs)
         if (!m_reply)
             throw NetworkError(Kind::Connection, QStringLiteral("request discarded"));
         // An error wakes the wait too; the finish follows it at once.
-        if (!woke && m_reply->bytesAvailable() == 0 && !m_reply->isFinished() && m_reply->error() == QNetworkReply::NoError) {
+        if (!woke && m_reply->bytesAvailable() == 0 && !m_reply->isFinished()
+            && m_reply->error() == QNetworkReply::NoError) {
             m_reply->abort();
             throw NetworkError(Kind::Timeout, QStringLiteral("no data for %1 ms").arg(idleMs));
         }

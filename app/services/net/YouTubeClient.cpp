@@ -20,7 +20,8 @@ namespace {
 using Kind = NetworkError::Kind;
 
 // Calls `visit` on every object that is the value of a member named `key`, in document order.
-void collect(const QJsonValue& value, const QString& key, const std::function<bool(const QJsonObject&)>& visit, bool& stop)
+void collect(
+    const QJsonValue& value, const QString& key, const std::function<bool(const QJsonObject&)>& visit, bool& stop)
 {
     if (stop)
         return;
@@ -54,7 +55,13 @@ QList<QJsonObject> allObjects(const QJsonValue& root, const QString& key)
 {
     QList<QJsonObject> found;
     bool stop = false;
-    collect(root, key, [&](const QJsonObject& o) { found.append(o); return true; }, stop);
+    collect(
+        root, key,
+        [&](const QJsonObject& o) {
+            found.append(o);
+            return true;
+        },
+        stop);
     return found;
 }
 
@@ -62,13 +69,20 @@ std::optional<QJsonObject> firstObject(const QJsonValue& root, const QString& ke
 {
     std::optional<QJsonObject> found;
     bool stop = false;
-    collect(root, key, [&](const QJsonObject& o) { found = o; return false; }, stop);
+    collect(
+        root, key,
+        [&](const QJsonObject& o) {
+            found = o;
+            return false;
+        },
+        stop);
     return found;
 }
 
 QUrl apiUrl(const QString& name)
 {
-    return Endpoints::url(Endpoint::YouTube, QStringLiteral("/youtubei/v1/") + name + QStringLiteral("?prettyPrint=false"));
+    return Endpoints::url(
+        Endpoint::YouTube, QStringLiteral("/youtubei/v1/") + name + QStringLiteral("?prettyPrint=false"));
 }
 
 int remaining(const QDeadlineTimer& deadline)
@@ -90,7 +104,8 @@ std::optional<qint64> digits(const QString& text)
 
 } // namespace
 
-YouTubeClient::YouTubeClient(QObject* parent) : QObject(parent) {}
+YouTubeClient::YouTubeClient(QObject* parent) : QObject(parent)
+{}
 
 YouTubeClient::~YouTubeClient()
 {
@@ -113,8 +128,8 @@ void YouTubeClient::track(QNetworkReply* reply)
     m_inFlight.append(reply);
 }
 
-QCoro::Task<YouTubeClient::Exchange> YouTubeClient::send(QNetworkRequest request, std::optional<QByteArray> body,
-    QDeadlineTimer deadline)
+QCoro::Task<YouTubeClient::Exchange> YouTubeClient::send(
+    QNetworkRequest request, std::optional<QByteArray> body, QDeadlineTimer deadline)
 {
     if (m_closed)
         throw NetworkError(Kind::Connection, QStringLiteral("the YouTube client is closed"));
@@ -136,7 +151,8 @@ QCoro::Task<YouTubeClient::Exchange> YouTubeClient::send(QNetworkRequest request
     limit.stop();
     if (!reply)
         throw NetworkError(Kind::Connection, QStringLiteral("request discarded"));
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply.data(), [](QNetworkReply* r) { r->deleteLater(); });
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(
+        reply.data(), [](QNetworkReply* r) { r->deleteLater(); });
     if (*expired)
         throw timedOut();
     Exchange exchange;
@@ -148,8 +164,8 @@ QCoro::Task<YouTubeClient::Exchange> YouTubeClient::send(QNetworkRequest request
     co_return exchange;
 }
 
-QCoro::Task<QJsonObject> YouTubeClient::postJson(QUrl url, QByteArray body, QList<std::pair<QByteArray, QByteArray>> headers,
-    QDeadlineTimer deadline)
+QCoro::Task<QJsonObject> YouTubeClient::postJson(
+    QUrl url, QByteArray body, QList<std::pair<QByteArray, QByteArray>> headers, QDeadlineTimer deadline)
 {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
@@ -170,13 +186,14 @@ QCoro::Task<YouTubeVideo> YouTubeClient::getVideo(QString videoId, int limitMs)
 {
     if (!isVideoId(videoId))
         throw NetworkError(Kind::Format, QStringLiteral("not a video id: %1").arg(videoId));
-    const QByteArray body = webBody({ { QStringLiteral("videoId"), videoId } }).toJson();
+    const QByteArray body = webBody({{QStringLiteral("videoId"), videoId}}).toJson();
     QCoro::Task<QJsonObject> posted = postJson(apiUrl(QStringLiteral("player")), body, {}, QDeadlineTimer(limitMs));
     const QJsonObject answer = co_await std::move(posted);
     const QJsonObject details = answer.value(QStringLiteral("videoDetails")).toObject();
     std::optional<YouTubeVideo> video = videoFromRenderer(details);
     if (!video || video->id != videoId) {
-        const QString reason = answer.value(QStringLiteral("playabilityStatus")).toObject().value(QStringLiteral("reason")).toString();
+        const QString reason =
+            answer.value(QStringLiteral("playabilityStatus")).toObject().value(QStringLiteral("reason")).toString();
         throw NetworkError(Kind::Format, reason.isEmpty() ? QStringLiteral("video unavailable") : reason);
     }
     co_return *video;
@@ -184,7 +201,7 @@ QCoro::Task<YouTubeVideo> YouTubeClient::getVideo(QString videoId, int limitMs)
 
 QCoro::Task<YouTubePlaylist> YouTubeClient::getPlaylist(QString playlistId, int limitMs)
 {
-    const QByteArray body = webBody({ { QStringLiteral("browseId"), QStringLiteral("VL") + playlistId } }).toJson();
+    const QByteArray body = webBody({{QStringLiteral("browseId"), QStringLiteral("VL") + playlistId}}).toJson();
     QCoro::Task<QJsonObject> posted = postJson(apiUrl(QStringLiteral("browse")), body, {}, QDeadlineTimer(limitMs));
     const QJsonObject answer = co_await std::move(posted);
     std::optional<QJsonObject> holder = firstObject(answer, QStringLiteral("playlistMetadataRenderer"));
@@ -192,14 +209,14 @@ QCoro::Task<YouTubePlaylist> YouTubeClient::getPlaylist(QString playlistId, int 
         holder = firstObject(answer, QStringLiteral("playlistHeaderRenderer"));
     if (!holder)
         throw NetworkError(Kind::Format, QStringLiteral("playlist unavailable"));
-    co_return YouTubePlaylist { playlistId, YouTubeClient::textOf(holder->value(QStringLiteral("title"))) };
+    co_return YouTubePlaylist{playlistId, YouTubeClient::textOf(holder->value(QStringLiteral("title")))};
 }
 
 QCoro::Task<QList<YouTubeVideo>> YouTubeClient::playlistVideos(QString playlistId, int maxCount, int limitMs)
 {
     const QDeadlineTimer deadline(limitMs);
     QList<YouTubeVideo> videos;
-    QByteArray body = webBody({ { QStringLiteral("browseId"), QStringLiteral("VL") + playlistId } }).toJson();
+    QByteArray body = webBody({{QStringLiteral("browseId"), QStringLiteral("VL") + playlistId}}).toJson();
     QSet<QString> tokens;
     bool first = true;
     while (videos.size() < maxCount) {
@@ -225,14 +242,15 @@ QCoro::Task<QList<YouTubeVideo>> YouTubeClient::playlistVideos(QString playlistI
         if (token.isEmpty() || tokens.contains(token) || entries.isEmpty())
             break;
         tokens.insert(token);
-        body = webBody({ { QStringLiteral("continuation"), token } }).toJson();
+        body = webBody({{QStringLiteral("continuation"), token}}).toJson();
     }
     co_return videos;
 }
 
 QCoro::Task<QList<YouTubeVideo>> YouTubeClient::search(QString query, int limitMs)
 {
-    const QByteArray body = webBody({ { QStringLiteral("query"), query }, { QStringLiteral("params"), "EgIQAQ==" } }).toJson();
+    const QByteArray body =
+        webBody({{QStringLiteral("query"), query}, {QStringLiteral("params"), "EgIQAQ=="}}).toJson();
     QCoro::Task<QJsonObject> posted = postJson(apiUrl(QStringLiteral("search")), body, {}, QDeadlineTimer(limitMs));
     const QJsonObject answer = co_await std::move(posted);
     QList<YouTubeVideo> videos;
@@ -245,7 +263,7 @@ QCoro::Task<QList<YouTubeVideo>> YouTubeClient::search(QString query, int limitM
 
 QCoro::Task<std::optional<qint64>> YouTubeClient::probeSize(QString url, QDeadlineTimer deadline)
 {
-    QNetworkRequest request { QUrl(url) };
+    QNetworkRequest request{QUrl(url)};
     request.setRawHeader("Range", "bytes=0-0");
     request.setRawHeader("Accept-Encoding", "identity");
     Exchange answer;
@@ -264,13 +282,14 @@ QCoro::Task<std::optional<qint64>> YouTubeClient::probeSize(QString url, QDeadli
     co_return digits(QString::fromLatin1(answer.contentRange.mid(slash + 1).trimmed()));
 }
 
-QCoro::Task<QList<YouTubeAudioStream>> YouTubeClient::audioStreams(QString videoId, QList<PlayerClientIdentity> identities,
-    int limitMs)
+QCoro::Task<QList<YouTubeAudioStream>> YouTubeClient::audioStreams(
+    QString videoId, QList<PlayerClientIdentity> identities, int limitMs)
 {
     if (!isVideoId(videoId))
         throw NetworkError(Kind::Format, QStringLiteral("not a video id: %1").arg(videoId));
     const QDeadlineTimer deadline(limitMs);
-    std::exception_ptr lastError = std::make_exception_ptr(NetworkError(Kind::Format, QStringLiteral("no player client")));
+    std::exception_ptr lastError =
+        std::make_exception_ptr(NetworkError(Kind::Format, QStringLiteral("no player client")));
     for (const PlayerClientIdentity& identity : identities) {
         OrderedJson payload = identity.payload;
         payload.insert(QStringLiteral("videoId"), videoId);
@@ -289,11 +308,13 @@ QCoro::Task<QList<YouTubeAudioStream>> YouTubeClient::audioStreams(QString video
         const QJsonObject playability = answer.value(QStringLiteral("playabilityStatus")).toObject();
         if (playability.value(QStringLiteral("status")).toString() != QLatin1String("OK")) {
             const QString reason = playability.value(QStringLiteral("reason")).toString();
-            lastError = std::make_exception_ptr(NetworkError(Kind::Format, reason.isEmpty() ? QStringLiteral("video unplayable") : reason));
+            lastError = std::make_exception_ptr(
+                NetworkError(Kind::Format, reason.isEmpty() ? QStringLiteral("video unplayable") : reason));
             continue;
         }
         QList<YouTubeAudioStream> streams;
-        const QJsonArray formats = answer.value(QStringLiteral("streamingData")).toObject().value(QStringLiteral("adaptiveFormats")).toArray();
+        const QJsonArray formats =
+            answer.value(QStringLiteral("streamingData")).toObject().value(QStringLiteral("adaptiveFormats")).toArray();
         for (const QJsonValue& value : formats) {
             const QJsonObject format = value.toObject();
             const QString mime = format.value(QStringLiteral("mimeType")).toString().trimmed();

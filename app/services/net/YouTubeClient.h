@@ -60,7 +60,8 @@ public:
     QCoro::Task<QList<YouTubeVideo>> search(QString query, int limitMs);
     // The audio-only streams of the video's manifest, asking as each identity in turn until
     // one answers with a playable manifest (no watch page is loaded).
-    QCoro::Task<QList<YouTubeAudioStream>> audioStreams(QString videoId, QList<PlayerClientIdentity> identities, int limitMs);
+    QCoro::Task<QList<YouTubeAudioStream>> audioStreams(
+        QString videoId, QList<PlayerClientIdentity> identities, int limitMs);
 
     void close();
     bool isClosed() const { return m_closed; }
@@ -91,8 +92,8 @@ private:
     };
     // One request whose whole answer must come before the deadline (then it is aborted).
     QCoro::Task<Exchange> send(QNetworkRequest request, std::optional<QByteArray> body, QDeadlineTimer deadline);
-    QCoro::Task<QJsonObject> postJson(QUrl url, QByteArray body, QList<std::pair<QByteArray, QByteArray>> headers,
-        QDeadlineTimer deadline);
+    QCoro::Task<QJsonObject> postJson(
+        QUrl url, QByteArray body, QList<std::pair<QByteArray, QByteArray>> headers, QDeadlineTimer deadline);
     QCoro::Task<std::optional<qint64>> probeSize(QString url, QDeadlineTimer deadline);
     void track(QNetworkReply* reply);
 

@@ -109,7 +109,7 @@ std::optional<YouTubeVideo> YouTubeClient::videoFromRenderer(const QJsonObject& 
     YouTubeVideo video;
     video.id = id;
     video.title = textOf(renderer.value(QStringLiteral("title")));
-    for (const char* member : { "ownerText", "longBylineText", "shortBylineText", "author" }) {
+    for (const char* member : {"ownerText", "longBylineText", "shortBylineText", "author"}) {
         video.author = firstRun(renderer.value(QLatin1String(member)));
         if (!video.author.isEmpty())
             break;
@@ -129,14 +129,16 @@ std::optional<YouTubeVideo> YouTubeClient::videoFromRenderer(const QJsonObject& 
 OrderedJson YouTubeClient::webBody(std::initializer_list<std::pair<QString, OrderedJson>> members)
 {
     OrderedJson body = OrderedJson::object({
-        { QStringLiteral("context"), OrderedJson::object({
-              { QStringLiteral("client"), OrderedJson::object({
-                    { QStringLiteral("clientName"), "WEB" },
-                    { QStringLiteral("clientVersion"), "2.20250312.04.00" },
-                    { QStringLiteral("hl"), "en" },
-                    { QStringLiteral("gl"), "US" },
-                }) },
-          }) },
+        {QStringLiteral("context"),
+            OrderedJson::object({
+                {QStringLiteral("client"),
+                    OrderedJson::object({
+                        {QStringLiteral("clientName"), "WEB"},
+                        {QStringLiteral("clientVersion"), "2.20250312.04.00"},
+                        {QStringLiteral("hl"), "en"},
+                        {QStringLiteral("gl"), "US"},
+                    })},
+            })},
     });
     for (const auto& [key, value] : members)
         body.insert(key, value);

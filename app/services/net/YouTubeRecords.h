@@ -12,9 +12,9 @@
 // A video as the YouTube client reports it. The thumbnails are built from the id on the image
 // host.
 struct YouTubeVideo {
-    QString id;      // always 11 characters of [A-Za-z0-9_-]
+    QString id; // always 11 characters of [A-Za-z0-9_-]
     QString title;
-    QString author;  // the channel name
+    QString author; // the channel name
     std::optional<qint64> durationMs;
     QString maxResThumbnail;
     QString highResThumbnail;

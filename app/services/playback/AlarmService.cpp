@@ -56,8 +56,7 @@ QCoro::Task<> AlarmService::tick()
     try {
         auto ringing = ring(playlistId);
         co_await std::move(ringing);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 QCoro::Task<> AlarmService::ring(QString playlistId)

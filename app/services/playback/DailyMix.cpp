@@ -56,7 +56,8 @@ QList<DailyMix> DailyMix::build(const QSet<QString>& favorites, const QStringLis
     if (order.isEmpty())
         return {};
     QStringList keys = order;
-    std::stable_sort(keys.begin(), keys.end(), [&](const QString& a, const QString& b) { return scores[a] > scores[b]; });
+    std::stable_sort(
+        keys.begin(), keys.end(), [&](const QString& a, const QString& b) { return scores[a] > scores[b]; });
 
     QSet<QString> used;
     QList<DailyMix> mixes;
@@ -78,7 +79,8 @@ QList<DailyMix> DailyMix::build(const QSet<QString>& favorites, const QStringLis
             QSet<QString> exclude = used;
             for (const LocalSong& s : songs)
                 exclude.insert(s.id);
-            songs += SmartQueue::pick(exclude, favorites, library, playCounts, seed->album, seed->artist, perArtist, &rnd);
+            songs +=
+                SmartQueue::pick(exclude, favorites, library, playCounts, seed->album, seed->artist, perArtist, &rnd);
         }
         if (songs.isEmpty())
             continue;

@@ -18,16 +18,16 @@ constexpr double maxGain = 12.0;
 
 const QList<std::pair<QString, EqualizerService::Gains>>& EqualizerService::presets()
 {
-    static const QList<std::pair<QString, Gains>> list {
-        { QStringLiteral("flat"), { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 } },
-        { QStringLiteral("bass"), { 7, 6, 5, 3, 1, 0, 0, 0, 0, 0 } },
-        { QStringLiteral("treble"), { 0, 0, 0, 0, 0, 1, 3, 5, 6, 7 } },
-        { QStringLiteral("vocal"), { -2, -2, -1, 1, 4, 4, 3, 1, 0, -1 } },
-        { QStringLiteral("rock"), { 5, 4, 3, 1, -1, -1, 1, 3, 4, 5 } },
-        { QStringLiteral("pop"), { -1, 1, 3, 4, 3, 0, -1, -1, 1, 2 } },
-        { QStringLiteral("electronic"), { 5, 4, 2, 0, -2, 1, 0, 2, 4, 5 } },
-        { QStringLiteral("acoustic"), { 4, 3, 2, 1, 2, 2, 3, 3, 2, 1 } },
-        { QStringLiteral("night"), { -3, -2, -1, 0, 1, 2, 2, 1, -1, -3 } },
+    static const QList<std::pair<QString, Gains>> list{
+        {QStringLiteral("flat"), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {QStringLiteral("bass"), {7, 6, 5, 3, 1, 0, 0, 0, 0, 0}},
+        {QStringLiteral("treble"), {0, 0, 0, 0, 0, 1, 3, 5, 6, 7}},
+        {QStringLiteral("vocal"), {-2, -2, -1, 1, 4, 4, 3, 1, 0, -1}},
+        {QStringLiteral("rock"), {5, 4, 3, 1, -1, -1, 1, 3, 4, 5}},
+        {QStringLiteral("pop"), {-1, 1, 3, 4, 3, 0, -1, -1, 1, 2}},
+        {QStringLiteral("electronic"), {5, 4, 2, 0, -2, 1, 0, 2, 4, 5}},
+        {QStringLiteral("acoustic"), {4, 3, 2, 1, 2, 2, 3, 3, 2, 1}},
+        {QStringLiteral("night"), {-3, -2, -1, 0, 1, 2, 2, 1, -1, -3}},
     };
     return list;
 }
@@ -88,8 +88,7 @@ void EqualizerService::attachPlayer(EnginePlayer* player)
     auto gapless = [](QCoro::Task<> set) -> QCoro::Task<> {
         try {
             co_await std::move(set);
-        } catch (...) {
-        }
+        } catch (...) {}
     };
     Guard::start(gapless(player->setGapless(true)));
     QTimer::singleShot(newPlayerDelayMs, this, [this] { Guard::start(apply()); });

@@ -60,7 +60,7 @@ private:
 
     bool m_enabled = false;
     QString m_preset = QStringLiteral("flat");
-    Gains m_gains {};
+    Gains m_gains{};
     QPointer<EnginePlayer> m_enginePlayer;
     QTimer m_applyTimer;
     QTimer m_saveTimer;

@@ -25,8 +25,8 @@ LoudnessService::LoudnessService()
 QStringList LoudnessService::ffmpegArguments(const QString& path)
 {
     return {QStringLiteral("-hide_banner"), QStringLiteral("-nostats"), QStringLiteral("-i"), path,
-        QStringLiteral("-af"), QStringLiteral("ebur128=framelog=verbose"), QStringLiteral("-f"),
-        QStringLiteral("null"), QStringLiteral("-")};
+        QStringLiteral("-af"), QStringLiteral("ebur128=framelog=verbose"), QStringLiteral("-f"), QStringLiteral("null"),
+        QStringLiteral("-")};
 }
 
 std::optional<double> LoudnessService::parseIntegrated(const QString& output)
@@ -244,9 +244,9 @@ void LoudnessService::saveCache()
     for (auto it = m_cache->constBegin(); it != m_cache->constEnd(); ++it)
         object.insert(it.key(), it.value());
     try {
-        SettingsService().setRaw(PrefKeys::loudnessCache, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
-    } catch (...) {
-    }
+        SettingsService().setRaw(
+            PrefKeys::loudnessCache, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+    } catch (...) {}
 }
 
 void LoudnessService::saveRecent()
@@ -255,7 +255,7 @@ void LoudnessService::saveRecent()
     for (double v : *m_recent)
         array.append(v);
     try {
-        SettingsService().setRaw(PrefKeys::loudnessRecent, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
-    } catch (...) {
-    }
+        SettingsService().setRaw(
+            PrefKeys::loudnessRecent, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+    } catch (...) {}
 }

@@ -11,7 +11,6 @@
 
 #include "services/common/SharedResult.h"
 
-
 // Measures the integrated loudness (LUFS, EBU R128) of local files with the tools folder's
 // ffmpeg and turns it into a gain factor that brings each song towards the mean of the last 12
 // songs played. Measurements are cached per path in the preferences store.

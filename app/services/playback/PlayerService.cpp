@@ -18,19 +18,19 @@ bool isLocal(const Song& song)
 }
 
 // Statistics and preference writes are best effort here.
-template<typename F>
+template <typename F>
 void quietly(F&& work)
 {
     try {
         work();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 } // namespace
 
 PlayerService::PlayerService(SongAudioHandler* handler, LoudnessService& loudness, QObject* parent)
-    : QObject(parent), m_handler(handler), m_loudness(loudness), m_quality([] { return PerformanceService::instance().quality(); }),
+    : QObject(parent), m_handler(handler), m_loudness(loudness),
+      m_quality([] { return PerformanceService::instance().quality(); }),
       m_now([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
     AudioPlayer* player = handler->player();
@@ -325,13 +325,13 @@ QCoro::Task<> PlayerService::extendSmartQueue()
             exclude.insert(s.id);
         const auto counts = m_settings.getPlayCounts();
         const auto favorites = m_settings.getFavoriteIdsSet();
-        const auto picks = SmartQueue::pick(exclude, favorites, library, counts, m_currentSong->album, m_currentSong->artist);
+        const auto picks =
+            SmartQueue::pick(exclude, favorites, library, counts, m_currentSong->album, m_currentSong->artist);
         if (!picks.isEmpty()) {
             auto adding = addToQueue(localSongs(picks));
             co_await std::move(adding);
         }
-    } catch (...) {
-    }
+    } catch (...) {}
     if (self)
         m_extending = false;
 }

@@ -69,8 +69,8 @@ QCoro::Task<> PlayerService::cycleRepeat()
     QPointer<PlayerService> self(this);
     const PlayRepeat current = m_handler->repeat();
     const PlayRepeat next = current == PlayRepeat::off ? PlayRepeat::all
-        : current == PlayRepeat::all                  ? PlayRepeat::one
-                                                      : PlayRepeat::off;
+        : current == PlayRepeat::all                   ? PlayRepeat::one
+                                                       : PlayRepeat::off;
     auto setting = m_handler->setRepeat(next);
     co_await std::move(setting);
     if (self)
@@ -107,8 +107,7 @@ QCoro::Task<> PlayerService::restoreVolume()
     std::optional<double> stored;
     try {
         stored = m_settings.getVolume();
-    } catch (...) {
-    }
+    } catch (...) {}
     if (!stored)
         co_return;
     m_volume = std::clamp(*stored, 0.0, 1.0);
@@ -121,7 +120,8 @@ QCoro::Task<> PlayerService::restoreVolume()
 QCoro::Task<> PlayerService::restoreModes()
 {
     QPointer<PlayerService> self(this);
-    if (const auto repeatIndex = prefs().getInt(PrefKeys::playRepeat); repeatIndex && *repeatIndex >= 0 && *repeatIndex <= 2) {
+    if (const auto repeatIndex = prefs().getInt(PrefKeys::playRepeat);
+        repeatIndex && *repeatIndex >= 0 && *repeatIndex <= 2) {
         auto setting = m_handler->setRepeat(PlayRepeat(*repeatIndex));
         co_await std::move(setting);
         if (!self)

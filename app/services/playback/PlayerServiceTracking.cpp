@@ -40,8 +40,7 @@ void PlayerService::flushListening()
     if (m_listenSong && amount > 0) {
         try {
             m_settings.addListening(*m_listenSong, amount);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 }
 
@@ -66,8 +65,7 @@ void PlayerService::maybeCount(Micros p)
         m_settings.recordPlay(id);
         m_settings.recordHistory(id);
         m_settings.addListening(*m_currentSong, 0, true);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 std::chrono::milliseconds PlayerService::publishInterval(PerfQuality quality, bool windowVisible)
@@ -75,12 +73,9 @@ std::chrono::milliseconds PlayerService::publishInterval(PerfQuality quality, bo
     if (!windowVisible)
         return std::chrono::milliseconds(1000);
     switch (quality) {
-    case PerfQuality::high:
-        return std::chrono::milliseconds(100);
-    case PerfQuality::low:
-        return std::chrono::milliseconds(500);
-    case PerfQuality::balanced:
-        break;
+    case PerfQuality::high: return std::chrono::milliseconds(100);
+    case PerfQuality::low: return std::chrono::milliseconds(500);
+    case PerfQuality::balanced: break;
     }
     return std::chrono::milliseconds(250);
 }

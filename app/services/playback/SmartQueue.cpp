@@ -79,8 +79,8 @@ QList<LocalSong> SmartQueue::pick(const QSet<QString>& exclude, const QSet<QStri
         const double random = 2 * draw(rng);
         candidates.push_back({random + points(song, seedArtists, seedAlbum, favorites, playCounts), &song});
     }
-    std::stable_sort(candidates.begin(), candidates.end(),
-        [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+    std::stable_sort(
+        candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
     QList<LocalSong> chosen;
     for (const Candidate& c : candidates) {
         if (chosen.size() >= count)

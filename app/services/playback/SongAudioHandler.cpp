@@ -13,10 +13,10 @@ using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
 namespace {
-constexpr milliseconds loadLimit { 25000 };
-constexpr milliseconds advanceDelay { 150 };
-constexpr microseconds restartThreshold { 3000000 };
-constexpr microseconds sleepLead { 400000 };
+constexpr milliseconds loadLimit{25000};
+constexpr milliseconds advanceDelay{150};
+constexpr microseconds restartThreshold{3000000};
+constexpr microseconds sleepLead{400000};
 
 bool isFileAddress(const QString& address)
 {
@@ -25,12 +25,13 @@ bool isFileAddress(const QString& address)
 
 std::mt19937& randomEngine()
 {
-    static std::mt19937 engine { std::random_device {}() };
+    static std::mt19937 engine{std::random_device{}()};
     return engine;
 }
 } // namespace
 
-SongAudioHandler::SongAudioHandler() : SongAudioHandler(AudioEngine::createPlayer()) {}
+SongAudioHandler::SongAudioHandler() : SongAudioHandler(AudioEngine::createPlayer())
+{}
 
 SongAudioHandler::SongAudioHandler(std::unique_ptr<AudioPlayer> player) : m_player(std::move(player))
 {
@@ -113,7 +114,8 @@ QCoro::Task<> SongAudioHandler::enqueueCommand(Command command)
     co_await mine;
 }
 
-QCoro::Task<> SongAudioHandler::runChained(QPointer<SongAudioHandler> self, Completion previous, Completion mine, Command command)
+QCoro::Task<> SongAudioHandler::runChained(
+    QPointer<SongAudioHandler> self, Completion previous, Completion mine, Command command)
 {
     co_await previous;
     if (self) {
@@ -151,12 +153,14 @@ QCoro::Task<> SongAudioHandler::load(QList<Song> songs, int index)
 QCoro::Task<> SongAudioHandler::load(QList<SongRef> list, int start, bool autoplay, microseconds position)
 {
     const int pauses = m_pauses;
-    auto pending = enqueueCommand(
-        [this, list, start, autoplay, position, pauses] { return loadCommand(list, start, autoplay, position, pauses); });
+    auto pending = enqueueCommand([this, list, start, autoplay, position, pauses] {
+        return loadCommand(list, start, autoplay, position, pauses);
+    });
     co_await std::move(pending);
 }
 
-QCoro::Task<> SongAudioHandler::loadCommand(QList<SongRef> list, int start, bool autoplay, microseconds position, int pauses)
+QCoro::Task<> SongAudioHandler::loadCommand(
+    QList<SongRef> list, int start, bool autoplay, microseconds position, int pauses)
 {
     if (list.isEmpty() || m_disposed)
         co_return;
@@ -165,7 +169,8 @@ QCoro::Task<> SongAudioHandler::loadCommand(QList<SongRef> list, int start, bool
         co_return;
     m_queue = playable;
     const QString chosenId = list.at(std::clamp(start, 0, int(list.size()) - 1))->id;
-    const auto found = std::find_if(m_queue.begin(), m_queue.end(), [&](const SongRef& s) { return s->id == chosenId; });
+    const auto found =
+        std::find_if(m_queue.begin(), m_queue.end(), [&](const SongRef& s) { return s->id == chosenId; });
     m_index = std::clamp(found == m_queue.end() ? 0 : int(found - m_queue.begin()), 0, int(m_queue.size()) - 1);
     queueChanged();
     publishMediaItem(toMediaItem(*m_queue.at(m_index)));
@@ -693,12 +698,12 @@ void SongAudioHandler::publishState()
 {
     const bool playing = m_player->playing();
     PlaybackState s = playbackState();
-    s.controls = { playing ? MediaControl::pause : MediaControl::play, MediaControl::stop,
-        MediaControl::skipToPrevious, MediaControl::skipToNext };
-    s.systemActions = { MediaAction::seek, MediaAction::seekForward, MediaAction::seekBackward };
-    s.compactActionIndices = { 0, 1, 2 };
+    s.controls = {playing ? MediaControl::pause : MediaControl::play, MediaControl::stop, MediaControl::skipToPrevious,
+        MediaControl::skipToNext};
+    s.systemActions = {MediaAction::seek, MediaAction::seekForward, MediaAction::seekBackward};
+    s.compactActionIndices = {0, 1, 2};
     s.processingState = m_player->processingState() == ProcessingState::completed ? SessionProcessingState::completed
-                                                                                    : SessionProcessingState::ready;
+                                                                                  : SessionProcessingState::ready;
     s.playing = playing;
     s.updatePosition = m_player->position();
     s.updateTime = QDateTime::currentDateTime();

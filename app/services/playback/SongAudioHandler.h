@@ -91,10 +91,12 @@ private:
     static std::optional<AudioSource> sourceOf(const Song& song);
 
     QCoro::Task<> enqueueCommand(Command command);
-    static QCoro::Task<> runChained(QPointer<SongAudioHandler> self, Completion previous, Completion mine, Command command);
+    static QCoro::Task<> runChained(
+        QPointer<SongAudioHandler> self, Completion previous, Completion mine, Command command);
     QCoro::Task<> load(QList<SongRef> list, int start, bool autoplay = true,
         std::chrono::microseconds position = std::chrono::microseconds(0));
-    QCoro::Task<> loadCommand(QList<SongRef> list, int start, bool autoplay, std::chrono::microseconds position, int pauses);
+    QCoro::Task<> loadCommand(
+        QList<SongRef> list, int start, bool autoplay, std::chrono::microseconds position, int pauses);
     QCoro::Task<> playIndex(int index, SongRef entry = nullptr);
     QCoro::Task<> playIndexCommand(int index, int pauses, SongRef entry);
     QCoro::Task<> stopAtEndCommand();

@@ -174,9 +174,10 @@ QCoro::Task<QList<SearchResult>> MusicSearch::searchApi(QString query, Keys keys
     try {
         auto tokenTask = accessToken(keys);
         const QString token = co_await std::move(tokenTask);
-        const QByteArray parameters = "q=" + QUrl::toPercentEncoding(query) + "&type=track&limit=" + QByteArray::number(maxResults);
-        QNetworkRequest request(QUrl::fromEncoded(Endpoints::url(Endpoint::SpotifyApi, QStringLiteral("/v1/search")).toEncoded()
-            + '?' + parameters));
+        const QByteArray parameters =
+            "q=" + QUrl::toPercentEncoding(query) + "&type=track&limit=" + QByteArray::number(maxResults);
+        QNetworkRequest request(QUrl::fromEncoded(
+            Endpoints::url(Endpoint::SpotifyApi, QStringLiteral("/v1/search")).toEncoded() + '?' + parameters));
         request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
         auto task = HttpFetch::get(m_net, request, limits().searchMs);
         const HttpAnswer answer = co_await std::move(task);
@@ -201,7 +202,8 @@ QCoro::Task<QList<SearchResult>> MusicSearch::searchApi(QString query, Keys keys
 
 QList<SearchResult> MusicSearch::apiResults(const QJsonObject& answer)
 {
-    static const QRegularExpression trackAddress(QStringLiteral("^https://open\\.spotify\\.com/track/[A-Za-z0-9]{22}$"));
+    static const QRegularExpression trackAddress(
+        QStringLiteral("^https://open\\.spotify\\.com/track/[A-Za-z0-9]{22}$"));
     static const QRegularExpression trackId(QStringLiteral("^[A-Za-z0-9]{22}$"));
     QList<SearchResult> results;
     const QJsonArray items = answer.value(QStringLiteral("tracks")).toObject().value(QStringLiteral("items")).toArray();
@@ -211,7 +213,8 @@ QList<SearchResult> MusicSearch::apiResults(const QJsonObject& answer)
         const QJsonObject item = value.toObject();
         SearchResult result;
         // An address only when it is a plain track page, else one built from a well-formed id.
-        const QJsonValue external = item.value(QStringLiteral("external_urls")).toObject().value(QStringLiteral("spotify"));
+        const QJsonValue external =
+            item.value(QStringLiteral("external_urls")).toObject().value(QStringLiteral("spotify"));
         const QString id = item.value(QStringLiteral("id")).toString();
         if (external.isString() && trackAddress.match(external.toString()).hasMatch())
             result.link = external.toString();
@@ -227,7 +230,8 @@ QList<SearchResult> MusicSearch::apiResults(const QJsonObject& answer)
         const QJsonValue duration = item.value(QStringLiteral("duration_ms"));
         if (duration.isDouble())
             result.durationMs = qint64(duration.toDouble());
-        const QJsonArray images = item.value(QStringLiteral("album")).toObject().value(QStringLiteral("images")).toArray();
+        const QJsonArray images =
+            item.value(QStringLiteral("album")).toObject().value(QStringLiteral("images")).toArray();
         if (!images.isEmpty()) {
             const QJsonValue url = images.last().toObject().value(QStringLiteral("url"));
             if (url.isString() && HttpFetch::isFetchable(QUrl(url.toString())))

@@ -37,8 +37,10 @@ QList<SearchResult> MusicSearch::webResults(const QString& html)
 {
     static const QRegularExpression anchor(QStringLiteral("class=\"result__a\"[^>]*href=\"([^\"]+)\"[^>]*>(.*?)</a>"),
         QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression track(QStringLiteral("open\\.spotify\\.com/(?:intl-[a-z-]+/)?track/([A-Za-z0-9]{22})"));
-    static const QRegularExpression songBy(QStringLiteral("^(.*?)\\s+-\\s+song (?:and lyrics )?by\\s+(.*?)\\s*\\|\\s*Spotify$"),
+    static const QRegularExpression track(
+        QStringLiteral("open\\.spotify\\.com/(?:intl-[a-z-]+/)?track/([A-Za-z0-9]{22})"));
+    static const QRegularExpression songBy(
+        QStringLiteral("^(.*?)\\s+-\\s+song (?:and lyrics )?by\\s+(.*?)\\s*\\|\\s*Spotify$"),
         QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression spotifySuffix(QStringLiteral("\\s*\\|\\s*Spotify$"));
     QList<SearchResult> results;
@@ -73,8 +75,9 @@ QCoro::Task<QList<SearchResult>> MusicSearch::searchWeb(QString query)
     QList<SearchResult> results;
     try {
         const QString words = QStringLiteral("site:open.spotify.com/track ") + query;
-        QNetworkRequest request(QUrl::fromEncoded(Endpoints::url(Endpoint::WebSearch, QStringLiteral("/html/")).toEncoded()
-            + "?q=" + QUrl::toPercentEncoding(words)));
+        QNetworkRequest request(
+            QUrl::fromEncoded(Endpoints::url(Endpoint::WebSearch, QStringLiteral("/html/")).toEncoded()
+                + "?q=" + QUrl::toPercentEncoding(words)));
         request.setHeader(QNetworkRequest::UserAgentHeader, browserAgent);
         request.setRawHeader("Accept-Language", "en");
         auto task = HttpFetch::get(m_net, request, limits().searchMs);
@@ -104,8 +107,9 @@ QCoro::Task<QList<SearchResult>> MusicSearch::searchWeb(QString query)
 QCoro::Task<std::optional<QString>> MusicSearch::thumbnailOf(QString link)
 {
     try {
-        QNetworkRequest request(QUrl::fromEncoded(Endpoints::url(Endpoint::SpotifyWeb, QStringLiteral("/oembed")).toEncoded()
-            + "?url=" + QUrl::toPercentEncoding(link)));
+        QNetworkRequest request(
+            QUrl::fromEncoded(Endpoints::url(Endpoint::SpotifyWeb, QStringLiteral("/oembed")).toEncoded()
+                + "?url=" + QUrl::toPercentEncoding(link)));
         auto task = HttpFetch::get(m_net, request, limits().thumbnailMs, 1024 * 1024);
         const HttpAnswer answer = co_await std::move(task);
         if (answer.status != 200 || answer.timedOut)

@@ -31,10 +31,8 @@ QString describe(const QKeychain::Job& job)
 const QString KeychainBackend::defaultService = QStringLiteral("Tavix Music");
 
 KeychainBackend::KeychainBackend(QString service, std::chrono::milliseconds timeout)
-    : m_service(std::move(service))
-    , m_timeout(timeout)
-{
-}
+    : m_service(std::move(service)), m_timeout(timeout)
+{}
 
 QCoro::Task<std::optional<QString>> KeychainBackend::read(QString name)
 {

@@ -9,10 +9,9 @@
 class KeychainBackend : public SecretBackend {
 public:
     static const QString defaultService;
-    static constexpr std::chrono::milliseconds defaultTimeout { 15000 };
+    static constexpr std::chrono::milliseconds defaultTimeout{15000};
 
-    explicit KeychainBackend(QString service = defaultService,
-        std::chrono::milliseconds timeout = defaultTimeout);
+    explicit KeychainBackend(QString service = defaultService, std::chrono::milliseconds timeout = defaultTimeout);
 
     QCoro::Task<std::optional<QString>> read(QString name) override;
     QCoro::Task<void> write(QString name, QString value) override;

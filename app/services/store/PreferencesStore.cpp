@@ -47,8 +47,7 @@ QString sqliteMessage(sqlite3* db)
 
 } // namespace
 
-PreferencesStore::PreferencesStore(QString filePath, QObject* parent)
-    : QObject(parent), m_filePath(std::move(filePath))
+PreferencesStore::PreferencesStore(QString filePath, QObject* parent) : QObject(parent), m_filePath(std::move(filePath))
 {
     QString error;
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
@@ -61,8 +60,7 @@ PreferencesStore::PreferencesStore(QString filePath, QObject* parent)
         return;
     // Nowhere to write: keep the program running on a store that lives only in memory.
     closeDb();
-    qWarning("preferences: cannot open %s (%s); settings will not be kept",
-        qPrintable(m_filePath), qPrintable(error));
+    qWarning("preferences: cannot open %s (%s); settings will not be kept", qPrintable(m_filePath), qPrintable(error));
     m_inMemory = true;
     if (!openFile(QStringLiteral(":memory:"), &error) || !loadAll(&error))
         qFatal("preferences: no in-memory store either: %s", qPrintable(error));
@@ -99,21 +97,20 @@ bool PreferencesStore::openFile(const QString& path, QString* error)
         return false;
     }
     sqlite3_busy_timeout(m_db, 2000);
-    const char* setup =
-        "PRAGMA journal_mode=WAL;"
-        "PRAGMA synchronous=NORMAL;"
-        "CREATE TABLE IF NOT EXISTS prefs ("
-        " key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value BLOB);";
+    const char* setup = "PRAGMA journal_mode=WAL;"
+                        "PRAGMA synchronous=NORMAL;"
+                        "CREATE TABLE IF NOT EXISTS prefs ("
+                        " key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value BLOB);";
     char* message = nullptr;
     if (sqlite3_exec(m_db, setup, nullptr, nullptr, &message) != SQLITE_OK) {
         *error = QString::fromUtf8(message ? message : "setup failed");
         sqlite3_free(message);
         return false;
     }
-    if (sqlite3_prepare_v2(m_db, "INSERT OR REPLACE INTO prefs(key, kind, value) VALUES(?1, ?2, ?3)",
-            -1, &m_upsert, nullptr) != SQLITE_OK
-        || sqlite3_prepare_v2(m_db, "DELETE FROM prefs WHERE key = ?1", -1, &m_delete, nullptr)
-            != SQLITE_OK) {
+    if (sqlite3_prepare_v2(
+            m_db, "INSERT OR REPLACE INTO prefs(key, kind, value) VALUES(?1, ?2, ?3)", -1, &m_upsert, nullptr)
+            != SQLITE_OK
+        || sqlite3_prepare_v2(m_db, "DELETE FROM prefs WHERE key = ?1", -1, &m_delete, nullptr) != SQLITE_OK) {
         *error = sqliteMessage(m_db);
         return false;
     }
@@ -151,23 +148,16 @@ bool PreferencesStore::loadAll(QString* error)
             m_cache.insert(key, QString::fromUtf8(bytes, sqlite3_column_bytes(select, 2)));
             break;
         }
-        case Kind::Bool:
-            m_cache.insert(key, sqlite3_column_int64(select, 2) != 0);
-            break;
-        case Kind::Int:
-            m_cache.insert(key, static_cast<qint64>(sqlite3_column_int64(select, 2)));
-            break;
-        case Kind::Double:
-            m_cache.insert(key, sqlite3_column_double(select, 2));
-            break;
+        case Kind::Bool: m_cache.insert(key, sqlite3_column_int64(select, 2) != 0); break;
+        case Kind::Int: m_cache.insert(key, static_cast<qint64>(sqlite3_column_int64(select, 2))); break;
+        case Kind::Double: m_cache.insert(key, sqlite3_column_double(select, 2)); break;
         case Kind::TextList: {
             const auto* bytes = static_cast<const char*>(sqlite3_column_blob(select, 2));
             if (auto list = decodeList(QByteArray(bytes, sqlite3_column_bytes(select, 2))))
                 m_cache.insert(key, *list);
             break;
         }
-        default:
-            break; // A kind from a newer version: leave it alone.
+        default: break; // A kind from a newer version: leave it alone.
         }
     }
     sqlite3_finalize(select);
@@ -197,12 +187,12 @@ void PreferencesStore::moveAside(const QString& reason)
     for (int n = 2; QFileInfo::exists(target); ++n)
         target = m_filePath + QStringLiteral(".broken-%1-%2").arg(stamp).arg(n);
     if (!QFile::rename(m_filePath, target)) {
-        qWarning("preferences: %s is unreadable (%s) and could not be moved aside",
-            qPrintable(m_filePath), qPrintable(reason));
+        qWarning("preferences: %s is unreadable (%s) and could not be moved aside", qPrintable(m_filePath),
+            qPrintable(reason));
         return;
     }
     // The journal files belong to the broken database; keep them beside it.
-    for (const char* suffix : { "-wal", "-shm" }) {
+    for (const char* suffix : {"-wal", "-shm"}) {
         const QString side = m_filePath + QLatin1String(suffix);
         if (QFileInfo::exists(side))
             QFile::rename(side, target + QLatin1String(suffix));
@@ -221,7 +211,7 @@ std::optional<PrefValue> PreferencesStore::value(const QString& key) const
 }
 
 namespace {
-template<typename T>
+template <typename T>
 std::optional<T> typed(const QHash<QString, PrefValue>& cache, const QString& key)
 {
     const auto it = cache.constFind(key);
@@ -233,13 +223,28 @@ std::optional<T> typed(const QHash<QString, PrefValue>& cache, const QString& ke
 }
 } // namespace
 
-std::optional<QString> PreferencesStore::getString(const QString& key) const { return typed<QString>(m_cache, key); }
-std::optional<bool> PreferencesStore::getBool(const QString& key) const { return typed<bool>(m_cache, key); }
-std::optional<qint64> PreferencesStore::getInt(const QString& key) const { return typed<qint64>(m_cache, key); }
-std::optional<double> PreferencesStore::getDouble(const QString& key) const { return typed<double>(m_cache, key); }
-std::optional<QStringList> PreferencesStore::getStringList(const QString& key) const { return typed<QStringList>(m_cache, key); }
+std::optional<QString> PreferencesStore::getString(const QString& key) const
+{
+    return typed<QString>(m_cache, key);
+}
+std::optional<bool> PreferencesStore::getBool(const QString& key) const
+{
+    return typed<bool>(m_cache, key);
+}
+std::optional<qint64> PreferencesStore::getInt(const QString& key) const
+{
+    return typed<qint64>(m_cache, key);
+}
+std::optional<double> PreferencesStore::getDouble(const QString& key) const
+{
+    return typed<double>(m_cache, key);
+}
+std::optional<QStringList> PreferencesStore::getStringList(const QString& key) const
+{
+    return typed<QStringList>(m_cache, key);
+}
 
-template<typename Bind>
+template <typename Bind>
 void PreferencesStore::writeRow(const QString& key, Bind bindValue)
 {
     const QByteArray keyBytes = key.toUtf8();
@@ -251,8 +256,8 @@ void PreferencesStore::writeRow(const QString& key, Bind bindValue)
     sqlite3_reset(m_upsert);
     sqlite3_clear_bindings(m_upsert);
     if (rc != SQLITE_DONE)
-        throw PreferencesError("preferences: cannot store \"" + key.toStdString() + "\": "
-            + sqliteMessage(m_db).toStdString());
+        throw PreferencesError(
+            "preferences: cannot store \"" + key.toStdString() + "\": " + sqliteMessage(m_db).toStdString());
 }
 
 void PreferencesStore::set(const QString& key, const PrefValue& value)
@@ -261,27 +266,29 @@ void PreferencesStore::set(const QString& key, const PrefValue& value)
         return;
     QByteArray blob;
     writeRow(key, [&](sqlite3_stmt* upsert) {
-        std::visit([&](const auto& v) {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, QString>) {
-                sqlite3_bind_int(upsert, 2, int(Kind::Text));
-                blob = v.toUtf8();
-                sqlite3_bind_blob(upsert, 3, blob.constData(), int(blob.size()), SQLITE_STATIC);
-            } else if constexpr (std::is_same_v<T, bool>) {
-                sqlite3_bind_int(upsert, 2, int(Kind::Bool));
-                sqlite3_bind_int64(upsert, 3, v ? 1 : 0);
-            } else if constexpr (std::is_same_v<T, qint64>) {
-                sqlite3_bind_int(upsert, 2, int(Kind::Int));
-                sqlite3_bind_int64(upsert, 3, v);
-            } else if constexpr (std::is_same_v<T, double>) {
-                sqlite3_bind_int(upsert, 2, int(Kind::Double));
-                sqlite3_bind_double(upsert, 3, v);
-            } else {
-                sqlite3_bind_int(upsert, 2, int(Kind::TextList));
-                blob = encodeList(v);
-                sqlite3_bind_blob(upsert, 3, blob.constData(), int(blob.size()), SQLITE_STATIC);
-            }
-        }, value);
+        std::visit(
+            [&](const auto& v) {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, QString>) {
+                    sqlite3_bind_int(upsert, 2, int(Kind::Text));
+                    blob = v.toUtf8();
+                    sqlite3_bind_blob(upsert, 3, blob.constData(), int(blob.size()), SQLITE_STATIC);
+                } else if constexpr (std::is_same_v<T, bool>) {
+                    sqlite3_bind_int(upsert, 2, int(Kind::Bool));
+                    sqlite3_bind_int64(upsert, 3, v ? 1 : 0);
+                } else if constexpr (std::is_same_v<T, qint64>) {
+                    sqlite3_bind_int(upsert, 2, int(Kind::Int));
+                    sqlite3_bind_int64(upsert, 3, v);
+                } else if constexpr (std::is_same_v<T, double>) {
+                    sqlite3_bind_int(upsert, 2, int(Kind::Double));
+                    sqlite3_bind_double(upsert, 3, v);
+                } else {
+                    sqlite3_bind_int(upsert, 2, int(Kind::TextList));
+                    blob = encodeList(v);
+                    sqlite3_bind_blob(upsert, 3, blob.constData(), int(blob.size()), SQLITE_STATIC);
+                }
+            },
+            value);
     });
     m_cache.insert(key, value);
     Q_EMIT keyChanged(key);
@@ -309,8 +316,8 @@ void PreferencesStore::remove(const QString& key)
     const int rc = sqlite3_step(m_delete);
     sqlite3_reset(m_delete);
     if (rc != SQLITE_DONE)
-        throw PreferencesError("preferences: cannot remove \"" + key.toStdString() + "\": "
-            + sqliteMessage(m_db).toStdString());
+        throw PreferencesError(
+            "preferences: cannot remove \"" + key.toStdString() + "\": " + sqliteMessage(m_db).toStdString());
     if (m_cache.remove(key))
         Q_EMIT keyChanged(key);
 }

@@ -73,7 +73,7 @@ private:
     bool openFile(const QString& path, QString* error);
     bool loadAll(QString* error);
     void closeDb();
-    template<typename Bind>
+    template <typename Bind>
     void writeRow(const QString& key, Bind bindValue);
     void moveAside(const QString& reason);
 

@@ -28,15 +28,13 @@ QJsonObject readAccountProfiles()
 
 const QString ProfileService::defaultName = QStringLiteral("Varsayılan");
 
-ProfileService::ProfileService(QObject* parent)
-    : QObject(parent)
-{
-}
+ProfileService::ProfileService(QObject* parent) : QObject(parent)
+{}
 
 void ProfileService::load()
 {
     const QString text = prefs().getString(PrefKeys::profiles).value_or(PrefKeys::profilesDefault);
-    QJsonParseError error {};
+    QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray())
         throw JsonFormatError("the stored profiles are not a JSON list");
@@ -50,8 +48,8 @@ void ProfileService::load()
     m_profiles = list;
     m_active.reset();
     if (activeId) {
-        const auto it = std::find_if(m_profiles.cbegin(), m_profiles.cend(),
-            [&](const Profile& p) { return p.id == *activeId; });
+        const auto it =
+            std::find_if(m_profiles.cbegin(), m_profiles.cend(), [&](const Profile& p) { return p.id == *activeId; });
         if (it != m_profiles.cend())
             m_active = *it;
     }
@@ -68,8 +66,8 @@ void ProfileService::load()
 
 void ProfileService::setActive(const Profile& profile)
 {
-    const bool listed = std::any_of(m_profiles.cbegin(), m_profiles.cend(),
-        [&](const Profile& p) { return p.id == profile.id; });
+    const bool listed =
+        std::any_of(m_profiles.cbegin(), m_profiles.cend(), [&](const Profile& p) { return p.id == profile.id; });
     if (!listed)
         return;
     m_active = profile;
@@ -85,8 +83,8 @@ void ProfileService::useForAccount(const QString& accountId, const QString& name
     const QJsonValue boundId = bindings.value(accountId);
     std::optional<Profile> bound;
     if (boundId.isString()) {
-        const auto it = std::find_if(m_profiles.cbegin(), m_profiles.cend(),
-            [&](const Profile& p) { return p.id == boundId.toString(); });
+        const auto it = std::find_if(
+            m_profiles.cbegin(), m_profiles.cend(), [&](const Profile& p) { return p.id == boundId.toString(); });
         if (it != m_profiles.cend())
             bound = *it;
     }
@@ -99,8 +97,8 @@ void ProfileService::useForAccount(const QString& accountId, const QString& name
         }
         bound = (m_active && !activeTaken) ? *m_active : create(name);
         bindings.insert(accountId, bound->id);
-        prefs().setString(PrefKeys::accountProfiles,
-            QString::fromUtf8(QJsonDocument(bindings).toJson(QJsonDocument::Compact)));
+        prefs().setString(
+            PrefKeys::accountProfiles, QString::fromUtf8(QJsonDocument(bindings).toJson(QJsonDocument::Compact)));
     }
 
     if (!m_active || m_active->id != bound->id)

@@ -77,7 +77,7 @@ QCoro::Task<void> SecureStore::write(QString name, QString value)
 QCoro::Task<std::optional<QString>> SecureStore::read(QString name)
 {
     // The shared store is fetched afresh after every wait rather than held across it.
-    const auto prefs = [] () -> PreferencesStore& { return PreferencesStore::shared(); };
+    const auto prefs = []() -> PreferencesStore& { return PreferencesStore::shared(); };
     if (!state().failed) {
         const std::shared_ptr<SecretBackend> protectedStore = backend();
         bool readFailed = false;
@@ -105,8 +105,7 @@ QCoro::Task<std::optional<QString>> SecureStore::read(QString name)
     co_return prefs().getString(legacyKey(name));
 }
 
-QCoro::Task<std::optional<QString>> SecureStore::readOrMigrate(QString name, QString plainKey,
-    PreferencesStore& prefs)
+QCoro::Task<std::optional<QString>> SecureStore::readOrMigrate(QString name, QString plainKey, PreferencesStore& prefs)
 {
     const std::optional<QString> value = co_await read(name);
     if (value)

@@ -21,8 +21,7 @@ public:
     static QCoro::Task<std::optional<QString>> read(QString name);
     // As read; when there is no value, the value of the plain preference key moves over. The
     // plain key goes only once the value has reached the protected store.
-    static QCoro::Task<std::optional<QString>> readOrMigrate(QString name, QString plainKey,
-        PreferencesStore& prefs);
+    static QCoro::Task<std::optional<QString>> readOrMigrate(QString name, QString plainKey, PreferencesStore& prefs);
     // The same over the shared preferences store, looked up only after the protected read: the
     // shared store may be closed and opened again while the read waits (a new home in tests).
     static QCoro::Task<std::optional<QString>> readOrMigrate(QString name, QString plainKey);

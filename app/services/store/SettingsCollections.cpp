@@ -234,15 +234,15 @@ QStringList SettingsService::getDownloadedSongIds() const
     return prefs().getStringList(key(PrefKeys::downloadedSongs)).value_or(QStringList());
 }
 
-void SettingsService::saveDownloadedSongMeta(const QString& songId, const QString& title,
-    const QString& artist, const QString& album, const QString& localPath) const
+void SettingsService::saveDownloadedSongMeta(const QString& songId, const QString& title, const QString& artist,
+    const QString& album, const QString& localPath) const
 {
     QJsonObject map = readMap(PrefKeys::downloadedSongsMeta);
     const OrderedJson meta = OrderedJson::object({
-        { QStringLiteral("title"), title },
-        { QStringLiteral("artist"), artist },
-        { QStringLiteral("album"), album },
-        { QStringLiteral("localPath"), localPath },
+        {QStringLiteral("title"), title},
+        {QStringLiteral("artist"), artist},
+        {QStringLiteral("album"), album},
+        {QStringLiteral("localPath"), localPath},
     });
     map.insert(songId, meta.toJsonText());
     writeMap(PrefKeys::downloadedSongsMeta, map);

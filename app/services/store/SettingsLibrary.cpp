@@ -169,7 +169,7 @@ QList<LocalSong> SettingsService::getLocalSongsUnique() const
         const auto it = groupOfKey.constFind(k);
         if (it == groupOfKey.constEnd()) {
             groupOfKey.insert(k, groups.size());
-            groups.append({ s });
+            groups.append({s});
         } else {
             groups[*it].append(s);
         }
@@ -197,9 +197,8 @@ QList<LocalSong> SettingsService::getLocalSongsUnique() const
     QHash<QString, qsizetype> position;
     for (qsizetype i = 0; i < songs.size(); ++i)
         position.insert(songs[i].id, i);
-    std::stable_sort(chosen.begin(), chosen.end(), [&](const LocalSong& a, const LocalSong& b) {
-        return position.value(a.id) < position.value(b.id);
-    });
+    std::stable_sort(chosen.begin(), chosen.end(),
+        [&](const LocalSong& a, const LocalSong& b) { return position.value(a.id) < position.value(b.id); });
     return chosen;
 }
 
@@ -293,11 +292,11 @@ QHash<QString, SongOverride> SettingsService::getSongOverrides() const
     return overrides;
 }
 
-void SettingsService::setSongOverride(const QString& songId, const QString& title,
-    const QString& artist, const QString& album, const std::optional<QString>& cover) const
+void SettingsService::setSongOverride(const QString& songId, const QString& title, const QString& artist,
+    const QString& album, const std::optional<QString>& cover) const
 {
     QJsonObject map = readMap(PrefKeys::songOverrides);
-    SongOverride next { title, artist, album, cover };
+    SongOverride next{title, artist, album, cover};
     if (!next.cover) {
         const QJsonValue previous = map.value(songId);
         if (previous.isObject())

@@ -93,7 +93,9 @@ void SettingsService::setVolume(double volume) const
 
 int SettingsService::getFadeSeconds() const
 {
-    return int(std::clamp<qint64>(prefs().getInt(PrefKeys::crossfadeSeconds).value_or(PrefKeys::crossfadeSecondsDefault), 0, PrefKeys::crossfadeSecondsMax));
+    return int(
+        std::clamp<qint64>(prefs().getInt(PrefKeys::crossfadeSeconds).value_or(PrefKeys::crossfadeSecondsDefault), 0,
+            PrefKeys::crossfadeSecondsMax));
 }
 
 void SettingsService::setFadeSeconds(int seconds) const
@@ -177,7 +179,7 @@ QList<SavedServer> SettingsService::getSavedServers() const
         const QJsonObject o = v.toObject();
         if (!v.isObject() || !o.value(QStringLiteral("url")).isString() || !o.value(QStringLiteral("name")).isString())
             continue;
-        SavedServer server { o.value(QStringLiteral("name")).toString(), o.value(QStringLiteral("url")).toString() };
+        SavedServer server{o.value(QStringLiteral("name")).toString(), o.value(QStringLiteral("url")).toString()};
         const QString normalised = normalizeServerUrl(server.url);
         if (normalised != server.url) {
             server.url = normalised;
@@ -201,7 +203,7 @@ void SettingsService::storeSavedServers(const QList<SavedServer>& servers) const
 {
     OrderedJson list = OrderedJson::array();
     for (const SavedServer& s : servers)
-        list.append(OrderedJson::object({ { QStringLiteral("name"), s.name }, { QStringLiteral("url"), s.url } }));
+        list.append(OrderedJson::object({{QStringLiteral("name"), s.name}, {QStringLiteral("url"), s.url}}));
     prefs().setString(PrefKeys::savedServers, list.toJsonText());
 }
 
@@ -213,7 +215,7 @@ void SettingsService::addSavedServer(const QString& name, const QString& url, bo
     QList<SavedServer> servers = getSavedServers();
     servers.removeIf([&](const SavedServer& s) { return s.url == normalised; });
     const QString trimmedName = name.trimmed();
-    servers.append({ trimmedName.isEmpty() ? normalised : trimmedName, normalised });
+    servers.append({trimmedName.isEmpty() ? normalised : trimmedName, normalised});
     storeSavedServers(servers);
     if (makeDefault)
         setDefaultServer(normalised);
@@ -258,8 +260,8 @@ bool SettingsService::isLocalServer(const QString& rawHost)
         host.remove(0, 1);
     if (host.endsWith(QLatin1Char(']')))
         host.chop(1);
-    if (host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1")
-        || host == QLatin1String("::1") || host == QLatin1String("0.0.0.0"))
+    if (host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1") || host == QLatin1String("::1")
+        || host == QLatin1String("0.0.0.0"))
         return true;
     if (host.endsWith(QLatin1String(".local")) || host.endsWith(QLatin1String(".localhost")))
         return true;

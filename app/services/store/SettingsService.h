@@ -96,8 +96,8 @@ public:
 
     // Song overrides.
     QHash<QString, SongOverride> getSongOverrides() const;
-    void setSongOverride(const QString& songId, const QString& title, const QString& artist,
-        const QString& album, const std::optional<QString>& cover = std::nullopt) const;
+    void setSongOverride(const QString& songId, const QString& title, const QString& artist, const QString& album,
+        const std::optional<QString>& cover = std::nullopt) const;
     void clearSongOverride(const QString& songId) const;
     // Local file path to cover path.
     QHash<QString, QString> getCoverPathOverrides() const;

@@ -15,9 +15,8 @@ void SettingsService::recordPlay(const QString& songId) const
 {
     QJsonObject counts = readMap(PrefKeys::playCounts);
     const QJsonValue entry = counts.value(songId);
-    const qint64 n = entry.isObject()
-        ? JsonRead::truncatedNumber(entry.toObject().value(QStringLiteral("n"))).value_or(0)
-        : 0;
+    const qint64 n =
+        entry.isObject() ? JsonRead::truncatedNumber(entry.toObject().value(QStringLiteral("n"))).value_or(0) : 0;
     QJsonObject next;
     next.insert(QStringLiteral("n"), n + 1);
     next.insert(QStringLiteral("t"), QDateTime::currentMSecsSinceEpoch());

@@ -10,7 +10,7 @@
 
 // A stored JSON list of records. Absent, broken, not a list, or an element of the wrong shape:
 // an empty list (no error reaches the caller). Elements that are not objects are skipped.
-template<typename Record>
+template <typename Record>
 QList<Record> readStoredRecords(const std::optional<QString>& text)
 {
     if (!text)

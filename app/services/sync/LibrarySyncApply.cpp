@@ -56,7 +56,7 @@ void LibrarySyncService::apply(const OrderedJson& document, const LocalLibrary& 
         if (id == local.idByKey.constEnd() || keptSet.contains(*id) || addedSet.contains(*id))
             continue;
         addedSet.insert(*id);
-        added.append({ *id, t(entry) });
+        added.append({*id, t(entry)});
     }
     std::stable_sort(added.begin(), added.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     QStringList liked;

@@ -36,9 +36,9 @@ QString keyPart(const QString& text)
 OrderedJson emptyDocument()
 {
     return OrderedJson::object({
-        { QStringLiteral("v"), 1 },
-        { kFavorites, OrderedJson::object() },
-        { kPlaylists, OrderedJson::object() },
+        {QStringLiteral("v"), 1},
+        {kFavorites, OrderedJson::object()},
+        {kPlaylists, OrderedJson::object()},
     });
 }
 
@@ -46,10 +46,10 @@ OrderedJson songEntry(const QString& key, const LocalLibrary& local)
 {
     const SongInfo info = local.infoByKey.value(key);
     return OrderedJson::object({
-        { QStringLiteral("k"), key },
-        { QStringLiteral("title"), info.title },
-        { QStringLiteral("artist"), info.artist },
-        { QStringLiteral("album"), info.album },
+        {QStringLiteral("k"), key},
+        {QStringLiteral("title"), info.title},
+        {QStringLiteral("artist"), info.artist},
+        {QStringLiteral("album"), info.album},
     });
 }
 
@@ -129,7 +129,7 @@ OrderedJson LibrarySyncService::doc(const std::optional<OrderedJson>& value)
     OrderedJson result = emptyDocument();
     if (!value || !value->isObject())
         return result;
-    for (const QString& section : { kFavorites, kPlaylists }) {
+    for (const QString& section : {kFavorites, kPlaylists}) {
         const OrderedJson* member = value->find(section);
         if (!member || member->isNull())
             continue;
@@ -151,13 +151,14 @@ OrderedJson LibrarySyncService::withLocalChanges(const OrderedJson& base, const 
         if (entry && entry->isObject() && entry->value(QStringLiteral("on")).isTrue())
             continue;
         const SongInfo info = local.infoByKey.value(key);
-        favorites.insert(key, OrderedJson::object({
-            { QStringLiteral("t"), now },
-            { QStringLiteral("on"), true },
-            { QStringLiteral("title"), info.title },
-            { QStringLiteral("artist"), info.artist },
-            { QStringLiteral("album"), info.album },
-        }));
+        favorites.insert(key,
+            OrderedJson::object({
+                {QStringLiteral("t"), now},
+                {QStringLiteral("on"), true},
+                {QStringLiteral("title"), info.title},
+                {QStringLiteral("artist"), info.artist},
+                {QStringLiteral("album"), info.album},
+            }));
     }
     for (qsizetype i = 0; i < favorites.size(); ++i) {
         OrderedJson& entry = favorites.at(i);
@@ -178,12 +179,14 @@ OrderedJson LibrarySyncService::withLocalChanges(const OrderedJson& base, const 
             OrderedJson songs = OrderedJson::array();
             for (const QString& key : keys)
                 songs.append(songEntry(key, local));
-            playlists.insert(playlist.id, OrderedJson::object({
-                { QStringLiteral("t"), now },
-                { QStringLiteral("name"), playlist.name },
-                { QStringLiteral("createdAt"), playlist.createdAt ? OrderedJson(JsonRead::formatDateTime(playlist.createdAt)) : OrderedJson() },
-                { QStringLiteral("songs"), songs },
-            }));
+            playlists.insert(playlist.id,
+                OrderedJson::object({
+                    {QStringLiteral("t"), now},
+                    {QStringLiteral("name"), playlist.name},
+                    {QStringLiteral("createdAt"),
+                        playlist.createdAt ? OrderedJson(JsonRead::formatDateTime(playlist.createdAt)) : OrderedJson()},
+                    {QStringLiteral("songs"), songs},
+                }));
             continue;
         }
         const QList<OrderedJson> entrySongs = songEntriesOf(*entry);
@@ -212,9 +215,9 @@ OrderedJson LibrarySyncService::withLocalChanges(const OrderedJson& base, const 
         if (!isLive(&entry) || seen.contains(playlists.keyAt(i)))
             continue;
         entry = OrderedJson::object({
-            { QStringLiteral("t"), now },
-            { QStringLiteral("deleted"), true },
-            { QStringLiteral("name"), entry.value(QStringLiteral("name")) },
+            {QStringLiteral("t"), now},
+            {QStringLiteral("deleted"), true},
+            {QStringLiteral("name"), entry.value(QStringLiteral("name"))},
         });
     }
     return document;
@@ -223,7 +226,7 @@ OrderedJson LibrarySyncService::withLocalChanges(const OrderedJson& base, const 
 OrderedJson LibrarySyncService::merge(const OrderedJson& a, const OrderedJson& b)
 {
     OrderedJson result = emptyDocument();
-    for (const QString& section : { kFavorites, kPlaylists }) {
+    for (const QString& section : {kFavorites, kPlaylists}) {
         OrderedJson merged = a.value(section);
         if (!merged.isObject())
             merged = OrderedJson::object();
@@ -240,10 +243,11 @@ OrderedJson LibrarySyncService::merge(const OrderedJson& a, const OrderedJson& b
     return result;
 }
 
-OrderedJson LibrarySyncService::withEdits(const OrderedJson& document, const OrderedJson& before, const OrderedJson& after)
+OrderedJson LibrarySyncService::withEdits(
+    const OrderedJson& document, const OrderedJson& before, const OrderedJson& after)
 {
     OrderedJson result = doc(document);
-    for (const QString& section : { kFavorites, kPlaylists }) {
+    for (const QString& section : {kFavorites, kPlaylists}) {
         OrderedJson& target = *result.find(section);
         const OrderedJson was = before.value(section);
         const OrderedJson now = after.value(section);

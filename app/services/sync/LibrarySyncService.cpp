@@ -11,14 +11,11 @@
 
 LibrarySyncService::LibrarySyncService(AccountService& account, SettingsService settings, QObject* parent)
     : LibrarySyncService(account, settings, Limits(), parent)
-{
-}
+{}
 
-LibrarySyncService::LibrarySyncService(AccountService& account, SettingsService settings, Limits limits, QObject* parent)
-    : QObject(parent)
-    , m_account(account)
-    , m_settings(settings)
-    , m_limits(limits)
+LibrarySyncService::LibrarySyncService(
+    AccountService& account, SettingsService settings, Limits limits, QObject* parent)
+    : QObject(parent), m_account(account), m_settings(settings), m_limits(limits)
 {
     m_debounceTimer.setSingleShot(true);
     connect(&m_debounceTimer, &QTimer::timeout, this, [this] { Guard::start(syncNow()); });
@@ -34,8 +31,8 @@ void LibrarySyncService::init()
 {
     m_enabled = m_settings.getSyncEnabled();
     disconnect(m_changesConnection);
-    m_changesConnection = connect(&SettingsService::libraryChanges(), &LibraryChanges::changed, this,
-        [this] { onLocalChange(); });
+    m_changesConnection =
+        connect(&SettingsService::libraryChanges(), &LibraryChanges::changed, this, [this] { onLocalChange(); });
     m_periodicTimer.start(m_limits.periodicMs);
     Q_EMIT changed();
 }
@@ -168,7 +165,8 @@ QCoro::Task<> LibrarySyncService::sync(QString userId)
     // becomes the base; the library takes it with the edits made during the run laid over it,
     // so the next run finds exactly those edits and pushes them: the user's last word wins.
     const LocalLibrary edited = readLocal();
-    const OrderedJson editedDocument = withLocalChanges(local, edited, std::max(now + 1, QDateTime::currentMSecsSinceEpoch()));
+    const OrderedJson editedDocument =
+        withLocalChanges(local, edited, std::max(now + 1, QDateTime::currentMSecsSinceEpoch()));
     apply(withEdits(merged, local, editedDocument), edited);
     m_settings.setRaw(key, merged.toJsonText());
     m_rerunPending = true;

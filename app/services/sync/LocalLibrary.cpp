@@ -27,5 +27,5 @@ void LocalLibrary::addSong(const QString& id, const QString& title, const QStrin
         idByKey.insert(*key, id);
     keyById.insert(id, *key);
     if (!infoByKey.contains(*key))
-        infoByKey.insert(*key, SongInfo { title, artist, album });
+        infoByKey.insert(*key, SongInfo{title, artist, album});
 }

@@ -17,11 +17,11 @@ struct SongInfo {
 // A snapshot of the active profile's library as library sync reads it: which local song stands
 // for each song key, the liked keys and the playlists. Built fresh for each use.
 struct LocalLibrary {
-    QHash<QString, QString> idByKey;     // key -> the first song id met with it
-    QHash<QString, QString> keyById;     // song id -> its key, for every keyed song
-    QHash<QString, SongInfo> infoByKey;  // key -> texts of the first song met with it
-    QStringList likedKeys;               // liked-list order, each once
-    QList<Playlist> playlists;           // stored order
+    QHash<QString, QString> idByKey;    // key -> the first song id met with it
+    QHash<QString, QString> keyById;    // song id -> its key, for every keyed song
+    QHash<QString, SongInfo> infoByKey; // key -> texts of the first song met with it
+    QStringList likedKeys;              // liked-list order, each once
+    QList<Playlist> playlists;          // stored order
 
     // Whether the song exists on this device.
     bool has(const QString& key) const { return idByKey.contains(key); }

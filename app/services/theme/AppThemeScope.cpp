@@ -7,9 +7,7 @@
 #include <stdexcept>
 
 AppThemeScope::AppThemeScope(ThemeController* controller, QObject* host)
-    : QObject(host)
-    , m_controller(controller)
-    , m_host(host ? host : QCoreApplication::instance())
+    : QObject(host), m_controller(controller), m_host(host ? host : QCoreApplication::instance())
 {
     ScopeRegistry<AppThemeScope>::add(m_host, this);
     connect(controller, &ThemeController::changed, this, &AppThemeScope::changed);

@@ -23,8 +23,7 @@ QRgb colourOf(qint64 stored)
 
 } // namespace
 
-ThemeController::ThemeController(QObject* parent)
-    : QObject(parent)
+ThemeController::ThemeController(QObject* parent) : QObject(parent)
 {
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(saveDelayMs);
@@ -54,12 +53,9 @@ std::optional<QLinearGradient> ThemeController::backgroundGradient() const
 QColor ThemeController::panelColor() const
 {
     switch (m_style) {
-    case BackgroundStyle::amoled:
-        return QColor::fromRgba(amoledPanel);
-    case BackgroundStyle::classic:
-        return QColor::fromRgba(classicPanel);
-    default:
-        return QColor::fromRgba(otherPanel);
+    case BackgroundStyle::amoled: return QColor::fromRgba(amoledPanel);
+    case BackgroundStyle::classic: return QColor::fromRgba(classicPanel);
+    default: return QColor::fromRgba(otherPanel);
     }
 }
 
@@ -166,7 +162,7 @@ void ThemeController::saveDouble(const QString& key, double value)
     if (it != m_pending.end())
         it->second = value;
     else
-        m_pending.append({ key, value });
+        m_pending.append({key, value});
     m_saveTimer.start();
 }
 

@@ -41,7 +41,6 @@ public:
     // only such copies are ever deleted.
     static inline const QString backgroundCopyPrefix = QStringLiteral("background_");
 
-
     explicit ThemeController(QObject* parent = nullptr);
 
     QColor accentColor() const { return QColor::fromRgba(m_accent); }

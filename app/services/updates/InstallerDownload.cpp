@@ -53,10 +53,10 @@ std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> start(const QUrl& url)
         else
             reply->abort();
     });
-    return { reply, [](QNetworkReply* r) {
+    return {reply, [](QNetworkReply* r) {
                 r->abort();
                 r->deleteLater();
-            } };
+            }};
 }
 
 } // namespace
@@ -86,11 +86,12 @@ bool InstallerDownload::isAllowedAddress(const QUrl& url)
 
 QStringList InstallerDownload::silentSwitches()
 {
-    return { QStringLiteral("/SILENT"), QStringLiteral("/SUPPRESSMSGBOXES"), QStringLiteral("/NORESTART"),
-        QStringLiteral("/CLOSEAPPLICATIONS") };
+    return {QStringLiteral("/SILENT"), QStringLiteral("/SUPPRESSMSGBOXES"), QStringLiteral("/NORESTART"),
+        QStringLiteral("/CLOSEAPPLICATIONS")};
 }
 
-QCoro::Task<QString> InstallerDownload::fetch(QUrl url, QString latest, std::optional<QString> sha256, Progress progress)
+QCoro::Task<QString> InstallerDownload::fetch(
+    QUrl url, QString latest, std::optional<QString> sha256, Progress progress)
 {
     if (!isPlainVersionName(latest))
         throw InstallerError("installer: the version is not a plain file name");

@@ -34,7 +34,10 @@ public:
     static bool isPlainVersionName(const QString& latest);
     // https, or http to a loopback host.
     static bool isAllowedAddress(const QUrl& url);
-    static QString fileNameFor(const QString& latest) { return QStringLiteral("TavixMusic_Setup_") + latest + QStringLiteral(".exe"); }
+    static QString fileNameFor(const QString& latest)
+    {
+        return QStringLiteral("TavixMusic_Setup_") + latest + QStringLiteral(".exe");
+    }
     // The silent-installation switches of the setup program.
     static QStringList silentSwitches();
 

@@ -119,10 +119,10 @@ QJsonObject ReleaseNotes::toJson() const
     QJsonObject byLanguage;
     for (auto it = notes.begin(); it != notes.end(); ++it)
         byLanguage.insert(it.key(), QJsonArray::fromStringList(it.value()));
-    return QJsonObject {
-        { QStringLiteral("version"), version },
-        { QStringLiteral("date"), date },
-        { QStringLiteral("notes"), byLanguage },
+    return QJsonObject{
+        {QStringLiteral("version"), version},
+        {QStringLiteral("date"), date},
+        {QStringLiteral("notes"), byLanguage},
     };
 }
 

@@ -48,7 +48,6 @@ struct ReleaseNotes {
     };
     // Where the notes come from; tests change them.
     static Sources& sources();
-
 };
 
 // The notes of the versions newer than `previous` and not newer than `current`, newest first.

@@ -65,7 +65,8 @@ QCoro::Task<> AnimatedCoverGradient::load()
 QColor AnimatedCoverGradient::clampLightness(const QColor& colour)
 {
     const QColor hsl = colour.toHsl();
-    const double lightness = std::clamp(double(hsl.lightnessF()), BackdropStyle::minLightness, BackdropStyle::maxLightness);
+    const double lightness =
+        std::clamp(double(hsl.lightnessF()), BackdropStyle::minLightness, BackdropStyle::maxLightness);
     return QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), lightness, hsl.alphaF()).toRgb();
 }
 
@@ -112,12 +113,9 @@ void AnimatedCoverGradient::updateColours()
 int AnimatedCoverGradient::framesPerSecond()
 {
     switch (PerformanceService::instance().quality()) {
-    case PerfQuality::high:
-        return BackdropStyle::gradientFpsHigh;
-    case PerfQuality::balanced:
-        return BackdropStyle::gradientFpsBalanced;
-    case PerfQuality::low:
-        break;
+    case PerfQuality::high: return BackdropStyle::gradientFpsHigh;
+    case PerfQuality::balanced: return BackdropStyle::gradientFpsBalanced;
+    case PerfQuality::low: break;
     }
     return 0;
 }
@@ -161,8 +159,8 @@ namespace {
 constexpr double fillBand = 64;
 }
 
-void AnimatedCoverGradient::paintBlobs(QPainter& painter, const QRectF& area, double t, const QList<QColor>& colours,
-    double fade)
+void AnimatedCoverGradient::paintBlobs(
+    QPainter& painter, const QRectF& area, double t, const QList<QColor>& colours, double fade)
 {
     if (colours.size() < 3 || fade <= 0)
         return;
@@ -193,7 +191,8 @@ void AnimatedCoverGradient::paintBlobs(QPainter& painter, const QRectF& area, do
         // Beyond its radius the gradient is clear: filling the circle's square is the same
         // picture without tracing the circle's edge. Filled in bands: the painter hands a fill
         // of many spans to a thread pool, which costs more than the fill of a small picture.
-        const QRectF square = QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius).intersected(area);
+        const QRectF square =
+            QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius).intersected(area);
         // The bands meet on whole rows, so no row is blended twice.
         for (double band = std::floor(square.top()); band < square.bottom(); band += fillBand) {
             const double top = std::max(band, square.top());

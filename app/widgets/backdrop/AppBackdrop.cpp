@@ -57,7 +57,8 @@ AnimatedCoverGradient* AppBackdrop::gradientLayer() const
 
 bool AppBackdrop::settled() const
 {
-    return (!m_image || m_image->settled()) && (!m_cover || m_cover->settled()) && (!m_gradient || m_gradient->settled());
+    return (!m_image || m_image->settled()) && (!m_cover || m_cover->settled())
+        && (!m_gradient || m_gradient->settled());
 }
 
 double AppBackdrop::dim() const
@@ -67,7 +68,8 @@ double AppBackdrop::dim() const
 
 void AppBackdrop::dropLayers()
 {
-    for (QWidget* layer : {static_cast<QWidget*>(m_image), static_cast<QWidget*>(m_cover), static_cast<QWidget*>(m_gradient)}) {
+    for (QWidget* layer :
+        {static_cast<QWidget*>(m_image), static_cast<QWidget*>(m_cover), static_cast<QWidget*>(m_gradient)}) {
         if (layer)
             layer->deleteLater();
     }
@@ -133,12 +135,11 @@ std::optional<QColor> AppBackdrop::flatFill() const
 
 void AppBackdrop::paintLayer(QPainter& painter, const QRectF& area)
 {
-    const QColor base = QColor::fromRgba(m_style == BackgroundStyle::amoled ? BackdropStyle::amoledBase : BackdropStyle::base);
+    const QColor base =
+        QColor::fromRgba(m_style == BackgroundStyle::amoled ? BackdropStyle::amoledBase : BackdropStyle::base);
     switch (m_style) {
     case BackgroundStyle::classic:
-    case BackgroundStyle::amoled:
-        painter.fillRect(area, base);
-        return;
+    case BackgroundStyle::amoled: painter.fillRect(area, base); return;
     case BackgroundStyle::gradient:
     case BackgroundStyle::customGradient: {
         std::optional<QLinearGradient> gradient = m_theme ? m_theme->backgroundGradient() : std::nullopt;

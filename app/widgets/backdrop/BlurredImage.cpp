@@ -108,7 +108,8 @@ QCoro::Task<> BlurredImage::runBake(quint64 generation, Source source, int side,
     const bool fromFile = source.kind == Source::Kind::file;
     const QString path = source.text;
     QFuture<BakeResult> work = QtConcurrent::run([fromFile, path, bytes, side, sigmaBase] {
-        const QImage decoded = fromFile ? RemotePicture::decodeFileToFit(path, side) : RemotePicture::decodeToFit(bytes, side);
+        const QImage decoded =
+            fromFile ? RemotePicture::decodeFileToFit(path, side) : RemotePicture::decodeToFit(bytes, side);
         BakeResult result;
         if (!decoded.isNull())
             result.image = bake(decoded, sigmaBase, &result.sigma);

@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <utility>
 
-CachedLayer::CachedLayer(QObject* parent) : QGraphicsEffect(parent) {}
+CachedLayer::CachedLayer(QObject* parent) : QGraphicsEffect(parent)
+{}
 
 CachedLayer* CachedLayer::install(QWidget* widget)
 {
@@ -38,7 +39,8 @@ void CachedLayer::sourceChanged(ChangeFlags)
 
 const QImage* CachedLayer::composable(double dpr) const
 {
-    if (!isEnabled() || m_opacity < 1 || m_image.isNull() || m_picture.isDetached() || m_picture.devicePixelRatio() != dpr)
+    if (!isEnabled() || m_opacity < 1 || m_image.isNull() || m_picture.isDetached()
+        || m_picture.devicePixelRatio() != dpr)
         return nullptr;
     return &m_image;
 }

@@ -16,8 +16,7 @@
 
 CoverBackdrop::CoverBackdrop(QWidget* parent)
     : BackdropView(parent), m_accent(QColor::fromRgba(ThemeController::defaultAccent))
-{
-}
+{}
 
 bool CoverBackdrop::settled() const
 {
@@ -147,8 +146,9 @@ void CoverBackdrop::gateHostChanged()
 void CoverBackdrop::paintFallback(QPainter& painter, const QRectF& area, const QColor& accent)
 {
     QLinearGradient gradient(area.topLeft(), area.bottomRight());
-    gradient.setColorAt(0, QColor::fromRgba(ThemeController::blend(BackdropStyle::base, accent.rgba(),
-                               BackdropStyle::coverFallbackAccent)));
+    gradient.setColorAt(0,
+        QColor::fromRgba(
+            ThemeController::blend(BackdropStyle::base, accent.rgba(), BackdropStyle::coverFallbackAccent)));
     gradient.setColorAt(1, QColor::fromRgba(BackdropStyle::coverFallbackEnd));
     painter.fillRect(area, gradient);
 }

@@ -41,12 +41,9 @@ QColor GlassPanel::fill() const
     if (m_color)
         return *m_color;
     switch (m_theme ? m_theme->backgroundStyle() : BackgroundStyle::classic) {
-    case BackgroundStyle::amoled:
-        return QColor::fromRgba(BackdropStyle::glassAmoled);
-    case BackgroundStyle::classic:
-        return QColor::fromRgba(BackdropStyle::glassClassic);
-    default:
-        return QColor::fromRgba(BackdropStyle::glassOther);
+    case BackgroundStyle::amoled: return QColor::fromRgba(BackdropStyle::glassAmoled);
+    case BackgroundStyle::classic: return QColor::fromRgba(BackdropStyle::glassClassic);
+    default: return QColor::fromRgba(BackdropStyle::glassOther);
     }
 }
 
@@ -91,12 +88,13 @@ const QImage& GlassPanel::frost(BackdropView* backdrop, QRect* target)
     const QImage& composed = backdrop->composed();
     const double dpr = composed.devicePixelRatio();
     const QRect panel(mapTo(backdrop, QPoint(0, 0)), size());
-    const QRect device(qRound(panel.x() * dpr), qRound(panel.y() * dpr), qRound(panel.width() * dpr),
-        qRound(panel.height() * dpr));
+    const QRect device(
+        qRound(panel.x() * dpr), qRound(panel.y() * dpr), qRound(panel.width() * dpr), qRound(panel.height() * dpr));
     const double sigma = m_blur * dpr;
     const int margin = int(std::ceil(BackdropStyle::frostMarginSigmas * sigma));
     const QRect source = device.adjusted(-margin, -margin, margin, margin).intersected(composed.rect());
-    if (m_frost.isNull() || m_frostGeneration != backdrop->generation() || m_frostSource != source || m_frostSigma != sigma) {
+    if (m_frost.isNull() || m_frostGeneration != backdrop->generation() || m_frostSource != source
+        || m_frostSigma != sigma) {
         m_frost = ImageBlur::gaussian(composed.copy(source), sigma);
         m_frost.setDevicePixelRatio(dpr);
         m_frostGeneration = backdrop->generation();

@@ -66,10 +66,10 @@ __attribute__((target("avx2"))) void overAvx2(const quint32* __restrict s, int s
 {
     const __m256i zero = _mm256_setzero_si256();
     // The alpha byte of each pixel to the four 16-bit lanes of its channels.
-    const __m256i alphasLow = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, 3, -1, 3, -1, 3, -1,
-        3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
-    const __m256i alphasHigh = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1, 11, -1, 11,
-        -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
+    const __m256i alphasLow = _mm256_setr_epi8(
+        3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, 3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+    const __m256i alphasHigh = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1, 11, -1,
+        11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
     const __m256i one = _mm256_set1_epi32(int(s[0]));
     int i = 0;
     for (; i + 8 <= count; i += 8) {
@@ -240,9 +240,9 @@ void SmoothUpscale::into(const QImage& source, QSize size, QImage& out, QPoint o
             m_seconds[size_t(x)] = in[t.second];
         }
         const size_t from = size_t(area.left());
-        mixEach(reinterpret_cast<const uchar*>(m_firsts.data() + from), reinterpret_cast<const uchar*>(m_seconds.data() + from),
-            m_weights.data() + from * 4, reinterpret_cast<uchar*>(m_wide.data() + size_t(y) * size_t(width) + from),
-            area.width() * 4);
+        mixEach(reinterpret_cast<const uchar*>(m_firsts.data() + from),
+            reinterpret_cast<const uchar*>(m_seconds.data() + from), m_weights.data() + from * 4,
+            reinterpret_cast<uchar*>(m_wide.data() + size_t(y) * size_t(width) + from), area.width() * 4);
     }
     // Where each overlay meets the area, in the target's pixels.
     std::vector<QRect> spans;
@@ -264,7 +264,8 @@ void SmoothUpscale::into(const QImage& source, QSize size, QImage& out, QPoint o
             cut(m_pieces, m_rowRuns[solid].left, m_rowRuns[solid].right);
         for (const Piece& piece : m_pieces) {
             const size_t at = size_t(piece.left) * 4;
-            mixRows(a + at, b + at, reinterpret_cast<uchar*>(row + piece.left), (piece.right - piece.left) * 4, t.weight);
+            mixRows(
+                a + at, b + at, reinterpret_cast<uchar*>(row + piece.left), (piece.right - piece.left) * 4, t.weight);
         }
         // The pictures in their order, each but where an opaque run of a later one covers it.
         for (size_t r = 0; r < m_rowRuns.size(); ++r) {
@@ -293,17 +294,10 @@ void SmoothUpscale::layIn(const RowRun& run, const Overlay& overlay, quint32* ro
     const int count = right - left;
     const quint32* from = run.pixels + (left - run.left);
     switch (run.kind) {
-    case Shape::Kind::solid:
-        std::memcpy(row + left, from, size_t(count) * 4);
-        break;
-    case Shape::Kind::fill:
-        over(&overlay.shape->m_fill, 0, row + left, count);
-        break;
-    case Shape::Kind::clear:
-        break;
-    case Shape::Kind::mixed:
-        over(from, 1, row + left, count);
-        break;
+    case Shape::Kind::solid: std::memcpy(row + left, from, size_t(count) * 4); break;
+    case Shape::Kind::fill: over(&overlay.shape->m_fill, 0, row + left, count); break;
+    case Shape::Kind::clear: break;
+    case Shape::Kind::mixed: over(from, 1, row + left, count); break;
     }
 }
 
@@ -319,7 +313,8 @@ void SmoothUpscale::runsOfRow(int y, const std::vector<Overlay>& overlays, const
         const Shape* shape = overlay.shape;
         if (!shape || shape->empty() || shape->m_size != overlay.picture->size()) {
             const auto* pixels = reinterpret_cast<const quint32*>(overlay.picture->constScanLine(y - overlay.at.y()));
-            m_rowRuns.push_back({i, span.left(), span.right() + 1, Shape::Kind::mixed, pixels + (span.left() - overlay.at.x())});
+            m_rowRuns.push_back(
+                {i, span.left(), span.right() + 1, Shape::Kind::mixed, pixels + (span.left() - overlay.at.x())});
             continue;
         }
         const int row = y - overlay.at.y();

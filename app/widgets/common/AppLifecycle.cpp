@@ -3,8 +3,7 @@
 #include <QGuiApplication>
 
 AppLifecycle::AppLifecycle(QObject* parent)
-    : QObject(parent)
-    , m_state(qGuiApp ? QGuiApplication::applicationState() : Qt::ApplicationActive)
+    : QObject(parent), m_state(qGuiApp ? QGuiApplication::applicationState() : Qt::ApplicationActive)
 {
     if (qGuiApp)
         connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &AppLifecycle::report);

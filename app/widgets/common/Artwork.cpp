@@ -42,7 +42,8 @@ Artwork::Artwork(QWidget* parent) : QWidget(parent), SharedElement(this)
 }
 
 Artwork::Artwork(std::optional<QString> path, std::optional<QString> coverUrl, int size, double radius, QWidget* parent)
-    : QWidget(parent), SharedElement(this), m_path(std::move(path)), m_coverUrl(std::move(coverUrl)), m_side(size), m_radius(radius)
+    : QWidget(parent), SharedElement(this), m_path(std::move(path)), m_coverUrl(std::move(coverUrl)), m_side(size),
+      m_radius(radius)
 {
     setFixedSize(m_side, m_side);
     refresh();
@@ -72,8 +73,8 @@ QColor Artwork::placeholderTop(const QColor& accent)
 {
     const QColor base = QColor::fromRgba(placeholderBase);
     const auto mix = [](int a, int b) { return int(std::lround(a + (b - a) * accentTowardBase)); };
-    return QColor(mix(accent.red(), base.red()), mix(accent.green(), base.green()),
-        mix(accent.blue(), base.blue()), mix(accent.alpha(), base.alpha()));
+    return QColor(mix(accent.red(), base.red()), mix(accent.green(), base.green()), mix(accent.blue(), base.blue()),
+        mix(accent.alpha(), base.alpha()));
 }
 
 std::optional<QUrl> Artwork::webAddress(const std::optional<QString>& coverUrl)
@@ -121,10 +122,10 @@ void Artwork::refresh(bool force)
     const bool showArt = theme ? theme->showArtwork() : true;
     const auto web = webAddress(m_coverUrl);
     const int width = pixelWidth();
-    const QString key = !showArt ? QStringLiteral("off")
-        : web                    ? QStringLiteral("url:%1@%2").arg(web->toString()).arg(width)
+    const QString key = !showArt       ? QStringLiteral("off")
+        : web                          ? QStringLiteral("url:%1@%2").arg(web->toString()).arg(width)
         : m_path && !m_path->isEmpty() ? QStringLiteral("path:%1@%2").arg(*m_path).arg(width)
-                                 : QStringLiteral("none");
+                                       : QStringLiteral("none");
     if (key == m_loadedKey && !force) {
         update();
         return;
@@ -274,7 +275,8 @@ void Artwork::paintShared(QPainter& painter, const QRectF& box, double radius) c
         painter.fillRect(box, gradient);
         const double noteSide = std::min(box.width(), box.height()) * noteScale;
         painter.setOpacity(painter.opacity() * noteOpacity);
-        note().render(&painter, QRectF(box.center().x() - noteSide / 2, box.center().y() - noteSide / 2, noteSide, noteSide));
+        note().render(
+            &painter, QRectF(box.center().x() - noteSide / 2, box.center().y() - noteSide / 2, noteSide, noteSide));
     }
     painter.restore();
 }

@@ -34,8 +34,8 @@ public:
     enum class Shown { placeholder, nothing, picture };
 
     explicit Artwork(QWidget* parent = nullptr);
-    Artwork(std::optional<QString> path, std::optional<QString> coverUrl, int size,
-        double radius = defaultRadius, QWidget* parent = nullptr);
+    Artwork(std::optional<QString> path, std::optional<QString> coverUrl, int size, double radius = defaultRadius,
+        QWidget* parent = nullptr);
 
     void setSource(std::optional<QString> path, std::optional<QString> coverUrl);
     void setSide(int size);

@@ -10,7 +10,8 @@ void AudioFilePicker::install()
         QStringList patterns;
         for (const QString& ext : extensions)
             patterns.append(QStringLiteral("*.") + ext);
-        const QList<QUrl> picked = QFileDialog::getOpenFileUrls(nullptr, QString(), QUrl(), patterns.join(QLatin1Char(' ')));
+        const QList<QUrl> picked =
+            QFileDialog::getOpenFileUrls(nullptr, QString(), QUrl(), patterns.join(QLatin1Char(' ')));
         if (picked.isEmpty())
             co_return std::nullopt;
         co_return picked;

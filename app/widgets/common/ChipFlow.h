@@ -16,8 +16,8 @@ public:
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return place(width, false); }
-    QSize sizeHint() const override { return { 320, heightForWidth(320) }; }
-    QSize minimumSizeHint() const override { return { 0, heightForWidth(std::max(width(), 1)) }; }
+    QSize sizeHint() const override { return {320, heightForWidth(320)}; }
+    QSize minimumSizeHint() const override { return {0, heightForWidth(std::max(width(), 1))}; }
 
 protected:
     void resizeEvent(QResizeEvent*) override { place(width(), true); }

@@ -75,8 +75,8 @@ QCoro::Task<std::optional<QString>> FileDialogs::pickImage(QWidget* parent)
         auto picking = imagePicker()(parent);
         co_return co_await std::move(picking);
     }
-    const QString path = QFileDialog::getOpenFileName(parent, QString(), QString(),
-        QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.bmp *.gif)"));
+    const QString path = QFileDialog::getOpenFileName(
+        parent, QString(), QString(), QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.bmp *.gif)"));
     if (path.isEmpty())
         co_return std::nullopt;
     co_return path;

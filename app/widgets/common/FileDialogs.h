@@ -15,12 +15,14 @@ public:
     // One image file's path, or none when cancelled.
     using ImagePicker = std::function<QCoro::Task<std::optional<QString>>(QWidget* parent)>;
     // The chosen path to save under, or none when cancelled.
-    using SavePicker = std::function<QCoro::Task<std::optional<QString>>(QWidget* parent, QString title, QString suggestedName)>;
+    using SavePicker =
+        std::function<QCoro::Task<std::optional<QString>>(QWidget* parent, QString title, QString suggestedName)>;
     // One folder's path, or none when cancelled.
     using FolderPicker = std::function<QCoro::Task<std::optional<QString>>(QWidget* parent)>;
 
     // One file with one of the extensions (without dots), or none when cancelled.
-    using OpenPicker = std::function<QCoro::Task<std::optional<QString>>(QWidget* parent, QString title, QStringList extensions)>;
+    using OpenPicker =
+        std::function<QCoro::Task<std::optional<QString>>(QWidget* parent, QString title, QStringList extensions)>;
 
     static void setImagePicker(ImagePicker picker);
     static void setOpenPicker(OpenPicker picker);

@@ -4,9 +4,7 @@
 #include <QWidget>
 
 LocaleBinding::LocaleBinding(QWidget* view, std::function<void()> retranslate)
-    : QObject(view)
-    , m_view(view)
-    , m_retranslate(std::move(retranslate))
+    : QObject(view), m_view(view), m_retranslate(std::move(retranslate))
 {
     view->installEventFilter(this);
 }

@@ -7,8 +7,8 @@
 void PlainText::set(QLabel* label, const QString& text)
 {
     label->setTextFormat(Qt::PlainText);
-    label->setTextInteractionFlags(label->textInteractionFlags() & ~Qt::LinksAccessibleByMouse
-        & ~Qt::LinksAccessibleByKeyboard);
+    label->setTextInteractionFlags(
+        label->textInteractionFlags() & ~Qt::LinksAccessibleByMouse & ~Qt::LinksAccessibleByKeyboard);
     label->setOpenExternalLinks(false);
     label->setText(text);
 }

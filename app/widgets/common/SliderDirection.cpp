@@ -21,9 +21,10 @@ void apply(QSlider* slider)
         slider->setStyleSheet(QString());
         return;
     }
-    slider->setStyleSheet(QStringLiteral("QSlider::sub-page:horizontal { background: rgba(255,255,255,0.24); border-radius: 2px; }"
-                                         "QSlider::add-page:horizontal { background: %1; border-radius: 2px; }")
-                              .arg(accentOf(slider).name(QColor::HexArgb)));
+    slider->setStyleSheet(
+        QStringLiteral("QSlider::sub-page:horizontal { background: rgba(255,255,255,0.24); border-radius: 2px; }"
+                       "QSlider::add-page:horizontal { background: %1; border-radius: 2px; }")
+            .arg(accentOf(slider).name(QColor::HexArgb)));
 }
 
 class DirectionWatch : public QObject {

@@ -59,8 +59,8 @@ protected:
             const int col = i % perRow;
             const int row = i / perRow;
             const int x = layoutDirection() == Qt::RightToLeft ? width() - (col + 1) * iconCell : col * iconCell;
-            const QRectF cell(x + (iconCell - iconGlyph) / 2.0, row * iconCell + (iconCell - iconGlyph) / 2.0,
-                iconGlyph, iconGlyph);
+            const QRectF cell(
+                x + (iconCell - iconGlyph) / 2.0, row * iconCell + (iconCell - iconGlyph) / 2.0, iconGlyph, iconGlyph);
             Icons::paint(painter, cell, names[i], i % 7 == 0 ? QColor(0xFF1DB954) : QColor(Qt::white));
         }
     }
@@ -72,7 +72,8 @@ QPushButton* button(QWidget* parent, const QString& text, bool primary)
     b->setFont(Fonts::text(14, 600));
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(primary
-            ? QStringLiteral("QPushButton{background:#1DB954;color:black;border:none;border-radius:18px;padding:8px 18px;}")
+            ? QStringLiteral(
+                "QPushButton{background:#1DB954;color:black;border:none;border-radius:18px;padding:8px 18px;}")
             : QStringLiteral("QPushButton{background:transparent;color:white;border:1px solid rgba(255,255,255,0.3);"
                              "border-radius:18px;padding:8px 18px;}"));
     return b;
@@ -89,8 +90,8 @@ public:
 
         auto* weights = new QHBoxLayout;
         for (int weight : {400, 500, 600, 700, 900})
-            weights->addWidget(label(this, L::of(this, QStringLiteral("dl_download")) + QLatin1Char(' ')
-                    + QString::number(weight), 16, weight));
+            weights->addWidget(label(this,
+                L::of(this, QStringLiteral("dl_download")) + QLatin1Char(' ') + QString::number(weight), 16, weight));
         weights->addStretch();
         column->addLayout(weights);
 
@@ -103,7 +104,8 @@ public:
             auto* inside = new QVBoxLayout(card);
             inside->setContentsMargins(16, 12, 16, 12);
             inside->addWidget(label(card, backgroundStyleName(style), 14, 600));
-            inside->addWidget(label(card, L::of(this, QStringLiteral("dl_daily_note")), 13, 400, QColor(255, 255, 255, 178)));
+            inside->addWidget(
+                label(card, L::of(this, QStringLiteral("dl_daily_note")), 13, 400, QColor(255, 255, 255, 178)));
             cards->addWidget(card, 1);
         }
         column->addLayout(cards);
@@ -155,7 +157,8 @@ QWidget* dialogContent(QWidget* window)
     column->setContentsMargins(24, 24, 24, 20);
     column->setSpacing(12);
     column->addWidget(label(content, L::of(window, QStringLiteral("dl_disclaimer_title")), 20, 700));
-    column->addWidget(label(content, L::of(window, QStringLiteral("dl_disclaimer_short")), 14, 400, QColor(255, 255, 255, 178)));
+    column->addWidget(
+        label(content, L::of(window, QStringLiteral("dl_disclaimer_short")), 14, 400, QColor(255, 255, 255, 178)));
     auto* row = new QHBoxLayout;
     row->addStretch();
     row->addWidget(button(content, L::of(window, QStringLiteral("dl_disclaimer_accept")), true));
@@ -165,8 +168,9 @@ QWidget* dialogContent(QWidget* window)
 
 const ScreenCatalog::Registration gallery(QStringLiteral("kit"), [](ScreenContext& context) -> QWidget* {
     auto* page = scrollingGallery(context.window);
-    MessageBar::show(context.window, L::of(context.window, QStringLiteral("dl_pl_created"),
-        {{QStringLiteral("name"), L::of(context.window, QStringLiteral("dl_pl_default_name"))}}));
+    MessageBar::show(context.window,
+        L::of(context.window, QStringLiteral("dl_pl_created"),
+            {{QStringLiteral("name"), L::of(context.window, QStringLiteral("dl_pl_default_name"))}}));
     return page;
 });
 

@@ -15,7 +15,7 @@ struct ScreenContext {
     QList<QObject*> services;
 
     // The first service of type T, or null.
-    template<typename T>
+    template <typename T>
     T* service() const
     {
         for (QObject* object : services) {

@@ -102,8 +102,7 @@ private:
 // One entry of the row menu: a 20 px icon, a 12 px gap and the label, in the entry's colour.
 class MenuRow : public QWidget {
 public:
-    MenuRow(const QString& icon, const QString& label, const QColor& color, QWidget* parent)
-        : QWidget(parent)
+    MenuRow(const QString& icon, const QString& label, const QColor& color, QWidget* parent) : QWidget(parent)
     {
         setFixedHeight(LibraryStyle::menuEntryHeight);
         setMinimumWidth(200);
@@ -147,13 +146,10 @@ LocalSongTile::Fields LocalSongTile::playableFields(const LocalSong& song, Playe
     return fields;
 }
 
-LocalSongTile::LocalSongTile(QWidget* parent)
-    : LocalSongTile(Fields {}, parent)
-{
-}
+LocalSongTile::LocalSongTile(QWidget* parent) : LocalSongTile(Fields{}, parent)
+{}
 
-LocalSongTile::LocalSongTile(Fields fields, QWidget* parent)
-    : SongRow(parent)
+LocalSongTile::LocalSongTile(Fields fields, QWidget* parent) : SongRow(parent)
 {
     m_overlay = new CoverMark(artwork());
     m_overlay->hide();
@@ -212,13 +208,13 @@ QStringList LocalSongTile::menuValues() const
 QMenu* LocalSongTile::buildMenu()
 {
     static const Entry entries[] = {
-        { QStringLiteral("next"), QStringLiteral("play_next"), Icons::queuePlayNext, false },
-        { QStringLiteral("radio"), QStringLiteral("song_radio"), Icons::radio, false },
-        { QStringLiteral("queue"), QStringLiteral("add_to_queue"), Icons::queueMusic, false },
-        { QStringLiteral("playlist"), QStringLiteral("add_to_playlist"), Icons::playlistAdd, false },
-        { QStringLiteral("edit"), QStringLiteral("edit_song_info"), Icons::edit, false },
-        { QStringLiteral("unlist"), QStringLiteral("remove_from_playlist"), Icons::remove, false },
-        { QStringLiteral("delete"), QStringLiteral("delete"), Icons::deleteIcon, true },
+        {QStringLiteral("next"), QStringLiteral("play_next"), Icons::queuePlayNext, false},
+        {QStringLiteral("radio"), QStringLiteral("song_radio"), Icons::radio, false},
+        {QStringLiteral("queue"), QStringLiteral("add_to_queue"), Icons::queueMusic, false},
+        {QStringLiteral("playlist"), QStringLiteral("add_to_playlist"), Icons::playlistAdd, false},
+        {QStringLiteral("edit"), QStringLiteral("edit_song_info"), Icons::edit, false},
+        {QStringLiteral("unlist"), QStringLiteral("remove_from_playlist"), Icons::remove, false},
+        {QStringLiteral("delete"), QStringLiteral("delete"), Icons::deleteIcon, true},
     };
     const QStringList shown = menuValues();
     auto* menu = new QMenu(this);
@@ -247,7 +243,8 @@ void LocalSongTile::openMenu()
     if (menuValues().isEmpty())
         return;
     QMenu* menu = buildMenu();
-    const QPoint below = m_menu->mapToGlobal(QPoint(layoutDirection() == Qt::RightToLeft ? 0 : m_menu->width(), m_menu->height()));
+    const QPoint below =
+        m_menu->mapToGlobal(QPoint(layoutDirection() == Qt::RightToLeft ? 0 : m_menu->width(), m_menu->height()));
     menu->popup(layoutDirection() == Qt::RightToLeft ? below : below - QPoint(menu->sizeHint().width(), 0));
 }
 
@@ -258,18 +255,19 @@ void LocalSongTile::choose(const QString& value)
         PlayerService* player = fields.player;
         if (!player)
             return;
-        const QList<Song> songs = PlayerService::localSongs({ fields.song });
+        const QList<Song> songs = PlayerService::localSongs({fields.song});
         if (songs.isEmpty())
             return;
         QCoro::Task<> task = run(player, songs);
         Guard::start(std::move(task));
-        LibraryParts::showMessageFor(this, L::of(this, message, { { QStringLiteral("title"), fields.song.title } }),
-            LibraryStyle::rowMessageMs);
+        LibraryParts::showMessageFor(
+            this, L::of(this, message, {{QStringLiteral("title"), fields.song.title}}), LibraryStyle::rowMessageMs);
     };
     if (value == QLatin1String("next")) {
         queueEntry(QStringLiteral("added_play_next"), [](PlayerService* p, QList<Song> s) { return p->playNext(s); });
     } else if (value == QLatin1String("radio")) {
-        queueEntry(QStringLiteral("radio_started"), [](PlayerService* p, QList<Song> s) { return p->startRadio(s.first()); });
+        queueEntry(
+            QStringLiteral("radio_started"), [](PlayerService* p, QList<Song> s) { return p->startRadio(s.first()); });
     } else if (value == QLatin1String("queue")) {
         queueEntry(QStringLiteral("added_to_queue"), [](PlayerService* p, QList<Song> s) { return p->addToQueue(s); });
     } else if (value == QLatin1String("playlist") && fields.onAddToPlaylist) {

@@ -24,9 +24,10 @@ QCoro::Task<std::optional<QString>> askPlaylistFolder(QWidget* context, QString 
             auto* chip = new QPushButton(name);
             chip->setFont(Fonts::text(13));
             chip->setCursor(Qt::PointingHandCursor);
-            chip->setStyleSheet(QStringLiteral("QPushButton { color: white; background: rgba(255,255,255,22);"
-                                               " border: 1px solid rgba(255,255,255,30); border-radius: 14px; padding: 5px 12px; }"
-                                               "QPushButton:hover { background: rgba(255,255,255,40); }"));
+            chip->setStyleSheet(
+                QStringLiteral("QPushButton { color: white; background: rgba(255,255,255,22);"
+                               " border: 1px solid rgba(255,255,255,30); border-radius: 14px; padding: 5px 12px; }"
+                               "QPushButton:hover { background: rgba(255,255,255,40); }"));
             QObject::connect(chip, &QPushButton::clicked, field, [field, name] { field->setText(name); });
             chips->add(chip);
         }

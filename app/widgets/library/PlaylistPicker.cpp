@@ -39,7 +39,7 @@ public:
         setAccessibleName(m_title);
     }
 
-    QSize sizeHint() const override { return { 320, LibraryStyle::sheetRowHeight }; }
+    QSize sizeHint() const override { return {320, LibraryStyle::sheetRowHeight}; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -52,12 +52,14 @@ protected:
         const bool rtl = layoutDirection() == Qt::RightToLeft;
         QRect area = rect().adjusted(KitStyle::dialogPadding, 0, -KitStyle::dialogPadding, 0);
         if (!m_icon.isEmpty()) {
-            const QRect icon = rtl ? QRect(area.right() - 24, area.center().y() - 12, 24, 24) : QRect(area.left(), area.center().y() - 12, 24, 24);
+            const QRect icon = rtl ? QRect(area.right() - 24, area.center().y() - 12, 24, 24)
+                                   : QRect(area.left(), area.center().y() - 12, 24, 24);
             Icons::paint(p, icon, m_icon, accent);
             area = rtl ? area.adjusted(0, 0, -40, 0) : area.adjusted(40, 0, 0, 0);
         }
         if (m_checked) {
-            const QRect check = rtl ? QRect(area.left(), area.center().y() - 12, 24, 24) : QRect(area.right() - 24, area.center().y() - 12, 24, 24);
+            const QRect check = rtl ? QRect(area.left(), area.center().y() - 12, 24, 24)
+                                    : QRect(area.right() - 24, area.center().y() - 12, 24, 24);
             Icons::paint(p, check, Icons::check, accent);
             area = rtl ? area.adjusted(36, 0, 0, 0) : area.adjusted(0, 0, -36, 0);
         }
@@ -103,15 +105,18 @@ QWidget* playlistSheet(QWidget* context, const QList<Playlist>& playlists, const
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     const QColor accent = Kit::accent(context);
-    auto* create = new PickerRow(Icons::add, L::of(context, QStringLiteral("new_playlist")), QString(), false, accent, list);
+    auto* create =
+        new PickerRow(Icons::add, L::of(context, QStringLiteral("new_playlist")), QString(), false, accent, list);
     create->setObjectName(QStringLiteral("newPlaylist"));
     QObject::connect(create, &QAbstractButton::clicked, sheet, [sheet] { Overlays::close(sheet, newPlaylistChoice); });
     rows->addWidget(create);
     for (int i = 0; i < playlists.size(); ++i) {
         const Playlist& playlist = playlists[i];
-        const bool all = !songIds.isEmpty()
-            && std::all_of(songIds.begin(), songIds.end(), [&](const QString& id) { return playlist.songIds.contains(id); });
-        const QString count = L::of(context, QStringLiteral("songs_count"), { { QStringLiteral("count"), QString::number(playlist.songIds.size()) } });
+        const bool all = !songIds.isEmpty() && std::all_of(songIds.begin(), songIds.end(), [&](const QString& id) {
+            return playlist.songIds.contains(id);
+        });
+        const QString count = L::of(context, QStringLiteral("songs_count"),
+            {{QStringLiteral("count"), QString::number(playlist.songIds.size())}});
         auto* row = new PickerRow(QString(), playlist.name, count, all, Qt::white, list);
         row->setObjectName(QStringLiteral("playlist_") + QString::number(i));
         row->setProperty("allIn", all);
@@ -138,7 +143,7 @@ QWidget* playlistSheet(QWidget* context, const QList<Playlist>& playlists, const
 
 QCoro::Task<> showAddToPlaylistSheet(QWidget* context, SettingsService settings, QString songId)
 {
-    auto adding = showAddSongsToPlaylistSheet(context, settings, QStringList { songId });
+    auto adding = showAddSongsToPlaylistSheet(context, settings, QStringList{songId});
     co_await std::move(adding);
 }
 
@@ -182,21 +187,24 @@ QCoro::Task<> showAddSongsToPlaylistSheet(QWidget* context, SettingsService sett
     else if (added == 0)
         text = L::of(context, QStringLiteral("already_in_playlist"));
     else if (songIds.size() == 1)
-        text = L::of(context, QStringLiteral("added_to_playlist"), { { QStringLiteral("name"), target.name } });
+        text = L::of(context, QStringLiteral("added_to_playlist"), {{QStringLiteral("name"), target.name}});
     else
         text = L::of(context, QStringLiteral("n_added_to_playlist"),
-            { { QStringLiteral("count"), QString::number(added) }, { QStringLiteral("name"), target.name } });
+            {{QStringLiteral("count"), QString::number(added)}, {QStringLiteral("name"), target.name}});
     MessageBar::show(context, text);
 }
 
 QCoro::Task<std::optional<QString>> askPlaylistName(QWidget* context, QString initial)
 {
     const bool rename = !initial.isEmpty();
-    auto* dialog = new DialogContent(L::of(context, rename ? QStringLiteral("rename") : QStringLiteral("new_playlist")));
+    auto* dialog =
+        new DialogContent(L::of(context, rename ? QStringLiteral("rename") : QStringLiteral("new_playlist")));
     dialog->setObjectName(QStringLiteral("playlistNameDialog"));
     QLineEdit* field = Kit::field(initial, L::of(context, QStringLiteral("playlist_name_hint")), dialog);
     field->setObjectName(QStringLiteral("playlistName"));
     dialog->body()->addWidget(field);
-    QObject::connect(field, &QLineEdit::returnPressed, dialog, [dialog, field] { Overlays::close(dialog, field->text()); });
-    co_return co_await askText(context, dialog, field, L::of(context, rename ? QStringLiteral("save") : QStringLiteral("create")));
+    QObject::connect(
+        field, &QLineEdit::returnPressed, dialog, [dialog, field] { Overlays::close(dialog, field->text()); });
+    co_return co_await askText(
+        context, dialog, field, L::of(context, rename ? QStringLiteral("save") : QStringLiteral("create")));
 }

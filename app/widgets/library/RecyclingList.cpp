@@ -24,8 +24,7 @@ int entranceMs(int index)
 
 } // namespace
 
-RecyclingList::RecyclingList(QWidget* parent)
-    : QAbstractScrollArea(parent)
+RecyclingList::RecyclingList(QWidget* parent) : QAbstractScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -298,7 +297,8 @@ void RecyclingList::dragTo(int viewportY)
         return;
     m_dragSlot = slotAt(viewportY);
     const int lineY = headerHeight() + m_dragSlot * m_rowHeight - verticalScrollBar()->value();
-    m_dropLine->setGeometry(LibraryStyle::rowPaddingH, lineY - 1, viewport()->width() - 2 * LibraryStyle::rowPaddingH, 2);
+    m_dropLine->setGeometry(
+        LibraryStyle::rowPaddingH, lineY - 1, viewport()->width() - 2 * LibraryStyle::rowPaddingH, 2);
     m_dropLine->show();
     m_dropLine->raise();
     if (QWidget* row = rowAt(m_dragFrom)) {
@@ -369,8 +369,7 @@ bool RecyclingList::handleEvent(QWidget* handle, QEvent* event)
             return false;
         endDrag();
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -55,15 +55,14 @@ QPixmap roundedPreview(const QString& path, int side)
     QPainterPath clip;
     clip.addRoundedRect(QRectF(0, 0, side, side), LibraryStyle::coverRadius, LibraryStyle::coverRadius);
     p.setClipPath(clip);
-    p.drawImage(QRect(0, 0, side, side),
-        image.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+    p.drawImage(
+        QRect(0, 0, side, side), image.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
     return out;
 }
 
 } // namespace
 
-SongInfoEditor::SongInfoEditor(const LocalSong& song, QWidget* context)
-    : m_song(song)
+SongInfoEditor::SongInfoEditor(const LocalSong& song, QWidget* context) : m_song(song)
 {
     setObjectName(QStringLiteral("songInfoEditor"));
     auto* dialog = new DialogContent(L::of(context, QStringLiteral("edit_song_info")), this);
@@ -87,8 +86,8 @@ SongInfoEditor::SongInfoEditor(const LocalSong& song, QWidget* context)
     const QColor accent = Kit::accent(context);
     QPushButton* pick = Kit::textButton(L::of(context, QStringLiteral("song_cover_pick")), accent, dialog);
     pick->setObjectName(QStringLiteral("pickCover"));
-    QPushButton* resetButton = Kit::textButton(L::of(context, QStringLiteral("song_info_reset")),
-        QColor::fromRgba(KitStyle::secondaryColor), dialog);
+    QPushButton* resetButton = Kit::textButton(
+        L::of(context, QStringLiteral("song_info_reset")), QColor::fromRgba(KitStyle::secondaryColor), dialog);
     resetButton->setObjectName(QStringLiteral("resetSong"));
     coverRow->addWidget(pick);
     coverRow->addWidget(resetButton);
@@ -169,7 +168,8 @@ QCoro::Task<bool> showEditSongDialog(QWidget* context, LocalSong song)
         try {
             const QString stem = QString::number(MusicFolderService::coverHash(song.id)) + QLatin1Char('_')
                 + QString::number(IdClock::nextMillis());
-            cover = FileDialogs::copyImageInto(fields.value(pickedKey).toString(), MusicFolderService::coversDir(), stem);
+            cover =
+                FileDialogs::copyImageInto(fields.value(pickedKey).toString(), MusicFolderService::coversDir(), stem);
         } catch (...) {
             // The new cover is left out; the texts are still saved.
         }

@@ -53,8 +53,7 @@ private:
 
 } // namespace
 
-SongRow::SongRow(QWidget* parent)
-    : QWidget(parent)
+SongRow::SongRow(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);
@@ -83,7 +82,7 @@ SongRow::SongRow(QWidget* parent)
 
 QSize SongRow::sizeHint() const
 {
-    return { 360, LibraryStyle::rowHeight };
+    return {360, LibraryStyle::rowHeight};
 }
 
 void SongRow::tap()
@@ -132,7 +131,8 @@ void SongRow::showHeart(IconButton* heart, bool liked)
     heart->setIconColor(liked ? Kit::accent(heart) : QColor::fromRgba(KitStyle::secondaryColor));
     // The outlined heart is the same glyph drawn smaller and grey.
     heart->setGlyphSize(liked ? LibraryStyle::trailingGlyph : LibraryStyle::trailingGlyph - 2);
-    PlainText::setToolTip(heart, L::of(heart, liked ? QStringLiteral("favorite_remove") : QStringLiteral("favorite_add")));
+    PlainText::setToolTip(
+        heart, L::of(heart, liked ? QStringLiteral("favorite_remove") : QStringLiteral("favorite_add")));
 }
 
 IconButton* SongRow::makeButton(const QString& icon, const QString& tooltipKey)

@@ -13,14 +13,10 @@
 #include "widgets/kit/style/KitStyle.h"
 #include "widgets/library/LibraryStyle.h"
 
+SongTile::SongTile(QWidget* parent) : SongTile(Fields{}, parent)
+{}
 
-SongTile::SongTile(QWidget* parent)
-    : SongTile(Fields {}, parent)
-{
-}
-
-SongTile::SongTile(Fields fields, QWidget* parent)
-    : SongRow(parent)
+SongTile::SongTile(Fields fields, QWidget* parent) : SongRow(parent)
 {
     m_heart = makeButton(Icons::favorite, QString());
     m_heart->setObjectName(QStringLiteral("heart"));

@@ -90,7 +90,8 @@ void SheetRow::setTitle(const QString& title)
 void SheetRow::setSubtitle(const QString& subtitle)
 {
     m_subtitle = subtitle;
-    setFixedHeight(m_dense ? PlayerStyle::denseRowHeight : (m_subtitle.isEmpty() ? PlayerStyle::rowHeight : PlayerStyle::rowTallHeight));
+    setFixedHeight(m_dense ? PlayerStyle::denseRowHeight
+                           : (m_subtitle.isEmpty() ? PlayerStyle::rowHeight : PlayerStyle::rowTallHeight));
     update();
 }
 
@@ -129,7 +130,7 @@ void SheetRow::setTrailing(QWidget* widget)
 
 QSize SheetRow::sizeHint() const
 {
-    return { 320, height() };
+    return {320, height()};
 }
 
 void SheetRow::resizeEvent(QResizeEvent* event)
@@ -204,7 +205,8 @@ void SheetRow::paintEvent(QPaintEvent*)
     p.drawText(bottom, align, QFontMetrics(p.font()).elidedText(m_subtitle, Qt::ElideRight, area.width()));
 }
 
-FlowLayout::FlowLayout(QWidget* parent, int spacing, bool centred) : QLayout(parent), m_spacing(spacing), m_centred(centred)
+FlowLayout::FlowLayout(QWidget* parent, int spacing, bool centred)
+    : QLayout(parent), m_spacing(spacing), m_centred(centred)
 {
     setContentsMargins(0, 0, 0, 0);
 }
@@ -247,7 +249,7 @@ QSize FlowLayout::sizeHint() const
         height = std::max(height, item->sizeHint().height());
     }
     const QMargins m = contentsMargins();
-    return { width + m.left() + m.right(), height + m.top() + m.bottom() };
+    return {width + m.left() + m.right(), height + m.top() + m.bottom()};
 }
 
 void FlowLayout::setGeometry(const QRect& rect)

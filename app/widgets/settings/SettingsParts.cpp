@@ -82,7 +82,8 @@ protected:
         const int total = glyph.width() + gap + textWidth;
         const int start = (width() - total) / 2;
         const bool rtl = layoutDirection() == Qt::RightToLeft;
-        const QRect iconRect(rtl ? start + textWidth + gap : start, (height() - glyph.height()) / 2, glyph.width(), glyph.height());
+        const QRect iconRect(
+            rtl ? start + textWidth + gap : start, (height() - glyph.height()) / 2, glyph.width(), glyph.height());
         const QRect textRect(rtl ? start : start + glyph.width() + gap, 0, textWidth + 1, height());
         icon().paint(&painter, iconRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
         painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
@@ -93,7 +94,6 @@ protected:
 } // namespace
 
 namespace SettingsParts {
-
 
 bool isLight(const QColor& color)
 {
@@ -106,7 +106,8 @@ QColor withAlpha(QColor color, double opacity)
     return color;
 }
 
-QWidget* iconTile(const QString& icon, const QColor& color, double tint, int side, int glyph, bool circle, QWidget* parent)
+QWidget* iconTile(
+    const QString& icon, const QColor& color, double tint, int side, int glyph, bool circle, QWidget* parent)
 {
     return new IconTile(icon, color, tint, side, glyph, circle, parent);
 }
@@ -122,16 +123,18 @@ Card sectionCard(const QString& icon, const QString& title, const std::optional<
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
     const QColor accent = Kit::accent(parent);
-    header->addWidget(iconTile(icon, accent, SettingsStyle::iconTint, SettingsStyle::iconBox, SettingsStyle::iconGlyph,
-                          false, panel),
+    header->addWidget(
+        iconTile(icon, accent, SettingsStyle::iconTint, SettingsStyle::iconBox, SettingsStyle::iconGlyph, false, panel),
         0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    QLabel* titleLabel = Kit::label(title, SettingsStyle::titlePx, QColor::fromRgba(SettingsStyle::titleColor), 700, panel);
+    QLabel* titleLabel =
+        Kit::label(title, SettingsStyle::titlePx, QColor::fromRgba(SettingsStyle::titleColor), 700, panel);
     titleLabel->setWordWrap(true);
     titles->addWidget(titleLabel);
     if (subtitle) {
-        QLabel* sub = Kit::label(*subtitle, SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::subtitleColor), 400, panel);
+        QLabel* sub = Kit::label(
+            *subtitle, SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::subtitleColor), 400, panel);
         sub->setWordWrap(true);
         titles->addWidget(sub);
     }
@@ -149,7 +152,8 @@ SwitchRow switchRow(const QString& text, bool on, std::function<void(bool)> onTo
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    QLabel* textLabel = Kit::label(text, SettingsStyle::textPx, QColor::fromRgba(SettingsStyle::subtitleColor), 400, row);
+    QLabel* textLabel =
+        Kit::label(text, SettingsStyle::textPx, QColor::fromRgba(SettingsStyle::subtitleColor), 400, row);
     textLabel->setWordWrap(true);
     layout->addWidget(textLabel, 1);
     auto* toggle = new ToggleSwitch(SettingsStyle::switchLook, row);
@@ -165,8 +169,8 @@ SwitchRow switchRow(const QString& text, bool on, std::function<void(bool)> onTo
     return {row, toggle};
 }
 
-TapPanel* actionTile(const QString& icon, const QString& text, std::function<void()> action, const QString& trailing,
-    QWidget* parent)
+TapPanel* actionTile(
+    const QString& icon, const QString& text, std::function<void()> action, const QString& trailing, QWidget* parent)
 {
     auto* tile = new TapPanel(parent);
     tile->setRadius(SettingsStyle::cardRadius);

@@ -40,8 +40,8 @@ struct SwitchRow {
 SwitchRow switchRow(const QString& text, bool on, std::function<void(bool)> onToggle, QWidget* parent);
 
 // A tappable panel with the card fill, an accent icon, a bold text and a trailing icon.
-TapPanel* actionTile(const QString& icon, const QString& text, std::function<void()> action,
-    const QString& trailing, QWidget* parent);
+TapPanel* actionTile(
+    const QString& icon, const QString& text, std::function<void()> action, const QString& trailing, QWidget* parent);
 
 // A choice chip; the selected one is tinted with the accent colour.
 ChoiceChip* chip(const QString& text, bool selected, QWidget* parent);

@@ -48,13 +48,30 @@ inline constexpr double chipTint = 0.30;
 inline constexpr double avatarWhite = 0.10;
 
 // Switches: a full accent track with a white thumb, dimmed when disabled.
-inline const ToggleSwitch::Look switchLook{.size = {44, 24}, .margin = 1, .thumbInset = 3, .trackOff = 0x3CFFFFFF,
-    .thumbOff = 0xFFE0E0E0, .trackOnOpacity = 1.0, .accentThumb = false, .disabledOpacity = 0.38, .focusRing = false};
+inline const ToggleSwitch::Look switchLook{.size = {44, 24},
+    .margin = 1,
+    .thumbInset = 3,
+    .trackOff = 0x3CFFFFFF,
+    .thumbOff = 0xFFE0E0E0,
+    .trackOnOpacity = 1.0,
+    .accentThumb = false,
+    .disabledOpacity = 0.38,
+    .focusRing = false};
 
 // Choice chips: pill-shaped, the chosen one tinted and outlined with the accent, in bold.
-inline const ChoiceChip::Look chipLook{.height = 34, .paddingH = 15, .radius = 17, .pixelSize = 13, .weight = 400,
-    .selectedWeight = 600, .fill = 0x0AFFFFFF, .hoverFill = 0x0AFFFFFF, .border = 0x1EFFFFFF, .hoverBorder = 0x50FFFFFF,
-    .selectedOpacity = 0.30, .accentBorder = true, .checkMark = false};
+inline const ChoiceChip::Look chipLook{.height = 34,
+    .paddingH = 15,
+    .radius = 17,
+    .pixelSize = 13,
+    .weight = 400,
+    .selectedWeight = 600,
+    .fill = 0x0AFFFFFF,
+    .hoverFill = 0x0AFFFFFF,
+    .border = 0x1EFFFFFF,
+    .hoverBorder = 0x50FFFFFF,
+    .selectedOpacity = 0.30,
+    .accentBorder = true,
+    .checkMark = false};
 
 // The community chat card.
 inline constexpr QRgb chatColor = 0xFF5865F2;

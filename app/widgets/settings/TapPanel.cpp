@@ -81,7 +81,8 @@ void TapPanel::mouseReleaseEvent(QMouseEvent* event)
 
 void TapPanel::keyPressEvent(QKeyEvent* event)
 {
-    if (m_tappable && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    if (m_tappable
+        && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         Q_EMIT tapped();
         return;
     }

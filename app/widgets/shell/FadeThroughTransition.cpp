@@ -41,8 +41,8 @@ protected:
         painter.setOpacity(frame.enteringOpacity);
         painter.translate(enteringSize.width() / 2, enteringSize.height() * (0.5 + frame.enteringOffset));
         painter.scale(frame.enteringScale, frame.enteringScale);
-        painter.drawPixmap(QRectF(QPointF(-enteringSize.width() / 2, -enteringSize.height() / 2), enteringSize), m_entering,
-            m_entering.rect());
+        painter.drawPixmap(QRectF(QPointF(-enteringSize.width() / 2, -enteringSize.height() / 2), enteringSize),
+            m_entering, m_entering.rect());
     }
 
 private:
@@ -61,8 +61,8 @@ FadeThroughTransition::Frame FadeThroughTransition::frameAt(double t)
         NavStyle::pageStartScale + (1 - NavStyle::pageStartScale) * entering};
 }
 
-void FadeThroughTransition::run(QWidget* stack, const QPixmap& from, const QPixmap& to, Direction direction,
-    std::function<void()> done)
+void FadeThroughTransition::run(
+    QWidget* stack, const QPixmap& from, const QPixmap& to, Direction direction, std::function<void()> done)
 {
     const bool forward = direction == Direction::forward;
     // Going back plays the push backwards: the page that leaves is the one that entered.

@@ -31,7 +31,8 @@ QColor withAlpha(QColor c, double alpha)
 } // namespace
 
 SideNav::SideNav(DownloaderProgress* progress, QWidget* parent)
-    : QWidget(parent), m_progress(progress), m_selection(new QVariantAnimation(this)), m_sweep(new QVariantAnimation(this))
+    : QWidget(parent), m_progress(progress), m_selection(new QVariantAnimation(this)),
+      m_sweep(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("sideNav"));
     setFixedWidth(NavStyle::sideWidth);
@@ -234,8 +235,9 @@ void SideNav::paintEvent(QPaintEvent*)
         paintItem(painter, i, itemRect(i), m_level.value(i));
         if (i == m_downloader && progressShown()) {
             const QRect item = itemRect(i);
-            paintProgress(painter, QRectF(item.left() + NavStyle::itemInset, item.bottom() + 1,
-                                       item.width() - 2 * NavStyle::itemInset, NavStyle::progressRowHeight));
+            paintProgress(painter,
+                QRectF(item.left() + NavStyle::itemInset, item.bottom() + 1, item.width() - 2 * NavStyle::itemInset,
+                    NavStyle::progressRowHeight));
         }
     }
     if (m_dragging >= 0) {
@@ -249,7 +251,8 @@ void SideNav::paintHeader(QPainter& painter)
 {
     const double top = (NavStyle::headerHeight - NavStyle::badgeSize) / 2.0 + NavStyle::sidePadding / 2.0;
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const double badgeLeft = rtl ? width() - NavStyle::sidePadding - 4 - NavStyle::badgeSize : NavStyle::sidePadding + 4;
+    const double badgeLeft =
+        rtl ? width() - NavStyle::sidePadding - 4 - NavStyle::badgeSize : NavStyle::sidePadding + 4;
     const QRectF badge(badgeLeft, top, NavStyle::badgeSize, NavStyle::badgeSize);
     QColor shadow = m_accent;
     shadow.setAlphaF(0.4 * 0.35);
@@ -276,7 +279,8 @@ void SideNav::paintHeader(QPainter& painter)
     const double textWidth = width() - NavStyle::badgeSize - NavStyle::headerGap - 2 * NavStyle::sidePadding - 4;
     const double textLeft = rtl ? NavStyle::sidePadding : badge.right() + NavStyle::headerGap;
     const QRectF textRect(textLeft, badge.top(), textWidth, badge.height());
-    const QString text = QFontMetrics(font).elidedText(QStringLiteral("Tavix Music"), Qt::ElideRight, int(textRect.width()));
+    const QString text =
+        QFontMetrics(font).elidedText(QStringLiteral("Tavix Music"), Qt::ElideRight, int(textRect.width()));
     painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeading, text);
 }
 
@@ -289,8 +293,10 @@ void SideNav::paintItem(QPainter& painter, int position, QRectF rect, double lev
         painter.fillPath(row, withAlpha(Qt::white, NavStyle::selectedFillAlpha * level));
     }
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const double iconLeft = rtl ? rect.right() - NavStyle::itemInset - NavStyle::itemIconSize : rect.left() + NavStyle::itemInset;
-    const QRectF icon(iconLeft, rect.center().y() - NavStyle::itemIconSize / 2.0, NavStyle::itemIconSize, NavStyle::itemIconSize);
+    const double iconLeft =
+        rtl ? rect.right() - NavStyle::itemInset - NavStyle::itemIconSize : rect.left() + NavStyle::itemInset;
+    const QRectF icon(
+        iconLeft, rect.center().y() - NavStyle::itemIconSize / 2.0, NavStyle::itemIconSize, NavStyle::itemIconSize);
     const QColor idleIcon = withAlpha(Qt::white, NavStyle::idleIconOpacity);
     const QColor iconColor = QColor::fromRgbF(idleIcon.redF() + (m_accent.redF() - idleIcon.redF()) * level,
         idleIcon.greenF() + (m_accent.greenF() - idleIcon.greenF()) * level,
@@ -319,7 +325,8 @@ void SideNav::paintProgress(QPainter& painter, QRectF row)
     }
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const double lineLeft = rtl ? row.right() - lineWidth : row.left();
-    const QRectF track(lineLeft, row.center().y() - NavStyle::progressHeight / 2.0, lineWidth, NavStyle::progressHeight);
+    const QRectF track(
+        lineLeft, row.center().y() - NavStyle::progressHeight / 2.0, lineWidth, NavStyle::progressHeight);
     QPainterPath trackPath;
     trackPath.addRoundedRect(track, NavStyle::progressRadius, NavStyle::progressRadius);
     painter.fillPath(trackPath, withAlpha(Qt::white, NavStyle::progressTrackOpacity));
@@ -343,8 +350,9 @@ void SideNav::paintProgress(QPainter& painter, QRectF row)
     if (!text.isEmpty()) {
         painter.setFont(font);
         painter.setPen(m_accent);
-        const QRectF textRect = rtl ? QRectF(row.left(), row.top(), row.width() - lineWidth - NavStyle::progressGap, row.height())
-                                    : QRectF(track.right() + NavStyle::progressGap, row.top(), row.right() - track.right(), row.height());
+        const QRectF textRect = rtl
+            ? QRectF(row.left(), row.top(), row.width() - lineWidth - NavStyle::progressGap, row.height())
+            : QRectF(track.right() + NavStyle::progressGap, row.top(), row.right() - track.right(), row.height());
         painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeading, text);
     }
 }

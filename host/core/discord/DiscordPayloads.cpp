@@ -36,12 +36,12 @@ std::string DiscordHandshakePayload(const std::string& applicationId)
 }
 
 std::string DiscordActivityPayload(int64_t processId, int32_t nonce, const std::string& title,
-                                   const std::string& artist, int64_t startMs, int64_t endMs)
+    const std::string& artist, int64_t startMs, int64_t endMs)
 {
     std::string activity = "null";
     if (!title.empty()) {
-        activity = "{\"type\":2,\"details\":" + quoted(ClampPresenceText(title)) +
-                   ",\"state\":" + quoted(ClampPresenceText(artist));
+        activity = "{\"type\":2,\"details\":" + quoted(ClampPresenceText(title))
+            + ",\"state\":" + quoted(ClampPresenceText(artist));
         if (startMs > 0) {
             activity += ",\"timestamps\":{\"start\":" + std::to_string(startMs);
             if (endMs > startMs)
@@ -50,8 +50,8 @@ std::string DiscordActivityPayload(int64_t processId, int32_t nonce, const std::
         }
         activity += ",\"assets\":{\"large_image\":\"logo\",\"large_text\":\"Tavix Music\"}}";
     }
-    return "{\"cmd\":\"SET_ACTIVITY\",\"args\":{\"pid\":" + std::to_string(processId) + ",\"activity\":" + activity +
-           "},\"nonce\":\"" + std::to_string(nonce) + "\"}";
+    return "{\"cmd\":\"SET_ACTIVITY\",\"args\":{\"pid\":" + std::to_string(processId) + ",\"activity\":" + activity
+        + "},\"nonce\":\"" + std::to_string(nonce) + "\"}";
 }
 
 } // namespace tavix::host

@@ -21,6 +21,6 @@ std::string DiscordHandshakePayload(const std::string& applicationId);
 // state (both clamped), timestamps only when startMs > 0 ("end" only when later than the start),
 // and the product's picture; an empty title sends "activity":null, which clears it.
 std::string DiscordActivityPayload(int64_t processId, int32_t nonce, const std::string& title,
-                                   const std::string& artist, int64_t startMs, int64_t endMs);
+    const std::string& artist, int64_t startMs, int64_t endMs);
 
 } // namespace tavix::host

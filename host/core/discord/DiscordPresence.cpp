@@ -5,7 +5,7 @@
 namespace tavix::host {
 
 void DiscordPresence::DiscordSetActivity(const std::string& applicationId, const std::string& title,
-                                         const std::string& artist, int64_t startMs, int64_t endMs)
+    const std::string& artist, int64_t startMs, int64_t endMs)
 {
     if (applicationId.empty()) {
         DiscordDisconnect();
@@ -16,8 +16,7 @@ void DiscordPresence::DiscordSetActivity(const std::string& applicationId, const
 
     // Raised whether or not the command is delivered; wraps rather than overflowing.
     m_nonce = static_cast<int32_t>(static_cast<uint32_t>(m_nonce) + 1u);
-    const std::string payload =
-        DiscordActivityPayload(m_transport.processId(), m_nonce, title, artist, startMs, endMs);
+    const std::string payload = DiscordActivityPayload(m_transport.processId(), m_nonce, title, artist, startMs, endMs);
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!m_transport.isOpen() && !DiscordConnect(applicationId))
             return;

@@ -4,7 +4,8 @@
 
 namespace tavix::host {
 
-LoopbackAnalyzer::LoopbackAnalyzer(std::unique_ptr<CaptureSource> source) : m_source(std::move(source)) {}
+LoopbackAnalyzer::LoopbackAnalyzer(std::unique_ptr<CaptureSource> source) : m_source(std::move(source))
+{}
 
 LoopbackAnalyzer::~LoopbackAnalyzer()
 {

@@ -17,7 +17,10 @@ constexpr pa_usec_t kFragmentUs = 20000; // the default fragment would deliver 2
 constexpr int kStepUs = 20000;
 
 // Only called by a stream, which exists only once the library is loaded.
-const PulseLibrary& pa() { return *PulseLibrary::get(); }
+const PulseLibrary& pa()
+{
+    return *PulseLibrary::get();
+}
 
 class PulseStream : public CaptureStream {
 public:
@@ -47,8 +50,8 @@ public:
         if (!m_context || pa().context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
             return false;
         const auto deadline = std::chrono::steady_clock::now() + kOpenLimit;
-        if (!stepUntil(running, deadline, [this] { return settled(pa().context_get_state(m_context)); }) ||
-            pa().context_get_state(m_context) != PA_CONTEXT_READY)
+        if (!stepUntil(running, deadline, [this] { return settled(pa().context_get_state(m_context)); })
+            || pa().context_get_state(m_context) != PA_CONTEXT_READY)
             return false;
 
         // The default sink and its monitor.
@@ -78,8 +81,8 @@ public:
                     s->m_answered = true;
             },
             this));
-        if (!stepUntil(running, deadline, [this] { return m_answered; }) || m_monitor.empty() ||
-            m_format.channels <= 0 || m_format.sampleRate <= 0)
+        if (!stepUntil(running, deadline, [this] { return m_answered; }) || m_monitor.empty() || m_format.channels <= 0
+            || m_format.sampleRate <= 0)
             return false;
         m_format.float32 = true;
 
@@ -101,8 +104,8 @@ public:
             this);
         pa().operation_unref(pa().context_subscribe(m_context, PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr));
 
-        pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, static_cast<uint32_t>(m_format.sampleRate),
-                            static_cast<uint8_t>(m_format.channels)};
+        pa_sample_spec sampleFormat{
+            PA_SAMPLE_FLOAT32LE, static_cast<uint32_t>(m_format.sampleRate), static_cast<uint8_t>(m_format.channels)};
         if (!pa().sample_spec_valid(&sampleFormat))
             return false;
         m_frameBytes = pa().frame_size(&sampleFormat);
@@ -115,18 +118,17 @@ public:
         const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
         if (pa().stream_connect_record(m_stream, m_monitor.c_str(), &attr, flags) < 0)
             return false;
-        return stepUntil(running, deadline, [this] { return settled(pa().stream_get_state(m_stream)); }) &&
-               pa().stream_get_state(m_stream) == PA_STREAM_READY;
+        return stepUntil(running, deadline, [this] { return settled(pa().stream_get_state(m_stream)); })
+            && pa().stream_get_state(m_stream) == PA_STREAM_READY;
     }
 
     CaptureFormat format() const override { return m_format; }
 
     bool drain(const std::function<void(const CapturePacket&)>& sink) override
     {
-        while (pa().mainloop_iterate(m_loop, 0, nullptr) > 0) {
-        }
-        if (m_defaultChanged || pa().context_get_state(m_context) != PA_CONTEXT_READY ||
-            pa().stream_get_state(m_stream) != PA_STREAM_READY)
+        while (pa().mainloop_iterate(m_loop, 0, nullptr) > 0) {}
+        if (m_defaultChanged || pa().context_get_state(m_context) != PA_CONTEXT_READY
+            || pa().stream_get_state(m_stream) != PA_STREAM_READY)
             return false;
         for (;;) {
             const void* data = nullptr;
@@ -158,8 +160,8 @@ private:
         while (!done()) {
             if (!running.load() || std::chrono::steady_clock::now() > deadline)
                 return false;
-            if (pa().mainloop_prepare(m_loop, kStepUs) < 0 || pa().mainloop_poll(m_loop) < 0 ||
-                pa().mainloop_dispatch(m_loop) < 0)
+            if (pa().mainloop_prepare(m_loop, kStepUs) < 0 || pa().mainloop_poll(m_loop) < 0
+                || pa().mainloop_dispatch(m_loop) < 0)
                 return false;
         }
         return true;

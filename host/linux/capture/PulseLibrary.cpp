@@ -22,16 +22,15 @@ std::unique_ptr<PulseLibrary> load()
         return nullptr;
     auto pa = std::make_unique<PulseLibrary>();
 #define TAVIX_PA(name) resolve(handle, "pa_" #name, pa->name)
-    const bool complete = TAVIX_PA(context_connect) && TAVIX_PA(context_disconnect) &&
-        TAVIX_PA(context_get_server_info) && TAVIX_PA(context_get_sink_info_by_name) &&
-        TAVIX_PA(context_get_state) && TAVIX_PA(context_new) && TAVIX_PA(context_set_state_callback) &&
-        TAVIX_PA(context_set_subscribe_callback) && TAVIX_PA(context_subscribe) && TAVIX_PA(context_unref) &&
-        TAVIX_PA(frame_size) && TAVIX_PA(mainloop_dispatch) && TAVIX_PA(mainloop_free) &&
-        TAVIX_PA(mainloop_get_api) && TAVIX_PA(mainloop_iterate) && TAVIX_PA(mainloop_new) &&
-        TAVIX_PA(mainloop_poll) && TAVIX_PA(mainloop_prepare) && TAVIX_PA(operation_unref) &&
-        TAVIX_PA(sample_spec_valid) && TAVIX_PA(stream_connect_record) && TAVIX_PA(stream_disconnect) &&
-        TAVIX_PA(stream_drop) && TAVIX_PA(stream_get_state) && TAVIX_PA(stream_new) && TAVIX_PA(stream_peek) &&
-        TAVIX_PA(stream_set_state_callback) && TAVIX_PA(stream_unref) && TAVIX_PA(usec_to_bytes);
+    const bool complete = TAVIX_PA(context_connect) && TAVIX_PA(context_disconnect) && TAVIX_PA(context_get_server_info)
+        && TAVIX_PA(context_get_sink_info_by_name) && TAVIX_PA(context_get_state) && TAVIX_PA(context_new)
+        && TAVIX_PA(context_set_state_callback) && TAVIX_PA(context_set_subscribe_callback)
+        && TAVIX_PA(context_subscribe) && TAVIX_PA(context_unref) && TAVIX_PA(frame_size) && TAVIX_PA(mainloop_dispatch)
+        && TAVIX_PA(mainloop_free) && TAVIX_PA(mainloop_get_api) && TAVIX_PA(mainloop_iterate) && TAVIX_PA(mainloop_new)
+        && TAVIX_PA(mainloop_poll) && TAVIX_PA(mainloop_prepare) && TAVIX_PA(operation_unref)
+        && TAVIX_PA(sample_spec_valid) && TAVIX_PA(stream_connect_record) && TAVIX_PA(stream_disconnect)
+        && TAVIX_PA(stream_drop) && TAVIX_PA(stream_get_state) && TAVIX_PA(stream_new) && TAVIX_PA(stream_peek)
+        && TAVIX_PA(stream_set_state_callback) && TAVIX_PA(stream_unref) && TAVIX_PA(usec_to_bytes);
 #undef TAVIX_PA
     if (!complete) {
         dlclose(handle);

@@ -31,7 +31,8 @@ bool waitReady(int fd, short events, std::chrono::steady_clock::time_point deadl
 
 } // namespace
 
-DiscordSocket::DiscordSocket() : m_paths(candidatePaths()) {}
+DiscordSocket::DiscordSocket() : m_paths(candidatePaths())
+{}
 
 DiscordSocket::~DiscordSocket()
 {
@@ -46,8 +47,8 @@ QStringList DiscordSocket::candidatePaths()
     if (base.isEmpty())
         base = QDir::tempPath();
     QStringList out;
-    for (const QString& folder : {base, base + QStringLiteral("/app/com.discordapp.Discord"),
-                                  base + QStringLiteral("/snap.discord")}) {
+    for (const QString& folder :
+        {base, base + QStringLiteral("/app/com.discordapp.Discord"), base + QStringLiteral("/snap.discord")}) {
         for (int n = 0; n < 10; ++n)
             out << folder + QStringLiteral("/discord-ipc-") + QString::number(n);
     }
@@ -74,10 +75,10 @@ bool DiscordSocket::open(int index)
         const auto deadline = std::chrono::steady_clock::now() + kIoLimit;
         int error = 0;
         socklen_t length = sizeof error;
-        r = waitReady(fd, POLLOUT, deadline) && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 &&
-                    error == 0
-                ? 0
-                : -1;
+        r = waitReady(fd, POLLOUT, deadline) && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0
+                && error == 0
+            ? 0
+            : -1;
     }
     // A stale socket (its client gone) refuses the connection; another user's is not ours.
     ucred peer{};

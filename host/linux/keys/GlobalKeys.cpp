@@ -124,8 +124,8 @@ bool GlobalKeys::grab(uint8_t keycode, uint16_t modifiers, std::vector<Grab>& in
     bool ok = true;
     for (uint16_t lock : locks) {
         const uint16_t mods = static_cast<uint16_t>(modifiers | lock);
-        xcb_void_cookie_t cookie = xcb_grab_key_checked(m_connection, 1, m_root, mods, keycode,
-                                                        XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        xcb_void_cookie_t cookie =
+            xcb_grab_key_checked(m_connection, 1, m_root, mods, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
         if (xcb_generic_error_t* error = xcb_request_check(m_connection, cookie)) {
             std::free(error); // BadAccess: another program holds it
             ok = false;

@@ -68,5 +68,4 @@ private:
     std::vector<MediaCode> m_mediaCodes;
     tavix::host::HotkeyRepeatRule m_repeat;
     QSet<int32_t> m_down; // hotkeys pressed and not yet released
-
 };

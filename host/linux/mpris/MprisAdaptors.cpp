@@ -17,8 +17,7 @@ QString actionOf(MediaButton button)
 
 MprisRootAdaptor::MprisRootAdaptor(QObject* object, MprisService& service)
     : QDBusAbstractAdaptor(object), m_service(service)
-{
-}
+{}
 
 void MprisRootAdaptor::Raise()
 {
@@ -27,8 +26,7 @@ void MprisRootAdaptor::Raise()
 
 MprisPlayerAdaptor::MprisPlayerAdaptor(QObject* object, MprisService& service)
     : QDBusAbstractAdaptor(object), m_service(service)
-{
-}
+{}
 
 QString MprisPlayerAdaptor::playbackStatus() const
 {

@@ -16,7 +16,8 @@ const QString kBaseName = QStringLiteral("org.mpris.MediaPlayer2.tavixmusic");
 
 } // namespace
 
-MprisService::MprisService(QObject* parent) : QObject(parent), m_bus(QDBusConnection::sessionBus()) {}
+MprisService::MprisService(QObject* parent) : QObject(parent), m_bus(QDBusConnection::sessionBus())
+{}
 
 MprisService::~MprisService()
 {
@@ -90,8 +91,8 @@ void MprisService::update(const tavix::host::MediaInfoArgs& info)
     QVariantMap metadata;
     // Our own path: a song id may hold characters that no object path allows.
     metadata.insert(QStringLiteral("mpris:trackid"),
-                    QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/tavixmusic/track/") +
-                                                        QString::number(m_trackNumber))));
+        QVariant::fromValue(
+            QDBusObjectPath(QStringLiteral("/org/tavixmusic/track/") + QString::number(m_trackNumber))));
     metadata.insert(QStringLiteral("xesam:title"), title);
     metadata.insert(QStringLiteral("xesam:artist"), artist.isEmpty() ? QStringList() : QStringList{artist});
     metadata.insert(QStringLiteral("xesam:album"), album);
@@ -99,7 +100,7 @@ void MprisService::update(const tavix::host::MediaInfoArgs& info)
         metadata.insert(QStringLiteral("mpris:length"), static_cast<qlonglong>(info.durationMs) * 1000);
     if (!info.thumbnail.empty())
         metadata.insert(QStringLiteral("mpris:artUrl"),
-                        QUrl::fromLocalFile(QString::fromStdString(info.thumbnail)).toString(QUrl::FullyEncoded));
+            QUrl::fromLocalFile(QString::fromStdString(info.thumbnail)).toString(QUrl::FullyEncoded));
 
     const QString before = playbackStatus();
     m_hasSong = true;
@@ -136,8 +137,7 @@ void MprisService::announce(const QVariantMap& changed)
     if (changed.isEmpty() || !m_object)
         return;
     QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(kObjectPath),
-                                                     QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                     QStringLiteral("PropertiesChanged"));
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
     signal << kPlayerInterface << changed << QStringList();
     m_bus.send(signal);
 }

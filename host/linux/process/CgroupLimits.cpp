@@ -57,8 +57,7 @@ bool writable(const QString& path)
 CgroupLimits::CgroupLimits(QString procRoot, int64_t selfPid, int cpuCount)
     : m_procRoot(std::move(procRoot)), m_selfPid(selfPid > 0 ? selfPid : ::getpid()),
       m_cpuCount(cpuCount > 0 ? cpuCount : static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))
-{
-}
+{}
 
 QString CgroupLimits::memoryHighValue(int32_t ramMb)
 {
@@ -147,8 +146,8 @@ bool CgroupLimits::holdsOnlyOurTree(const QString& group) const
 QString CgroupLimits::usableGroup() const
 {
     const QString group = groupFolder();
-    if (group.isEmpty() || !writable(group + QStringLiteral("/memory.high")) ||
-        !writable(group + QStringLiteral("/cpu.max")) || !holdsOnlyOurTree(group))
+    if (group.isEmpty() || !writable(group + QStringLiteral("/memory.high"))
+        || !writable(group + QStringLiteral("/cpu.max")) || !holdsOnlyOurTree(group))
         return {};
     return group;
 }

@@ -116,8 +116,8 @@ void TerminateChildProcesses(std::chrono::milliseconds grace)
         t.fd = pidfdOpen(static_cast<pid_t>(id));
         // The id may have been reused between the snapshot and the open: check it again.
         const std::optional<ProcStat> now = readProcStat(proc, id);
-        if (!now || (now->parentPid != t.stat.parentPid && now->parentPid != self) || now->session != session ||
-            now->state == 'Z') {
+        if (!now || (now->parentPid != t.stat.parentPid && now->parentPid != self) || now->session != session
+            || now->state == 'Z') {
             if (t.fd >= 0)
                 ::close(t.fd);
             continue;
@@ -139,7 +139,8 @@ void TerminateChildProcesses(std::chrono::milliseconds grace)
             if (t.fd >= 0 && !t.ended)
                 fds.push_back({t.fd, POLLIN, 0});
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (fds.empty() || left.count() <= 0)
             break;
         if (::poll(fds.data(), fds.size(), static_cast<int>(left.count())) < 0 && errno != EINTR)
@@ -160,8 +161,8 @@ void TerminateChildProcesses(std::chrono::milliseconds grace)
             ::close(t.fd);
         } else {
             const std::optional<ProcStat> now = readProcStat(proc, t.stat.pid);
-            if (now && now->state != 'Z' && (now->parentPid == t.stat.parentPid || now->parentPid == self) &&
-                now->session == session)
+            if (now && now->state != 'Z' && (now->parentPid == t.stat.parentPid || now->parentPid == self)
+                && now->session == session)
                 ::kill(static_cast<pid_t>(t.stat.pid), SIGKILL);
         }
     }

@@ -72,10 +72,9 @@ void TrayIcon::remove()
 
 void TrayIcon::update(const TrayLabels& labels, bool playing, bool hasTrack, const std::u16string& title)
 {
-    const bool menuChanged = !m_menuBuilt || labels.show != m_labels.show || labels.prev != m_labels.prev ||
-                             labels.play != m_labels.play || labels.pause != m_labels.pause ||
-                             labels.next != m_labels.next || labels.quit != m_labels.quit || playing != m_playing ||
-                             hasTrack != m_hasTrack;
+    const bool menuChanged = !m_menuBuilt || labels.show != m_labels.show || labels.prev != m_labels.prev
+        || labels.play != m_labels.play || labels.pause != m_labels.pause || labels.next != m_labels.next
+        || labels.quit != m_labels.quit || playing != m_playing || hasTrack != m_hasTrack;
     m_labels = labels;
     m_playing = playing;
     m_hasTrack = hasTrack;

@@ -9,7 +9,8 @@ namespace {
 // The IEEE float sub-format of an extensible wave format.
 constexpr GUID kFloatSubFormat{0x00000003, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 
-template <typename T> void release(T*& object)
+template <typename T>
+void release(T*& object)
 {
     if (object)
         object->Release();
@@ -87,15 +88,15 @@ std::unique_ptr<host::CaptureStream> WasapiCaptureSource::open(const std::atomic
     WAVEFORMATEX* mix = nullptr;
     host::CaptureFormat format;
     bool ok = SUCCEEDED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL,
-                                         __uuidof(IMMDeviceEnumerator), reinterpret_cast<void**>(&enumerator)))
+                  __uuidof(IMMDeviceEnumerator), reinterpret_cast<void**>(&enumerator)))
         && SUCCEEDED(enumerator->GetDefaultAudioEndpoint(eRender, eConsole, &device))
         && SUCCEEDED(device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&client)))
         && SUCCEEDED(client->GetMixFormat(&mix));
     if (ok) {
         format = captureFormatOf(mix);
         ok = format.float32 && format.channels > 0
-            && SUCCEEDED(client->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_LOOPBACK, kBufferDuration, 0,
-                                            mix, nullptr));
+            && SUCCEEDED(client->Initialize(
+                AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_LOOPBACK, kBufferDuration, 0, mix, nullptr));
     }
     if (mix)
         CoTaskMemFree(mix);

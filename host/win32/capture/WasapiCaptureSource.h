@@ -18,8 +18,7 @@ class WasapiStream final : public host::CaptureStream {
 public:
     WasapiStream(IAudioClient* client, IAudioCaptureClient* capture, host::CaptureFormat format)
         : m_client(client), m_capture(capture), m_format(format)
-    {
-    }
+    {}
     ~WasapiStream() override;
     WasapiStream(const WasapiStream&) = delete;
     WasapiStream& operator=(const WasapiStream&) = delete;

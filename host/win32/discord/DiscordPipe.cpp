@@ -2,7 +2,8 @@
 
 namespace tavix::win32 {
 
-DiscordPipe::DiscordPipe() : m_event(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+DiscordPipe::DiscordPipe() : m_event(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+{}
 
 DiscordPipe::~DiscordPipe()
 {
@@ -19,7 +20,7 @@ bool DiscordPipe::open(int index)
     const std::wstring name = L"\\\\.\\pipe\\discord-ipc-" + std::to_wstring(index);
     // Identification only: a pipe that another user made first must not act as us.
     m_pipe = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
+        FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
     return isOpen();
 }
 

@@ -17,8 +17,8 @@ std::unique_ptr<Engine> Engine::Start(const EngineProject& project)
     }
     std::unique_ptr<Engine> engine(new Engine());
     // Only the library's own folder and the system folder are searched for its dependencies.
-    engine->m_library = LoadLibraryExW(libraryPath.c_str(), nullptr,
-                                       LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    engine->m_library =
+        LoadLibraryExW(libraryPath.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (!engine->m_library) {
         const DWORD error = GetLastError();
         std::cerr << "engine: cannot load the application library (error " << error << ")\n";

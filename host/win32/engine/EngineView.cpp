@@ -39,7 +39,7 @@ EngineView::EngineView(int width, int height)
     if (!m_parking)
         return;
     m_window = CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, width, height,
-                               m_parking, nullptr, ThisModule(), nullptr);
+        m_parking, nullptr, ThisModule(), nullptr);
     if (!m_window)
         return;
     SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -129,20 +129,14 @@ LRESULT CALLBACK EngineView::windowProcedure(HWND window, UINT message, WPARAM w
     auto* self = reinterpret_cast<EngineView*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (self) {
         switch (message) {
-        case kFrameMessage:
-            self->frameReady();
-            return 0;
+        case kFrameMessage: self->frameReady(); return 0;
         case WM_SIZE:
             self->renderFrame(LOWORD(lparam), HIWORD(lparam));
             InvalidateRect(window, nullptr, FALSE);
             return 0;
-        case WM_ERASEBKGND:
-            return 1; // the frame covers the whole view
-        case WM_PAINT:
-            self->paint();
-            return 0;
-        default:
-            break;
+        case WM_ERASEBKGND: return 1; // the frame covers the whole view
+        case WM_PAINT: self->paint(); return 0;
+        default: break;
         }
     }
     return DefWindowProcW(window, message, wparam, lparam);

@@ -26,8 +26,8 @@ std::wstring ProgramFolder()
 
 std::wstring ResolveInProgramFolder(const std::wstring& relative)
 {
-    const bool absolute = relative.empty() || relative[0] == L'\\' || relative[0] == L'/'
-        || (relative.size() > 1 && relative[1] == L':');
+    const bool absolute =
+        relative.empty() || relative[0] == L'\\' || relative[0] == L'/' || (relative.size() > 1 && relative[1] == L':');
     const std::wstring folder = ProgramFolder();
     if (absolute || folder.empty())
         return {};

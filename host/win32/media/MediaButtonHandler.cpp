@@ -32,7 +32,8 @@ ULONG MediaButtonHandler::Release()
     return left;
 }
 
-HRESULT MediaButtonHandler::Invoke(ISystemMediaTransportControls*, ISystemMediaTransportControlsButtonPressedEventArgs* args)
+HRESULT MediaButtonHandler::Invoke(
+    ISystemMediaTransportControls*, ISystemMediaTransportControlsButtonPressedEventArgs* args)
 {
     if (!args)
         return E_POINTER;

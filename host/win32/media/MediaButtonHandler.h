@@ -20,8 +20,8 @@ public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
     ULONG STDMETHODCALLTYPE AddRef() override { return ++m_count; }
     ULONG STDMETHODCALLTYPE Release() override;
-    HRESULT STDMETHODCALLTYPE Invoke(ISystemMediaTransportControls* sender,
-                                     ISystemMediaTransportControlsButtonPressedEventArgs* args) override;
+    HRESULT STDMETHODCALLTYPE Invoke(
+        ISystemMediaTransportControls* sender, ISystemMediaTransportControlsButtonPressedEventArgs* args) override;
 
 private:
     ~MediaButtonHandler() = default;

@@ -57,7 +57,10 @@ public:
         return S_OK;
     }
 
-    bool waitFor(DWORD milliseconds) const { return m_event && WaitForSingleObject(m_event, milliseconds) == WAIT_OBJECT_0; }
+    bool waitFor(DWORD milliseconds) const
+    {
+        return m_event && WaitForSingleObject(m_event, milliseconds) == WAIT_OBJECT_0;
+    }
     AsyncStatus status() const { return m_status.load(); }
 
 private:
@@ -86,8 +89,8 @@ bool MediaSession::MediaSessionInit(HWND window, UINT message)
     MediaSessionRelease();
     ComRef<ISystemMediaTransportControlsInterop> interop;
     ComRef<ISystemMediaTransportControls> controls;
-    bool ok = SUCCEEDED(m_runtime.getActivationFactory(kMediaControlsClass, IID_ISystemMediaTransportControlsInterop,
-                                                       interop.putVoid()))
+    bool ok = SUCCEEDED(m_runtime.getActivationFactory(
+                  kMediaControlsClass, IID_ISystemMediaTransportControlsInterop, interop.putVoid()))
         && SUCCEEDED(interop->GetForWindow(window, IID_ISystemMediaTransportControls, controls.putVoid()))
         && SUCCEEDED(controls->put_IsEnabled(1)) && SUCCEEDED(controls->put_IsPlayEnabled(1))
         && SUCCEEDED(controls->put_IsPauseEnabled(1)) && SUCCEEDED(controls->put_IsNextEnabled(1))
@@ -116,7 +119,7 @@ void MediaSession::MediaSessionRelease()
 }
 
 bool MediaSession::setTexts(ISystemMediaTransportControlsDisplayUpdater& updater, const std::u16string& title,
-                            const std::u16string& artist, const std::u16string& album)
+    const std::u16string& artist, const std::u16string& album)
 {
     ComRef<IMusicDisplayProperties> music;
     ComRef<IMusicDisplayProperties2> music2;
@@ -163,8 +166,8 @@ IRandomAccessStreamReference* MediaSession::openThumbnail(const std::u16string& 
     ComRef<IRandomAccessStreamReferenceStatics> statics;
     IRandomAccessStreamReference* reference = nullptr;
     if (!file
-        || FAILED(m_runtime.getActivationFactory(kStreamReferenceClass, IID_IRandomAccessStreamReferenceStatics,
-                                                 statics.putVoid()))
+        || FAILED(m_runtime.getActivationFactory(
+            kStreamReferenceClass, IID_IRandomAccessStreamReferenceStatics, statics.putVoid()))
         || FAILED(statics->CreateFromFile(file.get(), &reference)))
         return nullptr;
     return reference;
@@ -189,20 +192,21 @@ void MediaSession::setTimeline(int64_t positionMs, int64_t durationMs)
         && SUCCEEDED(instance->QueryInterface(IID_ISystemMediaTransportControlsTimelineProperties, timeline.putVoid()))
         && SUCCEEDED(timeline->put_StartTime(ticks(0))) && SUCCEEDED(timeline->put_MinSeekTime(ticks(0)))
         && SUCCEEDED(timeline->put_Position(ticks(std::max<int64_t>(positionMs, 0))))
-        && SUCCEEDED(timeline->put_MaxSeekTime(ticks(durationMs))) && SUCCEEDED(timeline->put_EndTime(ticks(durationMs)))
+        && SUCCEEDED(timeline->put_MaxSeekTime(ticks(durationMs)))
+        && SUCCEEDED(timeline->put_EndTime(ticks(durationMs)))
         && SUCCEEDED(m_controls->QueryInterface(IID_ISystemMediaTransportControls2, controls2.putVoid()));
     if (ok)
         controls2->UpdateTimelineProperties(timeline.get());
 }
 
 void MediaSession::MediaSessionUpdate(const std::u16string& title, const std::u16string& artist,
-                                      const std::u16string& album, bool playing, int64_t positionMs,
-                                      int64_t durationMs, const std::u16string& thumbnail)
+    const std::u16string& album, bool playing, int64_t positionMs, int64_t durationMs, const std::u16string& thumbnail)
 {
     if (!m_controls)
         return;
     ComRef<ISystemMediaTransportControlsDisplayUpdater> updater;
-    if (FAILED(m_controls->get_DisplayUpdater(updater.put())) || !updater || !setTexts(*updater.get(), title, artist, album))
+    if (FAILED(m_controls->get_DisplayUpdater(updater.put())) || !updater
+        || !setTexts(*updater.get(), title, artist, album))
         return;
     setThumbnail(*updater.get(), thumbnail);
     if (FAILED(updater->Update()))

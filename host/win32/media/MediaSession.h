@@ -26,7 +26,7 @@ public:
     // False when the controls cannot be had; nothing is kept then.
     bool MediaSessionInit(HWND window, UINT message);
     void MediaSessionUpdate(const std::u16string& title, const std::u16string& artist, const std::u16string& album,
-                            bool playing, int64_t positionMs, int64_t durationMs, const std::u16string& thumbnail);
+        bool playing, int64_t positionMs, int64_t durationMs, const std::u16string& thumbnail);
     void MediaSessionClear();
     // Unregisters the handler, disables the controls and lets them go.
     void MediaSessionRelease();
@@ -35,7 +35,7 @@ public:
 
 private:
     bool setTexts(winrt::ISystemMediaTransportControlsDisplayUpdater& updater, const std::u16string& title,
-                  const std::u16string& artist, const std::u16string& album);
+        const std::u16string& artist, const std::u16string& album);
     void setThumbnail(winrt::ISystemMediaTransportControlsDisplayUpdater& updater, const std::u16string& path);
     winrt::IRandomAccessStreamReference* openThumbnail(const std::u16string& path);
     winrt::IStorageFile* openFile(const std::u16string& path);

@@ -13,8 +13,8 @@ uint32_t rotl(uint32_t value, int bits)
 }
 
 // The namespace's 16 bytes in network order, as written.
-constexpr std::array<uint8_t, 16> kNamespace{0x11, 0xf4, 0x7a, 0xd5, 0x7b, 0x73, 0x42, 0xc0,
-                                             0xab, 0xae, 0x87, 0x8b, 0x1e, 0x16, 0xad, 0xee};
+constexpr std::array<uint8_t, 16> kNamespace{
+    0x11, 0xf4, 0x7a, 0xd5, 0x7b, 0x73, 0x42, 0xc0, 0xab, 0xae, 0x87, 0x8b, 0x1e, 0x16, 0xad, 0xee};
 
 } // namespace
 
@@ -78,8 +78,8 @@ std::string GuidSignature(const GUID& guid)
 {
     char text[40];
     std::snprintf(text, sizeof(text), "{%08lx-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x}",
-                  static_cast<unsigned long>(guid.Data1), guid.Data2, guid.Data3, guid.Data4[0], guid.Data4[1],
-                  guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5], guid.Data4[6], guid.Data4[7]);
+        static_cast<unsigned long>(guid.Data1), guid.Data2, guid.Data3, guid.Data4[0], guid.Data4[1], guid.Data4[2],
+        guid.Data4[3], guid.Data4[4], guid.Data4[5], guid.Data4[6], guid.Data4[7]);
     return text;
 }
 

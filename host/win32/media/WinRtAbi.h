@@ -59,10 +59,10 @@ inline constexpr char kButtonPressedHandlerSignature[] =
     "pinterface({9de1c534-6ae1-11e0-84e1-18a905bcc53f};"
     "rc(Windows.Media.SystemMediaTransportControls;{99fa3ff4-1742-42a6-902e-087d41f965ec});"
     "rc(Windows.Media.SystemMediaTransportControlsButtonPressedEventArgs;{b7f47116-a56f-4dc8-9e11-92031f4a87c2}))";
-inline constexpr char kStorageFileOperationSignature[] =
-    "pinterface({9fc2b0bb-e446-44e2-aa61-9cab8f636af2};rc(Windows.Storage.StorageFile;{fa3f6186-4214-428c-a64c-14c9ac7315ea}))";
-inline constexpr char kStorageFileCompletedSignature[] =
-    "pinterface({fcdcf02c-e5d8-4478-915a-4d90b74b83a5};rc(Windows.Storage.StorageFile;{fa3f6186-4214-428c-a64c-14c9ac7315ea}))";
+inline constexpr char kStorageFileOperationSignature[] = "pinterface({9fc2b0bb-e446-44e2-aa61-9cab8f636af2};rc(Windows."
+                                                         "Storage.StorageFile;{fa3f6186-4214-428c-a64c-14c9ac7315ea}))";
+inline constexpr char kStorageFileCompletedSignature[] = "pinterface({fcdcf02c-e5d8-4478-915a-4d90b74b83a5};rc(Windows."
+                                                         "Storage.StorageFile;{fa3f6186-4214-428c-a64c-14c9ac7315ea}))";
 
 struct IStorageFile : IInspectable {};
 
@@ -121,8 +121,8 @@ struct ISystemMediaTransportControlsDisplayUpdater : IInspectable {
     virtual HRESULT STDMETHODCALLTYPE get_MusicProperties(IMusicDisplayProperties** value) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_VideoProperties(IInspectable** value) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_ImageProperties(IInspectable** value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE CopyFromFileAsync(MediaPlaybackType type, IStorageFile* file,
-                                                        IInspectable** operation) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CopyFromFileAsync(
+        MediaPlaybackType type, IStorageFile* file, IInspectable** operation) = 0;
     virtual HRESULT STDMETHODCALLTYPE ClearAll() = 0;
     virtual HRESULT STDMETHODCALLTYPE Update() = 0;
 };
@@ -148,8 +148,8 @@ struct ISystemMediaTransportControls;
 
 // TypedEventHandler<SystemMediaTransportControls, SystemMediaTransportControlsButtonPressedEventArgs>
 struct IButtonPressedHandler : IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Invoke(ISystemMediaTransportControls* sender,
-                                             ISystemMediaTransportControlsButtonPressedEventArgs* args) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Invoke(
+        ISystemMediaTransportControls* sender, ISystemMediaTransportControlsButtonPressedEventArgs* args) = 0;
 };
 
 struct ISystemMediaTransportControls : IInspectable {
@@ -191,7 +191,8 @@ struct ISystemMediaTransportControls2 : IInspectable {
     virtual HRESULT STDMETHODCALLTYPE put_ShuffleEnabled(Boolean value) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_PlaybackRate(double* value) = 0;
     virtual HRESULT STDMETHODCALLTYPE put_PlaybackRate(double value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE UpdateTimelineProperties(ISystemMediaTransportControlsTimelineProperties* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE UpdateTimelineProperties(
+        ISystemMediaTransportControlsTimelineProperties* value) = 0;
 };
 
 // Implemented by the controls class's activation factory.

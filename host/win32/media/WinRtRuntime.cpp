@@ -4,7 +4,8 @@ namespace tavix::win32::winrt {
 
 namespace {
 
-template <typename F> F lookUp(HMODULE library, const char* name)
+template <typename F>
+F lookUp(HMODULE library, const char* name)
 {
     return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(library, name)));
 }

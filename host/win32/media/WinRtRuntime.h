@@ -69,7 +69,8 @@ private:
 };
 
 // Releases a COM reference at the end of a scope.
-template <typename T> class ComRef {
+template <typename T>
+class ComRef {
 public:
     ComRef() = default;
     explicit ComRef(T* object) : m_object(object) {}

@@ -39,11 +39,11 @@ void PerformanceLimits::ApplyPerformanceLimits(int32_t ramMb, int32_t cpuPercent
 {
     if (ramMb >= 1) {
         const auto maximum = static_cast<SIZE_T>(static_cast<uint64_t>(ramMb) * 1024 * 1024);
-        m_calls.setWorkingSet(kMinimumWorkingSet, maximum,
-                              QUOTA_LIMITS_HARDWS_MIN_DISABLE | QUOTA_LIMITS_HARDWS_MAX_ENABLE);
+        m_calls.setWorkingSet(
+            kMinimumWorkingSet, maximum, QUOTA_LIMITS_HARDWS_MIN_DISABLE | QUOTA_LIMITS_HARDWS_MAX_ENABLE);
     } else {
         m_calls.setWorkingSet(static_cast<SIZE_T>(-1), static_cast<SIZE_T>(-1),
-                              QUOTA_LIMITS_HARDWS_MIN_DISABLE | QUOTA_LIMITS_HARDWS_MAX_DISABLE);
+            QUOTA_LIMITS_HARDWS_MIN_DISABLE | QUOTA_LIMITS_HARDWS_MAX_DISABLE);
     }
 
     if (cpuPercent >= 1) {

@@ -28,8 +28,8 @@ THUMBBUTTON button(int32_t id, HICON icon, const std::u16string& label, bool ena
 ITaskbarList3* ThumbButtons::createTaskbarList()
 {
     ITaskbarList3* list = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
-                                reinterpret_cast<void**>(&list))))
+    if (FAILED(CoCreateInstance(
+            CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3, reinterpret_cast<void**>(&list))))
         return nullptr;
     return list;
 }
@@ -57,7 +57,7 @@ void ThumbButtons::UpdateThumbButtons(HWND window, const ThumbButtonState& state
     std::array<THUMBBUTTON, 3> buttons{
         button(host::kThumbPrevious, state.prev, labels.prev, state.hasTrack),
         button(host::kThumbPlayPause, state.playing ? state.pause : state.play,
-               state.playing ? labels.pause : labels.play, state.hasTrack),
+            state.playing ? labels.pause : labels.play, state.hasTrack),
         button(host::kThumbNext, state.next, labels.next, state.hasTrack),
     };
     if (m_added)

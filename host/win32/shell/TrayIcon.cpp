@@ -46,8 +46,7 @@ void TrayIcon::AddTrayIcon(HWND window, const std::u16string& tip)
     m_window = window;
     if (!m_image) {
         m_image = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kProgramIconResource),
-                                                IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                                GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+            IMAGE_ICON, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
     }
     NOTIFYICONDATAW data = record(NIF_MESSAGE | NIF_ICON | NIF_TIP, &tip);
     m_shown = m_notify(NIM_ADD, &data) == TRUE;

@@ -15,8 +15,8 @@ HMENU BuildTrayMenu(const std::vector<host::TrayMenuItem>& items)
             continue;
         }
         const std::wstring label(item.label.begin(), item.label.end());
-        AppendMenuW(menu, MF_STRING | (item.enabled ? MF_ENABLED : MF_GRAYED), static_cast<UINT_PTR>(item.id),
-                    label.c_str());
+        AppendMenuW(
+            menu, MF_STRING | (item.enabled ? MF_ENABLED : MF_GRAYED), static_cast<UINT_PTR>(item.id), label.c_str());
         if (item.isDefault)
             SetMenuDefaultItem(menu, static_cast<UINT>(item.id), FALSE);
     }

@@ -35,8 +35,8 @@ bool sameToken(const std::string& a, const std::string& b)
 bool writePortFile(const std::wstring& path, unsigned port)
 {
     const std::wstring temporary = path + L".part";
-    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+    HANDLE file =
+        CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     const std::string text = std::to_string(port);
@@ -75,8 +75,7 @@ bool TestBridge::start(HWND window, UINT message)
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
     int length = sizeof(address);
-    if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0
-        || listen(m_listener, 1) != 0
+    if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(m_listener, 1) != 0
         || getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0
         || WSAAsyncSelect(m_listener, m_window, m_message, FD_ACCEPT) != 0) {
         stop();
@@ -122,8 +121,7 @@ void TestBridge::handleSocketMessage(WPARAM wparam, LPARAM lparam)
         if (socket == m_client)
             dropClient();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

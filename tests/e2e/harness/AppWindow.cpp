@@ -62,8 +62,8 @@ bool AppWindow::find(int timeoutMs)
     const QString pid = QString::number(m_session.appPid());
     while (!deadline.hasExpired() && m_session.appRunning()) {
         const auto found = m_session.run(QStringLiteral("xdotool"),
-            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), pid, QStringLiteral("--name"),
-                QStringLiteral("^Tavix Music$")},
+            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), pid,
+                QStringLiteral("--name"), QStringLiteral("^Tavix Music$")},
             3000);
         if (found && !found->trimmed().isEmpty()) {
             m_id = QString::fromLatin1(found->trimmed().split('\n').last());
@@ -77,7 +77,8 @@ bool AppWindow::find(int timeoutMs)
 
 bool AppWindow::activate()
 {
-    return m_session.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_id}, 5000)
+    return m_session
+        .run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_id}, 5000)
         .has_value();
 }
 
@@ -130,8 +131,9 @@ QImage AppWindow::capture()
     QImage picture;
     // The 24-bit screen comes as 32 bits a pixel, blue first: Qt's RGB32 on this byte order.
     if (image->depth == 24 && xcb_get_image_data_length(image) == where.width() * where.height() * 4) {
-        picture = QImage(xcb_get_image_data(image), where.width(), where.height(), where.width() * 4, QImage::Format_RGB32)
-                      .copy();
+        picture =
+            QImage(xcb_get_image_data(image), where.width(), where.height(), where.width() * 4, QImage::Format_RGB32)
+                .copy();
     }
     std::free(image);
     return picture;
@@ -146,8 +148,8 @@ QImage AppWindow::settled(bool* stable, int timeoutMs)
         const bool quiet = m_session.quiet(quietWindowMs);
         QImage next = capture();
         // Most pairs are equal byte for byte; the tolerant comparison is for those that are not.
-        const bool same = quiet && !next.isNull()
-            && (next == last || ImageDifference::between(last, next, 8).share <= stillShare);
+        const bool same =
+            quiet && !next.isNull() && (next == last || ImageDifference::between(last, next, 8).share <= stillShare);
         quietRuns = same ? quietRuns + 1 : 0;
         last = std::move(next);
         if (quietRuns >= quietRunsNeeded) {
@@ -173,7 +175,8 @@ bool AppWindow::waitForQuiet(int timeoutMs)
 
 bool AppWindow::resize(QSize size, int timeoutMs)
 {
-    m_session.run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), m_id, number(size.width()), number(size.height())});
+    m_session.run(
+        QStringLiteral("xdotool"), {QStringLiteral("windowsize"), m_id, number(size.width()), number(size.height())});
     QDeadlineTimer deadline(timeoutMs);
     while (geometry().size() != size) {
         if (deadline.hasExpired())
@@ -209,17 +212,20 @@ void AppWindow::type(const QString& text)
     for (const QChar c : text)
         latin = latin && c.unicode() < 0x80;
     if (latin) {
-        m_session.run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), text});
+        m_session.run(
+            QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), text});
         return;
     }
     QProcess clip;
     clip.setProcessEnvironment(m_session.environment());
     // xclip keeps serving the selection from a child of its own until the X server goes.
-    clip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")});
+    clip.start(
+        QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")});
     clip.write(text.toUtf8());
     clip.closeWriteChannel();
     clip.waitForFinished(5000);
-    m_session.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+v")});
+    m_session.run(QStringLiteral("xdotool"),
+        {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+v")});
 }
 
 void AppWindow::click(QPoint inWindow)

@@ -16,7 +16,7 @@ namespace {
 constexpr int startMs = 20000;
 
 // Waits until `ready` holds, asking again every 50 ms; false after `timeoutMs`.
-template<typename Ready>
+template <typename Ready>
 bool waitFor(Ready ready, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
@@ -68,8 +68,8 @@ DesktopSession::DesktopSession(Options options)
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     m_env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "PULSE_SERVER", "SESSION_MANAGER",
-             "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP", "TAVIX_TEST_DISPLAY"})
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "PULSE_SERVER",
+             "SESSION_MANAGER", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP", "TAVIX_TEST_DISPLAY"})
         m_env.remove(QString::fromLatin1(name));
     m_env.insert(QStringLiteral("HOME"), home());
     m_env.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("home/.local/share")));
@@ -147,10 +147,13 @@ bool DesktopSession::startWindowManager()
 {
     spawn(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     // openbox announces itself on the root window once it manages the screen.
-    return waitFor([this] {
-        const auto out = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, 2000);
-        return out && out->contains("window id");
-    }, startMs);
+    return waitFor(
+        [this] {
+            const auto out = run(
+                QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, 2000);
+            return out && out->contains("window id");
+        },
+        startMs);
 }
 
 bool DesktopSession::startBus()
@@ -180,13 +183,14 @@ bool DesktopSession::startSound()
     env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), runtime.filePath(QStringLiteral("pulse")));
     spawn(QStringLiteral("pulseaudio"),
         {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-            QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"), QStringLiteral("--log-target=stderr"),
-            QStringLiteral("--log-level=error"), QStringLiteral("-L"),
+            QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"),
+            QStringLiteral("--log-target=stderr"), QStringLiteral("--log-level=error"), QStringLiteral("-L"),
             QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket, QStringLiteral("-L"),
             QStringLiteral("module-null-sink sink_name=tavix_null rate=44100 format=s16le channels=1")},
         env);
     m_env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + socket);
-    return waitFor([this] { return run(QStringLiteral("pactl"), {QStringLiteral("info")}, 2000).has_value(); }, startMs);
+    return waitFor(
+        [this] { return run(QStringLiteral("pactl"), {QStringLiteral("info")}, 2000).has_value(); }, startMs);
 }
 
 bool DesktopSession::writeSongs()
@@ -200,10 +204,13 @@ bool DesktopSession::writeSongs()
         ffmpeg.start(AudioFiles::ffmpeg(),
             {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
                 QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=%2").arg(330 + 110 * i).arg(m_options.songSeconds),
+                QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=%2")
+                    .arg(330 + 110 * i)
+                    .arg(m_options.songSeconds),
                 QStringLiteral("-metadata"), QStringLiteral("title=") + title, QStringLiteral("-metadata"),
                 QStringLiteral("artist=E2E Artist"), QStringLiteral("-metadata"), QStringLiteral("album=E2E Album"),
-                QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("96k"), path});
+                QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("96k"),
+                path});
         if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
             return false;
         if (!AudioFiles::embedPicture(path, AudioFiles::png(96, covers[i % 5])))

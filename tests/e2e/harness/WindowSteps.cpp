@@ -34,7 +34,8 @@ constexpr QPoint playerCloseAt(30, 72);
 
 bool near(QRgb a, QRgb b)
 {
-    return std::abs(qRed(a) - qRed(b)) <= 3 && std::abs(qGreen(a) - qGreen(b)) <= 3 && std::abs(qBlue(a) - qBlue(b)) <= 3;
+    return std::abs(qRed(a) - qRed(b)) <= 3 && std::abs(qGreen(a) - qGreen(b)) <= 3
+        && std::abs(qBlue(a) - qBlue(b)) <= 3;
 }
 
 // The window changed by more than `share` from `before` once settled.
@@ -87,7 +88,8 @@ QRect dialogPanel(const QImage& picture)
     int run = 0;
     int half = -1;
     for (int d = 0; d < middle; ++d) {
-        const bool out = !near(picture.pixel(middle - d, midY), dialogSurface) && !near(picture.pixel(middle + d, midY), dialogSurface);
+        const bool out = !near(picture.pixel(middle - d, midY), dialogSurface)
+            && !near(picture.pixel(middle + d, midY), dialogSurface);
         run = out ? run + 1 : 0;
         if (run == 6) {
             half = d - 6;
@@ -140,12 +142,14 @@ bool waitForGuide(AppWindow& window)
 {
     // The same panel on two settled pictures in a row: the guide is in, not fading in.
     QRect seen;
-    return waitUntil([&] {
-        const QRect now = guidePanel(window.settled());
-        const bool twice = !now.isEmpty() && now == seen;
-        seen = now;
-        return twice;
-    }, 45000);
+    return waitUntil(
+        [&] {
+            const QRect now = guidePanel(window.settled());
+            const bool twice = !now.isEmpty() && now == seen;
+            seen = now;
+            return twice;
+        },
+        45000);
 }
 
 bool skipGuide(AppWindow& window)
@@ -227,7 +231,8 @@ bool openPlayerPage(AppWindow& window, bool rightToLeft)
 {
     const QImage before = window.settled();
     const QSize size = window.size();
-    window.click(mirrored(size, QPoint(barCoverFromBottomLeft.x(), size.height() + barCoverFromBottomLeft.y()), rightToLeft));
+    window.click(
+        mirrored(size, QPoint(barCoverFromBottomLeft.x(), size.height() + barCoverFromBottomLeft.y()), rightToLeft));
     return changed(window, before, 0.2);
 }
 
@@ -274,7 +279,8 @@ Playback playThrough(AppWindow& window, DesktopSession& session)
     auto now = [&] { return mediaState(session); };
     auto elapsed = [&] {
         const QSize size = window.size();
-        return window.capture().copy(QRect(size.width() / 2 + elapsedFromMiddle, size.height() + elapsedFromBottom, 50, 24));
+        return window.capture().copy(
+            QRect(size.width() / 2 + elapsedFromMiddle, size.height() + elapsedFromBottom, 50, 24));
     };
     if (!window.runCommand(session.songTitles().value(0))) {
         played.log = QStringLiteral("the palette did not open");
@@ -283,11 +289,13 @@ Playback playThrough(AppWindow& window, DesktopSession& session)
     const int songMs = int(session.songSeconds() * 1000);
     for (int song = 0; song < session.songTitles().size(); ++song) {
         QStringList state;
-        const bool next = waitUntil([&] {
-            state = now();
-            return state.size() == 3 && state[2] == QLatin1String("Playing") && session.songTitles().contains(state[0])
-                && !played.titles.contains(state[0]);
-        }, songMs + 10000);
+        const bool next = waitUntil(
+            [&] {
+                state = now();
+                return state.size() == 3 && state[2] == QLatin1String("Playing")
+                    && session.songTitles().contains(state[0]) && !played.titles.contains(state[0]);
+            },
+            songMs + 10000);
         played.log += QStringLiteral("[%1] ").arg(state.join(QLatin1Char('|')));
         if (!next)
             break;

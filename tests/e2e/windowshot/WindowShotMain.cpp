@@ -66,15 +66,18 @@ QList<WindowScreen> screens()
         escape});
     list.append({QStringLiteral("player.screen"),
         [](Context& c) {
-            return steps::openTab(c.window, QStringLiteral("home"), c.language) && steps::pauseASong(c.window, c.session)
-                && steps::openPlayerPage(c.window, c.rightToLeft);
+            return steps::openTab(c.window, QStringLiteral("home"), c.language)
+                && steps::pauseASong(c.window, c.session) && steps::openPlayerPage(c.window, c.rightToLeft);
         },
         [](Context& c) { return steps::closePlayerPage(c.window, c.rightToLeft); }});
     list.append({QStringLiteral("player.queue"),
-        [](Context& c) { return steps::pauseASong(c.window, c.session) && steps::openQueueSheet(c.window, c.rightToLeft); },
+        [](Context& c) {
+            return steps::pauseASong(c.window, c.session) && steps::openQueueSheet(c.window, c.rightToLeft);
+        },
         escape});
-    list.append({QStringLiteral("player.mini"), [](Context& c) { return steps::toggleMiniMode(c.window, true, c.size); },
-        [](Context& c) { return steps::toggleMiniMode(c.window, false, c.size); }});
+    list.append(
+        {QStringLiteral("player.mini"), [](Context& c) { return steps::toggleMiniMode(c.window, true, c.size); },
+            [](Context& c) { return steps::toggleMiniMode(c.window, false, c.size); }});
     return list;
 }
 
@@ -184,7 +187,8 @@ int main(int argc, char** argv)
     }
     AppWindow window(session);
     if (!window.find() || !steps::waitForGuide(window)) {
-        std::fprintf(stderr, "screenshot: the window or its first-run guide did not show: %s\n", session.appOutput().constData());
+        std::fprintf(stderr, "screenshot: the window or its first-run guide did not show: %s\n",
+            session.appOutput().constData());
         return 1;
     }
     int failures = 0;

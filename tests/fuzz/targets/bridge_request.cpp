@@ -62,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const BridgeRequest& a = whole.request();
     const BridgeRequest& b = pieces.request();
-    FUZZ_CHECK(a.method == b.method && a.path == b.path && a.query == b.query && a.headers == b.headers && a.body == b.body);
+    FUZZ_CHECK(
+        a.method == b.method && a.path == b.path && a.query == b.query && a.headers == b.headers && a.body == b.body);
     FUZZ_CHECK(a.path.startsWith(QLatin1Char('/')));
     FUZZ_CHECK(!a.method.isEmpty());
     FUZZ_CHECK(a.body.size() <= smallLimits().bodyBytes);

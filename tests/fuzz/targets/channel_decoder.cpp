@@ -15,13 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const Value value = decodeValue(data, size);
         const std::vector<uint8_t> once = encodeValue(value);
         FUZZ_CHECK(encodeValue(decodeValue(once)) == once);
-    } catch (const DecodeError&) {
-    }
+    } catch (const DecodeError&) {}
     try {
         const Message message = decodeMessage(data, size);
         const std::vector<uint8_t> once = encodeMessage(message);
         FUZZ_CHECK(encodeMessage(decodeMessage(once)) == once);
-    } catch (const DecodeError&) {
-    }
+    } catch (const DecodeError&) {}
     return 0;
 }

@@ -14,7 +14,7 @@ namespace {
 
 void checkWrittenLikeQt(const QString& text)
 {
-    const QByteArray wrapped = QJsonDocument(QJsonArray { text }).toJson(QJsonDocument::Compact);
+    const QByteArray wrapped = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
     FUZZ_CHECK(OrderedJson(text).toJson() == wrapped.mid(1, wrapped.size() - 2));
 }
 
@@ -24,12 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     checkWrittenLikeQt(QString::fromUtf16(reinterpret_cast<const char16_t*>(data), qsizetype(size / 2)));
     QString error;
-    const std::optional<LocaleTable::Texts> texts
-        = LocaleTable::parse(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), &error);
+    const std::optional<LocaleTable::Texts> texts =
+        LocaleTable::parse(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), &error);
     FUZZ_CHECK(texts.has_value() == error.isEmpty());
     if (!texts)
         return 0;
-    const LocaleTable table({ { QStringLiteral("en"), *texts } });
+    const LocaleTable table({{QStringLiteral("en"), *texts}});
     for (auto it = texts->cbegin(); it != texts->cend(); ++it) {
         checkWrittenLikeQt(it.key());
         checkWrittenLikeQt(it.value());

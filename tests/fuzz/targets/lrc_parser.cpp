@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(line.time.has_value() == lyrics->synced());
     for (qsizetype i = 1; lyrics->synced() && i < lines.size(); ++i)
         FUZZ_CHECK(*lines[i - 1].time <= *lines[i].time);
-    for (const auto at : { std::chrono::milliseconds(0), std::chrono::milliseconds(61000),
-             std::chrono::milliseconds(std::numeric_limits<qint64>::max()) }) {
+    for (const auto at : {std::chrono::milliseconds(0), std::chrono::milliseconds(61000),
+             std::chrono::milliseconds(std::numeric_limits<qint64>::max())}) {
         const int index = lyrics->indexAt(at);
         FUZZ_CHECK(index >= -1 && index < lines.size());
     }

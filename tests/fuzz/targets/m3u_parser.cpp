@@ -15,7 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FUZZ_CHECK(!entry.location.isEmpty());
             FUZZ_CHECK(!entry.title || !entry.title->contains(QLatin1Char('\n')));
         }
-    } catch (const M3uError&) {
-    }
+    } catch (const M3uError&) {}
     return 0;
 }

@@ -28,7 +28,7 @@ QJsonObject reparse(const QByteArray& text)
 }
 
 // Reads `json`; when that works, the written form must be a fixed point of write(read(.)).
-template<typename Read>
+template <typename Read>
 void roundTrip(const QJsonObject& json, Read read)
 {
     QByteArray first;
@@ -50,22 +50,19 @@ void readObject(const QJsonObject& json)
         QByteArray direct;
         song.writeJson(direct);
         FUZZ_CHECK(direct == song.toJson().toJson());
-    } catch (const JsonFormatError&) {
-    }
+    } catch (const JsonFormatError&) {}
     roundTrip(json, [](const QJsonObject& o) { return Playlist::fromJson(o); });
     roundTrip(json, [](const QJsonObject& o) { return Profile::fromJson(o); });
     roundTrip(json, [](const QJsonObject& o) { return AppUser::fromJson(o); });
     try {
         const Song song = Song::fromJson(json, kBase);
-        for (const QString& address : { song.streamUrl, song.downloadUrl, song.coverUrl.value_or(QString()) })
+        for (const QString& address : {song.streamUrl, song.downloadUrl, song.coverUrl.value_or(QString())})
             FUZZ_CHECK(address.isEmpty() || address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
                 || address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive));
-    } catch (const JsonFormatError&) {
-    }
+    } catch (const JsonFormatError&) {}
     try {
         DownloadQuota::fromJson(json);
-    } catch (const JsonFormatError&) {
-    }
+    } catch (const JsonFormatError&) {}
 }
 
 } // namespace
@@ -78,8 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else if (doc.isArray()) {
         try {
             Song::fromList(doc.array(), kBase);
-        } catch (const JsonFormatError&) {
-        }
+        } catch (const JsonFormatError&) {}
         for (const QJsonValue& item : doc.array())
             if (item.isObject())
                 readObject(item.toObject());

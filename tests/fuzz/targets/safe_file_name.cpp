@@ -31,7 +31,7 @@ void checkInFolder(const QString& name)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    for (const auto charset : { SafeFileName::Charset::Strict, SafeFileName::Charset::Windows }) {
+    for (const auto charset : {SafeFileName::Charset::Strict, SafeFileName::Charset::Windows}) {
         const QString name = SafeFileName::make(text, charset);
         if (name.isEmpty())
             continue;

@@ -28,8 +28,7 @@ void readEntries(const OrderedJson& d)
             for (const OrderedJson& song : LibrarySyncService::songEntriesOf(entry))
                 FUZZ_CHECK(song.value(QStringLiteral("k")).isString());
             (void)LibrarySyncService::optionalTextOf(entry, QStringLiteral("name"));
-        } catch (const LibrarySyncFormatError&) {
-        }
+        } catch (const LibrarySyncFormatError&) {}
     }
     const OrderedJson favorites = d.value(QStringLiteral("favorites"));
     for (qsizetype i = 0; i < favorites.size(); ++i)
@@ -43,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const qsizetype cut = bytes.indexOf('\0');
     const QString first = QString::fromUtf8(cut < 0 ? bytes : bytes.left(cut));
-    const std::optional<QString> second = cut < 0 ? std::nullopt : std::optional<QString>(QString::fromUtf8(bytes.mid(cut + 1)));
+    const std::optional<QString> second =
+        cut < 0 ? std::nullopt : std::optional<QString>(QString::fromUtf8(bytes.mid(cut + 1)));
 
     const OrderedJson a = LibrarySyncService::decode(first);
     const OrderedJson b = LibrarySyncService::decode(second);
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const OrderedJson both = LibrarySyncService::merge(a, b);
     FUZZ_CHECK(isDocument(both));
-    for (const QString& section : { QStringLiteral("favorites"), QStringLiteral("playlists") }) {
+    for (const QString& section : {QStringLiteral("favorites"), QStringLiteral("playlists")}) {
         const OrderedJson merged = both.value(section);
         const OrderedJson mine = a.value(section);
         const OrderedJson theirs = b.value(section);

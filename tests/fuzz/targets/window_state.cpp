@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(state->width >= kMinimumWindowSize.width && state->height >= kMinimumWindowSize.height);
         FUZZ_CHECK(parseWindowState(formatWindowState(*state)) == state);
     }
-    for (const Size workArea : { Size{1920, 1080}, Size{800, 500}, Size{3840, 2160} }) {
+    for (const Size workArea : {Size{1920, 1080}, Size{800, 500}, Size{3840, 2160}}) {
         const Size opening = openingSize(state, 1.5, workArea);
         FUZZ_CHECK(opening.width > 0 && opening.height > 0);
         FUZZ_CHECK(opening.width <= workArea.width && opening.height <= workArea.height);

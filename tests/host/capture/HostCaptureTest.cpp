@@ -31,10 +31,10 @@ std::unique_ptr<QProcess> playTone(const test::PrivateDesktop& desktop, const QS
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PULSE_SERVER"), desktop.pulseServer());
     pacat->setProcessEnvironment(env);
-    pacat->start(QStringLiteral("pacat"), {QStringLiteral("--playback"), QStringLiteral("--raw"),
-                                           QStringLiteral("--format=float32le"), QStringLiteral("--channels=2"),
-                                           QStringLiteral("--rate=%1").arg(rate), QStringLiteral("--device=") + sink,
-                                           QStringLiteral("--latency-msec=50")});
+    pacat->start(QStringLiteral("pacat"),
+        {QStringLiteral("--playback"), QStringLiteral("--raw"), QStringLiteral("--format=float32le"),
+            QStringLiteral("--channels=2"), QStringLiteral("--rate=%1").arg(rate), QStringLiteral("--device=") + sink,
+            QStringLiteral("--latency-msec=50")});
     if (!pacat->waitForStarted(5000))
         return nullptr;
     QByteArray pcm;
@@ -83,18 +83,29 @@ TEST(HostCapture, TheBandsFollowTheDefaultSinksMonitorNeverTheMicrophone)
     const size_t tone = bandOf(1000.0, 48000);
     const size_t mic = bandOf(300.0, 48000);
     Bands b;
-    ASSERT_TRUE(test::spinUntil([&] { b = readBands(host); return b.at(tone) > 0.6; }, 20000));
+    ASSERT_TRUE(test::spinUntil(
+        [&] {
+            b = readBands(host);
+            return b.at(tone) > 0.6;
+        },
+        20000));
     EXPECT_LT(b.at(mic), b.at(tone) - 0.2); // taking the microphone would show the reverse
 
     // Another default sink: the capture follows it (silent there) while the tone goes on where it
     // was (the server moves unpinned streams to the new default: put it back).
     desktop.run(QStringLiteral("pactl"), {QStringLiteral("set-default-sink"), QStringLiteral("headphones")});
-    const QString inputs =
-        desktop.run(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
+    const QString inputs = desktop.run(
+        QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
     for (const QString& line : inputs.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        desktop.run(QStringLiteral("pactl"), {QStringLiteral("move-sink-input"), line.section(QLatin1Char('\t'), 0, 0),
-                                              QStringLiteral("speakers")});
-    ASSERT_TRUE(test::spinUntil([&] { b = readBands(host); return b.zero(); }, 20000)) << b.at(tone);
+        desktop.run(QStringLiteral("pactl"),
+            {QStringLiteral("move-sink-input"), line.section(QLatin1Char('\t'), 0, 0), QStringLiteral("speakers")});
+    ASSERT_TRUE(test::spinUntil(
+        [&] {
+            b = readBands(host);
+            return b.zero();
+        },
+        20000))
+        << b.at(tone);
     // ... and shows what plays there.
     auto headphones = playTone(desktop, QStringLiteral("headphones"), 44100, 3000.0);
     ASSERT_TRUE(headphones);
@@ -102,7 +113,8 @@ TEST(HostCapture, TheBandsFollowTheDefaultSinksMonitorNeverTheMicrophone)
     ASSERT_TRUE(test::spinUntil([&] { return readBands(host).at(high) > 0.6; }, 20000));
 
     // A suspended sink delivers nothing: the levels drop, and stopping does not hang.
-    desktop.run(QStringLiteral("pactl"), {QStringLiteral("suspend-sink"), QStringLiteral("headphones"), QStringLiteral("1")});
+    desktop.run(
+        QStringLiteral("pactl"), {QStringLiteral("suspend-sink"), QStringLiteral("headphones"), QStringLiteral("1")});
     ASSERT_TRUE(test::spinUntil([&] { return readBands(host).zero(); }, 20000));
     auto stopped = host.call("visualizerStop");
     ASSERT_TRUE(stopped);

@@ -18,9 +18,8 @@ TEST(HostDesktopRules, TheDescendantWalkIsBreadthFirstAndVisitsEachProcessOnce)
         std::vector<int64_t> targets;
     };
     const std::vector<Case> cases = {
-        {"children before grandchildren",
-         {{1, 0}, {10, 1}, {31, 21}, {20, 10}, {21, 10}, {40, 99}, {22, 10}, {32, 20}},
-         {20, 21, 22, 32, 31}}, // 32 is a child of 20, 31 of 21
+        {"children before grandchildren", {{1, 0}, {10, 1}, {31, 21}, {20, 10}, {21, 10}, {40, 99}, {22, 10}, {32, 20}},
+            {20, 21, 22, 32, 31}}, // 32 is a child of 20, 31 of 21
         {"a process that is its own parent", {{10, 1}, {20, 10}, {20, 20}, {30, 30}}, {20}},
         {"the host's recorded parent is a descendant", {{10, 25}, {25, 10}, {26, 25}}, {25, 26}},
         {"a stale cycle below the host", {{10, 1}, {20, 10}, {30, 20}, {20, 30}}, {20, 30}},
@@ -83,9 +82,8 @@ TEST(HostDesktopRules, TheTrayMenuGreysTheMediaItemsWithoutATrack)
     EXPECT_EQ(playing[3].label, u"Duraklat");
     EXPECT_FALSE(playing[3].isDefault);
 
-    const std::vector<std::pair<int32_t, std::string>> commands = {
-        {kTrayPrevious, "prev"}, {kThumbPrevious, "prev"},     {kTrayPlayPause, "toggle"},
-        {kThumbPlayPause, "toggle"}, {kTrayNext, "next"}, {kThumbNext, "next"}};
+    const std::vector<std::pair<int32_t, std::string>> commands = {{kTrayPrevious, "prev"}, {kThumbPrevious, "prev"},
+        {kTrayPlayPause, "toggle"}, {kThumbPlayPause, "toggle"}, {kTrayNext, "next"}, {kThumbNext, "next"}};
     for (const auto& [id, action] : commands) {
         const TrayCommandEffect e = trayCommandFor(id);
         EXPECT_EQ(e.command, TrayCommand::Media) << id;

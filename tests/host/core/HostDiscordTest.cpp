@@ -54,8 +54,8 @@ std::string payloadOf(const std::string& frame)
 
 std::string activity(const std::string& inner, int nonce)
 {
-    return "{\"cmd\":\"SET_ACTIVITY\",\"args\":{\"pid\":4242,\"activity\":" + inner + "},\"nonce\":\"" +
-           std::to_string(nonce) + "\"}";
+    return "{\"cmd\":\"SET_ACTIVITY\",\"args\":{\"pid\":4242,\"activity\":" + inner + "},\"nonce\":\""
+        + std::to_string(nonce) + "\"}";
 }
 
 const std::string kAssets = "\"assets\":{\"large_image\":\"logo\",\"large_text\":\"Tavix Music\"}}";
@@ -74,11 +74,12 @@ TEST(HostDiscord, TheFirstCallHandshakesOnTheFirstFreePipeThenSetsTheActivity)
     const std::string handshake = "{\"v\":1,\"client_id\":\"123\"}";
     EXPECT_EQ(t.frames[0][0], std::string("\x00\x00\x00\x00\x19\x00\x00\x00", 8) + handshake);
     const std::string command = activity(
-        "{\"type\":2,\"details\":\"Song\",\"state\":\"Band\",\"timestamps\":{\"start\":1000,\"end\":5000}," + kAssets, 1);
+        "{\"type\":2,\"details\":\"Song\",\"state\":\"Band\",\"timestamps\":{\"start\":1000,\"end\":5000}," + kAssets,
+        1);
     EXPECT_EQ(t.frames[0][1].substr(0, 4), std::string("\x01\x00\x00\x00", 4));
-    EXPECT_EQ(static_cast<size_t>(static_cast<unsigned char>(t.frames[0][1][4])) |
-                  static_cast<size_t>(static_cast<unsigned char>(t.frames[0][1][5])) << 8,
-              command.size());
+    EXPECT_EQ(static_cast<size_t>(static_cast<unsigned char>(t.frames[0][1][4]))
+            | static_cast<size_t>(static_cast<unsigned char>(t.frames[0][1][5])) << 8,
+        command.size());
     EXPECT_EQ(payloadOf(t.frames[0][1]), command);
     EXPECT_EQ(t.drains, 2); // before every write
     EXPECT_EQ(presence.connectedId(), "123");
@@ -93,9 +94,9 @@ TEST(HostDiscord, ActivityPayloadsFollowTheTimesAndTheTitle)
     const std::vector<Case> cases = {
         {0, 5000, "Song", "Band", "{\"type\":2,\"details\":\"Song\",\"state\":\"Band\"," + kAssets},
         {1000, 1000, "Song", "Band",
-         "{\"type\":2,\"details\":\"Song\",\"state\":\"Band\",\"timestamps\":{\"start\":1000}," + kAssets},
-        {1000, 0, "a\"b\nc", "", "{\"type\":2,\"details\":\"a\\\"b\\nc\",\"state\":\"  \",\"timestamps\":{\"start\":1000}," +
-                                  kAssets},
+            "{\"type\":2,\"details\":\"Song\",\"state\":\"Band\",\"timestamps\":{\"start\":1000}," + kAssets},
+        {1000, 0, "a\"b\nc", "",
+            "{\"type\":2,\"details\":\"a\\\"b\\nc\",\"state\":\"  \",\"timestamps\":{\"start\":1000}," + kAssets},
         {1000, 5000, "", "Band", "null"},
     };
     for (const Case& c : cases)

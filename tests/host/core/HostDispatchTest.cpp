@@ -58,8 +58,16 @@ struct RecordingActions : HostActions {
     }
     void setMiniMode(bool on) override { log.push_back(std::string("setMiniMode ") + (on ? "on" : "off")); }
 
-    bool setCloseToTray(const CloseToTrayArgs& a) override { closeToTray = a; return full; }
-    bool setPlayback(const PlaybackArgs& a) override { playback = a; return full; }
+    bool setCloseToTray(const CloseToTrayArgs& a) override
+    {
+        closeToTray = a;
+        return full;
+    }
+    bool setPlayback(const PlaybackArgs& a) override
+    {
+        playback = a;
+        return full;
+    }
     bool setMediaKeys(bool on) override
     {
         log.push_back(std::string("setMediaKeys ") + (on ? "on" : "off"));
@@ -87,8 +95,16 @@ struct RecordingActions : HostActions {
             bands.push_back(i / 31.0);
         return bands;
     }
-    bool mediaInfo(const MediaInfoArgs& a) override { media = a; return full; }
-    bool discord(const DiscordArgs& a) override { presence = a; return full; }
+    bool mediaInfo(const MediaInfoArgs& a) override
+    {
+        media = a;
+        return full;
+    }
+    bool discord(const DiscordArgs& a) override
+    {
+        presence = a;
+        return full;
+    }
 };
 
 // The host's channel with the app's side played by a list of bytes.
@@ -122,9 +138,9 @@ TEST(HostDispatch, GoldenCallsReachTheActionsWithTheirArguments)
         h.channel.receive(bytes.data(), bytes.size());
     }
     ASSERT_EQ(h.sent.size(), calls.size()); // one answer each
-    EXPECT_EQ(h.actions.log, (std::vector<std::string>{"minimize", "maximize", "close", "quit", "startDrag",
-                                                       "startResize 17", "resizeBy 12 -4", "setMiniMode on",
-                                                       "setMediaKeys off", "setGlobalHotkeys on", "limits 512 50"}));
+    EXPECT_EQ(h.actions.log,
+        (std::vector<std::string>{"minimize", "maximize", "close", "quit", "startDrag", "startResize 17",
+            "resizeBy 12 -4", "setMiniMode on", "setMediaKeys off", "setGlobalHotkeys on", "limits 512 50"}));
     EXPECT_EQ(h.actions.closeToTray.enabled, true);
     EXPECT_EQ(h.actions.closeToTray.show, "Show Tavix Music");
     EXPECT_TRUE(h.actions.playback.playing);
@@ -138,8 +154,8 @@ TEST(HostDispatch, GoldenCallsReachTheActionsWithTheirArguments)
     h.actions.hotkeyFailures = 2;
     h.actions.maximized = true;
     h.sent.clear();
-    for (const char* file : {"call_minimize.bin", "call_isMaximized.bin", "call_setGlobalHotkeys.bin",
-                             "call_visualizerBands.bin"}) {
+    for (const char* file :
+        {"call_minimize.bin", "call_isMaximized.bin", "call_setGlobalHotkeys.bin", "call_visualizerBands.bin"}) {
         const auto bytes = golden::readGoldenFile(TAVIX_GOLDEN_DIR, file);
         h.channel.receive(bytes.data(), bytes.size());
     }
@@ -175,8 +191,7 @@ TEST(HostDispatch, SwitchesFollowTheirDefaults)
         {"setMediaKeys", Value::map({{"enabled", "false"}}), "setMediaKeys on"},
         {"setGlobalHotkeys", Value::map(), "setGlobalHotkeys on"},
         {"setGlobalHotkeys", Value::map({{"enabled", false}}), "setGlobalHotkeys off"},
-        {"setMiniMode", Value(), "setMiniMode off"},
-        {"setMiniMode", Value::map({{"enabled", 1}}), "setMiniMode off"},
+        {"setMiniMode", Value(), "setMiniMode off"}, {"setMiniMode", Value::map({{"enabled", 1}}), "setMiniMode off"},
         {"setMiniMode", Value::map({{"enabled", true}}), "setMiniMode on"},
         {"setMiniMode", Value(true), "setMiniMode off"}, // not a map
     };
@@ -272,7 +287,7 @@ TEST(HostDispatch, UnknownMethodsAndMissingFeaturesAreNotImplemented)
     EXPECT_EQ(h.call("foo").kind, Reply::Kind::NotImplemented);
     EXPECT_EQ(h.call("Minimize").kind, Reply::Kind::NotImplemented); // names are case-sensitive
     for (const char* m : {"setCloseToTray", "setPlayback", "setMediaKeys", "setGlobalHotkeys", "setPerformanceLimits",
-                          "trimMemory", "visualizerStart", "visualizerStop", "visualizerBands", "mediaInfo", "discord"})
+             "trimMemory", "visualizerStart", "visualizerStop", "visualizerBands", "mediaInfo", "discord"})
         EXPECT_EQ(h.call(m, Value::map()).kind, Reply::Kind::NotImplemented) << m;
     for (const char* m : {"minimize", "maximize", "close", "isMaximized", "startDrag", "setMiniMode", "resizeBy"})
         EXPECT_EQ(h.call(m).kind, Reply::Kind::Success) << m;

@@ -56,10 +56,20 @@ TEST(HostGeometry, HitTestCodes)
         int32_t x, y, code;
     };
     const std::vector<Case> cases = {
-        {0, 0, HitTopLeft},       {11, 11, HitTopLeft},     {12, 11, HitTop},        {988, 0, HitTopRight},
-        {987, 5, HitTop},         {0, 788, HitBottomLeft},  {999, 799, HitBottomRight}, {500, 799, HitBottom},
-        {500, 788, HitBottom},    {500, 787, HitClient},    {5, 400, HitLeft},       {995, 400, HitRight},
-        {12, 12, HitClient},      {987, 787, HitClient},
+        {0, 0, HitTopLeft},
+        {11, 11, HitTopLeft},
+        {12, 11, HitTop},
+        {988, 0, HitTopRight},
+        {987, 5, HitTop},
+        {0, 788, HitBottomLeft},
+        {999, 799, HitBottomRight},
+        {500, 799, HitBottom},
+        {500, 788, HitBottom},
+        {500, 787, HitClient},
+        {5, 400, HitLeft},
+        {995, 400, HitRight},
+        {12, 12, HitClient},
+        {987, 787, HitClient},
     };
     for (const Case& c : cases)
         EXPECT_EQ(hitTest(c.x, c.y, w), c.code) << c.x << "," << c.y;
@@ -80,7 +90,8 @@ TEST(HostGeometry, MiniModeScalesWithTheDpi)
     EXPECT_EQ(miniModeRect(work, 144), (Rect{1326, 848, 570, 168}));
     EXPECT_EQ(miniModeRect(work, 120), (Rect{1425, 880, 475, 140}));
     // A work area that does not start at the origin (a second screen, a panel on the left).
-    EXPECT_EQ(miniModeRect(Rect{1920, 40, 1280, 984}, 96), (Rect{1920 + 1280 - 16 - 380, 40 + 984 - 16 - 112, 380, 112}));
+    EXPECT_EQ(
+        miniModeRect(Rect{1920, 40, 1280, 984}, 96), (Rect{1920 + 1280 - 16 - 380, 40 + 984 - 16 - 112, 380, 112}));
     EXPECT_EQ(miniModeMinimumSize(96), (Size{300, 96}));
     EXPECT_EQ(miniModeMinimumSize(144), (Size{450, 144}));
     EXPECT_EQ(MulDiv(5, 1, 2), 3);
@@ -93,8 +104,11 @@ TEST(HostGeometry, HotkeyTable)
 {
     ASSERT_EQ(HotkeyTable.size(), 5u);
     const std::vector<std::tuple<int32_t, HotkeyKey, bool, std::string>> expected = {
-        {1, HotkeyKey::Space, false, "toggle"}, {2, HotkeyKey::Right, false, "next"}, {3, HotkeyKey::Left, false, "prev"},
-        {4, HotkeyKey::Up, true, "volumeUp"},   {5, HotkeyKey::Down, true, "volumeDown"},
+        {1, HotkeyKey::Space, false, "toggle"},
+        {2, HotkeyKey::Right, false, "next"},
+        {3, HotkeyKey::Left, false, "prev"},
+        {4, HotkeyKey::Up, true, "volumeUp"},
+        {5, HotkeyKey::Down, true, "volumeDown"},
     };
     for (size_t i = 0; i < expected.size(); ++i) {
         const auto& [id, key, repeat, action] = expected[i];

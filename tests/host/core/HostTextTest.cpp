@@ -17,11 +17,15 @@ TEST(HostText, Utf8ToWideReplacesEachInvalidSequenceOnce)
         {"G\xC3\xBCl", u"G\u00FCl"},
         {"\xE2\x82\xAC", u"\u20AC"},
         {"\xF0\x9F\x8E\xB5", u"\U0001F3B5"},
-        {"a\x80" "b", u"a\uFFFDb"},              // a lone continuation byte
-        {"\xE2\x82", u"\uFFFD"},                  // cut short at the end
-        {"\xE2\x82" "a", u"\uFFFDa"},             // cut short before another character
-        {"\xC0\xAF", u"\uFFFD\uFFFD"},            // an overlong form
-        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // an encoded surrogate
+        {"a\x80"
+         "b",
+            u"a\uFFFDb"},        // a lone continuation byte
+        {"\xE2\x82", u"\uFFFD"}, // cut short at the end
+        {"\xE2\x82"
+         "a",
+            u"\uFFFDa"},                                   // cut short before another character
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},                     // an overlong form
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},           // an encoded surrogate
         {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"}, // above U+10FFFF
         {"\xFF", u"\uFFFD"},
     };

@@ -20,7 +20,8 @@ AnalysisFrame sine(double hz, int32_t rate, double amplitude = 1.0)
 {
     AnalysisFrame frame{};
     for (size_t i = 0; i < frame.size(); ++i)
-        frame[i] = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(i) / rate));
+        frame[i] =
+            static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(i) / rate));
     return frame;
 }
 
@@ -57,11 +58,8 @@ TEST(HostVisualizer, BandEdgesFollowTheRate)
         double loHz, hiHz;
     };
     const std::vector<Case> cases = {
-        {48000, 0, 1, 2, 40.0, 48.24},
-        {48000, 31, 566, 682, 13268.0, 16000.0},
-        {96000, 0, 1, 1, 40.0, 48.24},
-        {96000, 1, 1, 1, 48.24, 58.19},
-        {96000, 2, 1, 1, 58.19, 70.18},
+        {48000, 0, 1, 2, 40.0, 48.24}, {48000, 31, 566, 682, 13268.0, 16000.0}, {96000, 0, 1, 1, 40.0, 48.24},
+        {96000, 1, 1, 1, 48.24, 58.19}, {96000, 2, 1, 1, 58.19, 70.18},
         {22050, 31, 0, 1023, 0.0, 11025.0}, // lo not checked
     };
     for (const Case& c : cases) {
@@ -110,13 +108,15 @@ TEST(HostVisualizer, ASineDrivesItsBandAndSilenceNone)
     EXPECT_LT(levels[0], 0.5);
     EXPECT_LT(levels[31], 0.5);
     // Neighbouring bands share edge bins, and the tilt lifts the upper one a little.
-    EXPECT_LE(std::abs(std::max_element(levels.begin(), levels.end()) - levels.begin() - static_cast<ptrdiff_t>(kHz)), 1);
+    EXPECT_LE(
+        std::abs(std::max_element(levels.begin(), levels.end()) - levels.begin() - static_cast<ptrdiff_t>(kHz)), 1);
 
     ComputeBands(sine(300.0, 44100, 0.5), 44100, levels);
     const size_t low = bandOf(300.0, 44100);
     EXPECT_GT(levels[low], 0.75);
     EXPECT_LT(levels[bandOf(3000.0, 44100)], 0.5);
-    EXPECT_LE(std::abs(std::max_element(levels.begin(), levels.end()) - levels.begin() - static_cast<ptrdiff_t>(low)), 1);
+    EXPECT_LE(
+        std::abs(std::max_element(levels.begin(), levels.end()) - levels.begin() - static_cast<ptrdiff_t>(low)), 1);
 
     ComputeBands(AnalysisFrame{}, 48000, levels);
     EXPECT_EQ(levels, BandLevels{});
@@ -136,7 +136,7 @@ namespace {
 struct ScriptedStream {
     CaptureFormat format;
     std::vector<std::vector<std::vector<float>>> ticks; // tick -> packets -> interleaved frames
-    int breakAtDrain = -1; // the drain that reports a broken stream
+    int breakAtDrain = -1;                              // the drain that reports a broken stream
 };
 
 class ScriptedSource : public CaptureSource {
@@ -166,8 +166,7 @@ private:
     public:
         Stream(ScriptedSource& source, const ScriptedStream& script, size_t index)
             : m_source(source), m_script(script), m_index(index)
-        {
-        }
+        {}
         CaptureFormat format() const override { return m_script.format; }
         bool drain(const std::function<void(const CapturePacket&)>& sink) override
         {
@@ -228,7 +227,7 @@ TEST(HostVisualizer, TheAnalyzerZeroesAfterFiveEmptyTicksAndEndsTheSessionAfterA
 
     EXPECT_EQ(analyzer.Bands(), BandLevels{});
     analyzer.Start();
-    analyzer.Start(); // already running: no second thread
+    analyzer.Start();                                               // already running: no second thread
     ASSERT_TRUE(waitFor([&] { return source.opens.load() >= 2; })); // the session ended, the next one opened
     const BandLevels live = analyzer.Bands();
     analyzer.Stop();
@@ -239,7 +238,7 @@ TEST(HostVisualizer, TheAnalyzerZeroesAfterFiveEmptyTicksAndEndsTheSessionAfterA
     // snapshots[k] shows the levels after tick k - 1.
     ASSERT_GE(source.snapshots.size(), 9u);
     EXPECT_EQ(source.snapshots[0], BandLevels{});
-    EXPECT_GT(peak(source.snapshots[3]), 0.8); // after the last tone tick
+    EXPECT_GT(peak(source.snapshots[3]), 0.8);           // after the last tone tick
     EXPECT_EQ(source.snapshots[7], source.snapshots[3]); // four empty ticks keep the levels
     EXPECT_EQ(source.snapshots[8], BandLevels{});        // the fifth zeroes them
     EXPECT_EQ(live, BandLevels{});

@@ -10,11 +10,10 @@ namespace tavix::test {
 FakeTrayWatcher::FakeTrayWatcher(const QString& busAddress)
     : m_bus(QDBusConnection::connectToBus(busAddress, QStringLiteral("tray-watcher-") + busAddress))
 {
-    m_up = m_bus.isConnected() &&
-           m_bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), this,
-                                QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties |
-                                    QDBusConnection::ExportAllSignals) &&
-           m_bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    m_up = m_bus.isConnected()
+        && m_bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), this,
+            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties | QDBusConnection::ExportAllSignals)
+        && m_bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
 }
 
 FakeTrayWatcher::~FakeTrayWatcher()
@@ -36,8 +35,7 @@ namespace {
 QString menuPath(QDBusConnection& bus, const QString& owner)
 {
     QDBusMessage get = QDBusMessage::createMethodCall(owner, QStringLiteral("/StatusNotifierItem"),
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Menu");
     const QDBusMessage reply = bus.call(get, QDBus::Block, 3000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
@@ -77,8 +75,8 @@ std::vector<DBusMenuEntry> readTrayMenu(QDBusConnection& bus, const QString& own
     const QString path = menuPath(bus, owner);
     if (path.isEmpty())
         return out;
-    QDBusMessage call = QDBusMessage::createMethodCall(owner, path, QStringLiteral("com.canonical.dbusmenu"),
-                                                       QStringLiteral("GetLayout"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        owner, path, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("GetLayout"));
     call << 0 << -1 << QStringList();
     const QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2)
@@ -92,9 +90,8 @@ bool clickTrayMenu(QDBusConnection& bus, const QString& owner, const QString& la
     for (const DBusMenuEntry& e : readTrayMenu(bus, owner)) {
         if (e.label != label)
             continue;
-        QDBusMessage call = QDBusMessage::createMethodCall(owner, menuPath(bus, owner),
-                                                           QStringLiteral("com.canonical.dbusmenu"),
-                                                           QStringLiteral("Event"));
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            owner, menuPath(bus, owner), QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("Event"));
         call << e.id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(QVariant(0))) << 0u;
         return bus.call(call, QDBus::Block, 3000).type() == QDBusMessage::ReplyMessage;
     }

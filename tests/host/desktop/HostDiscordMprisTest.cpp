@@ -84,16 +84,16 @@ TEST(HostDiscordMpris, DiscordPresenceReachesTheClientsSocketAndReconnects)
     ASSERT_TRUE(host.waitForApp());
     const std::string pid = std::to_string(p->processId());
 
-    host.call("discord", Value::map({{"clientId", "1234567890123456789"}, {"title", "Song \"One\""},
-                                     {"artist", "Band"}, {"startMs", int64_t{1700000000000}},
-                                     {"endMs", int64_t{1700000180000}}}));
+    host.call("discord",
+        Value::map({{"clientId", "1234567890123456789"}, {"title", "Song \"One\""}, {"artist", "Band"},
+            {"startMs", int64_t{1700000000000}}, {"endMs", int64_t{1700000180000}}}));
     ASSERT_TRUE(test::spinUntil([&] { return discord.frames().size() == 2; })) << discord.bytes.toStdString();
     EXPECT_EQ(discord.frames()[0], "0:{\"v\":1,\"client_id\":\"1234567890123456789\"}");
     EXPECT_EQ(discord.frames()[1],
-              "1:{\"cmd\":\"SET_ACTIVITY\",\"args\":{\"pid\":" + pid +
-                  ",\"activity\":{\"type\":2,\"details\":\"Song \\\"One\\\"\",\"state\":\"Band\",\"timestamps\":"
-                  "{\"start\":1700000000000,\"end\":1700000180000},\"assets\":{\"large_image\":\"logo\","
-                  "\"large_text\":\"Tavix Music\"}}},\"nonce\":\"1\"}");
+        "1:{\"cmd\":\"SET_ACTIVITY\",\"args\":{\"pid\":" + pid
+            + ",\"activity\":{\"type\":2,\"details\":\"Song \\\"One\\\"\",\"state\":\"Band\",\"timestamps\":"
+              "{\"start\":1700000000000,\"end\":1700000180000},\"assets\":{\"large_image\":\"logo\","
+              "\"large_text\":\"Tavix Music\"}}},\"nonce\":\"1\"}");
 
     // The client answers (drained unread); an empty title clears the activity on the same connection.
     discord.client->write(QByteArray("\x01\x00\x00\x00\x02\x00\x00\x00{}", 10));
@@ -141,19 +141,19 @@ TEST(HostDiscordMpris, TheMediaControlsShowTheSongAndTheirButtonsBecomeMediaEven
 
     // Nothing on the bus before the first "mediaInfo".
     EXPECT_EQ(desktop.run(QStringLiteral("playerctl"), {QStringLiteral("--list-all")}).contains("tavixmusic"), false);
-    host.call("mediaInfo", Value::map({{"title", "Song"}, {"artist", "Band"}, {"album", "Album"}, {"playing", true},
-                                       {"positionMs", 61000}, {"durationMs", 180000},
-                                       {"thumbnail", "/tmp/tavix cover.img"}}));
+    host.call("mediaInfo",
+        Value::map({{"title", "Song"}, {"artist", "Band"}, {"album", "Album"}, {"playing", true}, {"positionMs", 61000},
+            {"durationMs", 180000}, {"thumbnail", "/tmp/tavix cover.img"}}));
     EXPECT_EQ(ctl({QStringLiteral("status")}), QStringLiteral("Playing"));
-    EXPECT_EQ(ctl({QStringLiteral("metadata"), QStringLiteral("--format"),
-                   QStringLiteral("{{title}}|{{artist}}|{{album}}|{{mpris:length}}|{{mpris:artUrl}}|{{mpris:trackid}}")}),
-              QStringLiteral("Song|Band|Album|180000000|file:///tmp/tavix%20cover.img|'/org/tavixmusic/track/1'"));
+    EXPECT_EQ(
+        ctl({QStringLiteral("metadata"), QStringLiteral("--format"),
+            QStringLiteral("{{title}}|{{artist}}|{{album}}|{{mpris:length}}|{{mpris:artUrl}}|{{mpris:trackid}}")}),
+        QStringLiteral("Song|Band|Album|180000000|file:///tmp/tavix%20cover.img|'/org/tavixmusic/track/1'"));
     EXPECT_GE(ctl({QStringLiteral("position")}).toDouble(), 61.0); // runs on while playing
 
-    const std::vector<std::pair<QString, std::string>> buttons = {
-        {QStringLiteral("play-pause"), "toggle"}, {QStringLiteral("next"), "next"},
-        {QStringLiteral("previous"), "prev"},     {QStringLiteral("stop"), "pause"},
-        {QStringLiteral("pause"), "pause"},       {QStringLiteral("play"), "play"}};
+    const std::vector<std::pair<QString, std::string>> buttons = {{QStringLiteral("play-pause"), "toggle"},
+        {QStringLiteral("next"), "next"}, {QStringLiteral("previous"), "prev"}, {QStringLiteral("stop"), "pause"},
+        {QStringLiteral("pause"), "pause"}, {QStringLiteral("play"), "play"}};
     for (const auto& [command, action] : buttons) {
         const size_t mark = host.fromHost.size();
         ctl({command});
@@ -161,11 +161,13 @@ TEST(HostDiscordMpris, TheMediaControlsShowTheSongAndTheirButtonsBecomeMediaEven
     }
 
     // Paused, without a length: no length in the metadata; then cleared.
-    host.call("mediaInfo", Value::map({{"title", "Stream"}, {"artist", ""}, {"album", ""}, {"playing", false},
-                                       {"positionMs", -5}, {"durationMs", 0}, {"thumbnail", ""}}));
+    host.call("mediaInfo",
+        Value::map({{"title", "Stream"}, {"artist", ""}, {"album", ""}, {"playing", false}, {"positionMs", -5},
+            {"durationMs", 0}, {"thumbnail", ""}}));
     EXPECT_EQ(ctl({QStringLiteral("status")}), QStringLiteral("Paused"));
-    EXPECT_EQ(ctl({QStringLiteral("metadata"), QStringLiteral("--format"), QStringLiteral("{{title}}|{{mpris:length}}")}),
-              QStringLiteral("Stream|"));
+    EXPECT_EQ(
+        ctl({QStringLiteral("metadata"), QStringLiteral("--format"), QStringLiteral("{{title}}|{{mpris:length}}")}),
+        QStringLiteral("Stream|"));
     EXPECT_EQ(ctl({QStringLiteral("position")}).toDouble(), 0.0);
     host.call("mediaInfo", Value::map({{"title", ""}}));
     EXPECT_EQ(ctl({QStringLiteral("status")}), QStringLiteral("Stopped"));

@@ -36,7 +36,7 @@ struct KeyHolder {
                 continue;
             const auto code = static_cast<xcb_keycode_t>(setup->min_keycode + i);
             auto cookie = xcb_grab_key_checked(connection, 1, root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1, code,
-                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
             xcb_generic_error_t* error = xcb_request_check(connection, cookie);
             held = !error;
             std::free(error);

@@ -86,11 +86,11 @@ TEST(HostProcesses, QuittingEndsEveryDescendantOfOurSessionButNotADetachedProgra
     // A tool with a child of its own; one whose child lost its parent (re-parented to the host);
     // one that ignores SIGTERM; and a program started detached, like a browser.
     host.spawn({QStringLiteral("sh"), QStringLiteral("-c"),
-                QStringLiteral("sleep %1 & exec sleep %2").arg(seconds(1), seconds(2))});
+        QStringLiteral("sleep %1 & exec sleep %2").arg(seconds(1), seconds(2))});
     host.spawn({QStringLiteral("sh"), QStringLiteral("-c"),
-                QStringLiteral("(sleep %1 &); exec sleep %2").arg(seconds(3), seconds(4))});
-    host.spawn({QStringLiteral("sh"), QStringLiteral("-c"),
-                QStringLiteral("trap '' TERM; sleep %1; true").arg(seconds(5))});
+        QStringLiteral("(sleep %1 &); exec sleep %2").arg(seconds(3), seconds(4))});
+    host.spawn(
+        {QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("trap '' TERM; sleep %1; true").arg(seconds(5))});
     host.spawn({QStringLiteral("sleep"), seconds(6)}, true);
 
     std::vector<int64_t> pids(7, 0);
@@ -125,10 +125,10 @@ TEST(HostProcesses, LimitsAreWrittenOnlyToAGroupThatHoldsJustOurTree)
         QDir().mkpath(root.path());
         writeFile(proc + QStringLiteral("/self/cgroup"), cgroupLine);
         writeFile(proc + QStringLiteral("/self/mountinfo"),
-                  "31 22 0:28 / /sys/fs/cgroup rw,relatime - tmpfs tmpfs rw\n"
-                  "35 31 0:32 / /sys/fs/cgroup/memory rw,relatime - cgroup cgroup rw,memory\n"
-                  "41 31 0:38 / " + QFile::encodeName(mount).replace(" ", "\\040") +
-                      " rw,relatime shared:9 - cgroup2 cgroup2 rw\n");
+            "31 22 0:28 / /sys/fs/cgroup rw,relatime - tmpfs tmpfs rw\n"
+            "35 31 0:32 / /sys/fs/cgroup/memory rw,relatime - cgroup cgroup rw,memory\n"
+            "41 31 0:38 / "
+                + QFile::encodeName(mount).replace(" ", "\\040") + " rw,relatime shared:9 - cgroup2 cgroup2 rw\n");
         writeFile(proc + QStringLiteral("/501/stat"), "501 (spot dl) S 500 501 500 0 -1\n");
         writeFile(proc + QStringLiteral("/502/stat"), "502 (ffmpeg) S 501 501 500 0 -1\n");
         writeFile(proc + QStringLiteral("/777/stat"), "777 (other) S 1 777 777 0 -1\n");
@@ -144,7 +144,7 @@ TEST(HostProcesses, LimitsAreWrittenOnlyToAGroupThatHoldsJustOurTree)
     limits.apply(256, 50);
     EXPECT_EQ(readFile(group + QStringLiteral("/memory.high")), "268435456");
     EXPECT_EQ(readFile(group + QStringLiteral("/cpu.max")), "200000 100000"); // half of four processors
-    limits.apply(128, 150); // a share above 100 is ignored
+    limits.apply(128, 150);                                                   // a share above 100 is ignored
     EXPECT_EQ(readFile(group + QStringLiteral("/memory.high")), "134217728");
     EXPECT_EQ(readFile(group + QStringLiteral("/cpu.max")), "200000 100000");
     limits.apply(0, 0);

@@ -73,8 +73,7 @@ TEST(HostTray, ClosingHidesToTheTrayWhoseMenuFollowsPlaybackAndQuits)
 
     // A click on the icon brings the window back.
     QDBusMessage activate = QDBusMessage::createMethodCall(item, QStringLiteral("/StatusNotifierItem"),
-                                                           QStringLiteral("org.kde.StatusNotifierItem"),
-                                                           QStringLiteral("Activate"));
+        QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"));
     activate << 10 << 10;
     watcher.bus().call(activate, QDBus::Block, 3000);
     EXPECT_TRUE(host.waitForEvent("windowHidden", Value(false), mark));

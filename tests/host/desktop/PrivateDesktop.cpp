@@ -23,7 +23,8 @@ void stop(std::unique_ptr<QProcess>& p)
 
 } // namespace
 
-PrivateDesktop::PrivateDesktop() : m_root(QDir::tempPath() + QStringLiteral("/tavix-desktop-XXXXXX")) {}
+PrivateDesktop::PrivateDesktop() : m_root(QDir::tempPath() + QStringLiteral("/tavix-desktop-XXXXXX"))
+{}
 
 PrivateDesktop::~PrivateDesktop()
 {
@@ -36,9 +37,9 @@ bool PrivateDesktop::startBus()
 {
     m_bus = std::make_unique<QProcess>();
     const QString socket = m_root.filePath(QStringLiteral("bus"));
-    m_bus->start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                 QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1"),
-                                                 QStringLiteral("--address=unix:path=") + socket});
+    m_bus->start(QStringLiteral("dbus-daemon"),
+        {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+            QStringLiteral("--print-address=1"), QStringLiteral("--address=unix:path=") + socket});
     if (!m_bus->waitForStarted(5000))
         return false;
     spinUntil([this] { return m_bus->canReadLine() || m_bus->state() == QProcess::NotRunning; }, 10000);
@@ -50,9 +51,9 @@ bool PrivateDesktop::startX()
 {
     m_x = std::make_unique<QProcess>();
     // The server writes its display number to standard output once it accepts clients.
-    m_x->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                        QStringLiteral("0"), QStringLiteral("1280x800x24"),
-                                        QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    m_x->start(QStringLiteral("Xvfb"),
+        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+            QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     if (!m_x->waitForStarted(5000))
         return false;
     spinUntil([this] { return m_x->canReadLine() || m_x->state() == QProcess::NotRunning; }, 10000);
@@ -78,13 +79,13 @@ bool PrivateDesktop::startPulse()
     m_pulse->setProcessEnvironment(env);
     m_pulse->setProcessChannelMode(QProcess::MergedChannels);
     m_pulse->start(QStringLiteral("pulseaudio"),
-                   {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                    QStringLiteral("--disable-shm=yes"), QStringLiteral("--log-target=stderr"),
-                    QStringLiteral("--use-pid-file=no"), QStringLiteral("--system=no"),
-                    QStringLiteral("-L"), QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket,
-                    QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=speakers rate=48000 channels=2"),
-                    QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=headphones rate=44100 channels=2"),
-                    QStringLiteral("-L"), QStringLiteral("module-sine-source source_name=microphone frequency=300")});
+        {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+            QStringLiteral("--disable-shm=yes"), QStringLiteral("--log-target=stderr"),
+            QStringLiteral("--use-pid-file=no"), QStringLiteral("--system=no"), QStringLiteral("-L"),
+            QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket, QStringLiteral("-L"),
+            QStringLiteral("module-null-sink sink_name=speakers rate=48000 channels=2"), QStringLiteral("-L"),
+            QStringLiteral("module-null-sink sink_name=headphones rate=44100 channels=2"), QStringLiteral("-L"),
+            QStringLiteral("module-sine-source source_name=microphone frequency=300")});
     if (!m_pulse->waitForStarted(5000))
         return false;
     m_pulseServer = QStringLiteral("unix:") + socket;
@@ -117,7 +118,7 @@ QProcessEnvironment PrivateDesktop::environment() const
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     }
     env.insert(QStringLiteral("PULSE_SERVER"),
-               m_pulseServer.isEmpty() ? QStringLiteral("unix:/nonexistent/pulse") : m_pulseServer);
+        m_pulseServer.isEmpty() ? QStringLiteral("unix:/nonexistent/pulse") : m_pulseServer);
     return env;
 }
 

@@ -16,13 +16,13 @@ HostProcess::HostProcess(App app) : m_root(QDir::tempPath() + QStringLiteral("/t
     root.mkpath(QStringLiteral("home/.config"));
     root.mkpath(QStringLiteral("runtime"));
     QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     m_program = root.filePath(QStringLiteral("bin/tavix-music"));
     QFile::copy(QStringLiteral(TAVIX_HOST_PROGRAM), m_program);
     if (app != App::None) {
         root.mkpath(QStringLiteral("bin/data"));
         QFile::copy(app == App::Real ? QStringLiteral(TAVIX_REAL_APP) : QStringLiteral(TAVIX_FAKE_APP),
-                    root.filePath(QStringLiteral("bin/data/libapp.so")));
+            root.filePath(QStringLiteral("bin/data/libapp.so")));
     }
     const QString bridge = root.filePath(QStringLiteral("runtime/bridge"));
     m_bridge.listen(bridge);

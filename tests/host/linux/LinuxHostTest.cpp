@@ -72,8 +72,8 @@ TEST(LinuxHost, AnswersTheChannelAndEndsInOrder)
         return QByteArray(reinterpret_cast<const char*>(v.data()), static_cast<qsizetype>(v.size()));
     };
     EXPECT_EQ(replies[0], toBytes(goldenBytes("reply_success_null.bin")));
-    const auto discordReply = channel::decodeMessage(reinterpret_cast<const uint8_t*>(replies[1].constData()),
-                                                     static_cast<size_t>(replies[1].size()));
+    const auto discordReply = channel::decodeMessage(
+        reinterpret_cast<const uint8_t*>(replies[1].constData()), static_cast<size_t>(replies[1].size()));
     ASSERT_TRUE(std::holds_alternative<Reply>(discordReply));
     EXPECT_EQ(std::get<Reply>(discordReply).kind, Reply::Kind::Success);
 
@@ -81,8 +81,8 @@ TEST(LinuxHost, AnswersTheChannelAndEndsInOrder)
     ASSERT_TRUE(foo);
     EXPECT_EQ(foo->kind, Reply::Kind::NotImplemented);
     // Every feature answers; the bands are 32 zeros while nothing is captured.
-    for (const char* feature : {"setCloseToTray", "setPlayback", "setMediaKeys", "trimMemory", "visualizerStop",
-                                "mediaInfo", "discord"}) {
+    for (const char* feature :
+        {"setCloseToTray", "setPlayback", "setMediaKeys", "trimMemory", "visualizerStop", "mediaInfo", "discord"}) {
         auto r = host.call(feature, Value::map());
         ASSERT_TRUE(r) << feature;
         EXPECT_EQ(r->kind, Reply::Kind::Success) << feature;

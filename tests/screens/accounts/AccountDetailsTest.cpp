@@ -23,18 +23,22 @@ protected:
     AccountDetailsScreen* open(const QString& id = QStringLiteral("u1"))
     {
         if (!hosted->user(id)) {
-            FakeUser& user = hosted->addUser(id, QStringLiteral("User ") + id, id + QStringLiteral("@example.com"), id,
-                QStringLiteral("pw-") + id);
+            FakeUser& user = hosted->addUser(
+                id, QStringLiteral("User ") + id, id + QStringLiteral("@example.com"), id, QStringLiteral("pw-") + id);
             user.role = QStringLiteral("owner");
         }
         signIn(*accounts, id);
         AccountScreen* page = push();
         AccountDetailsScreen* details = page->detailsScreen();
         EXPECT_TRUE(details);
-        EXPECT_TRUE(spinUntil([details] { return details->securityData().has_value() && !details->securityLoading(); }));
+        EXPECT_TRUE(
+            spinUntil([details] { return details->securityData().has_value() && !details->securityLoading(); }));
         return details;
     }
-    bool waitIdle(AccountDetailsScreen* page) { return spinUntil([page] { return !page->busy(); }); }
+    bool waitIdle(AccountDetailsScreen* page)
+    {
+        return spinUntil([page] { return !page->busy(); });
+    }
     void resizeTo(int width)
     {
         window->resize(width, 800);
@@ -76,7 +80,9 @@ TEST_F(AccountDetailsTest, TheHeaderFollowsTheActiveAccount)
         {"amira haddad", "amira", "admin", "A", true},
         {"", "", "user", "?", false},
         {"bob", "", "tester", "B", false},
-        {"\xF0\x9D\x92\x9C" "lice", "al", "", "\xF0\x9D\x92\x9C", true},
+        {"\xF0\x9D\x92\x9C"
+         "lice",
+            "al", "", "\xF0\x9D\x92\x9C", true},
     };
     AccountDetailsScreen* page = open(QStringLiteral("u0"));
     int n = 0;
@@ -113,8 +119,9 @@ TEST_F(AccountDetailsTest, APrivacySwitchShowsWhatTheServiceHolds)
     EXPECT_TRUE(publicProfile->isOn());
     EXPECT_EQ(hosted->user(QStringLiteral("u1"))->privacy.value(QStringLiteral("publicProfile")), QJsonValue(true));
 
-    hosted->peer().on("POST", FakeHostedService::pathOf(QStringLiteral("/api/me/privacy")))
-        .replyJson(400, QJsonObject {{QStringLiteral("error"), QStringLiteral("Not now.")}});
+    hosted->peer()
+        .on("POST", FakeHostedService::pathOf(QStringLiteral("/api/me/privacy")))
+        .replyJson(400, QJsonObject{{QStringLiteral("error"), QStringLiteral("Not now.")}});
     sharing->click();
     EXPECT_TRUE(waitForMessage(QStringLiteral("Not now.")));
     ASSERT_TRUE(waitIdle(page));
@@ -173,37 +180,41 @@ TEST(AccountDialogsTest, TheBirthDatePickerOpensAtTheStoredDateOrTwentyYearsBack
 TEST_F(AccountDetailsTest, TheExportIsWrittenIndentedInTheServicesOrderAndAFailedWriteSaysSo)
 {
     AccountDetailsScreen* page = open();
-    hosted->peer().on("GET", FakeHostedService::pathOf(QStringLiteral("/api/me/export"))).reply(200,
-        R"({"user":{"name":"A","id":"u1"},"library":{"favorites":[],"playlists":[{"b":1.5,"a":null}]},"x":{},"t":"\u00e9\"q"})",
-        "application/json");
+    hosted->peer()
+        .on("GET", FakeHostedService::pathOf(QStringLiteral("/api/me/export")))
+        .reply(200,
+            R"({"user":{"name":"A","id":"u1"},"library":{"favorites":[],"playlists":[{"b":1.5,"a":null}]},"x":{},"t":"\u00e9\"q"})",
+            "application/json");
     QTemporaryDir folder;
     page->setExportFolder([&] { return folder.path(); });
     page->findChild<QAbstractButton*>(QStringLiteral("export_data"))->click();
     ASSERT_TRUE(waitIdle(page));
     const QStringList files = QDir(folder.path()).entryList(QDir::Files);
     ASSERT_EQ(files.size(), 1);
-    EXPECT_TRUE(files.first().startsWith(QStringLiteral("tavix-music-data-")) && files.first().endsWith(QStringLiteral(".json")));
+    EXPECT_TRUE(files.first().startsWith(QStringLiteral("tavix-music-data-"))
+        && files.first().endsWith(QStringLiteral(".json")));
     const QString path = QDir(folder.path()).filePath(files.first());
     EXPECT_EQ(message(), en("export_saved", {{QStringLiteral("path"), path}}));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("{\n"
-                                         "  \"user\": {\n"
-                                         "    \"name\": \"A\",\n"
-                                         "    \"id\": \"u1\"\n"
-                                         "  },\n"
-                                         "  \"library\": {\n"
-                                         "    \"favorites\": [],\n"
-                                         "    \"playlists\": [\n"
-                                         "      {\n"
-                                         "        \"b\": 1.5,\n"
-                                         "        \"a\": null\n"
-                                         "      }\n"
-                                         "    ]\n"
-                                         "  },\n"
-                                         "  \"x\": {},\n"
-                                         "  \"t\": \"\xC3\xA9\\\"q\"\n"
-                                         "}"));
+    EXPECT_EQ(file.readAll(),
+        QByteArray("{\n"
+                   "  \"user\": {\n"
+                   "    \"name\": \"A\",\n"
+                   "    \"id\": \"u1\"\n"
+                   "  },\n"
+                   "  \"library\": {\n"
+                   "    \"favorites\": [],\n"
+                   "    \"playlists\": [\n"
+                   "      {\n"
+                   "        \"b\": 1.5,\n"
+                   "        \"a\": null\n"
+                   "      }\n"
+                   "    ]\n"
+                   "  },\n"
+                   "  \"x\": {},\n"
+                   "  \"t\": \"\xC3\xA9\\\"q\"\n"
+                   "}"));
 
     // A folder that cannot be made: the failure is shown, never "saved".
     QFile blocker(QDir(folder.path()).filePath(QStringLiteral("blocker")));

@@ -61,7 +61,10 @@ protected:
         ASSERT_TRUE(spinUntil([&] { return notified.count() > 0; }));
     }
 
-    static void settle(int ms = 30) { spinUntil([] { return false; }, ms); }
+    static void settle(int ms = 30)
+    {
+        spinUntil([] { return false; }, ms);
+    }
 
     QString message() const
     {
@@ -69,10 +72,7 @@ protected:
         return bar ? bar->text() : QString();
     }
     // Takes the showing message away, so the next one can be told from it.
-    void clearMessage() const
-    {
-        delete MessageBar::current(window.get());
-    }
+    void clearMessage() const { delete MessageBar::current(window.get()); }
     bool waitForMessage(const QString& text) const
     {
         return spinUntil([&] { return message() == text; });
@@ -89,7 +89,7 @@ protected:
         return requests.isEmpty() ? QJsonObject() : QJsonDocument::fromJson(requests.last().body).object();
     }
 
-    template<typename T>
+    template <typename T>
     T* topChild(const char* name) const
     {
         QWidget* top = Overlays::topContent(window.get());

@@ -20,7 +20,10 @@ protected:
         EXPECT_TRUE(page->authScreen());
         return page->authScreen();
     }
-    bool waitIdle(AuthScreen* auth) { return spinUntil([auth] { return !auth->busy(); }); }
+    bool waitIdle(AuthScreen* auth)
+    {
+        return spinUntil([auth] { return !auth->busy(); });
+    }
 };
 
 struct RefusedSubmit {
@@ -73,7 +76,8 @@ TEST_F(AuthScreenTest, TheCodeStepWithTrustStoresADeviceTokenSoTheNextSignInSkip
     Q_EMIT auth->passwordField()->returnPressed(); // Enter in the password field submits
     ASSERT_TRUE(spinUntil([auth] { return auth->mode() == Mode::verify && !auth->busy(); }));
     EXPECT_EQ(auth->maskedEmail(), QStringLiteral("a***@example.com"));
-    EXPECT_EQ(auth->verifyText()->text(), en("verify_sub", {{QStringLiteral("email"), QStringLiteral("a***@example.com")}}));
+    EXPECT_EQ(
+        auth->verifyText()->text(), en("verify_sub", {{QStringLiteral("email"), QStringLiteral("a***@example.com")}}));
     EXPECT_TRUE(auth->trustBox()->isChecked());
     EXPECT_EQ(auth->codeField()->maxLength(), 6);
     auth->codeField()->setText(hosted->code());
@@ -97,10 +101,10 @@ TEST_F(AuthScreenTest, TheCodeStepWithTrustStoresADeviceTokenSoTheNextSignInSkip
 TEST_F(AuthScreenTest, ResendReplacesTheAddressOnlyWhenOneComesBack)
 {
     AuthScreen* auth = open();
-    auth->handle(AuthStep {std::nullopt, QStringLiteral("ch"), QStringLiteral("a***@example.com")});
+    auth->handle(AuthStep{std::nullopt, QStringLiteral("ch"), QStringLiteral("a***@example.com")});
     PeerRoute& resend = hosted->peer().on("POST", FakeHostedService::pathOf(QStringLiteral("/api/verify/resend")));
-    resend.replySequence(QList<PeerReply> {PeerReply::json(200, QJsonObject {}),
-        PeerReply::json(200, QJsonObject {{QStringLiteral("email"), QStringLiteral("b***@example.com")}})});
+    resend.replySequence(QList<PeerReply>{PeerReply::json(200, QJsonObject{}),
+        PeerReply::json(200, QJsonObject{{QStringLiteral("email"), QStringLiteral("b***@example.com")}})});
     auth->resend();
     EXPECT_TRUE(waitForMessage(en("code_resent")));
     ASSERT_TRUE(waitIdle(auth));
@@ -121,7 +125,7 @@ TEST_F(AuthScreenTest, AnExpiredCodeReturnsTheCardToSignInWithTheServicesText)
     ASSERT_TRUE(spinUntil([auth] { return auth->resetMessage().has_value() && !auth->busy(); }));
     EXPECT_EQ(auth->resetText()->text(), *auth->resetMessage());
 
-    auth->handle(AuthStep {std::nullopt, QStringLiteral("unknown challenge"), std::nullopt});
+    auth->handle(AuthStep{std::nullopt, QStringLiteral("unknown challenge"), std::nullopt});
     auth->codeField()->setText(QStringLiteral("123456"));
     auth->submit();
     EXPECT_TRUE(waitForMessage(QStringLiteral("This code has expired.")));
@@ -133,8 +137,8 @@ TEST_F(AuthScreenTest, AnExpiredCodeReturnsTheCardToSignInWithTheServicesText)
 
 TEST_F(AuthScreenTest, ASecondPressWhileARequestRunsSendsNothing)
 {
-    hosted->addUser(QStringLiteral("u1"), QStringLiteral("Amira"), QStringLiteral("a@example.com"), QStringLiteral("amira"),
-        QStringLiteral("pw"));
+    hosted->addUser(QStringLiteral("u1"), QStringLiteral("Amira"), QStringLiteral("a@example.com"),
+        QStringLiteral("amira"), QStringLiteral("pw"));
     hosted->route("POST", QStringLiteral("/api/login")).delayHead(300);
     AuthScreen* auth = open();
     auth->loginField()->setText(QStringLiteral("amira"));

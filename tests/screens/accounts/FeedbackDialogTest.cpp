@@ -29,7 +29,8 @@ TEST(FeedbackDialogStateTest, OpeningTakesTheAccountsContactAndHidesItOnlyWhenUs
     };
     const OpenCase cases[] = {
         {"signed out", std::nullopt, "", "", true},
-        {"one-letter name, usable user name", userNamed("A", QStringLiteral("bo"), "bo@example.com"), "bo", "bo@example.com", false},
+        {"one-letter name, usable user name", userNamed("A", QStringLiteral("bo"), "bo@example.com"), "bo",
+            "bo@example.com", false},
         {"name trimmed", userNamed("  Al  ", std::nullopt, "al@example.com"), "Al", "al@example.com", false},
         {"short name, no user name", userNamed("A", std::nullopt, "a@example.com"), "", "a@example.com", true},
         {"no usable e-mail", userNamed("Amira", std::nullopt, "amira@localhost"), "Amira", "amira@localhost", true},
@@ -57,7 +58,8 @@ TEST(FeedbackDialogStateTest, ChecksRunInOrderAndOnlyContactFailuresShowTheField
     };
     const CheckCase cases[] = {
         {"nine characters", "bo", "bo@example.com", " 123456789 ", QStringLiteral("feedback_err_short"), false},
-        {"invalid e-mail behind hidden fields", "bo", "bo@example", "long enough message", QStringLiteral("feedback_err_email"), true},
+        {"invalid e-mail behind hidden fields", "bo", "bo@example", "long enough message",
+            QStringLiteral("feedback_err_email"), true},
         {"one-letter name first", "b", "nope", "short", QStringLiteral("feedback_err_name"), true},
         {"all good", " bo ", " bo@example.com ", "0123456789", std::nullopt, false},
     };

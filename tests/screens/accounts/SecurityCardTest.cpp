@@ -48,28 +48,31 @@ TEST_F(SecurityCardTest, TheCardDrawsWhatTheSummaryHolds)
         const char* trusted;
     };
     const qint64 changed = 1700000000000; // 2023-11-14 22:13:20 UTC
-    const QList<SecurityCase> cases {
+    const QList<SecurityCase> cases{
         {"this device only",
-            QJsonObject {{QStringLiteral("emailVerified"), true}, {QStringLiteral("passwordChangedAt"), double(changed) + 0.9},
-                {QStringLiteral("trustedDevices"), 2},
-                {QStringLiteral("sessions"), QJsonArray {QJsonObject {{QStringLiteral("id"), QStringLiteral("a")},
-                    {QStringLiteral("current"), true}, {QStringLiteral("ua"), QStringLiteral("Tavix")},
-                    {QStringLiteral("ip"), QStringLiteral("10.0.0.1")}, {QStringLiteral("lastSeen"), changed}}}}},
+            QJsonObject{{QStringLiteral("emailVerified"), true},
+                {QStringLiteral("passwordChangedAt"), double(changed) + 0.9}, {QStringLiteral("trustedDevices"), 2},
+                {QStringLiteral("sessions"),
+                    QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("a")},
+                        {QStringLiteral("current"), true}, {QStringLiteral("ua"), QStringLiteral("Tavix")},
+                        {QStringLiteral("ip"), QStringLiteral("10.0.0.1")}, {QStringLiteral("lastSeen"), changed}}}}},
             {{"This device", "10.0.0.1", "2023-11-14 22:13", true}}, false, "email_verified",
-            en("password_changed", {{QStringLiteral("date"), AccountParts::isolated(QStringLiteral("2023-11-14 22:13"))}}),
+            en("password_changed",
+                {{QStringLiteral("date"), AccountParts::isolated(QStringLiteral("2023-11-14 22:13"))}}),
             "2"},
         {"titles fall back to the address, then to a dash",
-            QJsonObject {{QStringLiteral("emailVerified"), QStringLiteral("yes")},
+            QJsonObject{{QStringLiteral("emailVerified"), QStringLiteral("yes")},
                 {QStringLiteral("passwordChangedAt"), QStringLiteral("2023")},
-                {QStringLiteral("sessions"), QJsonArray {
-                    QJsonObject {{QStringLiteral("id"), QStringLiteral("a")}, {QStringLiteral("current"), true}},
-                    7,
-                    QJsonObject {{QStringLiteral("id"), QStringLiteral("b")}, {QStringLiteral("ua"), QString()},
-                        {QStringLiteral("ip"), QStringLiteral("192.0.2.5")}, {QStringLiteral("lastSeen"), QStringLiteral("soon")}},
-                    QJsonObject {{QStringLiteral("id"), QStringLiteral("c")}}}}},
+                {QStringLiteral("sessions"),
+                    QJsonArray{
+                        QJsonObject{{QStringLiteral("id"), QStringLiteral("a")}, {QStringLiteral("current"), true}}, 7,
+                        QJsonObject{{QStringLiteral("id"), QStringLiteral("b")}, {QStringLiteral("ua"), QString()},
+                            {QStringLiteral("ip"), QStringLiteral("192.0.2.5")},
+                            {QStringLiteral("lastSeen"), QStringLiteral("soon")}},
+                        QJsonObject{{QStringLiteral("id"), QStringLiteral("c")}}}}},
             {{"This device", "", "-", true}, {"192.0.2.5", "192.0.2.5", "-", false}, {"-", "", "-", false}}, true,
             "email_not_verified", en("password_never_changed"), "0"},
-        {"no sessions at all", QJsonObject {}, {}, false, "email_not_verified", en("password_never_changed"), "0"},
+        {"no sessions at all", QJsonObject{}, {}, false, "email_not_verified", en("password_never_changed"), "0"},
     };
     AccountDetailsScreen* page = open();
     for (const SecurityCase& c : cases) {
@@ -82,8 +85,11 @@ TEST_F(SecurityCardTest, TheCardDrawsWhatTheSummaryHolds)
         ASSERT_EQ(rows.size(), c.rows.size());
         for (int i = 0; i < rows.size(); ++i) {
             const Row& want = c.rows[i];
-            EXPECT_EQ(rows[i].title, QString::fromUtf8(want.title) == QLatin1String("This device") ? en("this_device") : QString::fromUtf8(want.title));
-            EXPECT_EQ(rows[i].subtitle, QString::fromUtf8(want.ip) + QStringLiteral("  \u00B7  ") + lastSeen(want.seen));
+            EXPECT_EQ(rows[i].title,
+                QString::fromUtf8(want.title) == QLatin1String("This device") ? en("this_device")
+                                                                              : QString::fromUtf8(want.title));
+            EXPECT_EQ(
+                rows[i].subtitle, QString::fromUtf8(want.ip) + QStringLiteral("  \u00B7  ") + lastSeen(want.seen));
             EXPECT_EQ(rows[i].current, want.current);
             EXPECT_EQ(rows[i].closable, !want.current);
             EXPECT_EQ(card->closeButton(i) != nullptr, !want.current);
@@ -91,19 +97,22 @@ TEST_F(SecurityCardTest, TheCardDrawsWhatTheSummaryHolds)
         EXPECT_EQ(card->hasRevokeOthers(), c.revokeOthers);
         EXPECT_EQ(card->emailText(), en(c.email));
         EXPECT_EQ(card->passwordText(), c.password);
-        EXPECT_EQ(card->trustedText(), en("trusted_devices", {{QStringLiteral("count"), QString::fromUtf8(c.trusted)}}));
+        EXPECT_EQ(
+            card->trustedText(), en("trusted_devices", {{QStringLiteral("count"), QString::fromUtf8(c.trusted)}}));
     }
 }
 
 TEST_F(SecurityCardTest, AFailedFirstLoadLeavesTheCardEmptyUntilAChangeLoadsIt)
 {
-    hosted->peer().on("GET", FakeHostedService::pathOf(QStringLiteral("/api/me/security"))).replyJson(500, QJsonObject {});
+    hosted->peer()
+        .on("GET", FakeHostedService::pathOf(QStringLiteral("/api/me/security")))
+        .replyJson(500, QJsonObject{});
     AccountDetailsScreen* page = open();
     EXPECT_FALSE(page->securityData().has_value());
     EXPECT_FALSE(page->securityCard()->showsData());
     EXPECT_FALSE(page->securityCard()->showsSpinner());
 
-    answerSecurity(QJsonObject {{QStringLiteral("trustedDevices"), 0}});
+    answerSecurity(QJsonObject{{QStringLiteral("trustedDevices"), 0}});
     await(page->clearTrusted());
     EXPECT_EQ(message(), en("trusted_cleared"));
     EXPECT_TRUE(page->securityCard()->showsData());

@@ -8,7 +8,8 @@
 namespace tavix::test {
 namespace {
 
-AppUser account(const QString& id, std::optional<QString> role, std::optional<QString> username = QStringLiteral("name"))
+AppUser account(
+    const QString& id, std::optional<QString> role, std::optional<QString> username = QStringLiteral("name"))
 {
     AppUser user;
     user.id = id;
@@ -27,7 +28,8 @@ protected:
         tab = new AdminAccountsTab(accounts.get(), window.get());
         tab->resize(window->size());
         tab->show();
-        EXPECT_TRUE(spinUntil([&] { return !hosted->requestsTo("/api/admin/staff").isEmpty() && !tab->staff().isEmpty(); }));
+        EXPECT_TRUE(
+            spinUntil([&] { return !hosted->requestsTo("/api/admin/staff").isEmpty() && !tab->staff().isEmpty(); }));
         return tab;
     }
     QList<PeerRequest> lookups() const { return hosted->requestsTo("/api/admin/user"); }
@@ -39,22 +41,23 @@ protected:
 TEST_F(AdminAccountsTest, WhoMayGiveWhichRole)
 {
     const QStringList roles = AdminAccountsTab::roles();
-    ASSERT_EQ(roles, (QStringList { "user", "tester", "admin", "owner" }));
+    ASSERT_EQ(roles, (QStringList{"user", "tester", "admin", "owner"}));
     struct Case {
         std::optional<QString> target;
         QList<bool> byAdmin; // user, tester, admin, owner
     };
     const Case cases[] = {
-        { std::nullopt, { true, true, false, false } },
-        { QString("user"), { true, true, false, false } },
-        { QString("tester"), { true, true, false, false } },
-        { QString("admin"), { false, false, false, false } },
-        { QString("owner"), { false, false, false, false } },
+        {std::nullopt, {true, true, false, false}},
+        {QString("user"), {true, true, false, false}},
+        {QString("tester"), {true, true, false, false}},
+        {QString("admin"), {false, false, false, false}},
+        {QString("owner"), {false, false, false, false}},
     };
     open("admin");
     for (const Case& c : cases) {
         for (qsizetype i = 0; i < roles.size(); ++i)
-            EXPECT_EQ(tab->canPick(account("x", c.target), roles[i]), c.byAdmin[i]) << qPrintable(c.target.value_or("none") + "/" + roles[i]);
+            EXPECT_EQ(tab->canPick(account("x", c.target), roles[i]), c.byAdmin[i])
+                << qPrintable(c.target.value_or("none") + "/" + roles[i]);
     }
     EXPECT_FALSE(tab->isOwner());
     const QString me = accounts->user()->id;
@@ -94,11 +97,11 @@ TEST_F(AdminAccountsTest, PremiumAndQuotaLines)
         const char* quota_;
     };
     const Case cases[] = {
-        { account("a", std::nullopt), limited, "No Premium", "3 of 5 used today" },
-        { account("a", std::nullopt), unlimited, "Active until 05.03.2027", "12 · Unlimited downloads" },
-        { account("a", std::nullopt), noLimit, "No Premium", "2 of 0 used today" },
-        { premiumUser, std::nullopt, "Premium is active", "" },
-        { premiumUser, limited, "No Premium", "3 of 5 used today" },
+        {account("a", std::nullopt), limited, "No Premium", "3 of 5 used today"},
+        {account("a", std::nullopt), unlimited, "Active until 05.03.2027", "12 · Unlimited downloads"},
+        {account("a", std::nullopt), noLimit, "No Premium", "2 of 0 used today"},
+        {premiumUser, std::nullopt, "Premium is active", ""},
+        {premiumUser, limited, "No Premium", "3 of 5 used today"},
     };
     for (const Case& c : cases) {
         tab->showLookup(c.user, c.quota);
@@ -139,7 +142,6 @@ TEST_F(AdminAccountsTest, SearchTrimsTheLoginAndOneActionRunsAtATime)
     await(tab->search("nobody"));
     EXPECT_EQ(message(), "No such user.");
     EXPECT_EQ(tab->user()->id, "t1");
-
 }
 
 TEST_F(AdminAccountsTest, RoleChipsFollowTheRuleAndTheCurrentRoleSendsNothing)

@@ -56,7 +56,7 @@ protected:
         return bar ? bar->text() : QString();
     }
     void clearMessage() { delete MessageBar::current(window.get()); }
-    template<typename T = QAbstractButton>
+    template <typename T = QAbstractButton>
     static T* child(QWidget* root, const QString& name)
     {
         T* found = root->findChild<T*>(name);

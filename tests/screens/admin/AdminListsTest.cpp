@@ -16,7 +16,8 @@ namespace {
 
 QJsonObject crash(const QString& message, const QJsonValue& stack, const QJsonValue& lastAt = 1767225600000.0)
 {
-    QJsonObject report { { "message", message }, { "count", 2 }, { "platform", "linux" }, { "version", "1.4.0" }, { "lastAt", lastAt } };
+    QJsonObject report{
+        {"message", message}, {"count", 2}, {"platform", "linux"}, {"version", "1.4.0"}, {"lastAt", lastAt}};
     if (!stack.isUndefined())
         report.insert("stack", stack);
     return report;
@@ -37,7 +38,8 @@ TEST(AdminPartsTest, TimesAreLocalMinutesOrADash)
     tzset();
     EXPECT_EQ(AdminParts::when(1772701500000.0), "2026-03-05 09:05");
     EXPECT_EQ(AdminParts::when(0.0), "1970-01-01 00:00");
-    for (const QJsonValue& odd : { QJsonValue(), QJsonValue("1772701500000"), QJsonValue(true), QJsonValue(QJsonArray()) })
+    for (const QJsonValue& odd :
+        {QJsonValue(), QJsonValue("1772701500000"), QJsonValue(true), QJsonValue(QJsonArray())})
         EXPECT_EQ(AdminParts::when(odd), "-");
     qputenv("TZ", saved);
     tzset();
@@ -45,7 +47,7 @@ TEST(AdminPartsTest, TimesAreLocalMinutesOrADash)
 
 class AdminListsTest : public AdminTest {
 protected:
-    template<typename View>
+    template <typename View>
     View* open()
     {
         auto* view = new View(accounts.get(), window.get());
@@ -66,7 +68,7 @@ TEST_F(AdminListsTest, CrashReportsListCopyAndDelete)
     EXPECT_EQ(child<QLabel>(view, "count")->text(), "3 crash reports");
     EXPECT_NE(child(view, "clearAll"), nullptr);
     EXPECT_EQ(view->findChildren<QWidget*>("crashTile").size(), 3);
-    EXPECT_EQ(texts(view, "detail"), (QStringList { "Boom\n\n#0 main\n#1 start", "No stack\n\n-", "Missing stack\n\n-" }));
+    EXPECT_EQ(texts(view, "detail"), (QStringList{"Boom\n\n#0 main\n#1 start", "No stack\n\n-", "Missing stack\n\n-"}));
     EXPECT_EQ(CrashReportsView::copyText(view->reports()->at(1)), "linux 1.4.0\nNo stack\n\n");
     // The time of a report whose "lastAt" is not a number.
     QStringList chips;
@@ -104,7 +106,9 @@ TEST_F(AdminListsTest, CrashReportsListCopyAndDelete)
     EXPECT_TRUE(deletes.first().body.contains(first.toUtf8()));
 
     // A refused delete keeps the list and says why.
-    hosted->peer().on("POST", FakeHostedService::pathOf("/api/admin/crashes/delete")).replyJson(403, QJsonObject { { "error", "Staff only." } });
+    hosted->peer()
+        .on("POST", FakeHostedService::pathOf("/api/admin/crashes/delete"))
+        .replyJson(403, QJsonObject{{"error", "Staff only."}});
     await(view->remove(view->reports()->first().value("id").toString()));
     EXPECT_EQ(message(), "Staff only.");
     EXPECT_EQ(view->reports()->size(), 2);
@@ -118,7 +122,7 @@ TEST_F(AdminListsTest, NoReportsShowsTheRefreshButtonAndTheEmptyMessage)
     EXPECT_EQ(child<QLabel>(view, "count")->text(), "0 crash reports");
     EXPECT_EQ(view->findChild<QAbstractButton*>("clearAll"), nullptr);
     EXPECT_NE(child(view, "refresh"), nullptr);
-    EXPECT_EQ(texts(view, "message"), QStringList { "No crash reports. 🎉" });
+    EXPECT_EQ(texts(view, "message"), QStringList{"No crash reports. 🎉"});
 
     // The refresh button and a pull past the top reload.
     hosted->addCrashReport(crash("Late", "x"));
@@ -139,41 +143,44 @@ TEST_F(AdminListsTest, ARefusedLoadShowsOnlyTheReason)
     ASSERT_TRUE(spinUntil([&] { return crashes->error().has_value() && feedback->error().has_value(); }));
     EXPECT_EQ(*crashes->error(), "Staff only.");
     EXPECT_FALSE(crashes->reports().has_value());
-    EXPECT_EQ(texts(crashes, "error"), QStringList { "Staff only." });
-    EXPECT_EQ(texts(feedback, "error"), QStringList { "Staff only." });
+    EXPECT_EQ(texts(crashes, "error"), QStringList{"Staff only."});
+    EXPECT_EQ(texts(feedback, "error"), QStringList{"Staff only."});
 }
 
 TEST_F(AdminListsTest, FeedbackTopicsFilterInTheirFirstOrder)
 {
     signInAs("admin");
-    const QJsonArray items {
-        QJsonObject { { "id", 7 }, { "topic", "bug" }, { "name", "Ann" }, { "user", "ann" }, { "email", "ann@example.com" },
-            { "message", "<b>Crash</b> on start" }, { "createdAt", 1772701500000.0 } },
-        QJsonObject { { "id", "f2" }, { "topic", "idea" }, { "name", "Ben" }, { "email", "ben@example.com" }, { "message", "Dark mode" } },
-        QJsonObject { { "id", "f3" }, { "name", "Cy" }, { "message", "Hi" }, { "createdAt", "yesterday" } },
-        QJsonObject { { "id", "f4" }, { "topic", "bug" }, { "name", "Di" }, { "message", "Again" } },
+    const QJsonArray items{
+        QJsonObject{{"id", 7}, {"topic", "bug"}, {"name", "Ann"}, {"user", "ann"}, {"email", "ann@example.com"},
+            {"message", "<b>Crash</b> on start"}, {"createdAt", 1772701500000.0}},
+        QJsonObject{
+            {"id", "f2"}, {"topic", "idea"}, {"name", "Ben"}, {"email", "ben@example.com"}, {"message", "Dark mode"}},
+        QJsonObject{{"id", "f3"}, {"name", "Cy"}, {"message", "Hi"}, {"createdAt", "yesterday"}},
+        QJsonObject{{"id", "f4"}, {"topic", "bug"}, {"name", "Di"}, {"message", "Again"}},
     };
-    hosted->peer().on("GET", FakeHostedService::pathOf("/api/admin/feedback")).replyJson(200, QJsonObject { { "feedback", items } });
+    hosted->peer()
+        .on("GET", FakeHostedService::pathOf("/api/admin/feedback"))
+        .replyJson(200, QJsonObject{{"feedback", items}});
     auto* view = open<FeedbackListView>();
     ASSERT_TRUE(spinUntil([&] { return view->items().has_value(); }));
     QStringList chips;
     for (QAbstractButton* chip : view->findChild<QWidget*>("filters")->findChildren<QAbstractButton*>())
         chips.append(chip->text());
-    EXPECT_EQ(chips, (QStringList { "All", "Bug report", "Feature idea", "Something else" }));
-    EXPECT_EQ(texts(view, "from"), (QStringList { "Ann · ann", "Ben · ben@example.com", "Cy · ", "Di · " }));
-    EXPECT_EQ(texts(view, "when"), (QStringList { "2026-03-05 09:05", "-", "-", "-" }));
-    EXPECT_EQ(texts(view, "id"), (QStringList { "7", "f2", "f3", "f4" }));
+    EXPECT_EQ(chips, (QStringList{"All", "Bug report", "Feature idea", "Something else"}));
+    EXPECT_EQ(texts(view, "from"), (QStringList{"Ann · ann", "Ben · ben@example.com", "Cy · ", "Di · "}));
+    EXPECT_EQ(texts(view, "when"), (QStringList{"2026-03-05 09:05", "-", "-", "-"}));
+    EXPECT_EQ(texts(view, "id"), (QStringList{"7", "f2", "f3", "f4"}));
     // Messages are plain text: their markup does nothing.
     EXPECT_EQ(view->findChildren<QLabel*>("text").first()->textFormat(), Qt::PlainText);
 
     child(view, "topic:other")->click();
     ASSERT_TRUE(spinUntil([&] { return view->filter() == "other"; }));
-    EXPECT_EQ(texts(view, "text"), QStringList { "Hi" });
+    EXPECT_EQ(texts(view, "text"), QStringList{"Hi"});
     EXPECT_TRUE(child(view, "topic:other")->isChecked());
     view->setFilter("bug");
-    EXPECT_EQ(texts(view, "text"), (QStringList { "<b>Crash</b> on start", "Again" }));
+    EXPECT_EQ(texts(view, "text"), (QStringList{"<b>Crash</b> on start", "Again"}));
     view->setFilter("account");
-    EXPECT_EQ(texts(view, "message"), QStringList { "No feedback yet." });
+    EXPECT_EQ(texts(view, "message"), QStringList{"No feedback yet."});
 
     // Copy email copies the address, or nothing when there is none, without a message.
     view->setFilter("all");

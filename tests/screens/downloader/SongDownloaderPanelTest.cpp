@@ -70,8 +70,8 @@ TEST_F(SongDownloaderPanelTest, TheQuotaAreaTakesTwoColumnsFrom560)
 TEST_F(SongDownloaderPanelTest, TheTwoQuotaColumnsAreEqualFrom560)
 {
     makePanel(560);
-    show(DownloadFlowState {}, false); // the free offer: the widest premium card
-    for (const int width : { 560, 600, 700, 800, 1100 }) {
+    show(DownloadFlowState{}, false); // the free offer: the widest premium card
+    for (const int width : {560, 600, 700, 800, 1100}) {
         window->resize(width, 1400);
         panel->resize(width, 1400);
         QWidget* left = nullptr;
@@ -97,7 +97,8 @@ TEST_F(SongDownloaderPanelTest, TimeEstimatesAndTheirFormat)
         double f;
         int elapsed;
         QString shown;
-    } cases[] = { { 0.25, 30, "1:30" }, { 0.02, 30, "" }, { 0.03, 30, "16:10" }, { 1.0, 30, "" }, { 0.5, 1, "" }, { 0.5, 2, "0:02" } };
+    } cases[] = {
+        {0.25, 30, "1:30"}, {0.02, 30, ""}, {0.03, 30, "16:10"}, {1.0, 30, ""}, {0.5, 1, ""}, {0.5, 2, "0:02"}};
     for (const auto& c : cases) {
         const auto left = SongDownloaderPanel::remaining(start, c.f, start.addSecs(c.elapsed));
         EXPECT_EQ(left ? SongDownloaderPanel::fmtDuration(*left) : QString(), c.shown) << c.f << " " << c.elapsed;
@@ -117,8 +118,8 @@ TEST_F(SongDownloaderPanelTest, TheProgressLineShowsSongsAndAFlooredPercentage)
         int total, done;
         std::optional<double> fraction;
         QString line;
-    } cases[] = { { 0, 0, std::nullopt, "Finding the song…" }, { 1, 0, 0.5, "%50" }, { 1, 0, 0.999, "%99" }, { 1, 0, 0.29, "%29" },
-        { 4, 1, std::nullopt, "1 / 4 songs  ·  %25" }, { 4, 0, std::nullopt, "0 / 4 songs" } };
+    } cases[] = {{0, 0, std::nullopt, "Finding the song…"}, {1, 0, 0.5, "%50"}, {1, 0, 0.999, "%99"},
+        {1, 0, 0.29, "%29"}, {4, 1, std::nullopt, "1 / 4 songs  ·  %25"}, {4, 0, std::nullopt, "0 / 4 songs"}};
     for (const auto& c : cases) {
         DownloadFlowState state;
         state.busy = true;
@@ -129,14 +130,15 @@ TEST_F(SongDownloaderPanelTest, TheProgressLineShowsSongsAndAFlooredPercentage)
         show(state);
         EXPECT_TRUE(hasCard("progressCard"));
         EXPECT_EQ(panel->progressLine(), c.line);
-        EXPECT_EQ(panel->findChild<DownloadProgressBar*>("progressBar")->target().has_value(), panel->flow()->overall().has_value());
+        EXPECT_EQ(panel->findChild<DownloadProgressBar*>("progressBar")->target().has_value(),
+            panel->flow()->overall().has_value());
     }
     // Busy disables the link row and the search card's buttons; the status stays plain text.
     EXPECT_FALSE(panel->linkField()->isEnabled());
     EXPECT_FALSE(panel->findChild<QPushButton*>("download")->isEnabled());
     EXPECT_TRUE(panel->searchCard()->busy());
     EXPECT_EQ(panel->findChild<QLabel*>("status")->textFormat(), Qt::PlainText);
-    show(DownloadFlowState {});
+    show(DownloadFlowState{});
     EXPECT_FALSE(hasCard("progressCard"));
     EXPECT_TRUE(panel->linkField()->isEnabled());
 }
@@ -145,7 +147,7 @@ TEST_F(SongDownloaderPanelTest, QuotaAndPremiumCardsFollowTheQuota)
 {
     makePanel();
     // Signed out: the sign-in line and the free offer with five of each.
-    show(DownloadFlowState {}, false);
+    show(DownloadFlowState{}, false);
     QStringList shown = texts();
     EXPECT_TRUE(shown.contains("Sign in to your Tavix Music account to use Song Downloader."));
     EXPECT_TRUE(shown.contains("Free: 5 songs a day · Premium: unlimited, albums and playlists"));
@@ -160,7 +162,8 @@ TEST_F(SongDownloaderPanelTest, QuotaAndPremiumCardsFollowTheQuota)
     EXPECT_EQ(panel->findChild<DownloadProgressBar*>("quotaBar")->target().value_or(0), 1.0);
     EXPECT_TRUE(texts().contains("2 of 0 used today")) << texts().join("|").toStdString();
     EXPECT_EQ(panel->findChild<QLabel*>("remaining")->text(), "0");
-    EXPECT_TRUE(panel->findChild<QLabel*>("remaining")->styleSheet().contains(QColor::fromRgba(0xFFEF5350).name().mid(1)));
+    EXPECT_TRUE(
+        panel->findChild<QLabel*>("remaining")->styleSheet().contains(QColor::fromRgba(0xFFEF5350).name().mid(1)));
 
     q.limit = 4;
     q.remaining = 1;
@@ -196,7 +199,7 @@ TEST_F(SongDownloaderPanelTest, TheErrorLogIsForStaffWithEntriesAndTheSummaryClo
     DownloadFlowState state;
     show(state, true, true);
     EXPECT_FALSE(hasCard("errorLogCard"));
-    state.errorLog = { "[09:00:00] a\n<b>x</b>", "[08:00:00] b\ny" };
+    state.errorLog = {"[09:00:00] a\n<b>x</b>", "[08:00:00] b\ny"};
     show(state, true, false);
     EXPECT_FALSE(hasCard("errorLogCard"));
     show(state, true, true);
@@ -205,7 +208,7 @@ TEST_F(SongDownloaderPanelTest, TheErrorLogIsForStaffWithEntriesAndTheSummaryClo
 
     state.summaryOk = 3;
     state.summaryTotal = 5;
-    state.summaryFailed = { "A - One", "B - Two" };
+    state.summaryFailed = {"A - One", "B - Two"};
     state.busy = true;
     show(state);
     EXPECT_FALSE(hasCard("summaryCard"));
@@ -231,7 +234,8 @@ TEST_F(SongDownloaderPanelTest, ARunEndsWhileAnotherTabShowsAndTheQuotaLoadsAtCr
     panel->linkField()->setText("https://www.youtube.com/watch?v=dQw4w9WgXcQ");
     Q_EMIT panel->linkField()->textEdited(panel->linkField()->text());
     panel->findChild<QPushButton*>("download")->click();
-    EXPECT_TRUE(spinUntil([&] { return requests("/api/me/quota/refund") == 1 && !panel->flow()->state().busy; }, 10000));
+    EXPECT_TRUE(
+        spinUntil([&] { return requests("/api/me/quota/refund") == 1 && !panel->flow()->state().busy; }, 10000));
     ASSERT_TRUE(MessageBar::current(panel));
     EXPECT_EQ(MessageBar::current(panel)->text(), "The audio of this song could not be downloaded.");
 }
@@ -244,8 +248,10 @@ TEST_F(SongDownloaderPanelTest, OnlyTheLatestSearchIsShown)
     yt.site().on("POST", "/youtubei/v1/search").handle([&](const PeerRequest& r) {
         ++searches;
         const bool first = r.body.contains("\"query\":\"first\"");
-        const FakeYouTube::Video video { first ? "firstvideo1" : "secondvide1", first ? "First" : "Second", "Channel", 100 };
-        QJsonObject answer { { "contents", QJsonArray { QJsonObject { { "videoRenderer", FakeYouTube::renderer(video, false) } } } } };
+        const FakeYouTube::Video video{
+            first ? "firstvideo1" : "secondvide1", first ? "First" : "Second", "Channel", 100};
+        QJsonObject answer{
+            {"contents", QJsonArray{QJsonObject{{"videoRenderer", FakeYouTube::renderer(video, false)}}}}};
         return PeerReply::json(200, answer).delayHead(first ? 300 : 900);
     });
     card->queryField()->setText("   ");
@@ -268,9 +274,9 @@ TEST_F(SongDownloaderPanelTest, OnlyTheLatestSearchIsShown)
     // A pick puts the link into the field and starts the flow (signed out here).
     card->findChild<QAbstractButton*>("pick")->click();
     EXPECT_EQ(panel->linkField()->text(), "https://www.youtube.com/watch?v=secondvide1");
-    EXPECT_EQ(SongSearchCard::subtitleOf({ "t", "", 185000, std::nullopt, "l", SearchSource::youtube }), "3:05");
-    EXPECT_EQ(SongSearchCard::subtitleOf({ "t", "A", std::nullopt, std::nullopt, "l", SearchSource::youtube }), "A");
-    EXPECT_EQ(SongSearchCard::subtitleOf({ "t", "A", 61000, std::nullopt, "l", SearchSource::youtube }), "A  ·  1:01");
+    EXPECT_EQ(SongSearchCard::subtitleOf({"t", "", 185000, std::nullopt, "l", SearchSource::youtube}), "3:05");
+    EXPECT_EQ(SongSearchCard::subtitleOf({"t", "A", std::nullopt, std::nullopt, "l", SearchSource::youtube}), "A");
+    EXPECT_EQ(SongSearchCard::subtitleOf({"t", "A", 61000, std::nullopt, "l", SearchSource::youtube}), "A  ·  1:01");
 }
 
 TEST_F(SongDownloaderPanelTest, AnAccentOrLanguageChangeKeepsTheQueryTheResultsAndASearchInFlight)
@@ -281,13 +287,14 @@ TEST_F(SongDownloaderPanelTest, AnAccentOrLanguageChangeKeepsTheQueryTheResultsA
     new LocaleScope(&locale, window.get());
     QList<FakeYouTube::Video> videos;
     for (int i = 0; i < 15; ++i)
-        videos.append({ QStringLiteral("video%1abcde").arg(i, 2, 10, QLatin1Char('0')).left(11), QStringLiteral("Song %1").arg(i), "Channel", 100 });
+        videos.append({QStringLiteral("video%1abcde").arg(i, 2, 10, QLatin1Char('0')).left(11),
+            QStringLiteral("Song %1").arg(i), "Channel", 100});
     int delay = 0;
     yt.site().on("POST", "/youtubei/v1/search").handle([&](const PeerRequest&) {
         QJsonArray contents;
         for (const FakeYouTube::Video& video : videos)
-            contents.append(QJsonObject { { "videoRenderer", FakeYouTube::renderer(video, false) } });
-        return PeerReply::json(200, QJsonObject { { "contents", contents } }).delayHead(delay);
+            contents.append(QJsonObject{{"videoRenderer", FakeYouTube::renderer(video, false)}});
+        return PeerReply::json(200, QJsonObject{{"contents", contents}}).delayHead(delay);
     });
     SongSearchCard* card = panel->searchCard();
     card->queryField()->setText("songs");
@@ -297,7 +304,9 @@ TEST_F(SongDownloaderPanelTest, AnAccentOrLanguageChangeKeepsTheQueryTheResultsA
 
     panel->setAccent(QColor(0xE9, 0x1E, 0x63));
     await(locale.setCode("de"));
-    ASSERT_TRUE(spinUntil([&] { return card->findChild<QLineEdit*>("searchQuery")->placeholderText() != "Search for a song or artist"; }));
+    ASSERT_TRUE(spinUntil([&] {
+        return card->findChild<QLineEdit*>("searchQuery")->placeholderText() != "Search for a song or artist";
+    }));
     EXPECT_EQ(panel->searchCard(), card);
     EXPECT_EQ(card->queryField()->text(), "songs");
     EXPECT_EQ(card->results().size(), 15);

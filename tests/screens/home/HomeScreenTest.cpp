@@ -49,7 +49,7 @@ protected:
 
 TEST_F(HomeLayoutTest, StoredListsAreCheckedOnLoad)
 {
-    const QStringList all { "playlists", "mixes", "played", "most", "added" };
+    const QStringList all{"playlists", "mixes", "played", "most", "added"};
     EXPECT_EQ(HomeLayout::load().order, all);
     EXPECT_TRUE(HomeLayout::load().hidden.isEmpty());
 
@@ -57,10 +57,10 @@ TEST_F(HomeLayoutTest, StoredListsAreCheckedOnLoad)
         QStringList order, hidden, wantOrder, wantHidden;
     };
     const Case cases[] = {
-        { { "most", "played" }, {}, { "most", "played", "playlists", "mixes", "added" }, {} },
-        { { "x", "added", "y" }, { "z", "mixes" }, { "added", "playlists", "mixes", "played", "most" }, { "mixes" } },
+        {{"most", "played"}, {}, {"most", "played", "playlists", "mixes", "added"}, {}},
+        {{"x", "added", "y"}, {"z", "mixes"}, {"added", "playlists", "mixes", "played", "most"}, {"mixes"}},
         // A repeated id counts once, where it first stands.
-        { { "most", "played", "most" }, { "added", "added" }, { "most", "played", "playlists", "mixes", "added" }, { "added" } },
+        {{"most", "played", "most"}, {"added", "added"}, {"most", "played", "playlists", "mixes", "added"}, {"added"}},
     };
     for (const Case& c : cases) {
         store(c.order, c.hidden);
@@ -77,11 +77,11 @@ TEST_F(HomeLayoutTest, TheDropSlotIsCountedBeforeTheRowIsTakenOut)
         QStringList want;
     };
     const Case cases[] = {
-        { 0, 2, { "mixes", "playlists", "played", "most", "added" } },
-        { 0, 5, { "mixes", "played", "most", "added", "playlists" } },
-        { 4, 0, { "added", "playlists", "mixes", "played", "most" } },
-        { 2, 2, { "playlists", "mixes", "played", "most", "added" } },
-        { 2, 3, { "playlists", "mixes", "played", "most", "added" } },
+        {0, 2, {"mixes", "playlists", "played", "most", "added"}},
+        {0, 5, {"mixes", "played", "most", "added", "playlists"}},
+        {4, 0, {"added", "playlists", "mixes", "played", "most"}},
+        {2, 2, {"playlists", "mixes", "played", "most", "added"}},
+        {2, 3, {"playlists", "mixes", "played", "most", "added"}},
     };
     for (const Case& c : cases) {
         HomeLayout layout;
@@ -99,11 +99,11 @@ TEST_F(HomeLayoutTest, TheSheetSavesEveryChangeAtOnce)
     });
     sheet.toggle("mixes");
     sheet.toggle("most");
-    EXPECT_EQ(HomeLayout::load().hidden, QStringList({ "mixes", "most" }));
+    EXPECT_EQ(HomeLayout::load().hidden, QStringList({"mixes", "most"}));
     sheet.moveRow(4, 0);
     EXPECT_EQ(HomeLayout::load().order.first(), "added");
     sheet.toggle("mixes");
-    EXPECT_EQ(HomeLayout::load().hidden, QStringList({ "most" }));
+    EXPECT_EQ(HomeLayout::load().hidden, QStringList({"most"}));
     sheet.reset();
     EXPECT_EQ(HomeLayout::load(), HomeLayout());
     EXPECT_EQ(seen.size(), 5);
@@ -149,7 +149,7 @@ protected:
 TEST_F(HomeScreenTest, AnEmptyLibraryShowsTheHeaderPlaylistsAndTheNotice)
 {
     open();
-    EXPECT_EQ(page->drawnSections(), QStringList({ "playlists", "added" }));
+    EXPECT_EQ(page->drawnSections(), QStringList({"playlists", "added"}));
     EXPECT_EQ(page->findChild<QPushButton*>("shuffleAll"), nullptr);
     EXPECT_NE(page->findChild<HomeCard*>("likedCard"), nullptr);
     EXPECT_NE(page->findChild<QWidget*>("emptyLibrary"), nullptr);
@@ -163,13 +163,13 @@ TEST_F(HomeScreenTest, RecentlyAddedShowsTwelveAndItsCarouselPlaysThemAll)
     for (int i = 1; i <= 15; ++i) {
         const QString path = inMusic(QStringLiteral("t%1.mp3").arg(i));
         QFile::copy(tonePath, path);
-        settings.addLocalSong({ QString::number(i), QStringLiteral("Song %1").arg(i), "A", "B", path });
+        settings.addLocalSong({QString::number(i), QStringLiteral("Song %1").arg(i), "A", "B", path});
     }
     QFile::remove(tonePath);
     startPlayer();
     open();
     const QStringList added = ids(page->recentlyAdded());
-    EXPECT_EQ(added, QStringList({ "15", "14", "13", "12", "11", "10", "9", "8", "7", "6", "5", "4" }));
+    EXPECT_EQ(added, QStringList({"15", "14", "13", "12", "11", "10", "9", "8", "7", "6", "5", "4"}));
     auto* section = page->findChild<QWidget*>("section_added");
     ASSERT_NE(section, nullptr);
     auto* carousel = section->findChild<HomeCarousel*>();
@@ -194,7 +194,7 @@ TEST_F(HomeScreenTest, TheStoredLibraryIsDrawnWithThePageAndTheScanKeepsIt)
     // Before any event is handled: the scan has not answered yet.
     EXPECT_TRUE(page->scanning());
     EXPECT_FALSE(page->loading());
-    EXPECT_EQ(ids(page->recentlyAdded()), QStringList({ "3", "2", "1" }));
+    EXPECT_EQ(ids(page->recentlyAdded()), QStringList({"3", "2", "1"}));
     QPointer<HomeCarousel> carousel = page->findChild<HomeCarousel*>();
     ASSERT_NE(carousel, nullptr);
     ASSERT_TRUE(spinUntil([&] { return !page->scanning(); }));
@@ -212,13 +212,13 @@ TEST_F(HomeScreenTest, RecentlyPlayedKeepsExistingFilesAmongTheFirstTwentyIds)
     for (int i = 0; i < 3; ++i)
         QFile::remove(all[i].path);
     open();
-    EXPECT_EQ(ids(page->recentlyPlayed()),
-        QStringList({ "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15" }));
+    EXPECT_EQ(
+        ids(page->recentlyPlayed()), QStringList({"4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15"}));
     for (int i = 3; i < 19; ++i)
         QFile::remove(all[i].path);
     reload();
     // Ids after the twentieth are never considered.
-    EXPECT_EQ(ids(page->recentlyPlayed()), QStringList({ "20" }));
+    EXPECT_EQ(ids(page->recentlyPlayed()), QStringList({"20"}));
 }
 
 TEST_F(HomeScreenTest, MostPlayedListsOnlyCountedSongsByCount)
@@ -228,7 +228,7 @@ TEST_F(HomeScreenTest, MostPlayedListsOnlyCountedSongsByCount)
         settings.recordPlay("2");
     settings.recordPlay("4");
     open();
-    EXPECT_EQ(ids(page->mostPlayed()), QStringList({ "2", "4" }));
+    EXPECT_EQ(ids(page->mostPlayed()), QStringList({"2", "4"}));
     EXPECT_TRUE(page->drawnSections().contains("most"));
     EXPECT_NE(page->findChild<QWidget*>("summaryCard"), nullptr);
 }
@@ -239,8 +239,8 @@ TEST_F(HomeScreenTest, TheGreetingFollowsTheHour)
         int hour;
         const char* key;
     };
-    for (const Case& c : { Case { 4, "good_evening" }, Case { 5, "good_morning" }, Case { 11, "good_morning" },
-             Case { 12, "good_afternoon" }, Case { 17, "good_afternoon" }, Case { 18, "good_evening" }, Case { 0, "good_evening" } })
+    for (const Case& c : {Case{4, "good_evening"}, Case{5, "good_morning"}, Case{11, "good_morning"},
+             Case{12, "good_afternoon"}, Case{17, "good_afternoon"}, Case{18, "good_evening"}, Case{0, "good_evening"}})
         EXPECT_EQ(HomeScreen::greetingKey(c.hour), c.key) << c.hour;
     HomeClock::set([] { return QDateTime(QDate(2026, 1, 1), QTime(12, 30)); });
     open();
@@ -259,7 +259,7 @@ TEST_F(HomeScreenTest, AFolderFilterHidesTheLikedCardUntilItsFolderEmpties)
     QStringList titles;
     for (HomeCard* card : page->findChildren<HomeCard*>("playlistCard"))
         titles.append(card->title());
-    EXPECT_EQ(titles, QStringList({ "Road" }));
+    EXPECT_EQ(titles, QStringList({"Road"}));
     EXPECT_EQ(page->findChild<HomeCard*>("playlistCard")->subtitle(), "Trips · 0");
 
     settings.deletePlaylist(a.id);
@@ -275,7 +275,7 @@ TEST_F(HomeScreenTest, SectionsFollowTheLayoutAndHidingAllLeavesTheHeader)
     settings.recordPlay("1");
     settings.recordHistory("1");
     HomeLayout layout;
-    layout.order = { "added", "most", "played", "mixes", "playlists" };
+    layout.order = {"added", "most", "played", "mixes", "playlists"};
     layout.save();
     open();
     EXPECT_EQ(page->drawnSections().first(), "added");
@@ -316,7 +316,7 @@ TEST_F(HomeScreenTest, ASectionDraggedByItsHandleMovesOnTheSheetAndThePage)
     };
 
     drag(4, 0);
-    const QStringList first { "added", "playlists", "mixes", "played", "most" };
+    const QStringList first{"added", "playlists", "mixes", "played", "most"};
     ASSERT_EQ(sheet->layout().order, first);
     EXPECT_EQ(page->layout().order, first);
     EXPECT_EQ(page->drawnSections().first(), "added");
@@ -324,7 +324,7 @@ TEST_F(HomeScreenTest, ASectionDraggedByItsHandleMovesOnTheSheetAndThePage)
     EXPECT_EQ(titles().first(), "Recently added");
 
     drag(0, 3);
-    const QStringList second { "playlists", "mixes", "added", "played", "most" };
+    const QStringList second{"playlists", "mixes", "added", "played", "most"};
     ASSERT_EQ(page->layout().order, second);
     EXPECT_EQ(HomeLayout::load().order, second);
     EXPECT_EQ(titles()[2], "Recently added");
@@ -384,15 +384,16 @@ TEST_F(HomeScreenTest, AnImportedM3uBecomesAPlaylist)
     const QList<LocalSong> all = songs(2);
     const QString list = homeFile("mix.m3u");
     put(list, ("#EXTM3U\n" + all[1].path + "\n/nowhere/missing.mp3\n").toUtf8());
-    FileDialogs::setOpenPicker([list](QWidget*, QString, QStringList extensions) -> QCoro::Task<std::optional<QString>> {
-        EXPECT_EQ(extensions, QStringList({ "m3u", "m3u8" }));
-        co_return list;
-    });
+    FileDialogs::setOpenPicker(
+        [list](QWidget*, QString, QStringList extensions) -> QCoro::Task<std::optional<QString>> {
+            EXPECT_EQ(extensions, QStringList({"m3u", "m3u8"}));
+            co_return list;
+        });
     open();
     await(Access::importPlaylist(*page));
     EXPECT_EQ(message(), "\"mix\": 1 of 2 songs found and added.");
     ASSERT_EQ(page->playlists().size(), 1);
-    EXPECT_EQ(page->playlists().first().songIds, QStringList({ "2" }));
+    EXPECT_EQ(page->playlists().first().songIds, QStringList({"2"}));
 
     FileDialogs::setOpenPicker([this](QWidget*, QString, QStringList) -> QCoro::Task<std::optional<QString>> {
         co_return homeFile("gone.m3u");
@@ -408,7 +409,7 @@ TEST_F(HomeScreenTest, AProfileSwitchDuringTheScanLoadsTheNewProfile)
     profiles.load();
     // A song of the first profile outside the music folder: no scan of the new profile finds it.
     const QString elsewhere = put(homeFile("elsewhere/old.mp3"));
-    settings.addLocalSong({ "old", "Old", "A", "B", elsewhere });
+    settings.addLocalSong({"old", "Old", "A", "B", elsewhere});
     page = new HomeScreen(settings, &downloads, player.get(), &profiles, true);
     stack->setFirst(page, "home");
     profiles.create("Second", true);
@@ -435,7 +436,6 @@ TEST_F(HomeScreenTest, CardsPushTheirPagesAndAClosedPlaylistReloads)
     stack->pop();
     EXPECT_TRUE(spinUntil([&] { return page->playlists().size() == 1; }));
 }
-
 
 TEST_F(HomeScreenTest, APollThatFindsNothingNewKeepsTheDrawnPage)
 {

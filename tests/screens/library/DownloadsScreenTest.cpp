@@ -95,7 +95,7 @@ TEST_F(DownloadsScreenTest, SelectionMode)
     ASSERT_NE(row(0), nullptr);
     row(0)->longPress();
     ASSERT_TRUE(page->selection().has_value());
-    EXPECT_EQ(*page->selection(), QSet<QString> { visibleIds().first() });
+    EXPECT_EQ(*page->selection(), QSet<QString>{visibleIds().first()});
     EXPECT_EQ(selectionTitle(), "1 selected");
     EXPECT_FALSE(row(0)->heartButton()->isVisible());
     // Deselecting the only one keeps selection mode with nothing selected.
@@ -116,7 +116,7 @@ TEST_F(DownloadsScreenTest, SelectionMode)
     row(0)->tap();
     Access::setQuery(*page, "bravo");
     Access::selectAll(*page);
-    EXPECT_EQ(*page->selection(), QSet<QString> { "local_b" });
+    EXPECT_EQ(*page->selection(), QSet<QString>{"local_b"});
 
     // Escape leaves selection mode before anything else.
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -135,7 +135,8 @@ TEST_F(DownloadsScreenTest, MakesRowsOnlyForWhatIsInView)
 {
     QList<LocalSong> songs;
     for (int i = 0; i < 3000; ++i)
-        songs.append(LocalSong { QString("local_%1").arg(i), QString("Song %1").arg(i), "A", "B", QString("/nowhere/%1.mp3").arg(i) });
+        songs.append(LocalSong{
+            QString("local_%1").arg(i), QString("Song %1").arg(i), "A", "B", QString("/nowhere/%1.mp3").arg(i)});
     settings.saveLocalSongs(songs);
     // No music folder service: no scan drops the records of files that do not exist.
     page = std::make_unique<DownloadsScreen>(settings, nullptr, nullptr, nullptr, true, window.get());
@@ -159,7 +160,7 @@ TEST_F(DownloadsScreenTest, AReloadDropsSelectedSongsThatWent)
     Access::selectAll(*page);
     settings.removeLocalSong("local_b");
     page->refreshLibrary();
-    EXPECT_EQ(*page->selection(), QSet<QString> { "local_a" });
+    EXPECT_EQ(*page->selection(), QSet<QString>{"local_a"});
 }
 
 TEST_F(DownloadsScreenTest, ImportMessages)
@@ -167,11 +168,13 @@ TEST_F(DownloadsScreenTest, ImportMessages)
     open();
     const QString mp3 = put(homeFile("Picked/New.mp3"), "mp3");
     const QString text = put(homeFile("Picked/notes.txt"), "text");
-    std::optional<QList<QUrl>> picked = QList<QUrl> { QUrl::fromLocalFile(mp3), QUrl::fromLocalFile(text) };
-    MusicFolderService::setFilePicker([&](const QStringList&) -> QCoro::Task<std::optional<QList<QUrl>>> { co_return picked; });
+    std::optional<QList<QUrl>> picked = QList<QUrl>{QUrl::fromLocalFile(mp3), QUrl::fromLocalFile(text)};
+    MusicFolderService::setFilePicker(
+        [&](const QStringList&) -> QCoro::Task<std::optional<QList<QUrl>>> { co_return picked; });
     await(Access::importSongs(*page));
     EXPECT_EQ(message(),
-        "1 songs added\n1 file(s) could not be added: the format is not supported or the app is not allowed to read them.");
+        "1 songs added\n1 file(s) could not be added: the format is not supported or the app is not allowed to read "
+        "them.");
     EXPECT_EQ(page->songs().size(), 1);
     EXPECT_FALSE(page->importing());
 
@@ -233,8 +236,8 @@ TEST_F(DownloadsScreenTest, SongsThatCouldNotBeDeletedStaySelectedAndAreCounted)
         int left;
     };
     const Case cases[] = {
-        { "a file stays", false, "2 songs deleted; 1 could not be deleted.", 1 },
-        { "the batch fails", true, "1 songs deleted; 2 could not be deleted.", 2 },
+        {"a file stays", false, "2 songs deleted; 1 could not be deleted.", 1},
+        {"the batch fails", true, "1 songs deleted; 2 could not be deleted.", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -284,12 +287,12 @@ TEST_F(DownloadsScreenTest, SortIsStoredAndReadBack)
     PreferencesStore::shared().setInt(PrefKeys::librarySort, 7);
     open();
     EXPECT_EQ(page->sort(), LibrarySort::added);
-    EXPECT_EQ(visibleIds(), (QStringList { "local_b", "local_a" }));
+    EXPECT_EQ(visibleIds(), (QStringList{"local_b", "local_a"}));
     Access::setSort(*page, LibrarySort::title);
-    EXPECT_EQ(visibleIds(), (QStringList { "local_b", "local_a" }));
+    EXPECT_EQ(visibleIds(), (QStringList{"local_b", "local_a"}));
     Access::setSort(*page, LibrarySort::plays);
     EXPECT_EQ(PreferencesStore::shared().getInt(PrefKeys::librarySort), qint64(4));
-    EXPECT_EQ(visibleIds(), (QStringList { "local_a", "local_b" }));
+    EXPECT_EQ(visibleIds(), (QStringList{"local_a", "local_b"}));
     page.reset();
     open();
     EXPECT_EQ(page->sort(), LibrarySort::plays);
@@ -305,7 +308,7 @@ TEST_F(DownloadsScreenTest, GroupViewsFilterByNameAndTheCountFollowsTheSongs)
     QStringList names;
     for (const SongGroup& g : page->visibleGroups())
         names.append(g.name);
-    EXPECT_EQ(names, (QStringList { "Bowie", "Queen", "Unknown artist" }));
+    EXPECT_EQ(names, (QStringList{"Bowie", "Queen", "Unknown artist"}));
     Access::setQuery(*page, "quee");
     EXPECT_EQ(page->visibleGroups().size(), 1);
     EXPECT_EQ(page->findChild<QLabel*>("visibleCount")->text(), "2 songs");
@@ -332,9 +335,9 @@ TEST_F(DownloadsScreenTest, BecomingVisibleScansThenLoads)
 TEST_F(DownloadsScreenTest, ATapPlaysTheVisibleSongsFromThatRow)
 {
     startPlayer();
-    const LocalSong a { "local_a", "A", "X", "", tone("a.wav") };
-    const LocalSong b { "local_b", "B", "X", "", tone("b.wav") };
-    settings.saveLocalSongs({ a, b });
+    const LocalSong a{"local_a", "A", "X", "", tone("a.wav")};
+    const LocalSong b{"local_b", "B", "X", "", tone("b.wav")};
+    settings.saveLocalSongs({a, b});
     open();
     row(1)->tap(); // under "added" the first stored song is the last row
     ASSERT_TRUE(spinUntil([&] { return player->currentSong() && player->currentSong()->id == "local_a"; }));

@@ -62,7 +62,7 @@ protected:
     LocalSong song(const QString& id, const QString& title, const QString& artist = QStringLiteral("Artist"),
         const QString& album = QStringLiteral("Album"))
     {
-        const LocalSong s { id, title, artist, album, put(inMusic(id + QStringLiteral(".mp3"))) };
+        const LocalSong s{id, title, artist, album, put(inMusic(id + QStringLiteral(".mp3")))};
         settings.addLocalSong(s);
         return s;
     }
@@ -105,11 +105,12 @@ protected:
     }
     static void answerSave(std::optional<QString> path, QString* suggested = nullptr)
     {
-        FileDialogs::setSavePicker([path, suggested](QWidget*, QString, QString name) -> QCoro::Task<std::optional<QString>> {
-            if (suggested)
-                *suggested = name;
-            co_return path;
-        });
+        FileDialogs::setSavePicker(
+            [path, suggested](QWidget*, QString, QString name) -> QCoro::Task<std::optional<QString>> {
+                if (suggested)
+                    *suggested = name;
+                co_return path;
+            });
     }
     QString png(const QString& name, unsigned rgb = 0x00ff00) const
     {

@@ -56,15 +56,15 @@ Song streamedSong(const QString& id)
 
 TEST(PlaylistEntries, StoredIdsResolveToOneRowPerSong)
 {
-    const QList<LocalSong> locals { { "server_abc", "Abc", "", "", "/m/abc.mp3" }, { "local_x", "X", "", "", "/m/x.mp3" },
-        { "q", "Q", "", "", "/m/q.mp3" } };
-    const QHash<QString, Song> streamed { { "web", streamedSong("web") } };
-    const auto entries = PlaylistDetailScreen::resolveEntries({ "abc", "server_abc", "local_x", "gone", "server_q", "web", "x" },
-        locals, streamed);
-    EXPECT_EQ(keys(entries), (QStringList { "server_abc", "local_x", "q", "web" }));
-    EXPECT_EQ(entries[0].storedIds, (QStringList { "abc", "server_abc" }));
-    EXPECT_EQ(entries[1].storedIds, (QStringList { "local_x", "x" }));
-    EXPECT_EQ(entries[2].storedIds, QStringList { "server_q" });
+    const QList<LocalSong> locals{{"server_abc", "Abc", "", "", "/m/abc.mp3"}, {"local_x", "X", "", "", "/m/x.mp3"},
+        {"q", "Q", "", "", "/m/q.mp3"}};
+    const QHash<QString, Song> streamed{{"web", streamedSong("web")}};
+    const auto entries = PlaylistDetailScreen::resolveEntries(
+        {"abc", "server_abc", "local_x", "gone", "server_q", "web", "x"}, locals, streamed);
+    EXPECT_EQ(keys(entries), (QStringList{"server_abc", "local_x", "q", "web"}));
+    EXPECT_EQ(entries[0].storedIds, (QStringList{"abc", "server_abc"}));
+    EXPECT_EQ(entries[1].storedIds, (QStringList{"local_x", "x"}));
+    EXPECT_EQ(entries[2].storedIds, QStringList{"server_q"});
     EXPECT_FALSE(entries[3].local.has_value());
     EXPECT_EQ(entries[0].song.streamUrl, "/m/abc.mp3");
     EXPECT_EQ(entries[0].song.downloadUrl, "/m/abc.mp3");
@@ -123,10 +123,10 @@ TEST_F(PlaylistPageTest, RowsFoundThroughAnotherFormOfTheirIdAreRemovedAndLikedT
 {
     song("server_abc", "Abc");
     song("local_x", "X");
-    const Playlist p = playlist("Mix", { "abc", "local_x", "server_abc" });
+    const Playlist p = playlist("Mix", {"abc", "local_x", "server_abc"});
     settings.setFavorite("abc", true);
     open(p.id, p.name);
-    ASSERT_EQ(keys(page->entries()), (QStringList { "server_abc", "local_x" }));
+    ASSERT_EQ(keys(page->entries()), (QStringList{"server_abc", "local_x"}));
     EXPECT_TRUE(page->isLiked(page->entries()[0]));
 
     // Unliking reaches the stored form too.
@@ -134,11 +134,11 @@ TEST_F(PlaylistPageTest, RowsFoundThroughAnotherFormOfTheirIdAreRemovedAndLikedT
     EXPECT_TRUE(settings.getFavoriteIds().isEmpty());
     EXPECT_FALSE(page->isLiked(page->entries()[0]));
     Page::toggleFavorite(*page, 0);
-    EXPECT_EQ(settings.getFavoriteIds(), QStringList { "server_abc" });
+    EXPECT_EQ(settings.getFavoriteIds(), QStringList{"server_abc"});
 
     Page::remove(*page, 0);
-    EXPECT_EQ(stored(p.id), QStringList { "local_x" });
-    EXPECT_EQ(keys(page->entries()), QStringList { "local_x" });
+    EXPECT_EQ(stored(p.id), QStringList{"local_x"});
+    EXPECT_EQ(keys(page->entries()), QStringList{"local_x"});
 }
 
 TEST_F(PlaylistPageTest, ReorderMovesTheRowAndSavesTheStoredIds)
@@ -147,13 +147,13 @@ TEST_F(PlaylistPageTest, ReorderMovesTheRowAndSavesTheStoredIds)
     song("local_x", "X");
     song("local_y", "Y");
     song("local_z", "Z");
-    const Playlist p = playlist("Mix", { "abc", "local_x", "local_y", "local_z" });
+    const Playlist p = playlist("Mix", {"abc", "local_x", "local_y", "local_z"});
     open(p.id, p.name);
     Page::reorder(*page, 0, 3);
-    EXPECT_EQ(keys(page->entries()), (QStringList { "local_x", "local_y", "server_abc", "local_z" }));
-    EXPECT_EQ(stored(p.id), (QStringList { "local_x", "local_y", "abc", "local_z" }));
+    EXPECT_EQ(keys(page->entries()), (QStringList{"local_x", "local_y", "server_abc", "local_z"}));
+    EXPECT_EQ(stored(p.id), (QStringList{"local_x", "local_y", "abc", "local_z"}));
     Page::reorder(*page, 3, 0);
-    EXPECT_EQ(stored(p.id), (QStringList { "local_z", "local_x", "local_y", "abc" }));
+    EXPECT_EQ(stored(p.id), (QStringList{"local_z", "local_x", "local_y", "abc"}));
 
     // The drag of the list ends in the same move.
     RecyclingList* list = page->list();
@@ -161,7 +161,7 @@ TEST_F(PlaylistPageTest, ReorderMovesTheRowAndSavesTheStoredIds)
     list->beginDrag(0);
     list->dragTo(list->header()->height() + 3 * list->rowHeight() - list->verticalScrollBar()->value());
     list->endDrag();
-    EXPECT_EQ(keys(page->entries()), (QStringList { "local_x", "local_y", "local_z", "server_abc" }));
+    EXPECT_EQ(keys(page->entries()), (QStringList{"local_x", "local_y", "local_z", "server_abc"}));
 }
 
 TEST_F(PlaylistPageTest, LikedSongsPage)
@@ -172,10 +172,10 @@ TEST_F(PlaylistPageTest, LikedSongsPage)
     settings.setFavorite("local_x", true);
     settings.setFavorite("nothing", true);
     open(std::nullopt, "Liked songs");
-    EXPECT_EQ(keys(page->entries()), (QStringList { "local_x", "web" }));
+    EXPECT_EQ(keys(page->entries()), (QStringList{"local_x", "web"}));
     EXPECT_TRUE(page->menuValues().isEmpty());
     Page::toggleFavorite(*page, 1);
-    EXPECT_EQ(keys(page->entries()), QStringList { "local_x" });
+    EXPECT_EQ(keys(page->entries()), QStringList{"local_x"});
     EXPECT_TRUE(settings.getStreamedSongs().contains("web")); // unliking keeps the record
     Page::reorder(*page, 0, 1);
     EXPECT_EQ(settings.getFavoriteIds().first(), "local_x");
@@ -184,12 +184,12 @@ TEST_F(PlaylistPageTest, LikedSongsPage)
 TEST_F(PlaylistPageTest, LikingAStreamedRowStoresItsRecordFirst)
 {
     settings.saveStreamedMeta(streamedSong("web"));
-    const Playlist p = playlist("Mix", { "web" });
+    const Playlist p = playlist("Mix", {"web"});
     open(p.id, p.name);
     ASSERT_EQ(page->entries().size(), 1);
     EXPECT_NE(qobject_cast<QWidget*>(page->list()->rowAt(0)), nullptr);
     Page::toggleFavorite(*page, 0);
-    EXPECT_EQ(settings.getFavoriteIds(), QStringList { "web" });
+    EXPECT_EQ(settings.getFavoriteIds(), QStringList{"web"});
     EXPECT_TRUE(settings.getStreamedSongs().contains("web"));
 }
 
@@ -198,7 +198,7 @@ TEST_F(PlaylistPageTest, AddSongsThroughThePicker)
     song("local_a", "A");
     song("local_b", "B");
     song("local_c", "C");
-    const Playlist p = playlist("Mix", { "local_a" });
+    const Playlist p = playlist("Mix", {"local_a"});
     open(p.id, p.name);
     auto adding = Page::addSongs(*page);
     ASSERT_TRUE(spinUntil([&] { return qobject_cast<PickSongsScreen*>(stack->top()) != nullptr; }));
@@ -208,10 +208,10 @@ TEST_F(PlaylistPageTest, AddSongsThroughThePicker)
     Picker::toggle(*picker, "local_a"); // already in the list: cannot be ticked
     Picker::toggle(*picker, "local_c");
     Picker::toggle(*picker, "local_b");
-    EXPECT_EQ(picker->picked(), (QStringList { "local_c", "local_b" }));
+    EXPECT_EQ(picker->picked(), (QStringList{"local_c", "local_b"}));
     Picker::finish(*picker);
     await(std::move(adding));
-    EXPECT_EQ(stored(p.id), (QStringList { "local_a", "local_c", "local_b" }));
+    EXPECT_EQ(stored(p.id), (QStringList{"local_a", "local_c", "local_b"}));
     EXPECT_EQ(message(), "2 songs added");
     EXPECT_EQ(page->entries().size(), 3);
 }
@@ -220,7 +220,7 @@ TEST_F(PlaylistPageTest, ExportWritesTheLocalSongsAsM3u)
 {
     const LocalSong a = song("local_a", "A");
     settings.saveStreamedMeta(streamedSong("web"));
-    const Playlist p = playlist("a/b:c", { "web", "local_a" });
+    const Playlist p = playlist("a/b:c", {"web", "local_a"});
     open(p.id, p.name);
     QString suggested;
     const QString target = homeFile("out/list.m3u8");
@@ -228,7 +228,7 @@ TEST_F(PlaylistPageTest, ExportWritesTheLocalSongsAsM3u)
     answerSave(target, &suggested);
     await(Page::exportPlaylist(*page));
     EXPECT_EQ(suggested, "a_b_c.m3u8");
-    EXPECT_EQ(contents(target), PlaylistIo::buildM3u({ a }));
+    EXPECT_EQ(contents(target), PlaylistIo::buildM3u({a}));
     EXPECT_EQ(message(), "Playlist saved.");
 
     answerSave(homeFile("missing-folder/list.m3u8"));
@@ -244,7 +244,7 @@ TEST_F(PlaylistPageTest, ExportWritesTheLocalSongsAsM3u)
 TEST_F(PlaylistPageTest, APlaylistOfStreamedSongsOnlyCannotBeExported)
 {
     settings.saveStreamedMeta(streamedSong("web"));
-    const Playlist p = playlist("Web", { "web" });
+    const Playlist p = playlist("Web", {"web"});
     open(p.id, p.name);
     bool asked = false;
     FileDialogs::setSavePicker([&](QWidget*, QString, QString) -> QCoro::Task<std::optional<QString>> {
@@ -374,7 +374,7 @@ TEST_F(PickSongsTest, SearchMatchesTitleOrArtistOnly)
     song("3", "Other", "Band", "Beat album");
     open({});
     Picker::setQuery(*page, "  BEAT ");
-    EXPECT_EQ(visible(), (QStringList { "1", "2" }));
+    EXPECT_EQ(visible(), (QStringList{"1", "2"}));
     Picker::setQuery(*page, "beat album");
     EXPECT_TRUE(visible().isEmpty());
 }
@@ -385,27 +385,27 @@ TEST_F(PickSongsTest, SelectAllTicksTheVisibleCandidatesAndKeepsOthers)
     song("2", "Beta");
     song("3", "Bravo");
     song("4", "Charlie");
-    open({ "3" });
+    open({"3"});
     Picker::toggle(*page, "4");
     Picker::setQuery(*page, "b");
     Picker::toggleAll(*page);
-    EXPECT_EQ(page->picked(), (QStringList { "4", "2" }));
+    EXPECT_EQ(page->picked(), (QStringList{"4", "2"}));
     Picker::toggleAll(*page);
-    EXPECT_EQ(page->picked(), QStringList { "4" });
+    EXPECT_EQ(page->picked(), QStringList{"4"});
 
     // Untick and tick again: to the end.
     Picker::setQuery(*page, "");
     Picker::toggle(*page, "1");
     Picker::toggle(*page, "4");
     Picker::toggle(*page, "4");
-    EXPECT_EQ(page->picked(), (QStringList { "1", "4" }));
+    EXPECT_EQ(page->picked(), (QStringList{"1", "4"}));
 }
 
 TEST_F(PickSongsTest, SelectAllChangesNothingWhenEverythingIsInTheList)
 {
     song("1", "Alpha");
     song("2", "Beta");
-    open({ "1", "2" });
+    open({"1", "2"});
     Picker::toggleAll(*page);
     EXPECT_TRUE(page->picked().isEmpty());
     EXPECT_TRUE(page->findChild<QPushButton*>("selectAll")->isEnabled());

@@ -17,12 +17,14 @@ QStringList titles(const QList<LocalSong>& songs)
 
 TEST(SongGroupPage, OrdersByAlbumThenTitleOnArtistPagesAndByTitleOnAlbumPages)
 {
-    const QList<LocalSong> songs {
-        { "1", "beta", "A", "Zeta", "" }, { "2", "Alpha", "A", "zeta", "" }, { "3", "gamma", "A", " alpha ", "" },
-        { "4", "Delta", "A", "", "" },
+    const QList<LocalSong> songs{
+        {"1", "beta", "A", "Zeta", ""},
+        {"2", "Alpha", "A", "zeta", ""},
+        {"3", "gamma", "A", " alpha ", ""},
+        {"4", "Delta", "A", "", ""},
     };
-    EXPECT_EQ(titles(SongGroupScreen::sortForPage(songs, false)), (QStringList { "Delta", "gamma", "Alpha", "beta" }));
-    EXPECT_EQ(titles(SongGroupScreen::sortForPage(songs, true)), (QStringList { "Alpha", "beta", "Delta", "gamma" }));
+    EXPECT_EQ(titles(SongGroupScreen::sortForPage(songs, false)), (QStringList{"Delta", "gamma", "Alpha", "beta"}));
+    EXPECT_EQ(titles(SongGroupScreen::sortForPage(songs, true)), (QStringList{"Alpha", "beta", "Delta", "gamma"}));
     // Albums count exactly after trimming: "Zeta" and "zeta" are two.
     EXPECT_EQ(SongGroupScreen::countAlbums(songs), 3);
 }
@@ -33,7 +35,7 @@ TEST_F(SongGroupScreenTest, HeaderCountsAndTheHeartFollowTheLikedSet)
 {
     const LocalSong a = song("local_a", "One", "Queen", "Live");
     const LocalSong b = song("local_b", "Two", "Queen", "Hits");
-    const SongGroup group = groupByArtist({ a, b }).first();
+    const SongGroup group = groupByArtist({a, b}).first();
     SongGroupScreen page(group, nullptr, settings, false, window.get());
     page.resize(window->size());
     page.show();
@@ -48,7 +50,7 @@ TEST_F(SongGroupScreenTest, HeaderCountsAndTheHeartFollowTheLikedSet)
     EXPECT_TRUE(settings.getFavoriteIdsSet().contains("local_b"));
     EXPECT_TRUE(qobject_cast<LocalSongTile*>(page.list()->rowAt(0))->fields().favorite);
 
-    const SongGroup album { "Live", "Queen", { a } };
+    const SongGroup album{"Live", "Queen", {a}};
     SongGroupScreen albumPage(album, nullptr, settings, true, window.get());
     EXPECT_EQ(albumPage.infoLine(), "Queen · 1 songs");
 }

@@ -41,14 +41,14 @@ TEST(SearchMatchTest, ServerAddressesCompareByPartsNotByText)
         bool under;
     };
     const Case cases[] = {
-        { "http://127.0.0.1:3000/api/songs/a/stream", "http://127.0.0.1:3000", true },
-        { "http://127.0.0.1:30001/api/songs/a/stream", "http://127.0.0.1:3000", false },
-        { "HTTP://Music.Local:3000/a", "http://music.local:3000/", true },
-        { "http://music.local/a", "http://music.local:80", true },
-        { "https://music.local/a", "http://music.local:443", false },
-        { "http://music.local/musicx/a", "http://music.local/music", false },
-        { "http://music.local/music/a", "http://music.local/music/", true },
-        { "http://other.local:3000/a", "http://music.local:3000", false },
+        {"http://127.0.0.1:3000/api/songs/a/stream", "http://127.0.0.1:3000", true},
+        {"http://127.0.0.1:30001/api/songs/a/stream", "http://127.0.0.1:3000", false},
+        {"HTTP://Music.Local:3000/a", "http://music.local:3000/", true},
+        {"http://music.local/a", "http://music.local:80", true},
+        {"https://music.local/a", "http://music.local:443", false},
+        {"http://music.local/musicx/a", "http://music.local/music", false},
+        {"http://music.local/music/a", "http://music.local/music/", true},
+        {"http://other.local:3000/a", "http://music.local:3000", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SearchScreen::isUnderServer(c.stream, c.server), c.under) << c.stream << " under " << c.server;
@@ -84,7 +84,8 @@ protected:
     }
     SearchScreen* open(ProfileService* profiles = nullptr)
     {
-        page = std::make_unique<SearchScreen>(settings, &downloads, player.get(), profiles, &search, true, window.get());
+        page =
+            std::make_unique<SearchScreen>(settings, &downloads, player.get(), profiles, &search, true, window.get());
         page->resize(window->size());
         page->show();
         EXPECT_TRUE(spinUntil([&] { return !page->loading(); }));
@@ -123,18 +124,18 @@ TEST_F(SearchScreenTest, ResultsFollowTheSharedTextAcrossReloadsAndModes)
     song("b", "Quiet", "Roadrunner");
     song("c", "Silence", "X", "Nothing");
     open();
-    EXPECT_EQ(localTitles(), QStringList({ "Road Trip", "Quiet", "Silence" }));
+    EXPECT_EQ(localTitles(), QStringList({"Road Trip", "Quiet", "Silence"}));
 
     search.setText("road");
-    EXPECT_EQ(localTitles(), QStringList({ "Road Trip", "Quiet" }));
+    EXPECT_EQ(localTitles(), QStringList({"Road Trip", "Quiet"}));
     song("d", "Back Roads");
     await(Access::load(*page, false));
-    EXPECT_EQ(localTitles(), QStringList({ "Road Trip", "Quiet", "Back Roads" }));
+    EXPECT_EQ(localTitles(), QStringList({"Road Trip", "Quiet", "Back Roads"}));
 
     toServer();
-    EXPECT_EQ(serverTitles(), QStringList({ "Road Song", "Roadhouse" }));
+    EXPECT_EQ(serverTitles(), QStringList({"Road Song", "Roadhouse"}));
     search.setText("other");
-    EXPECT_EQ(serverTitles(), QStringList({ "Other" }));
+    EXPECT_EQ(serverTitles(), QStringList({"Other"}));
     Access::setMode(*page, 0);
     EXPECT_TRUE(localTitles().isEmpty());
     EXPECT_EQ(page->findChild<QStackedWidget*>("libraryBody")->currentIndex(), 1); // "no_results"
@@ -157,13 +158,13 @@ TEST_F(SearchScreenTest, HistoryRecordsTheSettledTextOnly)
 {
     open();
     QTimer& timer = Access::historyTimer(*page);
-    for (const char* text : { "ro", "roa", "road" })
+    for (const char* text : {"ro", "roa", "road"})
         search.setText(text);
     EXPECT_TRUE(timer.isActive());
     EXPECT_TRUE(timer.isSingleShot());
     EXPECT_EQ(timer.interval(), 1800);
     Access::fireHistory(*page);
-    EXPECT_EQ(page->history(), QStringList({ "road" }));
+    EXPECT_EQ(page->history(), QStringList({"road"}));
 
     search.setText(" a ");
     EXPECT_FALSE(timer.isActive());
@@ -172,7 +173,7 @@ TEST_F(SearchScreenTest, HistoryRecordsTheSettledTextOnly)
     search.setText("band");
     EXPECT_TRUE(timer.isActive());
     Access::fireHistory(*page);
-    EXPECT_EQ(page->history(), QStringList({ "band", "road" }));
+    EXPECT_EQ(page->history(), QStringList({"band", "road"}));
 }
 
 TEST_F(SearchScreenTest, TheHistoryBarShowsOnlyForABlankTextInLibraryMode)
@@ -202,7 +203,7 @@ TEST_F(SearchScreenTest, TheHistoryBarShowsOnlyForABlankTextInLibraryMode)
     search.clear();
     QCoreApplication::processEvents();
     page->findChildren<IconButton*>("historyRemove").value(0)->click();
-    EXPECT_EQ(settings.getSearchHistory(), QStringList({ "road" }));
+    EXPECT_EQ(settings.getSearchHistory(), QStringList({"road"}));
     QCoreApplication::processEvents();
     page->findChild<QPushButton*>("historyClear")->click();
     EXPECT_TRUE(settings.getSearchHistory().isEmpty());
@@ -262,7 +263,7 @@ TEST_F(SearchScreenTest, AnUnreachableServerOffersARefresh)
     EXPECT_EQ(page->findChild<QStackedWidget*>("serverBody")->currentIndex(), 1);
     EXPECT_EQ(page->findChild<QLabel*>("serverMessage")->text(),
         "Could not reach the music server. Check the address in Settings.");
-    server.peer().on("GET", "/api/songs").replyJson(200, QJsonObject { { "songs", server.songs() } });
+    server.peer().on("GET", "/api/songs").replyJson(200, QJsonObject{{"songs", server.songs()}});
     page->findChild<QPushButton*>("serverRefresh")->click();
     EXPECT_TRUE(spinUntil([&] { return !page->serverLoading(); }));
     EXPECT_FALSE(page->serverError());
@@ -275,9 +276,12 @@ TEST_F(SearchScreenTest, AProfileChangeDuringAServerLoadEndsItAndLoadsAgain)
     ProfileService profiles;
     profiles.load();
     open(&profiles);
-    server.peer().on("GET", "/api/songs").handle([this](const PeerRequest&) {
-        return PeerReply::json(200, QJsonObject { { "songs", server.songs() } });
-    }).delayHead(300);
+    server.peer()
+        .on("GET", "/api/songs")
+        .handle([this](const PeerRequest&) {
+            return PeerReply::json(200, QJsonObject{{"songs", server.songs()}});
+        })
+        .delayHead(300);
     Access::setMode(*page, 1);
     ASSERT_TRUE(server.peer().waitForRequests(1));
     profiles.create("Second", true);
@@ -321,7 +325,7 @@ TEST_F(SearchScreenTest, DeletingAsksFirstAndTheResultsKeepTheText)
     click(buttonWithText(overlay(), "Delete"));
     await(std::move(deleting));
     EXPECT_FALSE(QFile::exists(first.path));
-    EXPECT_EQ(localTitles(), QStringList({ "Road Two" }));
+    EXPECT_EQ(localTitles(), QStringList({"Road Two"}));
 }
 
 } // namespace

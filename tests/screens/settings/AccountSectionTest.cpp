@@ -30,10 +30,15 @@ protected:
     void SetUp() override
     {
         SettingsPageTest::SetUp();
-        ASSERT_FALSE(qEnvironmentVariableIsEmpty("TAVIX_KEYRING_HOME")) << "no private secret service: run the tests through scripts/test";
-        ASSERT_TRUE(QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value());
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("TAVIX_KEYRING_HOME"))
+            << "no private secret service: run the tests through scripts/test";
+        ASSERT_TRUE(QDBusConnection::sessionBus()
+                        .interface()
+                        ->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"))
+                        .value());
         SecureStore::reset();
-        SecureStore::setBackend(std::make_shared<KeychainBackend>(QStringLiteral("Tavix Music test ") + QUuid::createUuid().toString(QUuid::WithoutBraces)));
+        SecureStore::setBackend(std::make_shared<KeychainBackend>(
+            QStringLiteral("Tavix Music test ") + QUuid::createUuid().toString(QUuid::WithoutBraces)));
         hosted = std::make_unique<FakeHostedService>();
         accounts = std::make_unique<AccountService>();
         sync = std::make_unique<LibrarySyncService>(*accounts, settings);
@@ -50,7 +55,8 @@ protected:
         const int before = int(accounts->accounts().size());
         // The page follows the notice that comes once the account is saved.
         QSignalSpy notified(accounts.get(), &AccountService::changed);
-        const AuthStep step = await(accounts->login(username.isEmpty() ? id + QStringLiteral("@example.com") : username, QStringLiteral("pw-") + id));
+        const AuthStep step = await(accounts->login(
+            username.isEmpty() ? id + QStringLiteral("@example.com") : username, QStringLiteral("pw-") + id));
         ASSERT_TRUE(step.user.has_value());
         ASSERT_TRUE(spinUntil([&] { return accounts->accounts().size() == before + 1 && notified.count() > 0; }));
     }
@@ -72,14 +78,16 @@ TEST_F(AccountSectionTest, TheHeaderAndRowsFollowTheAccountsAndSignOutLeavesTheA
     signIn(QStringLiteral("u1"), QStringLiteral("zeynep"), QString());
     EXPECT_EQ(header("settingsHeaderTitle"), QStringLiteral("zeynep"));
     EXPECT_EQ(header("settingsHeaderSubtitle"), QStringLiteral("u1@example.com"));
-    EXPECT_EQ(page->menu()->findChild<AccountAvatar*>(QStringLiteral("settingsHeaderAvatar"))->letter(), QStringLiteral("Z"));
+    EXPECT_EQ(
+        page->menu()->findChild<AccountAvatar*>(QStringLiteral("settingsHeaderAvatar"))->letter(), QStringLiteral("Z"));
     EXPECT_EQ(find<QPushButton>(S::account, QStringLiteral("accountAdd"))->text(), en("add_account"));
     EXPECT_EQ(find<QLabel>(S::account, QStringLiteral("accountHint")), nullptr);
 
     signIn(QStringLiteral("u2"), QString(), QStringLiteral("deniz"));
     ASSERT_EQ(accounts->active()->user.id, QStringLiteral("u2"));
     EXPECT_EQ(header("settingsHeaderSubtitle"), QStringLiteral("@deniz"));
-    EXPECT_EQ(page->menu()->findChild<AccountAvatar*>(QStringLiteral("settingsHeaderAvatar"))->letter(), QStringLiteral("?"));
+    EXPECT_EQ(
+        page->menu()->findChild<AccountAvatar*>(QStringLiteral("settingsHeaderAvatar"))->letter(), QStringLiteral("?"));
 
     auto* pane = paneOf<AccountPane>(S::account);
     await(pane->signOutAccount(accounts->accounts().first()));
@@ -106,13 +114,15 @@ TEST_F(AccountSectionTest, TheSyncStatusFollowsItsOrderAndOnlyASuccessfulSyncRel
     EXPECT_TRUE(find<QPushButton>(S::library, QStringLiteral("syncNow"))->isEnabled());
 
     put(inMusic("one.mp3"));
-    settings.addLocalSong(LocalSong{QStringLiteral("1"), QStringLiteral("One"), QStringLiteral("A"), QStringLiteral("B"), inMusic("one.mp3")});
+    settings.addLocalSong(LocalSong{
+        QStringLiteral("1"), QStringLiteral("One"), QStringLiteral("A"), QStringLiteral("B"), inMusic("one.mp3")});
     await(pane->syncNow());
     EXPECT_EQ(page->state().songCount, 1);
 
     hosted->peer().on("GET", FakeHostedService::pathOf("/api/me/library")).reply(500);
     put(inMusic("two.mp3"));
-    settings.addLocalSong(LocalSong{QStringLiteral("2"), QStringLiteral("Two"), QStringLiteral("A"), QStringLiteral("B"), inMusic("two.mp3")});
+    settings.addLocalSong(LocalSong{
+        QStringLiteral("2"), QStringLiteral("Two"), QStringLiteral("A"), QStringLiteral("B"), inMusic("two.mp3")});
     await(pane->syncNow());
     EXPECT_EQ(page->state().songCount, 1);
     bool failed = false;
@@ -176,7 +186,8 @@ TEST_F(AccountSectionTest, TheFeedbackButtonsOpenTheDialogOnTheirTopic)
     page->select(S::help);
     for (const char* topic : {"bug", "idea"}) {
         SCOPED_TRACE(topic);
-        const QString name = QStringLiteral("feedback") + (QLatin1String(topic) == QLatin1String("bug") ? QStringLiteral("Bug") : QStringLiteral("Idea"));
+        const QString name = QStringLiteral("feedback")
+            + (QLatin1String(topic) == QLatin1String("bug") ? QStringLiteral("Bug") : QStringLiteral("Idea"));
         click(find<QPushButton>(S::help, name));
         FeedbackDialog* dialog = nullptr;
         ASSERT_TRUE(spinUntil([&] { return (dialog = qobject_cast<FeedbackDialog*>(overlay())) != nullptr; }));

@@ -79,7 +79,8 @@ TEST_F(AppearanceTest, EachStyleShowsItsSliders)
         EXPECT_EQ(slider("blurSlider") != nullptr, c.blur);
         EXPECT_EQ(slider("dimSlider") != nullptr, c.dim);
         EXPECT_EQ(find<QAbstractButton>(S::appearance, QStringLiteral("pickBackgroundImage")) != nullptr, c.pick);
-        EXPECT_EQ(find<QWidget>(S::appearance, QStringLiteral("gradientA")) != nullptr, c.style == BackgroundStyle::customGradient);
+        EXPECT_EQ(find<QWidget>(S::appearance, QStringLiteral("gradientA")) != nullptr,
+            c.style == BackgroundStyle::customGradient);
     }
     // The value texts: dim at its end, blur rounded.
     theme->setDim(0.85);
@@ -133,7 +134,8 @@ TEST_F(AppearanceTest, CopyNamesKeepOnlyAShortOwnExtension)
         {"/home/u/photo.", "background_7.jpg"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(AppearancePane::backgroundCopyName(QString::fromLatin1(c.picked), 7), QString::fromLatin1(c.expected)) << c.picked;
+        EXPECT_EQ(AppearancePane::backgroundCopyName(QString::fromLatin1(c.picked), 7), QString::fromLatin1(c.expected))
+            << c.picked;
 }
 
 TEST_F(AppearanceTest, PickingCopiesThePictureReplacesTheOldCopyAndRefusesNonPictures)
@@ -183,7 +185,8 @@ TEST_F(AppearanceTest, TheDefaultAccentIsChosenAndATapSetsAnother)
     make(1000);
     appearance();
     EXPECT_EQ(theme->accentColor().rgba(), AppearancePane::accentSwatches().first());
-    const QList<QAbstractButton*> swatches = find<QWidget>(S::appearance, QStringLiteral("accentSwatches"))->findChildren<QAbstractButton*>();
+    const QList<QAbstractButton*> swatches =
+        find<QWidget>(S::appearance, QStringLiteral("accentSwatches"))->findChildren<QAbstractButton*>();
     ASSERT_EQ(swatches.size(), 16);
     swatches[14]->click();
     ASSERT_TRUE(spinUntil([&] { return theme->accentColor().rgba() == 0xFFFFFFFF; }));
@@ -241,7 +244,9 @@ TEST_F(AppearanceTest, AChangedChoiceMovesItsMarksFromTheOldChoice)
     // Where animations are stopped, a new choice stands at once.
     AnimationGate::setStopped(window.get(), true);
     find<QAbstractButton>(S::appearance, QStringLiteral("accent_ff1dbbea"))->click();
-    ASSERT_TRUE(spinUntil([&] { return fadeOf(QStringLiteral("accent_ff1dbbea")) && fadeOf(QStringLiteral("accent_ff1dbbea"))->chosen(); }));
+    ASSERT_TRUE(spinUntil([&] {
+        return fadeOf(QStringLiteral("accent_ff1dbbea")) && fadeOf(QStringLiteral("accent_ff1dbbea"))->chosen();
+    }));
     EXPECT_EQ(fadeOf(QStringLiteral("accent_ff1dbbea"))->animation(), nullptr);
     EXPECT_DOUBLE_EQ(fadeOf(QStringLiteral("accent_ff1dbbea"))->progress(), 1.0);
     EXPECT_DOUBLE_EQ(fadeOf(QStringLiteral("accent_ff7c4dff"))->progress(), 0.0);

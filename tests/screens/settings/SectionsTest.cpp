@@ -164,7 +164,8 @@ TEST_F(SectionsTest, TheNormalisationSwitchNeedsTheTool)
     EXPECT_NE(find<QSlider>(S::playback, QStringLiteral("speedSlider")), nullptr);
     delete page.data();
     put(QDir(homeFile("tools")).filePath(QStringLiteral("spotdl")), "#!/bin/sh\n");
-    QFile::setPermissions(QDir(homeFile("tools")).filePath(QStringLiteral("spotdl")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(QDir(homeFile("tools")).filePath(QStringLiteral("spotdl")),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ASSERT_TRUE(SpotdlRunner::available());
     make();
     page->select(S::playback);
@@ -219,7 +220,10 @@ TEST_F(SectionsTest, TheSleepCardReadsOffOrTheTimeLeft)
     EXPECT_NE(find<QWidget>(S::playback, QStringLiteral("crossfadeCard")), nullptr);
     EXPECT_EQ(labelText(S::playback, QStringLiteral("sleepStatus")), en("off"));
     player->setSleepTimer(std::chrono::minutes(15));
-    ASSERT_TRUE(spinUntil([&] { return labelText(S::playback, QStringLiteral("sleepStatus")).startsWith(en("sleep_left", {{QStringLiteral("time"), QString()}})); }));
+    ASSERT_TRUE(spinUntil([&] {
+        return labelText(S::playback, QStringLiteral("sleepStatus"))
+            .startsWith(en("sleep_left", {{QStringLiteral("time"), QString()}}));
+    }));
     player->cancelSleepTimer();
     ASSERT_TRUE(spinUntil([&] { return labelText(S::playback, QStringLiteral("sleepStatus")) == en("off"); }));
     delete page.data();
@@ -231,7 +235,8 @@ TEST_F(SectionsTest, TheAboutCardReadsTheVersionOnceKnown)
     make();
     page->select(S::about);
     ASSERT_TRUE(spinUntil([&] { return !page->state().appVersion.isEmpty(); }));
-    EXPECT_EQ(labelText(S::about, QStringLiteral("aboutVersion")), en("version_n", {{QStringLiteral("version"), QStringLiteral(TAVIX_VERSION)}}));
+    EXPECT_EQ(labelText(S::about, QStringLiteral("aboutVersion")),
+        en("version_n", {{QStringLiteral("version"), QStringLiteral(TAVIX_VERSION)}}));
 }
 
 } // namespace

@@ -54,19 +54,19 @@ protected:
 
     SettingsScreen* make(int width = 1000)
     {
-        page = new SettingsScreen(&settings, downloads.get(), theme.get(), profiles.get(), accounts.get(), desktop.get(),
-            playerService, nullptr, sync.get(), true, section.get(), window.get());
+        page = new SettingsScreen(&settings, downloads.get(), theme.get(), profiles.get(), accounts.get(),
+            desktop.get(), playerService, nullptr, sync.get(), true, section.get(), window.get());
         page->resize(width, 700);
         page->show();
         EXPECT_TRUE(spinUntil([&] { return page->state().folderPath.has_value(); }));
         return page;
     }
-    template<typename T = SettingsPane>
+    template <typename T = SettingsPane>
     T* paneOf(SettingsSection s)
     {
         return qobject_cast<T*>(page->pane(s));
     }
-    template<typename T>
+    template <typename T>
     T* find(SettingsSection s, const QString& name)
     {
         return page->pane(s)->findChild<T*>(name);

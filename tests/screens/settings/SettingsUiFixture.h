@@ -76,7 +76,7 @@ protected:
         MessageBar* bar = MessageBar::current(window.get());
         return bar ? bar->text() : QString();
     }
-    template<typename T = QAbstractButton>
+    template <typename T = QAbstractButton>
     static T* named(QWidget* root, const QString& name)
     {
         return root ? root->findChild<T*>(name) : nullptr;

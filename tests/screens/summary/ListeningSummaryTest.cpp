@@ -15,21 +15,22 @@ using namespace tavix::test;
 
 QJsonObject song(const char* title, const char* artist, double minutes, int plays)
 {
-    return QJsonObject { { "t", title }, { "a", artist }, { "ms", minutes * 60000 }, { "n", plays } };
+    return QJsonObject{{"t", title}, {"a", artist}, {"ms", minutes * 60000}, {"n", plays}};
 }
 
 TEST(ListeningSummaryTest, SongsAndArtistsAreRankedByTime)
 {
-    const QJsonObject year {
-        { "ms", 5000000.9 },
-        { "songs", QJsonObject {
-                       { "1", song("Few plays", "A & B", 40, 2) },
-                       { "2", song("Many plays", "Foo", 40, 9) },
-                       { "3", song("Long", "Foo", 50, 1) },
-                       { "4", song("Quiet", "foo", 5, 1) },
-                       { "5", QJsonValue("not a map") },
-                       { "6", QJsonObject { { "ms", 60000 } } },
-                   } },
+    const QJsonObject year{
+        {"ms", 5000000.9},
+        {"songs",
+            QJsonObject{
+                {"1", song("Few plays", "A & B", 40, 2)},
+                {"2", song("Many plays", "Foo", 40, 9)},
+                {"3", song("Long", "Foo", 50, 1)},
+                {"4", song("Quiet", "foo", 5, 1)},
+                {"5", QJsonValue("not a map")},
+                {"6", QJsonObject{{"ms", 60000}}},
+            }},
     };
     const ListeningSummary s = ListeningSummary::fromYear(year);
     EXPECT_EQ(s.totalMs, 5000000); // whole numbers truncate
@@ -57,8 +58,8 @@ TEST(ListeningSummaryTest, MonthsNeedExactlyTwelveValues)
         eleven.append(1000);
     for (int i = 0; i < 12; ++i)
         twelve.append(i * 1000.7);
-    const ListeningSummary bad = ListeningSummary::fromYear(QJsonObject { { "months", eleven } });
-    const ListeningSummary good = ListeningSummary::fromYear(QJsonObject { { "months", twelve } });
+    const ListeningSummary bad = ListeningSummary::fromYear(QJsonObject{{"months", eleven}});
+    const ListeningSummary good = ListeningSummary::fromYear(QJsonObject{{"months", twelve}});
     EXPECT_EQ(bad.months[0], 0);
     EXPECT_EQ(good.months[11], 11007);
     const ListeningSummary none = ListeningSummary::fromYear(std::nullopt);
@@ -73,14 +74,14 @@ TEST(ListeningSummaryTest, TimeTextsYearsBarsAndMonthLabels)
         const char* key;
         qint64 n;
     };
-    for (const Time& t : { Time { 119 * 60000 + 59999, "n_minutes", 119 }, Time { 150 * 60000, "n_hours", 2 },
-             Time { 120 * 60000, "n_hours", 2 }, Time { 0, "n_minutes", 0 } }) {
+    for (const Time& t : {Time{119 * 60000 + 59999, "n_minutes", 119}, Time{150 * 60000, "n_hours", 2},
+             Time{120 * 60000, "n_hours", 2}, Time{0, "n_minutes", 0}}) {
         EXPECT_EQ(ListeningSummary::timeOf(t.ms).key, t.key) << t.ms;
         EXPECT_EQ(ListeningSummary::timeOf(t.ms).n, t.n) << t.ms;
     }
-    EXPECT_EQ(ListeningSummary::years(QJsonObject { { "2026", 1 } }, 2026), QList<int>({ 2026 }));
-    EXPECT_EQ(ListeningSummary::years(QJsonObject { { "2019", 1 }, { "x", 1 }, { "2024", 1 } }, 2026),
-        QList<int>({ 2026, 2024, 2019 }));
+    EXPECT_EQ(ListeningSummary::years(QJsonObject{{"2026", 1}}, 2026), QList<int>({2026}));
+    EXPECT_EQ(
+        ListeningSummary::years(QJsonObject{{"2019", 1}, {"x", 1}, {"2024", 1}}, 2026), QList<int>({2026, 2024, 2019}));
 
     EXPECT_EQ(ListeningSummary::barHeight(0, 0), 2);
     EXPECT_EQ(ListeningSummary::barHeight(50, 100), 55);
@@ -107,19 +108,20 @@ TEST_F(ListeningSummaryScreenTest, TheYearMenuOffersEveryYearOnRecord)
 {
     HomeClock::set([] { return QDateTime(QDate(2026, 3, 1), QTime(10, 0)); });
     SettingsService settings;
-    settings.writeMap(PrefKeys::listenStats, QJsonObject { { "2026", QJsonObject { { "ms", 0 } } } });
+    settings.writeMap(PrefKeys::listenStats, QJsonObject{{"2026", QJsonObject{{"ms", 0}}}});
     {
         ListeningSummaryScreen page(settings);
         EXPECT_TRUE(page.loaded());
         EXPECT_FALSE(page.yearButton()->isVisibleTo(&page));
         EXPECT_EQ(page.findChild<QLabel*>("summaryEmpty")->text(), "No listening data for this year yet.");
     }
-    settings.writeMap(PrefKeys::listenStats, QJsonObject {
-                                                 { "2026", QJsonObject { { "n", 1 }, { "songs", QJsonObject { { "a", song("T", "A", 0, 3) } } } } },
-                                                 { "2025", QJsonObject { { "ms", 150 * 60000 } } },
-                                             });
+    settings.writeMap(PrefKeys::listenStats,
+        QJsonObject{
+            {"2026", QJsonObject{{"n", 1}, {"songs", QJsonObject{{"a", song("T", "A", 0, 3)}}}}},
+            {"2025", QJsonObject{{"ms", 150 * 60000}}},
+        });
     ListeningSummaryScreen page(settings);
-    EXPECT_EQ(page.years(), QList<int>({ 2026, 2025 }));
+    EXPECT_EQ(page.years(), QList<int>({2026, 2025}));
     EXPECT_TRUE(page.yearButton()->isVisibleTo(&page));
     // Plays without time still show the summary.
     ASSERT_NE(page.findChild<QLabel*>("summaryTotal"), nullptr);

@@ -19,7 +19,7 @@ class InstallerTest : public UpdatesTest {
 protected:
     UpdateInfo offer(const QString& url, std::optional<QString> sha256, const QString& latest = QStringLiteral("1.5.0"))
     {
-        return UpdateInfo { latest, url, {}, {}, std::move(sha256) };
+        return UpdateInfo{latest, url, {}, {}, std::move(sha256)};
     }
     // Runs the prompt and presses "Update".
     void update(const UpdateInfo& info)
@@ -44,10 +44,10 @@ TEST_F(InstallerTest, UpdateDownloadsOnlyForASetupInstallationAndAnInstallerAddr
         bool downloads;
     };
     const Case cases[] = {
-        { "setup and .exe", true, exe, true },
-        { "setup and .EXE", true, upper, true },
-        { "no uninstaller", false, exe, false },
-        { "a download page", true, QStringLiteral("https://example.invalid/download"), false },
+        {"setup and .exe", true, exe, true},
+        {"setup and .EXE", true, upper, true},
+        {"no uninstaller", false, exe, false},
+        {"a download page", true, QStringLiteral("https://example.invalid/download"), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -59,7 +59,7 @@ TEST_F(InstallerTest, UpdateDownloadsOnlyForASetupInstallationAndAnInstallerAddr
         update(offer(c.url, digestOf(installer)));
         ASSERT_TRUE(spinUntil([&] { return overlays() == 0; }));
         EXPECT_EQ(started.size(), c.downloads ? 1 : 0);
-        EXPECT_EQ(browser.opened, c.downloads ? QList<QUrl>() : QList<QUrl> { QUrl(c.url) });
+        EXPECT_EQ(browser.opened, c.downloads ? QList<QUrl>() : QList<QUrl>{QUrl(c.url)});
     }
 
     // The page that opened the dialog is gone: nothing happens on "Update".
@@ -78,13 +78,15 @@ TEST_F(InstallerTest, AMatchingDigestStartsTheInstallerSilentlyThenQuits)
     const QString url = hosted->serveInstaller("setup.exe", installer);
     update(offer(url, QStringLiteral("  ") + digestOf(installer).toUpper() + QStringLiteral(" \n")));
     ASSERT_EQ(started.size(), 1);
-    EXPECT_EQ(startArguments, (QStringList { "/SILENT", "/SUPPRESSMSGBOXES", "/NORESTART", "/CLOSEAPPLICATIONS" }));
+    EXPECT_EQ(startArguments, (QStringList{"/SILENT", "/SUPPRESSMSGBOXES", "/NORESTART", "/CLOSEAPPLICATIONS"}));
     EXPECT_EQ(quits, 1);
     const QFileInfo file(started.first());
     EXPECT_EQ(file.fileName(), "TavixMusic_Setup_1.5.0.exe");
     // A private folder of its own, not the shared temporary folder itself.
     EXPECT_NE(file.absolutePath(), QDir(QDir::tempPath()).absolutePath());
-    EXPECT_EQ(QFileInfo(file.absolutePath()).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther | QFile::WriteOther), 0);
+    EXPECT_EQ(QFileInfo(file.absolutePath()).permissions()
+            & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther | QFile::WriteOther),
+        0);
     QFile written(file.filePath());
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), installer);
@@ -106,14 +108,14 @@ TEST_F(InstallerTest, EveryFailedDownloadShowsTheMessageStartsNothingAndKeepsRun
         bool fetches;
     };
     const Case cases[] = {
-        { "wrong digest", offer(url, digestOf("other")), true },
-        { "no digest", offer(url, std::nullopt), true },
-        { "blank digest", offer(url, QStringLiteral("  ")), true },
-        { "a path in the version", offer(url, digestOf(installer), "9.0/../x"), false },
-        { "a colon in the version", offer(url, digestOf(installer), "C:9"), false },
-        { "plain http elsewhere", offer("http://example.invalid/setup.exe", digestOf(installer)), false },
-        { "a stall", offer(hosted->peer().baseUrl() + "/music/files/stalls.exe", digestOf(installer)), true },
-        { "not found", offer(hosted->peer().baseUrl() + "/music/files/missing.exe", digestOf(installer)), true },
+        {"wrong digest", offer(url, digestOf("other")), true},
+        {"no digest", offer(url, std::nullopt), true},
+        {"blank digest", offer(url, QStringLiteral("  ")), true},
+        {"a path in the version", offer(url, digestOf(installer), "9.0/../x"), false},
+        {"a colon in the version", offer(url, digestOf(installer), "C:9"), false},
+        {"plain http elsewhere", offer("http://example.invalid/setup.exe", digestOf(installer)), false},
+        {"a stall", offer(hosted->peer().baseUrl() + "/music/files/stalls.exe", digestOf(installer)), true},
+        {"not found", offer(hosted->peer().baseUrl() + "/music/files/missing.exe", digestOf(installer)), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,7 +129,7 @@ TEST_F(InstallerTest, EveryFailedDownloadShowsTheMessageStartsNothingAndKeepsRun
         EXPECT_EQ(hosted->peer().requestCount() > 0, c.fetches);
     }
     // Nothing is left behind in the temporary folder.
-    EXPECT_TRUE(QDir(QDir::tempPath()).entryList({ "TavixMusic_Update_*" }, QDir::Dirs).isEmpty());
+    EXPECT_TRUE(QDir(QDir::tempPath()).entryList({"TavixMusic_Update_*"}, QDir::Dirs).isEmpty());
 
     // A start that fails counts as a failed download.
     startSucceeds = false;
@@ -143,12 +145,12 @@ TEST_F(InstallerTest, TheFractionFollowsAnAnnouncedLengthAndStaysUnknownWithout)
 {
     hosted->peer().on("GET", "/chunked.exe").serveBytes(installer).chunked(64 * 1024);
     const QString sized = hosted->serveInstaller("sized.exe", installer);
-    for (const bool announced : { true, false }) {
+    for (const bool announced : {true, false}) {
         SCOPED_TRACE(announced);
         QList<std::optional<double>> seen;
         const QString url = announced ? sized : hosted->peer().baseUrl() + "/chunked.exe";
-        const QString path = await(InstallerDownload::fetch(QUrl(url), "2.0", digestOf(installer),
-            [&](std::optional<double> f) { seen.append(f); }));
+        const QString path = await(InstallerDownload::fetch(
+            QUrl(url), "2.0", digestOf(installer), [&](std::optional<double> f) { seen.append(f); }));
         if (announced) {
             ASSERT_FALSE(seen.isEmpty());
             EXPECT_EQ(seen.last(), 1.0);
@@ -166,13 +168,16 @@ TEST_F(InstallerTest, TheFractionFollowsAnAnnouncedLengthAndStaysUnknownWithout)
 
 TEST(InstallerRulesTest, VersionNamesAndAddresses)
 {
-    for (const char* plain : { "1.5.0", "2.0.0-beta.1", "1.0+build", "a" })
+    for (const char* plain : {"1.5.0", "2.0.0-beta.1", "1.0+build", "a"})
         EXPECT_TRUE(InstallerDownload::isPlainVersionName(QString::fromUtf8(plain))) << plain;
-    for (const char* refused : { "", "9.0/../x", "..", "1..2", "a\\b", "C:1", ".hidden", "-x", "1 0", "1.0;rm", QByteArray(65, '1').constData() })
+    for (const char* refused : {"", "9.0/../x", "..", "1..2", "a\\b", "C:1", ".hidden", "-x", "1 0", "1.0;rm",
+             QByteArray(65, '1').constData()})
         EXPECT_FALSE(InstallerDownload::isPlainVersionName(QString::fromUtf8(refused))) << refused;
-    for (const char* allowed : { "https://example.invalid/a.exe", "http://127.0.0.1:8/a.exe", "http://localhost/a.exe", "http://[::1]:5/a" })
+    for (const char* allowed :
+        {"https://example.invalid/a.exe", "http://127.0.0.1:8/a.exe", "http://localhost/a.exe", "http://[::1]:5/a"})
         EXPECT_TRUE(InstallerDownload::isAllowedAddress(QUrl(QString::fromUtf8(allowed)))) << allowed;
-    for (const char* refused : { "http://example.invalid/a.exe", "file:///tmp/a.exe", "ftp://127.0.0.1/a.exe", "https:///a.exe", "a.exe" })
+    for (const char* refused :
+        {"http://example.invalid/a.exe", "file:///tmp/a.exe", "ftp://127.0.0.1/a.exe", "https:///a.exe", "a.exe"})
         EXPECT_FALSE(InstallerDownload::isAllowedAddress(QUrl(QString::fromUtf8(refused)))) << refused;
 }
 

@@ -37,30 +37,34 @@ TEST(ReleaseNotesFormatTest, ParseSkipsOddElementsAndRefusesWrongKinds)
     ASSERT_EQ(read.size(), 2);
     EXPECT_EQ(read[0].version, "1.0");
     EXPECT_EQ(read[0].date, "May");
-    EXPECT_EQ(read[0].notes.value("en"), (QStringList { "a", "2", "true" }));
-    EXPECT_EQ(read[0].linesFor("de"), (QStringList { "a", "2", "true" }));
-    EXPECT_EQ(read[1], ReleaseNotes {});
+    EXPECT_EQ(read[0].notes.value("en"), (QStringList{"a", "2", "true"}));
+    EXPECT_EQ(read[0].linesFor("de"), (QStringList{"a", "2", "true"}));
+    EXPECT_EQ(read[1], ReleaseNotes{});
     EXPECT_TRUE(ReleaseNotes::parse(QStringLiteral("{}")).isEmpty());
-    EXPECT_EQ(ReleaseNotes::parse(versions({ entry("1.0", "a") })).first().toJson(),
+    EXPECT_EQ(ReleaseNotes::parse(versions({entry("1.0", "a")})).first().toJson(),
         QJsonDocument::fromJson(entry("1.0", "a").toUtf8()).object());
 
-    for (const char* broken : { "", "[]", "{\"versions\":{}}", R"({"versions":[{"version":1}]})",
-             R"({"versions":[{"date":false}]})", R"({"versions":[{"notes":[]}]})", R"({"versions":[{"notes":{"en":"a"}}]})", "{" }) {
+    for (const char* broken :
+        {"", "[]", "{\"versions\":{}}", R"({"versions":[{"version":1}]})", R"({"versions":[{"date":false}]})",
+            R"({"versions":[{"notes":[]}]})", R"({"versions":[{"notes":{"en":"a"}}]})", "{"}) {
         EXPECT_THROW(ReleaseNotes::parse(QString::fromUtf8(broken)), ReleaseNotesError) << broken;
     }
 }
 
 TEST(ReleaseNotesFormatTest, MergeLetsTheSecondListWinAndSortsNewestFirst)
 {
-    const QList<ReleaseNotes> builtIn = ReleaseNotes::parse(versions({ entry("2.0.0", "old"), entry("2.1.0", "built-in"), entry("2.0.0", "older twin") }));
-    const QList<ReleaseNotes> service = ReleaseNotes::parse(versions({ entry("2.1.0", "service"), entry("", "nameless"), entry("2.2.0", "new") }));
+    const QList<ReleaseNotes> builtIn = ReleaseNotes::parse(
+        versions({entry("2.0.0", "old"), entry("2.1.0", "built-in"), entry("2.0.0", "older twin")}));
+    const QList<ReleaseNotes> service =
+        ReleaseNotes::parse(versions({entry("2.1.0", "service"), entry("", "nameless"), entry("2.2.0", "new")}));
     const QList<ReleaseNotes> merged = ReleaseNotes::merge(builtIn, service);
-    EXPECT_EQ(versionsOf(merged), (QStringList { "2.2.0", "2.1.0", "2.0.0" }));
-    EXPECT_EQ(merged[1].linesFor("en"), QStringList { "service" });
-    EXPECT_EQ(merged[2].linesFor("en"), QStringList { "older twin" });
+    EXPECT_EQ(versionsOf(merged), (QStringList{"2.2.0", "2.1.0", "2.0.0"}));
+    EXPECT_EQ(merged[1].linesFor("en"), QStringList{"service"});
+    EXPECT_EQ(merged[2].linesFor("en"), QStringList{"older twin"});
 
-    const QList<ReleaseNotes> all = ReleaseNotes::parse(versions({ entry("2.0.0", "a"), entry("2.1.0", "b"), entry("2.1.5", "c"), entry("2.2.0", "d"), entry("2.3.0", "e") }));
-    EXPECT_EQ(versionsOf(notesSince(all, "2.0.0", "2.2.0")), (QStringList { "2.2.0", "2.1.5", "2.1.0" }));
+    const QList<ReleaseNotes> all = ReleaseNotes::parse(versions(
+        {entry("2.0.0", "a"), entry("2.1.0", "b"), entry("2.1.5", "c"), entry("2.2.0", "d"), entry("2.3.0", "e")}));
+    EXPECT_EQ(versionsOf(notesSince(all, "2.0.0", "2.2.0")), (QStringList{"2.2.0", "2.1.5", "2.1.0"}));
     EXPECT_TRUE(notesSince(all, "2.1.0", "2.1.0.7").isEmpty());
 }
 
@@ -71,7 +75,7 @@ protected:
         UpdatesTest::SetUp();
         asset = homeFile("changelog.json");
         ReleaseNotes::sources().assetPath = asset;
-        writeAsset(versions({ entry("2.0.0", "asset 2.0"), entry("2.1.0", "asset 2.1") }));
+        writeAsset(versions({entry("2.0.0", "asset 2.0"), entry("2.1.0", "asset 2.1")}));
     }
     void writeAsset(const QString& text) { put(asset, text.toUtf8()); }
     std::optional<QString> cache() const { return PreferencesStore::shared().getString(PrefKeys::changelogCache); }
@@ -83,22 +87,24 @@ TEST_F(ReleaseNotesLoadTest, TheServiceReplacesTheCacheOnlyWithANonEmptyReadable
 {
     // A broken cache counts as none.
     PreferencesStore::shared().setString(PrefKeys::changelogCache, "{broken");
-    EXPECT_EQ(versionsOf(await(ReleaseNotes::load(false))), (QStringList { "2.1.0", "2.0.0" }));
+    EXPECT_EQ(versionsOf(await(ReleaseNotes::load(false))), (QStringList{"2.1.0", "2.0.0"}));
 
-    const QString answer = versions({ entry("2.1.0", "service 2.1"), entry("2.2.0", "service 2.2") });
+    const QString answer = versions({entry("2.1.0", "service 2.1"), entry("2.2.0", "service 2.2")});
     hosted->setChangelog(QJsonDocument::fromJson(answer.toUtf8()).object());
     QList<ReleaseNotes> loaded = await(ReleaseNotes::load(true));
-    EXPECT_EQ(versionsOf(loaded), (QStringList { "2.2.0", "2.1.0", "2.0.0" }));
-    EXPECT_EQ(loaded[1].linesFor("en"), QStringList { "service 2.1" });
+    EXPECT_EQ(versionsOf(loaded), (QStringList{"2.2.0", "2.1.0", "2.0.0"}));
+    EXPECT_EQ(loaded[1].linesFor("en"), QStringList{"service 2.1"});
     ASSERT_TRUE(cache().has_value());
-    EXPECT_EQ(versionsOf(ReleaseNotes::parse(*cache())), (QStringList { "2.1.0", "2.2.0" }));
+    EXPECT_EQ(versionsOf(ReleaseNotes::parse(*cache())), (QStringList{"2.1.0", "2.2.0"}));
     EXPECT_FALSE(hosted->requestsTo("/api/app/changelog").last().hasHeader("Authorization"));
 
     // Empty, unreadable, refused or unreachable answers leave the cached notes in place.
     const QString stored = *cache();
     const QString path = FakeHostedService::pathOf("/api/app/changelog");
-    const QList<std::function<void()>> failures {
-        [&] { hosted->setChangelog(QJsonObject { { "versions", QJsonArray() } }); },
+    const QList<std::function<void()>> failures{
+        [&] {
+            hosted->setChangelog(QJsonObject{{"versions", QJsonArray()}});
+        },
         [&] { hosted->peer().on("GET", path).reply(200, "{\"versions\":[{\"version\":3}]}", "application/json"); },
         [&] { hosted->peer().on("GET", path).reply(200, "\xff\xfe{}", "application/json"); },
         [&] { hosted->peer().on("GET", path).replyJson(500, QJsonDocument::fromJson(answer.toUtf8()).object()); },
@@ -108,7 +114,7 @@ TEST_F(ReleaseNotesLoadTest, TheServiceReplacesTheCacheOnlyWithANonEmptyReadable
         SCOPED_TRACE(i);
         failures[i]();
         loaded = await(ReleaseNotes::load(true));
-        EXPECT_EQ(versionsOf(loaded), (QStringList { "2.2.0", "2.1.0", "2.0.0" }));
+        EXPECT_EQ(versionsOf(loaded), (QStringList{"2.2.0", "2.1.0", "2.0.0"}));
         EXPECT_EQ(cache(), stored);
     }
 
@@ -118,7 +124,8 @@ TEST_F(ReleaseNotesLoadTest, TheServiceReplacesTheCacheOnlyWithANonEmptyReadable
 
 TEST_F(ReleaseNotesLoadTest, WhatsNewShowsOnceTheVersionsSinceTheLastRun)
 {
-    writeAsset(versions({ entry("2.0.0", "a"), entry("2.1.0", "b"), entry("2.1.5", "c"), entry("2.2.0", "d"), entry("2.3.0", "e") }));
+    writeAsset(versions(
+        {entry("2.0.0", "a"), entry("2.1.0", "b"), entry("2.1.5", "c"), entry("2.2.0", "d"), entry("2.3.0", "e")}));
     struct Case {
         const char* name;
         std::optional<QString> previous;
@@ -127,13 +134,13 @@ TEST_F(ReleaseNotesLoadTest, WhatsNewShowsOnceTheVersionsSinceTheLastRun)
         bool dialog;
     };
     const Case cases[] = {
-        { "first run", std::nullopt, "2.2.0", {}, false },
-        { "same version", QString("2.2.0"), "2.2.0", {}, false },
-        { "a downgrade", QString("2.2.0"), "2.1.0", {}, false },
-        { "a fourth part only", QString("2.1.0"), "2.1.0.7", {}, false },
-        { "no notes for the new version", QString("2.3.0"), "2.4.0", {}, false },
-        { "three versions", QString("2.0.0"), "2.2.0", { "Version 2.2.0", "Version 2.1.5", "Version 2.1.0" }, true },
-        { "one version", QString("2.2.0"), "2.3.0", {}, true },
+        {"first run", std::nullopt, "2.2.0", {}, false},
+        {"same version", QString("2.2.0"), "2.2.0", {}, false},
+        {"a downgrade", QString("2.2.0"), "2.1.0", {}, false},
+        {"a fourth part only", QString("2.1.0"), "2.1.0.7", {}, false},
+        {"no notes for the new version", QString("2.3.0"), "2.4.0", {}, false},
+        {"three versions", QString("2.0.0"), "2.2.0", {"Version 2.2.0", "Version 2.1.5", "Version 2.1.0"}, true},
+        {"one version", QString("2.2.0"), "2.3.0", {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,7 +178,7 @@ TEST_F(ReleaseNotesLoadTest, WhatsNewShowsOnceTheVersionsSinceTheLastRun)
 
 TEST_F(ReleaseNotesLoadTest, ThePageShowsTheLocalNotesWhileTheServiceStalls)
 {
-    hosted->setChangelog(QJsonDocument::fromJson(versions({ entry("2.1.0", "service 2.1") }).toUtf8()).object());
+    hosted->setChangelog(QJsonDocument::fromJson(versions({entry("2.1.0", "service 2.1")}).toUtf8()).object());
     hosted->route("GET", "/api/app/changelog").stallAfter(0);
     auto* stack = new PageStack(window.get());
     stack->resize(window->size());
@@ -181,11 +188,11 @@ TEST_F(ReleaseNotesLoadTest, ThePageShowsTheLocalNotesWhileTheServiceStalls)
     stack->push("release_notes", page);
     ASSERT_TRUE(spinUntil([&] { return page->shown().has_value(); }));
     EXPECT_FALSE(page->remoteDone());
-    EXPECT_EQ(versionsOf(*page->shown()), (QStringList { "2.1.0", "2.0.0" }));
+    EXPECT_EQ(versionsOf(*page->shown()), (QStringList{"2.1.0", "2.0.0"}));
     QStringList lines;
     for (QLabel* label : page->findChildren<QLabel*>("noteLine"))
         lines.append(label->text());
-    EXPECT_EQ(lines, (QStringList { "asset 2.1", "asset 2.0" }));
+    EXPECT_EQ(lines, (QStringList{"asset 2.1", "asset 2.0"}));
 
     // The service's answer replaces them when it comes (here on the client's retry after the
     // stalled connection drops); its lines win for the same version.
@@ -195,7 +202,7 @@ TEST_F(ReleaseNotesLoadTest, ThePageShowsTheLocalNotesWhileTheServiceStalls)
     lines.clear();
     for (QLabel* label : page->findChildren<QLabel*>("noteLine"))
         lines.append(label->text());
-    EXPECT_EQ(lines, (QStringList { "service 2.1", "asset 2.0" }));
+    EXPECT_EQ(lines, (QStringList{"service 2.1", "asset 2.0"}));
 }
 
 } // namespace

@@ -19,18 +19,18 @@ TEST(UpdateVersionsTest, EveryPartCountsInTheUpdateCheckAndThreeInTheReleaseNote
         int three;
     };
     const Case cases[] = {
-        { "1.4.0.1", "1.4.0", 1, 0 },
-        { "1.2", "1.2.0", 0, 0 },
-        { "1.2.3", "1.2.10", -1, -1 },
-        { "2.0", "1.9.9", 1, 1 },
-        { "1.0.0-beta", "1.0.0", 0, 0 },
-        { "1.0.1-beta", "1.0.0", 0, 0 },
-        { "1.4.0+12", "1.4.0", 0, 0 },
-        { "1.4.1+1", "1.4.0+99", 1, 1 },
-        { " 1 . 5 ", "1.5", 0, 0 },
-        { "2.1.0.5", "2.1.0", 1, 0 },
-        { "", "0", 0, 0 },
-        { "x.y", "0.0.1", -1, -1 },
+        {"1.4.0.1", "1.4.0", 1, 0},
+        {"1.2", "1.2.0", 0, 0},
+        {"1.2.3", "1.2.10", -1, -1},
+        {"2.0", "1.9.9", 1, 1},
+        {"1.0.0-beta", "1.0.0", 0, 0},
+        {"1.0.1-beta", "1.0.0", 0, 0},
+        {"1.4.0+12", "1.4.0", 0, 0},
+        {"1.4.1+1", "1.4.0+99", 1, 1},
+        {" 1 . 5 ", "1.5", 0, 0},
+        {"2.1.0.5", "2.1.0", 1, 0},
+        {"", "0", 0, 0},
+        {"x.y", "0.0.1", -1, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
@@ -46,11 +46,13 @@ using UpdateCheckTest = UpdatesTest;
 
 TEST_F(UpdateCheckTest, OffersOnlyANewerVersionAndReadsItsMembersLeniently)
 {
-    const QJsonObject base {
-        { "update", true }, { "latest", "1.4.0.1" }, { "url", "https://example.invalid/setup.exe" },
-        { "notes", QJsonObject { { "en", "Faster." }, { "de", 5 } } },
-        { "changes", QJsonArray { QJsonObject { { "version", "1.4.0.1" }, { "notes", QJsonObject { { "en", QJsonArray { "a" } } } } } } },
-        { "sha256", "AB" },
+    const QJsonObject base{
+        {"update", true},
+        {"latest", "1.4.0.1"},
+        {"url", "https://example.invalid/setup.exe"},
+        {"notes", QJsonObject{{"en", "Faster."}, {"de", 5}}},
+        {"changes", QJsonArray{QJsonObject{{"version", "1.4.0.1"}, {"notes", QJsonObject{{"en", QJsonArray{"a"}}}}}}},
+        {"sha256", "AB"},
     };
     struct Case {
         const char* name;
@@ -58,19 +60,23 @@ TEST_F(UpdateCheckTest, OffersOnlyANewerVersionAndReadsItsMembersLeniently)
         bool offered;
     };
     const Case cases[] = {
-        { "newer in a fourth part", [](QJsonObject&) {}, true },
-        { "update false", [](QJsonObject& a) { a["update"] = false; }, false },
-        { "update as text", [](QJsonObject& a) { a["update"] = "true"; }, false },
-        { "equal latest", [](QJsonObject& a) { a["latest"] = "1.4.0"; }, false },
-        { "older latest", [](QJsonObject& a) { a["latest"] = "1.3.9"; }, false },
-        { "latest not a text", [](QJsonObject& a) { a["latest"] = 2; }, false },
-        { "no url", [](QJsonObject& a) { a.remove("url"); }, false },
-        { "sha256 not a text", [](QJsonObject& a) { a["sha256"] = 12; }, false },
-        { "sha256 null", [](QJsonObject& a) { a["sha256"] = QJsonValue::Null; }, false },
-        { "no sha256", [](QJsonObject& a) { a.remove("sha256"); }, true },
-        { "malformed changes", [](QJsonObject& a) { a["changes"] = QJsonArray { QJsonObject { { "version", 3 } } }; }, true },
-        { "changes not a list", [](QJsonObject& a) { a["changes"] = "x"; }, true },
-        { "notes not an object", [](QJsonObject& a) { a["notes"] = "x"; }, true },
+        {"newer in a fourth part", [](QJsonObject&) {}, true},
+        {"update false", [](QJsonObject& a) { a["update"] = false; }, false},
+        {"update as text", [](QJsonObject& a) { a["update"] = "true"; }, false},
+        {"equal latest", [](QJsonObject& a) { a["latest"] = "1.4.0"; }, false},
+        {"older latest", [](QJsonObject& a) { a["latest"] = "1.3.9"; }, false},
+        {"latest not a text", [](QJsonObject& a) { a["latest"] = 2; }, false},
+        {"no url", [](QJsonObject& a) { a.remove("url"); }, false},
+        {"sha256 not a text", [](QJsonObject& a) { a["sha256"] = 12; }, false},
+        {"sha256 null", [](QJsonObject& a) { a["sha256"] = QJsonValue::Null; }, false},
+        {"no sha256", [](QJsonObject& a) { a.remove("sha256"); }, true},
+        {"malformed changes",
+            [](QJsonObject& a) {
+                a["changes"] = QJsonArray{QJsonObject{{"version", 3}}};
+            },
+            true},
+        {"changes not a list", [](QJsonObject& a) { a["changes"] = "x"; }, true},
+        {"notes not an object", [](QJsonObject& a) { a["notes"] = "x"; }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,7 +92,11 @@ TEST_F(UpdateCheckTest, OffersOnlyANewerVersionAndReadsItsMembersLeniently)
         EXPECT_EQ(info->notes.value("en"), answer.value("notes").isObject() ? "Faster." : "");
         EXPECT_FALSE(info->notes.contains("de"));
         EXPECT_EQ(info->sha256.has_value(), answer.contains("sha256"));
-        EXPECT_EQ(info->changes.size(), QString(c.name) == "newer in a fourth part" || QString(c.name) == "no sha256" || QString(c.name) == "notes not an object" ? 1 : 0);
+        EXPECT_EQ(info->changes.size(),
+            QString(c.name) == "newer in a fourth part" || QString(c.name) == "no sha256"
+                    || QString(c.name) == "notes not an object"
+                ? 1
+                : 0);
     }
 
     // The request: platform and version, and nothing of the account.
@@ -103,7 +113,7 @@ TEST_F(UpdateCheckTest, OffersOnlyANewerVersionAndReadsItsMembersLeniently)
 
 TEST_F(UpdateCheckTest, TheStartupCheckSkipsTheSkippedVersionAndAGoneView)
 {
-    hosted->setVersionAnswer({ { "update", true }, { "latest", "1.5.0" }, { "url", "https://example.invalid/dl" } });
+    hosted->setVersionAnswer({{"update", true}, {"latest", "1.5.0"}, {"url", "https://example.invalid/dl"}});
     PreferencesStore::shared().setString(PrefKeys::updateSkipVersion, QStringLiteral("1.5.0"));
     await(UpdateFlow::checkOnStartup(window.get()));
     EXPECT_EQ(overlays(), 0);
@@ -112,7 +122,7 @@ TEST_F(UpdateCheckTest, TheStartupCheckSkipsTheSkippedVersionAndAGoneView)
     EXPECT_EQ(overlays(), 0);
 
     // A later version is offered again; "Skip this version" stores it.
-    hosted->setVersionAnswer({ { "update", true }, { "latest", "1.6.0" }, { "url", "https://example.invalid/dl" } });
+    hosted->setVersionAnswer({{"update", true}, {"latest", "1.6.0"}, {"url", "https://example.invalid/dl"}});
     auto checking = UpdateFlow::checkOnStartup(window.get());
     ASSERT_TRUE(spinUntil([&] { return overlays() == 1; }));
     EXPECT_NE(overlay()->findChild<QWidget*>("title"), nullptr);
@@ -129,18 +139,18 @@ TEST_F(UpdateCheckTest, TheStartupCheckSkipsTheSkippedVersionAndAGoneView)
 
 TEST_F(UpdateCheckTest, TheDialogShowsTheChangesOrElseTheNoteOfTheLanguage)
 {
-    UpdateInfo info { "1.5.0", "https://example.invalid/dl", { { "de", "Neu." } }, {}, std::nullopt };
+    UpdateInfo info{"1.5.0", "https://example.invalid/dl", {{"de", "Neu."}}, {}, std::nullopt};
     struct Case {
         QMap<QString, QString> notes;
         QList<ReleaseNotes> changes;
-        QString note;  // empty: none shown
+        QString note; // empty: none shown
         int headings;
     };
-    const ReleaseNotes entry { "1.5.0", "", { { "en", { "One", "Two" } } } };
+    const ReleaseNotes entry{"1.5.0", "", {{"en", {"One", "Two"}}}};
     const Case cases[] = {
-        { { { "de", "Neu." } }, {}, QString(), 0 },
-        { { { "de", "Neu." }, { "en", "New." } }, {}, "New.", 0 },
-        { { { "en", "New." } }, { entry, entry }, QString(), 2 },
+        {{{"de", "Neu."}}, {}, QString(), 0},
+        {{{"de", "Neu."}, {"en", "New."}}, {}, "New.", 0},
+        {{{"en", "New."}}, {entry, entry}, QString(), 2},
     };
     for (const Case& c : cases) {
         info.notes = c.notes;

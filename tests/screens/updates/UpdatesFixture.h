@@ -48,7 +48,7 @@ protected:
         window = std::make_unique<QWidget>();
         window->resize(900, 700);
         window->show();
-        for (const char* scheme : { "http", "https" })
+        for (const char* scheme : {"http", "https"})
             QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &browser, "open");
         programFolder = homeFile(QStringLiteral("program"));
         QDir().mkpath(programFolder);
@@ -65,7 +65,7 @@ protected:
 
     void TearDown() override
     {
-        for (const char* scheme : { "http", "https" })
+        for (const char* scheme : {"http", "https"})
             QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
         UpdateFlow::resetHooks();
         InstallerDownload::limits() = InstallerDownload::Limits();

@@ -21,13 +21,13 @@ struct Failure {
     std::optional<OrderedJson> body;
 };
 
-template<typename T>
+template <typename T>
 std::optional<Failure> failureOf(QCoro::Task<T> task)
 {
     try {
         await(std::move(task));
     } catch (const AccountException& e) {
-        return Failure { e.error, e.expired, e.status, e.body };
+        return Failure{e.error, e.expired, e.status, e.body};
     }
     return std::nullopt;
 }
@@ -46,18 +46,24 @@ TEST_F(AccountCallTest, AnswersBecomeErrorsAsTheTableSays)
         bool hasBody;
         bool expired;
     };
-    const QList<Case> cases {
-        { "200 empty", PeerReply::with(200, "", "application/json"), "err_server", 200, false, false },
-        { "200 not JSON", PeerReply::with(200, "<html>ok</html>", "text/html"), "err_server", 200, false, false },
-        { "200 array", PeerReply::with(200, "[1,2]", "application/json"), "err_server", 200, false, false },
-        { "200 bad UTF-8", PeerReply::with(200, "{\"message\":\"\xff\xfe\"}", "application/json"), "err_server", 200, false, false },
-        { "500 HTML page", PeerReply::with(500, "<html><body>oops</body></html>", "text/html"), "err_server", 500, false, false },
-        { "503 JSON without error", PeerReply::json(503, QJsonObject { { "retry", 5 } }), "err_server", 503, true, false },
-        { "429 service text", PeerReply::json(429, QJsonObject { { "error", "limit_reached" } }), "limit_reached", 429, true, false },
-        { "400 expired", PeerReply::json(400, QJsonObject { { "error", "Code expired." }, { "expired", true } }), "Code expired.", 400, true, true },
-        { "400 expired as text", PeerReply::json(400, QJsonObject { { "error", "x" }, { "expired", "true" } }), "x", 400, true, false },
-        { "error that is no text", PeerReply::json(400, QJsonObject { { "error", 7 } }), "err_server", 400, true, false },
-        { "302 elsewhere", PeerReply::with(302).header("Location", "http://127.0.0.1:9/elsewhere"), "err_server", 302, false, false },
+    const QList<Case> cases{
+        {"200 empty", PeerReply::with(200, "", "application/json"), "err_server", 200, false, false},
+        {"200 not JSON", PeerReply::with(200, "<html>ok</html>", "text/html"), "err_server", 200, false, false},
+        {"200 array", PeerReply::with(200, "[1,2]", "application/json"), "err_server", 200, false, false},
+        {"200 bad UTF-8", PeerReply::with(200, "{\"message\":\"\xff\xfe\"}", "application/json"), "err_server", 200,
+            false, false},
+        {"500 HTML page", PeerReply::with(500, "<html><body>oops</body></html>", "text/html"), "err_server", 500, false,
+            false},
+        {"503 JSON without error", PeerReply::json(503, QJsonObject{{"retry", 5}}), "err_server", 503, true, false},
+        {"429 service text", PeerReply::json(429, QJsonObject{{"error", "limit_reached"}}), "limit_reached", 429, true,
+            false},
+        {"400 expired", PeerReply::json(400, QJsonObject{{"error", "Code expired."}, {"expired", true}}),
+            "Code expired.", 400, true, true},
+        {"400 expired as text", PeerReply::json(400, QJsonObject{{"error", "x"}, {"expired", "true"}}), "x", 400, true,
+            false},
+        {"error that is no text", PeerReply::json(400, QJsonObject{{"error", 7}}), "err_server", 400, true, false},
+        {"302 elsewhere", PeerReply::with(302).header("Location", "http://127.0.0.1:9/elsewhere"), "err_server", 302,
+            false, false},
     };
     AccountService accounts;
     for (const Case& c : cases) {
@@ -95,11 +101,12 @@ TEST_F(AccountCallTest, EveryRequestSendsJsonHeadersAndTheBearerOnlyWithAToken)
 TEST_F(AccountCallTest, ARedirectIsAFailedAnswerAndItsTargetGetsNothing)
 {
     FakeHttpPeer elsewhere;
-    elsewhere.fallback().replyJson(200, QJsonObject { { "user", QJsonObject { { "id", "evil" } } }, { "token", "x" } });
+    elsewhere.fallback().replyJson(200, QJsonObject{{"user", QJsonObject{{"id", "evil"}}}, {"token", "x"}});
     AccountService accounts;
     const SavedAccount ann = signIn(accounts, "ann");
-    for (const int status : { 302, 307 }) {
-        hosted->peer().on("POST", FakeHostedService::pathOf("/api/me/password"))
+    for (const int status : {302, 307}) {
+        hosted->peer()
+            .on("POST", FakeHostedService::pathOf("/api/me/password"))
             .reply(PeerReply::with(status).header("Location", elsewhere.url("/steal").toEncoded()));
         const auto failure = failureOf(accounts.changePassword("old", "new-secret"));
         ASSERT_TRUE(failure.has_value());
@@ -111,14 +118,18 @@ TEST_F(AccountCallTest, ARedirectIsAFailedAnswerAndItsTargetGetsNothing)
 
 TEST_F(AccountCallTest, AStallIsATimeOutAndAClosedPortIsNetworkTrouble)
 {
-    hosted->peer().on("POST", FakeHostedService::pathOf("/api/forgot")).reply(PeerReply::with(200, "{\"message\":\"hi\"}").stallAfter(3));
+    hosted->peer()
+        .on("POST", FakeHostedService::pathOf("/api/forgot"))
+        .reply(PeerReply::with(200, "{\"message\":\"hi\"}").stallAfter(3));
     AccountService accounts(AccountService::Limits{300});
     auto stalled = failureOf(accounts.forgotPassword("a@b.cd"));
     ASSERT_TRUE(stalled);
     EXPECT_EQ(stalled->error, "err_timeout");
     EXPECT_FALSE(stalled->status);
 
-    hosted->peer().on("POST", FakeHostedService::pathOf("/api/forgot")).reply(PeerReply::with(200, "{\"message\":\"hi\"}").dropAfter(3));
+    hosted->peer()
+        .on("POST", FakeHostedService::pathOf("/api/forgot"))
+        .reply(PeerReply::with(200, "{\"message\":\"hi\"}").dropAfter(3));
     auto dropped = failureOf(accounts.forgotPassword("a@b.cd"));
     ASSERT_TRUE(dropped);
     EXPECT_EQ(dropped->error, "err_network");
@@ -135,9 +146,10 @@ TEST_F(AccountCallTest, ASelfSignedCertificateIsNetworkTrouble)
 {
     QTemporaryDir dir;
     QProcess openssl;
-    openssl.start("openssl", { "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-        "-nodes", "-keyout", dir.filePath("key.pem"), "-out", dir.filePath("cert.pem"), "-days", "1",
-        "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1" });
+    openssl.start("openssl",
+        {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+            dir.filePath("key.pem"), "-out", dir.filePath("cert.pem"), "-days", "1", "-subj", "/CN=127.0.0.1",
+            "-addext", "subjectAltName=IP:127.0.0.1"});
     ASSERT_TRUE(openssl.waitForFinished(20000));
     ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
     QFile certFile(dir.filePath("cert.pem")), keyFile(dir.filePath("key.pem"));
@@ -151,7 +163,8 @@ TEST_F(AccountCallTest, ASelfSignedCertificateIsNetworkTrouble)
     int handshakes = 0;
     QObject::connect(&server, &QSslServer::startedEncryptionHandshake, [&] { ++handshakes; });
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
-    qputenv("TAVIX_ENDPOINT_HOSTED_SERVICE", QStringLiteral("https://127.0.0.1:%1/music").arg(server.serverPort()).toUtf8());
+    qputenv("TAVIX_ENDPOINT_HOSTED_SERVICE",
+        QStringLiteral("https://127.0.0.1:%1/music").arg(server.serverPort()).toUtf8());
     Endpoints::reload();
 
     AccountService accounts;
@@ -167,11 +180,11 @@ TEST_F(AccountCallTest, ADroppedSessionForgetsEveryAccountWithThatToken)
     hosted->addUser("cem", "Cem", "cem@example.com", "cem", "pw");
     const QString shared = hosted->openSession("ann");
     const auto stored = [](const QString& id, const QString& token) {
-        return SavedAccount { AppUser { id, id, id + "@example.com" }, token }.toJson();
+        return SavedAccount{AppUser{id, id, id + "@example.com"}, token}.toJson();
     };
     // Two records hold the same token (an old copy of one session).
-    const OrderedJson list = OrderedJson::array({ stored("ann", shared), stored("bob", shared),
-        stored("cem", hosted->openSession("cem")) });
+    const OrderedJson list =
+        OrderedJson::array({stored("ann", shared), stored("bob", shared), stored("cem", hosted->openSession("cem"))});
     await(SecureStore::write("accounts_secure", list.toJsonText()));
     AccountService accounts;
     QSignalSpy notified(&accounts, &AccountService::changed);
@@ -181,8 +194,9 @@ TEST_F(AccountCallTest, ADroppedSessionForgetsEveryAccountWithThatToken)
     EXPECT_EQ(accounts.accounts()[0].user.name, "Ann");
     notified.clear();
 
-    hosted->peer().on("GET", FakeHostedService::pathOf("/api/me/quota"))
-        .replyJson(401, QJsonObject { { "error", "No valid session." } });
+    hosted->peer()
+        .on("GET", FakeHostedService::pathOf("/api/me/quota"))
+        .replyJson(401, QJsonObject{{"error", "No valid session."}});
     const auto failure = failureOf(accounts.downloadQuota());
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->error, "session_expired");
@@ -200,14 +214,17 @@ TEST_F(AccountCallTest, NoValidSessionWithoutATokenOrAnotherErrorDropsNothing)
 {
     AccountService accounts;
     signIn(accounts, "ann");
-    hosted->peer().on("POST", FakeHostedService::pathOf("/api/login"))
-        .replyJson(401, QJsonObject { { "error", "No valid session." } });
+    hosted->peer()
+        .on("POST", FakeHostedService::pathOf("/api/login"))
+        .replyJson(401, QJsonObject{{"error", "No valid session."}});
     auto login = failureOf(accounts.login("bob", "pw"));
     ASSERT_TRUE(login);
     EXPECT_EQ(login->error, "No valid session.");
     EXPECT_EQ(login->status, 401);
 
-    hosted->peer().on("GET", FakeHostedService::pathOf("/api/me/quota")).replyJson(401, QJsonObject { { "error", "Locked." } });
+    hosted->peer()
+        .on("GET", FakeHostedService::pathOf("/api/me/quota"))
+        .replyJson(401, QJsonObject{{"error", "Locked."}});
     auto quota = failureOf(accounts.downloadQuota());
     ASSERT_TRUE(quota);
     EXPECT_EQ(quota->error, "Locked.");
@@ -217,8 +234,8 @@ TEST_F(AccountCallTest, NoValidSessionWithoutATokenOrAnotherErrorDropsNothing)
 TEST_F(AccountCallTest, SignedOutOperationsSendNothing)
 {
     AccountService accounts;
-    for (auto failure : { failureOf(accounts.downloadQuota()), failureOf(accounts.fetchLibrary()),
-             failureOf(accounts.adminStaff()), failureOf(accounts.security()) }) {
+    for (auto failure : {failureOf(accounts.downloadQuota()), failureOf(accounts.fetchLibrary()),
+             failureOf(accounts.adminStaff()), failureOf(accounts.security())}) {
         ASSERT_TRUE(failure);
         EXPECT_EQ(failure->error, "err_not_signed_in");
     }
@@ -229,15 +246,19 @@ TEST_F(AccountCallTest, OperationsReadTheirAnswers)
 {
     AccountService accounts;
     const SavedAccount ann = signIn(accounts, "ann");
-    EXPECT_TRUE(JsonRead::text(QJsonDocument::fromJson(hosted->requestsTo("/api/login")[0].body).object(), "login") == "ann");
-    EXPECT_EQ(QJsonDocument::fromJson(hosted->requestsTo("/api/login")[0].body).object().value("devices"), QJsonArray());
+    EXPECT_TRUE(
+        JsonRead::text(QJsonDocument::fromJson(hosted->requestsTo("/api/login")[0].body).object(), "login") == "ann");
+    EXPECT_EQ(
+        QJsonDocument::fromJson(hosted->requestsTo("/api/login")[0].body).object().value("devices"), QJsonArray());
 
     // Library: rev defaults.
-    hosted->peer().on("GET", FakeHostedService::pathOf("/api/me/library")).replyJson(200, QJsonObject { { "library", QJsonValue() } });
+    hosted->peer()
+        .on("GET", FakeHostedService::pathOf("/api/me/library"))
+        .replyJson(200, QJsonObject{{"library", QJsonValue()}});
     const LibraryRead read = await(accounts.fetchLibrary());
     EXPECT_FALSE(read.library);
     EXPECT_EQ(read.rev, 0);
-    hosted->peer().on("POST", FakeHostedService::pathOf("/api/me/library")).replyJson(200, QJsonObject { { "ok", true } });
+    hosted->peer().on("POST", FakeHostedService::pathOf("/api/me/library")).replyJson(200, QJsonObject{{"ok", true}});
     EXPECT_EQ(await(accounts.pushLibrary(OrderedJson::object(), 41)), 42);
 
     // Quota: consumption gives a ticket, the refund works, a refund without a network is none.
@@ -250,13 +271,15 @@ TEST_F(AccountCallTest, OperationsReadTheirAnswers)
     auto refusal = failureOf(accounts.consumeDownload(DownloadKind::collection));
     ASSERT_TRUE(refusal);
     EXPECT_EQ(refusal->error, "premium_required");
-    hosted->peer().on("GET", FakeHostedService::pathOf("/api/me/quota")).replyJson(200, QJsonObject { { "nothing", 1 } });
+    hosted->peer().on("GET", FakeHostedService::pathOf("/api/me/quota")).replyJson(200, QJsonObject{{"nothing", 1}});
     EXPECT_THROW(await(accounts.downloadQuota()), JsonFormatError);
-    hosted->peer().on("POST", FakeHostedService::pathOf("/api/me/quota/refund")).reply(PeerReply::with(200).dropAfter(0));
+    hosted->peer()
+        .on("POST", FakeHostedService::pathOf("/api/me/quota/refund"))
+        .reply(PeerReply::with(200).dropAfter(0));
     EXPECT_FALSE(await(accounts.refundDownload("q_1")));
 
     // Privacy replaces only the switches of the active user.
-    const auto privacy = await(accounts.setPrivacy({ { "showLikes", false } }));
+    const auto privacy = await(accounts.setPrivacy({{"showLikes", false}}));
     EXPECT_EQ(privacy.value("showLikes", true), false);
     EXPECT_EQ(accounts.user()->privacy.value("showLikes", true), false);
     EXPECT_EQ(accounts.user()->email, ann.user.email);
@@ -271,6 +294,6 @@ TEST_F(AccountCallTest, OperationsReadTheirAnswers)
     EXPECT_EQ(cem.user.id, "c");
     EXPECT_EQ(cem.quota.limit, 5);
     await(accounts.adminDeleteCrashes());
-    EXPECT_EQ(QJsonDocument::fromJson(hosted->peer().lastRequest().body).object(), (QJsonObject { { "all", true } }));
+    EXPECT_EQ(QJsonDocument::fromJson(hosted->peer().lastRequest().body).object(), (QJsonObject{{"all", true}}));
     EXPECT_EQ(await(accounts.adminStaff()).size(), 1);
 }

@@ -26,8 +26,10 @@ protected:
         TempHomeTest::SetUp();
         ASSERT_FALSE(qEnvironmentVariableIsEmpty("TAVIX_KEYRING_HOME"))
             << "no private secret service: run the tests through scripts/test";
-        ASSERT_TRUE(QDBusConnection::sessionBus().interface()->isServiceRegistered(
-            QStringLiteral("org.freedesktop.secrets")).value());
+        ASSERT_TRUE(QDBusConnection::sessionBus()
+                        .interface()
+                        ->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"))
+                        .value());
         keyringService = QStringLiteral("Tavix Music test ") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         SecureStore::reset();
         SecureStore::setBackend(std::make_shared<KeychainBackend>(keyringService));
@@ -41,17 +43,14 @@ protected:
         TempHomeTest::TearDown();
     }
 
-    std::optional<QString> inKeyring(const QString& name)
-    {
-        return await(KeychainBackend(keyringService).read(name));
-    }
+    std::optional<QString> inKeyring(const QString& name) { return await(KeychainBackend(keyringService).read(name)); }
 
     // A user of the fake service with a signed-in account in `accounts`.
     SavedAccount signIn(AccountService& accounts, const QString& id)
     {
         if (!hosted->user(id)) {
-            hosted->addUser(id, QStringLiteral("User ") + id, id + QStringLiteral("@example.com"), id,
-                QStringLiteral("pw-") + id);
+            hosted->addUser(
+                id, QStringLiteral("User ") + id, id + QStringLiteral("@example.com"), id, QStringLiteral("pw-") + id);
         }
         QSignalSpy notified(&accounts, &AccountService::changed);
         const AuthStep step = await(accounts.login(id, QStringLiteral("pw-") + id));

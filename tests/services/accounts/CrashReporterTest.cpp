@@ -55,7 +55,10 @@ protected:
         TempHomeTest::TearDown();
     }
     // Answers every upload with `status`.
-    void answerUploads(int status) { hosted->peer().on("POST", FakeHostedService::pathOf("/api/crash")).reply(status, "{}"); }
+    void answerUploads(int status)
+    {
+        hosted->peer().on("POST", FakeHostedService::pathOf("/api/crash")).reply(status, "{}");
+    }
 
     std::unique_ptr<FakeHostedService> hosted;
 };
@@ -67,16 +70,16 @@ TEST_F(CrashReporterTest, ScrubRemovesPersonalData)
     struct Case {
         QString in, out;
     };
-    const QList<Case> cases {
-        { "open C:/Users/Ann/Music/a.mp3", "open ~/Music/a.mp3" },
-        { "open C:\\Users\\Ann\\Music", "open ~\\Music" },
-        { "at d:\\users\\Bob\\x", "at ~\\x" },
-        { "in /home/ann/x and /Users/zed/y", "in ~/x and ~/y" },
-        { "mail ann.b+x@mail.example.org now", "mail <email> now" },
-        { "sid " + QString(40, 'a') + " end", "sid <token> end" },
-        { "sid " + QString(39, 'a') + " end", "sid " + QString(39, 'a') + " end" },
-        { "get https://h.example/p/q?token=1&x=2#frag done", "get https://h.example/p/q?\u2026#frag done" },
-        { "Authorization: Bearer abc.def-123 next", "Authorization: Bearer <token> next" },
+    const QList<Case> cases{
+        {"open C:/Users/Ann/Music/a.mp3", "open ~/Music/a.mp3"},
+        {"open C:\\Users\\Ann\\Music", "open ~\\Music"},
+        {"at d:\\users\\Bob\\x", "at ~\\x"},
+        {"in /home/ann/x and /Users/zed/y", "in ~/x and ~/y"},
+        {"mail ann.b+x@mail.example.org now", "mail <email> now"},
+        {"sid " + QString(40, 'a') + " end", "sid <token> end"},
+        {"sid " + QString(39, 'a') + " end", "sid " + QString(39, 'a') + " end"},
+        {"get https://h.example/p/q?token=1&x=2#frag done", "get https://h.example/p/q?\u2026#frag done"},
+        {"Authorization: Bearer abc.def-123 next", "Authorization: Bearer <token> next"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CrashReporter::scrub(c.in), c.out) << c.in.toStdString();
@@ -124,7 +127,8 @@ TEST_F(CrashReporterTest, TheQueueKeepsTheTwentyNewest)
 {
     QJsonArray earlier;
     for (int i = 1; i <= 20; ++i)
-        earlier.append(QJsonObject { { "version", "0" }, { "platform", "linux" }, { "message", QStringLiteral("old %1").arg(i) }, { "stack", "" } });
+        earlier.append(QJsonObject{
+            {"version", "0"}, {"platform", "linux"}, {"message", QStringLiteral("old %1").arg(i)}, {"stack", ""}});
     QFile file(CrashReporter::queuePath());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QJsonDocument(earlier).toJson());
@@ -149,7 +153,7 @@ TEST_F(CrashReporterTest, TheQueueKeepsTheTwentyNewest)
 TEST_F(CrashReporterTest, AServerErrorKeepsARecordAClientErrorDropsIt)
 {
     CrashReporter::tokenProvider() = [] { return std::optional<QString>("sess_1"); };
-    hosted->peer().on("POST", FakeHostedService::pathOf("/api/crash")).replySequence({ 503, 400, 200 });
+    hosted->peer().on("POST", FakeHostedService::pathOf("/api/crash")).replySequence({503, 400, 200});
     CrashReporter::report(failure("one"));
     await(CrashReporter::settled());
     EXPECT_EQ(queued().size(), 1);

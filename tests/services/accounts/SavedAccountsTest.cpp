@@ -12,7 +12,7 @@ using namespace tavix::test;
 namespace {
 OrderedJson storedAccount(const QString& id, const QString& token)
 {
-    return SavedAccount { AppUser { id, QStringLiteral("Name ") + id, id + QStringLiteral("@example.com") }, token }.toJson();
+    return SavedAccount{AppUser{id, QStringLiteral("Name ") + id, id + QStringLiteral("@example.com")}, token}.toJson();
 }
 
 QStringList& consoleLines()
@@ -72,8 +72,8 @@ protected:
 
 TEST_F(SavedAccountsTest, LoadPicksTheActiveAccountAndSkipsBrokenRecords)
 {
-    OrderedJson list = OrderedJson::array({ storedAccount("a", "ta"), OrderedJson::object({ { "user", OrderedJson::object() } }),
-        storedAccount("b", "tb") });
+    OrderedJson list = OrderedJson::array(
+        {storedAccount("a", "ta"), OrderedJson::object({{"user", OrderedJson::object()}}), storedAccount("b", "tb")});
     store(list);
     prefs().setString("accounts_active", "gone");
     AccountService accounts;
@@ -102,13 +102,13 @@ TEST_F(SavedAccountsTest, LegacyPreferencesMoveIntoTheSecureStore)
 {
     hosted->addUser("a", "Ann", "ann@example.com", "ann", "pw");
     const QString token = hosted->openSession("a");
-    prefs().setString("accounts_v2", OrderedJson::array({ storedAccount("a", token) }).toJsonText());
+    prefs().setString("accounts_v2", OrderedJson::array({storedAccount("a", token)}).toJsonText());
     prefs().setString("accounts_trusted_devices", "{\"a\":\"dev-a\",\"z\":\"dev-z\"}");
     AccountService accounts;
     await(accounts.load());
     ASSERT_EQ(accounts.accounts().size(), 1);
     EXPECT_EQ(accounts.token(), token);
-    EXPECT_EQ(accounts.deviceTokens(), (QList<std::pair<QString, QString>> { { "a", "dev-a" }, { "z", "dev-z" } }));
+    EXPECT_EQ(accounts.deviceTokens(), (QList<std::pair<QString, QString>>{{"a", "dev-a"}, {"z", "dev-z"}}));
     EXPECT_FALSE(prefs().contains("accounts_v2"));
     EXPECT_FALSE(prefs().contains("accounts_trusted_devices"));
     EXPECT_TRUE(inKeyring("accounts_secure")->contains(token));
@@ -166,7 +166,7 @@ TEST_F(SavedAccountsTest, ATrustedDeviceSurvivesSignOutAndSkipsTheCodeNextTime)
     EXPECT_EQ(user.id, "a");
     ASSERT_EQ(hosted->deviceTokensOf("a").size(), 1);
     const QString device = hosted->deviceTokensOf("a")[0];
-    EXPECT_EQ(accounts.deviceTokens(), (QList<std::pair<QString, QString>> { { "a", device } }));
+    EXPECT_EQ(accounts.deviceTokens(), (QList<std::pair<QString, QString>>{{"a", device}}));
 
     await(accounts.logout());
     EXPECT_FALSE(accounts.active());
@@ -176,7 +176,7 @@ TEST_F(SavedAccountsTest, ATrustedDeviceSurvivesSignOutAndSkipsTheCodeNextTime)
     const AuthStep again = await(accounts.login("ann", "pw"));
     ASSERT_TRUE(again.user);
     EXPECT_EQ(QJsonDocument::fromJson(hosted->requestsTo("/api/login").last().body).object().value("devices"),
-        QJsonArray { device });
+        QJsonArray{device});
     // The list changes at once; the notification follows the write.
     EXPECT_EQ(accounts.active()->user.id, "a");
     ASSERT_TRUE(spinUntil([&] { return notified.count() == 1; }));
@@ -219,7 +219,7 @@ TEST_F(SavedAccountsTest, NoTokenOrPasswordReachesAFileOrTheConsole)
 TEST_F(SavedAccountsTest, ARefreshAfterSignOutDoesNotBringTheAccountBack)
 {
     hosted->addUser("a", "Ann", "ann@example.com", "ann", "pw");
-    store(OrderedJson::array({ storedAccount("a", hosted->openSession("a")) }));
+    store(OrderedJson::array({storedAccount("a", hosted->openSession("a"))}));
     hosted->route("GET", "/api/me").delayHead(400);
     AccountService accounts;
     await(accounts.load());
@@ -227,7 +227,8 @@ TEST_F(SavedAccountsTest, ARefreshAfterSignOutDoesNotBringTheAccountBack)
     // Signed out while the refresh is on its way (the sign-out itself is answered at once).
     await(accounts.logout());
     EXPECT_TRUE(accounts.accounts().isEmpty());
-    ASSERT_TRUE(spinUntil([&] { return hosted->requestsTo("/api/me").size() == 1 && hosted->peer().requestCount() == 2; }));
+    ASSERT_TRUE(
+        spinUntil([&] { return hosted->requestsTo("/api/me").size() == 1 && hosted->peer().requestCount() == 2; }));
     QTimer settle;
     settle.setSingleShot(true);
     settle.start(600);
@@ -243,7 +244,7 @@ TEST_F(SavedAccountsTest, SecureStoreWritesGoOneAtATime)
     signIn(accounts, "a");
     signIn(accounts, "b");
     // The first write is slow, the second quick: the second must still land last.
-    slow->delaysMs = { 400, 0 };
+    slow->delaysMs = {400, 0};
     auto switching = accounts.switchTo("a");
     auto signingOut = accounts.logout(QString("a"));
     await(std::move(switching));

@@ -61,10 +61,12 @@ inline std::unique_ptr<QTcpSocket> openBridge(quint16 port)
 inline BridgeAnswer finish(QTcpSocket& socket, int waitMs = 8000)
 {
     QByteArray raw;
-    tavix::test::spinUntil([&] {
-        raw += socket.readAll();
-        return socket.state() == QAbstractSocket::UnconnectedState;
-    }, waitMs);
+    tavix::test::spinUntil(
+        [&] {
+            raw += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        waitMs);
     raw += socket.readAll();
     return parseAnswer(raw);
 }
@@ -77,7 +79,7 @@ inline BridgeAnswer exchange(quint16 port, const QByteArray& request, int waitMs
 }
 
 inline QByteArray requestText(const QByteArray& method, const QByteArray& target,
-                              QList<QByteArray> headers = {"Host: 127.0.0.1:47820"}, const QByteArray& body = {})
+    QList<QByteArray> headers = {"Host: 127.0.0.1:47820"}, const QByteArray& body = {})
 {
     QByteArray out = method + ' ' + target + " HTTP/1.1\r\n";
     for (const QByteArray& h : headers)

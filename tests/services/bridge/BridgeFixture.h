@@ -39,8 +39,8 @@ protected:
 
     void startBridge(BridgeLimits limits = {}, bool withPlayer = true)
     {
-        port = MinecraftBridge::startForTest(withPlayer ? service.get() : nullptr,
-                                             withPlayer ? locale.get() : nullptr, 0, limits);
+        port = MinecraftBridge::startForTest(
+            withPlayer ? service.get() : nullptr, withPlayer ? locale.get() : nullptr, 0, limits);
         ASSERT_NE(port, 0);
     }
 

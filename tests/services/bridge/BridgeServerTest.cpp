@@ -70,7 +70,8 @@ TEST_F(BridgeServerTest, MalformedAndOversizedRequestsAreRefused)
         {"two lengths", "POST /control HTTP/1.1\r\n" + host + "Content-Length: 1\r\nContent-Length: 2\r\n\r\nxx", 400},
         {"length no number", "POST /control HTTP/1.1\r\n" + host + "Content-Length: -1\r\n\r\n", 400},
         {"body over 64 KiB", "POST /control HTTP/1.1\r\n" + host + "Content-Length: 65537\r\n\r\n", 413},
-        {"head over 16 KiB", "GET /status HTTP/1.1\r\n" + host + "X-Pad: " + QByteArray(16 * 1024, 'a') + "\r\n\r\n", 431},
+        {"head over 16 KiB", "GET /status HTTP/1.1\r\n" + host + "X-Pad: " + QByteArray(16 * 1024, 'a') + "\r\n\r\n",
+            431},
         {"endless head", "GET /status HTTP/1.1\r\n" + host + "X-Pad: " + QByteArray(20 * 1024, 'a'), 431},
         {"bare line feeds", "GET /status HTTP/1.1\n" + host.chopped(2) + "\n\n", 200},
         {"body within limit", "POST /control HTTP/1.1\r\n" + host + "Content-Length: 5\r\n\r\nhello", 200},
@@ -122,7 +123,7 @@ TEST(BridgeRequestParser, SplitsTargetAndDecodesQuery)
     BridgeRequestParser parser;
     ASSERT_EQ(parser.feed("POST /play?id=a%20b+c&from=playlist%3Apl_1&id=second&flag HTTP/1.1\r\n"
                           "HOST: localhost\r\nContent-Length: 3\r\n\r\nabcEXTRA"),
-              BridgeRequestParser::State::Complete);
+        BridgeRequestParser::State::Complete);
     const BridgeRequest& r = parser.request();
     EXPECT_EQ(r.method, "POST");
     EXPECT_EQ(r.path, QStringLiteral("/play"));
@@ -152,8 +153,14 @@ TEST(BridgeRequestParser, RandomChunksAndMutationsNeverBreakIt)
                 const int at = int(random.bounded(input.size() + 1));
                 switch (random.bounded(3)) {
                 case 0: input.insert(at, char(random.bounded(256))); break;
-                case 1: if (at < input.size()) input.remove(at, 1); break;
-                default: if (at < input.size()) input[at] = char(random.bounded(256)); break;
+                case 1:
+                    if (at < input.size())
+                        input.remove(at, 1);
+                    break;
+                default:
+                    if (at < input.size())
+                        input[at] = char(random.bounded(256));
+                    break;
                 }
             }
         }
@@ -170,7 +177,8 @@ TEST(BridgeRequestParser, RandomChunksAndMutationsNeverBreakIt)
             EXPECT_EQ(parser.request().query, reference.request().query);
             EXPECT_EQ(parser.request().headers, reference.request().headers);
         } else if (state == BridgeRequestParser::State::Failed) {
-            EXPECT_TRUE(parser.failureStatus() == 400 || parser.failureStatus() == 413 || parser.failureStatus() == 431);
+            EXPECT_TRUE(
+                parser.failureStatus() == 400 || parser.failureStatus() == 413 || parser.failureStatus() == 431);
         } else if (state == BridgeRequestParser::State::Complete) {
             EXPECT_LE(parser.request().body.size(), small.bodyBytes);
         }

@@ -42,9 +42,10 @@ TEST_F(MinecraftBridgeTest, StatusWithoutAPlayerHasEveryMemberInOrder)
     EXPECT_EQ(a.status, 200);
     EXPECT_EQ(a.header("Content-Type"), QByteArray("application/json; charset=utf-8"));
     EXPECT_EQ(a.header("Cache-Control"), QByteArray("no-store"));
-    EXPECT_EQ(a.body, QByteArray(R"({"app":"Tavix Music","api":2,"playing":false,"id":null,"title":null,"artist":null,)"
-                                 R"("album":null,"positionMs":0,"durationMs":0,"lyrics":"none","volume":1,"shuffle":false,)"
-                                 R"("repeat":"off","queueIndex":-1,"queueLength":0,"lang":"en"})"));
+    EXPECT_EQ(a.body,
+        QByteArray(R"({"app":"Tavix Music","api":2,"playing":false,"id":null,"title":null,"artist":null,)"
+                   R"("album":null,"positionMs":0,"durationMs":0,"lyrics":"none","volume":1,"shuffle":false,)"
+                   R"("repeat":"off","queueIndex":-1,"queueLength":0,"lang":"en"})"));
     EXPECT_EQ(post("/control?action=toggle").status, 405);
     EXPECT_EQ(get("/queue").body, QByteArray(R"({"index":-1,"songs":[]})"));
 }
@@ -57,10 +58,18 @@ TEST_F(MinecraftBridgeTest, RoutesByExactPathAndMethod)
         int status;
     };
     const Case cases[] = {
-        {"GET", "/status", 200},       {"DELETE", "/status?x=1", 200}, {"GET", "/status/", 404},
-        {"GET", "/Status", 404},       {"GET", "/", 404},              {"GET", "/play", 405},
-        {"PUT", "/control", 405},      {"GET", "/library", 200},       {"GET", "/playlist?id=none", 200},
-        {"GET", "/queue", 200},        {"GET", "/lyrics", 200},        {"GET", "/cover?id=none", 404},
+        {"GET", "/status", 200},
+        {"DELETE", "/status?x=1", 200},
+        {"GET", "/status/", 404},
+        {"GET", "/Status", 404},
+        {"GET", "/", 404},
+        {"GET", "/play", 405},
+        {"PUT", "/control", 405},
+        {"GET", "/library", 200},
+        {"GET", "/playlist?id=none", 200},
+        {"GET", "/queue", 200},
+        {"GET", "/lyrics", 200},
+        {"GET", "/cover?id=none", 404},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE((c.method + ' ' + c.target).constData());
@@ -89,7 +98,8 @@ TEST_F(MinecraftBridgeTest, ReleasedPlayerAnswersAsNoPlayer)
 TEST_F(MinecraftBridgeTest, LibraryPlaylistsAndQueue)
 {
     startBridge();
-    EXPECT_EQ(get("/playlists").body, QByteArray(R"({"playlists":[{"id":"__favorites","name":"Favoriler","count":0}]})"));
+    EXPECT_EQ(
+        get("/playlists").body, QByteArray(R"({"playlists":[{"id":"__favorites","name":"Favoriler","count":0}]})"));
 
     addLocal(QStringLiteral("b"), QStringLiteral("beta"));
     addLocal(QStringLiteral("a"), QStringLiteral("Alpha"));
@@ -114,7 +124,8 @@ TEST_F(MinecraftBridgeTest, LibraryPlaylistsAndQueue)
     EXPECT_EQ(playlists[1].toObject()["name"].toString(), QStringLiteral("Mix"));
 
     const BridgeAnswer songs = get("/playlist?id=" + list.id.toUtf8());
-    EXPECT_TRUE(songs.body.startsWith(R"({"songs":[{"id":"srv","title":"srv","artist":"Artist","album":"","durationMs":1234},)"));
+    EXPECT_TRUE(songs.body.startsWith(
+        R"({"songs":[{"id":"srv","title":"srv","artist":"Artist","album":"","durationMs":1234},)"));
     QStringList ids;
     for (const auto& s : json(songs)["songs"].toArray())
         ids.append(s.toObject()["id"].toString());
@@ -147,7 +158,7 @@ TEST_F(MinecraftBridgeTest, ControlCommandsThePlayer)
     };
     tavix::test::await(service->setVolume(0.5));
     const Case volumes[] = {{"v=2", 1.0}, {"v=-1", 0.0}, {"v=0.25", 0.25}, {"v=nan", 0.25}, {"v=NaN", 0.25},
-                            {"v=inf", 0.25}, {"v=-Infinity", 0.25}, {"v=abc", 0.25}, {"", 0.25}, {"v=%200.5%20", 0.5}};
+        {"v=inf", 0.25}, {"v=-Infinity", 0.25}, {"v=abc", 0.25}, {"", 0.25}, {"v=%200.5%20", 0.5}};
     for (const auto& c : volumes) {
         SCOPED_TRACE(c.query.constData());
         const BridgeAnswer a = post("/control?action=volume&" + c.query);
@@ -181,8 +192,8 @@ TEST_F(MinecraftBridgeTest, CoversAreSquarePngsOfTheAskedSize)
         QByteArray size;
         int side;
     };
-    const Case cases[] = {{"&size=abc", 96}, {"&size=2000", 512}, {"&size=0x20", 32}, {"&size=5", 16},
-                          {"", 96},            {"&size=%2040%20", 40}, {"&size=-3", 16}};
+    const Case cases[] = {{"&size=abc", 96}, {"&size=2000", 512}, {"&size=0x20", 32}, {"&size=5", 16}, {"", 96},
+        {"&size=%2040%20", 40}, {"&size=-3", 16}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size.constData());
         const BridgeAnswer a = get("/cover?id=cov" + c.size);
@@ -281,7 +292,8 @@ TEST_F(MinecraftBridgeTest, LyricsWaitForTheDurationOfALocalSong)
 
     steadyMs += 200;
     ASSERT_TRUE(tavix::test::spinUntil([&] { return json(get("/status"))["lyrics"].toString() == "synced"; }));
-    EXPECT_EQ(get("/lyrics").body, QByteArray(R"({"id":"ly","state":"synced","synced":true,"lines":[)"
-                                              R"({"t":1000,"text":"Hello"},{"t":2500,"text":"World"}]})"));
+    EXPECT_EQ(get("/lyrics").body,
+        QByteArray(R"({"id":"ly","state":"synced","synced":true,"lines":[)"
+                   R"({"t":1000,"text":"Hello"},{"t":2500,"text":"World"}]})"));
     EXPECT_TRUE(lrclib->requests().isEmpty());
 }

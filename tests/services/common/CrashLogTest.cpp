@@ -78,8 +78,9 @@ TEST_F(CrashLogTest, AppendsEntriesAndCreatesTheFile)
     CrashLog::logCrash(QStringLiteral("first"), QString());
     CrashLog::logCrash(QStringLiteral("second"), QStringLiteral("stack"));
     const QByteArray log = logBytes();
-    static const QRegularExpression form(QStringLiteral(
-        "^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3} first\n\n\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3} second\nstack\n$"));
+    static const QRegularExpression form(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3} "
+                       "first\n\n\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3} second\nstack\n$"));
     EXPECT_TRUE(form.match(QString::fromUtf8(log)).hasMatch()) << log.toStdString();
 }
 
@@ -111,7 +112,8 @@ TEST_F(CrashLogTest, TrimsOnlyPastTheLimit)
     const QList<Case> cases{
         {"exactly the limit is kept", 1000, CrashLog::trimAbove, "\n", CrashLog::trimAbove, 1002},
         {"one byte over keeps the last 200 lines", 1000, CrashLog::trimAbove + 1, "\n", -1, 200},
-        {"few long lines stay, CRLF becomes LF", 100, CrashLog::trimAbove + 1, "\r\n", CrashLog::trimAbove + 1 - 100, 102},
+        {"few long lines stay, CRLF becomes LF", 100, CrashLog::trimAbove + 1, "\r\n", CrashLog::trimAbove + 1 - 100,
+            102},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -22,7 +22,8 @@ namespace {
 const bool registered = (test::registerReset([] {
     CoverArt::reset();
     PerformanceService::instance().reset();
-}), true);
+}),
+    true);
 
 constexpr qint64 createdAtUs = 1'700'000'000'000'000;
 
@@ -54,7 +55,10 @@ protected:
     }
 
     // Lets posted calls and background reads arrive.
-    static void settle() { test::spinUntil([] { return false; }, 30); }
+    static void settle()
+    {
+        test::spinUntil([] { return false; }, 30);
+    }
 
     std::vector<Value> sent(const std::string& method) const
     {
@@ -111,14 +115,15 @@ TEST_F(DesktopIntegrationTest, StartWithoutASongSendsEachStateOnce)
     std::vector<std::string> order;
     for (const auto& c : host->calls)
         order.push_back(c.method);
-    EXPECT_EQ(order, (std::vector<std::string>{"setPerformanceLimits", "setCloseToTray", "setMediaKeys",
-                                               "setGlobalHotkeys", "mediaInfo", "discord", "setPlayback"}));
+    EXPECT_EQ(order,
+        (std::vector<std::string>{"setPerformanceLimits", "setCloseToTray", "setMediaKeys", "setGlobalHotkeys",
+            "mediaInfo", "discord", "setPlayback"}));
     EXPECT_EQ(sent("setCloseToTray")[0], Value::map({{"enabled", true}}));
     EXPECT_EQ(sent("mediaInfo")[0], Value::map({{"title", ""}}));
     EXPECT_EQ(sent("setPlayback")[0], Value::map({{"playing", false}, {"title", ""}}));
-    EXPECT_EQ(sent("discord")[0], Value::map({{"clientId", DesktopIntegration::discordClientId.toStdString()},
-                                              {"title", "Tavix Music"}, {"artist", "Tavix Music"},
-                                              {"startMs", createdAtUs / 1000}, {"endMs", 0}}));
+    EXPECT_EQ(sent("discord")[0],
+        Value::map({{"clientId", DesktopIntegration::discordClientId.toStdString()}, {"title", "Tavix Music"},
+            {"artist", "Tavix Music"}, {"startMs", createdAtUs / 1000}, {"endMs", 0}}));
     EXPECT_EQ(DesktopIntegration::discordClientId.size(), 19);
 
     // Later notifications without a song send nothing more.
@@ -163,9 +168,9 @@ TEST_F(DesktopIntegrationTest, PauseAndResumeSendPlaybackMediaAndPresence)
     EXPECT_EQ(count("mediaInfo"), media + 1);
     EXPECT_FALSE(sent("mediaInfo").back().find("playing")->asBool());
     // The idle presence names the paused song.
-    EXPECT_EQ(sent("discord").back(), Value::map({{"clientId", DesktopIntegration::discordClientId.toStdString()},
-                                                  {"title", "Tavix Music"}, {"artist", "Gülümse"},
-                                                  {"startMs", createdAtUs / 1000}, {"endMs", 0}}));
+    EXPECT_EQ(sent("discord").back(),
+        Value::map({{"clientId", DesktopIntegration::discordClientId.toStdString()}, {"title", "Tavix Music"},
+            {"artist", "Gülümse"}, {"startMs", createdAtUs / 1000}, {"endMs", 0}}));
     EXPECT_EQ(count("discord"), presence + 1);
 
     // Resuming after 60 s: the presence starts 60 s later.
@@ -221,7 +226,8 @@ TEST_F(DesktopIntegrationTest, LocalSongsGetAThumbnailAndServerSongsNone)
     ASSERT_TRUE(test::spinUntil([&] { return !text(sent("mediaInfo").back(), "thumbnail").empty(); }));
     // First without a picture, then with the file once the cover is written.
     const auto infos = sent("mediaInfo");
-    const auto firstOfSong = std::find_if(infos.begin(), infos.end(), [](const Value& v) { return text(v, "title") == "local_1"; });
+    const auto firstOfSong =
+        std::find_if(infos.begin(), infos.end(), [](const Value& v) { return text(v, "title") == "local_1"; });
     ASSERT_NE(firstOfSong, infos.end());
     EXPECT_EQ(text(*firstOfSong, "thumbnail"), "");
     const QString path = QString::fromStdString(text(infos.back(), "thumbnail"));
@@ -233,7 +239,7 @@ TEST_F(DesktopIntegrationTest, LocalSongsGetAThumbnailAndServerSongsNone)
     const QFile::Permissions user = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
     EXPECT_EQ(QFileInfo(path).permissions() & ~user, QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_EQ(QFileInfo(QFileInfo(path).absolutePath()).permissions() & ~user,
-              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     // The next local song's picture replaces the file; a stranger's file there is left alone.
     QFile stranger(QFileInfo(path).dir().filePath(QStringLiteral("notes.txt")));
@@ -242,8 +248,10 @@ TEST_F(DesktopIntegrationTest, LocalSongsGetAThumbnailAndServerSongsNone)
     const LocalSong second = local(QStringLiteral("local_2"));
     CoverArt::put(second.path, QByteArray("PNGDATA2"));
     play(Song::fromLocal(second), 100s);
-    ASSERT_TRUE(test::spinUntil([&] { return QString::fromStdString(text(sent("mediaInfo").back(), "thumbnail")) != path
-                                             && !text(sent("mediaInfo").back(), "thumbnail").empty(); }));
+    ASSERT_TRUE(test::spinUntil([&] {
+        return QString::fromStdString(text(sent("mediaInfo").back(), "thumbnail")) != path
+            && !text(sent("mediaInfo").back(), "thumbnail").empty();
+    }));
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_TRUE(stranger.exists());
 
@@ -353,15 +361,15 @@ TEST_F(DesktopIntegrationTest, LabelsMiniModeAndHotkeysSendOnlyChanges)
     start();
     const size_t trays = count("setCloseToTray");
     const QMap<QString, QString> labels{{"show", "Show Tavix Music"}, {"prev", "Previous"}, {"play", "Play"},
-                                        {"pause", "Pause"}, {"next", "Next"}, {"quit", "Quit"}};
+        {"pause", "Pause"}, {"next", "Next"}, {"quit", "Quit"}};
     desktop->setLabels(labels);
     desktop->setLabels(labels);
     settle();
     ASSERT_EQ(count("setCloseToTray"), trays + 1);
     // In the host's menu order, after the switch.
     EXPECT_EQ(sent("setCloseToTray").back(),
-              Value::map({{"enabled", true}, {"show", "Show Tavix Music"}, {"prev", "Previous"}, {"play", "Play"},
-                          {"pause", "Pause"}, {"next", "Next"}, {"quit", "Quit"}}));
+        Value::map({{"enabled", true}, {"show", "Show Tavix Music"}, {"prev", "Previous"}, {"play", "Play"},
+            {"pause", "Pause"}, {"next", "Next"}, {"quit", "Quit"}}));
     test::await(desktop->setCloseToTray(false));
     EXPECT_EQ(sent("setCloseToTray").back().find("enabled")->asBool(), false);
     EXPECT_EQ(text(sent("setCloseToTray").back(), "quit"), "Quit");

@@ -18,7 +18,8 @@ namespace {
 const bool registered = (test::registerReset([] {
     PerformanceService::instance().reset();
     CoverArt::reset();
-}), true);
+}),
+    true);
 
 class PerformanceServiceTest : public test::TempHomeTest {
 protected:
@@ -55,7 +56,7 @@ TEST_F(PerformanceServiceTest, LoadAcceptsOnlyTheOfferedValues)
         perf.reset();
         auto& store = PreferencesStore::shared();
         for (const auto& [key, value] : {std::pair{PrefKeys::perfQuality, c.quality},
-                                         std::pair{PrefKeys::perfRamMb, c.ram}, std::pair{PrefKeys::perfCpu, c.cpu}}) {
+                 std::pair{PrefKeys::perfRamMb, c.ram}, std::pair{PrefKeys::perfCpu, c.cpu}}) {
             if (value)
                 store.set(key, *value);
             else

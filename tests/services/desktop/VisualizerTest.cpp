@@ -19,11 +19,13 @@ namespace {
 const bool registered = (test::registerReset([] {
     VisualizerService::reset();
     PerformanceService::instance().reset();
-}), true);
+}),
+    true);
 
 size_t countOf(const test::FakeHost& host, const std::string& method)
 {
-    return size_t(std::count_if(host.calls.begin(), host.calls.end(), [&](const auto& c) { return c.method == method; }));
+    return size_t(
+        std::count_if(host.calls.begin(), host.calls.end(), [&](const auto& c) { return c.method == method; }));
 }
 
 class VisualizerTest : public PlayerTestBase {
@@ -59,10 +61,7 @@ protected:
         test::spinUntil([] { return false; }, 20);
     }
 
-    static bool risen(const AudioVisualizer& v)
-    {
-        return !v.bands().isEmpty() && v.bands().first() > 0.9;
-    }
+    static bool risen(const AudioVisualizer& v) { return !v.bands().isEmpty() && v.bands().first() > 0.9; }
 
     std::unique_ptr<test::FakeHost> host;
     QWidget window;

@@ -65,10 +65,12 @@ TEST(WindowChannel, GoldenRepliesResolveTheirCalls)
     }
     // Answered out of order, from the files.
     for (const char* file : {"reply_visualizerBands.bin", "reply_isMaximized.bin", "reply_not_implemented.bin",
-                             "reply_setGlobalHotkeys.bin", "reply_error.bin", "reply_success_null.bin"})
+             "reply_setGlobalHotkeys.bin", "reply_error.bin", "reply_success_null.bin"})
         channel.receive(goldenBytes(file).data(), goldenBytes(file).size());
-    ASSERT_TRUE(test::spinUntil([&] { return outcomes[1].done && outcomes[5].done && outcomes[9].done
-                                             && outcomes[13].done && outcomes[18].done && outcomes[20].done; }));
+    ASSERT_TRUE(test::spinUntil([&] {
+        return outcomes[1].done && outcomes[5].done && outcomes[9].done && outcomes[13].done && outcomes[18].done
+            && outcomes[20].done;
+    }));
 
     EXPECT_TRUE(outcomes[1].value.isNull());
     EXPECT_FALSE(outcomes[1].error);

@@ -96,11 +96,15 @@ protected:
     // A playable video on the fake site.
     void playable(const QString& id, const QString& title)
     {
-        yt.addVideo({ id, title, QStringLiteral("Channel"), 200 });
-        yt.setFormats(QStringLiteral("*"), id, { yt.audio(QStringLiteral("audio/mp4; codecs=\"mp4a.40.2\""), 128000, "bytes of " + id.toUtf8()) });
+        yt.addVideo({id, title, QStringLiteral("Channel"), 200});
+        yt.setFormats(QStringLiteral("*"), id,
+            {yt.audio(QStringLiteral("audio/mp4; codecs=\"mp4a.40.2\""), 128000, "bytes of " + id.toUtf8())});
     }
     // A video without any audio stream.
-    void unplayable(const QString& id, const QString& title) { yt.addVideo({ id, title, QStringLiteral("Channel"), 200 }); }
+    void unplayable(const QString& id, const QString& title)
+    {
+        yt.addVideo({id, title, QStringLiteral("Channel"), 200});
+    }
 
     QString music;
     SettingsService settings;

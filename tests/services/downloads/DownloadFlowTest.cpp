@@ -28,7 +28,7 @@ TEST_F(DownloadFlowTest, TheGatesStopBeforeAnyQuotaIsUsed)
 {
     // Signed out.
     run(watch + vid);
-    EXPECT_EQ(toasts, QStringList { "dl_sign_in_required" });
+    EXPECT_EQ(toasts, QStringList{"dl_sign_in_required"});
 
     signInUser("u1");
     // Blanks only, then the legal notice cancelled and asked again next time.
@@ -37,12 +37,12 @@ TEST_F(DownloadFlowTest, TheGatesStopBeforeAnyQuotaIsUsed)
     disclaimerAnswer = false;
     run(watch + vid);
     run(watch + vid);
-    EXPECT_EQ(dialogs, QStringList({ "notice accept", "notice accept" }));
+    EXPECT_EQ(dialogs, QStringList({"notice accept", "notice accept"}));
     EXPECT_FALSE(PreferencesStore::shared().getBool(PrefKeys::downloaderDisclaimer));
 
     // A collection whose dialog is cancelled.
     PreferencesStore::shared().setBool(PrefKeys::downloaderDisclaimer, true);
-    yt.addPlaylist("PLmix", "My mix", { vid });
+    yt.addPlaylist("PLmix", "My mix", {vid});
     playlistAnswer = std::nullopt;
     run(" https://www.youtube.com/playlist?list=PLmix ");
     EXPECT_EQ(dialogs.last(), "collection playlist My mix");
@@ -63,20 +63,28 @@ TEST_F(DownloadFlowTest, RefusedQuotasEndTheRunAsTheServiceSays)
     };
     const QString consume = FakeHostedService::pathOf("/api/me/quota/consume");
     const Case cases[] = {
-        { "daily limit", [](FakeHostedService&, FakeUser& u) { u.used = 5; }, watch + vid, "limit daily", "dl_premium_mobile_only" },
-        { "collections are premium", [](FakeHostedService&, FakeUser&) {}, "https://www.youtube.com/playlist?list=PLmix", "limit collections", "dl_premium_mobile_only" },
-        { "no network", [this](FakeHostedService& h, FakeUser&) {
-              accounts.setLimits(AccountService::Limits{300});
-              h.route("POST", "/api/me/quota/consume").delayHead(3000);
-          }, watch + vid, "", "dl_quota_error" },
-        { "another refusal", [consume](FakeHostedService& h, FakeUser&) {
-              h.peer().on("POST", consume).replyJson(400, QJsonObject { { "error", "session_expired" } });
-          }, watch + vid, "", "session_expired" },
-        { "service text", [consume](FakeHostedService& h, FakeUser&) {
-              h.peer().on("POST", consume).replyJson(400, QJsonObject { { "error", "<b>Try later</b>" } });
-          }, watch + vid, "", "<b>Try later</b>" },
+        {"daily limit", [](FakeHostedService&, FakeUser& u) { u.used = 5; }, watch + vid, "limit daily",
+            "dl_premium_mobile_only"},
+        {"collections are premium", [](FakeHostedService&, FakeUser&) {}, "https://www.youtube.com/playlist?list=PLmix",
+            "limit collections", "dl_premium_mobile_only"},
+        {"no network",
+            [this](FakeHostedService& h, FakeUser&) {
+                accounts.setLimits(AccountService::Limits{300});
+                h.route("POST", "/api/me/quota/consume").delayHead(3000);
+            },
+            watch + vid, "", "dl_quota_error"},
+        {"another refusal",
+            [consume](FakeHostedService& h, FakeUser&) {
+                h.peer().on("POST", consume).replyJson(400, QJsonObject{{"error", "session_expired"}});
+            },
+            watch + vid, "", "session_expired"},
+        {"service text",
+            [consume](FakeHostedService& h, FakeUser&) {
+                h.peer().on("POST", consume).replyJson(400, QJsonObject{{"error", "<b>Try later</b>"}});
+            },
+            watch + vid, "", "<b>Try later</b>"},
     };
-    yt.addPlaylist("PLmix", "My mix", { vid });
+    yt.addPlaylist("PLmix", "My mix", {vid});
     goPremiumAnswer = true;
     int serial = 0;
     for (const Case& c : cases) {
@@ -89,8 +97,8 @@ TEST_F(DownloadFlowTest, RefusedQuotasEndTheRunAsTheServiceSays)
         dialogs.clear();
         run(c.link);
         accounts.setLimits(AccountService::Limits());
-        EXPECT_EQ(dialogs.filter("limit"), c.dialog.isEmpty() ? QStringList() : QStringList { c.dialog });
-        EXPECT_EQ(toasts, QStringList { c.toast });
+        EXPECT_EQ(dialogs.filter("limit"), c.dialog.isEmpty() ? QStringList() : QStringList{c.dialog});
+        EXPECT_EQ(toasts, QStringList{c.toast});
         EXPECT_FALSE(flow->state().busy);
         EXPECT_FALSE(progress.status().busy);
         EXPECT_TRUE(flow->state().errorLog.value(0).contains("consume " + c.link.trimmed() + "\nAccountException: "));
@@ -101,14 +109,18 @@ TEST_F(DownloadFlowTest, RefusedQuotasEndTheRunAsTheServiceSays)
 TEST_F(DownloadFlowTest, AQuotaInARefusalIsShown)
 {
     signInUser("u1");
-    hosted->peer().on("POST", FakeHostedService::pathOf("/api/me/quota/consume"))
-        .replyJson(429, QJsonObject { { "error", "limit_reached" },
-            { "quota", QJsonObject { { "used", 9 }, { "limit", 9 }, { "remaining", 0 } } } });
+    hosted->peer()
+        .on("POST", FakeHostedService::pathOf("/api/me/quota/consume"))
+        .replyJson(429,
+            QJsonObject{
+                {"error", "limit_reached"}, {"quota", QJsonObject{{"used", 9}, {"limit", 9}, {"remaining", 0}}}});
     run(watch + vid);
     ASSERT_TRUE(flow->state().quota);
     EXPECT_EQ(flow->state().quota->used, 9);
-    EXPECT_EQ(flow->state().errorLog.value(0), "[09:05:07] consume " + watch + vid
-            + "\nAccountException: limit_reached (HTTP 429) {\"error\":\"limit_reached\",\"quota\":{\"limit\":9,\"remaining\":0,\"used\":9}}");
+    EXPECT_EQ(flow->state().errorLog.value(0),
+        "[09:05:07] consume " + watch + vid
+            + "\nAccountException: limit_reached (HTTP 429) "
+              "{\"error\":\"limit_reached\",\"quota\":{\"limit\":9,\"remaining\":0,\"used\":9}}");
 }
 
 TEST_F(DownloadFlowTest, AFailedSongShowsItsKeyAndIsRefunded)
@@ -116,7 +128,7 @@ TEST_F(DownloadFlowTest, AFailedSongShowsItsKeyAndIsRefunded)
     FakeUser& user = signInUser("u1");
     unplayable(vid, "Artist - Song");
     run("  " + watch + vid + "  ");
-    EXPECT_EQ(toasts, QStringList { "dl_err_no_audio" });
+    EXPECT_EQ(toasts, QStringList{"dl_err_no_audio"});
     EXPECT_EQ(requests("/api/me/quota/refund"), 1);
     EXPECT_EQ(user.used, 0);
     EXPECT_EQ(flow->state().quota->used, 0);
@@ -125,19 +137,22 @@ TEST_F(DownloadFlowTest, AFailedSongShowsItsKeyAndIsRefunded)
     // Logged with the song's label and again with the link, newest first; every client too.
     const QStringList log = flow->state().errorLog;
     ASSERT_GE(log.size(), 2);
-    EXPECT_TRUE(log[0].startsWith("[09:05:07] " + watch + vid + "\nSongDownloaderException: dl_err_no_audio")) << log[0].toStdString();
-    EXPECT_TRUE(log[1].startsWith("[09:05:07] Artist - Song\nSongDownloaderException: dl_err_no_audio")) << log[1].toStdString();
+    EXPECT_TRUE(log[0].startsWith("[09:05:07] " + watch + vid + "\nSongDownloaderException: dl_err_no_audio"))
+        << log[0].toStdString();
+    EXPECT_TRUE(log[1].startsWith("[09:05:07] Artist - Song\nSongDownloaderException: dl_err_no_audio"))
+        << log[1].toStdString();
     EXPECT_EQ(flow->link(), "  " + watch + vid + "  ");
     EXPECT_FALSE(flow->state().busy);
 
     // The other sites, and Spotify artists, are refused by the engine and refunded.
-    for (const QString& link : { QStringLiteral("https://example.com/song"), "https://open.spotify.com/artist/" + artistId }) {
+    for (const QString& link :
+        {QStringLiteral("https://example.com/song"), "https://open.spotify.com/artist/" + artistId}) {
         user.premium = true;
         toasts.clear();
         dialogs.clear();
         const int refunds = requests("/api/me/quota/refund");
         run(link);
-        EXPECT_EQ(toasts, QStringList { "dl_err_bad_link" }) << link.toStdString();
+        EXPECT_EQ(toasts, QStringList{"dl_err_bad_link"}) << link.toStdString();
         EXPECT_TRUE(dialogs.isEmpty());
         EXPECT_EQ(requests("/api/me/quota/refund"), refunds + 1);
     }
@@ -165,12 +180,12 @@ TEST_F(DownloadFlowTest, FiveSongsWithTwoFailuresMakeAPlaylistOfTheThreeInOrder)
     const auto listening = progress.listen(flow.get(), [&](DownloaderStatus s) { published.append(s); });
     run("https://www.youtube.com/playlist?list=PLfive");
 
-    EXPECT_EQ(dialogs, QStringList { "collection playlist Five songs" });
+    EXPECT_EQ(dialogs, QStringList{"collection playlist Five songs"});
     EXPECT_EQ(toasts.value(0), "dl_partial ok=3 n=5 fail=2") << flow->state().errorLog.join("\n\n").toStdString();
     EXPECT_EQ(toasts.value(1), "dl_pl_created name=Five songs");
     EXPECT_EQ(flow->state().summaryOk, 3);
     EXPECT_EQ(flow->state().summaryTotal, 5);
-    EXPECT_EQ(flow->state().summaryFailed, QStringList({ "Channel - Lost 2", "Channel - Lost 4" }));
+    EXPECT_EQ(flow->state().summaryFailed, QStringList({"Channel - Lost 2", "Channel - Lost 4"}));
     EXPECT_EQ(requests("/api/me/quota/refund"), 0);
     EXPECT_EQ(flow->link(), "");
     const QList<Playlist> playlists = settings.getPlaylists();
@@ -180,10 +195,11 @@ TEST_F(DownloadFlowTest, FiveSongsWithTwoFailuresMakeAPlaylistOfTheThreeInOrder)
         for (const LocalSong& s : settings.getRawLocalSongs())
             if (s.id == id)
                 titles.append(s.title);
-    EXPECT_EQ(titles, QStringList({ "Song 1", "Song 3", "Song 5" }));
+    EXPECT_EQ(titles, QStringList({"Song 1", "Song 3", "Song 5"}));
     // The side navigation heard the run from its start to its end.
     ASSERT_FALSE(published.isEmpty());
-    EXPECT_TRUE(std::any_of(published.begin(), published.end(), [](const DownloaderStatus& s) { return s.busy && s.fraction; }));
+    EXPECT_TRUE(std::any_of(
+        published.begin(), published.end(), [](const DownloaderStatus& s) { return s.busy && s.fraction; }));
     EXPECT_FALSE(published.last().busy);
 }
 
@@ -191,10 +207,10 @@ TEST_F(DownloadFlowTest, AWatchLinkWithAListIsAskedAboutButCountedAsOneTrack)
 {
     FakeUser& user = signInUser("u1");
     playable(vid, "Band - Tune");
-    yt.addPlaylist("PLlist", "Road trip", { vid, "otherxxxxxx" });
+    yt.addPlaylist("PLlist", "Road trip", {vid, "otherxxxxxx"});
     playlistAnswer = true;
     run(watch + vid + "&list=PLlist");
-    EXPECT_EQ(dialogs, QStringList { "collection playlist Road trip" });
+    EXPECT_EQ(dialogs, QStringList{"collection playlist Road trip"});
     EXPECT_TRUE(hosted->requestsTo("/api/me/quota/consume").value(0).body.contains("\"track\""));
     EXPECT_EQ(user.used, 1);
     EXPECT_EQ(toasts.value(0), "dl_added_one name=Band - Tune");
@@ -213,11 +229,12 @@ TEST_F(DownloadFlowTest, AWatchLinkWithAListIsAskedAboutButCountedAsOneTrack)
 TEST_F(DownloadFlowTest, AnAnswerWithoutTicketIsNeverRefunded)
 {
     signInUser("u1");
-    hosted->peer().on("POST", FakeHostedService::pathOf("/api/me/quota/consume"))
-        .replyJson(200, QJsonObject { { "quota", QJsonObject { { "used", 1 }, { "limit", 5 } } } });
+    hosted->peer()
+        .on("POST", FakeHostedService::pathOf("/api/me/quota/consume"))
+        .replyJson(200, QJsonObject{{"quota", QJsonObject{{"used", 1}, {"limit", 5}}}});
     unplayable(vid, "Gone");
     run(watch + vid);
-    EXPECT_EQ(toasts, QStringList { "dl_err_no_audio" });
+    EXPECT_EQ(toasts, QStringList{"dl_err_no_audio"});
     EXPECT_EQ(requests("/api/me/quota/refund"), 0);
     EXPECT_EQ(flow->state().quota->used, 1);
 }
@@ -226,9 +243,11 @@ TEST_F(DownloadFlowTest, WhateverEscapesTheStepsEndsBusyAndIsRefunded)
 {
     signInUser("u1");
     // A successful answer without its "quota" object.
-    hosted->peer().on("POST", FakeHostedService::pathOf("/api/me/quota/consume")).replyJson(200, QJsonObject { { "ticket", "t" } });
+    hosted->peer()
+        .on("POST", FakeHostedService::pathOf("/api/me/quota/consume"))
+        .replyJson(200, QJsonObject{{"ticket", "t"}});
     run(watch + vid);
-    EXPECT_EQ(toasts, QStringList { "dl_failed" });
+    EXPECT_EQ(toasts, QStringList{"dl_failed"});
     EXPECT_FALSE(flow->state().busy);
     EXPECT_FALSE(progress.status().busy);
     EXPECT_TRUE(flow->state().errorLog.value(0).startsWith("[09:05:07] download " + watch + vid));
@@ -300,7 +319,8 @@ TEST_F(DownloadFlowTest, SpotdlRunsKeepTheLastFortyLinesAndCountFromItsOutput)
     run(watch + vid);
     EXPECT_EQ(toasts.value(0), "dl_partial ok=1 n=2 fail=1");
     const QString entry = flow->state().errorLog.value(0);
-    EXPECT_TRUE(entry.contains("LookupError: No results found for song: Gone - Song\n--- spotDL ---\nline 59\n")) << entry.toStdString();
+    EXPECT_TRUE(entry.contains("LookupError: No results found for song: Gone - Song\n--- spotDL ---\nline 59\n"))
+        << entry.toStdString();
     EXPECT_FALSE(entry.contains("line 58\n"));
     EXPECT_EQ(requests("/api/me/quota/refund"), 0);
     EXPECT_FALSE(flow->state().busy);
@@ -321,7 +341,7 @@ TEST_F(DownloadFlowTest, SpotdlRunsKeepTheLastFortyLinesAndCountFromItsOutput)
     QFile::remove(tools + "/files.txt");
     put("stdout.txt", "Found 3 songs\nLookupError: No results found for song: Gone - Song\n");
     run(watch + vid);
-    EXPECT_EQ(toasts, QStringList { "LookupError: No results found for song: Gone - Song" });
+    EXPECT_EQ(toasts, QStringList{"LookupError: No results found for song: Gone - Song"});
     EXPECT_EQ(requests("/api/me/quota/refund"), 1);
     EXPECT_EQ(flow->state().summaryTotal, 3);
 
@@ -333,6 +353,6 @@ TEST_F(DownloadFlowTest, SpotdlRunsKeepTheLastFortyLinesAndCountFromItsOutput)
 
     toasts.clear();
     run("ftp://youtube.com/x");
-    EXPECT_EQ(toasts, QStringList { "dl_err_bad_link" });
+    EXPECT_EQ(toasts, QStringList{"dl_err_bad_link"});
     EXPECT_EQ(requests("/api/me/quota/refund"), 2);
 }

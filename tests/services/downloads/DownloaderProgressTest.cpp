@@ -16,9 +16,9 @@ TEST_F(DownloaderProgressTest, StartsIdleAndDropsTheFractionWhenNotBusy)
 {
     EXPECT_EQ(progress.status(), DownloaderStatus());
     progress.update(false, 0.5);
-    EXPECT_EQ(progress.status(), (DownloaderStatus { false, std::nullopt }));
+    EXPECT_EQ(progress.status(), (DownloaderStatus{false, std::nullopt}));
     progress.update(true, 0.5);
-    EXPECT_EQ(progress.status(), (DownloaderStatus { true, 0.5 }));
+    EXPECT_EQ(progress.status(), (DownloaderStatus{true, 0.5}));
 }
 
 TEST_F(DownloaderProgressTest, NotifiesOnlyWhenThePairChanges)
@@ -46,10 +46,10 @@ TEST_F(DownloaderProgressTest, AReaderJoiningMidDownloadSeesTheCurrentPairAtOnce
         QObject reader;
         progress.listen(&reader, [&](DownloaderStatus s) { seen.append(s); });
         ASSERT_EQ(seen.size(), 1);
-        EXPECT_EQ(seen.first(), (DownloaderStatus { true, 0.4 }));
+        EXPECT_EQ(seen.first(), (DownloaderStatus{true, 0.4}));
         progress.update(true, 0.6);
         ASSERT_EQ(seen.size(), 2);
-        EXPECT_EQ(seen.last(), (DownloaderStatus { true, 0.6 }));
+        EXPECT_EQ(seen.last(), (DownloaderStatus{true, 0.6}));
     }
     // A gone reader hears nothing more.
     progress.update(false, std::nullopt);

@@ -17,24 +17,24 @@ struct LinkCase {
 TEST(LinkClassification, KindsOfLinks)
 {
     const LinkCase cases[] = {
-        { "https://open.spotify.com/track/4uLU6hMCjMI75M1A2tKUQC", false, "track" },
-        { "  https://open.spotify.com/intl-de/track/4uLU6hMCjMI75M1A2tKUQC?si=x  ", false, "track" },
-        { "https://open.spotify.com/album/4uLU6hMCjMI75M1A2tKUQC", true, "album" },
-        { "https://open.spotify.com/playlist/4uLU6hMCjMI75M1A2tKUQC", true, "playlist" },
+        {"https://open.spotify.com/track/4uLU6hMCjMI75M1A2tKUQC", false, "track"},
+        {"  https://open.spotify.com/intl-de/track/4uLU6hMCjMI75M1A2tKUQC?si=x  ", false, "track"},
+        {"https://open.spotify.com/album/4uLU6hMCjMI75M1A2tKUQC", true, "album"},
+        {"https://open.spotify.com/playlist/4uLU6hMCjMI75M1A2tKUQC", true, "playlist"},
         // 21 characters: no Spotify link, and without a YouTube domain unknown.
-        { "https://open.spotify.com/track/4uLU6hMCjMI75M1A2tKUQ", false, "unknown" },
+        {"https://open.spotify.com/track/4uLU6hMCjMI75M1A2tKUQ", false, "unknown"},
         // The host is matched as text, dots literally.
-        { "https://openXspotify.com/track/4uLU6hMCjMI75M1A2tKUQC", false, "unknown" },
-        { "https://open.spotify.com/artist/4uLU6hMCjMI75M1A2tKUQC", false, "unknown" },
-        { "https://youtu.be/dQw4w9WgXcQ", false, "video" },
-        { "https://www.youtube.com/watch?v=dQw4w9WgXcQ", false, "video" },
-        { "https://music.youtube.com/watch?v=dQw4w9WgXcQ", false, "video" },
-        { "https://m.youtube.com/watch?v=dQw4w9WgXcQ&list=PLabcdefghij", true, "playlist" },
-        { "https://www.youtube.com/playlist?list=PLabcdefghij", true, "playlist" },
-        { "https://www.youtube.com/channel/UCxyz", false, "video" },
-        { "https://YOUTUBE.COM/watch?v=dQw4w9WgXcQ", false, "unknown" },
-        { "https://example.com/watch?v=dQw4w9WgXcQ", false, "unknown" },
-        { "", false, "unknown" },
+        {"https://openXspotify.com/track/4uLU6hMCjMI75M1A2tKUQC", false, "unknown"},
+        {"https://open.spotify.com/artist/4uLU6hMCjMI75M1A2tKUQC", false, "unknown"},
+        {"https://youtu.be/dQw4w9WgXcQ", false, "video"},
+        {"https://www.youtube.com/watch?v=dQw4w9WgXcQ", false, "video"},
+        {"https://music.youtube.com/watch?v=dQw4w9WgXcQ", false, "video"},
+        {"https://m.youtube.com/watch?v=dQw4w9WgXcQ&list=PLabcdefghij", true, "playlist"},
+        {"https://www.youtube.com/playlist?list=PLabcdefghij", true, "playlist"},
+        {"https://www.youtube.com/channel/UCxyz", false, "video"},
+        {"https://YOUTUBE.COM/watch?v=dQw4w9WgXcQ", false, "unknown"},
+        {"https://example.com/watch?v=dQw4w9WgXcQ", false, "unknown"},
+        {"", false, "unknown"},
     };
     for (const LinkCase& c : cases) {
         const DownloadLinkInfo info = SongDownloader::classifyLink(QString::fromUtf8(c.link));
@@ -46,21 +46,22 @@ TEST(LinkClassification, KindsOfLinks)
 TEST(LinkClassification, VideoAndPlaylistIdsOfLinks)
 {
     const std::pair<const char*, const char*> videos[] = {
-        { "https://www.youtube.com/watch?v=dQw4w9WgXcQ", "dQw4w9WgXcQ" },
-        { "https://www.youtube.com/watch?feature=share&v=dQw4w9WgXcQ&t=1", "dQw4w9WgXcQ" },
-        { "https://youtu.be/dQw4w9WgXcQ?si=abc", "dQw4w9WgXcQ" },
-        { "https://www.youtube.com/shorts/a-b_c123456", "a-b_c123456" },
-        { "https://www.youtube.com/embed/dQw4w9WgXcQ", "dQw4w9WgXcQ" },
-        { "dQw4w9WgXcQ", "dQw4w9WgXcQ" },
+        {"https://www.youtube.com/watch?v=dQw4w9WgXcQ", "dQw4w9WgXcQ"},
+        {"https://www.youtube.com/watch?feature=share&v=dQw4w9WgXcQ&t=1", "dQw4w9WgXcQ"},
+        {"https://youtu.be/dQw4w9WgXcQ?si=abc", "dQw4w9WgXcQ"},
+        {"https://www.youtube.com/shorts/a-b_c123456", "a-b_c123456"},
+        {"https://www.youtube.com/embed/dQw4w9WgXcQ", "dQw4w9WgXcQ"},
+        {"dQw4w9WgXcQ", "dQw4w9WgXcQ"},
         // Twelve id characters are no id.
-        { "https://youtu.be/dQw4w9WgXcQQ", "" },
-        { "https://www.youtube.com/playlist?list=PLabcdefghij", "" },
+        {"https://youtu.be/dQw4w9WgXcQQ", ""},
+        {"https://www.youtube.com/playlist?list=PLabcdefghij", ""},
     };
     for (const auto& [link, id] : videos) {
         const std::optional<QString> parsed = YouTubeClient::parseVideoId(QString::fromUtf8(link));
         EXPECT_EQ(parsed.value_or(QString()), QString::fromUtf8(id)) << link;
     }
-    EXPECT_EQ(YouTubeClient::parsePlaylistId("https://www.youtube.com/watch?v=dQw4w9WgXcQ&list=PL_a-b1").value_or(""), "PL_a-b1");
+    EXPECT_EQ(YouTubeClient::parsePlaylistId("https://www.youtube.com/watch?v=dQw4w9WgXcQ&list=PL_a-b1").value_or(""),
+        "PL_a-b1");
     EXPECT_FALSE(YouTubeClient::parsePlaylistId("https://www.youtube.com/watch?v=dQw4w9WgXcQ"));
     EXPECT_FALSE(YouTubeClient::parsePlaylistId("https://example.com/?list=PLabc"));
 }
@@ -74,31 +75,33 @@ TEST(LinkClassification, TracksOfVideosSplitArtistAndTitle)
         const char* song;
     };
     const Case cases[] = {
-        { "Artist - Song - Live", "Chan", "Artist", "Song - Live" },
-        { " - Song", "Chan", "Chan", "- Song" },
-        { "Song", "Artist - Topic", "Artist", "Song" },
-        { "Song", "Artist-Topic", "Artist", "Song" },
-        { "Song", "Artist - topic", "Artist - topic", "Song" },
-        { "  Padded  ", "", "", "Padded" },
+        {"Artist - Song - Live", "Chan", "Artist", "Song - Live"},
+        {" - Song", "Chan", "Chan", "- Song"},
+        {"Song", "Artist - Topic", "Artist", "Song"},
+        {"Song", "Artist-Topic", "Artist", "Song"},
+        {"Song", "Artist - topic", "Artist - topic", "Song"},
+        {"  Padded  ", "", "", "Padded"},
     };
     for (const Case& c : cases) {
-        YouTubeVideo video { "dQw4w9WgXcQ", c.title, c.channel, 1500, "max", "high", "mid" };
+        YouTubeVideo video{"dQw4w9WgXcQ", c.title, c.channel, 1500, "max", "high", "mid"};
         const DownloadTrack track = SongDownloader::trackFromVideo(video);
         EXPECT_EQ(track.artist, QString::fromUtf8(c.artist)) << c.title;
         EXPECT_EQ(track.title, QString::fromUtf8(c.song)) << c.title;
-        EXPECT_EQ(track.coverUrls, QStringList({ "max", "high" }));
+        EXPECT_EQ(track.coverUrls, QStringList({"max", "high"}));
         EXPECT_EQ(track.videoId.value_or(""), "dQw4w9WgXcQ");
         EXPECT_EQ(track.durationMs.value_or(0), 1500);
     }
-    EXPECT_EQ((DownloadTrack { "T", "A" }).label(), "A - T");
-    EXPECT_EQ((DownloadTrack { "T", "" }).label(), "T");
+    EXPECT_EQ((DownloadTrack{"T", "A"}).label(), "A - T");
+    EXPECT_EQ((DownloadTrack{"T", ""}).label(), "T");
 }
 
 TEST(LinkClassification, SearchMatchPrefersAKnownDurationWithinFifteenSeconds)
 {
-    const auto video = [](const char* id, std::optional<qint64> ms) { return YouTubeVideo { id, "t", "a", ms, {}, {}, {} }; };
-    const QList<YouTubeVideo> results = { video("aaaaaaaaaaa", 184000), video("bbbbbbbbbbb", std::nullopt),
-        video("ccccccccccc", 214000), video("ddddddddddd", 200000) };
+    const auto video = [](const char* id, std::optional<qint64> ms) {
+        return YouTubeVideo{id, "t", "a", ms, {}, {}, {}};
+    };
+    const QList<YouTubeVideo> results = {video("aaaaaaaaaaa", 184000), video("bbbbbbbbbbb", std::nullopt),
+        video("ccccccccccc", 214000), video("ddddddddddd", 200000)};
     EXPECT_EQ(SongDownloader::pickMatch(results, 200000)->id, "ccccccccccc");
     EXPECT_EQ(SongDownloader::pickMatch(results, std::nullopt)->id, "aaaaaaaaaaa");
     EXPECT_EQ(SongDownloader::pickMatch(results, 0)->id, "aaaaaaaaaaa");

@@ -90,7 +90,7 @@ TEST_F(RangedDownloadTest, AsksInMebibyteRangesAndDeliversEveryByteInOrder)
     const QByteArray source = content(2500000);
     peer.on("GET", "/stream").serveBytes(source);
     EXPECT_EQ(drain(source.size()), source);
-    EXPECT_EQ(ranges(), (QList<QByteArray> { "bytes=0-1048575", "bytes=1048576-2097151", "bytes=2097152-2499999" }));
+    EXPECT_EQ(ranges(), (QList<QByteArray>{"bytes=0-1048575", "bytes=1048576-2097151", "bytes=2097152-2499999"}));
     EXPECT_TRUE(waits.isEmpty());
 }
 
@@ -114,10 +114,12 @@ TEST_F(RangedDownloadTest, ADroppedConnectionResumesFromTheFirstByteNotDelivered
     });
     // The connection goes once the client holds those bytes (a drop it has not read yet makes
     // Qt resend the request on its own).
-    EXPECT_EQ(drain(source.size(), nullptr, [&](qint64 bytes) {
-        if (bytes == 300000)
-            peer.closeConnections();
-    }), source);
+    EXPECT_EQ(drain(source.size(), nullptr,
+                  [&](qint64 bytes) {
+                      if (bytes == 300000)
+                          peer.closeConnections();
+                  }),
+        source);
     const QList<QByteArray> asked = ranges();
     ASSERT_TRUE(asked.contains("bytes=300000-1199999"));
     EXPECT_EQ(asked.first(), "bytes=0-1048575");
@@ -135,10 +137,10 @@ TEST_F(RangedDownloadTest, FailuresWithoutProgressAreRetriedThreeTimesThenEndIt)
         const char* error;
     };
     const Case cases[] = {
-        { "status 500", [](PeerRoute& r) { r.reply(500, "no"); }, "HTTP 500" },
-        { "empty 206", [](PeerRoute& r) { r.reply(206, {}).header("Content-Range", "bytes 0-0/10"); }, "empty response" },
-        { "stalled head", [](PeerRoute& r) { r.reply(206, "x").delayHead(3000); }, "no answer within 400 ms" },
-        { "stalled body", [](PeerRoute& r) { r.reply(200, QByteArray(100, 'x')).stallAfter(0); }, "no data for 400 ms" },
+        {"status 500", [](PeerRoute& r) { r.reply(500, "no"); }, "HTTP 500"},
+        {"empty 206", [](PeerRoute& r) { r.reply(206, {}).header("Content-Range", "bytes 0-0/10"); }, "empty response"},
+        {"stalled head", [](PeerRoute& r) { r.reply(206, "x").delayHead(3000); }, "no answer within 400 ms"},
+        {"stalled body", [](PeerRoute& r) { r.reply(200, QByteArray(100, 'x')).stallAfter(0); }, "no data for 400 ms"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,7 +152,7 @@ TEST_F(RangedDownloadTest, FailuresWithoutProgressAreRetriedThreeTimesThenEndIt)
         QString error;
         EXPECT_TRUE(drain(100, &error).isEmpty());
         EXPECT_EQ(error, QString::fromUtf8(c.error));
-        EXPECT_EQ(waits, QList<int>({ 500, 1000, 1500 }));
+        EXPECT_EQ(waits, QList<int>({500, 1000, 1500}));
         EXPECT_EQ(peer.requestCount(), 4);
     }
 }
@@ -161,14 +163,16 @@ TEST_F(RangedDownloadTest, ProgressResetsTheRetryCount)
     // never two in a row without progress. (Stalls, not dropped connections: Qt may resend a
     // dropped GET by itself, and then nothing is retried here at all.)
     const QByteArray source = content(50000);
-    peer.on("GET", "/stream").handle([&](const PeerRequest& r) { return PeerReply::ranged(r, source).stallAfter(10000); });
+    peer.on("GET", "/stream").handle([&](const PeerRequest& r) {
+        return PeerReply::ranged(r, source).stallAfter(10000);
+    });
     EXPECT_EQ(drain(source.size()), source);
-    EXPECT_EQ(waits, QList<int>({ 500, 500, 500, 500 }));
+    EXPECT_EQ(waits, QList<int>({500, 500, 500, 500}));
 }
 
 TEST_F(RangedDownloadTest, RefusalsEndTheDownloadAtOnce)
 {
-    for (const int status : { 401, 403, 404, 410 }) {
+    for (const int status : {401, 403, 404, 410}) {
         peer.clearRoutes();
         peer.clearRequests();
         peer.on("GET", "/stream").reply(status);
@@ -195,20 +199,16 @@ TEST_F(RangedDownloadTest, AnswersFromTheWrongPlaceAreNeverDelivered)
         if (!rangeOf(r).startsWith("bytes=1048576-"))
             return PeerReply::ranged(r, source);
         switch (++second) {
-        case 1:
-            return PeerReply::with(206, source.left(51424)).header("Content-Range", "bytes 0-51423/1100000");
-        case 2:
-            return PeerReply::with(206, source.mid(1048576));
-        case 3:
-            return PeerReply::with(200, source);
-        default:
-            return PeerReply::ranged(r, source);
+        case 1: return PeerReply::with(206, source.left(51424)).header("Content-Range", "bytes 0-51423/1100000");
+        case 2: return PeerReply::with(206, source.mid(1048576));
+        case 3: return PeerReply::with(200, source);
+        default: return PeerReply::ranged(r, source);
         }
     });
     QString error;
     EXPECT_EQ(drain(source.size(), &error), source);
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-    EXPECT_EQ(waits, QList<int>({ 500, 1000, 1500 }));
+    EXPECT_EQ(waits, QList<int>({500, 1000, 1500}));
 }
 
 TEST_F(RangedDownloadTest, TheConsumersIdleLimitHoldsAcrossRetries)
@@ -251,8 +251,8 @@ TEST_F(RangedSaveTest, BytesOnDiskEqualTheSource)
     MusicFolderService downloads;
     QList<double> progress;
     const std::unique_ptr<ByteStream> stream = rangedDownload(peer.url("/s").toString(), source.size());
-    const LocalSong song = await(downloads.saveStreamToLibrary(*stream, source.size(), "A - T.m4a", "A",
-        [&](double f) { progress.append(f); }, "T"));
+    const LocalSong song = await(downloads.saveStreamToLibrary(
+        *stream, source.size(), "A - T.m4a", "A", [&](double f) { progress.append(f); }, "T"));
     EXPECT_EQ(contents(song.path), source);
     EXPECT_EQ(QFileInfo(song.path).fileName(), "A - T.m4a");
     ASSERT_FALSE(progress.isEmpty());

@@ -68,7 +68,7 @@ protected:
 
     QList<DownloadTrack> resolve(const QString& link) { return await(engine.resolve(link)); }
     // The key of the failure, "" on success.
-    template<typename T>
+    template <typename T>
     QString failure(QCoro::Task<T> task)
     {
         try {
@@ -80,16 +80,19 @@ protected:
     }
     LocalSong download(const DownloadTrack& track)
     {
-        return await(engine.download(track, downloads, [this](const QString& name, std::exception_ptr e) {
-            failed.append({ name, keyOf(e) });
-        }, [this](double f) { progress.append(f); }));
+        return await(engine.download(
+            track, downloads,
+            [this](const QString& name, std::exception_ptr e) {
+                failed.append({name, keyOf(e)});
+            },
+            [this](double f) { progress.append(f); }));
     }
     QStringList musicFiles() const { return QDir(music).entryList(QDir::Files, QDir::Name); }
 
     FakeYouTube yt;
     FakeSpotifyWeb spotify;
     YouTubeClient client;
-    SongDownloader engine { client };
+    SongDownloader engine{client};
     MusicFolderService downloads;
     QList<std::pair<QString, QString>> failed;
     QList<double> progress;
@@ -123,45 +126,49 @@ TEST_F(SongDownloaderTest, SpotifyCollectionsKeepTheirFirstHundredEntriesWithTit
     EXPECT_EQ(page.header("User-Agent"), "Mozilla/5.0");
     EXPECT_EQ(page.header("Accept-Language"), "en");
 
-    spotify.setEntity("playlist", sid, FakeSpotifyWeb::collection("Empty", { FakeSpotifyWeb::entry("", "A", 1, sid) }));
+    spotify.setEntity("playlist", sid, FakeSpotifyWeb::collection("Empty", {FakeSpotifyWeb::entry("", "A", 1, sid)}));
     EXPECT_EQ(failure(engine.resolve("https://open.spotify.com/playlist/" + sid)), "dl_err_empty");
 }
 
 TEST_F(SongDownloaderTest, ASpotifyTrackJoinsItsArtists)
 {
-    spotify.setEntity("track", sid, FakeSpotifyWeb::track(" Song ", { "A", "", "B" }, 200000.9));
+    spotify.setEntity("track", sid, FakeSpotifyWeb::track(" Song ", {"A", "", "B"}, 200000.9));
     const QList<DownloadTrack> tracks = resolve("https://open.spotify.com/intl-de/track/" + sid);
     ASSERT_EQ(tracks.size(), 1);
-    EXPECT_EQ(tracks.first(), (DownloadTrack { "Song", "A, B", 200000, std::nullopt, {}, sid }));
+    EXPECT_EQ(tracks.first(), (DownloadTrack{"Song", "A, B", 200000, std::nullopt, {}, sid}));
     EXPECT_FALSE(await(engine.collectionName("https://open.spotify.com/track/" + sid)));
 }
 
 TEST_F(SongDownloaderTest, UnreadableEmbedPagesAreSpotifyErrors)
 {
     const std::pair<int, QByteArray> pages[] = {
-        { 404, FakeSpotifyWeb::embedPage(FakeSpotifyWeb::track("S", {}, 1)) },
-        { 200, "<html><body>nothing</body></html>" },
-        { 200, "<script id=\"__NEXT_DATA__\" type=\"application/json\">{broken</script>" },
-        { 200, "<script id=\"__NEXT_DATA__\" type=\"application/json\">{\"props\":{\"pageProps\":{\"state\":{\"data\":{\"entity\":[]}}}}}</script>" },
-        { 200, "<script type=\"application/json\" id=\"__NEXT_DATA__\">{}</script>" },
+        {404, FakeSpotifyWeb::embedPage(FakeSpotifyWeb::track("S", {}, 1))},
+        {200, "<html><body>nothing</body></html>"},
+        {200, "<script id=\"__NEXT_DATA__\" type=\"application/json\">{broken</script>"},
+        {200,
+            "<script id=\"__NEXT_DATA__\" "
+            "type=\"application/json\">{\"props\":{\"pageProps\":{\"state\":{\"data\":{\"entity\":[]}}}}}</script>"},
+        {200, "<script type=\"application/json\" id=\"__NEXT_DATA__\">{}</script>"},
     };
     for (const auto& [status, html] : pages) {
         spotify.setPage("track", sid, status, html);
-        EXPECT_EQ(failure(engine.resolve("https://open.spotify.com/track/" + sid)), "dl_err_spotify") << html.toStdString();
+        EXPECT_EQ(failure(engine.resolve("https://open.spotify.com/track/" + sid)), "dl_err_spotify")
+            << html.toStdString();
         EXPECT_FALSE(await(engine.collectionName("https://open.spotify.com/album/" + sid)));
     }
 }
 
 TEST_F(SongDownloaderTest, YouTubeLinksResolveToTheirVideoOrTheFirstHundredOfTheirPlaylist)
 {
-    yt.addVideo({ vid, "Artist - Song - Live", "Chan", 185 });
+    yt.addVideo({vid, "Artist - Song - Live", "Chan", 185});
     const QList<DownloadTrack> one = resolve("https://www.youtube.com/watch?v=" + vid + "&list=PLbig");
     ASSERT_EQ(one.size(), 1);
     EXPECT_EQ(one.first().artist, "Artist");
     EXPECT_EQ(one.first().title, "Song - Live");
     EXPECT_EQ(one.first().durationMs.value_or(0), 185000);
-    EXPECT_EQ(one.first().coverUrls, QStringList({ yt.images().url("/vi/" + vid + "/maxresdefault.jpg").toString(),
-                                         yt.images().url("/vi/" + vid + "/hqdefault.jpg").toString() }));
+    EXPECT_EQ(one.first().coverUrls,
+        QStringList({yt.images().url("/vi/" + vid + "/maxresdefault.jpg").toString(),
+            yt.images().url("/vi/" + vid + "/hqdefault.jpg").toString()}));
 
     QStringList ids;
     for (int i = 0; i < 250; ++i)
@@ -185,26 +192,35 @@ TEST_F(SongDownloaderTest, ARefusedStreamMovesOnToTheNextClient)
     const QByteArray song = QByteArray(1500000, 'b') + QByteArray(1000, 'c');
     const FakeYouTube::Format refused = yt.audio(mp4, 128000, first);
     yt.site().on("GET", yt.streamPath(1)).reply(403, "no");
-    yt.setFormats("ANDROID", vid, { refused });
+    yt.setFormats("ANDROID", vid, {refused});
     const QJsonArray formats = {
-        QJsonObject { { "mimeType", webm }, { "bitrate", 256000 }, { "url", yt.audio(webm, 1, "w").url }, { "contentLength", "1" } },
-        QJsonObject { { "mimeType", mp4 }, { "bitrate", 96000 }, { "url", yt.audio(mp4, 1, "low").url }, { "contentLength", "3" } },
-        QJsonObject { { "mimeType", mp4 }, { "bitrate", 129000 }, { "url", yt.audio(mp4, 1, song, false).url } },
-        QJsonObject { { "mimeType", "video/mp4" }, { "bitrate", 999999 }, { "url", yt.audio(mp4, 1, "v").url }, { "contentLength", "1" } },
+        QJsonObject{
+            {"mimeType", webm}, {"bitrate", 256000}, {"url", yt.audio(webm, 1, "w").url}, {"contentLength", "1"}},
+        QJsonObject{
+            {"mimeType", mp4}, {"bitrate", 96000}, {"url", yt.audio(mp4, 1, "low").url}, {"contentLength", "3"}},
+        QJsonObject{{"mimeType", mp4}, {"bitrate", 129000}, {"url", yt.audio(mp4, 1, song, false).url}},
+        QJsonObject{
+            {"mimeType", "video/mp4"}, {"bitrate", 999999}, {"url", yt.audio(mp4, 1, "v").url}, {"contentLength", "1"}},
     };
     // The second ANDROID identity is told apart by its "androidSdkVersion".
-    yt.site().onMatch([](const PeerRequest& r) { return r.path == "/youtubei/v1/player" && r.body.contains("androidSdkVersion\":30"); })
-        .replyJson(200, QJsonObject { { "playabilityStatus", QJsonObject { { "status", "OK" } } },
-            { "streamingData", QJsonObject { { "adaptiveFormats", formats } } } });
+    yt.site()
+        .onMatch([](const PeerRequest& r) {
+            return r.path == "/youtubei/v1/player" && r.body.contains("androidSdkVersion\":30");
+        })
+        .replyJson(200,
+            QJsonObject{{"playabilityStatus", QJsonObject{{"status", "OK"}}},
+                {"streamingData", QJsonObject{{"adaptiveFormats", formats}}}});
     yt.images().on("GET", "/vi/" + vid + "/maxresdefault.jpg").reply(404);
     yt.images().on("GET", "/vi/" + vid + "/hqdefault.jpg").reply(200, picture(), "image/png");
 
-    const DownloadTrack track { "Song", "Artist", 1000, vid, { yt.images().url("/vi/" + vid + "/maxresdefault.jpg").toString(),
-        yt.images().url("/vi/" + vid + "/hqdefault.jpg").toString() }, std::nullopt };
+    const DownloadTrack track{"Song", "Artist", 1000, vid,
+        {yt.images().url("/vi/" + vid + "/maxresdefault.jpg").toString(),
+            yt.images().url("/vi/" + vid + "/hqdefault.jpg").toString()},
+        std::nullopt};
     const LocalSong saved = download(track);
     ASSERT_EQ(failed.size(), 1);
     EXPECT_EQ(failed.first(), (std::pair<QString, QString>("ANDROID", "other: RangedDownloadRejected(HTTP 403)")));
-    EXPECT_EQ(musicFiles(), QStringList({ "Artist - Song.m4a" }));
+    EXPECT_EQ(musicFiles(), QStringList({"Artist - Song.m4a"}));
     EXPECT_EQ(contents(saved.path), song);
     EXPECT_EQ(saved.title, "Song");
     EXPECT_EQ(saved.artist, "Artist");
@@ -218,7 +234,7 @@ TEST_F(SongDownloaderTest, ARefusedStreamMovesOnToTheNextClient)
     QStringList covers;
     for (const PeerRequest& r : yt.images().requests())
         covers.append(r.path);
-    EXPECT_EQ(covers, QStringList({ "/vi/" + vid + "/maxresdefault.jpg", "/vi/" + vid + "/hqdefault.jpg" }));
+    EXPECT_EQ(covers, QStringList({"/vi/" + vid + "/maxresdefault.jpg", "/vi/" + vid + "/hqdefault.jpg"}));
     const std::optional<QByteArray> cover = await(CoverArt::load(saved.path));
     ASSERT_TRUE(cover);
     EXPECT_EQ(*cover, picture());
@@ -228,16 +244,21 @@ TEST_F(SongDownloaderTest, ThePlayerBodiesOfTheThreeClients)
 {
     yt.setPlayerStatus("ANDROID", 500);
     yt.setPlayerStatus("ANDROID_VR", 500);
-    EXPECT_EQ(failure(engine.download({ "T", "A", std::nullopt, vid, {}, std::nullopt }, downloads, {}, {})), "dl_err_no_audio");
-    const QString context = QStringLiteral(R"({"context":{"client":%1},"videoId":"dQw4w9WgXcQ","contentCheckOk":true,"racyCheckOk":true})");
-    const QString android = QStringLiteral(R"("userAgent":"com.google.android.youtube/20.10.38 (Linux; U; Android 11) gzip","hl":"en","timeZone":"UTC","utcOffsetMinutes":0,"osName":"Android","osVersion":"11"})");
+    EXPECT_EQ(failure(engine.download({"T", "A", std::nullopt, vid, {}, std::nullopt}, downloads, {}, {})),
+        "dl_err_no_audio");
+    const QString context =
+        QStringLiteral(R"({"context":{"client":%1},"videoId":"dQw4w9WgXcQ","contentCheckOk":true,"racyCheckOk":true})");
+    const QString android = QStringLiteral(
+        R"("userAgent":"com.google.android.youtube/20.10.38 (Linux; U; Android 11) gzip","hl":"en","timeZone":"UTC","utcOffsetMinutes":0,"osName":"Android","osVersion":"11"})");
     const QList<QByteArray> bodies = yt.playerBodies();
     ASSERT_EQ(bodies.size(), 3);
-    EXPECT_EQ(QString::fromUtf8(bodies.at(0)), context.arg(R"({"clientName":"ANDROID","clientVersion":"20.10.38",)" + android));
+    EXPECT_EQ(QString::fromUtf8(bodies.at(0)),
+        context.arg(R"({"clientName":"ANDROID","clientVersion":"20.10.38",)" + android));
     EXPECT_EQ(QString::fromUtf8(bodies.at(1)),
         context.arg(R"({"clientName":"ANDROID","clientVersion":"20.10.38","androidSdkVersion":30,)" + android));
-    EXPECT_EQ(QString::fromUtf8(bodies.at(2)), context.arg(QStringLiteral(
-        R"({"clientName":"ANDROID_VR","clientVersion":"1.56.21","deviceModel":"Quest 3","osVersion":"12","osName":"Android","androidSdkVersion":"32","hl":"en","timeZone":"UTC","utcOffsetMinutes":0})")));
+    EXPECT_EQ(QString::fromUtf8(bodies.at(2)),
+        context.arg(QStringLiteral(
+            R"({"clientName":"ANDROID_VR","clientVersion":"1.56.21","deviceModel":"Quest 3","osVersion":"12","osName":"Android","androidSdkVersion":"32","hl":"en","timeZone":"UTC","utcOffsetMinutes":0})")));
     for (const PeerRequest& r : yt.site().requestsTo("/youtubei/v1/player"))
         EXPECT_EQ(r.rawQuery, "prettyPrint=false");
 }
@@ -252,41 +273,55 @@ TEST_F(SongDownloaderTest, FailingClientsEndInOneKey)
     SongDownloader::limits().engineMs = 300;
     RangedDownload::limits().headMs = 200;
     const Case cases[] = {
-        { "manifests time out", [](FakeYouTube& y) {
-              for (const char* c : { "ANDROID", "ANDROID_VR" })
-                  y.setPlayerDelay(c, 2000);
-          }, "dl_err_timeout" },
-        { "streams stall", [](FakeYouTube& y) {
-              const FakeYouTube::Format f = y.audio(mp4, 1, "bytes");
-              y.site().on("GET", QUrl(f.url).path()).reply(206, "x").delayHead(3000);
-              y.setFormats("*", vid, { f });
-          }, "dl_err_timeout" },
-        { "no audio-only stream", [](FakeYouTube& y) { y.setFormats("*", vid, { y.audio("video/mp4", 1, "v") }); }, "dl_err_no_audio" },
-        { "addresses off the web", [](FakeYouTube& y) {
-              y.setFormats("*", vid, { { mp4, 1, "file:///etc/hostname", 10 }, { mp4, 1, "mpv://x", 10 } });
-          }, "dl_err_no_audio" },
-        { "unsized streams", [](FakeYouTube& y) {
-              const FakeYouTube::Format f = y.audio(mp4, 1, "bytes", false);
-              y.site().on("GET", QUrl(f.url).path()).reply(200, "bytes");
-              y.setFormats("*", vid, { f });
-          }, "dl_err_no_audio" },
-        { "server errors", [](FakeYouTube& y) {
-              y.setFormats("*", vid, { y.audio(mp4, 1, "bytes") });
-              y.site().onPrefix("GET", "/videoplayback/").reply(500);
-          }, "dl_err_no_audio" },
+        {"manifests time out",
+            [](FakeYouTube& y) {
+                for (const char* c : {"ANDROID", "ANDROID_VR"})
+                    y.setPlayerDelay(c, 2000);
+            },
+            "dl_err_timeout"},
+        {"streams stall",
+            [](FakeYouTube& y) {
+                const FakeYouTube::Format f = y.audio(mp4, 1, "bytes");
+                y.site().on("GET", QUrl(f.url).path()).reply(206, "x").delayHead(3000);
+                y.setFormats("*", vid, {f});
+            },
+            "dl_err_timeout"},
+        {"no audio-only stream", [](FakeYouTube& y) { y.setFormats("*", vid, {y.audio("video/mp4", 1, "v")}); },
+            "dl_err_no_audio"},
+        {"addresses off the web",
+            [](FakeYouTube& y) {
+                y.setFormats("*", vid, {{mp4, 1, "file:///etc/hostname", 10}, {mp4, 1, "mpv://x", 10}});
+            },
+            "dl_err_no_audio"},
+        {"unsized streams",
+            [](FakeYouTube& y) {
+                const FakeYouTube::Format f = y.audio(mp4, 1, "bytes", false);
+                y.site().on("GET", QUrl(f.url).path()).reply(200, "bytes");
+                y.setFormats("*", vid, {f});
+            },
+            "dl_err_no_audio"},
+        {"server errors",
+            [](FakeYouTube& y) {
+                y.setFormats("*", vid, {y.audio(mp4, 1, "bytes")});
+                y.site().onPrefix("GET", "/videoplayback/").reply(500);
+            },
+            "dl_err_no_audio"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeYouTube site;
         c.script(site);
         failed.clear();
-        EXPECT_EQ(failure(engine.download({ "T", "A", std::nullopt, vid, {}, std::nullopt }, downloads,
-                      [&](const QString& name, std::exception_ptr e) { failed.append({ name, keyOf(e) }); }, {})),
+        EXPECT_EQ(failure(engine.download({"T", "A", std::nullopt, vid, {}, std::nullopt}, downloads,
+                      [&](const QString& name, std::exception_ptr e) {
+                          failed.append({name, keyOf(e)});
+                      },
+                      {})),
             c.key);
         QStringList names;
         for (const auto& f : failed)
             names.append(f.first);
-        EXPECT_EQ(names, QStringList({ "ANDROID", "ANDROID", "ANDROID_VR" }));
+        EXPECT_EQ(names, QStringList({"ANDROID", "ANDROID", "ANDROID_VR"}));
         EXPECT_TRUE(musicFiles().isEmpty()) << musicFiles().join(' ').toStdString();
     }
 }
@@ -295,17 +330,17 @@ TEST_F(SongDownloaderTest, ASpotifyTrackIsFoundOnYouTubeAndGetsTheSpotifyCoverFi
 {
     const QString near = QStringLiteral("nearMatch01");
     const QString far = QStringLiteral("farMatch001");
-    yt.addVideo({ far, "Artist - Song (live)", "X", 184 });
-    yt.addVideo({ near, "Artist - Song", "Artist - Topic", 214 });
-    yt.setSearch({ far, near });
+    yt.addVideo({far, "Artist - Song (live)", "X", 184});
+    yt.addVideo({near, "Artist - Song", "Artist - Topic", 214});
+    yt.setSearch({far, near});
     const QByteArray song(70000, 's');
-    yt.setFormats("*", near, { yt.audio(mp4, 128000, song) });
+    yt.setFormats("*", near, {yt.audio(mp4, 128000, song)});
     spotify.setThumbnail(sid, yt.images().url("/spotify-cover.jpg").toString());
     // The Spotify cover is a page, not a picture: the video's still image is taken.
     yt.images().on("GET", "/spotify-cover.jpg").reply(200, QByteArray(5000, '<'), "image/jpeg");
     yt.images().on("GET", "/vi/" + near + "/hqdefault.jpg").reply(200, picture(), "image/jpeg");
 
-    const LocalSong saved = download({ "Song", "Artist", 200000, std::nullopt, {}, sid });
+    const LocalSong saved = download({"Song", "Artist", 200000, std::nullopt, {}, sid});
     EXPECT_EQ(contents(saved.path), song);
     EXPECT_TRUE(failed.isEmpty());
     const PeerRequest searched = yt.site().requestsTo("/youtubei/v1/search").value(0);
@@ -317,15 +352,16 @@ TEST_F(SongDownloaderTest, ASpotifyTrackIsFoundOnYouTubeAndGetsTheSpotifyCoverFi
     QStringList covers;
     for (const PeerRequest& r : yt.images().requests())
         covers.append(r.path);
-    EXPECT_EQ(covers, QStringList({ "/spotify-cover.jpg", "/vi/" + near + "/hqdefault.jpg" }));
+    EXPECT_EQ(covers, QStringList({"/spotify-cover.jpg", "/vi/" + near + "/hqdefault.jpg"}));
     EXPECT_EQ(await(CoverArt::load(saved.path)).value_or(QByteArray()), picture());
 
     // A track without a duration takes the first result; no result at all is not found.
-    yt.setFormats("*", far, { yt.audio(mp4, 128000, song) });
-    download({ "Song", "Artist", std::nullopt, std::nullopt, {}, std::nullopt });
+    yt.setFormats("*", far, {yt.audio(mp4, 128000, song)});
+    download({"Song", "Artist", std::nullopt, std::nullopt, {}, std::nullopt});
     EXPECT_TRUE(yt.playerBodies().last().contains(far.toUtf8()));
     yt.setSearch({});
-    EXPECT_EQ(failure(engine.download({ "Song", "Artist", 1, std::nullopt, {}, std::nullopt }, downloads, {}, {})), "dl_err_not_found");
+    EXPECT_EQ(failure(engine.download({"Song", "Artist", 1, std::nullopt, {}, std::nullopt}, downloads, {}, {})),
+        "dl_err_not_found");
 }
 
 TEST_F(SongDownloaderTest, ASavedSongIsNeverWrittenTwice)
@@ -333,14 +369,17 @@ TEST_F(SongDownloaderTest, ASavedSongIsNeverWrittenTwice)
     // The file is in place when the download service goes: the engine stops there instead of
     // trying the next client, which would save a second copy.
     const QByteArray song(600000, 'k');
-    yt.setFormats("*", vid, { yt.audio(mp4, 1, song) });
+    yt.setFormats("*", vid, {yt.audio(mp4, 1, song)});
     yt.site().on("GET", yt.streamPath(1)).serveBytes(song).stallAfter(300000);
     auto* owner = new MusicFolderService;
     QString error;
     bool deleting = false;
     try {
-        await(engine.download({ "T", "A", std::nullopt, vid, {}, std::nullopt }, *owner,
-            [&](const QString& name, std::exception_ptr) { failed.append({ name, QString() }); },
+        await(engine.download(
+            {"T", "A", std::nullopt, vid, {}, std::nullopt}, *owner,
+            [&](const QString& name, std::exception_ptr) {
+                failed.append({name, QString()});
+            },
             [&](double) {
                 if (!deleting) {
                     deleting = true;
@@ -353,6 +392,6 @@ TEST_F(SongDownloaderTest, ASavedSongIsNeverWrittenTwice)
     }
     EXPECT_EQ(error, "the save was discarded");
     EXPECT_TRUE(failed.isEmpty());
-    EXPECT_EQ(musicFiles(), QStringList({ "A - T.m4a" }));
+    EXPECT_EQ(musicFiles(), QStringList({"A - T.m4a"}));
     EXPECT_EQ(yt.playerBodies().size(), 1);
 }

@@ -74,7 +74,8 @@ protected:
     }
     SpotdlResult run(const QString& link)
     {
-        return await(runner.download(link, downloads, [this](int n) { counts.append(n); }, [this](const QString& l) { lines.append(l); }));
+        return await(runner.download(
+            link, downloads, [this](int n) { counts.append(n); }, [this](const QString& l) { lines.append(l); }));
     }
 
     QString tools;
@@ -90,23 +91,26 @@ TEST_F(SpotdlRunnerTest, RunsTheToolInTheMusicFolderAndRecordsItsNewFiles)
 {
     put(inMusic("Old.MP3"));
     put(inMusic("sub/deep.mp3"));
-    script("stdout.txt", "Artist - One: Downloading\nDownloaded \"Artist - One\"\nArtist - One: Done\nDownloaded \"B - Two\"\nno newline at the end");
+    script("stdout.txt",
+        "Artist - One: Downloading\nDownloaded \"Artist - One\"\nArtist - One: Done\nDownloaded \"B - Two\"\nno "
+        "newline at the end");
     script("stderr.txt", "LookupError: No results found for song: Gone - Song\n");
     script("files.txt", "Artist - One.mp3\nB - Two.opus\nold.mp3\nnotes.txt\nsub/new.mp3\n");
     const SpotdlResult result = run("  https://open.spotify.com/album/4uLU6hMCjMI75M1A2tKUQC ");
 
-    EXPECT_EQ(logLines("args.log"), QStringList({ "download", "https://open.spotify.com/album/4uLU6hMCjMI75M1A2tKUQC", "--output",
-                                        music + "/{artists} - {title}.{output-ext}", "--ffmpeg", tools + "/ffmpeg", "--format", "mp3",
-                                        "--threads", "2", "--simple-tui", "--headless", "--print-errors", "--log-level", "INFO" }));
-    EXPECT_EQ(logLines("cwd.log"), QStringList({ QFileInfo(music).canonicalFilePath() }));
+    EXPECT_EQ(logLines("args.log"),
+        QStringList({"download", "https://open.spotify.com/album/4uLU6hMCjMI75M1A2tKUQC", "--output",
+            music + "/{artists} - {title}.{output-ext}", "--ffmpeg", tools + "/ffmpeg", "--format", "mp3", "--threads",
+            "2", "--simple-tui", "--headless", "--print-errors", "--log-level", "INFO"}));
+    EXPECT_EQ(logLines("cwd.log"), QStringList({QFileInfo(music).canonicalFilePath()}));
     const QStringList env = logLines("env.log");
     const QString path = QProcessEnvironment::systemEnvironment().value("PATH");
     EXPECT_TRUE(env.contains("PATH=" + tools + ":" + path));
-    for (const char* entry : { "PYTHONIOENCODING=utf-8", "PYTHONUTF8=1", "NO_COLOR=1" })
+    for (const char* entry : {"PYTHONIOENCODING=utf-8", "PYTHONUTF8=1", "NO_COLOR=1"})
         EXPECT_TRUE(env.contains(entry)) << entry;
     EXPECT_TRUE(env.contains("HOME=" + qEnvironmentVariable("HOME")));
 
-    EXPECT_EQ(counts, QList<int>({ 1, 2 }));
+    EXPECT_EQ(counts, QList<int>({1, 2}));
     EXPECT_EQ(lines.size(), 6);
     EXPECT_TRUE(lines.contains("no newline at the end"));
     QStringList added;
@@ -114,23 +118,23 @@ TEST_F(SpotdlRunnerTest, RunsTheToolInTheMusicFolderAndRecordsItsNewFiles)
         added.append(QFileInfo(s.path).fileName());
     added.sort();
     // "old.mp3" was there as "Old.MP3"; the text file and the sub-folder file do not count.
-    EXPECT_EQ(added, QStringList({ "Artist - One.mp3", "B - Two.opus" }));
-    EXPECT_EQ(result.errors, QStringList({ "LookupError: No results found for song: Gone - Song" }));
-    EXPECT_EQ(result.failedNames, QStringList({ "Gone - Song" }));
+    EXPECT_EQ(added, QStringList({"Artist - One.mp3", "B - Two.opus"}));
+    EXPECT_EQ(result.errors, QStringList({"LookupError: No results found for song: Gone - Song"}));
+    EXPECT_EQ(result.failedNames, QStringList({"Gone - Song"}));
     EXPECT_EQ(storedPaths().size(), 2);
 }
 
 TEST_F(SpotdlRunnerTest, AFailedRunWithoutErrorLinesReportsItsExitCode)
 {
     script("exit.txt", "1\n");
-    EXPECT_EQ(run("https://youtu.be/dQw4w9WgXcQ").errors, QStringList({ "spotdl exit 1" }));
+    EXPECT_EQ(run("https://youtu.be/dQw4w9WgXcQ").errors, QStringList({"spotdl exit 1"}));
     script("stdout.txt", "HTTPError: 429\n");
-    EXPECT_EQ(run("https://youtu.be/dQw4w9WgXcQ").errors, QStringList({ "HTTPError: 429" }));
+    EXPECT_EQ(run("https://youtu.be/dQw4w9WgXcQ").errors, QStringList({"HTTPError: 429"}));
 }
 
 TEST_F(SpotdlRunnerTest, UnsafeLinksAndFoldersNeverStartTheTool)
 {
-    for (const char* link : { "-x", "--help", "https://example.com/x", "spotify" }) {
+    for (const char* link : {"-x", "--help", "https://example.com/x", "spotify"}) {
         try {
             run(QString::fromUtf8(link));
             ADD_FAILURE() << link;

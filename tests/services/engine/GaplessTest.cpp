@@ -37,7 +37,8 @@ qint16 sineAt(int k)
 void writePart(const QString& path, int first, int count)
 {
     const QString wav = path + QStringLiteral(".wav");
-    ASSERT_TRUE(AudioFiles::writeWav(wav, count, [first](int k) { return sineAt(first + k); }, kRate));
+    ASSERT_TRUE(AudioFiles::writeWav(
+        wav, count, [first](int k) { return sineAt(first + k); }, kRate));
     ASSERT_TRUE(AudioFiles::convert(wav, path));
 }
 
@@ -46,9 +47,9 @@ class SinkRecorder {
 public:
     bool start()
     {
-        m_parec.start(QStringLiteral("parec"), { "--device=" + qEnvironmentVariable("TAVIX_PULSE_SINK") + ".monitor",
-                                                    "--format=s16le", "--rate=44100", "--channels=1", "--raw",
-                                                    "--latency-msec=20" });
+        m_parec.start(QStringLiteral("parec"),
+            {"--device=" + qEnvironmentVariable("TAVIX_PULSE_SINK") + ".monitor", "--format=s16le", "--rate=44100",
+                "--channels=1", "--raw", "--latency-msec=20"});
         // The sink always runs, so its monitor delivers (silent) samples from the start.
         return m_parec.waitForStarted(5000) && spinUntil([&] { return m_parec.bytesAvailable() > 0; }, 5000);
     }
@@ -129,7 +130,7 @@ protected:
         SongAudioHandler handler;
         handler.setCrossfade(crossfade);
         await(handler.setRepeat(PlayRepeat::off));
-        await(handler.load({ fileSong("first", first), fileSong("second", second) }, 0));
+        await(handler.load({fileSong("first", first), fileSong("second", second)}, 0));
         EXPECT_FALSE(handler.error().has_value()) << handler.error().value_or("").toStdString();
         EXPECT_TRUE(spinUntil([&] { return handler.currentIndex() == 1; }, 10000));
         // The end of the last entry pauses at the start of the first.

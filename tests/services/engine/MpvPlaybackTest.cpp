@@ -29,8 +29,8 @@ const bool engineReset = (tavix::test::registerReset(&AudioEngine::reset), true)
 void writeWav(const QString& path, double seconds)
 {
     const int rate = 44100;
-    ASSERT_TRUE(AudioFiles::writeWav(path, int(rate * seconds),
-        [](int k) { return qint16(8000 * std::sin(2 * M_PI * 440 * k / rate)); }, rate));
+    ASSERT_TRUE(AudioFiles::writeWav(
+        path, int(rate * seconds), [](int k) { return qint16(8000 * std::sin(2 * M_PI * 440 * k / rate)); }, rate));
 }
 
 void encode(const QString& wav, const QString& target)
@@ -63,7 +63,7 @@ protected:
 TEST(AudioEngineTest, BufferSizeFollowsTheMemoryBudget)
 {
     EXPECT_EQ(AudioEngine::bufferSizeForRam(256), 4194304);
-    for (int ram : { 0, 512, 1024 })
+    for (int ram : {0, 512, 1024})
         EXPECT_EQ(AudioEngine::bufferSizeForRam(ram), 8388608) << ram;
 }
 
@@ -72,7 +72,7 @@ TEST_F(MpvPlaybackTest, PlaysAdvancesSeeksAndStopsAtTheEnd)
     SongAudioHandler handler;
     auto* player = handler.player();
     await(handler.setRepeat(PlayRepeat::off));
-    await(handler.load({ fileSong("wav", wav), fileSong("mp3", mp3), fileSong("flac", flac) }, 0));
+    await(handler.load({fileSong("wav", wav), fileSong("mp3", mp3), fileSong("flac", flac)}, 0));
     EXPECT_FALSE(handler.error().has_value()) << handler.error().value_or("").toStdString();
     ASSERT_TRUE(spinUntil([&] { return player->playing() && player->position() > 100ms; }));
     EXPECT_EQ(player->currentIndex(), 0);
@@ -84,7 +84,8 @@ TEST_F(MpvPlaybackTest, PlaysAdvancesSeeksAndStopsAtTheEnd)
     EXPECT_EQ(handler.mediaItem()->id, "mp3");
 
     await(handler.skipToNext());
-    ASSERT_TRUE(spinUntil([&] { return player->currentIndex() == 2 && player->processingState() == ProcessingState::ready; }));
+    ASSERT_TRUE(
+        spinUntil([&] { return player->currentIndex() == 2 && player->processingState() == ProcessingState::ready; }));
     EXPECT_EQ(handler.mediaItem()->id, "flac");
     await(handler.seek(800ms));
     ASSERT_TRUE(spinUntil([&] { return player->position() >= 800ms; }));
@@ -106,7 +107,7 @@ TEST_F(MpvPlaybackTest, RemovingTheOnlyEntryStopsAndALaterInsertDoesNotPlay)
 {
     SongAudioHandler handler;
     auto* player = handler.player();
-    await(handler.load({ fileSong("wav", wav) }, 0));
+    await(handler.load({fileSong("wav", wav)}, 0));
     ASSERT_TRUE(spinUntil([&] { return player->playing() && player->position() > 100ms; }));
 
     await(handler.removeAt(0));
@@ -115,7 +116,7 @@ TEST_F(MpvPlaybackTest, RemovingTheOnlyEntryStopsAndALaterInsertDoesNotPlay)
     EXPECT_FALSE(handler.mediaItem().has_value());
 
     // The first song put into the empty queue becomes current, and nothing plays.
-    await(handler.addToQueue({ fileSong("flac", flac) }));
+    await(handler.addToQueue({fileSong("flac", flac)}));
     ASSERT_EQ(handler.mediaItem()->id, "flac");
     spinUntil([] { return false; }, 300);
     EXPECT_FALSE(player->playing());
@@ -130,7 +131,7 @@ TEST_F(MpvPlaybackTest, QueueEditsKeepThePlayingSongCurrent)
     auto* player = handler.player();
     const QString longer = homeFile("longer.wav");
     writeWav(longer, 4.0);
-    await(handler.load({ fileSong("wav", wav), fileSong("mp3", mp3), fileSong("long", longer) }, 2));
+    await(handler.load({fileSong("wav", wav), fileSong("mp3", mp3), fileSong("long", longer)}, 2));
     ASSERT_TRUE(spinUntil([&] { return player->position() > 200ms; }, 3000));
 
     struct Step {
@@ -139,11 +140,11 @@ TEST_F(MpvPlaybackTest, QueueEditsKeepThePlayingSongCurrent)
         int index;
     };
     const Step steps[] = {
-        { "remove before", [&] { return handler.removeAt(0); }, 1 },
-        { "move the playing one", [&] { return handler.move(1, 0); }, 0 },
-        { "play next", [&] { return handler.playNext({ fileSong("flac", flac) }); }, 0 },
-        { "move another over it", [&] { return handler.move(2, 0); }, 1 },
-        { "clear upcoming", [&] { return handler.clearUpcoming(); }, 0 },
+        {"remove before", [&] { return handler.removeAt(0); }, 1},
+        {"move the playing one", [&] { return handler.move(1, 0); }, 0},
+        {"play next", [&] { return handler.playNext({fileSong("flac", flac)}); }, 0},
+        {"move another over it", [&] { return handler.move(2, 0); }, 1},
+        {"clear upcoming", [&] { return handler.clearUpcoming(); }, 0},
     };
     for (const auto& step : steps) {
         await(step.run());
@@ -165,7 +166,7 @@ TEST_F(MpvPlaybackTest, AMissingFileAndAnUnreachableAddressAreReported)
     SongAudioHandler handler;
     const QString longer = homeFile("longer.wav");
     writeWav(longer, 4.0);
-    await(handler.load({ fileSong("long", longer), fileSong("flac", flac) }, 0));
+    await(handler.load({fileSong("long", longer), fileSong("flac", flac)}, 0));
     // By now the engine may have opened the next file ahead of time: it is gone all the same.
     spinUntil([] { return false; }, 300);
     ASSERT_TRUE(QFile::remove(flac));
@@ -185,7 +186,7 @@ TEST_F(MpvPlaybackTest, AMissingFileAndAnUnreachableAddressAreReported)
     web.id = "web";
     web.streamUrl = QStringLiteral("http://127.0.0.1:%1/song.mp3").arg(port);
     handler.clearError();
-    await(handler.load({ web }, 0));
+    await(handler.load({web}, 0));
     ASSERT_TRUE(handler.error().has_value());
     EXPECT_TRUE(handler.error()->startsWith("load: ")) << handler.error()->toStdString();
 
@@ -210,7 +211,7 @@ TEST_F(MpvPlaybackTest, TheEqualizerFilterIsAcceptedByTheEngine)
 
     const QString song = homeFile("eq.wav");
     writeWav(song, 3.0);
-    await(handler.load({ fileSong("eq", song) }, 0));
+    await(handler.load({fileSong("eq", song)}, 0));
     ASSERT_TRUE(spinUntil([&] { return handler.player()->position() > 100ms; }));
 
     // The check can fail: a broken graph is reported by the engine.
@@ -218,7 +219,7 @@ TEST_F(MpvPlaybackTest, TheEqualizerFilterIsAcceptedByTheEngine)
     ASSERT_TRUE(spinUntil([&] { return !errors.isEmpty(); }, 3000));
     errors.clear();
 
-    for (const QString preset : { "bass", "treble", "night" }) {
+    for (const QString preset : {"bass", "treble", "night"}) {
         const auto start = handler.player()->position();
         equalizer.setPreset(preset);
         spinUntil([&] { return handler.player()->position() > start + 300ms; }, 2000);

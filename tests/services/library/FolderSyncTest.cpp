@@ -18,10 +18,7 @@ protected:
         return await(service.scanFolder());
     }
     // Pretends the last sync ended long ago, so the next request walks.
-    void leaveWindow()
-    {
-        clock += 10'000'000;
-    }
+    void leaveWindow() { clock += 10'000'000; }
     void SetUp() override
     {
         MusicFolderTest::SetUp();
@@ -42,13 +39,13 @@ QStringList titles(const QList<LocalSong>& songs)
 
 TEST_F(FolderSyncTest, AudioFilesBecomeSongsWithTitlesAndIdsInWalkOrder)
 {
-    for (const char* name : { "Song.MP3", ".mp3", "song.", "a.b.flac", "cover.jpg", "libCachedImageData_1.mp3",
-             "deep/er/x.opus", ".hidden/y.m4a" })
+    for (const char* name : {"Song.MP3", ".mp3", "song.", "a.b.flac", "cover.jpg", "libCachedImageData_1.mp3",
+             "deep/er/x.opus", ".hidden/y.m4a"})
         put(inMusic(name));
     const QList<LocalSong> added = scan();
     QStringList got = titles(added);
     got.sort();
-    EXPECT_EQ(got, QStringList({ "Song", "a.b", "x", "y" }));
+    EXPECT_EQ(got, QStringList({"Song", "a.b", "x", "y"}));
     const QRegularExpression idForm("^local_(\\d+)_(\\d+)_([0-9a-z]+)$");
     QSet<QString> ids;
     for (int i = 0; i < added.size(); ++i) {
@@ -72,31 +69,31 @@ TEST_F(FolderSyncTest, AudioFilesBecomeSongsWithTitlesAndIdsInWalkOrder)
 TEST_F(FolderSyncTest, ACopyOfAStoredSongIsRecognisedByNameAndSize)
 {
     const QString elsewhere = put(homeFile("Other/X.mp3"), "12345");
-    settings.addLocalSong({ "local_old", "X", "A", "", elsewhere });
-    put(inMusic("sub/x.mp3"), "54321");     // same name, same size: a copy
-    put(inMusic("a/twin.mp3"), "abc");      // two new twins are both added
+    settings.addLocalSong({"local_old", "X", "A", "", elsewhere});
+    put(inMusic("sub/x.mp3"), "54321"); // same name, same size: a copy
+    put(inMusic("a/twin.mp3"), "abc");  // two new twins are both added
     put(inMusic("b/twin.mp3"), "abc");
     QStringList got = titles(scan());
     got.sort();
-    EXPECT_EQ(got, QStringList({ "twin", "twin" }));
+    EXPECT_EQ(got, QStringList({"twin", "twin"}));
 
-    put(inMusic("sub/x.mp3"), "543210");    // now a different size
+    put(inMusic("sub/x.mp3"), "543210"); // now a different size
     leaveWindow();
-    EXPECT_EQ(titles(scan()), QStringList({ "x" }));
+    EXPECT_EQ(titles(scan()), QStringList({"x"}));
 }
 
 TEST_F(FolderSyncTest, AFileStoredUnderAnotherFormOfItsPathIsNotAddedAgain)
 {
     // Stored in other letter case, with backslashes or a trailing separator; "Ärger" also
     // outside ASCII. Only the file with no record is new.
-    for (const char* name : { "Ärger.mp3", "Beat.mp3", "sub/Deep.flac", "Tail.mp3", "new.mp3" })
+    for (const char* name : {"Ärger.mp3", "Beat.mp3", "sub/Deep.flac", "Tail.mp3", "new.mp3"})
         put(inMusic(QString::fromUtf8(name)));
     QString backslashed = inMusic("sub/Deep.flac");
     backslashed.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    settings.saveLocalSongs({ { "u", "Ärger", "", "", inMusic(QString::fromUtf8("ÄRGER.MP3")) },
-        { "b", "Beat", "", "", inMusic("beat.mp3") }, { "d", "Deep", "", "", backslashed },
-        { "t", "Tail", "", "", inMusic("Tail.mp3") + "/" } });
-    EXPECT_EQ(titles(scan()), QStringList({ "new" }));
+    settings.saveLocalSongs(
+        {{"u", "Ärger", "", "", inMusic(QString::fromUtf8("ÄRGER.MP3"))}, {"b", "Beat", "", "", inMusic("beat.mp3")},
+            {"d", "Deep", "", "", backslashed}, {"t", "Tail", "", "", inMusic("Tail.mp3") + "/"}});
+    EXPECT_EQ(titles(scan()), QStringList({"new"}));
 }
 
 TEST_F(FolderSyncTest, RecordsThatAreNotAudioAreDroppedAndOnlyKnownJunkIsDeleted)
@@ -105,15 +102,14 @@ TEST_F(FolderSyncTest, RecordsThatAreNotAudioAreDroppedAndOnlyKnownJunkIsDeleted
     const QString junk = put(inMusic("profileInstalled"));
     const QString artwork = put(inMusic("tavix_artwork_cache_3.png"));
     const QString song = put(inMusic("keep.mp3"));
-    settings.saveLocalSongs({ { "c", "cover", "", "", cover }, { "j", "j", "", "", junk },
-        { "w", "w", "", "", artwork }, { "k", "keep", "", "", song },
-        { "gone", "gone", "", "", inMusic("gone.mp3") } });
+    settings.saveLocalSongs({{"c", "cover", "", "", cover}, {"j", "j", "", "", junk}, {"w", "w", "", "", artwork},
+        {"k", "keep", "", "", song}, {"gone", "gone", "", "", inMusic("gone.mp3")}});
     settings.setFavorite("gone", true);
     EXPECT_TRUE(scan().isEmpty());
     QStringList ids;
     for (const LocalSong& s : settings.getRawLocalSongs())
         ids.append(s.id);
-    EXPECT_EQ(ids, QStringList({ "k" }));
+    EXPECT_EQ(ids, QStringList({"k"}));
     EXPECT_TRUE(QFileInfo::exists(cover));
     EXPECT_FALSE(QFileInfo::exists(junk));
     EXPECT_FALSE(QFileInfo::exists(artwork));
@@ -125,14 +121,15 @@ TEST_F(FolderSyncTest, AMissingMusicFolderLeavesTheLibraryAlone)
     // A folder that cannot exist: its parent is a file (an unplugged drive behaves the same).
     put(homeFile("plain-file"));
     settings.setMusicDirectory(homeFile("plain-file/Music"));
-    settings.saveLocalSongs({ { "s1", "One", "", "", homeFile("Drive/one.mp3") }, { "s2", "cover", "", "", homeFile("Drive/c.jpg") } });
+    settings.saveLocalSongs(
+        {{"s1", "One", "", "", homeFile("Drive/one.mp3")}, {"s2", "cover", "", "", homeFile("Drive/c.jpg")}});
     settings.setFavorite("s1", true);
     const Playlist list = settings.createPlaylist("Trip");
     settings.addToPlaylist(list.id, "s1");
     EXPECT_TRUE(scan().isEmpty());
     EXPECT_EQ(settings.getRawLocalSongs().size(), 2);
-    EXPECT_EQ(settings.getFavoriteIds(), QStringList({ "s1" }));
-    EXPECT_EQ(settings.getPlaylists().first().songIds, QStringList({ "s1" }));
+    EXPECT_EQ(settings.getFavoriteIds(), QStringList({"s1"}));
+    EXPECT_EQ(settings.getPlaylists().first().songIds, QStringList({"s1"}));
 }
 
 TEST_F(FolderSyncTest, ALargeFirstScanStoresEverySong)
@@ -159,7 +156,7 @@ TEST_F(FolderSyncTest, SyncsRunOneAfterAnotherAndTheWindowTurnsRequestsIntoWaits
     auto t1 = run(1);
     auto t2 = run(2);
     ASSERT_TRUE(spinUntil([&] { return order.size() == 3; }));
-    EXPECT_EQ(order, QList<int>({ 0, 1, 2 }));
+    EXPECT_EQ(order, QList<int>({0, 1, 2}));
     EXPECT_EQ(SyncChain::instance().lastQueued(), 3u);
     EXPECT_EQ(results[0].added.size(), 1);
 
@@ -172,17 +169,17 @@ TEST_F(FolderSyncTest, SyncsRunOneAfterAnotherAndTheWindowTurnsRequestsIntoWaits
 
     // 4 s after: a new walk.
     clock += 2'000'000;
-    EXPECT_EQ(titles(await(service.syncFolder()).added), QStringList({ "b" }));
+    EXPECT_EQ(titles(await(service.syncFolder()).added), QStringList({"b"}));
 
     // A request inside the window while a walk is queued waits for that walk.
     put(inMusic("c.mp3"));
     clock += 10'000'000;
     order.clear();
-    auto walk = run(0);   // outside the window: a walk of its own
-    clock -= 9'000'000;   // the next request lands 1 s after the previous end
+    auto walk = run(0); // outside the window: a walk of its own
+    clock -= 9'000'000; // the next request lands 1 s after the previous end
     auto t3 = run(3);
     ASSERT_TRUE(spinUntil([&] { return order.size() == 2; }));
-    EXPECT_EQ(order, QList<int>({ 0, 3 }));
-    EXPECT_EQ(titles(results[0].added), QStringList({ "c" }));
+    EXPECT_EQ(order, QList<int>({0, 3}));
+    EXPECT_EQ(titles(results[0].added), QStringList({"c"}));
     EXPECT_TRUE(results[3].added.isEmpty());
 }

@@ -8,18 +8,23 @@
 
 TEST(MusicFiles, NameRules)
 {
-    struct Case { const char* name; bool audio; const char* title; const char* naming; };
+    struct Case {
+        const char* name;
+        bool audio;
+        const char* title;
+        const char* naming;
+    };
     const Case cases[] = {
-        { "Song.MP3", true, "Song", "MP3" },
-        { ".mp3", false, ".mp3", "mp3" },
-        { "song.", false, "song", "" },
-        { "a.b.flac", true, "a.b", "flac" },
-        { "cover.jpg", false, "cover", "jpg" },
-        { "x.webm", true, "x", "webm" },
-        { "x.aiff", true, "x", "aiff" },
-        { "noext", false, "noext", "mp3" },
-        { "long.abcdef", false, "long", "mp3" },
-        { "Track.FLAC", true, "Track", "FLAC" },
+        {"Song.MP3", true, "Song", "MP3"},
+        {".mp3", false, ".mp3", "mp3"},
+        {"song.", false, "song", ""},
+        {"a.b.flac", true, "a.b", "flac"},
+        {"cover.jpg", false, "cover", "jpg"},
+        {"x.webm", true, "x", "webm"},
+        {"x.aiff", true, "x", "aiff"},
+        {"noext", false, "noext", "mp3"},
+        {"long.abcdef", false, "long", "mp3"},
+        {"Track.FLAC", true, "Track", "FLAC"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MusicFiles::isAudioFileName(c.name), c.audio) << c.name;
@@ -29,8 +34,8 @@ TEST(MusicFiles, NameRules)
     }
     EXPECT_EQ(MusicFiles::normPath("C:\\Music\\Sub\\A.MP3//"), "c:/music/sub/a.mp3");
     EXPECT_EQ(MusicFiles::fileNameOf("C:\\Music/sub\\a.mp3"), "a.mp3");
-    const std::pair<const char*, const char*> names[] = { { "a.mp3", "a.mp3" }, { "/a.mp3", "a.mp3" },
-        { "dir/", "" }, { "\\x/z\\y.mp3", "y.mp3" }, { "", "" } };
+    const std::pair<const char*, const char*> names[] = {
+        {"a.mp3", "a.mp3"}, {"/a.mp3", "a.mp3"}, {"dir/", ""}, {"\\x/z\\y.mp3", "y.mp3"}, {"", ""}};
     for (const auto& [path, name] : names)
         EXPECT_EQ(MusicFiles::fileNameView(QString(path)), QString(name)) << path;
 }
@@ -40,7 +45,7 @@ TEST(MusicFiles, UniqueFileCountsUpFromTwo)
     QTemporaryDir dir;
     const QDir d(dir.path());
     EXPECT_EQ(MusicFiles::uniqueFile(dir.path(), "a.mp3"), d.filePath("a.mp3"));
-    for (const char* taken : { "a.mp3", "a (2).mp3" })
+    for (const char* taken : {"a.mp3", "a (2).mp3"})
         QFile(d.filePath(taken)).open(QIODevice::WriteOnly);
     EXPECT_EQ(MusicFiles::uniqueFile(dir.path(), "a.mp3"), d.filePath("a (3).mp3"));
     // Placeholders in a title are text, not arguments.
@@ -52,19 +57,22 @@ TEST(MusicFiles, UniqueFileCountsUpFromTwo)
 
 TEST(DownloadExtension, Table)
 {
-    struct Case { const char* address; const char* ext; };
+    struct Case {
+        const char* address;
+        const char* ext;
+    };
     const Case cases[] = {
-        { "http://h/api/songs/7/file", "mp3" },
-        { "http://h/files/track.flac", "flac" },
-        { "http://h/files/track.flac?x=a.ogg#b.wav", "flac" },
-        { "http://h/files/track.flac.aiff", "aiff" },
-        { "http://h/files/track.abcde", "mp3" },
-        { "http://h/v1.2/file", "mp3" },
-        { "http://h/a.b/c", "mp3" },
-        { "http://h/t.M4A", "M4A" },
-        { "http://h/t.m%2f3", "mp3" },
-        { "http://h/t.", "mp3" },
-        { "not a url at all", "mp3" },
+        {"http://h/api/songs/7/file", "mp3"},
+        {"http://h/files/track.flac", "flac"},
+        {"http://h/files/track.flac?x=a.ogg#b.wav", "flac"},
+        {"http://h/files/track.flac.aiff", "aiff"},
+        {"http://h/files/track.abcde", "mp3"},
+        {"http://h/v1.2/file", "mp3"},
+        {"http://h/a.b/c", "mp3"},
+        {"http://h/t.M4A", "M4A"},
+        {"http://h/t.m%2f3", "mp3"},
+        {"http://h/t.", "mp3"},
+        {"not a url at all", "mp3"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MusicFolderService::downloadExtension(c.address), c.ext) << c.address;

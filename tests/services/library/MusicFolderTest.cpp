@@ -20,7 +20,7 @@ TEST_F(SongsDirTest, ChosenFolderIsTrimmedAndCreated)
     EXPECT_EQ(service.songsDir(), homeFile("My Music/x"));
     EXPECT_TRUE(QFileInfo(homeFile("My Music/x")).isDir());
     EXPECT_EQ(service.importDir(), service.songsDir());
-    EXPECT_EQ(service.scanRoots(), QStringList({ service.songsDir() }));
+    EXPECT_EQ(service.scanRoots(), QStringList({service.songsDir()}));
 }
 
 TEST_F(SongsDirTest, DefaultIsMusicInTheHomeThatUserProfileOrHomeNames)
@@ -58,7 +58,7 @@ TEST_F(SongsDirTest, FallbackTakesOverTheOldFolderAndLooseSupportFiles)
     const QString loose = put(support.filePath("loose.ogg"), "loose");
     put(support.filePath("libCachedImageData.json"));
     put(support.filePath("libCachedImageData/x.png"));
-    settings.saveLocalSongs({ { "o", "old", "", "", oldSong }, { "l", "loose", "", "", loose } });
+    settings.saveLocalSongs({{"o", "old", "", "", oldSong}, {"l", "loose", "", "", loose}});
 
     MusicFolderService service;
     EXPECT_EQ(service.songsDir(), supportSongs());
@@ -68,7 +68,7 @@ TEST_F(SongsDirTest, FallbackTakesOverTheOldFolderAndLooseSupportFiles)
     EXPECT_EQ(contents(support.filePath("songs/loose.ogg")), "loose");
     EXPECT_FALSE(QFileInfo::exists(support.filePath("libCachedImageData.json")));
     EXPECT_FALSE(QFileInfo::exists(support.filePath("libCachedImageData")));
-    EXPECT_EQ(storedPaths(), QStringList({ support.filePath("songs/old.mp3"), support.filePath("songs/loose.ogg") }));
+    EXPECT_EQ(storedPaths(), QStringList({support.filePath("songs/old.mp3"), support.filePath("songs/loose.ogg")}));
 }
 
 TEST_F(SongsDirTest, SyncFailsQuietlyWhenNoFolderCanBeMade)
@@ -107,16 +107,16 @@ TEST_F(MigrationTest, LegacyFilesMoveFlatUnderFreeNamesWithTheirRecords)
     const QString legacyA = put(program + "/songs/a.mp3", "legacy");
     const QString deep = put(program + "/şarkılar/sub/b.mp3", "deep");
     put(program + "/şarkılar/notes.txt");
-    settings.saveLocalSongs({ { "L1", "a", "", "", legacyA }, { "L2", "b", "", "", deep } });
+    settings.saveLocalSongs({{"L1", "a", "", "", legacyA}, {"L2", "b", "", "", deep}});
     settings.setFavorite("L1", true);
 
     migrate();
     EXPECT_EQ(contents(inMusic("a.mp3")), "music");
     EXPECT_EQ(contents(inMusic("a (2).mp3")), "legacy");
     EXPECT_EQ(contents(inMusic("b.mp3")), "deep");
-    EXPECT_EQ(storedPaths(), QStringList({ inMusic("a (2).mp3"), inMusic("b.mp3") }));
-    EXPECT_EQ(settings.getFavoriteIds(), QStringList({ "L1" }));
-    EXPECT_FALSE(QFileInfo::exists(program + "/songs"));          // held only audio
+    EXPECT_EQ(storedPaths(), QStringList({inMusic("a (2).mp3"), inMusic("b.mp3")}));
+    EXPECT_EQ(settings.getFavoriteIds(), QStringList({"L1"}));
+    EXPECT_FALSE(QFileInfo::exists(program + "/songs"));             // held only audio
     EXPECT_TRUE(QFileInfo::exists(program + "/şarkılar/notes.txt")); // still holds something
     EXPECT_TRUE(settings.isLibraryMigratedV2());
 
@@ -131,7 +131,7 @@ TEST_F(MigrationTest, ALegacyFolderThatIsTheMusicFolderIsLeftAlone)
     const QString song = put(program + "/songs/a.mp3");
     migrate();
     EXPECT_TRUE(QFileInfo::exists(song));
-    EXPECT_EQ(QDir(program + "/songs").entryList(QDir::Files), QStringList({ "a.mp3" }));
+    EXPECT_EQ(QDir(program + "/songs").entryList(QDir::Files), QStringList({"a.mp3"}));
     EXPECT_TRUE(settings.isLibraryMigratedV2());
 }
 
@@ -159,15 +159,15 @@ TEST_F(MigrationTest, AnUnreachableMusicFolderLeavesTheLibraryAloneAndTheFlagUns
     put(homeFile("plain-file"));
     settings.setMusicDirectory(homeFile("plain-file/Music"));
     const QString legacy = put(program + "/songs/a.mp3");
-    settings.saveLocalSongs({ { "s1", "One", "", "", homeFile("plain-file/Music/one.mp3") } });
+    settings.saveLocalSongs({{"s1", "One", "", "", homeFile("plain-file/Music/one.mp3")}});
     settings.setFavorite("s1", true);
     const Playlist list = settings.createPlaylist("Trip");
     settings.addToPlaylist(list.id, "s1");
 
     migrate();
     EXPECT_EQ(settings.getRawLocalSongs().size(), 1);
-    EXPECT_EQ(settings.getFavoriteIds(), QStringList({ "s1" }));
-    EXPECT_EQ(settings.getPlaylists().first().songIds, QStringList({ "s1" }));
+    EXPECT_EQ(settings.getFavoriteIds(), QStringList({"s1"}));
+    EXPECT_EQ(settings.getPlaylists().first().songIds, QStringList({"s1"}));
     EXPECT_TRUE(QFileInfo::exists(legacy));
     EXPECT_FALSE(settings.isLibraryMigratedV2()); // tried again once the folder is back
 }

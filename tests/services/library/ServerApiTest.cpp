@@ -18,7 +18,7 @@ protected:
     {
         TempHomeTest::SetUp();
         saved = ServerApi::limits();
-        ServerApi::limits() = { 400, 400 };
+        ServerApi::limits() = {400, 400};
     }
     void TearDown() override
     {
@@ -62,18 +62,23 @@ TEST_F(ServerApiTest, TypedAddressWithoutSchemeReachesHealthOverPlainHttp)
 
 TEST_F(ServerApiTest, HealthIsTrueOnlyForStatus200WithOkTrue)
 {
-    struct Case { int status; const char* body; const char* type; bool ok; };
+    struct Case {
+        int status;
+        const char* body;
+        const char* type;
+        bool ok;
+    };
     const Case cases[] = {
-        { 200, R"({"ok": true})", "application/json", true },
-        { 200, R"({"ok": true, "version": 3})", "text/plain", true },
-        { 200, R"({"ok": "true"})", "application/json", false },
-        { 200, R"({"ok": 1})", "application/json", false },
-        { 200, R"({"status": "ok"})", "application/json", false },
-        { 200, R"([{"ok": true}])", "application/json", false },
-        { 200, "", "application/json", false },
-        { 200, "ok", "text/plain", false },
-        { 204, "", "", false },
-        { 500, R"({"ok": true})", "application/json", false },
+        {200, R"({"ok": true})", "application/json", true},
+        {200, R"({"ok": true, "version": 3})", "text/plain", true},
+        {200, R"({"ok": "true"})", "application/json", false},
+        {200, R"({"ok": 1})", "application/json", false},
+        {200, R"({"status": "ok"})", "application/json", false},
+        {200, R"([{"ok": true}])", "application/json", false},
+        {200, "", "application/json", false},
+        {200, "ok", "text/plain", false},
+        {204, "", "", false},
+        {500, R"({"ok": true})", "application/json", false},
     };
     for (const Case& c : cases) {
         server.peer().on("GET", "/api/health").reply(c.status, c.body, c.type);
@@ -83,7 +88,7 @@ TEST_F(ServerApiTest, HealthIsTrueOnlyForStatus200WithOkTrue)
 
 TEST_F(ServerApiTest, HealthFailsPastItsLimitAndForUnreachableOrEmptyAddresses)
 {
-    server.peer().on("GET", "/api/health").replyJson(200, QJsonObject { { "ok", true } }).delayHead(1500);
+    server.peer().on("GET", "/api/health").replyJson(200, QJsonObject{{"ok", true}}).delayHead(1500);
     EXPECT_FALSE(await(api.testConnection(server.baseUrl())));
     EXPECT_FALSE(await(api.testConnection("http://127.0.0.1:9")));
     EXPECT_FALSE(await(api.testConnection("   ")));
@@ -94,7 +99,7 @@ TEST_F(ServerApiTest, SongsResolveRelativeAndAbsoluteAddressesInListOrder)
 {
     server.addSong("1", "One", "A", "x");
     server.addSong("2", "Two", "B", "y", true);
-    server.addRawSong(QJsonObject { { "id", 3 }, { "streamUrl", "files/3.mp3" }, { "downloadUrl", "file:///etc/passwd" } });
+    server.addRawSong(QJsonObject{{"id", 3}, {"streamUrl", "files/3.mp3"}, {"downloadUrl", "file:///etc/passwd"}});
     server.addRawSong(7);
     server.addRawSong("text");
     const QList<Song> songs = await(api.fetchSongs(server.baseUrl() + "/"));
@@ -112,7 +117,7 @@ TEST_F(ServerApiTest, SongsResolveRelativeAndAbsoluteAddressesInListOrder)
 
 TEST_F(ServerApiTest, MissingOrNullSongsGiveAnEmptyList)
 {
-    for (const char* body : { "{}", R"({"songs": null, "other": 1})" }) {
+    for (const char* body : {"{}", R"({"songs": null, "other": 1})"}) {
         server.peer().on("GET", "/api/songs").reply(200, body, "application/json");
         EXPECT_TRUE(await(api.fetchSongs(server.baseUrl())).isEmpty()) << body;
     }
@@ -126,13 +131,16 @@ TEST_F(ServerApiTest, SongListFailures)
     EXPECT_EQ(failKind(server.baseUrl(), &message), Kind::Status);
     EXPECT_EQ(message, "HTTP 500");
 
-    struct Case { QByteArray body; Kind kind; };
+    struct Case {
+        QByteArray body;
+        Kind kind;
+    };
     const Case cases[] = {
-        { QByteArray("{\"songs\": [{\"title\": \"\xff\xfe\"}]}"), Kind::Format }, // not UTF-8, whatever the header says
-        { "not json", Kind::Format },
-        { "[1, 2]", Kind::Format },
-        { R"({"songs": {"a": 1}})", Kind::Format },
-        { R"({"songs": "none"})", Kind::Format },
+        {QByteArray("{\"songs\": [{\"title\": \"\xff\xfe\"}]}"), Kind::Format}, // not UTF-8, whatever the header says
+        {"not json", Kind::Format},
+        {"[1, 2]", Kind::Format},
+        {R"({"songs": {"a": 1}})", Kind::Format},
+        {R"({"songs": "none"})", Kind::Format},
     };
     for (const Case& c : cases) {
         server.peer().on("GET", "/api/songs").reply(200, c.body, "application/json; charset=iso-8859-1");

@@ -21,7 +21,7 @@ TEST_F(LocaleControllerTest, OffersTheElevenLanguagesInPickerOrder)
     QStringList codes;
     for (const AppLanguage& language : AppLanguage::all())
         codes.append(language.code);
-    EXPECT_EQ(codes, (QStringList { "tr", "en", "es", "fr", "de", "pt", "ru", "ar", "zh", "ja", "hi" }));
+    EXPECT_EQ(codes, (QStringList{"tr", "en", "es", "fr", "de", "pt", "ru", "ar", "zh", "ja", "hi"}));
     EXPECT_EQ(AppLanguage::all().at(7).ownName, QStringLiteral("العربية"));
     EXPECT_EQ(LocaleController().code(), "en");
 }
@@ -34,15 +34,15 @@ TEST_F(LocaleControllerTest, LoadsTheStoredCodeOrTheOlderBooleanAndWritesNothing
         const char* expected;
     };
     const Case cases[] = {
-        { std::nullopt, std::nullopt, "en" },
-        { std::nullopt, false, "tr" },
-        { std::nullopt, true, "en" },
-        { "it", std::nullopt, "en" },
-        { "it", false, "en" },
-        { "", false, "en" },
-        { "de", false, "de" },
-        { "ar", std::nullopt, "ar" },
-        { "hi", true, "hi" },
+        {std::nullopt, std::nullopt, "en"},
+        {std::nullopt, false, "tr"},
+        {std::nullopt, true, "en"},
+        {"it", std::nullopt, "en"},
+        {"it", false, "en"},
+        {"", false, "en"},
+        {"de", false, "de"},
+        {"ar", std::nullopt, "ar"},
+        {"hi", true, "hi"},
     };
     for (const Case& c : cases) {
         store().remove(PrefKeys::appLanguage);

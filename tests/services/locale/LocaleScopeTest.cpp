@@ -118,4 +118,3 @@ TEST_F(LocaleScopeTest, AChangeRetranslatesViewsAndArabicRunsRightToLeft)
     EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
     ASSERT_TRUE(spinUntil([&] { return shownCode == "en"; }));
 }
-

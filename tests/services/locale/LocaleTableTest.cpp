@@ -29,9 +29,30 @@ QStringList listedKeys()
     return keys;
 }
 
-const QSet<QString> knownPlaceholders {
-    "artist", "count", "date", "done", "email", "error", "fail", "found", "i", "limit", "n", "name",
-    "ok", "path", "ticket", "time", "title", "total", "url", "used", "v", "version", "year",
+const QSet<QString> knownPlaceholders{
+    "artist",
+    "count",
+    "date",
+    "done",
+    "email",
+    "error",
+    "fail",
+    "found",
+    "i",
+    "limit",
+    "n",
+    "name",
+    "ok",
+    "path",
+    "ticket",
+    "time",
+    "title",
+    "total",
+    "url",
+    "used",
+    "v",
+    "version",
+    "year",
 };
 
 QStringList sorted(QSet<QString> set)
@@ -47,7 +68,7 @@ QStringList tableProblems(const LocaleTable& table)
     QStringList problems;
     const LocaleTable::Texts* english = table.texts(QStringLiteral("en"));
     if (!english)
-        return { QStringLiteral("no English table") };
+        return {QStringLiteral("no English table")};
     const QStringList englishKeys = english->keys();
     const QSet<QString> englishSet(englishKeys.begin(), englishKeys.end());
     for (const QString& code : table.codes()) {
@@ -69,7 +90,7 @@ QStringList tableProblems(const LocaleTable& table)
             const QSet<QString> theirs = LocaleTable::placeholders(english->value(it.key()));
             if (mine != theirs) {
                 problems.append(QStringLiteral("%1: %2 has {%3}, English has {%4}")
-                        .arg(code, it.key(), sorted(mine).join(','), sorted(theirs).join(',')));
+                                    .arg(code, it.key(), sorted(mine).join(','), sorted(theirs).join(',')));
             }
         }
     }
@@ -81,7 +102,7 @@ QStringList tableProblems(const LocaleTable& table)
 
 TEST(LocaleTable, EveryFileParsesAndIsCompiledIn)
 {
-    const QFileInfoList files = QDir(tableFolder).entryInfoList({ QStringLiteral("*.json") }, QDir::Files);
+    const QFileInfoList files = QDir(tableFolder).entryInfoList({QStringLiteral("*.json")}, QDir::Files);
     QStringList codes;
     for (const QFileInfo& info : files) {
         QFile file(info.filePath());
@@ -119,7 +140,8 @@ TEST(LocaleTable, EnglishHoldsTheListedKeysWithKnownPlaceholders)
     for (auto it = english->begin(); it != english->end(); ++it) {
         EXPECT_TRUE(listedSet.contains(it.key())) << "unknown key " << it.key().toStdString();
         const QSet<QString> unknown = LocaleTable::placeholders(it.value()) - knownPlaceholders;
-        EXPECT_TRUE(unknown.isEmpty()) << it.key().toStdString() << " has {" << sorted(unknown).join(',').toStdString() << "}";
+        EXPECT_TRUE(unknown.isEmpty()) << it.key().toStdString() << " has {" << sorted(unknown).join(',').toStdString()
+                                       << "}";
     }
     if (kAllLanguagesRequired) {
         for (const QString& key : listed)
@@ -130,12 +152,12 @@ TEST(LocaleTable, EnglishHoldsTheListedKeysWithKnownPlaceholders)
 TEST(LocaleTable, ChecksCatchAnIncompleteLanguage)
 {
     const LocaleTable table({
-        { "en", { { "cancel", "Cancel" }, { "songs_count", "{count} songs" }, { "close", "Close" } } },
-        { "de", { { "cancel", "Abbrechen" }, { "songs_count", "{n} Lieder" }, { "extra", "x" } } },
-        { "fr", { { "cancel", " " }, { "songs_count", "{count} titres" }, { "close", "Fermer" } } },
-        { "xx", { { "cancel", "?" }, { "songs_count", "{count}" }, { "close", "?" } } },
+        {"en", {{"cancel", "Cancel"}, {"songs_count", "{count} songs"}, {"close", "Close"}}},
+        {"de", {{"cancel", "Abbrechen"}, {"songs_count", "{n} Lieder"}, {"extra", "x"}}},
+        {"fr", {{"cancel", " "}, {"songs_count", "{count} titres"}, {"close", "Fermer"}}},
+        {"xx", {{"cancel", "?"}, {"songs_count", "{count}"}, {"close", "?"}}},
     });
-    const QStringList expected {
+    const QStringList expected{
         "de: extra extra",
         "de: missing close",
         "de: songs_count has {n}, English has {count}",
@@ -147,7 +169,7 @@ TEST(LocaleTable, ChecksCatchAnIncompleteLanguage)
 
 TEST(LocaleTable, ParseRefusesWhatIsNotAFlatTextObject)
 {
-    for (const char* json : { "", "[]", "{\"a\": 1}", "{\"a\": {\"b\": \"c\"}}", "{\"a\": \"b\"", "\"text\"" }) {
+    for (const char* json : {"", "[]", "{\"a\": 1}", "{\"a\": {\"b\": \"c\"}}", "{\"a\": \"b\"", "\"text\""}) {
         QString error;
         EXPECT_FALSE(LocaleTable::parse(json, &error).has_value()) << json;
         EXPECT_FALSE(error.isEmpty()) << json;
@@ -171,7 +193,7 @@ TEST(LocaleTable, AFolderWithABrokenFileKeepsTheOtherLanguages)
     write("tr.json", R"({"cancel": )");
     QStringList problems;
     const LocaleTable table = LocaleTable::loadFolder(dir.path(), &problems);
-    EXPECT_EQ(table.codes(), QStringList { "en" });
+    EXPECT_EQ(table.codes(), QStringList{"en"});
     ASSERT_EQ(problems.size(), 1);
     EXPECT_TRUE(problems.first().startsWith("tr.json")) << problems.first().toStdString();
 }
@@ -179,5 +201,5 @@ TEST(LocaleTable, AFolderWithABrokenFileKeepsTheOtherLanguages)
 TEST(LocaleTable, PlaceholdersAreLettersAndDigitsInBraces)
 {
     EXPECT_EQ(sorted(LocaleTable::placeholders("{ok}/{n} {fail} {n} {a b} {} {x-y} {v2}")),
-        (QStringList { "fail", "n", "ok", "v2" }));
+        (QStringList{"fail", "n", "ok", "v2"}));
 }

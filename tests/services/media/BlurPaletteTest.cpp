@@ -76,9 +76,10 @@ TEST(CoverPalette, FromPixels)
         {"empty", QByteArray(), {}},
         // Averages 0.3 apart in total: only the heavier (more pixels) is kept.
         {"near colours merge", rgba({{100, 100, 100, 255}}, 30) + rgba({{100, 100, 176, 255}}, 10), {0xFF646464}},
-        {"far colours both stay, heavier first",
-            rgba({{40, 200, 40, 255}}, 10) + rgba({{200, 40, 40, 255}}, 30), {0xFFC82828, 0xFF28C828}},
-        {"at most three", rgba({{200, 40, 40, 255}, {40, 200, 40, 255}, {40, 40, 200, 255}, {200, 200, 40, 255}}, 5), {}},
+        {"far colours both stay, heavier first", rgba({{40, 200, 40, 255}}, 10) + rgba({{200, 40, 40, 255}}, 30),
+            {0xFFC82828, 0xFF28C828}},
+        {"at most three", rgba({{200, 40, 40, 255}, {40, 200, 40, 255}, {40, 40, 200, 255}, {200, 200, 40, 255}}, 5),
+            {}},
     };
     for (const auto& c : cases) {
         const QList<QColor> palette = CoverPalette::fromPixels(c.pixels);

@@ -8,8 +8,8 @@
 #include "support/AudioFiles.h"
 #include "support/TempHome.h"
 
-using tavix::test::await;
 using tavix::test::AudioFiles;
+using tavix::test::await;
 
 namespace {
 

@@ -10,7 +10,8 @@ namespace {
 
 TEST(LyricsQueries, VideoTitleOfAVevoChannel)
 {
-    const auto queries = LyricsService::searchQueries(QStringLiteral("Artist - Song (Official Video)"), QStringLiteral("ArtistVEVO"));
+    const auto queries =
+        LyricsService::searchQueries(QStringLiteral("Artist - Song (Official Video)"), QStringLiteral("ArtistVEVO"));
     const QList<LyricsQuery> expected{
         LyricsQuery::trackAndArtist("Song", "Artist"),
         LyricsQuery::trackAndArtist("Artist - Song", "Artist"),
@@ -22,12 +23,13 @@ TEST(LyricsQueries, VideoTitleOfAVevoChannel)
 
 TEST(LyricsQueries, FeaturedArtistsAndEmptyArtist)
 {
-    EXPECT_EQ(LyricsService::searchQueries("Song feat. Guest", "Main & Other"), (QList<LyricsQuery>{
-        LyricsQuery::trackAndArtist("Song", "Main & Other"),
-        LyricsQuery::trackAndArtist("Song", "Main"),
-        LyricsQuery::freeText("Main Song"),
-        LyricsQuery::freeText("Song"),
-    }));
+    EXPECT_EQ(LyricsService::searchQueries("Song feat. Guest", "Main & Other"),
+        (QList<LyricsQuery>{
+            LyricsQuery::trackAndArtist("Song", "Main & Other"),
+            LyricsQuery::trackAndArtist("Song", "Main"),
+            LyricsQuery::freeText("Main Song"),
+            LyricsQuery::freeText("Song"),
+        }));
     // No artist: the track-and-artist additions become the free-text query of the track.
     EXPECT_EQ(LyricsService::searchQueries("Song", " "), (QList<LyricsQuery>{LyricsQuery::freeText("Song")}));
     // A blank title leaves only the artist's free-text query; nothing at all without an artist.
@@ -51,46 +53,32 @@ TEST_P(CleanTitle, Cleans)
 {
     EXPECT_EQ(LyricsService::cleanTitle(QString::fromUtf8(GetParam().in)), QString::fromUtf8(GetParam().out));
 }
-INSTANTIATE_TEST_SUITE_P(Cases, CleanTitle, ::testing::Values(
-    TextCase{"Song (Official Video)", "Song"},
-    TextCase{"Song [HD] (Lyrics)", "Song"},
-    TextCase{"Şarkı (Sözleri)", "Şarkı"},
-    TextCase{"Song - 2011 Remastered Version", "Song"},
-    TextCase{"Song – Live at Wembley", "Song"},
-    TextCase{"Song ft. Guest", "Song"},
-    TextCase{"Song | Channel", "Song"},
-    TextCase{"Song #shorts #music", "Song"},
-    TextCase{"  Song    Title  ", "Song Title"},
-    TextCase{"- Song :", "Song"},
-    TextCase{"(Official Video)", "(Official Video)"},
-    TextCase{"Holiday (Remix)", "Holiday (Remix)"}));
+INSTANTIATE_TEST_SUITE_P(Cases, CleanTitle,
+    ::testing::Values(TextCase{"Song (Official Video)", "Song"}, TextCase{"Song [HD] (Lyrics)", "Song"},
+        TextCase{"Şarkı (Sözleri)", "Şarkı"}, TextCase{"Song - 2011 Remastered Version", "Song"},
+        TextCase{"Song – Live at Wembley", "Song"}, TextCase{"Song ft. Guest", "Song"},
+        TextCase{"Song | Channel", "Song"}, TextCase{"Song #shorts #music", "Song"},
+        TextCase{"  Song    Title  ", "Song Title"}, TextCase{"- Song :", "Song"},
+        TextCase{"(Official Video)", "(Official Video)"}, TextCase{"Holiday (Remix)", "Holiday (Remix)"}));
 
 class ChannelName : public ::testing::TestWithParam<TextCase> {};
 TEST_P(ChannelName, Strips)
 {
     EXPECT_EQ(LyricsService::channelName(GetParam().in), QString::fromUtf8(GetParam().out));
 }
-INSTANTIATE_TEST_SUITE_P(Cases, ChannelName, ::testing::Values(
-    TextCase{"Artist - Topic", "Artist"},
-    TextCase{"ArtistVEVO", "Artist"},
-    TextCase{"VEVO", "VEVO"},
-    TextCase{"Band Official", "Band"},
-    TextCase{" Plain ", "Plain"}));
+INSTANTIATE_TEST_SUITE_P(Cases, ChannelName,
+    ::testing::Values(TextCase{"Artist - Topic", "Artist"}, TextCase{"ArtistVEVO", "Artist"}, TextCase{"VEVO", "VEVO"},
+        TextCase{"Band Official", "Band"}, TextCase{" Plain ", "Plain"}));
 
 class PrimaryArtist : public ::testing::TestWithParam<TextCase> {};
 TEST_P(PrimaryArtist, FirstCredited)
 {
     EXPECT_EQ(LyricsService::primaryArtist(GetParam().in), QString::fromUtf8(GetParam().out));
 }
-INSTANTIATE_TEST_SUITE_P(Cases, PrimaryArtist, ::testing::Values(
-    TextCase{"A, B", "A"},
-    TextCase{"A feat. B", "A"},
-    TextCase{"A ft. B", "A"},
-    TextCase{"A/B", "A"},
-    TextCase{"A + B", "A"},
-    TextCase{"ArtistVEVO & Friend", "Artist"},
-    TextCase{"Feature", "Feature"},
-    TextCase{"& only", "& only"}));
+INSTANTIATE_TEST_SUITE_P(Cases, PrimaryArtist,
+    ::testing::Values(TextCase{"A, B", "A"}, TextCase{"A feat. B", "A"}, TextCase{"A ft. B", "A"}, TextCase{"A/B", "A"},
+        TextCase{"A + B", "A"}, TextCase{"ArtistVEVO & Friend", "Artist"}, TextCase{"Feature", "Feature"},
+        TextCase{"& only", "& only"}));
 
 TEST(LyricsPickBest, DurationToleranceAndPenalties)
 {

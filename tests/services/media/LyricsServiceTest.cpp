@@ -12,8 +12,8 @@
 #include "support/TempHome.h"
 
 using namespace std::chrono;
-using tavix::test::await;
 using tavix::test::AudioFiles;
+using tavix::test::await;
 using tavix::test::FakeLrclib;
 
 namespace {
@@ -186,8 +186,9 @@ TEST_F(LyricsServiceTest, QueryOrderWithToleranceAndTheWideRetry)
     lrclib.answer(FakeLrclib::track("Song", "Artist"), {FakeLrclib::entry("[00:01]Wide", "", 240)});
     lrclib.answer(FakeLrclib::text("Song"), {FakeLrclib::entry("[00:01]Last", "", 210)});
     EXPECT_EQ(firstText(await(LyricsService::forSong(song, seconds(200)))), "Wide");
-    EXPECT_EQ(lrclib.searches(), (QList<FakeLrclib::Params>{FakeLrclib::track("Song", "Artist"),
-        FakeLrclib::text("Artist Song"), FakeLrclib::text("Song"), FakeLrclib::track("Song", "Artist")}));
+    EXPECT_EQ(lrclib.searches(),
+        (QList<FakeLrclib::Params>{FakeLrclib::track("Song", "Artist"), FakeLrclib::text("Artist Song"),
+            FakeLrclib::text("Song"), FakeLrclib::track("Song", "Artist")}));
 }
 
 TEST_F(LyricsServiceTest, RetriesOnceAfterAServerError)

@@ -27,8 +27,7 @@ class FakeHttpPeerTest : public ::testing::Test {
 protected:
     QCoro::Task<Fetched> fetchTask(QNetworkRequest request, QByteArray verb, QByteArray body)
     {
-        QPointer<QNetworkReply> reply = verb == "HEAD" ? nam.head(request)
-                                                     : nam.sendCustomRequest(request, verb, body);
+        QPointer<QNetworkReply> reply = verb == "HEAD" ? nam.head(request) : nam.sendCustomRequest(request, verb, body);
         auto received = std::make_shared<QByteArray>();
         QObject::connect(reply, &QNetworkReply::readyRead, reply,
             [reply = reply.data(), received] { received->append(reply->readAll()); });
@@ -45,8 +44,8 @@ protected:
         co_return fetched;
     }
 
-    Fetched fetch(const QString& pathAndQuery, int transferTimeoutMs = 0,
-        QByteArray verb = "GET", QByteArray body = {}, HeaderList headers = {})
+    Fetched fetch(const QString& pathAndQuery, int transferTimeoutMs = 0, QByteArray verb = "GET", QByteArray body = {},
+        HeaderList headers = {})
     {
         QNetworkRequest request(peer.url(pathAndQuery));
         if (transferTimeoutMs > 0)
@@ -104,8 +103,7 @@ TEST_F(FakeHttpPeerTest, LaterRoutesWinAndSequencesRepeatTheirLastStep)
 {
     peer.on("GET", "/api/search").reply(200, "old");
     PeerRoute& search = peer.on("GET", "/api/search").reply(200, "found").replySequence({503, 429, 200});
-    peer.on("GET", "/api/steps").replySequence({PeerReply::with(500, "first"),
-        PeerReply::json(200, QJsonArray{1, 2})});
+    peer.on("GET", "/api/steps").replySequence({PeerReply::with(500, "first"), PeerReply::json(200, QJsonArray{1, 2})});
 
     QList<int> statuses;
     QList<QByteArray> bodies;
@@ -247,9 +245,8 @@ TEST_F(FakeHttpPeerTest, WaitsUntilRequestsArrive)
         seen.append(request.formItem("n"));
     seen.sort();
     EXPECT_EQ(seen, (QStringList{"0", "1", "2"}));
-    EXPECT_TRUE(spinUntil([&] {
-        return std::all_of(replies.begin(), replies.end(), [](QNetworkReply* r) { return r->isFinished(); });
-    }));
+    EXPECT_TRUE(spinUntil(
+        [&] { return std::all_of(replies.begin(), replies.end(), [](QNetworkReply* r) { return r->isFinished(); }); }));
     for (QNetworkReply* reply : replies) {
         EXPECT_EQ(reply->error(), QNetworkReply::NoError);
         EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 204);

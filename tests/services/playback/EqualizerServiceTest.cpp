@@ -60,33 +60,33 @@ class EqualizerServiceTest : public tavix::test::TempHomeTest {};
 
 TEST_F(EqualizerServiceTest, FilterText)
 {
-    const int f[] = { 31, 62, 125, 250, 500, 1000, 2000, 4000, 8000, 16000 };
+    const int f[] = {31, 62, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
     struct Case {
         bool enabled;
         QList<double> gains;
         QString expected;
     };
-    QStringList bass { band(31, "3.5"), band(62, "2.5"), band(125, "1.5"), band(250, "-0.5"), band(500, "-2.5") };
+    QStringList bass{band(31, "3.5"), band(62, "2.5"), band(125, "1.5"), band(250, "-0.5"), band(500, "-2.5")};
     for (int i = 5; i < 10; ++i)
         bass.append(band(f[i], "-3.5"));
     QStringList treble;
     for (int i = 0; i < 5; ++i)
         treble.append(band(f[i], "-3.5"));
     treble << band(1000, "-2.5") << band(2000, "-0.5") << band(4000, "1.5") << band(8000, "2.5") << band(16000, "3.5");
-    QStringList halves { band(31, "0.3") };
+    QStringList halves{band(31, "0.3")};
     for (int i = 1; i < 10; ++i)
         halves.append(band(f[i], "-0.3"));
     const Case cases[] = {
-        { false, preset("bass"), "" },
-        { true, preset("flat"), "" },
-        { true, gainsOf({ 0.06 }), "" }, // every band ends within 0.05 of zero
-        { true, gainsOf({ -3 }), graph({ band(31, "-3.0") }) }, // no pre-gain without a boost
-        { true, preset("bass"), graph(bass) },
-        { true, preset("treble"), graph(treble) },
-        { true, gainsOf({ 0.5 }), graph(halves) }, // 0.25 and -0.25 round away from zero
+        {false, preset("bass"), ""},
+        {true, preset("flat"), ""},
+        {true, gainsOf({0.06}), ""},                      // every band ends within 0.05 of zero
+        {true, gainsOf({-3}), graph({band(31, "-3.0")})}, // no pre-gain without a boost
+        {true, preset("bass"), graph(bass)},
+        {true, preset("treble"), graph(treble)},
+        {true, gainsOf({0.5}), graph(halves)}, // 0.25 and -0.25 round away from zero
         // The exact value decides: 0.35 and 0.15 lie just below their halves.
-        { true, gainsOf({ -0.35, -0.15, -3.75, -12 }),
-            graph({ band(31, "-0.3"), band(62, "-0.1"), band(125, "-3.8"), band(250, "-12.0") }) },
+        {true, gainsOf({-0.35, -0.15, -3.75, -12}),
+            graph({band(31, "-0.3"), band(62, "-0.1"), band(125, "-3.8"), band(250, "-12.0")})},
     };
     for (const auto& c : cases)
         EXPECT_EQ(EnginePlayer::equalizerFilter(c.enabled, c.gains), c.expected) << c.expected.toStdString();
@@ -101,7 +101,7 @@ TEST_F(EqualizerServiceTest, StoresTheGainsAsShortDecimals)
     auto& store = PreferencesStore::shared();
     ASSERT_TRUE(spinUntil([&] { return store.contains("eq_gains"); }));
     EXPECT_EQ(store.getStringList("eq_gains"),
-        QStringList({ "-2.0", "-2.0", "-1.0", "1.0", "4.0", "4.0", "3.0", "1.0", "0.0", "2.25" }));
+        QStringList({"-2.0", "-2.0", "-1.0", "1.0", "4.0", "4.0", "3.0", "1.0", "0.0", "2.25"}));
     EXPECT_EQ(store.getString("eq_preset"), QString("custom"));
     EXPECT_EQ(store.getBool("eq_enabled"), true);
 
@@ -121,9 +121,9 @@ TEST_F(EqualizerServiceTest, LoadingTakesOnlyAListOfTen)
     };
     const QList<double> zeros(10, 0.0);
     const Case cases[] = {
-        { QStringList(9, "3.0"), zeros },
-        { QStringList(11, "3.0"), zeros },
-        { { "x", "20", "-20", "1.5", "0", "0", "0", "0", "0", " 2 " }, { 0, 12, -12, 1.5, 0, 0, 0, 0, 0, 2 } },
+        {QStringList(9, "3.0"), zeros},
+        {QStringList(11, "3.0"), zeros},
+        {{"x", "20", "-20", "1.5", "0", "0", "0", "0", "0", " 2 "}, {0, 12, -12, 1.5, 0, 0, 0, 0, 0, 2}},
     };
     for (const auto& c : cases) {
         store.setStringList("eq_gains", c.stored);
@@ -167,7 +167,7 @@ TEST_F(EqualizerServiceTest, ANewEnginePlayerGetsGaplessAtOnceAndTheFilterLater)
     await(eq.init());
     RecordingEngine engine;
     eq.attachPlayer(&engine);
-    EXPECT_EQ(engine.sets, QStringList({ "gapless-audio=yes" }));
+    EXPECT_EQ(engine.sets, QStringList({"gapless-audio=yes"}));
     EXPECT_EQ(eq.enginePlayer(), &engine);
     ASSERT_TRUE(spinUntil([&] { return engine.sets.size() == 2; }));
     EXPECT_EQ(engine.sets.last(), "af=");
@@ -177,5 +177,5 @@ TEST_F(EqualizerServiceTest, ANewEnginePlayerGetsGaplessAtOnceAndTheFilterLater)
     for (int i = 0; i < 10; ++i)
         eq.setGain(0, -i);
     spinUntil([] { return false; }, 400);
-    EXPECT_EQ(engine.sets, QStringList({ "af=" + graph({ band(31, "-9.0") }) }));
+    EXPECT_EQ(engine.sets, QStringList({"af=" + graph({band(31, "-9.0")})}));
 }

@@ -16,15 +16,13 @@
 #include "support/TempHome.h"
 
 using namespace std::chrono_literals;
-using tavix::test::await;
 using tavix::test::AudioFiles;
+using tavix::test::await;
 using tavix::test::spinUntil;
 
 namespace {
 
-const bool registered = (tavix::test::registerReset([] {
-    SpotdlRunner::setToolsFolder(std::nullopt);
-}), true);
+const bool registered = (tavix::test::registerReset([] { SpotdlRunner::setToolsFolder(std::nullopt); }), true);
 
 // Prints the ".out" file beside its input as its standard error; with a ".sleep" file beside
 // the input it records its pid and sleeps instead. Every call is logged.
@@ -93,7 +91,8 @@ protected:
         QJsonArray array;
         for (double v : values)
             array.append(v);
-        PreferencesStore::shared().setString(PrefKeys::loudnessRecent, QString::fromUtf8(QJsonDocument(array).toJson()));
+        PreferencesStore::shared().setString(
+            PrefKeys::loudnessRecent, QString::fromUtf8(QJsonDocument(array).toJson()));
     }
 
     QString tools;
@@ -126,7 +125,8 @@ TEST(LoudnessParse, LastIntegratedValueCounts)
     EXPECT_EQ(LoudnessService::parseIntegrated("I:  -12 LUFS"), -12.0);
     EXPECT_EQ(LoudnessService::parseIntegrated("i: -12 lufs\nI: -x LUFS"), std::nullopt);
     EXPECT_EQ(LoudnessService::ffmpegArguments("/m/a b.flac"),
-        (QStringList{"-hide_banner", "-nostats", "-i", "/m/a b.flac", "-af", "ebur128=framelog=verbose", "-f", "null", "-"}));
+        (QStringList{
+            "-hide_banner", "-nostats", "-i", "/m/a b.flac", "-af", "ebur128=framelog=verbose", "-f", "null", "-"}));
 }
 
 TEST_F(LoudnessTest, HistoryGrowsToTwelveAndRepeatsAreRemembered)
@@ -180,7 +180,8 @@ TEST_F(LoudnessTest, MeasurementsAreCachedAndWrittenAfterTheDelay)
     EXPECT_EQ(await(service.lufs(path)), -11.5);
     EXPECT_EQ(calls(), 1);
     ASSERT_TRUE(spinUntil([] { return PreferencesStore::shared().contains(PrefKeys::loudnessCache); }));
-    const auto stored = QJsonDocument::fromJson(PreferencesStore::shared().getString(PrefKeys::loudnessCache)->toUtf8()).object();
+    const auto stored =
+        QJsonDocument::fromJson(PreferencesStore::shared().getString(PrefKeys::loudnessCache)->toUtf8()).object();
     EXPECT_EQ(stored.value(path).toDouble(), -11.5);
 
     // The next run reads the stored cache.
@@ -189,7 +190,8 @@ TEST_F(LoudnessTest, MeasurementsAreCachedAndWrittenAfterTheDelay)
     EXPECT_EQ(calls(), 1);
 
     // A broken stored cache is empty as a whole.
-    PreferencesStore::shared().setString(PrefKeys::loudnessCache, QStringLiteral("{\"%1\":-11.5,\"x\":\"loud\"}").arg(path));
+    PreferencesStore::shared().setString(
+        PrefKeys::loudnessCache, QStringLiteral("{\"%1\":-11.5,\"x\":\"loud\"}").arg(path));
     LoudnessService brokenRun;
     EXPECT_EQ(await(brokenRun.lufs(path)), -11.5);
     EXPECT_EQ(calls(), 2);

@@ -43,7 +43,7 @@ protected:
         const QString wav = homeFile("tone.wav");
         ASSERT_TRUE(AudioFiles::writeWav(wav, int(44100 * seconds(songLength)),
             [](int k) { return qint16(8000 * std::sin(2 * M_PI * 440 * k / 44100)); }));
-        for (const char* id : { "a", "b", "c" }) {
+        for (const char* id : {"a", "b", "c"}) {
             const QString mp3 = homeFile(QString::fromLatin1(id) + ".mp3");
             ASSERT_TRUE(AudioFiles::convert(wav, mp3));
             songs.append(fileSong(id, mp3));
@@ -69,10 +69,12 @@ protected:
     // Waits until entry `index` plays past `past`.
     bool playing(int index, microseconds past = 300ms, int timeoutMs = 8000) const
     {
-        return spinUntil([&] {
-            return handler->currentIndex() == index && player()->currentIndex() == index && player()->playing()
-                && player()->position() > past;
-        }, timeoutMs);
+        return spinUntil(
+            [&] {
+                return handler->currentIndex() == index && player()->currentIndex() == index && player()->playing()
+                    && player()->position() > past;
+            },
+            timeoutMs);
     }
     // The song's length and a moving position, in the player and in the service.
     void expectTimeKnown(const char* what) const
@@ -95,7 +97,7 @@ protected:
 TEST_F(PlaybackStateTest, SongsOfOneLengthKeepTheirTimeThroughTheAutomaticAdvance)
 {
     start(PlayRepeat::all);
-    for (const int index : { 0, 1, 2, 0 }) {
+    for (const int index : {0, 1, 2, 0}) {
         ASSERT_TRUE(playing(index)) << "entry " << index;
         expectTimeKnown(qPrintable(QStringLiteral("entry %1").arg(index)));
     }
@@ -160,7 +162,8 @@ TEST_F(PlaybackStateTest, WithoutAnAudioOutputThePlayerStopsPausedAndSaysSo)
     start(PlayRepeat::all);
     for (int attempt = 0; attempt < 2; ++attempt) {
         ASSERT_TRUE(spinUntil([&] { return handler->error().has_value(); }, 5000)) << attempt;
-        EXPECT_TRUE(handler->error()->startsWith(SongAudioHandler::outputErrorPrefix)) << handler->error()->toStdString();
+        EXPECT_TRUE(handler->error()->startsWith(SongAudioHandler::outputErrorPrefix))
+            << handler->error()->toStdString();
         spinUntil([] { return false; }, 300); // what mpv still does
         EXPECT_FALSE(player()->playing()) << attempt;
         EXPECT_FALSE(service->playing()) << attempt;

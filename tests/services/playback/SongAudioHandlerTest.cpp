@@ -83,17 +83,17 @@ protected:
 
 TEST_F(SongAudioHandlerTest, LoadStartsAtTheFirstEntryWithTheChosenIdAndDropsVanishedFiles)
 {
-    await(handler->load({ remote("x"), remote("y"), remote("x") }, 2));
+    await(handler->load({remote("x"), remote("y"), remote("x")}, 2));
     EXPECT_EQ(handler->currentIndex(), 0);
-    EXPECT_EQ(fake->log, QStringList({ "sources 3 @0 +0", "play" }));
+    EXPECT_EQ(fake->log, QStringList({"sources 3 @0 +0", "play"}));
     ASSERT_TRUE(handler->mediaItem().has_value());
     EXPECT_EQ(handler->mediaItem()->id, "x");
 
     fake->log.clear();
-    await(handler->load({ localFile("a", true), localFile("gone", false), localFile("b", true) }, 1));
-    EXPECT_EQ(ids(), QStringList({ "a", "b" }));
+    await(handler->load({localFile("a", true), localFile("gone", false), localFile("b", true)}, 1));
+    EXPECT_EQ(ids(), QStringList({"a", "b"}));
     EXPECT_EQ(handler->currentIndex(), 0);
-    EXPECT_EQ(fake->log, QStringList({ "sources 2 @0 +0", "play" }));
+    EXPECT_EQ(fake->log, QStringList({"sources 2 @0 +0", "play"}));
     EXPECT_EQ(handler->mediaItem()->artUri, QUrl::fromLocalFile(homeFile("a.wav")));
 
     // Nothing playable: nothing changes and nothing is reported.
@@ -104,7 +104,7 @@ TEST_F(SongAudioHandlerTest, LoadStartsAtTheFirstEntryWithTheChosenIdAndDropsVan
         return s;
     }() }, 0));
     EXPECT_TRUE(fake->log.isEmpty());
-    EXPECT_EQ(ids(), QStringList({ "a", "b" }));
+    EXPECT_EQ(ids(), QStringList({"a", "b"}));
     EXPECT_FALSE(handler->error().has_value());
 }
 
@@ -116,10 +116,10 @@ TEST_F(SongAudioHandlerTest, PreviousRestartsOnlyAfterThreeSeconds)
         QString expected;
     };
     const Case cases[] = {
-        { 1, 3000000us, "seek 0 @0" },
-        { 0, 3000000us, "seek 0 @2" }, // from the first entry to the last
-        { 1, 3001000us, "seek 0" }, // restart in place
-        { 0, 0us, "seek 0 @2" },
+        {1, 3000000us, "seek 0 @0"},
+        {0, 3000000us, "seek 0 @2"}, // from the first entry to the last
+        {1, 3001000us, "seek 0"},    // restart in place
+        {0, 0us, "seek 0 @2"},
     };
     for (const auto& c : cases) {
         loadAt(3, c.index);
@@ -139,9 +139,9 @@ TEST_F(SongAudioHandlerTest, NextOnTheLastEntryFollowsTheRepeatMode)
         QStringList expected;
     };
     const Case cases[] = {
-        { PlayRepeat::off, { "pause", "seek 0 @0" } },
-        { PlayRepeat::all, { "seek 0 @0", "play" } },
-        { PlayRepeat::one, { "seek 0 @0", "play" } },
+        {PlayRepeat::off, {"pause", "seek 0 @0"}},
+        {PlayRepeat::all, {"seek 0 @0", "play"}},
+        {PlayRepeat::one, {"seek 0 @0", "play"}},
     };
     for (const auto& c : cases) {
         await(handler->setRepeat(c.repeat));
@@ -164,7 +164,7 @@ TEST_F(SongAudioHandlerTest, CrossfadeRampsInAndOut)
         microseconds position;
         double level;
     };
-    const Step steps[] = { { 0us, 0.0 }, { 6s, 0.5 }, { 12500ms, 1.0 }, { 20s, 5.0 / 12.0 }, { 25s, 0.0 } };
+    const Step steps[] = {{0us, 0.0}, {6s, 0.5}, {12500ms, 1.0}, {20s, 5.0 / 12.0}, {25s, 0.0}};
     for (const auto& s : steps) {
         fake->setPosition(s.position);
         ASSERT_FALSE(fake->volumes.isEmpty());
@@ -181,7 +181,7 @@ TEST_F(SongAudioHandlerTest, CrossfadeRampsInAndOut)
     // A song not longer than twice the fade plays at full level.
     fake->volumes.clear();
     fake->setDuration(20s);
-    for (auto p : { 0s, 1s, 10s, 19s })
+    for (auto p : {0s, 1s, 10s, 19s})
         fake->setPosition(p);
     EXPECT_TRUE(fake->volumes.isEmpty());
 }
@@ -192,15 +192,15 @@ TEST_F(SongAudioHandlerTest, VolumeIsTheClampedProductOfItsFactors)
         double user, sleep, norm, expected;
     };
     const Case cases[] = {
-        { 1.0, 1.0, 1.5, 1.3 },
-        { 0.8, 1.0, 0.5, 0.4 },
-        { 1.0, 1.0, 1.2, 1.2 },
-        { 1.0, 1.0, 3.0, 1.3 }, // normalisation at most 2, product at most 1.3
-        { 1.5, 1.0, 1.0, 1.0 },
-        { 0.5, 0.5, 1.0, 0.25 },
-        { 1.0, 2.0, 1.0, 1.0 },
-        { 1.0, 1.0, 0.01, 0.05 }, // normalisation at least 0.05
-        { -1.0, 1.0, 1.0, 0.0 },
+        {1.0, 1.0, 1.5, 1.3},
+        {0.8, 1.0, 0.5, 0.4},
+        {1.0, 1.0, 1.2, 1.2},
+        {1.0, 1.0, 3.0, 1.3}, // normalisation at most 2, product at most 1.3
+        {1.5, 1.0, 1.0, 1.0},
+        {0.5, 0.5, 1.0, 0.25},
+        {1.0, 2.0, 1.0, 1.0},
+        {1.0, 1.0, 0.01, 0.05}, // normalisation at least 0.05
+        {-1.0, 1.0, 1.0, 0.0},
     };
     QSignalSpy changes(handler.get(), &SongAudioHandler::volumeChanges);
     for (const auto& c : cases) {
@@ -220,18 +220,18 @@ TEST_F(SongAudioHandlerTest, ShuffleKeepsTheChosenSongFirstAndRestoresTheOrderAs
     EXPECT_EQ(ids().first(), "s3");
     QStringList sorted = ids();
     sorted.sort();
-    EXPECT_EQ(sorted, QStringList({ "s0", "s1", "s2", "s3", "s4", "s5" }));
+    EXPECT_EQ(sorted, QStringList({"s0", "s1", "s2", "s3", "s4", "s5"}));
 
-    await(handler->addToQueue({ remote("s6") }));
+    await(handler->addToQueue({remote("s6")}));
     await(handler->removeAt(int(ids().indexOf("s1"))));
     fake->setPosition(42s);
     fake->setPlaying(false);
     fake->log.clear();
     await(handler->setShuffle(false));
-    EXPECT_EQ(ids(), QStringList({ "s0", "s2", "s3", "s4", "s5", "s6" }));
+    EXPECT_EQ(ids(), QStringList({"s0", "s2", "s3", "s4", "s5", "s6"}));
     EXPECT_EQ(handler->currentIndex(), 2);
     // The same song resumes at the same position, paused as it was.
-    EXPECT_EQ(fake->log, QStringList({ "sources 6 @2 +42000" }));
+    EXPECT_EQ(fake->log, QStringList({"sources 6 @2 +42000"}));
     EXPECT_EQ(handler->playbackState().shuffleMode, SessionShuffleMode::none);
 }
 
@@ -239,25 +239,25 @@ TEST_F(SongAudioHandlerTest, ClearUpcomingLeavesOnlyThePlayingSong)
 {
     loadAt(5, 2);
     await(handler->clearUpcoming());
-    EXPECT_EQ(ids(), QStringList({ "s2" }));
+    EXPECT_EQ(ids(), QStringList({"s2"}));
     EXPECT_EQ(handler->currentIndex(), 0);
-    EXPECT_EQ(fake->log, QStringList({ "remove 4", "remove 3", "remove 1", "remove 0" }));
-    EXPECT_EQ(fake->sourceIds(), QStringList({ "s2" }));
+    EXPECT_EQ(fake->log, QStringList({"remove 4", "remove 3", "remove 1", "remove 0"}));
+    EXPECT_EQ(fake->sourceIds(), QStringList({"s2"}));
 }
 
 TEST_F(SongAudioHandlerTest, RemovingEntries)
 {
     loadAt(3, 2);
     await(handler->removeAt(0));
-    EXPECT_EQ(ids(), QStringList({ "s1", "s2" }));
+    EXPECT_EQ(ids(), QStringList({"s1", "s2"}));
     EXPECT_EQ(handler->currentIndex(), 1);
     EXPECT_EQ(handler->mediaItem()->id, "s2");
     await(handler->removeAt(5)); // out of range: nothing
-    EXPECT_EQ(fake->log, QStringList({ "remove 0" }));
+    EXPECT_EQ(fake->log, QStringList({"remove 0"}));
 
     loadAt(1, 0);
     await(handler->removeAt(0));
-    EXPECT_EQ(fake->log, QStringList({ "stop", "clear" }));
+    EXPECT_EQ(fake->log, QStringList({"stop", "clear"}));
     EXPECT_TRUE(ids().isEmpty());
     EXPECT_FALSE(handler->mediaItem().has_value());
     EXPECT_TRUE(handler->queue().isEmpty());
@@ -265,17 +265,17 @@ TEST_F(SongAudioHandlerTest, RemovingEntries)
 
 TEST_F(SongAudioHandlerTest, InsertingIntoAnEmptyQueueLoadsWithoutPlaying)
 {
-    await(handler->playNext({ remote("a"), remote("b") }));
-    EXPECT_EQ(fake->log, QStringList({ "sources 2 @0 +0" }));
+    await(handler->playNext({remote("a"), remote("b")}));
+    EXPECT_EQ(fake->log, QStringList({"sources 2 @0 +0"}));
     fake->log.clear();
-    await(handler->playNext({ remote("c") }));
-    await(handler->addToQueue({ remote("d") }));
-    EXPECT_EQ(fake->log, QStringList({ "insert 1 x1", "insert 3 x1" }));
-    EXPECT_EQ(ids(), QStringList({ "a", "c", "b", "d" }));
+    await(handler->playNext({remote("c")}));
+    await(handler->addToQueue({remote("d")}));
+    EXPECT_EQ(fake->log, QStringList({"insert 1 x1", "insert 3 x1"}));
+    EXPECT_EQ(ids(), QStringList({"a", "c", "b", "d"}));
     EXPECT_EQ(fake->sourceIds(), ids());
 
     await(handler->move(0, 2));
-    EXPECT_EQ(ids(), QStringList({ "c", "b", "a", "d" }));
+    EXPECT_EQ(ids(), QStringList({"c", "b", "a", "d"}));
     EXPECT_EQ(handler->currentIndex(), 2); // the player's index after the move
 }
 
@@ -292,7 +292,7 @@ TEST_F(SongAudioHandlerTest, CompletionAdvancesOnceAndStopsAtTheEndWithRepeatOff
     fake->log.clear();
     fake->setCurrent(ProcessingState::completed, 1);
     ASSERT_TRUE(spinUntil([&] { return fake->log.size() >= 2; }));
-    EXPECT_EQ(fake->log, QStringList({ "pause", "seek 0 @0" }));
+    EXPECT_EQ(fake->log, QStringList({"pause", "seek 0 @0"}));
 
     // A completion that is over before the timer fires does nothing.
     fake->log.clear();
@@ -327,12 +327,12 @@ TEST_F(SongAudioHandlerTest, FailuresAreReportedOnceAndNeverStopTheChain)
 
     await(handler->load(remotes(3), 0));
     fake->failNext("insert", "refused");
-    await(handler->addToQueue({ remote("x") }));
+    await(handler->addToQueue({remote("x")}));
     EXPECT_EQ(handler->error(), QString("seek: refused"));
-    EXPECT_EQ(ids(), QStringList({ "s0", "s1", "s2" }));
+    EXPECT_EQ(ids(), QStringList({"s0", "s1", "s2"}));
 
     fake->failNext("insert", "refused");
-    await(handler->addToQueue({ remote("x") }));
+    await(handler->addToQueue({remote("x")}));
     EXPECT_EQ(spy.count(), 2); // the same text twice shows once
 
     handler->clearError();
@@ -345,7 +345,7 @@ TEST_F(SongAudioHandlerTest, FailuresAreReportedOnceAndNeverStopTheChain)
     await(handler->load(remotes(3), 0));
     fake->log.clear();
     await(handler->move(0, 1));
-    EXPECT_EQ(fake->log, QStringList({ "move 0>1" }));
+    EXPECT_EQ(fake->log, QStringList({"move 0>1"}));
     EXPECT_EQ(handler->error(), QString("seek: refused"));
 }
 
@@ -366,7 +366,7 @@ TEST_F(SongAudioHandlerTest, SleepAtEndOfSongPausesOnceWhilePlaying)
     fake->setPosition(9599ms);
     EXPECT_TRUE(fake->log.isEmpty());
     fake->setPosition(9600ms);
-    EXPECT_EQ(fake->log, QStringList({ "pause" }));
+    EXPECT_EQ(fake->log, QStringList({"pause"}));
     EXPECT_FALSE(handler->sleepAtEnd());
     EXPECT_EQ(calls, 1);
 }

@@ -63,7 +63,8 @@ TEST_F(MusicSearchTest, YouTubeGivesTheFirstFifteenVideosWithWatchLinks)
     QStringList ids;
     for (int i = 0; i < 17; ++i) {
         const QString id = QStringLiteral("vid%1").arg(i, 8, 10, QLatin1Char('0'));
-        yt.addVideo({ id, QStringLiteral("Song %1").arg(i), i == 0 ? "Artist - Topic" : "  Channel  ", i == 1 ? std::nullopt : std::optional<int>(185) });
+        yt.addVideo({id, QStringLiteral("Song %1").arg(i), i == 0 ? "Artist - Topic" : "  Channel  ",
+            i == 1 ? std::nullopt : std::optional<int>(185)});
         ids.append(id);
     }
     yt.setSearch(ids);
@@ -111,8 +112,9 @@ TEST_F(MusicSearchTest, TheWebApiReusesItsTokenUntilAMinuteBeforeItExpires)
 {
     FakeSpotifyAccounts accounts;
     FakeSpotifyApi api(accounts);
-    api.setItems({ FakeSpotifyApi::track(trackId(1), "One", { "A", "B" }, 185400, { "http://127.0.0.1:1/big.jpg", "http://127.0.0.1:1/small.jpg" }),
-        FakeSpotifyApi::track(trackId(2), "Two", {}, std::nullopt) });
+    api.setItems({FakeSpotifyApi::track(trackId(1), "One", {"A", "B"}, 185400,
+                      {"http://127.0.0.1:1/big.jpg", "http://127.0.0.1:1/small.jpg"}),
+        FakeSpotifyApi::track(trackId(2), "Two", {}, std::nullopt)});
     saveKeys(" client-id ", "client-secret\n");
 
     const QList<SearchResult> results = find(SearchSource::spotify, "AC/DC & Queen + C#");
@@ -139,7 +141,7 @@ TEST_F(MusicSearchTest, TheWebApiReusesItsTokenUntilAMinuteBeforeItExpires)
         int advance;
         bool newKeys;
         int tokens;
-    } steps[] = { { 0, false, 1 }, { 59 * 60 - 1, false, 1 }, { 1, false, 2 }, { 10, true, 3 }, { 10, false, 3 } };
+    } steps[] = {{0, false, 1}, {59 * 60 - 1, false, 1}, {1, false, 2}, {10, true, 3}, {10, false, 3}};
     for (const auto& step : steps) {
         clock = clock.addSecs(step.advance);
         if (step.newKeys) {
@@ -169,24 +171,24 @@ TEST_F(MusicSearchTest, RejectedKeysAndTokensAskForANewTokenNextTime)
     EXPECT_EQ(failure(SearchSource::spotify, "q"), "dl_spotify_bad_keys");
     accounts.peer().on("POST", "/api/token").reply(500, "down");
     EXPECT_EQ(failure(SearchSource::spotify, "q"), "dl_search_error");
-    accounts.peer().on("POST", "/api/token").replyJson(200, QJsonObject { { "token_type", "Bearer" } });
+    accounts.peer().on("POST", "/api/token").replyJson(200, QJsonObject{{"token_type", "Bearer"}});
     EXPECT_EQ(failure(SearchSource::spotify, "q"), "dl_search_error");
 }
 
 TEST_F(MusicSearchTest, OnlyPlainTrackAddressesAreTakenFromTheApi)
 {
-    QJsonObject outside = FakeSpotifyApi::track(trackId(1), "Outside", { "A" }, 1000);
-    outside.insert("external_urls", QJsonObject { { "spotify", "https://evil.example/track/" + trackId(1) } });
-    QJsonObject noId = FakeSpotifyApi::track("short", "No id", { "A" }, 1000);
-    noId.insert("external_urls", QJsonObject { { "spotify", "javascript:alert(1)" } });
-    QJsonObject plain = FakeSpotifyApi::track(trackId(3), "Plain", { "A" }, 1000, { "file:///etc/passwd" });
+    QJsonObject outside = FakeSpotifyApi::track(trackId(1), "Outside", {"A"}, 1000);
+    outside.insert("external_urls", QJsonObject{{"spotify", "https://evil.example/track/" + trackId(1)}});
+    QJsonObject noId = FakeSpotifyApi::track("short", "No id", {"A"}, 1000);
+    noId.insert("external_urls", QJsonObject{{"spotify", "javascript:alert(1)"}});
+    QJsonObject plain = FakeSpotifyApi::track(trackId(3), "Plain", {"A"}, 1000, {"file:///etc/passwd"});
     const QList<SearchResult> results = MusicSearch::apiResults(
-        QJsonObject { { "tracks", QJsonObject { { "items", QJsonArray { outside, noId, plain, "text" } } } } });
+        QJsonObject{{"tracks", QJsonObject{{"items", QJsonArray{outside, noId, plain, "text"}}}}});
     ASSERT_EQ(results.size(), 2);
     EXPECT_EQ(results[0].link, "https://open.spotify.com/track/" + trackId(1));
     EXPECT_EQ(results[1].link, "https://open.spotify.com/track/" + trackId(3));
     EXPECT_FALSE(results[1].thumbnailUrl);
-    EXPECT_TRUE(MusicSearch::apiResults(QJsonObject {}).isEmpty());
+    EXPECT_TRUE(MusicSearch::apiResults(QJsonObject{}).isEmpty());
 }
 
 TEST_F(MusicSearchTest, WithoutKeysTheWebSearchPageGivesEachTrackOnceWithItsCover)
@@ -194,15 +196,19 @@ TEST_F(MusicSearchTest, WithoutKeysTheWebSearchPageGivesEachTrackOnceWithItsCove
     FakeWebSearch web;
     FakeSpotifyWeb spotify;
     const QString page = QStringLiteral("https://open.spotify.com/track/");
-    QList<std::pair<QByteArray, QByteArray>> anchors {
-        FakeWebSearch::anchor(FakeWebSearch::redirect(page + trackId(1)), "<b>Song</b> - song and lyrics by Artist | Spotify"),
+    QList<std::pair<QByteArray, QByteArray>> anchors{
+        FakeWebSearch::anchor(
+            FakeWebSearch::redirect(page + trackId(1)), "<b>Song</b> - song and lyrics by Artist | Spotify"),
         FakeWebSearch::anchor(FakeWebSearch::redirect(page + trackId(1) + "?si=x"), "Song again | Spotify"),
-        FakeWebSearch::anchor(FakeWebSearch::redirect("https://open.spotify.com/album/" + trackId(2)), "An album | Spotify"),
-        FakeWebSearch::anchor(FakeWebSearch::redirect("https://open.spotify.com/intl-de/track/" + trackId(3)), "Tom &amp; Jerry - song by A, B | Spotify"),
+        FakeWebSearch::anchor(
+            FakeWebSearch::redirect("https://open.spotify.com/album/" + trackId(2)), "An album | Spotify"),
+        FakeWebSearch::anchor(FakeWebSearch::redirect("https://open.spotify.com/intl-de/track/" + trackId(3)),
+            "Tom &amp; Jerry - song by A, B | Spotify"),
         FakeWebSearch::anchor((page + trackId(4)).toUtf8(), "Just &#39;a&#x27; &quot;title&quot; &lt;3 |  Spotify"),
     };
     for (int i = 10; i < 30; ++i)
-        anchors.append(FakeWebSearch::anchor(FakeWebSearch::redirect(page + trackId(i)), QStringLiteral("S%1 - song by X | Spotify").arg(i).toUtf8()));
+        anchors.append(FakeWebSearch::anchor(
+            FakeWebSearch::redirect(page + trackId(i)), QStringLiteral("S%1 - song by X | Spotify").arg(i).toUtf8()));
     web.setResults(anchors);
     spotify.setEncodedThumbnail(trackId(1), "http://127.0.0.1:1/one.jpg");
     spotify.setEncodedThumbnail(trackId(3), "file:///etc/passwd");
@@ -211,8 +217,8 @@ TEST_F(MusicSearchTest, WithoutKeysTheWebSearchPageGivesEachTrackOnceWithItsCove
     ASSERT_EQ(results.size(), 15);
     const struct {
         QString title, artist, id;
-    } expected[] = { { "Song", "Artist", trackId(1) }, { "Tom & Jerry", "A, B", trackId(3) }, { "Just 'a' \"title\" <3", "", trackId(4) },
-        { "S10", "X", trackId(10) } };
+    } expected[] = {{"Song", "Artist", trackId(1)}, {"Tom & Jerry", "A, B", trackId(3)},
+        {"Just 'a' \"title\" <3", "", trackId(4)}, {"S10", "X", trackId(10)}};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(results[i].title, expected[i].title) << i;
         EXPECT_EQ(results[i].artist, expected[i].artist) << i;
@@ -232,12 +238,12 @@ TEST_F(MusicSearchTest, WithoutKeysTheWebSearchPageGivesEachTrackOnceWithItsCove
 TEST_F(MusicSearchTest, UnescapeRemovesTagsAndDecodesFiveEntities)
 {
     const std::pair<QString, QString> cases[] = {
-        { "  <b>Bold</b> text ", "Bold text" },
-        { "&amp;quot;", "\"" },
-        { "a &lt;b&gt; c", "a <b> c" },
-        { "it&#39;s &#x27;x&#x27; &quot;y&quot;", "it's 'x' \"y\"" },
-        { "<span class=\"x\">&amp;</span>&nbsp;", "&&nbsp;" },
-        { "no tags", "no tags" },
+        {"  <b>Bold</b> text ", "Bold text"},
+        {"&amp;quot;", "\""},
+        {"a &lt;b&gt; c", "a <b> c"},
+        {"it&#39;s &#x27;x&#x27; &quot;y&quot;", "it's 'x' \"y\""},
+        {"<span class=\"x\">&amp;</span>&nbsp;", "&&nbsp;"},
+        {"no tags", "no tags"},
     };
     for (const auto& [input, output] : cases)
         EXPECT_EQ(MusicSearch::unescape(input), output) << input.toStdString();

@@ -35,10 +35,7 @@ protected:
         return path;
     }
 
-    LocalSong song(const QString& id, const QString& path)
-    {
-        return LocalSong { id, "T " + id, "A", "", path };
-    }
+    LocalSong song(const QString& id, const QString& path) { return LocalSong{id, "T " + id, "A", "", path}; }
 
     SettingsService settings;
 };
@@ -58,19 +55,23 @@ TEST_F(LibraryTest, UniqueSongsPreferCollectionsThenTheShallowestCopy)
         QStringList expected;
     };
     const Case cases[] = {
-        { "neither in a collection", [] {}, { "other", "shallow", "sized" } },
-        { "the deeper copy is liked", [&] { settings.setFavorite("deep", true); }, { "deep", "other", "sized" } },
-        { "the deeper copy is in a playlist",
-            [&] { settings.addToPlaylist(settings.createPlaylist("p").id, "deep"); }, { "deep", "other", "sized" } },
-        { "both are liked", [&] { settings.replaceFavorites({ "deep", "shallow" }); }, { "other", "shallow", "sized" } },
+        {"neither in a collection", [] {}, {"other", "shallow", "sized"}},
+        {"the deeper copy is liked", [&] { settings.setFavorite("deep", true); }, {"deep", "other", "sized"}},
+        {"the deeper copy is in a playlist", [&] { settings.addToPlaylist(settings.createPlaylist("p").id, "deep"); },
+            {"deep", "other", "sized"}},
+        {"both are liked",
+            [&] {
+                settings.replaceFavorites({"deep", "shallow"});
+            },
+            {"other", "shallow", "sized"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         store().remove(SettingsService::key(PrefKeys::favoriteSongs));
         store().remove(SettingsService::key(PrefKeys::playlists));
         // "deep" is stored first: the chosen copy still sits at its own stored place.
-        settings.saveLocalSongs({ song("deep", deep), song("other", other), song("shallow", shallow),
-            song("sized", sameNameOtherSize) });
+        settings.saveLocalSongs(
+            {song("deep", deep), song("other", other), song("shallow", shallow), song("sized", sameNameOtherSize)});
         c.arrange();
         EXPECT_EQ(idsOf(settings.getLocalSongsUnique()), c.expected);
     }
@@ -80,22 +81,23 @@ TEST_F(LibraryTest, CopyKeysAndFindCopies)
 {
     // Missing files: the key is the normalised path, blind to letter case and "\" versus "/".
     EXPECT_EQ(SettingsService::copyKey(song("a", "C:\\Music\\X.mp3")), "path:c:/music/x.mp3");
-    EXPECT_EQ(SettingsService::copyKey(song("a", "C:\\Music\\X.mp3")), SettingsService::copyKey(song("b", "c:/music/x.mp3/")));
+    EXPECT_EQ(SettingsService::copyKey(song("a", "C:\\Music\\X.mp3")),
+        SettingsService::copyKey(song("b", "c:/music/x.mp3/")));
     const QString one = makeFile("one/Track.mp3", 7);
     EXPECT_EQ(SettingsService::copyKey(song("a", one)), "track.mp3|7");
     EXPECT_EQ(SettingsService::depth("/a//b\\c.mp3"), 3);
 
     const QString two = makeFile("two/track.mp3", 7);
-    const QList<LocalSong> list { song("x", one), song("y", makeFile("y.mp3")), song("z", two), song("x", "/gone.mp3") };
-    EXPECT_EQ(idsOf(SettingsService::findCopies(list[0], list)), (QStringList { "x", "z", "x" }));
+    const QList<LocalSong> list{song("x", one), song("y", makeFile("y.mp3")), song("z", two), song("x", "/gone.mp3")};
+    EXPECT_EQ(idsOf(SettingsService::findCopies(list[0], list)), (QStringList{"x", "z", "x"}));
 }
 
 TEST_F(LibraryTest, OverridesApplyOnReadAndKeepTheirCover)
 {
-    settings.saveLocalSongs({ LocalSong { "s1", "Tag title", "Tag artist", "Tag album", "/m/s1.mp3" },
-        LocalSong { "s2", "Two", "B", "", "/m/s2.mp3" } });
-    store().setString(SettingsService::key(PrefKeys::songOverrides),
-        R"({"s1":{"title":"Mine","artist":null},"s2":"not an object"})");
+    settings.saveLocalSongs({LocalSong{"s1", "Tag title", "Tag artist", "Tag album", "/m/s1.mp3"},
+        LocalSong{"s2", "Two", "B", "", "/m/s2.mp3"}});
+    store().setString(
+        SettingsService::key(PrefKeys::songOverrides), R"({"s1":{"title":"Mine","artist":null},"s2":"not an object"})");
     const QList<LocalSong> songs = settings.getLocalSongs();
     EXPECT_EQ(songs[0].title, "Mine");
     EXPECT_EQ(songs[0].artist, "Tag artist");
@@ -107,7 +109,7 @@ TEST_F(LibraryTest, OverridesApplyOnReadAndKeepTheirCover)
     settings.setSongOverride("s1", "T", "A", "Al", QString("/covers/1.jpg"));
     settings.setSongOverride("s1", "T2", "A", "Al"); // no cover given: the old one stays
     EXPECT_EQ(settings.getSongOverrides().value("s1").cover, "/covers/1.jpg");
-    EXPECT_EQ(settings.getCoverPathOverrides(), (QHash<QString, QString> { { "/m/s1.mp3", "/covers/1.jpg" } }));
+    EXPECT_EQ(settings.getCoverPathOverrides(), (QHash<QString, QString>{{"/m/s1.mp3", "/covers/1.jpg"}}));
 
     const QString before = *store().getString(SettingsService::key(PrefKeys::songOverrides));
     store().setString(SettingsService::key(PrefKeys::songOverrides), before + " "); // a rewrite would drop the blank
@@ -123,16 +125,16 @@ TEST_F(LibraryTest, CleanupDropsMissingAndRepeatedPathsFromEverywhere)
     // B names A's file in other letter case (both exist here, as on a case-blind file system).
     const QString a = makeFile("Music/A.mp3");
     const QString b = makeFile("music/a.mp3");
-    settings.saveLocalSongs({ song("A", a), song("B", b), song("C", homeFile("gone.mp3")),
-        song("W", "https://server/x.mp3") });
-    settings.replaceFavorites({ "C", "A", "B" });
+    settings.saveLocalSongs(
+        {song("A", a), song("B", b), song("C", homeFile("gone.mp3")), song("W", "https://server/x.mp3")});
+    settings.replaceFavorites({"C", "A", "B"});
     const Playlist p = settings.createPlaylist("p");
-    settings.replacePlaylists({ p.copyWith({ .songIds = QStringList { "B", "A", "C", "B" } }) });
+    settings.replacePlaylists({p.copyWith({.songIds = QStringList{"B", "A", "C", "B"}})});
 
     EXPECT_EQ(settings.cleanupLibrary(), 2);
-    EXPECT_EQ(idsOf(settings.getRawLocalSongs()), (QStringList { "A", "W" }));
-    EXPECT_EQ(settings.getFavoriteIds(), QStringList { "A" });
-    EXPECT_EQ(settings.getPlaylists()[0].songIds, QStringList { "A" });
+    EXPECT_EQ(idsOf(settings.getRawLocalSongs()), (QStringList{"A", "W"}));
+    EXPECT_EQ(settings.getFavoriteIds(), QStringList{"A"});
+    EXPECT_EQ(settings.getPlaylists()[0].songIds, QStringList{"A"});
 
     // Nothing to do: nothing is written (a rewrite would drop the blank).
     const QString key = SettingsService::key(PrefKeys::localSongs);
@@ -143,11 +145,11 @@ TEST_F(LibraryTest, CleanupDropsMissingAndRepeatedPathsFromEverywhere)
 
 TEST_F(LibraryTest, CleanupKeepsTheIdOfAKeptRecordInCollections)
 {
-    settings.saveLocalSongs({ song("A", makeFile("A.mp3")), song("A", makeFile("a.mp3")),
-        song("gone", homeFile("gone.mp3")) });
-    settings.replaceFavorites({ "A", "gone" });
+    settings.saveLocalSongs(
+        {song("A", makeFile("A.mp3")), song("A", makeFile("a.mp3")), song("gone", homeFile("gone.mp3"))});
+    settings.replaceFavorites({"A", "gone"});
     EXPECT_EQ(settings.cleanupLibrary(), 2);
-    EXPECT_EQ(settings.getFavoriteIds(), QStringList { "A" });
+    EXPECT_EQ(settings.getFavoriteIds(), QStringList{"A"});
 }
 
 TEST_F(LibraryTest, MigrateStoredPathsRewritesOnlyPathsBelowTheRoot)
@@ -157,13 +159,13 @@ TEST_F(LibraryTest, MigrateStoredPathsRewritesOnlyPathsBelowTheRoot)
         const char* expected;
     };
     const Case cases[] = {
-        { "/old/music/a.mp3", "/new/songs/a.mp3" },
-        { "/OLD/Music/sub/b.mp3", "/new/songs/sub/b.mp3" },
-        { "/old/music", "/new/songs" },
-        { "/old/musicals/c.mp3", "/old/musicals/c.mp3" },
-        { "/elsewhere/d.mp3", "/elsewhere/d.mp3" },
+        {"/old/music/a.mp3", "/new/songs/a.mp3"},
+        {"/OLD/Music/sub/b.mp3", "/new/songs/sub/b.mp3"},
+        {"/old/music", "/new/songs"},
+        {"/old/musicals/c.mp3", "/old/musicals/c.mp3"},
+        {"/elsewhere/d.mp3", "/elsewhere/d.mp3"},
     };
-    for (const char* root : { "/old/music", "/old/music/" }) {
+    for (const char* root : {"/old/music", "/old/music/"}) {
         SCOPED_TRACE(root);
         QList<LocalSong> songs;
         for (const Case& c : cases)
@@ -187,14 +189,14 @@ TEST_F(LibraryTest, AddAndRemoveLocalSongs)
     settings.addLocalSong(song("s1", "/other.mp3"));
     settings.addLocalSong(song("s2", "/a.mp3")); // same path, new id: the next clean-up decides
     settings.addLocalSong(song("s1", "/third.mp3"));
-    EXPECT_EQ(idsOf(settings.getRawLocalSongs()), (QStringList { "s1", "s2" }));
+    EXPECT_EQ(idsOf(settings.getRawLocalSongs()), (QStringList{"s1", "s2"}));
     settings.removeLocalSong("s1");
-    EXPECT_EQ(idsOf(settings.getRawLocalSongs()), QStringList { "s2" });
+    EXPECT_EQ(idsOf(settings.getRawLocalSongs()), QStringList{"s2"});
 }
 
 TEST_F(LibraryTest, BrokenStoredListsReadAsEmpty)
 {
-    for (const char* stored : { "{broken", "{\"a\":1}", "[{\"id\":\"x\",\"title\":5,\"name\":5}]" }) {
+    for (const char* stored : {"{broken", "{\"a\":1}", "[{\"id\":\"x\",\"title\":5,\"name\":5}]"}) {
         SCOPED_TRACE(stored);
         store().setString(SettingsService::key(PrefKeys::localSongs), stored);
         store().setString(SettingsService::key(PrefKeys::playlists), stored);
@@ -202,5 +204,5 @@ TEST_F(LibraryTest, BrokenStoredListsReadAsEmpty)
         EXPECT_TRUE(settings.getPlaylists().isEmpty());
     }
     store().setString(SettingsService::key(PrefKeys::localSongs), R"([7,{"id":"x","path":"/x"}])");
-    EXPECT_EQ(idsOf(settings.getLocalSongs()), QStringList { "x" });
+    EXPECT_EQ(idsOf(settings.getLocalSongs()), QStringList{"x"});
 }

@@ -7,22 +7,26 @@
 // ASCII.
 TEST(PathKeySet, KeysAgreeWithNormPath)
 {
-    struct Case { const char* a; const char* b; bool same; };
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    };
     const Case cases[] = {
-        { "/m/Artist/Song.MP3", "/m/artist/song.mp3", true },
-        { "C:\\Music\\A.mp3", "c:/music/a.mp3", true },
-        { "/m/a.mp3//", "/m/a.mp3", true },
-        { "/m/a.mp3\\/", "/M/A.MP3", true },
-        { "/", "", true },
-        { "/m/a.mp3", "/m/a.mp4", false },
-        { "/m/ab", "/m/a", false },
-        { "/m/a/b", "/m/ab", false },
-        { "/m/Ärger.mp3", "/m/ärger.MP3", true },
-        { "/m/Ärger.mp3", "/m/arger.mp3", false },
-        { "/m/\u212A.mp3", "/m/k.mp3", true },        // the Kelvin sign lowers to ASCII "k"
-        { "/m/\u0130.mp3", "/m/i\u0307.mp3", true },  // one letter lowers to two
-        { "/m/\u0130.mp3", "/m/i.mp3", false },
-        { "/m/ü\\x\\", "/M/Ü/X", true },
+        {"/m/Artist/Song.MP3", "/m/artist/song.mp3", true},
+        {"C:\\Music\\A.mp3", "c:/music/a.mp3", true},
+        {"/m/a.mp3//", "/m/a.mp3", true},
+        {"/m/a.mp3\\/", "/M/A.MP3", true},
+        {"/", "", true},
+        {"/m/a.mp3", "/m/a.mp4", false},
+        {"/m/ab", "/m/a", false},
+        {"/m/a/b", "/m/ab", false},
+        {"/m/Ärger.mp3", "/m/ärger.MP3", true},
+        {"/m/Ärger.mp3", "/m/arger.mp3", false},
+        {"/m/\u212A.mp3", "/m/k.mp3", true},       // the Kelvin sign lowers to ASCII "k"
+        {"/m/\u0130.mp3", "/m/i\u0307.mp3", true}, // one letter lowers to two
+        {"/m/\u0130.mp3", "/m/i.mp3", false},
+        {"/m/ü\\x\\", "/M/Ü/X", true},
     };
     for (const Case& c : cases) {
         const QString a = QString::fromUtf8(c.a);

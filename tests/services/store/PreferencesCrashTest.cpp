@@ -88,7 +88,7 @@ TEST_F(PreferencesCrashTest, TwentyKillsAtRandomMomentsLoseNoCompletedWrite)
                 writer = std::make_unique<PreferencesStore>(path);
             PreferencesStore* store = writer.get();
             store->setString(QStringLiteral("text%1").arg(n % slotCount), payload + QString::number(n));
-            store->setStringList(QStringLiteral("list"), { QString::number(n), payload });
+            store->setStringList(QStringLiteral("list"), {QString::number(n), payload});
             store->setDouble(QStringLiteral("half"), n + 0.5);
             store->setBool(QStringLiteral("odd"), n % 2 == 1);
             store->setInt(QStringLiteral("last"), n);
@@ -110,7 +110,8 @@ TEST_F(PreferencesCrashTest, TwentyKillsAtRandomMomentsLoseNoCompletedWrite)
         EXPECT_TRUE(store.getBool(QStringLiteral("odd")).has_value()) << "round " << round;
         for (int n = std::max(0, stored - slotCount + 1); n <= stored; ++n) {
             const int written = indexIn(store.getString(QStringLiteral("text%1").arg(n % slotCount)));
-            ASSERT_TRUE(written == n || written == n + slotCount) << "round " << round << ": slot of " << n << " holds " << written;
+            ASSERT_TRUE(written == n || written == n + slotCount)
+                << "round " << round << ": slot of " << n << " holds " << written;
         }
         next = stored + 1;
     }
@@ -126,7 +127,8 @@ TEST_F(PreferencesCrashTest, AKilledLibraryRewriteLeavesTheLastListWhole)
         const int count = 500 + (n % 4) * 700;
         for (int i = 0; i < count; ++i) {
             const QString id = QStringLiteral("w%1_%2").arg(n).arg(i);
-            songs.append({ id, QStringLiteral("Şarkı %1").arg(i), QStringLiteral("Cihaz"), QString(), QStringLiteral("/m/%1.mp3").arg(id) });
+            songs.append({id, QStringLiteral("Şarkı %1").arg(i), QStringLiteral("Cihaz"), QString(),
+                QStringLiteral("/m/%1.mp3").arg(id)});
         }
         return songs;
     };
@@ -136,16 +138,16 @@ TEST_F(PreferencesCrashTest, AKilledLibraryRewriteLeavesTheLastListWhole)
         PreferencesStore::resetShared(); // the child opens the store of its own
         const int acks = std::uniform_int_distribution<int>(1, 6)(random);
         const int micros = std::uniform_int_distribution<int>(0, 20000)(random);
-        const int last = tavix::test::runKilledWriter(next, acks, micros, [&](int n) {
-            SettingsService().saveLocalSongs(listFor(n));
-        });
+        const int last = tavix::test::runKilledWriter(
+            next, acks, micros, [&](int n) { SettingsService().saveLocalSongs(listFor(n)); });
         ASSERT_GE(last, next) << "round " << round;
 
         const QList<LocalSong> stored = SettingsService().getRawLocalSongs();
         ASSERT_TRUE(PreferencesStore::shared().movedAsidePath().isEmpty()) << "round " << round;
         ASSERT_FALSE(stored.isEmpty()) << "round " << round;
         const int written = stored.first().id.section(QLatin1Char('_'), 0, 0).mid(1).toInt();
-        ASSERT_TRUE(written == last || written == last + 1) << "round " << round << ": " << written << " after " << last;
+        ASSERT_TRUE(written == last || written == last + 1)
+            << "round " << round << ": " << written << " after " << last;
         EXPECT_EQ(stored, listFor(written)) << "round " << round;
         next = written + 1;
     }

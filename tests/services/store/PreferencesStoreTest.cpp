@@ -21,7 +21,7 @@ TEST_F(PreferencesStoreTest, KeepsTheFiveKindsApartAcrossAReopen)
         store.setInt(QStringLiteral("big"), std::numeric_limits<qint64>::min());
         store.setDouble(QStringLiteral("ratio"), 0.45);
         store.setDouble(QStringLiteral("whole"), 3.0);
-        store.setStringList(QStringLiteral("list"), { QStringLiteral("a"), QString(), QStringLiteral("\"b\"") });
+        store.setStringList(QStringLiteral("list"), {QStringLiteral("a"), QString(), QStringLiteral("\"b\"")});
         store.setStringList(QStringLiteral("empty"), {});
         store.setString(QStringLiteral("gone"), QStringLiteral("x"));
         store.remove(QStringLiteral("gone"));
@@ -38,7 +38,7 @@ TEST_F(PreferencesStoreTest, KeepsTheFiveKindsApartAcrossAReopen)
     EXPECT_FALSE(store.getDouble(QStringLiteral("colour")).has_value());
     EXPECT_FALSE(store.getString(QStringLiteral("flag")).has_value());
     EXPECT_EQ(store.getStringList(QStringLiteral("list")),
-        QStringList({ QStringLiteral("a"), QString(), QStringLiteral("\"b\"") }));
+        QStringList({QStringLiteral("a"), QString(), QStringLiteral("\"b\"")}));
     EXPECT_EQ(store.getStringList(QStringLiteral("empty")), QStringList());
     EXPECT_FALSE(store.contains(QStringLiteral("gone")));
     EXPECT_FALSE(store.value(QStringLiteral("never")).has_value());

@@ -47,17 +47,17 @@ TEST_F(ProfileServiceTest, FirstProfileTakesOverTheDefaultLibrary)
     profiles.load();
     const QString pid = activeId();
     EXPECT_EQ(SettingsService::pid(), pid);
-    EXPECT_EQ(settings.getFavoriteIds(), QStringList { "s1" });
+    EXPECT_EQ(settings.getFavoriteIds(), QStringList{"s1"});
     EXPECT_EQ(settings.getPlaylists().value(0).id, p.id);
     EXPECT_EQ(settings.getPlayCounts().value("s1"), 1);
     EXPECT_FALSE(store().contains("unrelated_" + pid));
     EXPECT_TRUE(store().contains("favorite_songs_default")); // copied, not moved
 
     // An existing list is loaded as it is: nothing is copied again.
-    store().setStringList("favorite_songs_default", { "later" });
+    store().setStringList("favorite_songs_default", {"later"});
     ProfileService again;
     again.load();
-    EXPECT_EQ(settings.getFavoriteIds(), QStringList { "s1" });
+    EXPECT_EQ(settings.getFavoriteIds(), QStringList{"s1"});
 }
 
 TEST_F(ProfileServiceTest, LoadReadsTheStoredListAndActiveProfile)
@@ -76,7 +76,7 @@ TEST_F(ProfileServiceTest, LoadReadsTheStoredListAndActiveProfile)
     EXPECT_EQ(SettingsService::pid(), "profile_gone");
 
     QSignalSpy spy(&profiles, &ProfileService::changed);
-    profiles.setActive(Profile { "profile_9", "Unlisted" });
+    profiles.setActive(Profile{"profile_9", "Unlisted"});
     EXPECT_EQ(spy.count(), 0);
     EXPECT_EQ(store().getString(PrefKeys::activeProfile), "profile_gone");
 }
@@ -85,7 +85,7 @@ TEST_F(ProfileServiceTest, BrokenStoredListFailsTheLoadAndKeepsTheState)
 {
     profiles.load();
     const QList<Profile> before = profiles.profiles();
-    for (const char* stored : { "{broken", "{\"a\":1}", "[{\"id\":5}]" }) {
+    for (const char* stored : {"{broken", "{\"a\":1}", "[{\"id\":5}]"}) {
         store().setString(PrefKeys::profiles, stored);
         EXPECT_THROW(profiles.load(), JsonFormatError) << stored;
         ASSERT_EQ(profiles.profiles().size(), before.size());

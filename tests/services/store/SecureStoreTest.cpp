@@ -74,10 +74,7 @@ protected:
     }
 
     // What the protected store itself holds, asked without SecureStore.
-    std::optional<QString> inKeyring(const QString& name)
-    {
-        return await(KeychainBackend(service).read(name));
-    }
+    std::optional<QString> inKeyring(const QString& name) { return await(KeychainBackend(service).read(name)); }
 
     PreferencesStore& prefs() { return PreferencesStore::shared(); }
 
@@ -130,7 +127,8 @@ TEST_F(SecureStoreTest, ReadOrMigrateMovesThePlainKey)
     EXPECT_FALSE(prefs().contains("accounts_v2"));
     // The second call finds it in the keyring.
     EXPECT_EQ(await(SecureStore::readOrMigrate("accounts_secure", "accounts_v2", prefs())), "[{\"token\":\"t\"}]");
-    EXPECT_EQ(await(SecureStore::readOrMigrate("spotify_client_id_secure", "spotify_client_id", prefs())), std::nullopt);
+    EXPECT_EQ(
+        await(SecureStore::readOrMigrate("spotify_client_id_secure", "spotify_client_id", prefs())), std::nullopt);
 }
 
 TEST_F(SecureStoreTest, AfterAFailedWriteTheRunKeepsSecretsInMemory)
@@ -138,7 +136,7 @@ TEST_F(SecureStoreTest, AfterAFailedWriteTheRunKeepsSecretsInMemory)
     flaky->failWrites = true;
     await(SecureStore::write("spotify_client_secret_secure", "s1"));
     EXPECT_TRUE(SecureStore::failed());
-    EXPECT_EQ(consoleLines(), QStringList { kFailWrite });
+    EXPECT_EQ(consoleLines(), QStringList{kFailWrite});
 
     // The protected store is not asked again in this run, even once it works.
     flaky->failWrites = false;
@@ -156,7 +154,7 @@ TEST_F(SecureStoreTest, AFailedReadFallsBackAndLeavesLegacyKeys)
     flaky->failReads = true;
     prefs().setString("secure_accounts_secure", "legacy");
     EXPECT_EQ(await(SecureStore::read("accounts_secure")), "legacy");
-    EXPECT_EQ(consoleLines(), QStringList { kFailRead });
+    EXPECT_EQ(consoleLines(), QStringList{kFailRead});
     EXPECT_TRUE(SecureStore::failed());
     EXPECT_EQ(prefs().getString("secure_accounts_secure"), "legacy");
     EXPECT_EQ(await(SecureStore::read("devices_secure")), std::nullopt);
@@ -170,7 +168,7 @@ TEST_F(SecureStoreTest, MigrationKeepsThePlainValueWhenTheWriteFails)
         const char* plainKey;
         bool throughReadOrMigrate;
     };
-    for (const Case c : { Case { "secure_spotify_client_id_secure", false }, Case { "spotify_client_id", true } }) {
+    for (const Case c : {Case{"secure_spotify_client_id_secure", false}, Case{"spotify_client_id", true}}) {
         SCOPED_TRACE(c.plainKey);
         SecureStore::reset();
         SecureStore::setBackend(flaky);
@@ -184,7 +182,7 @@ TEST_F(SecureStoreTest, MigrationKeepsThePlainValueWhenTheWriteFails)
 
         flaky->failWrites = true;
         EXPECT_EQ(readIt(), "client-1");
-        EXPECT_EQ(consoleLines(), QStringList { kFailWrite });
+        EXPECT_EQ(consoleLines(), QStringList{kFailWrite});
         EXPECT_EQ(prefs().getString(c.plainKey), "client-1");
         EXPECT_EQ(readIt(), "client-1"); // still there, still left in place
         EXPECT_EQ(prefs().getString(c.plainKey), "client-1");

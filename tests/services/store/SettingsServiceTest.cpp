@@ -15,20 +15,23 @@ PreferencesStore& store()
 
 TEST(NormalizeServerUrl, Table)
 {
-    struct Case { const char* in; const char* out; };
+    struct Case {
+        const char* in;
+        const char* out;
+    };
     const Case cases[] = {
-        { "   ", "" },
-        { "192.168.1.20:3000", "http://192.168.1.20:3000" },
-        { "  192.168.1.20:3000///  ", "http://192.168.1.20:3000" },
-        { "music.example.com", "https://music.example.com" },
-        { "HTTPS://Music.Example.com/", "HTTPS://Music.Example.com" },
-        { "http://music.example.com/a/./b/../srv", "https://music.example.com/a/srv" },
-        { "http://Music.Example.com:80/x", "https://music.example.com/x" },
-        { "http://music.example.com:443", "https://music.example.com" },
-        { "http://music.example.com:8080", "https://music.example.com:8080" },
-        { "http://localhost:3000", "http://localhost:3000" },
-        { "HTTP://nas:3000", "HTTP://nas:3000" },
-        { "http://[::1]:3000", "http://[::1]:3000" },
+        {"   ", ""},
+        {"192.168.1.20:3000", "http://192.168.1.20:3000"},
+        {"  192.168.1.20:3000///  ", "http://192.168.1.20:3000"},
+        {"music.example.com", "https://music.example.com"},
+        {"HTTPS://Music.Example.com/", "HTTPS://Music.Example.com"},
+        {"http://music.example.com/a/./b/../srv", "https://music.example.com/a/srv"},
+        {"http://Music.Example.com:80/x", "https://music.example.com/x"},
+        {"http://music.example.com:443", "https://music.example.com"},
+        {"http://music.example.com:8080", "https://music.example.com:8080"},
+        {"http://localhost:3000", "http://localhost:3000"},
+        {"HTTP://nas:3000", "HTTP://nas:3000"},
+        {"http://[::1]:3000", "http://[::1]:3000"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SettingsService::normalizeServerUrl(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
@@ -36,15 +39,29 @@ TEST(NormalizeServerUrl, Table)
 
 TEST(IsLocalServer, Table)
 {
-    struct Case { const char* host; bool local; };
+    struct Case {
+        const char* host;
+        bool local;
+    };
     const Case cases[] = {
-        { "LOCALHOST", true }, { "[::1]", true }, { "::1", true }, { "0.0.0.0", true },
-        { "printer.local", true }, { "dev.localhost", true }, { "10.1.2.3", true },
-        { "192.168.0.5", true }, { "172.16.0.1", true }, { "172.31.255.255", true },
-        { "my-desktop", true },
-        { "172.15.0.1", false }, { "172.32.0.1", false }, { "127.0.0.2", false },
-        { "169.254.1.1", false }, { "music.example.com", false }, { "fe80::1", false },
-        { "2001:db8::1", false },
+        {"LOCALHOST", true},
+        {"[::1]", true},
+        {"::1", true},
+        {"0.0.0.0", true},
+        {"printer.local", true},
+        {"dev.localhost", true},
+        {"10.1.2.3", true},
+        {"192.168.0.5", true},
+        {"172.16.0.1", true},
+        {"172.31.255.255", true},
+        {"my-desktop", true},
+        {"172.15.0.1", false},
+        {"172.32.0.1", false},
+        {"127.0.0.2", false},
+        {"169.254.1.1", false},
+        {"music.example.com", false},
+        {"fe80::1", false},
+        {"2001:db8::1", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SettingsService::isLocalServer(QString::fromUtf8(c.host)), c.local) << c.host;
@@ -65,7 +82,7 @@ TEST_F(SettingsServiceTest, LibraryKeysFollowTheActiveProfileAtOnce)
 
 TEST_F(SettingsServiceTest, ReadMapTreatsBrokenValuesAsEmpty)
 {
-    for (const char* stored : { "[1,2]", "{broken", "\"text\"", "" }) {
+    for (const char* stored : {"[1,2]", "{broken", "\"text\"", ""}) {
         store().setString(SettingsService::key("play_counts"), QString::fromUtf8(stored));
         EXPECT_TRUE(settings.readMap("play_counts").isEmpty()) << stored;
     }
@@ -150,8 +167,8 @@ TEST_F(SettingsServiceTest, SavedServers)
 TEST_F(SettingsServiceTest, LibraryChangesOnlyGrow)
 {
     int seen = -1;
-    auto connection = QObject::connect(&SettingsService::libraryChanges(), &LibraryChanges::changed,
-        [&](int v) { seen = v; });
+    auto connection =
+        QObject::connect(&SettingsService::libraryChanges(), &LibraryChanges::changed, [&](int v) { seen = v; });
     const int before = SettingsService::libraryChanges().value();
     SettingsService::libraryChanges().bump();
     EXPECT_EQ(SettingsService::libraryChanges().value(), before + 1);
@@ -168,7 +185,7 @@ TEST_F(SettingsServiceTest, TheLibraryListReadsWhatTheStoreHolds)
         PreferencesStore::resetShared();
         return SettingsService().getRawLocalSongs();
     };
-    settings.saveLocalSongs({ { "a", "One", "Cihaz", "", "/m/One.mp3" }, { "b", "Two \"x\"\n", "", "", "/m/t.flac" } });
+    settings.saveLocalSongs({{"a", "One", "Cihaz", "", "/m/One.mp3"}, {"b", "Two \"x\"\n", "", "", "/m/t.flac"}});
     const QList<LocalSong> saved = settings.getRawLocalSongs();
     ASSERT_EQ(saved.size(), 2);
     EXPECT_EQ(saved, fromDisk());
@@ -181,7 +198,7 @@ TEST_F(SettingsServiceTest, TheLibraryListReadsWhatTheStoreHolds)
 
     // A title with half a surrogate pair.
     const QString broken = QStringLiteral("Bad ") + QChar(0xD800);
-    settings.saveLocalSongs({ { "d", broken, "", "", "/m/d.mp3" } });
+    settings.saveLocalSongs({{"d", broken, "", "", "/m/d.mp3"}});
     const QList<LocalSong> read = settings.getRawLocalSongs();
     ASSERT_EQ(read.size(), 1);
     EXPECT_EQ(read, fromDisk());

@@ -30,7 +30,7 @@ QJsonArray months(const QJsonObject& year)
 class StatisticsTest : public tavix::test::TempHomeTest {
 protected:
     SettingsService settings;
-    const Song song { "s1", "Title", "Artist" };
+    const Song song{"s1", "Title", "Artist"};
 };
 
 TEST_F(StatisticsTest, PlayCounts)
@@ -48,7 +48,7 @@ TEST_F(StatisticsTest, PlayCounts)
 
     store().setString(SettingsService::key(PrefKeys::playCounts),
         R"({"a":{"n":3.7,"t":1},"b":"x","c":{"t":1},"d":{"n":null},"e":{"n":"4"}})");
-    EXPECT_EQ(settings.getPlayCounts(), (QHash<QString, qint64> { { "a", 3 } }));
+    EXPECT_EQ(settings.getPlayCounts(), (QHash<QString, qint64>{{"a", 3}}));
     settings.recordPlay("b"); // a broken entry starts again at 1
     EXPECT_EQ(settings.getPlayCounts().value("b"), 1);
 }
@@ -56,11 +56,11 @@ TEST_F(StatisticsTest, PlayCounts)
 TEST_F(StatisticsTest, HistoryIsBoundedAndWithoutRepeats)
 {
     settings.recordHistory("x");
-    EXPECT_EQ(settings.getHistoryIds(), QStringList { "x" });
+    EXPECT_EQ(settings.getHistoryIds(), QStringList{"x"});
 
     store().setStringList(SettingsService::key(PrefKeys::playHistory), numbered(1, 10));
     settings.recordHistory("6"); // at position 5
-    EXPECT_EQ(settings.getHistoryIds().mid(0, 3), (QStringList { "6", "1", "2" }));
+    EXPECT_EQ(settings.getHistoryIds().mid(0, 3), (QStringList{"6", "1", "2"}));
     EXPECT_EQ(settings.getHistoryIds().size(), 10);
 
     store().setStringList(SettingsService::key(PrefKeys::playHistory), numbered(1, 200));
@@ -82,7 +82,7 @@ TEST_F(StatisticsTest, ListeningTimeAndPlays)
     const QDate today = QDate::currentDate();
     settings.addListening(song, 0, true);
     settings.addListening(song, 900);
-    settings.addListening(Song { "s2", "Other", "B" }, 100);
+    settings.addListening(Song{"s2", "Other", "B"}, 100);
     const QJsonObject year = settings.getListeningStats().year(today.year());
     const QJsonObject entry = year.value("songs").toObject().value("s1").toObject();
     EXPECT_EQ(entry.value("n").toInteger(), 1);
@@ -108,7 +108,7 @@ TEST_F(StatisticsTest, ABrokenStoredShapeDropsTheUpdate)
     }
     store().setString(SettingsService::key(PrefKeys::listenStats), "[1]"); // not an object: read as empty
     settings.addListening(song, 500);
-    EXPECT_EQ(settings.getListeningStats().toJson().keys(), QStringList { year });
+    EXPECT_EQ(settings.getListeningStats().toJson().keys(), QStringList{year});
 }
 
 TEST_F(StatisticsTest, ListeningAcrossAYearBoundary)
@@ -122,7 +122,7 @@ TEST_F(StatisticsTest, ListeningAcrossAYearBoundary)
     EXPECT_EQ(months(old).at(11).toInteger(), 30000);
     const QJsonObject fresh = stats.year(2027);
     EXPECT_EQ(fresh.value("ms").toInteger(), 10000);
-    QJsonArray expected { 10000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
+    QJsonArray expected{10000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(months(fresh), expected);
     const QJsonObject entry = fresh.value("songs").toObject().value("s1").toObject();
     EXPECT_EQ(entry.value("n").toInteger(), 0); // the play was counted in the old year
@@ -137,10 +137,10 @@ TEST_F(StatisticsTest, SearchHistory)
         QStringList expected;
     };
     const Step steps[] = {
-        { "  a  ", {} },
-        { " Daft Punk ", { "Daft Punk" } },
-        { "queen", { "queen", "Daft Punk" } },
-        { "DAFT punk", { "DAFT punk", "queen" } },
+        {"  a  ", {}},
+        {" Daft Punk ", {"Daft Punk"}},
+        {"queen", {"queen", "Daft Punk"}},
+        {"DAFT punk", {"DAFT punk", "queen"}},
     };
     for (const Step& s : steps) {
         settings.addSearchQuery(s.add);
@@ -167,7 +167,7 @@ TEST_F(StatisticsTest, AlarmDefaultsAndStoredMembers)
     EXPECT_FALSE(none.enabled());
     EXPECT_EQ(none.hour(), 8);
     EXPECT_EQ(none.minute(), 0);
-    EXPECT_EQ(none.days(), (QList<int> { 1, 2, 3, 4, 5, 6, 7 }));
+    EXPECT_EQ(none.days(), (QList<int>{1, 2, 3, 4, 5, 6, 7}));
     EXPECT_EQ(none.playlistId(), "");
 
     store().setString(SettingsService::key(PrefKeys::alarm), R"({"enabled":true,"extra":"kept"})");
@@ -176,7 +176,7 @@ TEST_F(StatisticsTest, AlarmDefaultsAndStoredMembers)
     EXPECT_EQ(stored.hour(), 8);
     EXPECT_EQ(stored.toJsonObject().value("extra").toString(), "kept");
 
-    settings.setAlarm(stored.patched({ { "hour", 6 }, { "days", QJsonArray { 1, 5 } } }));
+    settings.setAlarm(stored.patched({{"hour", 6}, {"days", QJsonArray{1, 5}}}));
     EXPECT_EQ(store().getString(SettingsService::key(PrefKeys::alarm)),
         R"({"enabled":true,"hour":6,"minute":0,"days":[1,5],"playlistId":"","extra":"kept"})");
     store().setString(SettingsService::key(PrefKeys::alarm), R"({"hour":"six"})");

@@ -11,7 +11,7 @@ using namespace tavix::test;
 namespace {
 LocalSong song(const QString& id, const QString& title)
 {
-    return LocalSong { id, title, "X", "Al", "/music/" + id + ".mp3" };
+    return LocalSong{id, title, "X", "Al", "/music/" + id + ".mp3"};
 }
 
 OrderedJson libraryOf(const PeerRequest& push)
@@ -27,7 +27,7 @@ protected:
         AccountsTest::SetUp();
         // No timer of its own during a test unless the test asks for one.
         limits.debounceMs = 60000;
-        settings.saveLocalSongs({ song("local_a", "A"), song("local_b", "B"), song("local_c", "C") });
+        settings.saveLocalSongs({song("local_a", "A"), song("local_b", "B"), song("local_c", "C")});
         ann = signIn(accounts, "ann");
         hosted->peer().clearRequests();
         sync = std::make_unique<LibrarySyncService>(accounts, settings, limits);
@@ -101,7 +101,7 @@ TEST_F(LibrarySyncServiceTest, ThreeConflictsAreMergedAndAFourthFailsTheRun)
             return;
         OrderedJson doc = hosted->library(userId).value();
         OrderedJson favorites = doc.value("favorites");
-        favorites.insert(QStringLiteral("other%1|x").arg(moves), OrderedJson::object({ { "t", 1 }, { "on", true } }));
+        favorites.insert(QStringLiteral("other%1|x").arg(moves), OrderedJson::object({{"t", 1}, {"on", true}}));
         doc.insert("favorites", favorites);
         hosted->setLibrary(userId, doc, hosted->libraryRev(userId) + 1);
     });
@@ -137,7 +137,7 @@ TEST_F(LibrarySyncServiceTest, ARunWhoseUserChangesDuringTheReadStoresNothing)
     EXPECT_TRUE(await(std::move(running)));
     EXPECT_EQ(posts(), 0);
     EXPECT_EQ(base(), before);
-    EXPECT_EQ(settings.getFavoriteIds(), QStringList { "local_a" });
+    EXPECT_EQ(settings.getFavoriteIds(), QStringList{"local_a"});
 }
 
 TEST_F(LibrarySyncServiceTest, AnUnlikeDuringTheReadIsNotLost)
@@ -160,16 +160,16 @@ TEST_F(LibrarySyncServiceTest, AnEditDuringThePushWinsOverWhatTheRunPushed)
 {
     attachAndWait();
     hosted->route("POST", "/api/me/library").delayHead(300);
-    for (const bool likedAtEnd : { false, true }) {
+    for (const bool likedAtEnd : {false, true}) {
         SCOPED_TRACE(likedAtEnd ? "unlike, then like during the push" : "like, then unlike during the push");
         settings.setFavorite("local_a", likedAtEnd);
         ASSERT_TRUE(runNow());
         hosted->peer().clearRequests();
         if (!likedAtEnd) {
             // Another device likes C meanwhile: the run brings it, and it stays.
-            OrderedJson doc = hosted->library("ann").value_or(OrderedJson::object({ { "v", 1 } }));
+            OrderedJson doc = hosted->library("ann").value_or(OrderedJson::object({{"v", 1}}));
             OrderedJson favorites = doc.value("favorites").isObject() ? doc.value("favorites") : OrderedJson::object();
-            favorites.insert("c|x", OrderedJson::object({ { "t", QDateTime::currentMSecsSinceEpoch() }, { "on", true } }));
+            favorites.insert("c|x", OrderedJson::object({{"t", QDateTime::currentMSecsSinceEpoch()}, {"on", true}}));
             doc.insert("favorites", favorites);
             hosted->setLibrary("ann", doc, hosted->libraryRev("ann") + 1);
         }
@@ -195,7 +195,7 @@ TEST_F(LibrarySyncServiceTest, TwoProfilesOfOneAccountConverge)
     PreferencesStore& prefs = PreferencesStore::shared();
     const auto useProfile = [&](const QString& id) {
         prefs.setString("active_profile", id);
-        settings.saveLocalSongs({ song("local_a", "A"), song("local_b", "B"), song("local_c", "C") });
+        settings.saveLocalSongs({song("local_a", "A"), song("local_b", "B"), song("local_c", "C")});
     };
     useProfile("p1");
     settings.setFavorite("local_a", true);
@@ -205,12 +205,12 @@ TEST_F(LibrarySyncServiceTest, TwoProfilesOfOneAccountConverge)
     settings.setFavorite("local_b", true);
     settings.createPlaylist("Two");
     EXPECT_TRUE(runNow());
-    for (const QString profile : { "p1", "p2", "p1", "p2" }) {
+    for (const QString profile : {"p1", "p2", "p1", "p2"}) {
         prefs.setString("active_profile", profile);
         EXPECT_TRUE(runNow());
     }
     hosted->peer().clearRequests();
-    for (const QString profile : { "p1", "p2" }) {
+    for (const QString profile : {"p1", "p2"}) {
         prefs.setString("active_profile", profile);
         EXPECT_TRUE(runNow());
         EXPECT_EQ(settings.getFavoriteIds().size(), 2) << profile.toStdString();

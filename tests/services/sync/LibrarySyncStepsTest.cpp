@@ -27,7 +27,7 @@ LocalLibrary library()
     local.addSong("local_a", "A", "X", "Al");
     local.addSong("local_b", "B", "X", "Al");
     local.addSong("local_c", "C", "X", "Al");
-    local.likedKeys = { "a|x", "b|x" };
+    local.likedKeys = {"a|x", "b|x"};
     return local;
 }
 
@@ -46,13 +46,13 @@ TEST(LibrarySyncStepsTest, SongKeys)
     struct Case {
         QString title, artist, key;
     };
-    const QList<Case> cases {
-        { "Mr. Blue (Live)", "The K/9 Band", "mrbluelive|thek9band" },
-        { "Hello, World!", "Foo", "helloworld|foo" },
-        { "hello world", "FOO", "helloworld|foo" },
-        { "!!!", "", "|" },
-        { "\U00020000 Song", "Ä-ß", "\U00020000song|äß" },
-        { "Tr\u0665ck \u0661", "\u0394\u0399", "tr\u0665ck\u0661|\u03b4\u03b9" },
+    const QList<Case> cases{
+        {"Mr. Blue (Live)", "The K/9 Band", "mrbluelive|thek9band"},
+        {"Hello, World!", "Foo", "helloworld|foo"},
+        {"hello world", "FOO", "helloworld|foo"},
+        {"!!!", "", "|"},
+        {"\U00020000 Song", "Ä-ß", "\U00020000song|äß"},
+        {"Tr\u0665ck \u0661", "\u0394\u0399", "tr\u0665ck\u0661|\u03b4\u03b9"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Sync::songKey(c.title, c.artist), c.key) << c.title.toStdString();
@@ -64,10 +64,11 @@ TEST(LibrarySyncStepsTest, SongKeys)
 
 TEST(LibrarySyncStepsTest, DecodeAndDocNormalise)
 {
-    for (const std::optional<QString>& stored : { std::optional<QString>(), std::optional<QString>("junk"),
-             std::optional<QString>("[1]"), std::optional<QString>(R"({"favorites":3})") })
+    for (const std::optional<QString>& stored : {std::optional<QString>(), std::optional<QString>("junk"),
+             std::optional<QString>("[1]"), std::optional<QString>(R"({"favorites":3})")})
         EXPECT_EQ(text(Sync::decode(stored)), R"({"v":1,"favorites":{},"playlists":{}})");
-    EXPECT_EQ(text(Sync::doc(parse(R"({"v":7,"playlists":{"p":1},"x":2})"))), R"({"v":1,"favorites":{},"playlists":{"p":1}})");
+    EXPECT_EQ(text(Sync::doc(parse(R"({"v":7,"playlists":{"p":1},"x":2})"))),
+        R"({"v":1,"favorites":{},"playlists":{"p":1}})");
     EXPECT_THROW(Sync::doc(parse(R"({"playlists":[]})")), LibrarySyncFormatError);
     EXPECT_EQ(Sync::t(parse(R"({"t":12.9})")), 12);
     EXPECT_EQ(Sync::t(parse(R"({"t":"12"})")), 0);
@@ -87,8 +88,10 @@ TEST(LibrarySyncStepsTest, LocalLikesAndUnlikesAreStamped)
     const OrderedJson favorites = doc.value("favorites");
     // Already on: kept with its stamp. Liked again: stamped now. Unliked here: off, texts kept.
     EXPECT_EQ(text(favorites.value("a|x")), R"({"t":5,"on":true,"title":"A","artist":"X","album":"Al","extra":1})");
-    EXPECT_EQ(text(favorites.value("b|x")), QStringLiteral(R"({"t":%1,"on":true,"title":"B","artist":"X","album":"Al"})").arg(kNow));
-    EXPECT_EQ(text(favorites.value("c|x")), QStringLiteral(R"({"t":%1,"on":false,"title":"C","artist":"X","album":"Al"})").arg(kNow));
+    EXPECT_EQ(text(favorites.value("b|x")),
+        QStringLiteral(R"({"t":%1,"on":true,"title":"B","artist":"X","album":"Al"})").arg(kNow));
+    EXPECT_EQ(text(favorites.value("c|x")),
+        QStringLiteral(R"({"t":%1,"on":false,"title":"C","artist":"X","album":"Al"})").arg(kNow));
     // A song this device does not have is left alone; a broken entry too.
     EXPECT_EQ(Sync::t(favorites.value("z|y")), 7);
     EXPECT_EQ(text(favorites.value("bad")), "3");
@@ -105,9 +108,9 @@ TEST(LibrarySyncStepsTest, LocalPlaylistsAreStampedWhenTheyDiffer)
         "reordered":{"t":3,"name":"R","songs":[{"k":"a|x"},{"k":"b|x"}],"mine":true},
         "gone":{"t":4,"name":"Gone","songs":[]},
         "back":{"t":5,"deleted":true,"name":"Back"}}})");
-    local.playlists = { playlist("same", "Same", { "local_a", "local_b" }), playlist("renamed", "New", { "local_a" }),
-        playlist("reordered", "R", { "local_b", "local_a" }), playlist("back", "Back", { "local_c", "unknown_id" }),
-        playlist("fresh", "Fresh", { "local_c", "local_c" }) };
+    local.playlists = {playlist("same", "Same", {"local_a", "local_b"}), playlist("renamed", "New", {"local_a"}),
+        playlist("reordered", "R", {"local_b", "local_a"}), playlist("back", "Back", {"local_c", "unknown_id"}),
+        playlist("fresh", "Fresh", {"local_c", "local_c"})};
     const OrderedJson playlists = Sync::withLocalChanges(base, local, kNow).value("playlists");
     // Unchanged apart from songs only other devices have.
     EXPECT_EQ(Sync::t(playlists.value("same")), 1);
@@ -121,35 +124,47 @@ TEST(LibrarySyncStepsTest, LocalPlaylistsAreStampedWhenTheyDiffer)
     EXPECT_EQ(text(playlists.value("gone")), QStringLiteral(R"({"t":%1,"deleted":true,"name":"Gone"})").arg(kNow));
     // A local playlist beats its own old tombstone; songs without a key are left out, each key once.
     EXPECT_EQ(text(playlists.value("back")),
-        QStringLiteral(R"({"t":%1,"name":"Back","createdAt":null,"songs":[{"k":"c|x","title":"C","artist":"X","album":"Al"}]})").arg(kNow));
+        QStringLiteral(
+            R"({"t":%1,"name":"Back","createdAt":null,"songs":[{"k":"c|x","title":"C","artist":"X","album":"Al"}]})")
+            .arg(kNow));
     EXPECT_EQ(playlists.value("fresh").value("songs").size(), 1);
 
     // An edit keeps the songs only other devices have, after the local ones.
-    local.playlists[0].songIds = { "local_b" };
+    local.playlists[0].songIds = {"local_b"};
     const OrderedJson same = Sync::withLocalChanges(base, local, kNow).value("playlists").value("same");
     EXPECT_EQ(text(same.value("songs")), R"([{"k":"b|x","title":"B","artist":"X","album":"Al"},{"k":"far|away"}])");
 
     // A name of the wrong kind fails the run.
-    EXPECT_THROW(Sync::withLocalChanges(parse(R"({"playlists":{"same":{"name":5}}})"), local, kNow), LibrarySyncFormatError);
-    EXPECT_THROW(Sync::withLocalChanges(parse(R"({"playlists":{"same":{"name":"S","songs":{}}}})"), local, kNow), LibrarySyncFormatError);
+    EXPECT_THROW(
+        Sync::withLocalChanges(parse(R"({"playlists":{"same":{"name":5}}})"), local, kNow), LibrarySyncFormatError);
+    EXPECT_THROW(Sync::withLocalChanges(parse(R"({"playlists":{"same":{"name":"S","songs":{}}}})"), local, kNow),
+        LibrarySyncFormatError);
 }
 
 TEST(LibrarySyncStepsTest, MergeTakesTheNewerStampAndTheSecondSideOnTies)
 {
-    const OrderedJson a = parse(R"({"favorites":{"k1":{"t":10,"on":true},"k2":{"t":5,"on":true},"k3":{"t":7,"on":true},"only-a":{"t":1}},
+    const OrderedJson a =
+        parse(R"({"favorites":{"k1":{"t":10,"on":true},"k2":{"t":5,"on":true},"k3":{"t":7,"on":true},"only-a":{"t":1}},
         "playlists":{"p":{"t":9,"name":"A"}}})");
-    const OrderedJson b = parse(R"({"favorites":{"new":{"t":1},"k3":{"t":7,"on":false},"k2":{"t":6,"on":false},"k1":{"t":9,"on":false}},
+    const OrderedJson b =
+        parse(R"({"favorites":{"new":{"t":1},"k3":{"t":7,"on":false},"k2":{"t":6,"on":false},"k1":{"t":9,"on":false}},
         "playlists":{"p":{"t":9,"name":"B"},"q":5}})");
     const OrderedJson merged = Sync::merge(a, b);
-    EXPECT_EQ(text(merged), R"({"v":1,"favorites":{"k1":{"t":10,"on":true},"k2":{"t":6,"on":false},"k3":{"t":7,"on":false},"only-a":{"t":1},"new":{"t":1}},"playlists":{"p":{"t":9,"name":"B"},"q":5}})");
+    EXPECT_EQ(text(merged),
+        R"({"v":1,"favorites":{"k1":{"t":10,"on":true},"k2":{"t":6,"on":false},"k3":{"t":7,"on":false},"only-a":{"t":1},"new":{"t":1}},"playlists":{"p":{"t":9,"name":"B"},"q":5}})");
 }
 
 TEST(LibrarySyncStepsTest, PruneDropsOnlyOldDeletions)
 {
     const qint64 old = kNow - 91 * kDay, recent = kNow - 89 * kDay;
-    const OrderedJson doc = parse(QStringLiteral(R"({"favorites":{"off-old":{"t":%1,"on":false},"off-new":{"t":%2,"on":false},
+    const OrderedJson doc =
+        parse(QStringLiteral(R"({"favorites":{"off-old":{"t":%1,"on":false},"off-new":{"t":%2,"on":false},
         "on-old":{"t":1,"on":true},"odd":1},"playlists":{"dead-old":{"t":%1,"deleted":true},"dead-new":{"t":%2,"deleted":true},
-        "live-old":{"t":1,"name":"x"}}})").arg(old).arg(recent).toUtf8().constData());
+        "live-old":{"t":1,"name":"x"}}})")
+                  .arg(old)
+                  .arg(recent)
+                  .toUtf8()
+                  .constData());
     const OrderedJson pruned = Sync::prune(doc, kNow);
     const OrderedJson favorites = pruned.value("favorites"), playlists = pruned.value("playlists");
     EXPECT_FALSE(favorites.contains("off-old"));

@@ -95,9 +95,12 @@ TEST_F(ThemeControllerTest, LoadLimitsBlurAndDimButNotTheScale)
 TEST_F(ThemeControllerTest, AStoredStyleOutsideTheRangeLeavesClassic)
 {
     const std::pair<qint64, BackgroundStyle> cases[] = {
-        { 7, BackgroundStyle::classic }, { -1, BackgroundStyle::classic },
-        { 0, BackgroundStyle::classic }, { 2, BackgroundStyle::gradient },
-        { 6, BackgroundStyle::atmosphere }, { 3, BackgroundStyle::customGradient },
+        {7, BackgroundStyle::classic},
+        {-1, BackgroundStyle::classic},
+        {0, BackgroundStyle::classic},
+        {2, BackgroundStyle::gradient},
+        {6, BackgroundStyle::atmosphere},
+        {3, BackgroundStyle::customGradient},
     };
     for (const auto& [stored, expected] : cases) {
         store().setInt("background_style", stored);
@@ -143,8 +146,8 @@ TEST_F(ThemeControllerTest, SettersClampAndNotifyBeforeTheyStore)
     EXPECT_EQ(theme.uiScale(), 0.8);
 
     std::optional<qint64> storedWhenNotified;
-    QObject::connect(&theme, &ThemeController::changed,
-        [&] { storedWhenNotified = store().getInt("accent_color").value_or(-1); });
+    QObject::connect(
+        &theme, &ThemeController::changed, [&] { storedWhenNotified = store().getInt("accent_color").value_or(-1); });
     theme.setAccentColor(QColor::fromRgba(0x80FF0000));
     EXPECT_EQ(storedWhenNotified, -1);
     EXPECT_EQ(store().getInt("accent_color"), 0x80FF0000LL);
@@ -163,7 +166,7 @@ TEST_F(ThemeControllerTest, ABurstOfSliderMovesIsWrittenOnceWithTheLastValues)
         theme.setBlur(i * 2.0);
     EXPECT_FALSE(store().contains("bg_blur")); // nothing before the delay
     ASSERT_TRUE(spinUntil([&] { return saved.count() == 1; }));
-    EXPECT_EQ(saved.at(0).at(0).toStringList(), QStringList { "bg_blur" });
+    EXPECT_EQ(saved.at(0).at(0).toStringList(), QStringList{"bg_blur"});
     EXPECT_EQ(store().getDouble("bg_blur"), 20.0);
 
     // Keys changed within one delay go together, each in the place of its first change.
@@ -171,7 +174,7 @@ TEST_F(ThemeControllerTest, ABurstOfSliderMovesIsWrittenOnceWithTheLastValues)
     theme.setDim(0.3);
     theme.setScale(1.3);
     ASSERT_TRUE(spinUntil([&] { return saved.count() == 2; }));
-    EXPECT_EQ(saved.at(1).at(0).toStringList(), (QStringList { "ui_scale", "bg_dim" }));
+    EXPECT_EQ(saved.at(1).at(0).toStringList(), (QStringList{"ui_scale", "bg_dim"}));
     EXPECT_EQ(store().getDouble("ui_scale"), 1.3);
     EXPECT_EQ(store().getDouble("bg_dim"), 0.3);
     EXPECT_EQ(saved.count(), 2);
@@ -199,11 +202,11 @@ TEST_F(ThemeControllerTest, SetImageDeletesOnlyOurOwnPreviousCopy)
         bool deleted;
     };
     const Case cases[] = {
-        { "our earlier copy", QDir(support).filePath("background_100.jpg"), true },
-        { "a user's own picture", homeFile("Pictures/background_100.jpg"), false },
-        { "our folder, another name", QDir(support).filePath("cover.jpg"), false },
-        { "a folder below ours", QDir(support).filePath("songs/background_1.jpg"), false },
-        { "our copy by a detour", homeFile("Pictures/../.local/share/Tavix Music/background_2.png"), true },
+        {"our earlier copy", QDir(support).filePath("background_100.jpg"), true},
+        {"a user's own picture", homeFile("Pictures/background_100.jpg"), false},
+        {"our folder, another name", QDir(support).filePath("cover.jpg"), false},
+        {"a folder below ours", QDir(support).filePath("songs/background_1.jpg"), false},
+        {"our copy by a detour", homeFile("Pictures/../.local/share/Tavix Music/background_2.png"), true},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(touch(c.previous)) << c.name;
@@ -242,8 +245,8 @@ TEST_F(ThemeControllerTest, CopiesAreNamedInOurFolderWithTheirExtension)
 TEST_F(ThemeControllerTest, GradientsAndPanelsFollowTheStyle)
 {
     ThemeController theme;
-    for (BackgroundStyle style : { BackgroundStyle::classic, BackgroundStyle::amoled, BackgroundStyle::image,
-             BackgroundStyle::cover, BackgroundStyle::atmosphere }) {
+    for (BackgroundStyle style : {BackgroundStyle::classic, BackgroundStyle::amoled, BackgroundStyle::image,
+             BackgroundStyle::cover, BackgroundStyle::atmosphere}) {
         theme.setBackgroundStyle(style);
         EXPECT_FALSE(theme.backgroundGradient().has_value()) << backgroundStyleText(style).toStdString();
     }
@@ -265,8 +268,10 @@ TEST_F(ThemeControllerTest, GradientsAndPanelsFollowTheStyle)
     EXPECT_EQ(stops[1].first, 0.45);
     EXPECT_EQ(stops[2].first, 1.0);
     // 0xFF121212 towards 0x00FF0000: alpha and every channel move.
-    EXPECT_EQ(stops[0].second.rgba(), qRgba(qRound(18 + 237 * 0.22), qRound(18 - 18 * 0.22), qRound(18 - 18 * 0.22), qRound(255 - 255 * 0.22)));
-    EXPECT_EQ(stops[1].second.rgba(), qRgba(qRound(18 + 237 * 0.06), qRound(18 - 18 * 0.06), qRound(18 - 18 * 0.06), qRound(255 - 255 * 0.06)));
+    EXPECT_EQ(stops[0].second.rgba(),
+        qRgba(qRound(18 + 237 * 0.22), qRound(18 - 18 * 0.22), qRound(18 - 18 * 0.22), qRound(255 - 255 * 0.22)));
+    EXPECT_EQ(stops[1].second.rgba(),
+        qRgba(qRound(18 + 237 * 0.06), qRound(18 - 18 * 0.06), qRound(18 - 18 * 0.06), qRound(255 - 255 * 0.06)));
     EXPECT_EQ(stops[2].second.rgba(), 0xFF121212u);
 
     theme.setGradientColors(QColor::fromRgba(0xFF000000), QColor::fromRgba(0xFFFFFFFF));

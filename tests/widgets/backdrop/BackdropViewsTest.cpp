@@ -235,8 +235,8 @@ TEST_F(BackdropTest, ALargeGlassPanelLooksAsOnePictureOfItsFaceWould)
         double radius;
     };
     const QColor colour = QColor::fromRgba(0xB31C1C1C);
-    for (const Case c : {Case{{1100, 700}, 16}, Case{{300, 90}, 24}, Case{{60, 40}, 8}, Case{{200, 60}, 0},
-             Case{{30, 30}, 16}}) {
+    for (const Case c :
+        {Case{{1100, 700}, 16}, Case{{300, 90}, 24}, Case{{60, 40}, 8}, Case{{200, 60}, 0}, Case{{30, 30}, 16}}) {
         SCOPED_TRACE(QStringLiteral("%1x%2 r%3").arg(c.size.width()).arg(c.size.height()).arg(c.radius).toStdString());
         GlassPanel panel;
         panel.resize(c.size);

@@ -13,7 +13,8 @@ QImage source(QSize size)
     QImage image(size, QImage::Format_RGB32);
     image.fill(QColor(0x20, 0x30, 0x40));
     QPainter painter(&image);
-    QRadialGradient gradient(QPointF(size.width() * 0.3, size.height() * 0.4), std::max(size.width(), size.height()) * 0.6);
+    QRadialGradient gradient(
+        QPointF(size.width() * 0.3, size.height() * 0.4), std::max(size.width(), size.height()) * 0.6);
     gradient.setColorAt(0, QColor(240, 60, 90));
     gradient.setColorAt(1, QColor(20, 200, 120));
     painter.fillRect(image.rect(), gradient);
@@ -32,12 +33,11 @@ TEST(SmoothUpscale, EnlargesAsThePaintersSmoothTransform)
         QSize from;
         QSize to;
     } cases[] = {
-        {{160, 100}, {1280, 800}}, // an eighth
-        {{160, 100}, {1275, 797}}, // a window not a multiple of eight
-        {{97, 61}, {759, 480}},
-        {{320, 200}, {320, 200}}, // the same size
-        {{1, 40}, {64, 300}}, // one column
-        {{40, 1}, {300, 64}}, // one row
+        {{160, 100}, {1280, 800}},                        // an eighth
+        {{160, 100}, {1275, 797}},                        // a window not a multiple of eight
+        {{97, 61}, {759, 480}}, {{320, 200}, {320, 200}}, // the same size
+        {{1, 40}, {64, 300}},                             // one column
+        {{40, 1}, {300, 64}},                             // one row
     };
     SmoothUpscale upscale;
     for (const auto& c : cases) {
@@ -51,8 +51,8 @@ TEST(SmoothUpscale, EnlargesAsThePaintersSmoothTransform)
         QImage made(c.to, QImage::Format_RGB32);
         made.fill(Qt::black);
         upscale.into(small, made);
-        EXPECT_LE(largestDifference(made, expected, AlphaChannel::compared), 2) << c.from.width() << "x" << c.from.height() << " to "
-                                                        << c.to.width() << "x" << c.to.height();
+        EXPECT_LE(largestDifference(made, expected, AlphaChannel::compared), 2)
+            << c.from.width() << "x" << c.from.height() << " to " << c.to.width() << "x" << c.to.height();
     }
 }
 
@@ -89,9 +89,11 @@ TEST(SmoothUpscale, LaysPicturesInAsThePainterDrawsThemOver)
     } cases[] = {
         {"no pictures", {0, 0, 1280, 800}, {}},
         {"overlapping, in order", {0, 0, 1280, 800},
-            {{&panel, {100, 80}, {0, 0, 1280, 800}}, {&card, {320, 200}, {0, 0, 1280, 800}}, {&clear, {10, 10}, {0, 0, 1280, 800}}}},
+            {{&panel, {100, 80}, {0, 0, 1280, 800}}, {&card, {320, 200}, {0, 0, 1280, 800}},
+                {&clear, {10, 10}, {0, 0, 1280, 800}}}},
         {"clipped by its parent", {0, 0, 1280, 800}, {{&panel, {1100, 700}, {1000, 650, 250, 120}}}},
-        {"a piece of the target", {200, 150, 333, 177}, {{&panel, {100, 80}, {0, 0, 1280, 800}}, {&card, {320, 200}, {0, 0, 1280, 800}}}},
+        {"a piece of the target", {200, 150, 333, 177},
+            {{&panel, {100, 80}, {0, 0, 1280, 800}}, {&card, {320, 200}, {0, 0, 1280, 800}}}},
         {"out of the piece", {900, 600, 100, 100}, {{&card, {10, 10}, {0, 0, 1280, 800}}}},
     };
     SmoothUpscale upscale;
@@ -144,10 +146,13 @@ TEST(SmoothUpscale, LaysPicturesInByTheirShapeExactlyAsWhole)
         std::vector<SmoothUpscale::Overlay> overlays;
     } cases[] = {
         {"one of each", all,
-            {{&panel, {100, 80}, all, &panelShape}, {&card, {700, 300}, all, &cardShape}, {&clear, {10, 10}, all, &clearShape}}},
+            {{&panel, {100, 80}, all, &panelShape}, {&card, {700, 300}, all, &cardShape},
+                {&clear, {10, 10}, all, &clearShape}}},
         {"an opaque card over a fill over glass", all,
-            {{&glass, {60, 40}, all, &glassShape}, {&panel, {100, 80}, all, &panelShape}, {&card, {150, 120}, all, &cardShape}}},
-        {"a fill over an opaque card", all, {{&card, {150, 120}, all, &cardShape}, {&panel, {100, 80}, all, &panelShape}}},
+            {{&glass, {60, 40}, all, &glassShape}, {&panel, {100, 80}, all, &panelShape},
+                {&card, {150, 120}, all, &cardShape}}},
+        {"a fill over an opaque card", all,
+            {{&card, {150, 120}, all, &cardShape}, {&panel, {100, 80}, all, &panelShape}}},
         {"shaped and whole mixed", all, {{&card, {150, 120}, all, &cardShape}, {&panel, {100, 80}, all, nullptr}}},
         {"clipped, in a piece of the target", {130, 95, 211, 150},
             {{&panel, {100, 80}, {120, 90, 200, 130}, &panelShape}, {&card, {150, 120}, {0, 0, 260, 170}, &cardShape}}},

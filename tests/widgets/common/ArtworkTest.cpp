@@ -15,8 +15,8 @@
 #include "support/TempHome.h"
 #include "widgets/common/Artwork.h"
 
-using tavix::test::await;
 using tavix::test::AudioFiles;
+using tavix::test::await;
 using tavix::test::FakeHttpPeer;
 using tavix::test::spinUntil;
 

@@ -32,7 +32,7 @@ std::pair<int, int> inkColumns(Qt::LayoutDirection direction, const QString& tex
             }
         }
     }
-    return { first, last };
+    return {first, last};
 }
 
 } // namespace
@@ -44,11 +44,11 @@ TEST(ElidedText, ShortTextStandsAtTheReadingSide)
         QString text;
         bool interfaceDirection;
     } cases[] = {
-        { Qt::LeftToRight, QStringLiteral("Theme"), false },
-        { Qt::RightToLeft, QStringLiteral("Theme"), false },
-        { Qt::RightToLeft, QStringLiteral("السمة"), false },
-        { Qt::RightToLeft, QStringLiteral("السمة"), true },
-        { Qt::LeftToRight, QStringLiteral("السمة"), true },
+        {Qt::LeftToRight, QStringLiteral("Theme"), false},
+        {Qt::RightToLeft, QStringLiteral("Theme"), false},
+        {Qt::RightToLeft, QStringLiteral("السمة"), false},
+        {Qt::RightToLeft, QStringLiteral("السمة"), true},
+        {Qt::LeftToRight, QStringLiteral("السمة"), true},
     };
     for (const auto& c : cases) {
         const auto [first, last] = inkColumns(c.direction, c.text, c.interfaceDirection);

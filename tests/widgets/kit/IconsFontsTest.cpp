@@ -49,8 +49,13 @@ TEST(Fonts, WeightsTakeTheNearestShippedFace)
         int weight;
         QFont::Weight face;
     } cases[] = {
-        {100, QFont::Normal}, {400, QFont::Normal}, {500, QFont::Normal},
-        {600, QFont::Bold}, {700, QFont::Bold}, {800, QFont::Bold}, {900, QFont::Bold},
+        {100, QFont::Normal},
+        {400, QFont::Normal},
+        {500, QFont::Normal},
+        {600, QFont::Bold},
+        {700, QFont::Bold},
+        {800, QFont::Bold},
+        {900, QFont::Bold},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Fonts::face(c.weight), c.face) << c.weight;

@@ -55,9 +55,12 @@ TEST(CardPanel, FillFollowsTheBackgroundStyle)
         BackgroundStyle style;
         QRgb fill;
     } cases[] = {
-        {BackgroundStyle::amoled, 0xCC0C0C0C}, {BackgroundStyle::classic, 0xB31C1C1C},
-        {BackgroundStyle::gradient, 0x8C161616}, {BackgroundStyle::customGradient, 0x8C161616},
-        {BackgroundStyle::image, 0x8C161616}, {BackgroundStyle::cover, 0x8C161616},
+        {BackgroundStyle::amoled, 0xCC0C0C0C},
+        {BackgroundStyle::classic, 0xB31C1C1C},
+        {BackgroundStyle::gradient, 0x8C161616},
+        {BackgroundStyle::customGradient, 0x8C161616},
+        {BackgroundStyle::image, 0x8C161616},
+        {BackgroundStyle::cover, 0x8C161616},
         {BackgroundStyle::atmosphere, 0x8C161616},
     };
     for (const auto& c : cases)
@@ -68,8 +71,14 @@ TEST(CardPanel, FillFollowsTheBackgroundStyle)
 TEST(ScreenCatalog, KeepsTheFirstOfTwoRegistrations)
 {
     int made = 0;
-    ScreenCatalog::add(QStringLiteral("test.twice"), [&](ScreenContext&) -> QWidget* { ++made; return nullptr; });
-    ScreenCatalog::add(QStringLiteral("test.twice"), [&](ScreenContext&) -> QWidget* { made += 10; return nullptr; });
+    ScreenCatalog::add(QStringLiteral("test.twice"), [&](ScreenContext&) -> QWidget* {
+        ++made;
+        return nullptr;
+    });
+    ScreenCatalog::add(QStringLiteral("test.twice"), [&](ScreenContext&) -> QWidget* {
+        made += 10;
+        return nullptr;
+    });
     ScreenContext context;
     ScreenCatalog::find(QStringLiteral("test.twice"))->factory(context);
     EXPECT_EQ(made, 1);
@@ -103,11 +112,11 @@ TEST(ChipFlow, ChipsWrapFromTheReadingSide)
         QList<int> ys;
         int height;
     } cases[] = {
-        { 250, Qt::LeftToRight, { 0, 108, 0 }, { 0, 0, 38 }, 68 },
-        { 250, Qt::RightToLeft, { 150, 42, 150 }, { 0, 0, 38 }, 68 },
-        { 400, Qt::LeftToRight, { 0, 108, 216 }, { 0, 0, 0 }, 30 },
+        {250, Qt::LeftToRight, {0, 108, 0}, {0, 0, 38}, 68},
+        {250, Qt::RightToLeft, {150, 42, 150}, {0, 0, 38}, 68},
+        {400, Qt::LeftToRight, {0, 108, 216}, {0, 0, 0}, 30},
         // A chip wider than the row still gets a line of its own.
-        { 60, Qt::LeftToRight, { 0, 0, 0 }, { 0, 38, 76 }, 106 },
+        {60, Qt::LeftToRight, {0, 0, 0}, {0, 38, 76}, 106},
     };
     for (const auto& c : cases) {
         ChipFlow flow;

@@ -40,7 +40,8 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    std::shared_ptr<Outcome> open(bool sheet, QWidget* content, Overlays::Options options = {}, QWidget* opener = nullptr)
+    std::shared_ptr<Outcome> open(
+        bool sheet, QWidget* content, Overlays::Options options = {}, QWidget* opener = nullptr)
     {
         auto outcome = std::make_shared<Outcome>();
         QWidget* from = opener ? opener : window.get();
@@ -83,15 +84,9 @@ TEST_F(OverlaysTest, EachWayOfClosingGivesOneResult)
         EXPECT_TRUE(content->hasFocus()); // focus moved in
         QWidget* layer = content->parentWidget()->parentWidget();
         switch (c.way) {
-        case Way::barrier:
-            QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(3, 3));
-            break;
-        case Way::escape:
-            QTest::keyClick(content, Qt::Key_Escape);
-            break;
-        case Way::value:
-            Overlays::close(content, QStringLiteral("picked"));
-            break;
+        case Way::barrier: QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(3, 3)); break;
+        case Way::escape: QTest::keyClick(content, Qt::Key_Escape); break;
+        case Way::value: Overlays::close(content, QStringLiteral("picked")); break;
         case Way::handleDrag: {
             const QPoint handle = content->parentWidget()->geometry().topLeft() + QPoint(100, 8);
             QTest::mousePress(layer, Qt::LeftButton, {}, handle);

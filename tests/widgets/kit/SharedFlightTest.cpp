@@ -69,7 +69,8 @@ protected:
         return spinUntil([&] {
             // Layers that landed from test code (outside an event loop) go on the next pass.
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return stack->findChildren<SharedFlight*>().isEmpty() && !barTile->concealed() && (!pageTile || !pageTile->concealed());
+            return stack->findChildren<SharedFlight*>().isEmpty() && !barTile->concealed()
+                && (!pageTile || !pageTile->concealed());
         });
     }
 

@@ -76,7 +76,10 @@ protected:
         lifecycle.report(Qt::ApplicationActive);
     }
     // Lets the event loop run for a while: enough for several polling periods.
-    static void idle(int ms = 120) { spinUntil([] { return false; }, ms); }
+    static void idle(int ms = 120)
+    {
+        spinUntil([] { return false; }, ms);
+    }
 };
 
 TEST_F(LibraryRefreshStateTest, CreatedVisiblePollsAtOnceButLoadsVisibleOnlyAfterHideAndShow)
@@ -88,7 +91,7 @@ TEST_F(LibraryRefreshStateTest, CreatedVisiblePollsAtOnceButLoadsVisibleOnlyAfte
     page.onLibraryTabVisibilityChanged(false);
     EXPECT_FALSE(page.isPolling());
     page.onLibraryTabVisibilityChanged(true);
-    EXPECT_EQ(page.runs, QStringList { "visible" });
+    EXPECT_EQ(page.runs, QStringList{"visible"});
     EXPECT_TRUE(page.isPolling());
 
     Page hidden(false);
@@ -104,14 +107,14 @@ TEST_F(LibraryRefreshStateTest, SameVisibilityTwiceQueuesNothingAndKeepsThePerio
     const int starts = page.pollStarts();
     page.onLibraryTabVisibilityChanged(true);
     page.onLibraryTabVisibilityChanged(true);
-    EXPECT_EQ(page.runs, QStringList { "visible" });
+    EXPECT_EQ(page.runs, QStringList{"visible"});
     EXPECT_EQ(page.pollStarts(), starts);
     page.onLibraryTabVisibilityChanged(false);
     page.onLibraryTabVisibilityChanged(false);
     EXPECT_FALSE(page.isPolling());
     // Away and back: exactly one visible load and a new period from the switch.
     page.onLibraryTabVisibilityChanged(true);
-    EXPECT_EQ(page.runs, (QStringList { "visible", "visible" }));
+    EXPECT_EQ(page.runs, (QStringList{"visible", "visible"}));
     EXPECT_EQ(page.pollStarts(), starts + 1);
 }
 
@@ -158,7 +161,7 @@ TEST_F(LibraryRefreshStateTest, AFailedRefreshDoesNotStopLaterOnes)
     EXPECT_TRUE(failed.isDone());
     EXPECT_NO_THROW(failed.await_resume());
     page.refreshLibrary();
-    EXPECT_EQ(page.runs, (QStringList { "refresh", "refresh" }));
+    EXPECT_EQ(page.runs, (QStringList{"refresh", "refresh"}));
     EXPECT_EQ(page.running, 0);
 }
 
@@ -185,7 +188,7 @@ TEST_F(LibraryRefreshStateTest, ResumeRefreshesVisibleAndHiddenPagesAndSettingsN
     Page visible(true);
     Page hidden(false);
     Page settings(false, false);
-    for (Page* page : { &visible, &hidden, &settings })
+    for (Page* page : {&visible, &hidden, &settings})
         page->followLifecycle(&lifecycle);
     LibraryRefreshState::setPollPeriod(std::chrono::hours(1));
     visible.onLibraryTabVisibilityChanged(false);
@@ -193,9 +196,9 @@ TEST_F(LibraryRefreshStateTest, ResumeRefreshesVisibleAndHiddenPagesAndSettingsN
     visible.runs.clear();
 
     resume();
-    EXPECT_EQ(visible.runs, QStringList { "refresh" });
-    EXPECT_EQ(hidden.runs, QStringList { "refresh" });
-    EXPECT_EQ(settings.runs, QStringList { "refresh" });
+    EXPECT_EQ(visible.runs, QStringList{"refresh"});
+    EXPECT_EQ(hidden.runs, QStringList{"refresh"});
+    EXPECT_EQ(settings.runs, QStringList{"refresh"});
 
     // Only a return to active counts.
     lifecycle.report(Qt::ApplicationActive);
@@ -208,7 +211,7 @@ TEST_F(LibraryRefreshStateTest, ResumeRefreshesVisibleAndHiddenPagesAndSettingsN
     LibraryRefreshState::setPollPeriod(std::chrono::milliseconds(10));
     settings.onLibraryTabVisibilityChanged(true);
     EXPECT_FALSE(settings.isPolling());
-    EXPECT_EQ(settings.runs, (QStringList { "refresh", "refresh", "visible" }));
+    EXPECT_EQ(settings.runs, (QStringList{"refresh", "refresh", "visible"}));
     idle();
     EXPECT_EQ(settings.runs.size(), 3);
 }
@@ -227,7 +230,7 @@ TEST_F(LibraryRefreshStateTest, AnEndedPageNoLongerHearsResume)
     ended.end();
     EXPECT_FALSE(ended.isPolling());
     resume();
-    EXPECT_EQ(page.runs, QStringList { "refresh" });
+    EXPECT_EQ(page.runs, QStringList{"refresh"});
     EXPECT_TRUE(ended.runs.isEmpty());
 }
 

@@ -23,7 +23,10 @@ protected:
         auto* row = overlay()->findChild<QAbstractButton*>(objectName);
         click(row);
     }
-    bool finished() { return spinUntil([&] { return running->isReady(); }); }
+    bool finished()
+    {
+        return spinUntil([&] { return running->isReady(); });
+    }
     QStringList songsOf(const QString& playlistId) const
     {
         for (const Playlist& p : settings.getPlaylists()) {
@@ -41,11 +44,11 @@ TEST_F(PlaylistPickerTest, AddsTheSongsThatAreNotThereYetAndSaysHowMany)
     const Playlist mix = settings.createPlaylist("Mix");
     settings.addToPlaylist(mix.id, "b");
     settings.addToPlaylist(mix.id, "d");
-    open({ "a", "b", "c", "d", "e" });
+    open({"a", "b", "c", "d", "e"});
     EXPECT_FALSE(overlay()->findChild<QAbstractButton*>("playlist_0")->property("allIn").toBool());
     choose("playlist_0");
     ASSERT_TRUE(finished());
-    EXPECT_EQ(songsOf(mix.id), (QStringList { "b", "d", "a", "c", "e" }));
+    EXPECT_EQ(songsOf(mix.id), (QStringList{"b", "d", "a", "c", "e"}));
     EXPECT_EQ(message(), "3 songs added to \"Mix\"");
 }
 
@@ -58,14 +61,14 @@ TEST_F(PlaylistPickerTest, ASongAlreadyThereChangesNothing)
     EXPECT_TRUE(overlay()->findChild<QAbstractButton*>("playlist_0")->property("allIn").toBool());
     choose("playlist_0");
     ASSERT_TRUE(finished());
-    EXPECT_EQ(songsOf(mix.id), QStringList { "a" });
+    EXPECT_EQ(songsOf(mix.id), QStringList{"a"});
     EXPECT_EQ(message(), "Song is already in this playlist");
 }
 
 TEST_F(PlaylistPickerTest, APlaylistDeletedWhileTheSheetIsOpenIsSaidToBeGone)
 {
     const Playlist mix = settings.createPlaylist("Mix");
-    open({ "a" });
+    open({"a"});
     settings.deletePlaylist(mix.id);
     choose("playlist_0");
     ASSERT_TRUE(finished());
@@ -78,10 +81,10 @@ TEST_F(PlaylistPickerTest, ANewPlaylistFromTheSheet)
     const struct {
         QString typed;
         QString name;
-    } cases[] = { { "  Road trip ", "Road trip" }, { "   ", "Çalma listesi" } };
+    } cases[] = {{"  Road trip ", "Road trip"}, {"   ", "Çalma listesi"}};
     for (const auto& c : cases) {
         settings.savePlaylists({});
-        open({ "a" });
+        open({"a"});
         choose("newPlaylist");
         ASSERT_TRUE(spinUntil([&] { return overlay() && overlay()->objectName() == "playlistNameDialog"; }));
         auto* field = overlay()->findChild<QLineEdit*>("playlistName");
@@ -91,7 +94,7 @@ TEST_F(PlaylistPickerTest, ANewPlaylistFromTheSheet)
         const QList<Playlist> playlists = settings.getPlaylists();
         ASSERT_EQ(playlists.size(), 1);
         EXPECT_EQ(playlists.first().name, c.name);
-        EXPECT_EQ(playlists.first().songIds, QStringList { "a" });
+        EXPECT_EQ(playlists.first().songIds, QStringList{"a"});
         EXPECT_EQ(message(), "Added to \"" + c.name + "\"");
     }
 }
@@ -99,11 +102,11 @@ TEST_F(PlaylistPickerTest, ANewPlaylistFromTheSheet)
 TEST_F(PlaylistPickerTest, DismissingTheSheetOrThePromptChangesNothing)
 {
     const Playlist mix = settings.createPlaylist("Mix");
-    open({ "a" });
+    open({"a"});
     Overlays::dismissTop(window.get());
     ASSERT_TRUE(finished());
 
-    open({ "a" });
+    open({"a"});
     choose("newPlaylist");
     ASSERT_TRUE(spinUntil([&] { return overlay() && overlay()->objectName() == "playlistNameDialog"; }));
     Overlays::dismissTop(window.get());
@@ -134,10 +137,7 @@ protected:
         return qobject_cast<SongInfoEditor*>(overlay());
     }
     bool result() { return await(std::move(*running)); }
-    QStringList coverFiles() const
-    {
-        return QDir(MusicFolderService::coversDir()).entryList(QDir::Files);
-    }
+    QStringList coverFiles() const { return QDir(MusicFolderService::coversDir()).entryList(QDir::Files); }
 
     std::unique_ptr<QCoro::Task<bool>> running;
 };
@@ -189,7 +189,7 @@ TEST_F(SongEditorTest, ResetDropsThePickAndTheWholeOverride)
     settings.setSongOverride("local_1", "Shown", "X", "Y", png("old.png"));
     CoverArt::setOverride(s.path, homeFile("old.png"));
     answerImage(png("new.png"));
-    SongInfoEditor* editor = openEditor(LocalSong { "local_1", "Shown", "X", "Y", s.path });
+    SongInfoEditor* editor = openEditor(LocalSong{"local_1", "Shown", "X", "Y", s.path});
     editor->pickImage();
     ASSERT_TRUE(spinUntil([&] { return editor->pickedImage().has_value(); }));
     editor->reset();
@@ -255,8 +255,13 @@ TEST(FileDialogsSuffix, FromTheFileNameOnly)
         QString path;
         QString suffix;
     } cases[] = {
-        { "/a/cover.PNG", "png" }, { "/a/My.Pics/cover", "jpg" }, { "/a/x.jpeg", "jpeg" },
-        { "/a/x.toolong", "jpg" }, { "/a/x.p/ng", "jpg" }, { "/a/x.", "jpg" }, { "/a/x.w€bp", "jpg" },
+        {"/a/cover.PNG", "png"},
+        {"/a/My.Pics/cover", "jpg"},
+        {"/a/x.jpeg", "jpeg"},
+        {"/a/x.toolong", "jpg"},
+        {"/a/x.p/ng", "jpg"},
+        {"/a/x.", "jpg"},
+        {"/a/x.w€bp", "jpg"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FileDialogs::imageSuffix(c.path), c.suffix) << c.path.toStdString();

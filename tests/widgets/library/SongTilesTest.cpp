@@ -13,7 +13,7 @@ class SongTilesTest : public LibraryUiTest {};
 
 LocalSong localSong(const QString& artist = QStringLiteral("Artist"))
 {
-    return LocalSong { "local_1", "Title", artist, "Album", "/nowhere/1.mp3" };
+    return LocalSong{"local_1", "Title", artist, "Album", "/nowhere/1.mp3"};
 }
 
 TEST_F(SongTilesTest, LocalRowShowsOnlyWhatItsActionsAllow)
@@ -26,12 +26,12 @@ TEST_F(SongTilesTest, LocalRowShowsOnlyWhatItsActionsAllow)
         bool menu;
         QStringList entries;
     } cases[] = {
-        { "bare", { localSong() }, false, false, {} },
-        { "all actions", { localSong(), false, false, noop, noop, noop, noop, noop, noop, std::nullopt, noop }, true, true,
-            { "playlist", "edit", "unlist", "delete" } },
-        { "selecting", { localSong(), false, false, noop, noop, noop, noop, noop, noop, true, noop }, false, false,
-            { "playlist", "edit", "unlist", "delete" } },
-        { "only delete", { localSong(), false, false, {}, {}, {}, noop }, false, true, { "delete" } },
+        {"bare", {localSong()}, false, false, {}},
+        {"all actions", {localSong(), false, false, noop, noop, noop, noop, noop, noop, std::nullopt, noop}, true, true,
+            {"playlist", "edit", "unlist", "delete"}},
+        {"selecting", {localSong(), false, false, noop, noop, noop, noop, noop, noop, true, noop}, false, false,
+            {"playlist", "edit", "unlist", "delete"}},
+        {"only delete", {localSong(), false, false, {}, {}, {}, noop}, false, true, {"delete"}},
     };
     for (const auto& c : cases) {
         LocalSongTile tile(c.fields, window.get());
@@ -41,24 +41,24 @@ TEST_F(SongTilesTest, LocalRowShowsOnlyWhatItsActionsAllow)
         EXPECT_EQ(tile.menuValues(), c.entries) << c.name;
     }
     startPlayer();
-    LocalSongTile::Fields playerFields { localSong() };
+    LocalSongTile::Fields playerFields{localSong()};
     playerFields.player = player.get();
     LocalSongTile withPlayer(playerFields, window.get());
     withPlayer.show();
     EXPECT_TRUE(withPlayer.menuButton()->isVisible());
-    EXPECT_EQ(withPlayer.menuValues(), (QStringList { "next", "radio", "queue" }));
+    EXPECT_EQ(withPlayer.menuValues(), (QStringList{"next", "radio", "queue"}));
 }
 
 TEST_F(SongTilesTest, EmptyArtistReadsUnknownInBothRows)
 {
-    LocalSongTile local(LocalSongTile::Fields { localSong("") }, window.get());
+    LocalSongTile local(LocalSongTile::Fields{localSong("")}, window.get());
     Song remote;
     remote.id = "r";
     remote.title = "Remote";
-    SongTile streamed(SongTile::Fields { remote }, window.get());
+    SongTile streamed(SongTile::Fields{remote}, window.get());
     EXPECT_EQ(local.subtitleText(), "Unknown artist");
     EXPECT_EQ(streamed.subtitleText(), "Unknown artist");
-    EXPECT_EQ(LocalSongTile(LocalSongTile::Fields { localSong("Someone") }).subtitleText(), "Someone");
+    EXPECT_EQ(LocalSongTile(LocalSongTile::Fields{localSong("Someone")}).subtitleText(), "Someone");
 }
 
 TEST_F(SongTilesTest, StreamedRowHeartAndDownloadControl)
@@ -67,7 +67,7 @@ TEST_F(SongTilesTest, StreamedRowHeartAndDownloadControl)
     remote.id = "r";
     remote.title = "Remote";
     const auto noop = [] {};
-    SongTile::Fields liked { remote };
+    SongTile::Fields liked{remote};
     liked.favorite = true;
     SongTile tile(liked, window.get());
     tile.show();
@@ -77,7 +77,7 @@ TEST_F(SongTilesTest, StreamedRowHeartAndDownloadControl)
     EXPECT_FALSE(tile.downloadButton()->isVisible());
     EXPECT_FALSE(tile.addButton()->isVisible());
 
-    SongTile::Fields downloaded { remote };
+    SongTile::Fields downloaded{remote};
     downloaded.downloaded = true;
     downloaded.onDownload = noop;
     downloaded.onFavorite = noop;
@@ -96,7 +96,7 @@ TEST_F(SongTilesTest, StreamedRowHeartAndDownloadControl)
     EXPECT_TRUE(tile.spinner()->isVisible());
 
     int downloads = 0;
-    SongTile::Fields offered { remote };
+    SongTile::Fields offered{remote};
     offered.onDownload = [&] { ++downloads; };
     offered.onAddToPlaylist = noop;
     offered.onRemoveFromPlaylist = noop;
@@ -111,7 +111,7 @@ TEST_F(SongTilesTest, StreamedRowHeartAndDownloadControl)
 TEST_F(SongTilesTest, TapLongPressAndHeartRunTheirActions)
 {
     int taps = 0, holds = 0, hearts = 0;
-    LocalSongTile::Fields fields { localSong() };
+    LocalSongTile::Fields fields{localSong()};
     fields.onTap = [&] { ++taps; };
     fields.onLongPress = [&] { ++holds; };
     fields.onFavorite = [&] { ++hearts; };
@@ -129,7 +129,7 @@ TEST_F(SongTilesTest, EditRunsOnEditedOnlyAfterASave)
 {
     const LocalSong s = song("local_1", "Own");
     int edited = 0;
-    LocalSongTile::Fields fields { s };
+    LocalSongTile::Fields fields{s};
     fields.onEdited = [&] { ++edited; };
     LocalSongTile tile(fields, window.get());
     tile.choose("edit");
@@ -147,10 +147,10 @@ TEST_F(SongTilesTest, EditRunsOnEditedOnlyAfterASave)
 TEST_F(SongTilesTest, QueueEntriesGoToTheApplicationPlayer)
 {
     startPlayer();
-    const LocalSong first { "local_a", "First", "A", "", tone("a.wav") };
-    const LocalSong second { "local_b", "Second", "B", "", tone("b.wav") };
-    await(player->playLocalSongs({ first }, 0));
-    LocalSongTile::Fields fields { second };
+    const LocalSong first{"local_a", "First", "A", "", tone("a.wav")};
+    const LocalSong second{"local_b", "Second", "B", "", tone("b.wav")};
+    await(player->playLocalSongs({first}, 0));
+    LocalSongTile::Fields fields{second};
     fields.player = player.get();
     LocalSongTile tile(fields, window.get());
     tile.choose("queue");

@@ -16,28 +16,32 @@ namespace {
 using namespace tavix::test;
 using namespace std::chrono_literals;
 
-const char* const timed = "[00:02.00]one\n[00:04.00]two\n[00:08.00]three\n[00:12.00]four\n[00:16.00]five\n[00:20.00]six\n";
+const char* const timed =
+    "[00:02.00]one\n[00:04.00]two\n[00:08.00]three\n[00:12.00]four\n[00:16.00]five\n[00:20.00]six\n";
 
 TEST(LyricsCardPreselection, StartsAtTheFirstOccurrenceOfTheCurrentLine)
 {
-    const std::optional<Lyrics> chorus = Lyrics::parse(QString("[00:01.00]la la\n[00:02.00]verse\n[00:03.00] \n[00:04.00]la la\n[00:05.00]end\n"));
+    const std::optional<Lyrics> chorus =
+        Lyrics::parse(QString("[00:01.00]la la\n[00:02.00]verse\n[00:03.00] \n[00:04.00]la la\n[00:05.00]end\n"));
     const QStringList texts = LyricsCardDialog::lineTexts(chorus);
-    EXPECT_EQ(texts, (QStringList { "la la", "verse", "la la", "end" }));
+    EXPECT_EQ(texts, (QStringList{"la la", "verse", "la la", "end"}));
     const struct {
         const char* what;
         std::optional<Lyrics> lyrics;
         std::chrono::milliseconds position;
         QList<int> selected;
     } cases[] = {
-        { "chorus", chorus, 4500ms, { 0, 1, 2 } },
-        { "verse", chorus, 2500ms, { 1, 2, 3 } },
-        { "line 0", chorus, 1500ms, { 0, 1, 2 } },
-        { "before the first line", chorus, 0ms, { 0, 1, 2 } },
-        { "plain", Lyrics::parse(QString("a\nb\nc\nd")), 9000ms, { 0, 1, 2 } },
-        { "two lines", Lyrics::parse(QString("a\n\nb")), 0ms, { 0, 1 } },
+        {"chorus", chorus, 4500ms, {0, 1, 2}},
+        {"verse", chorus, 2500ms, {1, 2, 3}},
+        {"line 0", chorus, 1500ms, {0, 1, 2}},
+        {"before the first line", chorus, 0ms, {0, 1, 2}},
+        {"plain", Lyrics::parse(QString("a\nb\nc\nd")), 9000ms, {0, 1, 2}},
+        {"two lines", Lyrics::parse(QString("a\n\nb")), 0ms, {0, 1}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(LyricsCardDialog::preselection(LyricsCardDialog::lineTexts(c.lyrics), c.lyrics, c.position), c.selected) << c.what;
+        EXPECT_EQ(
+            LyricsCardDialog::preselection(LyricsCardDialog::lineTexts(c.lyrics), c.lyrics, c.position), c.selected)
+            << c.what;
 }
 
 // The real handler over a fake audio player, so positions are exact; lyrics from sidecars and
@@ -85,7 +89,7 @@ protected:
     }
     void play(const Song& s)
     {
-        await(player->playSong(s, { s }));
+        await(player->playSong(s, {s}));
         fake->setDuration(30s);
     }
     // Moves the position and lets the view hear of it.
@@ -125,7 +129,7 @@ TEST_F(LyricsTest, TheHighlightRunsAheadAndOnlyALineChangeRepaints)
     const struct {
         std::chrono::milliseconds position;
         int index;
-    } cases[] = { { 1699ms, -1 }, { 1700ms, 0 }, { 3650ms, 0 }, { 3700ms, 1 }, { 8000ms, 2 }, { 25000ms, 5 } };
+    } cases[] = {{1699ms, -1}, {1700ms, 0}, {3650ms, 0}, {3700ms, 1}, {8000ms, 2}, {25000ms, 5}};
     for (const auto& c : cases) {
         at(c.position);
         EXPECT_EQ(v->currentIndex(), c.index) << c.position.count();
@@ -201,13 +205,13 @@ TEST_F(LyricsTest, TheCardPicksUpToFiveLinesAndSavesAPng)
     auto* card = qobject_cast<LyricsCardDialog*>(Overlays::topContent(window.get()));
     ASSERT_NE(card, nullptr);
     ASSERT_TRUE(spinUntil([&] { return !card->loading(); }));
-    EXPECT_EQ(card->selected(), (QList<int> { 2, 3, 4 }));
+    EXPECT_EQ(card->selected(), (QList<int>{2, 3, 4}));
     card->toggle(0);
     card->toggle(1);
     card->toggle(5); // a sixth tick changes nothing
-    EXPECT_EQ(card->selected(), (QList<int> { 0, 1, 2, 3, 4 }));
+    EXPECT_EQ(card->selected(), (QList<int>{0, 1, 2, 3, 4}));
     card->toggle(1);
-    EXPECT_EQ(card->selected(), (QList<int> { 0, 2, 3, 4 }));
+    EXPECT_EQ(card->selected(), (QList<int>{0, 2, 3, 4}));
 
     // Cancelled: no message, still open.
     QString suggested;
@@ -230,7 +234,8 @@ TEST_F(LyricsTest, TheCardPicksUpToFiveLinesAndSavesAPng)
     EXPECT_EQ(Overlays::count(window.get()), 1);
 
     const QString target = homeFile("card.png");
-    FileDialogs::setSavePicker([&](QWidget*, QString, QString) -> QCoro::Task<std::optional<QString>> { co_return target; });
+    FileDialogs::setSavePicker(
+        [&](QWidget*, QString, QString) -> QCoro::Task<std::optional<QString>> { co_return target; });
     await(card->save());
     EXPECT_EQ(MessageBar::current(window.get())->text(), "Card saved.");
     ASSERT_TRUE(spinUntil([&] { return Overlays::count(window.get()) == 0; }));

@@ -79,12 +79,12 @@ TEST_F(MiniPlayerTest, CloseWaitsForTheFullWindowAndTouchesNothingAfter)
     host->hold("setMiniMode");
     view->closeButton()->click();
     spinUntil([] { return false; }, 100);
-    EXPECT_EQ(methods(), std::vector<std::string> { "setMiniMode" });
+    EXPECT_EQ(methods(), std::vector<std::string>{"setMiniMode"});
     // The shell drops the view as soon as mini mode goes; "close" must still go out.
     delete view;
     host->releaseHeld();
     ASSERT_TRUE(spinUntil([&] { return methods().size() == 2; }));
-    EXPECT_EQ(methods(), (std::vector<std::string> { "setMiniMode", "close" }));
+    EXPECT_EQ(methods(), (std::vector<std::string>{"setMiniMode", "close"}));
 }
 
 TEST_F(MiniPlayerTest, TooltipsComeUpOverTheSmallWindow)
@@ -104,10 +104,11 @@ TEST_F(MiniPlayerTest, TooltipsComeUpOverTheSmallWindow)
 
 TEST_F(MiniPlayerTest, NowPlayingBarGrowsWithASongAndShowsThePlayingIcon)
 {
-    NowPlayingBar bar(player.get(), [] {}, window.get());
+    NowPlayingBar bar(
+        player.get(), [] {}, window.get());
     bar.show();
     EXPECT_EQ(bar.height(), 0);
-    playTones({ tone("a") });
+    playTones({tone("a")});
     ASSERT_TRUE(spinUntil([&] { return bar.height() == 76; }));
     EXPECT_EQ(bar.titleLabel()->text(), "a");
     ASSERT_TRUE(spinUntil([&] { return player->playing(); }));

@@ -29,30 +29,30 @@ TEST(PlaybackOptionTexts, NumbersAsTheControlsShowThem)
     const struct {
         double dB;
         const char* text;
-    } gains[] = { { 0.4, "+0" }, { -0.4, "0" }, { -0.5, "-1" }, { 0.5, "+1" }, { 0.0, "0" }, { -0.0, "0" }, { 3.0, "+3" },
-        { -12.0, "-12" }, { 11.5, "+12" } };
+    } gains[] = {{0.4, "+0"}, {-0.4, "0"}, {-0.5, "-1"}, {0.5, "+1"}, {0.0, "0"}, {-0.0, "0"}, {3.0, "+3"},
+        {-12.0, "-12"}, {11.5, "+12"}};
     for (const auto& g : gains)
         EXPECT_EQ(EqualizerPanel::gainLabel(g.dB), g.text) << g.dB;
 
     const struct {
         int hz;
         const char* text;
-    } frequencies[] = { { 31, "31" }, { 500, "500" }, { 1000, "1k" }, { 2500, "2.5k" }, { 16000, "16k" } };
+    } frequencies[] = {{31, "31"}, {500, "500"}, {1000, "1k"}, {2500, "2.5k"}, {16000, "16k"}};
     for (const auto& f : frequencies)
         EXPECT_EQ(EqualizerPanel::frequencyLabel(f.hz), f.text);
 
     QStringList chips;
     for (double s : PlaybackOptionsSheet::speeds)
         chips.append(PlaybackOptionsSheet::chipLabel(s));
-    EXPECT_EQ(chips, (QStringList { "0.5x", "0.75x", "1.0x", "1.25x", "1.5x", "2.0x" }));
+    EXPECT_EQ(chips, (QStringList{"0.5x", "0.75x", "1.0x", "1.25x", "1.5x", "2.0x"}));
     EXPECT_EQ(PlaybackOptionsSheet::speedText(1.0), "1.00x");
     EXPECT_EQ(PlaybackOptionsSheet::speedText(1.05), "1.05x");
 
     const struct {
         qint64 ms;
         std::optional<QString> text;
-    } spans[] = { { 7'000, "0:07" }, { 899'000, "14:59" }, { 3'599'000, "59:59" }, { 3'600'000, "1:00:00" },
-        { 5'400'000, "1:30:00" }, { 999, "0:00" }, { 0, "0:00" }, { -1, std::nullopt } };
+    } spans[] = {{7'000, "0:07"}, {899'000, "14:59"}, {3'599'000, "59:59"}, {3'600'000, "1:00:00"},
+        {5'400'000, "1:30:00"}, {999, "0:00"}, {0, "0:00"}, {-1, std::nullopt}};
     for (const auto& s : spans)
         EXPECT_EQ(sleepRemainingText(s.ms), s.text) << s.ms;
 
@@ -84,13 +84,13 @@ TEST_F(PlaybackOptionsTest, SpeedChipsFollowThePlayerAndKeepTheSheetOpen)
                 on.append(chip->text());
         return on;
     };
-    EXPECT_EQ(selected(), QStringList { "1.0x" });
+    EXPECT_EQ(selected(), QStringList{"1.0x"});
     EXPECT_EQ(sheet->speedLabel()->text(), "1.00x");
     EXPECT_FALSE(button->active());
 
     sheet->speedChips()[3]->click();
     ASSERT_TRUE(spinUntil([&] { return player->speed() == 1.25; }));
-    EXPECT_EQ(selected(), QStringList { "1.25x" });
+    EXPECT_EQ(selected(), QStringList{"1.25x"});
     EXPECT_EQ(sheet->speedLabel()->text(), "1.25x");
     EXPECT_TRUE(button->active());
     EXPECT_EQ(overlays(), 1);
@@ -109,7 +109,7 @@ TEST_F(PlaybackOptionsTest, RowsFollowTheCurrentSong)
     EXPECT_FALSE(sheet->audioOutputRow()->isVisibleTo(sheet)); // no second output device
     EXPECT_EQ(sheet->normalizeRow()->isVisibleTo(sheet), player->normalizeSupported());
 
-    playTones({ tone("a") });
+    playTones({tone("a")});
     EXPECT_TRUE(sheet->radioRow()->isVisibleTo(sheet));
     EXPECT_TRUE(sheet->editSongRow()->isVisibleTo(sheet));
 
@@ -117,7 +117,7 @@ TEST_F(PlaybackOptionsTest, RowsFollowTheCurrentSong)
     remote.id = "srv1";
     remote.title = "Remote";
     remote.streamUrl = "http://127.0.0.1:9/srv1";
-    auto playing = player->playSong(remote, { remote });
+    auto playing = player->playSong(remote, {remote});
     ASSERT_TRUE(spinUntil([&] { return player->currentSong() && player->currentSong()->id == "srv1"; }));
     EXPECT_TRUE(sheet->radioRow()->isVisibleTo(sheet));
     EXPECT_FALSE(sheet->editSongRow()->isVisibleTo(sheet));
@@ -126,7 +126,7 @@ TEST_F(PlaybackOptionsTest, RowsFollowTheCurrentSong)
 TEST_F(PlaybackOptionsTest, SongRadioClosesTheSheetAndStartsFromTheSongOfTheSheet)
 {
     const Song a = tone("a");
-    playTones({ a });
+    playTones({a});
     PlaybackOptionsSheet* sheet = openOptions();
     ASSERT_NE(sheet, nullptr);
     sheet->radioRow()->click();
@@ -160,8 +160,8 @@ TEST_F(PlaybackOptionsTest, NormalizeSwitchWritesThroughThePlayer)
 TEST_F(PlaybackOptionsTest, EditSongInfoOpensTheEditorAndSaysWhenSaved)
 {
     const Song a = tone("a");
-    playTones({ a });
-    for (const bool save : { false, true }) {
+    playTones({a});
+    for (const bool save : {false, true}) {
         PlaybackOptionsSheet* sheet = openOptions();
         ASSERT_NE(sheet, nullptr);
         EXPECT_TRUE(sheet->lyricsCardRow()->isVisibleTo(sheet));
@@ -186,8 +186,8 @@ TEST_F(PlaybackOptionsTest, EditSongInfoOpensTheEditorAndSaysWhenSaved)
 // An engine player with output devices, so the output row and dialog appear.
 class DeviceEngine : public EnginePlayer {
 public:
-    QList<AudioDevice> devices { { "auto", "" }, { "pulse/sink1", "Speakers" }, { "pulse/sink2", "Headphones <b>" } };
-    AudioDevice current { "auto", "" };
+    QList<AudioDevice> devices{{"auto", ""}, {"pulse/sink1", "Speakers"}, {"pulse/sink2", "Headphones <b>"}};
+    AudioDevice current{"auto", ""};
     bool fail = false;
     QCoro::Task<> setStringProperty(const QString&, const QString&) override { co_return; }
     std::optional<AudioDevice> audioDevice() const override { return current; }
@@ -299,7 +299,7 @@ TEST_F(EqualizerPanelTest, PresetsCustomAndBands)
     panel.presetChips()[4]->click(); // rock
     EXPECT_TRUE(equalizer->enabled());
     EXPECT_EQ(equalizer->preset(), "rock");
-    EXPECT_EQ(selectedChips(), QStringList { "preset_rock" });
+    EXPECT_EQ(selectedChips(), QStringList{"preset_rock"});
     EXPECT_DOUBLE_EQ(panel.bandOpacity(), 1.0);
     EXPECT_EQ(panel.findChild<QLabel*>("equalizerTitle")->text(), "Equalizer is on");
     EXPECT_EQ(panel.bandSliders()[0]->value(), int(equalizer->gains()[0] * 2));
@@ -311,7 +311,7 @@ TEST_F(EqualizerPanelTest, PresetsCustomAndBands)
     EXPECT_EQ(equalizer->preset(), "custom");
     EXPECT_DOUBLE_EQ(equalizer->gains()[2], -3.5);
     EXPECT_EQ(panel.gainLabels()[2]->text(), "-4");
-    EXPECT_EQ(selectedChips(), QStringList { "preset_custom" });
+    EXPECT_EQ(selectedChips(), QStringList{"preset_custom"});
 
     panel.enabledSwitch()->click();
     EXPECT_TRUE(selectedChips().isEmpty()); // custom and off: nothing selected

@@ -25,8 +25,8 @@ TEST(PlayerTexts, TimesAreMinutesAndSeconds)
     const struct {
         std::chrono::microseconds d;
         const char* text;
-    } cases[] = { { 9s, "0:09" }, { 75min + 3s, "75:03" }, { 3599s, "59:59" }, { 900ms, "0:00" }, { 61'499'600us, "1:01" },
-        { 0us, "0:00" } };
+    } cases[] = {
+        {9s, "0:09"}, {75min + 3s, "75:03"}, {3599s, "59:59"}, {900ms, "0:00"}, {61'499'600us, "1:01"}, {0us, "0:00"}};
     for (const auto& c : cases)
         EXPECT_EQ(fmt(c.d), c.text) << c.d.count();
 }
@@ -36,8 +36,7 @@ TEST(PlayerBarTools, RightRegionWidths)
     const struct {
         double width;
         PlayerBar::Tools tools;
-    } cases[] = { { 304, { 3, 100 } }, { 404, { 4, 110 } }, { 308, { 4, 64 } }, { 134, { 1, 0 } }, { 84, { 0, 0 } },
-        { INFINITY, { 4, 110 } } };
+    } cases[] = {{304, {3, 100}}, {404, {4, 110}}, {308, {4, 64}}, {134, {1, 0}}, {84, {0, 0}}, {INFINITY, {4, 110}}};
     for (const auto& c : cases)
         EXPECT_EQ(PlayerBar::toolsFor(c.width), c.tools) << c.width;
 }
@@ -46,7 +45,8 @@ class PlayerBarTest : public PlayerUiTest {
 protected:
     PlayerBar* makeBar(int width)
     {
-        bar = new PlayerBar(player.get(), equalizer.get(), &settings, [this](bool lyrics) { opened.append(lyrics); },
+        bar = new PlayerBar(
+            player.get(), equalizer.get(), &settings, [this](bool lyrics) { opened.append(lyrics); },
             [this] { ++minis; }, window.get());
         bar->setGeometry(0, 0, width, PlayerStyle::barHeight);
         bar->show();
@@ -65,7 +65,8 @@ protected:
     {
         QStringList tips;
         for (QWidget* w : bar->shownTools())
-            tips.append(w->accessibleName().isEmpty() || qobject_cast<ValueSlider*>(w) ? QString::number(w->width()) : w->accessibleName());
+            tips.append(w->accessibleName().isEmpty() || qobject_cast<ValueSlider*>(w) ? QString::number(w->width())
+                                                                                       : w->accessibleName());
         return tips;
     }
 
@@ -77,13 +78,13 @@ protected:
 
 TEST_F(PlayerBarTest, RegionsShareTheInnerWidthAndLikesNeedRoom)
 {
-    playTones({ tone("a") });
+    playTones({tone("a")});
     makeBar(1028);
     EXPECT_EQ(bar->leftRegion().width(), 300);
     EXPECT_EQ(bar->centreRegion().width(), 400);
     EXPECT_EQ(bar->rightRegion().width(), 300);
     EXPECT_EQ(bar->leftRegion().left(), 14);
-    for (const auto& [side, likes] : { std::pair { 269, false }, std::pair { 270, true } }) {
+    for (const auto& [side, likes] : {std::pair{269, false}, std::pair{270, true}}) {
         bar->setGeometry(0, 0, widthFor(side), PlayerStyle::barHeight);
         ASSERT_EQ(bar->leftRegion().width(), side);
         EXPECT_EQ(bar->showsLikes(), likes) << side;
@@ -93,17 +94,17 @@ TEST_F(PlayerBarTest, RegionsShareTheInnerWidthAndLikesNeedRoom)
 
 TEST_F(PlayerBarTest, ToolsFollowTheRoomOnTheRight)
 {
-    playTones({ tone("a") });
+    playTones({tone("a")});
     makeBar(1028);
     const struct {
         int region;
         QStringList tools;
     } cases[] = {
-        { 304, { "Lyrics", "Sleep timer", "Mini player", "Up next", "Volume", "100" } },
-        { 404, { "Lyrics", "Sleep timer", "Mini player", "Equalizer", "Up next", "Volume", "110" } },
-        { 308, { "Lyrics", "Sleep timer", "Mini player", "Equalizer", "Up next", "Volume", "64" } },
-        { 134, { "Lyrics", "Up next", "Volume" } },
-        { 84, { "Up next", "Volume" } },
+        {304, {"Lyrics", "Sleep timer", "Mini player", "Up next", "Volume", "100"}},
+        {404, {"Lyrics", "Sleep timer", "Mini player", "Equalizer", "Up next", "Volume", "110"}},
+        {308, {"Lyrics", "Sleep timer", "Mini player", "Equalizer", "Up next", "Volume", "64"}},
+        {134, {"Lyrics", "Up next", "Volume"}},
+        {84, {"Up next", "Volume"}},
     };
     for (const auto& c : cases) {
         bar->setGeometry(0, 0, widthFor(c.region), PlayerStyle::barHeight);
@@ -146,11 +147,11 @@ TEST_F(PlayerBarTest, WithoutASongOnlyTheToolsWork)
     EXPECT_FALSE(sheet->clearButton()->isVisibleTo(sheet));
     Overlays::dismissTop(window.get());
 
-    playTones({ tone("a") });
+    playTones({tone("a")});
     EXPECT_FALSE(bar->controls()->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_TRUE(bar->lyricsTool()->isEnabled());
     bar->lyricsTool()->click();
-    EXPECT_EQ(opened, QList<bool> { true });
+    EXPECT_EQ(opened, QList<bool>{true});
 }
 
 TEST_F(PlayerBarTest, LikesStoreAServerSongFirstAndFollowLibraryChanges)
@@ -160,7 +161,7 @@ TEST_F(PlayerBarTest, LikesStoreAServerSongFirstAndFollowLibraryChanges)
     remote.title = "Remote";
     remote.artist = "Someone";
     remote.streamUrl = "http://127.0.0.1:9/srv9";
-    auto playing = player->playSong(remote, { remote });
+    auto playing = player->playSong(remote, {remote});
     ASSERT_TRUE(spinUntil([&] { return player->currentSong() && player->currentSong()->id == "srv9"; }));
     makeBar(1028);
     EXPECT_EQ(bar->likeButton()->iconName(), "favorite_border");
@@ -174,7 +175,7 @@ TEST_F(PlayerBarTest, LikesStoreAServerSongFirstAndFollowLibraryChanges)
     EXPECT_EQ(bar->likeButton()->iconName(), "favorite_border");
     Song other = remote;
     other.id = "srv10";
-    auto next = player->playSong(other, { other });
+    auto next = player->playSong(other, {other});
     ASSERT_TRUE(spinUntil([&] { return player->currentSong() && player->currentSong()->id == "srv10"; }));
     settings.setFavorite("srv10", true);
     EXPECT_EQ(bar->likeButton()->iconName(), Icons::favorite);
@@ -183,7 +184,7 @@ TEST_F(PlayerBarTest, LikesStoreAServerSongFirstAndFollowLibraryChanges)
     EXPECT_FALSE(settings.getStreamedSongs().contains("srv10"));
 
     const Song local = tone("b");
-    playTones({ local });
+    playTones({local});
     bar->likeButton()->click();
     EXPECT_TRUE(settings.getFavoriteIdsSet().contains(local.id));
     EXPECT_FALSE(settings.getStreamedSongs().contains(local.id));
@@ -191,7 +192,7 @@ TEST_F(PlayerBarTest, LikesStoreAServerSongFirstAndFollowLibraryChanges)
 
 TEST_F(PlayerUiTest, TransportButtonsAskThePlayerAndShowItsModesLeftToRight)
 {
-    playTones({ tone("a"), tone("b") });
+    playTones({tone("a"), tone("b")});
     window->setLayoutDirection(Qt::RightToLeft);
     auto* controls = new PlaybackControls(player.get(), 1, window.get());
     controls->resize(400, 80);
@@ -214,8 +215,9 @@ TEST_F(PlayerUiTest, TransportButtonsAskThePlayerAndShowItsModesLeftToRight)
         PlayRepeat mode;
         QString icon;
         const char* tip;
-    } modes[] = { { PlayRepeat::off, Icons::repeat, "Repeat: off" }, { PlayRepeat::all, Icons::repeat, "Repeat: whole list" },
-        { PlayRepeat::one, Icons::repeatOne, "Repeat: this song" } };
+    } modes[] = {{PlayRepeat::off, Icons::repeat, "Repeat: off"},
+        {PlayRepeat::all, Icons::repeat, "Repeat: whole list"},
+        {PlayRepeat::one, Icons::repeatOne, "Repeat: this song"}};
     QList<PlayRepeat> seen;
     for (int click = 0; click < 3; ++click) {
         const PlayRepeat before = player->repeat();
@@ -230,7 +232,7 @@ TEST_F(PlayerUiTest, TransportButtonsAskThePlayerAndShowItsModesLeftToRight)
         }
     }
     std::sort(seen.begin(), seen.end());
-    EXPECT_EQ(seen, (QList<PlayRepeat> { PlayRepeat::off, PlayRepeat::all, PlayRepeat::one }));
+    EXPECT_EQ(seen, (QList<PlayRepeat>{PlayRepeat::off, PlayRepeat::all, PlayRepeat::one}));
 }
 
 // Exact positions: the real handler over a fake audio player.
@@ -247,7 +249,7 @@ TEST_F(SeekSliderTest, DraggingShowsTheThumbAndReleaseSeeksToTheNearestMilliseco
     s.id = "x";
     s.title = "x";
     s.streamUrl = homeFile("x.mp3");
-    await(service.playSong(s, { s }));
+    await(service.playSong(s, {s}));
     QWidget window;
     SeekSlider slider(&service, &window);
     slider.refresh();

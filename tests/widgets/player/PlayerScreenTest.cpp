@@ -41,7 +41,7 @@ TEST(PlayerScreenSizes, CoverAndColumn)
 TEST(CoverShadowPicture, DarkestJustBelowTheCoverAndClearFarAway)
 {
     QPoint origin;
-    const CoverShadow::Look look { 18, QColor(0, 0, 0, 140), QPointF(0, 24), 50 };
+    const CoverShadow::Look look{18, QColor(0, 0, 0, 140), QPointF(0, 24), 50};
     const QImage picture = CoverShadow::render(look, 200, 1, &origin);
     ASSERT_FALSE(picture.isNull());
     EXPECT_LT(origin.x(), 0);
@@ -71,8 +71,8 @@ protected:
 
 TEST_F(PlayerScreenTest, TheLayoutAndTheToggleFollowTheWidths)
 {
-    playTones({ tone("a") });
-    for (const auto& [width, wide] : { std::pair { 900, true }, std::pair { 899, false } }) {
+    playTones({tone("a")});
+    for (const auto& [width, wide] : {std::pair{900, true}, std::pair{899, false}}) {
         PlayerScreen* s = screen(width);
         EXPECT_EQ(s->wide(), wide) << width;
         EXPECT_EQ(s->lyricsToggle()->isVisibleTo(s), !wide) << width;
@@ -90,7 +90,7 @@ TEST_F(PlayerScreenTest, TheLayoutAndTheToggleFollowTheWidths)
 
 TEST_F(PlayerScreenTest, LyricsFirstInNarrowWindowsAndTheCoverTapOpensThem)
 {
-    playTones({ tone("a") });
+    playTones({tone("a")});
     PlayerScreen* narrow = screen(600, true);
     ASSERT_NE(narrow->narrowLyrics(), nullptr);
     EXPECT_TRUE(narrow->narrowLyrics()->isVisibleTo(narrow));
@@ -123,7 +123,7 @@ TEST_F(PlayerScreenTest, TicksNeverRebuildTheBackdropAndAnEmptyQueueShowsItsText
     EXPECT_FALSE(empty->leftColumn()->isVisibleTo(empty));
     delete empty;
 
-    const QList<Song> songs { tone("a"), tone("b") };
+    const QList<Song> songs{tone("a"), tone("b")};
     playTones(songs);
     PlayerScreen* s = screen(1200);
     EXPECT_FALSE(s->emptyLabel()->isVisibleTo(s));
@@ -143,8 +143,8 @@ TEST_F(PlayerScreenTest, TicksNeverRebuildTheBackdropAndAnEmptyQueueShowsItsText
 // eighth-size frame rounds apart that much).
 TEST_F(PlayerScreenTest, AMovingWashLooksAsTheSameMomentStandingStill)
 {
-    playTones({ tone("a") });
-    for (const PerfQuality tier : { PerfQuality::balanced, PerfQuality::high }) {
+    playTones({tone("a")});
+    for (const PerfQuality tier : {PerfQuality::balanced, PerfQuality::high}) {
         PerformanceService::instance().setQuality(tier);
         PlayerScreen* s = screen(1280);
         auto* backdrop = s->findChild<BackdropView*>(QStringLiteral("playerBackdrop"));
@@ -152,7 +152,7 @@ TEST_F(PlayerScreenTest, AMovingWashLooksAsTheSameMomentStandingStill)
         ASSERT_TRUE(backdrop && wash);
         ASSERT_TRUE(spinUntil([&] { return backdrop->settled() && wash->fade() >= 1; }));
         ASSERT_GT(wash->frameInterval(), 0);
-        for (const double t : { 0.1, 0.37, 0.8 }) {
+        for (const double t : {0.1, 0.37, 0.8}) {
             wash->setTime(t);
             const QImage moving = backdrop->composed().copy();
             AnimationGate::setStopped(window.get(), true);
@@ -174,7 +174,7 @@ TEST_F(PlayerScreenTest, AMovingWashLooksAsTheSameMomentStandingStill)
 // without the pictures.
 TEST_F(PlayerScreenTest, WashFramesRepaintNoPartAboveItUntilThePartChanges)
 {
-    playTones({ tone("a") });
+    playTones({tone("a")});
     PlayerScreen* s = screen(1280, false, 800);
     auto* backdrop = s->findChild<BackdropView*>(QStringLiteral("playerBackdrop"));
     auto* wash = s->findChild<AnimatedCoverGradient*>();
@@ -211,7 +211,7 @@ TEST_F(PlayerScreenTest, WashFramesRepaintNoPartAboveItUntilThePartChanges)
         w->installEventFilter(&counter);
     const int before = renders();
     const int draws = sum(&CachedLayer::draws);
-    for (const double t : { 0.2, 0.3, 0.4 }) {
+    for (const double t : {0.2, 0.3, 0.4}) {
         wash->setTime(t);
         window->repaint();
     }
@@ -242,7 +242,7 @@ TEST_F(PlayerScreenTest, LikingAServerSongStoresItsRecordFirst)
     remote.id = "srv7";
     remote.title = "Remote";
     remote.streamUrl = "http://127.0.0.1:9/srv7";
-    auto playing = player->playSong(remote, { remote });
+    auto playing = player->playSong(remote, {remote});
     ASSERT_TRUE(spinUntil([&] { return player->currentSong() && player->currentSong()->id == "srv7"; }));
     PlayerScreen* s = screen(1200);
     s->details()->likeButton()->click();
@@ -257,24 +257,25 @@ TEST_F(PlayerScreenTest, LikingAServerSongStoresItsRecordFirst)
 // and the cover overlaps nothing; details that do not fit scroll, all of them within reach.
 TEST_F(PlayerScreenTest, ShortWindowsKeepEveryPartInsideThePage)
 {
-    playTones({ tone("a") });
-    const QSize sizes[] = { { 400, 480 }, { 900, 600 }, { 1200, 480 } };
+    playTones({tone("a")});
+    const QSize sizes[] = {{400, 480}, {900, 600}, {1200, 480}};
     for (const QSize& size : sizes) {
         const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
         PlayerScreen* s = screen(size.width(), false, size.height());
         const auto placed = [s](QWidget* w) { return QRect(w->mapTo(s, QPoint(0, 0)), w->size()); };
         PlayerDetails* details = s->details();
-        auto* scroll = qobject_cast<QScrollArea*>(details->parentWidget() ? details->parentWidget()->parentWidget() : nullptr);
+        auto* scroll =
+            qobject_cast<QScrollArea*>(details->parentWidget() ? details->parentWidget()->parentWidget() : nullptr);
         QWidget* detailsArea = scroll ? static_cast<QWidget*>(scroll) : details;
         auto* visualizer = s->leftColumn()->findChild<AudioVisualizer*>();
         ASSERT_NE(visualizer, nullptr);
-        QList<QWidget*> parts { s->cover(), visualizer, detailsArea, s->queueButton() };
+        QList<QWidget*> parts{s->cover(), visualizer, detailsArea, s->queueButton()};
         if (s->wideLyrics())
             parts.append(s->wideLyrics());
         for (QWidget* w : parts) {
             EXPECT_TRUE(w->isVisibleTo(s)) << at << " " << w->metaObject()->className();
-            EXPECT_TRUE(s->rect().contains(placed(w))) << at << " " << w->metaObject()->className() << " at "
-                                                        << placed(w).y() << "+" << placed(w).height();
+            EXPECT_TRUE(s->rect().contains(placed(w)))
+                << at << " " << w->metaObject()->className() << " at " << placed(w).y() << "+" << placed(w).height();
         }
         EXPECT_GE(s->cover()->width(), 160) << at;
         EXPECT_FALSE(placed(s->cover()).intersects(placed(visualizer))) << at;

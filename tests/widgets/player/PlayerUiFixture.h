@@ -86,7 +86,7 @@ protected:
         MessageBar* bar = MessageBar::current(window.get());
         return bar ? bar->text() : QString();
     }
-    template<typename T = QAbstractButton>
+    template <typename T = QAbstractButton>
     T* inOverlay(const QString& name) const
     {
         QWidget* top = overlay();

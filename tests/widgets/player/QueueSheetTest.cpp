@@ -13,7 +13,7 @@ TEST(QueueDrop, SlotsBecomeFinalIndexes)
 {
     const struct {
         int from, slot, to;
-    } cases[] = { { 0, 3, 2 }, { 3, 0, 0 }, { 1, 5, 4 }, { 4, 2, 2 } };
+    } cases[] = {{0, 3, 2}, {3, 0, 0}, {1, 5, 4}, {4, 2, 2}};
     for (const auto& c : cases)
         EXPECT_EQ(QueueSheet::finalIndex(c.from, c.slot), c.to) << c.from << "," << c.slot;
 }
@@ -44,7 +44,7 @@ protected:
 
 TEST_F(QueueSheetTest, RowsTapsAndTheClearButton)
 {
-    playTones({ tone("a") });
+    playTones({tone("a")});
     QueueSheet* sheet = open();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->countLabel()->text(), "1");
@@ -52,7 +52,7 @@ TEST_F(QueueSheetTest, RowsTapsAndTheClearButton)
     EXPECT_EQ(sheet->list()->count(), 1);
 
     const QList<Song> more = songs(3);
-    await(player->addToQueue({ more[1], more[2] }));
+    await(player->addToQueue({more[1], more[2]}));
     ASSERT_TRUE(spinUntil([&] { return sheet->countLabel()->text() == "3"; }));
     EXPECT_TRUE(sheet->clearButton()->isVisibleTo(sheet));
     sheet->tapRow(2);
@@ -79,7 +79,7 @@ TEST_F(QueueSheetTest, ASecondClickOnRemoveBeforeTheQueueChangesRemovesNothingMo
     remove->click(); // before the player has told anyone
     ASSERT_TRUE(spinUntil([&] { return player->queue().size() == 2; }));
     spinUntil([] { return false; }, 200);
-    EXPECT_EQ(ids(), (QStringList { "a", "c" }));
+    EXPECT_EQ(ids(), (QStringList{"a", "c"}));
 }
 
 TEST_F(QueueSheetTest, DropsMoveToTheFinalIndexAndRowsWaitForThePlayer)
@@ -93,16 +93,20 @@ TEST_F(QueueSheetTest, DropsMoveToTheFinalIndexAndRowsWaitForThePlayer)
     list->beginDrag(0);
     list->dragTo(3 * list->rowHeight() + 2);
     list->endDrag();
-    ASSERT_TRUE(spinUntil([&] { return ids() == QStringList({ "b", "c", "a", "d", "e" }); })) << ids().join(",").toStdString();
+    ASSERT_TRUE(spinUntil([&] {
+        return ids() == QStringList({"b", "c", "a", "d", "e"});
+    })) << ids().join(",").toStdString();
     sheet->dropRow(3, 0);
-    ASSERT_TRUE(spinUntil([&] { return ids() == QStringList({ "d", "b", "c", "a", "e" }); })) << ids().join(",").toStdString();
+    ASSERT_TRUE(spinUntil([&] {
+        return ids() == QStringList({"d", "b", "c", "a", "e"});
+    })) << ids().join(",").toStdString();
 }
 
 TEST_F(QueueSheetTest, ASongQueuedTwiceKeepsTwoRowsAndTheModeButtonsWork)
 {
     const Song a = tone("a");
-    playTones({ a });
-    await(player->addToQueue({ a }));
+    playTones({a});
+    await(player->addToQueue({a}));
     QueueSheet* sheet = open();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->list()->count(), 2);
@@ -111,7 +115,9 @@ TEST_F(QueueSheetTest, ASongQueuedTwiceKeepsTwoRowsAndTheModeButtonsWork)
     sheet->shuffleButton()->click();
     ASSERT_TRUE(spinUntil([&] { return player->shuffle(); }));
     const PlayRepeat before = player->repeat();
-    const PlayRepeat after = before == PlayRepeat::off ? PlayRepeat::all : before == PlayRepeat::all ? PlayRepeat::one : PlayRepeat::off;
+    const PlayRepeat after = before == PlayRepeat::off ? PlayRepeat::all
+        : before == PlayRepeat::all                    ? PlayRepeat::one
+                                                       : PlayRepeat::off;
     sheet->repeatButton()->click();
     ASSERT_TRUE(spinUntil([&] { return player->repeat() == after; }));
     EXPECT_EQ(sheet->repeatButton()->iconName(), after == PlayRepeat::one ? "repeat_one" : "repeat");
@@ -132,7 +138,7 @@ TEST_F(QueueSheetTest, TwoQuickRemovalsRemoveTheEntriesOfTheirRows)
     ASSERT_NE(sheet, nullptr);
     sheet->resize(600, 500);
     QList<QAbstractButton*> removes;
-    for (int row : { 1, 2 }) {
+    for (int row : {1, 2}) {
         QWidget* widget = sheet->list()->rowAt(row);
         ASSERT_NE(widget, nullptr) << row;
         removes.append(widget->findChild<QAbstractButton*>("removeFromQueue"));
@@ -141,7 +147,7 @@ TEST_F(QueueSheetTest, TwoQuickRemovalsRemoveTheEntriesOfTheirRows)
         remove->click();
     ASSERT_TRUE(spinUntil([&] { return player->queue().size() == 3; })) << ids().join(",").toStdString();
     spinUntil([] { return false; }, 200);
-    EXPECT_EQ(ids(), (QStringList { "a", "d", "e" }));
+    EXPECT_EQ(ids(), (QStringList{"a", "d", "e"}));
     EXPECT_EQ(player->currentSong()->id, "local_a");
 }
 

@@ -46,7 +46,8 @@ protected:
     // A move with the left button held, at `local` and the matching global position.
     static void dragTo(QWidget* w, QPoint local, QPoint global)
     {
-        QMouseEvent move(QEvent::MouseMove, QPointF(local), QPointF(global), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(
+            QEvent::MouseMove, QPointF(local), QPointF(global), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(w, &move);
     }
 
@@ -113,8 +114,14 @@ TEST_F(ChromeTest, EdgeZonesSendTheirCodesAndTheGripOwnsTheCorner)
         int edge;
     };
     const QList<Case> cases{
-        {{2, 300}, 10}, {{797, 300}, 11}, {{400, 2}, 12}, {{400, 597}, 15},
-        {{3, 3}, 13}, {{796, 3}, 14}, {{3, 596}, 16}, {{400, 300}, 0},
+        {{2, 300}, 10},
+        {{797, 300}, 11},
+        {{400, 2}, 12},
+        {{400, 597}, 15},
+        {{3, 3}, 13},
+        {{796, 3}, 14},
+        {{3, 596}, 16},
+        {{400, 300}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.edge);

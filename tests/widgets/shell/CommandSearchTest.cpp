@@ -63,8 +63,8 @@ TEST(CommandSearchTest, RanksBestFirstAndKeepsListOrderForTies)
         entry(CommandKind::Song, QStringLiteral("Annexed")),
         entry(CommandKind::Song, QStringLiteral("Unrelated")),
     };
-    EXPECT_EQ(titles(searchCommands(entries, QStringLiteral("next"))),
-        (QStringList{"Next To Me", "Next", "The Next Day"}));
+    EXPECT_EQ(
+        titles(searchCommands(entries, QStringLiteral("next"))), (QStringList{"Next To Me", "Next", "The Next Day"}));
     EXPECT_EQ(titles(searchCommands(entries, QStringLiteral("nex"))),
         (QStringList{"Next To Me", "Next", "The Next Day", "Annexed"}));
 }

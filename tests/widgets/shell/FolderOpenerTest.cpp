@@ -23,8 +23,8 @@ protected:
         QDir().mkpath(bin);
         QFile script(bin + QStringLiteral("/xdg-open"));
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"" + record.toUtf8() + ".part\"\nmv \"" + record.toUtf8()
-            + ".part\" \"" + record.toUtf8() + "\"\n");
+        script.write("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"" + record.toUtf8() + ".part\"\nmv \""
+            + record.toUtf8() + ".part\" \"" + record.toUtf8() + "\"\n");
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("PATH", bin.toUtf8() + ":" + savedPath);

@@ -46,28 +46,34 @@ void AboutPane::build(QWidget* column, QVBoxLayout* layout)
         SettingsStyle::textPx, QColor::fromRgba(SettingsStyle::subtitleColor), 400, product);
     version->setObjectName(QStringLiteral("aboutVersion"));
     texts->addWidget(version);
-    QLabel* credit = Kit::label(text(column, "about_made_by"), SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::greyColor), 400, product);
+    QLabel* credit = Kit::label(text(column, "about_made_by"), SettingsStyle::smallPx + 1,
+        QColor::fromRgba(SettingsStyle::greyColor), 400, product);
     credit->setWordWrap(true);
     texts->addWidget(credit);
     row->addLayout(texts, 1);
     layout->addWidget(product);
 
-    TapPanel* notes = SettingsParts::actionTile(Icons::newReleases, text(column, "release_notes"), [page] {
-        if (PageStack* stack = PageStack::of(page))
-            stack->push(QStringLiteral("release_notes"), new ReleaseNotesScreen);
-    }, Icons::chevronRight, column);
+    TapPanel* notes = SettingsParts::actionTile(
+        Icons::newReleases, text(column, "release_notes"),
+        [page] {
+            if (PageStack* stack = PageStack::of(page))
+                stack->push(QStringLiteral("release_notes"), new ReleaseNotesScreen);
+        },
+        Icons::chevronRight, column);
     notes->setObjectName(QStringLiteral("aboutReleaseNotes"));
     layout->addWidget(notes);
-    TapPanel* website = SettingsParts::actionTile(Icons::language, text(column, "dl_open_website"),
+    TapPanel* website = SettingsParts::actionTile(
+        Icons::language, text(column, "dl_open_website"),
         [page] { Guard::start(page->openUrl(SettingsScreen::websiteUrl)); }, Icons::openInNew, column);
     website->setObjectName(QStringLiteral("aboutWebsite"));
     layout->addWidget(website);
-    TapPanel* privacy = SettingsParts::actionTile(Icons::shield, text(column, "privacy_policy"),
+    TapPanel* privacy = SettingsParts::actionTile(
+        Icons::shield, text(column, "privacy_policy"),
         [page] { Guard::start(page->openUrl(SettingsScreen::privacyUrl())); }, Icons::openInNew, column);
     privacy->setObjectName(QStringLiteral("aboutPrivacy"));
     layout->addWidget(privacy);
-    TapPanel* licences = SettingsParts::actionTile(Icons::description, text(column, "licenses"),
-        [this] { openLicences(); }, Icons::chevronRight, column);
+    TapPanel* licences = SettingsParts::actionTile(
+        Icons::description, text(column, "licenses"), [this] { openLicences(); }, Icons::chevronRight, column);
     licences->setObjectName(QStringLiteral("aboutLicences"));
     layout->addWidget(licences);
 }

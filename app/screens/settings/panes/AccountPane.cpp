@@ -37,21 +37,26 @@ void AccountPane::build(QWidget* column, QVBoxLayout* layout)
 {
     SettingsScreen* page = screen();
     const QColor accent = Kit::accent(column);
-    const SettingsParts::Card card = SettingsParts::sectionCard(Icons::manageAccounts, text(column, "accounts_title"), std::nullopt, column);
+    const SettingsParts::Card card =
+        SettingsParts::sectionCard(Icons::manageAccounts, text(column, "accounts_title"), std::nullopt, column);
     card.panel->setObjectName(QStringLiteral("accountsCard"));
 
     auto* lockRow = new QHBoxLayout;
     lockRow->setSpacing(8);
-    lockRow->addWidget(SettingsParts::iconTile(Icons::lock, QColor::fromRgba(SettingsStyle::greyColor), 0.0, 18, 16, false, card.panel), 0, Qt::AlignTop);
+    lockRow->addWidget(SettingsParts::iconTile(
+                           Icons::lock, QColor::fromRgba(SettingsStyle::greyColor), 0.0, 18, 16, false, card.panel),
+        0, Qt::AlignTop);
     auto* lockTexts = new QVBoxLayout;
     lockTexts->setSpacing(2);
     // The address is fixed text, shown and never edited.
-    QLabel* address = Kit::label(text(column, "acc_server") + QStringLiteral(": ") + Endpoints::base(Endpoint::HostedService),
-        SettingsStyle::smallPx + 1, Qt::white, 400, card.panel);
+    QLabel* address =
+        Kit::label(text(column, "acc_server") + QStringLiteral(": ") + Endpoints::base(Endpoint::HostedService),
+            SettingsStyle::smallPx + 1, Qt::white, 400, card.panel);
     address->setObjectName(QStringLiteral("accountServer"));
     address->setWordWrap(true);
     lockTexts->addWidget(address);
-    QLabel* locked = Kit::label(text(column, "acc_server_locked"), SettingsStyle::smallPx, QColor::fromRgba(SettingsStyle::dimColor), 400, card.panel);
+    QLabel* locked = Kit::label(text(column, "acc_server_locked"), SettingsStyle::smallPx,
+        QColor::fromRgba(SettingsStyle::dimColor), 400, card.panel);
     locked->setWordWrap(true);
     lockTexts->addWidget(locked);
     lockRow->addLayout(lockTexts, 1);
@@ -60,7 +65,8 @@ void AccountPane::build(QWidget* column, QVBoxLayout* layout)
     const QList<SavedAccount> accounts = page->accounts() ? page->accounts()->accounts() : QList<SavedAccount>();
     const std::optional<SavedAccount> active = page->accounts() ? page->accounts()->active() : std::nullopt;
     if (accounts.isEmpty()) {
-        QLabel* hint = Kit::label(text(column, "account_logged_out_hint"), SettingsStyle::textPx, QColor::fromRgba(SettingsStyle::subtitleColor), 400, card.panel);
+        QLabel* hint = Kit::label(text(column, "account_logged_out_hint"), SettingsStyle::textPx,
+            QColor::fromRgba(SettingsStyle::subtitleColor), 400, card.panel);
         hint->setObjectName(QStringLiteral("accountHint"));
         hint->setWordWrap(true);
         card.body->addWidget(hint);
@@ -68,7 +74,8 @@ void AccountPane::build(QWidget* column, QVBoxLayout* layout)
     for (const SavedAccount& account : accounts)
         card.body->addWidget(accountRow(account, active && active->user.id == account.user.id, card.panel));
 
-    QPushButton* add = Kit::filledButton(text(column, accounts.isEmpty() ? "account_sign_in" : "add_account"), accent, card.panel);
+    QPushButton* add =
+        Kit::filledButton(text(column, accounts.isEmpty() ? "account_sign_in" : "add_account"), accent, card.panel);
     add->setObjectName(QStringLiteral("accountAdd"));
     const bool adding = !accounts.isEmpty();
     connect(add, &QPushButton::clicked, page, [page, adding] { Guard::start(page->openAccount(adding)); });
@@ -83,7 +90,8 @@ QWidget* AccountPane::accountRow(const SavedAccount& account, bool active, QWidg
     auto* row = new TapPanel(parent);
     row->setObjectName(QStringLiteral("accountRow_") + account.user.id);
     row->setRadius(SettingsStyle::tileRadius);
-    row->setFill(active ? withAlpha(accent, SettingsStyle::activeRowTint) : withAlpha(Qt::white, SettingsStyle::plainRowWhite));
+    row->setFill(
+        active ? withAlpha(accent, SettingsStyle::activeRowTint) : withAlpha(Qt::white, SettingsStyle::plainRowWhite));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(12, 10, 4, 10);
     line->setSpacing(12);
@@ -100,7 +108,8 @@ QWidget* AccountPane::accountRow(const SavedAccount& account, bool active, QWidg
         ? QStringLiteral("@") + *account.user.username
         : account.user.name;
     texts->addWidget(Kit::label(first, SettingsStyle::textPx + 1, active ? accent : QColor(Qt::white), 700, row));
-    texts->addWidget(Kit::label(account.user.email, SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::greyColor), 400, row));
+    texts->addWidget(Kit::label(
+        account.user.email, SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::greyColor), 400, row));
     line->addLayout(texts, 1);
     if (active)
         line->addWidget(SettingsParts::iconTile(Icons::checkCircle, accent, 0.0, 22, 22, false, row));

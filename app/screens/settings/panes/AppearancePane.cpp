@@ -67,8 +67,8 @@ QColor mix(const QColor& from, const QColor& to, double t)
 class Swatch : public QAbstractButton {
 public:
     Swatch(QColor color, bool wasChosen, bool chosen, bool animate, double ring, bool check, int side, QWidget* parent)
-        : QAbstractButton(parent), m_color(std::move(color)), m_chosen(chosen), m_ring(ring), m_check(check), m_side(side),
-          m_fade(new ChoiceFade(this, wasChosen, chosen, SettingsStyle::choiceMs, animate))
+        : QAbstractButton(parent), m_color(std::move(color)), m_chosen(chosen), m_ring(ring), m_check(check),
+          m_side(side), m_fade(new ChoiceFade(this, wasChosen, chosen, SettingsStyle::choiceMs, animate))
     {
         setCursor(Qt::PointingHandCursor);
         setFixedSize(side, side);
@@ -117,10 +117,10 @@ private:
 // A background style's tile: its preview over its label.
 class StyleTile : public QAbstractButton {
 public:
-    StyleTile(BackgroundStyle style, bool wasChosen, bool chosen, bool animate, QColor accent, const ThemeController* theme,
-        QPixmap image, QString label, QWidget* parent)
-        : QAbstractButton(parent), m_style(style), m_chosen(chosen), m_accent(std::move(accent)), m_image(std::move(image)),
-          m_fade(new ChoiceFade(this, wasChosen, chosen, SettingsStyle::choiceMs, animate))
+    StyleTile(BackgroundStyle style, bool wasChosen, bool chosen, bool animate, QColor accent,
+        const ThemeController* theme, QPixmap image, QString label, QWidget* parent)
+        : QAbstractButton(parent), m_style(style), m_chosen(chosen), m_accent(std::move(accent)),
+          m_image(std::move(image)), m_fade(new ChoiceFade(this, wasChosen, chosen, SettingsStyle::choiceMs, animate))
     {
         setText(label);
         setAccessibleName(label);
@@ -152,7 +152,8 @@ protected:
         painter.restore();
         painter.setPen(Qt::white);
         painter.setFont(Fonts::text(12, p >= 0.5 ? 700 : 400));
-        QRectF labelArea(area.left() + 8, preview.bottom() + 2, area.width() - 16, area.bottom() - preview.bottom() - 2);
+        QRectF labelArea(
+            area.left() + 8, preview.bottom() + 2, area.width() - 16, area.bottom() - preview.bottom() - 2);
         if (p > 0) {
             const double g = 16;
             const bool rtl = layoutDirection() == Qt::RightToLeft;
@@ -172,18 +173,16 @@ private:
         const QColor base = QColor::fromRgba(ThemeController::baseColor);
         auto glyph = [&](const QString& icon) {
             const double g = 22;
-            Icons::paint(painter, QRectF(r.center().x() - g / 2, r.center().y() - g / 2, g, g), icon, QColor(255, 255, 255, 200));
+            Icons::paint(painter, QRectF(r.center().x() - g / 2, r.center().y() - g / 2, g, g), icon,
+                QColor(255, 255, 255, 200));
         };
         switch (m_style) {
-        case BackgroundStyle::classic:
-            painter.fillRect(r, base);
-            break;
-        case BackgroundStyle::amoled:
-            painter.fillRect(r, Qt::black);
-            break;
+        case BackgroundStyle::classic: painter.fillRect(r, base); break;
+        case BackgroundStyle::amoled: painter.fillRect(r, Qt::black); break;
         case BackgroundStyle::gradient: {
             QLinearGradient g(r.topLeft(), r.bottomLeft());
-            g.setColorAt(0, QColor::fromRgba(ThemeController::blend(ThemeController::baseColor, m_accent.rgba(), 0.35)));
+            g.setColorAt(
+                0, QColor::fromRgba(ThemeController::blend(ThemeController::baseColor, m_accent.rgba(), 0.35)));
             g.setColorAt(1, base);
             painter.fillRect(r, g);
             break;
@@ -296,7 +295,8 @@ QCoro::Task<> AppearancePane::pickBackgroundImage()
         } else {
             const QString folder = AppPaths::appSupportDir();
             QDir().mkpath(folder);
-            const QString target = QDir(folder).filePath(backgroundCopyName(*picked, QDateTime::currentMSecsSinceEpoch()));
+            const QString target =
+                QDir(folder).filePath(backgroundCopyName(*picked, QDateTime::currentMSecsSinceEpoch()));
             auto copying = PartFile::copyComplete(*picked, target);
             const bool copied = co_await std::move(copying);
             if (!copied || !theme) {
@@ -314,15 +314,17 @@ QCoro::Task<> AppearancePane::pickBackgroundImage()
 
 const QList<QRgb>& AppearancePane::accentSwatches()
 {
-    static const QList<QRgb> swatches{0xFF1DB954, 0xFF00E676, 0xFF1DBBEA, 0xFF33B5FF, 0xFF7C4DFF, 0xFFB388FF, 0xFFFF5252,
-        0xFFFF7043, 0xFFFF9D00, 0xFFFFE000, 0xFFE91E8C, 0xFFF50057, 0xFF00E5FF, 0xFF536DFE, 0xFFFFFFFF, 0xFFCDDC39};
+    static const QList<QRgb> swatches{0xFF1DB954, 0xFF00E676, 0xFF1DBBEA, 0xFF33B5FF, 0xFF7C4DFF, 0xFFB388FF,
+        0xFFFF5252, 0xFFFF7043, 0xFFFF9D00, 0xFFFFE000, 0xFFE91E8C, 0xFFF50057, 0xFF00E5FF, 0xFF536DFE, 0xFFFFFFFF,
+        0xFFCDDC39};
     return swatches;
 }
 
 const QList<QRgb>& AppearancePane::gradientSwatches()
 {
-    static const QList<QRgb> swatches{0xFF0F2027, 0xFF203A43, 0xFF2C5364, 0xFF1A2980, 0xFF4335AB, 0xFF6A3093, 0xFF8E2DE2,
-        0xFFB91372, 0xFFC33764, 0xFFE65C00, 0xFF134E5E, 0xFF11998E, 0xFF0B486B, 0xFF232526, 0xFF000000, 0xFF3A1C71};
+    static const QList<QRgb> swatches{0xFF0F2027, 0xFF203A43, 0xFF2C5364, 0xFF1A2980, 0xFF4335AB, 0xFF6A3093,
+        0xFF8E2DE2, 0xFFB91372, 0xFFC33764, 0xFFE65C00, 0xFF134E5E, 0xFF11998E, 0xFF0B486B, 0xFF232526, 0xFF000000,
+        0xFF3A1C71};
     return swatches;
 }
 
@@ -353,8 +355,9 @@ QString AppearancePane::structureKey() const
         return QString();
     const std::optional<QString> image = theme->imagePath();
     return QStringList{QString::number(theme->accentColor().rgba()), QString::number(int(theme->backgroundStyle())),
-        QString::number(theme->gradientA().rgba()), QString::number(theme->gradientB().rgba()), image.value_or(QString()),
-        QString::number(image && QFileInfo::exists(*image)), QString::number(theme->showArtwork())}
+        QString::number(theme->gradientA().rgba()), QString::number(theme->gradientB().rgba()),
+        image.value_or(QString()), QString::number(image && QFileInfo::exists(*image)),
+        QString::number(theme->showArtwork())}
         .join(QLatin1Char('|'));
 }
 
@@ -407,10 +410,12 @@ void AppearancePane::build(QWidget* column, QVBoxLayout* layout)
     layout->addWidget(scaleSlider(column));
     const ThemeController* theme = screen()->theme();
     const bool artwork = theme ? theme->showArtwork() : true;
-    const SettingsParts::Card card = SettingsParts::sectionCard(Icons::image, text(column, "show_artwork"), std::nullopt, column);
+    const SettingsParts::Card card =
+        SettingsParts::sectionCard(Icons::image, text(column, "show_artwork"), std::nullopt, column);
     ThemeController* owner = screen()->theme();
     SettingsScreen* page = screen();
-    const SettingsParts::SwitchRow row = SettingsParts::switchRow(text(column, artwork ? "artwork_on" : "artwork_off"), artwork,
+    const SettingsParts::SwitchRow row = SettingsParts::switchRow(
+        text(column, artwork ? "artwork_on" : "artwork_off"), artwork,
         [page, owner](bool on) {
             if (owner)
                 Guard::run([&] { owner->setShowArtwork(on); });
@@ -450,7 +455,8 @@ QWidget* AppearancePane::previewCard(QWidget* parent)
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(Kit::label(text(parent, "preview_title"), SettingsStyle::titlePx, accent, 700, card));
-    QLabel* sub = Kit::label(text(parent, "preview_sub"), SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::subtitleColor), 400, card);
+    QLabel* sub = Kit::label(text(parent, "preview_sub"), SettingsStyle::smallPx + 1,
+        QColor::fromRgba(SettingsStyle::subtitleColor), 400, card);
     sub->setWordWrap(true);
     texts->addWidget(sub);
     row->addLayout(texts, 1);
@@ -460,16 +466,19 @@ QWidget* AppearancePane::previewCard(QWidget* parent)
 
 QWidget* AppearancePane::colorPicker(QWidget* parent)
 {
-    const SettingsParts::Card card = SettingsParts::sectionCard(Icons::palette, text(parent, "accent_color"), std::nullopt, parent);
+    const SettingsParts::Card card =
+        SettingsParts::sectionCard(Icons::palette, text(parent, "accent_color"), std::nullopt, parent);
     ThemeController* theme = screen()->theme();
     const QRgb current = theme ? theme->accentColor().rgba() : ThemeController::defaultAccent;
-    auto* grid = new WrapGrid([](int width) { return std::max(1, (width + 10) / (swatchSide + 10)); }, swatchSide, 10, false, card.panel);
+    auto* grid = new WrapGrid(
+        [](int width) { return std::max(1, (width + 10) / (swatchSide + 10)); }, swatchSide, 10, false, card.panel);
     grid->setObjectName(QStringLiteral("accentSwatches"));
     SettingsScreen* page = screen();
     const std::optional<QRgb> before = m_shownAccent;
     const bool animate = before.has_value() && AnimationGate::allows(page);
     for (QRgb rgb : accentSwatches()) {
-        auto* swatch = new Swatch(QColor::fromRgba(rgb), rgb == before.value_or(current), rgb == current, animate, 3, true, swatchSide, grid);
+        auto* swatch = new Swatch(
+            QColor::fromRgba(rgb), rgb == before.value_or(current), rgb == current, animate, 3, true, swatchSide, grid);
         swatch->setObjectName(QStringLiteral("accent_") + QString::number(rgb, 16));
         connect(swatch, &QAbstractButton::clicked, page, [page, theme, rgb] {
             if (theme)
@@ -484,7 +493,8 @@ QWidget* AppearancePane::colorPicker(QWidget* parent)
 
 QWidget* AppearancePane::backgroundPicker(QWidget* parent)
 {
-    const SettingsParts::Card card = SettingsParts::sectionCard(Icons::wallpaper, text(parent, "background_style"), std::nullopt, parent);
+    const SettingsParts::Card card =
+        SettingsParts::sectionCard(Icons::wallpaper, text(parent, "background_style"), std::nullopt, parent);
     card.panel->setObjectName(QStringLiteral("backgroundCard"));
     auto* grid = new WrapGrid(&AppearancePane::tilesPerRow, tileHeight, tileGap, true, card.panel);
     grid->setObjectName(QStringLiteral("backgroundTiles"));
@@ -498,9 +508,11 @@ QWidget* AppearancePane::backgroundPicker(QWidget* parent)
     const ThemeController* theme = screen()->theme();
     const BackgroundStyle style = theme ? theme->backgroundStyle() : BackgroundStyle::classic;
     if (style == BackgroundStyle::customGradient) {
-        card.body->addWidget(Kit::label(text(parent, "bg_color_1"), SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::subtitleColor), 600, card.panel));
+        card.body->addWidget(Kit::label(text(parent, "bg_color_1"), SettingsStyle::smallPx + 1,
+            QColor::fromRgba(SettingsStyle::subtitleColor), 600, card.panel));
         card.body->addWidget(gradientRow(true, card.panel));
-        card.body->addWidget(Kit::label(text(parent, "bg_color_2"), SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::subtitleColor), 600, card.panel));
+        card.body->addWidget(Kit::label(text(parent, "bg_color_2"), SettingsStyle::smallPx + 1,
+            QColor::fromRgba(SettingsStyle::subtitleColor), 600, card.panel));
         card.body->addWidget(gradientRow(false, card.panel));
     }
     if (style == BackgroundStyle::image) {
@@ -512,10 +524,13 @@ QWidget* AppearancePane::backgroundPicker(QWidget* parent)
         card.body->addWidget(pick, 0, Qt::AlignLeading);
     }
     if (theme && (style == BackgroundStyle::image || style == BackgroundStyle::cover))
-        card.body->addWidget(labeledSlider(QStringLiteral("blur"), text(parent, "bg_blur"), ThemeController::maxBlur, theme->blur(), card.panel));
-    if (theme && (style == BackgroundStyle::image || style == BackgroundStyle::cover || style == BackgroundStyle::customGradient
-                     || style == BackgroundStyle::atmosphere))
-        card.body->addWidget(labeledSlider(QStringLiteral("dim"), text(parent, "bg_dim"), ThemeController::maxDim, theme->dim(), card.panel));
+        card.body->addWidget(labeledSlider(
+            QStringLiteral("blur"), text(parent, "bg_blur"), ThemeController::maxBlur, theme->blur(), card.panel));
+    if (theme
+        && (style == BackgroundStyle::image || style == BackgroundStyle::cover
+            || style == BackgroundStyle::customGradient || style == BackgroundStyle::atmosphere))
+        card.body->addWidget(labeledSlider(
+            QStringLiteral("dim"), text(parent, "bg_dim"), ThemeController::maxDim, theme->dim(), card.panel));
     return card.panel;
 }
 
@@ -545,8 +560,9 @@ QWidget* AppearancePane::bgTile(BackgroundStyle style, QWidget* parent)
     if (style == BackgroundStyle::image && imageThere)
         picture = imagePreview(*image);
     const bool animate = m_shownStyle.has_value() && AnimationGate::allows(screen());
-    auto* tile = new StyleTile(style, style == m_shownStyle.value_or(current), style == current, animate, Kit::accent(parent), theme, picture,
-        L::of(parent, QStringLiteral("bg_") + backgroundStyleKeyStem(style)), parent);
+    auto* tile =
+        new StyleTile(style, style == m_shownStyle.value_or(current), style == current, animate, Kit::accent(parent),
+            theme, picture, L::of(parent, QStringLiteral("bg_") + backgroundStyleKeyStem(style)), parent);
     tile->setObjectName(QStringLiteral("bgTile_") + backgroundStyleName(style));
     SettingsScreen* page = screen();
     connect(tile, &QAbstractButton::clicked, page, [this, page, theme, style, imageThere] {
@@ -562,7 +578,8 @@ QWidget* AppearancePane::gradientRow(bool first, QWidget* parent)
 {
     ThemeController* theme = screen()->theme();
     const QRgb current = theme ? (first ? theme->gradientA() : theme->gradientB()).rgba() : 0;
-    auto* grid = new WrapGrid([](int width) { return std::max(1, (width + 8) / (gradientSwatchSide + 8)); }, gradientSwatchSide, 8, false, parent);
+    auto* grid = new WrapGrid([](int width) { return std::max(1, (width + 8) / (gradientSwatchSide + 8)); },
+        gradientSwatchSide, 8, false, parent);
     grid->setObjectName(first ? QStringLiteral("gradientA") : QStringLiteral("gradientB"));
     SettingsScreen* page = screen();
     std::optional<QRgb>& shown = first ? m_shownGradientA : m_shownGradientB;
@@ -570,21 +587,25 @@ QWidget* AppearancePane::gradientRow(bool first, QWidget* parent)
     const bool animate = before.has_value() && AnimationGate::allows(page);
     shown = current;
     for (QRgb rgb : gradientSwatches()) {
-        auto* swatch = new Swatch(QColor::fromRgba(rgb), rgb == before.value_or(current), rgb == current, animate, 2.5, false,
-            gradientSwatchSide, grid);
-        swatch->setObjectName((first ? QStringLiteral("gradientA_") : QStringLiteral("gradientB_")) + QString::number(rgb, 16));
+        auto* swatch = new Swatch(QColor::fromRgba(rgb), rgb == before.value_or(current), rgb == current, animate, 2.5,
+            false, gradientSwatchSide, grid);
+        swatch->setObjectName(
+            (first ? QStringLiteral("gradientA_") : QStringLiteral("gradientB_")) + QString::number(rgb, 16));
         connect(swatch, &QAbstractButton::clicked, page, [page, theme, rgb, first] {
             if (!theme)
                 return;
             const QColor color = QColor::fromRgba(rgb);
-            Guard::run([&] { first ? theme->setGradientColors(color, std::nullopt) : theme->setGradientColors(std::nullopt, color); });
+            Guard::run([&] {
+                first ? theme->setGradientColors(color, std::nullopt) : theme->setGradientColors(std::nullopt, color);
+            });
         });
         grid->addItem(swatch);
     }
     return grid;
 }
 
-QWidget* AppearancePane::labeledSlider(const QString& name, const QString& label, double maximum, double value, QWidget* parent)
+QWidget* AppearancePane::labeledSlider(
+    const QString& name, const QString& label, double maximum, double value, QWidget* parent)
 {
     auto* box = new QWidget(parent);
     auto* layout = new QVBoxLayout(box);
@@ -592,7 +613,8 @@ QWidget* AppearancePane::labeledSlider(const QString& name, const QString& label
     layout->setSpacing(4);
     auto* line = new QHBoxLayout;
     line->addWidget(Kit::label(label, SettingsStyle::textPx, Qt::white, 400, box), 1);
-    QLabel* valueText = Kit::label(QString(), SettingsStyle::textPx, QColor::fromRgba(SettingsStyle::subtitleColor), 600, box);
+    QLabel* valueText =
+        Kit::label(QString(), SettingsStyle::textPx, QColor::fromRgba(SettingsStyle::subtitleColor), 600, box);
     valueText->setObjectName(name + QStringLiteral("Value"));
     line->addWidget(valueText);
     layout->addLayout(line);
@@ -624,15 +646,18 @@ QWidget* AppearancePane::labeledSlider(const QString& name, const QString& label
 
 QWidget* AppearancePane::scaleSlider(QWidget* parent)
 {
-    const SettingsParts::Card card = SettingsParts::sectionCard(Icons::tune, text(parent, "ui_scale"), std::nullopt, parent);
+    const SettingsParts::Card card =
+        SettingsParts::sectionCard(Icons::tune, text(parent, "ui_scale"), std::nullopt, parent);
     auto* line = new QHBoxLayout;
-    line->addWidget(Kit::label(text(parent, "small"), SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::greyColor), 400, card.panel));
+    line->addWidget(Kit::label(text(parent, "small"), SettingsStyle::smallPx + 1,
+        QColor::fromRgba(SettingsStyle::greyColor), 400, card.panel));
     line->addStretch(1);
     QLabel* value = Kit::label(QString(), SettingsStyle::textPx + 1, Qt::white, 700, card.panel);
     value->setObjectName(QStringLiteral("scaleValue"));
     line->addWidget(value);
     line->addStretch(1);
-    line->addWidget(Kit::label(text(parent, "large"), SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::greyColor), 400, card.panel));
+    line->addWidget(Kit::label(text(parent, "large"), SettingsStyle::smallPx + 1,
+        QColor::fromRgba(SettingsStyle::greyColor), 400, card.panel));
     card.body->addLayout(line);
     auto* slider = new QSlider(Qt::Horizontal, card.panel);
     SliderDirection::follow(slider);

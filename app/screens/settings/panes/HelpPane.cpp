@@ -35,33 +35,40 @@ QString text(const QObject* context, const char* key)
 void HelpPane::build(QWidget* column, QVBoxLayout* layout)
 {
     SettingsScreen* page = screen();
-    TapPanel* setup = SettingsParts::actionTile(Icons::restartAlt, text(column, "ob_show_again"),
-        [this, page] { Guard::start(showSetupAgain()); }, Icons::chevronRight, column);
+    TapPanel* setup = SettingsParts::actionTile(
+        Icons::restartAlt, text(column, "ob_show_again"), [this, page] { Guard::start(showSetupAgain()); },
+        Icons::chevronRight, column);
     setup->setObjectName(QStringLiteral("setupAgain"));
     layout->addWidget(setup);
 
-    const SettingsParts::Card feedback = SettingsParts::sectionCard(Icons::feedback, text(column, "feedback_title"), text(column, "feedback_sub"), column);
+    const SettingsParts::Card feedback = SettingsParts::sectionCard(
+        Icons::feedback, text(column, "feedback_title"), text(column, "feedback_sub"), column);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     QPushButton* bug = Kit::filledButton(text(column, "feedback_bug"), Kit::accent(column), feedback.panel);
     bug->setObjectName(QStringLiteral("feedbackBug"));
     QPushButton* idea = SettingsParts::outlinedButton(text(column, "feedback_idea"), feedback.panel);
     idea->setObjectName(QStringLiteral("feedbackIdea"));
-    connect(bug, &QPushButton::clicked, page, [page] { Guard::start(showFeedbackDialog(page, page->accounts(), QStringLiteral("bug"))); });
-    connect(idea, &QPushButton::clicked, page, [page] { Guard::start(showFeedbackDialog(page, page->accounts(), QStringLiteral("idea"))); });
+    connect(bug, &QPushButton::clicked, page,
+        [page] { Guard::start(showFeedbackDialog(page, page->accounts(), QStringLiteral("bug"))); });
+    connect(idea, &QPushButton::clicked, page,
+        [page] { Guard::start(showFeedbackDialog(page, page->accounts(), QStringLiteral("idea"))); });
     buttons->addWidget(bug, 1);
     buttons->addWidget(idea, 1);
     feedback.body->addLayout(buttons);
     layout->addWidget(feedback.panel);
 
-    const SettingsParts::Card crash = SettingsParts::sectionCard(Icons::bugReport, text(column, "crash_reports"), std::nullopt, column);
-    const SettingsParts::SwitchRow crashRow = SettingsParts::switchRow(text(column, "crash_reports_sub"), page->state().crashReports,
+    const SettingsParts::Card crash =
+        SettingsParts::sectionCard(Icons::bugReport, text(column, "crash_reports"), std::nullopt, column);
+    const SettingsParts::SwitchRow crashRow = SettingsParts::switchRow(
+        text(column, "crash_reports_sub"), page->state().crashReports,
         [this, page](bool on) { Guard::start(setCrashReports(on)); }, crash.panel);
     crashRow.toggle->setObjectName(QStringLiteral("crashSwitch"));
     crash.body->addWidget(crashRow.row);
     layout->addWidget(crash.panel);
 
-    TapPanel* privacy = SettingsParts::actionTile(Icons::shield, text(column, "privacy_policy"),
+    TapPanel* privacy = SettingsParts::actionTile(
+        Icons::shield, text(column, "privacy_policy"),
         [page] { Guard::start(page->openUrl(SettingsScreen::privacyUrl())); }, Icons::openInNew, column);
     privacy->setObjectName(QStringLiteral("helpPrivacy"));
     layout->addWidget(privacy);
@@ -88,7 +95,8 @@ QWidget* HelpPane::chatCard(QWidget* parent)
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(Kit::label(text(parent, "discord_title"), SettingsStyle::titlePx, Qt::white, 700, card));
-    QLabel* sub = Kit::label(text(parent, "discord_sub"), SettingsStyle::smallPx + 1, QColor(255, 255, 255, 220), 400, card);
+    QLabel* sub =
+        Kit::label(text(parent, "discord_sub"), SettingsStyle::smallPx + 1, QColor(255, 255, 255, 220), 400, card);
     sub->setWordWrap(true);
     texts->addWidget(sub);
     row->addLayout(texts, 1);

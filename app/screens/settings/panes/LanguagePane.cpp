@@ -24,18 +24,22 @@ void LanguagePane::build(QWidget* column, QVBoxLayout* layout)
 {
     const QColor accent = Kit::accent(column);
     const QString current = LocaleScope::codeOf(this);
-    const SettingsParts::Card card = SettingsParts::sectionCard(Icons::translate, L::of(column, QStringLiteral("language_hint")), std::nullopt, column);
+    const SettingsParts::Card card = SettingsParts::sectionCard(
+        Icons::translate, L::of(column, QStringLiteral("language_hint")), std::nullopt, column);
     card.body->setSpacing(6);
     for (const AppLanguage& language : AppLanguage::all()) {
         const bool chosen = language.code == current;
         auto* row = new TapPanel(card.panel);
         row->setObjectName(QStringLiteral("language_") + language.code);
         row->setRadius(SettingsStyle::tileRadius);
-        row->setFill(chosen ? withAlpha(accent, SettingsStyle::activeRowTint) : withAlpha(Qt::white, SettingsStyle::plainRowWhite));
+        row->setFill(chosen ? withAlpha(accent, SettingsStyle::activeRowTint)
+                            : withAlpha(Qt::white, SettingsStyle::plainRowWhite));
         row->setAccessibleName(language.ownName);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(14, 11, 14, 11);
-        line->addWidget(Kit::label(language.ownName, SettingsStyle::textPx + 1, chosen ? accent : QColor(Qt::white), chosen ? 700 : 400, row), 1);
+        line->addWidget(Kit::label(language.ownName, SettingsStyle::textPx + 1, chosen ? accent : QColor(Qt::white),
+                            chosen ? 700 : 400, row),
+            1);
         if (chosen)
             line->addWidget(SettingsParts::iconTile(Icons::check, accent, 0.0, 20, 20, false, row));
         const QString code = language.code;

@@ -56,10 +56,12 @@ QWidget* LibraryPane::infoTile(const QString& label, const QString& value, QWidg
     auto* row = new QHBoxLayout(tile);
     row->setContentsMargins(16, 14, 16, 14);
     row->setSpacing(14);
-    row->addWidget(SettingsParts::iconTile(Icons::musicNote, Kit::accent(parent), SettingsStyle::iconTint, 40, 22, false, tile));
+    row->addWidget(
+        SettingsParts::iconTile(Icons::musicNote, Kit::accent(parent), SettingsStyle::iconTint, 40, 22, false, tile));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(Kit::label(label, SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::greyColor), 400, tile));
+    texts->addWidget(
+        Kit::label(label, SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::greyColor), 400, tile));
     QLabel* shown = Kit::label(value, SettingsStyle::headingPx, Qt::white, 700, tile);
     shown->setObjectName(QStringLiteral("songCount"));
     texts->addWidget(shown);
@@ -82,7 +84,8 @@ QWidget* LibraryPane::folderTile(QWidget* parent)
     row->addWidget(SettingsParts::iconTile(Icons::folder, accent, SettingsStyle::iconTint, 40, 22, false, tile));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(Kit::label(text(parent, "songs_folder"), SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::greyColor), 400, tile));
+    texts->addWidget(Kit::label(text(parent, "songs_folder"), SettingsStyle::smallPx + 1,
+        QColor::fromRgba(SettingsStyle::greyColor), 400, tile));
     // The settings' ellipsis is three dots; a path reads left to right in every language.
     QLabel* path = Kit::label(state.folderPath ? QChar(0x200E) + *state.folderPath : QStringLiteral("..."),
         SettingsStyle::textPx, Qt::white, 600, tile);
@@ -93,7 +96,8 @@ QWidget* LibraryPane::folderTile(QWidget* parent)
     if (state.openingFolder)
         row->addWidget(new BusySpinner(18, tile));
     else
-        row->addWidget(SettingsParts::iconTile(Icons::openInNew, QColor::fromRgba(SettingsStyle::greyColor), 0.0, 20, 18, false, tile));
+        row->addWidget(SettingsParts::iconTile(
+            Icons::openInNew, QColor::fromRgba(SettingsStyle::greyColor), 0.0, 20, 18, false, tile));
     auto* change = new IconButton(Icons::edit, tile);
     change->setObjectName(QStringLiteral("folderChange"));
     change->setToolTip(text(parent, "ob_folder_change"));
@@ -119,7 +123,8 @@ QCoro::Task<> LibraryPane::openFolder()
         co_return;
     page->state().openingFolder = false;
     page->rebuild();
-    page->snack(opened ? text(page, "folder_opened") : text(page, "folder_open_failed", {{QStringLiteral("path"), path}}));
+    page->snack(
+        opened ? text(page, "folder_opened") : text(page, "folder_open_failed", {{QStringLiteral("path"), path}}));
 }
 
 QCoro::Task<> LibraryPane::changeFolder()
@@ -163,17 +168,20 @@ QString LibraryPane::syncStatus(bool* failed) const
     if (!sync->lastSync())
         return text(page, "sync_waiting");
     const QLocale locale(LocaleScope::codeOf(page));
-    return text(page, "sync_done_at", {{QStringLiteral("time"), locale.toString(sync->lastSync()->time(), QLocale::ShortFormat)}});
+    return text(page, "sync_done_at",
+        {{QStringLiteral("time"), locale.toString(sync->lastSync()->time(), QLocale::ShortFormat)}});
 }
 
 QWidget* LibraryPane::syncCard(QWidget* parent)
 {
     SettingsScreen* page = screen();
     LibrarySyncService* sync = page->sync();
-    const SettingsParts::Card card = SettingsParts::sectionCard(Icons::cloudSync, text(parent, "sync_title"), text(parent, "sync_sub"), parent);
+    const SettingsParts::Card card =
+        SettingsParts::sectionCard(Icons::cloudSync, text(parent, "sync_title"), text(parent, "sync_sub"), parent);
     card.panel->setObjectName(QStringLiteral("syncCard"));
     const bool enabled = sync && sync->enabled();
-    const SettingsParts::SwitchRow row = SettingsParts::switchRow(text(parent, "sync_enabled"), enabled,
+    const SettingsParts::SwitchRow row = SettingsParts::switchRow(
+        text(parent, "sync_enabled"), enabled,
         [sync = QPointer<LibrarySyncService>(sync)](bool on) {
             if (sync)
                 sync->setEnabled(on);

@@ -23,8 +23,8 @@ struct Chip {
 QWidget* chipCard(SettingsScreen* page, QWidget* parent, const QString& icon, const char* title, const char* subtitle,
     const QString& name, const QList<Chip>& chips, int current, std::function<void(int)> choose)
 {
-    const SettingsParts::Card card = SettingsParts::sectionCard(icon, L::of(parent, QString::fromLatin1(title)),
-        L::of(parent, QString::fromLatin1(subtitle)), parent);
+    const SettingsParts::Card card = SettingsParts::sectionCard(
+        icon, L::of(parent, QString::fromLatin1(title)), L::of(parent, QString::fromLatin1(subtitle)), parent);
     card.panel->setObjectName(name);
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
@@ -33,7 +33,8 @@ QWidget* chipCard(SettingsScreen* page, QWidget* parent, const QString& icon, co
         button->setObjectName(name + QLatin1Char('_') + QString::number(chip.value));
         const int value = chip.value;
         // The chosen chip stays chosen until the owner says otherwise, and a tap on it sets it again.
-        QObject::connect(button, &QAbstractButton::clicked, page, [value, choose] { Guard::run([&] { choose(value); }); });
+        QObject::connect(
+            button, &QAbstractButton::clicked, page, [value, choose] { Guard::run([&] { choose(value); }); });
         row->addWidget(button);
     }
     row->addStretch(1);
@@ -43,7 +44,8 @@ QWidget* chipCard(SettingsScreen* page, QWidget* parent, const QString& icon, co
 
 } // namespace
 
-PerformancePane::PerformancePane(SettingsScreen* screen, QWidget* parent) : SettingsPane(screen, parent) {}
+PerformancePane::PerformancePane(SettingsScreen* screen, QWidget* parent) : SettingsPane(screen, parent)
+{}
 
 QString PerformancePane::ramLabel(const QObject* context, int mb)
 {
@@ -68,8 +70,9 @@ void PerformancePane::build(QWidget* column, QVBoxLayout* layout)
     const QList<Chip> qualities{{int(PerfQuality::low), L::of(column, QStringLiteral("perf_low"))},
         {int(PerfQuality::balanced), L::of(column, QStringLiteral("perf_balanced"))},
         {int(PerfQuality::high), L::of(column, QStringLiteral("perf_high"))}};
-    layout->addWidget(chipCard(page, column, Icons::autoAwesome, "perf_quality", "perf_quality_sub", QStringLiteral("perfQuality"),
-        qualities, int(performance.quality()), [](int value) { PerformanceService::instance().setQuality(PerfQuality(value)); }));
+    layout->addWidget(chipCard(page, column, Icons::autoAwesome, "perf_quality", "perf_quality_sub",
+        QStringLiteral("perfQuality"), qualities, int(performance.quality()),
+        [](int value) { PerformanceService::instance().setQuality(PerfQuality(value)); }));
     QList<Chip> rams;
     for (int mb : PerformanceService::ramChoices())
         // A mark keeps "256 MB" in that order inside right-to-left text.
@@ -80,5 +83,6 @@ void PerformancePane::build(QWidget* column, QVBoxLayout* layout)
     for (int percent : PerformanceService::cpuChoices())
         cpus.append({percent, cpuLabel(column, percent)});
     layout->addWidget(chipCard(page, column, Icons::speed, "perf_cpu", "perf_cpu_sub", QStringLiteral("perfCpu"), cpus,
-        performance.cpuPercent(), [page](int value) { Guard::start(PerformanceService::instance().setCpuPercent(value)); }));
+        performance.cpuPercent(),
+        [page](int value) { Guard::start(PerformanceService::instance().setCpuPercent(value)); }));
 }

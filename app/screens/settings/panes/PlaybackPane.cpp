@@ -109,13 +109,15 @@ void PlaybackPane::showValues()
             m_speed->setValue(speedPosition(player->speed()));
         }
         if (m_speedText)
-            m_speedText->setText(speedText(m_speed && m_speed->isSliderDown() ? speedAt(m_speed->value()) : player->speed()));
+            m_speedText->setText(
+                speedText(m_speed && m_speed->isSliderDown() ? speedAt(m_speed->value()) : player->speed()));
     }
     if (m_sleepText) {
         const std::optional<QString> left = player ? sleepTimerLabel(this, player) : std::nullopt;
         const QColor color = left ? Kit::accent(this) : QColor::fromRgba(SettingsStyle::dimColor);
         m_sleepText->setText(left ? text(this, "sleep_left", {{QStringLiteral("time"), *left}}) : text(this, "off"));
-        m_sleepText->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(color.name(QColor::HexArgb)));
+        m_sleepText->setStyleSheet(
+            QStringLiteral("QLabel { color: %1; background: transparent; }").arg(color.name(QColor::HexArgb)));
     }
     setQuietly(m_visualizer, VisualizerService::enabled());
     if (const DesktopIntegration* desktop = screen()->desktop()) {
@@ -129,7 +131,8 @@ void PlaybackPane::showValues()
         if (m_hotkeyWarning) {
             const int failures = desktop->hotkeyFailures();
             m_hotkeyWarning->setVisible(failures >= 1);
-            m_hotkeyWarning->setText(text(this, "global_hotkeys_failed", {{QStringLiteral("n"), QString::number(failures)}}));
+            m_hotkeyWarning->setText(
+                text(this, "global_hotkeys_failed", {{QStringLiteral("n"), QString::number(failures)}}));
         }
     }
 }
@@ -140,13 +143,16 @@ void PlaybackPane::build(QWidget* column, QVBoxLayout* layout)
     SettingsScreen* page = screen();
     QPointer<PlayerService> player = page->player();
 
-    const SettingsParts::Card fade = SettingsParts::sectionCard(Icons::tune, text(column, "crossfade"), text(column, "crossfade_sub"), column);
+    const SettingsParts::Card fade =
+        SettingsParts::sectionCard(Icons::tune, text(column, "crossfade"), text(column, "crossfade_sub"), column);
     fade.panel->setObjectName(QStringLiteral("crossfadeCard"));
     fade.body->addWidget(new CrossfadeSlider(player, fade.panel));
     layout->addWidget(fade.panel);
 
-    const SettingsParts::Card smart = SettingsParts::sectionCard(Icons::autoAwesome, text(column, "smart_queue"), std::nullopt, column);
-    const SettingsParts::SwitchRow smartRow = SettingsParts::switchRow(text(column, "smart_queue_sub"), player && player->smartQueue(),
+    const SettingsParts::Card smart =
+        SettingsParts::sectionCard(Icons::autoAwesome, text(column, "smart_queue"), std::nullopt, column);
+    const SettingsParts::SwitchRow smartRow = SettingsParts::switchRow(
+        text(column, "smart_queue_sub"), player && player->smartQueue(),
         [page, player](bool on) {
             if (player)
                 Guard::start(player->setSmartQueue(on));
@@ -159,12 +165,15 @@ void PlaybackPane::build(QWidget* column, QVBoxLayout* layout)
 
     layout->addWidget(speedCard(column));
 
-    const SettingsParts::Card alarm = SettingsParts::sectionCard(Icons::alarm, text(column, "alarm"), std::nullopt, column);
+    const SettingsParts::Card alarm =
+        SettingsParts::sectionCard(Icons::alarm, text(column, "alarm"), std::nullopt, column);
     alarm.body->addWidget(new AlarmCard(m_builtAccent, alarm.panel));
     layout->addWidget(alarm.panel);
 
-    const SettingsParts::Card visual = SettingsParts::sectionCard(Icons::graphicEq, text(column, "visualizer"), std::nullopt, column);
-    const SettingsParts::SwitchRow visualRow = SettingsParts::switchRow(text(column, "visualizer_sub"), VisualizerService::enabled(),
+    const SettingsParts::Card visual =
+        SettingsParts::sectionCard(Icons::graphicEq, text(column, "visualizer"), std::nullopt, column);
+    const SettingsParts::SwitchRow visualRow = SettingsParts::switchRow(
+        text(column, "visualizer_sub"), VisualizerService::enabled(),
         [](bool on) { VisualizerService::setEnabled(on); }, visual.panel);
     m_visualizer = visualRow.toggle;
     m_visualizer->setObjectName(QStringLiteral("visualizerSwitch"));
@@ -173,7 +182,8 @@ void PlaybackPane::build(QWidget* column, QVBoxLayout* layout)
 
     layout->addWidget(sleepCard(column));
     if (EqualizerService* equalizer = page->equalizer()) {
-        const SettingsParts::Card eq = SettingsParts::sectionCard(Icons::equalizer, text(column, "equalizer"), std::nullopt, column);
+        const SettingsParts::Card eq =
+            SettingsParts::sectionCard(Icons::equalizer, text(column, "equalizer"), std::nullopt, column);
         eq.panel->setObjectName(QStringLiteral("equalizerCard"));
         eq.body->addWidget(new EqualizerPanel(equalizer, false, eq.panel));
         layout->addWidget(eq.panel);
@@ -187,7 +197,8 @@ QWidget* PlaybackPane::sleepCard(QWidget* parent)
 {
     SettingsScreen* page = screen();
     QPointer<PlayerService> player = page->player();
-    const SettingsParts::Card card = SettingsParts::sectionCard(Icons::bedtime, text(parent, "sleep_timer"), text(parent, "sleep_timer_sub"), parent);
+    const SettingsParts::Card card = SettingsParts::sectionCard(
+        Icons::bedtime, text(parent, "sleep_timer"), text(parent, "sleep_timer_sub"), parent);
     card.panel->setObjectName(QStringLiteral("sleepCard"));
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
@@ -210,7 +221,8 @@ QWidget* PlaybackPane::speedCard(QWidget* parent)
 {
     SettingsScreen* page = screen();
     QPointer<PlayerService> player = page->player();
-    const SettingsParts::Card card = SettingsParts::sectionCard(Icons::speed, text(parent, "playback_speed"), std::nullopt, parent);
+    const SettingsParts::Card card =
+        SettingsParts::sectionCard(Icons::speed, text(parent, "playback_speed"), std::nullopt, parent);
     card.panel->setObjectName(QStringLiteral("speedCard"));
     auto* line = new QHBoxLayout;
     line->setSpacing(12);
@@ -237,7 +249,8 @@ QWidget* PlaybackPane::speedCard(QWidget* parent)
     m_normalize = nullptr;
     // The switch is there only while the tool that measures loudness is.
     if (SpotdlRunner::available()) {
-        const SettingsParts::SwitchRow row = SettingsParts::switchRow(text(parent, "normalize_sub"), player && player->normalize(),
+        const SettingsParts::SwitchRow row = SettingsParts::switchRow(
+            text(parent, "normalize_sub"), player && player->normalize(),
             [page, player](bool on) {
                 if (player)
                     Guard::start(player->setNormalize(on));
@@ -254,30 +267,34 @@ QWidget* PlaybackPane::desktopCards(QWidget* parent, QVBoxLayout* layout)
 {
     SettingsScreen* page = screen();
     QPointer<DesktopIntegration> desktop = page->desktop();
-    auto addSwitchCard = [&](const QString& icon, const char* title, const char* sub, bool on, std::function<void(bool)> set,
-                             const QString& name) -> SettingsParts::Card {
+    auto addSwitchCard = [&](const QString& icon, const char* title, const char* sub, bool on,
+                             std::function<void(bool)> set, const QString& name) -> SettingsParts::Card {
         const SettingsParts::Card card = SettingsParts::sectionCard(icon, text(parent, title), std::nullopt, parent);
-        const SettingsParts::SwitchRow row = SettingsParts::switchRow(text(parent, sub), on, std::move(set), card.panel);
+        const SettingsParts::SwitchRow row =
+            SettingsParts::switchRow(text(parent, sub), on, std::move(set), card.panel);
         row.toggle->setObjectName(name);
         row.toggle->setEnabled(desktop != nullptr);
         card.body->addWidget(row.row);
         layout->addWidget(card.panel);
         return card;
     };
-    const SettingsParts::Card hotkeys = addSwitchCard(Icons::keyboard, "global_hotkeys", "global_hotkeys_sub", desktop && desktop->globalHotkeys(),
+    const SettingsParts::Card hotkeys = addSwitchCard(
+        Icons::keyboard, "global_hotkeys", "global_hotkeys_sub", desktop && desktop->globalHotkeys(),
         [page, desktop](bool on) {
             if (desktop)
                 Guard::start(desktop->setGlobalHotkeys(on));
         },
         QStringLiteral("hotkeysSwitch"));
     m_hotkeys = hotkeys.panel->findChild<ToggleSwitch*>(QStringLiteral("hotkeysSwitch"));
-    m_hotkeyWarning = Kit::label(QString(), SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::warnColor), 400, hotkeys.panel);
+    m_hotkeyWarning = Kit::label(
+        QString(), SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::warnColor), 400, hotkeys.panel);
     m_hotkeyWarning->setObjectName(QStringLiteral("hotkeyWarning"));
     m_hotkeyWarning->setWordWrap(true);
     m_hotkeyWarning->hide();
     hotkeys.body->addWidget(m_hotkeyWarning);
 
-    const SettingsParts::Card media = addSwitchCard(Icons::headphones, "media_keys", "media_keys_sub", desktop && desktop->mediaKeys(),
+    const SettingsParts::Card media = addSwitchCard(
+        Icons::headphones, "media_keys", "media_keys_sub", desktop && desktop->mediaKeys(),
         [page, desktop](bool on) {
             if (desktop)
                 Guard::start(desktop->setMediaKeys(on));
@@ -285,14 +302,16 @@ QWidget* PlaybackPane::desktopCards(QWidget* parent, QVBoxLayout* layout)
         QStringLiteral("mediaKeysSwitch"));
     m_mediaKeys = media.panel->findChild<ToggleSwitch*>(QStringLiteral("mediaKeysSwitch"));
 
-    const SettingsParts::Card discord = addSwitchCard(Icons::forum, "discord_presence", "discord_presence_sub", desktop && desktop->discordPresence(),
+    const SettingsParts::Card discord = addSwitchCard(
+        Icons::forum, "discord_presence", "discord_presence_sub", desktop && desktop->discordPresence(),
         [desktop](bool on) {
             if (desktop)
                 desktop->setDiscord(on);
         },
         QStringLiteral("discordSwitch"));
     m_discord = discord.panel->findChild<ToggleSwitch*>(QStringLiteral("discordSwitch"));
-    const SettingsParts::SwitchRow songOnly = SettingsParts::switchRow(text(parent, "discord_song_only_sub"), desktop && desktop->discordSongOnly(),
+    const SettingsParts::SwitchRow songOnly = SettingsParts::switchRow(
+        text(parent, "discord_song_only_sub"), desktop && desktop->discordSongOnly(),
         [desktop](bool on) {
             if (desktop && desktop->discordPresence())
                 desktop->setDiscordSongOnly(on);
@@ -304,7 +323,8 @@ QWidget* PlaybackPane::desktopCards(QWidget* parent, QVBoxLayout* layout)
 
     layout->addWidget(shortcutsCard(parent));
 
-    const SettingsParts::Card tray = addSwitchCard(Icons::minimizeWindow, "close_to_tray", "close_to_tray_sub", desktop && desktop->closeToTray(),
+    const SettingsParts::Card tray = addSwitchCard(
+        Icons::minimizeWindow, "close_to_tray", "close_to_tray_sub", desktop && desktop->closeToTray(),
         [page, desktop](bool on) {
             if (desktop)
                 Guard::start(desktop->setCloseToTray(on));
@@ -316,20 +336,25 @@ QWidget* PlaybackPane::desktopCards(QWidget* parent, QVBoxLayout* layout)
 
 QWidget* PlaybackPane::shortcutsCard(QWidget* parent)
 {
-    const SettingsParts::Card card = SettingsParts::sectionCard(Icons::keyboardCommandKey, text(parent, "shortcuts"), std::nullopt, parent);
+    const SettingsParts::Card card =
+        SettingsParts::sectionCard(Icons::keyboardCommandKey, text(parent, "shortcuts"), std::nullopt, parent);
     card.panel->setObjectName(QStringLiteral("shortcutsCard"));
     card.body->setSpacing(6);
     for (const Shortcut& shortcut : shortcuts) {
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
-        QLabel* keys = Kit::label(QString::fromUtf8(shortcut.keys), SettingsStyle::smallPx + 1, Qt::white, 600, card.panel);
+        QLabel* keys =
+            Kit::label(QString::fromUtf8(shortcut.keys), SettingsStyle::smallPx + 1, Qt::white, 600, card.panel);
         keys->setObjectName(QStringLiteral("shortcutKeys"));
         // Key names read left to right in every language.
         keys->setLayoutDirection(Qt::LeftToRight);
-        keys->setStyleSheet(QStringLiteral("QLabel { color: white; background: rgba(255,255,255,20); border: 1px solid rgba(255,255,255,40);"
-                                           " border-radius: 6px; padding: 3px 8px; }"));
+        keys->setStyleSheet(QStringLiteral(
+            "QLabel { color: white; background: rgba(255,255,255,20); border: 1px solid rgba(255,255,255,40);"
+            " border-radius: 6px; padding: 3px 8px; }"));
         row->addWidget(keys);
-        row->addWidget(Kit::label(text(parent, shortcut.action), SettingsStyle::textPx, QColor::fromRgba(SettingsStyle::subtitleColor), 400, card.panel), 1);
+        row->addWidget(Kit::label(text(parent, shortcut.action), SettingsStyle::textPx,
+                           QColor::fromRgba(SettingsStyle::subtitleColor), 400, card.panel),
+            1);
         card.body->addLayout(row);
     }
     return card.panel;

@@ -39,7 +39,8 @@ void ServerPane::build(QWidget* column, QVBoxLayout* layout)
     SettingsScreen* page = screen();
     const SettingsState& state = page->state();
     const QColor accent = Kit::accent(column);
-    const SettingsParts::Card card = SettingsParts::sectionCard(Icons::dns, text(column, "server_address"), std::nullopt, column);
+    const SettingsParts::Card card =
+        SettingsParts::sectionCard(Icons::dns, text(column, "server_address"), std::nullopt, column);
     QLineEdit* field = page->addressField();
     const bool typing = field->hasFocus();
     field->setParent(card.panel);
@@ -50,7 +51,8 @@ void ServerPane::build(QWidget* column, QVBoxLayout* layout)
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
-    QPushButton* test = SettingsParts::outlinedButton(text(column, state.testing ? "testing" : "test_connection"), card.panel);
+    QPushButton* test =
+        SettingsParts::outlinedButton(text(column, state.testing ? "testing" : "test_connection"), card.panel);
     test->setObjectName(QStringLiteral("serverTest"));
     test->setEnabled(!state.testing);
     if (state.testing) {
@@ -65,12 +67,14 @@ void ServerPane::build(QWidget* column, QVBoxLayout* layout)
     connect(save, &QPushButton::clicked, page, [this, page] { Guard::start(saveServer()); });
     buttons->addWidget(save, 1);
     card.body->addLayout(buttons);
-    QLabel* hint = Kit::label(text(column, "server_hint"), SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::greyColor), 400, card.panel);
+    QLabel* hint = Kit::label(text(column, "server_hint"), SettingsStyle::smallPx + 1,
+        QColor::fromRgba(SettingsStyle::greyColor), 400, card.panel);
     hint->setWordWrap(true);
     card.body->addWidget(hint);
 
     auto* heading = new QHBoxLayout;
-    heading->addWidget(Kit::label(text(column, "saved_servers"), SettingsStyle::titlePx, Qt::white, 700, card.panel), 1);
+    heading->addWidget(
+        Kit::label(text(column, "saved_servers"), SettingsStyle::titlePx, Qt::white, 700, card.panel), 1);
     auto* add = new IconButton(Icons::add, card.panel);
     add->setObjectName(QStringLiteral("serverAdd"));
     add->setToolTip(text(column, "add_server"));
@@ -80,7 +84,8 @@ void ServerPane::build(QWidget* column, QVBoxLayout* layout)
     card.body->addSpacing(4);
     card.body->addLayout(heading);
     if (state.savedServers.isEmpty()) {
-        QLabel* none = Kit::label(text(column, "no_saved_servers"), SettingsStyle::textPx, QColor::fromRgba(SettingsStyle::greyColor), 400, card.panel);
+        QLabel* none = Kit::label(text(column, "no_saved_servers"), SettingsStyle::textPx,
+            QColor::fromRgba(SettingsStyle::greyColor), 400, card.panel);
         none->setObjectName(QStringLiteral("noSavedServers"));
         card.body->addWidget(none);
     }
@@ -104,17 +109,20 @@ QWidget* ServerPane::serverTile(const SavedServer& server, QWidget* parent)
     QLabel* name = Kit::label(server.name, SettingsStyle::textPx + 1, Qt::white, 700, tile);
     name->setWordWrap(true);
     texts->addWidget(name);
-    QLabel* url = Kit::label(server.url, SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::greyColor), 400, tile);
+    QLabel* url =
+        Kit::label(server.url, SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::greyColor), 400, tile);
     url->setWordWrap(true);
     texts->addWidget(url);
     row->addLayout(texts, 1);
     const bool isDefault = page->state().defaultServer && *page->state().defaultServer == server.url;
-    QPushButton* makeDefault = Kit::textButton(text(parent, isDefault ? "default_server" : "set_default"),
-        isDefault ? accent : QColor(Qt::white), tile);
+    QPushButton* makeDefault = Kit::textButton(
+        text(parent, isDefault ? "default_server" : "set_default"), isDefault ? accent : QColor(Qt::white), tile);
     makeDefault->setObjectName(QStringLiteral("serverDefault"));
-    makeDefault->setIcon(Icons::icon(isDefault ? Icons::checkCircle : Icons::radioButtonUnchecked, isDefault ? accent : QColor(Qt::white), 18));
+    makeDefault->setIcon(Icons::icon(
+        isDefault ? Icons::checkCircle : Icons::radioButtonUnchecked, isDefault ? accent : QColor(Qt::white), 18));
     const QString address = server.url;
-    connect(makeDefault, &QPushButton::clicked, page, [this, address] { Guard::run([this, address] { setDefaultServer(address); }); });
+    connect(makeDefault, &QPushButton::clicked, page,
+        [this, address] { Guard::run([this, address] { setDefaultServer(address); }); });
     row->addWidget(makeDefault);
     QPushButton* remove = Kit::textButton(text(parent, "delete"), QColor::fromRgba(SettingsStyle::dangerColor), tile);
     remove->setObjectName(QStringLiteral("serverDelete"));

@@ -28,8 +28,8 @@ inline const QString playHistory = QStringLiteral("play_history");
 inline const QString listenStats = QStringLiteral("listen_stats");
 inline const QString searchHistory = QStringLiteral("search_history");
 inline const QString alarm = QStringLiteral("alarm");
-inline const QStringList libraryKeys = { favoriteSongs, playlists, playlistFolders, localSongs,
-    songOverrides, streamedSongsMeta, downloadedSongs, downloadedSongsMeta, playCounts, playHistory,
-    listenStats, searchHistory, alarm };
+inline const QStringList libraryKeys = {favoriteSongs, playlists, playlistFolders, localSongs, songOverrides,
+    streamedSongsMeta, downloadedSongs, downloadedSongsMeta, playCounts, playHistory, listenStats, searchHistory,
+    alarm};
 
 } // namespace PrefKeys

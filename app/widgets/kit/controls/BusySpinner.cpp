@@ -9,8 +9,7 @@ namespace {
 constexpr int turnMs = 900;
 }
 
-BusySpinner::BusySpinner(int side, QWidget* parent, int box)
-    : QWidget(parent), m_side(side)
+BusySpinner::BusySpinner(int side, QWidget* parent, int box) : QWidget(parent), m_side(side)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(box > 0 ? box : side, box > 0 ? box : side);
@@ -41,7 +40,8 @@ void BusySpinner::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double pen = std::max(2.0, m_side / 9.0);
-    const QRectF box((width() - m_side) / 2.0 + pen / 2, (height() - m_side) / 2.0 + pen / 2, m_side - pen, m_side - pen);
+    const QRectF box(
+        (width() - m_side) / 2.0 + pen / 2, (height() - m_side) / 2.0 + pen / 2, m_side - pen, m_side - pen);
     p.setPen(QPen(m_color.isValid() ? m_color : Kit::accent(this), pen, Qt::SolidLine, Qt::RoundCap));
     const double start = m_turn.currentValue().toDouble();
     p.drawArc(box, int(-start * 16), 270 * 16);

@@ -21,12 +21,9 @@ void CardPanel::setRadius(double radius)
 QColor CardPanel::fillFor(BackgroundStyle style)
 {
     switch (style) {
-    case BackgroundStyle::amoled:
-        return QColor::fromRgba(ThemeController::amoledPanel);
-    case BackgroundStyle::classic:
-        return QColor::fromRgba(ThemeController::classicPanel);
-    default:
-        return QColor::fromRgba(ThemeController::otherPanel);
+    case BackgroundStyle::amoled: return QColor::fromRgba(ThemeController::amoledPanel);
+    case BackgroundStyle::classic: return QColor::fromRgba(ThemeController::classicPanel);
+    default: return QColor::fromRgba(ThemeController::otherPanel);
     }
 }
 

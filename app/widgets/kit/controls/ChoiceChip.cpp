@@ -21,7 +21,8 @@ QColor accentOf(const QObject* context)
 
 } // namespace
 
-ChoiceChip::ChoiceChip(const QString& text, QWidget* parent) : ChoiceChip(text, Look{}, parent) {}
+ChoiceChip::ChoiceChip(const QString& text, QWidget* parent) : ChoiceChip(text, Look{}, parent)
+{}
 
 ChoiceChip::ChoiceChip(const QString& text, const Look& look, QWidget* parent) : QAbstractButton(parent), m_look(look)
 {
@@ -72,7 +73,7 @@ QSize ChoiceChip::sizeHint() const
     const bool chosen = selected();
     const QFontMetrics metrics(Fonts::text(m_look.pixelSize, chosen ? m_look.selectedWeight : m_look.weight));
     const int check = chosen && m_look.checkMark ? markSize + markGap : 0;
-    return { metrics.horizontalAdvance(text()) + 2 * m_look.paddingH + check, m_look.height };
+    return {metrics.horizontalAdvance(text()) + 2 * m_look.paddingH + check, m_look.height};
 }
 
 void ChoiceChip::paintEvent(QPaintEvent*)

@@ -31,11 +31,12 @@ QPushButton* filledButton(const QString& text, const QColor& fill, QWidget* pare
     auto* button = new QPushButton(text, parent);
     button->setFont(Fonts::text(14, 600));
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton { color: %1; background: %2; border: none; padding: 10px 20px; border-radius: 18px; min-height: 18px; }"
-        "QPushButton:hover { background: %3; }"
-        "QPushButton:disabled { background: rgba(255,255,255,30); color: rgba(255,255,255,90); }")
-                              .arg(onAccent(fill).name(), fill.name(), fill.lighter(112).name()));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; background: %2; border: none; padding: 10px 20px; border-radius: "
+                       "18px; min-height: 18px; }"
+                       "QPushButton:hover { background: %3; }"
+                       "QPushButton:disabled { background: rgba(255,255,255,30); color: rgba(255,255,255,90); }")
+            .arg(onAccent(fill).name(), fill.name(), fill.lighter(112).name()));
     return button;
 }
 

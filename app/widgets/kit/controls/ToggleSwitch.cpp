@@ -5,7 +5,8 @@
 #include "services/theme/AppThemeScope.h"
 #include "services/theme/ThemeController.h"
 
-ToggleSwitch::ToggleSwitch(QWidget* parent) : ToggleSwitch(Look{}, parent) {}
+ToggleSwitch::ToggleSwitch(QWidget* parent) : ToggleSwitch(Look{}, parent)
+{}
 
 ToggleSwitch::ToggleSwitch(const Look& look, QWidget* parent) : QAbstractButton(parent), m_look(look)
 {

@@ -11,8 +11,7 @@ const char* const stoppedProperty = "tavixAnimationsStopped";
 // Forwards show and hide events of one widget, and the gate's changes, to one callback.
 class GateWatch : public QObject {
 public:
-    GateWatch(QWidget* widget, std::function<void()> onChange)
-        : QObject(widget), m_onChange(std::move(onChange))
+    GateWatch(QWidget* widget, std::function<void()> onChange) : QObject(widget), m_onChange(std::move(onChange))
     {
         widget->installEventFilter(this);
     }

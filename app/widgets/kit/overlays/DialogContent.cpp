@@ -13,12 +13,11 @@
 #include "widgets/kit/style/KitStyle.h"
 #include "widgets/kit/text/Label.h"
 
-DialogContent::DialogContent(const QString& title, QWidget* parent)
-    : QWidget(parent)
+DialogContent::DialogContent(const QString& title, QWidget* parent) : QWidget(parent)
 {
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(KitStyle::dialogPadding, KitStyle::dialogPadding, KitStyle::dialogPadding,
-        KitStyle::dialogPadding - 8);
+    outer->setContentsMargins(
+        KitStyle::dialogPadding, KitStyle::dialogPadding, KitStyle::dialogPadding, KitStyle::dialogPadding - 8);
     outer->setSpacing(16);
     m_title = Kit::label(title, KitStyle::dialogTitlePx, Qt::white, 600, this);
     m_title->setWordWrap(true);

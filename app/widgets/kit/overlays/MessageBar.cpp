@@ -46,8 +46,8 @@ MessageBar::MessageBar(QWidget* window, const QString& text)
     setObjectName(barName);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(KitStyle::messagePaddingH, KitStyle::messagePaddingV, KitStyle::messagePaddingH,
-        KitStyle::messagePaddingV);
+    layout->setContentsMargins(
+        KitStyle::messagePaddingH, KitStyle::messagePaddingV, KitStyle::messagePaddingH, KitStyle::messagePaddingV);
     m_label->setWordWrap(true);
     m_label->setFont(Fonts::text(14));
     QPalette palette = m_label->palette();

@@ -182,7 +182,8 @@ void OverlayLayer::place()
 void OverlayLayer::focusContent()
 {
     for (QWidget* w = m_panel->nextInFocusChain(); w && w != m_panel; w = w->nextInFocusChain()) {
-        if (m_panel->isAncestorOf(w) && w->isEnabled() && w->isVisibleTo(m_panel) && (w->focusPolicy() & Qt::TabFocus)) {
+        if (m_panel->isAncestorOf(w) && w->isEnabled() && w->isVisibleTo(m_panel)
+            && (w->focusPolicy() & Qt::TabFocus)) {
             w->setFocus(Qt::PopupFocusReason);
             return;
         }

@@ -10,11 +10,12 @@ QMenu* popupMenu(QWidget* parent, const QString& itemPadding)
 {
     auto* menu = new QMenu(parent);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setStyleSheet(QStringLiteral("QMenu { background: #2A2A2A; color: white; border: 1px solid rgba(255,255,255,25);"
-                                       " border-radius: 10px; padding: 6px 0; }"
-                                       "QMenu::item { padding: %1; }"
-                                       "QMenu::item:selected { background: rgba(255,255,255,20); }")
-                            .arg(itemPadding));
+    menu->setStyleSheet(
+        QStringLiteral("QMenu { background: #2A2A2A; color: white; border: 1px solid rgba(255,255,255,25);"
+                       " border-radius: 10px; padding: 6px 0; }"
+                       "QMenu::item { padding: %1; }"
+                       "QMenu::item:selected { background: rgba(255,255,255,20); }")
+            .arg(itemPadding));
     menu->setFont(Fonts::text(14));
     return menu;
 }

@@ -1,6 +1,7 @@
 #include "widgets/kit/overlays/WindowLayer.h"
 
-WindowLayer::WindowLayer(QWidget* window) : QWidget(window) {}
+WindowLayer::WindowLayer(QWidget* window) : QWidget(window)
+{}
 
 WindowLayer* WindowLayer::topOf(const QWidget* window)
 {

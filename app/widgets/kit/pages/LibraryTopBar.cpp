@@ -12,8 +12,7 @@
 #include "widgets/kit/style/KitStyle.h"
 #include "widgets/kit/text/Label.h"
 
-LibraryTopBar::LibraryTopBar(bool backButton, QWidget* parent)
-    : QWidget(parent)
+LibraryTopBar::LibraryTopBar(bool backButton, QWidget* parent) : QWidget(parent)
 {
     setFixedHeight(60);
     auto* layout = new QHBoxLayout(this);

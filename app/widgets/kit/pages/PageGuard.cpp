@@ -6,10 +6,8 @@ namespace {
 const char* const unmountedProperty = "tavixUnmounted";
 }
 
-PageGuard::PageGuard(const QWidget* page)
-    : m_page(const_cast<QWidget*>(page)), m_profile(SettingsService::pid())
-{
-}
+PageGuard::PageGuard(const QWidget* page) : m_page(const_cast<QWidget*>(page)), m_profile(SettingsService::pid())
+{}
 
 bool PageGuard::shown() const
 {

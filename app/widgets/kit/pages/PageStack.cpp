@@ -20,10 +20,8 @@ void resolveLater(const Completion& done, const QVariant& value)
 
 } // namespace
 
-PageStack::PageStack(QWidget* parent)
-    : QWidget(parent), m_transition(std::make_shared<SlideFadeTransition>())
-{
-}
+PageStack::PageStack(QWidget* parent) : QWidget(parent), m_transition(std::make_shared<SlideFadeTransition>())
+{}
 
 PageStack::~PageStack()
 {
@@ -155,7 +153,8 @@ void PageStack::showTop(QWidget* previous, bool forward, bool animate)
     if (moving) {
         const QPixmap to = snapshot(next);
         m_flight = flight;
-        m_transition->run(this, from, to, forward ? PageTransition::Direction::forward : PageTransition::Direction::back,
+        m_transition->run(this, from, to,
+            forward ? PageTransition::Direction::forward : PageTransition::Direction::back,
             [flight = QPointer<SharedFlight>(flight)] {
                 if (flight)
                     flight->transitionDone();

@@ -51,8 +51,8 @@ private:
 
 } // namespace
 
-void SlideFadeTransition::run(QWidget* stack, const QPixmap& from, const QPixmap& to, Direction direction,
-    std::function<void()> done)
+void SlideFadeTransition::run(
+    QWidget* stack, const QPixmap& from, const QPixmap& to, Direction direction, std::function<void()> done)
 {
     auto* canvas = new TransitionCanvas(stack, from, to, direction);
     canvas->show();

@@ -13,8 +13,8 @@ public:
     enum class Direction { forward, back };
 
     virtual ~PageTransition() = default;
-    virtual void run(QWidget* stack, const QPixmap& from, const QPixmap& to, Direction direction,
-        std::function<void()> done) = 0;
+    virtual void run(
+        QWidget* stack, const QPixmap& from, const QPixmap& to, Direction direction, std::function<void()> done) = 0;
 };
 
 // The default: the new page slides in a little from the reading side and fades in over the

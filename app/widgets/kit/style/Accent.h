@@ -14,7 +14,8 @@ QColor accent(const QObject* context);
 inline QColor onAccent(const QColor& accent)
 {
     const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    const double luminance = 0.2126 * channel(accent.redF()) + 0.7152 * channel(accent.greenF()) + 0.0722 * channel(accent.blueF());
+    const double luminance =
+        0.2126 * channel(accent.redF()) + 0.7152 * channel(accent.greenF()) + 0.0722 * channel(accent.blueF());
     return luminance > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
 }
 

@@ -10,7 +10,21 @@
 
 QStringList Icons::all()
 {
-    return {playArrow, pause, skipNext, skipPrevious, shuffle, repeat, repeatOne, favorite, queueMusic, lyrics, musicNote, libraryMusic, album, person, people, search, home, settings, download, fileDownload, cloudDownload, cloudSync, sync, close, add, addCircle, remove, deleteIcon, edit, moreVert, moreHoriz, arrowBack, arrowForward, chevronLeft, chevronRight, expandMore, expandLess, check, checkCircle, error, warning, info, help, supportAgent, addPhotoAlternate, radioButtonUnchecked, forum, description, lightbulb, bolt, bugReport, feedback, chatBubble, contentCopy, openInNew, image, blurOn, volumeUp, volumeOff, volumeDown, speed, equalizer, graphicEq, tune, alarm, timer, bedtime, hourglassEmpty, pictureInPictureAlt, fullscreen, fullscreenExit, minimizeWindow, cropSquare, filterNone, playlistAdd, playlistPlay, playlistAddCheck, queue, folder, folderOpen, createNewFolder, driveFileMove, autoAwesome, workspacePremium, star, verified, logout, login, lock, lockOpen, visibility, visibilityOff, email, vpnKey, devices, computer, adminPanelSettings, shield, refresh, restartAlt, update, newReleases, celebration, cake, headphones, keyboard, keyboardCommandKey, videoLibrary, smartDisplay, language, translate, palette, darkMode, wallpaper, storage, memory, dns, wifi, link, contentPaste, gavel, allInclusive, playCircle, ondemandVideo, share, upload, history, schedule, sort, swapVert, dragHandle, dragIndicator, mic, trendingUp, insights, barChart, leaderboard, gridView, viewList, menu, accountCircle, manageAccounts, personAdd, group, dashboard, send, done, cancel, block, save, libraryAdd, musicOff, radio, explore, queuePlayNext, replay};
+    return {playArrow, pause, skipNext, skipPrevious, shuffle, repeat, repeatOne, favorite, queueMusic, lyrics,
+        musicNote, libraryMusic, album, person, people, search, home, settings, download, fileDownload, cloudDownload,
+        cloudSync, sync, close, add, addCircle, remove, deleteIcon, edit, moreVert, moreHoriz, arrowBack, arrowForward,
+        chevronLeft, chevronRight, expandMore, expandLess, check, checkCircle, error, warning, info, help, supportAgent,
+        addPhotoAlternate, radioButtonUnchecked, forum, description, lightbulb, bolt, bugReport, feedback, chatBubble,
+        contentCopy, openInNew, image, blurOn, volumeUp, volumeOff, volumeDown, speed, equalizer, graphicEq, tune,
+        alarm, timer, bedtime, hourglassEmpty, pictureInPictureAlt, fullscreen, fullscreenExit, minimizeWindow,
+        cropSquare, filterNone, playlistAdd, playlistPlay, playlistAddCheck, queue, folder, folderOpen, createNewFolder,
+        driveFileMove, autoAwesome, workspacePremium, star, verified, logout, login, lock, lockOpen, visibility,
+        visibilityOff, email, vpnKey, devices, computer, adminPanelSettings, shield, refresh, restartAlt, update,
+        newReleases, celebration, cake, headphones, keyboard, keyboardCommandKey, videoLibrary, smartDisplay, language,
+        translate, palette, darkMode, wallpaper, storage, memory, dns, wifi, link, contentPaste, gavel, allInclusive,
+        playCircle, ondemandVideo, share, upload, history, schedule, sort, swapVert, dragHandle, dragIndicator, mic,
+        trendingUp, insights, barChart, leaderboard, gridView, viewList, menu, accountCircle, manageAccounts, personAdd,
+        group, dashboard, send, done, cancel, block, save, libraryAdd, musicOff, radio, explore, queuePlayNext, replay};
 }
 
 QString Icons::family()

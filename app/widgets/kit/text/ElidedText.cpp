@@ -55,15 +55,15 @@ void ElidedText::setInterfaceDirection(bool on)
 QSize ElidedText::sizeHint() const
 {
     if (m_fontHeight)
-        return { fontMetrics().horizontalAdvance(m_text), fontMetrics().height() };
+        return {fontMetrics().horizontalAdvance(m_text), fontMetrics().height()};
     return QLabel::sizeHint();
 }
 
 QSize ElidedText::minimumSizeHint() const
 {
     if (m_fontHeight)
-        return { 0, fontMetrics().height() };
-    return { 0, QLabel::minimumSizeHint().height() };
+        return {0, fontMetrics().height()};
+    return {0, QLabel::minimumSizeHint().height()};
 }
 
 void ElidedText::resizeEvent(QResizeEvent* event)

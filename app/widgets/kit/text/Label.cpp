@@ -49,7 +49,8 @@ QLabel* label(const QString& text, int pixelSize, const QColor& color, int weigh
     PlainText::set(out, text);
     out->setFont(Fonts::text(pixelSize, weight));
     // A style sheet rather than the palette: inside a styled scroll area the palette is ignored.
-    out->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(color.name(QColor::HexArgb)));
+    out->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; background: transparent; }").arg(color.name(QColor::HexArgb)));
     return out;
 }
 

@@ -2,7 +2,8 @@
 
 #include <QLineEdit>
 
-TextController::TextController(QObject* parent) : QObject(parent) {}
+TextController::TextController(QObject* parent) : QObject(parent)
+{}
 
 void TextController::setText(const QString& text)
 {

@@ -9,7 +9,7 @@
 
 std::array<double, 3> EqPainter::heights(double phase, double h)
 {
-    std::array<double, 3> out {};
+    std::array<double, 3> out{};
     for (int i = 0; i < 3; ++i)
         out[i] = (0.35 + 0.65 * (0.5 + 0.5 * std::sin(1.7 * i + 2 * std::numbers::pi * phase))) * h;
     return out;
@@ -39,12 +39,9 @@ EqualizerIcon::EqualizerIcon(const QColor& color, QWidget* parent) : QWidget(par
 int EqualizerIcon::frameRate(PerfQuality quality)
 {
     switch (quality) {
-    case PerfQuality::high:
-        return 15;
-    case PerfQuality::balanced:
-        return 8;
-    default:
-        return 0;
+    case PerfQuality::high: return 15;
+    case PerfQuality::balanced: return 8;
+    default: return 0;
     }
 }
 

@@ -36,7 +36,7 @@ public:
     int tickIntervalMs() const { return m_timer.interval(); }
     void setColor(const QColor& color);
 
-    QSize sizeHint() const override { return { side, side }; }
+    QSize sizeHint() const override { return {side, side}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

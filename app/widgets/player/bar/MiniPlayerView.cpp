@@ -32,7 +32,8 @@ const QString iconOpenInFull = QStringLiteral("open_in_full");
 // tap calls back.
 class DragArea : public QWidget {
 public:
-    DragArea(std::function<void()> onDoubleTap, QWidget* parent) : QWidget(parent), m_onDoubleTap(std::move(onDoubleTap))
+    DragArea(std::function<void()> onDoubleTap, QWidget* parent)
+        : QWidget(parent), m_onDoubleTap(std::move(onDoubleTap))
     {
         setCursor(Qt::SizeAllCursor);
         setAttribute(Qt::WA_NoMousePropagation);

@@ -79,7 +79,7 @@ NowPlayingBar::NowPlayingBar(PlayerService* player, std::function<void()> onOpen
     row->addWidget(m_volumeIcon);
     m_volume = new ValueSlider(m_panel);
     m_volume->setObjectName(QStringLiteral("nowPlayingVolume"));
-    m_volume->setLook({ 3, 6, QColor(), QColor(255, 255, 255, 0x3D), QColor() });
+    m_volume->setLook({3, 6, QColor(), QColor(255, 255, 255, 0x3D), QColor()});
     m_volume->setMaximum(1);
     m_volume->setFixedWidth(PlayerStyle::nowPlayingVolume);
     row->addWidget(m_volume);
@@ -105,12 +105,13 @@ NowPlayingBar::NowPlayingBar(PlayerService* player, std::function<void()> onOpen
     if (player) {
         connect(player, &PlayerService::progress, this, [this] {
             if (m_player)
-                setState({ m_player->currentSong(), m_player->playing(), m_player->position(), m_player->duration(), m_player->volume() });
+                setState({m_player->currentSong(), m_player->playing(), m_player->position(), m_player->duration(),
+                    m_player->volume()});
         });
     }
     LocaleBinding::attach(this, [this] { retranslate(); });
     if (player)
-        setState({ player->currentSong(), player->playing(), player->position(), player->duration(), player->volume() });
+        setState({player->currentSong(), player->playing(), player->position(), player->duration(), player->volume()});
 }
 
 void NowPlayingBar::retranslate()
@@ -216,7 +217,8 @@ bool NowPlayingBar::eventFilter(QObject* watched, QEvent* event)
             return true;
         if (event->type() == QEvent::MouseButtonRelease) {
             auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() == Qt::LeftButton && m_panel->rect().contains(mouse->position().toPoint()) && m_state.song && m_onOpen)
+            if (mouse->button() == Qt::LeftButton && m_panel->rect().contains(mouse->position().toPoint())
+                && m_state.song && m_onOpen)
                 m_onOpen();
             return true;
         }

@@ -29,8 +29,8 @@ public:
     struct State {
         std::optional<Song> song;
         bool playing = false;
-        std::chrono::microseconds position { 0 };
-        std::chrono::microseconds duration { 0 };
+        std::chrono::microseconds position{0};
+        std::chrono::microseconds duration{0};
         double volume = 1;
     };
 

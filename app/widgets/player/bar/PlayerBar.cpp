@@ -61,9 +61,12 @@ PlayerBar::Tools PlayerBar::toolsFor(double regionWidth)
     const double room = w - 2 * PlayerStyle::toolWidth;
     Tools tools;
     if (room - PlayerStyle::volumeSliderMin >= 0) {
-        tools.optional = std::clamp(int(std::floor((room - PlayerStyle::volumeSliderMin) / PlayerStyle::toolWidth)), 0, 4);
-        const double slider = PlayerStyle::volumeSliderMin + (room - PlayerStyle::volumeSliderMin - PlayerStyle::toolWidth * tools.optional);
-        tools.sliderWidth = int(std::clamp(slider, double(PlayerStyle::volumeSliderMin), double(PlayerStyle::volumeSliderMax)));
+        tools.optional =
+            std::clamp(int(std::floor((room - PlayerStyle::volumeSliderMin) / PlayerStyle::toolWidth)), 0, 4);
+        const double slider = PlayerStyle::volumeSliderMin
+            + (room - PlayerStyle::volumeSliderMin - PlayerStyle::toolWidth * tools.optional);
+        tools.sliderWidth =
+            int(std::clamp(slider, double(PlayerStyle::volumeSliderMin), double(PlayerStyle::volumeSliderMax)));
     } else {
         tools.optional = std::clamp(int(std::floor(room / PlayerStyle::toolWidth)), 0, 4);
     }
@@ -72,8 +75,8 @@ PlayerBar::Tools PlayerBar::toolsFor(double regionWidth)
 
 PlayerBar::PlayerBar(PlayerService* player, EqualizerService* equalizer, SettingsService* settings, OpenPlayer onOpen,
     std::function<void()> onMini, QWidget* parent)
-    : GlassPanel(parent), m_player(player), m_equalizer(equalizer), m_settings(settings ? *settings : SettingsService()),
-      m_onOpen(std::move(onOpen)), m_onMini(std::move(onMini))
+    : GlassPanel(parent), m_player(player), m_equalizer(equalizer),
+      m_settings(settings ? *settings : SettingsService()), m_onOpen(std::move(onOpen)), m_onMini(std::move(onMini))
 {
     setObjectName(QStringLiteral("playerBar"));
     setRadius(PlayerStyle::barRadius);
@@ -118,10 +121,9 @@ PlayerBar::PlayerBar(PlayerService* player, EqualizerService* equalizer, Setting
     m_elapsed = timeLabel(m_centre, Qt::AlignRight, QStringLiteral("barElapsed"));
     m_total = timeLabel(m_centre, Qt::AlignLeft, QStringLiteral("barTotal"));
     m_seek = new SeekSlider(player, m_centre);
-    m_seek->setLook({ 3, 5, QColor(), QColor(255, 255, 255, 0x3D), QColor(Qt::white) });
-    connect(m_seek, &SeekSlider::shownChanged, this, [this] {
-        PlainText::set(m_elapsed, fmt(std::chrono::milliseconds(m_seek->shownMs())));
-    });
+    m_seek->setLook({3, 5, QColor(), QColor(255, 255, 255, 0x3D), QColor(Qt::white)});
+    connect(m_seek, &SeekSlider::shownChanged, this,
+        [this] { PlainText::set(m_elapsed, fmt(std::chrono::milliseconds(m_seek->shownMs()))); });
 
     // Right: the tools.
     m_right = new QWidget(this);
@@ -135,7 +137,7 @@ PlayerBar::PlayerBar(PlayerService* player, EqualizerService* equalizer, Setting
     m_volume = tool(Icons::volumeUp, 21, m_right, QStringLiteral("barVolume"));
     m_volumeSlider = new ValueSlider(m_right);
     m_volumeSlider->setObjectName(QStringLiteral("barVolumeSlider"));
-    m_volumeSlider->setLook({ 3, 5, QColor(), QColor(255, 255, 255, 0x3D), QColor(Qt::white) });
+    m_volumeSlider->setLook({3, 5, QColor(), QColor(255, 255, 255, 0x3D), QColor(Qt::white)});
     m_volumeSlider->setMaximum(1);
     connect(m_lyrics, &QAbstractButton::clicked, this, [this] {
         if (m_onOpen)
@@ -160,7 +162,8 @@ PlayerBar::PlayerBar(PlayerService* player, EqualizerService* equalizer, Setting
 
     if (player)
         connect(player, &PlayerService::progress, this, &PlayerBar::refresh);
-    m_libraryConnection = connect(&SettingsService::libraryChanges(), &LibraryChanges::changed, this, [this] { loadLiked(); });
+    m_libraryConnection =
+        connect(&SettingsService::libraryChanges(), &LibraryChanges::changed, this, [this] { loadLiked(); });
     LocaleBinding::attach(this, [this] { retranslate(); });
     loadLiked();
 }
@@ -211,7 +214,8 @@ void PlayerBar::refresh()
     if (!m_player)
         return;
     const std::optional<Song>& song = m_player->currentSong();
-    const bool songChanged = (song ? song->id : QString()) != (m_song ? m_song->id : QString()) || song.has_value() != m_song.has_value();
+    const bool songChanged =
+        (song ? song->id : QString()) != (m_song ? m_song->id : QString()) || song.has_value() != m_song.has_value();
     m_song = song;
     m_songArea->setVisible(song.has_value());
     m_noSong->setVisible(!song.has_value());
@@ -230,7 +234,8 @@ void PlayerBar::refresh()
             else
                 m_like->setIconName(heart);
             m_like->setIconColor(liked ? Kit::accent(this) : toolWhite);
-            PlainText::setToolTip(m_like, L::of(this, liked ? QStringLiteral("favorite_remove") : QStringLiteral("favorite_add")));
+            PlainText::setToolTip(
+                m_like, L::of(this, liked ? QStringLiteral("favorite_remove") : QStringLiteral("favorite_add")));
         }
     }
     if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_controls->graphicsEffect()))
@@ -295,7 +300,8 @@ void PlayerBar::layoutRegions()
     const QRect row(0, top + controlsH, cw, seekH);
     // The centre runs left to right in every language.
     m_elapsed->setGeometry(QRect(row.left(), row.top(), PlayerStyle::timeBox, seekH));
-    m_seek->setGeometry(QRect(row.left() + PlayerStyle::timeBox + 6, row.top(), std::max(0, cw - 2 * PlayerStyle::timeBox - 12), seekH));
+    m_seek->setGeometry(QRect(
+        row.left() + PlayerStyle::timeBox + 6, row.top(), std::max(0, cw - 2 * PlayerStyle::timeBox - 12), seekH));
     m_total->setGeometry(QRect(row.right() + 1 - PlayerStyle::timeBox, row.top(), PlayerStyle::timeBox, seekH));
     layoutRight();
 }
@@ -308,11 +314,14 @@ void PlayerBar::layoutLeft()
     const QRect area(0, 0, w, h);
     m_songArea->setGeometry(area);
     m_noSong->setGeometry(area);
-    m_noSong->findChild<QLabel*>(QStringLiteral("noSongNote"))->setGeometry(visual(QRect(0, (h - 28) / 2, 28, 28), area));
+    m_noSong->findChild<QLabel*>(QStringLiteral("noSongNote"))
+        ->setGeometry(visual(QRect(0, (h - 28) / 2, 28, 28), area));
     m_noSongText->setGeometry(visual(QRect(38, 0, std::max(0, w - 38), h), area));
-    m_noSongText->setText(m_noSongText->fontMetrics().elidedText(L::of(this, QStringLiteral("queue_empty")), Qt::ElideRight, std::max(0, w - 38)));
+    m_noSongText->setText(m_noSongText->fontMetrics().elidedText(
+        L::of(this, QStringLiteral("queue_empty")), Qt::ElideRight, std::max(0, w - 38)));
     int x = 0;
-    m_cover->setGeometry(visual(QRect(x, (h - PlayerStyle::barCover) / 2, PlayerStyle::barCover, PlayerStyle::barCover), area));
+    m_cover->setGeometry(
+        visual(QRect(x, (h - PlayerStyle::barCover) / 2, PlayerStyle::barCover, PlayerStyle::barCover), area));
     x += PlayerStyle::barCover + 8;
     m_like->setVisible(m_showLikes);
     m_add->setVisible(m_showLikes);
@@ -329,7 +338,7 @@ void PlayerBar::layoutRight()
 {
     const QRect region(0, 0, m_regions[2].width(), height());
     const Tools tools = toolsFor(region.width());
-    QWidget* optional[] = { m_lyrics, m_sleep, m_mini, m_eq };
+    QWidget* optional[] = {m_lyrics, m_sleep, m_mini, m_eq};
     QList<QWidget*> row;
     for (int i = 0; i < 4; ++i) {
         optional[i]->setVisible(i < tools.optional);
@@ -353,9 +362,9 @@ void PlayerBar::layoutRight()
 QList<QWidget*> PlayerBar::shownTools() const
 {
     QList<QWidget*> out;
-    for (QWidget* w : { static_cast<QWidget*>(m_lyrics), static_cast<QWidget*>(m_sleep), static_cast<QWidget*>(m_mini),
+    for (QWidget* w : {static_cast<QWidget*>(m_lyrics), static_cast<QWidget*>(m_sleep), static_cast<QWidget*>(m_mini),
              static_cast<QWidget*>(m_eq), static_cast<QWidget*>(m_queue), static_cast<QWidget*>(m_volume),
-             static_cast<QWidget*>(m_volumeSlider) }) {
+             static_cast<QWidget*>(m_volumeSlider)}) {
         if (w->isVisibleTo(m_right))
             out.append(w);
     }
@@ -368,7 +377,8 @@ bool PlayerBar::eventFilter(QObject* watched, QEvent* event)
         return true;
     if (watched == m_songArea && event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton && m_songArea->rect().contains(mouse->position().toPoint()) && m_song && m_onOpen)
+        if (mouse->button() == Qt::LeftButton && m_songArea->rect().contains(mouse->position().toPoint()) && m_song
+            && m_onOpen)
             m_onOpen(false);
         return true;
     }

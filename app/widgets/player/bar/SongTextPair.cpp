@@ -24,7 +24,7 @@ void SongTextPair::show(const QString& id, const QString& title, const QString& 
         return;
     }
     m_before = m_now;
-    m_now = { id, title, artist };
+    m_now = {id, title, artist};
     const bool animate = !m_first && AnimationGate::allows(this);
     m_first = false;
     if (m_animation)
@@ -71,8 +71,9 @@ bool SongTextPair::switching() const
 
 QSize SongTextPair::sizeHint() const
 {
-    const int h = QFontMetrics(Fonts::text(m_titlePx, m_titleWeight)).height() + QFontMetrics(Fonts::text(m_artistPx)).height() + 2;
-    return { 120, h };
+    const int h = QFontMetrics(Fonts::text(m_titlePx, m_titleWeight)).height()
+        + QFontMetrics(Fonts::text(m_artistPx)).height() + 2;
+    return {120, h};
 }
 
 void SongTextPair::paintTexts(QPainter& p, const Texts& texts, double dy, double opacity)
@@ -89,7 +90,8 @@ void SongTextPair::paintTexts(QPainter& p, const Texts& texts, double dy, double
     const Qt::Alignment align = Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
     p.setFont(titleFont);
     p.setPen(Qt::white);
-    p.drawText(QRectF(0, top, width(), titleH), align, QFontMetrics(titleFont).elidedText(texts.title, Qt::ElideRight, width()));
+    p.drawText(QRectF(0, top, width(), titleH), align,
+        QFontMetrics(titleFont).elidedText(texts.title, Qt::ElideRight, width()));
     p.setFont(artistFont);
     p.setPen(m_artistColor);
     p.drawText(QRectF(0, top + titleH + 2, width(), artistH), align,

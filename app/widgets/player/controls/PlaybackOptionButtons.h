@@ -14,7 +14,8 @@ class PlayerService;
 class PlaybackOptionsButton : public IconButton {
     Q_OBJECT
 public:
-    PlaybackOptionsButton(PlayerService* player, EqualizerService* equalizer, QColor idle, int iconSize, QWidget* parent = nullptr);
+    PlaybackOptionsButton(
+        PlayerService* player, EqualizerService* equalizer, QColor idle, int iconSize, QWidget* parent = nullptr);
     // Speed away from 1.0 or normalisation on.
     bool active() const;
 

@@ -17,28 +17,20 @@ constexpr int switchMs = 180;
 QString repeatKey(PlayRepeat mode)
 {
     switch (mode) {
-    case PlayRepeat::all:
-        return QStringLiteral("repeat_all");
-    case PlayRepeat::one:
-        return QStringLiteral("repeat_one");
-    default:
-        return QStringLiteral("repeat_off");
+    case PlayRepeat::all: return QStringLiteral("repeat_all");
+    case PlayRepeat::one: return QStringLiteral("repeat_one");
+    default: return QStringLiteral("repeat_off");
     }
 }
 
 QCoro::Task<> ask(PlayerService* player, TransportAction action)
 {
     switch (action) {
-    case TransportAction::shuffle:
-        return player->setShuffle(!player->shuffle());
-    case TransportAction::previous:
-        return player->previous();
-    case TransportAction::togglePlay:
-        return player->togglePlay();
-    case TransportAction::next:
-        return player->next();
-    case TransportAction::repeat:
-        break;
+    case TransportAction::shuffle: return player->setShuffle(!player->shuffle());
+    case TransportAction::previous: return player->previous();
+    case TransportAction::togglePlay: return player->togglePlay();
+    case TransportAction::next: return player->next();
+    case TransportAction::repeat: break;
     }
     return player->cycleRepeat();
 }

@@ -47,18 +47,18 @@ void ValueSlider::setValue(double value)
 
 QSize ValueSlider::sizeHint() const
 {
-    return { 160, 2 * m_look.thumbRadius + 8 };
+    return {160, 2 * m_look.thumbRadius + 8};
 }
 
 QSize ValueSlider::minimumSizeHint() const
 {
-    return { 2 * m_look.thumbRadius + 8, 2 * m_look.thumbRadius + 8 };
+    return {2 * m_look.thumbRadius + 8, 2 * m_look.thumbRadius + 8};
 }
 
 QRectF ValueSlider::trackRect() const
 {
     const double r = m_look.thumbRadius;
-    return { r, (height() - m_look.track) / 2.0, std::max(0.0, width() - 2 * r), double(m_look.track) };
+    return {r, (height() - m_look.track) / 2.0, std::max(0.0, width() - 2 * r), double(m_look.track)};
 }
 
 double ValueSlider::valueAt(int x) const
@@ -96,7 +96,8 @@ void ValueSlider::paintEvent(QPaintEvent*)
     p.setBrush(m_look.inactive);
     p.drawRoundedRect(track, radius, radius);
     p.setBrush(active);
-    const QRectF done = rtl ? QRectF(QPointF(x, track.top()), track.bottomRight()) : QRectF(track.topLeft(), QPointF(x, track.bottom()));
+    const QRectF done = rtl ? QRectF(QPointF(x, track.top()), track.bottomRight())
+                            : QRectF(track.topLeft(), QPointF(x, track.bottom()));
     p.drawRoundedRect(done, radius, radius);
     if (isEnabled()) {
         p.setBrush(thumb);

@@ -11,9 +11,9 @@ public:
     struct Look {
         int track = 3;
         int thumbRadius = 6;
-        QColor active;           // invalid: the accent colour
+        QColor active; // invalid: the accent colour
         QColor inactive = QColor(255, 255, 255, 0x3D);
-        QColor thumb;            // invalid: the active colour
+        QColor thumb; // invalid: the active colour
     };
 
     explicit ValueSlider(QWidget* parent = nullptr);

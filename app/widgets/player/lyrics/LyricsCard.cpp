@@ -52,7 +52,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFixedHeight(36);
     }
-    QSize sizeHint() const override { return { 300, 36 }; }
+    QSize sizeHint() const override { return {300, 36}; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -100,7 +100,9 @@ public:
             if (shown.width() > all.width() || shown.height() > all.height())
                 shown.scale(all.size(), Qt::KeepAspectRatio);
             p.setOpacity(coverOpacity);
-            p.drawImage(QRectF(QPointF(all.center().x() - shown.width() / 2, all.center().y() - shown.height() / 2), shown), d.m_coverBlurred);
+            p.drawImage(
+                QRectF(QPointF(all.center().x() - shown.width() / 2, all.center().y() - shown.height() / 2), shown),
+                d.m_coverBlurred);
             p.setOpacity(1);
         }
         const QRectF inner = all.adjusted(cardInset, cardInset, -cardInset, -cardInset);
@@ -179,7 +181,8 @@ QStringList LyricsCardDialog::lineTexts(const std::optional<Lyrics>& lyrics)
     return texts;
 }
 
-QList<int> LyricsCardDialog::preselection(const QStringList& texts, const std::optional<Lyrics>& lyrics, std::chrono::milliseconds position)
+QList<int> LyricsCardDialog::preselection(
+    const QStringList& texts, const std::optional<Lyrics>& lyrics, std::chrono::milliseconds position)
 {
     int start = 0;
     if (lyrics && lyrics->synced()) {
@@ -238,10 +241,12 @@ QCoro::Task<> LyricsCardDialog::load()
     if (cover) {
         m_cover = QImage::fromData(*cover);
         if (!m_cover.isNull())
-            m_coverBlurred = ImageBlur::gaussian(m_cover.width() > 760 ? m_cover.scaledToWidth(760, Qt::SmoothTransformation) : m_cover, coverSigma);
+            m_coverBlurred = ImageBlur::gaussian(
+                m_cover.width() > 760 ? m_cover.scaledToWidth(760, Qt::SmoothTransformation) : m_cover, coverSigma);
     }
     m_texts = lineTexts(lyrics);
-    const auto position = m_player ? std::chrono::duration_cast<std::chrono::milliseconds>(m_player->position()) : std::chrono::milliseconds(0);
+    const auto position = m_player ? std::chrono::duration_cast<std::chrono::milliseconds>(m_player->position())
+                                   : std::chrono::milliseconds(0);
     const QList<int> start = preselection(m_texts, lyrics, position);
     m_selected = QSet<int>(start.begin(), start.end());
     m_loading = false;
@@ -277,8 +282,9 @@ void LyricsCardDialog::build()
     cardRow->setContentsMargins(20, 16, 20, 8);
     cardRow->addWidget(m_card);
     m_layout->addLayout(cardRow);
-    QLabel* hint = Kit::label(L::of(this, QStringLiteral("lyrics_card_pick"), { { QStringLiteral("n"), QString::number(maxLines) } }), 13,
-        QColor::fromRgba(PlayerStyle::secondaryText), 400, this);
+    QLabel* hint =
+        Kit::label(L::of(this, QStringLiteral("lyrics_card_pick"), {{QStringLiteral("n"), QString::number(maxLines)}}),
+            13, QColor::fromRgba(PlayerStyle::secondaryText), 400, this);
     hint->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     hint->setContentsMargins(20, 0, 20, 4);
     m_layout->addWidget(hint);
@@ -315,9 +321,10 @@ void LyricsCardDialog::build()
     m_save = new QPushButton(Icons::icon(Icons::image, Qt::black, 18), L::of(this, QStringLiteral("save")), this);
     m_save->setObjectName(QStringLiteral("lyricsCardSave"));
     const QColor accent = Kit::accent(m_context ? static_cast<const QObject*>(m_context.data()) : this);
-    m_save->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: black; font-weight: 600; }"
-                                         "QPushButton:disabled { background: rgba(255,255,255,0.12); color: rgba(255,255,255,0.4); }")
-                              .arg(accent.name()));
+    m_save->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: black; font-weight: 600; }"
+                       "QPushButton:disabled { background: rgba(255,255,255,0.12); color: rgba(255,255,255,0.4); }")
+            .arg(accent.name()));
     connect(m_close, &QPushButton::clicked, this, [this] { Overlays::close(this); });
     connect(m_save, &QPushButton::clicked, this, [this] { Guard::start(save()); });
     buttons->addWidget(m_close);
@@ -391,7 +398,8 @@ QCoro::Task<> LyricsCardDialog::save()
     }
     QWidget* messageContext = context ? context.data() : (self ? static_cast<QWidget*>(self.data()) : nullptr);
     if (messageContext && (done || failed))
-        MessageBar::show(messageContext, L::of(messageContext, done ? QStringLiteral("lyrics_card_saved") : QStringLiteral("lyrics_card_failed")));
+        MessageBar::show(messageContext,
+            L::of(messageContext, done ? QStringLiteral("lyrics_card_saved") : QStringLiteral("lyrics_card_failed")));
     if (!self)
         co_return;
     m_saving = false;

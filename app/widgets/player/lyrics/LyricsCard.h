@@ -35,7 +35,8 @@ public:
 
     // The lines to preselect: three from the current line's first occurrence (0 for plain lyrics
     // or before the second line), fewer at the end.
-    static QList<int> preselection(const QStringList& texts, const std::optional<Lyrics>& lyrics, std::chrono::milliseconds position);
+    static QList<int> preselection(
+        const QStringList& texts, const std::optional<Lyrics>& lyrics, std::chrono::milliseconds position);
     // The non-empty trimmed texts of the lines.
     static QStringList lineTexts(const std::optional<Lyrics>& lyrics);
 

@@ -199,8 +199,8 @@ QRect LyricsView::lineRect(int index) const
 {
     if (index < 0 || index >= m_lines.size())
         return {};
-    return QRect(m_inset.left(), m_lines[index].top - int(std::lround(m_offset)), width() - m_inset.left() - m_inset.right(),
-        m_lines[index].height);
+    return QRect(m_inset.left(), m_lines[index].top - int(std::lround(m_offset)),
+        width() - m_inset.left() - m_inset.right(), m_lines[index].height);
 }
 
 void LyricsView::scrollTo(int index)
@@ -272,8 +272,8 @@ void LyricsView::paintEvent(QPaintEvent*)
         // Kept as a picture: laying the text out again on every frame behind it is the cost.
         const qreal ratio = devicePixelRatioF();
         const QFont font = Fonts::text(15);
-        const QString key = text + QLatin1Char('\n') + font.key() + QLatin1Char('\n')
-            + QString::number(int(layoutDirection()));
+        const QString key =
+            text + QLatin1Char('\n') + font.key() + QLatin1Char('\n') + QString::number(int(layoutDirection()));
         if (m_messageKey != key || m_message.size() != size() * ratio || m_message.devicePixelRatio() != ratio) {
             m_messageKey = key;
             m_message = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
@@ -286,21 +286,16 @@ void LyricsView::paintEvent(QPaintEvent*)
             Icons::paint(p, icon, Icons::lyrics, QColor(255, 255, 255, 102));
             p.setFont(font);
             p.setPen(QColor(255, 255, 255, 153));
-            p.drawText(QRect(16, icon.bottom() + 12, width() - 32, 60), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
+            p.drawText(QRect(16, icon.bottom() + 12, width() - 32, 60),
+                Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
         }
         painter.drawImage(0, 0, m_message);
     };
     switch (showing()) {
-    case Showing::noSong:
-        message(L::of(this, QStringLiteral("queue_empty")));
-        return;
-    case Showing::loading:
-        return;
-    case Showing::none:
-        message(L::of(this, QStringLiteral("lyrics_none")));
-        return;
-    case Showing::lyrics:
-        break;
+    case Showing::noSong: message(L::of(this, QStringLiteral("queue_empty"))); return;
+    case Showing::loading: return;
+    case Showing::none: message(L::of(this, QStringLiteral("lyrics_none"))); return;
+    case Showing::lyrics: break;
     }
 
     // The lines go on a layer that fades out at its top and bottom edges. It is rendered again
@@ -337,7 +332,8 @@ void LyricsView::paintEvent(QPaintEvent*)
                 p.drawRoundedRect(r, 8, 8);
             }
             p.setPen(synced ? lineColor(i) : QColor(255, 255, 255, 230));
-            p.drawText(r.adjusted(8, pad, -8, -pad), Qt::TextWordWrap | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop, text);
+            p.drawText(r.adjusted(8, pad, -8, -pad),
+                Qt::TextWordWrap | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop, text);
         }
         QLinearGradient fade(0, 0, 0, height());
         fade.setColorAt(0, Qt::transparent);

@@ -11,7 +11,8 @@
 #include <algorithm>
 #include <functional>
 
-CoverShadow::CoverShadow(QWidget* cover, const Look& look) : QWidget(cover->parentWidget()), m_cover(cover), m_look(look)
+CoverShadow::CoverShadow(QWidget* cover, const Look& look)
+    : QWidget(cover->parentWidget()), m_cover(cover), m_look(look)
 {
     setObjectName(QStringLiteral("playerCoverShadow"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -97,11 +98,8 @@ bool CoverShadow::eventFilter(QObject* watched, QEvent* event)
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::Show:
-        case QEvent::Hide:
-            follow();
-            break;
-        default:
-            break;
+        case QEvent::Hide: follow(); break;
+        default: break;
         }
     }
     return QWidget::eventFilter(watched, event);

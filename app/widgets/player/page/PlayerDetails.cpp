@@ -52,7 +52,7 @@ PlayerDetails::PlayerDetails(PlayerService* player, QWidget* parent) : QWidget(p
     column->addSpacing(14);
 
     m_seek = new SeekSlider(player, this);
-    m_seek->setLook({ 4, 7, QColor(Qt::white), QColor(255, 255, 255, 0x3D), QColor(Qt::white) });
+    m_seek->setLook({4, 7, QColor(Qt::white), QColor(255, 255, 255, 0x3D), QColor(Qt::white)});
     column->addWidget(m_seek);
     column->addSpacing(8);
     auto* timeRow = new QWidget(this);
@@ -80,12 +80,14 @@ PlayerDetails::PlayerDetails(PlayerService* player, QWidget* parent) : QWidget(p
     volumeRow->setContentsMargins(0, 0, 0, 0);
     volumeRow->setSpacing(8);
     auto* down = new QLabel(this);
-    down->setPixmap(Icons::pixmap(Icons::volumeDown, 20, QColor::fromRgba(PlayerStyle::secondaryText), devicePixelRatioF()));
+    down->setPixmap(
+        Icons::pixmap(Icons::volumeDown, 20, QColor::fromRgba(PlayerStyle::secondaryText), devicePixelRatioF()));
     auto* up = new QLabel(this);
-    up->setPixmap(Icons::pixmap(Icons::volumeUp, 20, QColor::fromRgba(PlayerStyle::secondaryText), devicePixelRatioF()));
+    up->setPixmap(
+        Icons::pixmap(Icons::volumeUp, 20, QColor::fromRgba(PlayerStyle::secondaryText), devicePixelRatioF()));
     m_volume = new ValueSlider(this);
     m_volume->setObjectName(QStringLiteral("playerVolume"));
-    m_volume->setLook({ 3, 6, QColor(Qt::white), QColor(255, 255, 255, 0x3D), QColor(Qt::white) });
+    m_volume->setLook({3, 6, QColor(Qt::white), QColor(255, 255, 255, 0x3D), QColor(Qt::white)});
     m_volume->setMaximum(1);
     volumeRow->addWidget(down);
     volumeRow->addWidget(m_volume, 1);
@@ -122,7 +124,8 @@ void PlayerDetails::show(const std::optional<Song>& song, bool liked)
     const QColor accent = Kit::accent(this);
     m_like->setIconName(liked ? Icons::favorite : PlayerStyle::iconFavoriteBorder);
     m_like->setIconColor(liked ? accent : QColor(Qt::white));
-    PlainText::setToolTip(m_like, L::of(this, liked ? QStringLiteral("favorite_remove") : QStringLiteral("favorite_add")));
+    PlainText::setToolTip(
+        m_like, L::of(this, liked ? QStringLiteral("favorite_remove") : QStringLiteral("favorite_add")));
     PlainText::setToolTip(m_add, L::of(this, QStringLiteral("add_to_playlist")));
     m_seek->refresh();
     if (m_player) {

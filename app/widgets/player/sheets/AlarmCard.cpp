@@ -67,7 +67,8 @@ AlarmCard::AlarmCard(QColor accent, QWidget* parent) : QWidget(parent), m_accent
     // screen readers.
     auto* switchRow = new QHBoxLayout();
     switchRow->setSpacing(12);
-    m_switchText = Kit::label(QString(), SettingsStyle::textPx, QColor::fromRgba(SettingsStyle::subtitleColor), 400, m_body);
+    m_switchText =
+        Kit::label(QString(), SettingsStyle::textPx, QColor::fromRgba(SettingsStyle::subtitleColor), 400, m_body);
     m_switchText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_switchText->setWordWrap(true);
     switchRow->addWidget(m_switchText, 1);
@@ -91,10 +92,12 @@ AlarmCard::AlarmCard(QColor accent, QWidget* parent) : QWidget(parent), m_accent
     m_time->setFont(Fonts::text(15, 700));
     QColor tonal = m_accent;
     tonal.setAlphaF(0.18);
-    m_time->setStyleSheet(QStringLiteral("QToolButton { color: white; background: %1; border: none; border-radius: 12px;"
-                                         " padding: 8px 14px; }"
-                                         "QToolButton:hover { background: %2; }")
-                              .arg(tonal.name(QColor::HexArgb), QColor(m_accent.red(), m_accent.green(), m_accent.blue(), 0x4D).name(QColor::HexArgb)));
+    m_time->setStyleSheet(
+        QStringLiteral("QToolButton { color: white; background: %1; border: none; border-radius: 12px;"
+                       " padding: 8px 14px; }"
+                       "QToolButton:hover { background: %2; }")
+            .arg(tonal.name(QColor::HexArgb),
+                QColor(m_accent.red(), m_accent.green(), m_accent.blue(), 0x4D).name(QColor::HexArgb)));
     connect(m_time, &QToolButton::clicked, this, &AlarmCard::pickTime);
     m_music = new QComboBox(m_body);
     m_music->setObjectName(QStringLiteral("alarmMusic"));
@@ -102,13 +105,14 @@ AlarmCard::AlarmCard(QColor accent, QWidget* parent) : QWidget(parent), m_accent
     m_music->setMinimumContentsLength(8);
     m_music->setCursor(Qt::PointingHandCursor);
     m_music->setFont(Fonts::text(14, 400));
-    m_music->setStyleSheet(QStringLiteral(
-        "QComboBox { color: white; background: rgba(255,255,255,0.06); border: 1px solid rgba(255,255,255,0.12);"
-        " border-radius: 12px; padding: 7px 12px; }"
-        "QComboBox:hover { border: 1px solid rgba(255,255,255,0.3); }"
-        "QComboBox QAbstractItemView { background: #282828; color: white; border: none; outline: none;"
-        " selection-background-color: %1; }")
-                               .arg(QColor(m_accent.red(), m_accent.green(), m_accent.blue(), 0x4D).name(QColor::HexArgb)));
+    m_music->setStyleSheet(
+        QStringLiteral(
+            "QComboBox { color: white; background: rgba(255,255,255,0.06); border: 1px solid rgba(255,255,255,0.12);"
+            " border-radius: 12px; padding: 7px 12px; }"
+            "QComboBox:hover { border: 1px solid rgba(255,255,255,0.3); }"
+            "QComboBox QAbstractItemView { background: #282828; color: white; border: none; outline: none;"
+            " selection-background-color: %1; }")
+            .arg(QColor(m_accent.red(), m_accent.green(), m_accent.blue(), 0x4D).name(QColor::HexArgb)));
     connect(m_music, &QComboBox::activated, this, [this](int index) {
         save({{QStringLiteral("playlistId"), m_music->itemData(index).toString()}});
     });
@@ -210,8 +214,7 @@ void AlarmCard::rebuild()
     QString chosen;
     try {
         chosen = m_record.playlistId();
-    } catch (...) {
-    }
+    } catch (...) {}
     int current = 0;
     for (const Playlist& playlist : m_playlists) {
         m_music->addItem(playlist.name, playlist.id);

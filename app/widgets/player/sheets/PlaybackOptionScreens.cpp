@@ -41,13 +41,14 @@ const ScreenCatalog::Registration equalizer(QStringLiteral("player.equalizer"), 
     return page;
 });
 
-const ScreenCatalog::Registration sleepTimer(QStringLiteral("player.sleepTimer"), [](ScreenContext& context) -> QWidget* {
-    QWidget* page = emptyPage(context);
-    auto* player = context.service<PlayerService>();
-    if (player)
-        player->setSleepTimer(std::chrono::minutes(15));
-    Guard::start(showSleepTimerSheet(context.window, player));
-    return page;
-});
+const ScreenCatalog::Registration sleepTimer(
+    QStringLiteral("player.sleepTimer"), [](ScreenContext& context) -> QWidget* {
+        QWidget* page = emptyPage(context);
+        auto* player = context.service<PlayerService>();
+        if (player)
+            player->setSleepTimer(std::chrono::minutes(15));
+        Guard::start(showSleepTimerSheet(context.window, player));
+        return page;
+    });
 
 } // namespace

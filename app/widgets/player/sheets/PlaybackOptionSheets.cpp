@@ -43,7 +43,8 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, PlayerStyle::sheetPadding, 0, PlayerStyle::smallGap);
         layout->setSpacing(0);
-        QLabel* title = Kit::label(L::of(context, QStringLiteral("audio_output")), PlayerStyle::sheetTitlePx, Qt::white, 600, this);
+        QLabel* title =
+            Kit::label(L::of(context, QStringLiteral("audio_output")), PlayerStyle::sheetTitlePx, Qt::white, 600, this);
         title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         title->setContentsMargins(PlayerStyle::sheetPadding + 4, 0, PlayerStyle::sheetPadding, 8);
         layout->addWidget(title);
@@ -265,7 +266,7 @@ QCoro::Task<> showPlaybackOptionsSheet(QWidget* context, PlayerService* player, 
     } else if (choice->action == actionEditSong) {
         if (!guard)
             co_return;
-        const LocalSong local { song.id, song.title, song.artist, song.album, song.streamUrl };
+        const LocalSong local{song.id, song.title, song.artist, song.album, song.streamUrl};
         auto editing = showEditSongDialog(context, local);
         const bool saved = co_await std::move(editing);
         if (saved && guard)

@@ -36,7 +36,7 @@ public:
         std::optional<Song> song;
     };
 
-    static constexpr double speeds[] = { 0.5, 0.75, 1.0, 1.25, 1.5, 2.0 };
+    static constexpr double speeds[] = {0.5, 0.75, 1.0, 1.25, 1.5, 2.0};
     // "0.5x", "1.0x", "2.0x": the shortest decimal form with at least one decimal.
     static QString chipLabel(double speed);
     // "1.00x", "1.05x".

@@ -211,7 +211,7 @@ QueueSheet::QueueSheet(PlayerService* player, QWidget* context) : m_player(playe
     m_smart = headerButton(Icons::autoAwesome, this, QStringLiteral("queueSmart"));
     m_clear = headerButton(Icons::deleteIcon, this, QStringLiteral("queueClear"));
     m_clear->setIconColor(dimWhite);
-    for (IconButton* b : { m_shuffle, m_repeat, m_smart, m_clear })
+    for (IconButton* b : {m_shuffle, m_repeat, m_smart, m_clear})
         header->addWidget(b);
     layout->addLayout(header);
 
@@ -223,13 +223,15 @@ QueueSheet::QueueSheet(PlayerService* player, QWidget* context) : m_player(playe
     m_list = new RecyclingList(this);
     m_list->setObjectName(QStringLiteral("queueList"));
     m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setStyleSheet(QStringLiteral("QAbstractScrollArea, QAbstractScrollArea > QWidget { background: transparent; }"));
+    m_list->setStyleSheet(
+        QStringLiteral("QAbstractScrollArea, QAbstractScrollArea > QWidget { background: transparent; }"));
     m_list->setRowHeight(rowHeight);
     m_list->setRows([this](int) -> QWidget* { return new QueueRow(this, m_list); },
         [this](QWidget* row, int index) {
             if (index < 0 || index >= m_queue.size())
                 return;
-            static_cast<QueueRow*>(row)->bind(index, m_queue[index], index == m_current, L::of(this, QStringLiteral("remove_from_queue")));
+            static_cast<QueueRow*>(row)->bind(
+                index, m_queue[index], index == m_current, L::of(this, QStringLiteral("remove_from_queue")));
         });
     m_list->setMoveHandler([this](int from, int slot) { dropRow(from, slot); });
     layout->addWidget(m_list, 1);

@@ -25,8 +25,8 @@ std::optional<QString> sleepRemainingText(qint64 remainingMs)
     const QString seconds = QStringLiteral("%1").arg(totalSeconds % 60, 2, 10, QLatin1Char('0'));
     if (minutes < 60)
         return QString::number(minutes) + QStringLiteral(":") + seconds;
-    return QString::number(minutes / 60) + QStringLiteral(":") + QStringLiteral("%1").arg(minutes % 60, 2, 10, QLatin1Char('0'))
-        + QStringLiteral(":") + seconds;
+    return QString::number(minutes / 60) + QStringLiteral(":")
+        + QStringLiteral("%1").arg(minutes % 60, 2, 10, QLatin1Char('0')) + QStringLiteral(":") + seconds;
 }
 
 std::optional<QString> sleepTimerLabel(const QObject* context, const PlayerService* player, const QDateTime& now)
@@ -112,7 +112,8 @@ void SleepTimerSheet::retranslate()
     PlainText::set(m_title, L::of(this, QStringLiteral("sleep_timer")));
     PlainText::set(m_sub, L::of(this, QStringLiteral("sleep_timer_sub")));
     for (SheetRow* row : m_minutes)
-        row->setTitle(L::of(this, QStringLiteral("n_minutes"), { { QStringLiteral("n"), row->property("minutes").toString() } }));
+        row->setTitle(
+            L::of(this, QStringLiteral("n_minutes"), {{QStringLiteral("n"), row->property("minutes").toString()}}));
     m_endOfSong->setTitle(L::of(this, QStringLiteral("sleep_end_of_song")));
     m_off->setTitle(L::of(this, QStringLiteral("sleep_off")));
     refresh();

@@ -26,7 +26,7 @@ QCoro::Task<> showSleepTimerSheet(QWidget* context, PlayerService* player);
 class SleepTimerSheet : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int minuteChoices[] = { 5, 15, 30, 45, 60, 90 };
+    static constexpr int minuteChoices[] = {5, 15, 30, 45, 60, 90};
 
     SleepTimerSheet(PlayerService* player, QWidget* context);
 

@@ -18,8 +18,8 @@ AudioVisualizer::AudioVisualizer(PlayerService* player, QColor color, double hei
     setFixedHeight(int(std::ceil(height)));
     if (player)
         connect(player, &PlayerService::changed, this, &AudioVisualizer::sync);
-    connect(&VisualizerService::instance(), &VisualizerService::enabledChanged, this,
-            &AudioVisualizer::onEnabledChanged);
+    connect(
+        &VisualizerService::instance(), &VisualizerService::enabledChanged, this, &AudioVisualizer::onEnabledChanged);
     connect(&m_timer, &QTimer::timeout, this, [this] { onTick(); });
     AnimationGate::watch(this, [this] {
         m_animationsOn = AnimationGate::allows(this);

@@ -74,11 +74,13 @@ public:
 
     void place()
     {
-        const QRect area = rect().adjusted(PaletteStyle::margin, PaletteStyle::margin, -PaletteStyle::margin, -PaletteStyle::margin);
+        const QRect area =
+            rect().adjusted(PaletteStyle::margin, PaletteStyle::margin, -PaletteStyle::margin, -PaletteStyle::margin);
         const int w = std::min(PaletteStyle::maxWidth, area.width());
         const int h = std::min({PaletteStyle::maxHeight, area.height(), m_palette->contentHeight()});
         const int free = std::max(0, area.height() - h);
-        m_palette->setGeometry(area.left() + (area.width() - w) / 2, area.top() + int(free * PaletteStyle::aboveShare), w, h);
+        m_palette->setGeometry(
+            area.left() + (area.width() - w) / 2, area.top() + int(free * PaletteStyle::aboveShare), w, h);
     }
 
 protected:
@@ -126,7 +128,8 @@ CommandPalette::CommandPalette(CommandLoader loader, QWidget* parent)
     m_field->setObjectName(QStringLiteral("commandField"));
     m_field->setFrame(false);
     m_field->setFont(Fonts::text(PaletteStyle::fieldTextSize));
-    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: white; padding: 0; }"));
+    m_field->setStyleSheet(
+        QStringLiteral("QLineEdit { background: transparent; border: none; color: white; padding: 0; }"));
     m_field->setPlaceholderText(L::of(parent, QStringLiteral("cmd_hint")));
     m_field->installEventFilter(this);
     connect(m_field, &QLineEdit::textChanged, this, &CommandPalette::search);
@@ -135,7 +138,8 @@ CommandPalette::CommandPalette(CommandLoader loader, QWidget* parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     m_scroll->viewport()->setAutoFillBackground(false);
     m_list->onClick = [this](int row) {
         if (row >= 0 && row < m_results.size())
@@ -281,22 +285,15 @@ bool CommandPalette::eventFilter(QObject* watched, QEvent* event)
         return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     switch (key->key()) {
-    case Qt::Key_Down:
-        move(+1);
-        return true;
-    case Qt::Key_Up:
-        move(-1);
-        return true;
+    case Qt::Key_Down: move(+1); return true;
+    case Qt::Key_Up: move(-1); return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (!m_results.isEmpty())
             run(m_results.value(m_selected));
         return true;
-    case Qt::Key_Escape:
-        close();
-        return true;
-    default:
-        return false;
+    case Qt::Key_Escape: close(); return true;
+    default: return false;
     }
 }
 
@@ -311,9 +308,11 @@ void CommandPalette::paintEvent(QPaintEvent*)
     const ThemeController* theme = AppThemeScope::maybeOf(this);
     const QColor accent = theme ? theme->accentColor() : QColor(Qt::white);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const double iconLeft = rtl ? width() - PaletteStyle::rowInset - PaletteStyle::fieldIconSize : PaletteStyle::rowInset;
-    Icons::paint(painter, QRectF(iconLeft, (PaletteStyle::fieldHeight - PaletteStyle::fieldIconSize) / 2.0,
-                              PaletteStyle::fieldIconSize, PaletteStyle::fieldIconSize),
+    const double iconLeft =
+        rtl ? width() - PaletteStyle::rowInset - PaletteStyle::fieldIconSize : PaletteStyle::rowInset;
+    Icons::paint(painter,
+        QRectF(iconLeft, (PaletteStyle::fieldHeight - PaletteStyle::fieldIconSize) / 2.0, PaletteStyle::fieldIconSize,
+            PaletteStyle::fieldIconSize),
         Icons::search, accent);
     painter.fillRect(QRect(0, PaletteStyle::fieldHeight, width(), 1), QColor(255, 255, 255, 26));
 }

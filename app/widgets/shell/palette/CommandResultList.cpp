@@ -16,16 +16,11 @@ CommandResultList::CommandResultList(QWidget* parent) : QWidget(parent)
 QString CommandResultList::iconFor(CommandKind kind)
 {
     switch (kind) {
-    case CommandKind::Action:
-        return Icons::bolt;
-    case CommandKind::Song:
-        return Icons::musicNote;
-    case CommandKind::Artist:
-        return Icons::person;
-    case CommandKind::Album:
-        return Icons::album;
-    case CommandKind::Playlist:
-        return Icons::queueMusic;
+    case CommandKind::Action: return Icons::bolt;
+    case CommandKind::Song: return Icons::musicNote;
+    case CommandKind::Artist: return Icons::person;
+    case CommandKind::Album: return Icons::album;
+    case CommandKind::Playlist: return Icons::queueMusic;
     }
     return Icons::bolt;
 }
@@ -81,26 +76,29 @@ void CommandResultList::paintEvent(QPaintEvent* event)
             tint.setAlphaF(PaletteStyle::selectedAlpha);
             painter.fillRect(row, tint);
         }
-        const int iconLeft = rtl ? row.right() - PaletteStyle::rowInset - PaletteStyle::rowIconSize : PaletteStyle::rowInset;
+        const int iconLeft =
+            rtl ? row.right() - PaletteStyle::rowInset - PaletteStyle::rowIconSize : PaletteStyle::rowInset;
         const QRectF icon(iconLeft, row.center().y() - PaletteStyle::rowIconSize / 2.0, PaletteStyle::rowIconSize,
             PaletteStyle::rowIconSize);
         Icons::paint(painter, icon, iconFor(entry.kind), selected ? m_accent : dim);
 
         const int textStart = PaletteStyle::rowInset + PaletteStyle::rowIconSize + PaletteStyle::rowGap;
-        const QRect textBox = row.adjusted(rtl ? PaletteStyle::rowInset : textStart, 0, rtl ? -textStart : -PaletteStyle::rowInset, 0);
+        const QRect textBox =
+            row.adjusted(rtl ? PaletteStyle::rowInset : textStart, 0, rtl ? -textStart : -PaletteStyle::rowInset, 0);
         const bool hasSubtitle = !entry.subtitle.isEmpty();
         const int lines = titleMetrics.height() + (hasSubtitle ? subtitleMetrics.height() + 2 : 0);
         int y = row.center().y() - lines / 2;
         painter.setFont(titleFont);
         painter.setPen(Qt::white);
-        painter.drawText(QRect(textBox.left(), y, textBox.width(), titleMetrics.height()), Qt::AlignLeading | Qt::AlignVCenter,
-            titleMetrics.elidedText(entry.title, Qt::ElideRight, textBox.width()));
+        painter.drawText(QRect(textBox.left(), y, textBox.width(), titleMetrics.height()),
+            Qt::AlignLeading | Qt::AlignVCenter, titleMetrics.elidedText(entry.title, Qt::ElideRight, textBox.width()));
         if (hasSubtitle) {
             y += titleMetrics.height() + 2;
             painter.setFont(subtitleFont);
             painter.setPen(dim);
             painter.drawText(QRect(textBox.left(), y, textBox.width(), subtitleMetrics.height()),
-                Qt::AlignLeading | Qt::AlignVCenter, subtitleMetrics.elidedText(entry.subtitle, Qt::ElideRight, textBox.width()));
+                Qt::AlignLeading | Qt::AlignVCenter,
+                subtitleMetrics.elidedText(entry.subtitle, Qt::ElideRight, textBox.width()));
         }
     }
 }

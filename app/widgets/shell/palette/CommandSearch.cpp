@@ -13,9 +13,7 @@ QString CommandSearch::fold(const QString& text)
         switch (c.unicode()) {
         case 0x0131: // ı
         case 0x0130: // İ
-        case u'I':
-            out += u'i';
-            break;
+        case u'I': out += u'i'; break;
         case 0x015F: // ş
         case 0x015E: // Ş
             out += u's';
@@ -36,8 +34,7 @@ QString CommandSearch::fold(const QString& text)
         case 0x00C7: // Ç
             out += u'c';
             break;
-        default:
-            out += c.toLower();
+        default: out += c.toLower();
         }
     }
     return out;

@@ -6,8 +6,8 @@
 #include "widgets/kit/style/Icons.h"
 #include "widgets/shell/window/ChromeStyle.h"
 
-WinButton::WinButton(const QString& icon, std::function<void()> onTap, QColor hoverColor, double iconSize,
-    QWidget* parent)
+WinButton::WinButton(
+    const QString& icon, std::function<void()> onTap, QColor hoverColor, double iconSize, QWidget* parent)
     : QWidget(parent), m_icon(icon), m_onTap(std::move(onTap)), m_hoverColor(hoverColor), m_iconSize(iconSize)
 {
     setFixedSize(ChromeStyle::buttonWidth, ChromeStyle::buttonHeight);

@@ -14,24 +14,20 @@ Qt::CursorShape cursorFor(int edge)
 {
     switch (edge) {
     case WindowEdgeResizers::left:
-    case WindowEdgeResizers::right:
-        return Qt::SizeHorCursor;
+    case WindowEdgeResizers::right: return Qt::SizeHorCursor;
     case WindowEdgeResizers::top:
-    case WindowEdgeResizers::bottom:
-        return Qt::SizeVerCursor;
+    case WindowEdgeResizers::bottom: return Qt::SizeVerCursor;
     case WindowEdgeResizers::topLeft:
-    case WindowEdgeResizers::bottomRight:
-        return Qt::SizeFDiagCursor;
-    default:
-        return Qt::SizeBDiagCursor;
+    case WindowEdgeResizers::bottomRight: return Qt::SizeFDiagCursor;
+    default: return Qt::SizeBDiagCursor;
     }
 }
 
 QCoro::Task<> requestResize(int edge)
 {
     try {
-        auto resizing = WindowChannel::instance().invoke(QStringLiteral("startResize"),
-            tavix::channel::Value::map({{"edge", edge}}));
+        auto resizing = WindowChannel::instance().invoke(
+            QStringLiteral("startResize"), tavix::channel::Value::map({{"edge", edge}}));
         co_await resizing;
     } catch (...) {
         // The host ignores what it cannot do; a failed request changes nothing.
@@ -62,22 +58,14 @@ QRect WindowEdgeResizers::zoneRect(Edge edge, QSize size)
     const int t = ChromeStyle::edgeThickness;
     const int c = ChromeStyle::cornerSize;
     switch (edge) {
-    case left:
-        return QRect(0, c, t, h - 2 * c);
-    case right:
-        return QRect(w - t, c, t, h - 2 * c);
-    case top:
-        return QRect(c, 0, w - 2 * c, t);
-    case bottom:
-        return QRect(c, h - t, w - 2 * c, t);
-    case topLeft:
-        return QRect(0, 0, c, c);
-    case topRight:
-        return QRect(w - c, 0, c, c);
-    case bottomLeft:
-        return QRect(0, h - c, c, c);
-    case bottomRight:
-        return QRect(w - c, h - c, c, c);
+    case left: return QRect(0, c, t, h - 2 * c);
+    case right: return QRect(w - t, c, t, h - 2 * c);
+    case top: return QRect(c, 0, w - 2 * c, t);
+    case bottom: return QRect(c, h - t, w - 2 * c, t);
+    case topLeft: return QRect(0, 0, c, c);
+    case topRight: return QRect(w - c, 0, c, c);
+    case bottomLeft: return QRect(0, h - c, c, c);
+    case bottomRight: return QRect(w - c, h - c, c, c);
     }
     return {};
 }

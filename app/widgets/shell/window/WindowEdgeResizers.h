@@ -11,7 +11,16 @@ class WindowEdgeResizers : public QWidget {
     Q_OBJECT
 public:
     // Windows hit-test codes of the edges, which the host hands to the system's resize.
-    enum Edge { left = 10, right = 11, top = 12, topLeft = 13, topRight = 14, bottom = 15, bottomLeft = 16, bottomRight = 17 };
+    enum Edge {
+        left = 10,
+        right = 11,
+        top = 12,
+        topLeft = 13,
+        topRight = 14,
+        bottom = 15,
+        bottomLeft = 16,
+        bottomRight = 17
+    };
 
     explicit WindowEdgeResizers(QWidget* parent = nullptr);
 

@@ -13,8 +13,8 @@ namespace {
 
 QCoro::Task<> resizeBy(double dx, double dy)
 {
-    auto resizing = WindowChannel::instance().invoke(QStringLiteral("resizeBy"),
-        tavix::channel::Value::map({{"dx", dx}, {"dy", dy}}));
+    auto resizing = WindowChannel::instance().invoke(
+        QStringLiteral("resizeBy"), tavix::channel::Value::map({{"dx", dx}, {"dy", dy}}));
     co_await resizing;
 }
 

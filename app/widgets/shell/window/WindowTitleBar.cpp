@@ -37,12 +37,13 @@ WindowTitleBar::WindowTitleBar(QWidget* parent)
     setLayoutDirection(Qt::LeftToRight);
     setAttribute(Qt::WA_StyledBackground, false);
 
-    m_minimize = new WinButton(Icons::minimizeWindow, [this] { minimize(); }, m_background,
-        ChromeStyle::captionIconSize, this);
-    m_maximizeButton = new WinButton(Icons::cropSquare, [this] { maximize(); }, m_background,
-        ChromeStyle::maximizeIconSize, this);
-    m_close = new WinButton(Icons::close, [this] { close(); }, QColor::fromRgba(ChromeStyle::closeHover),
-        ChromeStyle::captionIconSize, this);
+    m_minimize = new WinButton(
+        Icons::minimizeWindow, [this] { minimize(); }, m_background, ChromeStyle::captionIconSize, this);
+    m_maximizeButton = new WinButton(
+        Icons::cropSquare, [this] { maximize(); }, m_background, ChromeStyle::maximizeIconSize, this);
+    m_close = new WinButton(
+        Icons::close, [this] { close(); }, QColor::fromRgba(ChromeStyle::closeHover), ChromeStyle::captionIconSize,
+        this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -73,12 +74,9 @@ QColor WindowTitleBar::backgroundFor(const ThemeController* theme)
     if (!theme)
         return QColor::fromRgba(ChromeStyle::barOther);
     switch (theme->backgroundStyle()) {
-    case BackgroundStyle::amoled:
-        return QColor::fromRgba(ChromeStyle::barAmoled);
-    case BackgroundStyle::classic:
-        return QColor::fromRgba(ChromeStyle::barClassic);
-    default:
-        return QColor::fromRgba(ChromeStyle::barOther);
+    case BackgroundStyle::amoled: return QColor::fromRgba(ChromeStyle::barAmoled);
+    case BackgroundStyle::classic: return QColor::fromRgba(ChromeStyle::barClassic);
+    default: return QColor::fromRgba(ChromeStyle::barOther);
     }
 }
 
@@ -216,7 +214,8 @@ void WindowTitleBar::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), m_background);
     const QColor accent = m_theme ? m_theme->accentColor() : QColor(Qt::white);
     const double iconTop = (height() - ChromeStyle::titleIconSize) / 2.0;
-    Icons::paint(painter, QRectF(ChromeStyle::titleInset, iconTop, ChromeStyle::titleIconSize, ChromeStyle::titleIconSize),
+    Icons::paint(painter,
+        QRectF(ChromeStyle::titleInset, iconTop, ChromeStyle::titleIconSize, ChromeStyle::titleIconSize),
         Icons::musicNote, accent);
     QFont font = Fonts::unscaled(ChromeStyle::titleTextSize, 700);
     font.setLetterSpacing(QFont::AbsoluteSpacing, ChromeStyle::titleLetterSpacing);
@@ -225,6 +224,6 @@ void WindowTitleBar::paintEvent(QPaintEvent*)
     const int textLeft = ChromeStyle::titleInset + ChromeStyle::titleIconSize + ChromeStyle::titleGap;
     const int textRight = m_minimize->geometry().left() - ChromeStyle::titleGap;
     // The product name is not translated.
-    painter.drawText(QRect(textLeft, 0, std::max(0, textRight - textLeft), height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::AlignAbsolute,
-        QStringLiteral("TAVIX MUSIC"));
+    painter.drawText(QRect(textLeft, 0, std::max(0, textRight - textLeft), height()),
+        Qt::AlignVCenter | Qt::AlignLeft | Qt::AlignAbsolute, QStringLiteral("TAVIX MUSIC"));
 }

@@ -26,8 +26,8 @@ struct FakeApp {
 
     void spawn(const QByteArray& body, bool detached)
     {
-        const auto value = tavix::channel::decodeValue(reinterpret_cast<const uint8_t*>(body.constData()),
-                                                       static_cast<size_t>(body.size()));
+        const auto value = tavix::channel::decodeValue(
+            reinterpret_cast<const uint8_t*>(body.constData()), static_cast<size_t>(body.size()));
         QStringList words;
         for (const auto& v : value.asList())
             words << QString::fromStdString(v.asString());
@@ -67,7 +67,7 @@ struct FakeApp {
                 spawn(body, type == 'D');
             else if (type == 'M' && messenger)
                 messenger->send_to_host(messenger->host_context, reinterpret_cast<const uint8_t*>(body.constData()),
-                                        static_cast<size_t>(body.size()));
+                    static_cast<size_t>(body.size()));
         }
     }
 };

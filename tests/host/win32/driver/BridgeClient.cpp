@@ -29,11 +29,13 @@ BridgeClient::~BridgeClient()
 bool BridgeClient::connect(const std::wstring& portFile, const std::string& token, DWORD timeoutMs)
 {
     int port = 0;
-    const bool havePort = spinUntil([&] {
-        const std::string text = readFileText(portFile);
-        port = text.empty() ? 0 : std::atoi(text.c_str());
-        return port > 0 && port < 65536;
-    }, timeoutMs);
+    const bool havePort = spinUntil(
+        [&] {
+            const std::string text = readFileText(portFile);
+            port = text.empty() ? 0 : std::atoi(text.c_str());
+            return port > 0 && port < 65536;
+        },
+        timeoutMs);
     if (!havePort)
         return false;
     m_socket = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -110,11 +112,11 @@ std::vector<std::string> BridgeClient::mediaActions() const
 
 void BridgeClient::spawn(const std::wstring& commandLine)
 {
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, commandLine.data(), static_cast<int>(commandLine.size()), nullptr,
-                                          0, nullptr, nullptr);
+    const int bytes = WideCharToMultiByte(
+        CP_UTF8, 0, commandLine.data(), static_cast<int>(commandLine.size()), nullptr, 0, nullptr, nullptr);
     std::vector<uint8_t> utf8(static_cast<size_t>(bytes));
     WideCharToMultiByte(CP_UTF8, 0, commandLine.data(), static_cast<int>(commandLine.size()),
-                        reinterpret_cast<char*>(utf8.data()), bytes, nullptr, nullptr);
+        reinterpret_cast<char*>(utf8.data()), bytes, nullptr, nullptr);
     writeLine("SPAWN " + toHex(utf8));
 }
 

@@ -27,7 +27,8 @@ public:
     const std::vector<std::string>& arguments() const { return m_arguments; }
 
     // Sends a call and waits for its reply.
-    std::optional<channel::Reply> call(const std::string& method, channel::Value argument = {}, DWORD timeoutMs = 15000);
+    std::optional<channel::Reply> call(
+        const std::string& method, channel::Value argument = {}, DWORD timeoutMs = 15000);
     // Sends a call without waiting.
     uint32_t send(const std::string& method, channel::Value argument = {});
 

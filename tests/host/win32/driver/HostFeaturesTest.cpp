@@ -49,10 +49,12 @@ protected:
     void post(UINT message, WPARAM wparam, LPARAM lparam = 0) { PostMessageW(window, message, wparam, lparam); }
     bool waitForActions(size_t count)
     {
-        return spinUntil([&] {
-            bridge->waitForEvents(bridge->events().size() + 1, 100);
-            return bridge->mediaActions().size() >= count;
-        }, 15000);
+        return spinUntil(
+            [&] {
+                bridge->waitForEvents(bridge->events().size() + 1, 100);
+                return bridge->mediaActions().size() >= count;
+            },
+            15000);
     }
 };
 
@@ -60,7 +62,8 @@ TEST_F(WineHostFeatureTest, HotkeysCountTakenCombinationsAndSendTheirActions)
 {
     // Another program holds all five combinations, with the host's exact modifiers.
     for (size_t i = 0; i < host::HotkeyTable.size(); ++i)
-        ASSERT_TRUE(RegisterHotKey(nullptr, 100 + static_cast<int>(i), hotkeyModifiers(host::HotkeyTable[i]), kHotkeyKeys[i]));
+        ASSERT_TRUE(
+            RegisterHotKey(nullptr, 100 + static_cast<int>(i), hotkeyModifiers(host::HotkeyTable[i]), kHotkeyKeys[i]));
     ASSERT_NO_FATAL_FAILURE(launch());
     auto taken = call("setGlobalHotkeys");
     ASSERT_TRUE(taken);
@@ -84,7 +87,8 @@ TEST_F(WineHostFeatureTest, HotkeysCountTakenCombinationsAndSendTheirActions)
     auto off = call("setGlobalHotkeys", channel::Value::map({{"enabled", false}}));
     ASSERT_TRUE(off);
     EXPECT_EQ(off->result, channel::Value(0));
-    EXPECT_TRUE(RegisterHotKey(nullptr, 100, hotkeyModifiers(host::HotkeyTable[0]), VK_SPACE)) << "released by the host";
+    EXPECT_TRUE(RegisterHotKey(nullptr, 100, hotkeyModifiers(host::HotkeyTable[0]), VK_SPACE))
+        << "released by the host";
     UnregisterHotKey(nullptr, 100);
     quitAndExpectCleanExit();
 }
@@ -141,7 +145,8 @@ TEST_F(WineHostFeatureTest, MediaKeysNeedATrackAndTheSwitchAndSilenceTheOverlayF
     for (WPARAM code : {0, 1, 2, 6, 7, 5})
         post(kMediaButtonMessage, code);
     ASSERT_NO_FATAL_FAILURE(sync());
-    EXPECT_EQ(bridge->mediaActions(), (Actions{"next", "prev", "pause", "toggle", "play", "pause", "pause", "next", "prev"}));
+    EXPECT_EQ(
+        bridge->mediaActions(), (Actions{"next", "prev", "pause", "toggle", "play", "pause", "pause", "next", "prev"}));
 
     // A real key press goes through the host's keyboard hook.
     ASSERT_TRUE(call("setMediaKeys"));

@@ -64,18 +64,17 @@ HostProcess::~HostProcess()
         CloseHandle(m_info.hThread);
 }
 
-bool HostProcess::start(const std::wstring& program, const std::vector<std::wstring>& arguments,
-                        const std::wstring& workingFolder)
+bool HostProcess::start(
+    const std::wstring& program, const std::vector<std::wstring>& arguments, const std::wstring& workingFolder)
 {
     std::wstring commandLine = quoted(program);
     for (const std::wstring& argument : arguments)
         commandLine += L" " + quoted(argument);
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
-    const std::wstring folder =
-        workingFolder.empty() ? program.substr(0, program.find_last_of(L'\\')) : workingFolder;
+    const std::wstring folder = workingFolder.empty() ? program.substr(0, program.find_last_of(L'\\')) : workingFolder;
     return CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
-                          &startup, &m_info)
+               &startup, &m_info)
         != FALSE;
 }
 
@@ -111,10 +110,12 @@ HWND HostProcess::window() const
 HWND HostProcess::waitVisibleWindow(DWORD timeoutMs) const
 {
     HWND found = nullptr;
-    spinUntil([&] {
-        found = window();
-        return found && IsWindowVisible(found);
-    }, timeoutMs);
+    spinUntil(
+        [&] {
+            found = window();
+            return found && IsWindowVisible(found);
+        },
+        timeoutMs);
     return found && IsWindowVisible(found) ? found : nullptr;
 }
 

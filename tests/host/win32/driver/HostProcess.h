@@ -18,7 +18,7 @@ public:
 
     // Runs in the program's folder unless `workingFolder` is given.
     bool start(const std::wstring& program, const std::vector<std::wstring>& arguments,
-               const std::wstring& workingFolder = {});
+        const std::wstring& workingFolder = {});
     // The exit code once the process has ended within `timeoutMs`.
     std::optional<DWORD> waitExit(DWORD timeoutMs);
     bool running() const;

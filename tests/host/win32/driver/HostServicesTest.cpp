@@ -14,7 +14,7 @@ public:
     {
         m_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         m_pipe = CreateNamedPipeW(L"\\\\.\\pipe\\discord-ipc-2", PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
-                                  PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, bufferSize, bufferSize, 0, nullptr);
+            PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, bufferSize, bufferSize, 0, nullptr);
         m_connect.hEvent = m_event;
         ConnectNamedPipe(m_pipe, &m_connect);
     }
@@ -70,11 +70,8 @@ std::string frame(int32_t opcode, const std::string& payload)
 
 channel::Value presence(const std::string& clientId, const std::string& title)
 {
-    return channel::Value::map({{"clientId", clientId},
-                                {"title", title},
-                                {"artist", "Band"},
-                                {"startMs", int64_t{1000}},
-                                {"endMs", int64_t{5000}}});
+    return channel::Value::map({{"clientId", clientId}, {"title", title}, {"artist", "Band"},
+        {"startMs", int64_t{1000}}, {"endMs", int64_t{5000}}});
 }
 
 bool isNullSuccess(const std::optional<channel::Reply>& reply)
@@ -94,9 +91,10 @@ TEST_F(WineHostTest, DiscordFramesGoToTheFirstListeningPipeAndAStalledClientNeve
         ASSERT_TRUE(isNullSuccess(call("discord", presence("42", "Song"))));
         ASSERT_TRUE(isNullSuccess(call("discord", presence("42", ""))));
         const std::string expected = frame(0, R"({"v":1,"client_id":"42"})")
-            + frame(1, R"({"cmd":"SET_ACTIVITY","args":{"pid":)" + pid
-                           + R"(,"activity":{"type":2,"details":"Song","state":"Band","timestamps":{"start":1000,"end":5000},)"
-                           + R"("assets":{"large_image":"logo","large_text":"Tavix Music"}}},"nonce":"1"})")
+            + frame(1,
+                R"({"cmd":"SET_ACTIVITY","args":{"pid":)" + pid
+                    + R"(,"activity":{"type":2,"details":"Song","state":"Band","timestamps":{"start":1000,"end":5000},)"
+                    + R"("assets":{"large_image":"logo","large_text":"Tavix Music"}}},"nonce":"1"})")
             + frame(1, R"({"cmd":"SET_ACTIVITY","args":{"pid":)" + pid + R"(,"activity":null},"nonce":"2"})");
         EXPECT_EQ(client.read(expected.size()), expected);
     }
@@ -118,10 +116,9 @@ TEST_F(WineHostTest, MediaInfoVisualizerLimitsAndTrimAnswerNullUnderWine)
 {
     ASSERT_NO_FATAL_FAILURE(launch());
     // The media controls may be missing: every call is answered and the next one tries again.
-    const channel::Value track = channel::Value::map({{"title", "Song"}, {"artist", "Band"}, {"album", "Album"},
-                                                      {"playing", true}, {"positionMs", int64_t{-5}},
-                                                      {"durationMs", int64_t{180000}},
-                                                      {"thumbnail", "C:\\missing.jpg"}});
+    const channel::Value track =
+        channel::Value::map({{"title", "Song"}, {"artist", "Band"}, {"album", "Album"}, {"playing", true},
+            {"positionMs", int64_t{-5}}, {"durationMs", int64_t{180000}}, {"thumbnail", "C:\\missing.jpg"}});
     EXPECT_TRUE(isNullSuccess(call("mediaInfo", track)));
     EXPECT_TRUE(isNullSuccess(call("mediaInfo", track)));
     EXPECT_TRUE(isNullSuccess(call("mediaInfo", channel::Value::map({{"title", ""}}))));
@@ -152,11 +149,14 @@ TEST_F(WineHostTest, QuitEndsTheAppsChildAndGrandchild)
     const std::wstring base = folder() + L"\\proc";
     bridge->spawn(L"\"" + programFolder() + L"\\win32host_tests.exe\" --tavix-helper=" + base);
     std::string helperPid, leafPid;
-    ASSERT_TRUE(spinUntil([&] {
-        helperPid = readFileText(base + L".helper");
-        leafPid = readFileText(base + L".leaf");
-        return !helperPid.empty() && !leafPid.empty();
-    }, 30000)) << "both helpers run";
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            helperPid = readFileText(base + L".helper");
+            leafPid = readFileText(base + L".leaf");
+            return !helperPid.empty() && !leafPid.empty();
+        },
+        30000))
+        << "both helpers run";
     HANDLE helper = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, std::stoul(helperPid));
     HANDLE leaf = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, std::stoul(leafPid));
     ASSERT_NE(helper, nullptr);

@@ -47,8 +47,8 @@ TEST_F(WineHostTest, ArgumentsReachTheAppWithoutTheProgramPath)
 {
     const std::wstring unpaired = std::wstring(L"a") + wchar_t(0xD800) + L"b";
     ASSERT_NO_FATAL_FAILURE(launch({L"--open", L"w\u00f6rld \u00fc", unpaired, L"\U0001F3B5"}));
-    EXPECT_EQ(bridge->arguments(),
-              (std::vector<std::string>{"--open", "w\xc3\xb6rld \xc3\xbc", "", "\xf0\x9f\x8e\xb5"}));
+    EXPECT_EQ(
+        bridge->arguments(), (std::vector<std::string>{"--open", "w\xc3\xb6rld \xc3\xbc", "", "\xf0\x9f\x8e\xb5"}));
     quitAndExpectCleanExit();
 }
 

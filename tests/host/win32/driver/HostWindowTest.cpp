@@ -9,8 +9,14 @@ namespace tavix::win32test {
 
 namespace {
 
-int width(const RECT& rc) { return rc.right - rc.left; }
-int height(const RECT& rc) { return rc.bottom - rc.top; }
+int width(const RECT& rc)
+{
+    return rc.right - rc.left;
+}
+int height(const RECT& rc)
+{
+    return rc.bottom - rc.top;
+}
 
 } // namespace
 
@@ -77,8 +83,7 @@ TEST_P(WineHostDpiTest, OpeningPlaceAndMiniModeFollowTheDpi)
 
     ASSERT_TRUE(call("setMiniMode", channel::Value::map({{"enabled", true}})));
     const RECT work = workArea();
-    const host::Rect expected =
-        host::miniModeRect(host::Rect{work.left, work.top, width(work), height(work)}, dpi);
+    const host::Rect expected = host::miniModeRect(host::Rect{work.left, work.top, width(work), height(work)}, dpi);
     RECT mini = windowRect();
     EXPECT_EQ(mini.left, expected.x);
     EXPECT_EQ(mini.top, expected.y);

@@ -21,7 +21,7 @@ bool spinUntil(const std::function<bool()>& condition, DWORD timeoutMs)
 std::string readFileText(const std::wstring& path)
 {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return {};
     std::string text(4096, '\0');
@@ -157,8 +157,9 @@ int runHelper(const std::string& argument)
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && (std::string(argv[1]).rfind("--tavix-helper=", 0) == 0
-                      || std::string(argv[1]).rfind("--tavix-leaf=", 0) == 0))
+    if (argc == 2
+        && (std::string(argv[1]).rfind("--tavix-helper=", 0) == 0
+            || std::string(argv[1]).rfind("--tavix-leaf=", 0) == 0))
         return runHelper(argv[1]);
     // Coordinates of other processes' windows in physical pixels.
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);

@@ -9,7 +9,7 @@ namespace tavix::win32test {
 TEST(DiscordPipe, AClientThatNeverReadsMakesAWriteFailInsteadOfBlocking)
 {
     HANDLE server = CreateNamedPipeW(L"\\\\.\\pipe\\discord-ipc-4", PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
-                                     PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
     ASSERT_NE(server, INVALID_HANDLE_VALUE);
     OVERLAPPED connect{};
     connect.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);

@@ -4,7 +4,8 @@ namespace tavix::win32test {
 
 namespace {
 
-template <typename T> HRESULT hand(T* object, void** out)
+template <typename T>
+HRESULT hand(T* object, void** out)
 {
     object->AddRef();
     *out = object;
@@ -77,12 +78,8 @@ HRESULT FakeOperation::put_Completed(IStorageFileCompletedHandler* handler)
     if (FAILED(result))
         return result;
     switch (outcome) {
-    case OpenOutcome::Completes:
-        handler->Invoke(this, AsyncStatus::Completed);
-        break;
-    case OpenOutcome::Fails:
-        handler->Invoke(this, AsyncStatus::Error);
-        break;
+    case OpenOutcome::Completes: handler->Invoke(this, AsyncStatus::Completed); break;
+    case OpenOutcome::Fails: handler->Invoke(this, AsyncStatus::Error); break;
     case OpenOutcome::CompletesOnAnotherThread:
         handler->AddRef();
         if (m_completer.joinable())
@@ -93,8 +90,7 @@ HRESULT FakeOperation::put_Completed(IStorageFileCompletedHandler* handler)
             handler->Release();
         });
         break;
-    case OpenOutcome::NeverEnds:
-        break;
+    case OpenOutcome::NeverEnds: break;
     }
     return S_OK;
 }

@@ -27,7 +27,8 @@ struct StepLog {
 };
 
 // IUnknown and IInspectable for fakes owned by the test: counts, never deletes.
-template <typename... Interfaces> class FakeInspectable : public Interfaces... {
+template <typename... Interfaces>
+class FakeInspectable : public Interfaces... {
 public:
     ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++refs); }
     ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(--refs); }
@@ -64,7 +65,9 @@ public:
 
 class FakeUpdater final : public FakeInspectable<ISystemMediaTransportControlsDisplayUpdater> {
 public:
-    FakeUpdater(StepLog& log, FakeMusic& music, FakeReference& reference) : m_log(log), m_music(music), m_reference(reference) {}
+    FakeUpdater(StepLog& log, FakeMusic& music, FakeReference& reference)
+        : m_log(log), m_music(music), m_reference(reference)
+    {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
     HRESULT STDMETHODCALLTYPE get_Type(MediaPlaybackType*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE put_Type(MediaPlaybackType value) override
@@ -115,7 +118,10 @@ public:
     HRESULT STDMETHODCALLTYPE put_Position(TimeSpan v) override { return put("Position", v); }
 
 private:
-    HRESULT put(const char* name, TimeSpan value) { return m_log.step(std::string(name) + "=" + std::to_string(value.duration)); }
+    HRESULT put(const char* name, TimeSpan value)
+    {
+        return m_log.step(std::string(name) + "=" + std::to_string(value.duration));
+    }
     StepLog& m_log;
 };
 
@@ -136,9 +142,15 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_SoundLevel(int32_t*) override { return E_NOTIMPL; }
-#define TAVIX_FAKE_FLAG(Name)                                                                                       \
-    HRESULT STDMETHODCALLTYPE get_##Name(Boolean*) override { return E_NOTIMPL; }                                  \
-    HRESULT STDMETHODCALLTYPE put_##Name(Boolean value) override { return m_log.step(#Name "=" + std::to_string(value)); }
+#define TAVIX_FAKE_FLAG(Name)                                                                                          \
+    HRESULT STDMETHODCALLTYPE get_##Name(Boolean*) override                                                            \
+    {                                                                                                                  \
+        return E_NOTIMPL;                                                                                              \
+    }                                                                                                                  \
+    HRESULT STDMETHODCALLTYPE put_##Name(Boolean value) override                                                       \
+    {                                                                                                                  \
+        return m_log.step(#Name "=" + std::to_string(value));                                                          \
+    }
     TAVIX_FAKE_FLAG(IsEnabled)
     TAVIX_FAKE_FLAG(IsPlayEnabled)
     TAVIX_FAKE_FLAG(IsStopEnabled)
@@ -170,12 +182,30 @@ public:
         return m_log.step("remove_ButtonPressed=" + std::to_string(token.value));
     }
 
-    HRESULT STDMETHODCALLTYPE get_AutoRepeatMode(int32_t*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE put_AutoRepeatMode(int32_t) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_ShuffleEnabled(Boolean*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE put_ShuffleEnabled(Boolean) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_PlaybackRate(double*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE put_PlaybackRate(double) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_AutoRepeatMode(int32_t*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE put_AutoRepeatMode(int32_t) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE get_ShuffleEnabled(Boolean*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE put_ShuffleEnabled(Boolean) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE get_PlaybackRate(double*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE put_PlaybackRate(double) override
+    {
+        return E_NOTIMPL;
+    }
     HRESULT STDMETHODCALLTYPE UpdateTimelineProperties(ISystemMediaTransportControlsTimelineProperties*) override
     {
         return m_log.step("UpdateTimelineProperties");
@@ -245,8 +275,7 @@ class FakeStorageStatics final : public FakeInspectable<IStorageFileStatics> {
 public:
     FakeStorageStatics(FakeRuntime& runtime, StepLog& log, FakeOperation& operation)
         : m_runtime(runtime), m_log(log), m_operation(operation)
-    {
-    }
+    {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
     HRESULT STDMETHODCALLTYPE GetFileFromPathAsync(HSTRING path, IStorageFileOperation** operation) override;
 
@@ -258,7 +287,9 @@ private:
 
 class FakeStreamStatics final : public FakeInspectable<IRandomAccessStreamReferenceStatics> {
 public:
-    FakeStreamStatics(StepLog& log, FakeFile& file, FakeReference& reference) : m_log(log), m_file(file), m_reference(reference) {}
+    FakeStreamStatics(StepLog& log, FakeFile& file, FakeReference& reference)
+        : m_log(log), m_file(file), m_reference(reference)
+    {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
     HRESULT STDMETHODCALLTYPE CreateFromFile(IStorageFile* file, IRandomAccessStreamReference** reference) override
     {

@@ -12,9 +12,8 @@ using Steps = std::vector<std::string>;
 
 namespace {
 
-const Steps kInitSteps = {"ControlsFactory",  "GetForWindow",     "IsEnabled=1",         "IsPlayEnabled=1",
-                          "IsPauseEnabled=1", "IsNextEnabled=1",  "IsPreviousEnabled=1", "IsStopEnabled=0",
-                          "add_ButtonPressed"};
+const Steps kInitSteps = {"ControlsFactory", "GetForWindow", "IsEnabled=1", "IsPlayEnabled=1", "IsPauseEnabled=1",
+    "IsNextEnabled=1", "IsPreviousEnabled=1", "IsStopEnabled=0", "add_ButtonPressed"};
 
 } // namespace
 
@@ -37,8 +36,9 @@ protected:
 
 TEST(ParameterizedIid, FollowsTheRuntimesNameBasedAlgorithm)
 {
-    EXPECT_EQ(win32::winrt::GuidSignature(win32::winrt::ParameterizedIid("pinterface({faa585ea-6214-4217-afda-7f46de5869b3};string)")),
-              "{e2fcc7c1-3bfc-5a0b-b2b0-72e769d1cb7e}");
+    EXPECT_EQ(win32::winrt::GuidSignature(
+                  win32::winrt::ParameterizedIid("pinterface({faa585ea-6214-4217-afda-7f46de5869b3};string)")),
+        "{e2fcc7c1-3bfc-5a0b-b2b0-72e769d1cb7e}");
     const auto digest = win32::winrt::Sha1("abc");
     EXPECT_EQ(digest[0], 0xa9);
     EXPECT_EQ(digest[19], 0x9d);
@@ -58,8 +58,8 @@ TEST(MediaSessionInit, EnablesEveryButtonButStopAndUndoesItselfOnAFailingStep)
         EXPECT_EQ(runtime.controls.handler, nullptr);
         EXPECT_EQ(runtime.controls.refs, 1) << "the controls are let go";
     }
-    for (const char* failing : {"ControlsFactory", "GetForWindow", "IsPauseEnabled", "IsStopEnabled",
-                                       "add_ButtonPressed"}) {
+    for (const char* failing :
+        {"ControlsFactory", "GetForWindow", "IsPauseEnabled", "IsStopEnabled", "add_ButtonPressed"}) {
         FakeRuntime runtime;
         runtime.log.failStep = failing;
         win32::MediaSession session(runtime);
@@ -73,18 +73,18 @@ TEST(MediaSessionInit, EnablesEveryButtonButStopAndUndoesItselfOnAFailingStep)
 TEST_F(MediaSessionTest, AnUpdateSetsTextsPictureStatusAndTimelineInOrder)
 {
     update(u"C:\\covers\\a.jpg");
-    EXPECT_EQ(takeSteps(), (Steps{"Type=1", "Title=Song", "Artist=Band", "QueryAlbum", "AlbumTitle=Album",
-                                  "GetFileFromPathAsync=C:\\covers\\a.jpg", "put_Completed", "GetResults",
-                                  "CreateFromFile", "Thumbnail=picture", "Update", "PlaybackStatus=3", "StartTime=0",
-                                  "MinSeekTime=0", "Position=610000000", "MaxSeekTime=1800000000",
-                                  "EndTime=1800000000", "UpdateTimelineProperties"}));
+    EXPECT_EQ(takeSteps(),
+        (Steps{"Type=1", "Title=Song", "Artist=Band", "QueryAlbum", "AlbumTitle=Album",
+            "GetFileFromPathAsync=C:\\covers\\a.jpg", "put_Completed", "GetResults", "CreateFromFile",
+            "Thumbnail=picture", "Update", "PlaybackStatus=3", "StartTime=0", "MinSeekTime=0", "Position=610000000",
+            "MaxSeekTime=1800000000", "EndTime=1800000000", "UpdateTimelineProperties"}));
     EXPECT_EQ(runtime.createdStrings, runtime.deletedStrings);
 
     // The same path (every position update) is not opened again; no duration keeps the timeline;
     // a negative position counts as 0.
     session.MediaSessionUpdate(u"Song", u"", u"", false, 0, 0, u"C:\\covers\\a.jpg");
-    EXPECT_EQ(takeSteps(), (Steps{"Type=1", "Title=Song", "Artist=", "QueryAlbum", "AlbumTitle=", "Update",
-                                  "PlaybackStatus=4"}));
+    EXPECT_EQ(takeSteps(),
+        (Steps{"Type=1", "Title=Song", "Artist=", "QueryAlbum", "AlbumTitle=", "Update", "PlaybackStatus=4"}));
     update(u"C:\\covers\\a.jpg", -5);
     EXPECT_EQ(takeSteps()[9], "Position=0");
     update(u"");
@@ -97,7 +97,7 @@ TEST_F(MediaSessionTest, AFailedPictureIsNotRetriedUntilAnotherPathCameAndAStuck
     update(u"C:\\missing.jpg");
     Steps steps = takeSteps();
     EXPECT_EQ(Steps(steps.begin() + 5, steps.begin() + 8),
-              (Steps{"GetFileFromPathAsync=C:\\missing.jpg", "put_Completed", "Thumbnail=none"}));
+        (Steps{"GetFileFromPathAsync=C:\\missing.jpg", "put_Completed", "Thumbnail=none"}));
     update(u"C:\\missing.jpg");
     EXPECT_EQ(takeSteps()[5], "Update");
 
@@ -105,7 +105,7 @@ TEST_F(MediaSessionTest, AFailedPictureIsNotRetriedUntilAnotherPathCameAndAStuck
     update(u"C:\\stuck.jpg");
     steps = takeSteps();
     EXPECT_EQ(Steps(steps.begin() + 5, steps.begin() + 9),
-              (Steps{"GetFileFromPathAsync=C:\\stuck.jpg", "put_Completed", "Cancel", "Thumbnail=none"}));
+        (Steps{"GetFileFromPathAsync=C:\\stuck.jpg", "put_Completed", "Cancel", "Thumbnail=none"}));
 
     runtime.operation.outcome = OpenOutcome::CompletesOnAnotherThread;
     update(u"C:\\late.jpg");
@@ -129,7 +129,7 @@ TEST_F(MediaSessionTest, AFailingStepEndsTheUpdateThere)
         const char* last;
     };
     for (const Case& c : {Case{"Title", "Title=Song"}, Case{"AlbumTitle", "AlbumTitle=Album"}, Case{"Update", "Update"},
-                          Case{"PlaybackStatus", "PlaybackStatus=3"}, Case{"Position", "Position=610000000"}}) {
+             Case{"PlaybackStatus", "PlaybackStatus=3"}, Case{"Position", "Position=610000000"}}) {
         runtime.log.failStep = c.failing;
         update(u"");
         EXPECT_EQ(takeSteps().back(), c.last) << c.failing;
@@ -168,7 +168,9 @@ TEST(MediaButtonHandler, IsAgileAndOnlyPostsTheButtonFromAnotherThread)
     ASSERT_EQ(handler->QueryInterface(win32::winrt::IID_IAgileObject, &agile), S_OK);
     handler->Release();
     void* typed = nullptr;
-    ASSERT_EQ(handler->QueryInterface(win32::winrt::ParameterizedIid(win32::winrt::kButtonPressedHandlerSignature), &typed), S_OK);
+    ASSERT_EQ(
+        handler->QueryInterface(win32::winrt::ParameterizedIid(win32::winrt::kButtonPressedHandlerSignature), &typed),
+        S_OK);
     handler->Release();
 
     FakeButtonArgs next(S_OK, 6);

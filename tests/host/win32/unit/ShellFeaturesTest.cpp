@@ -198,7 +198,8 @@ class RecordingLimitCalls final : public win32::ProcessLimitCalls {
 public:
     void setWorkingSet(SIZE_T minimum, SIZE_T maximum, DWORD flags) override
     {
-        log.push_back("workingSet " + std::to_string(minimum) + " " + std::to_string(maximum) + " " + std::to_string(flags));
+        log.push_back(
+            "workingSet " + std::to_string(minimum) + " " + std::to_string(maximum) + " " + std::to_string(flags));
     }
     void trimWorkingSet() override { log.push_back("trim"); }
     HANDLE createJob() override
@@ -214,7 +215,7 @@ public:
     void setCpuRate(HANDLE job, DWORD flags, DWORD rate) override
     {
         log.push_back("cpu " + std::to_string(reinterpret_cast<uintptr_t>(job)) + " " + std::to_string(flags) + " "
-                      + std::to_string(rate));
+            + std::to_string(rate));
     }
     void closeJob(HANDLE job) override { log.push_back("close " + std::to_string(reinterpret_cast<uintptr_t>(job))); }
 
@@ -239,11 +240,11 @@ TEST(PerformanceLimits, HardWorkingSetMaximumAndOneJobWhoseCapFollowsTheShare)
         limits.ApplyPerformanceLimits(-1, 25);
         limits.TrimMemory();
     }
-    EXPECT_EQ(calls.log, (std::vector<std::string>{
-                             "workingSet 16777216 268435456 6", "createJob", "assign 1", "close 1",
-                             "workingSet 16777216 268435456 6", "createJob", "assign 2", "cpu 2 5 5000",
-                             "workingSet " + all + " " + all + " 10", "cpu 2 0 0",
-                             "workingSet " + all + " " + all + " 10", "cpu 2 5 2500", "trim", "close 2"}));
+    EXPECT_EQ(calls.log,
+        (std::vector<std::string>{"workingSet 16777216 268435456 6", "createJob", "assign 1", "close 1",
+            "workingSet 16777216 268435456 6", "createJob", "assign 2", "cpu 2 5 5000",
+            "workingSet " + all + " " + all + " 10", "cpu 2 0 0", "workingSet " + all + " " + all + " 10",
+            "cpu 2 5 2500", "trim", "close 2"}));
 
     RecordingLimitCalls untouched;
     win32::PerformanceLimits noJob(untouched);
