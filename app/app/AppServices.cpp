@@ -9,6 +9,7 @@
 #include "services/playback/PlayerService.h"
 #include "services/store/ProfileService.h"
 #include "services/sync/LibrarySyncService.h"
+#include "widgets/common/AudioFilePicker.h"
 
 AppServices::AppServices(ThemeController* theme, SongAudioHandler* handler, EqualizerService* equalizer)
     : m_theme(theme), m_handler(handler), m_equalizer(equalizer),
@@ -16,7 +17,9 @@ AppServices::AppServices(ThemeController* theme, SongAudioHandler* handler, Equa
       m_accounts(std::make_unique<AccountService>()), m_locale(std::make_unique<LocaleController>()),
       m_sync(std::make_unique<LibrarySyncService>(*m_accounts, m_settings)),
       m_loudness(std::make_unique<LoudnessService>())
-{}
+{
+    m_downloads->setFilePicker(AudioFilePicker::dialog());
+}
 
 AppServices::~AppServices() = default;
 

@@ -19,16 +19,10 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        MusicFolderService::resetProcessState();
         music = homeFile("Library");
         settings.setMusicDirectory(music);
     }
-    void TearDown() override
-    {
-        MusicFolderService::resetProcessState();
-        MusicFolderService::setFilePicker({});
-        TempHomeTest::TearDown();
-    }
+    void TearDown() override { TempHomeTest::TearDown(); }
 
     // Writes bytes to the path, making its folders.
     static QString put(const QString& path, const QByteArray& bytes = "audio")

@@ -13,7 +13,6 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <algorithm>
-#include <chrono>
 #include <memory>
 
 #include "models/library/IdClock.h"
@@ -31,32 +30,9 @@
 
 namespace {
 
-struct ProcessState {
-    bool supportMoveDone = false;
-    bool supportPurgeDone = false;
-    MusicFolderService::FilePicker picker;
-    MusicFolderService::FileRemover remover;
-    std::function<qint64()> clock;
-};
+QString musicFolderFor(const SettingsService& settings, MusicFolderService::Tidying& tidying);
 
-ProcessState& state()
-{
-    static ProcessState s;
-    return s;
-}
-
-qint64 nowUs()
-{
-    if (state().clock)
-        return state().clock();
-    using namespace std::chrono;
-    // Steady: a wall clock set back must not hold the sync window open.
-    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-QString musicFolderFor(const SettingsService& settings);
-
-QString fallbackFolder(const SettingsService& settings)
+QString fallbackFolder(const SettingsService& settings, MusicFolderService::Tidying& tidying)
 {
     const QDir support(AppPaths::appSupportDir());
     const QString songs = support.filePath(QStringLiteral("songs"));
@@ -67,21 +43,21 @@ QString fallbackFolder(const SettingsService& settings)
     } catch (...) {}
     if (!QFileInfo(songs).isDir() && !QDir().mkpath(songs))
         throw FileError("cannot create the music folder " + songs.toStdString());
-    if (!state().supportMoveDone) {
-        state().supportMoveDone = true;
+    if (!tidying.supportMoveDone) {
+        tidying.supportMoveDone = true;
         LegacyMigration::migrateFromSupport(support.path(), songs, settings);
         try {
             settings.migrateStoredPaths(old, songs);
         } catch (...) {}
     }
-    if (!state().supportPurgeDone) {
-        state().supportPurgeDone = true;
+    if (!tidying.supportPurgeDone) {
+        tidying.supportPurgeDone = true;
         MusicFiles::purgeCacheJunk(songs);
     }
     return songs;
 }
 
-QString musicFolderFor(const SettingsService& settings)
+QString musicFolderFor(const SettingsService& settings, MusicFolderService::Tidying& tidying)
 {
     const QString chosen = settings.getMusicDirectory().value_or(QString()).trimmed();
     if (!chosen.isEmpty()) {
@@ -97,30 +73,10 @@ QString musicFolderFor(const SettingsService& settings)
         if (QFileInfo(music).isDir())
             return music;
     }
-    return fallbackFolder(settings);
+    return fallbackFolder(settings, tidying);
 }
 
 } // namespace
-
-void MusicFolderService::setFilePicker(FilePicker picker)
-{
-    state().picker = std::move(picker);
-}
-
-void MusicFolderService::setFileRemover(FileRemover remover)
-{
-    state().remover = std::move(remover);
-}
-
-void MusicFolderService::setClock(std::function<qint64()> microsNow)
-{
-    state().clock = std::move(microsNow);
-}
-
-void MusicFolderService::resetProcessState()
-{
-    state() = ProcessState();
-}
 
 MusicFolderService::MusicFolderService(SyncChain& chain, QObject* parent) : MusicFolderService(chain, Limits(), parent)
 {}
@@ -131,14 +87,16 @@ MusicFolderService::MusicFolderService(SyncChain& chain, Limits limits, QObject*
 
 QString MusicFolderService::songsDir() const
 {
-    return musicFolderFor(m_settings);
+    return musicFolderFor(m_settings, *m_tidying);
 }
 
 QCoro::Task<FolderSync> MusicFolderService::syncFolder()
 {
     SyncChain& chain = m_chain;
+    // Held here: the walk goes on when this service goes while it waits its turn.
+    const std::shared_ptr<Tidying> tidying = m_tidying;
     const std::optional<qint64> lastEnd = chain.lastEndUs();
-    if (lastEnd && nowUs() - *lastEnd < m_limits.syncWindowUs && chain.hasChain()) {
+    if (lastEnd && chain.nowUs() - *lastEnd < m_limits.syncWindowUs && chain.hasChain()) {
         co_await chain.waitUntilEnded(chain.lastQueued());
         co_return FolderSync();
     }
@@ -147,12 +105,12 @@ QCoro::Task<FolderSync> MusicFolderService::syncFolder()
     co_await chain.waitUntilEnded(ticket - 1);
     FolderSync result;
     try {
-        const QStringList roots(musicFolderFor(settings));
+        const QStringList roots(musicFolderFor(settings, *tidying));
         result = co_await LibraryScanner::run(roots, settings);
     } catch (...) {
         result = FolderSync();
     }
-    chain.finish(ticket, nowUs());
+    chain.finish(ticket, chain.nowUs());
     co_return result;
 }
 
@@ -173,7 +131,7 @@ QCoro::Task<> MusicFolderService::migrateLibrary(QString programDir)
     try {
         if (settings.isLibraryMigratedV2())
             co_return;
-        const QString music = musicFolderFor(settings);
+        const QString music = musicFolderFor(settings, *m_tidying);
         // An unplugged drive must not wipe the library; the next start tries again.
         if (!LibraryScanner::isListable(music))
             co_return;
@@ -195,10 +153,10 @@ QCoro::Task<> MusicFolderService::migrateLibrary(QString programDir)
 
 QCoro::Task<QList<LocalSong>> MusicFolderService::importFromPicker()
 {
-    if (!state().picker)
+    if (!m_picker)
         throw FileError("no file dialog is installed");
     QPointer<MusicFolderService> self(this);
-    const std::optional<QList<QUrl>> picked = co_await state().picker(MusicFiles::pickerExtensions());
+    const std::optional<QList<QUrl>> picked = co_await m_picker(MusicFiles::pickerExtensions());
     if (!self)
         throw FileError("the import was discarded");
     m_lastPickCancelled = !picked || picked->isEmpty();
@@ -459,11 +417,11 @@ bool MusicFolderService::deleteLocalSong(const QString& id) const
         m_settings.removeSongIdFromCollections(id);
         return true;
     }
-    const auto remove = [](const QString& path) {
+    const auto remove = [this](const QString& path) {
         if (!QFileInfo::exists(path))
             return true;
-        if (state().remover)
-            return state().remover(path);
+        if (m_remover)
+            return m_remover(path);
         return QFile::remove(path) || !QFileInfo::exists(path);
     };
     // A record whose file stays would come back at the next scan as a new song, without its

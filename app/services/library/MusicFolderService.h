@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "models/library/LocalSong.h"
@@ -28,10 +29,10 @@ public:
     // The file dialog of an import: offered extensions in, picked file addresses out; none
     // when the user cancelled. The UI installs the platform dialog; tests install their own.
     using FilePicker = std::function<QCoro::Task<std::optional<QList<QUrl>>>(const QStringList& extensions)>;
-    static void setFilePicker(FilePicker picker);
+    void setFilePicker(FilePicker picker) { m_picker = std::move(picker); }
     // Removes one song file; true when nothing is left at the path. Tests put failures here.
     using FileRemover = std::function<bool(const QString& path)>;
-    static void setFileRemover(FileRemover remover);
+    void setFileRemover(FileRemover remover) { m_remover = std::move(remover); }
 
     // Time limits and the sync window; tests shorten them.
     struct Limits {
@@ -41,10 +42,11 @@ public:
         int coverMs = 15000;      // cover image: the whole answer
         qint64 syncWindowUs = 3000000;
     };
-    // The clock of the sync window in microseconds (a steady clock unless a test sets one).
-    static void setClock(std::function<qint64()> microsNow);
-    // Forgets the process-wide state (tests only).
-    static void resetProcessState();
+    // The one-time tidying of the fallback folder, done by the first look at it.
+    struct Tidying {
+        bool supportMoveDone = false;
+        bool supportPurgeDone = false;
+    };
 
     explicit MusicFolderService(SyncChain& chain, QObject* parent = nullptr);
     MusicFolderService(SyncChain& chain, Limits limits, QObject* parent = nullptr);
@@ -107,6 +109,9 @@ private:
 
     SyncChain& m_chain;
     Limits m_limits;
+    std::shared_ptr<Tidying> m_tidying = std::make_shared<Tidying>();
+    FilePicker m_picker;
+    FileRemover m_remover;
     SettingsService m_settings;
     QNetworkAccessManager m_net;
     int m_skippedCount = 0;

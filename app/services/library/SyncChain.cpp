@@ -1,6 +1,16 @@
 #include "services/library/SyncChain.h"
 
 #include <QCoroSignal>
+#include <chrono>
+
+qint64 SyncChain::nowUs() const
+{
+    if (m_clock)
+        return m_clock();
+    using namespace std::chrono;
+    // Steady: a wall clock set back must not hold the sync window open.
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 QCoro::Task<> SyncChain::waitUntilEnded(quint64 ticket)
 {

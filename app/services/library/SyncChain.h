@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <functional>
 #include <optional>
 
 // The queue of folder syncs that every music-folder service of one app shares: each sync
@@ -9,6 +10,10 @@
 class SyncChain : public QObject {
     Q_OBJECT
 public:
+    // The clock of the sync window in microseconds: a steady clock unless a test sets one.
+    void setClock(std::function<qint64()> microsNow) { m_clock = std::move(microsNow); }
+    qint64 nowUs() const;
+
     bool hasChain() const { return m_queued > 0; }
     quint64 lastQueued() const { return m_queued; }
     std::optional<qint64> lastEndUs() const { return m_lastEndUs; }
@@ -27,4 +32,5 @@ private:
     quint64 m_queued = 0;
     quint64 m_ended = 0;
     std::optional<qint64> m_lastEndUs;
+    std::function<qint64()> m_clock;
 };

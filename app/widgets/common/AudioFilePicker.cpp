@@ -2,11 +2,9 @@
 
 #include <QFileDialog>
 
-#include "services/library/MusicFolderService.h"
-
-void AudioFilePicker::install()
+MusicFolderService::FilePicker AudioFilePicker::dialog()
 {
-    MusicFolderService::setFilePicker([](const QStringList& extensions) -> QCoro::Task<std::optional<QList<QUrl>>> {
+    return [](const QStringList& extensions) -> QCoro::Task<std::optional<QList<QUrl>>> {
         QStringList patterns;
         for (const QString& ext : extensions)
             patterns.append(QStringLiteral("*.") + ext);
@@ -15,5 +13,5 @@ void AudioFilePicker::install()
         if (picked.isEmpty())
             co_return std::nullopt;
         co_return picked;
-    });
+    };
 }

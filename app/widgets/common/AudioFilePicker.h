@@ -1,8 +1,10 @@
 #pragma once
 
+#include "services/library/MusicFolderService.h"
+
 // The platform file dialog behind MusicFolderService's import.
 class AudioFilePicker {
 public:
-    // Makes MusicFolderService::importFromPicker open the file dialog for one or more files.
-    static void install();
+    // Opens the file dialog for one or more files with the offered extensions.
+    static MusicFolderService::FilePicker dialog();
 };

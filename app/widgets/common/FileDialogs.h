@@ -9,7 +9,7 @@
 class QWidget;
 
 // The platform's image and save dialogs behind one injectable place, as the import picker is
-// behind MusicFolderService::setFilePicker: screens ask here, tests install their own answers.
+// behind the music folder's setFilePicker: screens ask here, tests install their own answers.
 class FileDialogs {
 public:
     // One image file's path, or none when cancelled.

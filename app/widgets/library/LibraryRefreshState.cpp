@@ -4,24 +4,11 @@
 #include "widgets/common/AppLifecycle.h"
 #include "widgets/kit/pages/PageGuard.h"
 
-namespace {
-
-LibraryRefreshState::Millis& period()
+void LibraryRefreshState::setLibraryPollPeriod(Millis period)
 {
-    static LibraryRefreshState::Millis value = LibraryRefreshState::defaultPollPeriod;
-    return value;
-}
-
-} // namespace
-
-LibraryRefreshState::Millis LibraryRefreshState::pollPeriod()
-{
-    return period();
-}
-
-void LibraryRefreshState::setPollPeriod(Millis value)
-{
-    period() = value;
+    m_pollPeriod = period;
+    if (m_timer)
+        m_timer->start(m_pollPeriod);
 }
 
 LibraryRefreshState::~LibraryRefreshState()
@@ -108,7 +95,7 @@ void LibraryRefreshState::startPolling()
     if (!pollsLibrary())
         return;
     m_timer = std::make_unique<QTimer>();
-    m_timer->setInterval(pollPeriod());
+    m_timer->setInterval(m_pollPeriod);
     QObject::connect(m_timer.get(), &QTimer::timeout, m_timer.get(), [this] { refreshLibrary(); });
     m_timer->start();
     ++m_pollStarts;

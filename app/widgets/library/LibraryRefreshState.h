@@ -23,9 +23,6 @@ class LibraryRefreshState {
 public:
     using Millis = std::chrono::milliseconds;
     static constexpr Millis defaultPollPeriod{30000};
-    // The polling period of pages made from now on (tests shorten it).
-    static Millis pollPeriod();
-    static void setPollPeriod(Millis period);
 
     LibraryRefreshState() = default;
     LibraryRefreshState(const LibraryRefreshState&) = delete;
@@ -40,6 +37,10 @@ public:
     // Refreshes whenever `lifecycle` reports a return to the foreground, from the start step
     // until the end step or the page goes.
     void followLifecycle(AppLifecycle* lifecycle);
+
+    // The polling period (tests shorten or lengthen it); a running period starts again with it.
+    Millis libraryPollPeriod() const { return m_pollPeriod; }
+    void setLibraryPollPeriod(Millis period);
 
     bool libraryTabVisible() const { return m_visible; }
     bool isPolling() const { return m_timer != nullptr; }
@@ -76,6 +77,7 @@ private:
     std::unique_ptr<QTimer> m_timer;
     std::optional<Completion> m_tail;
     QMetaObject::Connection m_lifecycle;
+    Millis m_pollPeriod = defaultPollPeriod;
     bool m_visible = false;
     int m_pollStarts = 0;
 };

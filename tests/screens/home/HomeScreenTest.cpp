@@ -127,7 +127,7 @@ protected:
     }
     HomeScreen* open(ProfileService* profiles = nullptr)
     {
-        page = new HomeScreen(settings, &downloads, player.get(), profiles, true);
+        page = calm(new HomeScreen(settings, &downloads, player.get(), profiles, true));
         stack->setFirst(page, "home");
         EXPECT_TRUE(spinUntil([&] { return !page->loading() && !page->scanning(); }));
         return page;
@@ -189,7 +189,7 @@ TEST_F(HomeScreenTest, RecentlyAddedShowsTwelveAndItsCarouselPlaysThemAll)
 TEST_F(HomeScreenTest, TheStoredLibraryIsDrawnWithThePageAndTheScanKeepsIt)
 {
     songs(3);
-    page = new HomeScreen(settings, &downloads, player.get(), nullptr, true);
+    page = calm(new HomeScreen(settings, &downloads, player.get(), nullptr, true));
     stack->setFirst(page, "home");
     // Before any event is handled: the scan has not answered yet.
     EXPECT_TRUE(page->scanning());
@@ -410,7 +410,7 @@ TEST_F(HomeScreenTest, AProfileSwitchDuringTheScanLoadsTheNewProfile)
     // A song of the first profile outside the music folder: no scan of the new profile finds it.
     const QString elsewhere = put(homeFile("elsewhere/old.mp3"));
     settings.addLocalSong({"old", "Old", "A", "B", elsewhere});
-    page = new HomeScreen(settings, &downloads, player.get(), &profiles, true);
+    page = calm(new HomeScreen(settings, &downloads, player.get(), &profiles, true));
     stack->setFirst(page, "home");
     profiles.create("Second", true);
     ASSERT_TRUE(spinUntil([&] { return !page->loading() && !page->scanning(); }));

@@ -31,6 +31,7 @@ protected:
     DownloadsScreen* open(bool visible = true)
     {
         page = std::make_unique<DownloadsScreen>(settings, &downloads, player.get(), nullptr, visible, window.get());
+        calm(page.get());
         page->resize(window->size());
         page->show();
         EXPECT_TRUE(spinUntil([&] { return !page->loading() && !page->scanning(); }));
@@ -140,6 +141,7 @@ TEST_F(DownloadsScreenTest, MakesRowsOnlyForWhatIsInView)
     settings.saveLocalSongs(songs);
     // No music folder service: no scan drops the records of files that do not exist.
     page = std::make_unique<DownloadsScreen>(settings, nullptr, nullptr, nullptr, true, window.get());
+    calm(page.get());
     page->resize(window->size());
     page->show();
     ASSERT_EQ(page->visibleSongs().size(), 3000);
@@ -169,8 +171,7 @@ TEST_F(DownloadsScreenTest, ImportMessages)
     const QString mp3 = put(homeFile("Picked/New.mp3"), "mp3");
     const QString text = put(homeFile("Picked/notes.txt"), "text");
     std::optional<QList<QUrl>> picked = QList<QUrl>{QUrl::fromLocalFile(mp3), QUrl::fromLocalFile(text)};
-    MusicFolderService::setFilePicker(
-        [&](const QStringList&) -> QCoro::Task<std::optional<QList<QUrl>>> { co_return picked; });
+    downloads.setFilePicker([&](const QStringList&) -> QCoro::Task<std::optional<QList<QUrl>>> { co_return picked; });
     await(Access::importSongs(*page));
     EXPECT_EQ(message(),
         "1 songs added\n1 file(s) could not be added: the format is not supported or the app is not allowed to read "
@@ -249,7 +250,7 @@ TEST_F(DownloadsScreenTest, SongsThatCouldNotBeDeletedStaySelectedAndAreCounted)
         Access::selectAll(*page);
         const QStringList shown = visibleIds();
         const QString stuck = inMusic(shown[1] + ".mp3");
-        MusicFolderService::setFileRemover([&](const QString& path) {
+        downloads.setFileRemover([&](const QString& path) {
             if (path == stuck && c.throws)
                 throw std::runtime_error("store failed");
             return path != stuck && QFile::remove(path);
@@ -263,7 +264,7 @@ TEST_F(DownloadsScreenTest, SongsThatCouldNotBeDeletedStaySelectedAndAreCounted)
         ASSERT_TRUE(page->selection().has_value()) << "selection mode stays on";
         EXPECT_EQ(QStringList(page->selection()->begin(), page->selection()->end()).size(), c.left);
         EXPECT_TRUE(page->selection()->contains(shown[1]));
-        MusicFolderService::setFileRemover({});
+        downloads.setFileRemover({});
         page.reset();
     }
 
@@ -271,7 +272,7 @@ TEST_F(DownloadsScreenTest, SongsThatCouldNotBeDeletedStaySelectedAndAreCounted)
     settings.saveLocalSongs({});
     const LocalSong d = song("local_d", "D");
     open();
-    MusicFolderService::setFileRemover([](const QString&) { return false; });
+    downloads.setFileRemover([](const QString&) { return false; });
     row(0)->fields().onDelete();
     answer("Delete");
     ASSERT_TRUE(spinUntil([&] { return message() == "\"D\" could not be deleted."; }));

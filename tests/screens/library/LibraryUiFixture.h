@@ -31,7 +31,6 @@ protected:
     {
         MusicFolderTest::SetUp();
         CoverArt::reset();
-        LibraryRefreshState::setPollPeriod(std::chrono::hours(1));
         window = std::make_unique<QWidget>();
         window->resize(900, 700);
         window->show();
@@ -45,9 +44,16 @@ protected:
             player->dispose();
         player.reset();
         handler.reset();
-        LibraryRefreshState::setPollPeriod(LibraryRefreshState::defaultPollPeriod);
         CoverArt::reset();
         MusicFolderTest::TearDown();
+    }
+
+    // A page of the fixture polls too rarely to refresh by itself during a test.
+    template <typename Page>
+    static Page* calm(Page* page)
+    {
+        page->setLibraryPollPeriod(std::chrono::hours(1));
+        return page;
     }
 
     void startPlayer()

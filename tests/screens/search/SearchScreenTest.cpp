@@ -85,6 +85,7 @@ protected:
     {
         page =
             std::make_unique<SearchScreen>(settings, &downloads, player.get(), profiles, &search, true, window.get());
+        calm(page.get());
         ServerApi::Limits limits;
         limits.songsMs = 3000;
         Access::server(*page).setLimits(limits);

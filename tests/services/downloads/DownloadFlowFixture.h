@@ -39,7 +39,6 @@ protected:
     void SetUp() override
     {
         AccountsTest::SetUp();
-        MusicFolderService::resetProcessState();
         music = homeFile("Library");
         QDir().mkpath(music);
         settings.setMusicDirectory(music);
@@ -52,7 +51,6 @@ protected:
         flow.reset();
         RangedDownload::setWaiter({});
         SpotdlRunner::setToolsFolder(std::nullopt);
-        MusicFolderService::resetProcessState();
         AccountsTest::TearDown();
     }
 

@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         MusicFolderTest::SetUp();
-        MusicFolderService::setClock([this] { return clock; });
+        chain.setClock([this] { return clock; });
     }
     qint64 clock = 1'000'000'000;
 };

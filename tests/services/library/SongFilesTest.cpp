@@ -87,7 +87,7 @@ TEST_F(SongFilesTest, ImportCopiesAudioUnderNewNamesAndCountsWhatItSkips)
     const QList<QUrl> picked = {QUrl::fromLocalFile(flac), QUrl::fromLocalFile(text), QUrl("http://127.0.0.1:9/x.mp3"),
         QUrl::fromLocalFile(empty), QUrl::fromLocalFile(homeFile("Picked/missing.ogg")), QUrl::fromLocalFile(mp3)};
     QStringList offered;
-    MusicFolderService::setFilePicker([&](const QStringList& extensions) -> QCoro::Task<std::optional<QList<QUrl>>> {
+    service.setFilePicker([&](const QStringList& extensions) -> QCoro::Task<std::optional<QList<QUrl>>> {
         offered = extensions;
         co_return picked;
     });
@@ -116,8 +116,7 @@ TEST_F(SongFilesTest, ACancelledPickIsReportedApartFromSkippedFiles)
 {
     const QString text = put(homeFile("notes.txt"));
     std::optional<QList<QUrl>> answer = QList<QUrl>{QUrl::fromLocalFile(text)};
-    MusicFolderService::setFilePicker(
-        [&](const QStringList&) -> QCoro::Task<std::optional<QList<QUrl>>> { co_return answer; });
+    service.setFilePicker([&](const QStringList&) -> QCoro::Task<std::optional<QList<QUrl>>> { co_return answer; });
     EXPECT_TRUE(await(service.importFromPicker()).isEmpty());
     EXPECT_EQ(service.skippedCount(), 1);
     EXPECT_FALSE(service.lastPickCancelled());
@@ -379,7 +378,7 @@ TEST_F(SongFilesTest, AFileThatCannotBeRemovedKeepsItsRecordItsLikeAndItsPlaces)
     settings.addToPlaylist(list.id, "s1");
     settings.addToPlaylist(list.id, "l");
     // Only the first copy can go; the others stay whatever the process may do.
-    MusicFolderService::setFileRemover([&](const QString& path) { return path == one && QFile::remove(path); });
+    service.setFileRemover([&](const QString& path) { return path == one && QFile::remove(path); });
 
     EXPECT_FALSE(service.deleteLocalSong("l"));
     EXPECT_FALSE(service.deleteLocalSong("s1"));
@@ -392,7 +391,7 @@ TEST_F(SongFilesTest, AFileThatCannotBeRemovedKeepsItsRecordItsLikeAndItsPlaces)
     await(service.scanFolder());
     EXPECT_EQ(ids(), QStringList({"s2", "l"}));
 
-    MusicFolderService::setFileRemover({});
+    service.setFileRemover({});
     EXPECT_TRUE(service.deleteLocalSong("l"));
     EXPECT_FALSE(QFileInfo::exists(lone));
     EXPECT_EQ(settings.getFavoriteIds(), QStringList({"s2"}));

@@ -14,7 +14,12 @@ using tavix::test::spinUntil;
 // `hold` is set.
 class Page : public QObject, public LibraryRefreshState {
 public:
-    Page(bool visible, bool polls = true) : m_initial(visible), m_polls(polls) { startLibraryRefresh(this); }
+    Page(bool visible, bool polls = true, Millis period = std::chrono::milliseconds(10))
+        : m_initial(visible), m_polls(polls)
+    {
+        setLibraryPollPeriod(period);
+        startLibraryRefresh(this);
+    }
     ~Page() override { endLibraryRefresh(); }
 
     QStringList runs;
@@ -65,9 +70,6 @@ private:
 
 class LibraryRefreshStateTest : public ::testing::Test {
 protected:
-    void SetUp() override { LibraryRefreshState::setPollPeriod(std::chrono::milliseconds(10)); }
-    void TearDown() override { LibraryRefreshState::setPollPeriod(LibraryRefreshState::defaultPollPeriod); }
-
     AppLifecycle lifecycle;
 
     void resume()
@@ -84,8 +86,7 @@ protected:
 
 TEST_F(LibraryRefreshStateTest, CreatedVisiblePollsAtOnceButLoadsVisibleOnlyAfterHideAndShow)
 {
-    LibraryRefreshState::setPollPeriod(std::chrono::hours(1));
-    Page page(true);
+    Page page(true, true, std::chrono::hours(1));
     EXPECT_TRUE(page.isPolling());
     EXPECT_TRUE(page.runs.isEmpty());
     page.onLibraryTabVisibilityChanged(false);
@@ -94,15 +95,14 @@ TEST_F(LibraryRefreshStateTest, CreatedVisiblePollsAtOnceButLoadsVisibleOnlyAfte
     EXPECT_EQ(page.runs, QStringList{"visible"});
     EXPECT_TRUE(page.isPolling());
 
-    Page hidden(false);
+    Page hidden(false, true, std::chrono::hours(1));
     EXPECT_FALSE(hidden.isPolling());
     EXPECT_FALSE(hidden.libraryTabVisible());
 }
 
 TEST_F(LibraryRefreshStateTest, SameVisibilityTwiceQueuesNothingAndKeepsThePeriod)
 {
-    LibraryRefreshState::setPollPeriod(std::chrono::hours(1));
-    Page page(false);
+    Page page(false, true, std::chrono::hours(1));
     page.onLibraryTabVisibilityChanged(true);
     const int starts = page.pollStarts();
     page.onLibraryTabVisibilityChanged(true);
@@ -190,7 +190,8 @@ TEST_F(LibraryRefreshStateTest, ResumeRefreshesVisibleAndHiddenPagesAndSettingsN
     Page settings(false, false);
     for (Page* page : {&visible, &hidden, &settings})
         page->followLifecycle(&lifecycle);
-    LibraryRefreshState::setPollPeriod(std::chrono::hours(1));
+    for (Page* page : {&visible, &hidden, &settings})
+        page->setLibraryPollPeriod(std::chrono::hours(1));
     visible.onLibraryTabVisibilityChanged(false);
     visible.onLibraryTabVisibilityChanged(true); // restarts with the long period
     visible.runs.clear();
@@ -208,7 +209,7 @@ TEST_F(LibraryRefreshStateTest, ResumeRefreshesVisibleAndHiddenPagesAndSettingsN
     lifecycle.report(Qt::ApplicationActive);
     EXPECT_EQ(hidden.runs.size(), 2);
 
-    LibraryRefreshState::setPollPeriod(std::chrono::milliseconds(10));
+    settings.setLibraryPollPeriod(std::chrono::milliseconds(10));
     settings.onLibraryTabVisibilityChanged(true);
     EXPECT_FALSE(settings.isPolling());
     EXPECT_EQ(settings.runs, (QStringList{"refresh", "refresh", "visible"}));
