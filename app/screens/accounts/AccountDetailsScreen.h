@@ -113,6 +113,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // A change of the security lists: `call` on the signed-in service, then the message made of
+    // its answer and the lists loaded again.
+    using SecurityCall = std::function<QCoro::Task<qint64>(AccountService& service)>;
+    using SecurityMessage = std::function<QString(const QObject* page, qint64 answer)>;
+    QCoro::Task<> changeSecurity(SecurityCall call, SecurityMessage message);
+
     void start(Action action);
     void refresh();
     void setBusy(bool busy);

@@ -23,6 +23,7 @@
 #include "widgets/kit/overlays/Overlays.h"
 #include "widgets/kit/style/KitStyle.h"
 #include "widgets/kit/text/Label.h"
+#include "widgets/kit/style/RowHover.h"
 #include "widgets/library/LibraryStyle.h"
 #include "widgets/library/RecyclingList.h"
 
@@ -58,8 +59,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        if (underMouse())
-            p.fillRect(rect(), QColor::fromRgba(KitStyle::hoverFill));
+        Kit::paintRowHover(p, this);
         const bool rtl = layoutDirection() == Qt::RightToLeft;
         const QRect area = rect().adjusted(KitStyle::dialogPadding, 0, -KitStyle::dialogPadding, 0);
         const Qt::Alignment start = Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;

@@ -137,6 +137,8 @@ ActionRow::ActionRow(const QString& icon, const QString& labelKey, QWidget* pare
     : QAbstractButton(parent), m_icon(icon), m_key(labelKey)
 {
     setCursor(Qt::PointingHandCursor);
+    // Repainted as the mouse comes and goes.
+    setAttribute(Qt::WA_Hover);
     setFont(Fonts::text(AccountStyle::bodyPx, 500));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     LocaleBinding::attach(this, [this] {
@@ -150,20 +152,6 @@ QSize ActionRow::sizeHint() const
     return {fontMetrics().horizontalAdvance(text()) + 2 * AccountStyle::actionIcon + 48, AccountStyle::actionRowHeight};
 }
 
-void ActionRow::enterEvent(QEnterEvent* event)
-{
-    m_hover = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void ActionRow::leaveEvent(QEvent* event)
-{
-    m_hover = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void ActionRow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -171,7 +159,7 @@ void ActionRow::paintEvent(QPaintEvent*)
     painter.setLayoutDirection(layoutDirection());
     if (!isEnabled())
         painter.setOpacity(0.38);
-    if (m_hover && isEnabled()) {
+    if (underMouse() && isEnabled()) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor::fromRgba(KitStyle::hoverFill));
         painter.drawRoundedRect(rect(), 10, 10);

@@ -77,13 +77,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     QString m_icon;
     QString m_key;
-    bool m_hover = false;
 };
 
 // The accent-filled main button of a form: its label, or a small turning ring while busy.

@@ -55,44 +55,43 @@ QCoro::Task<> AccountDetailsScreen::revoke(QString sessionId)
     co_await std::move(running);
 }
 
-QCoro::Task<> AccountDetailsScreen::revokeOthers()
+QCoro::Task<> AccountDetailsScreen::changeSecurity(SecurityCall call, SecurityMessage message)
 {
     QPointer<AccountService> accounts = m_accounts;
-    auto running = run([this, accounts]() -> QCoro::Task<> {
-        return
-            [](AccountDetailsScreen* page, QPointer<QWidget> guard, QPointer<AccountService> service) -> QCoro::Task<> {
-                if (!service)
-                    throw AccountException(QStringLiteral("err_not_signed_in"));
-                auto revoking = service->revokeOtherSessions();
-                const qint64 count = co_await std::move(revoking);
-                if (!AccountParts::shown(guard))
-                    co_return;
-                AccountParts::snack(page, text(page, "revoked_n", {{QStringLiteral("count"), QString::number(count)}}));
-                auto reloading = page->loadSecurity();
-                co_await std::move(reloading);
-            }(this, QPointer<QWidget>(this), accounts);
+    auto running = run([this, accounts, call, message]() -> QCoro::Task<> {
+        return [](AccountDetailsScreen* page, QPointer<QWidget> guard, QPointer<AccountService> service,
+                   SecurityCall call, SecurityMessage message) -> QCoro::Task<> {
+            if (!service)
+                throw AccountException(QStringLiteral("err_not_signed_in"));
+            auto changing = call(*service);
+            const qint64 answer = co_await std::move(changing);
+            if (!AccountParts::shown(guard))
+                co_return;
+            AccountParts::snack(page, message(page, answer));
+            auto reloading = page->loadSecurity();
+            co_await std::move(reloading);
+        }(this, QPointer<QWidget>(this), accounts, call, message);
     });
     co_await std::move(running);
 }
 
+QCoro::Task<> AccountDetailsScreen::revokeOthers()
+{
+    return changeSecurity([](AccountService& service) { return service.revokeOtherSessions(); },
+        [](const QObject* page, qint64 count) {
+            return text(page, "revoked_n", {{QStringLiteral("count"), QString::number(count)}});
+        });
+}
+
 QCoro::Task<> AccountDetailsScreen::clearTrusted()
 {
-    QPointer<AccountService> accounts = m_accounts;
-    auto running = run([this, accounts]() -> QCoro::Task<> {
-        return
-            [](AccountDetailsScreen* page, QPointer<QWidget> guard, QPointer<AccountService> service) -> QCoro::Task<> {
-                if (!service)
-                    throw AccountException(QStringLiteral("err_not_signed_in"));
-                auto clearing = service->clearTrustedDevices();
-                co_await std::move(clearing);
-                if (!AccountParts::shown(guard))
-                    co_return;
-                AccountParts::snack(page, text(page, "trusted_cleared"));
-                auto reloading = page->loadSecurity();
-                co_await std::move(reloading);
-            }(this, QPointer<QWidget>(this), accounts);
-    });
-    co_await std::move(running);
+    return changeSecurity(
+        [](AccountService& service) -> QCoro::Task<qint64> {
+            auto clearing = service.clearTrustedDevices();
+            co_await std::move(clearing);
+            co_return 0;
+        },
+        [](const QObject* page, qint64) { return text(page, "trusted_cleared"); });
 }
 
 QCoro::Task<> AccountDetailsScreen::changePassword()

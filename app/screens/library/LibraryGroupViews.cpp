@@ -11,6 +11,7 @@
 #include "widgets/kit/style/Fonts.h"
 #include "widgets/kit/style/Icons.h"
 #include "widgets/kit/style/KitStyle.h"
+#include "widgets/kit/style/RowHover.h"
 #include "widgets/library/LibraryStyle.h"
 
 namespace {
@@ -97,8 +98,7 @@ void ArtistGroupRow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (underMouse())
-        p.fillRect(rect(), QColor::fromRgba(KitStyle::hoverFill));
+    Kit::paintRowHover(p, this);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const int pad = LibraryStyle::rowPaddingH;
     const int side = LibraryStyle::coverSide;

@@ -20,6 +20,7 @@
 #include "widgets/kit/pages/PageGuard.h"
 #include "widgets/kit/style/KitStyle.h"
 #include "widgets/kit/text/Label.h"
+#include "widgets/kit/style/RowHover.h"
 #include "widgets/library/LibraryStyle.h"
 
 namespace {
@@ -46,8 +47,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        if (underMouse())
-            p.fillRect(rect(), QColor::fromRgba(KitStyle::hoverFill));
+        Kit::paintRowHover(p, this);
         const QColor accent = Kit::accent(this);
         const bool rtl = layoutDirection() == Qt::RightToLeft;
         QRect area = rect().adjusted(KitStyle::dialogPadding, 0, -KitStyle::dialogPadding, 0);
