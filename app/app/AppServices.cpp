@@ -11,9 +11,9 @@
 #include "services/sync/LibrarySyncService.h"
 
 AppServices::AppServices(ThemeController* theme, SongAudioHandler* handler, EqualizerService* equalizer)
-    : m_theme(theme), m_handler(handler), m_equalizer(equalizer), m_downloads(std::make_unique<MusicFolderService>()),
-      m_profiles(std::make_unique<ProfileService>()), m_accounts(std::make_unique<AccountService>()),
-      m_locale(std::make_unique<LocaleController>()),
+    : m_theme(theme), m_handler(handler), m_equalizer(equalizer),
+      m_downloads(std::make_unique<MusicFolderService>(m_syncChain)), m_profiles(std::make_unique<ProfileService>()),
+      m_accounts(std::make_unique<AccountService>()), m_locale(std::make_unique<LocaleController>()),
       m_sync(std::make_unique<LibrarySyncService>(*m_accounts, m_settings)),
       m_loudness(std::make_unique<LoudnessService>())
 {}
