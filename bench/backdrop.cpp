@@ -16,6 +16,7 @@
 #include "BenchSupport.h"
 
 #include "services/common/AppPaths.h"
+#include "services/desktop/PerformanceService.h"
 #include "services/theme/AppThemeScope.h"
 #include "services/theme/ThemeController.h"
 #include "widgets/backdrop/AnimatedCoverGradient.h"
@@ -40,16 +41,17 @@ QImage picture(int w, int h)
 
 void atmosphereFrame(benchmark::State& state)
 {
+    PerformanceService performance;
     QWidget window;
     window.resize(1280, 800);
     ThemeController theme;
     AppThemeScope scope(&theme, &window);
     theme.setBackgroundStyle(BackgroundStyle::atmosphere);
-    auto* backdrop = new AppBackdrop(&window);
+    auto* backdrop = new AppBackdrop(performance, &window);
     backdrop->resize(1280, 800);
     auto* content = new QWidget;
     backdrop->setContent(content);
-    auto* bar = new GlassPanel(content);
+    auto* bar = new GlassPanel(performance, content);
     bar->setGeometry(16, 800 - 96, 1248, 80);
     bar->setRadius(20);
     bar->setBlur(22);

@@ -124,7 +124,7 @@ int main(int argc, char** argv)
             return;
         poll.stop();
         if (qEnvironmentVariable("TAVIX_BENCH_QUALITY") == QStringLiteral("high"))
-            PerformanceService::instance().setQuality(PerfQuality::high);
+            root->performance().setQuality(PerfQuality::high);
         Song song;
         song.id = QStringLiteral("local_bench");
         song.title = QStringLiteral("Bench tone");

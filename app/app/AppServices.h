@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "services/desktop/VisualizerService.h"
 #include "services/downloads/DownloaderProgress.h"
 #include "services/store/SettingsService.h"
 
@@ -10,6 +11,7 @@ class AlarmService;
 class DesktopIntegration;
 class MusicFolderService;
 class EqualizerService;
+class PerformanceService;
 class LibrarySyncService;
 class LoudnessService;
 class LocaleController;
@@ -19,12 +21,13 @@ class SongAudioHandler;
 class ThemeController;
 
 // The long-lived services of one root view: built here in dependency order, owned here and torn
-// down in reverse. The theme, the audio handler and the equalizer are prepared by the start-up
-// before the root view exists and are handed in. The playback services begin to work the moment
+// down in reverse. The theme, the audio handler, the equalizer and the performance settings are
+// prepared by the start-up before the root view exists and are handed in. The playback services begin to work the moment
 // they exist, so they are built when the root view is first shown.
 class AppServices {
 public:
-    AppServices(ThemeController* theme, SongAudioHandler* handler, EqualizerService* equalizer);
+    AppServices(ThemeController* theme, SongAudioHandler* handler, EqualizerService* equalizer,
+        PerformanceService* performance);
     ~AppServices();
     AppServices(const AppServices&) = delete;
     AppServices& operator=(const AppServices&) = delete;
@@ -35,6 +38,8 @@ public:
     ThemeController* theme() const { return m_theme; }
     SongAudioHandler* handler() const { return m_handler; }
     EqualizerService* equalizer() const { return m_equalizer; }
+    PerformanceService* performance() const { return m_performance; }
+    VisualizerService* visualizer() { return &m_visualizer; }
     SettingsService* settings() { return &m_settings; }
     DownloaderProgress* downloaderProgress() { return &m_downloaderProgress; }
     MusicFolderService* downloads() const { return m_downloads.get(); }
@@ -51,9 +56,11 @@ private:
     ThemeController* m_theme;
     SongAudioHandler* m_handler;
     EqualizerService* m_equalizer;
+    PerformanceService* m_performance;
 
     // Declared in building order: members are destroyed in reverse.
     SettingsService m_settings;
+    VisualizerService m_visualizer;
     DownloaderProgress m_downloaderProgress;
     std::unique_ptr<MusicFolderService> m_downloads;
     std::unique_ptr<ProfileService> m_profiles;

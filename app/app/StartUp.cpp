@@ -20,6 +20,7 @@ struct Objects {
     std::unique_ptr<ThemeController> theme;
     std::unique_ptr<SongAudioHandler> handler;
     std::unique_ptr<EqualizerService> equalizer;
+    std::unique_ptr<PerformanceService> performance;
 };
 
 Objects& objects()
@@ -65,12 +66,18 @@ EqualizerService* StartUp::equalizer()
     return objects().equalizer.get();
 }
 
+PerformanceService* StartUp::performance()
+{
+    return objects().performance.get();
+}
+
 void StartUp::release()
 {
     Objects& held = objects();
     held.handler.reset();
     held.equalizer.reset();
     held.theme.reset();
+    held.performance.reset();
 }
 
 QCoro::Task<> StartUp::run(QPointer<QWidget> container)
@@ -83,9 +90,9 @@ QCoro::Task<> StartUp::run(QPointer<QWidget> container)
     auto reporting = CrashReporter::init();
     co_await reporting;
 
-    PerformanceService& performance = PerformanceService::instance();
-    performance.load();
-    AudioEngine::setBufferSize(AudioEngine::bufferSizeForRam(performance.ramMb()));
+    held.performance = std::make_unique<PerformanceService>();
+    held.performance->load();
+    AudioEngine::setBufferSize(AudioEngine::bufferSizeForRam(held.performance->ramMb()));
 
     // The buffer size is in force before the handler's player exists; the equalizer takes the
     // player's engine before anything is loaded into it.
@@ -103,7 +110,8 @@ QCoro::Task<> StartUp::run(QPointer<QWidget> container)
 
     if (!container)
         co_return;
-    auto services = std::make_unique<AppServices>(held.theme.get(), held.handler.get(), held.equalizer.get());
+    auto services = std::make_unique<AppServices>(
+        held.theme.get(), held.handler.get(), held.equalizer.get(), held.performance.get());
     auto* root = new TavixMusicApp(std::move(services), container);
     containerLayout(container)->addWidget(root);
     root->show();

@@ -6,11 +6,12 @@
 #include <memory>
 
 class EqualizerService;
+class PerformanceService;
 class SongAudioHandler;
 class ThemeController;
 
 // The start-up body: prepares the process-wide objects in a fixed order and then fills the
-// root container with the root view. The three objects it makes live for the whole run.
+// root container with the root view. The four objects it makes live for the whole run.
 class StartUp {
 public:
     // The body; its errors escape to the guarded zone that runs it (a failed folder migration
@@ -25,6 +26,7 @@ public:
     static ThemeController* theme();
     static SongAudioHandler* handler();
     static EqualizerService* equalizer();
-    // Frees the three objects once the root view is gone (the program's end, tests).
+    static PerformanceService* performance();
+    // Frees the four objects once the root view is gone (the program's end, tests).
     static void release();
 };

@@ -44,9 +44,9 @@
 #include "widgets/shell/window/WindowResizeGrip.h"
 #include "widgets/shell/window/WindowTitleBar.h"
 
-TavixMusicApp::TavixMusicApp(
-    ThemeController* theme, SongAudioHandler* handler, EqualizerService* equalizer, QWidget* parent)
-    : TavixMusicApp(std::make_unique<AppServices>(theme, handler, equalizer), parent)
+TavixMusicApp::TavixMusicApp(ThemeController* theme, SongAudioHandler* handler, EqualizerService* equalizer,
+    PerformanceService* performance, QWidget* parent)
+    : TavixMusicApp(std::make_unique<AppServices>(theme, handler, equalizer, performance), parent)
 {}
 
 TavixMusicApp::TavixMusicApp(std::unique_ptr<AppServices> services, QWidget* parent)
@@ -101,7 +101,7 @@ void TavixMusicApp::buildFrame()
     m_windowContent->setObjectName(QStringLiteral("windowContent"));
     auto* contentLayout = new QVBoxLayout(m_windowContent);
     contentLayout->setContentsMargins(0, 0, 0, 0);
-    m_backdrop = new BackdropHost(m_windowContent);
+    m_backdrop = new BackdropHost(performance(), m_windowContent);
     contentLayout->addWidget(m_backdrop);
     auto* frame = new QWidget;
     frame->setObjectName(QStringLiteral("windowFrame"));
@@ -218,6 +218,16 @@ SongAudioHandler* TavixMusicApp::handler() const
 EqualizerService* TavixMusicApp::equalizer() const
 {
     return m_services->equalizer();
+}
+
+PerformanceService& TavixMusicApp::performance() const
+{
+    return *m_services->performance();
+}
+
+VisualizerService& TavixMusicApp::visualizer() const
+{
+    return *m_services->visualizer();
 }
 
 SettingsService* TavixMusicApp::settings()
@@ -339,7 +349,8 @@ void TavixMusicApp::openPlayer(bool lyrics)
 {
     if (!player() || !player()->currentSong() || !m_pageStack)
         return;
-    m_pageStack->push(QStringLiteral("player"), new PlayerScreen(player(), settings(), equalizer(), lyrics));
+    m_pageStack->push(QStringLiteral("player"),
+        new PlayerScreen(player(), settings(), equalizer(), performance(), visualizer(), lyrics));
 }
 
 QWidget* TavixMusicApp::barForPushedPage(QWidget* context)
@@ -349,14 +360,14 @@ QWidget* TavixMusicApp::barForPushedPage(QWidget* context)
     const QWidget* window = this->window();
     if (window && window->width() >= NavStyle::wideFrom) {
         return new PlayerBar(
-            player(), equalizer(), settings(), [this](bool lyrics) { openPlayer(lyrics); },
+            player(), equalizer(), settings(), performance(), [this](bool lyrics) { openPlayer(lyrics); },
             [this] {
                 if (desktop()) {
                     Guard::start(desktop()->setMiniMode(true));
                 }
             });
     }
-    return new NowPlayingBar(player(), [this] { openPlayer(false); });
+    return new NowPlayingBar(player(), performance(), [this] { openPlayer(false); });
 }
 
 void TavixMusicApp::applyMiniMode()

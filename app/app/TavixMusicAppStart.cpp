@@ -73,7 +73,7 @@ void TavixMusicApp::onFirstShow()
     m_themeTransition->jumpTo(RootTheme::accentOf(theme()));
     m_wiresPushedPageBars = true;
     loadNavOrder();
-    Guard::run([] { VisualizerService::load(); });
+    Guard::run([this] { visualizer().load(); });
 
     m_services->buildPlayback();
     alarm()->start();

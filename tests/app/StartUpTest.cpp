@@ -21,7 +21,6 @@ protected:
     {
         TempHomeTest::SetUp();
         qputenv("TAVIX_AUDIO_OUTPUT", "null");
-        PerformanceService::instance().reset();
     }
     void TearDown() override
     {
@@ -29,7 +28,8 @@ protected:
         tavix::test::spinUntil([] { return false; }, 20);
         StartUp::release();
         AudioEngine::reset();
-        PerformanceService::instance().reset();
+        // The image cache budgets are process-wide; a service at its start values puts them back.
+        PerformanceService().reset();
         TempHomeTest::TearDown();
     }
     QPointer<QWidget> container = new QWidget;

@@ -11,10 +11,12 @@ class AccountService;
 class MusicFolderService;
 class LocaleController;
 class LoudnessService;
+class PerformanceService;
 class PlayerService;
 class ProfileService;
 class SongAudioHandler;
 class ThemeController;
+class VisualizerService;
 
 namespace tavix::test {
 class FakeAudioPlayer;
@@ -48,6 +50,8 @@ private:
     bool signIn();
 
     Options m_options;
+    std::unique_ptr<PerformanceService> m_performance;
+    std::unique_ptr<VisualizerService> m_visualizer;
     std::unique_ptr<ThemeController> m_theme;
     std::unique_ptr<LocaleController> m_locale;
     std::unique_ptr<MusicFolderService> m_downloads;

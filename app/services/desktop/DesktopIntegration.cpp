@@ -55,8 +55,9 @@ QCoro::Task<std::optional<Value>> quietly(QString method, Value argument)
 
 } // namespace
 
-DesktopIntegration::DesktopIntegration(PlayerService* player, Clocks clocks, QObject* parent)
-    : QObject(parent), m_player(player), m_clocks(std::move(clocks))
+DesktopIntegration::DesktopIntegration(
+    PlayerService* player, PerformanceService& performance, Clocks clocks, QObject* parent)
+    : QObject(parent), m_player(player), m_performance(performance), m_clocks(std::move(clocks))
 {
     if (!m_clocks.steady)
         m_clocks.steady = steadyNow;
@@ -88,7 +89,7 @@ QCoro::Task<> DesktopIntegration::init()
     if (m_player)
         m_progress = connect(m_player, &PlayerService::progress, this, &DesktopIntegration::sync);
 
-    auto limits = PerformanceService::instance().applyNative();
+    auto limits = m_performance.applyNative();
     co_await std::move(limits);
     if (!self || m_disposed)
         co_return;
@@ -235,7 +236,7 @@ QCoro::Task<> DesktopIntegration::onCall(QString method, Value argument)
         if (m_player)
             m_player->setWindowVisible(!hidden);
         if (hidden)
-            PerformanceService::instance().releaseMemory();
+            m_performance.releaseMemory();
         co_return;
     }
     if (method == QLatin1String("media") && argument.isString()) {

@@ -11,6 +11,7 @@
 
 #include "channel/Value.h"
 
+class PerformanceService;
 class PlayerService;
 struct Song;
 
@@ -35,7 +36,8 @@ public:
         std::function<Micros()> wall;
     };
 
-    explicit DesktopIntegration(PlayerService* player, Clocks clocks = {}, QObject* parent = nullptr);
+    DesktopIntegration(
+        PlayerService* player, PerformanceService& performance, Clocks clocks = {}, QObject* parent = nullptr);
     ~DesktopIntegration() override;
 
     bool closeToTray() const { return m_closeToTray; }
@@ -88,6 +90,7 @@ private:
     void writeSwitch(const QString& key, bool on);
 
     QPointer<PlayerService> m_player;
+    PerformanceService& m_performance;
     Clocks m_clocks;
     bool m_closeToTray = true;
     bool m_mediaKeys = true;

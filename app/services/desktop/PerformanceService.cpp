@@ -9,11 +9,8 @@
 
 using tavix::channel::Value;
 
-PerformanceService& PerformanceService::instance()
-{
-    static PerformanceService service;
-    return service;
-}
+PerformanceService::PerformanceService(QObject* parent) : QObject(parent)
+{}
 
 const QList<int>& PerformanceService::ramChoices()
 {

@@ -8,7 +8,7 @@
 // The user's performance settings: the quality tier that paces animations and polling and
 // sizes backdrop images, the memory budget that sizes the image caches and caps the working
 // set, and the processor cap. The caps themselves are applied by the host over the window
-// channel. One process-wide instance; listeners re-read on changed().
+// channel. Listeners re-read on changed().
 class PerformanceService : public QObject {
     Q_OBJECT
 public:
@@ -17,7 +17,7 @@ public:
     // the budget is sized for.
     static constexpr int imageCacheEntries = 200;
 
-    static PerformanceService& instance();
+    explicit PerformanceService(QObject* parent = nullptr);
 
     PerfQuality quality() const { return m_quality; }
     int ramMb() const { return m_ramMb; }
@@ -57,7 +57,6 @@ Q_SIGNALS:
     void changed();
 
 private:
-    PerformanceService() = default;
     void applyCaches();
 
     PerfQuality m_quality = PerfQuality::balanced;

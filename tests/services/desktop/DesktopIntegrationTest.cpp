@@ -21,7 +21,7 @@ namespace {
 
 const bool registered = (test::registerReset([] {
     CoverArt::reset();
-    PerformanceService::instance().reset();
+    PerformanceService().reset();
 }),
     true);
 
@@ -49,7 +49,7 @@ protected:
     void start()
     {
         DesktopIntegration::Clocks clocks{[this] { return Micros(steadyUs); }, [this] { return Micros(wallUs); }};
-        desktop = std::make_unique<DesktopIntegration>(service.get(), clocks);
+        desktop = std::make_unique<DesktopIntegration>(service.get(), performance, clocks);
         test::await(desktop->init());
         settle();
     }
@@ -100,6 +100,7 @@ protected:
 
     qint64 steadyUs = 5'000'000;
     qint64 wallUs = createdAtUs;
+    PerformanceService performance;
     std::unique_ptr<test::FakeHost> host;
     std::unique_ptr<DesktopIntegration> desktop;
 };

@@ -15,15 +15,16 @@ using channel::Value;
 
 namespace {
 
+// The image cache budgets are process-wide; a service at its start values puts them back.
 const bool registered = (test::registerReset([] {
-    PerformanceService::instance().reset();
+    PerformanceService().reset();
     CoverArt::reset();
 }),
     true);
 
 class PerformanceServiceTest : public test::TempHomeTest {
 protected:
-    PerformanceService& perf = PerformanceService::instance();
+    PerformanceService perf;
 };
 
 std::vector<channel::MethodCall> callsOf(const test::FakeHost& host, const std::string& method)
