@@ -17,6 +17,7 @@
 
 #include "services/common/AppPaths.h"
 #include "services/desktop/PerformanceService.h"
+#include "services/desktop/WindowChannel.h"
 #include "services/theme/AppThemeScope.h"
 #include "services/theme/ThemeController.h"
 #include "widgets/backdrop/AnimatedCoverGradient.h"
@@ -41,7 +42,8 @@ QImage picture(int w, int h)
 
 void atmosphereFrame(benchmark::State& state)
 {
-    PerformanceService performance;
+    WindowChannel channel;
+    PerformanceService performance{channel};
     QWidget window;
     window.resize(1280, 800);
     ThemeController theme;

@@ -18,6 +18,7 @@
 #include "services/common/AppPaths.h"
 #include "services/desktop/PerformanceService.h"
 #include "services/desktop/VisualizerService.h"
+#include "services/desktop/WindowChannel.h"
 #include "services/engine/AudioEngine.h"
 #include "services/media/LyricsService.h"
 #include "services/net/Endpoints.h"
@@ -76,8 +77,9 @@ Run play(const Song& song, int seconds, bool views)
     PlayerService player(&handler, loudness);
     EqualizerService equalizer;
     SettingsService settings;
-    PerformanceService performance;
-    VisualizerService visualizer;
+    WindowChannel channel;
+    PerformanceService performance{channel};
+    VisualizerService visualizer{channel};
     std::unique_ptr<QWidget> window;
     LyricsView* lyrics = nullptr;
     if (views) {

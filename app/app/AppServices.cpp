@@ -11,11 +11,12 @@
 #include "services/store/ProfileService.h"
 #include "services/sync/LibrarySyncService.h"
 
-AppServices::AppServices(
-    ThemeController* theme, SongAudioHandler* handler, EqualizerService* equalizer, PerformanceService* performance)
-    : m_theme(theme), m_handler(handler), m_equalizer(equalizer), m_performance(performance),
-      m_downloads(std::make_unique<MusicFolderService>()), m_profiles(std::make_unique<ProfileService>()),
-      m_accounts(std::make_unique<AccountService>()), m_locale(std::make_unique<LocaleController>()),
+AppServices::AppServices(WindowChannel& channel, ThemeController* theme, SongAudioHandler* handler,
+    EqualizerService* equalizer, PerformanceService* performance)
+    : m_channel(channel), m_theme(theme), m_handler(handler), m_equalizer(equalizer), m_performance(performance),
+      m_visualizer(channel), m_downloads(std::make_unique<MusicFolderService>()),
+      m_profiles(std::make_unique<ProfileService>()), m_accounts(std::make_unique<AccountService>()),
+      m_locale(std::make_unique<LocaleController>()),
       m_sync(std::make_unique<LibrarySyncService>(*m_accounts, m_settings)),
       m_loudness(std::make_unique<LoudnessService>())
 {}
@@ -29,5 +30,5 @@ void AppServices::buildPlayback()
     m_player = std::make_unique<PlayerService>(m_handler, *m_loudness);
     m_player->setQualitySource([performance = m_performance] { return performance->quality(); });
     m_alarm = std::make_unique<AlarmService>(m_player.get());
-    m_desktop = std::make_unique<DesktopIntegration>(m_player.get(), *m_performance);
+    m_desktop = std::make_unique<DesktopIntegration>(m_channel, m_player.get(), *m_performance);
 }

@@ -19,14 +19,16 @@ class PlayerService;
 class ProfileService;
 class SongAudioHandler;
 class ThemeController;
+class WindowChannel;
 
 // The long-lived services of one root view: built here in dependency order, owned here and torn
-// down in reverse. The theme, the audio handler, the equalizer and the performance settings are
-// prepared by the start-up before the root view exists and are handed in. The playback services begin to work the moment
-// they exist, so they are built when the root view is first shown.
+// down in reverse. The window channel comes from the entry; the theme, the audio handler, the
+// equalizer and the performance settings are prepared by the start-up before the root view
+// exists; all of them are handed in. The playback services begin to work the moment they exist,
+// so they are built when the root view is first shown.
 class AppServices {
 public:
-    AppServices(ThemeController* theme, SongAudioHandler* handler, EqualizerService* equalizer,
+    AppServices(WindowChannel& channel, ThemeController* theme, SongAudioHandler* handler, EqualizerService* equalizer,
         PerformanceService* performance);
     ~AppServices();
     AppServices(const AppServices&) = delete;
@@ -35,6 +37,7 @@ public:
     // Builds the player, the alarm and the desktop integration once; none of them is started.
     void buildPlayback();
 
+    WindowChannel& channel() const { return m_channel; }
     ThemeController* theme() const { return m_theme; }
     SongAudioHandler* handler() const { return m_handler; }
     EqualizerService* equalizer() const { return m_equalizer; }
@@ -53,6 +56,7 @@ public:
     DesktopIntegration* desktop() const { return m_desktop.get(); }
 
 private:
+    WindowChannel& m_channel;
     ThemeController* m_theme;
     SongAudioHandler* m_handler;
     EqualizerService* m_equalizer;

@@ -80,7 +80,7 @@ void StartUp::release()
     held.performance.reset();
 }
 
-QCoro::Task<> StartUp::run(QPointer<QWidget> container)
+QCoro::Task<> StartUp::run(QPointer<QWidget> container, WindowChannel& channel)
 {
     Objects& held = objects();
     // The toolkit is the host's QApplication: nothing to bind. The engine check throws when
@@ -90,7 +90,7 @@ QCoro::Task<> StartUp::run(QPointer<QWidget> container)
     auto reporting = CrashReporter::init();
     co_await reporting;
 
-    held.performance = std::make_unique<PerformanceService>();
+    held.performance = std::make_unique<PerformanceService>(channel);
     held.performance->load();
     AudioEngine::setBufferSize(AudioEngine::bufferSizeForRam(held.performance->ramMb()));
 
@@ -111,17 +111,17 @@ QCoro::Task<> StartUp::run(QPointer<QWidget> container)
     if (!container)
         co_return;
     auto services = std::make_unique<AppServices>(
-        held.theme.get(), held.handler.get(), held.equalizer.get(), held.performance.get());
+        channel, held.theme.get(), held.handler.get(), held.equalizer.get(), held.performance.get());
     auto* root = new TavixMusicApp(std::move(services), container);
     containerLayout(container)->addWidget(root);
     root->show();
 }
 
-QCoro::Task<> StartUp::launch(QPointer<QWidget> container)
+QCoro::Task<> StartUp::launch(QPointer<QWidget> container, WindowChannel& channel)
 {
     QString failure;
     try {
-        auto body = run(container);
+        auto body = run(container, channel);
         co_await body;
         co_return;
     } catch (const std::exception& e) {

@@ -44,9 +44,9 @@
 #include "widgets/shell/window/WindowResizeGrip.h"
 #include "widgets/shell/window/WindowTitleBar.h"
 
-TavixMusicApp::TavixMusicApp(ThemeController* theme, SongAudioHandler* handler, EqualizerService* equalizer,
-    PerformanceService* performance, QWidget* parent)
-    : TavixMusicApp(std::make_unique<AppServices>(theme, handler, equalizer, performance), parent)
+TavixMusicApp::TavixMusicApp(WindowChannel& channel, ThemeController* theme, SongAudioHandler* handler,
+    EqualizerService* equalizer, PerformanceService* performance, QWidget* parent)
+    : TavixMusicApp(std::make_unique<AppServices>(channel, theme, handler, equalizer, performance), parent)
 {}
 
 TavixMusicApp::TavixMusicApp(std::unique_ptr<AppServices> services, QWidget* parent)
@@ -108,7 +108,7 @@ void TavixMusicApp::buildFrame()
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(new WindowTitleBar(frame));
+    column->addWidget(new WindowTitleBar(channel(), frame));
 
     m_pageStack = new PageStack;
     m_pageStack->setObjectName(QStringLiteral("rootPageStack"));
@@ -126,8 +126,8 @@ void TavixMusicApp::buildFrame()
     column->addWidget(m_alerter, 1);
     m_backdrop->setContent(frame);
 
-    new WindowEdgeResizers(m_windowContent);
-    new WindowResizeGrip(m_windowContent);
+    new WindowEdgeResizers(channel(), m_windowContent);
+    new WindowResizeGrip(channel(), m_windowContent);
     layout->addWidget(m_windowContent);
 
     m_shell = new NavigationShell(this);
@@ -213,6 +213,11 @@ ThemeController* TavixMusicApp::theme() const
 SongAudioHandler* TavixMusicApp::handler() const
 {
     return m_services->handler();
+}
+
+WindowChannel& TavixMusicApp::channel() const
+{
+    return m_services->channel();
 }
 
 EqualizerService* TavixMusicApp::equalizer() const

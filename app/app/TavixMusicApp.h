@@ -41,6 +41,7 @@ class TextController;
 class ThemeController;
 class ThemeTransition;
 class VisualizerService;
+class WindowChannel;
 
 // The root view: owns the long-lived services (AppServices), wires them together, hands them
 // down to the screens by constructor and releases them when it goes. It draws the application frame: the
@@ -54,11 +55,13 @@ public:
     static constexpr int tabCount = 5;
 
     // Builds its own services around the four the start-up prepared.
-    TavixMusicApp(ThemeController* theme, SongAudioHandler* handler, EqualizerService* equalizer,
-        PerformanceService* performance, QWidget* parent = nullptr);
+    TavixMusicApp(WindowChannel& channel, ThemeController* theme, SongAudioHandler* handler,
+        EqualizerService* equalizer, PerformanceService* performance, QWidget* parent = nullptr);
     TavixMusicApp(std::unique_ptr<AppServices> services, QWidget* parent = nullptr);
     ~TavixMusicApp() override;
 
+    // The host's window channel.
+    WindowChannel& channel() const;
     ThemeController* theme() const;
     SongAudioHandler* handler() const;
     EqualizerService* equalizer() const;

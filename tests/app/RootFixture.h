@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        host = std::make_unique<tavix::test::FakeHost>();
+        host = std::make_unique<tavix::test::FakeHost>(channel);
         theme = std::make_unique<ThemeController>();
         auto player = std::make_unique<tavix::test::FakeAudioPlayer>();
         fake = player.get();
@@ -50,7 +50,7 @@ protected:
         window = new QWidget;
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
-        root = new TavixMusicApp(theme.get(), handler.get(), equalizer.get(), &performance, window);
+        root = new TavixMusicApp(channel, theme.get(), handler.get(), equalizer.get(), &performance, window);
         layout->addWidget(root);
         window->resize(width, height);
         if (show) {
@@ -65,8 +65,9 @@ protected:
         tavix::test::spinUntil([] { return false; }, ms);
     }
 
+    WindowChannel channel;
     std::unique_ptr<tavix::test::FakeHost> host;
-    PerformanceService performance;
+    PerformanceService performance{channel};
     std::unique_ptr<ThemeController> theme;
     tavix::test::FakeAudioPlayer* fake = nullptr;
     std::unique_ptr<SongAudioHandler> handler;

@@ -18,6 +18,7 @@
 #include "services/accounts/AccountService.h"
 #include "services/desktop/PerformanceService.h"
 #include "services/desktop/VisualizerService.h"
+#include "services/desktop/WindowChannel.h"
 #include "services/library/MusicFolderService.h"
 #include "services/locale/LocaleController.h"
 #include "services/locale/LocaleScope.h"
@@ -176,9 +177,11 @@ bool ScreenFixture::build()
 
     // The first-run dialog would cover the root's screens; it has entries of its own.
     prefs.setBool(QStringLiteral("onboarding_done_v2"), true);
-    m_performance = std::make_unique<PerformanceService>();
+    // No host: the window calls fail quietly, as they do in the screens' own fallbacks.
+    m_channel = std::make_unique<WindowChannel>();
+    m_performance = std::make_unique<PerformanceService>(*m_channel);
     m_performance->load();
-    m_visualizer = std::make_unique<VisualizerService>();
+    m_visualizer = std::make_unique<VisualizerService>(*m_channel);
     m_theme = std::make_unique<ThemeController>();
     m_theme->load();
     new AppThemeScope(m_theme.get(), nullptr);
@@ -221,5 +224,5 @@ bool ScreenFixture::build()
 QList<QObject*> ScreenFixture::services() const
 {
     return {m_theme.get(), m_locale.get(), m_profiles.get(), m_downloads.get(), m_handler.get(), m_player.get(),
-        m_accounts.get(), m_performance.get(), m_visualizer.get()};
+        m_accounts.get(), m_performance.get(), m_visualizer.get(), m_channel.get()};
 }

@@ -17,6 +17,7 @@ class ProfileService;
 class SongAudioHandler;
 class ThemeController;
 class VisualizerService;
+class WindowChannel;
 
 namespace tavix::test {
 class FakeAudioPlayer;
@@ -50,6 +51,7 @@ private:
     bool signIn();
 
     Options m_options;
+    std::unique_ptr<WindowChannel> m_channel;
     std::unique_ptr<PerformanceService> m_performance;
     std::unique_ptr<VisualizerService> m_visualizer;
     std::unique_ptr<ThemeController> m_theme;

@@ -8,6 +8,7 @@
 #include "services/desktop/DesktopIntegration.h"
 #include "services/desktop/PerformanceService.h"
 #include "services/desktop/VisualizerService.h"
+#include "services/desktop/WindowChannel.h"
 #include "services/library/MusicFolderService.h"
 #include "services/playback/EqualizerService.h"
 #include "services/playback/PlayerService.h"
@@ -26,7 +27,8 @@ SettingsScreen* makePage(ScreenContext& context, std::optional<SettingsSection> 
     auto* sync = new LibrarySyncService(*accounts, SettingsService(), holder);
     auto* equalizer = new EqualizerService(holder);
     PerformanceService& performance = *context.service<PerformanceService>();
-    auto* desktop = new DesktopIntegration(context.service<PlayerService>(), performance, {}, holder);
+    auto* desktop = new DesktopIntegration(
+        *context.service<WindowChannel>(), context.service<PlayerService>(), performance, {}, holder);
     auto* requested = new OptionalText(holder);
     SettingsService settings;
     auto* page =

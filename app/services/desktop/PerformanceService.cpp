@@ -9,7 +9,7 @@
 
 using tavix::channel::Value;
 
-PerformanceService::PerformanceService(QObject* parent) : QObject(parent)
+PerformanceService::PerformanceService(WindowChannel& channel, QObject* parent) : QObject(parent), m_channel(channel)
 {}
 
 const QList<int>& PerformanceService::ramChoices()
@@ -98,7 +98,7 @@ QCoro::Task<> PerformanceService::setCpuPercent(int percent)
 QCoro::Task<> PerformanceService::applyNative()
 {
     try {
-        auto call = WindowChannel::instance().invoke(
+        auto call = m_channel.invoke(
             QStringLiteral("setPerformanceLimits"), Value::map({{"ramMb", m_ramMb}, {"cpuPercent", m_cpuPercent}}));
         co_await std::move(call);
     } catch (...) {
@@ -111,7 +111,7 @@ QCoro::Task<> PerformanceService::releaseMemory()
     QPixmapCache::clear();
     CoverArt::clear();
     try {
-        auto call = WindowChannel::instance().invoke(QStringLiteral("trimMemory"));
+        auto call = m_channel.invoke(QStringLiteral("trimMemory"));
         co_await std::move(call);
     } catch (...) {
         // The caches are empty either way.

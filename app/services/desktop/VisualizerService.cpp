@@ -8,7 +8,7 @@
 
 using tavix::channel::Value;
 
-VisualizerService::VisualizerService(QObject* parent) : QObject(parent)
+VisualizerService::VisualizerService(WindowChannel& channel, QObject* parent) : QObject(parent), m_channel(channel)
 {}
 
 QCoro::Task<> VisualizerService::load()
@@ -27,7 +27,7 @@ void VisualizerService::setEnabled(bool on)
 void VisualizerService::start()
 {
     if (m_active++ == 0)
-        WindowChannel::instance().post(QStringLiteral("visualizerStart"));
+        m_channel.post(QStringLiteral("visualizerStart"));
 }
 
 void VisualizerService::stop()
@@ -35,14 +35,14 @@ void VisualizerService::stop()
     if (m_active == 0)
         return;
     if (--m_active == 0)
-        WindowChannel::instance().post(QStringLiteral("visualizerStop"));
+        m_channel.post(QStringLiteral("visualizerStop"));
 }
 
 QCoro::Task<QList<double>> VisualizerService::read()
 {
     Value answer;
     try {
-        auto call = WindowChannel::instance().invoke(QStringLiteral("visualizerBands"));
+        auto call = m_channel.invoke(QStringLiteral("visualizerBands"));
         answer = co_await std::move(call);
     } catch (...) {
         co_return QList<double>();

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QObject>
 
+class WindowChannel;
+
 // The spectrum visualizer's application side: the on/off setting, the host's sound capture
 // and its band levels, and the smoothing of the bars. The capture runs while at least one view
 // is active: start() and stop() count the active views, so a new view made before the old one
@@ -14,7 +16,7 @@ public:
     static constexpr double riseFactor = 0.65;
     static constexpr double fallFactor = 0.14;
 
-    explicit VisualizerService(QObject* parent = nullptr);
+    explicit VisualizerService(WindowChannel& channel, QObject* parent = nullptr);
 
     bool enabled() const { return m_enabled; }
     // The stored "visualizer_on", true when absent.
@@ -40,6 +42,7 @@ Q_SIGNALS:
     void enabledChanged(bool on);
 
 private:
+    WindowChannel& m_channel;
     bool m_enabled = true;
     int m_active = 0;
 };

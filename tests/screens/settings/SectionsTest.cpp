@@ -178,8 +178,8 @@ TEST_F(SectionsTest, TheHotkeyWarningAndTheSongOnlySwitchFollowTheDesktopOwner)
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
-    FakeHost host;
-    desktop = std::make_unique<DesktopIntegration>(nullptr, performance);
+    FakeHost host(channel);
+    desktop = std::make_unique<DesktopIntegration>(channel, nullptr, performance);
     make();
     page->select(S::playback);
     auto* warning = find<QLabel>(S::playback, QStringLiteral("hotkeyWarning"));

@@ -11,6 +11,7 @@
 #include "services/desktop/DesktopIntegration.h"
 #include "services/desktop/PerformanceService.h"
 #include "services/desktop/VisualizerService.h"
+#include "services/desktop/WindowChannel.h"
 #include "services/library/MusicFolderService.h"
 #include "services/locale/L.h"
 #include "services/locale/LocaleController.h"
@@ -84,8 +85,9 @@ protected:
         return L::byCode(QStringLiteral("en"), QString::fromLatin1(key), params);
     }
 
-    PerformanceService performance;
-    VisualizerService visualizer;
+    WindowChannel channel;
+    PerformanceService performance{channel};
+    VisualizerService visualizer{channel};
     std::unique_ptr<ThemeController> theme;
     std::unique_ptr<LocaleController> locale;
     std::unique_ptr<ProfileService> profiles;

@@ -17,7 +17,11 @@ using namespace std::chrono_literals;
 namespace {
 
 // The image cache budgets are process-wide; a service at its start values puts them back.
-const bool registered = (test::registerReset([] { PerformanceService().reset(); }), true);
+const bool registered = (test::registerReset([] {
+    WindowChannel channel;
+    PerformanceService(channel).reset();
+}),
+    true);
 
 size_t countOf(const test::FakeHost& host, const std::string& method)
 {
@@ -30,7 +34,7 @@ protected:
     void SetUp() override
     {
         PlayerTestBase::SetUp();
-        host = std::make_unique<test::FakeHost>();
+        host = std::make_unique<test::FakeHost>(channel);
         host->answer("visualizerBands", Value::float64List(std::vector<double>(32, 1.0)));
         window.resize(400, 100);
         new QVBoxLayout(&window);
@@ -61,8 +65,9 @@ protected:
 
     static bool risen(const AudioVisualizer& v) { return !v.bands().isEmpty() && v.bands().first() > 0.9; }
 
-    PerformanceService performance;
-    VisualizerService visualizer;
+    WindowChannel channel;
+    PerformanceService performance{channel};
+    VisualizerService visualizer{channel};
     std::unique_ptr<test::FakeHost> host;
     QWidget window;
     std::vector<std::unique_ptr<AudioVisualizer>> views;

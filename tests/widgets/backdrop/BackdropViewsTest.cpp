@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "services/desktop/PerformanceService.h"
+#include "services/desktop/WindowChannel.h"
 #include "services/theme/AppThemeScope.h"
 #include "services/theme/ThemeController.h"
 #include "support/Await.h"
@@ -50,7 +51,8 @@ protected:
         performance.reset();
         TempHomeTest::TearDown();
     }
-    PerformanceService performance;
+    WindowChannel channel;
+    PerformanceService performance{channel};
     std::unique_ptr<QWidget> window;
 };
 

@@ -43,8 +43,8 @@ protected:
     void SetUp() override
     {
         PlayerUiTest::SetUp();
-        host = std::make_unique<FakeHost>();
-        desktop = std::make_unique<DesktopIntegration>(player.get(), performance);
+        host = std::make_unique<FakeHost>(channel);
+        desktop = std::make_unique<DesktopIntegration>(channel, player.get(), performance);
         await(desktop->init());
     }
     void TearDown() override

@@ -9,6 +9,7 @@
 #include "models/library/Song.h"
 #include "services/desktop/PerformanceService.h"
 #include "services/desktop/VisualizerService.h"
+#include "services/desktop/WindowChannel.h"
 #include "services/media/LyricsService.h"
 #include "services/engine/AudioEngine.h"
 #include "services/playback/EqualizerService.h"
@@ -96,8 +97,9 @@ protected:
         return top ? top->findChild<T*>(name) : nullptr;
     }
 
-    PerformanceService performance;
-    VisualizerService visualizer;
+    WindowChannel channel;
+    PerformanceService performance{channel};
+    VisualizerService visualizer{channel};
     std::unique_ptr<FakeLrclib> lrclib;
     std::unique_ptr<EqualizerService> equalizer;
     LoudnessService loudness;
