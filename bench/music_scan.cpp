@@ -17,6 +17,7 @@
 #include "BenchSupport.h"
 #include "services/common/AppPaths.h"
 #include "services/library/MusicFolderService.h"
+#include "services/library/SyncChain.h"
 #include "services/store/PreferencesStore.h"
 #include "services/store/SettingsService.h"
 
@@ -104,7 +105,8 @@ int main(int argc, char** argv)
 
     const SettingsService settings;
     int walked = bareWalk(music); // warms the directory cache for every contestant alike
-    MusicFolderService service;
+    SyncChain chain;
+    MusicFolderService service(chain);
     QList<Cost> walks, firsts, rescans;
     int added = 0;
     int again = 0;

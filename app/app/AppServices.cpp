@@ -14,7 +14,7 @@
 AppServices::AppServices(WindowChannel& channel, ThemeController* theme, SongAudioHandler* handler,
     EqualizerService* equalizer, PerformanceService* performance)
     : m_channel(channel), m_theme(theme), m_handler(handler), m_equalizer(equalizer), m_performance(performance),
-      m_visualizer(channel), m_downloads(std::make_unique<MusicFolderService>()),
+      m_visualizer(channel), m_downloads(std::make_unique<MusicFolderService>(m_syncChain)),
       m_profiles(std::make_unique<ProfileService>()), m_accounts(std::make_unique<AccountService>()),
       m_locale(std::make_unique<LocaleController>()),
       m_sync(std::make_unique<LibrarySyncService>(*m_accounts, m_settings)),

@@ -4,6 +4,7 @@
 
 #include "services/desktop/VisualizerService.h"
 #include "services/downloads/DownloaderProgress.h"
+#include "services/library/SyncChain.h"
 #include "services/store/SettingsService.h"
 
 class AccountService;
@@ -66,6 +67,7 @@ private:
     SettingsService m_settings;
     VisualizerService m_visualizer;
     DownloaderProgress m_downloaderProgress;
+    SyncChain m_syncChain;
     std::unique_ptr<MusicFolderService> m_downloads;
     std::unique_ptr<ProfileService> m_profiles;
     std::unique_ptr<AccountService> m_accounts;

@@ -126,11 +126,10 @@ void MusicFolderService::setClock(std::function<qint64()> microsNow)
 void MusicFolderService::resetProcessState()
 {
     state() = ProcessState();
-    SyncChain::instance().reset();
     limits() = Limits();
 }
 
-MusicFolderService::MusicFolderService(QObject* parent) : QObject(parent)
+MusicFolderService::MusicFolderService(SyncChain& chain, QObject* parent) : QObject(parent), m_chain(chain)
 {}
 
 QString MusicFolderService::songsDir() const
@@ -140,7 +139,7 @@ QString MusicFolderService::songsDir() const
 
 QCoro::Task<FolderSync> MusicFolderService::syncFolder()
 {
-    SyncChain& chain = SyncChain::instance();
+    SyncChain& chain = m_chain;
     const std::optional<qint64> lastEnd = chain.lastEndUs();
     if (lastEnd && nowUs() - *lastEnd < limits().syncWindowUs && chain.hasChain()) {
         co_await chain.waitUntilEnded(chain.lastQueued());

@@ -16,10 +16,12 @@
 #include "services/store/SettingsService.h"
 
 class ByteStream;
+class SyncChain;
 
 // The owner of the music folder and of every file operation on local songs: where the folder
 // is, the one-time move of legacy folders, the folder sync, imports, downloads, saved streams,
-// covers, deletion and id resolution. Any number may exist; the sync chain is process-wide.
+// covers, deletion and id resolution. Any number may exist; those that share a sync chain
+// never walk the folder at the same time.
 class MusicFolderService : public QObject {
     Q_OBJECT
 public:
@@ -45,7 +47,7 @@ public:
     // Forgets the process-wide state (tests only).
     static void resetProcessState();
 
-    explicit MusicFolderService(QObject* parent = nullptr);
+    explicit MusicFolderService(SyncChain& chain, QObject* parent = nullptr);
 
     // The music folder: the trimmed "music_directory" (created when missing), else "Music" in
     // the user's home (when it exists or can be made), else "songs" in the
@@ -101,6 +103,7 @@ private:
     QCoro::Task<> downloadTo(QUrl address, QString target);
     QString fallbackDir() const;
 
+    SyncChain& m_chain;
     SettingsService m_settings;
     QNetworkAccessManager m_net;
     int m_skippedCount = 0;

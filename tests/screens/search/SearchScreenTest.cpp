@@ -113,7 +113,7 @@ protected:
     qsizetype songListRequests() { return server.peer().requestsTo("/api/songs").size(); }
 
     FakeMusicServer server;
-    MusicFolderService downloads;
+    MusicFolderService downloads{chain};
     TextController search;
     std::unique_ptr<SearchScreen> page;
 };

@@ -42,7 +42,7 @@ protected:
         locale = std::make_unique<LocaleController>();
         new LocaleScope(locale.get(), window.get());
         profiles = std::make_unique<ProfileService>();
-        downloads = std::make_unique<MusicFolderService>();
+        downloads = std::make_unique<MusicFolderService>(chain);
         section = std::make_unique<OptionalText>();
     }
     void TearDown() override

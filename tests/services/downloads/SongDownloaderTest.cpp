@@ -93,7 +93,7 @@ protected:
     FakeSpotifyWeb spotify;
     YouTubeClient client;
     SongDownloader engine{client};
-    MusicFolderService downloads;
+    MusicFolderService downloads{chain};
     QList<std::pair<QString, QString>> failed;
     QList<double> progress;
 };
@@ -371,7 +371,7 @@ TEST_F(SongDownloaderTest, ASavedSongIsNeverWrittenTwice)
     const QByteArray song(600000, 'k');
     yt.setFormats("*", vid, {yt.audio(mp4, 1, song)});
     yt.site().on("GET", yt.streamPath(1)).serveBytes(song).stallAfter(300000);
-    auto* owner = new MusicFolderService;
+    auto* owner = new MusicFolderService(chain);
     QString error;
     bool deleting = false;
     try {

@@ -67,7 +67,7 @@ protected:
     }
 
     FakeMusicServer server;
-    MusicFolderService service;
+    MusicFolderService service{chain};
 };
 
 } // namespace
@@ -190,7 +190,7 @@ TEST_F(SongFilesTest, ADownloadWhoseServiceGoesAwayFailsWithoutAPartFile)
 {
     const Song song = serverSong(server.addSong("9", "Nine", "A", QByteArray(5000, 'y')));
     server.peer().on("GET", "/api/songs/9/file").serveBytes(QByteArray(5000, 'y')).stallAfter(1000);
-    auto* doomed = new MusicFolderService;
+    auto* doomed = new MusicFolderService(chain);
     auto pending = doomed->download(song);
     QTimer::singleShot(100, [doomed] { delete doomed; });
     EXPECT_THROW(await(std::move(pending)), std::exception);
