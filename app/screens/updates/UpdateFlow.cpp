@@ -77,7 +77,8 @@ QCoro::Task<> UpdateFlow::checkOnStartup(QPointer<QWidget> stackContext, Hooks h
     }
 }
 
-QCoro::Task<> UpdateFlow::prompt(QPointer<QWidget> context, UpdateInfo info, Hooks hooks)
+QCoro::Task<> UpdateFlow::prompt(
+    QPointer<QWidget> context, UpdateInfo info, Hooks hooks, InstallerDownload::Limits limits)
 {
     if (!context)
         co_return;
@@ -94,7 +95,7 @@ QCoro::Task<> UpdateFlow::prompt(QPointer<QWidget> context, UpdateInfo info, Hoo
     if (choice.toString() != UpdateDialog::updateChoice || !context || !guard)
         co_return;
     if (installedWithSetup(hooks) && info.url.toLower().endsWith(QLatin1String(".exe"))) {
-        auto installing = downloadAndInstall(context, info, std::move(hooks));
+        auto installing = downloadAndInstall(context, info, std::move(hooks), limits);
         co_await std::move(installing);
     } else {
         openInBrowser(info.url);
@@ -107,7 +108,8 @@ bool UpdateFlow::installedWithSetup(const Hooks& hooks)
     return !folder.isEmpty() && QFileInfo(QDir(folder).filePath(QStringLiteral("unins000.exe"))).isFile();
 }
 
-QCoro::Task<> UpdateFlow::downloadAndInstall(QPointer<QWidget> context, UpdateInfo info, Hooks hooks)
+QCoro::Task<> UpdateFlow::downloadAndInstall(
+    QPointer<QWidget> context, UpdateInfo info, Hooks hooks, InstallerDownload::Limits limits)
 {
     if (!context)
         co_return;
@@ -118,10 +120,12 @@ QCoro::Task<> UpdateFlow::downloadAndInstall(QPointer<QWidget> context, UpdateIn
     bool started = false;
     try {
         auto fetching = InstallerDownload::fetch(
-            QUrl(info.url), info.latest, info.sha256, [dialog](std::optional<double> fraction) {
+            QUrl(info.url), info.latest, info.sha256,
+            [dialog](std::optional<double> fraction) {
                 if (dialog)
                     dialog->setFraction(fraction);
-            });
+            },
+            limits);
         const QString installer = co_await std::move(fetching);
         started = hooks.start && hooks.start(installer, InstallerDownload::silentSwitches());
     } catch (const std::exception&) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "services/updates/InstallerDownload.h"
 #include "services/updates/UpdateInfo.h"
 
 class WindowChannel;
@@ -35,9 +36,11 @@ public:
 
     // The steps of the check, reachable for tests.
     // The offer dialog and the chosen action.
-    static QCoro::Task<> prompt(QPointer<QWidget> context, UpdateInfo info, Hooks hooks);
+    static QCoro::Task<> prompt(QPointer<QWidget> context, UpdateInfo info, Hooks hooks,
+        InstallerDownload::Limits limits = InstallerDownload::Limits());
     // True when the setup program's uninstaller lies beside the running program.
     static bool installedWithSetup(const Hooks& hooks);
     // Download, check, start the installer silently and quit; "upd_failed" on any failure.
-    static QCoro::Task<> downloadAndInstall(QPointer<QWidget> context, UpdateInfo info, Hooks hooks);
+    static QCoro::Task<> downloadAndInstall(QPointer<QWidget> context, UpdateInfo info, Hooks hooks,
+        InstallerDownload::Limits limits = InstallerDownload::Limits());
 };

@@ -52,16 +52,12 @@ protected:
     {
         MusicFolderTest::SetUp();
         QDir().mkpath(music);
-        SongDownloader::limits() = SongDownloader::Limits();
-        RangedDownload::limits() = RangedDownload::Limits();
         RangedDownload::setWaiter([](int) -> QCoro::Task<> { co_return; });
         CoverArt::setOverrides({});
     }
     void TearDown() override
     {
         RangedDownload::setWaiter({});
-        RangedDownload::limits() = RangedDownload::Limits();
-        SongDownloader::limits() = SongDownloader::Limits();
         CoverArt::setOverrides({});
         MusicFolderTest::TearDown();
     }
@@ -270,8 +266,10 @@ TEST_F(SongDownloaderTest, FailingClientsEndInOneKey)
         std::function<void(FakeYouTube&)> script;
         const char* key;
     };
-    SongDownloader::limits().engineMs = 300;
-    RangedDownload::limits().headMs = 200;
+    SongDownloader::Limits limits;
+    limits.engineMs = 300;
+    limits.ranges.headMs = 200;
+    engine.setLimits(limits);
     const Case cases[] = {
         {"manifests time out",
             [](FakeYouTube& y) {
