@@ -104,6 +104,12 @@ protected:
     // nothing of their own.
     void paintEvent(QPaintEvent* event) override
     {
+        // A part the last pass laid in but Qt did not repaint then (outside that pass's region)
+        // draws itself again when it is next repainted.
+        for (const QPointer<CachedLayer>& layer : std::exchange(m_laid, {})) {
+            if (layer)
+                layer->composedInto(nullptr);
+        }
         if (m_gradient->frameInterval() == 0) {
             BackdropView::paintEvent(event);
             return;
@@ -142,8 +148,10 @@ protected:
             m_upscale.into(small, m_out, source.toAlignedRect(), overlays);
             painter.drawImage(QRectF(exposed), m_out, source);
         }
-        for (CachedLayer* layer : laid)
+        for (CachedLayer* layer : laid) {
             layer->composedInto(target);
+            m_laid.emplace_back(layer);
+        }
     }
 
 private:
@@ -256,6 +264,7 @@ private:
     };
     // By layer; node-based, so the shapes stay where they are while a frame uses them.
     std::unordered_map<const CachedLayer*, LayerShape> m_shapes;
+    std::vector<QPointer<CachedLayer>> m_laid;
     quint64 m_pass = 0;
 };
 
