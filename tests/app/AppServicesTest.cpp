@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/AppServices.h"
+#include "services/desktop/WindowChannel.h"
 #include "services/library/MusicFolderService.h"
 #include "support/Await.h"
 #include "support/TempHome.h"
@@ -18,7 +19,8 @@ class AppServicesTest : public tavix::test::TempHomeTest {};
 
 TEST_F(AppServicesTest, TheMusicFoldersImportAsksThroughTheFileDialog)
 {
-    AppServices services(nullptr, nullptr, nullptr);
+    WindowChannel channel;
+    AppServices services(channel, nullptr, nullptr, nullptr, nullptr);
     QString filters;
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
