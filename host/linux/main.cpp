@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <fontconfig/fontconfig.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,8 +18,13 @@ int main(int argc, char** argv)
     // The app gets the arguments as they came, without the program path.
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
 
-    // The app library loads while the toolkit connects to the display; joined before its entry.
-    std::jthread preloading([] { AppLibrary::preload(AppLibrary::pathBesideProgram()); });
+    // While the toolkit connects to the display: the app library loads, and fontconfig reads its
+    // configuration and font caches, which the first text drawn would otherwise wait for. Joined
+    // before the app's entry.
+    std::jthread preloading([] {
+        AppLibrary::preload(AppLibrary::pathBesideProgram());
+        FcInit();
+    });
 
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
