@@ -18,6 +18,7 @@
 #include "services/common/AppPaths.h"
 #include "services/theme/AppThemeScope.h"
 #include "services/theme/ThemeController.h"
+#include "services/store/SettingsService.h"
 #include "widgets/backdrop/AnimatedCoverGradient.h"
 #include "widgets/backdrop/AppBackdrop.h"
 #include "widgets/backdrop/BlurredImage.h"
@@ -42,7 +43,8 @@ void atmosphereFrame(benchmark::State& state)
 {
     QWidget window;
     window.resize(1280, 800);
-    ThemeController theme;
+    const SettingsService settings;
+    ThemeController theme(settings.store());
     AppThemeScope scope(&theme, &window);
     theme.setBackgroundStyle(BackgroundStyle::atmosphere);
     auto* backdrop = new AppBackdrop(&window);

@@ -69,11 +69,11 @@ struct Run {
 
 Run play(const Song& song, int seconds, bool views)
 {
-    SongAudioHandler handler;
-    LoudnessService loudness;
-    PlayerService player(&handler, loudness);
-    EqualizerService equalizer;
     SettingsService settings;
+    SongAudioHandler handler;
+    LoudnessService loudness(settings.store());
+    PlayerService player(settings, &handler, loudness);
+    EqualizerService equalizer(settings.store());
     std::unique_ptr<QWidget> window;
     LyricsView* lyrics = nullptr;
     if (views) {

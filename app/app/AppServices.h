@@ -19,12 +19,13 @@ class SongAudioHandler;
 class ThemeController;
 
 // The long-lived services of one root view: built here in dependency order, owned here and torn
-// down in reverse. The theme, the audio handler and the equalizer are prepared by the start-up
-// before the root view exists and are handed in. The playback services begin to work the moment
-// they exist, so they are built when the root view is first shown.
+// down in reverse. The preferences store, the theme, the audio handler and the equalizer are
+// prepared by the start-up before the root view exists and are handed in. The playback services
+// begin to work the moment they exist, so they are built when the root view is first shown.
 class AppServices {
 public:
-    AppServices(ThemeController* theme, SongAudioHandler* handler, EqualizerService* equalizer);
+    AppServices(
+        SettingsService settings, ThemeController* theme, SongAudioHandler* handler, EqualizerService* equalizer);
     ~AppServices();
     AppServices(const AppServices&) = delete;
     AppServices& operator=(const AppServices&) = delete;
@@ -36,6 +37,7 @@ public:
     SongAudioHandler* handler() const { return m_handler; }
     EqualizerService* equalizer() const { return m_equalizer; }
     SettingsService* settings() { return &m_settings; }
+    PreferencesStore& store() const { return m_settings.store(); }
     DownloaderProgress* downloaderProgress() { return &m_downloaderProgress; }
     MusicFolderService* downloads() const { return m_downloads.get(); }
     ProfileService* profiles() const { return m_profiles.get(); }
@@ -48,12 +50,12 @@ public:
     DesktopIntegration* desktop() const { return m_desktop.get(); }
 
 private:
+    SettingsService m_settings;
     ThemeController* m_theme;
     SongAudioHandler* m_handler;
     EqualizerService* m_equalizer;
 
     // Declared in building order: members are destroyed in reverse.
-    SettingsService m_settings;
     DownloaderProgress m_downloaderProgress;
     std::unique_ptr<MusicFolderService> m_downloads;
     std::unique_ptr<ProfileService> m_profiles;

@@ -11,6 +11,7 @@
 #include "services/library/MusicFolderService.h"
 #include "services/playback/EqualizerService.h"
 #include "services/playback/SongAudioHandler.h"
+#include "services/store/SettingsService.h"
 #include "services/theme/ThemeController.h"
 #include "widgets/common/PlainText.h"
 
@@ -76,6 +77,7 @@ void StartUp::release()
 QCoro::Task<> StartUp::run(QPointer<QWidget> container)
 {
     Objects& held = objects();
+    const SettingsService settings(PreferencesStore::shared(), LibraryChanges::instance());
     // The toolkit is the host's QApplication: nothing to bind. The engine check throws when
     // libmpv cannot serve, which ends the start-up here.
     AudioEngine::initialize();
@@ -89,13 +91,13 @@ QCoro::Task<> StartUp::run(QPointer<QWidget> container)
 
     // The buffer size is in force before the handler's player exists; the equalizer takes the
     // player's engine before anything is loaded into it.
-    held.equalizer = std::make_unique<EqualizerService>();
+    held.equalizer = std::make_unique<EqualizerService>(settings.store());
     auto equalizing = held.equalizer->init();
     co_await equalizing;
     held.handler = std::make_unique<SongAudioHandler>();
     held.equalizer->attachPlayer(held.handler->player()->enginePlayer());
 
-    held.theme = std::make_unique<ThemeController>();
+    held.theme = std::make_unique<ThemeController>(settings.store());
     held.theme->load();
 
     auto migrating = migrateLegacyFolders();
@@ -103,7 +105,7 @@ QCoro::Task<> StartUp::run(QPointer<QWidget> container)
 
     if (!container)
         co_return;
-    auto services = std::make_unique<AppServices>(held.theme.get(), held.handler.get(), held.equalizer.get());
+    auto services = std::make_unique<AppServices>(settings, held.theme.get(), held.handler.get(), held.equalizer.get());
     auto* root = new TavixMusicApp(std::move(services), container);
     containerLayout(container)->addWidget(root);
     root->show();

@@ -51,9 +51,9 @@ public:
     static constexpr int updateCheckDelayMs = 4000;
     static constexpr int tabCount = 5;
 
-    // Builds its own services around the three the start-up prepared.
-    TavixMusicApp(
-        ThemeController* theme, SongAudioHandler* handler, EqualizerService* equalizer, QWidget* parent = nullptr);
+    // Builds its own services around the store and the three the start-up prepared.
+    TavixMusicApp(SettingsService settings, ThemeController* theme, SongAudioHandler* handler,
+        EqualizerService* equalizer, QWidget* parent = nullptr);
     TavixMusicApp(std::unique_ptr<AppServices> services, QWidget* parent = nullptr);
     ~TavixMusicApp() override;
 

@@ -24,11 +24,11 @@ protected:
     {
         TempHomeTest::SetUp();
         host = std::make_unique<tavix::test::FakeHost>();
-        theme = std::make_unique<ThemeController>();
+        theme = std::make_unique<ThemeController>(homeStore());
         auto player = std::make_unique<tavix::test::FakeAudioPlayer>();
         fake = player.get();
         handler = std::make_unique<SongAudioHandler>(std::move(player));
-        equalizer = std::make_unique<EqualizerService>();
+        equalizer = std::make_unique<EqualizerService>(homeStore());
     }
     void TearDown() override
     {
@@ -49,7 +49,7 @@ protected:
         window = new QWidget;
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
-        root = new TavixMusicApp(theme.get(), handler.get(), equalizer.get(), window);
+        root = new TavixMusicApp(homeSettings(), theme.get(), handler.get(), equalizer.get(), window);
         layout->addWidget(root);
         window->resize(width, height);
         if (show) {

@@ -176,10 +176,10 @@ bool ScreenFixture::build()
     // The first-run dialog would cover the root's screens; it has entries of its own.
     prefs.setBool(QStringLiteral("onboarding_done_v2"), true);
     PerformanceService::instance().load();
-    m_theme = std::make_unique<ThemeController>();
+    m_theme = std::make_unique<ThemeController>(prefs);
     m_theme->load();
     new AppThemeScope(m_theme.get(), nullptr);
-    m_locale = std::make_unique<LocaleController>();
+    m_locale = std::make_unique<LocaleController>(prefs);
     new LocaleScope(m_locale.get(), nullptr);
     tavix::test::await(m_locale->setCode(m_options.language));
     if (m_locale->code() != m_options.language) {
@@ -187,7 +187,7 @@ bool ScreenFixture::build()
         return false;
     }
 
-    m_profiles = std::make_unique<ProfileService>();
+    m_profiles = std::make_unique<ProfileService>(prefs);
     m_profiles->load();
     if (!writeSongs())
         return false;
@@ -207,8 +207,8 @@ bool ScreenFixture::build()
 
     auto player = std::make_unique<tavix::test::FakeAudioPlayer>();
     m_handler = std::make_unique<SongAudioHandler>(std::move(player));
-    m_loudness = std::make_unique<LoudnessService>();
-    m_player = std::make_unique<PlayerService>(m_handler.get(), *m_loudness);
+    m_loudness = std::make_unique<LoudnessService>(prefs);
+    m_player = std::make_unique<PlayerService>(settings, m_handler.get(), *m_loudness);
     if (!m_songs.isEmpty())
         tavix::test::await(m_player->playLocalSongs(m_songs, 0));
     return signIn();
@@ -216,6 +216,6 @@ bool ScreenFixture::build()
 
 QList<QObject*> ScreenFixture::services() const
 {
-    return {m_theme.get(), m_locale.get(), m_profiles.get(), m_downloads.get(), m_handler.get(), m_player.get(),
-        m_accounts.get()};
+    return {&PreferencesStore::shared(), &LibraryChanges::instance(), m_theme.get(), m_locale.get(), m_profiles.get(),
+        m_downloads.get(), m_handler.get(), m_player.get(), m_accounts.get()};
 }

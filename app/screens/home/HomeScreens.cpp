@@ -65,7 +65,7 @@ const ScreenCatalog::Registration customize(
     [](ScreenContext& context) -> QWidget* {
         HomeLayout layout;
         layout.hidden = {HomeLayout::mixes};
-        layout.save();
+        layout.save(context.store());
         HomeScreen* page = homeTab(context);
         Overlays::sheet(context.window, new HomeCustomizeSheet(layout, {}));
         return page;

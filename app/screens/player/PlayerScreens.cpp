@@ -44,7 +44,7 @@ EqualizerService* equalizerFor(ScreenContext& context, QObject* owner)
 {
     if (auto* shared = context.service<EqualizerService>())
         return shared;
-    return new EqualizerService(owner);
+    return new EqualizerService(context.store(), owner);
 }
 
 QWidget* screen(ScreenContext& context, bool lyrics)

@@ -21,11 +21,11 @@ SettingsScreen* makePage(ScreenContext& context, std::optional<SettingsSection> 
 {
     auto* holder = new QObject(context.window);
     auto* accounts = new AccountService(holder);
-    auto* sync = new LibrarySyncService(*accounts, SettingsService(), holder);
-    auto* equalizer = new EqualizerService(holder);
-    auto* desktop = new DesktopIntegration(context.service<PlayerService>(), {}, holder);
+    SettingsService settings = context.settings();
+    auto* sync = new LibrarySyncService(*accounts, settings, holder);
+    auto* equalizer = new EqualizerService(settings.store(), holder);
+    auto* desktop = new DesktopIntegration(context.service<PlayerService>(), settings.store(), {}, holder);
     auto* requested = new OptionalText(holder);
-    SettingsService settings;
     auto* page = new SettingsScreen(&settings, context.service<MusicFolderService>(),
         context.service<ThemeController>(), context.service<ProfileService>(), accounts, desktop,
         context.service<PlayerService>(), equalizer, sync, true, requested, context.window);

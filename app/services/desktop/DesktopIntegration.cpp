@@ -55,8 +55,8 @@ QCoro::Task<std::optional<Value>> quietly(QString method, Value argument)
 
 } // namespace
 
-DesktopIntegration::DesktopIntegration(PlayerService* player, Clocks clocks, QObject* parent)
-    : QObject(parent), m_player(player), m_clocks(std::move(clocks))
+DesktopIntegration::DesktopIntegration(PlayerService* player, PreferencesStore& store, Clocks clocks, QObject* parent)
+    : QObject(parent), m_player(player), m_store(store), m_clocks(std::move(clocks))
 {
     if (!m_clocks.steady)
         m_clocks.steady = steadyNow;
@@ -73,7 +73,7 @@ DesktopIntegration::~DesktopIntegration()
 QCoro::Task<> DesktopIntegration::init()
 {
     QPointer<DesktopIntegration> self(this);
-    const PreferencesStore& store = PreferencesStore::shared();
+    const PreferencesStore& store = m_store;
     m_closeToTray = store.getBool(PrefKeys::closeToTray).value_or(PrefKeys::closeToTrayDefault);
     m_mediaKeys = store.getBool(PrefKeys::mediaKeys).value_or(PrefKeys::mediaKeysDefault);
     m_discordPresence = store.getBool(PrefKeys::discordPresence).value_or(PrefKeys::discordPresenceDefault);
@@ -110,7 +110,7 @@ QCoro::Task<> DesktopIntegration::init()
 
 void DesktopIntegration::writeSwitch(const QString& key, bool on)
 {
-    PreferencesStore::shared().setBool(key, on);
+    m_store.setBool(key, on);
 }
 
 QCoro::Task<> DesktopIntegration::setCloseToTray(bool on)

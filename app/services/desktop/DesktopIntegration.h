@@ -12,6 +12,7 @@
 #include "channel/Value.h"
 
 class PlayerService;
+class PreferencesStore;
 struct Song;
 
 // The app's owner of the desktop settings (close to tray, media keys, Discord presence, global
@@ -35,7 +36,7 @@ public:
         std::function<Micros()> wall;
     };
 
-    explicit DesktopIntegration(PlayerService* player, Clocks clocks = {}, QObject* parent = nullptr);
+    DesktopIntegration(PlayerService* player, PreferencesStore& store, Clocks clocks = {}, QObject* parent = nullptr);
     ~DesktopIntegration() override;
 
     bool closeToTray() const { return m_closeToTray; }
@@ -88,6 +89,7 @@ private:
     void writeSwitch(const QString& key, bool on);
 
     QPointer<PlayerService> m_player;
+    PreferencesStore& m_store;
     Clocks m_clocks;
     bool m_closeToTray = true;
     bool m_mediaKeys = true;

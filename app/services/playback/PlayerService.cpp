@@ -28,8 +28,9 @@ void quietly(F&& work)
 
 } // namespace
 
-PlayerService::PlayerService(SongAudioHandler* handler, LoudnessService& loudness, QObject* parent)
-    : QObject(parent), m_handler(handler), m_loudness(loudness),
+PlayerService::PlayerService(
+    SettingsService settings, SongAudioHandler* handler, LoudnessService& loudness, QObject* parent)
+    : QObject(parent), m_handler(handler), m_loudness(loudness), m_settings(settings),
       m_quality([] { return PerformanceService::instance().quality(); }),
       m_now([] { return QDateTime::currentMSecsSinceEpoch(); })
 {

@@ -179,7 +179,7 @@ TEST_F(SectionsTest, TheHotkeyWarningAndTheSongOnlySwitchFollowTheDesktopOwner)
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     FakeHost host;
-    desktop = std::make_unique<DesktopIntegration>(nullptr);
+    desktop = std::make_unique<DesktopIntegration>(nullptr, homeStore());
     make();
     page->select(S::playback);
     auto* warning = find<QLabel>(S::playback, QStringLiteral("hotkeyWarning"));
@@ -212,8 +212,8 @@ TEST_F(SectionsTest, TheHotkeyWarningAndTheSongOnlySwitchFollowTheDesktopOwner)
 TEST_F(SectionsTest, TheSleepCardReadsOffOrTheTimeLeft)
 {
     auto handler = std::make_unique<SongAudioHandler>(std::make_unique<FakeAudioPlayer>());
-    LoudnessService loudness;
-    auto player = std::make_unique<PlayerService>(handler.get(), loudness);
+    LoudnessService loudness{homeStore()};
+    auto player = std::make_unique<PlayerService>(homeSettings(), handler.get(), loudness);
     playerService = player.get();
     make();
     page->select(S::playback);

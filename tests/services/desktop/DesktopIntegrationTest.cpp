@@ -49,7 +49,7 @@ protected:
     void start()
     {
         DesktopIntegration::Clocks clocks{[this] { return Micros(steadyUs); }, [this] { return Micros(wallUs); }};
-        desktop = std::make_unique<DesktopIntegration>(service.get(), clocks);
+        desktop = std::make_unique<DesktopIntegration>(service.get(), homeStore(), clocks);
         test::await(desktop->init());
         settle();
     }

@@ -16,7 +16,7 @@ protected:
     void SetUp() override
     {
         PlayerTestBase::SetUp();
-        alarm = std::make_unique<AlarmService>(service.get());
+        alarm = std::make_unique<AlarmService>(service.get(), homeSettings());
         alarm->setClock([this] { return now; });
         library = {local("s1"), local("s2"), local("s3")};
         settings.saveLocalSongs(library);

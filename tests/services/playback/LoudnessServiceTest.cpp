@@ -132,7 +132,7 @@ TEST(LoudnessParse, LastIntegratedValueCounts)
 TEST_F(LoudnessTest, HistoryGrowsToTwelveAndRepeatsAreRemembered)
 {
     storeRecent({-14, -18});
-    LoudnessService service;
+    LoudnessService service{homeStore()};
     EXPECT_NEAR(await(service.factorFor(song("a.mp3", -9.2))), 0.457, 0.001);
     EXPECT_EQ(storedRecent(), (QList<double>{-14, -18, -9.2}));
 
@@ -150,7 +150,7 @@ TEST_F(LoudnessTest, HistoryGrowsToTwelveAndRepeatsAreRemembered)
 
 TEST_F(LoudnessTest, NothingToMeasure)
 {
-    LoudnessService service;
+    LoudnessService service{homeStore()};
     EXPECT_EQ(await(service.lufs(QString())), std::nullopt);
     EXPECT_EQ(await(service.lufs("http://127.0.0.1:9/a.mp3")), std::nullopt);
     EXPECT_EQ(await(service.factorFor("http://127.0.0.1:9/a.mp3")), 1.0);
@@ -173,7 +173,7 @@ TEST_F(LoudnessTest, NothingToMeasure)
 
 TEST_F(LoudnessTest, MeasurementsAreCachedAndWrittenAfterTheDelay)
 {
-    LoudnessService service;
+    LoudnessService service{homeStore()};
     service.setSaveDelay(50ms);
     const QString path = song("c.flac", -11.5);
     EXPECT_EQ(await(service.lufs(path)), -11.5);
@@ -185,14 +185,14 @@ TEST_F(LoudnessTest, MeasurementsAreCachedAndWrittenAfterTheDelay)
     EXPECT_EQ(stored.value(path).toDouble(), -11.5);
 
     // The next run reads the stored cache.
-    LoudnessService nextRun;
+    LoudnessService nextRun{homeStore()};
     EXPECT_EQ(await(nextRun.lufs(path)), -11.5);
     EXPECT_EQ(calls(), 1);
 
     // A broken stored cache is empty as a whole.
     PreferencesStore::shared().setString(
         PrefKeys::loudnessCache, QStringLiteral("{\"%1\":-11.5,\"x\":\"loud\"}").arg(path));
-    LoudnessService brokenRun;
+    LoudnessService brokenRun{homeStore()};
     EXPECT_EQ(await(brokenRun.lufs(path)), -11.5);
     EXPECT_EQ(calls(), 2);
 }
@@ -200,7 +200,7 @@ TEST_F(LoudnessTest, MeasurementsAreCachedAndWrittenAfterTheDelay)
 TEST_F(LoudnessTest, ParallelRequestsShareOneMeasurement)
 {
     storeRecent({-16});
-    LoudnessService service;
+    LoudnessService service{homeStore()};
     const QString path = song("shared.mp3", -10);
     std::optional<double> other;
     auto second = [&]() -> QCoro::Task<> {
@@ -217,7 +217,7 @@ TEST_F(LoudnessTest, ParallelRequestsShareOneMeasurement)
 
 TEST_F(LoudnessTest, TimedOutMeasurementEndsItsProcess)
 {
-    LoudnessService service;
+    LoudnessService service{homeStore()};
     const QString path = song("slow.mp3", -10);
     ASSERT_TRUE(write(path + ".sleep", "1"));
     // A starved machine can take longer than the timeout only to start the script: then it is
@@ -242,7 +242,7 @@ TEST_F(LoudnessTest, RealFfmpegMeasuresAGeneratedTone)
     ASSERT_TRUE(QFile::link(AudioFiles::ffmpeg(), tools + "/ffmpeg"));
     const QString path = homeFile("tone.flac");
     ASSERT_TRUE(AudioFiles::writeTone(path, 3.0, -20.0));
-    LoudnessService service;
+    LoudnessService service{homeStore()};
     const auto lufs = await(service.lufs(path), 60000);
     ASSERT_TRUE(lufs.has_value());
     // ffmpeg's sine peaks at 1/8 (-18 dBFS); 20 dB lower its mean square gives about -41.8 LUFS.

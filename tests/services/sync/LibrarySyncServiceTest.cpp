@@ -57,7 +57,7 @@ protected:
     }
     QString base(const QString& userId = "ann") const
     {
-        return settings.getRaw(LibrarySyncService::baseKey(userId, SettingsService::pid())).value_or("");
+        return settings.getRaw(LibrarySyncService::baseKey(userId, homeSettings().pid())).value_or("");
     }
 
     SettingsService settings;

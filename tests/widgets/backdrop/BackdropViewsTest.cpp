@@ -116,7 +116,7 @@ TEST_F(BackdropTest, AnOvertakenBakeIsDroppedAndABrokenPictureKeepsTheLastOne)
 
 TEST_F(BackdropTest, StylesComposeTheirLayers)
 {
-    ThemeController theme;
+    ThemeController theme{homeStore()};
     AppThemeScope scope(&theme, window.get());
     auto* backdrop = new AppBackdrop(window.get());
     backdrop->resize(320, 200);
@@ -192,7 +192,7 @@ TEST_F(BackdropTest, GradientMovesOnlyOnTiersThatAnimateAndWhileShown)
 
 TEST_F(BackdropTest, GlassFrostsFromTheCachedBackdropUntilItChanges)
 {
-    ThemeController theme;
+    ThemeController theme{homeStore()};
     AppThemeScope scope(&theme, window.get());
     auto* backdrop = new AppBackdrop(window.get());
     backdrop->resize(320, 200);

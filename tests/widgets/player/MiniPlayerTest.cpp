@@ -44,7 +44,7 @@ protected:
     {
         PlayerUiTest::SetUp();
         host = std::make_unique<FakeHost>();
-        desktop = std::make_unique<DesktopIntegration>(player.get());
+        desktop = std::make_unique<DesktopIntegration>(player.get(), homeStore());
         await(desktop->init());
     }
     void TearDown() override

@@ -32,10 +32,10 @@ protected:
         lrclib = std::make_unique<FakeLrclib>(); // no lookup leaves loopback
         qputenv("TAVIX_AUDIO_OUTPUT", "null");
         AudioEngine::initialize();
-        equalizer = std::make_unique<EqualizerService>();
+        equalizer = std::make_unique<EqualizerService>(homeStore());
         await(equalizer->init());
         handler = std::make_unique<SongAudioHandler>();
-        player = std::make_unique<PlayerService>(handler.get(), loudness);
+        player = std::make_unique<PlayerService>(homeSettings(), handler.get(), loudness);
         window = std::make_unique<QWidget>();
         window->resize(1000, 760);
         window->show();
@@ -95,7 +95,7 @@ protected:
 
     std::unique_ptr<FakeLrclib> lrclib;
     std::unique_ptr<EqualizerService> equalizer;
-    LoudnessService loudness;
+    LoudnessService loudness{homeStore()};
     std::unique_ptr<SongAudioHandler> handler;
     std::unique_ptr<PlayerService> player;
     std::unique_ptr<QWidget> window;

@@ -163,7 +163,7 @@ PlayerBar::PlayerBar(PlayerService* player, EqualizerService* equalizer, Setting
     if (player)
         connect(player, &PlayerService::progress, this, &PlayerBar::refresh);
     m_libraryConnection =
-        connect(&SettingsService::libraryChanges(), &LibraryChanges::changed, this, [this] { loadLiked(); });
+        connect(&m_settings.libraryChanges(), &LibraryChanges::changed, this, [this] { loadLiked(); });
     LocaleBinding::attach(this, [this] { retranslate(); });
     loadLiked();
 }
