@@ -113,7 +113,7 @@ bool ScreenFixture::signIn()
                             {QStringLiteral("lastSeen"), lastSeen - 3600000 * 5}},
                     }},
             });
-    m_accounts = std::make_unique<AccountService>();
+    m_accounts = std::make_unique<AccountService>(PreferencesStore::shared());
     const AuthStep step = tavix::test::await(m_accounts->login(QStringLiteral("amira"), QStringLiteral("pw-amira")));
     if (!step.user || !tavix::test::spinUntil([this] { return m_accounts->isSignedIn(); })) {
         std::fprintf(stderr, "screenshot: the fixture account could not sign in\n");

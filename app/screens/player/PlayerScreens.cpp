@@ -53,7 +53,7 @@ QWidget* screen(ScreenContext& context, bool lyrics)
     auto* page = new QWidget(context.window);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
-    static SettingsService settings;
+    SettingsService settings = context.settings();
     layout->addWidget(
         new PlayerScreen(context.service<PlayerService>(), &settings, equalizerFor(context, page), lyrics, page));
     return page;
@@ -78,7 +78,7 @@ const ScreenCatalog::Registration playerScreenLyrics(
 
 const ScreenCatalog::Registration playerBar(QStringLiteral("player.bar"), [](ScreenContext& context) -> QWidget* {
     auto* page = new QWidget(context.window);
-    static SettingsService settings;
+    SettingsService settings = context.settings();
     auto* bar = new PlayerBar(
         context.service<PlayerService>(), equalizerFor(context, page), &settings, [](bool) {}, [] {}, page);
     return barPage(context, bar, page);

@@ -20,8 +20,8 @@ namespace {
 SettingsScreen* makePage(ScreenContext& context, std::optional<SettingsSection> section)
 {
     auto* holder = new QObject(context.window);
-    auto* accounts = new AccountService(holder);
     SettingsService settings = context.settings();
+    auto* accounts = new AccountService(settings.store(), holder);
     auto* sync = new LibrarySyncService(*accounts, settings, holder);
     auto* equalizer = new EqualizerService(settings.store(), holder);
     auto* desktop = new DesktopIntegration(context.service<PlayerService>(), settings.store(), {}, holder);

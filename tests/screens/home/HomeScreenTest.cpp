@@ -42,8 +42,8 @@ class HomeLayoutTest : public TempHomeTest {
 protected:
     void store(const QStringList& order, const QStringList& hidden)
     {
-        PreferencesStore::shared().setStringList(PrefKeys::homeLayoutOrder, order);
-        PreferencesStore::shared().setStringList(PrefKeys::homeLayoutHidden, hidden);
+        homeStore().setStringList(PrefKeys::homeLayoutOrder, order);
+        homeStore().setStringList(PrefKeys::homeLayoutHidden, hidden);
     }
 };
 

@@ -100,7 +100,7 @@ TEST_F(SectionsTest, ChangingTheFolderRescansAWritableOneAndRefusesTheOthers)
 
 TEST_F(SectionsTest, SyncStatusWithNobodySignedIn)
 {
-    accounts = std::make_unique<AccountService>();
+    accounts = std::make_unique<AccountService>(homeStore());
     sync = std::make_unique<LibrarySyncService>(*accounts, settings);
     make();
     LibraryPane* pane = library();

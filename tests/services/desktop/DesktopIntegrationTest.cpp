@@ -134,7 +134,7 @@ TEST_F(DesktopIntegrationTest, StartWithoutASongSendsEachStateOnce)
 
 TEST_F(DesktopIntegrationTest, StoredSwitchesAreSentAtStart)
 {
-    auto& store = PreferencesStore::shared();
+    auto& store = homeStore();
     store.setBool(PrefKeys::closeToTray, false);
     store.setBool(PrefKeys::mediaKeys, false);
     store.setBool(PrefKeys::globalHotkeys, false);
@@ -293,7 +293,7 @@ TEST_F(DesktopIntegrationTest, PresenceForms)
     settle();
     EXPECT_EQ(count("discord"), songOnly + 1);
     EXPECT_EQ(sent("discord").back(), Value::map({{"clientId", ""}, {"title", ""}}));
-    EXPECT_EQ(PreferencesStore::shared().getBool(PrefKeys::discordSongOnly), true);
+    EXPECT_EQ(homeStore().getBool(PrefKeys::discordSongOnly), true);
 }
 
 TEST_F(DesktopIntegrationTest, MediaWordsCommandThePlayer)
@@ -391,7 +391,7 @@ TEST_F(DesktopIntegrationTest, LabelsMiniModeAndHotkeysSendOnlyChanges)
     host->answerError("setGlobalHotkeys", "denied");
     test::await(desktop->setGlobalHotkeys(false));
     EXPECT_EQ(desktop->hotkeyFailures(), 0);
-    EXPECT_EQ(PreferencesStore::shared().getBool(PrefKeys::globalHotkeys), false);
+    EXPECT_EQ(homeStore().getBool(PrefKeys::globalHotkeys), false);
 }
 
 TEST_F(DesktopIntegrationTest, NothingHappensAfterDispose)

@@ -13,7 +13,7 @@ using tavix::test::await;
 
 class LocaleControllerTest : public tavix::test::TempHomeTest {
 protected:
-    PreferencesStore& store() { return PreferencesStore::shared(); }
+    PreferencesStore& store() { return homeStore(); }
 };
 
 TEST_F(LocaleControllerTest, OffersTheElevenLanguagesInPickerOrder)

@@ -34,7 +34,7 @@ protected:
     // Monday 2 March 2026 (a Monday) at the given time.
     static QDateTime monday(int h, int m, int s = 0) { return QDateTime(QDate(2026, 3, 2), QTime(h, m, s)); }
 
-    SettingsService settings;
+    SettingsService settings = homeSettings();
     QList<LocalSong> library;
     QDateTime now;
     std::unique_ptr<AlarmService> alarm;

@@ -98,7 +98,7 @@ TEST_F(EqualizerServiceTest, StoresTheGainsAsShortDecimals)
     await(eq.init());
     eq.setPreset("vocal");
     eq.setGain(9, 2.25);
-    auto& store = PreferencesStore::shared();
+    auto& store = homeStore();
     ASSERT_TRUE(spinUntil([&] { return store.contains("eq_gains"); }));
     EXPECT_EQ(store.getStringList("eq_gains"),
         QStringList({"-2.0", "-2.0", "-1.0", "1.0", "4.0", "4.0", "3.0", "1.0", "0.0", "2.25"}));
@@ -114,7 +114,7 @@ TEST_F(EqualizerServiceTest, StoresTheGainsAsShortDecimals)
 
 TEST_F(EqualizerServiceTest, LoadingTakesOnlyAListOfTen)
 {
-    auto& store = PreferencesStore::shared();
+    auto& store = homeStore();
     struct Case {
         QStringList stored;
         QList<double> expected;

@@ -79,7 +79,7 @@ protected:
 
     QList<double> storedRecent() const
     {
-        const auto text = PreferencesStore::shared().getString(PrefKeys::loudnessRecent);
+        const auto text = homeStore().getString(PrefKeys::loudnessRecent);
         QList<double> list;
         for (const auto& v : QJsonDocument::fromJson(text.value_or("[]").toUtf8()).array())
             list.append(v.toDouble());
@@ -91,8 +91,7 @@ protected:
         QJsonArray array;
         for (double v : values)
             array.append(v);
-        PreferencesStore::shared().setString(
-            PrefKeys::loudnessRecent, QString::fromUtf8(QJsonDocument(array).toJson()));
+        homeStore().setString(PrefKeys::loudnessRecent, QString::fromUtf8(QJsonDocument(array).toJson()));
     }
 
     QString tools;
@@ -179,9 +178,8 @@ TEST_F(LoudnessTest, MeasurementsAreCachedAndWrittenAfterTheDelay)
     EXPECT_EQ(await(service.lufs(path)), -11.5);
     EXPECT_EQ(await(service.lufs(path)), -11.5);
     EXPECT_EQ(calls(), 1);
-    ASSERT_TRUE(spinUntil([] { return PreferencesStore::shared().contains(PrefKeys::loudnessCache); }));
-    const auto stored =
-        QJsonDocument::fromJson(PreferencesStore::shared().getString(PrefKeys::loudnessCache)->toUtf8()).object();
+    ASSERT_TRUE(spinUntil([] { return homeStore().contains(PrefKeys::loudnessCache); }));
+    const auto stored = QJsonDocument::fromJson(homeStore().getString(PrefKeys::loudnessCache)->toUtf8()).object();
     EXPECT_EQ(stored.value(path).toDouble(), -11.5);
 
     // The next run reads the stored cache.
@@ -190,8 +188,7 @@ TEST_F(LoudnessTest, MeasurementsAreCachedAndWrittenAfterTheDelay)
     EXPECT_EQ(calls(), 1);
 
     // A broken stored cache is empty as a whole.
-    PreferencesStore::shared().setString(
-        PrefKeys::loudnessCache, QStringLiteral("{\"%1\":-11.5,\"x\":\"loud\"}").arg(path));
+    homeStore().setString(PrefKeys::loudnessCache, QStringLiteral("{\"%1\":-11.5,\"x\":\"loud\"}").arg(path));
     LoudnessService brokenRun{homeStore()};
     EXPECT_EQ(await(brokenRun.lufs(path)), -11.5);
     EXPECT_EQ(calls(), 2);
@@ -233,7 +230,7 @@ TEST_F(LoudnessTest, TimedOutMeasurementEndsItsProcess)
     const pid_t pid = pid_t(pidFile.readAll().trimmed().toInt());
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(spinUntil([&] { return ::kill(pid, 0) != 0; }, 3000)) << "ffmpeg still runs";
-    EXPECT_FALSE(PreferencesStore::shared().contains(PrefKeys::loudnessCache));
+    EXPECT_FALSE(homeStore().contains(PrefKeys::loudnessCache));
 }
 
 TEST_F(LoudnessTest, RealFfmpegMeasuresAGeneratedTone)

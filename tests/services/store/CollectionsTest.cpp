@@ -9,7 +9,7 @@
 namespace {
 PreferencesStore& store()
 {
-    return PreferencesStore::shared();
+    return homeStore();
 }
 } // namespace
 
@@ -27,7 +27,7 @@ protected:
 
     Playlist stored() const { return settings.getPlaylists().value(0); }
 
-    SettingsService settings;
+    SettingsService settings = homeSettings();
     Playlist list;
 };
 

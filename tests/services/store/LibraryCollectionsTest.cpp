@@ -10,7 +10,7 @@
 namespace {
 PreferencesStore& store()
 {
-    return PreferencesStore::shared();
+    return homeStore();
 }
 
 QStringList idsOf(const QList<LocalSong>& songs)
@@ -37,7 +37,7 @@ protected:
 
     LocalSong song(const QString& id, const QString& path) { return LocalSong{id, "T " + id, "A", "", path}; }
 
-    SettingsService settings;
+    SettingsService settings = homeSettings();
 };
 
 // Copies of one file (same name and size) collapse to one record: a liked or listed copy wins,

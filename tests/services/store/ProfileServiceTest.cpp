@@ -10,7 +10,7 @@
 namespace {
 PreferencesStore& store()
 {
-    return PreferencesStore::shared();
+    return homeStore();
 }
 } // namespace
 
@@ -19,7 +19,7 @@ protected:
     QString activeId() const { return profiles.active() ? profiles.active()->id : QString(); }
 
     ProfileService profiles{homeStore()};
-    SettingsService settings;
+    SettingsService settings = homeSettings();
 };
 
 TEST_F(ProfileServiceTest, FirstRunCreatesTheDefaultProfile)

@@ -9,7 +9,7 @@ using tavix::test::TempHomeTest;
 namespace {
 PreferencesStore& store()
 {
-    return PreferencesStore::shared();
+    return homeStore();
 }
 } // namespace
 
@@ -69,7 +69,7 @@ TEST(IsLocalServer, Table)
 
 class SettingsServiceTest : public TempHomeTest {
 protected:
-    SettingsService settings;
+    SettingsService settings = homeSettings();
 };
 
 TEST_F(SettingsServiceTest, LibraryKeysFollowTheActiveProfileAtOnce)
@@ -182,7 +182,7 @@ TEST_F(SettingsServiceTest, TheLibraryListReadsWhatTheStoreHolds)
     const QString listKey = homeSettings().key(PrefKeys::localSongs);
     const auto fromDisk = [] {
         PreferencesStore::resetShared();
-        return SettingsService().getRawLocalSongs();
+        return homeSettings().getRawLocalSongs();
     };
     settings.saveLocalSongs({{"a", "One", "Cihaz", "", "/m/One.mp3"}, {"b", "Two \"x\"\n", "", "", "/m/t.flac"}});
     const QList<LocalSong> saved = settings.getRawLocalSongs();

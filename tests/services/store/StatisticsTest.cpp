@@ -10,7 +10,7 @@
 namespace {
 PreferencesStore& store()
 {
-    return PreferencesStore::shared();
+    return homeStore();
 }
 
 QStringList numbered(int from, int to)
@@ -29,7 +29,7 @@ QJsonArray months(const QJsonObject& year)
 
 class StatisticsTest : public tavix::test::TempHomeTest {
 protected:
-    SettingsService settings;
+    SettingsService settings = homeSettings();
     const Song song{"s1", "Title", "Artist"};
 };
 

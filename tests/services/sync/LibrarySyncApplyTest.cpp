@@ -40,8 +40,8 @@ protected:
         return names;
     }
 
-    SettingsService settings;
-    AccountService accounts;
+    SettingsService settings = homeSettings();
+    AccountService accounts{homeStore()};
     LibrarySyncService sync{accounts, settings};
 };
 

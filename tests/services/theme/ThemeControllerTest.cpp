@@ -19,7 +19,7 @@ namespace {
 
 PreferencesStore& store()
 {
-    return PreferencesStore::shared();
+    return homeStore();
 }
 
 bool touch(const QString& path)

@@ -70,7 +70,7 @@ protected:
         return tips;
     }
 
-    SettingsService settings;
+    SettingsService settings = homeSettings();
     PlayerBar* bar = nullptr; // the window owns it
     QList<bool> opened;
     int minis = 0;

@@ -75,8 +75,8 @@ PlayerBar::Tools PlayerBar::toolsFor(double regionWidth)
 
 PlayerBar::PlayerBar(PlayerService* player, EqualizerService* equalizer, SettingsService* settings, OpenPlayer onOpen,
     std::function<void()> onMini, QWidget* parent)
-    : GlassPanel(parent), m_player(player), m_equalizer(equalizer),
-      m_settings(settings ? *settings : SettingsService()), m_onOpen(std::move(onOpen)), m_onMini(std::move(onMini))
+    : GlassPanel(parent), m_player(player), m_equalizer(equalizer), m_settings(*settings), m_onOpen(std::move(onOpen)),
+      m_onMini(std::move(onMini))
 {
     setObjectName(QStringLiteral("playerBar"));
     setRadius(PlayerStyle::barRadius);
