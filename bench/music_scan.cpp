@@ -17,6 +17,7 @@
 #include "BenchSupport.h"
 #include "services/common/AppPaths.h"
 #include "services/library/MusicFolderService.h"
+#include "services/library/SyncChain.h"
 #include "services/store/PreferencesStore.h"
 #include "services/store/SettingsService.h"
 
@@ -100,11 +101,13 @@ int main(int argc, char** argv)
         file.write(QByteArray::number(i));
     }
     SettingsService().setMusicDirectory(music);
-    MusicFolderService::limits().syncWindowUs = 0; // every request walks
 
     const SettingsService settings;
     int walked = bareWalk(music); // warms the directory cache for every contestant alike
-    MusicFolderService service;
+    SyncChain chain;
+    MusicFolderService::Limits limits;
+    limits.syncWindowUs = 0; // every request walks
+    MusicFolderService service(chain, limits);
     QList<Cost> walks, firsts, rescans;
     int added = 0;
     int again = 0;

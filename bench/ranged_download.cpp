@@ -22,6 +22,7 @@
 #include "BenchSupport.h"
 #include "services/downloads/RangedDownload.h"
 #include "services/library/MusicFolderService.h"
+#include "services/library/SyncChain.h"
 #include "services/store/SettingsService.h"
 
 namespace {
@@ -107,7 +108,8 @@ using bench::run;
 
 qint64 rangedSave(const QString& url, qint64 size)
 {
-    MusicFolderService downloads;
+    SyncChain chain;
+    MusicFolderService downloads(chain);
     QElapsedTimer t;
     t.start();
     const std::unique_ptr<ByteStream> stream = rangedDownload(url, size);

@@ -13,8 +13,9 @@
 AppServices::AppServices(
     SettingsService settings, ThemeController* theme, SongAudioHandler* handler, EqualizerService* equalizer)
     : m_settings(settings), m_theme(theme), m_handler(handler), m_equalizer(equalizer),
-      m_downloads(std::make_unique<MusicFolderService>()), m_profiles(std::make_unique<ProfileService>(store())),
-      m_accounts(std::make_unique<AccountService>(store())), m_locale(std::make_unique<LocaleController>(store())),
+      m_downloads(std::make_unique<MusicFolderService>(m_syncChain)),
+      m_profiles(std::make_unique<ProfileService>(store())), m_accounts(std::make_unique<AccountService>(store())),
+      m_locale(std::make_unique<LocaleController>(store())),
       m_sync(std::make_unique<LibrarySyncService>(*m_accounts, m_settings)),
       m_loudness(std::make_unique<LoudnessService>(store()))
 {}

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "services/downloads/DownloaderProgress.h"
+#include "services/library/SyncChain.h"
 #include "services/store/SettingsService.h"
 
 class AccountService;
@@ -57,6 +58,7 @@ private:
 
     // Declared in building order: members are destroyed in reverse.
     DownloaderProgress m_downloaderProgress;
+    SyncChain m_syncChain;
     std::unique_ptr<MusicFolderService> m_downloads;
     std::unique_ptr<ProfileService> m_profiles;
     std::unique_ptr<AccountService> m_accounts;

@@ -39,11 +39,10 @@ QVBoxLayout* containerLayout(QWidget* container)
     return layout;
 }
 
-QCoro::Task<> migrateLegacyFolders()
+QCoro::Task<> migrateLegacyFolders(MusicFolderService& downloads)
 {
     // A failed migration never stops the start-up.
     try {
-        MusicFolderService downloads;
         auto migrating = downloads.migrateLibrary();
         co_await migrating;
     } catch (...) {}
@@ -100,12 +99,15 @@ QCoro::Task<> StartUp::run(QPointer<QWidget> container)
     held.theme = std::make_unique<ThemeController>(settings.store());
     held.theme->load();
 
-    auto migrating = migrateLegacyFolders();
+    // Building the services reads nothing yet: the migration runs through the music folder's
+    // owner before any page looks at the library.
+    auto services =
+        std::make_unique<AppServices>(settings, held.theme.get(), held.handler.get(), held.equalizer.get());
+    auto migrating = migrateLegacyFolders(*services->downloads());
     co_await migrating;
 
     if (!container)
         co_return;
-    auto services = std::make_unique<AppServices>(settings, held.theme.get(), held.handler.get(), held.equalizer.get());
     auto* root = new TavixMusicApp(std::move(services), container);
     containerLayout(container)->addWidget(root);
     root->show();

@@ -191,7 +191,7 @@ bool ScreenFixture::build()
     m_profiles->load();
     if (!writeSongs())
         return false;
-    m_downloads = std::make_unique<MusicFolderService>();
+    m_downloads = std::make_unique<MusicFolderService>(m_syncChain);
     m_songs = tavix::test::await(m_downloads->scanFolder());
 
     SettingsService settings;

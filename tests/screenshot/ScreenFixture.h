@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "models/library/LocalSong.h"
+#include "services/library/SyncChain.h"
 
 class AccountService;
 class MusicFolderService;
@@ -50,6 +51,7 @@ private:
     Options m_options;
     std::unique_ptr<ThemeController> m_theme;
     std::unique_ptr<LocaleController> m_locale;
+    SyncChain m_syncChain;
     std::unique_ptr<MusicFolderService> m_downloads;
     std::unique_ptr<ProfileService> m_profiles;
     std::unique_ptr<LoudnessService> m_loudness;

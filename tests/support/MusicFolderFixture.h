@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "services/library/MusicFolderService.h"
+#include "services/library/SyncChain.h"
 #include "services/store/SettingsService.h"
 #include "support/TempHome.h"
 
@@ -54,6 +55,7 @@ protected:
 
     SettingsService settings;
     QString music;
+    SyncChain chain;
 };
 
 } // namespace tavix::test

@@ -89,7 +89,7 @@ QCoro::Task<> UpdateFlow::checkOnStartup(QPointer<QWidget> stackContext)
     }
 }
 
-QCoro::Task<> UpdateFlow::prompt(QPointer<QWidget> context, UpdateInfo info)
+QCoro::Task<> UpdateFlow::prompt(QPointer<QWidget> context, UpdateInfo info, InstallerDownload::Limits limits)
 {
     if (!context)
         co_return;
@@ -106,7 +106,7 @@ QCoro::Task<> UpdateFlow::prompt(QPointer<QWidget> context, UpdateInfo info)
     if (choice.toString() != UpdateDialog::updateChoice || !context || !guard)
         co_return;
     if (installedWithSetup() && info.url.toLower().endsWith(QLatin1String(".exe"))) {
-        auto installing = downloadAndInstall(context, info);
+        auto installing = downloadAndInstall(context, info, limits);
         co_await std::move(installing);
     } else {
         openInBrowser(info.url);
@@ -119,7 +119,8 @@ bool UpdateFlow::installedWithSetup()
     return !folder.isEmpty() && QFileInfo(QDir(folder).filePath(QStringLiteral("unins000.exe"))).isFile();
 }
 
-QCoro::Task<> UpdateFlow::downloadAndInstall(QPointer<QWidget> context, UpdateInfo info)
+QCoro::Task<> UpdateFlow::downloadAndInstall(
+    QPointer<QWidget> context, UpdateInfo info, InstallerDownload::Limits limits)
 {
     if (!context)
         co_return;
@@ -130,10 +131,12 @@ QCoro::Task<> UpdateFlow::downloadAndInstall(QPointer<QWidget> context, UpdateIn
     bool started = false;
     try {
         auto fetching = InstallerDownload::fetch(
-            QUrl(info.url), info.latest, info.sha256, [dialog](std::optional<double> fraction) {
+            QUrl(info.url), info.latest, info.sha256,
+            [dialog](std::optional<double> fraction) {
                 if (dialog)
                     dialog->setFraction(fraction);
-            });
+            },
+            limits);
         const QString installer = co_await std::move(fetching);
         started = hooks().start && hooks().start(installer, InstallerDownload::silentSwitches());
     } catch (const std::exception&) {

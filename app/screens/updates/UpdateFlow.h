@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "services/updates/InstallerDownload.h"
 #include "services/updates/UpdateInfo.h"
 
 // The update check once per start: ask the hosted service, offer a newer version, and on
@@ -24,11 +25,13 @@ public:
 
     // The steps of the check, reachable for tests.
     // The offer dialog and the chosen action.
-    static QCoro::Task<> prompt(QPointer<QWidget> context, UpdateInfo info);
+    static QCoro::Task<> prompt(
+        QPointer<QWidget> context, UpdateInfo info, InstallerDownload::Limits limits = InstallerDownload::Limits());
     // True when the setup program's uninstaller lies beside the running program.
     static bool installedWithSetup();
     // Download, check, start the installer silently and quit; "upd_failed" on any failure.
-    static QCoro::Task<> downloadAndInstall(QPointer<QWidget> context, UpdateInfo info);
+    static QCoro::Task<> downloadAndInstall(
+        QPointer<QWidget> context, UpdateInfo info, InstallerDownload::Limits limits = InstallerDownload::Limits());
 
     // What the installer hand-off does outside the program; tests replace them.
     struct Hooks {

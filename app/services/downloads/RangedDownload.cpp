@@ -36,19 +36,17 @@ NetworkError consumerTimeout(int idleMs)
 
 } // namespace
 
-RangedDownload::Limits& RangedDownload::limits()
-{
-    static Limits values;
-    return values;
-}
-
 void RangedDownload::setWaiter(Waiter wait)
 {
     waiter() = std::move(wait);
 }
 
 RangedDownload::RangedDownload(QString address, qint64 totalBytes)
-    : m_address(std::move(address)), m_total(qMax<qint64>(0, totalBytes)),
+    : RangedDownload(std::move(address), totalBytes, Limits())
+{}
+
+RangedDownload::RangedDownload(QString address, qint64 totalBytes, Limits limits)
+    : m_address(std::move(address)), m_total(qMax<qint64>(0, totalBytes)), m_limits(limits),
       m_net(std::make_unique<QNetworkAccessManager>())
 {}
 
@@ -57,14 +55,14 @@ RangedDownload::~RangedDownload()
     dropReply();
 }
 
-std::unique_ptr<ByteStream> rangedDownload(const QString& address, qint64 totalBytes)
+std::unique_ptr<ByteStream> rangedDownload(const QString& address, qint64 totalBytes, RangedDownload::Limits limits)
 {
-    return std::make_unique<RangedDownload>(address, totalBytes);
+    return std::make_unique<RangedDownload>(address, totalBytes, limits);
 }
 
 void RangedDownload::startRange()
 {
-    const qint64 end = qMin(m_position + limits().rangeBytes, m_total) - 1;
+    const qint64 end = qMin(m_position + m_limits.rangeBytes, m_total) - 1;
     QNetworkRequest request{QUrl(m_address)};
     request.setRawHeader(
         "Range", QByteArray("bytes=") + QByteArray::number(m_position) + '-' + QByteArray::number(end));
@@ -92,12 +90,12 @@ void RangedDownload::attemptFailed(std::exception_ptr error)
 {
     dropReply();
     m_retries = (m_attemptBytes > 0 ? 0 : m_retries) + 1;
-    if (m_retries > limits().maxRetries) {
+    if (m_retries > m_limits.maxRetries) {
         m_failed = error;
         m_net.reset();
         std::rethrow_exception(error);
     }
-    m_pendingWaitMs = m_retries * limits().retryStepMs;
+    m_pendingWaitMs = m_retries * m_limits.retryStepMs;
 }
 
 std::exception_ptr RangedDownload::checkHead()
@@ -153,7 +151,7 @@ QCoro::Task<std::optional<QByteArray>> RangedDownload::next(int idleMs)
             startRange();
         }
         if (!m_headChecked) {
-            const QDeadlineTimer head(limits().headMs);
+            const QDeadlineTimer head(m_limits.headMs);
             bool stalled = false;
             while (m_reply && !m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
                 && !m_reply->isFinished()) {
@@ -172,7 +170,7 @@ QCoro::Task<std::optional<QByteArray>> RangedDownload::next(int idleMs)
                 throw NetworkError(Kind::Connection, QStringLiteral("request discarded"));
             if (stalled) {
                 attemptFailed(std::make_exception_ptr(
-                    NetworkError(Kind::Timeout, QStringLiteral("no answer within %1 ms").arg(limits().headMs))));
+                    NetworkError(Kind::Timeout, QStringLiteral("no answer within %1 ms").arg(m_limits.headMs))));
                 continue;
             }
             if (!m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
@@ -203,14 +201,14 @@ QCoro::Task<std::optional<QByteArray>> RangedDownload::next(int idleMs)
             }
             continue;
         }
-        const bool consumerFirst = !consumer.isForever() && consumer.remainingTime() < limits().idleMs;
-        const int limit = consumerFirst ? remainingMs(consumer) : limits().idleMs;
+        const bool consumerFirst = !consumer.isForever() && consumer.remainingTime() < m_limits.idleMs;
+        const int limit = consumerFirst ? remainingMs(consumer) : m_limits.idleMs;
         const bool woke = co_await m_activity.wait(limit);
         if (!woke && m_reply && m_reply->bytesAvailable() == 0 && !m_reply->isFinished()) {
             if (consumerFirst)
                 giveUp();
             attemptFailed(std::make_exception_ptr(
-                NetworkError(Kind::Timeout, QStringLiteral("no data for %1 ms").arg(limits().idleMs))));
+                NetworkError(Kind::Timeout, QStringLiteral("no data for %1 ms").arg(m_limits.idleMs))));
         }
     }
 }

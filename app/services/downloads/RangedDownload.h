@@ -38,11 +38,11 @@ public:
         int retryStepMs = 500;
     };
     using Waiter = std::function<QCoro::Task<>(int ms)>;
-    static Limits& limits();
     // Replaces the pause between retries (tests record it); an empty one restores the timer.
     static void setWaiter(Waiter waiter);
 
     RangedDownload(QString address, qint64 totalBytes);
+    RangedDownload(QString address, qint64 totalBytes, Limits limits);
     ~RangedDownload() override;
 
     QCoro::Task<std::optional<QByteArray>> next(int idleMs) override;
@@ -62,6 +62,7 @@ private:
 
     QString m_address;
     qint64 m_total;
+    Limits m_limits;
     qint64 m_position = 0;
     qint64 m_attemptBytes = 0;
     int m_retries = 0;
@@ -74,4 +75,5 @@ private:
 };
 
 // The stream of `address` (its size in bytes from the manifest) as a ByteStream.
-std::unique_ptr<ByteStream> rangedDownload(const QString& address, qint64 totalBytes);
+std::unique_ptr<ByteStream> rangedDownload(
+    const QString& address, qint64 totalBytes, RangedDownload::Limits limits = RangedDownload::Limits());

@@ -53,13 +53,11 @@ OrderedJson clientPayload(OrderedJson client)
 
 } // namespace
 
-SongDownloader::Limits& SongDownloader::limits()
-{
-    static Limits values;
-    return values;
-}
+SongDownloader::SongDownloader(YouTubeClient& client, QObject* parent) : SongDownloader(client, Limits(), parent)
+{}
 
-SongDownloader::SongDownloader(YouTubeClient& client, QObject* parent) : QObject(parent), m_client(&client)
+SongDownloader::SongDownloader(YouTubeClient& client, Limits limits, QObject* parent)
+    : QObject(parent), m_client(&client), m_limits(limits)
 {}
 
 const QRegularExpression& SongDownloader::spotifyRe()
@@ -167,7 +165,7 @@ QCoro::Task<std::optional<QString>> SongDownloader::collectionName(QString link)
         if (!playlist)
             co_return std::nullopt;
         QPointer<YouTubeClient> client = usable(m_client);
-        QCoro::Task<YouTubePlaylist> got = client->getPlaylist(*playlist, limits().engineMs);
+        QCoro::Task<YouTubePlaylist> got = client->getPlaylist(*playlist, m_limits.engineMs);
         const YouTubePlaylist found = co_await std::move(got);
         co_return found.title.trimmed();
     } catch (...) {
@@ -198,13 +196,13 @@ QCoro::Task<QList<DownloadTrack>> SongDownloader::resolve(QString link)
     QList<DownloadTrack> tracks;
     try {
         if (video) {
-            QCoro::Task<YouTubeVideo> got = client->getVideo(*video, limits().engineMs);
+            QCoro::Task<YouTubeVideo> got = client->getVideo(*video, m_limits.engineMs);
             const YouTubeVideo found = co_await std::move(got);
             co_return QList<DownloadTrack>{trackFromVideo(found)};
         }
         if (!playlist)
             throw SongDownloaderException(QStringLiteral("dl_err_bad_link"));
-        QCoro::Task<QList<YouTubeVideo>> listed = client->playlistVideos(*playlist, 100, limits().playlistListMs);
+        QCoro::Task<QList<YouTubeVideo>> listed = client->playlistVideos(*playlist, 100, m_limits.playlistListMs);
         const QList<YouTubeVideo> videos = co_await std::move(listed);
         for (const YouTubeVideo& v : videos)
             tracks.append(trackFromVideo(v));
@@ -223,7 +221,7 @@ QCoro::Task<QString> SongDownloader::findVideo(DownloadTrack track)
     QList<YouTubeVideo> results;
     try {
         QCoro::Task<QList<YouTubeVideo>> searched =
-            client->search(track.artist + QStringLiteral(" - ") + track.title, limits().engineMs);
+            client->search(track.artist + QStringLiteral(" - ") + track.title, m_limits.engineMs);
         results = co_await std::move(searched);
     } catch (...) {
         failure = std::current_exception();
@@ -243,7 +241,7 @@ QCoro::Task<LocalSong> SongDownloader::downloadWith(PlayerClientIdentity identit
     QList<YouTubeAudioStream> streams;
     std::exception_ptr failure;
     try {
-        QCoro::Task<QList<YouTubeAudioStream>> asked = client->audioStreams(videoId, {identity}, limits().engineMs);
+        QCoro::Task<QList<YouTubeAudioStream>> asked = client->audioStreams(videoId, {identity}, m_limits.engineMs);
         streams = co_await std::move(asked);
     } catch (...) {
         failure = std::current_exception();
@@ -260,7 +258,7 @@ QCoro::Task<LocalSong> SongDownloader::downloadWith(PlayerClientIdentity identit
         [](const YouTubeAudioStream& a, const YouTubeAudioStream& b) { return a.bitrate > b.bitrate; });
     const YouTubeAudioStream stream = streams.first();
     const QString extension = stream.container == QLatin1String("mp4") ? QStringLiteral("m4a") : QStringLiteral("webm");
-    const std::unique_ptr<ByteStream> bytes = rangedDownload(stream.url, stream.size);
+    const std::unique_ptr<ByteStream> bytes = rangedDownload(stream.url, stream.size, m_limits.ranges);
     QCoro::Task<LocalSong> saved = downloads.saveStreamToLibrary(
         *bytes, stream.size, track.label() + QLatin1Char('.') + extension, track.artist, onProgress, track.title);
     LocalSong song = co_await std::move(saved);

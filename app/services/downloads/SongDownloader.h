@@ -15,6 +15,7 @@
 #include "models/library/LocalSong.h"
 #include "services/downloads/DownloadLinkInfo.h"
 #include "services/downloads/DownloadTrack.h"
+#include "services/downloads/RangedDownload.h"
 #include "services/downloads/SongDownloaderException.h"
 #include "services/net/YouTubeClient.h"
 
@@ -39,17 +40,20 @@ class SongDownloader : public QObject {
 public:
     // Time limits; tests shorten them.
     struct Limits {
-        int engineMs = 25000;       // video, playlist, search, manifest
-        int playlistListMs = 60000; // every video of a playlist
-        int spotifyMs = 20000;      // the embed page (a plain limit)
-        int oembedMs = 10000;       // the Spotify cover
+        int engineMs = 25000;          // video, playlist, search, manifest
+        int playlistListMs = 60000;    // every video of a playlist
+        int spotifyMs = 20000;         // the embed page (a plain limit)
+        int oembedMs = 10000;          // the Spotify cover
+        RangedDownload::Limits ranges; // the audio stream
     };
-    static Limits& limits();
 
     using ClientFailed = std::function<void(const QString& clientName, std::exception_ptr error)>;
     using Progress = std::function<void(double fraction)>;
 
     explicit SongDownloader(YouTubeClient& client, QObject* parent = nullptr);
+    SongDownloader(YouTubeClient& client, Limits limits, QObject* parent = nullptr);
+    // Takes effect from the next request.
+    void setLimits(Limits limits) { m_limits = limits; }
 
     YouTubeClient* client() const { return m_client; }
 
@@ -87,5 +91,6 @@ private:
         MusicFolderService& downloads, Progress onProgress);
 
     QPointer<YouTubeClient> m_client;
+    Limits m_limits;
     QNetworkAccessManager m_net;
 };

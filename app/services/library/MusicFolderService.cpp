@@ -112,12 +112,6 @@ void MusicFolderService::setFileRemover(FileRemover remover)
     state().remover = std::move(remover);
 }
 
-MusicFolderService::Limits& MusicFolderService::limits()
-{
-    static Limits values;
-    return values;
-}
-
 void MusicFolderService::setClock(std::function<qint64()> microsNow)
 {
     state().clock = std::move(microsNow);
@@ -126,11 +120,13 @@ void MusicFolderService::setClock(std::function<qint64()> microsNow)
 void MusicFolderService::resetProcessState()
 {
     state() = ProcessState();
-    SyncChain::instance().reset();
-    limits() = Limits();
 }
 
-MusicFolderService::MusicFolderService(QObject* parent) : QObject(parent)
+MusicFolderService::MusicFolderService(SyncChain& chain, QObject* parent) : MusicFolderService(chain, Limits(), parent)
+{}
+
+MusicFolderService::MusicFolderService(SyncChain& chain, Limits limits, QObject* parent)
+    : QObject(parent), m_chain(chain), m_limits(limits)
 {}
 
 QString MusicFolderService::songsDir() const
@@ -140,9 +136,9 @@ QString MusicFolderService::songsDir() const
 
 QCoro::Task<FolderSync> MusicFolderService::syncFolder()
 {
-    SyncChain& chain = SyncChain::instance();
+    SyncChain& chain = m_chain;
     const std::optional<qint64> lastEnd = chain.lastEndUs();
-    if (lastEnd && nowUs() - *lastEnd < limits().syncWindowUs && chain.hasChain()) {
+    if (lastEnd && nowUs() - *lastEnd < m_limits.syncWindowUs && chain.hasChain()) {
         co_await chain.waitUntilEnded(chain.lastQueued());
         co_return FolderSync();
     }
@@ -275,6 +271,8 @@ QCoro::Task<> MusicFolderService::downloadTo(QUrl address, QString target)
     if (!HttpFetch::isFetchable(address))
         throw NetworkError(Kind::Address, QStringLiteral("İndirme başarısız: geçersiz adres"));
     const QString part = PartFile::partOf(target);
+    // A copy: the chunks may still come while this service is being destroyed.
+    const Limits limits = m_limits;
     QPointer<QNetworkReply> reply = m_net.get(QNetworkRequest(address));
     // Through the guarded pointer: the reply dies with the manager when this service goes.
     const auto release = qScopeGuard([reply] {
@@ -290,7 +288,7 @@ QCoro::Task<> MusicFolderService::downloadTo(QUrl address, QString target)
         std::optional<QByteArray> first;
         std::exception_ptr headError;
         try {
-            first = co_await stream.next(limits().headMs);
+            first = co_await stream.next(limits.headMs);
         } catch (...) {
             headError = std::current_exception();
         }
@@ -305,7 +303,7 @@ QCoro::Task<> MusicFolderService::downloadTo(QUrl address, QString target)
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw FileError("cannot write " + part.toStdString());
         qint64 written = 0;
-        for (std::optional<QByteArray> chunk = std::move(first); chunk; chunk = co_await stream.next(limits().idleMs)) {
+        for (std::optional<QByteArray> chunk = std::move(first); chunk; chunk = co_await stream.next(limits.idleMs)) {
             if (file.write(*chunk) != chunk->size())
                 throw FileError("cannot write " + part.toStdString());
             written += chunk->size();
@@ -349,7 +347,7 @@ QCoro::Task<LocalSong> MusicFolderService::saveStreamToLibrary(ByteStream& strea
     QPointer<MusicFolderService> self(this);
     std::exception_ptr failure;
     try {
-        const qint64 written = co_await PartFile::fill(stream, part, limits().streamIdleMs, [&](qint64 bytes) {
+        const qint64 written = co_await PartFile::fill(stream, part, m_limits.streamIdleMs, [&](qint64 bytes) {
             if (totalBytes > 0 && onProgress)
                 onProgress(std::clamp(double(bytes) / double(totalBytes), 0.0, 1.0));
         });
@@ -428,7 +426,7 @@ QCoro::Task<std::optional<QString>> MusicFolderService::attachCover(LocalSong so
     QPointer<MusicFolderService> self(this);
     for (const QString& address : addresses) {
         QCoro::Task<HttpAnswer> fetched =
-            HttpFetch::get(m_net, QNetworkRequest(QUrl(address)), limits().coverMs, maxCoverBytes);
+            HttpFetch::get(m_net, QNetworkRequest(QUrl(address)), m_limits.coverMs, maxCoverBytes);
         const HttpAnswer answer = co_await std::move(fetched);
         if (!self)
             co_return std::nullopt;

@@ -16,10 +16,12 @@
 #include "services/store/SettingsService.h"
 
 class ByteStream;
+class SyncChain;
 
 // The owner of the music folder and of every file operation on local songs: where the folder
 // is, the one-time move of legacy folders, the folder sync, imports, downloads, saved streams,
-// covers, deletion and id resolution. Any number may exist; the sync chain is process-wide.
+// covers, deletion and id resolution. Any number may exist; those that share a sync chain
+// never walk the folder at the same time.
 class MusicFolderService : public QObject {
     Q_OBJECT
 public:
@@ -39,13 +41,15 @@ public:
         int coverMs = 15000;      // cover image: the whole answer
         qint64 syncWindowUs = 3000000;
     };
-    static Limits& limits();
     // The clock of the sync window in microseconds (a steady clock unless a test sets one).
     static void setClock(std::function<qint64()> microsNow);
     // Forgets the process-wide state (tests only).
     static void resetProcessState();
 
-    explicit MusicFolderService(QObject* parent = nullptr);
+    explicit MusicFolderService(SyncChain& chain, QObject* parent = nullptr);
+    MusicFolderService(SyncChain& chain, Limits limits, QObject* parent = nullptr);
+    // Takes effect from the next request.
+    void setLimits(Limits limits) { m_limits = limits; }
 
     // The music folder: the trimmed "music_directory" (created when missing), else "Music" in
     // the user's home (when it exists or can be made), else "songs" in the
@@ -101,6 +105,8 @@ private:
     QCoro::Task<> downloadTo(QUrl address, QString target);
     QString fallbackDir() const;
 
+    SyncChain& m_chain;
+    Limits m_limits;
     SettingsService m_settings;
     QNetworkAccessManager m_net;
     int m_skippedCount = 0;

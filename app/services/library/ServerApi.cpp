@@ -20,13 +20,10 @@ QNetworkRequest jsonRequest(const QString& base, const QString& path)
 }
 } // namespace
 
-ServerApi::Limits& ServerApi::limits()
-{
-    static Limits values;
-    return values;
-}
+ServerApi::ServerApi(QObject* parent) : ServerApi(Limits(), parent)
+{}
 
-ServerApi::ServerApi(QObject* parent) : QObject(parent)
+ServerApi::ServerApi(Limits limits, QObject* parent) : QObject(parent), m_limits(limits)
 {}
 
 QCoro::Task<bool> ServerApi::testConnection(QString address)
@@ -36,7 +33,7 @@ QCoro::Task<bool> ServerApi::testConnection(QString address)
         co_return false;
     QPointer<ServerApi> self(this);
     const HttpAnswer answer =
-        co_await HttpFetch::get(m_net, jsonRequest(base, QStringLiteral("/api/health")), limits().healthMs);
+        co_await HttpFetch::get(m_net, jsonRequest(base, QStringLiteral("/api/health")), m_limits.healthMs);
     if (!self || answer.status != 200)
         co_return false;
     const QString text = HttpFetch::decodeBody(answer.body, answer.contentType);
@@ -55,7 +52,7 @@ QCoro::Task<QList<Song>> ServerApi::fetchSongs(QString address)
         throw NetworkError(Kind::Address, QStringLiteral("no server address"));
     QPointer<ServerApi> self(this);
     const HttpAnswer answer =
-        co_await HttpFetch::get(m_net, jsonRequest(base, QStringLiteral("/api/songs")), limits().songsMs);
+        co_await HttpFetch::get(m_net, jsonRequest(base, QStringLiteral("/api/songs")), m_limits.songsMs);
     if (!self)
         throw NetworkError(Kind::Connection, QStringLiteral("request discarded"));
     if (answer.timedOut)

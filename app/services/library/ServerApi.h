@@ -18,9 +18,11 @@ public:
         int healthMs = 5000;
         int songsMs = 10000;
     };
-    static Limits& limits();
 
     explicit ServerApi(QObject* parent = nullptr);
+    explicit ServerApi(Limits limits, QObject* parent = nullptr);
+    // Takes effect from the next call.
+    void setLimits(Limits limits) { m_limits = limits; }
 
     // True when the address answers GET /api/health with 200 and {"ok": true}; false for
     // every other outcome. Never throws.
@@ -32,5 +34,6 @@ public:
     QCoro::Task<QList<Song>> fetchSongs(QString address);
 
 private:
+    Limits m_limits;
     QNetworkAccessManager m_net;
 };

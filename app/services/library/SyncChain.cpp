@@ -2,12 +2,6 @@
 
 #include <QCoroSignal>
 
-SyncChain& SyncChain::instance()
-{
-    static SyncChain chain;
-    return chain;
-}
-
 QCoro::Task<> SyncChain::waitUntilEnded(quint64 ticket)
 {
     while (m_ended < ticket)

@@ -4,13 +4,11 @@
 #include <QObject>
 #include <optional>
 
-// The process-wide queue of folder syncs: each sync takes a ticket and starts when the one
-// before it has ended, so two walks never run at once.
+// The queue of folder syncs that every music-folder service of one app shares: each sync
+// takes a ticket and starts when the one before it has ended, so two walks never run at once.
 class SyncChain : public QObject {
     Q_OBJECT
 public:
-    static SyncChain& instance();
-
     bool hasChain() const { return m_queued > 0; }
     quint64 lastQueued() const { return m_queued; }
     std::optional<qint64> lastEndUs() const { return m_lastEndUs; }

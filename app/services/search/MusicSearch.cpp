@@ -39,13 +39,11 @@ const QString badKeys = QStringLiteral("dl_spotify_bad_keys");
 
 } // namespace
 
-MusicSearch::Limits& MusicSearch::limits()
-{
-    static Limits values;
-    return values;
-}
+MusicSearch::MusicSearch(QObject* parent) : MusicSearch(Limits(), parent)
+{}
 
-MusicSearch::MusicSearch(QObject* parent) : QObject(parent), m_clock([] { return QDateTime::currentDateTime(); })
+MusicSearch::MusicSearch(Limits limits, QObject* parent)
+    : QObject(parent), m_limits(limits), m_clock([] { return QDateTime::currentDateTime(); })
 {
     // Every request here carries its own time limit.
     m_net.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -101,7 +99,7 @@ QCoro::Task<QList<SearchResult>> MusicSearch::searchYouTube(QString query)
 {
     QList<YouTubeVideo> videos;
     try {
-        auto task = m_client.search(query, limits().searchMs);
+        auto task = m_client.search(query, m_limits.searchMs);
         videos = co_await std::move(task);
     } catch (...) {
         rethrowAsSearchError(std::current_exception());
@@ -148,7 +146,7 @@ QCoro::Task<QString> MusicSearch::accessToken(Keys keys)
     QNetworkRequest request(Endpoints::url(Endpoint::SpotifyAccounts, QStringLiteral("/api/token")));
     request.setRawHeader("Authorization", "Basic " + pair.toUtf8().toBase64());
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    auto task = HttpFetch::post(m_net, request, QByteArrayLiteral("grant_type=client_credentials"), limits().searchMs);
+    auto task = HttpFetch::post(m_net, request, QByteArrayLiteral("grant_type=client_credentials"), m_limits.searchMs);
     const HttpAnswer answer = co_await std::move(task);
     if (answer.timedOut)
         throw MusicSearchException(timeoutError);
@@ -179,7 +177,7 @@ QCoro::Task<QList<SearchResult>> MusicSearch::searchApi(QString query, Keys keys
         QNetworkRequest request(QUrl::fromEncoded(
             Endpoints::url(Endpoint::SpotifyApi, QStringLiteral("/v1/search")).toEncoded() + '?' + parameters));
         request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-        auto task = HttpFetch::get(m_net, request, limits().searchMs);
+        auto task = HttpFetch::get(m_net, request, m_limits.searchMs);
         const HttpAnswer answer = co_await std::move(task);
         if (answer.timedOut)
             throw MusicSearchException(timeoutError);

@@ -34,13 +34,15 @@ public:
         int searchMs = 20000;   // a search or token request
         int thumbnailMs = 6000; // one oEmbed lookup of the keyless search
     };
-    static Limits& limits();
     static constexpr int maxResults = 15;
 
     using Clock = std::function<QDateTime()>;
     using Keys = std::pair<QString, QString>; // client id, client secret
 
     explicit MusicSearch(QObject* parent = nullptr);
+    explicit MusicSearch(Limits limits, QObject* parent = nullptr);
+    // Takes effect from the next request.
+    void setLimits(Limits limits) { m_limits = limits; }
     ~MusicSearch() override;
 
     // The local time the token cache reads (tests move it).
@@ -83,6 +85,7 @@ private:
     QCoro::Task<std::optional<QString>> thumbnailOf(QString link);
     QDateTime now() const;
 
+    Limits m_limits;
     YouTubeClient m_client;
     QNetworkAccessManager m_net;
     Clock m_clock;

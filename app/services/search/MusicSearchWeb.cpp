@@ -80,7 +80,7 @@ QCoro::Task<QList<SearchResult>> MusicSearch::searchWeb(QString query)
                 + "?q=" + QUrl::toPercentEncoding(words)));
         request.setHeader(QNetworkRequest::UserAgentHeader, browserAgent);
         request.setRawHeader("Accept-Language", "en");
-        auto task = HttpFetch::get(m_net, request, limits().searchMs);
+        auto task = HttpFetch::get(m_net, request, m_limits.searchMs);
         const HttpAnswer answer = co_await std::move(task);
         if (answer.timedOut)
             throw MusicSearchException(QStringLiteral("dl_err_timeout"));
@@ -110,7 +110,7 @@ QCoro::Task<std::optional<QString>> MusicSearch::thumbnailOf(QString link)
         QNetworkRequest request(
             QUrl::fromEncoded(Endpoints::url(Endpoint::SpotifyWeb, QStringLiteral("/oembed")).toEncoded()
                 + "?url=" + QUrl::toPercentEncoding(link)));
-        auto task = HttpFetch::get(m_net, request, limits().thumbnailMs, 1024 * 1024);
+        auto task = HttpFetch::get(m_net, request, m_limits.thumbnailMs, 1024 * 1024);
         const HttpAnswer answer = co_await std::move(task);
         if (answer.status != 200 || answer.timedOut)
             co_return std::nullopt;

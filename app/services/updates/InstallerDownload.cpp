@@ -61,12 +61,6 @@ std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> start(const QUrl& url)
 
 } // namespace
 
-InstallerDownload::Limits& InstallerDownload::limits()
-{
-    static Limits values;
-    return values;
-}
-
 bool InstallerDownload::isPlainVersionName(const QString& latest)
 {
     if (latest.contains(QLatin1Char('/')) || latest.contains(QLatin1Char('\\')) || latest.contains(QLatin1Char(':'))
@@ -92,6 +86,12 @@ QStringList InstallerDownload::silentSwitches()
 
 QCoro::Task<QString> InstallerDownload::fetch(
     QUrl url, QString latest, std::optional<QString> sha256, Progress progress)
+{
+    return fetch(std::move(url), std::move(latest), std::move(sha256), std::move(progress), Limits());
+}
+
+QCoro::Task<QString> InstallerDownload::fetch(
+    QUrl url, QString latest, std::optional<QString> sha256, Progress progress, Limits limits)
 {
     if (!isPlainVersionName(latest))
         throw InstallerError("installer: the version is not a plain file name");
@@ -121,7 +121,7 @@ QCoro::Task<QString> InstallerDownload::fetch(
     for (;;) {
         std::optional<QByteArray> chunk;
         try {
-            auto next = stream.next(limits().idleMs);
+            auto next = stream.next(limits.idleMs);
             chunk = co_await std::move(next);
         } catch (const NetworkError& error) {
             throw InstallerError("installer: " + error.message().toStdString());

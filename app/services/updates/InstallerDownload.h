@@ -21,6 +21,9 @@ public:
 // (plain http only on loopback, where the tests' fakes live), redirects included.
 class InstallerDownload {
 public:
+    struct Limits {
+        int idleMs = 60000; // no byte for this long fails the download
+    };
     // The download fraction, or none while the length is unknown.
     using Progress = std::function<void(std::optional<double> fraction)>;
 
@@ -28,6 +31,8 @@ public:
     // installer runs from it). Throws InstallerError; a file whose digest differs is deleted,
     // and nothing stays behind after any other failure either.
     static QCoro::Task<QString> fetch(QUrl url, QString latest, std::optional<QString> sha256, Progress progress);
+    static QCoro::Task<QString> fetch(
+        QUrl url, QString latest, std::optional<QString> sha256, Progress progress, Limits limits);
 
     // True for a version text that can stand in a file name: no "/", "\", ":" or "..", and
     // only letters, digits, ".", "_", "+" and "-", starting with a letter or digit (64 at most).
@@ -40,9 +45,4 @@ public:
     }
     // The silent-installation switches of the setup program.
     static QStringList silentSwitches();
-
-    struct Limits {
-        int idleMs = 60000; // no byte for this long fails the download
-    };
-    static Limits& limits();
 };

@@ -141,7 +141,7 @@ protected:
         return out;
     }
 
-    MusicFolderService downloads;
+    MusicFolderService downloads{chain};
     PageStack* stack = nullptr;
     HomeScreen* page = nullptr;
 };

@@ -61,7 +61,7 @@ protected:
         LibraryUiTest::TearDown();
     }
 
-    MusicFolderService downloads;
+    MusicFolderService downloads{chain};
     std::unique_ptr<DownloadsScreen> page;
 };
 
@@ -326,7 +326,7 @@ TEST_F(DownloadsScreenTest, BecomingVisibleScansThenLoads)
     open(false);
     EXPECT_TRUE(page->songs().isEmpty());
     put(inMusic("Later.mp3"));
-    MusicFolderService::resetProcessState(); // past the sync window of the start-up scan
+    chain.reset(); // past the sync window of the start-up scan
     page->onLibraryTabVisibilityChanged(true);
     ASSERT_TRUE(spinUntil([&] { return page->songs().size() == 1; }));
     EXPECT_TRUE(page->isPolling());

@@ -113,7 +113,7 @@ protected:
         return std::nullopt;
     }
 
-    MusicFolderService downloads;
+    MusicFolderService downloads{chain};
     PageStack* stack = nullptr;
     PlaylistDetailScreen* page = nullptr;
     Completion closed;

@@ -40,7 +40,7 @@ protected:
         task.reset();
     }
 
-    MusicFolderService downloads;
+    MusicFolderService downloads{chain};
     bool ended = false;
     std::optional<QCoro::Task<>> task;
 };

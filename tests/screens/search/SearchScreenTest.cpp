@@ -26,6 +26,7 @@ struct SearchScreenAccess {
     static void toggleFavorite(SearchScreen& s, const Song& song) { s.toggleFavorite(song.id, song); }
     static QCoro::Task<> deleteSong(SearchScreen& s, const LocalSong& song) { return s.deleteSong(song); }
     static bool historyShown(SearchScreen& s) { return s.m_historyBar->isVisibleTo(&s); }
+    static ServerApi& server(SearchScreen& s) { return s.m_server; }
 };
 
 namespace {
@@ -70,7 +71,6 @@ protected:
     void SetUp() override
     {
         LibraryUiTest::SetUp();
-        ServerApi::limits().songsMs = 3000;
         settings.setServerAddress(server.baseUrl());
         server.addSong("s1", "Road Song", "Band", "bytes-one");
         server.addSong("s2", "Other", "Band", "bytes-two");
@@ -79,13 +79,15 @@ protected:
     void TearDown() override
     {
         page.reset();
-        ServerApi::limits() = {};
         LibraryUiTest::TearDown();
     }
     SearchScreen* open(ProfileService* profiles = nullptr)
     {
         page =
             std::make_unique<SearchScreen>(settings, &downloads, player.get(), profiles, &search, true, window.get());
+        ServerApi::Limits limits;
+        limits.songsMs = 3000;
+        Access::server(*page).setLimits(limits);
         page->resize(window->size());
         page->show();
         EXPECT_TRUE(spinUntil([&] { return !page->loading(); }));
@@ -113,7 +115,7 @@ protected:
     qsizetype songListRequests() { return server.peer().requestsTo("/api/songs").size(); }
 
     FakeMusicServer server;
-    MusicFolderService downloads;
+    MusicFolderService downloads{chain};
     TextController search;
     std::unique_ptr<SearchScreen> page;
 };

@@ -39,7 +39,7 @@ protected:
         locale = std::make_unique<LocaleController>(homeStore());
         new LocaleScope(locale.get(), window.get());
         profiles = std::make_unique<ProfileService>(homeStore());
-        downloads = std::make_unique<MusicFolderService>();
+        downloads = std::make_unique<MusicFolderService>(chain);
         section = std::make_unique<OptionalText>();
     }
     void TearDown() override

@@ -24,13 +24,14 @@ protected:
     // Runs the prompt and presses "Update".
     void update(const UpdateInfo& info)
     {
-        auto prompting = UpdateFlow::prompt(window.get(), info);
+        auto prompting = UpdateFlow::prompt(window.get(), info, installerLimits);
         ASSERT_TRUE(spinUntil([&] { return overlays() == 1; }));
         choose(UpdateDialog::updateChoice);
         await(std::move(prompting));
     }
 
     const QByteArray installer = QByteArray(300 * 1024, 'i') + "end";
+    InstallerDownload::Limits installerLimits;
 };
 
 TEST_F(InstallerTest, UpdateDownloadsOnlyForASetupInstallationAndAnInstallerAddress)
@@ -98,7 +99,7 @@ TEST_F(InstallerTest, AMatchingDigestStartsTheInstallerSilentlyThenQuits)
 TEST_F(InstallerTest, EveryFailedDownloadShowsTheMessageStartsNothingAndKeepsRunning)
 {
     installWithSetup();
-    InstallerDownload::limits().idleMs = 300;
+    installerLimits.idleMs = 300;
     const QString url = hosted->serveInstaller("setup.exe", installer);
     hosted->peer().on("GET", "/music/files/stalls.exe").serveBytes(installer).stallAfter(4096);
     hosted->peer().on("GET", "/music/files/missing.exe").reply(404);

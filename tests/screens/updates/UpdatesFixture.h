@@ -68,7 +68,6 @@ protected:
         for (const char* scheme : {"http", "https"})
             QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
         UpdateFlow::resetHooks();
-        InstallerDownload::limits() = InstallerDownload::Limits();
         ReleaseNotes::sources() = ReleaseNotes::Sources();
         ProgramVersion::setForTesting(std::nullopt);
         window.reset();

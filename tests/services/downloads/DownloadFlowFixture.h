@@ -15,6 +15,7 @@
 #include "services/downloads/SongDownloader.h"
 #include "services/downloads/SpotdlRunner.h"
 #include "services/library/MusicFolderService.h"
+#include "services/library/SyncChain.h"
 #include "services/store/PreferencesStore.h"
 #include "services/store/SettingsService.h"
 #include "services/store/PrefKeys.h"
@@ -108,7 +109,8 @@ protected:
 
     QString music;
     SettingsService settings = homeSettings();
-    MusicFolderService downloads;
+    SyncChain chain;
+    MusicFolderService downloads{chain};
     AccountService accounts{homeStore()};
     FakeYouTube yt;
     FakeSpotifyWeb spotify;

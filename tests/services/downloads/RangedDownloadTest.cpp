@@ -27,25 +27,20 @@ class RangedDownloadTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RangedDownload::limits() = RangedDownload::Limits();
-        RangedDownload::limits().headMs = 400;
-        RangedDownload::limits().idleMs = 400;
+        limits.headMs = 400;
+        limits.idleMs = 400;
         RangedDownload::setWaiter([this](int ms) -> QCoro::Task<> {
             waits.append(ms);
             co_return;
         });
     }
-    void TearDown() override
-    {
-        RangedDownload::setWaiter({});
-        RangedDownload::limits() = RangedDownload::Limits();
-    }
+    void TearDown() override { RangedDownload::setWaiter({}); }
 
     // Every byte of the stream, or the error's text in `error`. `afterChunk` sees the bytes
     // received so far after every chunk.
     QByteArray drain(qint64 total, QString* error = nullptr, std::function<void(qint64)> afterChunk = {})
     {
-        RangedDownload stream(peer.url("/stream").toString(), total);
+        RangedDownload stream(peer.url("/stream").toString(), total, limits);
         QByteArray received;
         try {
             for (;;) {
@@ -72,6 +67,7 @@ protected:
 
     FakeHttpPeer peer;
     QList<int> waits;
+    RangedDownload::Limits limits;
 };
 
 } // namespace
@@ -176,7 +172,7 @@ TEST_F(RangedDownloadTest, RefusalsEndTheDownloadAtOnce)
         peer.clearRoutes();
         peer.clearRequests();
         peer.on("GET", "/stream").reply(status);
-        RangedDownload stream(peer.url("/stream").toString(), 100);
+        RangedDownload stream(peer.url("/stream").toString(), 100, limits);
         try {
             await(stream.next(5000));
             ADD_FAILURE() << status;
@@ -213,9 +209,9 @@ TEST_F(RangedDownloadTest, AnswersFromTheWrongPlaceAreNeverDelivered)
 
 TEST_F(RangedDownloadTest, TheConsumersIdleLimitHoldsAcrossRetries)
 {
-    RangedDownload::limits().retryStepMs = 10;
+    limits.retryStepMs = 10;
     peer.on("GET", "/stream").reply(206, "x").delayHead(5000);
-    RangedDownload stream(peer.url("/stream").toString(), 100);
+    RangedDownload stream(peer.url("/stream").toString(), 100, limits);
     try {
         await(stream.next(250));
         ADD_FAILURE();
@@ -230,7 +226,7 @@ TEST_F(RangedDownloadTest, AConsumerThatStopsClosesTheConnection)
 {
     peer.on("GET", "/stream").serveBytes(content(3000000)).stallAfter(400000);
     {
-        RangedDownload stream(peer.url("/stream").toString(), 3000000);
+        RangedDownload stream(peer.url("/stream").toString(), 3000000, limits);
         const std::optional<QByteArray> chunk = await(stream.next(5000));
         ASSERT_TRUE(chunk);
         EXPECT_TRUE(spinUntil([&] { return peer.openConnections() == 1; }));
@@ -248,7 +244,7 @@ TEST_F(RangedSaveTest, BytesOnDiskEqualTheSource)
     FakeHttpPeer peer;
     const QByteArray source = content(2200000);
     peer.on("GET", "/s").serveBytes(source);
-    MusicFolderService downloads;
+    MusicFolderService downloads(chain);
     QList<double> progress;
     const std::unique_ptr<ByteStream> stream = rangedDownload(peer.url("/s").toString(), source.size());
     const LocalSong song = await(downloads.saveStreamToLibrary(

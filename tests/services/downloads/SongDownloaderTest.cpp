@@ -52,16 +52,12 @@ protected:
     {
         MusicFolderTest::SetUp();
         QDir().mkpath(music);
-        SongDownloader::limits() = SongDownloader::Limits();
-        RangedDownload::limits() = RangedDownload::Limits();
         RangedDownload::setWaiter([](int) -> QCoro::Task<> { co_return; });
         CoverArt::setOverrides({});
     }
     void TearDown() override
     {
         RangedDownload::setWaiter({});
-        RangedDownload::limits() = RangedDownload::Limits();
-        SongDownloader::limits() = SongDownloader::Limits();
         CoverArt::setOverrides({});
         MusicFolderTest::TearDown();
     }
@@ -93,7 +89,7 @@ protected:
     FakeSpotifyWeb spotify;
     YouTubeClient client;
     SongDownloader engine{client};
-    MusicFolderService downloads;
+    MusicFolderService downloads{chain};
     QList<std::pair<QString, QString>> failed;
     QList<double> progress;
 };
@@ -270,8 +266,10 @@ TEST_F(SongDownloaderTest, FailingClientsEndInOneKey)
         std::function<void(FakeYouTube&)> script;
         const char* key;
     };
-    SongDownloader::limits().engineMs = 300;
-    RangedDownload::limits().headMs = 200;
+    SongDownloader::Limits limits;
+    limits.engineMs = 300;
+    limits.ranges.headMs = 200;
+    engine.setLimits(limits);
     const Case cases[] = {
         {"manifests time out",
             [](FakeYouTube& y) {
@@ -371,7 +369,7 @@ TEST_F(SongDownloaderTest, ASavedSongIsNeverWrittenTwice)
     const QByteArray song(600000, 'k');
     yt.setFormats("*", vid, {yt.audio(mp4, 1, song)});
     yt.site().on("GET", yt.streamPath(1)).serveBytes(song).stallAfter(300000);
-    auto* owner = new MusicFolderService;
+    auto* owner = new MusicFolderService(chain);
     QString error;
     bool deleting = false;
     try {

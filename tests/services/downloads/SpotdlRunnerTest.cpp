@@ -80,7 +80,7 @@ protected:
 
     QString tools;
     SpotdlRunner runner;
-    MusicFolderService downloads;
+    MusicFolderService downloads{chain};
     QList<int> counts;
     QStringList lines;
 };

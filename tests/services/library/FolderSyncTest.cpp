@@ -14,7 +14,7 @@ class FolderSyncTest : public MusicFolderTest {
 protected:
     QList<LocalSong> scan()
     {
-        MusicFolderService service;
+        MusicFolderService service(chain);
         return await(service.scanFolder());
     }
     // Pretends the last sync ended long ago, so the next request walks.
@@ -144,7 +144,7 @@ TEST_F(FolderSyncTest, ALargeFirstScanStoresEverySong)
 TEST_F(FolderSyncTest, SyncsRunOneAfterAnotherAndTheWindowTurnsRequestsIntoWaits)
 {
     put(inMusic("a.mp3"));
-    MusicFolderService service;
+    MusicFolderService service(chain);
     QList<int> order;
     QList<FolderSync> results(4);
     auto run = [&](int n) -> QCoro::Task<> {
@@ -157,14 +157,14 @@ TEST_F(FolderSyncTest, SyncsRunOneAfterAnotherAndTheWindowTurnsRequestsIntoWaits
     auto t2 = run(2);
     ASSERT_TRUE(spinUntil([&] { return order.size() == 3; }));
     EXPECT_EQ(order, QList<int>({0, 1, 2}));
-    EXPECT_EQ(SyncChain::instance().lastQueued(), 3u);
+    EXPECT_EQ(chain.lastQueued(), 3u);
     EXPECT_EQ(results[0].added.size(), 1);
 
     // 2 s after the end: no walk, an empty result.
     put(inMusic("b.mp3"));
     clock += 2'000'000;
     EXPECT_TRUE(await(service.syncFolder()).added.isEmpty());
-    EXPECT_EQ(SyncChain::instance().lastQueued(), 3u);
+    EXPECT_EQ(chain.lastQueued(), 3u);
     EXPECT_EQ(settings.getRawLocalSongs().size(), 1);
 
     // 4 s after: a new walk.

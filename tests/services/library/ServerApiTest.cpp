@@ -14,18 +14,6 @@ namespace {
 
 class ServerApiTest : public TempHomeTest {
 protected:
-    void SetUp() override
-    {
-        TempHomeTest::SetUp();
-        saved = ServerApi::limits();
-        ServerApi::limits() = {400, 400};
-    }
-    void TearDown() override
-    {
-        ServerApi::limits() = saved;
-        TempHomeTest::TearDown();
-    }
-
     // The fetch's error, or an empty text when it succeeded.
     NetworkError::Kind failKind(const QString& address, QString* message = nullptr)
     {
@@ -40,9 +28,8 @@ protected:
         return NetworkError::Kind::Connection;
     }
 
-    ServerApi::Limits saved;
     FakeMusicServer server;
-    ServerApi api;
+    ServerApi api{ServerApi::Limits{400, 400}};
 };
 
 QString hostAndPort(const QString& base)

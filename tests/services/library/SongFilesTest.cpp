@@ -37,10 +37,6 @@ protected:
     void SetUp() override
     {
         MusicFolderTest::SetUp();
-        MusicFolderService::limits().headMs = 600;
-        MusicFolderService::limits().idleMs = 600;
-        MusicFolderService::limits().streamIdleMs = 600;
-        MusicFolderService::limits().coverMs = 600;
         QDir().mkpath(music);
     }
     QStringList musicEntries() const
@@ -66,8 +62,18 @@ protected:
         return QString();
     }
 
+    static MusicFolderService::Limits shortLimits()
+    {
+        MusicFolderService::Limits limits;
+        limits.headMs = 600;
+        limits.idleMs = 600;
+        limits.streamIdleMs = 600;
+        limits.coverMs = 600;
+        return limits;
+    }
+
     FakeMusicServer server;
-    MusicFolderService service;
+    MusicFolderService service{chain, shortLimits()};
 };
 
 } // namespace
@@ -190,7 +196,7 @@ TEST_F(SongFilesTest, ADownloadWhoseServiceGoesAwayFailsWithoutAPartFile)
 {
     const Song song = serverSong(server.addSong("9", "Nine", "A", QByteArray(5000, 'y')));
     server.peer().on("GET", "/api/songs/9/file").serveBytes(QByteArray(5000, 'y')).stallAfter(1000);
-    auto* doomed = new MusicFolderService;
+    auto* doomed = new MusicFolderService(chain, shortLimits());
     auto pending = doomed->download(song);
     QTimer::singleShot(100, [doomed] { delete doomed; });
     EXPECT_THROW(await(std::move(pending)), std::exception);
@@ -288,7 +294,9 @@ QByteArray pictureBytes(int side = 48)
 
 TEST_F(SongFilesTest, CoversMustBePicturesOfAtMostTenMebibytes)
 {
-    MusicFolderService::limits().coverMs = 10000;
+    MusicFolderService::Limits limits = shortLimits();
+    limits.coverMs = 10000;
+    service.setLimits(limits);
     const QByteArray picture = pictureBytes();
     ASSERT_GT(picture.size(), 1024);
     QByteArray huge = picture;

@@ -36,13 +36,7 @@ protected:
     void SetUp() override
     {
         AccountsTest::SetUp();
-        MusicSearch::limits() = MusicSearch::Limits();
         search.setClock([this] { return clock; });
-    }
-    void TearDown() override
-    {
-        MusicSearch::limits() = MusicSearch::Limits();
-        AccountsTest::TearDown();
     }
     QList<SearchResult> find(SearchSource source, const QString& query) { return await(search.search(source, query)); }
     QString failure(SearchSource source, const QString& query)
@@ -94,7 +88,9 @@ TEST_F(MusicSearchTest, FailuresBecomeTheSearchKeys)
 {
     FakeYouTube yt;
     FakeWebSearch web;
-    MusicSearch::limits().searchMs = 300;
+    MusicSearch::Limits limits;
+    limits.searchMs = 300;
+    search.setLimits(limits);
     yt.site().on("POST", "/youtubei/v1/search").delayHead(3000);
     EXPECT_EQ(failure(SearchSource::youtube, "x"), "dl_err_timeout");
     yt.site().on("POST", "/youtubei/v1/search").reply(500, "no");
