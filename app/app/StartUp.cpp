@@ -101,8 +101,7 @@ QCoro::Task<> StartUp::run(QPointer<QWidget> container)
 
     // Building the services reads nothing yet: the migration runs through the music folder's
     // owner before any page looks at the library.
-    auto services =
-        std::make_unique<AppServices>(settings, held.theme.get(), held.handler.get(), held.equalizer.get());
+    auto services = std::make_unique<AppServices>(settings, held.theme.get(), held.handler.get(), held.equalizer.get());
     auto migrating = migrateLegacyFolders(*services->downloads());
     co_await migrating;
 

@@ -178,7 +178,7 @@ TEST_F(LoudnessTest, MeasurementsAreCachedAndWrittenAfterTheDelay)
     EXPECT_EQ(await(service.lufs(path)), -11.5);
     EXPECT_EQ(await(service.lufs(path)), -11.5);
     EXPECT_EQ(calls(), 1);
-    ASSERT_TRUE(spinUntil([] { return homeStore().contains(PrefKeys::loudnessCache); }));
+    ASSERT_TRUE(spinUntil([this] { return homeStore().contains(PrefKeys::loudnessCache); }));
     const auto stored = QJsonDocument::fromJson(homeStore().getString(PrefKeys::loudnessCache)->toUtf8()).object();
     EXPECT_EQ(stored.value(path).toDouble(), -11.5);
 

@@ -9,7 +9,7 @@
 namespace {
 PreferencesStore& store()
 {
-    return homeStore();
+    return PreferencesStore::shared();
 }
 } // namespace
 

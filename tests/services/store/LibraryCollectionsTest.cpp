@@ -10,7 +10,7 @@
 namespace {
 PreferencesStore& store()
 {
-    return homeStore();
+    return PreferencesStore::shared();
 }
 
 QStringList idsOf(const QList<LocalSong>& songs)

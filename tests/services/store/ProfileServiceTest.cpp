@@ -10,7 +10,7 @@
 namespace {
 PreferencesStore& store()
 {
-    return homeStore();
+    return PreferencesStore::shared();
 }
 } // namespace
 

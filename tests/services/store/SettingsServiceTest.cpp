@@ -9,7 +9,7 @@ using tavix::test::TempHomeTest;
 namespace {
 PreferencesStore& store()
 {
-    return homeStore();
+    return PreferencesStore::shared();
 }
 } // namespace
 
@@ -180,7 +180,7 @@ TEST_F(SettingsServiceTest, LibraryChangesOnlyGrow)
 TEST_F(SettingsServiceTest, TheLibraryListReadsWhatTheStoreHolds)
 {
     const QString listKey = homeSettings().key(PrefKeys::localSongs);
-    const auto fromDisk = [] {
+    const auto fromDisk = [this] {
         PreferencesStore::resetShared();
         return homeSettings().getRawLocalSongs();
     };

@@ -19,7 +19,7 @@ namespace {
 
 PreferencesStore& store()
 {
-    return homeStore();
+    return PreferencesStore::shared();
 }
 
 bool touch(const QString& path)
