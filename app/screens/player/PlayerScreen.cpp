@@ -58,13 +58,13 @@ class PlayerBackdrop : public BackdropView {
 public:
     static constexpr double coverBlur = 48;
 
-    explicit PlayerBackdrop(QWidget* parent) : BackdropView(parent)
+    PlayerBackdrop(PerformanceService& performance, QWidget* parent) : BackdropView(parent)
     {
         setObjectName(QStringLiteral("playerBackdrop"));
-        m_cover = new CoverBackdrop;
+        m_cover = new CoverBackdrop(performance);
         m_cover->setBlur(coverBlur);
         m_cover->setDim(0.5);
-        m_gradient = new AnimatedCoverGradient;
+        m_gradient = new AnimatedCoverGradient(performance);
         adoptLayer(m_cover);
         adoptLayer(m_gradient);
     }
@@ -104,6 +104,12 @@ protected:
     // nothing of their own.
     void paintEvent(QPaintEvent* event) override
     {
+        // A part the last pass laid in but Qt did not repaint then (outside that pass's region)
+        // draws itself again when it is next repainted.
+        for (const QPointer<CachedLayer>& layer : std::exchange(m_laid, {})) {
+            if (layer)
+                layer->composedInto(nullptr);
+        }
         if (m_gradient->frameInterval() == 0) {
             BackdropView::paintEvent(event);
             return;
@@ -142,8 +148,10 @@ protected:
             m_upscale.into(small, m_out, source.toAlignedRect(), overlays);
             painter.drawImage(QRectF(exposed), m_out, source);
         }
-        for (CachedLayer* layer : laid)
+        for (CachedLayer* layer : laid) {
             layer->composedInto(target);
+            m_laid.emplace_back(layer);
+        }
     }
 
 private:
@@ -256,6 +264,7 @@ private:
     };
     // By layer; node-based, so the shapes stay where they are while a frame uses them.
     std::unordered_map<const CachedLayer*, LayerShape> m_shapes;
+    std::vector<QPointer<CachedLayer>> m_laid;
     quint64 m_pass = 0;
 };
 
@@ -310,12 +319,13 @@ int PlayerScreen::wideCoverSide(int availableWidth, int availableHeight)
     return std::clamp(std::min(availableWidth, availableHeight), 160, 460);
 }
 
-PlayerScreen::PlayerScreen(
-    PlayerService* player, SettingsService* settings, EqualizerService* equalizer, bool lyrics, QWidget* parent)
-    : QWidget(parent), m_player(player), m_equalizer(equalizer), m_settings(*settings), m_lyrics(lyrics)
+PlayerScreen::PlayerScreen(PlayerService* player, SettingsService* settings, EqualizerService* equalizer,
+    PerformanceService& performance, VisualizerService& visualizer, bool lyrics, QWidget* parent)
+    : QWidget(parent), m_player(player), m_equalizer(equalizer), m_performance(performance), m_settings(*settings),
+      m_lyrics(lyrics)
 {
     setObjectName(QStringLiteral("playerScreen"));
-    auto* backdrop = new PlayerBackdrop(this);
+    auto* backdrop = new PlayerBackdrop(performance, this);
     m_backdrop = backdrop;
     m_listener = new SongListener(
         player, [this, backdrop](const std::optional<Song>& song) { backdrop->setSong(song, Kit::accent(this)); },
@@ -358,7 +368,7 @@ PlayerScreen::PlayerScreen(
     const CoverShadow::Look shadowLook{coverRadius, QColor(0, 0, 0, 140), QPointF(0, 24), 50};
     m_coverShadow = new CoverShadow(m_cover, shadowLook);
     m_cover->setSharedShadow({shadowLook.color, shadowLook.offset, shadowLook.blurRadius}, m_coverShadow);
-    m_visualizer = new AudioVisualizer(player, Kit::accent(this), 36, m_leftColumn);
+    m_visualizer = new AudioVisualizer(player, visualizer, performance, Kit::accent(this), 36, m_leftColumn);
     m_details = new PlayerDetails(player);
     m_detailsArea = new QScrollArea(m_leftColumn);
     m_detailsArea->setObjectName(QStringLiteral("playerDetailsArea"));
@@ -443,7 +453,7 @@ void PlayerScreen::ensureLyricsViews()
     if (!isVisible())
         return;
     if (m_wide && !m_lyricsPanel) {
-        m_lyricsPanel = new GlassPanel(m_body);
+        m_lyricsPanel = new GlassPanel(m_performance, m_body);
         m_lyricsPanel->setObjectName(QStringLiteral("playerLyricsPanel"));
         m_lyricsPanel->setRadius(24);
         m_lyricsPanel->setBlur(0);

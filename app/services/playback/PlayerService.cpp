@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "services/common/Guard.h"
-#include "services/desktop/PerformanceService.h"
 #include "services/playback/LoudnessService.h"
 #include "services/playback/SmartQueue.h"
 #include "services/playback/SongAudioHandler.h"
@@ -31,8 +30,7 @@ void quietly(F&& work)
 PlayerService::PlayerService(
     SettingsService settings, SongAudioHandler* handler, LoudnessService& loudness, QObject* parent)
     : QObject(parent), m_handler(handler), m_loudness(loudness), m_settings(settings),
-      m_quality([] { return PerformanceService::instance().quality(); }),
-      m_now([] { return QDateTime::currentMSecsSinceEpoch(); })
+      m_quality([] { return PerfQuality::balanced; }), m_now([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
     AudioPlayer* player = handler->player();
     connect(player, &AudioPlayer::playingChanged, this, [this](bool on) {

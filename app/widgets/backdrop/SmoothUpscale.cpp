@@ -244,58 +244,130 @@ void SmoothUpscale::into(const QImage& source, QSize size, QImage& out, QPoint o
             reinterpret_cast<const uchar*>(m_seconds.data() + from), m_weights.data() + from * 4,
             reinterpret_cast<uchar*>(m_wide.data() + size_t(y) * size_t(width) + from), area.width() * 4);
     }
-    // Where each overlay meets the area, in the target's pixels.
-    std::vector<QRect> spans;
-    spans.reserve(overlays.size());
-    for (const Overlay& overlay : overlays) {
-        const QRect placed(overlay.at, overlay.picture ? overlay.picture->size() : QSize());
-        spans.push_back(placed.intersected(overlay.clip).intersected(area));
-    }
+    plan(overlays);
     const size_t stride = size_t(width);
+    const int areaRight = area.right() + 1;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         const Tap& t = m_rows[size_t(y)];
         const auto* a = reinterpret_cast<const uchar*>(m_wide.data() + size_t(t.first) * stride);
         const auto* b = reinterpret_cast<const uchar*>(m_wide.data() + size_t(t.second) * stride);
         auto* row = reinterpret_cast<quint32*>(out.scanLine(y + origin.y())) + origin.x();
-        runsOfRow(y, overlays, spans);
-        // The enlargement, but where an opaque run covers it.
-        m_pieces.assign(1, {area.left(), area.right() + 1});
-        for (const size_t solid : m_solids)
-            cut(m_pieces, m_rowRuns[solid].left, m_rowRuns[solid].right);
-        for (const Piece& piece : m_pieces) {
-            const size_t at = size_t(piece.left) * 4;
-            mixRows(
-                a + at, b + at, reinterpret_cast<uchar*>(row + piece.left), (piece.right - piece.left) * 4, t.weight);
-        }
-        // The pictures in their order, each but where an opaque run of a later one covers it.
-        for (size_t r = 0; r < m_rowRuns.size(); ++r) {
-            const RowRun& run = m_rowRuns[r];
-            const auto coveredBy = [&](size_t solid) {
-                const RowRun& above = m_rowRuns[solid];
-                return solid > r && above.overlay != run.overlay && above.left < run.right && run.left < above.right;
-            };
-            if (std::none_of(m_solids.begin(), m_solids.end(), coveredBy)) {
-                layIn(run, overlays[run.overlay], row, run.left, run.right);
+        for (const Step& step : m_plan[size_t(y)]) {
+            const int left = std::max(step.left, area.left());
+            const int right = std::min(step.right, areaRight);
+            if (left >= right)
                 continue;
+            if (step.kind == Shape::Kind::clear) {
+                const size_t at = size_t(left) * 4;
+                mixRows(a + at, b + at, reinterpret_cast<uchar*>(row + left), (right - left) * 4, t.weight);
+            } else {
+                take(step, row, left, right);
             }
-            m_pieces.assign(1, {run.left, run.right});
-            for (const size_t solid : m_solids) {
-                if (coveredBy(solid))
-                    cut(m_pieces, m_rowRuns[solid].left, m_rowRuns[solid].right);
-            }
-            for (const Piece& piece : m_pieces)
-                layIn(run, overlays[run.overlay], row, piece.left, piece.right);
         }
     }
 }
 
-void SmoothUpscale::layIn(const RowRun& run, const Overlay& overlay, quint32* row, int left, int right)
+void SmoothUpscale::plan(const std::vector<Overlay>& overlays)
+{
+    std::vector<OverlayKey> keys;
+    keys.reserve(overlays.size());
+    for (const Overlay& overlay : overlays) {
+        const QImage* picture = overlay.picture;
+        keys.push_back({picture ? picture->constBits() : nullptr, picture ? picture->cacheKey() : 0,
+            picture ? picture->size() : QSize(), overlay.at, overlay.clip, overlay.shape});
+    }
+    const QRect all(QPoint(), m_to);
+    // Where each overlay meets the target, in its pixels.
+    std::vector<QRect> spans;
+    spans.reserve(overlays.size());
+    for (const Overlay& overlay : overlays) {
+        const QRect placed(overlay.at, overlay.picture ? overlay.picture->size() : QSize());
+        spans.push_back(placed.intersected(overlay.clip).intersected(all));
+    }
+    if (m_planSize == m_to && keys == m_planned)
+        return;
+    // A picture that came, went or changed replans the rows it covers now or covered before; the
+    // others keep their steps while the pictures that stayed keep their order.
+    bool whole = m_planSize != m_to;
+    std::vector<bool> stale(size_t(m_to.height()), false);
+    const auto markRows = [&](const QRect& span) {
+        for (int y = span.top(); y <= span.bottom(); ++y)
+            stale[size_t(y)] = true;
+    };
+    std::vector<bool> stayed(m_planned.size(), false);
+    std::ptrdiff_t previous = -1;
+    for (size_t i = 0; i < keys.size() && !whole; ++i) {
+        const auto found = std::find_if(m_planned.begin(), m_planned.end(),
+            [&](const OverlayKey& before) { return !stayed[size_t(&before - m_planned.data())] && before == keys[i]; });
+        if (found == m_planned.end()) {
+            markRows(spans[i]);
+            continue;
+        }
+        const std::ptrdiff_t at = found - m_planned.begin();
+        whole = at < previous;
+        stayed[size_t(at)] = true;
+        previous = at;
+    }
+    for (size_t i = 0; i < m_planned.size() && !whole; ++i) {
+        if (!stayed[i])
+            markRows(QRect(m_planned[i].at, m_planned[i].size).intersected(m_planned[i].clip).intersected(all));
+    }
+    if (whole)
+        stale.assign(size_t(m_to.height()), true);
+    m_plan.resize(size_t(m_to.height()));
+    for (int y = 0; y < m_to.height(); ++y) {
+        if (stale[size_t(y)])
+            planRow(y, overlays, spans);
+    }
+    m_planned = std::move(keys);
+    m_planSize = m_to;
+}
+
+void SmoothUpscale::planRow(int y, const std::vector<Overlay>& overlays, const std::vector<QRect>& spans)
+{
+    std::vector<Step>& steps = m_plan[size_t(y)];
+    steps.clear();
+    runsOfRow(y, overlays, spans);
+    const auto add = [&](const RowRun& run, int left, int right) {
+        const quint32 fill = run.kind == Shape::Kind::fill ? overlays[run.overlay].shape->m_fill : 0;
+        steps.push_back({left, right, run.kind, fill, run.pixels ? run.pixels + (left - run.left) : nullptr});
+    };
+    // The enlargement, but where an opaque run covers it.
+    m_pieces.assign(1, {0, m_to.width()});
+    for (const size_t solid : m_solids)
+        cut(m_pieces, m_rowRuns[solid].left, m_rowRuns[solid].right);
+    for (const Piece& piece : m_pieces)
+        steps.push_back({piece.left, piece.right, Shape::Kind::clear, 0, nullptr});
+    // The pictures in their order, each but where an opaque run of a later one covers it.
+    for (size_t r = 0; r < m_rowRuns.size(); ++r) {
+        const RowRun& run = m_rowRuns[r];
+        if (run.kind == Shape::Kind::clear)
+            continue;
+        const auto coveredBy = [&](size_t solid) {
+            const RowRun& above = m_rowRuns[solid];
+            return solid > r && above.overlay != run.overlay && above.left < run.right && run.left < above.right;
+        };
+        if (std::none_of(m_solids.begin(), m_solids.end(), coveredBy)) {
+            add(run, run.left, run.right);
+            continue;
+        }
+        m_pieces.assign(1, {run.left, run.right});
+        for (const size_t solid : m_solids) {
+            if (coveredBy(solid))
+                cut(m_pieces, m_rowRuns[solid].left, m_rowRuns[solid].right);
+        }
+        for (const Piece& piece : m_pieces)
+            add(run, piece.left, piece.right);
+    }
+}
+
+void SmoothUpscale::take(const Step& step, quint32* row, int left, int right)
 {
     const int count = right - left;
-    const quint32* from = run.pixels + (left - run.left);
-    switch (run.kind) {
+    const quint32* from = step.pixels + (left - step.left);
+    switch (step.kind) {
     case Shape::Kind::solid: std::memcpy(row + left, from, size_t(count) * 4); break;
-    case Shape::Kind::fill: over(&overlay.shape->m_fill, 0, row + left, count); break;
+    case Shape::Kind::fill: over(&step.fill, 0, row + left, count); break;
     case Shape::Kind::clear: break;
     case Shape::Kind::mixed: over(from, 1, row + left, count); break;
     }

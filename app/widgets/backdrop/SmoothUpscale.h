@@ -76,11 +76,32 @@ private:
         Shape::Kind kind;
         const quint32* pixels; // from `left` on; none for a fill
     };
+    // One step of a target row: the enlargement (clear) or a run of a picture laid in.
+    struct Step {
+        int left;
+        int right;
+        Shape::Kind kind;
+        quint32 fill;
+        const quint32* pixels; // from `left` on
+    };
+    // What a plan was made for, an overlay at a time: the same pictures at the same places give
+    // the same steps.
+    struct OverlayKey {
+        const uchar* bits;
+        qint64 cacheKey;
+        QSize size;
+        QPoint at;
+        QRect clip;
+        const Shape* shape;
+        bool operator==(const OverlayKey&) const = default;
+    };
     static std::vector<Tap> taps(int from, int to);
     void prepare(const QImage& source, QSize target);
+    void plan(const std::vector<Overlay>& overlays);
+    void planRow(int y, const std::vector<Overlay>& overlays, const std::vector<QRect>& spans);
     void runsOfRow(int y, const std::vector<Overlay>& overlays, const std::vector<QRect>& spans);
     void cut(std::vector<Piece>& pieces, int left, int right);
-    static void layIn(const RowRun& run, const Overlay& overlay, quint32* row, int left, int right);
+    static void take(const Step& step, quint32* row, int left, int right);
 
     QSize m_from;
     QSize m_to;
@@ -94,4 +115,9 @@ private:
     std::vector<size_t> m_solids; // of m_rowRuns
     std::vector<Piece> m_pieces;
     std::vector<Piece> m_cutScratch;
+    // The steps of every target row over the whole target, kept while the pictures stay: a frame
+    // then only replays them inside its area. A changed picture replans the rows it covers.
+    std::vector<std::vector<Step>> m_plan;
+    std::vector<OverlayKey> m_planned;
+    QSize m_planSize;
 };

@@ -1,6 +1,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRadialGradient>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "support/ImageDifference.h"
@@ -170,5 +171,53 @@ TEST(SmoothUpscale, LaysPicturesInByTheirShapeExactlyAsWhole)
         made.fill(Qt::magenta);
         upscale.into(small, made, c.area, c.overlays);
         EXPECT_EQ(largestDifference(made, expected, AlphaChannel::compared), 0) << c.name;
+    }
+}
+
+// A frame replays the steps planned for the pictures of the last one: after a picture changes,
+// moves or goes, and in any piece of the target, the result is what a fresh enlargement makes.
+TEST(SmoothUpscale, KeepsItsPlanOnlyWhileThePicturesStay)
+{
+    const QImage small = source({160, 100});
+    const QImage panel = overlayPicture({300, 200}, QColor(0, 0, 0, 56));
+    QImage card = overlayPicture({120, 90}, QColor(200, 40, 40, 255));
+    const QImage glass = overlayPicture({260, 240}, QColor(30, 60, 90, 140));
+    const SmoothUpscale::Shape panelShape = SmoothUpscale::Shape::of(panel);
+    const SmoothUpscale::Shape glassShape = SmoothUpscale::Shape::of(glass);
+    const QRect all(0, 0, 1280, 800);
+    const auto repaintCard = [&card] {
+        QPainter painter(&card);
+        painter.fillRect(QRect(10, 10, 40, 30), QColor(20, 220, 40));
+    };
+    const SmoothUpscale::Overlay panelAt{&panel, {100, 80}, all, &panelShape};
+    const SmoothUpscale::Overlay glassAt{&glass, {130, 100}, all, &glassShape};
+    const struct {
+        const char* name;
+        QRect area;
+        std::vector<SmoothUpscale::Overlay> overlays;
+        std::function<void()> before = {};
+    } steps[] = {
+        {"the whole target", all, {panelAt, {&card, {150, 120}, all}, glassAt}},
+        {"a piece of it, the same pictures", {140, 110, 90, 60}, {panelAt, {&card, {150, 120}, all}, glassAt}},
+        {"a picture changed", all, {panelAt, {&card, {150, 120}, all}, glassAt}, repaintCard},
+        {"a picture moved", all, {panelAt, {&card, {600, 500}, all}, glassAt}},
+        {"a picture clipped", all, {{&panel, {100, 80}, {100, 80, 150, 90}, &panelShape}, {&card, {600, 500}, all}}},
+        {"one between the others gone", all, {panelAt, glassAt}},
+        {"and back", all, {panelAt, {&card, {150, 120}, all}, glassAt}},
+        {"in another order", all, {{&card, {150, 120}, all}, glassAt, panelAt}},
+        {"none left", all, {}},
+    };
+    SmoothUpscale kept;
+    for (const auto& step : steps) {
+        if (step.before)
+            step.before();
+        QImage expected(1280, 800, QImage::Format_RGB32);
+        expected.fill(Qt::magenta);
+        SmoothUpscale fresh;
+        fresh.into(small, expected, step.area, step.overlays);
+        QImage made(1280, 800, QImage::Format_RGB32);
+        made.fill(Qt::magenta);
+        kept.into(small, made, step.area, step.overlays);
+        EXPECT_EQ(largestDifference(made, expected, AlphaChannel::compared), 0) << step.name;
     }
 }

@@ -61,7 +61,8 @@ protected:
     PlayerScreen* screen(int width, bool lyrics = false, int height = 700)
     {
         window->resize(width, height);
-        auto* s = new PlayerScreen(player.get(), &settings, equalizer.get(), lyrics, window.get());
+        auto* s =
+            new PlayerScreen(player.get(), &settings, equalizer.get(), performance, visualizer, lyrics, window.get());
         s->setGeometry(0, 0, width, height);
         s->show();
         return s;
@@ -145,7 +146,7 @@ TEST_F(PlayerScreenTest, AMovingWashLooksAsTheSameMomentStandingStill)
 {
     playTones({tone("a")});
     for (const PerfQuality tier : {PerfQuality::balanced, PerfQuality::high}) {
-        PerformanceService::instance().setQuality(tier);
+        performance.setQuality(tier);
         PlayerScreen* s = screen(1280);
         auto* backdrop = s->findChild<BackdropView*>(QStringLiteral("playerBackdrop"));
         auto* wash = s->findChild<AnimatedCoverGradient*>();
@@ -166,7 +167,7 @@ TEST_F(PlayerScreenTest, AMovingWashLooksAsTheSameMomentStandingStill)
         }
         delete s;
     }
-    PerformanceService::instance().setQuality(PerfQuality::balanced);
+    performance.setQuality(PerfQuality::balanced);
 }
 
 // Each wash frame repaints the page; the parts above the wash are drawn from their pictures
@@ -233,6 +234,36 @@ TEST_F(PlayerScreenTest, WashFramesRepaintNoPartAboveItUntilThePartChanges)
     EXPECT_LE(largestDifference(onScreen.convertToFormat(direct.format()), direct), 1);
     for (QWidget* w : parts)
         w->removeEventFilter(&counter);
+    delete s;
+}
+
+// A part repainted alone (a position tick) leaves the others as they were: one that changes
+// after it is drawn in the next frame, not skipped as if the backdrop had laid it in.
+TEST_F(PlayerScreenTest, APartChangedAfterAnotherRepaintedAloneIsDrawnInTheNextFrame)
+{
+    playTones({tone("a")});
+    PlayerScreen* s = screen(1280, false, 800);
+    auto* backdrop = s->findChild<BackdropView*>(QStringLiteral("playerBackdrop"));
+    auto* wash = s->findChild<AnimatedCoverGradient*>();
+    auto* elapsed = s->findChild<QLabel*>(QStringLiteral("playerElapsed"));
+    auto* title = s->findChild<QLabel*>(QStringLiteral("playerTitle"));
+    ASSERT_TRUE(backdrop && wash && elapsed && title);
+    ASSERT_TRUE(spinUntil([&] { return backdrop->settled() && wash->fade() >= 1; }));
+    ASSERT_GT(wash->frameInterval(), 0);
+    window->repaint();
+    elapsed->setText(QStringLiteral("7:77"));
+    elapsed->repaint();
+    title->setText(QStringLiteral("Another title"));
+    wash->setTime(0.4);
+    window->repaint();
+    const QImage onScreen = window->screen()->grabWindow(window->winId()).toImage();
+    for (QWidget* w : s->findChildren<QWidget*>()) {
+        if (CachedLayer* layer = CachedLayer::of(w))
+            layer->setEnabled(false);
+    }
+    const QImage direct = window->grab().toImage();
+    ASSERT_EQ(onScreen.size(), direct.size());
+    EXPECT_LE(largestDifference(onScreen.convertToFormat(direct.format()), direct), 1);
     delete s;
 }
 
