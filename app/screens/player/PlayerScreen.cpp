@@ -321,8 +321,8 @@ int PlayerScreen::wideCoverSide(int availableWidth, int availableHeight)
 
 PlayerScreen::PlayerScreen(PlayerService* player, SettingsService* settings, EqualizerService* equalizer,
     PerformanceService& performance, VisualizerService& visualizer, bool lyrics, QWidget* parent)
-    : QWidget(parent), m_player(player), m_equalizer(equalizer), m_performance(performance),
-      m_settings(settings ? *settings : SettingsService()), m_lyrics(lyrics)
+    : QWidget(parent), m_player(player), m_equalizer(equalizer), m_performance(performance), m_settings(*settings),
+      m_lyrics(lyrics)
 {
     setObjectName(QStringLiteral("playerScreen"));
     auto* backdrop = new PlayerBackdrop(performance, this);

@@ -67,7 +67,7 @@ protected:
         s->show();
         return s;
     }
-    SettingsService settings;
+    SettingsService settings = homeSettings();
 };
 
 TEST_F(PlayerScreenTest, TheLayoutAndTheToggleFollowTheWidths)
