@@ -17,27 +17,27 @@
 
 namespace {
 
-struct HostLink {
-    TavixReceiveFn send = nullptr;
-    void* context = nullptr;
+// Everything of one run of the app: the host's connection hands it back to `receive` and
+// `shutdown` as their context, so nothing of it is global.
+struct AppSession {
+    WindowChannel channel;
+    QPointer<QWidget> rootView;
 };
 
-HostLink g_host;
-QPointer<QWidget> g_rootView;
-
-void receiveFromHost(void*, const uint8_t* data, size_t size)
+void receiveFromHost(void* context, const uint8_t* data, size_t size)
 {
-    WindowChannel::instance().receive(data, size);
+    static_cast<AppSession*>(context)->channel.receive(data, size);
 }
 
-void shutdownApp(void*)
+void shutdownApp(void* context)
 {
-    delete g_rootView.data();
+    auto* session = static_cast<AppSession*>(context);
+    delete session->rootView.data();
     StartUp::release();
     ToolkitErrorHandler::uninstall();
-    WindowChannel::instance().disconnectHost();
+    session->channel.disconnectHost();
     PreferencesStore::resetShared();
-    g_host = {};
+    delete session;
 }
 
 // The container the host adopts right after the entry returns; the root view comes into it
@@ -68,23 +68,21 @@ extern "C" Q_DECL_EXPORT int32_t tavix_app_main(const TavixAppEntryArgs* args, T
         return 1;
 
     AppPaths::applyIdentity();
-    g_host = HostLink{messenger->send_to_host, messenger->host_context};
-    WindowChannel::instance().connectHost([](const uint8_t* data, size_t size) {
-        if (g_host.send)
-            g_host.send(g_host.context, data, size);
-    });
+    auto* session = new AppSession;
+    session->channel.connectHost([send = messenger->send_to_host, host = messenger->host_context](
+                                     const uint8_t* data, size_t size) { send(host, data, size); });
 
-    g_rootView = createRootContainer();
-    QPointer<QWidget> container = g_rootView;
+    session->rootView = createRootContainer();
+    QPointer<QWidget> container = session->rootView;
     Guard::setReporter([](const QString& error, const QString& stack) { CrashReporter::report(error, stack); });
     Guard::setErrorReporter([](std::exception_ptr error, const QString& stack) {
         CrashReporter::report(error, stack.isEmpty() ? std::nullopt : std::optional<QString>(stack));
     });
-    Guard::run([container] { Guard::start(StartUp::launch(container)); });
+    Guard::run([container, session] { Guard::start(StartUp::launch(container, session->channel)); });
     ToolkitErrorHandler::install();
 
     connection->version = TAVIX_CHANNEL_VERSION;
-    connection->app_context = nullptr;
+    connection->app_context = session;
     connection->receive = &receiveFromHost;
     connection->shutdown = &shutdownApp;
     return 0;

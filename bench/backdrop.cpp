@@ -16,6 +16,8 @@
 #include "BenchSupport.h"
 
 #include "services/common/AppPaths.h"
+#include "services/desktop/PerformanceService.h"
+#include "services/desktop/WindowChannel.h"
 #include "services/theme/AppThemeScope.h"
 #include "services/theme/ThemeController.h"
 #include "widgets/backdrop/AnimatedCoverGradient.h"
@@ -40,16 +42,18 @@ QImage picture(int w, int h)
 
 void atmosphereFrame(benchmark::State& state)
 {
+    WindowChannel channel;
+    PerformanceService performance{channel};
     QWidget window;
     window.resize(1280, 800);
     ThemeController theme;
     AppThemeScope scope(&theme, &window);
     theme.setBackgroundStyle(BackgroundStyle::atmosphere);
-    auto* backdrop = new AppBackdrop(&window);
+    auto* backdrop = new AppBackdrop(performance, &window);
     backdrop->resize(1280, 800);
     auto* content = new QWidget;
     backdrop->setContent(content);
-    auto* bar = new GlassPanel(content);
+    auto* bar = new GlassPanel(performance, content);
     bar->setGeometry(16, 800 - 96, 1248, 80);
     bar->setRadius(20);
     bar->setBlur(22);

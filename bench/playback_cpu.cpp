@@ -23,6 +23,7 @@
 #include "screens/updates/WhatsNewDialog.h"
 #include "services/common/AppPaths.h"
 #include "services/desktop/PerformanceService.h"
+#include "services/desktop/WindowChannel.h"
 #include "services/net/Endpoints.h"
 #include "services/playback/PlayerService.h"
 #include "services/store/PrefKeys.h"
@@ -111,7 +112,8 @@ int main(int argc, char** argv)
     container->layout()->setContentsMargins(0, 0, 0, 0);
     container->resize(1280, 800);
     container->show();
-    auto body = StartUp::run(QPointer<QWidget>(container));
+    WindowChannel channel;
+    auto body = StartUp::run(QPointer<QWidget>(container), channel);
 
     std::unique_ptr<PaintCensus> census;
     QElapsedTimer clock;
@@ -124,7 +126,7 @@ int main(int argc, char** argv)
             return;
         poll.stop();
         if (qEnvironmentVariable("TAVIX_BENCH_QUALITY") == QStringLiteral("high"))
-            PerformanceService::instance().setQuality(PerfQuality::high);
+            root->performance().setQuality(PerfQuality::high);
         Song song;
         song.id = QStringLiteral("local_bench");
         song.title = QStringLiteral("Bench tone");

@@ -16,6 +16,9 @@
 
 #include "screens/player/PlayerScreen.h"
 #include "services/common/AppPaths.h"
+#include "services/desktop/PerformanceService.h"
+#include "services/desktop/VisualizerService.h"
+#include "services/desktop/WindowChannel.h"
 #include "services/engine/AudioEngine.h"
 #include "services/media/LyricsService.h"
 #include "services/net/Endpoints.h"
@@ -74,15 +77,18 @@ Run play(const Song& song, int seconds, bool views)
     PlayerService player(&handler, loudness);
     EqualizerService equalizer;
     SettingsService settings;
+    WindowChannel channel;
+    PerformanceService performance{channel};
+    VisualizerService visualizer{channel};
     std::unique_ptr<QWidget> window;
     LyricsView* lyrics = nullptr;
     if (views) {
         window = std::make_unique<QWidget>();
         window->resize(1280, 880);
-        auto* screen = new PlayerScreen(&player, &settings, &equalizer, false, window.get());
+        auto* screen = new PlayerScreen(&player, &settings, &equalizer, performance, visualizer, false, window.get());
         screen->setGeometry(0, 0, 1280, 790);
         auto* bar = new PlayerBar(
-            &player, &equalizer, &settings, [](bool) {}, [] {}, window.get());
+            &player, &equalizer, &settings, performance, [](bool) {}, [] {}, window.get());
         bar->setGeometry(0, 790, 1280, bar->height());
         window->show();
         lyrics = screen->wideLyrics();

@@ -13,6 +13,7 @@
 
 #include "app/StartUp.h"
 #include "services/common/AppPaths.h"
+#include "services/desktop/WindowChannel.h"
 #include "services/store/PreferencesStore.h"
 
 namespace {
@@ -64,14 +65,14 @@ double emptyContainer()
     return ms;
 }
 
-double fullStart()
+double fullStart(WindowChannel& channel)
 {
     PaintWatch watch(QStringLiteral("navigationShell"));
     QElapsedTimer clock;
     clock.start();
     QWidget* root = container();
     root->show();
-    auto body = StartUp::run(QPointer<QWidget>(root));
+    auto body = StartUp::run(QPointer<QWidget>(root), channel);
     const double ms = waitForPaint(watch, clock);
     delete root;
     StartUp::release();
@@ -97,13 +98,14 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
     QApplication app(argc, argv);
     AppPaths::applyIdentity();
+    WindowChannel channel;
 
     constexpr int rounds = 7;
     std::vector<double> empty;
     std::vector<double> full;
     for (int i = 0; i < rounds; ++i) {
         empty.push_back(emptyContainer());
-        full.push_back(fullStart());
+        full.push_back(fullStart(channel));
     }
     const double e = median(empty);
     const double f = median(full);

@@ -2,6 +2,7 @@
 
 #include "services/accounts/AccountService.h"
 #include "services/desktop/DesktopIntegration.h"
+#include "services/desktop/PerformanceService.h"
 #include "services/library/MusicFolderService.h"
 #include "services/locale/LocaleController.h"
 #include "services/playback/AlarmService.h"
@@ -10,10 +11,12 @@
 #include "services/store/ProfileService.h"
 #include "services/sync/LibrarySyncService.h"
 
-AppServices::AppServices(ThemeController* theme, SongAudioHandler* handler, EqualizerService* equalizer)
-    : m_theme(theme), m_handler(handler), m_equalizer(equalizer),
-      m_downloads(std::make_unique<MusicFolderService>(m_syncChain)), m_profiles(std::make_unique<ProfileService>()),
-      m_accounts(std::make_unique<AccountService>()), m_locale(std::make_unique<LocaleController>()),
+AppServices::AppServices(WindowChannel& channel, ThemeController* theme, SongAudioHandler* handler,
+    EqualizerService* equalizer, PerformanceService* performance)
+    : m_channel(channel), m_theme(theme), m_handler(handler), m_equalizer(equalizer), m_performance(performance),
+      m_visualizer(channel), m_downloads(std::make_unique<MusicFolderService>(m_syncChain)),
+      m_profiles(std::make_unique<ProfileService>()), m_accounts(std::make_unique<AccountService>()),
+      m_locale(std::make_unique<LocaleController>()),
       m_sync(std::make_unique<LibrarySyncService>(*m_accounts, m_settings)),
       m_loudness(std::make_unique<LoudnessService>())
 {}
@@ -25,6 +28,7 @@ void AppServices::buildPlayback()
     if (m_player)
         return;
     m_player = std::make_unique<PlayerService>(m_handler, *m_loudness);
+    m_player->setQualitySource([performance = m_performance] { return performance->quality(); });
     m_alarm = std::make_unique<AlarmService>(m_player.get());
-    m_desktop = std::make_unique<DesktopIntegration>(m_player.get());
+    m_desktop = std::make_unique<DesktopIntegration>(m_channel, m_player.get(), *m_performance);
 }

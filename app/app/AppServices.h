@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "services/desktop/VisualizerService.h"
 #include "services/downloads/DownloaderProgress.h"
 #include "services/library/SyncChain.h"
 #include "services/store/SettingsService.h"
@@ -11,6 +12,7 @@ class AlarmService;
 class DesktopIntegration;
 class MusicFolderService;
 class EqualizerService;
+class PerformanceService;
 class LibrarySyncService;
 class LoudnessService;
 class LocaleController;
@@ -18,14 +20,17 @@ class PlayerService;
 class ProfileService;
 class SongAudioHandler;
 class ThemeController;
+class WindowChannel;
 
 // The long-lived services of one root view: built here in dependency order, owned here and torn
-// down in reverse. The theme, the audio handler and the equalizer are prepared by the start-up
-// before the root view exists and are handed in. The playback services begin to work the moment
-// they exist, so they are built when the root view is first shown.
+// down in reverse. The window channel comes from the entry; the theme, the audio handler, the
+// equalizer and the performance settings are prepared by the start-up before the root view
+// exists; all of them are handed in. The playback services begin to work the moment they exist,
+// so they are built when the root view is first shown.
 class AppServices {
 public:
-    AppServices(ThemeController* theme, SongAudioHandler* handler, EqualizerService* equalizer);
+    AppServices(WindowChannel& channel, ThemeController* theme, SongAudioHandler* handler, EqualizerService* equalizer,
+        PerformanceService* performance);
     ~AppServices();
     AppServices(const AppServices&) = delete;
     AppServices& operator=(const AppServices&) = delete;
@@ -33,9 +38,12 @@ public:
     // Builds the player, the alarm and the desktop integration once; none of them is started.
     void buildPlayback();
 
+    WindowChannel& channel() const { return m_channel; }
     ThemeController* theme() const { return m_theme; }
     SongAudioHandler* handler() const { return m_handler; }
     EqualizerService* equalizer() const { return m_equalizer; }
+    PerformanceService* performance() const { return m_performance; }
+    VisualizerService* visualizer() { return &m_visualizer; }
     SettingsService* settings() { return &m_settings; }
     DownloaderProgress* downloaderProgress() { return &m_downloaderProgress; }
     MusicFolderService* downloads() const { return m_downloads.get(); }
@@ -49,12 +57,15 @@ public:
     DesktopIntegration* desktop() const { return m_desktop.get(); }
 
 private:
+    WindowChannel& m_channel;
     ThemeController* m_theme;
     SongAudioHandler* m_handler;
     EqualizerService* m_equalizer;
+    PerformanceService* m_performance;
 
     // Declared in building order: members are destroyed in reverse.
     SettingsService m_settings;
+    VisualizerService m_visualizer;
     DownloaderProgress m_downloaderProgress;
     SyncChain m_syncChain;
     std::unique_ptr<MusicFolderService> m_downloads;

@@ -16,7 +16,8 @@ std::optional<QString> currentId(const PlayerService* player)
 
 } // namespace
 
-BackdropHost::BackdropHost(QWidget* parent) : QWidget(parent), m_backdrop(new AppBackdrop(this))
+BackdropHost::BackdropHost(PerformanceService& performance, QWidget* parent)
+    : QWidget(parent), m_backdrop(new AppBackdrop(performance, this))
 {
     setObjectName(QStringLiteral("backdropHost"));
     auto* layout = new QVBoxLayout(this);

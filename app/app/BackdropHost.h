@@ -6,6 +6,7 @@
 #include <optional>
 
 class AppBackdrop;
+class PerformanceService;
 class PlayerService;
 
 // The window's backdrop behind everything, with the window content over it: redrawn when the
@@ -13,7 +14,7 @@ class PlayerService;
 class BackdropHost : public QWidget {
     Q_OBJECT
 public:
-    explicit BackdropHost(QWidget* parent = nullptr);
+    explicit BackdropHost(PerformanceService& performance, QWidget* parent = nullptr);
 
     // The content drawn over the backdrop; the host owns it.
     void setContent(QWidget* content);

@@ -31,9 +31,11 @@ constexpr int pagesFallbackMs = 1000;
 } // namespace
 
 NavigationShell::NavigationShell(TavixMusicApp* root)
-    : QWidget(nullptr), m_root(root), m_contentPanel(new GlassPanel(this)), m_tabs(new QWidget(this)),
-      m_sidePanel(new GlassPanel(this)), m_side(new SideNav(root->downloaderProgress(), m_sidePanel)),
-      m_bottomPanel(new GlassPanel(this)), m_bottom(new TavixNavBar(root->searchController(), m_bottomPanel))
+    : QWidget(nullptr), m_root(root), m_contentPanel(new GlassPanel(root->performance(), this)),
+      m_tabs(new QWidget(this)), m_sidePanel(new GlassPanel(root->performance(), this)),
+      m_side(new SideNav(root->downloaderProgress(), m_sidePanel)),
+      m_bottomPanel(new GlassPanel(root->performance(), this)),
+      m_bottom(new TavixNavBar(root->searchController(), m_bottomPanel))
 {
     m_contentPanel->setRadius(NavStyle::contentRadius);
     m_contentPanel->setColor(QColor::fromRgba(NavStyle::contentFill));
@@ -83,7 +85,7 @@ void NavigationShell::attachPlayer()
     m_pages.resize(TavixMusicApp::tabCount);
     m_pages[r->currentTab()] = makePage(r->currentTab());
     m_playerBar = new PlayerBar(
-        r->player(), r->equalizer(), r->settings(), [r](bool lyrics) { r->openPlayer(lyrics); },
+        r->player(), r->equalizer(), r->settings(), r->performance(), [r](bool lyrics) { r->openPlayer(lyrics); },
         [r] {
             if (r->desktop()) {
                 Guard::start(r->desktop()->setMiniMode(true));
@@ -91,7 +93,7 @@ void NavigationShell::attachPlayer()
         },
         this);
     auto* nowPlaying = new NowPlayingBar(
-        r->player(), [r] { r->openPlayer(false); }, this);
+        r->player(), r->performance(), [r] { r->openPlayer(false); }, this);
     connect(nowPlaying, &NowPlayingBar::heightChanged, this, [this] { layoutShell(); });
     m_nowPlaying = nowPlaying;
     followNavOrder();
@@ -126,7 +128,8 @@ QWidget* NavigationShell::buildPage(int tab)
     case 3: return new DownloadsScreen(*r->settings(), r->downloads(), r->player(), r->profiles(), shown, m_tabs);
     case 4:
         return new SettingsScreen(r->settings(), r->downloads(), r->theme(), r->profiles(), r->accounts(), r->desktop(),
-            r->player(), r->equalizer(), r->sync(), shown, r->settingsSection(), m_tabs);
+            r->performance(), r->visualizer(), r->player(), r->equalizer(), r->sync(), shown, r->settingsSection(),
+            m_tabs);
     default: return nullptr;
     }
 }

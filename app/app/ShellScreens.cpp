@@ -5,6 +5,8 @@
 #include "app/NavigationShell.h"
 #include "app/TavixMusicApp.h"
 #include "services/common/Guard.h"
+#include "services/desktop/PerformanceService.h"
+#include "services/desktop/WindowChannel.h"
 #include "services/locale/LocaleController.h"
 #include "services/playback/EqualizerService.h"
 #include "services/playback/SongAudioHandler.h"
@@ -22,8 +24,8 @@ TavixMusicApp* makeRoot(ScreenContext& context)
 {
     auto* holder = new QObject(context.window);
     auto* equalizer = new EqualizerService(holder);
-    auto* root = new TavixMusicApp(
-        context.service<ThemeController>(), context.service<SongAudioHandler>(), equalizer, context.window);
+    auto* root = new TavixMusicApp(*context.service<WindowChannel>(), context.service<ThemeController>(),
+        context.service<SongAudioHandler>(), equalizer, context.service<PerformanceService>(), context.window);
     if (const LocaleController* locale = context.service<LocaleController>()) {
         Guard::start(root->locale()->setCode(locale->code()));
     }

@@ -20,6 +20,7 @@ struct Objects {
     std::unique_ptr<ThemeController> theme;
     std::unique_ptr<SongAudioHandler> handler;
     std::unique_ptr<EqualizerService> equalizer;
+    std::unique_ptr<PerformanceService> performance;
 };
 
 Objects& objects()
@@ -64,15 +65,21 @@ EqualizerService* StartUp::equalizer()
     return objects().equalizer.get();
 }
 
+PerformanceService* StartUp::performance()
+{
+    return objects().performance.get();
+}
+
 void StartUp::release()
 {
     Objects& held = objects();
     held.handler.reset();
     held.equalizer.reset();
     held.theme.reset();
+    held.performance.reset();
 }
 
-QCoro::Task<> StartUp::run(QPointer<QWidget> container)
+QCoro::Task<> StartUp::run(QPointer<QWidget> container, WindowChannel& channel)
 {
     Objects& held = objects();
     // The toolkit is the host's QApplication: nothing to bind. The engine check throws when
@@ -82,9 +89,9 @@ QCoro::Task<> StartUp::run(QPointer<QWidget> container)
     auto reporting = CrashReporter::init();
     co_await reporting;
 
-    PerformanceService& performance = PerformanceService::instance();
-    performance.load();
-    AudioEngine::setBufferSize(AudioEngine::bufferSizeForRam(performance.ramMb()));
+    held.performance = std::make_unique<PerformanceService>(channel);
+    held.performance->load();
+    AudioEngine::setBufferSize(AudioEngine::bufferSizeForRam(held.performance->ramMb()));
 
     // The buffer size is in force before the handler's player exists; the equalizer takes the
     // player's engine before anything is loaded into it.
@@ -99,7 +106,8 @@ QCoro::Task<> StartUp::run(QPointer<QWidget> container)
 
     // Building the services reads nothing yet: the migration runs through the music folder's
     // owner before any page looks at the library.
-    auto services = std::make_unique<AppServices>(held.theme.get(), held.handler.get(), held.equalizer.get());
+    auto services = std::make_unique<AppServices>(
+        channel, held.theme.get(), held.handler.get(), held.equalizer.get(), held.performance.get());
     auto migrating = migrateLegacyFolders(*services->downloads());
     co_await migrating;
 
@@ -110,11 +118,11 @@ QCoro::Task<> StartUp::run(QPointer<QWidget> container)
     root->show();
 }
 
-QCoro::Task<> StartUp::launch(QPointer<QWidget> container)
+QCoro::Task<> StartUp::launch(QPointer<QWidget> container, WindowChannel& channel)
 {
     QString failure;
     try {
-        auto body = run(container);
+        auto body = run(container, channel);
         co_await body;
         co_return;
     } catch (const std::exception& e) {

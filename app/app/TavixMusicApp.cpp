@@ -44,9 +44,9 @@
 #include "widgets/shell/window/WindowResizeGrip.h"
 #include "widgets/shell/window/WindowTitleBar.h"
 
-TavixMusicApp::TavixMusicApp(
-    ThemeController* theme, SongAudioHandler* handler, EqualizerService* equalizer, QWidget* parent)
-    : TavixMusicApp(std::make_unique<AppServices>(theme, handler, equalizer), parent)
+TavixMusicApp::TavixMusicApp(WindowChannel& channel, ThemeController* theme, SongAudioHandler* handler,
+    EqualizerService* equalizer, PerformanceService* performance, QWidget* parent)
+    : TavixMusicApp(std::make_unique<AppServices>(channel, theme, handler, equalizer, performance), parent)
 {}
 
 TavixMusicApp::TavixMusicApp(std::unique_ptr<AppServices> services, QWidget* parent)
@@ -101,14 +101,14 @@ void TavixMusicApp::buildFrame()
     m_windowContent->setObjectName(QStringLiteral("windowContent"));
     auto* contentLayout = new QVBoxLayout(m_windowContent);
     contentLayout->setContentsMargins(0, 0, 0, 0);
-    m_backdrop = new BackdropHost(m_windowContent);
+    m_backdrop = new BackdropHost(performance(), m_windowContent);
     contentLayout->addWidget(m_backdrop);
     auto* frame = new QWidget;
     frame->setObjectName(QStringLiteral("windowFrame"));
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(new WindowTitleBar(frame));
+    column->addWidget(new WindowTitleBar(channel(), frame));
 
     m_pageStack = new PageStack;
     m_pageStack->setObjectName(QStringLiteral("rootPageStack"));
@@ -126,8 +126,8 @@ void TavixMusicApp::buildFrame()
     column->addWidget(m_alerter, 1);
     m_backdrop->setContent(frame);
 
-    new WindowEdgeResizers(m_windowContent);
-    new WindowResizeGrip(m_windowContent);
+    new WindowEdgeResizers(channel(), m_windowContent);
+    new WindowResizeGrip(channel(), m_windowContent);
     layout->addWidget(m_windowContent);
 
     m_shell = new NavigationShell(this);
@@ -215,9 +215,24 @@ SongAudioHandler* TavixMusicApp::handler() const
     return m_services->handler();
 }
 
+WindowChannel& TavixMusicApp::channel() const
+{
+    return m_services->channel();
+}
+
 EqualizerService* TavixMusicApp::equalizer() const
 {
     return m_services->equalizer();
+}
+
+PerformanceService& TavixMusicApp::performance() const
+{
+    return *m_services->performance();
+}
+
+VisualizerService& TavixMusicApp::visualizer() const
+{
+    return *m_services->visualizer();
 }
 
 SettingsService* TavixMusicApp::settings()
@@ -339,7 +354,8 @@ void TavixMusicApp::openPlayer(bool lyrics)
 {
     if (!player() || !player()->currentSong() || !m_pageStack)
         return;
-    m_pageStack->push(QStringLiteral("player"), new PlayerScreen(player(), settings(), equalizer(), lyrics));
+    m_pageStack->push(QStringLiteral("player"),
+        new PlayerScreen(player(), settings(), equalizer(), performance(), visualizer(), lyrics));
 }
 
 QWidget* TavixMusicApp::barForPushedPage(QWidget* context)
@@ -349,14 +365,14 @@ QWidget* TavixMusicApp::barForPushedPage(QWidget* context)
     const QWidget* window = this->window();
     if (window && window->width() >= NavStyle::wideFrom) {
         return new PlayerBar(
-            player(), equalizer(), settings(), [this](bool lyrics) { openPlayer(lyrics); },
+            player(), equalizer(), settings(), performance(), [this](bool lyrics) { openPlayer(lyrics); },
             [this] {
                 if (desktop()) {
                     Guard::start(desktop()->setMiniMode(true));
                 }
             });
     }
-    return new NowPlayingBar(player(), [this] { openPlayer(false); });
+    return new NowPlayingBar(player(), performance(), [this] { openPlayer(false); });
 }
 
 void TavixMusicApp::applyMiniMode()

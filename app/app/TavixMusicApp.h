@@ -29,6 +29,7 @@ class LocaleScope;
 class NavigationShell;
 class OptionalText;
 class PageStack;
+class PerformanceService;
 class PlayerService;
 class ProfileService;
 class QKeyEvent;
@@ -39,6 +40,8 @@ class SongGroup;
 class TextController;
 class ThemeController;
 class ThemeTransition;
+class VisualizerService;
+class WindowChannel;
 
 // The root view: owns the long-lived services (AppServices), wires them together, hands them
 // down to the screens by constructor and releases them when it goes. It draws the application frame: the
@@ -51,15 +54,19 @@ public:
     static constexpr int updateCheckDelayMs = 4000;
     static constexpr int tabCount = 5;
 
-    // Builds its own services around the three the start-up prepared.
-    TavixMusicApp(
-        ThemeController* theme, SongAudioHandler* handler, EqualizerService* equalizer, QWidget* parent = nullptr);
+    // Builds its own services around the four the start-up prepared.
+    TavixMusicApp(WindowChannel& channel, ThemeController* theme, SongAudioHandler* handler,
+        EqualizerService* equalizer, PerformanceService* performance, QWidget* parent = nullptr);
     TavixMusicApp(std::unique_ptr<AppServices> services, QWidget* parent = nullptr);
     ~TavixMusicApp() override;
 
+    // The host's window channel.
+    WindowChannel& channel() const;
     ThemeController* theme() const;
     SongAudioHandler* handler() const;
     EqualizerService* equalizer() const;
+    PerformanceService& performance() const;
+    VisualizerService& visualizer() const;
     SettingsService* settings();
     MusicFolderService* downloads() const;
     DownloaderProgress* downloaderProgress() const;

@@ -49,9 +49,9 @@ QCoro::Task<> loadAccounts(QPointer<AccountService> accounts)
     co_await loading;
 }
 
-QCoro::Task<> checkForUpdate(QPointer<QWidget> stack)
+QCoro::Task<> checkForUpdate(QPointer<QWidget> stack, UpdateFlow::Hooks hooks)
 {
-    auto checking = UpdateFlow::checkOnStartup(stack);
+    auto checking = UpdateFlow::checkOnStartup(stack, std::move(hooks));
     co_await checking;
 }
 
@@ -73,7 +73,7 @@ void TavixMusicApp::onFirstShow()
     m_themeTransition->jumpTo(RootTheme::accentOf(theme()));
     m_wiresPushedPageBars = true;
     loadNavOrder();
-    Guard::run([] { VisualizerService::load(); });
+    Guard::run([this] { visualizer().load(); });
 
     m_services->buildPlayback();
     alarm()->start();
@@ -108,7 +108,8 @@ void TavixMusicApp::onFirstShow()
 
     // Both timers die with the root: after the release nothing runs against freed services.
     QTimer::singleShot(firstRunDelayMs, this, [this] { Guard::start(runFirstRunTasks()); });
-    QTimer::singleShot(updateCheckDelayMs, this, [this] { Guard::start(checkForUpdate(m_pageStack)); });
+    QTimer::singleShot(updateCheckDelayMs, this,
+        [this] { Guard::start(checkForUpdate(m_pageStack, UpdateFlow::defaultHooks(channel()))); });
 }
 
 QCoro::Task<> TavixMusicApp::runFirstRunTasks()

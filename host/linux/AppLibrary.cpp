@@ -22,6 +22,23 @@ QString AppLibrary::defaultPath()
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/libapp.so"));
 }
 
+QString AppLibrary::pathBesideProgram()
+{
+    const QFileInfo program(QStringLiteral("/proc/self/exe"));
+    return QDir(QFileInfo(program.canonicalFilePath()).path()).filePath(QStringLiteral("data/libapp.so"));
+}
+
+void AppLibrary::preload(const QString& libraryPath)
+{
+    const QFileInfo info(libraryPath);
+    if (!info.isAbsolute() || !info.isFile())
+        return; // start() reports it
+    QLibrary library(info.absoluteFilePath());
+    // The library stays mapped when this handle goes; a failure is left to start() to report.
+    library.setLoadHints(QLibrary::PreventUnloadHint);
+    library.load();
+}
+
 bool AppLibrary::start(const QString& libraryPath, const std::vector<std::string>& arguments)
 {
     // Only this exact file: an absolute path, checked to exist, so no search path is tried.

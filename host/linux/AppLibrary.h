@@ -21,6 +21,13 @@ public:
 
     static QString defaultPath();
 
+    // Maps the library at `libraryPath` and runs its static initialisers, nothing more; safe
+    // before the QApplication exists and off the main thread, so the loading overlaps the
+    // toolkit's connection to the display. `start` then finds it loaded.
+    static void preload(const QString& libraryPath);
+    // The default path worked out without a QCoreApplication.
+    static QString pathBesideProgram();
+
     // Loads the library and calls its entry with the arguments; false (with the reason on
     // standard error) when the library is missing, lacks the entry or fails to start.
     bool start(const QString& libraryPath, const std::vector<std::string>& arguments);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppLibrary.h"
@@ -15,6 +16,9 @@ int main(int argc, char** argv)
 {
     // The app gets the arguments as they came, without the program path.
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+
+    // The app library loads while the toolkit connects to the display; joined before its entry.
+    std::jthread preloading([] { AppLibrary::preload(AppLibrary::pathBesideProgram()); });
 
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
@@ -32,6 +36,7 @@ int main(int argc, char** argv)
     HostWindow window;
     AppLibrary library;
     library.setMessageHandler([&window](const QByteArray& bytes) { window.receiveFromApp(bytes); });
+    preloading.join();
     if (!library.start(AppLibrary::defaultPath(), arguments))
         return 1;
     window.connectApp([&library](const std::vector<uint8_t>& bytes) { library.deliver(bytes); });

@@ -9,6 +9,7 @@
 #include "fakes/FakeHost.h"
 #include "services/bridge/MinecraftBridge.h"
 #include "services/desktop/DesktopIntegration.h"
+#include "services/desktop/PerformanceService.h"
 #include "services/playback/EqualizerService.h"
 #include "services/playback/PlayerService.h"
 #include "services/playback/SongAudioHandler.h"
@@ -23,7 +24,7 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        host = std::make_unique<tavix::test::FakeHost>();
+        host = std::make_unique<tavix::test::FakeHost>(channel);
         theme = std::make_unique<ThemeController>();
         auto player = std::make_unique<tavix::test::FakeAudioPlayer>();
         fake = player.get();
@@ -49,7 +50,7 @@ protected:
         window = new QWidget;
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
-        root = new TavixMusicApp(theme.get(), handler.get(), equalizer.get(), window);
+        root = new TavixMusicApp(channel, theme.get(), handler.get(), equalizer.get(), &performance, window);
         layout->addWidget(root);
         window->resize(width, height);
         if (show) {
@@ -64,7 +65,9 @@ protected:
         tavix::test::spinUntil([] { return false; }, ms);
     }
 
+    WindowChannel channel;
     std::unique_ptr<tavix::test::FakeHost> host;
+    PerformanceService performance{channel};
     std::unique_ptr<ThemeController> theme;
     tavix::test::FakeAudioPlayer* fake = nullptr;
     std::unique_ptr<SongAudioHandler> handler;

@@ -5,6 +5,7 @@
 #include "app/StartUp.h"
 #include "app/TavixMusicApp.h"
 #include "services/desktop/PerformanceService.h"
+#include "services/desktop/WindowChannel.h"
 #include "services/engine/AudioEngine.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/PreferencesStore.h"
@@ -21,7 +22,6 @@ protected:
     {
         TempHomeTest::SetUp();
         qputenv("TAVIX_AUDIO_OUTPUT", "null");
-        PerformanceService::instance().reset();
     }
     void TearDown() override
     {
@@ -29,9 +29,11 @@ protected:
         tavix::test::spinUntil([] { return false; }, 20);
         StartUp::release();
         AudioEngine::reset();
-        PerformanceService::instance().reset();
+        // The image cache budgets are process-wide; a service at its start values puts them back.
+        PerformanceService(channel).reset();
         TempHomeTest::TearDown();
     }
+    WindowChannel channel;
     QPointer<QWidget> container = new QWidget;
 };
 
@@ -47,7 +49,7 @@ TEST_F(StartUpTest, BodyShowsTheRootWithTheBufferOfTheMemoryBudget)
         delete container.data();
         StartUp::release();
         container = new QWidget;
-        await(StartUp::run(container));
+        await(StartUp::run(container, channel));
         EXPECT_EQ(AudioEngine::bufferSize(), c.buffer);
         auto* root = container->findChild<TavixMusicApp*>();
         ASSERT_TRUE(root);

@@ -16,7 +16,7 @@ namespace tavix::test {
 // and sends the host's events.
 class FakeHost {
 public:
-    explicit FakeHost(WindowChannel& channel = WindowChannel::instance());
+    explicit FakeHost(WindowChannel& channel);
     ~FakeHost();
 
     void answer(const std::string& method, channel::Value result);

@@ -17,6 +17,8 @@
 #include "models/settings/BackgroundStyle.h"
 #include "services/accounts/AccountService.h"
 #include "services/desktop/PerformanceService.h"
+#include "services/desktop/VisualizerService.h"
+#include "services/desktop/WindowChannel.h"
 #include "services/library/MusicFolderService.h"
 #include "services/locale/LocaleController.h"
 #include "services/locale/LocaleScope.h"
@@ -175,7 +177,11 @@ bool ScreenFixture::build()
 
     // The first-run dialog would cover the root's screens; it has entries of its own.
     prefs.setBool(QStringLiteral("onboarding_done_v2"), true);
-    PerformanceService::instance().load();
+    // No host: the window calls fail quietly, as they do in the screens' own fallbacks.
+    m_channel = std::make_unique<WindowChannel>();
+    m_performance = std::make_unique<PerformanceService>(*m_channel);
+    m_performance->load();
+    m_visualizer = std::make_unique<VisualizerService>(*m_channel);
     m_theme = std::make_unique<ThemeController>();
     m_theme->load();
     new AppThemeScope(m_theme.get(), nullptr);
@@ -209,6 +215,7 @@ bool ScreenFixture::build()
     m_handler = std::make_unique<SongAudioHandler>(std::move(player));
     m_loudness = std::make_unique<LoudnessService>();
     m_player = std::make_unique<PlayerService>(m_handler.get(), *m_loudness);
+    m_player->setQualitySource([performance = m_performance.get()] { return performance->quality(); });
     if (!m_songs.isEmpty())
         tavix::test::await(m_player->playLocalSongs(m_songs, 0));
     return signIn();
@@ -217,5 +224,5 @@ bool ScreenFixture::build()
 QList<QObject*> ScreenFixture::services() const
 {
     return {m_theme.get(), m_locale.get(), m_profiles.get(), m_downloads.get(), m_handler.get(), m_player.get(),
-        m_accounts.get()};
+        m_accounts.get(), m_performance.get(), m_visualizer.get(), m_channel.get()};
 }

@@ -12,10 +12,13 @@ class AccountService;
 class MusicFolderService;
 class LocaleController;
 class LoudnessService;
+class PerformanceService;
 class PlayerService;
 class ProfileService;
 class SongAudioHandler;
 class ThemeController;
+class VisualizerService;
+class WindowChannel;
 
 namespace tavix::test {
 class FakeAudioPlayer;
@@ -49,6 +52,9 @@ private:
     bool signIn();
 
     Options m_options;
+    std::unique_ptr<WindowChannel> m_channel;
+    std::unique_ptr<PerformanceService> m_performance;
+    std::unique_ptr<VisualizerService> m_visualizer;
     std::unique_ptr<ThemeController> m_theme;
     std::unique_ptr<LocaleController> m_locale;
     SyncChain m_syncChain;

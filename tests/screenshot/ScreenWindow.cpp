@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "app/RootTheme.h"
+#include "services/desktop/PerformanceService.h"
 #include "services/playback/PlayerService.h"
 #include "services/theme/ThemeController.h"
 #include "widgets/backdrop/AppBackdrop.h"
@@ -98,7 +99,14 @@ QImage ScreenWindow::draw(const ScreenCatalog::Entry& entry, QSize size, const Q
     auto window = std::make_unique<QWidget>();
     window->setObjectName(QStringLiteral("tavixScreenshotWindow"));
     window->setFixedSize(size);
-    auto* backdrop = new AppBackdrop(window.get());
+    PerformanceService* performance = nullptr;
+    for (QObject* service : services) {
+        if (auto* found = qobject_cast<PerformanceService*>(service))
+            performance = found;
+    }
+    if (!performance)
+        throw std::logic_error("the screen fixture has no performance settings");
+    auto* backdrop = new AppBackdrop(*performance, window.get());
     auto* content = new QWidget;
     backdrop->setContent(content);
     fill(backdrop, window.get());

@@ -58,13 +58,13 @@ class PlayerBackdrop : public BackdropView {
 public:
     static constexpr double coverBlur = 48;
 
-    explicit PlayerBackdrop(QWidget* parent) : BackdropView(parent)
+    PlayerBackdrop(PerformanceService& performance, QWidget* parent) : BackdropView(parent)
     {
         setObjectName(QStringLiteral("playerBackdrop"));
-        m_cover = new CoverBackdrop;
+        m_cover = new CoverBackdrop(performance);
         m_cover->setBlur(coverBlur);
         m_cover->setDim(0.5);
-        m_gradient = new AnimatedCoverGradient;
+        m_gradient = new AnimatedCoverGradient(performance);
         adoptLayer(m_cover);
         adoptLayer(m_gradient);
     }
@@ -330,13 +330,13 @@ int PlayerScreen::wideCoverSide(int availableWidth, int availableHeight)
     return std::clamp(std::min(availableWidth, availableHeight), 160, 460);
 }
 
-PlayerScreen::PlayerScreen(
-    PlayerService* player, SettingsService* settings, EqualizerService* equalizer, bool lyrics, QWidget* parent)
-    : QWidget(parent), m_player(player), m_equalizer(equalizer), m_settings(settings ? *settings : SettingsService()),
-      m_lyrics(lyrics)
+PlayerScreen::PlayerScreen(PlayerService* player, SettingsService* settings, EqualizerService* equalizer,
+    PerformanceService& performance, VisualizerService& visualizer, bool lyrics, QWidget* parent)
+    : QWidget(parent), m_player(player), m_equalizer(equalizer), m_performance(performance),
+      m_settings(settings ? *settings : SettingsService()), m_lyrics(lyrics)
 {
     setObjectName(QStringLiteral("playerScreen"));
-    auto* backdrop = new PlayerBackdrop(this);
+    auto* backdrop = new PlayerBackdrop(performance, this);
     m_backdrop = backdrop;
     m_listener = new SongListener(
         player, [this, backdrop](const std::optional<Song>& song) { backdrop->setSong(song, Kit::accent(this)); },
@@ -379,7 +379,7 @@ PlayerScreen::PlayerScreen(
     const CoverShadow::Look shadowLook{coverRadius, QColor(0, 0, 0, 140), QPointF(0, 24), 50};
     m_coverShadow = new CoverShadow(m_cover, shadowLook);
     m_cover->setSharedShadow({shadowLook.color, shadowLook.offset, shadowLook.blurRadius}, m_coverShadow);
-    m_visualizer = new AudioVisualizer(player, Kit::accent(this), 36, m_leftColumn);
+    m_visualizer = new AudioVisualizer(player, visualizer, performance, Kit::accent(this), 36, m_leftColumn);
     m_details = new PlayerDetails(player);
     m_detailsArea = new QScrollArea(m_leftColumn);
     m_detailsArea->setObjectName(QStringLiteral("playerDetailsArea"));
@@ -464,7 +464,7 @@ void PlayerScreen::ensureLyricsViews()
     if (!isVisible())
         return;
     if (m_wide && !m_lyricsPanel) {
-        m_lyricsPanel = new GlassPanel(m_body);
+        m_lyricsPanel = new GlassPanel(m_performance, m_body);
         m_lyricsPanel->setObjectName(QStringLiteral("playerLyricsPanel"));
         m_lyricsPanel->setRadius(24);
         m_lyricsPanel->setBlur(0);

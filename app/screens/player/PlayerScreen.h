@@ -15,9 +15,11 @@ class EqualizerService;
 class GlassPanel;
 class IconButton;
 class LyricsView;
+class PerformanceService;
 class PlayerDetails;
 class PlayerService;
 class QLabel;
+class VisualizerService;
 class QScrollArea;
 class SongListener;
 
@@ -29,8 +31,8 @@ class PlayerScreen : public QWidget {
 public:
     static constexpr int wideFrom = 900;
 
-    PlayerScreen(PlayerService* player, SettingsService* settings, EqualizerService* equalizer, bool lyrics,
-        QWidget* parent = nullptr);
+    PlayerScreen(PlayerService* player, SettingsService* settings, EqualizerService* equalizer,
+        PerformanceService& performance, VisualizerService& visualizer, bool lyrics, QWidget* parent = nullptr);
 
     // Side A of the narrow layout's cover for its content area: clamp(w − 64, 160, H) with
     // H = clamp(h × 0.46, 160, 420).
@@ -75,6 +77,7 @@ private:
 
     QPointer<PlayerService> m_player;
     QPointer<EqualizerService> m_equalizer;
+    PerformanceService& m_performance;
     SettingsService m_settings;
     bool m_lyrics;
     bool m_wide = false;

@@ -5,6 +5,8 @@
 
 #include "screens/player/PlayerScreen.h"
 #include "services/common/Guard.h"
+#include "services/desktop/PerformanceService.h"
+#include "services/desktop/VisualizerService.h"
 #include "services/media/LyricsService.h"
 #include "services/net/Endpoints.h"
 #include "services/playback/EqualizerService.h"
@@ -54,8 +56,8 @@ QWidget* screen(ScreenContext& context, bool lyrics)
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     static SettingsService settings;
-    layout->addWidget(
-        new PlayerScreen(context.service<PlayerService>(), &settings, equalizerFor(context, page), lyrics, page));
+    layout->addWidget(new PlayerScreen(context.service<PlayerService>(), &settings, equalizerFor(context, page),
+        *context.service<PerformanceService>(), *context.service<VisualizerService>(), lyrics, page));
     return page;
 }
 
@@ -80,7 +82,8 @@ const ScreenCatalog::Registration playerBar(QStringLiteral("player.bar"), [](Scr
     auto* page = new QWidget(context.window);
     static SettingsService settings;
     auto* bar = new PlayerBar(
-        context.service<PlayerService>(), equalizerFor(context, page), &settings, [](bool) {}, [] {}, page);
+        context.service<PlayerService>(), equalizerFor(context, page), &settings,
+        *context.service<PerformanceService>(), [](bool) {}, [] {}, page);
     return barPage(context, bar, page);
 });
 
@@ -88,7 +91,7 @@ const ScreenCatalog::Registration nowPlaying(
     QStringLiteral("player.nowPlaying"), [](ScreenContext& context) -> QWidget* {
         auto* page = new QWidget(context.window);
         auto* bar = new NowPlayingBar(
-            context.service<PlayerService>(), [] {}, page);
+            context.service<PlayerService>(), *context.service<PerformanceService>(), [] {}, page);
         return barPage(context, bar, page);
     });
 

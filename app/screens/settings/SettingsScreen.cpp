@@ -58,12 +58,13 @@ bool SettingsScreen::canOpen(const QString& address)
 }
 
 SettingsScreen::SettingsScreen(SettingsService* settings, MusicFolderService* downloads, ThemeController* theme,
-    ProfileService* profiles, AccountService* accounts, DesktopIntegration* desktop, PlayerService* player,
-    EqualizerService* equalizer, LibrarySyncService* sync, bool tabVisible, OptionalText* settingsSection,
-    QWidget* parent)
+    ProfileService* profiles, AccountService* accounts, DesktopIntegration* desktop, PerformanceService& performance,
+    VisualizerService& visualizer, PlayerService* player, EqualizerService* equalizer, LibrarySyncService* sync,
+    bool tabVisible, OptionalText* settingsSection, QWidget* parent)
     : QWidget(parent), m_settings(settings ? *settings : SettingsService()), m_downloads(downloads), m_theme(theme),
-      m_profiles(profiles), m_accounts(accounts), m_desktop(desktop), m_player(player), m_equalizer(equalizer),
-      m_sync(sync), m_section(settingsSection), m_initialVisible(tabVisible)
+      m_profiles(profiles), m_accounts(accounts), m_desktop(desktop), m_performance(performance),
+      m_visualizer(visualizer), m_player(player), m_equalizer(equalizer), m_sync(sync), m_section(settingsSection),
+      m_initialVisible(tabVisible)
 {
     setObjectName(QStringLiteral("settingsTab"));
     setFocusPolicy(Qt::StrongFocus);
@@ -89,7 +90,7 @@ SettingsScreen::SettingsScreen(SettingsService* settings, MusicFolderService* do
         connect(m_desktop, &DesktopIntegration::changed, this, &SettingsScreen::rebuild);
     if (m_sync)
         connect(m_sync, &LibrarySyncService::changed, this, &SettingsScreen::rebuild);
-    connect(&PerformanceService::instance(), &PerformanceService::changed, this, &SettingsScreen::rebuild);
+    connect(&m_performance, &PerformanceService::changed, this, &SettingsScreen::rebuild);
     // Whoever moves the music folder, the library section shows the new one.
     connect(&PreferencesStore::shared(), &PreferencesStore::keyChanged, this, [this](const QString& key) {
         if (key == PrefKeys::musicDirectory)

@@ -19,6 +19,7 @@ class EqualizerService;
 class IconButton;
 class LibrarySyncService;
 class OptionalText;
+class PerformanceService;
 class PlayerService;
 class ProfileService;
 class QLabel;
@@ -27,6 +28,7 @@ class QStackedWidget;
 class SettingsMenu;
 class SettingsPane;
 class ThemeController;
+class VisualizerService;
 
 // The state the sections show and change besides their owners' values.
 struct SettingsState {
@@ -56,7 +58,8 @@ public:
     static bool canOpen(const QString& address);
 
     SettingsScreen(SettingsService* settings, MusicFolderService* downloads, ThemeController* theme,
-        ProfileService* profiles, AccountService* accounts, DesktopIntegration* desktop, PlayerService* player,
+        ProfileService* profiles, AccountService* accounts, DesktopIntegration* desktop,
+        PerformanceService& performance, VisualizerService& visualizer, PlayerService* player,
         EqualizerService* equalizer, LibrarySyncService* sync, bool tabVisible, OptionalText* settingsSection,
         QWidget* parent = nullptr);
     ~SettingsScreen() override;
@@ -80,6 +83,8 @@ public:
     ProfileService* profiles() const;
     AccountService* accounts() const;
     DesktopIntegration* desktop() const;
+    PerformanceService& performance() const { return m_performance; }
+    VisualizerService& visualizer() const { return m_visualizer; }
     PlayerService* player() const;
     EqualizerService* equalizer() const;
     LibrarySyncService* sync() const;
@@ -130,6 +135,8 @@ private:
     QPointer<ProfileService> m_profiles;
     QPointer<AccountService> m_accounts;
     QPointer<DesktopIntegration> m_desktop;
+    PerformanceService& m_performance;
+    VisualizerService& m_visualizer;
     QPointer<PlayerService> m_player;
     QPointer<EqualizerService> m_equalizer;
     QPointer<LibrarySyncService> m_sync;

@@ -6,6 +6,9 @@
 #include "services/accounts/AccountService.h"
 #include "services/common/Guard.h"
 #include "services/desktop/DesktopIntegration.h"
+#include "services/desktop/PerformanceService.h"
+#include "services/desktop/VisualizerService.h"
+#include "services/desktop/WindowChannel.h"
 #include "services/library/MusicFolderService.h"
 #include "services/playback/EqualizerService.h"
 #include "services/playback/PlayerService.h"
@@ -23,12 +26,15 @@ SettingsScreen* makePage(ScreenContext& context, std::optional<SettingsSection> 
     auto* accounts = new AccountService(holder);
     auto* sync = new LibrarySyncService(*accounts, SettingsService(), holder);
     auto* equalizer = new EqualizerService(holder);
-    auto* desktop = new DesktopIntegration(context.service<PlayerService>(), {}, holder);
+    PerformanceService& performance = *context.service<PerformanceService>();
+    auto* desktop = new DesktopIntegration(
+        *context.service<WindowChannel>(), context.service<PlayerService>(), performance, {}, holder);
     auto* requested = new OptionalText(holder);
     SettingsService settings;
-    auto* page = new SettingsScreen(&settings, context.service<MusicFolderService>(),
-        context.service<ThemeController>(), context.service<ProfileService>(), accounts, desktop,
-        context.service<PlayerService>(), equalizer, sync, true, requested, context.window);
+    auto* page =
+        new SettingsScreen(&settings, context.service<MusicFolderService>(), context.service<ThemeController>(),
+            context.service<ProfileService>(), accounts, desktop, performance, *context.service<VisualizerService>(),
+            context.service<PlayerService>(), equalizer, sync, true, requested, context.window);
     settings.addSavedServer(QStringLiteral("Living room"), QStringLiteral("http://192.168.1.20:8080"), true);
     settings.addSavedServer(QStringLiteral("Studio"), QStringLiteral("http://192.168.1.31:8080"), false);
     page->loadSavedServers();

@@ -23,24 +23,6 @@
 
 namespace {
 
-UpdateFlow::Hooks defaultHooks()
-{
-    return {
-        [] { return QCoreApplication::applicationDirPath(); },
-        [](const QString& program, const QStringList& arguments) {
-            return QProcess::startDetached(program, arguments);
-        },
-        [] {
-            // The window's quit: the host tears down and pending writes finish.
-            WindowChannel& channel = WindowChannel::instance();
-            if (channel.isConnected())
-                channel.post(QStringLiteral("quit"));
-            else
-                QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-        },
-    };
-}
-
 void openInBrowser(const QString& address)
 {
     const QUrl url(address);
@@ -50,15 +32,21 @@ void openInBrowser(const QString& address)
 
 } // namespace
 
-UpdateFlow::Hooks& UpdateFlow::hooks()
+UpdateFlow::Hooks UpdateFlow::defaultHooks(WindowChannel& channel)
 {
-    static Hooks values = defaultHooks();
-    return values;
-}
-
-void UpdateFlow::resetHooks()
-{
-    hooks() = defaultHooks();
+    return {
+        [] { return QCoreApplication::applicationDirPath(); },
+        [](const QString& program, const QStringList& arguments) {
+            return QProcess::startDetached(program, arguments);
+        },
+        [channel = QPointer<WindowChannel>(&channel)] {
+            // The window's quit: the host tears down and pending writes finish.
+            if (channel && channel->isConnected())
+                channel->post(QStringLiteral("quit"));
+            else
+                QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        },
+    };
 }
 
 QCoro::Task<std::optional<UpdateInfo>> UpdateFlow::fetch()
@@ -71,7 +59,7 @@ int UpdateFlow::compareVersions(const QString& a, const QString& b)
     return VersionCheck::compareVersions(a, b);
 }
 
-QCoro::Task<> UpdateFlow::checkOnStartup(QPointer<QWidget> stackContext)
+QCoro::Task<> UpdateFlow::checkOnStartup(QPointer<QWidget> stackContext, Hooks hooks)
 {
     try {
         auto fetching = fetch();
@@ -82,14 +70,15 @@ QCoro::Task<> UpdateFlow::checkOnStartup(QPointer<QWidget> stackContext)
             co_return;
         if (!stackContext)
             co_return;
-        auto prompting = prompt(stackContext, *info);
+        auto prompting = prompt(stackContext, *info, std::move(hooks));
         co_await std::move(prompting);
     } catch (...) {
         // The check on start never shows an error; the next start tries again.
     }
 }
 
-QCoro::Task<> UpdateFlow::prompt(QPointer<QWidget> context, UpdateInfo info, InstallerDownload::Limits limits)
+QCoro::Task<> UpdateFlow::prompt(
+    QPointer<QWidget> context, UpdateInfo info, Hooks hooks, InstallerDownload::Limits limits)
 {
     if (!context)
         co_return;
@@ -105,22 +94,22 @@ QCoro::Task<> UpdateFlow::prompt(QPointer<QWidget> context, UpdateInfo info, Ins
     }
     if (choice.toString() != UpdateDialog::updateChoice || !context || !guard)
         co_return;
-    if (installedWithSetup() && info.url.toLower().endsWith(QLatin1String(".exe"))) {
-        auto installing = downloadAndInstall(context, info, limits);
+    if (installedWithSetup(hooks) && info.url.toLower().endsWith(QLatin1String(".exe"))) {
+        auto installing = downloadAndInstall(context, info, std::move(hooks), limits);
         co_await std::move(installing);
     } else {
         openInBrowser(info.url);
     }
 }
 
-bool UpdateFlow::installedWithSetup()
+bool UpdateFlow::installedWithSetup(const Hooks& hooks)
 {
-    const QString folder = hooks().programFolder ? hooks().programFolder() : QString();
+    const QString folder = hooks.programFolder ? hooks.programFolder() : QString();
     return !folder.isEmpty() && QFileInfo(QDir(folder).filePath(QStringLiteral("unins000.exe"))).isFile();
 }
 
 QCoro::Task<> UpdateFlow::downloadAndInstall(
-    QPointer<QWidget> context, UpdateInfo info, InstallerDownload::Limits limits)
+    QPointer<QWidget> context, UpdateInfo info, Hooks hooks, InstallerDownload::Limits limits)
 {
     if (!context)
         co_return;
@@ -138,15 +127,15 @@ QCoro::Task<> UpdateFlow::downloadAndInstall(
             },
             limits);
         const QString installer = co_await std::move(fetching);
-        started = hooks().start && hooks().start(installer, InstallerDownload::silentSwitches());
+        started = hooks.start && hooks.start(installer, InstallerDownload::silentSwitches());
     } catch (const std::exception&) {
         started = false;
     }
     if (dialog)
         Overlays::close(dialog);
     if (started) {
-        if (hooks().quit)
-            hooks().quit();
+        if (hooks.quit)
+            hooks.quit();
         co_return;
     }
     if (context)

@@ -42,10 +42,10 @@ QCoro::Task<> nothing()
 }
 
 // Sends a call and waits for it; every failure is swallowed.
-QCoro::Task<std::optional<Value>> quietly(QString method, Value argument)
+QCoro::Task<std::optional<Value>> quietly(WindowChannel& channel, QString method, Value argument)
 {
     try {
-        auto call = WindowChannel::instance().invoke(std::move(method), std::move(argument));
+        auto call = channel.invoke(std::move(method), std::move(argument));
         Value result = co_await std::move(call);
         co_return result;
     } catch (...) {
@@ -55,8 +55,9 @@ QCoro::Task<std::optional<Value>> quietly(QString method, Value argument)
 
 } // namespace
 
-DesktopIntegration::DesktopIntegration(PlayerService* player, Clocks clocks, QObject* parent)
-    : QObject(parent), m_player(player), m_clocks(std::move(clocks))
+DesktopIntegration::DesktopIntegration(
+    WindowChannel& channel, PlayerService* player, PerformanceService& performance, Clocks clocks, QObject* parent)
+    : QObject(parent), m_channel(channel), m_player(player), m_performance(performance), m_clocks(std::move(clocks))
 {
     if (!m_clocks.steady)
         m_clocks.steady = steadyNow;
@@ -80,7 +81,7 @@ QCoro::Task<> DesktopIntegration::init()
     m_discordSongOnly = store.getBool(PrefKeys::discordSongOnly).value_or(PrefKeys::discordSongOnlyDefault);
     m_globalHotkeys = store.getBool(PrefKeys::globalHotkeys).value_or(PrefKeys::globalHotkeysDefault);
 
-    WindowChannel::instance().setCallHandler([self](QString method, Value argument) {
+    m_channel.setCallHandler([self](QString method, Value argument) {
         if (!self || self->m_disposed)
             return nothing();
         return self->onCall(std::move(method), std::move(argument));
@@ -88,7 +89,7 @@ QCoro::Task<> DesktopIntegration::init()
     if (m_player)
         m_progress = connect(m_player, &PlayerService::progress, this, &DesktopIntegration::sync);
 
-    auto limits = PerformanceService::instance().applyNative();
+    auto limits = m_performance.applyNative();
     co_await std::move(limits);
     if (!self || m_disposed)
         co_return;
@@ -96,7 +97,7 @@ QCoro::Task<> DesktopIntegration::init()
     co_await std::move(tray);
     if (!self || m_disposed)
         co_return;
-    auto keys = quietly(QStringLiteral("setMediaKeys"), Value::map({{"enabled", m_mediaKeys}}));
+    auto keys = quietly(m_channel, QStringLiteral("setMediaKeys"), Value::map({{"enabled", m_mediaKeys}}));
     co_await std::move(keys);
     if (!self || m_disposed)
         co_return;
@@ -127,7 +128,7 @@ QCoro::Task<> DesktopIntegration::setMediaKeys(bool on)
     m_mediaKeys = on;
     Q_EMIT changed();
     writeSwitch(PrefKeys::mediaKeys, on);
-    auto send = quietly(QStringLiteral("setMediaKeys"), Value::map({{"enabled", on}}));
+    auto send = quietly(m_channel, QStringLiteral("setMediaKeys"), Value::map({{"enabled", on}}));
     co_await std::move(send);
 }
 
@@ -174,19 +175,19 @@ QCoro::Task<> DesktopIntegration::setMiniMode(bool on)
         co_return;
     m_miniMode = on;
     Q_EMIT miniModeChanged(on);
-    auto send = quietly(QStringLiteral("setMiniMode"), Value::map({{"enabled", on}}));
+    auto send = quietly(m_channel, QStringLiteral("setMiniMode"), Value::map({{"enabled", on}}));
     co_await std::move(send);
 }
 
-QCoro::Task<> DesktopIntegration::closeWindow()
+QCoro::Task<> DesktopIntegration::closeWindow(WindowChannel& channel)
 {
-    auto send = quietly(QStringLiteral("close"), {});
+    auto send = quietly(channel, QStringLiteral("close"), {});
     co_await std::move(send);
 }
 
-QCoro::Task<> DesktopIntegration::startDrag()
+QCoro::Task<> DesktopIntegration::startDrag(WindowChannel& channel)
 {
-    auto send = quietly(QStringLiteral("startDrag"), {});
+    auto send = quietly(channel, QStringLiteral("startDrag"), {});
     co_await std::move(send);
 }
 
@@ -196,7 +197,7 @@ void DesktopIntegration::dispose()
         return;
     m_disposed = true;
     // First, so a host event arriving meanwhile finds no handler.
-    WindowChannel::instance().setCallHandler(nullptr);
+    m_channel.setCallHandler(nullptr);
     disconnect(m_progress);
 }
 
@@ -209,14 +210,14 @@ QCoro::Task<> DesktopIntegration::sendCloseToTray()
     for (auto it = m_labels.cbegin(); it != m_labels.cend(); ++it)
         if (!labelOrder().contains(it.key()))
             argument.set(it.key().toStdString(), it.value().toStdString());
-    auto send = quietly(QStringLiteral("setCloseToTray"), std::move(argument));
+    auto send = quietly(m_channel, QStringLiteral("setCloseToTray"), std::move(argument));
     co_await std::move(send);
 }
 
 QCoro::Task<> DesktopIntegration::sendHotkeys()
 {
     QPointer<DesktopIntegration> self(this);
-    auto send = quietly(QStringLiteral("setGlobalHotkeys"), Value::map({{"enabled", m_globalHotkeys}}));
+    auto send = quietly(m_channel, QStringLiteral("setGlobalHotkeys"), Value::map({{"enabled", m_globalHotkeys}}));
     const std::optional<Value> answer = co_await std::move(send);
     if (!self)
         co_return;
@@ -235,7 +236,7 @@ QCoro::Task<> DesktopIntegration::onCall(QString method, Value argument)
         if (m_player)
             m_player->setWindowVisible(!hidden);
         if (hidden)
-            PerformanceService::instance().releaseMemory();
+            m_performance.releaseMemory();
         co_return;
     }
     if (method == QLatin1String("media") && argument.isString()) {
@@ -285,6 +286,5 @@ void DesktopIntegration::sync()
         return;
     m_sentPlaying = playing;
     m_sentTitle = title;
-    WindowChannel::instance().post(
-        QStringLiteral("setPlayback"), Value::map({{"playing", playing}, {"title", title.toStdString()}}));
+    m_channel.post(QStringLiteral("setPlayback"), Value::map({{"playing", playing}, {"title", title.toStdString()}}));
 }

@@ -11,7 +11,9 @@
 
 #include "channel/Value.h"
 
+class PerformanceService;
 class PlayerService;
+class WindowChannel;
 struct Song;
 
 // The app's owner of the desktop settings (close to tray, media keys, Discord presence, global
@@ -35,7 +37,8 @@ public:
         std::function<Micros()> wall;
     };
 
-    explicit DesktopIntegration(PlayerService* player, Clocks clocks = {}, QObject* parent = nullptr);
+    DesktopIntegration(WindowChannel& channel, PlayerService* player, PerformanceService& performance,
+        Clocks clocks = {}, QObject* parent = nullptr);
     ~DesktopIntegration() override;
 
     bool closeToTray() const { return m_closeToTray; }
@@ -62,8 +65,11 @@ public:
     void setLabels(const QMap<QString, QString>& labels);
     QCoro::Task<> setMiniMode(bool on);
 
-    static QCoro::Task<> closeWindow();
-    static QCoro::Task<> startDrag();
+    // The channel this integration speaks over; it outlives the integration.
+    WindowChannel& channel() const { return m_channel; }
+    // Window calls that need no integration (the mini view's close outlives it).
+    static QCoro::Task<> closeWindow(WindowChannel& channel);
+    static QCoro::Task<> startDrag(WindowChannel& channel);
 
     // Stops taking the host's calls and following the player; later events and thumbnail
     // reads do nothing.
@@ -87,7 +93,9 @@ private:
     bool isCurrent(const QString& songId) const;
     void writeSwitch(const QString& key, bool on);
 
+    WindowChannel& m_channel;
     QPointer<PlayerService> m_player;
+    PerformanceService& m_performance;
     Clocks m_clocks;
     bool m_closeToTray = true;
     bool m_mediaKeys = true;

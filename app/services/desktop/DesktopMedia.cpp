@@ -30,7 +30,7 @@ DesktopIntegration::Micros distance(DesktopIntegration::Micros a, DesktopIntegra
 
 void DesktopIntegration::syncMedia()
 {
-    auto& channel = WindowChannel::instance();
+    WindowChannel& channel = m_channel;
     const auto& current = m_player->currentSong();
     if (!current) {
         if (m_mediaKey && m_mediaKey->isEmpty())
@@ -64,7 +64,7 @@ void DesktopIntegration::syncMedia()
 
 void DesktopIntegration::sendMedia(const Song& song, bool playing, Micros position)
 {
-    WindowChannel::instance().post(QStringLiteral("mediaInfo"),
+    m_channel.post(QStringLiteral("mediaInfo"),
         Value::map({{"title", song.title.toStdString()}, {"artist", song.artist.toStdString()},
             {"album", song.album.toStdString()}, {"playing", playing}, {"positionMs", wholeMs(position)},
             {"durationMs", wholeMs(m_player->duration())}, {"thumbnail", m_thumbnailPath.toStdString()}}));
@@ -97,7 +97,7 @@ void DesktopIntegration::syncDiscord()
 {
     if (m_disposed || !m_player)
         return;
-    auto& channel = WindowChannel::instance();
+    WindowChannel& channel = m_channel;
     const auto& current = m_player->currentSong();
     if (m_discordPresence && current && m_player->playing()) {
         const Micros duration = m_player->duration();

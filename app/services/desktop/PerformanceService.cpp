@@ -9,11 +9,8 @@
 
 using tavix::channel::Value;
 
-PerformanceService& PerformanceService::instance()
-{
-    static PerformanceService service;
-    return service;
-}
+PerformanceService::PerformanceService(WindowChannel& channel, QObject* parent) : QObject(parent), m_channel(channel)
+{}
 
 const QList<int>& PerformanceService::ramChoices()
 {
@@ -101,7 +98,7 @@ QCoro::Task<> PerformanceService::setCpuPercent(int percent)
 QCoro::Task<> PerformanceService::applyNative()
 {
     try {
-        auto call = WindowChannel::instance().invoke(
+        auto call = m_channel.invoke(
             QStringLiteral("setPerformanceLimits"), Value::map({{"ramMb", m_ramMb}, {"cpuPercent", m_cpuPercent}}));
         co_await std::move(call);
     } catch (...) {
@@ -114,7 +111,7 @@ QCoro::Task<> PerformanceService::releaseMemory()
     QPixmapCache::clear();
     CoverArt::clear();
     try {
-        auto call = WindowChannel::instance().invoke(QStringLiteral("trimMemory"));
+        auto call = m_channel.invoke(QStringLiteral("trimMemory"));
         co_await std::move(call);
     } catch (...) {
         // The caches are empty either way.

@@ -5,10 +5,12 @@
 
 #include "models/settings/PerfQuality.h"
 
+class WindowChannel;
+
 // The user's performance settings: the quality tier that paces animations and polling and
 // sizes backdrop images, the memory budget that sizes the image caches and caps the working
 // set, and the processor cap. The caps themselves are applied by the host over the window
-// channel. One process-wide instance; listeners re-read on changed().
+// channel. Listeners re-read on changed().
 class PerformanceService : public QObject {
     Q_OBJECT
 public:
@@ -17,7 +19,7 @@ public:
     // the budget is sized for.
     static constexpr int imageCacheEntries = 200;
 
-    static PerformanceService& instance();
+    explicit PerformanceService(WindowChannel& channel, QObject* parent = nullptr);
 
     PerfQuality quality() const { return m_quality; }
     int ramMb() const { return m_ramMb; }
@@ -57,9 +59,9 @@ Q_SIGNALS:
     void changed();
 
 private:
-    PerformanceService() = default;
     void applyCaches();
 
+    WindowChannel& m_channel;
     PerfQuality m_quality = PerfQuality::balanced;
     int m_ramMb = 0;
     int m_cpuPercent = 0;

@@ -8,70 +8,41 @@
 
 using tavix::channel::Value;
 
-namespace {
-
-struct State {
-    bool enabled = true;
-    int active = 0;
-};
-
-State& state()
-{
-    static State s;
-    return s;
-}
-
-} // namespace
-
-VisualizerService& VisualizerService::instance()
-{
-    static VisualizerService service;
-    return service;
-}
-
-bool VisualizerService::enabled()
-{
-    return state().enabled;
-}
+VisualizerService::VisualizerService(WindowChannel& channel, QObject* parent) : QObject(parent), m_channel(channel)
+{}
 
 QCoro::Task<> VisualizerService::load()
 {
-    state().enabled =
-        PreferencesStore::shared().getBool(PrefKeys::visualizerOn).value_or(PrefKeys::visualizerOnDefault);
+    m_enabled = PreferencesStore::shared().getBool(PrefKeys::visualizerOn).value_or(PrefKeys::visualizerOnDefault);
     co_return;
 }
 
 void VisualizerService::setEnabled(bool on)
 {
-    state().enabled = on;
-    Q_EMIT instance().enabledChanged(on);
+    m_enabled = on;
+    Q_EMIT enabledChanged(on);
     PreferencesStore::shared().setBool(PrefKeys::visualizerOn, on);
 }
 
 void VisualizerService::start()
 {
-    if (state().active++ == 0)
-        WindowChannel::instance().post(QStringLiteral("visualizerStart"));
+    if (m_active++ == 0)
+        m_channel.post(QStringLiteral("visualizerStart"));
 }
 
 void VisualizerService::stop()
 {
-    if (state().active == 0)
+    if (m_active == 0)
         return;
-    if (--state().active == 0)
-        WindowChannel::instance().post(QStringLiteral("visualizerStop"));
-}
-
-int VisualizerService::activeViews()
-{
-    return state().active;
+    if (--m_active == 0)
+        m_channel.post(QStringLiteral("visualizerStop"));
 }
 
 QCoro::Task<QList<double>> VisualizerService::read()
 {
     Value answer;
     try {
-        auto call = WindowChannel::instance().invoke(QStringLiteral("visualizerBands"));
+        auto call = m_channel.invoke(QStringLiteral("visualizerBands"));
         answer = co_await std::move(call);
     } catch (...) {
         co_return QList<double>();
@@ -115,5 +86,6 @@ QList<double> VisualizerService::smooth(const QList<double>& previous, const QLi
 
 void VisualizerService::reset()
 {
-    state() = State();
+    m_enabled = true;
+    m_active = 0;
 }

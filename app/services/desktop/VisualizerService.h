@@ -4,41 +4,45 @@
 #include <QList>
 #include <QObject>
 
+class WindowChannel;
+
 // The spectrum visualizer's application side: the on/off setting, the host's sound capture
-// and its band levels, and the smoothing of the bars. Class-level; instance() only carries
-// the change signal. The capture runs while at least one view is active: start() and stop()
-// count the active views, so a new view made before the old one goes keeps it running.
+// and its band levels, and the smoothing of the bars. The capture runs while at least one view
+// is active: start() and stop() count the active views, so a new view made before the old one
+// goes keeps it running.
 class VisualizerService : public QObject {
     Q_OBJECT
 public:
     static constexpr double riseFactor = 0.65;
     static constexpr double fallFactor = 0.14;
 
-    static VisualizerService& instance();
+    explicit VisualizerService(WindowChannel& channel, QObject* parent = nullptr);
 
-    static bool enabled();
+    bool enabled() const { return m_enabled; }
     // The stored "visualizer_on", true when absent.
-    static QCoro::Task<> load();
+    QCoro::Task<> load();
     // Changes the setting (listeners are told first), then stores it.
-    static void setEnabled(bool on);
+    void setEnabled(bool on);
 
     // An active view begins or ends; the host is told on the first begin and the last end.
-    static void start();
-    static void stop();
-    static int activeViews();
+    void start();
+    void stop();
+    int activeViews() const { return m_active; }
 
     // The host's band levels, lowest band first; empty on any failure, a non-number or a
     // non-finite level.
-    static QCoro::Task<QList<double>> read();
+    QCoro::Task<QList<double>> read();
     // Levels rise fast and fall slowly toward the target; a missing value counts as 0.
     static QList<double> smooth(const QList<double>& previous, const QList<double>& target);
 
     // Back to the start state (tests).
-    static void reset();
+    void reset();
 
 Q_SIGNALS:
     void enabledChanged(bool on);
 
 private:
-    VisualizerService() = default;
+    WindowChannel& m_channel;
+    bool m_enabled = true;
+    int m_active = 0;
 };

@@ -56,12 +56,6 @@ WindowChannel::~WindowChannel()
     disconnectHost();
 }
 
-WindowChannel& WindowChannel::instance()
-{
-    static WindowChannel channel;
-    return channel;
-}
-
 void WindowChannel::connectHost(Sender send)
 {
     disconnectHost();

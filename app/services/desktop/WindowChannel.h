@@ -30,9 +30,6 @@ public:
     WindowChannel();
     ~WindowChannel() override;
 
-    // The process's one channel, the one the entry connects to the host.
-    static WindowChannel& instance();
-
     // Joins the host: outgoing messages go to `send`. A new connection starts a new numbering.
     void connectHost(Sender send);
     // Leaves the host: every waiting call fails with NoHost; later calls fail at once.

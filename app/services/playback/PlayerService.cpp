@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "services/common/Guard.h"
-#include "services/desktop/PerformanceService.h"
 #include "services/playback/LoudnessService.h"
 #include "services/playback/SmartQueue.h"
 #include "services/playback/SongAudioHandler.h"
@@ -29,8 +28,7 @@ void quietly(F&& work)
 } // namespace
 
 PlayerService::PlayerService(SongAudioHandler* handler, LoudnessService& loudness, QObject* parent)
-    : QObject(parent), m_handler(handler), m_loudness(loudness),
-      m_quality([] { return PerformanceService::instance().quality(); }),
+    : QObject(parent), m_handler(handler), m_loudness(loudness), m_quality([] { return PerfQuality::balanced; }),
       m_now([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
     AudioPlayer* player = handler->player();

@@ -14,12 +14,12 @@
 #include "widgets/kit/motion/AnimationGate.h"
 #include "widgets/kit/motion/Motion.h"
 
-AnimatedCoverGradient::AnimatedCoverGradient(QWidget* parent)
-    : BackdropView(parent), m_accent(QColor::fromRgba(ThemeController::defaultAccent))
+AnimatedCoverGradient::AnimatedCoverGradient(PerformanceService& performance, QWidget* parent)
+    : BackdropView(parent), m_performance(performance), m_accent(QColor::fromRgba(ThemeController::defaultAccent))
 {
     m_stopwatch.start();
     connect(&m_timer, &QTimer::timeout, this, &AnimatedCoverGradient::tick);
-    connect(&PerformanceService::instance(), &PerformanceService::changed, this, &AnimatedCoverGradient::restart);
+    connect(&m_performance, &PerformanceService::changed, this, &AnimatedCoverGradient::restart);
     gateHostChanged();
     updateColours();
 }
@@ -110,9 +110,9 @@ void AnimatedCoverGradient::updateColours()
     invalidate();
 }
 
-int AnimatedCoverGradient::framesPerSecond()
+int AnimatedCoverGradient::framesPerSecond() const
 {
-    switch (PerformanceService::instance().quality()) {
+    switch (m_performance.quality()) {
     case PerfQuality::high: return BackdropStyle::gradientFpsHigh;
     case PerfQuality::balanced: return BackdropStyle::gradientFpsBalanced;
     case PerfQuality::low: break;

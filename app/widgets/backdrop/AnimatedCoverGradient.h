@@ -12,6 +12,7 @@
 #include "models/library/Song.h"
 #include "widgets/backdrop/BackdropView.h"
 
+class PerformanceService;
 class QVariantAnimation;
 
 // A slowly moving wash of three soft colour blobs in the colours of the song's cover (the
@@ -21,7 +22,7 @@ class QVariantAnimation;
 class AnimatedCoverGradient : public BackdropView {
     Q_OBJECT
 public:
-    explicit AnimatedCoverGradient(QWidget* parent = nullptr);
+    explicit AnimatedCoverGradient(PerformanceService& performance, QWidget* parent = nullptr);
 
     void setSong(const std::optional<Song>& song);
     void setAccent(const QColor& accent);
@@ -46,7 +47,7 @@ public:
     static QColor clampLightness(const QColor& colour);
     static void paintBlobs(QPainter& painter, const QRectF& area, double t, const QList<QColor>& colours, double fade);
     // Frames per second for the current tier.
-    static int framesPerSecond();
+    int framesPerSecond() const;
 
 protected:
     void gateHostChanged() override;
@@ -57,6 +58,7 @@ private:
     void tick();
     void updateColours();
 
+    PerformanceService& m_performance;
     std::optional<Song> m_song;
     QColor m_accent;
     QList<QColor> m_palette;

@@ -10,7 +10,8 @@
 #include "widgets/backdrop/BlurredImage.h"
 #include "widgets/backdrop/CoverBackdrop.h"
 
-AppBackdrop::AppBackdrop(QWidget* parent) : BackdropView(parent)
+AppBackdrop::AppBackdrop(PerformanceService& performance, QWidget* parent)
+    : BackdropView(parent), m_performance(performance)
 {
     bindTheme();
 }
@@ -96,7 +97,7 @@ void AppBackdrop::applyTheme()
             m_image = nullptr;
         } else {
             if (!m_image) {
-                m_image = new BlurredImage;
+                m_image = new BlurredImage(m_performance);
                 adoptLayer(m_image);
             }
             m_image->setBaseColor(QColor::fromRgba(BackdropStyle::base));
@@ -106,7 +107,7 @@ void AppBackdrop::applyTheme()
         }
     } else if (style == BackgroundStyle::cover) {
         if (!m_cover) {
-            m_cover = new CoverBackdrop;
+            m_cover = new CoverBackdrop(m_performance);
             adoptLayer(m_cover);
         }
         m_cover->setBlur(blur);
@@ -115,7 +116,7 @@ void AppBackdrop::applyTheme()
         m_cover->setSong(m_song);
     } else if (style == BackgroundStyle::atmosphere) {
         if (!m_gradient) {
-            m_gradient = new AnimatedCoverGradient;
+            m_gradient = new AnimatedCoverGradient(m_performance);
             adoptLayer(m_gradient);
         }
         m_gradient->setAccent(accent);

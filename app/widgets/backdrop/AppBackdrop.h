@@ -11,6 +11,7 @@
 class AnimatedCoverGradient;
 class BlurredImage;
 class CoverBackdrop;
+class PerformanceService;
 class ThemeController;
 
 // The window's backdrop behind every page, by the user's background style: a dark base
@@ -21,7 +22,7 @@ class ThemeController;
 class AppBackdrop : public BackdropView {
     Q_OBJECT
 public:
-    explicit AppBackdrop(QWidget* parent = nullptr);
+    explicit AppBackdrop(PerformanceService& performance, QWidget* parent = nullptr);
 
     void setSong(const std::optional<Song>& song);
     const std::optional<Song>& song() const { return m_song; }
@@ -45,6 +46,7 @@ private:
     void dropLayers();
     double dim() const;
 
+    PerformanceService& m_performance;
     std::optional<Song> m_song;
     BackgroundStyle m_style = BackgroundStyle::classic;
     QPointer<ThemeController> m_theme;

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "models/settings/BackgroundStyle.h"
+#include "services/desktop/PerformanceService.h"
 #include "services/locale/L.h"
 #include "services/playback/PlayerService.h"
 #include "services/theme/AppThemeScope.h"
@@ -68,7 +69,7 @@ QString backgroundPicture()
     return path;
 }
 
-QWidget* demoContent(QWidget* parent, const std::optional<Song>& song)
+QWidget* demoContent(QWidget* parent, const std::optional<Song>& song, PerformanceService& performance)
 {
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
@@ -83,7 +84,7 @@ QWidget* demoContent(QWidget* parent, const std::optional<Song>& song)
     column->addWidget(card);
     column->addStretch();
 
-    auto* bar = new GlassPanel(body);
+    auto* bar = new GlassPanel(performance, body);
     bar->setRadius(barRadius);
     bar->setBlur(barBlur);
     auto* row = new QHBoxLayout(bar);
@@ -120,9 +121,10 @@ void registerStyle(BackgroundStyle style)
             theme->setBackgroundStyle(style);
         auto* player = context.service<PlayerService>();
         const std::optional<Song> song = player ? player->currentSong() : std::nullopt;
-        auto* backdrop = new AppBackdrop(page);
+        PerformanceService& performance = *context.service<PerformanceService>();
+        auto* backdrop = new AppBackdrop(performance, page);
         backdrop->setSong(song);
-        backdrop->setContent(demoContent(page, song));
+        backdrop->setContent(demoContent(page, song, performance));
         auto* layout = new QVBoxLayout(page);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(backdrop);

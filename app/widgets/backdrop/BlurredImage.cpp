@@ -21,12 +21,13 @@ struct BakeResult {
 
 } // namespace
 
-BlurredImage::BlurredImage(QWidget* parent) : BackdropView(parent), m_base(QColor::fromRgba(BackdropStyle::base))
+BlurredImage::BlurredImage(PerformanceService& performance, QWidget* parent)
+    : BackdropView(parent), m_performance(performance), m_base(QColor::fromRgba(BackdropStyle::base))
 {
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(BackdropStyle::blurDebounceMs);
     connect(&m_debounce, &QTimer::timeout, this, &BlurredImage::startBake);
-    connect(&PerformanceService::instance(), &PerformanceService::changed, this, &BlurredImage::startBake);
+    connect(&m_performance, &PerformanceService::changed, this, &BlurredImage::startBake);
 }
 
 void BlurredImage::setSource(const Source& source)
@@ -75,7 +76,7 @@ void BlurredImage::startBake()
 {
     if (m_source.kind == Source::Kind::none)
         return;
-    const PerformanceService& performance = PerformanceService::instance();
+    const PerformanceService& performance = m_performance;
     const double sigmaBase = performance.quality() == PerfQuality::low ? 0 : m_blur;
     ++m_bakesStarted;
     m_pending = true;

@@ -9,6 +9,8 @@
 
 #include "widgets/backdrop/BackdropView.h"
 
+class PerformanceService;
+
 // A picture blurred once into an off-screen image, then only scaled: the picture is decoded
 // to fit the performance tier's backdrop width, blurred on a worker with sigma = blur x width /
 // 1280 (none on the low tier), and drawn to cover the view, cropped, under black at the
@@ -32,7 +34,7 @@ public:
         }
     };
 
-    explicit BlurredImage(QWidget* parent = nullptr);
+    explicit BlurredImage(PerformanceService& performance, QWidget* parent = nullptr);
 
     void setSource(const Source& source);
     void setBlur(double blur);
@@ -64,6 +66,7 @@ private:
     void startBake();
     QCoro::Task<> runBake(quint64 generation, Source source, int side, double sigmaBase);
 
+    PerformanceService& m_performance;
     Source m_source;
     double m_blur = 0;
     double m_dim = 0;

@@ -14,8 +14,8 @@
 #include "widgets/kit/motion/AnimationGate.h"
 #include "widgets/kit/motion/Motion.h"
 
-CoverBackdrop::CoverBackdrop(QWidget* parent)
-    : BackdropView(parent), m_accent(QColor::fromRgba(ThemeController::defaultAccent))
+CoverBackdrop::CoverBackdrop(PerformanceService& performance, QWidget* parent)
+    : BackdropView(parent), m_performance(performance), m_accent(QColor::fromRgba(ThemeController::defaultAccent))
 {}
 
 bool CoverBackdrop::settled() const
@@ -30,7 +30,7 @@ bool CoverBackdrop::fading() const
 
 BlurredImage* CoverBackdrop::makeImage()
 {
-    auto* image = new BlurredImage;
+    auto* image = new BlurredImage(m_performance);
     adoptLayer(image);
     image->setBlur(m_blur);
     image->setDim(m_dim);

@@ -10,6 +10,7 @@
 #include "widgets/backdrop/BackdropView.h"
 
 class BlurredImage;
+class PerformanceService;
 class QVariantAnimation;
 
 // A song's blurred cover: the network cover, or the local file's picture from CoverArt, as a
@@ -19,7 +20,7 @@ class QVariantAnimation;
 class CoverBackdrop : public BackdropView {
     Q_OBJECT
 public:
-    explicit CoverBackdrop(QWidget* parent = nullptr);
+    explicit CoverBackdrop(PerformanceService& performance, QWidget* parent = nullptr);
 
     void setSong(const std::optional<Song>& song);
     void setBlur(double blur);
@@ -50,6 +51,7 @@ private:
     void startFade();
     QCoro::Task<> loadLocal(QString path, QString identity);
 
+    PerformanceService& m_performance;
     std::optional<Song> m_song;
     double m_blur = 0;
     double m_dim = 0;

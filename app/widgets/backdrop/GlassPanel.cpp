@@ -12,9 +12,9 @@
 #include "widgets/backdrop/BackdropStyle.h"
 #include "widgets/backdrop/BackdropView.h"
 
-GlassPanel::GlassPanel(QWidget* parent) : QWidget(parent)
+GlassPanel::GlassPanel(PerformanceService& performance, QWidget* parent) : QWidget(parent), m_performance(performance)
 {
-    connect(&PerformanceService::instance(), &PerformanceService::changed, this, qOverload<>(&QWidget::update));
+    connect(&m_performance, &PerformanceService::changed, this, qOverload<>(&QWidget::update));
     bind();
 }
 
@@ -49,7 +49,7 @@ QColor GlassPanel::fill() const
 
 bool GlassPanel::frosted() const
 {
-    return m_blur > 0 && PerformanceService::instance().quality() != PerfQuality::low;
+    return m_blur > 0 && m_performance.quality() != PerfQuality::low;
 }
 
 bool GlassPanel::event(QEvent* event)

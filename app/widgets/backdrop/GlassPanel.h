@@ -9,6 +9,7 @@
 #include <optional>
 
 class BackdropView;
+class PerformanceService;
 class ThemeController;
 
 // The translucent rounded panel that bars and side panels sit on: its colour (or one by the
@@ -19,7 +20,7 @@ class ThemeController;
 class GlassPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit GlassPanel(QWidget* parent = nullptr);
+    explicit GlassPanel(PerformanceService& performance, QWidget* parent = nullptr);
 
     void setRadius(double radius);
     void setBlur(double blur);
@@ -44,6 +45,7 @@ private:
     const QImage& face(const QSize& device, const QRectF& area);
     void drawFace(QPainter& painter);
 
+    PerformanceService& m_performance;
     double m_radius = 0;
     double m_blur = 0;
     std::optional<QColor> m_color;

@@ -31,7 +31,7 @@ protected:
         if (!savedPath.isEmpty())
             qputenv("PATH", savedPath);
         SpotdlRunner::setToolsFolder(std::nullopt);
-        PerformanceService::instance().reset();
+        performance.reset();
         SettingsPageTest::TearDown();
     }
     // A file browser that answers with `status`.
@@ -130,19 +130,19 @@ TEST_F(SectionsTest, PerformanceChipsReadTheirValuesAndATapSetsEvenTheChosenOne)
     }
     make();
     page->select(S::performance);
-    QSignalSpy changes(&PerformanceService::instance(), &PerformanceService::changed);
+    QSignalSpy changes(&performance, &PerformanceService::changed);
     auto* balanced = find<ChoiceChip>(S::performance, QStringLiteral("perfQuality_1"));
     ASSERT_NE(balanced, nullptr);
     EXPECT_TRUE(balanced->selected());
     balanced->click();
     EXPECT_EQ(changes.count(), 1);
     find<ChoiceChip>(S::performance, QStringLiteral("perfQuality_2"))->click();
-    EXPECT_EQ(PerformanceService::instance().quality(), PerfQuality::high);
+    EXPECT_EQ(performance.quality(), PerfQuality::high);
     // The chips follow the service themselves.
     EXPECT_TRUE(find<ChoiceChip>(S::performance, QStringLiteral("perfQuality_2"))->selected());
     EXPECT_FALSE(find<ChoiceChip>(S::performance, QStringLiteral("perfQuality_1"))->selected());
     find<ChoiceChip>(S::performance, QStringLiteral("perfRam_1024"))->click();
-    ASSERT_TRUE(spinUntil([] { return PerformanceService::instance().ramMb() == 1024; }));
+    ASSERT_TRUE(spinUntil([&] { return performance.ramMb() == 1024; }));
 }
 
 TEST_F(SectionsTest, SpeedPositionsAndTexts)
@@ -178,8 +178,8 @@ TEST_F(SectionsTest, TheHotkeyWarningAndTheSongOnlySwitchFollowTheDesktopOwner)
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
-    FakeHost host;
-    desktop = std::make_unique<DesktopIntegration>(nullptr);
+    FakeHost host(channel);
+    desktop = std::make_unique<DesktopIntegration>(channel, nullptr, performance);
     make();
     page->select(S::playback);
     auto* warning = find<QLabel>(S::playback, QStringLiteral("hotkeyWarning"));

@@ -9,6 +9,9 @@
 #include "screens/settings/SettingsScreen.h"
 #include "services/accounts/AccountService.h"
 #include "services/desktop/DesktopIntegration.h"
+#include "services/desktop/PerformanceService.h"
+#include "services/desktop/VisualizerService.h"
+#include "services/desktop/WindowChannel.h"
 #include "services/library/MusicFolderService.h"
 #include "services/locale/L.h"
 #include "services/locale/LocaleController.h"
@@ -54,8 +57,9 @@ protected:
 
     SettingsScreen* make(int width = 1000)
     {
-        page = new SettingsScreen(&settings, downloads.get(), theme.get(), profiles.get(), accounts.get(),
-            desktop.get(), playerService, nullptr, sync.get(), true, section.get(), window.get());
+        page =
+            new SettingsScreen(&settings, downloads.get(), theme.get(), profiles.get(), accounts.get(), desktop.get(),
+                performance, visualizer, playerService, nullptr, sync.get(), true, section.get(), window.get());
         page->resize(width, 700);
         page->show();
         EXPECT_TRUE(spinUntil([&] { return page->state().folderPath.has_value(); }));
@@ -81,6 +85,9 @@ protected:
         return L::byCode(QStringLiteral("en"), QString::fromLatin1(key), params);
     }
 
+    WindowChannel channel;
+    PerformanceService performance{channel};
+    VisualizerService visualizer{channel};
     std::unique_ptr<ThemeController> theme;
     std::unique_ptr<LocaleController> locale;
     std::unique_ptr<ProfileService> profiles;

@@ -115,15 +115,15 @@ TEST_F(UpdateCheckTest, TheStartupCheckSkipsTheSkippedVersionAndAGoneView)
 {
     hosted->setVersionAnswer({{"update", true}, {"latest", "1.5.0"}, {"url", "https://example.invalid/dl"}});
     PreferencesStore::shared().setString(PrefKeys::updateSkipVersion, QStringLiteral("1.5.0"));
-    await(UpdateFlow::checkOnStartup(window.get()));
+    await(UpdateFlow::checkOnStartup(window.get(), hooks));
     EXPECT_EQ(overlays(), 0);
 
-    await(UpdateFlow::checkOnStartup(QPointer<QWidget>()));
+    await(UpdateFlow::checkOnStartup(QPointer<QWidget>(), hooks));
     EXPECT_EQ(overlays(), 0);
 
     // A later version is offered again; "Skip this version" stores it.
     hosted->setVersionAnswer({{"update", true}, {"latest", "1.6.0"}, {"url", "https://example.invalid/dl"}});
-    auto checking = UpdateFlow::checkOnStartup(window.get());
+    auto checking = UpdateFlow::checkOnStartup(window.get(), hooks);
     ASSERT_TRUE(spinUntil([&] { return overlays() == 1; }));
     EXPECT_NE(overlay()->findChild<QWidget*>("title"), nullptr);
     choose(UpdateDialog::skipChoice);
@@ -133,7 +133,7 @@ TEST_F(UpdateCheckTest, TheStartupCheckSkipsTheSkippedVersionAndAGoneView)
 
     // Unreachable service: silent.
     hosted.reset();
-    await(UpdateFlow::checkOnStartup(window.get()));
+    await(UpdateFlow::checkOnStartup(window.get(), hooks));
     EXPECT_EQ(overlays(), 0);
 }
 

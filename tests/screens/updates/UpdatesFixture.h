@@ -52,7 +52,7 @@ protected:
             QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &browser, "open");
         programFolder = homeFile(QStringLiteral("program"));
         QDir().mkpath(programFolder);
-        UpdateFlow::hooks() = {
+        hooks = {
             [this] { return programFolder; },
             [this](const QString& program, const QStringList& arguments) {
                 started.append(program);
@@ -67,7 +67,6 @@ protected:
     {
         for (const char* scheme : {"http", "https"})
             QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-        UpdateFlow::resetHooks();
         ReleaseNotes::sources() = ReleaseNotes::Sources();
         ProgramVersion::setForTesting(std::nullopt);
         window.reset();
@@ -108,6 +107,7 @@ protected:
     std::unique_ptr<FakeHostedService> hosted;
     std::unique_ptr<QWidget> window;
     BrowserCatcher browser;
+    UpdateFlow::Hooks hooks;
     QString programFolder;
     QStringList started;
     QStringList startArguments;

@@ -21,7 +21,8 @@ namespace {
 
 const bool registered = (test::registerReset([] {
     CoverArt::reset();
-    PerformanceService::instance().reset();
+    WindowChannel channel;
+    PerformanceService(channel).reset();
 }),
     true);
 
@@ -36,7 +37,7 @@ protected:
         QDir().mkpath(runtime);
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
-        host = std::make_unique<test::FakeHost>();
+        host = std::make_unique<test::FakeHost>(channel);
     }
     void TearDown() override
     {
@@ -49,7 +50,7 @@ protected:
     void start()
     {
         DesktopIntegration::Clocks clocks{[this] { return Micros(steadyUs); }, [this] { return Micros(wallUs); }};
-        desktop = std::make_unique<DesktopIntegration>(service.get(), clocks);
+        desktop = std::make_unique<DesktopIntegration>(channel, service.get(), performance, clocks);
         test::await(desktop->init());
         settle();
     }
@@ -100,6 +101,8 @@ protected:
 
     qint64 steadyUs = 5'000'000;
     qint64 wallUs = createdAtUs;
+    WindowChannel channel;
+    PerformanceService performance{channel};
     std::unique_ptr<test::FakeHost> host;
     std::unique_ptr<DesktopIntegration> desktop;
 };
@@ -201,7 +204,7 @@ TEST_F(DesktopIntegrationTest, SeeksResendTheOverlayOnlyWhenTheyStrayThreeSecond
         SCOPED_TRACE(c.name);
         desktop.reset();
         host.reset();
-        host = std::make_unique<test::FakeHost>();
+        host = std::make_unique<test::FakeHost>(channel);
         start();
         play(remote(QStringLiteral("s")), 200s);
         fake->setPlaying(c.playing);
@@ -422,9 +425,9 @@ TEST_F(DesktopIntegrationTest, NothingHappensAfterDispose)
 TEST_F(DesktopIntegrationTest, ClassLevelWindowCallsSwallowFailures)
 {
     host->answerError("close", "refused");
-    EXPECT_NO_THROW(test::await(DesktopIntegration::closeWindow()));
-    EXPECT_NO_THROW(test::await(DesktopIntegration::startDrag()));
+    EXPECT_NO_THROW(test::await(DesktopIntegration::closeWindow(channel)));
+    EXPECT_NO_THROW(test::await(DesktopIntegration::startDrag(channel)));
     EXPECT_EQ(count("close") + count("startDrag"), 2u);
     host.reset();
-    EXPECT_NO_THROW(test::await(DesktopIntegration::closeWindow()));
+    EXPECT_NO_THROW(test::await(DesktopIntegration::closeWindow(channel)));
 }

@@ -15,15 +15,18 @@ using channel::Value;
 
 namespace {
 
+// The image cache budgets are process-wide; a service at its start values puts them back.
 const bool registered = (test::registerReset([] {
-    PerformanceService::instance().reset();
+    WindowChannel channel;
+    PerformanceService(channel).reset();
     CoverArt::reset();
 }),
     true);
 
 class PerformanceServiceTest : public test::TempHomeTest {
 protected:
-    PerformanceService& perf = PerformanceService::instance();
+    WindowChannel channel;
+    PerformanceService perf{channel};
 };
 
 std::vector<channel::MethodCall> callsOf(const test::FakeHost& host, const std::string& method)
@@ -87,7 +90,7 @@ TEST_F(PerformanceServiceTest, BudgetsFollowTierAndMemory)
         {PerfQuality::low, 1024, 64 * MiB, 48 * MiB, 480},
         {PerfQuality::high, 300, 128 * MiB, 32 * MiB, 1920},
     };
-    test::FakeHost host;
+    test::FakeHost host(channel);
     for (const auto& c : cases) {
         perf.setQuality(c.quality);
         test::await(perf.setRamMb(c.ram));
@@ -102,7 +105,7 @@ TEST_F(PerformanceServiceTest, BudgetsFollowTierAndMemory)
 
 TEST_F(PerformanceServiceTest, OnlyTheCapsReachTheHost)
 {
-    test::FakeHost host;
+    test::FakeHost host(channel);
     int notified = 0;
     QObject listener;
     QObject::connect(&perf, &PerformanceService::changed, &listener, [&] { ++notified; });
@@ -131,7 +134,7 @@ TEST_F(PerformanceServiceTest, OnlyTheCapsReachTheHost)
 TEST_F(PerformanceServiceTest, HostFailuresAreIgnored)
 {
     {
-        test::FakeHost host;
+        test::FakeHost host(channel);
         host.answerNotImplemented("setPerformanceLimits");
         host.answerError("trimMemory", "busy");
         EXPECT_NO_THROW(test::await(perf.setCpuPercent(50)));

@@ -16,9 +16,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The image cache budgets are process-wide; a service at its start values puts them back.
 const bool registered = (test::registerReset([] {
-    VisualizerService::reset();
-    PerformanceService::instance().reset();
+    WindowChannel channel;
+    PerformanceService(channel).reset();
 }),
     true);
 
@@ -33,7 +34,7 @@ protected:
     void SetUp() override
     {
         PlayerTestBase::SetUp();
-        host = std::make_unique<test::FakeHost>();
+        host = std::make_unique<test::FakeHost>(channel);
         host->answer("visualizerBands", Value::float64List(std::vector<double>(32, 1.0)));
         window.resize(400, 100);
         new QVBoxLayout(&window);
@@ -48,7 +49,8 @@ protected:
 
     AudioVisualizer* addView()
     {
-        views.push_back(std::make_unique<AudioVisualizer>(service.get(), QColor(Qt::green), 36.0, &window));
+        views.push_back(std::make_unique<AudioVisualizer>(
+            service.get(), visualizer, performance, QColor(Qt::green), 36.0, &window));
         window.layout()->addWidget(views.back().get());
         window.show();
         test::spinUntil([] { return false; }, 20);
@@ -63,6 +65,9 @@ protected:
 
     static bool risen(const AudioVisualizer& v) { return !v.bands().isEmpty() && v.bands().first() > 0.9; }
 
+    WindowChannel channel;
+    PerformanceService performance{channel};
+    VisualizerService visualizer{channel};
     std::unique_ptr<test::FakeHost> host;
     QWidget window;
     std::vector<std::unique_ptr<AudioVisualizer>> views;
@@ -118,23 +123,23 @@ TEST_F(VisualizerTest, ReadTakesOnlyFiniteNumbers)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         host->answer("visualizerBands", c.answer);
-        EXPECT_EQ(test::await(VisualizerService::read()), c.want);
+        EXPECT_EQ(test::await(visualizer.read()), c.want);
     }
     host->answerNotImplemented("visualizerBands");
-    EXPECT_TRUE(test::await(VisualizerService::read()).isEmpty());
+    EXPECT_TRUE(test::await(visualizer.read()).isEmpty());
     host.reset();
-    EXPECT_TRUE(test::await(VisualizerService::read()).isEmpty());
+    EXPECT_TRUE(test::await(visualizer.read()).isEmpty());
 }
 
 TEST_F(VisualizerTest, CaptureRunsWhileAnyViewIsActive)
 {
-    VisualizerService::start();
-    VisualizerService::start();
-    VisualizerService::stop();
+    visualizer.start();
+    visualizer.start();
+    visualizer.stop();
     EXPECT_EQ(countOf(*host, "visualizerStart"), 1u);
     EXPECT_EQ(countOf(*host, "visualizerStop"), 0u);
-    VisualizerService::stop();
-    VisualizerService::stop(); // one too many changes nothing
+    visualizer.stop();
+    visualizer.stop(); // one too many changes nothing
     EXPECT_EQ(countOf(*host, "visualizerStop"), 1u);
     host->calls.clear();
 
@@ -168,7 +173,7 @@ TEST_F(VisualizerTest, PauseRunsTheBarsDownAndStopsPolling)
         EXPECT_LE(v, AudioVisualizer::restLevel);
 
     // Resuming on the high tier: a new capture and a faster timer.
-    PerformanceService::instance().setQuality(PerfQuality::high);
+    performance.setQuality(PerfQuality::high);
     playing(true);
     EXPECT_EQ(countOf(*host, "visualizerStart"), 2u);
     EXPECT_TRUE(view->isPolling());
@@ -181,23 +186,23 @@ TEST_F(VisualizerTest, SwitchingTheSettingOffHidesTheViewAndStopsTheCapture)
     AudioVisualizer* view = addView();
     ASSERT_TRUE(test::spinUntil([&] { return risen(*view); }));
 
-    VisualizerService::setEnabled(false);
+    visualizer.setEnabled(false);
     EXPECT_EQ(countOf(*host, "visualizerStop"), 1u);
     EXPECT_FALSE(view->isVisible());
     EXPECT_EQ(PreferencesStore::shared().getBool(PrefKeys::visualizerOn), false);
     ASSERT_TRUE(test::spinUntil([&] { return !view->isPolling(); }));
 
-    VisualizerService::setEnabled(true);
+    visualizer.setEnabled(true);
     test::spinUntil([] { return false; }, 20);
     EXPECT_TRUE(view->isVisible());
     EXPECT_TRUE(view->isActive());
     EXPECT_EQ(countOf(*host, "visualizerStart"), 2u);
 
     // Stored off: the next start shows nothing.
-    VisualizerService::setEnabled(false);
-    VisualizerService::reset();
-    test::await(VisualizerService::load());
-    EXPECT_FALSE(VisualizerService::enabled());
+    visualizer.setEnabled(false);
+    visualizer.reset();
+    test::await(visualizer.load());
+    EXPECT_FALSE(visualizer.enabled());
 }
 
 TEST_F(VisualizerTest, MiniModeOrAHiddenWindowStopsTheCapture)

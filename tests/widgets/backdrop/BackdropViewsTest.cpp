@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "services/desktop/PerformanceService.h"
+#include "services/desktop/WindowChannel.h"
 #include "services/theme/AppThemeScope.h"
 #include "services/theme/ThemeController.h"
 #include "support/Await.h"
@@ -39,7 +40,7 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        PerformanceService::instance().reset();
+        performance.reset();
         window = std::make_unique<QWidget>();
         window->resize(320, 200);
     }
@@ -47,9 +48,11 @@ protected:
     {
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        PerformanceService::instance().reset();
+        performance.reset();
         TempHomeTest::TearDown();
     }
+    WindowChannel channel;
+    PerformanceService performance{channel};
     std::unique_ptr<QWidget> window;
 };
 
@@ -69,8 +72,8 @@ TEST_F(BackdropTest, BakeSizeAndSigmaFollowTheTier)
         {PerfQuality::high, {2000, 1000}, {1920, 960}, 20.0 * 1920 / 1280},
     };
     for (const auto& c : cases) {
-        PerformanceService::instance().setQuality(c.quality);
-        BlurredImage image(window.get());
+        performance.setQuality(c.quality);
+        BlurredImage image(performance, window.get());
         image.setBlur(20);
         image.setSource(BlurredImage::Source::data(png(c.source.width(), c.source.height())));
         ASSERT_TRUE(spinUntil([&] { return image.bakesShown() == 1; }));
@@ -81,7 +84,7 @@ TEST_F(BackdropTest, BakeSizeAndSigmaFollowTheTier)
 
 TEST_F(BackdropTest, BlurChangesBakeOnceDimNeverAndATierChangeBakesAgain)
 {
-    BlurredImage image(window.get());
+    BlurredImage image(performance, window.get());
     image.setSource(BlurredImage::Source::data(png(64, 64)));
     ASSERT_TRUE(spinUntil([&] { return image.bakesShown() == 1; }));
     image.setDim(0.5);
@@ -93,14 +96,14 @@ TEST_F(BackdropTest, BlurChangesBakeOnceDimNeverAndATierChangeBakesAgain)
     EXPECT_EQ(image.bakesStarted(), 2);
     EXPECT_NEAR(image.bakedSigma(), 14.0 * 64 / 1280, 1e-9);
     image.setDim(0.7);
-    PerformanceService::instance().setQuality(PerfQuality::high);
+    performance.setQuality(PerfQuality::high);
     ASSERT_TRUE(spinUntil([&] { return image.bakesShown() == 3; }));
     EXPECT_EQ(image.bakesStarted(), 3);
 }
 
 TEST_F(BackdropTest, AnOvertakenBakeIsDroppedAndABrokenPictureKeepsTheLastOne)
 {
-    BlurredImage image(window.get());
+    BlurredImage image(performance, window.get());
     image.setSource(BlurredImage::Source::data(png(100, 50)));
     image.setSource(BlurredImage::Source::data(png(40, 80)));
     ASSERT_TRUE(spinUntil([&] { return image.settled(); }));
@@ -118,7 +121,7 @@ TEST_F(BackdropTest, StylesComposeTheirLayers)
 {
     ThemeController theme;
     AppThemeScope scope(&theme, window.get());
-    auto* backdrop = new AppBackdrop(window.get());
+    auto* backdrop = new AppBackdrop(performance, window.get());
     backdrop->resize(320, 200);
     auto colourAt = [&](QPoint p) { return QColor(backdrop->composed().pixel(p)).rgb(); };
 
@@ -148,7 +151,7 @@ TEST_F(BackdropTest, StylesComposeTheirLayers)
 TEST_F(BackdropTest, CoverIdentityFadesOnlyOnChange)
 {
     window->show();
-    CoverBackdrop cover(window.get());
+    CoverBackdrop cover(performance, window.get());
     cover.resize(320, 200);
     cover.show();
     Song first{.id = QStringLiteral("1"), .coverUrl = QStringLiteral("http://127.0.0.1:9/c.png")};
@@ -172,12 +175,12 @@ TEST_F(BackdropTest, CoverIdentityFadesOnlyOnChange)
 TEST_F(BackdropTest, GradientMovesOnlyOnTiersThatAnimateAndWhileShown)
 {
     window->show();
-    AnimatedCoverGradient gradient(window.get());
+    AnimatedCoverGradient gradient(performance, window.get());
     gradient.show();
     EXPECT_EQ(gradient.frameInterval(), 83);
-    PerformanceService::instance().setQuality(PerfQuality::low);
+    performance.setQuality(PerfQuality::low);
     EXPECT_EQ(gradient.frameInterval(), 0);
-    PerformanceService::instance().setQuality(PerfQuality::high);
+    performance.setQuality(PerfQuality::high);
     EXPECT_EQ(gradient.frameInterval(), 33);
     window->hide();
     EXPECT_EQ(gradient.frameInterval(), 0);
@@ -194,11 +197,11 @@ TEST_F(BackdropTest, GlassFrostsFromTheCachedBackdropUntilItChanges)
 {
     ThemeController theme;
     AppThemeScope scope(&theme, window.get());
-    auto* backdrop = new AppBackdrop(window.get());
+    auto* backdrop = new AppBackdrop(performance, window.get());
     backdrop->resize(320, 200);
     auto* content = new QWidget;
     backdrop->setContent(content);
-    auto* panel = new GlassPanel(content);
+    auto* panel = new GlassPanel(performance, content);
     panel->setGeometry(20, 120, 200, 60);
     panel->setRadius(16);
     panel->setBlur(22);
@@ -220,7 +223,7 @@ TEST_F(BackdropTest, GlassFrostsFromTheCachedBackdropUntilItChanges)
     EXPECT_EQ(panel->frostBakes(), 2);
     EXPECT_EQ(panel->fill().rgba(), 0xCC0C0C0Cu);
 
-    PerformanceService::instance().setQuality(PerfQuality::low);
+    performance.setQuality(PerfQuality::low);
     EXPECT_FALSE(panel->frosted());
     panel->grab();
     EXPECT_EQ(panel->frostBakes(), 2);
@@ -238,7 +241,7 @@ TEST_F(BackdropTest, ALargeGlassPanelLooksAsOnePictureOfItsFaceWould)
     for (const Case c :
         {Case{{1100, 700}, 16}, Case{{300, 90}, 24}, Case{{60, 40}, 8}, Case{{200, 60}, 0}, Case{{30, 30}, 16}}) {
         SCOPED_TRACE(QStringLiteral("%1x%2 r%3").arg(c.size.width()).arg(c.size.height()).arg(c.radius).toStdString());
-        GlassPanel panel;
+        GlassPanel panel(performance);
         panel.resize(c.size);
         panel.setRadius(c.radius);
         panel.setColor(colour);

@@ -43,8 +43,8 @@ protected:
     void SetUp() override
     {
         PlayerUiTest::SetUp();
-        host = std::make_unique<FakeHost>();
-        desktop = std::make_unique<DesktopIntegration>(player.get());
+        host = std::make_unique<FakeHost>(channel);
+        desktop = std::make_unique<DesktopIntegration>(channel, player.get(), performance);
         await(desktop->init());
     }
     void TearDown() override
@@ -105,7 +105,7 @@ TEST_F(MiniPlayerTest, TooltipsComeUpOverTheSmallWindow)
 TEST_F(MiniPlayerTest, NowPlayingBarGrowsWithASongAndShowsThePlayingIcon)
 {
     NowPlayingBar bar(
-        player.get(), [] {}, window.get());
+        player.get(), performance, [] {}, window.get());
     bar.show();
     EXPECT_EQ(bar.height(), 0);
     playTones({tone("a")});

@@ -46,7 +46,7 @@ protected:
     PlayerBar* makeBar(int width)
     {
         bar = new PlayerBar(
-            player.get(), equalizer.get(), &settings, [this](bool lyrics) { opened.append(lyrics); },
+            player.get(), equalizer.get(), &settings, performance, [this](bool lyrics) { opened.append(lyrics); },
             [this] { ++minis; }, window.get());
         bar->setGeometry(0, 0, width, PlayerStyle::barHeight);
         bar->show();

@@ -63,7 +63,8 @@ protected:
     PlayerScreen* screen(int width, bool lyrics = false, int height = 700)
     {
         window->resize(width, height);
-        auto* s = new PlayerScreen(player.get(), &settings, equalizer.get(), lyrics, window.get());
+        auto* s =
+            new PlayerScreen(player.get(), &settings, equalizer.get(), performance, visualizer, lyrics, window.get());
         s->setGeometry(0, 0, width, height);
         s->show();
         return s;
@@ -147,7 +148,7 @@ TEST_F(PlayerScreenTest, AMovingWashLooksAsTheSameMomentStandingStill)
 {
     playTones({tone("a")});
     for (const PerfQuality tier : {PerfQuality::balanced, PerfQuality::high}) {
-        PerformanceService::instance().setQuality(tier);
+        performance.setQuality(tier);
         PlayerScreen* s = screen(1280);
         auto* backdrop = s->findChild<BackdropView*>(QStringLiteral("playerBackdrop"));
         auto* wash = s->findChild<AnimatedCoverGradient*>();
@@ -168,7 +169,7 @@ TEST_F(PlayerScreenTest, AMovingWashLooksAsTheSameMomentStandingStill)
         }
         delete s;
     }
-    PerformanceService::instance().setQuality(PerfQuality::balanced);
+    performance.setQuality(PerfQuality::balanced);
 }
 
 // Each wash frame repaints the page; the parts above the wash are drawn from their pictures

@@ -7,6 +7,9 @@
 
 #include "fakes/FakeLrclib.h"
 #include "models/library/Song.h"
+#include "services/desktop/PerformanceService.h"
+#include "services/desktop/VisualizerService.h"
+#include "services/desktop/WindowChannel.h"
 #include "services/media/LyricsService.h"
 #include "services/engine/AudioEngine.h"
 #include "services/playback/EqualizerService.h"
@@ -36,6 +39,7 @@ protected:
         await(equalizer->init());
         handler = std::make_unique<SongAudioHandler>();
         player = std::make_unique<PlayerService>(handler.get(), loudness);
+        player->setQualitySource([this] { return performance.quality(); });
         window = std::make_unique<QWidget>();
         window->resize(1000, 760);
         window->show();
@@ -93,6 +97,9 @@ protected:
         return top ? top->findChild<T*>(name) : nullptr;
     }
 
+    WindowChannel channel;
+    PerformanceService performance{channel};
+    VisualizerService visualizer{channel};
     std::unique_ptr<FakeLrclib> lrclib;
     std::unique_ptr<EqualizerService> equalizer;
     LoudnessService loudness;

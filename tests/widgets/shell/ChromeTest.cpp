@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        host = std::make_unique<FakeHost>();
+        host = std::make_unique<FakeHost>(channel);
         window = std::make_unique<QWidget>();
         window->resize(800, 600);
     }
@@ -51,13 +51,14 @@ protected:
         QApplication::sendEvent(w, &move);
     }
 
+    WindowChannel channel;
     std::unique_ptr<FakeHost> host;
     std::unique_ptr<QWidget> window;
 };
 
 TEST_F(ChromeTest, DoubleClickMaximisesAndShowsTheRestoreIcon)
 {
-    auto* bar = new WindowTitleBar(window.get());
+    auto* bar = new WindowTitleBar(channel, window.get());
     bar->setGeometry(0, 0, 800, ChromeStyle::titleBarHeight);
     host->answer("isMaximized", Value(false));
     window->show();
@@ -88,7 +89,7 @@ TEST_F(ChromeTest, DoubleClickMaximisesAndShowsTheRestoreIcon)
 
 TEST_F(ChromeTest, DraggingTheBarStartsOneSystemMoveThenRereadsTheState)
 {
-    auto* bar = new WindowTitleBar(window.get());
+    auto* bar = new WindowTitleBar(channel, window.get());
     bar->setGeometry(0, 0, 800, ChromeStyle::titleBarHeight);
     window->show();
     ASSERT_TRUE(spinUntil([&] { return methods().contains("isMaximized"); }));
@@ -106,8 +107,8 @@ TEST_F(ChromeTest, DraggingTheBarStartsOneSystemMoveThenRereadsTheState)
 
 TEST_F(ChromeTest, EdgeZonesSendTheirCodesAndTheGripOwnsTheCorner)
 {
-    auto* edges = new WindowEdgeResizers(window.get());
-    auto* grip = new WindowResizeGrip(window.get());
+    auto* edges = new WindowEdgeResizers(channel, window.get());
+    auto* grip = new WindowResizeGrip(channel, window.get());
     window->show();
     struct Case {
         QPoint at;
@@ -141,7 +142,7 @@ TEST_F(ChromeTest, EdgeZonesSendTheirCodesAndTheGripOwnsTheCorner)
 
 TEST_F(ChromeTest, GripSendsGlobalMovesInPhysicalPixels)
 {
-    auto* grip = new WindowResizeGrip(window.get());
+    auto* grip = new WindowResizeGrip(channel, window.get());
     window->show();
     const double ratio = grip->ratio();
     if (qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("1.5")) {

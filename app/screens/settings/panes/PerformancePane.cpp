@@ -66,23 +66,22 @@ QString PerformancePane::cpuLabel(const QObject* context, int percent)
 void PerformancePane::build(QWidget* column, QVBoxLayout* layout)
 {
     SettingsScreen* page = screen();
-    PerformanceService& performance = PerformanceService::instance();
+    PerformanceService& performance = page->performance();
     const QList<Chip> qualities{{int(PerfQuality::low), L::of(column, QStringLiteral("perf_low"))},
         {int(PerfQuality::balanced), L::of(column, QStringLiteral("perf_balanced"))},
         {int(PerfQuality::high), L::of(column, QStringLiteral("perf_high"))}};
     layout->addWidget(chipCard(page, column, Icons::autoAwesome, "perf_quality", "perf_quality_sub",
         QStringLiteral("perfQuality"), qualities, int(performance.quality()),
-        [](int value) { PerformanceService::instance().setQuality(PerfQuality(value)); }));
+        [&performance](int value) { performance.setQuality(PerfQuality(value)); }));
     QList<Chip> rams;
     for (int mb : PerformanceService::ramChoices())
         // A mark keeps "256 MB" in that order inside right-to-left text.
         rams.append({mb, mb == 0 ? ramLabel(column, mb) : QChar(0x200E) + ramLabel(column, mb)});
     layout->addWidget(chipCard(page, column, Icons::memory, "perf_ram", "perf_ram_sub", QStringLiteral("perfRam"), rams,
-        performance.ramMb(), [page](int value) { Guard::start(PerformanceService::instance().setRamMb(value)); }));
+        performance.ramMb(), [&performance](int value) { Guard::start(performance.setRamMb(value)); }));
     QList<Chip> cpus;
     for (int percent : PerformanceService::cpuChoices())
         cpus.append({percent, cpuLabel(column, percent)});
     layout->addWidget(chipCard(page, column, Icons::speed, "perf_cpu", "perf_cpu_sub", QStringLiteral("perfCpu"), cpus,
-        performance.cpuPercent(),
-        [page](int value) { Guard::start(PerformanceService::instance().setCpuPercent(value)); }));
+        performance.cpuPercent(), [&performance](int value) { Guard::start(performance.setCpuPercent(value)); }));
 }

@@ -85,7 +85,7 @@ PlaybackPane::PlaybackPane(SettingsScreen* screen, QWidget* parent) : SettingsPa
 {
     if (PlayerService* player = screen->player())
         connect(player, &PlayerService::changed, this, &PlaybackPane::showValues);
-    connect(&VisualizerService::instance(), &VisualizerService::enabledChanged, this, &PlaybackPane::showValues);
+    connect(&screen->visualizer(), &VisualizerService::enabledChanged, this, &PlaybackPane::showValues);
 }
 
 void PlaybackPane::refresh()
@@ -119,7 +119,7 @@ void PlaybackPane::showValues()
         m_sleepText->setStyleSheet(
             QStringLiteral("QLabel { color: %1; background: transparent; }").arg(color.name(QColor::HexArgb)));
     }
-    setQuietly(m_visualizer, VisualizerService::enabled());
+    setQuietly(m_visualizer, screen()->visualizer().enabled());
     if (const DesktopIntegration* desktop = screen()->desktop()) {
         setQuietly(m_hotkeys, desktop->globalHotkeys());
         setQuietly(m_mediaKeys, desktop->mediaKeys());
@@ -173,8 +173,8 @@ void PlaybackPane::build(QWidget* column, QVBoxLayout* layout)
     const SettingsParts::Card visual =
         SettingsParts::sectionCard(Icons::graphicEq, text(column, "visualizer"), std::nullopt, column);
     const SettingsParts::SwitchRow visualRow = SettingsParts::switchRow(
-        text(column, "visualizer_sub"), VisualizerService::enabled(),
-        [](bool on) { VisualizerService::setEnabled(on); }, visual.panel);
+        text(column, "visualizer_sub"), screen()->visualizer().enabled(),
+        [&visualizer = screen()->visualizer()](bool on) { visualizer.setEnabled(on); }, visual.panel);
     m_visualizer = visualRow.toggle;
     m_visualizer->setObjectName(QStringLiteral("visualizerSwitch"));
     visual.body->addWidget(visualRow.row);

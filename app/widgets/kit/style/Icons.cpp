@@ -30,6 +30,10 @@ QStringList Icons::all()
 QString Icons::family()
 {
     static const QString loaded = [] {
+        // The database is filled before our copy joins it, so our copy is the one the family
+        // resolves to: the system's copies of the same family may be WOFF2, which FreeType
+        // decompresses on first use.
+        QFontDatabase::families();
         const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
         const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
         return families.isEmpty() ? QString() : families.first();

@@ -27,7 +27,8 @@ void EqPainter::paint(QPainter& painter, const QRectF& box, const QColor& color,
     }
 }
 
-EqualizerIcon::EqualizerIcon(const QColor& color, QWidget* parent) : QWidget(parent), m_color(color)
+EqualizerIcon::EqualizerIcon(const QColor& color, const PerformanceService& performance, QWidget* parent)
+    : QWidget(parent), m_performance(performance), m_color(color)
 {
     setObjectName(QStringLiteral("equalizerIcon"));
     setFixedSize(side, side);
@@ -54,7 +55,7 @@ void EqualizerIcon::setColor(const QColor& color)
 void EqualizerIcon::restart()
 {
     m_timer.stop();
-    const int rate = frameRate(PerformanceService::instance().quality());
+    const int rate = frameRate(m_performance.quality());
     if (rate > 0 && AnimationGate::allows(this)) {
         m_timer.start(1000 / rate);
     }

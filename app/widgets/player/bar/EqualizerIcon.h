@@ -9,6 +9,7 @@
 
 #include "models/settings/PerfQuality.h"
 
+class PerformanceService;
 class QPainter;
 
 // Paints the three bars of the playing icon for a phase in [0, 1).
@@ -28,7 +29,7 @@ public:
     static constexpr double initialPhase = 0.3;
     static constexpr int periodMs = 900;
 
-    explicit EqualizerIcon(const QColor& color, QWidget* parent = nullptr);
+    EqualizerIcon(const QColor& color, const PerformanceService& performance, QWidget* parent = nullptr);
 
     static int frameRate(PerfQuality quality);
     double phase() const { return m_phase; }
@@ -45,6 +46,7 @@ private:
     void restart();
     void tick();
 
+    const PerformanceService& m_performance;
     QColor m_color;
     double m_phase = initialPhase;
     double m_paintedPhase = -1;

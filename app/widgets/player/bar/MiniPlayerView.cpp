@@ -32,8 +32,8 @@ const QString iconOpenInFull = QStringLiteral("open_in_full");
 // tap calls back.
 class DragArea : public QWidget {
 public:
-    DragArea(std::function<void()> onDoubleTap, QWidget* parent)
-        : QWidget(parent), m_onDoubleTap(std::move(onDoubleTap))
+    DragArea(std::function<void()> onDrag, std::function<void()> onDoubleTap, QWidget* parent)
+        : QWidget(parent), m_onDrag(std::move(onDrag)), m_onDoubleTap(std::move(onDoubleTap))
     {
         setCursor(Qt::SizeAllCursor);
         setAttribute(Qt::WA_NoMousePropagation);
@@ -51,7 +51,8 @@ protected:
         if (m_pressAt && (event->buttons() & Qt::LeftButton)
             && (event->position().toPoint() - *m_pressAt).manhattanLength() >= QApplication::startDragDistance()) {
             m_pressAt.reset();
-            Guard::start(DesktopIntegration::startDrag());
+            if (m_onDrag)
+                m_onDrag();
         }
         event->accept();
     }
@@ -69,6 +70,7 @@ protected:
     }
 
 private:
+    std::function<void()> m_onDrag;
     std::function<void()> m_onDoubleTap;
     std::optional<QPoint> m_pressAt;
 };
@@ -91,7 +93,7 @@ MiniPlayerView::MiniPlayerView(PlayerService* player, DesktopIntegration* deskto
     row->setContentsMargins(12, 10, 8, 12);
     row->setSpacing(0);
 
-    m_coverArea = new DragArea([this] { leaveMini(); }, this);
+    m_coverArea = new DragArea([this] { startDrag(); }, [this] { leaveMini(); }, this);
     m_coverArea->setObjectName(QStringLiteral("miniCoverArea"));
     m_coverArea->setFixedSize(PlayerStyle::miniCover, PlayerStyle::miniCover);
     m_cover = new Artwork(std::nullopt, std::nullopt, PlayerStyle::miniCover, 10, m_coverArea);
@@ -101,7 +103,7 @@ MiniPlayerView::MiniPlayerView(PlayerService* player, DesktopIntegration* deskto
 
     auto* column = new QVBoxLayout;
     column->setSpacing(0);
-    m_textArea = new DragArea([this] { leaveMini(); }, this);
+    m_textArea = new DragArea([this] { startDrag(); }, [this] { leaveMini(); }, this);
     m_textArea->setObjectName(QStringLiteral("miniTextArea"));
     auto* texts = new QVBoxLayout(m_textArea);
     texts->setContentsMargins(0, 0, 0, 0);
@@ -159,12 +161,20 @@ MiniPlayerView::MiniPlayerView(PlayerService* player, DesktopIntegration* deskto
 
 QCoro::Task<> MiniPlayerView::closeFromMini(QPointer<DesktopIntegration> desktop)
 {
-    if (desktop) {
-        auto leaving = desktop->setMiniMode(false);
-        co_await std::move(leaving);
-    }
-    auto closing = DesktopIntegration::closeWindow();
+    if (!desktop)
+        co_return;
+    // The channel outlives the integration, which may be gone once mini mode has ended.
+    WindowChannel& channel = desktop->channel();
+    auto leaving = desktop->setMiniMode(false);
+    co_await std::move(leaving);
+    auto closing = DesktopIntegration::closeWindow(channel);
     co_await std::move(closing);
+}
+
+void MiniPlayerView::startDrag()
+{
+    if (m_desktop)
+        Guard::start(DesktopIntegration::startDrag(m_desktop->channel()));
 }
 
 void MiniPlayerView::leaveMini()

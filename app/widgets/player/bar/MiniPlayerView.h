@@ -44,6 +44,7 @@ private:
     void refresh();
     void retranslate();
     void leaveMini();
+    void startDrag();
 
     QPointer<PlayerService> m_player;
     QPointer<DesktopIntegration> m_desktop;

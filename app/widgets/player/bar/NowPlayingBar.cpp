@@ -27,12 +27,13 @@
 #include "widgets/player/controls/TransportButtons.h"
 #include "widgets/player/controls/ValueSlider.h"
 
-NowPlayingBar::NowPlayingBar(PlayerService* player, std::function<void()> onOpen, QWidget* parent)
-    : QWidget(parent), m_player(player), m_onOpen(std::move(onOpen))
+NowPlayingBar::NowPlayingBar(
+    PlayerService* player, PerformanceService& performance, std::function<void()> onOpen, QWidget* parent)
+    : QWidget(parent), m_player(player), m_performance(performance), m_onOpen(std::move(onOpen))
 {
     setObjectName(QStringLiteral("nowPlayingBar"));
     setFixedHeight(0);
-    m_panel = new GlassPanel(this);
+    m_panel = new GlassPanel(m_performance, this);
     m_panel->setRadius(PlayerStyle::nowPlayingRadius);
     m_panel->setBlur(PlayerStyle::nowPlayingBlur);
     m_panel->setCursor(Qt::PointingHandCursor);
@@ -134,7 +135,7 @@ void NowPlayingBar::setState(const State& state)
     }
     // The playing icon lives only while the song plays.
     if (state.playing && state.song && !m_eq) {
-        m_eq = new EqualizerIcon(Kit::accent(this), m_titleRow);
+        m_eq = new EqualizerIcon(Kit::accent(this), m_performance, m_titleRow);
         static_cast<QHBoxLayout*>(m_titleRow->layout())->insertWidget(0, m_eq);
         m_eq->show();
     } else if ((!state.playing || !state.song) && m_eq) {

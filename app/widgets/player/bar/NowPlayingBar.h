@@ -13,6 +13,7 @@ class ElidedText;
 class EqualizerIcon;
 class GlassPanel;
 class IconButton;
+class PerformanceService;
 class PlayerService;
 class ProgressLine;
 class QLabel;
@@ -34,7 +35,8 @@ public:
         double volume = 1;
     };
 
-    NowPlayingBar(PlayerService* player, std::function<void()> onOpen, QWidget* parent = nullptr);
+    NowPlayingBar(PlayerService* player, PerformanceService& performance, std::function<void()> onOpen,
+        QWidget* parent = nullptr);
 
     void setState(const State& state);
     const State& state() const { return m_state; }
@@ -64,6 +66,7 @@ private:
     void retranslate();
 
     QPointer<PlayerService> m_player;
+    PerformanceService& m_performance;
     std::function<void()> m_onOpen;
     State m_state;
     bool m_open = false;

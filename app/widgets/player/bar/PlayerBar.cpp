@@ -73,9 +73,9 @@ PlayerBar::Tools PlayerBar::toolsFor(double regionWidth)
     return tools;
 }
 
-PlayerBar::PlayerBar(PlayerService* player, EqualizerService* equalizer, SettingsService* settings, OpenPlayer onOpen,
-    std::function<void()> onMini, QWidget* parent)
-    : GlassPanel(parent), m_player(player), m_equalizer(equalizer),
+PlayerBar::PlayerBar(PlayerService* player, EqualizerService* equalizer, SettingsService* settings,
+    PerformanceService& performance, OpenPlayer onOpen, std::function<void()> onMini, QWidget* parent)
+    : GlassPanel(performance, parent), m_player(player), m_equalizer(equalizer),
       m_settings(settings ? *settings : SettingsService()), m_onOpen(std::move(onOpen)), m_onMini(std::move(onMini))
 {
     setObjectName(QStringLiteral("playerBar"));

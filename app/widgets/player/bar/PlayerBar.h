@@ -31,8 +31,8 @@ class PlayerBar : public GlassPanel {
 public:
     using OpenPlayer = std::function<void(bool lyrics)>;
 
-    PlayerBar(PlayerService* player, EqualizerService* equalizer, SettingsService* settings, OpenPlayer onOpen,
-        std::function<void()> onMini, QWidget* parent = nullptr);
+    PlayerBar(PlayerService* player, EqualizerService* equalizer, SettingsService* settings,
+        PerformanceService& performance, OpenPlayer onOpen, std::function<void()> onMini, QWidget* parent = nullptr);
     ~PlayerBar() override;
 
     // How the right region of `width` is filled: k optional tools (lyrics, sleep timer, mini

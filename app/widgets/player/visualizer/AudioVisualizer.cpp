@@ -10,22 +10,23 @@
 #include "widgets/kit/motion/AnimationGate.h"
 #include "widgets/player/visualizer/VisualizerPainter.h"
 
-AudioVisualizer::AudioVisualizer(PlayerService* player, QColor color, double height, QWidget* parent)
-    : QWidget(parent), m_player(player), m_color(color), m_height(height)
+AudioVisualizer::AudioVisualizer(PlayerService* player, VisualizerService& visualizer,
+    const PerformanceService& performance, QColor color, double height, QWidget* parent)
+    : QWidget(parent), m_player(player), m_visualizer(visualizer), m_performance(performance), m_color(color),
+      m_height(height)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(int(std::ceil(height)));
     if (player)
         connect(player, &PlayerService::changed, this, &AudioVisualizer::sync);
-    connect(
-        &VisualizerService::instance(), &VisualizerService::enabledChanged, this, &AudioVisualizer::onEnabledChanged);
+    connect(&m_visualizer, &VisualizerService::enabledChanged, this, &AudioVisualizer::onEnabledChanged);
     connect(&m_timer, &QTimer::timeout, this, [this] { onTick(); });
     AnimationGate::watch(this, [this] {
         m_animationsOn = AnimationGate::allows(this);
         sync();
     });
-    if (!VisualizerService::enabled())
+    if (!m_visualizer.enabled())
         setVisible(false);
 }
 
@@ -33,7 +34,7 @@ AudioVisualizer::~AudioVisualizer()
 {
     m_timer.stop();
     if (m_active)
-        VisualizerService::stop();
+        m_visualizer.stop();
 }
 
 int AudioVisualizer::frameIntervalMs(PerfQuality quality)
@@ -63,7 +64,7 @@ void AudioVisualizer::onEnabledChanged()
 {
     // The capture decision first: hiding also closes the animation gate.
     sync();
-    setVisible(VisualizerService::enabled());
+    setVisible(m_visualizer.enabled());
 }
 
 bool AudioVisualizer::anyAbove(const QList<double>& levels) const
@@ -73,21 +74,21 @@ bool AudioVisualizer::anyAbove(const QList<double>& levels) const
 
 void AudioVisualizer::sync()
 {
-    const bool enabled = VisualizerService::enabled();
+    const bool enabled = m_visualizer.enabled();
     const bool wanted = enabled && m_animationsOn && m_player && m_player->playing();
     if (wanted != m_active) {
         m_active = wanted;
         if (wanted)
-            VisualizerService::start();
+            m_visualizer.start();
         else
-            VisualizerService::stop();
+            m_visualizer.stop();
     }
     if (!enabled)
         return; // a running timer runs the bars down by itself
     if (!m_active && !anyAbove(m_bands))
         return;
     if (!m_timer.isActive()) {
-        m_timer.setInterval(frameIntervalMs(PerformanceService::instance().quality()));
+        m_timer.setInterval(frameIntervalMs(m_performance.quality()));
         m_timer.start();
     }
 }
@@ -100,7 +101,7 @@ QCoro::Task<> AudioVisualizer::onTick()
     m_reading = true;
     QList<double> levels;
     if (m_active) {
-        auto reading = VisualizerService::read();
+        auto reading = m_visualizer.read();
         levels = co_await std::move(reading);
     }
     if (!self)

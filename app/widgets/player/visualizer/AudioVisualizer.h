@@ -9,7 +9,9 @@
 
 #include "models/settings/PerfQuality.h"
 
+class PerformanceService;
 class PlayerService;
+class VisualizerService;
 
 // The row of spectrum bars: while the setting is on, animations are allowed where it stands and
 // the player plays, it keeps the host's capture running and polls the band levels at the
@@ -21,7 +23,8 @@ public:
     // The smoothed level under which a bar counts as down.
     static constexpr double restLevel = 0.01;
 
-    AudioVisualizer(PlayerService* player, QColor color, double height, QWidget* parent = nullptr);
+    AudioVisualizer(PlayerService* player, VisualizerService& visualizer, const PerformanceService& performance,
+        QColor color, double height, QWidget* parent = nullptr);
     ~AudioVisualizer() override;
 
     static int frameIntervalMs(PerfQuality quality);
@@ -47,6 +50,8 @@ private:
     bool anyAbove(const QList<double>& levels) const;
 
     QPointer<PlayerService> m_player;
+    VisualizerService& m_visualizer;
+    const PerformanceService& m_performance;
     QColor m_color;
     double m_height;
     QList<double> m_bands;

@@ -23,11 +23,10 @@ Qt::CursorShape cursorFor(int edge)
     }
 }
 
-QCoro::Task<> requestResize(int edge)
+QCoro::Task<> requestResize(WindowChannel& channel, int edge)
 {
     try {
-        auto resizing = WindowChannel::instance().invoke(
-            QStringLiteral("startResize"), tavix::channel::Value::map({{"edge", edge}}));
+        auto resizing = channel.invoke(QStringLiteral("startResize"), tavix::channel::Value::map({{"edge", edge}}));
         co_await resizing;
     } catch (...) {
         // The host ignores what it cannot do; a failed request changes nothing.
@@ -36,7 +35,7 @@ QCoro::Task<> requestResize(int edge)
 
 } // namespace
 
-WindowEdgeResizers::WindowEdgeResizers(QWidget* parent) : QWidget(parent)
+WindowEdgeResizers::WindowEdgeResizers(WindowChannel& channel, QWidget* parent) : QWidget(parent), m_channel(channel)
 {
     setObjectName(QStringLiteral("windowEdgeResizers"));
     setMouseTracking(true);
@@ -110,6 +109,6 @@ void WindowEdgeResizers::mousePressEvent(QMouseEvent* event)
     event->accept();
     const int edge = edgeAt(event->position().toPoint());
     if (edge && event->button() == Qt::LeftButton) {
-        Guard::start(requestResize(edge));
+        Guard::start(requestResize(m_channel, edge));
     }
 }

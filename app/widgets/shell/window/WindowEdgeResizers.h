@@ -3,6 +3,8 @@
 #include <QList>
 #include <QWidget>
 
+class WindowChannel;
+
 // The invisible resize zones along the window's edges and corners. The widget covers its
 // parent but takes the pointer only inside the zones (its mask), so everything else reaches
 // the content below. A press in a zone asks the host to resize from that edge; the host
@@ -22,7 +24,7 @@ public:
         bottomRight = 17
     };
 
-    explicit WindowEdgeResizers(QWidget* parent = nullptr);
+    explicit WindowEdgeResizers(WindowChannel& channel, QWidget* parent = nullptr);
 
     // The zone's rectangle in a window of `size`.
     static QRect zoneRect(Edge edge, QSize size);
@@ -37,4 +39,6 @@ protected:
 private:
     void place();
     static QList<Edge> stackingOrder();
+
+    WindowChannel& m_channel;
 };

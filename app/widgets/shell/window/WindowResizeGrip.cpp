@@ -11,17 +11,16 @@
 
 namespace {
 
-QCoro::Task<> resizeBy(double dx, double dy)
+QCoro::Task<> resizeBy(WindowChannel& channel, double dx, double dy)
 {
-    auto resizing = WindowChannel::instance().invoke(
-        QStringLiteral("resizeBy"), tavix::channel::Value::map({{"dx", dx}, {"dy", dy}}));
+    auto resizing = channel.invoke(QStringLiteral("resizeBy"), tavix::channel::Value::map({{"dx", dx}, {"dy", dy}}));
     co_await resizing;
 }
 
 } // namespace
 
-WindowResizeGrip::WindowResizeGrip(QWidget* parent)
-    : QWidget(parent), m_ratio(parent ? parent->devicePixelRatioF() : qApp->devicePixelRatio())
+WindowResizeGrip::WindowResizeGrip(WindowChannel& channel, QWidget* parent)
+    : QWidget(parent), m_channel(channel), m_ratio(parent ? parent->devicePixelRatioF() : qApp->devicePixelRatio())
 {
     setObjectName(QStringLiteral("windowResizeGrip"));
     setFixedSize(ChromeStyle::gripSize, ChromeStyle::gripSize);
@@ -65,7 +64,7 @@ void WindowResizeGrip::mouseMoveEvent(QMouseEvent* event)
     m_last = now;
     if (delta.isNull())
         return;
-    Guard::start(resizeBy(delta.x() * m_ratio, delta.y() * m_ratio));
+    Guard::start(resizeBy(m_channel, delta.x() * m_ratio, delta.y() * m_ratio));
 }
 
 void WindowResizeGrip::mouseReleaseEvent(QMouseEvent* event)

@@ -3,12 +3,14 @@
 #include <QPoint>
 #include <QWidget>
 
+class WindowChannel;
+
 // The resize grip in the window's bottom-right corner: a drag on it grows or shrinks the
 // window by the pointer's moves, in physical pixels.
 class WindowResizeGrip : public QWidget {
     Q_OBJECT
 public:
-    explicit WindowResizeGrip(QWidget* parent = nullptr);
+    explicit WindowResizeGrip(WindowChannel& channel, QWidget* parent = nullptr);
 
     // Logical pixels to physical ones, read once when the grip is made.
     double ratio() const { return m_ratio; }
@@ -23,6 +25,7 @@ protected:
 private:
     void place();
 
+    WindowChannel& m_channel;
     double m_ratio;
     bool m_dragging = false;
     // Global positions: the grip moves with the corner, so local ones would feed back.

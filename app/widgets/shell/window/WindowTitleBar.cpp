@@ -20,16 +20,17 @@
 namespace {
 
 // A call whose failure is not caught: it reaches the crash log through the guarded zone.
-QCoro::Task<> sendUnchecked(QString method)
+QCoro::Task<> sendUnchecked(WindowChannel& channel, QString method)
 {
-    auto call = WindowChannel::instance().invoke(method);
+    auto call = channel.invoke(method);
     co_await call;
 }
 
 } // namespace
 
-WindowTitleBar::WindowTitleBar(QWidget* parent)
-    : QWidget(parent), m_background(QColor::fromRgba(ChromeStyle::barOther)), m_colour(new QVariantAnimation(this))
+WindowTitleBar::WindowTitleBar(WindowChannel& channel, QWidget* parent)
+    : QWidget(parent), m_channel(channel), m_background(QColor::fromRgba(ChromeStyle::barOther)),
+      m_colour(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("windowTitleBar"));
     setFixedHeight(ChromeStyle::titleBarHeight);
@@ -134,7 +135,7 @@ QCoro::Task<> WindowTitleBar::refreshState()
 {
     QPointer<WindowTitleBar> self(this);
     try {
-        auto asking = WindowChannel::instance().invoke(QStringLiteral("isMaximized"));
+        auto asking = m_channel.invoke(QStringLiteral("isMaximized"));
         const tavix::channel::Value answer = co_await asking;
         if (!self || !answer.isBool() || answer.asBool() == self->m_maximized)
             co_return;
@@ -146,25 +147,25 @@ QCoro::Task<> WindowTitleBar::refreshState()
 
 void WindowTitleBar::minimize()
 {
-    Guard::start(sendUnchecked(QStringLiteral("minimize")));
+    Guard::start(sendUnchecked(m_channel, QStringLiteral("minimize")));
 }
 
 void WindowTitleBar::maximize()
 {
-    Guard::start(sendUnchecked(QStringLiteral("maximize")));
+    Guard::start(sendUnchecked(m_channel, QStringLiteral("maximize")));
     // The host answers in order, so the state read next is the new one.
     Guard::start(refreshState());
 }
 
 void WindowTitleBar::close()
 {
-    Guard::start(sendUnchecked(QStringLiteral("close")));
+    Guard::start(sendUnchecked(m_channel, QStringLiteral("close")));
 }
 
 QCoro::Task<> WindowTitleBar::startDrag()
 {
     QPointer<WindowTitleBar> self(this);
-    auto moving = sendUnchecked(QStringLiteral("startDrag"));
+    auto moving = sendUnchecked(m_channel, QStringLiteral("startDrag"));
     co_await moving;
     // A move can snap the window to maximised or back.
     if (self) {

@@ -9,6 +9,7 @@
 class QVariantAnimation;
 class ThemeController;
 class WinButton;
+class WindowChannel;
 
 // The frameless window's title bar: the product name on the left, minimise, maximise or
 // restore and close on the right, and a drag surface behind them that moves the window and
@@ -16,7 +17,7 @@ class WinButton;
 class WindowTitleBar : public QWidget {
     Q_OBJECT
 public:
-    explicit WindowTitleBar(QWidget* parent = nullptr);
+    explicit WindowTitleBar(WindowChannel& channel, QWidget* parent = nullptr);
     ~WindowTitleBar() override;
 
     bool maximized() const { return m_maximized; }
@@ -46,6 +47,7 @@ private:
     void applyBackground(bool animate);
     void setMaximized(bool maximized);
 
+    WindowChannel& m_channel;
     bool m_maximized = false;
     bool m_shownOnce = false;
     bool m_dragArmed = false;
