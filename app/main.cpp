@@ -21,6 +21,7 @@ namespace {
 // `shutdown` as their context, so nothing of it is global.
 struct AppSession {
     WindowChannel channel;
+    StartUp startUp{channel};
     QPointer<QWidget> rootView;
 };
 
@@ -33,7 +34,7 @@ void shutdownApp(void* context)
 {
     auto* session = static_cast<AppSession*>(context);
     delete session->rootView.data();
-    StartUp::release();
+    session->startUp.release();
     ToolkitErrorHandler::uninstall();
     session->channel.disconnectHost();
     PreferencesStore::resetShared();
@@ -78,7 +79,7 @@ extern "C" Q_DECL_EXPORT int32_t tavix_app_main(const TavixAppEntryArgs* args, T
     Guard::setErrorReporter([](std::exception_ptr error, const QString& stack) {
         CrashReporter::report(error, stack.isEmpty() ? std::nullopt : std::optional<QString>(stack));
     });
-    Guard::run([container, session] { Guard::start(StartUp::launch(container, session->channel)); });
+    Guard::run([container, session] { Guard::start(session->startUp.launch(container)); });
     ToolkitErrorHandler::install();
 
     connection->version = TAVIX_CHANNEL_VERSION;

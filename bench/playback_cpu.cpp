@@ -113,7 +113,8 @@ int main(int argc, char** argv)
     container->resize(1280, 800);
     container->show();
     WindowChannel channel;
-    auto body = StartUp::run(QPointer<QWidget>(container), channel);
+    StartUp startUp(channel);
+    auto body = startUp.run(QPointer<QWidget>(container));
 
     std::unique_ptr<PaintCensus> census;
     QElapsedTimer clock;
@@ -150,7 +151,7 @@ int main(int argc, char** argv)
     if (census)
         census->print(clock.elapsed() / 1000.0);
     delete container;
-    StartUp::release();
+    startUp.release();
     PreferencesStore::resetShared();
     return rc;
 }

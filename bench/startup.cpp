@@ -72,10 +72,11 @@ double fullStart(WindowChannel& channel)
     clock.start();
     QWidget* root = container();
     root->show();
-    auto body = StartUp::run(QPointer<QWidget>(root), channel);
+    StartUp startUp(channel);
+    auto body = startUp.run(QPointer<QWidget>(root));
     const double ms = waitForPaint(watch, clock);
     delete root;
-    StartUp::release();
+    startUp.release();
     QApplication::processEvents();
     return ms;
 }

@@ -14,20 +14,14 @@
 #include "services/theme/ThemeController.h"
 #include "widgets/common/PlainText.h"
 
-namespace {
-
-struct Objects {
+struct StartUp::Objects {
     std::unique_ptr<ThemeController> theme;
     std::unique_ptr<SongAudioHandler> handler;
     std::unique_ptr<EqualizerService> equalizer;
     std::unique_ptr<PerformanceService> performance;
 };
 
-Objects& objects()
-{
-    static Objects held;
-    return held;
-}
+namespace {
 
 QVBoxLayout* containerLayout(QWidget* container)
 {
@@ -50,38 +44,49 @@ QCoro::Task<> migrateLegacyFolders(MusicFolderService& downloads)
 
 } // namespace
 
-ThemeController* StartUp::theme()
+StartUp::StartUp(WindowChannel& channel) : m_channel(channel), m_objects(std::make_shared<Objects>())
+{}
+
+StartUp::~StartUp()
 {
-    return objects().theme.get();
+    release();
 }
 
-SongAudioHandler* StartUp::handler()
+ThemeController* StartUp::theme() const
 {
-    return objects().handler.get();
+    return m_objects->theme.get();
 }
 
-EqualizerService* StartUp::equalizer()
+SongAudioHandler* StartUp::handler() const
 {
-    return objects().equalizer.get();
+    return m_objects->handler.get();
 }
 
-PerformanceService* StartUp::performance()
+EqualizerService* StartUp::equalizer() const
 {
-    return objects().performance.get();
+    return m_objects->equalizer.get();
+}
+
+PerformanceService* StartUp::performance() const
+{
+    return m_objects->performance.get();
 }
 
 void StartUp::release()
 {
-    Objects& held = objects();
+    Objects& held = *m_objects;
     held.handler.reset();
     held.equalizer.reset();
     held.theme.reset();
     held.performance.reset();
 }
 
-QCoro::Task<> StartUp::run(QPointer<QWidget> container, WindowChannel& channel)
+QCoro::Task<> StartUp::run(QPointer<QWidget> container)
 {
-    Objects& held = objects();
+    // Taken before the first wait: the session may end, and this object with it, meanwhile.
+    const std::shared_ptr<Objects> shared = m_objects;
+    Objects& held = *shared;
+    WindowChannel& channel = m_channel;
     // The toolkit is the host's QApplication: nothing to bind. The engine check throws when
     // libmpv cannot serve, which ends the start-up here.
     AudioEngine::initialize();
@@ -118,11 +123,11 @@ QCoro::Task<> StartUp::run(QPointer<QWidget> container, WindowChannel& channel)
     root->show();
 }
 
-QCoro::Task<> StartUp::launch(QPointer<QWidget> container, WindowChannel& channel)
+QCoro::Task<> StartUp::launch(QPointer<QWidget> container)
 {
     QString failure;
     try {
-        auto body = run(container, channel);
+        auto body = run(container);
         co_await body;
         co_return;
     } catch (const std::exception& e) {

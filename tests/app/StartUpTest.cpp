@@ -27,13 +27,14 @@ protected:
     {
         delete container.data();
         tavix::test::spinUntil([] { return false; }, 20);
-        StartUp::release();
+        startUp.release();
         AudioEngine::reset();
         // The image cache budgets are process-wide; a service at its start values puts them back.
         PerformanceService(channel).reset();
         TempHomeTest::TearDown();
     }
     WindowChannel channel;
+    StartUp startUp{channel};
     QPointer<QWidget> container = new QWidget;
 };
 
@@ -47,15 +48,15 @@ TEST_F(StartUpTest, BodyShowsTheRootWithTheBufferOfTheMemoryBudget)
         SCOPED_TRACE(c.ramMb);
         PreferencesStore::shared().setInt(PrefKeys::perfRamMb, c.ramMb);
         delete container.data();
-        StartUp::release();
+        startUp.release();
         container = new QWidget;
-        await(StartUp::run(container, channel));
+        await(startUp.run(container));
         EXPECT_EQ(AudioEngine::bufferSize(), c.buffer);
         auto* root = container->findChild<TavixMusicApp*>();
         ASSERT_TRUE(root);
-        EXPECT_EQ(root->handler(), StartUp::handler());
-        EXPECT_EQ(root->theme(), StartUp::theme());
-        EXPECT_EQ(root->equalizer(), StartUp::equalizer());
+        EXPECT_EQ(root->handler(), startUp.handler());
+        EXPECT_EQ(root->theme(), startUp.theme());
+        EXPECT_EQ(root->equalizer(), startUp.equalizer());
     }
     // Nothing has played: the audio engine's library is not loaded yet.
     QFile maps(QStringLiteral("/proc/self/maps"));
