@@ -20,6 +20,7 @@
 #include "services/desktop/WindowChannel.h"
 #include "services/theme/AppThemeScope.h"
 #include "services/theme/ThemeController.h"
+#include "services/store/SettingsService.h"
 #include "widgets/backdrop/AnimatedCoverGradient.h"
 #include "widgets/backdrop/AppBackdrop.h"
 #include "widgets/backdrop/BlurredImage.h"
@@ -46,7 +47,8 @@ void atmosphereFrame(benchmark::State& state)
     PerformanceService performance{channel};
     QWidget window;
     window.resize(1280, 800);
-    ThemeController theme;
+    const SettingsService settings;
+    ThemeController theme(settings.store());
     AppThemeScope scope(&theme, &window);
     theme.setBackgroundStyle(BackgroundStyle::atmosphere);
     auto* backdrop = new AppBackdrop(performance, &window);

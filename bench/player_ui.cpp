@@ -72,11 +72,11 @@ struct Run {
 
 Run play(const Song& song, int seconds, bool views)
 {
-    SongAudioHandler handler;
-    LoudnessService loudness;
-    PlayerService player(&handler, loudness);
-    EqualizerService equalizer;
     SettingsService settings;
+    SongAudioHandler handler;
+    LoudnessService loudness(settings.store());
+    PlayerService player(settings, &handler, loudness);
+    EqualizerService equalizer(settings.store());
     WindowChannel channel;
     PerformanceService performance{channel};
     VisualizerService visualizer{channel};

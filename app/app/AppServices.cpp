@@ -12,14 +12,14 @@
 #include "services/sync/LibrarySyncService.h"
 #include "widgets/common/AudioFilePicker.h"
 
-AppServices::AppServices(WindowChannel& channel, ThemeController* theme, SongAudioHandler* handler,
-    EqualizerService* equalizer, PerformanceService* performance)
-    : m_channel(channel), m_theme(theme), m_handler(handler), m_equalizer(equalizer), m_performance(performance),
-      m_visualizer(channel), m_downloads(std::make_unique<MusicFolderService>(m_syncChain)),
-      m_profiles(std::make_unique<ProfileService>()), m_accounts(std::make_unique<AccountService>()),
-      m_locale(std::make_unique<LocaleController>()),
+AppServices::AppServices(SettingsService settings, WindowChannel& channel, ThemeController* theme,
+    SongAudioHandler* handler, EqualizerService* equalizer, PerformanceService* performance)
+    : m_settings(settings), m_channel(channel), m_theme(theme), m_handler(handler), m_equalizer(equalizer),
+      m_performance(performance), m_visualizer(channel), m_downloads(std::make_unique<MusicFolderService>(m_syncChain)),
+      m_profiles(std::make_unique<ProfileService>(store())), m_accounts(std::make_unique<AccountService>(store())),
+      m_locale(std::make_unique<LocaleController>(store())),
       m_sync(std::make_unique<LibrarySyncService>(*m_accounts, m_settings)),
-      m_loudness(std::make_unique<LoudnessService>())
+      m_loudness(std::make_unique<LoudnessService>(store()))
 {
     m_downloads->setFilePicker(AudioFilePicker::dialog());
 }
@@ -30,8 +30,8 @@ void AppServices::buildPlayback()
 {
     if (m_player)
         return;
-    m_player = std::make_unique<PlayerService>(m_handler, *m_loudness);
+    m_player = std::make_unique<PlayerService>(m_settings, m_handler, *m_loudness);
     m_player->setQualitySource([performance = m_performance] { return performance->quality(); });
-    m_alarm = std::make_unique<AlarmService>(m_player.get());
-    m_desktop = std::make_unique<DesktopIntegration>(m_channel, m_player.get(), *m_performance);
+    m_alarm = std::make_unique<AlarmService>(m_player.get(), m_settings);
+    m_desktop = std::make_unique<DesktopIntegration>(m_channel, m_player.get(), *m_performance, store());
 }

@@ -23,14 +23,14 @@ class ThemeController;
 class WindowChannel;
 
 // The long-lived services of one root view: built here in dependency order, owned here and torn
-// down in reverse. The window channel comes from the entry; the theme, the audio handler, the
-// equalizer and the performance settings are prepared by the start-up before the root view
-// exists; all of them are handed in. The playback services begin to work the moment they exist,
-// so they are built when the root view is first shown.
+// down in reverse. The window channel comes from the entry; the preferences store, the theme, the
+// audio handler, the equalizer and the performance settings are prepared by the start-up before
+// the root view exists; all of them are handed in. The playback services begin to work the moment
+// they exist, so they are built when the root view is first shown.
 class AppServices {
 public:
-    AppServices(WindowChannel& channel, ThemeController* theme, SongAudioHandler* handler, EqualizerService* equalizer,
-        PerformanceService* performance);
+    AppServices(SettingsService settings, WindowChannel& channel, ThemeController* theme, SongAudioHandler* handler,
+        EqualizerService* equalizer, PerformanceService* performance);
     ~AppServices();
     AppServices(const AppServices&) = delete;
     AppServices& operator=(const AppServices&) = delete;
@@ -45,6 +45,7 @@ public:
     PerformanceService* performance() const { return m_performance; }
     VisualizerService* visualizer() { return &m_visualizer; }
     SettingsService* settings() { return &m_settings; }
+    PreferencesStore& store() const { return m_settings.store(); }
     DownloaderProgress* downloaderProgress() { return &m_downloaderProgress; }
     MusicFolderService* downloads() const { return m_downloads.get(); }
     ProfileService* profiles() const { return m_profiles.get(); }
@@ -57,6 +58,7 @@ public:
     DesktopIntegration* desktop() const { return m_desktop.get(); }
 
 private:
+    SettingsService m_settings;
     WindowChannel& m_channel;
     ThemeController* m_theme;
     SongAudioHandler* m_handler;
@@ -64,7 +66,6 @@ private:
     PerformanceService* m_performance;
 
     // Declared in building order: members are destroyed in reverse.
-    SettingsService m_settings;
     VisualizerService m_visualizer;
     DownloaderProgress m_downloaderProgress;
     SyncChain m_syncChain;

@@ -23,9 +23,10 @@ namespace {
 TavixMusicApp* makeRoot(ScreenContext& context)
 {
     auto* holder = new QObject(context.window);
-    auto* equalizer = new EqualizerService(holder);
-    auto* root = new TavixMusicApp(*context.service<WindowChannel>(), context.service<ThemeController>(),
-        context.service<SongAudioHandler>(), equalizer, context.service<PerformanceService>(), context.window);
+    auto* equalizer = new EqualizerService(context.store(), holder);
+    auto* root =
+        new TavixMusicApp(context.settings(), *context.service<WindowChannel>(), context.service<ThemeController>(),
+            context.service<SongAudioHandler>(), equalizer, context.service<PerformanceService>(), context.window);
     if (const LocaleController* locale = context.service<LocaleController>()) {
         Guard::start(root->locale()->setCode(locale->code()));
     }

@@ -11,6 +11,7 @@
 #include "services/library/MusicFolderService.h"
 #include "services/playback/EqualizerService.h"
 #include "services/playback/SongAudioHandler.h"
+#include "services/store/SettingsService.h"
 #include "services/theme/ThemeController.h"
 #include "widgets/common/PlainText.h"
 
@@ -87,6 +88,7 @@ QCoro::Task<> StartUp::run(QPointer<QWidget> container)
     const std::shared_ptr<Objects> shared = m_objects;
     Objects& held = *shared;
     WindowChannel& channel = m_channel;
+    const SettingsService settings(PreferencesStore::shared(), LibraryChanges::instance());
     // The toolkit is the host's QApplication: nothing to bind. The engine check throws when
     // libmpv cannot serve, which ends the start-up here.
     AudioEngine::initialize();
@@ -100,19 +102,19 @@ QCoro::Task<> StartUp::run(QPointer<QWidget> container)
 
     // The buffer size is in force before the handler's player exists; the equalizer takes the
     // player's engine before anything is loaded into it.
-    held.equalizer = std::make_unique<EqualizerService>();
+    held.equalizer = std::make_unique<EqualizerService>(settings.store());
     auto equalizing = held.equalizer->init();
     co_await equalizing;
     held.handler = std::make_unique<SongAudioHandler>();
     held.equalizer->attachPlayer(held.handler->player()->enginePlayer());
 
-    held.theme = std::make_unique<ThemeController>();
+    held.theme = std::make_unique<ThemeController>(settings.store());
     held.theme->load();
 
     // Building the services reads nothing yet: the migration runs through the music folder's
     // owner before any page looks at the library.
     auto services = std::make_unique<AppServices>(
-        channel, held.theme.get(), held.handler.get(), held.equalizer.get(), held.performance.get());
+        settings, channel, held.theme.get(), held.handler.get(), held.equalizer.get(), held.performance.get());
     auto migrating = migrateLegacyFolders(*services->downloads());
     co_await migrating;
 

@@ -44,9 +44,9 @@
 #include "widgets/shell/window/WindowResizeGrip.h"
 #include "widgets/shell/window/WindowTitleBar.h"
 
-TavixMusicApp::TavixMusicApp(WindowChannel& channel, ThemeController* theme, SongAudioHandler* handler,
-    EqualizerService* equalizer, PerformanceService* performance, QWidget* parent)
-    : TavixMusicApp(std::make_unique<AppServices>(channel, theme, handler, equalizer, performance), parent)
+TavixMusicApp::TavixMusicApp(SettingsService settings, WindowChannel& channel, ThemeController* theme,
+    SongAudioHandler* handler, EqualizerService* equalizer, PerformanceService* performance, QWidget* parent)
+    : TavixMusicApp(std::make_unique<AppServices>(settings, channel, theme, handler, equalizer, performance), parent)
 {}
 
 TavixMusicApp::TavixMusicApp(std::unique_ptr<AppServices> services, QWidget* parent)
@@ -321,7 +321,7 @@ std::optional<QList<int>> TavixMusicApp::parseNavOrder(const QStringList& stored
 void TavixMusicApp::loadNavOrder()
 {
     try {
-        const auto stored = PreferencesStore::shared().getStringList(PrefKeys::navOrder);
+        const auto stored = m_services->store().getStringList(PrefKeys::navOrder);
         const auto order = parseNavOrder(stored.value_or(QStringList()));
         if (order && *order != m_navOrder) {
             m_navOrder = *order;
@@ -344,7 +344,7 @@ void TavixMusicApp::reorderNav(int from, int to)
     for (int tab : order)
         texts << QString::number(tab);
     try {
-        PreferencesStore::shared().setStringList(PrefKeys::navOrder, texts);
+        m_services->store().setStringList(PrefKeys::navOrder, texts);
     } catch (...) {
         // The new order holds for this run.
     }

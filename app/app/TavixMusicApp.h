@@ -54,8 +54,8 @@ public:
     static constexpr int updateCheckDelayMs = 4000;
     static constexpr int tabCount = 5;
 
-    // Builds its own services around the four the start-up prepared.
-    TavixMusicApp(WindowChannel& channel, ThemeController* theme, SongAudioHandler* handler,
+    // Builds its own services around the store and the four the start-up prepared.
+    TavixMusicApp(SettingsService settings, WindowChannel& channel, ThemeController* theme, SongAudioHandler* handler,
         EqualizerService* equalizer, PerformanceService* performance, QWidget* parent = nullptr);
     TavixMusicApp(std::unique_ptr<AppServices> services, QWidget* parent = nullptr);
     ~TavixMusicApp() override;

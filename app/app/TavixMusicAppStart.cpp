@@ -118,7 +118,7 @@ QCoro::Task<> TavixMusicApp::runFirstRunTasks()
         co_return;
     QPointer<PageStack> stack(m_pageStack);
     PageGuard guard(m_shell);
-    auto onboarding = showOnboardingIfFirstRun(stack, downloads(), settings());
+    auto onboarding = showOnboardingIfFirstRun(stack, downloads(), *settings());
     co_await onboarding;
     if (!stack || !guard)
         co_return;

@@ -59,7 +59,7 @@ TEST(NavOrderTest, PercentIsRoundedDown)
 
 TEST_F(NavigationTest, StoredOrderIsReadAtFirstShowAndDraggingToTheEndStoresTheNewOrder)
 {
-    PreferencesStore::shared().setStringList(PrefKeys::navOrder, {"2", "0", "1", "3", "4"});
+    homeStore().setStringList(PrefKeys::navOrder, {"2", "0", "1", "3", "4"});
     makeRoot();
     EXPECT_EQ(root->navOrder(), (QList<int>{2, 0, 1, 3, 4}));
     SideNav* side = root->shell()->sideNav();
@@ -90,7 +90,7 @@ TEST_F(NavigationTest, StoredOrderIsReadAtFirstShowAndDraggingToTheEndStoresTheN
     QApplication::sendEvent(side, &move2);
     QTest::mouseRelease(side, Qt::LeftButton, {}, to);
     EXPECT_EQ(root->navOrder(), (QList<int>{0, 1, 3, 4, 2}));
-    EXPECT_EQ(PreferencesStore::shared().getStringList(PrefKeys::navOrder), (QStringList{"0", "1", "3", "4", "2"}));
+    EXPECT_EQ(homeStore().getStringList(PrefKeys::navOrder), (QStringList{"0", "1", "3", "4", "2"}));
     EXPECT_EQ(root->currentTab(), 2) << "a drag selects nothing";
 }
 
@@ -99,7 +99,7 @@ TEST_F(NavigationTest, DefaultOrderDraggedToTheEndBecomesOneTwoThreeFourZero)
     makeRoot();
     root->reorderNav(0, SideNav::dropMove(0, 5)->second);
     EXPECT_EQ(root->navOrder(), (QList<int>{1, 2, 3, 4, 0}));
-    EXPECT_EQ(PreferencesStore::shared().getStringList(PrefKeys::navOrder), (QStringList{"1", "2", "3", "4", "0"}));
+    EXPECT_EQ(homeStore().getStringList(PrefKeys::navOrder), (QStringList{"1", "2", "3", "4", "0"}));
 }
 
 TEST_F(NavigationTest, WideFromNineHundredPixels)

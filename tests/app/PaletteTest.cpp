@@ -125,7 +125,7 @@ TEST_F(PaletteTest, EmptyLibraryListsTheActionsAndTheLikedSongs)
 
 TEST_F(PaletteTest, LibraryEntriesFollowTheActions)
 {
-    SettingsService settings;
+    SettingsService settings = homeSettings();
     auto song = [this](const char* id, const char* title, const char* artist, const char* album) {
         return LocalSong{QString::fromLatin1(id), QString::fromLatin1(title), QString::fromLatin1(artist),
             QString::fromLatin1(album), homeFile(QString::fromLatin1(id) + QStringLiteral(".mp3"))};

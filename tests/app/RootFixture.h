@@ -25,11 +25,11 @@ protected:
     {
         TempHomeTest::SetUp();
         host = std::make_unique<tavix::test::FakeHost>(channel);
-        theme = std::make_unique<ThemeController>();
+        theme = std::make_unique<ThemeController>(homeStore());
         auto player = std::make_unique<tavix::test::FakeAudioPlayer>();
         fake = player.get();
         handler = std::make_unique<SongAudioHandler>(std::move(player));
-        equalizer = std::make_unique<EqualizerService>();
+        equalizer = std::make_unique<EqualizerService>(homeStore());
     }
     void TearDown() override
     {
@@ -50,7 +50,8 @@ protected:
         window = new QWidget;
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
-        root = new TavixMusicApp(channel, theme.get(), handler.get(), equalizer.get(), &performance, window);
+        root = new TavixMusicApp(
+            homeSettings(), channel, theme.get(), handler.get(), equalizer.get(), &performance, window);
         layout->addWidget(root);
         window->resize(width, height);
         if (show) {

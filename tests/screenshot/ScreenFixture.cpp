@@ -115,7 +115,7 @@ bool ScreenFixture::signIn()
                             {QStringLiteral("lastSeen"), lastSeen - 3600000 * 5}},
                     }},
             });
-    m_accounts = std::make_unique<AccountService>();
+    m_accounts = std::make_unique<AccountService>(PreferencesStore::shared());
     const AuthStep step = tavix::test::await(m_accounts->login(QStringLiteral("amira"), QStringLiteral("pw-amira")));
     if (!step.user || !tavix::test::spinUntil([this] { return m_accounts->isSignedIn(); })) {
         std::fprintf(stderr, "screenshot: the fixture account could not sign in\n");
@@ -182,10 +182,10 @@ bool ScreenFixture::build()
     m_performance = std::make_unique<PerformanceService>(*m_channel);
     m_performance->load();
     m_visualizer = std::make_unique<VisualizerService>(*m_channel);
-    m_theme = std::make_unique<ThemeController>();
+    m_theme = std::make_unique<ThemeController>(prefs);
     m_theme->load();
     new AppThemeScope(m_theme.get(), nullptr);
-    m_locale = std::make_unique<LocaleController>();
+    m_locale = std::make_unique<LocaleController>(prefs);
     new LocaleScope(m_locale.get(), nullptr);
     tavix::test::await(m_locale->setCode(m_options.language));
     if (m_locale->code() != m_options.language) {
@@ -193,7 +193,7 @@ bool ScreenFixture::build()
         return false;
     }
 
-    m_profiles = std::make_unique<ProfileService>();
+    m_profiles = std::make_unique<ProfileService>(prefs);
     m_profiles->load();
     if (!writeSongs())
         return false;
@@ -213,8 +213,8 @@ bool ScreenFixture::build()
 
     auto player = std::make_unique<tavix::test::FakeAudioPlayer>();
     m_handler = std::make_unique<SongAudioHandler>(std::move(player));
-    m_loudness = std::make_unique<LoudnessService>();
-    m_player = std::make_unique<PlayerService>(m_handler.get(), *m_loudness);
+    m_loudness = std::make_unique<LoudnessService>(prefs);
+    m_player = std::make_unique<PlayerService>(settings, m_handler.get(), *m_loudness);
     m_player->setQualitySource([performance = m_performance.get()] { return performance->quality(); });
     if (!m_songs.isEmpty())
         tavix::test::await(m_player->playLocalSongs(m_songs, 0));
@@ -223,6 +223,7 @@ bool ScreenFixture::build()
 
 QList<QObject*> ScreenFixture::services() const
 {
-    return {m_theme.get(), m_locale.get(), m_profiles.get(), m_downloads.get(), m_handler.get(), m_player.get(),
-        m_accounts.get(), m_performance.get(), m_visualizer.get(), m_channel.get()};
+    return {&PreferencesStore::shared(), &LibraryChanges::instance(), m_theme.get(), m_locale.get(), m_profiles.get(),
+        m_downloads.get(), m_handler.get(), m_player.get(), m_accounts.get(), m_performance.get(), m_visualizer.get(),
+        m_channel.get()};
 }

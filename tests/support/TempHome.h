@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "services/store/SettingsService.h"
+
 namespace tavix::test {
 
 // Points HOME and the XDG folders at `root`, creating them; USERPROFILE is cleared.
@@ -24,6 +26,11 @@ protected:
     QString homePath() const { return m_home->path(); }
     // A file path inside the temporary home.
     QString homeFile(const QString& relative) const;
+
+    // The preferences store and change counter the test's objects are made with.
+    PreferencesStore& homeStore() const { return PreferencesStore::shared(); }
+    LibraryChanges& homeChanges() const { return LibraryChanges::instance(); }
+    SettingsService homeSettings() const { return SettingsService(homeStore(), homeChanges()); }
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;

@@ -28,7 +28,7 @@ AppUser sampleUser(const QString& id, const QString& name, const QString& userna
 
 AdminScreen* consoleOn(ScreenContext& context, int tab)
 {
-    auto* accounts = new AccountService(context.window);
+    auto* accounts = new AccountService(context.store(), context.window);
     auto* page = new AdminScreen(accounts, context.window);
     accounts->setParent(page);
     page->tabs()->setCurrentIndex(tab);

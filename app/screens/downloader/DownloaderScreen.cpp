@@ -23,8 +23,7 @@ DownloaderScreen::DownloaderScreen(MusicFolderService* downloads, AccountService
     bar->setTitle(QStringLiteral("Downloader"));
     column->addWidget(bar);
     // A parent from the start, so texts and colours resolve through the window's scopes.
-    m_panel = new SongDownloaderPanel(
-        downloads, accounts, settings ? *settings : SettingsService(), progress, Kit::accent(this), this);
+    m_panel = new SongDownloaderPanel(downloads, accounts, *settings, progress, Kit::accent(this), this);
     column->addWidget(new AppBackground(m_panel, this), 1);
     if (ThemeController* theme = AppThemeScope::maybeOf(this))
         connect(theme, &ThemeController::changed, this, &DownloaderScreen::followTheme);

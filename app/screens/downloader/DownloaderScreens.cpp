@@ -17,7 +17,7 @@ namespace {
 
 DownloaderScreen* page(ScreenContext& context)
 {
-    SettingsService settings;
+    SettingsService settings = context.settings();
     return new DownloaderScreen(context.service<MusicFolderService>(), nullptr, &settings, nullptr, context.window);
 }
 

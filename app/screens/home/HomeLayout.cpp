@@ -38,11 +38,10 @@ QString HomeLayout::titleKey(const QString& id)
     return QStringLiteral("playlists");
 }
 
-HomeLayout HomeLayout::load()
+HomeLayout HomeLayout::load(const PreferencesStore& store)
 {
     HomeLayout layout;
     try {
-        PreferencesStore& store = PreferencesStore::shared();
         QStringList order = known(store.getStringList(PrefKeys::homeLayoutOrder).value_or(QStringList()));
         for (const QString& id : defaultOrder()) {
             if (!order.contains(id))
@@ -56,10 +55,9 @@ HomeLayout HomeLayout::load()
     return layout;
 }
 
-void HomeLayout::save() const
+void HomeLayout::save(PreferencesStore& store) const
 {
     try {
-        PreferencesStore& store = PreferencesStore::shared();
         store.setStringList(PrefKeys::homeLayoutOrder, order);
         store.setStringList(PrefKeys::homeLayoutHidden, hidden);
     } catch (const std::exception&) {

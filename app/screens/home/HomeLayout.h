@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class PreferencesStore;
+
 // The order of the five Home sections and the hidden ones; the same for every profile.
 struct HomeLayout {
     static inline const QString playlists = QStringLiteral("playlists");
@@ -20,9 +22,9 @@ struct HomeLayout {
 
     // The stored layout: known ids only, each once (the first occurrence counts), missing
     // sections appended in the default order. Any failure gives the default.
-    static HomeLayout load();
+    static HomeLayout load(const PreferencesStore& store);
     // Stores both lists; failures are swallowed.
-    void save() const;
+    void save(PreferencesStore& store) const;
 
     bool isHidden(const QString& id) const { return hidden.contains(id); }
     void toggleHidden(const QString& id);

@@ -194,7 +194,7 @@ void HomeScreen::showStored()
 
 void HomeScreen::loadLayout()
 {
-    HomeLayout layout = HomeLayout::load();
+    HomeLayout layout = HomeLayout::load(m_settings.store());
     if (!mounted())
         return;
     applyLayout(layout);
@@ -202,7 +202,7 @@ void HomeScreen::loadLayout()
 
 void HomeScreen::saveLayout()
 {
-    m_layout.save();
+    m_layout.save(m_settings.store());
 }
 
 void HomeScreen::applyLayout(const HomeLayout& layout)

@@ -15,9 +15,8 @@
 namespace {
 
 // Listening of the fixture's songs: history, play counts and two years of statistics.
-void listen()
+void listen(SettingsService settings)
 {
-    SettingsService settings;
     const QList<LocalSong> songs = settings.getLocalSongsUnique();
     for (int i = 0; i < songs.size(); ++i) {
         for (int n = 0; n <= i; ++n)
@@ -47,8 +46,8 @@ void listen()
 
 HomeScreen* homeTab(ScreenContext& context)
 {
-    listen();
-    return new HomeScreen(SettingsService(), context.service<MusicFolderService>(), context.service<PlayerService>(),
+    listen(context.settings());
+    return new HomeScreen(context.settings(), context.service<MusicFolderService>(), context.service<PlayerService>(),
         context.service<ProfileService>(), true, context.window);
 }
 
@@ -65,7 +64,7 @@ const ScreenCatalog::Registration customize(
     [](ScreenContext& context) -> QWidget* {
         HomeLayout layout;
         layout.hidden = {HomeLayout::mixes};
-        layout.save();
+        layout.save(context.store());
         HomeScreen* page = homeTab(context);
         Overlays::sheet(context.window, new HomeCustomizeSheet(layout, {}));
         return page;
@@ -73,11 +72,11 @@ const ScreenCatalog::Registration customize(
     homeSettled);
 
 const ScreenCatalog::Registration summary(QStringLiteral("home.summary"), [](ScreenContext& context) -> QWidget* {
-    listen();
-    return new ListeningSummaryScreen(SettingsService(), context.window);
+    listen(context.settings());
+    return new ListeningSummaryScreen(context.settings(), context.window);
 });
 
 const ScreenCatalog::Registration summaryEmpty(QStringLiteral("home.summaryEmpty"),
-    [](ScreenContext& context) -> QWidget* { return new ListeningSummaryScreen(SettingsService(), context.window); });
+    [](ScreenContext& context) -> QWidget* { return new ListeningSummaryScreen(context.settings(), context.window); });
 
 } // namespace

@@ -35,7 +35,7 @@ DownloadsScreen::DownloadsScreen(SettingsService settings, MusicFolderService* d
             if (m_songList)
                 m_songList->rebind();
         });
-    m_sort = storedLibrarySort();
+    m_sort = storedLibrarySort(m_settings.store());
     refreshView();
 }
 
@@ -185,7 +185,7 @@ void DownloadsScreen::setSort(LibrarySort sort)
 {
     m_sort = sort;
     refreshView();
-    storeLibrarySort(sort);
+    storeLibrarySort(m_settings.store(), sort);
 }
 
 void DownloadsScreen::setView(View view)

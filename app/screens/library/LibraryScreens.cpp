@@ -22,7 +22,7 @@ namespace {
 
 DownloadsScreen* libraryTab(ScreenContext& context)
 {
-    return new DownloadsScreen(SettingsService(), context.service<MusicFolderService>(),
+    return new DownloadsScreen(context.settings(), context.service<MusicFolderService>(),
         context.service<PlayerService>(), context.service<ProfileService>(), true, context.window);
 }
 
@@ -42,22 +42,22 @@ DownloadsScreen* tabInView(ScreenContext& context, const char* viewButton)
 
 SongGroupScreen* groupPage(ScreenContext& context, bool album)
 {
-    const QList<LocalSong> songs = SettingsService().getLocalSongsUnique();
+    const QList<LocalSong> songs = context.settings().getLocalSongsUnique();
     const QList<SongGroup> groups = album ? groupByAlbum(songs) : groupByArtist(songs);
     SongGroup group = groups.isEmpty() ? SongGroup{} : groups.first();
-    return new SongGroupScreen(group, context.service<PlayerService>(), SettingsService(), album, context.window);
+    return new SongGroupScreen(group, context.service<PlayerService>(), context.settings(), album, context.window);
 }
 
 PlaylistDetailScreen* playlistPage(ScreenContext& context, bool liked)
 {
-    const QList<Playlist> playlists = SettingsService().getPlaylists();
+    const QList<Playlist> playlists = context.settings().getPlaylists();
     std::optional<QString> id;
     QString name = QStringLiteral("Liked songs");
     if (!liked && !playlists.isEmpty()) {
         id = playlists.first().id;
         name = playlists.first().name;
     }
-    return new PlaylistDetailScreen(SettingsService(), context.service<MusicFolderService>(),
+    return new PlaylistDetailScreen(context.settings(), context.service<MusicFolderService>(),
         context.service<PlayerService>(), id, name, context.window);
 }
 
@@ -68,7 +68,7 @@ QWidget* songRows(ScreenContext& context)
     auto* column = new QWidget;
     auto* layout = new QVBoxLayout(column);
     layout->setSpacing(0);
-    const QList<LocalSong> songs = SettingsService().getLocalSongsUnique();
+    const QList<LocalSong> songs = context.settings().getLocalSongsUnique();
     const auto noop = [] {};
     LocalSong first =
         songs.value(0, LocalSong{QStringLiteral("a"), QStringLiteral("Song"), QString(), QString(), QString()});
@@ -123,18 +123,18 @@ const ScreenCatalog::Registration liked(
     [](QWidget* page) { return !static_cast<PlaylistDetailScreen*>(page)->loading(); });
 const ScreenCatalog::Registration pick(QStringLiteral("library.pickSongs"), [](ScreenContext& c) -> QWidget* {
     QSet<QString> existing;
-    const QList<LocalSong> songs = SettingsService().getLocalSongsUnique();
+    const QList<LocalSong> songs = c.settings().getLocalSongsUnique();
     if (!songs.isEmpty())
         existing.insert(songs.first().id);
-    return new PickSongsScreen(SettingsService(), existing, c.window);
+    return new PickSongsScreen(c.settings(), existing, c.window);
 });
 const ScreenCatalog::Registration rows(QStringLiteral("library.songRows"), songRows);
 const ScreenCatalog::Registration addToPlaylist(
     QStringLiteral("library.addToPlaylist"), [](ScreenContext& c) -> QWidget* {
         QWidget* page = libraryTab(c);
-        const QList<LocalSong> songs = SettingsService().getLocalSongsUnique();
-        Guard::start(showAddToPlaylistSheet(
-            c.window, SettingsService(), songs.isEmpty() ? QStringLiteral("x") : songs.first().id));
+        const QList<LocalSong> songs = c.settings().getLocalSongsUnique();
+        Guard::start(
+            showAddToPlaylistSheet(c.window, c.settings(), songs.isEmpty() ? QStringLiteral("x") : songs.first().id));
         return page;
     });
 const ScreenCatalog::Registration playlistName(
@@ -145,7 +145,7 @@ const ScreenCatalog::Registration playlistName(
     });
 const ScreenCatalog::Registration editSong(QStringLiteral("library.editSong"), [](ScreenContext& c) -> QWidget* {
     QWidget* page = libraryTab(c);
-    const QList<LocalSong> songs = SettingsService().getLocalSongsUnique();
+    const QList<LocalSong> songs = c.settings().getLocalSongsUnique();
     Guard::start(showEditSongDialog(
         c.window, songs.value(0, LocalSong{QStringLiteral("x"), QStringLiteral("Song"), {}, {}, {}})));
     return page;

@@ -17,14 +17,14 @@ std::optional<LibrarySort> librarySortFromStored(const std::optional<PrefValue>&
     return LibrarySort(int(*index));
 }
 
-LibrarySort storedLibrarySort()
+LibrarySort storedLibrarySort(const PreferencesStore& store)
 {
-    return librarySortFromStored(PreferencesStore::shared().value(PrefKeys::librarySort)).value_or(LibrarySort::added);
+    return librarySortFromStored(store.value(PrefKeys::librarySort)).value_or(LibrarySort::added);
 }
 
-void storeLibrarySort(LibrarySort sort)
+void storeLibrarySort(PreferencesStore& store, LibrarySort sort)
 {
-    PreferencesStore::shared().setInt(PrefKeys::librarySort, int(sort));
+    store.setInt(PrefKeys::librarySort, int(sort));
 }
 
 QString librarySortName(LibrarySort sort)

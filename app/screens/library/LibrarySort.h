@@ -15,10 +15,10 @@ inline constexpr int librarySortCount = 5;
 
 // The order an index stands for; none unless it is an integer 0..4 (a double, text or 7 is not).
 std::optional<LibrarySort> librarySortFromStored(const std::optional<PrefValue>& stored);
-// The stored order ("library_sort" in the shared store); a missing key is `added`, a value that
-// is not an order is ignored (`added`).
-LibrarySort storedLibrarySort();
-void storeLibrarySort(LibrarySort sort);
+// The stored order ("library_sort"); a missing key is `added`, a value that is not an order is
+// ignored (`added`).
+LibrarySort storedLibrarySort(const PreferencesStore& store);
+void storeLibrarySort(PreferencesStore& store, LibrarySort sort);
 // "added", "title", ... as in the labels' keys ("sort_" + name).
 QString librarySortName(LibrarySort sort);
 

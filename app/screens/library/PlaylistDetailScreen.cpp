@@ -326,7 +326,7 @@ QCoro::Task<> PlaylistDetailScreen::moveToFolder()
     if (!answer)
         co_return;
     settings.setPlaylistFolder(playlistId, *answer);
-    SettingsService::libraryChanges().bump();
+    m_settings.libraryChanges().bump();
 }
 
 QCoro::Task<> PlaylistDetailScreen::exportPlaylist()

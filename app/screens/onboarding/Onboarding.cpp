@@ -11,11 +11,11 @@
 #include "services/store/PrefKeys.h"
 
 QCoro::Task<> showOnboardingIfFirstRun(
-    QWidget* context, MusicFolderService* downloads, SettingsService* settings, bool force)
+    QWidget* context, MusicFolderService* downloads, SettingsService settings, bool force)
 {
     QPointer<QWidget> opener(context);
     try {
-        PreferencesStore& prefs = PreferencesStore::shared();
+        PreferencesStore& prefs = settings.store();
         if (!force) {
             if (prefs.getBool(PrefKeys::onboardingDone).value_or(PrefKeys::onboardingDoneDefault))
                 co_return;
@@ -26,7 +26,7 @@ QCoro::Task<> showOnboardingIfFirstRun(
         }
         if (!opener || !PageGuard(opener))
             co_return;
-        auto* dialog = new OnboardingDialog(settings ? *settings : SettingsService(), downloads);
+        auto* dialog = new OnboardingDialog(settings, downloads);
         Completion closed = Overlays::dialog(opener, dialog, {.dismissible = false});
         co_await closed;
         prefs.setBool(PrefKeys::onboardingDone, true);

@@ -13,7 +13,7 @@ namespace {
 QWidget* openAtStep(ScreenContext& context, int step)
 {
     auto* page = new QWidget(context.window);
-    auto* dialog = new OnboardingDialog(SettingsService(), context.service<MusicFolderService>());
+    auto* dialog = new OnboardingDialog(context.settings(), context.service<MusicFolderService>());
     if (step == 2)
         dialog->serverField()->setText(QStringLiteral("http://192.168.1.20:8080"));
     Overlays::dialog(context.window, dialog, {.dismissible = false});

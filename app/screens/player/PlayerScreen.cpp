@@ -88,6 +88,8 @@ public:
     }
     bool paintsOpaque() const override { return true; }
     bool settled() const override { return m_cover->settled() && m_gradient->settled(); }
+    bool moving() const { return m_gradient->frameInterval() > 0; }
+    QRegion changingRegion() const override { return moving() ? QRegion(rect()) - m_opaque : QRegion(rect()); }
 
 protected:
     void composeInto(QImage& picture) override
@@ -110,6 +112,7 @@ protected:
             if (layer)
                 layer->composedInto(nullptr);
         }
+        m_opaque = QRegion();
         if (m_gradient->frameInterval() == 0) {
             BackdropView::paintEvent(event);
             return;
@@ -127,6 +130,13 @@ protected:
         if (content() && content()->isVisible() && dpr == std::floor(dpr))
             collectLayers(content(), content()->pos(), rect(), dpr, overlays, laid);
         std::erase_if(m_shapes, [this](const auto& entry) { return entry.second.seen != m_pass; });
+        // The opaque parts laid in: the next frame leaves their pixels as they are.
+        if (dpr == 1) {
+            for (const SmoothUpscale::Overlay& overlay : overlays) {
+                if (overlay.shape && overlay.shape->size() == overlay.picture->size())
+                    m_opaque += overlay.shape->opaqueRect().translated(overlay.at).intersected(overlay.clip);
+            }
+        }
         QPainter painter(this);
         QPaintDevice* target = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
         const QImage& small = smallFrame(device);
@@ -265,6 +275,7 @@ private:
     // By layer; node-based, so the shapes stay where they are while a frame uses them.
     std::unordered_map<const CachedLayer*, LayerShape> m_shapes;
     std::vector<QPointer<CachedLayer>> m_laid;
+    QRegion m_opaque;
     quint64 m_pass = 0;
 };
 
@@ -321,8 +332,8 @@ int PlayerScreen::wideCoverSide(int availableWidth, int availableHeight)
 
 PlayerScreen::PlayerScreen(PlayerService* player, SettingsService* settings, EqualizerService* equalizer,
     PerformanceService& performance, VisualizerService& visualizer, bool lyrics, QWidget* parent)
-    : QWidget(parent), m_player(player), m_equalizer(equalizer), m_performance(performance),
-      m_settings(settings ? *settings : SettingsService()), m_lyrics(lyrics)
+    : QWidget(parent), m_player(player), m_equalizer(equalizer), m_performance(performance), m_settings(*settings),
+      m_lyrics(lyrics)
 {
     setObjectName(QStringLiteral("playerScreen"));
     auto* backdrop = new PlayerBackdrop(performance, this);

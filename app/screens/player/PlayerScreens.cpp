@@ -46,7 +46,7 @@ EqualizerService* equalizerFor(ScreenContext& context, QObject* owner)
 {
     if (auto* shared = context.service<EqualizerService>())
         return shared;
-    return new EqualizerService(owner);
+    return new EqualizerService(context.store(), owner);
 }
 
 QWidget* screen(ScreenContext& context, bool lyrics)
@@ -55,7 +55,7 @@ QWidget* screen(ScreenContext& context, bool lyrics)
     auto* page = new QWidget(context.window);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
-    static SettingsService settings;
+    SettingsService settings = context.settings();
     layout->addWidget(new PlayerScreen(context.service<PlayerService>(), &settings, equalizerFor(context, page),
         *context.service<PerformanceService>(), *context.service<VisualizerService>(), lyrics, page));
     return page;
@@ -80,7 +80,7 @@ const ScreenCatalog::Registration playerScreenLyrics(
 
 const ScreenCatalog::Registration playerBar(QStringLiteral("player.bar"), [](ScreenContext& context) -> QWidget* {
     auto* page = new QWidget(context.window);
-    static SettingsService settings;
+    SettingsService settings = context.settings();
     auto* bar = new PlayerBar(
         context.service<PlayerService>(), equalizerFor(context, page), &settings,
         *context.service<PerformanceService>(), [](bool) {}, [] {}, page);

@@ -53,7 +53,7 @@ bool SearchScreen::mounted() const
 
 QString SearchScreen::activeProfileId() const
 {
-    return SettingsService::pid();
+    return m_settings.pid();
 }
 
 QCoro::Task<> SearchScreen::onRefreshLibrary()

@@ -92,7 +92,7 @@ SettingsScreen::SettingsScreen(SettingsService* settings, MusicFolderService* do
         connect(m_sync, &LibrarySyncService::changed, this, &SettingsScreen::rebuild);
     connect(&m_performance, &PerformanceService::changed, this, &SettingsScreen::rebuild);
     // Whoever moves the music folder, the library section shows the new one.
-    connect(&PreferencesStore::shared(), &PreferencesStore::keyChanged, this, [this](const QString& key) {
+    connect(&m_settings.store(), &PreferencesStore::keyChanged, this, [this](const QString& key) {
         if (key == PrefKeys::musicDirectory)
             Guard::run([this] { load(); });
     });

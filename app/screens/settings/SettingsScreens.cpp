@@ -23,14 +23,14 @@ namespace {
 SettingsScreen* makePage(ScreenContext& context, std::optional<SettingsSection> section)
 {
     auto* holder = new QObject(context.window);
-    auto* accounts = new AccountService(holder);
-    auto* sync = new LibrarySyncService(*accounts, SettingsService(), holder);
-    auto* equalizer = new EqualizerService(holder);
+    SettingsService settings = context.settings();
+    auto* accounts = new AccountService(settings.store(), holder);
+    auto* sync = new LibrarySyncService(*accounts, settings, holder);
+    auto* equalizer = new EqualizerService(settings.store(), holder);
     PerformanceService& performance = *context.service<PerformanceService>();
     auto* desktop = new DesktopIntegration(
-        *context.service<WindowChannel>(), context.service<PlayerService>(), performance, {}, holder);
+        *context.service<WindowChannel>(), context.service<PlayerService>(), performance, settings.store(), {}, holder);
     auto* requested = new OptionalText(holder);
-    SettingsService settings;
     auto* page =
         new SettingsScreen(&settings, context.service<MusicFolderService>(), context.service<ThemeController>(),
             context.service<ProfileService>(), accounts, desktop, performance, *context.service<VisualizerService>(),

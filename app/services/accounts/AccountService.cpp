@@ -26,10 +26,11 @@ bool exchangeFailed(QNetworkReply::NetworkError error)
 }
 } // namespace
 
-AccountService::AccountService(QObject* parent) : AccountService(Limits(), parent)
+AccountService::AccountService(PreferencesStore& store, QObject* parent) : AccountService(store, Limits(), parent)
 {}
 
-AccountService::AccountService(Limits limits, QObject* parent) : QObject(parent), m_limits(limits)
+AccountService::AccountService(PreferencesStore& store, Limits limits, QObject* parent)
+    : QObject(parent), m_store(store), m_limits(limits)
 {
     // Tokens and passwords go to the configured base address only: never follow a redirect.
     m_net.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);

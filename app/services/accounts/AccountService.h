@@ -20,6 +20,8 @@
 #include "services/accounts/SavedAccount.h"
 #include "services/common/SerialChain.h"
 
+class PreferencesStore;
+
 // The client of the hosted service's account API and the keeper of the saved accounts: the
 // signed-in accounts of this computer, the active one, and the trusted-device tokens. Tokens
 // live only in the secure store; passwords are sent and never kept.
@@ -35,8 +37,8 @@ public:
         int callMs = 20000;
     };
 
-    explicit AccountService(QObject* parent = nullptr);
-    explicit AccountService(Limits limits, QObject* parent = nullptr);
+    explicit AccountService(PreferencesStore& store, QObject* parent = nullptr);
+    AccountService(PreferencesStore& store, Limits limits, QObject* parent = nullptr);
     // Takes effect from the next request.
     void setLimits(Limits limits) { m_limits = limits; }
     ~AccountService() override;
@@ -136,6 +138,7 @@ private:
     bool removeDeviceToken(const QString& userId);
     QCoro::Task<> forgetActiveDevice();
 
+    PreferencesStore& m_store;
     QNetworkAccessManager m_net;
     Limits m_limits;
 

@@ -18,11 +18,6 @@ const QString kAccountsActive = QStringLiteral("accounts_active");
 const QString kAccountsLegacy = QStringLiteral("accounts_v2");
 const QString kDevicesLegacy = QStringLiteral("accounts_trusted_devices");
 
-PreferencesStore& prefs()
-{
-    return PreferencesStore::shared();
-}
-
 // Appends the accounts of the stored array, stopping at the first element that cannot be read.
 void decodeAccounts(const QString& text, QList<SavedAccount>& into)
 {
@@ -56,21 +51,21 @@ QCoro::Task<> AccountService::load()
 {
     QPointer<AccountService> self(this);
     m_accounts.clear();
-    auto readingAccounts = SecureStore::readOrMigrate(kAccountsSecure, kAccountsLegacy);
+    auto readingAccounts = SecureStore::readOrMigrate(kAccountsSecure, kAccountsLegacy, &m_store);
     const std::optional<QString> accountsText = co_await std::move(readingAccounts);
     if (!self)
         co_return;
     QList<SavedAccount> loaded;
     decodeAccounts(accountsText.value_or(QStringLiteral("[]")), loaded);
 
-    auto readingDevices = SecureStore::readOrMigrate(kDevicesSecure, kDevicesLegacy);
+    auto readingDevices = SecureStore::readOrMigrate(kDevicesSecure, kDevicesLegacy, &m_store);
     const std::optional<QString> devicesText = co_await std::move(readingDevices);
     if (!self)
         co_return;
     m_accounts = loaded;
     m_deviceTokens = decodeDevices(devicesText.value_or(QStringLiteral("{}")));
 
-    m_activeId = prefs().getString(kAccountsActive);
+    m_activeId = m_store.getString(kAccountsActive);
     if (!active() && !m_accounts.isEmpty())
         m_activeId = m_accounts.first().user.id;
     Q_EMIT changed();
@@ -202,13 +197,16 @@ QCoro::Task<> AccountService::save()
         for (const SavedAccount& account : self->m_accounts)
             list.append(account.toJson());
         const std::optional<QString> activeId = self->m_activeId;
+        const QPointer<PreferencesStore> prefs(&self->m_store);
         auto writing = SecureStore::write(kAccountsSecure, list.toJsonText());
         co_await std::move(writing);
-        prefs().remove(kAccountsLegacy);
+        if (!prefs)
+            co_return;
+        prefs->remove(kAccountsLegacy);
         if (activeId)
-            prefs().setString(kAccountsActive, *activeId);
+            prefs->setString(kAccountsActive, *activeId);
         else
-            prefs().remove(kAccountsActive);
+            prefs->remove(kAccountsActive);
     };
     try {
         auto queued = m_saves.run(step);
@@ -227,9 +225,11 @@ QCoro::Task<> AccountService::saveDevices()
         OrderedJson map = OrderedJson::object();
         for (const auto& [userId, token] : self->m_deviceTokens)
             map.insert(userId, token);
+        const QPointer<PreferencesStore> prefs(&self->m_store);
         auto writing = SecureStore::write(kDevicesSecure, map.toJsonText());
         co_await std::move(writing);
-        prefs().remove(kDevicesLegacy);
+        if (prefs)
+            prefs->remove(kDevicesLegacy);
     };
     try {
         auto queued = m_saves.run(step);

@@ -55,9 +55,10 @@ QCoro::Task<std::optional<Value>> quietly(WindowChannel& channel, QString method
 
 } // namespace
 
-DesktopIntegration::DesktopIntegration(
-    WindowChannel& channel, PlayerService* player, PerformanceService& performance, Clocks clocks, QObject* parent)
-    : QObject(parent), m_channel(channel), m_player(player), m_performance(performance), m_clocks(std::move(clocks))
+DesktopIntegration::DesktopIntegration(WindowChannel& channel, PlayerService* player, PerformanceService& performance,
+    PreferencesStore& store, Clocks clocks, QObject* parent)
+    : QObject(parent), m_channel(channel), m_player(player), m_performance(performance), m_store(store),
+      m_clocks(std::move(clocks))
 {
     if (!m_clocks.steady)
         m_clocks.steady = steadyNow;
@@ -74,7 +75,7 @@ DesktopIntegration::~DesktopIntegration()
 QCoro::Task<> DesktopIntegration::init()
 {
     QPointer<DesktopIntegration> self(this);
-    const PreferencesStore& store = PreferencesStore::shared();
+    const PreferencesStore& store = m_store;
     m_closeToTray = store.getBool(PrefKeys::closeToTray).value_or(PrefKeys::closeToTrayDefault);
     m_mediaKeys = store.getBool(PrefKeys::mediaKeys).value_or(PrefKeys::mediaKeysDefault);
     m_discordPresence = store.getBool(PrefKeys::discordPresence).value_or(PrefKeys::discordPresenceDefault);
@@ -111,7 +112,7 @@ QCoro::Task<> DesktopIntegration::init()
 
 void DesktopIntegration::writeSwitch(const QString& key, bool on)
 {
-    PreferencesStore::shared().setBool(key, on);
+    m_store.setBool(key, on);
 }
 
 QCoro::Task<> DesktopIntegration::setCloseToTray(bool on)

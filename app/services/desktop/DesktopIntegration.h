@@ -13,6 +13,7 @@
 
 class PerformanceService;
 class PlayerService;
+class PreferencesStore;
 class WindowChannel;
 struct Song;
 
@@ -38,7 +39,7 @@ public:
     };
 
     DesktopIntegration(WindowChannel& channel, PlayerService* player, PerformanceService& performance,
-        Clocks clocks = {}, QObject* parent = nullptr);
+        PreferencesStore& store, Clocks clocks = {}, QObject* parent = nullptr);
     ~DesktopIntegration() override;
 
     bool closeToTray() const { return m_closeToTray; }
@@ -96,6 +97,7 @@ private:
     WindowChannel& m_channel;
     QPointer<PlayerService> m_player;
     PerformanceService& m_performance;
+    PreferencesStore& m_store;
     Clocks m_clocks;
     bool m_closeToTray = true;
     bool m_mediaKeys = true;

@@ -275,9 +275,7 @@ QCoro::Task<> DownloadFlow::loadQuota()
 QCoro::Task<bool> DownloadFlow::ensureDisclaimerAccepted()
 {
     QPointer<DownloadFlow> self(this);
-    if (PreferencesStore::shared()
-            .getBool(PrefKeys::downloaderDisclaimer)
-            .value_or(PrefKeys::downloaderDisclaimerDefault))
+    if (m_settings.store().getBool(PrefKeys::downloaderDisclaimer).value_or(PrefKeys::downloaderDisclaimerDefault))
         co_return true;
     if (!shown() || !m_hooks.showDisclaimer)
         co_return false;
@@ -285,7 +283,7 @@ QCoro::Task<bool> DownloadFlow::ensureDisclaimerAccepted()
     const bool accepted = co_await std::move(dialog);
     if (!self || !accepted)
         co_return false;
-    PreferencesStore::shared().setBool(PrefKeys::downloaderDisclaimer, true);
+    m_settings.store().setBool(PrefKeys::downloaderDisclaimer, true);
     co_return true;
 }
 

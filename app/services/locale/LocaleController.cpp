@@ -3,12 +3,11 @@
 #include "models/settings/AppLanguage.h"
 #include "services/store/PreferencesStore.h"
 
-LocaleController::LocaleController(QObject* parent) : QObject(parent)
+LocaleController::LocaleController(PreferencesStore& store, QObject* parent) : QObject(parent), m_store(store)
 {}
 
-QString LocaleController::storedCode()
+QString LocaleController::storedCode(const PreferencesStore& store)
 {
-    const PreferencesStore& store = PreferencesStore::shared();
     QString code;
     if (const auto stored = store.getString(PrefKeys::appLanguage))
         code = *stored;
@@ -21,7 +20,7 @@ QString LocaleController::storedCode()
 
 QCoro::Task<> LocaleController::load()
 {
-    m_code = storedCode();
+    m_code = storedCode(m_store);
     Q_EMIT changed();
     co_return;
 }
@@ -32,5 +31,5 @@ QCoro::Task<> LocaleController::setCode(QString code)
         co_return;
     m_code = code;
     Q_EMIT changed();
-    PreferencesStore::shared().setString(PrefKeys::appLanguage, code);
+    m_store.setString(PrefKeys::appLanguage, code);
 }

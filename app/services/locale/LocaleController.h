@@ -7,11 +7,13 @@
 
 #include "services/store/keys/LanguageKeys.h"
 
+class PreferencesStore;
+
 // The current interface language, always one of the offered codes; "en" until loaded.
 class LocaleController : public QObject {
     Q_OBJECT
 public:
-    explicit LocaleController(QObject* parent = nullptr);
+    explicit LocaleController(PreferencesStore& store, QObject* parent = nullptr);
 
     QString code() const { return m_code; }
     // The locale of the code alone, for the application's locale.
@@ -24,11 +26,12 @@ public:
     QCoro::Task<> setCode(QString code);
 
     // The code `load` picks from the store.
-    static QString storedCode();
+    static QString storedCode(const PreferencesStore& store);
 
 Q_SIGNALS:
     void changed();
 
 private:
+    PreferencesStore& m_store;
     QString m_code = PrefKeys::appLanguageDefault;
 };

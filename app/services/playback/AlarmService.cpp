@@ -7,8 +7,8 @@
 #include "services/common/Guard.h"
 #include "services/playback/PlayerService.h"
 
-AlarmService::AlarmService(PlayerService* player, QObject* parent)
-    : QObject(parent), m_player(player), m_now([] { return QDateTime::currentDateTime(); })
+AlarmService::AlarmService(PlayerService* player, SettingsService settings, QObject* parent)
+    : QObject(parent), m_player(player), m_settings(settings), m_now([] { return QDateTime::currentDateTime(); })
 {
     m_timer.setInterval(checkIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { Guard::start(tick()); });

@@ -22,7 +22,7 @@ public:
     static constexpr double quietBelow = 0.4;
     static constexpr double ringVolume = 0.6;
 
-    explicit AlarmService(PlayerService* player, QObject* parent = nullptr);
+    AlarmService(PlayerService* player, SettingsService settings, QObject* parent = nullptr);
 
     // Restarts the check timer; the first check comes one interval later.
     void start();

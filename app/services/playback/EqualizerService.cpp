@@ -32,7 +32,7 @@ const QList<std::pair<QString, EqualizerService::Gains>>& EqualizerService::pres
     return list;
 }
 
-EqualizerService::EqualizerService(QObject* parent) : QObject(parent)
+EqualizerService::EqualizerService(PreferencesStore& store, QObject* parent) : QObject(parent), m_store(store)
 {
     m_applyTimer.setSingleShot(true);
     m_saveTimer.setSingleShot(true);
@@ -52,7 +52,7 @@ QCoro::Task<> EqualizerService::init()
 void EqualizerService::load()
 {
     try {
-        auto& store = PreferencesStore::shared();
+        PreferencesStore& store = m_store;
         if (store.contains(PrefKeys::eqEnabled)) {
             const auto v = store.getBool(PrefKeys::eqEnabled);
             if (!v)
@@ -156,7 +156,7 @@ void EqualizerService::scheduleSave()
 void EqualizerService::save()
 {
     try {
-        auto& store = PreferencesStore::shared();
+        PreferencesStore& store = m_store;
         store.setBool(PrefKeys::eqEnabled, m_enabled);
         store.setString(PrefKeys::eqPreset, m_preset);
         QStringList texts;

@@ -11,6 +11,8 @@
 
 #include "services/engine/EnginePlayer.h"
 
+class PreferencesStore;
+
 // The ten-band equalizer: hands its switch and gains to the engine player that plays. It also lists and switches the audio output devices.
 class EqualizerService : public QObject {
     Q_OBJECT
@@ -20,7 +22,7 @@ public:
     // In the order the equalizer panel lists them.
     static const QList<std::pair<QString, Gains>>& presets();
 
-    explicit EqualizerService(QObject* parent = nullptr);
+    explicit EqualizerService(PreferencesStore& store, QObject* parent = nullptr);
     ~EqualizerService() override;
 
     bool enabled() const { return m_enabled; }
@@ -58,6 +60,7 @@ private:
     void save();
     void load();
 
+    PreferencesStore& m_store;
     bool m_enabled = false;
     QString m_preset = QStringLiteral("flat");
     Gains m_gains{};

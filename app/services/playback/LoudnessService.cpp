@@ -12,10 +12,10 @@
 
 #include "services/common/Guard.h"
 #include "services/store/PrefKeys.h"
-#include "services/store/SettingsService.h"
+#include "services/store/PreferencesStore.h"
 #include "services/downloads/SpotdlRunner.h"
 
-LoudnessService::LoudnessService()
+LoudnessService::LoudnessService(PreferencesStore& store) : m_store(store)
 {
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(std::chrono::seconds(5));
@@ -188,7 +188,7 @@ void LoudnessService::load()
         return;
     QHash<QString, double> map;
     try {
-        const auto text = SettingsService().getRaw(PrefKeys::loudnessCache);
+        const auto text = m_store.getString(PrefKeys::loudnessCache);
         if (text) {
             QJsonParseError error{};
             const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8(), &error);
@@ -213,7 +213,7 @@ void LoudnessService::loadRecent()
         return;
     QList<double> list;
     try {
-        const auto text = SettingsService().getRaw(PrefKeys::loudnessRecent);
+        const auto text = m_store.getString(PrefKeys::loudnessRecent);
         if (text) {
             QJsonParseError error{};
             const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8(), &error);
@@ -244,7 +244,7 @@ void LoudnessService::saveCache()
     for (auto it = m_cache->constBegin(); it != m_cache->constEnd(); ++it)
         object.insert(it.key(), it.value());
     try {
-        SettingsService().setRaw(
+        m_store.setString(
             PrefKeys::loudnessCache, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
     } catch (...) {}
 }
@@ -255,7 +255,7 @@ void LoudnessService::saveRecent()
     for (double v : *m_recent)
         array.append(v);
     try {
-        SettingsService().setRaw(
+        m_store.setString(
             PrefKeys::loudnessRecent, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
     } catch (...) {}
 }

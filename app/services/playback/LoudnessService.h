@@ -11,6 +11,8 @@
 
 #include "services/common/SharedResult.h"
 
+class PreferencesStore;
+
 // Measures the integrated loudness (LUFS, EBU R128) of local files with the tools folder's
 // ffmpeg and turns it into a gain factor that brings each song towards the mean of the last 12
 // songs played. Measurements are cached per path in the preferences store.
@@ -23,7 +25,7 @@ public:
     static constexpr double maxGainDb = 6.0;
     static constexpr double deadZoneDb = 0.5;
 
-    LoudnessService();
+    explicit LoudnessService(PreferencesStore& store);
 
     // The file's integrated loudness, or none (not a local file, no tools, failed measurement).
     QCoro::Task<std::optional<double>> lufs(QString path);
@@ -54,6 +56,7 @@ private:
     void saveCache();
     void saveRecent();
 
+    PreferencesStore& m_store;
     std::optional<QHash<QString, double>> m_cache;
     QHash<QString, SharedResult<std::optional<double>>> m_inflight;
     QHash<QString, SharedResult<double>> m_factorsInflight;

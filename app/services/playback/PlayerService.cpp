@@ -27,9 +27,10 @@ void quietly(F&& work)
 
 } // namespace
 
-PlayerService::PlayerService(SongAudioHandler* handler, LoudnessService& loudness, QObject* parent)
-    : QObject(parent), m_handler(handler), m_loudness(loudness), m_quality([] { return PerfQuality::balanced; }),
-      m_now([] { return QDateTime::currentMSecsSinceEpoch(); })
+PlayerService::PlayerService(
+    SettingsService settings, SongAudioHandler* handler, LoudnessService& loudness, QObject* parent)
+    : QObject(parent), m_handler(handler), m_loudness(loudness), m_settings(settings),
+      m_quality([] { return PerfQuality::balanced; }), m_now([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
     AudioPlayer* player = handler->player();
     connect(player, &AudioPlayer::playingChanged, this, [this](bool on) {

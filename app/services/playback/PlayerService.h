@@ -40,7 +40,8 @@ public:
 
     // Takes ownership of neither; the handler is released by dispose(). The loudness service
     // measures the songs for normalisation.
-    PlayerService(SongAudioHandler* handler, LoudnessService& loudness, QObject* parent = nullptr);
+    PlayerService(
+        SettingsService settings, SongAudioHandler* handler, LoudnessService& loudness, QObject* parent = nullptr);
     ~PlayerService() override;
 
     SongAudioHandler* handler() const { return m_handler; }

@@ -10,15 +10,6 @@
 #include "services/store/PreferencesStore.h"
 #include "services/playback/SongAudioHandler.h"
 
-namespace {
-
-PreferencesStore& prefs()
-{
-    return PreferencesStore::shared();
-}
-
-} // namespace
-
 QCoro::Task<> PlayerService::setVolume(double volume)
 {
     QPointer<PlayerService> self(this);
@@ -43,7 +34,7 @@ QCoro::Task<> PlayerService::setSpeed(double speed)
     auto setting = m_handler->setPlaybackSpeed(m_speed);
     co_await std::move(setting);
     if (self)
-        prefs().setDouble(PrefKeys::playSpeed, m_speed);
+        m_settings.store().setDouble(PrefKeys::playSpeed, m_speed);
 }
 
 QCoro::Task<> PlayerService::setFadeSeconds(int seconds)
@@ -79,15 +70,15 @@ QCoro::Task<> PlayerService::cycleRepeat()
 
 void PlayerService::saveModes()
 {
-    prefs().setBool(PrefKeys::playShuffle, m_handler->shuffle());
-    prefs().setInt(PrefKeys::playRepeat, qint64(m_handler->repeat()));
+    m_settings.store().setBool(PrefKeys::playShuffle, m_handler->shuffle());
+    m_settings.store().setInt(PrefKeys::playRepeat, qint64(m_handler->repeat()));
 }
 
 QCoro::Task<> PlayerService::setNormalize(bool on)
 {
     m_normalize = on;
     notify();
-    prefs().setBool(PrefKeys::normalizeVolume, on);
+    m_settings.store().setBool(PrefKeys::normalizeVolume, on);
     auto applying = applyNormalize();
     co_await std::move(applying);
 }
@@ -96,7 +87,7 @@ QCoro::Task<> PlayerService::setSmartQueue(bool on)
 {
     m_smartQueue = on;
     notify();
-    prefs().setBool(PrefKeys::smartQueue, on);
+    m_settings.store().setBool(PrefKeys::smartQueue, on);
     auto extending = extendSmartQueue();
     co_await std::move(extending);
 }
@@ -120,24 +111,24 @@ QCoro::Task<> PlayerService::restoreVolume()
 QCoro::Task<> PlayerService::restoreModes()
 {
     QPointer<PlayerService> self(this);
-    if (const auto repeatIndex = prefs().getInt(PrefKeys::playRepeat);
+    if (const auto repeatIndex = m_settings.store().getInt(PrefKeys::playRepeat);
         repeatIndex && *repeatIndex >= 0 && *repeatIndex <= 2) {
         auto setting = m_handler->setRepeat(PlayRepeat(*repeatIndex));
         co_await std::move(setting);
         if (!self)
             co_return;
     }
-    if (prefs().getBool(PrefKeys::playShuffle).value_or(PrefKeys::playShuffleDefault)) {
+    if (m_settings.store().getBool(PrefKeys::playShuffle).value_or(PrefKeys::playShuffleDefault)) {
         auto setting = m_handler->setShuffle(true);
         co_await std::move(setting);
         if (!self)
             co_return;
     }
-    m_smartQueue = prefs().getBool(PrefKeys::smartQueue).value_or(PrefKeys::smartQueueDefault);
-    m_normalize = prefs().getBool(PrefKeys::normalizeVolume).value_or(PrefKeys::normalizeVolumeDefault);
-    std::optional<double> speed = prefs().getDouble(PrefKeys::playSpeed);
+    m_smartQueue = m_settings.store().getBool(PrefKeys::smartQueue).value_or(PrefKeys::smartQueueDefault);
+    m_normalize = m_settings.store().getBool(PrefKeys::normalizeVolume).value_or(PrefKeys::normalizeVolumeDefault);
+    std::optional<double> speed = m_settings.store().getDouble(PrefKeys::playSpeed);
     if (!speed) {
-        if (const auto whole = prefs().getInt(PrefKeys::playSpeed))
+        if (const auto whole = m_settings.store().getInt(PrefKeys::playSpeed))
             speed = double(*whole);
     }
     if (speed) {

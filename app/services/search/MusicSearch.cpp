@@ -244,9 +244,9 @@ QList<SearchResult> MusicSearch::apiResults(const QJsonObject& answer)
 QCoro::Task<std::optional<MusicSearch::Keys>> MusicSearch::spotifyKeys()
 {
     PreferencesStore& prefs = PreferencesStore::shared();
-    auto idTask = SecureStore::readOrMigrate(idSecret, idLegacy, prefs);
+    auto idTask = SecureStore::readOrMigrate(idSecret, idLegacy, &prefs);
     const std::optional<QString> id = co_await std::move(idTask);
-    auto secretTask = SecureStore::readOrMigrate(secretSecret, secretLegacy, prefs);
+    auto secretTask = SecureStore::readOrMigrate(secretSecret, secretLegacy, &prefs);
     const std::optional<QString> secret = co_await std::move(secretTask);
     const QString idText = id.value_or(QString()).trimmed();
     const QString secretText = secret.value_or(QString()).trimmed();

@@ -2,11 +2,12 @@
 
 #include <QObject>
 
-// The process-wide counter that liked-song and playlist edits raise. Its value means nothing
-// beyond "something changed": listeners reload what they show.
+// The counter that liked-song and playlist edits raise. Its value means nothing beyond
+// "something changed": listeners reload what they show.
 class LibraryChanges : public QObject {
     Q_OBJECT
 public:
+    explicit LibraryChanges(QObject* parent = nullptr) : QObject(parent) {}
     static LibraryChanges& instance();
 
     int value() const { return m_value; }
@@ -16,6 +17,5 @@ Q_SIGNALS:
     void changed(int value);
 
 private:
-    LibraryChanges() = default;
     int m_value = 0;
 };

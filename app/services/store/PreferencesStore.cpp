@@ -49,6 +49,24 @@ QString sqliteMessage(sqlite3* db)
 
 PreferencesStore::PreferencesStore(QString filePath, QObject* parent) : QObject(parent), m_filePath(std::move(filePath))
 {
+    open();
+}
+
+PreferencesStore::PreferencesStore(Closed) : m_closed(true)
+{}
+
+void PreferencesStore::reopenShared()
+{
+    m_closed = false;
+    m_filePath = defaultFilePath();
+    m_movedAside.clear();
+    m_inMemory = false;
+    m_cache.clear();
+    open();
+}
+
+void PreferencesStore::open()
+{
     QString error;
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     if (openFile(m_filePath, &error) && loadAll(&error))
@@ -75,13 +93,18 @@ PreferencesStore& PreferencesStore::shared()
 {
     auto& slot = sharedSlot();
     if (!slot)
-        slot = std::make_unique<PreferencesStore>(defaultFilePath());
+        slot.reset(new PreferencesStore(Closed{}));
     return *slot;
 }
 
 void PreferencesStore::resetShared()
 {
-    sharedSlot().reset();
+    PreferencesStore* store = sharedSlot().get();
+    if (!store || store->m_closed)
+        return;
+    store->closeDb();
+    store->m_cache.clear();
+    store->m_closed = true;
 }
 
 QString PreferencesStore::defaultFilePath()
@@ -204,6 +227,7 @@ void PreferencesStore::moveAside(const QString& reason)
 
 std::optional<PrefValue> PreferencesStore::value(const QString& key) const
 {
+    openIfClosed();
     const auto it = m_cache.constFind(key);
     if (it == m_cache.cend())
         return std::nullopt;
@@ -225,22 +249,27 @@ std::optional<T> typed(const QHash<QString, PrefValue>& cache, const QString& ke
 
 std::optional<QString> PreferencesStore::getString(const QString& key) const
 {
+    openIfClosed();
     return typed<QString>(m_cache, key);
 }
 std::optional<bool> PreferencesStore::getBool(const QString& key) const
 {
+    openIfClosed();
     return typed<bool>(m_cache, key);
 }
 std::optional<qint64> PreferencesStore::getInt(const QString& key) const
 {
+    openIfClosed();
     return typed<qint64>(m_cache, key);
 }
 std::optional<double> PreferencesStore::getDouble(const QString& key) const
 {
+    openIfClosed();
     return typed<double>(m_cache, key);
 }
 std::optional<QStringList> PreferencesStore::getStringList(const QString& key) const
 {
+    openIfClosed();
     return typed<QStringList>(m_cache, key);
 }
 
@@ -262,6 +291,7 @@ void PreferencesStore::writeRow(const QString& key, Bind bindValue)
 
 void PreferencesStore::set(const QString& key, const PrefValue& value)
 {
+    openIfClosed();
     if (const auto it = m_cache.constFind(key); it != m_cache.constEnd() && *it == value)
         return;
     QByteArray blob;
@@ -296,6 +326,7 @@ void PreferencesStore::set(const QString& key, const PrefValue& value)
 
 void PreferencesStore::setTextUtf8(const QString& key, const QByteArray& utf8)
 {
+    openIfClosed();
     PrefValue text(QString::fromUtf8(utf8));
     if (const auto it = m_cache.constFind(key); it != m_cache.constEnd() && *it == text)
         return;
@@ -309,6 +340,7 @@ void PreferencesStore::setTextUtf8(const QString& key, const QByteArray& utf8)
 
 void PreferencesStore::remove(const QString& key)
 {
+    openIfClosed();
     // A row the cache skipped (a newer kind, a broken list) is deleted all the same.
     const QByteArray keyBytes = key.toUtf8();
     sqlite3_reset(m_delete);

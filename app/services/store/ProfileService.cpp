@@ -11,14 +11,9 @@
 #include "services/store/PreferencesStore.h"
 
 namespace {
-PreferencesStore& prefs()
+QJsonObject readAccountProfiles(const PreferencesStore& store)
 {
-    return PreferencesStore::shared();
-}
-
-QJsonObject readAccountProfiles()
-{
-    const std::optional<QString> text = prefs().getString(PrefKeys::accountProfiles);
+    const std::optional<QString> text = store.getString(PrefKeys::accountProfiles);
     if (!text)
         return {};
     const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8());
@@ -28,12 +23,12 @@ QJsonObject readAccountProfiles()
 
 const QString ProfileService::defaultName = QStringLiteral("Varsayılan");
 
-ProfileService::ProfileService(QObject* parent) : QObject(parent)
+ProfileService::ProfileService(PreferencesStore& store, QObject* parent) : QObject(parent), m_store(store)
 {}
 
 void ProfileService::load()
 {
-    const QString text = prefs().getString(PrefKeys::profiles).value_or(PrefKeys::profilesDefault);
+    const QString text = m_store.getString(PrefKeys::profiles).value_or(PrefKeys::profilesDefault);
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray())
@@ -44,7 +39,7 @@ void ProfileService::load()
             list.append(Profile::fromJson(v.toObject()));
     }
 
-    const std::optional<QString> activeId = prefs().getString(PrefKeys::activeProfile);
+    const std::optional<QString> activeId = m_store.getString(PrefKeys::activeProfile);
     m_profiles = list;
     m_active.reset();
     if (activeId) {
@@ -71,7 +66,7 @@ void ProfileService::setActive(const Profile& profile)
     if (!listed)
         return;
     m_active = profile;
-    prefs().setString(PrefKeys::activeProfile, profile.id);
+    m_store.setString(PrefKeys::activeProfile, profile.id);
     Q_EMIT changed();
 }
 
@@ -79,7 +74,7 @@ void ProfileService::useForAccount(const QString& accountId, const QString& name
 {
     if (m_profiles.isEmpty())
         load();
-    QJsonObject bindings = readAccountProfiles();
+    QJsonObject bindings = readAccountProfiles(m_store);
     const QJsonValue boundId = bindings.value(accountId);
     std::optional<Profile> bound;
     if (boundId.isString()) {
@@ -97,7 +92,7 @@ void ProfileService::useForAccount(const QString& accountId, const QString& name
         }
         bound = (m_active && !activeTaken) ? *m_active : create(name);
         bindings.insert(accountId, bound->id);
-        prefs().setString(
+        m_store.setString(
             PrefKeys::accountProfiles, QString::fromUtf8(QJsonDocument(bindings).toJson(QJsonDocument::Compact)));
     }
 
@@ -128,7 +123,7 @@ void ProfileService::add(const Profile& profile, bool activate)
         m_active = profile;
     saveProfiles();
     if (activate)
-        prefs().setString(PrefKeys::activeProfile, profile.id);
+        m_store.setString(PrefKeys::activeProfile, profile.id);
     Q_EMIT changed();
 }
 
@@ -137,15 +132,15 @@ void ProfileService::saveProfiles() const
     OrderedJson list = OrderedJson::array();
     for (const Profile& p : m_profiles)
         list.append(p.toJson());
-    prefs().setString(PrefKeys::profiles, list.toJsonText());
+    m_store.setString(PrefKeys::profiles, list.toJsonText());
 }
 
 void ProfileService::adoptDefaultLibrary(const QString& profileId)
 {
     for (const QString& base : PrefKeys::libraryKeys) {
         const QString target = base + QLatin1Char('_') + profileId;
-        const std::optional<PrefValue> value = prefs().value(base + QStringLiteral("_default"));
-        if (value && !prefs().contains(target))
-            prefs().set(target, *value);
+        const std::optional<PrefValue> value = m_store.value(base + QStringLiteral("_default"));
+        if (value && !m_store.contains(target))
+            m_store.set(target, *value);
     }
 }

@@ -7,12 +7,14 @@
 
 #include "models/library/Profile.h"
 
+class PreferencesStore;
+
 // The library profiles and the active one, whose id scopes every library key. The only writer
 // of "active_profile". Each signed-in account gets a profile of its own.
 class ProfileService : public QObject {
     Q_OBJECT
 public:
-    explicit ProfileService(QObject* parent = nullptr);
+    explicit ProfileService(PreferencesStore& store, QObject* parent = nullptr);
 
     QList<Profile> profiles() const { return m_profiles; }
     std::optional<Profile> active() const { return m_active; }
@@ -37,8 +39,9 @@ private:
     static Profile makeProfile(const QString& name);
     void add(const Profile& profile, bool activate);
     void saveProfiles() const;
-    static void adoptDefaultLibrary(const QString& profileId);
+    void adoptDefaultLibrary(const QString& profileId);
 
+    PreferencesStore& m_store;
     QList<Profile> m_profiles;
     std::optional<Profile> m_active;
 };

@@ -74,10 +74,8 @@ QCoro::Task<void> SecureStore::write(QString name, QString value)
     co_await store(std::move(name), std::move(value));
 }
 
-QCoro::Task<std::optional<QString>> SecureStore::read(QString name)
+QCoro::Task<std::optional<QString>> SecureStore::read(QString name, QPointer<PreferencesStore> prefs)
 {
-    // The shared store is fetched afresh after every wait rather than held across it.
-    const auto prefs = []() -> PreferencesStore& { return PreferencesStore::shared(); };
     if (!state().failed) {
         const std::shared_ptr<SecretBackend> protectedStore = backend();
         bool readFailed = false;
@@ -91,44 +89,32 @@ QCoro::Task<std::optional<QString>> SecureStore::read(QString name)
         if (!readFailed) {
             if (value)
                 co_return value;
-            const std::optional<QString> legacy = prefs().getString(legacyKey(name));
+            const std::optional<QString> legacy = prefs ? prefs->getString(legacyKey(name)) : std::nullopt;
             if (!legacy)
                 co_return std::nullopt;
-            if (co_await store(name, *legacy))
-                prefs().remove(legacyKey(name));
+            if (co_await store(name, *legacy) && prefs)
+                prefs->remove(legacyKey(name));
             co_return legacy;
         }
     }
     const auto it = state().memory.constFind(name);
     if (it != state().memory.constEnd())
         co_return *it;
-    co_return prefs().getString(legacyKey(name));
+    co_return prefs ? prefs->getString(legacyKey(name)) : std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> SecureStore::readOrMigrate(QString name, QString plainKey, PreferencesStore& prefs)
+QCoro::Task<std::optional<QString>> SecureStore::readOrMigrate(
+    QString name, QString plainKey, QPointer<PreferencesStore> prefs)
 {
-    const std::optional<QString> value = co_await read(name);
-    if (value)
-        co_return value;
-    const std::optional<QString> plain = prefs.getString(plainKey);
-    if (!plain)
-        co_return std::nullopt;
-    if (co_await store(name, *plain))
-        prefs.remove(plainKey);
-    co_return plain;
-}
-
-QCoro::Task<std::optional<QString>> SecureStore::readOrMigrate(QString name, QString plainKey)
-{
-    auto reading = read(name);
+    auto reading = read(name, prefs);
     const std::optional<QString> value = co_await std::move(reading);
     if (value)
         co_return value;
-    const std::optional<QString> plain = PreferencesStore::shared().getString(plainKey);
+    const std::optional<QString> plain = prefs ? prefs->getString(plainKey) : std::nullopt;
     if (!plain)
         co_return std::nullopt;
     auto storing = store(name, *plain);
-    if (co_await std::move(storing))
-        PreferencesStore::shared().remove(plainKey);
+    if (co_await std::move(storing) && prefs)
+        prefs->remove(plainKey);
     co_return plain;
 }

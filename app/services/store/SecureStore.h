@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -17,14 +18,13 @@ public:
     // Completes when the value is stored: in the protected store, or in memory after a failure.
     static QCoro::Task<void> write(QString name, QString value);
     // The value under the name, or none; a value under "secure_" + name in the preferences is
-    // moved into the protected store.
-    static QCoro::Task<std::optional<QString>> read(QString name);
+    // moved into the protected store. The preferences are looked at only after the protected
+    // read, and not at all once they are gone.
+    static QCoro::Task<std::optional<QString>> read(QString name, QPointer<PreferencesStore> prefs);
     // As read; when there is no value, the value of the plain preference key moves over. The
     // plain key goes only once the value has reached the protected store.
-    static QCoro::Task<std::optional<QString>> readOrMigrate(QString name, QString plainKey, PreferencesStore& prefs);
-    // The same over the shared preferences store, looked up only after the protected read: the
-    // shared store may be closed and opened again while the read waits (a new home in tests).
-    static QCoro::Task<std::optional<QString>> readOrMigrate(QString name, QString plainKey);
+    static QCoro::Task<std::optional<QString>> readOrMigrate(
+        QString name, QString plainKey, QPointer<PreferencesStore> prefs);
 
     // True once the protected store has failed in this run.
     static bool failed();

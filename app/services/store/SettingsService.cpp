@@ -42,13 +42,13 @@ QString removeDotSegments(QString input)
 }
 } // namespace
 
-QString SettingsService::pid()
+QString SettingsService::activeProfile(const PreferencesStore& store)
 {
-    const std::optional<QString> active = prefs().getString(PrefKeys::activeProfile);
+    const std::optional<QString> active = store.getString(PrefKeys::activeProfile);
     return active ? *active : PrefKeys::activeProfileDefault;
 }
 
-QString SettingsService::key(const QString& base)
+QString SettingsService::key(const QString& base) const
 {
     return base + QLatin1Char('_') + pid();
 }

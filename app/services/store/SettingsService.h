@@ -23,21 +23,25 @@ struct SavedServer {
     QString url; // normalised
 };
 
-// The stateless facade over the preferences store. Library data lives under keys scoped to the
-// active profile; every call reads the store afresh and every write replaces the whole value.
-// Calls complete synchronously (the store is in memory and writes through); a write the store
-// refuses throws PreferencesError.
+// A cheap handle on the preferences store and the library's change counter it was made from;
+// copies share both. Library data lives under keys scoped to the active profile; every call
+// reads the store afresh and every write replaces the whole value. Calls complete synchronously
+// (the store is in memory and writes through); a write the store refuses throws PreferencesError.
 class SettingsService {
 public:
-    SettingsService() = default;
+    SettingsService(PreferencesStore& store, LibraryChanges& changes) : m_store(&store), m_changes(&changes) {}
+    // The process's store and counter, for holders that are not handed theirs yet.
+    SettingsService() : SettingsService(PreferencesStore::shared(), LibraryChanges::instance()) {}
 
-    // The process-wide change counter of liked songs and playlists.
-    static LibraryChanges& libraryChanges() { return LibraryChanges::instance(); }
+    PreferencesStore& store() const { return *m_store; }
+    // The change counter of liked songs and playlists.
+    LibraryChanges& libraryChanges() const { return *m_changes; }
 
     // The active profile id, or "default" before any profile is active.
-    static QString pid();
+    QString pid() const { return activeProfile(*m_store); }
+    static QString activeProfile(const PreferencesStore& store);
     // base + "_" + the active profile id.
-    static QString key(const QString& base);
+    QString key(const QString& base) const;
 
     // The JSON object under key(base); absent, broken or non-object text reads as empty.
     QJsonObject readMap(const QString& base) const;
@@ -151,10 +155,11 @@ public:
     AlarmSettings getAlarm() const;
     void setAlarm(const AlarmSettings& alarm) const;
 
-protected:
-    static PreferencesStore& prefs() { return PreferencesStore::shared(); }
-    static void changed() { libraryChanges().bump(); }
-
 private:
+    PreferencesStore& prefs() const { return *m_store; }
+    void changed() const { m_changes->bump(); }
     void storeSavedServers(const QList<SavedServer>& servers) const;
+
+    PreferencesStore* m_store;
+    LibraryChanges* m_changes;
 };

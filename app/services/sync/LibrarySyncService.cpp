@@ -32,7 +32,7 @@ void LibrarySyncService::init()
     m_enabled = m_settings.getSyncEnabled();
     disconnect(m_changesConnection);
     m_changesConnection =
-        connect(&SettingsService::libraryChanges(), &LibraryChanges::changed, this, [this] { onLocalChange(); });
+        connect(&m_settings.libraryChanges(), &LibraryChanges::changed, this, [this] { onLocalChange(); });
     m_periodicTimer.start(m_limits.periodicMs);
     Q_EMIT changed();
 }
@@ -115,11 +115,11 @@ QCoro::Task<bool> LibrarySyncService::syncNow()
 QCoro::Task<> LibrarySyncService::sync(QString userId)
 {
     QPointer<LibrarySyncService> self(this);
-    const QString profileId = SettingsService::pid();
+    const QString profileId = m_settings.pid();
     const QString key = baseKey(userId, profileId);
     const OrderedJson base = decode(m_settings.getRaw(key));
     // Edits made after this reading must not be overwritten by the apply below.
-    const int changesAtRead = SettingsService::libraryChanges().value();
+    const int changesAtRead = m_settings.libraryChanges().value();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const OrderedJson local = withLocalChanges(base, readLocal(), now);
 
@@ -154,9 +154,9 @@ QCoro::Task<> LibrarySyncService::sync(QString userId)
         if (!self)
             co_return;
     }
-    if (!self || !stillFor(userId) || SettingsService::pid() != profileId)
+    if (!self || !stillFor(userId) || m_settings.pid() != profileId)
         co_return;
-    if (SettingsService::libraryChanges().value() == changesAtRead) {
+    if (m_settings.libraryChanges().value() == changesAtRead) {
         apply(merged, readLocal());
         m_settings.setRaw(key, merged.toJsonText());
         co_return;

@@ -10,11 +10,6 @@
 
 namespace {
 
-PreferencesStore& store()
-{
-    return PreferencesStore::shared();
-}
-
 // Colours are kept as 32-bit ARGB; an older writer may have stored them sign-extended.
 QRgb colourOf(qint64 stored)
 {
@@ -23,7 +18,7 @@ QRgb colourOf(qint64 stored)
 
 } // namespace
 
-ThemeController::ThemeController(QObject* parent) : QObject(parent)
+ThemeController::ThemeController(PreferencesStore& store, QObject* parent) : QObject(parent), m_store(store)
 {
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(saveDelayMs);
@@ -61,7 +56,7 @@ QColor ThemeController::panelColor() const
 
 void ThemeController::load()
 {
-    PreferencesStore& prefs = store();
+    PreferencesStore& prefs = m_store;
     if (const auto accent = prefs.getInt(PrefKeys::accentColor))
         m_accent = colourOf(*accent);
     m_scale = prefs.getDouble(PrefKeys::uiScale).value_or(defaultScale);
@@ -94,7 +89,7 @@ void ThemeController::setAccentColor(QColor color)
 {
     m_accent = color.rgba();
     Q_EMIT changed();
-    store().setInt(PrefKeys::accentColor, static_cast<qint64>(m_accent));
+    m_store.setInt(PrefKeys::accentColor, static_cast<qint64>(m_accent));
 }
 
 void ThemeController::setScale(double scale)
@@ -108,14 +103,14 @@ void ThemeController::setShowArtwork(bool show)
 {
     m_showArtwork = show;
     Q_EMIT changed();
-    store().setBool(PrefKeys::showArtwork, show);
+    m_store.setBool(PrefKeys::showArtwork, show);
 }
 
 void ThemeController::setBackgroundStyle(BackgroundStyle style)
 {
     m_style = style;
     Q_EMIT changed();
-    store().setInt(PrefKeys::backgroundStyle, backgroundStylePosition(style));
+    m_store.setInt(PrefKeys::backgroundStyle, backgroundStylePosition(style));
 }
 
 void ThemeController::setGradientColors(std::optional<QColor> a, std::optional<QColor> b)
@@ -125,8 +120,8 @@ void ThemeController::setGradientColors(std::optional<QColor> a, std::optional<Q
     if (b)
         m_gradientB = b->rgba();
     Q_EMIT changed();
-    store().setInt(PrefKeys::bgGradientA, static_cast<qint64>(m_gradientA));
-    store().setInt(PrefKeys::bgGradientB, static_cast<qint64>(m_gradientB));
+    m_store.setInt(PrefKeys::bgGradientA, static_cast<qint64>(m_gradientA));
+    m_store.setInt(PrefKeys::bgGradientB, static_cast<qint64>(m_gradientB));
 }
 
 void ThemeController::setImage(QString path)
@@ -135,8 +130,8 @@ void ThemeController::setImage(QString path)
     m_imagePath = path;
     m_style = BackgroundStyle::image;
     Q_EMIT changed();
-    store().setString(PrefKeys::bgImagePath, path);
-    store().setInt(PrefKeys::backgroundStyle, backgroundStylePosition(BackgroundStyle::image));
+    m_store.setString(PrefKeys::bgImagePath, path);
+    m_store.setInt(PrefKeys::backgroundStyle, backgroundStylePosition(BackgroundStyle::image));
     // Only our own earlier copy goes; a user's picture or any other path is never deleted.
     if (previous && *previous != path && isOwnBackgroundCopy(*previous))
         QFile::remove(*previous);
@@ -172,7 +167,7 @@ void ThemeController::flushPending()
     QStringList keys;
     for (const auto& [key, value] : pending) {
         try {
-            store().setDouble(key, value);
+            m_store.setDouble(key, value);
             keys.append(key);
         } catch (const PreferencesError&) {
             // A slider value is best effort; the next move writes it again.

@@ -13,6 +13,8 @@
 #include <optional>
 #include <utility>
 
+class PreferencesStore;
+
 // The appearance settings: accent colour, interface scale, the artwork switch and the backdrop
 // (style, gradient colours, background image, blur, dimming). Every setter changes the value
 // and notifies first, then stores it; the sliders' reals are stored 400 ms after the last move.
@@ -41,7 +43,7 @@ public:
     // only such copies are ever deleted.
     static inline const QString backgroundCopyPrefix = QStringLiteral("background_");
 
-    explicit ThemeController(QObject* parent = nullptr);
+    explicit ThemeController(PreferencesStore& store, QObject* parent = nullptr);
 
     QColor accentColor() const { return QColor::fromRgba(m_accent); }
     double uiScale() const { return m_scale; }
@@ -86,6 +88,7 @@ private:
     void saveDouble(const QString& key, double value);
     void flushPending();
 
+    PreferencesStore& m_store;
     QRgb m_accent = defaultAccent;
     double m_scale = defaultScale;
     bool m_showArtwork = PrefKeys::showArtworkDefault;

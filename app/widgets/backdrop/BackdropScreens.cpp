@@ -113,7 +113,7 @@ void registerStyle(BackgroundStyle style)
     static std::vector<std::unique_ptr<ScreenCatalog::Registration>> kept;
     kept.push_back(std::make_unique<ScreenCatalog::Registration>(name, [style](ScreenContext& context) -> QWidget* {
         auto* page = new QWidget(context.window);
-        auto* theme = new ThemeController(page);
+        auto* theme = new ThemeController(context.store(), page);
         new AppThemeScope(theme, page);
         if (style == BackgroundStyle::image)
             theme->setImage(backgroundPicture());

@@ -63,6 +63,9 @@ protected:
     // pixel ratio): by default a black ground unless paintsOpaque(), then paintLayer. A moving
     // layer may write the pixels itself.
     virtual void composeInto(QImage& picture);
+    // What a new picture of the layer repaints: all of the view, but where a view knows that
+    // what it shows over the layer covers it with unchanging opaque pixels.
+    virtual QRegion changingRegion() const { return rect(); }
 
 private:
     QPointer<QWidget> m_content;

@@ -170,6 +170,30 @@ SmoothUpscale::Shape SmoothUpscale::Shape::of(const QImage& picture)
     }
     shape.m_rowStarts.push_back(int(shape.m_runs.size()));
     shape.m_size = picture.size();
+    // The opaque rectangle: the widest opaque run of the middle row, as many rows up and down as
+    // it stays opaque.
+    std::vector<std::pair<int, int>> widest(size_t(height), {0, 0});
+    for (int y = 0; y < height; ++y) {
+        for (int r = shape.m_rowStarts[size_t(y)]; r < shape.m_rowStarts[size_t(y) + 1]; ++r) {
+            const Run& run = shape.m_runs[size_t(r)];
+            auto& [left, right] = widest[size_t(y)];
+            if (run.kind == Kind::solid && run.right - run.left > right - left)
+                widest[size_t(y)] = {run.left, run.right};
+        }
+    }
+    if (height > 0) {
+        const auto [left, right] = widest[size_t(height / 2)];
+        const auto holds = [&, left = left, right = right](
+                               int y) { return widest[size_t(y)].first <= left && widest[size_t(y)].second >= right; };
+        int top = height / 2;
+        int bottom = top;
+        while (top > 0 && holds(top - 1))
+            --top;
+        while (bottom + 1 < height && holds(bottom + 1))
+            ++bottom;
+        if (right > left)
+            shape.m_opaque = QRect(left, top, right - left, bottom - top + 1);
+    }
     return shape;
 }
 

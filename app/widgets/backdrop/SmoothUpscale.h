@@ -20,6 +20,9 @@ public:
     public:
         static Shape of(const QImage& picture);
         bool empty() const { return m_rowStarts.empty(); }
+        // The picture's size, and a rectangle of it all opaque (empty when it has none).
+        QSize size() const { return m_size; }
+        QRect opaqueRect() const { return m_opaque; }
 
     private:
         friend class SmoothUpscale;
@@ -36,6 +39,7 @@ public:
         std::vector<quint32> m_pixels;
         std::vector<int> m_rowStarts;
         QSize m_size;
+        QRect m_opaque;
         quint32 m_fill = 0;
     };
 

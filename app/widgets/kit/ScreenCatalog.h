@@ -8,6 +8,8 @@
 #include <functional>
 #include <map>
 
+#include "services/store/SettingsService.h"
+
 // What a screen factory is given: the window it is drawn in (open sheets and dialogs over it)
 // and the fixture's services, looked up by type.
 struct ScreenContext {
@@ -24,6 +26,10 @@ struct ScreenContext {
         }
         return nullptr;
     }
+
+    // The fixture's preferences store and change counter, which it lists among its services.
+    PreferencesStore& store() const { return *service<PreferencesStore>(); }
+    SettingsService settings() const { return SettingsService(store(), *service<LibraryChanges>()); }
 };
 
 // Every screen, sheet and dialog by name, for scripts/screenshot. A factory builds the page

@@ -24,7 +24,7 @@ protected:
     {
         AccountsTest::SetUp();
         qputenv("TZ", "UTC");
-        accounts = std::make_unique<AccountService>();
+        accounts = std::make_unique<AccountService>(homeStore());
         window = std::make_unique<QWidget>();
         window->resize(1000, 800);
         stack = new PageStack(window.get());

@@ -21,7 +21,7 @@ protected:
         m_savedTz = qgetenv("TZ");
         qputenv("TZ", "UTC");
         tzset();
-        accounts = std::make_unique<AccountService>();
+        accounts = std::make_unique<AccountService>(homeStore());
         window = std::make_unique<QWidget>();
         window->resize(900, 800);
         window->show();

@@ -283,7 +283,7 @@ TEST_F(SongDownloaderPanelTest, AnAccentOrLanguageChangeKeepsTheQueryTheResultsA
 {
     makePanel();
     const QLocale before;
-    LocaleController locale;
+    LocaleController locale{homeStore()};
     new LocaleScope(&locale, window.get());
     QList<FakeYouTube::Video> videos;
     for (int i = 0; i < 15; ++i)

@@ -42,16 +42,16 @@ class HomeLayoutTest : public TempHomeTest {
 protected:
     void store(const QStringList& order, const QStringList& hidden)
     {
-        PreferencesStore::shared().setStringList(PrefKeys::homeLayoutOrder, order);
-        PreferencesStore::shared().setStringList(PrefKeys::homeLayoutHidden, hidden);
+        homeStore().setStringList(PrefKeys::homeLayoutOrder, order);
+        homeStore().setStringList(PrefKeys::homeLayoutHidden, hidden);
     }
 };
 
 TEST_F(HomeLayoutTest, StoredListsAreCheckedOnLoad)
 {
     const QStringList all{"playlists", "mixes", "played", "most", "added"};
-    EXPECT_EQ(HomeLayout::load().order, all);
-    EXPECT_TRUE(HomeLayout::load().hidden.isEmpty());
+    EXPECT_EQ(HomeLayout::load(homeStore()).order, all);
+    EXPECT_TRUE(HomeLayout::load(homeStore()).hidden.isEmpty());
 
     struct Case {
         QStringList order, hidden, wantOrder, wantHidden;
@@ -64,7 +64,7 @@ TEST_F(HomeLayoutTest, StoredListsAreCheckedOnLoad)
     };
     for (const Case& c : cases) {
         store(c.order, c.hidden);
-        const HomeLayout layout = HomeLayout::load();
+        const HomeLayout layout = HomeLayout::load(homeStore());
         EXPECT_EQ(layout.order, c.wantOrder) << c.order.join(",").toStdString();
         EXPECT_EQ(layout.hidden, c.wantHidden) << c.hidden.join(",").toStdString();
     }
@@ -93,19 +93,19 @@ TEST_F(HomeLayoutTest, TheDropSlotIsCountedBeforeTheRowIsTakenOut)
 TEST_F(HomeLayoutTest, TheSheetSavesEveryChangeAtOnce)
 {
     QList<HomeLayout> seen;
-    HomeCustomizeSheet sheet(HomeLayout::load(), [&](const HomeLayout& layout) {
+    HomeCustomizeSheet sheet(HomeLayout::load(homeStore()), [&](const HomeLayout& layout) {
         seen.append(layout);
-        layout.save();
+        layout.save(homeStore());
     });
     sheet.toggle("mixes");
     sheet.toggle("most");
-    EXPECT_EQ(HomeLayout::load().hidden, QStringList({"mixes", "most"}));
+    EXPECT_EQ(HomeLayout::load(homeStore()).hidden, QStringList({"mixes", "most"}));
     sheet.moveRow(4, 0);
-    EXPECT_EQ(HomeLayout::load().order.first(), "added");
+    EXPECT_EQ(HomeLayout::load(homeStore()).order.first(), "added");
     sheet.toggle("mixes");
-    EXPECT_EQ(HomeLayout::load().hidden, QStringList({"most"}));
+    EXPECT_EQ(HomeLayout::load(homeStore()).hidden, QStringList({"most"}));
     sheet.reset();
-    EXPECT_EQ(HomeLayout::load(), HomeLayout());
+    EXPECT_EQ(HomeLayout::load(homeStore()), HomeLayout());
     EXPECT_EQ(seen.size(), 5);
 }
 
@@ -276,7 +276,7 @@ TEST_F(HomeScreenTest, SectionsFollowTheLayoutAndHidingAllLeavesTheHeader)
     settings.recordHistory("1");
     HomeLayout layout;
     layout.order = {"added", "most", "played", "mixes", "playlists"};
-    layout.save();
+    layout.save(homeStore());
     open();
     EXPECT_EQ(page->drawnSections().first(), "added");
     EXPECT_TRUE(page->drawnSections().contains("played"));
@@ -320,13 +320,13 @@ TEST_F(HomeScreenTest, ASectionDraggedByItsHandleMovesOnTheSheetAndThePage)
     ASSERT_EQ(sheet->layout().order, first);
     EXPECT_EQ(page->layout().order, first);
     EXPECT_EQ(page->drawnSections().first(), "added");
-    EXPECT_EQ(HomeLayout::load().order, first);
+    EXPECT_EQ(HomeLayout::load(homeStore()).order, first);
     EXPECT_EQ(titles().first(), "Recently added");
 
     drag(0, 3);
     const QStringList second{"playlists", "mixes", "added", "played", "most"};
     ASSERT_EQ(page->layout().order, second);
-    EXPECT_EQ(HomeLayout::load().order, second);
+    EXPECT_EQ(HomeLayout::load(homeStore()).order, second);
     EXPECT_EQ(titles()[2], "Recently added");
 
     // A press and release on a handle without moving changes nothing.
@@ -405,7 +405,7 @@ TEST_F(HomeScreenTest, AnImportedM3uBecomesAPlaylist)
 
 TEST_F(HomeScreenTest, AProfileSwitchDuringTheScanLoadsTheNewProfile)
 {
-    ProfileService profiles;
+    ProfileService profiles{homeStore()};
     profiles.load();
     // A song of the first profile outside the music folder: no scan of the new profile finds it.
     const QString elsewhere = put(homeFile("elsewhere/old.mp3"));

@@ -285,14 +285,14 @@ TEST_F(DownloadsScreenTest, SortIsStoredAndReadBack)
     song("local_a", "b title");
     song("local_b", "a title");
     settings.recordPlay("local_a");
-    PreferencesStore::shared().setInt(PrefKeys::librarySort, 7);
+    homeStore().setInt(PrefKeys::librarySort, 7);
     open();
     EXPECT_EQ(page->sort(), LibrarySort::added);
     EXPECT_EQ(visibleIds(), (QStringList{"local_b", "local_a"}));
     Access::setSort(*page, LibrarySort::title);
     EXPECT_EQ(visibleIds(), (QStringList{"local_b", "local_a"}));
     Access::setSort(*page, LibrarySort::plays);
-    EXPECT_EQ(PreferencesStore::shared().getInt(PrefKeys::librarySort), qint64(4));
+    EXPECT_EQ(homeStore().getInt(PrefKeys::librarySort), qint64(4));
     EXPECT_EQ(visibleIds(), (QStringList{"local_a", "local_b"}));
     page.reset();
     open();

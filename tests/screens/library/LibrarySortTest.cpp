@@ -104,14 +104,14 @@ TEST_F(LibrarySortStored, OnlyAnIntegerOfAnOrderCounts)
     };
     for (const auto& c : cases) {
         if (c.stored)
-            PreferencesStore::shared().set(PrefKeys::librarySort, *c.stored);
+            homeStore().set(PrefKeys::librarySort, *c.stored);
         else
-            PreferencesStore::shared().remove(PrefKeys::librarySort);
-        EXPECT_EQ(storedLibrarySort(), c.sort);
+            homeStore().remove(PrefKeys::librarySort);
+        EXPECT_EQ(storedLibrarySort(homeStore()), c.sort);
     }
-    storeLibrarySort(LibrarySort::album);
-    EXPECT_EQ(PreferencesStore::shared().getInt(PrefKeys::librarySort), qint64(3));
-    EXPECT_EQ(storedLibrarySort(), LibrarySort::album);
+    storeLibrarySort(homeStore(), LibrarySort::album);
+    EXPECT_EQ(homeStore().getInt(PrefKeys::librarySort), qint64(3));
+    EXPECT_EQ(storedLibrarySort(homeStore()), LibrarySort::album);
 }
 
 } // namespace

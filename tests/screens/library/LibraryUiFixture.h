@@ -61,7 +61,7 @@ protected:
         qputenv("TAVIX_AUDIO_OUTPUT", "null");
         AudioEngine::initialize();
         handler = std::make_unique<SongAudioHandler>();
-        player = std::make_unique<PlayerService>(handler.get(), loudness);
+        player = std::make_unique<PlayerService>(homeSettings(), handler.get(), loudness);
     }
 
     // A song recorded in the library, its file a few bytes in the music folder.
@@ -126,7 +126,7 @@ protected:
     }
 
     std::unique_ptr<QWidget> window;
-    LoudnessService loudness;
+    LoudnessService loudness{homeStore()};
     std::unique_ptr<SongAudioHandler> handler;
     std::unique_ptr<PlayerService> player;
 };

@@ -281,7 +281,7 @@ TEST_F(PlaylistPageTest, FolderIsStoredAndRaisesTheChangeCounter)
     const Playlist other = playlist("Other", {});
     settings.setPlaylistFolder(other.id, QStringLiteral("Road"));
     open(p.id, p.name);
-    const int before = SettingsService::libraryChanges().value();
+    const int before = homeChanges().value();
     auto moving = Page::moveToFolder(*page);
     ASSERT_TRUE(waitOverlay(1));
     EXPECT_NE(buttonWithText(overlay(), "Road"), nullptr);
@@ -289,7 +289,7 @@ TEST_F(PlaylistPageTest, FolderIsStoredAndRaisesTheChangeCounter)
     click(buttonWithText(overlay(), "Save"));
     await(std::move(moving));
     EXPECT_EQ(settings.getPlaylistFolders().value(p.id), "Road");
-    EXPECT_EQ(SettingsService::libraryChanges().value(), before + 1);
+    EXPECT_EQ(homeChanges().value(), before + 1);
 }
 
 TEST_F(PlaylistPageTest, CoverCopiesStayInTheirFolderAndOnlyOursAreDeleted)

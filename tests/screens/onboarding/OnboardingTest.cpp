@@ -25,14 +25,14 @@ protected:
     {
         *ended = false;
         auto routine = [](QWidget* w, MusicFolderService* d, SettingsService* s, bool f, bool* e) -> QCoro::Task<> {
-            auto showing = showOnboardingIfFirstRun(w, d, s, f);
+            auto showing = showOnboardingIfFirstRun(w, d, *s, f);
             co_await std::move(showing);
             *e = true;
         };
         task.emplace(routine(window.get(), &downloads, &settings, force, ended));
         spinUntil([&] { return *ended || dialog(); });
     }
-    std::optional<bool> doneFlag() const { return PreferencesStore::shared().getBool(PrefKeys::onboardingDone); }
+    std::optional<bool> doneFlag() const { return homeStore().getBool(PrefKeys::onboardingDone); }
 
     void TearDown() override
     {
@@ -63,7 +63,7 @@ TEST_F(OnboardingTest, TheFlagsDecideWhetherTheDialogShowsAndItIsRecordedAfterwa
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PreferencesStore& prefs = PreferencesStore::shared();
+        PreferencesStore& prefs = homeStore();
         prefs.remove(PrefKeys::onboardingDone);
         prefs.remove(PrefKeys::lastSeenVersion);
         if (c.done)
@@ -89,7 +89,7 @@ TEST_F(OnboardingTest, TheFlagsDecideWhetherTheDialogShowsAndItIsRecordedAfterwa
 TEST_F(OnboardingTest, AGoneContextShowsNothing)
 {
     auto routine = [](MusicFolderService* d, SettingsService* s, bool* e) -> QCoro::Task<> {
-        auto showing = showOnboardingIfFirstRun(nullptr, d, s);
+        auto showing = showOnboardingIfFirstRun(nullptr, d, *s);
         co_await std::move(showing);
         *e = true;
     };

@@ -276,7 +276,7 @@ TEST_F(SearchScreenTest, AnUnreachableServerOffersARefresh)
 
 TEST_F(SearchScreenTest, AProfileChangeDuringAServerLoadEndsItAndLoadsAgain)
 {
-    ProfileService profiles;
+    ProfileService profiles{homeStore()};
     profiles.load();
     open(&profiles);
     server.peer()

@@ -40,7 +40,7 @@ protected:
         SecureStore::setBackend(std::make_shared<KeychainBackend>(
             QStringLiteral("Tavix Music test ") + QUuid::createUuid().toString(QUuid::WithoutBraces)));
         hosted = std::make_unique<FakeHostedService>();
-        accounts = std::make_unique<AccountService>();
+        accounts = std::make_unique<AccountService>(homeStore());
         sync = std::make_unique<LibrarySyncService>(*accounts, settings);
     }
     void TearDown() override

@@ -100,7 +100,7 @@ TEST_F(SectionsTest, ChangingTheFolderRescansAWritableOneAndRefusesTheOthers)
 
 TEST_F(SectionsTest, SyncStatusWithNobodySignedIn)
 {
-    accounts = std::make_unique<AccountService>();
+    accounts = std::make_unique<AccountService>(homeStore());
     sync = std::make_unique<LibrarySyncService>(*accounts, settings);
     make();
     LibraryPane* pane = library();
@@ -179,7 +179,7 @@ TEST_F(SectionsTest, TheHotkeyWarningAndTheSongOnlySwitchFollowTheDesktopOwner)
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     FakeHost host(channel);
-    desktop = std::make_unique<DesktopIntegration>(channel, nullptr, performance);
+    desktop = std::make_unique<DesktopIntegration>(channel, nullptr, performance, homeStore());
     make();
     page->select(S::playback);
     auto* warning = find<QLabel>(S::playback, QStringLiteral("hotkeyWarning"));
@@ -212,8 +212,8 @@ TEST_F(SectionsTest, TheHotkeyWarningAndTheSongOnlySwitchFollowTheDesktopOwner)
 TEST_F(SectionsTest, TheSleepCardReadsOffOrTheTimeLeft)
 {
     auto handler = std::make_unique<SongAudioHandler>(std::make_unique<FakeAudioPlayer>());
-    LoudnessService loudness;
-    auto player = std::make_unique<PlayerService>(handler.get(), loudness);
+    LoudnessService loudness{homeStore()};
+    auto player = std::make_unique<PlayerService>(homeSettings(), handler.get(), loudness);
     playerService = player.get();
     make();
     page->select(S::playback);

@@ -142,10 +142,10 @@ TEST_F(ServerAndLanguageTest, TheCurrentLanguageStoresNothingAndAnotherSwitches)
     ASSERT_NE(english, nullptr);
     Q_EMIT english->tapped();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(PreferencesStore::shared().contains(PrefKeys::appLanguage));
+    EXPECT_FALSE(homeStore().contains(PrefKeys::appLanguage));
     Q_EMIT find<TapPanel>(S::language, QStringLiteral("language_de"))->tapped();
     ASSERT_TRUE(spinUntil([&] { return locale->code() == QStringLiteral("de"); }));
-    EXPECT_EQ(PreferencesStore::shared().getString(PrefKeys::appLanguage), QStringLiteral("de"));
+    EXPECT_EQ(homeStore().getString(PrefKeys::appLanguage), QStringLiteral("de"));
     await(locale->setCode(QStringLiteral("en")));
 }
 

@@ -38,10 +38,10 @@ protected:
     void SetUp() override
     {
         SettingsUiTest::SetUp();
-        theme = std::make_unique<ThemeController>();
-        locale = std::make_unique<LocaleController>();
+        theme = std::make_unique<ThemeController>(homeStore());
+        locale = std::make_unique<LocaleController>(homeStore());
         new LocaleScope(locale.get(), window.get());
-        profiles = std::make_unique<ProfileService>();
+        profiles = std::make_unique<ProfileService>(homeStore());
         downloads = std::make_unique<MusicFolderService>(chain);
         section = std::make_unique<OptionalText>();
     }

@@ -107,7 +107,7 @@ protected:
 TEST_F(ListeningSummaryScreenTest, TheYearMenuOffersEveryYearOnRecord)
 {
     HomeClock::set([] { return QDateTime(QDate(2026, 3, 1), QTime(10, 0)); });
-    SettingsService settings;
+    SettingsService settings = homeSettings();
     settings.writeMap(PrefKeys::listenStats, QJsonObject{{"2026", QJsonObject{{"ms", 0}}}});
     {
         ListeningSummaryScreen page(settings);

@@ -78,7 +78,7 @@ protected:
         writeAsset(versions({entry("2.0.0", "asset 2.0"), entry("2.1.0", "asset 2.1")}));
     }
     void writeAsset(const QString& text) { put(asset, text.toUtf8()); }
-    std::optional<QString> cache() const { return PreferencesStore::shared().getString(PrefKeys::changelogCache); }
+    std::optional<QString> cache() const { return homeStore().getString(PrefKeys::changelogCache); }
 
     QString asset;
 };
@@ -86,7 +86,7 @@ protected:
 TEST_F(ReleaseNotesLoadTest, TheServiceReplacesTheCacheOnlyWithANonEmptyReadableAnswer)
 {
     // A broken cache counts as none.
-    PreferencesStore::shared().setString(PrefKeys::changelogCache, "{broken");
+    homeStore().setString(PrefKeys::changelogCache, "{broken");
     EXPECT_EQ(versionsOf(await(ReleaseNotes::load(false))), (QStringList{"2.1.0", "2.0.0"}));
 
     const QString answer = versions({entry("2.1.0", "service 2.1"), entry("2.2.0", "service 2.2")});
@@ -145,12 +145,12 @@ TEST_F(ReleaseNotesLoadTest, WhatsNewShowsOnceTheVersionsSinceTheLastRun)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.previous)
-            PreferencesStore::shared().setString(PrefKeys::lastSeenVersion, *c.previous);
+            homeStore().setString(PrefKeys::lastSeenVersion, *c.previous);
         else
-            PreferencesStore::shared().remove(PrefKeys::lastSeenVersion);
+            homeStore().remove(PrefKeys::lastSeenVersion);
         ProgramVersion::setForTesting(c.current);
         auto checking = showWhatsNewIfUpdated(window.get());
-        EXPECT_EQ(PreferencesStore::shared().getString(PrefKeys::lastSeenVersion), c.current);
+        EXPECT_EQ(homeStore().getString(PrefKeys::lastSeenVersion), c.current);
         if (!c.dialog) {
             await(std::move(checking));
             EXPECT_EQ(overlays(), 0);
@@ -169,11 +169,11 @@ TEST_F(ReleaseNotesLoadTest, WhatsNewShowsOnceTheVersionsSinceTheLastRun)
 
     // A missing asset ends it silently, the version already stored.
     QFile::remove(asset);
-    PreferencesStore::shared().setString(PrefKeys::lastSeenVersion, "2.0.0");
+    homeStore().setString(PrefKeys::lastSeenVersion, "2.0.0");
     ProgramVersion::setForTesting(QStringLiteral("2.2.0"));
     await(showWhatsNewIfUpdated(window.get()));
     EXPECT_EQ(overlays(), 0);
-    EXPECT_EQ(PreferencesStore::shared().getString(PrefKeys::lastSeenVersion), "2.2.0");
+    EXPECT_EQ(homeStore().getString(PrefKeys::lastSeenVersion), "2.2.0");
 }
 
 TEST_F(ReleaseNotesLoadTest, ThePageShowsTheLocalNotesWhileTheServiceStalls)

@@ -114,7 +114,7 @@ TEST_F(UpdateCheckTest, OffersOnlyANewerVersionAndReadsItsMembersLeniently)
 TEST_F(UpdateCheckTest, TheStartupCheckSkipsTheSkippedVersionAndAGoneView)
 {
     hosted->setVersionAnswer({{"update", true}, {"latest", "1.5.0"}, {"url", "https://example.invalid/dl"}});
-    PreferencesStore::shared().setString(PrefKeys::updateSkipVersion, QStringLiteral("1.5.0"));
+    homeStore().setString(PrefKeys::updateSkipVersion, QStringLiteral("1.5.0"));
     await(UpdateFlow::checkOnStartup(window.get(), hooks));
     EXPECT_EQ(overlays(), 0);
 
@@ -128,7 +128,7 @@ TEST_F(UpdateCheckTest, TheStartupCheckSkipsTheSkippedVersionAndAGoneView)
     EXPECT_NE(overlay()->findChild<QWidget*>("title"), nullptr);
     choose(UpdateDialog::skipChoice);
     await(std::move(checking));
-    EXPECT_EQ(PreferencesStore::shared().getString(PrefKeys::updateSkipVersion), "1.6.0");
+    EXPECT_EQ(homeStore().getString(PrefKeys::updateSkipVersion), "1.6.0");
     EXPECT_TRUE(browser.opened.isEmpty());
 
     // Unreachable service: silent.

@@ -65,7 +65,7 @@ TEST_F(AccountCallTest, AnswersBecomeErrorsAsTheTableSays)
         {"302 elsewhere", PeerReply::with(302).header("Location", "http://127.0.0.1:9/elsewhere"), "err_server", 302,
             false, false},
     };
-    AccountService accounts;
+    AccountService accounts{homeStore()};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         hosted->peer().on("POST", FakeHostedService::pathOf("/api/forgot")).reply(c.reply);
@@ -80,7 +80,7 @@ TEST_F(AccountCallTest, AnswersBecomeErrorsAsTheTableSays)
 
 TEST_F(AccountCallTest, EveryRequestSendsJsonHeadersAndTheBearerOnlyWithAToken)
 {
-    AccountService accounts;
+    AccountService accounts{homeStore()};
     await(accounts.sendSupport("Ann", "ann@example.com", "bug", "It broke."));
     PeerRequest support = hosted->peer().lastRequest();
     EXPECT_FALSE(support.hasHeader("Authorization"));
@@ -102,7 +102,7 @@ TEST_F(AccountCallTest, ARedirectIsAFailedAnswerAndItsTargetGetsNothing)
 {
     FakeHttpPeer elsewhere;
     elsewhere.fallback().replyJson(200, QJsonObject{{"user", QJsonObject{{"id", "evil"}}}, {"token", "x"}});
-    AccountService accounts;
+    AccountService accounts{homeStore()};
     const SavedAccount ann = signIn(accounts, "ann");
     for (const int status : {302, 307}) {
         hosted->peer()
@@ -121,7 +121,7 @@ TEST_F(AccountCallTest, AStallIsATimeOutAndAClosedPortIsNetworkTrouble)
     hosted->peer()
         .on("POST", FakeHostedService::pathOf("/api/forgot"))
         .reply(PeerReply::with(200, "{\"message\":\"hi\"}").stallAfter(3));
-    AccountService accounts(AccountService::Limits{300});
+    AccountService accounts(homeStore(), AccountService::Limits{300});
     auto stalled = failureOf(accounts.forgotPassword("a@b.cd"));
     ASSERT_TRUE(stalled);
     EXPECT_EQ(stalled->error, "err_timeout");
@@ -167,7 +167,7 @@ TEST_F(AccountCallTest, ASelfSignedCertificateIsNetworkTrouble)
         QStringLiteral("https://127.0.0.1:%1/music").arg(server.serverPort()).toUtf8());
     Endpoints::reload();
 
-    AccountService accounts;
+    AccountService accounts{homeStore()};
     const auto failure = failureOf(accounts.forgotPassword("a@b.cd"));
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->error, "err_network");
@@ -186,7 +186,7 @@ TEST_F(AccountCallTest, ADroppedSessionForgetsEveryAccountWithThatToken)
     const OrderedJson list =
         OrderedJson::array({stored("ann", shared), stored("bob", shared), stored("cem", hosted->openSession("cem"))});
     await(SecureStore::write("accounts_secure", list.toJsonText()));
-    AccountService accounts;
+    AccountService accounts{homeStore()};
     QSignalSpy notified(&accounts, &AccountService::changed);
     await(accounts.load());
     // Loaded once, then refreshed: Ann's and Cem's records (Bob's token answers for Ann).
@@ -212,7 +212,7 @@ TEST_F(AccountCallTest, ADroppedSessionForgetsEveryAccountWithThatToken)
 
 TEST_F(AccountCallTest, NoValidSessionWithoutATokenOrAnotherErrorDropsNothing)
 {
-    AccountService accounts;
+    AccountService accounts{homeStore()};
     signIn(accounts, "ann");
     hosted->peer()
         .on("POST", FakeHostedService::pathOf("/api/login"))
@@ -233,7 +233,7 @@ TEST_F(AccountCallTest, NoValidSessionWithoutATokenOrAnotherErrorDropsNothing)
 
 TEST_F(AccountCallTest, SignedOutOperationsSendNothing)
 {
-    AccountService accounts;
+    AccountService accounts{homeStore()};
     for (auto failure : {failureOf(accounts.downloadQuota()), failureOf(accounts.fetchLibrary()),
              failureOf(accounts.adminStaff()), failureOf(accounts.security())}) {
         ASSERT_TRUE(failure);
@@ -244,7 +244,7 @@ TEST_F(AccountCallTest, SignedOutOperationsSendNothing)
 
 TEST_F(AccountCallTest, OperationsReadTheirAnswers)
 {
-    AccountService accounts;
+    AccountService accounts{homeStore()};
     const SavedAccount ann = signIn(accounts, "ann");
     EXPECT_TRUE(
         JsonRead::text(QJsonDocument::fromJson(hosted->requestsTo("/api/login")[0].body).object(), "login") == "ann");

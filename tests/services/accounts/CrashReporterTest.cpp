@@ -183,7 +183,7 @@ TEST_F(CrashReporterTest, SwitchingOffDuringASendLeavesNoQueue)
     ASSERT_TRUE(hosted->peer().waitForRequests(1));
     EXPECT_TRUE(QFile::exists(CrashReporter::queuePath()));
     CrashReporter::setEnabled(false);
-    EXPECT_EQ(PreferencesStore::shared().getBool("crash_reports_enabled"), false);
+    EXPECT_EQ(homeStore().getBool("crash_reports_enabled"), false);
     await(CrashReporter::settled());
     EXPECT_FALSE(QFile::exists(CrashReporter::queuePath()));
     CrashReporter::report(failure("while off"));

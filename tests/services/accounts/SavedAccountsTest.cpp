@@ -66,7 +66,7 @@ private:
 
 class SavedAccountsTest : public AccountsTest {
 protected:
-    PreferencesStore& prefs() { return PreferencesStore::shared(); }
+    PreferencesStore& prefs() { return homeStore(); }
     void store(const OrderedJson& accounts) { await(SecureStore::write("accounts_secure", accounts.toJsonText())); }
 };
 
@@ -76,7 +76,7 @@ TEST_F(SavedAccountsTest, LoadPicksTheActiveAccountAndSkipsBrokenRecords)
         {storedAccount("a", "ta"), OrderedJson::object({{"user", OrderedJson::object()}}), storedAccount("b", "tb")});
     store(list);
     prefs().setString("accounts_active", "gone");
-    AccountService accounts;
+    AccountService accounts{homeStore()};
     QSignalSpy notified(&accounts, &AccountService::changed);
     await(accounts.load());
     EXPECT_EQ(notified.count(), 1);
@@ -92,7 +92,7 @@ TEST_F(SavedAccountsTest, LoadPicksTheActiveAccountAndSkipsBrokenRecords)
 
     // Text that is no JSON at all loads nothing and does not fail.
     await(SecureStore::write("accounts_secure", "not json"));
-    AccountService again;
+    AccountService again{homeStore()};
     await(again.load());
     EXPECT_TRUE(again.accounts().isEmpty());
     EXPECT_FALSE(again.active());
@@ -104,7 +104,7 @@ TEST_F(SavedAccountsTest, LegacyPreferencesMoveIntoTheSecureStore)
     const QString token = hosted->openSession("a");
     prefs().setString("accounts_v2", OrderedJson::array({storedAccount("a", token)}).toJsonText());
     prefs().setString("accounts_trusted_devices", "{\"a\":\"dev-a\",\"z\":\"dev-z\"}");
-    AccountService accounts;
+    AccountService accounts{homeStore()};
     await(accounts.load());
     ASSERT_EQ(accounts.accounts().size(), 1);
     EXPECT_EQ(accounts.token(), token);
@@ -119,7 +119,7 @@ TEST_F(SavedAccountsTest, LegacyPreferencesMoveIntoTheSecureStore)
 
 TEST_F(SavedAccountsTest, RemovalAndSwitchingRules)
 {
-    AccountService accounts;
+    AccountService accounts{homeStore()};
     signIn(accounts, "a");
     signIn(accounts, "b");
     signIn(accounts, "c");
@@ -156,7 +156,7 @@ TEST_F(SavedAccountsTest, ATrustedDeviceSurvivesSignOutAndSkipsTheCodeNextTime)
 {
     FakeUser& ann = hosted->addUser("a", "Ann", "ann@example.com", "ann", "pw");
     ann.needsCode = true;
-    AccountService accounts;
+    AccountService accounts{homeStore()};
     const AuthStep first = await(accounts.login("ann@example.com", "pw"));
     ASSERT_TRUE(first.challenge);
     EXPECT_FALSE(first.user);
@@ -182,7 +182,7 @@ TEST_F(SavedAccountsTest, ATrustedDeviceSurvivesSignOutAndSkipsTheCodeNextTime)
     ASSERT_TRUE(spinUntil([&] { return notified.count() == 1; }));
 
     // A new process finds the device token again.
-    AccountService later;
+    AccountService later{homeStore()};
     await(later.load());
     EXPECT_EQ(later.deviceTokens(), accounts.deviceTokens());
 
@@ -198,9 +198,9 @@ TEST_F(SavedAccountsTest, NoTokenOrPasswordReachesAFileOrTheConsole)
     const auto previous = qInstallMessageHandler(captureMessages);
     QString token;
     {
-        AccountService accounts;
+        AccountService accounts{homeStore()};
         token = signIn(accounts, "ann").token;
-        AccountService restarted;
+        AccountService restarted{homeStore()};
         await(restarted.load());
         ASSERT_TRUE(spinUntil([&] { return hosted->requestsTo("/api/me").size() == 1; }));
         QCoreApplication::processEvents();
@@ -221,7 +221,7 @@ TEST_F(SavedAccountsTest, ARefreshAfterSignOutDoesNotBringTheAccountBack)
     hosted->addUser("a", "Ann", "ann@example.com", "ann", "pw");
     store(OrderedJson::array({storedAccount("a", hosted->openSession("a"))}));
     hosted->route("GET", "/api/me").delayHead(400);
-    AccountService accounts;
+    AccountService accounts{homeStore()};
     await(accounts.load());
     ASSERT_TRUE(hosted->peer().waitForRequests(1));
     // Signed out while the refresh is on its way (the sign-out itself is answered at once).
@@ -240,7 +240,7 @@ TEST_F(SavedAccountsTest, SecureStoreWritesGoOneAtATime)
 {
     auto slow = std::make_shared<SlowBackend>(std::make_shared<KeychainBackend>(keyringService));
     SecureStore::setBackend(slow);
-    AccountService accounts;
+    AccountService accounts{homeStore()};
     signIn(accounts, "a");
     signIn(accounts, "b");
     // The first write is slow, the second quick: the second must still land last.

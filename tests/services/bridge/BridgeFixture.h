@@ -26,7 +26,7 @@ protected:
         LyricsService::reset();
         lrclib = std::make_unique<tavix::test::FakeHttpPeer>();
         qputenv("TAVIX_ENDPOINT_LRCLIB", lrclib->baseUrl().toUtf8());
-        locale = std::make_unique<LocaleController>();
+        locale = std::make_unique<LocaleController>(homeStore());
         MinecraftBridge::setClockForTest([this] { return steadyMs; });
     }
     void TearDown() override

@@ -17,7 +17,7 @@ protected:
     {
         LocalSong song = local(id);
         song.title = title;
-        SettingsService().addLocalSong(song);
+        homeSettings().addLocalSong(song);
         return song;
     }
 
@@ -104,7 +104,7 @@ TEST_F(MinecraftBridgeTest, LibraryPlaylistsAndQueue)
     addLocal(QStringLiteral("b"), QStringLiteral("beta"));
     addLocal(QStringLiteral("a"), QStringLiteral("Alpha"));
     addLocal(QStringLiteral("local_7"), QStringLiteral("Seven"));
-    const SettingsService settings;
+    const SettingsService settings = homeSettings();
     Song streamed = remote(QStringLiteral("srv"));
     streamed.duration = 1234;
     settings.saveStreamedMeta(streamed);
@@ -239,7 +239,7 @@ TEST_F(MinecraftBridgeTest, RemoteCoversComeFromFetchableAddressesWithinLimits)
     peer.on("GET", "/stall-body.png").reply(200, pngOf(blue), "image/png").stallAfter(10);
     peer.on("GET", "/redirect.png").reply(302).header("Location", "file:///etc/hostname");
 
-    const SettingsService settings;
+    const SettingsService settings = homeSettings();
     const auto coverSong = [&](const QString& id, const QString& url) {
         Song s = remote(id);
         s.coverUrl = url;

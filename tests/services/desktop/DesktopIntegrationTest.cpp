@@ -50,7 +50,7 @@ protected:
     void start()
     {
         DesktopIntegration::Clocks clocks{[this] { return Micros(steadyUs); }, [this] { return Micros(wallUs); }};
-        desktop = std::make_unique<DesktopIntegration>(channel, service.get(), performance, clocks);
+        desktop = std::make_unique<DesktopIntegration>(channel, service.get(), performance, homeStore(), clocks);
         test::await(desktop->init());
         settle();
     }
@@ -137,7 +137,7 @@ TEST_F(DesktopIntegrationTest, StartWithoutASongSendsEachStateOnce)
 
 TEST_F(DesktopIntegrationTest, StoredSwitchesAreSentAtStart)
 {
-    auto& store = PreferencesStore::shared();
+    auto& store = homeStore();
     store.setBool(PrefKeys::closeToTray, false);
     store.setBool(PrefKeys::mediaKeys, false);
     store.setBool(PrefKeys::globalHotkeys, false);
@@ -296,7 +296,7 @@ TEST_F(DesktopIntegrationTest, PresenceForms)
     settle();
     EXPECT_EQ(count("discord"), songOnly + 1);
     EXPECT_EQ(sent("discord").back(), Value::map({{"clientId", ""}, {"title", ""}}));
-    EXPECT_EQ(PreferencesStore::shared().getBool(PrefKeys::discordSongOnly), true);
+    EXPECT_EQ(homeStore().getBool(PrefKeys::discordSongOnly), true);
 }
 
 TEST_F(DesktopIntegrationTest, MediaWordsCommandThePlayer)
@@ -394,7 +394,7 @@ TEST_F(DesktopIntegrationTest, LabelsMiniModeAndHotkeysSendOnlyChanges)
     host->answerError("setGlobalHotkeys", "denied");
     test::await(desktop->setGlobalHotkeys(false));
     EXPECT_EQ(desktop->hotkeyFailures(), 0);
-    EXPECT_EQ(PreferencesStore::shared().getBool(PrefKeys::globalHotkeys), false);
+    EXPECT_EQ(homeStore().getBool(PrefKeys::globalHotkeys), false);
 }
 
 TEST_F(DesktopIntegrationTest, NothingHappensAfterDispose)

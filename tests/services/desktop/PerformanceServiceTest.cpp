@@ -57,7 +57,7 @@ TEST_F(PerformanceServiceTest, LoadAcceptsOnlyTheOfferedValues)
     };
     for (const auto& c : cases) {
         perf.reset();
-        auto& store = PreferencesStore::shared();
+        auto& store = homeStore();
         for (const auto& [key, value] : {std::pair{PrefKeys::perfQuality, c.quality},
                  std::pair{PrefKeys::perfRamMb, c.ram}, std::pair{PrefKeys::perfCpu, c.cpu}}) {
             if (value)
@@ -112,7 +112,7 @@ TEST_F(PerformanceServiceTest, OnlyTheCapsReachTheHost)
 
     perf.setQuality(PerfQuality::high);
     EXPECT_TRUE(host.calls.empty());
-    EXPECT_EQ(PreferencesStore::shared().getInt(PrefKeys::perfQuality), 2);
+    EXPECT_EQ(homeStore().getInt(PrefKeys::perfQuality), 2);
 
     test::await(perf.setRamMb(512));
     test::await(perf.setCpuPercent(25));
@@ -122,8 +122,8 @@ TEST_F(PerformanceServiceTest, OnlyTheCapsReachTheHost)
     EXPECT_EQ(sent[1].argument, Value::map({{"ramMb", 512}, {"cpuPercent", 25}}));
     EXPECT_EQ(host.calls.size(), 2u);
     EXPECT_EQ(notified, 3);
-    EXPECT_EQ(PreferencesStore::shared().getInt(PrefKeys::perfRamMb), 512);
-    EXPECT_EQ(PreferencesStore::shared().getInt(PrefKeys::perfCpu), 25);
+    EXPECT_EQ(homeStore().getInt(PrefKeys::perfRamMb), 512);
+    EXPECT_EQ(homeStore().getInt(PrefKeys::perfCpu), 25);
 
     // Loading does neither.
     perf.load();

@@ -43,7 +43,7 @@ protected:
         QDir().mkpath(music);
         settings.setMusicDirectory(music);
         RangedDownload::setWaiter([](int) -> QCoro::Task<> { co_return; });
-        PreferencesStore::shared().setBool(PrefKeys::downloaderDisclaimer, true);
+        homeStore().setBool(PrefKeys::downloaderDisclaimer, true);
         flow = std::make_unique<DownloadFlow>(&downloads, &accounts, settings, hooks(), &progress);
     }
     void TearDown() override
@@ -106,10 +106,10 @@ protected:
     }
 
     QString music;
-    SettingsService settings;
+    SettingsService settings = homeSettings();
     SyncChain chain;
     MusicFolderService downloads{chain};
-    AccountService accounts;
+    AccountService accounts{homeStore()};
     FakeYouTube yt;
     FakeSpotifyWeb spotify;
     DownloaderProgress progress;

@@ -200,7 +200,7 @@ TEST_F(MpvPlaybackTest, AMissingFileAndAnUnreachableAddressAreReported)
 
 TEST_F(MpvPlaybackTest, TheEqualizerFilterIsAcceptedByTheEngine)
 {
-    EqualizerService equalizer;
+    EqualizerService equalizer{homeStore()};
     await(equalizer.init());
     SongAudioHandler handler;
     equalizer.attachPlayer(handler.player()->enginePlayer());

@@ -13,7 +13,7 @@ using tavix::test::await;
 
 class LocaleControllerTest : public tavix::test::TempHomeTest {
 protected:
-    PreferencesStore& store() { return PreferencesStore::shared(); }
+    PreferencesStore& store() { return homeStore(); }
 };
 
 TEST_F(LocaleControllerTest, OffersTheElevenLanguagesInPickerOrder)
@@ -23,7 +23,7 @@ TEST_F(LocaleControllerTest, OffersTheElevenLanguagesInPickerOrder)
         codes.append(language.code);
     EXPECT_EQ(codes, (QStringList{"tr", "en", "es", "fr", "de", "pt", "ru", "ar", "zh", "ja", "hi"}));
     EXPECT_EQ(AppLanguage::all().at(7).ownName, QStringLiteral("العربية"));
-    EXPECT_EQ(LocaleController().code(), "en");
+    EXPECT_EQ(LocaleController(homeStore()).code(), "en");
 }
 
 TEST_F(LocaleControllerTest, LoadsTheStoredCodeOrTheOlderBooleanAndWritesNothing)
@@ -52,7 +52,7 @@ TEST_F(LocaleControllerTest, LoadsTheStoredCodeOrTheOlderBooleanAndWritesNothing
         if (c.english)
             store().setBool(PrefKeys::appLanguageEnglish, *c.english);
 
-        LocaleController controller;
+        LocaleController controller{homeStore()};
         QSignalSpy changed(&controller, &LocaleController::changed);
         await(controller.load());
         EXPECT_EQ(controller.code(), c.expected) << c.stored.value_or("-").toStdString();
@@ -64,7 +64,7 @@ TEST_F(LocaleControllerTest, LoadsTheStoredCodeOrTheOlderBooleanAndWritesNothing
 
 TEST_F(LocaleControllerTest, SetCodeAnnouncesBeforeItStoresAndIgnoresTheSameOrUnknownCode)
 {
-    LocaleController controller;
+    LocaleController controller{homeStore()};
     QSignalSpy changed(&controller, &LocaleController::changed);
 
     await(controller.setCode("en"));
@@ -83,7 +83,7 @@ TEST_F(LocaleControllerTest, SetCodeAnnouncesBeforeItStoresAndIgnoresTheSameOrUn
     EXPECT_EQ(storedWhenNotified, "(none)");
     EXPECT_EQ(store().getString(PrefKeys::appLanguage), "fr");
 
-    LocaleController reloaded;
+    LocaleController reloaded{homeStore()};
     await(reloaded.load());
     EXPECT_EQ(reloaded.code(), "fr");
 }

@@ -49,8 +49,8 @@ TEST_F(LocaleScopeTest, AViewWithoutAScopeReadsEnglish)
 
 TEST_F(LocaleScopeTest, TheNearestScopeAboveAViewWins)
 {
-    LocaleController appWide;
-    LocaleController rooted;
+    LocaleController appWide{homeStore()};
+    LocaleController rooted{homeStore()};
     await(rooted.setCode("de"));
     auto root = std::make_unique<QWidget>();
     auto* child = new QLabel(root.get());
@@ -73,9 +73,9 @@ TEST_F(LocaleScopeTest, TheNearestScopeAboveAViewWins)
 
 TEST_F(LocaleScopeTest, ASecondScopeOnOneHostCoversTheFirstUntilItGoes)
 {
-    LocaleController arabic;
+    LocaleController arabic{homeStore()};
     await(arabic.setCode("ar"));
-    LocaleController english;
+    LocaleController english{homeStore()};
     QWidget view;
     LocaleScope first(&arabic, nullptr);
     int changes = 0;
@@ -92,7 +92,7 @@ TEST_F(LocaleScopeTest, ASecondScopeOnOneHostCoversTheFirstUntilItGoes)
 
 TEST_F(LocaleScopeTest, AChangeRetranslatesViewsAndArabicRunsRightToLeft)
 {
-    LocaleController controller;
+    LocaleController controller{homeStore()};
     LocaleScope scope(&controller, nullptr);
 
     QWidget window;

@@ -16,7 +16,7 @@ protected:
     void SetUp() override
     {
         PlayerTestBase::SetUp();
-        alarm = std::make_unique<AlarmService>(service.get());
+        alarm = std::make_unique<AlarmService>(service.get(), homeSettings());
         alarm->setClock([this] { return now; });
         library = {local("s1"), local("s2"), local("s3")};
         settings.saveLocalSongs(library);
@@ -34,7 +34,7 @@ protected:
     // Monday 2 March 2026 (a Monday) at the given time.
     static QDateTime monday(int h, int m, int s = 0) { return QDateTime(QDate(2026, 3, 2), QTime(h, m, s)); }
 
-    SettingsService settings;
+    SettingsService settings = homeSettings();
     QList<LocalSong> library;
     QDateTime now;
     std::unique_ptr<AlarmService> alarm;

@@ -94,18 +94,18 @@ TEST_F(EqualizerServiceTest, FilterText)
 
 TEST_F(EqualizerServiceTest, StoresTheGainsAsShortDecimals)
 {
-    EqualizerService eq;
+    EqualizerService eq{homeStore()};
     await(eq.init());
     eq.setPreset("vocal");
     eq.setGain(9, 2.25);
-    auto& store = PreferencesStore::shared();
+    auto& store = homeStore();
     ASSERT_TRUE(spinUntil([&] { return store.contains("eq_gains"); }));
     EXPECT_EQ(store.getStringList("eq_gains"),
         QStringList({"-2.0", "-2.0", "-1.0", "1.0", "4.0", "4.0", "3.0", "1.0", "0.0", "2.25"}));
     EXPECT_EQ(store.getString("eq_preset"), QString("custom"));
     EXPECT_EQ(store.getBool("eq_enabled"), true);
 
-    EqualizerService again;
+    EqualizerService again{homeStore()};
     await(again.init());
     EXPECT_TRUE(again.enabled());
     EXPECT_EQ(again.preset(), "custom");
@@ -114,7 +114,7 @@ TEST_F(EqualizerServiceTest, StoresTheGainsAsShortDecimals)
 
 TEST_F(EqualizerServiceTest, LoadingTakesOnlyAListOfTen)
 {
-    auto& store = PreferencesStore::shared();
+    auto& store = homeStore();
     struct Case {
         QStringList stored;
         QList<double> expected;
@@ -127,7 +127,7 @@ TEST_F(EqualizerServiceTest, LoadingTakesOnlyAListOfTen)
     };
     for (const auto& c : cases) {
         store.setStringList("eq_gains", c.stored);
-        EqualizerService eq;
+        EqualizerService eq{homeStore()};
         await(eq.init());
         EXPECT_EQ(eq.gains(), c.expected) << c.stored.join(",").toStdString();
     }
@@ -135,7 +135,7 @@ TEST_F(EqualizerServiceTest, LoadingTakesOnlyAListOfTen)
     // A wrong kind under a key ends the loading there; the rest keeps its defaults.
     store.setString("eq_enabled", "yes");
     store.setString("eq_preset", "rock");
-    EqualizerService eq;
+    EqualizerService eq{homeStore()};
     await(eq.init());
     EXPECT_FALSE(eq.enabled());
     EXPECT_EQ(eq.preset(), "flat");
@@ -143,7 +143,7 @@ TEST_F(EqualizerServiceTest, LoadingTakesOnlyAListOfTen)
 
 TEST_F(EqualizerServiceTest, ChangesFollowTheirRules)
 {
-    EqualizerService eq;
+    EqualizerService eq{homeStore()};
     QSignalSpy changed(&eq, &EqualizerService::changed);
     eq.setGain(10, 3);
     eq.setGain(-1, 3);
@@ -163,7 +163,7 @@ TEST_F(EqualizerServiceTest, ChangesFollowTheirRules)
 
 TEST_F(EqualizerServiceTest, ANewEnginePlayerGetsGaplessAtOnceAndTheFilterLater)
 {
-    EqualizerService eq;
+    EqualizerService eq{homeStore()};
     await(eq.init());
     RecordingEngine engine;
     eq.attachPlayer(&engine);

@@ -79,7 +79,7 @@ protected:
 
     QList<double> storedRecent() const
     {
-        const auto text = PreferencesStore::shared().getString(PrefKeys::loudnessRecent);
+        const auto text = homeStore().getString(PrefKeys::loudnessRecent);
         QList<double> list;
         for (const auto& v : QJsonDocument::fromJson(text.value_or("[]").toUtf8()).array())
             list.append(v.toDouble());
@@ -91,8 +91,7 @@ protected:
         QJsonArray array;
         for (double v : values)
             array.append(v);
-        PreferencesStore::shared().setString(
-            PrefKeys::loudnessRecent, QString::fromUtf8(QJsonDocument(array).toJson()));
+        homeStore().setString(PrefKeys::loudnessRecent, QString::fromUtf8(QJsonDocument(array).toJson()));
     }
 
     QString tools;
@@ -132,7 +131,7 @@ TEST(LoudnessParse, LastIntegratedValueCounts)
 TEST_F(LoudnessTest, HistoryGrowsToTwelveAndRepeatsAreRemembered)
 {
     storeRecent({-14, -18});
-    LoudnessService service;
+    LoudnessService service{homeStore()};
     EXPECT_NEAR(await(service.factorFor(song("a.mp3", -9.2))), 0.457, 0.001);
     EXPECT_EQ(storedRecent(), (QList<double>{-14, -18, -9.2}));
 
@@ -150,7 +149,7 @@ TEST_F(LoudnessTest, HistoryGrowsToTwelveAndRepeatsAreRemembered)
 
 TEST_F(LoudnessTest, NothingToMeasure)
 {
-    LoudnessService service;
+    LoudnessService service{homeStore()};
     EXPECT_EQ(await(service.lufs(QString())), std::nullopt);
     EXPECT_EQ(await(service.lufs("http://127.0.0.1:9/a.mp3")), std::nullopt);
     EXPECT_EQ(await(service.factorFor("http://127.0.0.1:9/a.mp3")), 1.0);
@@ -173,26 +172,24 @@ TEST_F(LoudnessTest, NothingToMeasure)
 
 TEST_F(LoudnessTest, MeasurementsAreCachedAndWrittenAfterTheDelay)
 {
-    LoudnessService service;
+    LoudnessService service{homeStore()};
     service.setSaveDelay(50ms);
     const QString path = song("c.flac", -11.5);
     EXPECT_EQ(await(service.lufs(path)), -11.5);
     EXPECT_EQ(await(service.lufs(path)), -11.5);
     EXPECT_EQ(calls(), 1);
-    ASSERT_TRUE(spinUntil([] { return PreferencesStore::shared().contains(PrefKeys::loudnessCache); }));
-    const auto stored =
-        QJsonDocument::fromJson(PreferencesStore::shared().getString(PrefKeys::loudnessCache)->toUtf8()).object();
+    ASSERT_TRUE(spinUntil([this] { return homeStore().contains(PrefKeys::loudnessCache); }));
+    const auto stored = QJsonDocument::fromJson(homeStore().getString(PrefKeys::loudnessCache)->toUtf8()).object();
     EXPECT_EQ(stored.value(path).toDouble(), -11.5);
 
     // The next run reads the stored cache.
-    LoudnessService nextRun;
+    LoudnessService nextRun{homeStore()};
     EXPECT_EQ(await(nextRun.lufs(path)), -11.5);
     EXPECT_EQ(calls(), 1);
 
     // A broken stored cache is empty as a whole.
-    PreferencesStore::shared().setString(
-        PrefKeys::loudnessCache, QStringLiteral("{\"%1\":-11.5,\"x\":\"loud\"}").arg(path));
-    LoudnessService brokenRun;
+    homeStore().setString(PrefKeys::loudnessCache, QStringLiteral("{\"%1\":-11.5,\"x\":\"loud\"}").arg(path));
+    LoudnessService brokenRun{homeStore()};
     EXPECT_EQ(await(brokenRun.lufs(path)), -11.5);
     EXPECT_EQ(calls(), 2);
 }
@@ -200,7 +197,7 @@ TEST_F(LoudnessTest, MeasurementsAreCachedAndWrittenAfterTheDelay)
 TEST_F(LoudnessTest, ParallelRequestsShareOneMeasurement)
 {
     storeRecent({-16});
-    LoudnessService service;
+    LoudnessService service{homeStore()};
     const QString path = song("shared.mp3", -10);
     std::optional<double> other;
     auto second = [&]() -> QCoro::Task<> {
@@ -217,7 +214,7 @@ TEST_F(LoudnessTest, ParallelRequestsShareOneMeasurement)
 
 TEST_F(LoudnessTest, TimedOutMeasurementEndsItsProcess)
 {
-    LoudnessService service;
+    LoudnessService service{homeStore()};
     const QString path = song("slow.mp3", -10);
     ASSERT_TRUE(write(path + ".sleep", "1"));
     // A starved machine can take longer than the timeout only to start the script: then it is
@@ -233,7 +230,7 @@ TEST_F(LoudnessTest, TimedOutMeasurementEndsItsProcess)
     const pid_t pid = pid_t(pidFile.readAll().trimmed().toInt());
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(spinUntil([&] { return ::kill(pid, 0) != 0; }, 3000)) << "ffmpeg still runs";
-    EXPECT_FALSE(PreferencesStore::shared().contains(PrefKeys::loudnessCache));
+    EXPECT_FALSE(homeStore().contains(PrefKeys::loudnessCache));
 }
 
 TEST_F(LoudnessTest, RealFfmpegMeasuresAGeneratedTone)
@@ -242,7 +239,7 @@ TEST_F(LoudnessTest, RealFfmpegMeasuresAGeneratedTone)
     ASSERT_TRUE(QFile::link(AudioFiles::ffmpeg(), tools + "/ffmpeg"));
     const QString path = homeFile("tone.flac");
     ASSERT_TRUE(AudioFiles::writeTone(path, 3.0, -20.0));
-    LoudnessService service;
+    LoudnessService service{homeStore()};
     const auto lufs = await(service.lufs(path), 60000);
     ASSERT_TRUE(lufs.has_value());
     // ffmpeg's sine peaks at 1/8 (-18 dBFS); 20 dB lower its mean square gives about -41.8 LUFS.

@@ -61,7 +61,7 @@ protected:
     void start(PlayRepeat repeat)
     {
         handler = std::make_unique<SongAudioHandler>();
-        service = std::make_unique<PlayerService>(handler.get(), loudness);
+        service = std::make_unique<PlayerService>(homeSettings(), handler.get(), loudness);
         await(handler->setRepeat(repeat));
         await(service->playSong(songs[0], songs));
     }
@@ -89,7 +89,7 @@ protected:
     }
 
     QList<Song> songs;
-    LoudnessService loudness;
+    LoudnessService loudness{homeStore()};
     std::unique_ptr<SongAudioHandler> handler;
     std::unique_ptr<PlayerService> service;
 };

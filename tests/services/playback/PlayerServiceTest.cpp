@@ -20,7 +20,7 @@ TEST_F(PlayerServiceTest, PlayIsCountedAtHalfTheSongAtMostThirtySeconds)
         Micros threshold;
     };
     const Case cases[] = {{"short", 40s, 20s}, {"long", 300s, 30s}, {"unknown", 0s, 30s}};
-    SettingsService settings;
+    SettingsService settings = homeSettings();
     for (const auto& c : cases) {
         play(remote(c.id), c.duration);
         at(c.threshold - 1ms);
@@ -35,7 +35,7 @@ TEST_F(PlayerServiceTest, PlayIsCountedAtHalfTheSongAtMostThirtySeconds)
 
 TEST_F(PlayerServiceTest, ReplayFromTheStartCountsAgainPausingDoesNot)
 {
-    SettingsService settings;
+    SettingsService settings = homeSettings();
     play(remote("song"), 200s);
     at(31s);
     fake->setPlaying(false);
@@ -60,7 +60,7 @@ TEST_F(PlayerServiceTest, ListeningTimeSkipsJumpsAndIsHandedOverOnSongChange)
     at(36s); // paused: nothing
     EXPECT_EQ(service->pendingListeningMs(), 25500);
 
-    SettingsService settings;
+    SettingsService settings = homeSettings();
     const QByteArray before = QJsonDocument(settings.getListeningStats().toJson()).toJson();
     play(remote("b"), 200s);
     at(500ms); // the first value of the new song hands the old one's time over
@@ -115,9 +115,9 @@ TEST_F(PlayerServiceTest, SpeedStepsAndTheStoredSpeed)
     for (const auto& [asked, got] : steps) {
         await(service->setSpeed(asked));
         EXPECT_DOUBLE_EQ(service->speed(), got) << asked;
-        EXPECT_DOUBLE_EQ(*PreferencesStore::shared().getDouble(PrefKeys::playSpeed), got);
+        EXPECT_DOUBLE_EQ(*homeStore().getDouble(PrefKeys::playSpeed), got);
     }
-    PreferencesStore::shared().setDouble(PrefKeys::playSpeed, 1.234);
+    homeStore().setDouble(PrefKeys::playSpeed, 1.234);
     makeService();
     EXPECT_DOUBLE_EQ(service->speed(), 1.234);
     EXPECT_DOUBLE_EQ(fake->speed(), 1.234);
@@ -125,7 +125,7 @@ TEST_F(PlayerServiceTest, SpeedStepsAndTheStoredSpeed)
 
 TEST_F(PlayerServiceTest, StoredSettingsAreRestored)
 {
-    auto& prefs = PreferencesStore::shared();
+    auto& prefs = homeStore();
     prefs.setDouble(PrefKeys::playerVolume, 0.4);
     prefs.setInt(PrefKeys::crossfadeSeconds, 30);
     prefs.setInt(PrefKeys::playRepeat, 0);
@@ -151,11 +151,11 @@ TEST_F(PlayerServiceTest, CycleRepeatSavesModes)
     for (PlayRepeat expected : order) {
         await(service->cycleRepeat());
         EXPECT_EQ(service->repeat(), expected);
-        EXPECT_EQ(PreferencesStore::shared().getInt(PrefKeys::playRepeat), qint64(expected));
-        EXPECT_EQ(PreferencesStore::shared().getBool(PrefKeys::playShuffle), false);
+        EXPECT_EQ(homeStore().getInt(PrefKeys::playRepeat), qint64(expected));
+        EXPECT_EQ(homeStore().getBool(PrefKeys::playShuffle), false);
     }
     await(service->setShuffle(true));
-    EXPECT_EQ(PreferencesStore::shared().getBool(PrefKeys::playShuffle), true);
+    EXPECT_EQ(homeStore().getBool(PrefKeys::playShuffle), true);
 }
 
 TEST_F(PlayerServiceTest, MissingLocalFilesMoveTheStartForward)
@@ -193,7 +193,7 @@ TEST_F(PlayerServiceTest, SmartQueueExtendsAQueueAboutToEnd)
     QList<LocalSong> library;
     for (int i = 0; i < 20; ++i)
         library.append(local(QStringLiteral("lib%1").arg(i), true, QStringLiteral("Band%1").arg(i % 4)));
-    SettingsService().saveLocalSongs(library);
+    homeSettings().saveLocalSongs(library);
     const QList<Song> three = PlayerService::localSongs(library.mid(0, 3));
 
     await(service->playSong(three[0], three));
@@ -204,7 +204,7 @@ TEST_F(PlayerServiceTest, SmartQueueExtendsAQueueAboutToEnd)
     ASSERT_TRUE(tavix::test::spinUntil([&] { return service->queue().size() == 13; }));
     const QStringList ids = queueIds();
     EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), 13); // nothing already queued
-    EXPECT_TRUE(PreferencesStore::shared().getBool(PrefKeys::smartQueue).value_or(false));
+    EXPECT_TRUE(homeStore().getBool(PrefKeys::smartQueue).value_or(false));
 }
 
 TEST_F(PlayerServiceTest, SongRadioQueuesTheSeedAndThirtyPicks)
@@ -212,7 +212,7 @@ TEST_F(PlayerServiceTest, SongRadioQueuesTheSeedAndThirtyPicks)
     QList<LocalSong> library;
     for (int i = 0; i < 40; ++i)
         library.append(local(QStringLiteral("r%1").arg(i)));
-    SettingsService().saveLocalSongs(library);
+    homeSettings().saveLocalSongs(library);
     await(service->startRadio(PlayerService::localSongs({library[5]}).first()));
     ASSERT_GE(service->queue().size(), 31);
     EXPECT_EQ(service->queue().first().id, "r5");
@@ -257,7 +257,7 @@ TEST_F(PlayerServiceTest, VolumeIsClampedAndStored)
     await(service->setVolume(1.7));
     EXPECT_DOUBLE_EQ(service->volume(), 1.0);
     await(service->setVolume(0.3));
-    EXPECT_DOUBLE_EQ(*SettingsService().getVolume(), 0.3);
+    EXPECT_DOUBLE_EQ(*homeSettings().getVolume(), 0.3);
     EXPECT_DOUBLE_EQ(fake->volume(), 0.3);
 }
 

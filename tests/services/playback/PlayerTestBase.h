@@ -39,7 +39,7 @@ protected:
         auto player = std::make_unique<tavix::test::FakeAudioPlayer>();
         fake = player.get();
         handler = std::make_unique<SongAudioHandler>(std::move(player));
-        service = std::make_unique<PlayerService>(handler.get(), loudness);
+        service = std::make_unique<PlayerService>(homeSettings(), handler.get(), loudness);
         service->setClock([this] { return clockMs; });
         tavix::test::spinUntil([] { return false; }, 20); // let the restores settle
     }
@@ -85,7 +85,7 @@ protected:
 
     qint64 clockMs = 1'000'000'000;
     tavix::test::FakeAudioPlayer* fake = nullptr;
-    LoudnessService loudness;
+    LoudnessService loudness{homeStore()};
     std::unique_ptr<SongAudioHandler> handler;
     std::unique_ptr<PlayerService> service;
 };

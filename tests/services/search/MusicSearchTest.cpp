@@ -247,7 +247,7 @@ TEST_F(MusicSearchTest, UnescapeRemovesTagsAndDecodesFiveEntities)
 
 TEST_F(MusicSearchTest, KeysMoveOverFromThePlainPreferencesWhichAreRemoved)
 {
-    PreferencesStore& prefs = PreferencesStore::shared();
+    PreferencesStore& prefs = homeStore();
     prefs.setString("spotify_client_id", " legacy-id ");
     prefs.setString("spotify_client_secret", "legacy-secret");
     const auto keys = await(MusicSearch::spotifyKeys());

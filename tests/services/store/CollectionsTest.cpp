@@ -27,7 +27,7 @@ protected:
 
     Playlist stored() const { return settings.getPlaylists().value(0); }
 
-    SettingsService settings;
+    SettingsService settings = homeSettings();
     Playlist list;
 };
 
@@ -68,10 +68,10 @@ TEST_F(CollectionsTest, WhichOperationsNotify)
         {"delete playlist", [&] { settings.deletePlaylist(list.id); }, 1},
     };
     for (const Case& c : cases) {
-        QSignalSpy spy(&SettingsService::libraryChanges(), &LibraryChanges::changed);
-        const int before = SettingsService::libraryChanges().value();
+        QSignalSpy spy(&homeChanges(), &LibraryChanges::changed);
+        const int before = homeChanges().value();
         c.op();
-        EXPECT_EQ(SettingsService::libraryChanges().value() - before, c.bumps) << c.name;
+        EXPECT_EQ(homeChanges().value() - before, c.bumps) << c.name;
         EXPECT_EQ(spy.count(), c.bumps) << c.name;
     }
 }
@@ -123,7 +123,7 @@ TEST_F(CollectionsTest, PlaylistEdits)
 
 TEST_F(CollectionsTest, FoldersAndDeletion)
 {
-    const QString key = SettingsService::key(PrefKeys::playlistFolders);
+    const QString key = homeSettings().key(PrefKeys::playlistFolders);
     store().setString(key, QString(R"({"%1":"Trips","pl_x":"","pl_y":3})").arg(list.id));
     EXPECT_EQ(settings.getPlaylistFolders(), (QHash<QString, QString>{{list.id, "Trips"}}));
     settings.setPlaylistFolder("pl_z", QString("  "));

@@ -37,7 +37,7 @@ protected:
 
     LocalSong song(const QString& id, const QString& path) { return LocalSong{id, "T " + id, "A", "", path}; }
 
-    SettingsService settings;
+    SettingsService settings = homeSettings();
 };
 
 // Copies of one file (same name and size) collapse to one record: a liked or listed copy wins,
@@ -67,8 +67,8 @@ TEST_F(LibraryTest, UniqueSongsPreferCollectionsThenTheShallowestCopy)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        store().remove(SettingsService::key(PrefKeys::favoriteSongs));
-        store().remove(SettingsService::key(PrefKeys::playlists));
+        store().remove(homeSettings().key(PrefKeys::favoriteSongs));
+        store().remove(homeSettings().key(PrefKeys::playlists));
         // "deep" is stored first: the chosen copy still sits at its own stored place.
         settings.saveLocalSongs(
             {song("deep", deep), song("other", other), song("shallow", shallow), song("sized", sameNameOtherSize)});
@@ -97,7 +97,7 @@ TEST_F(LibraryTest, OverridesApplyOnReadAndKeepTheirCover)
     settings.saveLocalSongs({LocalSong{"s1", "Tag title", "Tag artist", "Tag album", "/m/s1.mp3"},
         LocalSong{"s2", "Two", "B", "", "/m/s2.mp3"}});
     store().setString(
-        SettingsService::key(PrefKeys::songOverrides), R"({"s1":{"title":"Mine","artist":null},"s2":"not an object"})");
+        homeSettings().key(PrefKeys::songOverrides), R"({"s1":{"title":"Mine","artist":null},"s2":"not an object"})");
     const QList<LocalSong> songs = settings.getLocalSongs();
     EXPECT_EQ(songs[0].title, "Mine");
     EXPECT_EQ(songs[0].artist, "Tag artist");
@@ -111,10 +111,10 @@ TEST_F(LibraryTest, OverridesApplyOnReadAndKeepTheirCover)
     EXPECT_EQ(settings.getSongOverrides().value("s1").cover, "/covers/1.jpg");
     EXPECT_EQ(settings.getCoverPathOverrides(), (QHash<QString, QString>{{"/m/s1.mp3", "/covers/1.jpg"}}));
 
-    const QString before = *store().getString(SettingsService::key(PrefKeys::songOverrides));
-    store().setString(SettingsService::key(PrefKeys::songOverrides), before + " "); // a rewrite would drop the blank
+    const QString before = *store().getString(homeSettings().key(PrefKeys::songOverrides));
+    store().setString(homeSettings().key(PrefKeys::songOverrides), before + " "); // a rewrite would drop the blank
     settings.clearSongOverride("s2-unknown");
-    EXPECT_EQ(store().getString(SettingsService::key(PrefKeys::songOverrides)), before + " ");
+    EXPECT_EQ(store().getString(homeSettings().key(PrefKeys::songOverrides)), before + " ");
     settings.clearSongOverride("s1");
     EXPECT_TRUE(settings.getSongOverrides().isEmpty());
     EXPECT_TRUE(settings.getCoverPathOverrides().isEmpty());
@@ -137,7 +137,7 @@ TEST_F(LibraryTest, CleanupDropsMissingAndRepeatedPathsFromEverywhere)
     EXPECT_EQ(settings.getPlaylists()[0].songIds, QStringList{"A"});
 
     // Nothing to do: nothing is written (a rewrite would drop the blank).
-    const QString key = SettingsService::key(PrefKeys::localSongs);
+    const QString key = homeSettings().key(PrefKeys::localSongs);
     store().setString(key, *store().getString(key) + " ");
     EXPECT_EQ(settings.cleanupLibrary(), 0);
     EXPECT_TRUE(store().getString(key)->endsWith(' '));
@@ -177,7 +177,7 @@ TEST_F(LibraryTest, MigrateStoredPathsRewritesOnlyPathsBelowTheRoot)
             EXPECT_EQ(after[i].path, cases[i].expected) << cases[i].path;
     }
 
-    const QString key = SettingsService::key(PrefKeys::localSongs);
+    const QString key = homeSettings().key(PrefKeys::localSongs);
     store().setString(key, *store().getString(key) + " ");
     settings.migrateStoredPaths("/nowhere", "/x");
     EXPECT_TRUE(store().getString(key)->endsWith(' '));
@@ -198,11 +198,11 @@ TEST_F(LibraryTest, BrokenStoredListsReadAsEmpty)
 {
     for (const char* stored : {"{broken", "{\"a\":1}", "[{\"id\":\"x\",\"title\":5,\"name\":5}]"}) {
         SCOPED_TRACE(stored);
-        store().setString(SettingsService::key(PrefKeys::localSongs), stored);
-        store().setString(SettingsService::key(PrefKeys::playlists), stored);
+        store().setString(homeSettings().key(PrefKeys::localSongs), stored);
+        store().setString(homeSettings().key(PrefKeys::playlists), stored);
         EXPECT_TRUE(settings.getLocalSongs().isEmpty());
         EXPECT_TRUE(settings.getPlaylists().isEmpty());
     }
-    store().setString(SettingsService::key(PrefKeys::localSongs), R"([7,{"id":"x","path":"/x"}])");
+    store().setString(homeSettings().key(PrefKeys::localSongs), R"([7,{"id":"x","path":"/x"}])");
     EXPECT_EQ(idsOf(settings.getLocalSongs()), QStringList{"x"});
 }

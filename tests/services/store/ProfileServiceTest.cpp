@@ -18,8 +18,8 @@ class ProfileServiceTest : public tavix::test::TempHomeTest {
 protected:
     QString activeId() const { return profiles.active() ? profiles.active()->id : QString(); }
 
-    ProfileService profiles;
-    SettingsService settings;
+    ProfileService profiles{homeStore()};
+    SettingsService settings = homeSettings();
 };
 
 TEST_F(ProfileServiceTest, FirstRunCreatesTheDefaultProfile)
@@ -46,7 +46,7 @@ TEST_F(ProfileServiceTest, FirstProfileTakesOverTheDefaultLibrary)
 
     profiles.load();
     const QString pid = activeId();
-    EXPECT_EQ(SettingsService::pid(), pid);
+    EXPECT_EQ(homeSettings().pid(), pid);
     EXPECT_EQ(settings.getFavoriteIds(), QStringList{"s1"});
     EXPECT_EQ(settings.getPlaylists().value(0).id, p.id);
     EXPECT_EQ(settings.getPlayCounts().value("s1"), 1);
@@ -55,7 +55,7 @@ TEST_F(ProfileServiceTest, FirstProfileTakesOverTheDefaultLibrary)
 
     // An existing list is loaded as it is: nothing is copied again.
     store().setStringList("favorite_songs_default", {"later"});
-    ProfileService again;
+    ProfileService again{homeStore()};
     again.load();
     EXPECT_EQ(settings.getFavoriteIds(), QStringList{"s1"});
 }
@@ -73,7 +73,7 @@ TEST_F(ProfileServiceTest, LoadReadsTheStoredListAndActiveProfile)
     store().setString(PrefKeys::activeProfile, "profile_gone");
     profiles.load();
     EXPECT_FALSE(profiles.active().has_value());
-    EXPECT_EQ(SettingsService::pid(), "profile_gone");
+    EXPECT_EQ(homeSettings().pid(), "profile_gone");
 
     QSignalSpy spy(&profiles, &ProfileService::changed);
     profiles.setActive(Profile{"profile_9", "Unlisted"});

@@ -76,7 +76,7 @@ protected:
     // What the protected store itself holds, asked without SecureStore.
     std::optional<QString> inKeyring(const QString& name) { return await(KeychainBackend(service).read(name)); }
 
-    PreferencesStore& prefs() { return PreferencesStore::shared(); }
+    PreferencesStore& prefs() { return homeStore(); }
 
     QString service;
     std::shared_ptr<KeychainBackend> keyring;
@@ -88,7 +88,7 @@ TEST_F(SecureStoreTest, WritesAndReadsThroughTheKeyringNeverInClear)
 {
     const QString secret = QStringLiteral("token-") + QUuid::createUuid().toString(QUuid::Id128);
     await(SecureStore::write("accounts_secure", secret));
-    EXPECT_EQ(await(SecureStore::read("accounts_secure")), secret);
+    EXPECT_EQ(await(SecureStore::read("accounts_secure", &prefs())), secret);
     await(SecureStore::write("accounts_secure", secret + "-2"));
     EXPECT_EQ(inKeyring("accounts_secure"), secret + "-2");
 
@@ -104,7 +104,7 @@ TEST_F(SecureStoreTest, WritesAndReadsThroughTheKeyringNeverInClear)
 
 TEST_F(SecureStoreTest, ReadOfAnUnknownNameGivesNoneAndWritesNothing)
 {
-    EXPECT_EQ(await(SecureStore::read("devices_secure")), std::nullopt);
+    EXPECT_EQ(await(SecureStore::read("devices_secure", &prefs())), std::nullopt);
     EXPECT_EQ(inKeyring("devices_secure"), std::nullopt);
     EXPECT_TRUE(prefs().keys().isEmpty());
     EXPECT_FALSE(SecureStore::failed());
@@ -113,22 +113,22 @@ TEST_F(SecureStoreTest, ReadOfAnUnknownNameGivesNoneAndWritesNothing)
 TEST_F(SecureStoreTest, LegacySecureKeyMovesIntoTheKeyring)
 {
     prefs().setString("secure_devices_secure", "{\"d1\":\"t1\"}");
-    EXPECT_EQ(await(SecureStore::read("devices_secure")), "{\"d1\":\"t1\"}");
+    EXPECT_EQ(await(SecureStore::read("devices_secure", &prefs())), "{\"d1\":\"t1\"}");
     EXPECT_EQ(inKeyring("devices_secure"), "{\"d1\":\"t1\"}");
     EXPECT_FALSE(prefs().contains("secure_devices_secure"));
-    EXPECT_EQ(await(SecureStore::read("devices_secure")), "{\"d1\":\"t1\"}");
+    EXPECT_EQ(await(SecureStore::read("devices_secure", &prefs())), "{\"d1\":\"t1\"}");
 }
 
 TEST_F(SecureStoreTest, ReadOrMigrateMovesThePlainKey)
 {
     prefs().setString("accounts_v2", "[{\"token\":\"t\"}]");
-    EXPECT_EQ(await(SecureStore::readOrMigrate("accounts_secure", "accounts_v2", prefs())), "[{\"token\":\"t\"}]");
+    EXPECT_EQ(await(SecureStore::readOrMigrate("accounts_secure", "accounts_v2", &prefs())), "[{\"token\":\"t\"}]");
     EXPECT_EQ(inKeyring("accounts_secure"), "[{\"token\":\"t\"}]");
     EXPECT_FALSE(prefs().contains("accounts_v2"));
     // The second call finds it in the keyring.
-    EXPECT_EQ(await(SecureStore::readOrMigrate("accounts_secure", "accounts_v2", prefs())), "[{\"token\":\"t\"}]");
+    EXPECT_EQ(await(SecureStore::readOrMigrate("accounts_secure", "accounts_v2", &prefs())), "[{\"token\":\"t\"}]");
     EXPECT_EQ(
-        await(SecureStore::readOrMigrate("spotify_client_id_secure", "spotify_client_id", prefs())), std::nullopt);
+        await(SecureStore::readOrMigrate("spotify_client_id_secure", "spotify_client_id", &prefs())), std::nullopt);
 }
 
 TEST_F(SecureStoreTest, AfterAFailedWriteTheRunKeepsSecretsInMemory)
@@ -142,7 +142,7 @@ TEST_F(SecureStoreTest, AfterAFailedWriteTheRunKeepsSecretsInMemory)
     flaky->failWrites = false;
     const int calls = flaky->calls;
     await(SecureStore::write("spotify_client_secret_secure", "s2"));
-    EXPECT_EQ(await(SecureStore::read("spotify_client_secret_secure")), "s2");
+    EXPECT_EQ(await(SecureStore::read("spotify_client_secret_secure", &prefs())), "s2");
     EXPECT_EQ(flaky->calls, calls);
     EXPECT_TRUE(prefs().keys().isEmpty());
     EXPECT_EQ(inKeyring("spotify_client_secret_secure"), std::nullopt);
@@ -153,11 +153,11 @@ TEST_F(SecureStoreTest, AFailedReadFallsBackAndLeavesLegacyKeys)
 {
     flaky->failReads = true;
     prefs().setString("secure_accounts_secure", "legacy");
-    EXPECT_EQ(await(SecureStore::read("accounts_secure")), "legacy");
+    EXPECT_EQ(await(SecureStore::read("accounts_secure", &prefs())), "legacy");
     EXPECT_EQ(consoleLines(), QStringList{kFailRead});
     EXPECT_TRUE(SecureStore::failed());
     EXPECT_EQ(prefs().getString("secure_accounts_secure"), "legacy");
-    EXPECT_EQ(await(SecureStore::read("devices_secure")), std::nullopt);
+    EXPECT_EQ(await(SecureStore::read("devices_secure", &prefs())), std::nullopt);
 }
 
 // A legacy value leaves the preferences only once it sits in the protected store: when the move
@@ -176,8 +176,8 @@ TEST_F(SecureStoreTest, MigrationKeepsThePlainValueWhenTheWriteFails)
         prefs().setString(c.plainKey, "client-1");
         const auto readIt = [&] {
             return c.throughReadOrMigrate
-                ? await(SecureStore::readOrMigrate("spotify_client_id_secure", c.plainKey, prefs()))
-                : await(SecureStore::read("spotify_client_id_secure"));
+                ? await(SecureStore::readOrMigrate("spotify_client_id_secure", c.plainKey, &prefs()))
+                : await(SecureStore::read("spotify_client_id_secure", &prefs()));
         };
 
         flaky->failWrites = true;

@@ -69,21 +69,21 @@ TEST(IsLocalServer, Table)
 
 class SettingsServiceTest : public TempHomeTest {
 protected:
-    SettingsService settings;
+    SettingsService settings = homeSettings();
 };
 
 TEST_F(SettingsServiceTest, LibraryKeysFollowTheActiveProfileAtOnce)
 {
-    EXPECT_EQ(SettingsService::key(PrefKeys::favoriteSongs), "favorite_songs_default");
+    EXPECT_EQ(homeSettings().key(PrefKeys::favoriteSongs), "favorite_songs_default");
     store().setString(PrefKeys::activeProfile, "profile_9");
-    EXPECT_EQ(SettingsService::pid(), "profile_9");
-    EXPECT_EQ(SettingsService::key(PrefKeys::favoriteSongs), "favorite_songs_profile_9");
+    EXPECT_EQ(homeSettings().pid(), "profile_9");
+    EXPECT_EQ(homeSettings().key(PrefKeys::favoriteSongs), "favorite_songs_profile_9");
 }
 
 TEST_F(SettingsServiceTest, ReadMapTreatsBrokenValuesAsEmpty)
 {
     for (const char* stored : {"[1,2]", "{broken", "\"text\"", ""}) {
-        store().setString(SettingsService::key("play_counts"), QString::fromUtf8(stored));
+        store().setString(homeSettings().key("play_counts"), QString::fromUtf8(stored));
         EXPECT_TRUE(settings.readMap("play_counts").isEmpty()) << stored;
     }
     QJsonObject map;
@@ -167,11 +167,10 @@ TEST_F(SettingsServiceTest, SavedServers)
 TEST_F(SettingsServiceTest, LibraryChangesOnlyGrow)
 {
     int seen = -1;
-    auto connection =
-        QObject::connect(&SettingsService::libraryChanges(), &LibraryChanges::changed, [&](int v) { seen = v; });
-    const int before = SettingsService::libraryChanges().value();
-    SettingsService::libraryChanges().bump();
-    EXPECT_EQ(SettingsService::libraryChanges().value(), before + 1);
+    auto connection = QObject::connect(&homeChanges(), &LibraryChanges::changed, [&](int v) { seen = v; });
+    const int before = homeChanges().value();
+    homeChanges().bump();
+    EXPECT_EQ(homeChanges().value(), before + 1);
     EXPECT_EQ(seen, before + 1);
     QObject::disconnect(connection);
 }
@@ -180,10 +179,10 @@ TEST_F(SettingsServiceTest, LibraryChangesOnlyGrow)
 // can change reads back what a freshly opened store reads.
 TEST_F(SettingsServiceTest, TheLibraryListReadsWhatTheStoreHolds)
 {
-    const QString listKey = SettingsService::key(PrefKeys::localSongs);
-    const auto fromDisk = [] {
+    const QString listKey = homeSettings().key(PrefKeys::localSongs);
+    const auto fromDisk = [this] {
         PreferencesStore::resetShared();
-        return SettingsService().getRawLocalSongs();
+        return homeSettings().getRawLocalSongs();
     };
     settings.saveLocalSongs({{"a", "One", "Cihaz", "", "/m/One.mp3"}, {"b", "Two \"x\"\n", "", "", "/m/t.flac"}});
     const QList<LocalSong> saved = settings.getRawLocalSongs();

@@ -40,8 +40,8 @@ protected:
         return names;
     }
 
-    SettingsService settings;
-    AccountService accounts;
+    SettingsService settings = homeSettings();
+    AccountService accounts{homeStore()};
     LibrarySyncService sync{accounts, settings};
 };
 
@@ -50,7 +50,7 @@ TEST_F(LibrarySyncApplyTest, LikedSongsFollowTheDocument)
     settings.replaceFavorites({"local_odd", "local_a2", "local_b", "gone_id"});
     const OrderedJson doc = parse(R"({"favorites":{"b|x":{"t":9,"on":false},"c|x":{"t":3,"on":true},
         "a|x":{"t":5,"on":true},"far|away":{"t":8,"on":true}},"playlists":{}})");
-    QSignalSpy changes(&SettingsService::libraryChanges(), &LibraryChanges::changed);
+    QSignalSpy changes(&homeChanges(), &LibraryChanges::changed);
     sync.apply(doc, sync.readLocal());
     // Added newest first, before the kept ones; the first file stands for a key, the liked copy
     // stays liked; ids without a key or without an entry stay; switched-off ones go.

@@ -57,11 +57,11 @@ protected:
     }
     QString base(const QString& userId = "ann") const
     {
-        return settings.getRaw(LibrarySyncService::baseKey(userId, SettingsService::pid())).value_or("");
+        return settings.getRaw(LibrarySyncService::baseKey(userId, homeSettings().pid())).value_or("");
     }
 
-    SettingsService settings;
-    AccountService accounts;
+    SettingsService settings = homeSettings();
+    AccountService accounts{homeStore()};
     SavedAccount ann;
     LibrarySyncService::Limits limits;
     std::unique_ptr<LibrarySyncService> sync;
@@ -192,7 +192,7 @@ TEST_F(LibrarySyncServiceTest, AnEditDuringThePushWinsOverWhatTheRunPushed)
 
 TEST_F(LibrarySyncServiceTest, TwoProfilesOfOneAccountConverge)
 {
-    PreferencesStore& prefs = PreferencesStore::shared();
+    PreferencesStore& prefs = homeStore();
     const auto useProfile = [&](const QString& id) {
         prefs.setString("active_profile", id);
         settings.saveLocalSongs({song("local_a", "A"), song("local_b", "B"), song("local_c", "C")});

@@ -35,7 +35,7 @@ class ThemeControllerTest : public tavix::test::TempHomeTest {
 protected:
     std::unique_ptr<ThemeController> loaded()
     {
-        auto theme = std::make_unique<ThemeController>();
+        auto theme = std::make_unique<ThemeController>(homeStore());
         theme->load();
         return theme;
     }
@@ -44,7 +44,7 @@ protected:
 TEST_F(ThemeControllerTest, StartsWithTheDefaultsAndLoadsThemFromAnEmptyStore)
 {
     for (int pass = 0; pass < 2; ++pass) {
-        ThemeController theme;
+        ThemeController theme{homeStore()};
         if (pass == 1) {
             QSignalSpy changed(&theme, &ThemeController::changed);
             theme.load();
@@ -130,7 +130,7 @@ TEST_F(ThemeControllerTest, AnImageStyleWithoutItsFileShowsClassicAndKeepsTheSto
 
 TEST_F(ThemeControllerTest, SettersClampAndNotifyBeforeTheyStore)
 {
-    ThemeController theme;
+    ThemeController theme{homeStore()};
     QSignalSpy saved(&theme, &ThemeController::realsSaved);
     theme.setScale(2.0);
     EXPECT_EQ(theme.uiScale(), 1.5);
@@ -160,7 +160,7 @@ TEST_F(ThemeControllerTest, SettersClampAndNotifyBeforeTheyStore)
 
 TEST_F(ThemeControllerTest, ABurstOfSliderMovesIsWrittenOnceWithTheLastValues)
 {
-    ThemeController theme;
+    ThemeController theme{homeStore()};
     QSignalSpy saved(&theme, &ThemeController::realsSaved);
     for (int i = 1; i <= 10; ++i)
         theme.setBlur(i * 2.0);
@@ -182,7 +182,7 @@ TEST_F(ThemeControllerTest, ABurstOfSliderMovesIsWrittenOnceWithTheLastValues)
 
 TEST_F(ThemeControllerTest, SetGradientColorsWritesBothKeys)
 {
-    ThemeController theme;
+    ThemeController theme{homeStore()};
     theme.setGradientColors(QColor::fromRgba(0xFF112233));
     EXPECT_EQ(theme.gradientA().rgba(), 0xFF112233u);
     EXPECT_EQ(theme.gradientB().rgba(), 0xFF0F2027u);
@@ -211,7 +211,7 @@ TEST_F(ThemeControllerTest, SetImageDeletesOnlyOurOwnPreviousCopy)
     for (const Case& c : cases) {
         ASSERT_TRUE(touch(c.previous)) << c.name;
         store().setString("bg_image_path", c.previous);
-        ThemeController theme;
+        ThemeController theme{homeStore()};
         theme.load();
 
         const QString next = ThemeController::backgroundCopyPath("/somewhere/picked.PNG", 200);
@@ -244,7 +244,7 @@ TEST_F(ThemeControllerTest, CopiesAreNamedInOurFolderWithTheirExtension)
 
 TEST_F(ThemeControllerTest, GradientsAndPanelsFollowTheStyle)
 {
-    ThemeController theme;
+    ThemeController theme{homeStore()};
     for (BackgroundStyle style : {BackgroundStyle::classic, BackgroundStyle::amoled, BackgroundStyle::image,
              BackgroundStyle::cover, BackgroundStyle::atmosphere}) {
         theme.setBackgroundStyle(style);

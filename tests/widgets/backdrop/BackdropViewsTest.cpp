@@ -119,7 +119,7 @@ TEST_F(BackdropTest, AnOvertakenBakeIsDroppedAndABrokenPictureKeepsTheLastOne)
 
 TEST_F(BackdropTest, StylesComposeTheirLayers)
 {
-    ThemeController theme;
+    ThemeController theme{homeStore()};
     AppThemeScope scope(&theme, window.get());
     auto* backdrop = new AppBackdrop(performance, window.get());
     backdrop->resize(320, 200);
@@ -195,7 +195,7 @@ TEST_F(BackdropTest, GradientMovesOnlyOnTiersThatAnimateAndWhileShown)
 
 TEST_F(BackdropTest, GlassFrostsFromTheCachedBackdropUntilItChanges)
 {
-    ThemeController theme;
+    ThemeController theme{homeStore()};
     AppThemeScope scope(&theme, window.get());
     auto* backdrop = new AppBackdrop(performance, window.get());
     backdrop->resize(320, 200);

@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        theme = std::make_unique<ThemeController>();
+        theme = std::make_unique<ThemeController>(homeStore());
         scope = std::make_unique<AppThemeScope>(theme.get(), nullptr);
         CoverArt::setReadObserver([this](const QString&) { ++reads; });
     }

@@ -25,7 +25,7 @@ protected:
         return card;
     }
 
-    SettingsService settings;
+    SettingsService settings = homeSettings();
     QList<QTime> presets;
     std::optional<QTime> nextPick;
 };
@@ -81,7 +81,7 @@ TEST_F(AlarmCardTest, UnknownPlaylistShowsAllSongs)
 
 TEST_F(AlarmCardTest, ProfileSwitchWhileShownEditsTheNewProfilesAlarm)
 {
-    auto& prefs = PreferencesStore::shared();
+    auto& prefs = homeStore();
     prefs.setString(PrefKeys::activeProfile, "profile_a");
     settings.setAlarm(AlarmSettings().patched({{"enabled", true}, {"hour", 6}}));
     auto card = shownCard();

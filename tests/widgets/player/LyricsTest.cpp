@@ -56,7 +56,7 @@ protected:
         auto audio = std::make_unique<FakeAudioPlayer>();
         fake = audio.get();
         handler = std::make_unique<SongAudioHandler>(std::move(audio));
-        player = std::make_unique<PlayerService>(handler.get(), loudness);
+        player = std::make_unique<PlayerService>(homeSettings(), handler.get(), loudness);
         window = std::make_unique<QWidget>();
         window->resize(1000, 760);
         window->show();
@@ -111,7 +111,7 @@ protected:
     qint64 nowMs = 1'000'000;
     std::unique_ptr<FakeLrclib> lrclib;
     FakeAudioPlayer* fake = nullptr;
-    LoudnessService loudness;
+    LoudnessService loudness{homeStore()};
     std::unique_ptr<SongAudioHandler> handler;
     std::unique_ptr<PlayerService> player;
     std::unique_ptr<QWidget> window;

@@ -44,7 +44,7 @@ protected:
     {
         PlayerUiTest::SetUp();
         host = std::make_unique<FakeHost>(channel);
-        desktop = std::make_unique<DesktopIntegration>(channel, player.get(), performance);
+        desktop = std::make_unique<DesktopIntegration>(channel, player.get(), performance, homeStore());
         await(desktop->init());
     }
     void TearDown() override

@@ -180,7 +180,7 @@ TEST_F(PlaybackOptionsTest, EditSongInfoOpensTheEditorAndSaysWhenSaved)
         EXPECT_EQ(message(), save ? "Saved. The new info shows the next time the song is played." : "") << save;
         delete button;
     }
-    EXPECT_EQ(SettingsService().getSongOverrides().value(a.id).title, "Renamed");
+    EXPECT_EQ(homeSettings().getSongOverrides().value(a.id).title, "Renamed");
 }
 
 // An engine player with output devices, so the output row and dialog appear.

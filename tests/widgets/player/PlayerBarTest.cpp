@@ -70,7 +70,7 @@ protected:
         return tips;
     }
 
-    SettingsService settings;
+    SettingsService settings = homeSettings();
     PlayerBar* bar = nullptr; // the window owns it
     QList<bool> opened;
     int minis = 0;
@@ -243,8 +243,8 @@ TEST_F(SeekSliderTest, DraggingShowsTheThumbAndReleaseSeeksToTheNearestMilliseco
     auto audio = std::make_unique<FakeAudioPlayer>();
     FakeAudioPlayer* fake = audio.get();
     SongAudioHandler handler(std::move(audio));
-    LoudnessService loudness;
-    PlayerService service(&handler, loudness);
+    LoudnessService loudness{homeStore()};
+    PlayerService service(homeSettings(), &handler, loudness);
     Song s;
     s.id = "x";
     s.title = "x";

@@ -1,7 +1,9 @@
 #include <QLabel>
+#include <QPaintEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <optional>
 
 #include "PlayerUiFixture.h"
 #include "support/ImageDifference.h"
@@ -67,7 +69,7 @@ protected:
         s->show();
         return s;
     }
-    SettingsService settings;
+    SettingsService settings = homeSettings();
 };
 
 TEST_F(PlayerScreenTest, TheLayoutAndTheToggleFollowTheWidths)
@@ -256,6 +258,57 @@ TEST_F(PlayerScreenTest, APartChangedAfterAnotherRepaintedAloneIsDrawnInTheNextF
     title->setText(QStringLiteral("Another title"));
     wash->setTime(0.4);
     window->repaint();
+    const QImage onScreen = window->screen()->grabWindow(window->winId()).toImage();
+    for (QWidget* w : s->findChildren<QWidget*>()) {
+        if (CachedLayer* layer = CachedLayer::of(w))
+            layer->setEnabled(false);
+    }
+    const QImage direct = window->grab().toImage();
+    ASSERT_EQ(onScreen.size(), direct.size());
+    EXPECT_LE(largestDifference(onScreen.convertToFormat(direct.format()), direct), 1);
+    delete s;
+}
+
+// While the wash moves, a frame repaints all of the page but the opaque cover laid into it,
+// whose pixels stay as they are; the window still shows what the parts drawn directly show.
+TEST_F(PlayerScreenTest, WashFramesLeaveTheOpaqueCoverAsItIs)
+{
+    playTones({tone("a")});
+    PlayerScreen* s = screen(1280, false, 800);
+    auto* backdrop = s->findChild<BackdropView*>(QStringLiteral("playerBackdrop"));
+    auto* wash = s->findChild<AnimatedCoverGradient*>();
+    auto* cover = s->findChild<Artwork*>(QStringLiteral("now-playing-art"));
+    ASSERT_TRUE(backdrop && wash && cover);
+    CachedLayer* coverLayer = CachedLayer::of(cover);
+    ASSERT_TRUE(coverLayer);
+    // Settled, and the cover no longer fading in.
+    ASSERT_TRUE(spinUntil([&] { return backdrop->settled() && wash->fade() >= 1 && coverLayer->opacity() >= 1; }));
+    ASSERT_GT(wash->frameInterval(), 0);
+    // The cover's picture is read into its shape on its second frame.
+    window->repaint();
+    window->repaint();
+    const QRect coverRect(cover->mapTo(backdrop, QPoint(0, 0)), cover->size());
+    // A frame of the moving wash: all of the page around the cover, nothing inside it.
+    struct FrameRecorder : QObject {
+        QRect cover;
+        QSize page;
+        bool sawFrame = false;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() != QEvent::Paint)
+                return false;
+            const QRegion painted = static_cast<QPaintEvent*>(event)->region();
+            sawFrame = sawFrame
+                || (!painted.contains(cover.center()) && painted.contains(cover.topLeft() - QPoint(4, 4))
+                    && painted.contains(QPoint(4, page.height() - 4)));
+            return false;
+        }
+    } recorder;
+    recorder.cover = coverRect;
+    recorder.page = backdrop->size();
+    backdrop->installEventFilter(&recorder);
+    EXPECT_TRUE(spinUntil([&] { return recorder.sawFrame; }));
+    backdrop->removeEventFilter(&recorder);
     const QImage onScreen = window->screen()->grabWindow(window->winId()).toImage();
     for (QWidget* w : s->findChildren<QWidget*>()) {
         if (CachedLayer* layer = CachedLayer::of(w))

@@ -35,10 +35,10 @@ protected:
         lrclib = std::make_unique<FakeLrclib>(); // no lookup leaves loopback
         qputenv("TAVIX_AUDIO_OUTPUT", "null");
         AudioEngine::initialize();
-        equalizer = std::make_unique<EqualizerService>();
+        equalizer = std::make_unique<EqualizerService>(homeStore());
         await(equalizer->init());
         handler = std::make_unique<SongAudioHandler>();
-        player = std::make_unique<PlayerService>(handler.get(), loudness);
+        player = std::make_unique<PlayerService>(homeSettings(), handler.get(), loudness);
         player->setQualitySource([this] { return performance.quality(); });
         window = std::make_unique<QWidget>();
         window->resize(1000, 760);
@@ -102,7 +102,7 @@ protected:
     VisualizerService visualizer{channel};
     std::unique_ptr<FakeLrclib> lrclib;
     std::unique_ptr<EqualizerService> equalizer;
-    LoudnessService loudness;
+    LoudnessService loudness{homeStore()};
     std::unique_ptr<SongAudioHandler> handler;
     std::unique_ptr<PlayerService> player;
     std::unique_ptr<QWidget> window;

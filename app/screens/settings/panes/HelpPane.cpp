@@ -110,7 +110,7 @@ QCoro::Task<> HelpPane::showSetupAgain()
     QPointer<SettingsScreen> page = screen();
     PageGuard guard(page);
     SettingsService settings = page->settings();
-    auto showing = showOnboardingIfFirstRun(page, page->downloads(), &settings, true);
+    auto showing = showOnboardingIfFirstRun(page, page->downloads(), settings, true);
     co_await std::move(showing);
     if (!page || !guard)
         co_return;

@@ -6,12 +6,13 @@ namespace {
 const char* const unmountedProperty = "tavixUnmounted";
 }
 
-PageGuard::PageGuard(const QWidget* page) : m_page(const_cast<QWidget*>(page)), m_profile(SettingsService::pid())
+PageGuard::PageGuard(const QWidget* page)
+    : m_page(const_cast<QWidget*>(page)), m_profile(SettingsService::activeProfile(PreferencesStore::shared()))
 {}
 
 bool PageGuard::shown() const
 {
-    return m_page && isMounted(m_page) && SettingsService::pid() == m_profile;
+    return m_page && isMounted(m_page) && SettingsService::activeProfile(PreferencesStore::shared()) == m_profile;
 }
 
 void PageGuard::markUnmounted(QWidget* widget)

@@ -75,8 +75,8 @@ PlayerBar::Tools PlayerBar::toolsFor(double regionWidth)
 
 PlayerBar::PlayerBar(PlayerService* player, EqualizerService* equalizer, SettingsService* settings,
     PerformanceService& performance, OpenPlayer onOpen, std::function<void()> onMini, QWidget* parent)
-    : GlassPanel(performance, parent), m_player(player), m_equalizer(equalizer),
-      m_settings(settings ? *settings : SettingsService()), m_onOpen(std::move(onOpen)), m_onMini(std::move(onMini))
+    : GlassPanel(performance, parent), m_player(player), m_equalizer(equalizer), m_settings(*settings),
+      m_onOpen(std::move(onOpen)), m_onMini(std::move(onMini))
 {
     setObjectName(QStringLiteral("playerBar"));
     setRadius(PlayerStyle::barRadius);
@@ -163,7 +163,7 @@ PlayerBar::PlayerBar(PlayerService* player, EqualizerService* equalizer, Setting
     if (player)
         connect(player, &PlayerService::progress, this, &PlayerBar::refresh);
     m_libraryConnection =
-        connect(&SettingsService::libraryChanges(), &LibraryChanges::changed, this, [this] { loadLiked(); });
+        connect(&m_settings.libraryChanges(), &LibraryChanges::changed, this, [this] { loadLiked(); });
     LocaleBinding::attach(this, [this] { retranslate(); });
     loadLiked();
 }

@@ -158,7 +158,7 @@ void AlarmCard::showEvent(QShowEvent* event)
 
 void AlarmCard::load()
 {
-    m_profile = SettingsService::pid();
+    m_profile = m_settings.pid();
     m_record = m_settings.getAlarm();
     m_playlists = m_settings.getPlaylists();
     m_loaded = true;
@@ -180,7 +180,7 @@ void AlarmCard::save(const QJsonObject& patch)
 {
     // Another profile became active while the card was shown: edit that profile's alarm, not
     // the one loaded before.
-    if (SettingsService::pid() != m_profile)
+    if (m_settings.pid() != m_profile)
         load();
     m_record = m_record.patched(patch);
     rebuild();

@@ -23,7 +23,7 @@ EqualizerService* equalizerFor(ScreenContext& context, QWidget* page)
 {
     if (auto* shared = context.service<EqualizerService>())
         return shared;
-    return new EqualizerService(page);
+    return new EqualizerService(context.store(), page);
 }
 
 const ScreenCatalog::Registration options(QStringLiteral("player.options"), [](ScreenContext& context) -> QWidget* {
