@@ -43,11 +43,11 @@ QImage picture(int w, int h)
 
 void atmosphereFrame(benchmark::State& state)
 {
+    const SettingsService settings;
     WindowChannel channel;
-    PerformanceService performance{channel};
+    PerformanceService performance{channel, settings.store()};
     QWidget window;
     window.resize(1280, 800);
-    const SettingsService settings;
     ThemeController theme(settings.store());
     AppThemeScope scope(&theme, &window);
     theme.setBackgroundStyle(BackgroundStyle::atmosphere);

@@ -107,7 +107,7 @@ int main(int argc, char** argv)
     SyncChain chain;
     MusicFolderService::Limits limits;
     limits.syncWindowUs = 0; // every request walks
-    MusicFolderService service(chain, limits);
+    MusicFolderService service(chain, settings, limits);
     QList<Cost> walks, firsts, rescans;
     int added = 0;
     int again = 0;

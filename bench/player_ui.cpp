@@ -78,8 +78,8 @@ Run play(const Song& song, int seconds, bool views)
     PlayerService player(settings, &handler, loudness);
     EqualizerService equalizer(settings.store());
     WindowChannel channel;
-    PerformanceService performance{channel};
-    VisualizerService visualizer{channel};
+    PerformanceService performance{channel, settings.store()};
+    VisualizerService visualizer{channel, settings.store()};
     std::unique_ptr<QWidget> window;
     LyricsView* lyrics = nullptr;
     if (views) {

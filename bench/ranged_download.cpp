@@ -109,7 +109,7 @@ using bench::run;
 qint64 rangedSave(const QString& url, qint64 size)
 {
     SyncChain chain;
-    MusicFolderService downloads(chain);
+    MusicFolderService downloads(chain, SettingsService());
     QElapsedTimer t;
     t.start();
     const std::unique_ptr<ByteStream> stream = rangedDownload(url, size);

@@ -96,7 +96,7 @@ QCoro::Task<> StartUp::run(QPointer<QWidget> container)
     auto reporting = CrashReporter::init();
     co_await reporting;
 
-    held.performance = std::make_unique<PerformanceService>(channel);
+    held.performance = std::make_unique<PerformanceService>(channel, settings.store());
     held.performance->load();
     AudioEngine::setBufferSize(AudioEngine::bufferSizeForRam(held.performance->ramMb()));
 

@@ -25,6 +25,7 @@
 #include "services/locale/L.h"
 #include "services/locale/LocaleController.h"
 #include "services/locale/LocaleScope.h"
+#include "services/store/SettingsScope.h"
 #include "services/playback/AlarmService.h"
 #include "services/playback/PlayerService.h"
 #include "services/store/PrefKeys.h"
@@ -61,6 +62,7 @@ TavixMusicApp::TavixMusicApp(std::unique_ptr<AppServices> services, QWidget* par
     // lies above the root view.
     m_themeScope = new AppThemeScope(theme(), nullptr);
     m_localeScope = new LocaleScope(locale(), nullptr);
+    m_settingsScope = new SettingsScope(m_services->store(), m_services->settings()->libraryChanges(), nullptr);
     m_themeTransition =
         new ThemeTransition(this, [this](const QColor& accent, bool settled) { showTheme(accent, settled); });
     connect(m_themeScope, &AppThemeScope::changed, this, &TavixMusicApp::applyTheme);
@@ -86,6 +88,7 @@ TavixMusicApp::~TavixMusicApp()
     }
     for (const QPointer<QObject>& view : views)
         delete view.data();
+    delete m_settingsScope;
     m_services.reset();
 }
 

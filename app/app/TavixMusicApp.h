@@ -26,6 +26,7 @@ class EqualizerService;
 class LibrarySyncService;
 class LocaleController;
 class LocaleScope;
+class SettingsScope;
 class NavigationShell;
 class OptionalText;
 class PageStack;
@@ -148,6 +149,7 @@ private:
     AppThemeScope* m_themeScope = nullptr;
     ThemeTransition* m_themeTransition = nullptr;
     LocaleScope* m_localeScope = nullptr;
+    SettingsScope* m_settingsScope = nullptr;
     QTranslator* m_qtTranslator = nullptr;
     QPointer<RootKeyFilter> m_keys;
     QWidget* m_windowContent = nullptr;

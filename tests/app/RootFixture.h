@@ -68,7 +68,7 @@ protected:
 
     WindowChannel channel;
     std::unique_ptr<tavix::test::FakeHost> host;
-    PerformanceService performance{channel};
+    PerformanceService performance{channel, homeStore()};
     std::unique_ptr<ThemeController> theme;
     tavix::test::FakeAudioPlayer* fake = nullptr;
     std::unique_ptr<SongAudioHandler> handler;

@@ -30,7 +30,7 @@ protected:
         startUp.release();
         AudioEngine::reset();
         // The image cache budgets are process-wide; a service at its start values puts them back.
-        PerformanceService(channel).reset();
+        PerformanceService(channel, homeStore()).reset();
         TempHomeTest::TearDown();
     }
     WindowChannel channel;

@@ -28,6 +28,7 @@
 #include "services/store/PreferencesStore.h"
 #include "services/store/ProfileService.h"
 #include "services/store/SecureStore.h"
+#include "services/store/SettingsScope.h"
 #include "services/store/SettingsService.h"
 #include "services/theme/AppThemeScope.h"
 #include "services/theme/ThemeController.h"
@@ -115,7 +116,7 @@ bool ScreenFixture::signIn()
                             {QStringLiteral("lastSeen"), lastSeen - 3600000 * 5}},
                     }},
             });
-    m_accounts = std::make_unique<AccountService>(PreferencesStore::shared());
+    m_accounts = std::make_unique<AccountService>(*m_store);
     const AuthStep step = tavix::test::await(m_accounts->login(QStringLiteral("amira"), QStringLiteral("pw-amira")));
     if (!step.user || !tavix::test::spinUntil([this] { return m_accounts->isSignedIn(); })) {
         std::fprintf(stderr, "screenshot: the fixture account could not sign in\n");
@@ -128,7 +129,7 @@ bool ScreenFixture::writeSongs()
 {
     const QString music = QDir::home().filePath(QStringLiteral("Music"));
     QDir().mkpath(music);
-    SettingsService().setMusicDirectory(music);
+    SettingsService(*m_store, *m_changes).setMusicDirectory(music);
     for (const FixtureSong& song : fixtureSongs) {
         const QString path = QDir(music).filePath(QString::fromUtf8(song.file));
         if (!tavix::test::AudioFiles::writeTone(path, 2.0)) {
@@ -151,7 +152,11 @@ bool ScreenFixture::writeSongs()
 
 bool ScreenFixture::build()
 {
-    PreferencesStore& prefs = PreferencesStore::shared();
+    m_store = std::make_unique<PreferencesStore>(PreferencesStore::defaultFilePath());
+    m_changes = std::make_unique<LibraryChanges>();
+    new SettingsScope(*m_store, *m_changes, nullptr);
+    PreferencesStore& prefs = *m_store;
+    const SettingsService settings(prefs, *m_changes);
     if (!m_options.style.isEmpty()) {
         bool known = false;
         for (int i = 0; i < backgroundStyleCount; ++i) {
@@ -179,9 +184,9 @@ bool ScreenFixture::build()
     prefs.setBool(QStringLiteral("onboarding_done_v2"), true);
     // No host: the window calls fail quietly, as they do in the screens' own fallbacks.
     m_channel = std::make_unique<WindowChannel>();
-    m_performance = std::make_unique<PerformanceService>(*m_channel);
+    m_performance = std::make_unique<PerformanceService>(*m_channel, prefs);
     m_performance->load();
-    m_visualizer = std::make_unique<VisualizerService>(*m_channel);
+    m_visualizer = std::make_unique<VisualizerService>(*m_channel, prefs);
     m_theme = std::make_unique<ThemeController>(prefs);
     m_theme->load();
     new AppThemeScope(m_theme.get(), nullptr);
@@ -197,10 +202,9 @@ bool ScreenFixture::build()
     m_profiles->load();
     if (!writeSongs())
         return false;
-    m_downloads = std::make_unique<MusicFolderService>(m_syncChain);
+    m_downloads = std::make_unique<MusicFolderService>(m_syncChain, settings);
     m_songs = tavix::test::await(m_downloads->scanFolder());
 
-    SettingsService settings;
     if (m_songs.size() >= 3) {
         const Playlist evening = settings.createPlaylist(QStringLiteral("Evening"));
         const Playlist focus = settings.createPlaylist(QStringLiteral("Focus"));
@@ -223,7 +227,7 @@ bool ScreenFixture::build()
 
 QList<QObject*> ScreenFixture::services() const
 {
-    return {&PreferencesStore::shared(), &LibraryChanges::instance(), m_theme.get(), m_locale.get(), m_profiles.get(),
+    return {m_store.get(), m_changes.get(), m_theme.get(), m_locale.get(), m_profiles.get(),
         m_downloads.get(), m_handler.get(), m_player.get(), m_accounts.get(), m_performance.get(), m_visualizer.get(),
         m_channel.get()};
 }

@@ -9,11 +9,13 @@
 #include "services/library/SyncChain.h"
 
 class AccountService;
+class LibraryChanges;
 class MusicFolderService;
 class LocaleController;
 class LoudnessService;
 class PerformanceService;
 class PlayerService;
+class PreferencesStore;
 class ProfileService;
 class SongAudioHandler;
 class ThemeController;
@@ -52,6 +54,9 @@ private:
     bool signIn();
 
     Options m_options;
+    // First: everything below is made with them and goes before them.
+    std::unique_ptr<PreferencesStore> m_store;
+    std::unique_ptr<LibraryChanges> m_changes;
     std::unique_ptr<WindowChannel> m_channel;
     std::unique_ptr<PerformanceService> m_performance;
     std::unique_ptr<VisualizerService> m_visualizer;

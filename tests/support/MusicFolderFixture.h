@@ -47,7 +47,7 @@ protected:
         return paths;
     }
 
-    SettingsService settings;
+    SettingsService settings{homeSettings()};
     QString music;
     SyncChain chain;
 };

@@ -43,7 +43,7 @@ const QString songDownloaderTitle = QStringLiteral("Song Downloader");
 
 SongDownloaderPanel::SongDownloaderPanel(MusicFolderService* downloads, AccountService* accounts,
     SettingsService settings, DownloaderProgress* progress, QColor accent, QWidget* parent)
-    : QWidget(parent), m_accounts(accounts), m_accent(accent)
+    : QWidget(parent), m_store(settings.store()), m_accounts(accounts), m_accent(accent)
 {
     setObjectName(QStringLiteral("songDownloaderPanel"));
     setAttribute(Qt::WA_NoSystemBackground);
@@ -124,7 +124,7 @@ void SongDownloaderPanel::build()
     // The search card lives through rebuilds: its query, results and a search in flight stay.
     if (!m_search) {
         m_search = new SongSearchCard(
-            m_accent,
+            m_store, m_accent,
             [this](const QString& link) {
                 m_flow->setLink(link);
                 Guard::start(m_flow->download());

@@ -78,6 +78,7 @@ private:
     QString quotaSignature() const;
     void updateProgress();
 
+    PreferencesStore& m_store;
     QPointer<AccountService> m_accounts;
     QColor m_accent;
     DownloadFlow* m_flow;

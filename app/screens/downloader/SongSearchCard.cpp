@@ -25,9 +25,10 @@
 #include "widgets/kit/controls/BusySpinner.h"
 #include "widgets/kit/text/Label.h"
 
-SongSearchCard::SongSearchCard(QColor accent, std::function<void(const QString&)> onPick, QWidget* parent)
+SongSearchCard::SongSearchCard(
+    PreferencesStore& store, QColor accent, std::function<void(const QString&)> onPick, QWidget* parent)
     : DownloaderCard(Tone::glass, accent, parent), m_accent(accent), m_onPick(std::move(onPick)),
-      m_search(new MusicSearch(this))
+      m_search(new MusicSearch(store, this))
 {
     setObjectName(QStringLiteral("songSearchCard"));
     const QColor grey = QColor::fromRgba(DownloaderStyle::grey);
@@ -209,7 +210,7 @@ QCoro::Task<> SongSearchCard::runSearch(QString query, int request)
 QCoro::Task<> SongSearchCard::editKeys()
 {
     QPointer<SongSearchCard> self(this);
-    auto reading = MusicSearch::spotifyKeys();
+    auto reading = m_search->spotifyKeys();
     const std::optional<MusicSearch::Keys> keys = co_await std::move(reading);
     if (!self)
         co_return;
@@ -240,7 +241,7 @@ QCoro::Task<> SongSearchCard::editKeys()
     if (Overlays::dismissed(answer) || !self)
         co_return;
     const QStringList values = answer.toStringList();
-    auto saving = MusicSearch::saveSpotifyKeys(values.value(0), values.value(1));
+    auto saving = m_search->saveSpotifyKeys(values.value(0), values.value(1));
     co_await std::move(saving);
     if (self && PageGuard(self.data()) && !m_query->text().trimmed().isEmpty())
         run();

@@ -15,6 +15,7 @@
 class BusySpinner;
 class IconButton;
 class MusicSearch;
+class PreferencesStore;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -28,7 +29,8 @@ class QVBoxLayout;
 class SongSearchCard : public DownloaderCard {
     Q_OBJECT
 public:
-    SongSearchCard(QColor accent, std::function<void(const QString& link)> onPick, QWidget* parent = nullptr);
+    SongSearchCard(PreferencesStore& store, QColor accent, std::function<void(const QString& link)> onPick,
+        QWidget* parent = nullptr);
     ~SongSearchCard() override;
 
     // Recolours the card in place: the query, the results and a search in flight stay.

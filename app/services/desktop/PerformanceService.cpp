@@ -9,7 +9,8 @@
 
 using tavix::channel::Value;
 
-PerformanceService::PerformanceService(WindowChannel& channel, QObject* parent) : QObject(parent), m_channel(channel)
+PerformanceService::PerformanceService(WindowChannel& channel, PreferencesStore& store, QObject* parent)
+    : QObject(parent), m_channel(channel), m_store(store)
 {}
 
 const QList<int>& PerformanceService::ramChoices()
@@ -56,7 +57,7 @@ int PerformanceService::backdropWidthFor(PerfQuality quality)
 
 void PerformanceService::load()
 {
-    const PreferencesStore& store = PreferencesStore::shared();
+    const PreferencesStore& store = m_store;
     if (const auto q = store.getInt(PrefKeys::perfQuality); q && *q >= 0 && *q < 3)
         m_quality = static_cast<PerfQuality>(*q);
     const auto pick = [&](const QString& key, const QList<int>& choices) {
@@ -73,7 +74,7 @@ void PerformanceService::setQuality(PerfQuality quality)
     m_quality = quality;
     applyCaches();
     Q_EMIT changed();
-    PreferencesStore::shared().setInt(PrefKeys::perfQuality, static_cast<int>(quality));
+    m_store.setInt(PrefKeys::perfQuality, static_cast<int>(quality));
 }
 
 QCoro::Task<> PerformanceService::setRamMb(int mb)
@@ -81,7 +82,7 @@ QCoro::Task<> PerformanceService::setRamMb(int mb)
     m_ramMb = mb;
     applyCaches();
     Q_EMIT changed();
-    PreferencesStore::shared().setInt(PrefKeys::perfRamMb, mb);
+    m_store.setInt(PrefKeys::perfRamMb, mb);
     auto task = applyNative();
     co_await std::move(task);
 }
@@ -90,7 +91,7 @@ QCoro::Task<> PerformanceService::setCpuPercent(int percent)
 {
     m_cpuPercent = percent;
     Q_EMIT changed();
-    PreferencesStore::shared().setInt(PrefKeys::perfCpu, percent);
+    m_store.setInt(PrefKeys::perfCpu, percent);
     auto task = applyNative();
     co_await std::move(task);
 }

@@ -5,6 +5,7 @@
 
 #include "models/settings/PerfQuality.h"
 
+class PreferencesStore;
 class WindowChannel;
 
 // The user's performance settings: the quality tier that paces animations and polling and
@@ -19,7 +20,7 @@ public:
     // the budget is sized for.
     static constexpr int imageCacheEntries = 200;
 
-    explicit PerformanceService(WindowChannel& channel, QObject* parent = nullptr);
+    PerformanceService(WindowChannel& channel, PreferencesStore& store, QObject* parent = nullptr);
 
     PerfQuality quality() const { return m_quality; }
     int ramMb() const { return m_ramMb; }
@@ -62,6 +63,7 @@ private:
     void applyCaches();
 
     WindowChannel& m_channel;
+    PreferencesStore& m_store;
     PerfQuality m_quality = PerfQuality::balanced;
     int m_ramMb = 0;
     int m_cpuPercent = 0;

@@ -8,12 +8,13 @@
 
 using tavix::channel::Value;
 
-VisualizerService::VisualizerService(WindowChannel& channel, QObject* parent) : QObject(parent), m_channel(channel)
+VisualizerService::VisualizerService(WindowChannel& channel, PreferencesStore& store, QObject* parent)
+    : QObject(parent), m_channel(channel), m_store(store)
 {}
 
 QCoro::Task<> VisualizerService::load()
 {
-    m_enabled = PreferencesStore::shared().getBool(PrefKeys::visualizerOn).value_or(PrefKeys::visualizerOnDefault);
+    m_enabled = m_store.getBool(PrefKeys::visualizerOn).value_or(PrefKeys::visualizerOnDefault);
     co_return;
 }
 
@@ -21,7 +22,7 @@ void VisualizerService::setEnabled(bool on)
 {
     m_enabled = on;
     Q_EMIT enabledChanged(on);
-    PreferencesStore::shared().setBool(PrefKeys::visualizerOn, on);
+    m_store.setBool(PrefKeys::visualizerOn, on);
 }
 
 void VisualizerService::start()

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 
+class PreferencesStore;
 class WindowChannel;
 
 // The spectrum visualizer's application side: the on/off setting, the host's sound capture
@@ -16,7 +17,7 @@ public:
     static constexpr double riseFactor = 0.65;
     static constexpr double fallFactor = 0.14;
 
-    explicit VisualizerService(WindowChannel& channel, QObject* parent = nullptr);
+    VisualizerService(WindowChannel& channel, PreferencesStore& store, QObject* parent = nullptr);
 
     bool enabled() const { return m_enabled; }
     // The stored "visualizer_on", true when absent.
@@ -43,6 +44,7 @@ Q_SIGNALS:
 
 private:
     WindowChannel& m_channel;
+    PreferencesStore& m_store;
     bool m_enabled = true;
     int m_active = 0;
 };

@@ -78,11 +78,12 @@ QString musicFolderFor(const SettingsService& settings, MusicFolderService::Tidy
 
 } // namespace
 
-MusicFolderService::MusicFolderService(SyncChain& chain, QObject* parent) : MusicFolderService(chain, Limits(), parent)
+MusicFolderService::MusicFolderService(SyncChain& chain, SettingsService settings, QObject* parent)
+    : MusicFolderService(chain, settings, Limits(), parent)
 {}
 
-MusicFolderService::MusicFolderService(SyncChain& chain, Limits limits, QObject* parent)
-    : QObject(parent), m_chain(chain), m_limits(limits)
+MusicFolderService::MusicFolderService(SyncChain& chain, SettingsService settings, Limits limits, QObject* parent)
+    : QObject(parent), m_chain(chain), m_limits(limits), m_settings(settings)
 {}
 
 QString MusicFolderService::songsDir() const
@@ -101,7 +102,7 @@ QCoro::Task<FolderSync> MusicFolderService::syncFolder()
         co_return FolderSync();
     }
     const quint64 ticket = chain.enqueue();
-    const SettingsService settings;
+    const SettingsService settings = m_settings;
     co_await chain.waitUntilEnded(ticket - 1);
     FolderSync result;
     try {
@@ -127,7 +128,7 @@ QCoro::Task<> MusicFolderService::migrateLibrary()
 
 QCoro::Task<> MusicFolderService::migrateLibrary(QString programDir)
 {
-    const SettingsService settings;
+    const SettingsService settings = m_settings;
     try {
         if (settings.isLibraryMigratedV2())
             co_return;

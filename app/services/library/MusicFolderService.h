@@ -48,8 +48,8 @@ public:
         bool supportPurgeDone = false;
     };
 
-    explicit MusicFolderService(SyncChain& chain, QObject* parent = nullptr);
-    MusicFolderService(SyncChain& chain, Limits limits, QObject* parent = nullptr);
+    MusicFolderService(SyncChain& chain, SettingsService settings, QObject* parent = nullptr);
+    MusicFolderService(SyncChain& chain, SettingsService settings, Limits limits, QObject* parent = nullptr);
     // Takes effect from the next request.
     void setLimits(Limits limits) { m_limits = limits; }
 

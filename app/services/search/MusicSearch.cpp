@@ -39,11 +39,11 @@ const QString badKeys = QStringLiteral("dl_spotify_bad_keys");
 
 } // namespace
 
-MusicSearch::MusicSearch(QObject* parent) : MusicSearch(Limits(), parent)
+MusicSearch::MusicSearch(PreferencesStore& store, QObject* parent) : MusicSearch(store, Limits(), parent)
 {}
 
-MusicSearch::MusicSearch(Limits limits, QObject* parent)
-    : QObject(parent), m_limits(limits), m_clock([] { return QDateTime::currentDateTime(); })
+MusicSearch::MusicSearch(PreferencesStore& store, Limits limits, QObject* parent)
+    : QObject(parent), m_store(store), m_limits(limits), m_clock([] { return QDateTime::currentDateTime(); })
 {
     // Every request here carries its own time limit.
     m_net.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -243,7 +243,8 @@ QList<SearchResult> MusicSearch::apiResults(const QJsonObject& answer)
 
 QCoro::Task<std::optional<MusicSearch::Keys>> MusicSearch::spotifyKeys()
 {
-    PreferencesStore& prefs = PreferencesStore::shared();
+    // Taken before the first wait: the store outlives this object, which may go meanwhile.
+    PreferencesStore& prefs = m_store;
     auto idTask = SecureStore::readOrMigrate(idSecret, idLegacy, &prefs);
     const std::optional<QString> id = co_await std::move(idTask);
     auto secretTask = SecureStore::readOrMigrate(secretSecret, secretLegacy, &prefs);
@@ -257,11 +258,11 @@ QCoro::Task<std::optional<MusicSearch::Keys>> MusicSearch::spotifyKeys()
 
 QCoro::Task<> MusicSearch::saveSpotifyKeys(QString id, QString secret)
 {
+    PreferencesStore& prefs = m_store;
     auto idTask = SecureStore::write(idSecret, id.trimmed());
     co_await std::move(idTask);
     auto secretTask = SecureStore::write(secretSecret, secret.trimmed());
     co_await std::move(secretTask);
-    PreferencesStore& prefs = PreferencesStore::shared();
     prefs.remove(idLegacy);
     prefs.remove(secretLegacy);
 }

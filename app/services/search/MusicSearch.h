@@ -16,12 +16,14 @@
 #include "services/search/SearchResult.h"
 #include "services/search/SearchSource.h"
 
+class PreferencesStore;
+
 // Finds songs by words: on YouTube through its own YouTube client, on Spotify through the Web
 // API with the user's own developer keys (the client-credentials token is cached until a minute
 // before it expires), or without keys through the web search page's plain HTML results,
 // restricted to Spotify track links.
 //
-//     MusicSearch search;
+//     MusicSearch search(store);
 //     auto task = search.search(SearchSource::spotify, QStringLiteral("AC/DC"));
 //     QList<SearchResult> found = co_await std::move(task);   // or MusicSearchException
 //
@@ -39,8 +41,9 @@ public:
     using Clock = std::function<QDateTime()>;
     using Keys = std::pair<QString, QString>; // client id, client secret
 
-    explicit MusicSearch(QObject* parent = nullptr);
-    explicit MusicSearch(Limits limits, QObject* parent = nullptr);
+    // The store keeps the keys of older versions until they move into the secure store.
+    explicit MusicSearch(PreferencesStore& store, QObject* parent = nullptr);
+    MusicSearch(PreferencesStore& store, Limits limits, QObject* parent = nullptr);
     // Takes effect from the next request.
     void setLimits(Limits limits) { m_limits = limits; }
     ~MusicSearch() override;
@@ -56,10 +59,10 @@ public:
 
     // The saved Spotify keys, trimmed, or none unless both are set; values kept by older
     // versions in the plain preferences move into the secure store.
-    static QCoro::Task<std::optional<Keys>> spotifyKeys();
+    QCoro::Task<std::optional<Keys>> spotifyKeys();
     // Stores both values trimmed (empty is allowed: the keyless search is used then) and
     // removes the plain legacy keys.
-    static QCoro::Task<> saveSpotifyKeys(QString id, QString secret);
+    QCoro::Task<> saveSpotifyKeys(QString id, QString secret);
 
     // The cached token, for tests.
     std::optional<QString> cachedToken() const { return m_token; }
@@ -85,6 +88,7 @@ private:
     QCoro::Task<std::optional<QString>> thumbnailOf(QString link);
     QDateTime now() const;
 
+    PreferencesStore& m_store;
     Limits m_limits;
     YouTubeClient m_client;
     QNetworkAccessManager m_net;

@@ -14,6 +14,7 @@
 #include "services/library/MusicFolderService.h"
 #include "services/locale/L.h"
 #include "services/media/CoverArt.h"
+#include "services/store/SettingsScope.h"
 #include "services/store/SettingsService.h"
 #include "widgets/common/FileDialogs.h"
 #include "widgets/kit/controls/FormControls.h"
@@ -152,12 +153,12 @@ void SongInfoEditor::cancel()
 
 QCoro::Task<bool> showEditSongDialog(QWidget* context, LocalSong song)
 {
+    const SettingsService settings = SettingsScope::of(context);
     Completion closed = Overlays::dialog(context, new SongInfoEditor(song, context));
     const QVariant answer = co_await closed;
     if (answer.typeId() != QMetaType::QVariantMap)
         co_return false;
     const QVariantMap fields = answer.toMap();
-    SettingsService settings;
     if (fields.value(resetKey).toBool()) {
         settings.clearSongOverride(song.id);
         CoverArt::setOverride(song.path, std::nullopt);

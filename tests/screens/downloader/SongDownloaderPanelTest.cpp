@@ -330,7 +330,8 @@ TEST_F(SongDownloaderPanelTest, AnAccentOrLanguageChangeKeepsTheQueryTheResultsA
 TEST_F(SongDownloaderPanelTest, TheKeysDialogHidesTheSecretAndSavesTrimmedKeys)
 {
     makePanel();
-    await(MusicSearch::saveSpotifyKeys("old-id", "old-secret"));
+    MusicSearch keysOwner{homeStore()};
+    await(keysOwner.saveSpotifyKeys("old-id", "old-secret"));
     SongSearchCard* card = panel->searchCard();
     card->setSource(SearchSource::spotify);
     auto editing = card->editKeys();
@@ -343,7 +344,7 @@ TEST_F(SongDownloaderPanelTest, TheKeysDialogHidesTheSecretAndSavesTrimmedKeys)
     secret->setText("new-secret ");
     window->findChild<QPushButton*>("save")->click();
     await(std::move(editing));
-    const auto keys = await(MusicSearch::spotifyKeys());
+    const auto keys = await(keysOwner.spotifyKeys());
     ASSERT_TRUE(keys);
     EXPECT_EQ(keys->first, "new-id");
     EXPECT_EQ(keys->second, "new-secret");

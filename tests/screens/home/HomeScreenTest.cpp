@@ -141,7 +141,7 @@ protected:
         return out;
     }
 
-    MusicFolderService downloads{chain};
+    MusicFolderService downloads{chain, homeSettings()};
     PageStack* stack = nullptr;
     HomeScreen* page = nullptr;
 };

@@ -62,7 +62,7 @@ protected:
         LibraryUiTest::TearDown();
     }
 
-    MusicFolderService downloads{chain};
+    MusicFolderService downloads{chain, homeSettings()};
     std::unique_ptr<DownloadsScreen> page;
 };
 

@@ -113,7 +113,7 @@ protected:
         return std::nullopt;
     }
 
-    MusicFolderService downloads{chain};
+    MusicFolderService downloads{chain, homeSettings()};
     PageStack* stack = nullptr;
     PlaylistDetailScreen* page = nullptr;
     Completion closed;

@@ -40,7 +40,7 @@ protected:
         task.reset();
     }
 
-    MusicFolderService downloads{chain};
+    MusicFolderService downloads{chain, homeSettings()};
     bool ended = false;
     std::optional<QCoro::Task<>> task;
 };

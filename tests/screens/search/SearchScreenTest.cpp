@@ -116,7 +116,7 @@ protected:
     qsizetype songListRequests() { return server.peer().requestsTo("/api/songs").size(); }
 
     FakeMusicServer server;
-    MusicFolderService downloads{chain};
+    MusicFolderService downloads{chain, homeSettings()};
     TextController search;
     std::unique_ptr<SearchScreen> page;
 };

@@ -42,7 +42,7 @@ protected:
         locale = std::make_unique<LocaleController>(homeStore());
         new LocaleScope(locale.get(), window.get());
         profiles = std::make_unique<ProfileService>(homeStore());
-        downloads = std::make_unique<MusicFolderService>(chain);
+        downloads = std::make_unique<MusicFolderService>(chain, homeSettings());
         section = std::make_unique<OptionalText>();
     }
     void TearDown() override
@@ -86,8 +86,8 @@ protected:
     }
 
     WindowChannel channel;
-    PerformanceService performance{channel};
-    VisualizerService visualizer{channel};
+    PerformanceService performance{channel, homeStore()};
+    VisualizerService visualizer{channel, homeStore()};
     std::unique_ptr<ThemeController> theme;
     std::unique_ptr<LocaleController> locale;
     std::unique_ptr<ProfileService> profiles;

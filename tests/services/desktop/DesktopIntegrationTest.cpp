@@ -22,7 +22,8 @@ namespace {
 const bool registered = (test::registerReset([] {
     CoverArt::reset();
     WindowChannel channel;
-    PerformanceService(channel).reset();
+    PreferencesStore scratch(QStringLiteral(":memory:"));
+    PerformanceService(channel, scratch).reset();
 }),
     true);
 
@@ -102,7 +103,7 @@ protected:
     qint64 steadyUs = 5'000'000;
     qint64 wallUs = createdAtUs;
     WindowChannel channel;
-    PerformanceService performance{channel};
+    PerformanceService performance{channel, homeStore()};
     std::unique_ptr<test::FakeHost> host;
     std::unique_ptr<DesktopIntegration> desktop;
 };

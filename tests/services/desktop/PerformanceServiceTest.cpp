@@ -18,7 +18,8 @@ namespace {
 // The image cache budgets are process-wide; a service at its start values puts them back.
 const bool registered = (test::registerReset([] {
     WindowChannel channel;
-    PerformanceService(channel).reset();
+    PreferencesStore scratch(QStringLiteral(":memory:"));
+    PerformanceService(channel, scratch).reset();
     CoverArt::reset();
 }),
     true);
@@ -26,7 +27,7 @@ const bool registered = (test::registerReset([] {
 class PerformanceServiceTest : public test::TempHomeTest {
 protected:
     WindowChannel channel;
-    PerformanceService perf{channel};
+    PerformanceService perf{channel, homeStore()};
 };
 
 std::vector<channel::MethodCall> callsOf(const test::FakeHost& host, const std::string& method)

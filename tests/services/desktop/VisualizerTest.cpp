@@ -19,7 +19,8 @@ namespace {
 // The image cache budgets are process-wide; a service at its start values puts them back.
 const bool registered = (test::registerReset([] {
     WindowChannel channel;
-    PerformanceService(channel).reset();
+    PreferencesStore scratch(QStringLiteral(":memory:"));
+    PerformanceService(channel, scratch).reset();
 }),
     true);
 
@@ -66,8 +67,8 @@ protected:
     static bool risen(const AudioVisualizer& v) { return !v.bands().isEmpty() && v.bands().first() > 0.9; }
 
     WindowChannel channel;
-    PerformanceService performance{channel};
-    VisualizerService visualizer{channel};
+    PerformanceService performance{channel, homeStore()};
+    VisualizerService visualizer{channel, homeStore()};
     std::unique_ptr<test::FakeHost> host;
     QWidget window;
     std::vector<std::unique_ptr<AudioVisualizer>> views;

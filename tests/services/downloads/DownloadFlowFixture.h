@@ -108,7 +108,7 @@ protected:
     QString music;
     SettingsService settings = homeSettings();
     SyncChain chain;
-    MusicFolderService downloads{chain};
+    MusicFolderService downloads{chain, homeSettings()};
     AccountService accounts{homeStore()};
     FakeYouTube yt;
     FakeSpotifyWeb spotify;

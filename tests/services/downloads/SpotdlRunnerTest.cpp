@@ -80,7 +80,7 @@ protected:
 
     QString tools;
     SpotdlRunner runner;
-    MusicFolderService downloads{chain};
+    MusicFolderService downloads{chain, homeSettings()};
     QList<int> counts;
     QStringList lines;
 };

@@ -14,7 +14,7 @@ class FolderSyncTest : public MusicFolderTest {
 protected:
     QList<LocalSong> scan()
     {
-        MusicFolderService service(chain);
+        MusicFolderService service(chain, homeSettings());
         return await(service.scanFolder());
     }
     // Pretends the last sync ended long ago, so the next request walks.
@@ -144,7 +144,7 @@ TEST_F(FolderSyncTest, ALargeFirstScanStoresEverySong)
 TEST_F(FolderSyncTest, SyncsRunOneAfterAnotherAndTheWindowTurnsRequestsIntoWaits)
 {
     put(inMusic("a.mp3"));
-    MusicFolderService service(chain);
+    MusicFolderService service(chain, homeSettings());
     QList<int> order;
     QList<FolderSync> results(4);
     auto run = [&](int n) -> QCoro::Task<> {

@@ -16,7 +16,7 @@ protected:
 TEST_F(SongsDirTest, ChosenFolderIsTrimmedAndCreated)
 {
     settings.setRaw("music_directory", "  " + homeFile("My Music/x") + "  ");
-    MusicFolderService service(chain);
+    MusicFolderService service(chain, homeSettings());
     EXPECT_EQ(service.songsDir(), homeFile("My Music/x"));
     EXPECT_TRUE(QFileInfo(homeFile("My Music/x")).isDir());
     EXPECT_EQ(service.importDir(), service.songsDir());
@@ -26,7 +26,7 @@ TEST_F(SongsDirTest, ChosenFolderIsTrimmedAndCreated)
 TEST_F(SongsDirTest, DefaultIsMusicInTheHomeThatUserProfileOrHomeNames)
 {
     settings.setRaw("music_directory", "   ");
-    MusicFolderService service(chain);
+    MusicFolderService service(chain, homeSettings());
     EXPECT_EQ(service.songsDir(), QDir(homePath()).filePath("Music"));
     EXPECT_TRUE(QFileInfo(homeFile("Music")).isDir());
 
@@ -41,7 +41,7 @@ TEST_F(SongsDirTest, WithoutAUsableHomeTheSupportFolderIsUsedNeverTheRoot)
     settings.setMusicDirectory(std::nullopt);
     const QByteArray savedHome = qgetenv("HOME");
     qputenv("HOME", "/");
-    MusicFolderService service(chain);
+    MusicFolderService service(chain, homeSettings());
     const QString dir = service.songsDir();
     qputenv("HOME", savedHome);
     EXPECT_EQ(dir, supportSongs());
@@ -60,7 +60,7 @@ TEST_F(SongsDirTest, FallbackTakesOverTheOldFolderAndLooseSupportFiles)
     put(support.filePath("libCachedImageData/x.png"));
     settings.saveLocalSongs({{"o", "old", "", "", oldSong}, {"l", "loose", "", "", loose}});
 
-    MusicFolderService service(chain);
+    MusicFolderService service(chain, homeSettings());
     EXPECT_EQ(service.songsDir(), supportSongs());
     qputenv("HOME", homePath().toLocal8Bit());
     EXPECT_TRUE(QFileInfo::exists(support.filePath("songs/old.mp3")));
@@ -77,7 +77,7 @@ TEST_F(SongsDirTest, SyncFailsQuietlyWhenNoFolderCanBeMade)
     put(homeFile("plain-file"));
     qputenv("HOME", homeFile("plain-file").toLocal8Bit());
     qputenv("XDG_DATA_HOME", homeFile("plain-file/data").toLocal8Bit());
-    MusicFolderService service(chain);
+    MusicFolderService service(chain, homeSettings());
     EXPECT_THROW(service.songsDir(), std::exception);
     EXPECT_TRUE(await(service.scanFolder()).isEmpty());
     pointHomeAt(homePath());
@@ -94,7 +94,7 @@ protected:
     }
     void migrate()
     {
-        MusicFolderService service(chain);
+        MusicFolderService service(chain, homeSettings());
         await(service.migrateLibrary(program));
     }
     QString program;

@@ -73,7 +73,7 @@ protected:
     }
 
     FakeMusicServer server;
-    MusicFolderService service{chain, shortLimits()};
+    MusicFolderService service{chain, homeSettings(), shortLimits()};
 };
 
 } // namespace
@@ -195,7 +195,7 @@ TEST_F(SongFilesTest, ADownloadWhoseServiceGoesAwayFailsWithoutAPartFile)
 {
     const Song song = serverSong(server.addSong("9", "Nine", "A", QByteArray(5000, 'y')));
     server.peer().on("GET", "/api/songs/9/file").serveBytes(QByteArray(5000, 'y')).stallAfter(1000);
-    auto* doomed = new MusicFolderService(chain, shortLimits());
+    auto* doomed = new MusicFolderService(chain, homeSettings(), shortLimits());
     auto pending = doomed->download(song);
     QTimer::singleShot(100, [doomed] { delete doomed; });
     EXPECT_THROW(await(std::move(pending)), std::exception);

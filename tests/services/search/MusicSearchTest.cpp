@@ -43,10 +43,10 @@ protected:
     {
         return keyOf([&] { find(source, query); });
     }
-    void saveKeys(const QString& id, const QString& secret) { await(MusicSearch::saveSpotifyKeys(id, secret)); }
+    void saveKeys(const QString& id, const QString& secret) { await(search.saveSpotifyKeys(id, secret)); }
 
     QDateTime clock = QDateTime(QDate(2026, 3, 1), QTime(12, 0));
-    MusicSearch search;
+    MusicSearch search{homeStore()};
 };
 
 } // namespace
@@ -250,7 +250,7 @@ TEST_F(MusicSearchTest, KeysMoveOverFromThePlainPreferencesWhichAreRemoved)
     PreferencesStore& prefs = homeStore();
     prefs.setString("spotify_client_id", " legacy-id ");
     prefs.setString("spotify_client_secret", "legacy-secret");
-    const auto keys = await(MusicSearch::spotifyKeys());
+    const auto keys = await(search.spotifyKeys());
     ASSERT_TRUE(keys);
     EXPECT_EQ(keys->first, "legacy-id");
     EXPECT_EQ(keys->second, "legacy-secret");
@@ -260,7 +260,7 @@ TEST_F(MusicSearchTest, KeysMoveOverFromThePlainPreferencesWhichAreRemoved)
 
     prefs.setString("spotify_client_id", "stale");
     saveKeys("  ", "only-secret");
-    EXPECT_FALSE(await(MusicSearch::spotifyKeys()));
+    EXPECT_FALSE(await(search.spotifyKeys()));
     EXPECT_FALSE(prefs.contains("spotify_client_id"));
     EXPECT_EQ(inKeyring("spotify_client_secret_secure").value_or(""), "only-secret");
 }

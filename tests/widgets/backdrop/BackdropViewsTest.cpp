@@ -52,7 +52,7 @@ protected:
         TempHomeTest::TearDown();
     }
     WindowChannel channel;
-    PerformanceService performance{channel};
+    PerformanceService performance{channel, homeStore()};
     std::unique_ptr<QWidget> window;
 };
 

@@ -16,7 +16,7 @@ class AlarmCardTest : public tavix::test::TempHomeTest {
 protected:
     std::unique_ptr<AlarmCard> shownCard()
     {
-        auto card = std::make_unique<AlarmCard>(QColor(0x1d, 0xb9, 0x54));
+        auto card = std::make_unique<AlarmCard>(homeSettings(), QColor(0x1d, 0xb9, 0x54));
         card->setTimePicker([this](QWidget*, QTime preset) {
             presets.append(preset);
             return nextPick;
@@ -33,7 +33,7 @@ protected:
 TEST_F(AlarmCardTest, LoadsWhenShownAndSavesEveryEdit)
 {
     settings.savePlaylists({Playlist{"pl_1", "Wake up", {}, std::nullopt, std::nullopt}}, false);
-    AlarmCard hidden(Qt::red);
+    AlarmCard hidden(homeSettings(), Qt::red);
     EXPECT_FALSE(hidden.loaded());
     EXPECT_EQ(hidden.sizeHint(), QSize(0, 0));
 

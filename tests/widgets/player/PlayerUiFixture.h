@@ -98,8 +98,8 @@ protected:
     }
 
     WindowChannel channel;
-    PerformanceService performance{channel};
-    VisualizerService visualizer{channel};
+    PerformanceService performance{channel, homeStore()};
+    VisualizerService visualizer{channel, homeStore()};
     std::unique_ptr<FakeLrclib> lrclib;
     std::unique_ptr<EqualizerService> equalizer;
     LoudnessService loudness{homeStore()};

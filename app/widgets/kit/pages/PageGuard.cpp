@@ -1,18 +1,18 @@
 #include "widgets/kit/pages/PageGuard.h"
 
-#include "services/store/SettingsService.h"
+#include "services/store/SettingsScope.h"
 
 namespace {
 const char* const unmountedProperty = "tavixUnmounted";
 }
 
 PageGuard::PageGuard(const QWidget* page)
-    : m_page(const_cast<QWidget*>(page)), m_profile(SettingsService::activeProfile(PreferencesStore::shared()))
+    : m_page(const_cast<QWidget*>(page)), m_profile(SettingsScope::activeProfileOf(page))
 {}
 
 bool PageGuard::shown() const
 {
-    return m_page && isMounted(m_page) && SettingsService::activeProfile(PreferencesStore::shared()) == m_profile;
+    return m_page && isMounted(m_page) && SettingsScope::activeProfileOf(m_page) == m_profile;
 }
 
 void PageGuard::markUnmounted(QWidget* widget)

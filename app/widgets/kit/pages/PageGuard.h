@@ -6,7 +6,8 @@
 
 // "Still shown" for a page's coroutines: the page is alive, still mounted in its page stack or
 // overlay (a page behind another tab or under a pushed page is still mounted: this is not
-// isVisible()), and the active profile is the one it was made under.
+// isVisible()), and the active profile is the one it was made under (the profile of the settings
+// scope above the page).
 //
 //     PageGuard guard(this);
 //     auto task = loadSongs();

@@ -53,7 +53,8 @@ int safeNumber(const std::function<int()>& read, int fallback)
 
 } // namespace
 
-AlarmCard::AlarmCard(QColor accent, QWidget* parent) : QWidget(parent), m_accent(std::move(accent)), m_picker(&askTime)
+AlarmCard::AlarmCard(SettingsService settings, QColor accent, QWidget* parent)
+    : QWidget(parent), m_accent(std::move(accent)), m_settings(settings), m_picker(&askTime)
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -25,7 +25,7 @@ class AlarmCard : public QWidget {
 public:
     using TimePicker = std::function<std::optional<QTime>(QWidget* parent, QTime preset)>;
 
-    explicit AlarmCard(QColor accent, QWidget* parent = nullptr);
+    AlarmCard(SettingsService settings, QColor accent, QWidget* parent = nullptr);
 
     bool loaded() const { return m_loaded; }
     const AlarmSettings& record() const { return m_record; }
