@@ -12,16 +12,20 @@
 #include "app/ToolkitErrorHandler.h"
 #include "channel/tavix_channel.h"
 #include "services/common/AppPaths.h"
+#include "services/store/LibraryChanges.h"
 #include "services/store/PreferencesStore.h"
 #include "services/desktop/WindowChannel.h"
 
 namespace {
 
 // Everything of one run of the app: the host's connection hands it back to `receive` and
-// `shutdown` as their context, so nothing of it is global.
+// `shutdown` as their context, so nothing of it is global. The preferences store opens in the
+// application-support folder of the identity applied before the session is made.
 struct AppSession {
     WindowChannel channel;
-    StartUp startUp{channel};
+    PreferencesStore store{PreferencesStore::defaultFilePath()};
+    LibraryChanges changes;
+    StartUp startUp{channel, store, changes};
     QPointer<QWidget> rootView;
 };
 
@@ -37,7 +41,6 @@ void shutdownApp(void* context)
     session->startUp.release();
     ToolkitErrorHandler::uninstall();
     session->channel.disconnectHost();
-    PreferencesStore::resetShared();
     delete session;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// What the benchmarks share: a private home, the main of the widget benchmarks, a coroutine
+// What the benchmarks share: a private home, its settings, the main of the widget benchmarks, a coroutine
 // run to its end, a step's time and the peak resident memory. Header only: every .cpp here is
 // a program of its own.
 #include <QApplication>
@@ -15,6 +15,7 @@
 #include <sys/resource.h>
 
 #include "services/common/AppPaths.h"
+#include "services/store/SettingsService.h"
 
 namespace bench {
 
@@ -28,6 +29,14 @@ inline std::unique_ptr<QTemporaryDir> privateHome()
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home->path() + QStringLiteral("/config")));
     return home;
 }
+
+// The preferences store of the home in force and a library change counter, for what a
+// benchmark builds; made once the home is set.
+struct Settings {
+    PreferencesStore store{PreferencesStore::defaultFilePath()};
+    LibraryChanges changes;
+    SettingsService service() { return SettingsService(store, changes); }
+};
 
 // The main of a benchmark of widgets: a private home, the offscreen platform unless one is
 // chosen, then every registered benchmark.

@@ -43,7 +43,8 @@ QImage picture(int w, int h)
 
 void atmosphereFrame(benchmark::State& state)
 {
-    const SettingsService settings;
+    bench::Settings held;
+    const SettingsService settings = held.service();
     WindowChannel channel;
     PerformanceService performance{channel, settings.store()};
     QWidget window;

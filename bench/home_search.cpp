@@ -115,7 +115,8 @@ void searchKeystroke(benchmark::State& state)
 {
     const int mode = int(state.range(0));
     const QList<LocalSong> songs = library();
-    SettingsService settings;
+    bench::Settings held;
+    SettingsService settings = held.service();
     settings.saveLocalSongs(songs);
     SongListServer server;
     settings.setServerAddress(server.address());
@@ -156,7 +157,8 @@ BENCHMARK(searchKeystroke)->Arg(0)->Arg(1)->ArgName("server")->Unit(benchmark::k
 void homeLoad(benchmark::State& state)
 {
     const QList<LocalSong> songs = library();
-    SettingsService settings;
+    bench::Settings held;
+    SettingsService settings = held.service();
     settings.saveLocalSongs(songs);
     for (int i = 0; i < 200; ++i) {
         settings.recordHistory(songs[i * 37].id);

@@ -43,7 +43,8 @@ using bench::msSince;
 void firstShow(benchmark::State& state)
 {
     const QList<LocalSong> songs = library();
-    SettingsService().saveLocalSongs(songs);
+    bench::Settings held;
+    held.service().saveLocalSongs(songs);
     QStringList titles;
     for (const LocalSong& s : songs)
         titles.append(s.title);
@@ -54,7 +55,7 @@ void firstShow(benchmark::State& state)
         QElapsedTimer clock;
         clock.start();
         {
-            DownloadsScreen tab(SettingsService(), nullptr, nullptr, nullptr, true);
+            DownloadsScreen tab(held.service(), nullptr, nullptr, nullptr, true);
             tab.resize(1280, 800);
             tab.show();
             QCoreApplication::processEvents();

@@ -100,9 +100,10 @@ int main(int argc, char** argv)
         file.open(QIODevice::WriteOnly);
         file.write(QByteArray::number(i));
     }
-    SettingsService().setMusicDirectory(music);
+    bench::Settings held;
+    const SettingsService settings = held.service();
+    settings.setMusicDirectory(music);
 
-    const SettingsService settings;
     int walked = bareWalk(music); // warms the directory cache for every contestant alike
     SyncChain chain;
     MusicFolderService::Limits limits;
@@ -125,6 +126,5 @@ int main(int argc, char** argv)
     report("bare walk (limit)", walked, walks, walks);
     report("first scan", walked, firsts, walks);
     report("unchanged re-scan", walked, rescans, walks);
-    PreferencesStore::resetShared();
     return added == fileCount && again == 0 ? 0 : 1;
 }

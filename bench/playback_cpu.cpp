@@ -26,6 +26,7 @@
 #include "services/desktop/WindowChannel.h"
 #include "services/net/Endpoints.h"
 #include "services/playback/PlayerService.h"
+#include "services/store/LibraryChanges.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/PreferencesStore.h"
 #include "services/updates/ProgramVersion.h"
@@ -101,7 +102,8 @@ int main(int argc, char** argv)
     const bool minimized = mode.endsWith(QStringLiteral("minimized"));
 
     // A returning user: no first-run dialogs, the visualizer off.
-    PreferencesStore& prefs = PreferencesStore::shared();
+    PreferencesStore prefs(PreferencesStore::defaultFilePath());
+    LibraryChanges changes;
     prefs.setBool(PrefKeys::onboardingDone, true);
     prefs.setString(PrefKeys::lastSeenVersion, ProgramVersion::current());
     prefs.setBool(PrefKeys::visualizerOn, false);
@@ -113,7 +115,7 @@ int main(int argc, char** argv)
     container->resize(1280, 800);
     container->show();
     WindowChannel channel;
-    StartUp startUp(channel);
+    StartUp startUp(channel, prefs, changes);
     auto body = startUp.run(QPointer<QWidget>(container));
 
     std::unique_ptr<PaintCensus> census;
@@ -152,6 +154,5 @@ int main(int argc, char** argv)
         census->print(clock.elapsed() / 1000.0);
     delete container;
     startUp.release();
-    PreferencesStore::resetShared();
     return rc;
 }

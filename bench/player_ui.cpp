@@ -72,7 +72,9 @@ struct Run {
 
 Run play(const Song& song, int seconds, bool views)
 {
-    SettingsService settings;
+    PreferencesStore store(PreferencesStore::defaultFilePath());
+    LibraryChanges changes;
+    SettingsService settings(store, changes);
     SongAudioHandler handler;
     LoudnessService loudness(settings.store());
     PlayerService player(settings, &handler, loudness);

@@ -109,7 +109,8 @@ using bench::run;
 qint64 rangedSave(const QString& url, qint64 size)
 {
     SyncChain chain;
-    MusicFolderService downloads(chain, SettingsService());
+    bench::Settings held;
+    MusicFolderService downloads(chain, held.service());
     QElapsedTimer t;
     t.start();
     const std::unique_ptr<ByteStream> stream = rangedDownload(url, size);
@@ -152,7 +153,7 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
     const QString music = home.path() + "/Music";
     QDir().mkpath(music);
-    SettingsService().setMusicDirectory(music);
+    bench::Settings().service().setMusicDirectory(music);
 
     const QStringList args = app.arguments();
     if (args.size() == 3 && args.at(1) == QLatin1String("--memory")) {

@@ -16,10 +16,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     AppPaths::applyIdentity();
     try {
-        PreferencesStore& prefs = PreferencesStore::shared();
+        PreferencesStore prefs(PreferencesStore::defaultFilePath());
         prefs.setBool(PrefKeys::onboardingDone, true);
         prefs.setString(PrefKeys::lastSeenVersion, ProgramVersion::current());
-        PreferencesStore::resetShared();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "returning_home: %s\n", error.what());
         return 1;

@@ -60,7 +60,9 @@ int main(int argc, char** argv)
     const QByteArray bytes = list.toJson();
     const QString text = QString::fromUtf8(bytes);
 
-    SettingsService settings;
+    PreferencesStore store(PreferencesStore::defaultFilePath());
+    LibraryChanges changes;
+    const SettingsService settings(store, changes);
     settings.setRaw(QStringLiteral("bench_songs"), text);
 
     sqlite3* db = nullptr;

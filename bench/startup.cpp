@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "app/StartUp.h"
+#include "services/store/LibraryChanges.h"
+#include "services/store/PreferencesStore.h"
 #include "services/common/AppPaths.h"
 #include "services/desktop/WindowChannel.h"
-#include "services/store/PreferencesStore.h"
 
 namespace {
 
@@ -72,7 +73,9 @@ double fullStart(WindowChannel& channel)
     clock.start();
     QWidget* root = container();
     root->show();
-    StartUp startUp(channel);
+    PreferencesStore store(PreferencesStore::defaultFilePath());
+    LibraryChanges changes;
+    StartUp startUp(channel, store, changes);
     auto body = startUp.run(QPointer<QWidget>(root));
     const double ms = waitForPaint(watch, clock);
     delete root;
@@ -113,6 +116,5 @@ int main(int argc, char** argv)
     std::printf("empty root container to first frame: %.1f ms (median of %d)\n", e, rounds);
     std::printf("start-up body to the shell's first frame: %.1f ms (median of %d)\n", f, rounds);
     std::printf("ratio: %.1fx\n", e > 0 ? f / e : 0.0);
-    PreferencesStore::resetShared();
     return 0;
 }

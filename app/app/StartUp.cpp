@@ -45,7 +45,8 @@ QCoro::Task<> migrateLegacyFolders(MusicFolderService& downloads)
 
 } // namespace
 
-StartUp::StartUp(WindowChannel& channel) : m_channel(channel), m_objects(std::make_shared<Objects>())
+StartUp::StartUp(WindowChannel& channel, PreferencesStore& store, LibraryChanges& changes)
+    : m_channel(channel), m_store(store), m_changes(changes), m_objects(std::make_shared<Objects>())
 {}
 
 StartUp::~StartUp()
@@ -88,7 +89,7 @@ QCoro::Task<> StartUp::run(QPointer<QWidget> container)
     const std::shared_ptr<Objects> shared = m_objects;
     Objects& held = *shared;
     WindowChannel& channel = m_channel;
-    const SettingsService settings(PreferencesStore::shared(), LibraryChanges::instance());
+    const SettingsService settings(m_store, m_changes);
     // The toolkit is the host's QApplication: nothing to bind. The engine check throws when
     // libmpv cannot serve, which ends the start-up here.
     AudioEngine::initialize();

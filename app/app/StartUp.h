@@ -6,7 +6,9 @@
 #include <memory>
 
 class EqualizerService;
+class LibraryChanges;
 class PerformanceService;
+class PreferencesStore;
 class SongAudioHandler;
 class ThemeController;
 class WindowChannel;
@@ -16,8 +18,9 @@ class WindowChannel;
 // until release() or its own end; the entry's session owns it.
 class StartUp {
 public:
-    // The channel outlives what is built over it.
-    explicit StartUp(WindowChannel& channel);
+    // The channel, the preferences store and the library's change counter outlive what is
+    // built over them.
+    StartUp(WindowChannel& channel, PreferencesStore& store, LibraryChanges& changes);
     ~StartUp();
     StartUp(const StartUp&) = delete;
     StartUp& operator=(const StartUp&) = delete;
@@ -43,5 +46,7 @@ private:
     struct Objects;
 
     WindowChannel& m_channel;
+    PreferencesStore& m_store;
+    LibraryChanges& m_changes;
     std::shared_ptr<Objects> m_objects;
 };

@@ -34,7 +34,7 @@ protected:
         TempHomeTest::TearDown();
     }
     WindowChannel channel;
-    StartUp startUp{channel};
+    StartUp startUp{channel, homeStore(), homeChanges()};
     QPointer<QWidget> container = new QWidget;
 };
 

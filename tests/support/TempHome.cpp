@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "services/store/PreferencesStore.h"
+#include "services/store/SettingsScope.h"
 
 namespace tavix::test {
 
@@ -38,30 +39,58 @@ void registerReset(std::function<void()> reset)
 
 void runResets()
 {
-    PreferencesStore::resetShared();
     for (auto& reset : resets())
         reset();
 }
 
+TempHomeTest::TempHomeTest()
+    : m_home(std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tavix-home-XXXXXX"))),
+      m_savedHome(qgetenv("HOME")), m_changes(std::make_unique<LibraryChanges>())
+{
+    pointHomeAt(m_home->path());
+    openHomeStore();
+}
+
+TempHomeTest::~TempHomeTest()
+{
+    closeHomeStore();
+    pointHomeAt(QFile::decodeName(m_savedHome));
+}
+
 void TempHomeTest::SetUp()
 {
-    m_savedHome = qgetenv("HOME");
-    m_home = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tavix-home-XXXXXX"));
     ASSERT_TRUE(m_home->isValid());
     runResets();
-    pointHomeAt(m_home->path());
 }
 
 void TempHomeTest::TearDown()
 {
     runResets();
-    pointHomeAt(QFile::decodeName(m_savedHome));
-    m_home.reset();
 }
 
 QString TempHomeTest::homeFile(const QString& relative) const
 {
     return QDir(m_home->path()).filePath(relative);
+}
+
+PreferencesStore& TempHomeTest::homeStore() const
+{
+    if (!m_store)
+        openHomeStore();
+    return *m_store;
+}
+
+void TempHomeTest::openHomeStore() const
+{
+    m_store = std::make_unique<PreferencesStore>(PreferencesStore::defaultFilePath());
+    m_scope = new SettingsScope(*m_store, *m_changes, nullptr);
+}
+
+void TempHomeTest::closeHomeStore()
+{
+    delete m_scope;
+    m_scope = nullptr;
+    m_store.reset();
 }
 
 } // namespace tavix::test

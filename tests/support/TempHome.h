@@ -8,6 +8,8 @@
 
 #include "services/store/SettingsService.h"
 
+class SettingsScope;
+
 namespace tavix::test {
 
 // Points HOME and the XDG folders at `root`, creating them; USERPROFILE is cleared.
@@ -17,9 +19,13 @@ void pointHomeAt(const QString& root);
 void registerReset(std::function<void()> reset);
 void runResets();
 
-// Each test gets its own HOME and XDG folders and a fresh preferences store.
+// Each test gets its own HOME and XDG folders and its own preferences store and library change
+// counter, made before the test's own members (so they may be made with them) and gone after
+// them. The store is published to every view through a settings scope on the application.
 class TempHomeTest : public ::testing::Test {
 protected:
+    TempHomeTest();
+    ~TempHomeTest() override;
     void SetUp() override;
     void TearDown() override;
 
@@ -27,14 +33,23 @@ protected:
     // A file path inside the temporary home.
     QString homeFile(const QString& relative) const;
 
-    // The preferences store and change counter the test's objects are made with.
-    PreferencesStore& homeStore() const { return PreferencesStore::shared(); }
-    LibraryChanges& homeChanges() const { return LibraryChanges::instance(); }
+    // The preferences store and change counter the test's objects are made with; the store
+    // opens again after closeHomeStore().
+    PreferencesStore& homeStore() const;
+    LibraryChanges& homeChanges() const { return *m_changes; }
     SettingsService homeSettings() const { return SettingsService(homeStore(), homeChanges()); }
+    // Closes the store's database (its next use opens the file again, as a new start would).
+    // Nothing may hold the store then.
+    void closeHomeStore();
 
 private:
+    void openHomeStore() const;
+
     std::unique_ptr<QTemporaryDir> m_home;
     QByteArray m_savedHome;
+    std::unique_ptr<LibraryChanges> m_changes;
+    mutable std::unique_ptr<PreferencesStore> m_store;
+    mutable SettingsScope* m_scope = nullptr;
 };
 
 } // namespace tavix::test

@@ -207,7 +207,7 @@ TEST_F(SavedAccountsTest, NoTokenOrPasswordReachesAFileOrTheConsole)
         await(restarted.logout());
     }
     qInstallMessageHandler(previous);
-    PreferencesStore::resetShared();
+    closeHomeStore();
     EXPECT_FALSE(foundUnder(homePath(), token));
     EXPECT_FALSE(foundUnder(homePath(), "pw-ann"));
     for (const QString& line : consoleLines()) {

@@ -6,13 +6,6 @@
 #include "services/store/SettingsService.h"
 #include "support/TempHome.h"
 
-namespace {
-PreferencesStore& store()
-{
-    return PreferencesStore::shared();
-}
-} // namespace
-
 class CollectionsTest : public tavix::test::TempHomeTest {
 protected:
     void SetUp() override
@@ -86,7 +79,7 @@ TEST_F(CollectionsTest, Favourites)
     settings.reorderFavorites({"c", "unliked", "a", "c"});
     EXPECT_EQ(settings.getFavoriteIds(), (QStringList{"c", "a", "b", "d"}));
     EXPECT_EQ(settings.getFavoriteIdsSet(), (QSet<QString>{"a", "b", "c", "d"}));
-    EXPECT_EQ(store().getStringList("favorite_songs_default"), (QStringList{"c", "a", "b", "d"}));
+    EXPECT_EQ(homeStore().getStringList("favorite_songs_default"), (QStringList{"c", "a", "b", "d"}));
 }
 
 TEST_F(CollectionsTest, PlaylistEdits)
@@ -124,15 +117,15 @@ TEST_F(CollectionsTest, PlaylistEdits)
 TEST_F(CollectionsTest, FoldersAndDeletion)
 {
     const QString key = homeSettings().key(PrefKeys::playlistFolders);
-    store().setString(key, QString(R"({"%1":"Trips","pl_x":"","pl_y":3})").arg(list.id));
+    homeStore().setString(key, QString(R"({"%1":"Trips","pl_x":"","pl_y":3})").arg(list.id));
     EXPECT_EQ(settings.getPlaylistFolders(), (QHash<QString, QString>{{list.id, "Trips"}}));
     settings.setPlaylistFolder("pl_z", QString("  "));
-    EXPECT_TRUE(store().getString(key)->contains("pl_y")); // nothing to remove: not rewritten
+    EXPECT_TRUE(homeStore().getString(key)->contains("pl_y")); // nothing to remove: not rewritten
 
     const Playlist loose = settings.createPlaylist("loose");
-    store().remove(key);
+    homeStore().remove(key);
     settings.deletePlaylist(loose.id);
-    EXPECT_FALSE(store().contains(key)); // a playlist without folder writes no folder map
+    EXPECT_FALSE(homeStore().contains(key)); // a playlist without folder writes no folder map
 
     settings.setPlaylistFolder(list.id, QString(" Trips "));
     settings.deletePlaylist(list.id);

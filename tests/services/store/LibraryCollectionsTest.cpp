@@ -8,10 +8,6 @@
 #include "support/TempHome.h"
 
 namespace {
-PreferencesStore& store()
-{
-    return PreferencesStore::shared();
-}
 
 QStringList idsOf(const QList<LocalSong>& songs)
 {
@@ -67,8 +63,8 @@ TEST_F(LibraryTest, UniqueSongsPreferCollectionsThenTheShallowestCopy)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        store().remove(homeSettings().key(PrefKeys::favoriteSongs));
-        store().remove(homeSettings().key(PrefKeys::playlists));
+        homeStore().remove(homeSettings().key(PrefKeys::favoriteSongs));
+        homeStore().remove(homeSettings().key(PrefKeys::playlists));
         // "deep" is stored first: the chosen copy still sits at its own stored place.
         settings.saveLocalSongs(
             {song("deep", deep), song("other", other), song("shallow", shallow), song("sized", sameNameOtherSize)});
@@ -96,7 +92,7 @@ TEST_F(LibraryTest, OverridesApplyOnReadAndKeepTheirCover)
 {
     settings.saveLocalSongs({LocalSong{"s1", "Tag title", "Tag artist", "Tag album", "/m/s1.mp3"},
         LocalSong{"s2", "Two", "B", "", "/m/s2.mp3"}});
-    store().setString(
+    homeStore().setString(
         homeSettings().key(PrefKeys::songOverrides), R"({"s1":{"title":"Mine","artist":null},"s2":"not an object"})");
     const QList<LocalSong> songs = settings.getLocalSongs();
     EXPECT_EQ(songs[0].title, "Mine");
@@ -111,10 +107,10 @@ TEST_F(LibraryTest, OverridesApplyOnReadAndKeepTheirCover)
     EXPECT_EQ(settings.getSongOverrides().value("s1").cover, "/covers/1.jpg");
     EXPECT_EQ(settings.getCoverPathOverrides(), (QHash<QString, QString>{{"/m/s1.mp3", "/covers/1.jpg"}}));
 
-    const QString before = *store().getString(homeSettings().key(PrefKeys::songOverrides));
-    store().setString(homeSettings().key(PrefKeys::songOverrides), before + " "); // a rewrite would drop the blank
+    const QString before = *homeStore().getString(homeSettings().key(PrefKeys::songOverrides));
+    homeStore().setString(homeSettings().key(PrefKeys::songOverrides), before + " "); // a rewrite would drop the blank
     settings.clearSongOverride("s2-unknown");
-    EXPECT_EQ(store().getString(homeSettings().key(PrefKeys::songOverrides)), before + " ");
+    EXPECT_EQ(homeStore().getString(homeSettings().key(PrefKeys::songOverrides)), before + " ");
     settings.clearSongOverride("s1");
     EXPECT_TRUE(settings.getSongOverrides().isEmpty());
     EXPECT_TRUE(settings.getCoverPathOverrides().isEmpty());
@@ -138,9 +134,9 @@ TEST_F(LibraryTest, CleanupDropsMissingAndRepeatedPathsFromEverywhere)
 
     // Nothing to do: nothing is written (a rewrite would drop the blank).
     const QString key = homeSettings().key(PrefKeys::localSongs);
-    store().setString(key, *store().getString(key) + " ");
+    homeStore().setString(key, *homeStore().getString(key) + " ");
     EXPECT_EQ(settings.cleanupLibrary(), 0);
-    EXPECT_TRUE(store().getString(key)->endsWith(' '));
+    EXPECT_TRUE(homeStore().getString(key)->endsWith(' '));
 }
 
 TEST_F(LibraryTest, CleanupKeepsTheIdOfAKeptRecordInCollections)
@@ -178,9 +174,9 @@ TEST_F(LibraryTest, MigrateStoredPathsRewritesOnlyPathsBelowTheRoot)
     }
 
     const QString key = homeSettings().key(PrefKeys::localSongs);
-    store().setString(key, *store().getString(key) + " ");
+    homeStore().setString(key, *homeStore().getString(key) + " ");
     settings.migrateStoredPaths("/nowhere", "/x");
-    EXPECT_TRUE(store().getString(key)->endsWith(' '));
+    EXPECT_TRUE(homeStore().getString(key)->endsWith(' '));
 }
 
 TEST_F(LibraryTest, AddAndRemoveLocalSongs)
@@ -198,11 +194,11 @@ TEST_F(LibraryTest, BrokenStoredListsReadAsEmpty)
 {
     for (const char* stored : {"{broken", "{\"a\":1}", "[{\"id\":\"x\",\"title\":5,\"name\":5}]"}) {
         SCOPED_TRACE(stored);
-        store().setString(homeSettings().key(PrefKeys::localSongs), stored);
-        store().setString(homeSettings().key(PrefKeys::playlists), stored);
+        homeStore().setString(homeSettings().key(PrefKeys::localSongs), stored);
+        homeStore().setString(homeSettings().key(PrefKeys::playlists), stored);
         EXPECT_TRUE(settings.getLocalSongs().isEmpty());
         EXPECT_TRUE(settings.getPlaylists().isEmpty());
     }
-    store().setString(homeSettings().key(PrefKeys::localSongs), R"([7,{"id":"x","path":"/x"}])");
+    homeStore().setString(homeSettings().key(PrefKeys::localSongs), R"([7,{"id":"x","path":"/x"}])");
     EXPECT_EQ(idsOf(settings.getLocalSongs()), QStringList{"x"});
 }

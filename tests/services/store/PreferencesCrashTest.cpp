@@ -135,15 +135,15 @@ TEST_F(PreferencesCrashTest, AKilledLibraryRewriteLeavesTheLastListWhole)
     std::mt19937 random(20261216);
     int next = 0;
     for (int round = 0; round < 8; ++round) {
-        PreferencesStore::resetShared(); // the child opens the store of its own
+        closeHomeStore(); // the child opens the store of its own
         const int acks = std::uniform_int_distribution<int>(1, 6)(random);
         const int micros = std::uniform_int_distribution<int>(0, 20000)(random);
         const int last = tavix::test::runKilledWriter(
-            next, acks, micros, [&](int n) { SettingsService().saveLocalSongs(listFor(n)); });
+            next, acks, micros, [&](int n) { homeSettings().saveLocalSongs(listFor(n)); });
         ASSERT_GE(last, next) << "round " << round;
 
-        const QList<LocalSong> stored = SettingsService().getRawLocalSongs();
-        ASSERT_TRUE(PreferencesStore::shared().movedAsidePath().isEmpty()) << "round " << round;
+        const QList<LocalSong> stored = homeSettings().getRawLocalSongs();
+        ASSERT_TRUE(homeStore().movedAsidePath().isEmpty()) << "round " << round;
         ASSERT_FALSE(stored.isEmpty()) << "round " << round;
         const int written = stored.first().id.section(QLatin1Char('_'), 0, 0).mid(1).toInt();
         ASSERT_TRUE(written == last || written == last + 1)

@@ -7,13 +7,6 @@
 #include "services/store/SettingsService.h"
 #include "support/TempHome.h"
 
-namespace {
-PreferencesStore& store()
-{
-    return PreferencesStore::shared();
-}
-} // namespace
-
 class ProfileServiceTest : public tavix::test::TempHomeTest {
 protected:
     QString activeId() const { return profiles.active() ? profiles.active()->id : QString(); }
@@ -31,8 +24,8 @@ TEST_F(ProfileServiceTest, FirstRunCreatesTheDefaultProfile)
     EXPECT_EQ(first.name, "Varsayılan");
     EXPECT_TRUE(first.id.startsWith("profile_"));
     EXPECT_EQ(activeId(), first.id);
-    EXPECT_EQ(store().getString(PrefKeys::activeProfile), first.id);
-    EXPECT_TRUE(store().getString(PrefKeys::profiles)->contains(first.id));
+    EXPECT_EQ(homeStore().getString(PrefKeys::activeProfile), first.id);
+    EXPECT_TRUE(homeStore().getString(PrefKeys::profiles)->contains(first.id));
     EXPECT_EQ(spy.count(), 2); // the creation, then the end of the load
 }
 
@@ -42,7 +35,7 @@ TEST_F(ProfileServiceTest, FirstProfileTakesOverTheDefaultLibrary)
     settings.setFavorite("s1", true);
     const Playlist p = settings.createPlaylist("Before");
     settings.recordPlay("s1");
-    store().setString("unrelated_default", "stays put");
+    homeStore().setString("unrelated_default", "stays put");
 
     profiles.load();
     const QString pid = activeId();
@@ -50,11 +43,11 @@ TEST_F(ProfileServiceTest, FirstProfileTakesOverTheDefaultLibrary)
     EXPECT_EQ(settings.getFavoriteIds(), QStringList{"s1"});
     EXPECT_EQ(settings.getPlaylists().value(0).id, p.id);
     EXPECT_EQ(settings.getPlayCounts().value("s1"), 1);
-    EXPECT_FALSE(store().contains("unrelated_" + pid));
-    EXPECT_TRUE(store().contains("favorite_songs_default")); // copied, not moved
+    EXPECT_FALSE(homeStore().contains("unrelated_" + pid));
+    EXPECT_TRUE(homeStore().contains("favorite_songs_default")); // copied, not moved
 
     // An existing list is loaded as it is: nothing is copied again.
-    store().setStringList("favorite_songs_default", {"later"});
+    homeStore().setStringList("favorite_songs_default", {"later"});
     ProfileService again{homeStore()};
     again.load();
     EXPECT_EQ(settings.getFavoriteIds(), QStringList{"s1"});
@@ -62,15 +55,15 @@ TEST_F(ProfileServiceTest, FirstProfileTakesOverTheDefaultLibrary)
 
 TEST_F(ProfileServiceTest, LoadReadsTheStoredListAndActiveProfile)
 {
-    store().setString(PrefKeys::profiles,
+    homeStore().setString(PrefKeys::profiles,
         R"([{"id":"profile_1","name":"One","createdAt":""},7,{"id":"profile_2","name":"Two","createdAt":"2026-01-02T03:04:05.000"}])");
-    store().setString(PrefKeys::activeProfile, "profile_2");
+    homeStore().setString(PrefKeys::activeProfile, "profile_2");
     profiles.load();
     ASSERT_EQ(profiles.profiles().size(), 2);
     EXPECT_EQ(activeId(), "profile_2");
     EXPECT_EQ(profiles.active()->name, "Two");
 
-    store().setString(PrefKeys::activeProfile, "profile_gone");
+    homeStore().setString(PrefKeys::activeProfile, "profile_gone");
     profiles.load();
     EXPECT_FALSE(profiles.active().has_value());
     EXPECT_EQ(homeSettings().pid(), "profile_gone");
@@ -78,7 +71,7 @@ TEST_F(ProfileServiceTest, LoadReadsTheStoredListAndActiveProfile)
     QSignalSpy spy(&profiles, &ProfileService::changed);
     profiles.setActive(Profile{"profile_9", "Unlisted"});
     EXPECT_EQ(spy.count(), 0);
-    EXPECT_EQ(store().getString(PrefKeys::activeProfile), "profile_gone");
+    EXPECT_EQ(homeStore().getString(PrefKeys::activeProfile), "profile_gone");
 }
 
 TEST_F(ProfileServiceTest, BrokenStoredListFailsTheLoadAndKeepsTheState)
@@ -86,7 +79,7 @@ TEST_F(ProfileServiceTest, BrokenStoredListFailsTheLoadAndKeepsTheState)
     profiles.load();
     const QList<Profile> before = profiles.profiles();
     for (const char* stored : {"{broken", "{\"a\":1}", "[{\"id\":5}]"}) {
-        store().setString(PrefKeys::profiles, stored);
+        homeStore().setString(PrefKeys::profiles, stored);
         EXPECT_THROW(profiles.load(), JsonFormatError) << stored;
         ASSERT_EQ(profiles.profiles().size(), before.size());
         EXPECT_EQ(profiles.profiles().first().id, before.first().id);
@@ -106,7 +99,7 @@ TEST_F(ProfileServiceTest, EachAccountGetsAProfileOfItsOwn)
     const QString bobs = activeId();
     EXPECT_NE(bobs, first);
     EXPECT_EQ(profiles.active()->name, "@bob");
-    EXPECT_EQ(store().getString(PrefKeys::activeProfile), bobs);
+    EXPECT_EQ(homeStore().getString(PrefKeys::activeProfile), bobs);
 
     QSignalSpy spy(&profiles, &ProfileService::changed);
     profiles.useForAccount("A", "@alice");
@@ -118,7 +111,7 @@ TEST_F(ProfileServiceTest, EachAccountGetsAProfileOfItsOwn)
 
     // A binding to a profile that is gone is made anew: to the active profile while it is
     // unbound, else to a new one.
-    store().setString(PrefKeys::accountProfiles, QString(R"({"A":"%1","C":"profile_gone"})").arg(first));
+    homeStore().setString(PrefKeys::accountProfiles, QString(R"({"A":"%1","C":"profile_gone"})").arg(first));
     profiles.useForAccount("C", "@carol");
     EXPECT_EQ(profiles.profiles().size(), 3);
     EXPECT_EQ(profiles.active()->name, "@carol");

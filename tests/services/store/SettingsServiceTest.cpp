@@ -6,13 +6,6 @@
 
 using tavix::test::TempHomeTest;
 
-namespace {
-PreferencesStore& store()
-{
-    return PreferencesStore::shared();
-}
-} // namespace
-
 TEST(NormalizeServerUrl, Table)
 {
     struct Case {
@@ -75,7 +68,7 @@ protected:
 TEST_F(SettingsServiceTest, LibraryKeysFollowTheActiveProfileAtOnce)
 {
     EXPECT_EQ(homeSettings().key(PrefKeys::favoriteSongs), "favorite_songs_default");
-    store().setString(PrefKeys::activeProfile, "profile_9");
+    homeStore().setString(PrefKeys::activeProfile, "profile_9");
     EXPECT_EQ(homeSettings().pid(), "profile_9");
     EXPECT_EQ(homeSettings().key(PrefKeys::favoriteSongs), "favorite_songs_profile_9");
 }
@@ -83,14 +76,14 @@ TEST_F(SettingsServiceTest, LibraryKeysFollowTheActiveProfileAtOnce)
 TEST_F(SettingsServiceTest, ReadMapTreatsBrokenValuesAsEmpty)
 {
     for (const char* stored : {"[1,2]", "{broken", "\"text\"", ""}) {
-        store().setString(homeSettings().key("play_counts"), QString::fromUtf8(stored));
+        homeStore().setString(homeSettings().key("play_counts"), QString::fromUtf8(stored));
         EXPECT_TRUE(settings.readMap("play_counts").isEmpty()) << stored;
     }
     QJsonObject map;
     map.insert("a", 1);
     settings.writeMap("play_counts", map);
     EXPECT_EQ(settings.readMap("play_counts"), map);
-    EXPECT_EQ(store().getString("play_counts_default"), "{\"a\":1}");
+    EXPECT_EQ(homeStore().getString("play_counts_default"), "{\"a\":1}");
 }
 
 TEST_F(SettingsServiceTest, AppWideSettingsClampAndTrim)
@@ -98,7 +91,7 @@ TEST_F(SettingsServiceTest, AppWideSettingsClampAndTrim)
     settings.setMusicDirectory(QString("  /home/u/Music  "));
     EXPECT_EQ(settings.getMusicDirectory(), "/home/u/Music");
     settings.setMusicDirectory(QString("   "));
-    EXPECT_FALSE(store().contains(PrefKeys::musicDirectory));
+    EXPECT_FALSE(homeStore().contains(PrefKeys::musicDirectory));
 
     EXPECT_FALSE(settings.getVolume().has_value());
     settings.setVolume(1.5);
@@ -106,10 +99,10 @@ TEST_F(SettingsServiceTest, AppWideSettingsClampAndTrim)
     settings.setVolume(-0.2);
     EXPECT_EQ(settings.getVolume(), 0.0);
 
-    store().setInt(PrefKeys::crossfadeSeconds, 20);
+    homeStore().setInt(PrefKeys::crossfadeSeconds, 20);
     EXPECT_EQ(settings.getFadeSeconds(), 12);
     settings.setFadeSeconds(-1);
-    EXPECT_EQ(store().getInt(PrefKeys::crossfadeSeconds), 0);
+    EXPECT_EQ(homeStore().getInt(PrefKeys::crossfadeSeconds), 0);
 
     EXPECT_TRUE(settings.getSyncEnabled());
     EXPECT_FALSE(settings.isLibraryMigratedV2());
@@ -120,27 +113,27 @@ TEST_F(SettingsServiceTest, AppWideSettingsClampAndTrim)
 TEST_F(SettingsServiceTest, ServerAddressFallbacks)
 {
     EXPECT_EQ(settings.getServerAddress(), "http://127.0.0.1:3000");
-    store().setString(PrefKeys::defaultServer, "nas.example.com/");
+    homeStore().setString(PrefKeys::defaultServer, "nas.example.com/");
     EXPECT_EQ(settings.getServerAddress(), "https://nas.example.com");
-    store().setString(PrefKeys::serverAddress, "  ");
+    homeStore().setString(PrefKeys::serverAddress, "  ");
     EXPECT_EQ(settings.getServerAddress(), "http://127.0.0.1:3000"); // no fall back to the default
     settings.setServerAddress("192.168.1.9:3000/");
     EXPECT_EQ(settings.getServerAddress(), "http://192.168.1.9:3000");
     settings.setServerAddress("   ");
-    EXPECT_EQ(store().getString(PrefKeys::serverAddress), "http://192.168.1.9:3000");
+    EXPECT_EQ(homeStore().getString(PrefKeys::serverAddress), "http://192.168.1.9:3000");
 }
 
 TEST_F(SettingsServiceTest, SavedServers)
 {
-    store().setString(PrefKeys::savedServers,
+    homeStore().setString(PrefKeys::savedServers,
         R"([{"name":"Home","url":"192.168.1.2:3000/"},{"url":"x"},7,{"name":"Work","url":"https://w.example.com"}])");
-    store().setString(PrefKeys::defaultServer, "192.168.1.2:3000/");
+    homeStore().setString(PrefKeys::defaultServer, "192.168.1.2:3000/");
     const QList<SavedServer> servers = settings.getSavedServers();
     ASSERT_EQ(servers.size(), 2);
     EXPECT_EQ(servers[0].url, "http://192.168.1.2:3000");
-    EXPECT_EQ(store().getString(PrefKeys::savedServers),
+    EXPECT_EQ(homeStore().getString(PrefKeys::savedServers),
         R"([{"name":"Home","url":"http://192.168.1.2:3000"},{"name":"Work","url":"https://w.example.com"}])");
-    EXPECT_EQ(store().getString(PrefKeys::defaultServer), "http://192.168.1.2:3000");
+    EXPECT_EQ(homeStore().getString(PrefKeys::defaultServer), "http://192.168.1.2:3000");
 
     // Re-adding moves the entry to the end with its new name; a blank name becomes the url.
     settings.addSavedServer("Living room", "192.168.1.2:3000");
@@ -158,9 +151,9 @@ TEST_F(SettingsServiceTest, SavedServers)
     EXPECT_EQ(settings.getSavedServers().size(), 3);
     settings.removeSavedServer("http://10.0.0.4:3000");
     EXPECT_EQ(settings.getSavedServers().size(), 2);
-    EXPECT_FALSE(store().contains(PrefKeys::defaultServer));
+    EXPECT_FALSE(homeStore().contains(PrefKeys::defaultServer));
 
-    store().setString(PrefKeys::savedServers, "{not json");
+    homeStore().setString(PrefKeys::savedServers, "{not json");
     EXPECT_TRUE(settings.getSavedServers().isEmpty());
 }
 
@@ -181,8 +174,8 @@ TEST_F(SettingsServiceTest, TheLibraryListReadsWhatTheStoreHolds)
 {
     const QString listKey = homeSettings().key(PrefKeys::localSongs);
     const auto fromDisk = [this] {
-        PreferencesStore::resetShared();
-        return homeSettings().getRawLocalSongs();
+        PreferencesStore reopened(homeStore().filePath());
+        return SettingsService(reopened, homeChanges()).getRawLocalSongs();
     };
     settings.saveLocalSongs({{"a", "One", "Cihaz", "", "/m/One.mp3"}, {"b", "Two \"x\"\n", "", "", "/m/t.flac"}});
     const QList<LocalSong> saved = settings.getRawLocalSongs();
@@ -190,7 +183,7 @@ TEST_F(SettingsServiceTest, TheLibraryListReadsWhatTheStoreHolds)
     EXPECT_EQ(saved, fromDisk());
 
     // Written under the key directly, not through the list.
-    store().setString(listKey, R"([{"id":"c","title":"Three","path":"/m/3.mp3"}])");
+    homeStore().setString(listKey, R"([{"id":"c","title":"Three","path":"/m/3.mp3"}])");
     ASSERT_EQ(settings.getRawLocalSongs().size(), 1);
     EXPECT_EQ(settings.getRawLocalSongs().first().id, "c");
     EXPECT_EQ(settings.getRawLocalSongs(), fromDisk());
@@ -202,8 +195,8 @@ TEST_F(SettingsServiceTest, TheLibraryListReadsWhatTheStoreHolds)
     ASSERT_EQ(read.size(), 1);
     EXPECT_EQ(read, fromDisk());
 
-    store().setString(listKey, "{broken");
+    homeStore().setString(listKey, "{broken");
     EXPECT_TRUE(settings.getRawLocalSongs().isEmpty());
-    store().remove(listKey);
+    homeStore().remove(listKey);
     EXPECT_TRUE(settings.getRawLocalSongs().isEmpty());
 }

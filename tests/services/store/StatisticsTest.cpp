@@ -8,10 +8,6 @@
 #include "support/TempHome.h"
 
 namespace {
-PreferencesStore& store()
-{
-    return PreferencesStore::shared();
-}
 
 QStringList numbered(int from, int to)
 {
@@ -46,7 +42,7 @@ TEST_F(StatisticsTest, PlayCounts)
     EXPECT_EQ(entry.value("n").toInteger(), 2);
     EXPECT_GE(entry.value("t").toInteger(), first);
 
-    store().setString(homeSettings().key(PrefKeys::playCounts),
+    homeStore().setString(homeSettings().key(PrefKeys::playCounts),
         R"({"a":{"n":3.7,"t":1},"b":"x","c":{"t":1},"d":{"n":null},"e":{"n":"4"}})");
     EXPECT_EQ(settings.getPlayCounts(), (QHash<QString, qint64>{{"a", 3}}));
     settings.recordPlay("b"); // a broken entry starts again at 1
@@ -58,26 +54,26 @@ TEST_F(StatisticsTest, HistoryIsBoundedAndWithoutRepeats)
     settings.recordHistory("x");
     EXPECT_EQ(settings.getHistoryIds(), QStringList{"x"});
 
-    store().setStringList(homeSettings().key(PrefKeys::playHistory), numbered(1, 10));
+    homeStore().setStringList(homeSettings().key(PrefKeys::playHistory), numbered(1, 10));
     settings.recordHistory("6"); // at position 5
     EXPECT_EQ(settings.getHistoryIds().mid(0, 3), (QStringList{"6", "1", "2"}));
     EXPECT_EQ(settings.getHistoryIds().size(), 10);
 
-    store().setStringList(homeSettings().key(PrefKeys::playHistory), numbered(1, 200));
+    homeStore().setStringList(homeSettings().key(PrefKeys::playHistory), numbered(1, 200));
     settings.recordHistory("new");
     const QStringList all = settings.getHistoryIds();
     ASSERT_EQ(all.size(), 200);
     EXPECT_EQ(all.first(), "new");
     EXPECT_EQ(all.last(), "199");
     EXPECT_EQ(settings.getHistoryIds(20), all.mid(0, 20));
-    store().setStringList(homeSettings().key(PrefKeys::playHistory), numbered(1, 3));
+    homeStore().setStringList(homeSettings().key(PrefKeys::playHistory), numbered(1, 3));
     EXPECT_EQ(settings.getHistoryIds(20).size(), 3);
 }
 
 TEST_F(StatisticsTest, ListeningTimeAndPlays)
 {
     settings.addListening(song); // nothing to add: nothing written
-    EXPECT_FALSE(store().contains(homeSettings().key(PrefKeys::listenStats)));
+    EXPECT_FALSE(homeStore().contains(homeSettings().key(PrefKeys::listenStats)));
 
     const QDate today = QDate::currentDate();
     settings.addListening(song, 0, true);
@@ -102,11 +98,11 @@ TEST_F(StatisticsTest, ABrokenStoredShapeDropsTheUpdate)
              QString(R"({"%1":{"ms":"5","months":[0,0,0,0,0,0,0,0,0,0,0,0]}})").arg(year),
              QString(R"({"%1":{"songs":{"s1":{"n":"two"}}}})").arg(year),
          }) {
-        store().setString(homeSettings().key(PrefKeys::listenStats), stored);
+        homeStore().setString(homeSettings().key(PrefKeys::listenStats), stored);
         settings.addListening(song, 500, true);
-        EXPECT_EQ(store().getString(homeSettings().key(PrefKeys::listenStats)), stored);
+        EXPECT_EQ(homeStore().getString(homeSettings().key(PrefKeys::listenStats)), stored);
     }
-    store().setString(homeSettings().key(PrefKeys::listenStats), "[1]"); // not an object: read as empty
+    homeStore().setString(homeSettings().key(PrefKeys::listenStats), "[1]"); // not an object: read as empty
     settings.addListening(song, 500);
     EXPECT_EQ(settings.getListeningStats().toJson().keys(), QStringList{year});
 }
@@ -158,7 +154,7 @@ TEST_F(StatisticsTest, SearchHistory)
     settings.removeSearchQuery("query 5");
     EXPECT_EQ(settings.getSearchHistory().size(), 9);
     settings.clearSearchHistory();
-    EXPECT_FALSE(store().contains(homeSettings().key(PrefKeys::searchHistory)));
+    EXPECT_FALSE(homeStore().contains(homeSettings().key(PrefKeys::searchHistory)));
 }
 
 TEST_F(StatisticsTest, AlarmDefaultsAndStoredMembers)
@@ -170,15 +166,15 @@ TEST_F(StatisticsTest, AlarmDefaultsAndStoredMembers)
     EXPECT_EQ(none.days(), (QList<int>{1, 2, 3, 4, 5, 6, 7}));
     EXPECT_EQ(none.playlistId(), "");
 
-    store().setString(homeSettings().key(PrefKeys::alarm), R"({"enabled":true,"extra":"kept"})");
+    homeStore().setString(homeSettings().key(PrefKeys::alarm), R"({"enabled":true,"extra":"kept"})");
     const AlarmSettings stored = settings.getAlarm();
     EXPECT_TRUE(stored.enabled());
     EXPECT_EQ(stored.hour(), 8);
     EXPECT_EQ(stored.toJsonObject().value("extra").toString(), "kept");
 
     settings.setAlarm(stored.patched({{"hour", 6}, {"days", QJsonArray{1, 5}}}));
-    EXPECT_EQ(store().getString(homeSettings().key(PrefKeys::alarm)),
+    EXPECT_EQ(homeStore().getString(homeSettings().key(PrefKeys::alarm)),
         R"({"enabled":true,"hour":6,"minute":0,"days":[1,5],"playlistId":"","extra":"kept"})");
-    store().setString(homeSettings().key(PrefKeys::alarm), R"({"hour":"six"})");
+    homeStore().setString(homeSettings().key(PrefKeys::alarm), R"({"hour":"six"})");
     EXPECT_THROW(settings.getAlarm().hour(), JsonFormatError);
 }

@@ -17,10 +17,6 @@ using tavix::test::spinUntil;
 
 namespace {
 
-PreferencesStore& store()
-{
-    return PreferencesStore::shared();
-}
 
 bool touch(const QString& path)
 {
@@ -60,18 +56,18 @@ TEST_F(ThemeControllerTest, StartsWithTheDefaultsAndLoadsThemFromAnEmptyStore)
         EXPECT_EQ(theme.blur(), 24.0);
         EXPECT_EQ(theme.dim(), 0.45);
     }
-    EXPECT_TRUE(store().keys().isEmpty());
+    EXPECT_TRUE(homeStore().keys().isEmpty());
 }
 
 TEST_F(ThemeControllerTest, LoadLimitsBlurAndDimButNotTheScale)
 {
-    store().setDouble("ui_scale", 2.0);
-    store().setDouble("bg_blur", 50);
-    store().setDouble("bg_dim", 0.9);
-    store().setBool("show_artwork", false);
-    store().setInt("accent_color", qint64(qint32(0xFFE91E63))); // an older, sign-extended write
-    store().setInt("bg_gradient_a", 0x80102030);
-    store().setInt("tile_radius", 12);
+    homeStore().setDouble("ui_scale", 2.0);
+    homeStore().setDouble("bg_blur", 50);
+    homeStore().setDouble("bg_dim", 0.9);
+    homeStore().setBool("show_artwork", false);
+    homeStore().setInt("accent_color", qint64(qint32(0xFFE91E63))); // an older, sign-extended write
+    homeStore().setInt("bg_gradient_a", 0x80102030);
+    homeStore().setInt("tile_radius", 12);
     auto loadedTheme = loaded();
     ThemeController& theme = *loadedTheme;
     EXPECT_EQ(theme.uiScale(), 2.0);
@@ -81,11 +77,11 @@ TEST_F(ThemeControllerTest, LoadLimitsBlurAndDimButNotTheScale)
     EXPECT_EQ(theme.accentColor().rgba(), 0xFFE91E63u);
     EXPECT_EQ(theme.gradientA().rgba(), 0x80102030u);
     EXPECT_EQ(theme.gradientB().rgba(), 0xFF0F2027u);
-    EXPECT_FALSE(store().contains("tile_radius"));
-    EXPECT_EQ(store().getDouble("bg_blur"), 50.0); // loading writes nothing back
+    EXPECT_FALSE(homeStore().contains("tile_radius"));
+    EXPECT_EQ(homeStore().getDouble("bg_blur"), 50.0); // loading writes nothing back
 
-    store().setDouble("bg_blur", -3);
-    store().setDouble("bg_dim", -0.1);
+    homeStore().setDouble("bg_blur", -3);
+    homeStore().setDouble("bg_dim", -0.1);
     auto lowTheme = loaded();
     ThemeController& low = *lowTheme;
     EXPECT_EQ(low.blur(), 0.0);
@@ -103,7 +99,7 @@ TEST_F(ThemeControllerTest, AStoredStyleOutsideTheRangeLeavesClassic)
         {3, BackgroundStyle::customGradient},
     };
     for (const auto& [stored, expected] : cases) {
-        store().setInt("background_style", stored);
+        homeStore().setInt("background_style", stored);
         EXPECT_EQ(loaded()->backgroundStyle(), expected) << stored;
     }
 }
@@ -112,8 +108,8 @@ TEST_F(ThemeControllerTest, AnImageStyleWithoutItsFileShowsClassicAndKeepsTheSto
 {
     const QString picture = AppPaths::appSupportFile("background_1.png");
     ASSERT_TRUE(touch(picture));
-    store().setInt("background_style", 4);
-    store().setString("bg_image_path", picture);
+    homeStore().setInt("background_style", 4);
+    homeStore().setString("bg_image_path", picture);
     EXPECT_EQ(loaded()->backgroundStyle(), BackgroundStyle::image);
 
     QFile::remove(picture);
@@ -121,11 +117,11 @@ TEST_F(ThemeControllerTest, AnImageStyleWithoutItsFileShowsClassicAndKeepsTheSto
     ThemeController& theme = *loadedTheme;
     EXPECT_EQ(theme.backgroundStyle(), BackgroundStyle::classic);
     EXPECT_EQ(theme.imagePath(), picture);
-    EXPECT_EQ(store().getInt("background_style"), 4);
+    EXPECT_EQ(homeStore().getInt("background_style"), 4);
 
-    store().remove("bg_image_path");
+    homeStore().remove("bg_image_path");
     EXPECT_EQ(loaded()->backgroundStyle(), BackgroundStyle::classic);
-    EXPECT_EQ(store().getInt("background_style"), 4);
+    EXPECT_EQ(homeStore().getInt("background_style"), 4);
 }
 
 TEST_F(ThemeControllerTest, SettersClampAndNotifyBeforeTheyStore)
@@ -139,23 +135,23 @@ TEST_F(ThemeControllerTest, SettersClampAndNotifyBeforeTheyStore)
     theme.setDim(-1);
     EXPECT_EQ(theme.dim(), 0.0);
     ASSERT_TRUE(spinUntil([&] { return saved.count() == 1; }));
-    EXPECT_EQ(store().getDouble("ui_scale"), 1.5);
-    EXPECT_EQ(store().getDouble("bg_blur"), 40.0);
-    EXPECT_EQ(store().getDouble("bg_dim"), 0.0);
+    EXPECT_EQ(homeStore().getDouble("ui_scale"), 1.5);
+    EXPECT_EQ(homeStore().getDouble("bg_blur"), 40.0);
+    EXPECT_EQ(homeStore().getDouble("bg_dim"), 0.0);
     theme.setScale(0.5);
     EXPECT_EQ(theme.uiScale(), 0.8);
 
     std::optional<qint64> storedWhenNotified;
     QObject::connect(
-        &theme, &ThemeController::changed, [&] { storedWhenNotified = store().getInt("accent_color").value_or(-1); });
+        &theme, &ThemeController::changed, [&] { storedWhenNotified = homeStore().getInt("accent_color").value_or(-1); });
     theme.setAccentColor(QColor::fromRgba(0x80FF0000));
     EXPECT_EQ(storedWhenNotified, -1);
-    EXPECT_EQ(store().getInt("accent_color"), 0x80FF0000LL);
+    EXPECT_EQ(homeStore().getInt("accent_color"), 0x80FF0000LL);
 
     theme.setShowArtwork(false);
-    EXPECT_EQ(store().getBool("show_artwork"), false);
+    EXPECT_EQ(homeStore().getBool("show_artwork"), false);
     theme.setBackgroundStyle(BackgroundStyle::cover);
-    EXPECT_EQ(store().getInt("background_style"), 5);
+    EXPECT_EQ(homeStore().getInt("background_style"), 5);
 }
 
 TEST_F(ThemeControllerTest, ABurstOfSliderMovesIsWrittenOnceWithTheLastValues)
@@ -164,10 +160,10 @@ TEST_F(ThemeControllerTest, ABurstOfSliderMovesIsWrittenOnceWithTheLastValues)
     QSignalSpy saved(&theme, &ThemeController::realsSaved);
     for (int i = 1; i <= 10; ++i)
         theme.setBlur(i * 2.0);
-    EXPECT_FALSE(store().contains("bg_blur")); // nothing before the delay
+    EXPECT_FALSE(homeStore().contains("bg_blur")); // nothing before the delay
     ASSERT_TRUE(spinUntil([&] { return saved.count() == 1; }));
     EXPECT_EQ(saved.at(0).at(0).toStringList(), QStringList{"bg_blur"});
-    EXPECT_EQ(store().getDouble("bg_blur"), 20.0);
+    EXPECT_EQ(homeStore().getDouble("bg_blur"), 20.0);
 
     // Keys changed within one delay go together, each in the place of its first change.
     theme.setScale(1.2);
@@ -175,8 +171,8 @@ TEST_F(ThemeControllerTest, ABurstOfSliderMovesIsWrittenOnceWithTheLastValues)
     theme.setScale(1.3);
     ASSERT_TRUE(spinUntil([&] { return saved.count() == 2; }));
     EXPECT_EQ(saved.at(1).at(0).toStringList(), (QStringList{"ui_scale", "bg_dim"}));
-    EXPECT_EQ(store().getDouble("ui_scale"), 1.3);
-    EXPECT_EQ(store().getDouble("bg_dim"), 0.3);
+    EXPECT_EQ(homeStore().getDouble("ui_scale"), 1.3);
+    EXPECT_EQ(homeStore().getDouble("bg_dim"), 0.3);
     EXPECT_EQ(saved.count(), 2);
 }
 
@@ -186,11 +182,11 @@ TEST_F(ThemeControllerTest, SetGradientColorsWritesBothKeys)
     theme.setGradientColors(QColor::fromRgba(0xFF112233));
     EXPECT_EQ(theme.gradientA().rgba(), 0xFF112233u);
     EXPECT_EQ(theme.gradientB().rgba(), 0xFF0F2027u);
-    EXPECT_EQ(store().getInt("bg_gradient_a"), 0xFF112233LL);
-    EXPECT_EQ(store().getInt("bg_gradient_b"), 0xFF0F2027LL);
+    EXPECT_EQ(homeStore().getInt("bg_gradient_a"), 0xFF112233LL);
+    EXPECT_EQ(homeStore().getInt("bg_gradient_b"), 0xFF0F2027LL);
     theme.setGradientColors(std::nullopt, QColor::fromRgba(0xFF445566));
     EXPECT_EQ(theme.gradientA().rgba(), 0xFF112233u);
-    EXPECT_EQ(store().getInt("bg_gradient_b"), 0xFF445566LL);
+    EXPECT_EQ(homeStore().getInt("bg_gradient_b"), 0xFF445566LL);
 }
 
 TEST_F(ThemeControllerTest, SetImageDeletesOnlyOurOwnPreviousCopy)
@@ -210,7 +206,7 @@ TEST_F(ThemeControllerTest, SetImageDeletesOnlyOurOwnPreviousCopy)
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(touch(c.previous)) << c.name;
-        store().setString("bg_image_path", c.previous);
+        homeStore().setString("bg_image_path", c.previous);
         ThemeController theme{homeStore()};
         theme.load();
 
@@ -221,8 +217,8 @@ TEST_F(ThemeControllerTest, SetImageDeletesOnlyOurOwnPreviousCopy)
         EXPECT_EQ(changed.count(), 1);
         EXPECT_EQ(theme.imagePath(), next);
         EXPECT_EQ(theme.backgroundStyle(), BackgroundStyle::image);
-        EXPECT_EQ(store().getString("bg_image_path"), next);
-        EXPECT_EQ(store().getInt("background_style"), 4);
+        EXPECT_EQ(homeStore().getString("bg_image_path"), next);
+        EXPECT_EQ(homeStore().getInt("background_style"), 4);
         EXPECT_EQ(!QFile::exists(c.previous), c.deleted) << c.name;
         EXPECT_TRUE(QFile::exists(next));
 
