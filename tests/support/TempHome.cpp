@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "services/store/PreferencesStore.h"
+#include "services/store/SettingsScope.h"
 
 namespace tavix::test {
 
@@ -14,6 +15,9 @@ std::vector<std::function<void()>>& resets()
     static std::vector<std::function<void()>> list;
     return list;
 }
+
+// Publishes the test's settings to views made without a root view, as the root view does.
+SettingsScope* homeScope = nullptr;
 } // namespace
 
 void pointHomeAt(const QString& root)
@@ -50,10 +54,13 @@ void TempHomeTest::SetUp()
     ASSERT_TRUE(m_home->isValid());
     runResets();
     pointHomeAt(m_home->path());
+    homeScope = new SettingsScope(homeStore(), homeChanges(), nullptr);
 }
 
 void TempHomeTest::TearDown()
 {
+    delete homeScope;
+    homeScope = nullptr;
     runResets();
     pointHomeAt(QFile::decodeName(m_savedHome));
     m_home.reset();
