@@ -13,9 +13,10 @@
 #include "widgets/common/AudioFilePicker.h"
 
 AppServices::AppServices(SettingsService settings, WindowChannel& channel, ThemeController* theme,
-    SongAudioHandler* handler, EqualizerService* equalizer, PerformanceService* performance)
+    SongAudioHandler* handler, EqualizerService* equalizer, PerformanceService* performance,
+    CrashReporter* crashReporter)
     : m_settings(settings), m_channel(channel), m_theme(theme), m_handler(handler), m_equalizer(equalizer),
-      m_performance(performance), m_visualizer(channel, store()),
+      m_performance(performance), m_crashReporter(crashReporter), m_visualizer(channel, store()),
       m_downloads(std::make_unique<MusicFolderService>(m_syncChain, m_settings)),
       m_profiles(std::make_unique<ProfileService>(store())), m_accounts(std::make_unique<AccountService>(store())),
       m_locale(std::make_unique<LocaleController>(store())),
