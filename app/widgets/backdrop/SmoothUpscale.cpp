@@ -62,7 +62,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256i scaled(__m256i d, 
 
 // The same eight pixels at a time in 16-bit lanes, the same rounding: the 32-bit form needs two
 // slow 32-bit multiplies for every eight pixels.
-__attribute__((target("avx2"))) void overAvx2(const quint32* __restrict s, int step, quint32* __restrict d, int count)
+__attribute__((target("avx2"), always_inline)) inline __m256i overBlock(__m256i source, __m256i target)
 {
     const __m256i zero = _mm256_setzero_si256();
     // The alpha byte of each pixel to the four 16-bit lanes of its channels.
@@ -70,17 +70,29 @@ __attribute__((target("avx2"))) void overAvx2(const quint32* __restrict s, int s
         3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, 3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
     const __m256i alphasHigh = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1, 11, -1,
         11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
+    const __m256i low = scaled(_mm256_unpacklo_epi8(target, zero), _mm256_shuffle_epi8(source, alphasLow));
+    const __m256i high = scaled(_mm256_unpackhi_epi8(target, zero), _mm256_shuffle_epi8(source, alphasHigh));
+    return _mm256_add_epi8(source, _mm256_packus_epi16(low, high));
+}
+
+// The same eight pixels at a time in 16-bit lanes, the same rounding: the 32-bit form needs two
+// slow 32-bit multiplies for every eight pixels. The last pixels (or a run shorter than eight:
+// the glyphs of a line of text are many) go through masked loads and stores.
+__attribute__((target("avx2"))) void overAvx2(const quint32* __restrict s, int step, quint32* __restrict d, int count)
+{
     const __m256i one = _mm256_set1_epi32(int(s[0]));
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256i source = step ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)) : one;
         const __m256i target = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
-        const __m256i low = scaled(_mm256_unpacklo_epi8(target, zero), _mm256_shuffle_epi8(source, alphasLow));
-        const __m256i high = scaled(_mm256_unpackhi_epi8(target, zero), _mm256_shuffle_epi8(source, alphasHigh));
-        const __m256i result = _mm256_add_epi8(source, _mm256_packus_epi16(low, high));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), result);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), overBlock(source, target));
     }
-    overPlain(s + i * step, step, d + i, count - i);
+    if (i == count)
+        return;
+    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i source = step ? _mm256_maskload_epi32(reinterpret_cast<const int*>(s + i), mask) : one;
+    const __m256i target = _mm256_maskload_epi32(reinterpret_cast<const int*>(d + i), mask);
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(d + i), mask, overBlock(source, target));
 }
 
 bool hasAvx2()
@@ -116,13 +128,25 @@ __attribute__((target("avx2"))) void mixRowsAvx2(
 // Eight target pixels of a widened source row: the two neighbours of each gathered, then mixed by
 // its weight (w << 7 in both halves of a 32-bit lane) with mixRows' rounding.
 __attribute__((target("avx2"), always_inline)) inline void widenBlock(
-    const quint32* in, const int* firsts, const int* seconds, const quint32* weights, quint32* out)
+    const quint32* in, int width, const int* firsts, const int* seconds, const quint32* weights, quint32* out)
 {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i first = _mm256_i32gather_epi32(
-        reinterpret_cast<const int*>(in), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(firsts)), 4);
-    const __m256i second = _mm256_i32gather_epi32(
-        reinterpret_cast<const int*>(in), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(seconds)), 4);
+    const __m256i firstColumns = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(firsts));
+    const __m256i secondColumns = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(seconds));
+    __m256i first;
+    __m256i second;
+    // Enlarged, eight target pixels mostly lie between a few source pixels: eight loaded at once
+    // and shuffled cost less than a gather.
+    const int base = firsts[0];
+    if (seconds[7] - base < 8 && base + 8 <= width) {
+        const __m256i near = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + base));
+        const __m256i shift = _mm256_set1_epi32(base);
+        first = _mm256_permutevar8x32_epi32(near, _mm256_sub_epi32(firstColumns, shift));
+        second = _mm256_permutevar8x32_epi32(near, _mm256_sub_epi32(secondColumns, shift));
+    } else {
+        first = _mm256_i32gather_epi32(reinterpret_cast<const int*>(in), firstColumns, 4);
+        second = _mm256_i32gather_epi32(reinterpret_cast<const int*>(in), secondColumns, 4);
+    }
     const __m256i weight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights));
     const __m256i firstLow = _mm256_unpacklo_epi8(first, zero);
     const __m256i firstHigh = _mm256_unpackhi_epi8(first, zero);
@@ -135,16 +159,17 @@ __attribute__((target("avx2"), always_inline)) inline void widenBlock(
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_packus_epi16(low, high));
 }
 
-// One source row widened eight target pixels at a time; `count` is at least eight.
-__attribute__((target("avx2"))) void widenAvx2(
-    const quint32* in, const int* firsts, const int* seconds, const quint32* weights, quint32* out, int count)
+// One source row of `width` pixels widened eight target pixels at a time; `count` is at least
+// eight, and the columns only grow from left to right.
+__attribute__((target("avx2"))) void widenAvx2(const quint32* in, int width, const int* firsts, const int* seconds,
+    const quint32* weights, quint32* out, int count)
 {
     int i = 0;
     for (; i + 8 <= count; i += 8)
-        widenBlock(in, firsts + i, seconds + i, weights + i, out + i);
+        widenBlock(in, width, firsts + i, seconds + i, weights + i, out + i);
     // The last pixels as one more block ending at the end (out is not in).
     if (i < count)
-        widenBlock(in, firsts + count - 8, seconds + count - 8, weights + count - 8, out + count - 8);
+        widenBlock(in, width, firsts + count - 8, seconds + count - 8, weights + count - 8, out + count - 8);
 }
 
 // A translucent fill laid over a row of the enlargement as it is mixed: mixRows, then over()
@@ -198,7 +223,7 @@ void mixFill(const uchar* a, const uchar* b, quint32* out, int count, unsigned w
 void over(const quint32* s, int step, quint32* d, int count)
 {
 #ifdef TAVIX_OVER_AVX2
-    if (count >= 8 && hasAvx2()) {
+    if (count > 0 && hasAvx2()) {
         overAvx2(s, step, d, count);
         return;
     }
@@ -373,8 +398,8 @@ void SmoothUpscale::into(const QImage& source, QSize size, QImage& out, QPoint o
 #ifdef TAVIX_OVER_AVX2
         if (area.width() >= 8 && hasAvx2()) {
             const size_t from = size_t(area.left());
-            widenAvx2(in, m_firstColumns.data() + from, m_secondColumns.data() + from, m_columnWeights.data() + from,
-                m_wide.data() + size_t(y) * size_t(width) + from, area.width());
+            widenAvx2(in, source.width(), m_firstColumns.data() + from, m_secondColumns.data() + from,
+                m_columnWeights.data() + from, m_wide.data() + size_t(y) * size_t(width) + from, area.width());
             continue;
         }
 #endif
