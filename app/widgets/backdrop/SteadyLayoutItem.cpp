@@ -34,8 +34,7 @@ bool replaceIn(QLayout* layout, QWidget* widget)
 SteadyLayoutItem::Inputs SteadyLayoutItem::inputsFor(const QRect& rect) const
 {
     const QWidget* w = widget();
-    return {rect,           w->geometry(),      sizeHint(),          minimumSize(),
-            maximumSize(),  alignment(),        w->layoutDirection()};
+    return {rect, w->geometry(), sizeHint(), minimumSize(), maximumSize(), alignment(), w->layoutDirection()};
 }
 
 void SteadyLayoutItem::setGeometry(const QRect& rect)
