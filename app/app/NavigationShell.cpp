@@ -128,8 +128,8 @@ QWidget* NavigationShell::buildPage(int tab)
     case 3: return new DownloadsScreen(*r->settings(), r->downloads(), r->player(), r->profiles(), shown, m_tabs);
     case 4:
         return new SettingsScreen(r->settings(), r->downloads(), r->theme(), r->profiles(), r->accounts(), r->desktop(),
-            r->performance(), r->visualizer(), r->player(), r->equalizer(), r->sync(), shown, r->settingsSection(),
-            m_tabs);
+            r->performance(), r->visualizer(), r->player(), r->equalizer(), r->sync(), r->crashReporter(), shown,
+            r->settingsSection(), m_tabs);
     default: return nullptr;
     }
 }

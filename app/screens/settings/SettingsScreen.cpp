@@ -60,15 +60,15 @@ bool SettingsScreen::canOpen(const QString& address)
 SettingsScreen::SettingsScreen(SettingsService* settings, MusicFolderService* downloads, ThemeController* theme,
     ProfileService* profiles, AccountService* accounts, DesktopIntegration* desktop, PerformanceService& performance,
     VisualizerService& visualizer, PlayerService* player, EqualizerService* equalizer, LibrarySyncService* sync,
-    bool tabVisible, OptionalText* settingsSection, QWidget* parent)
+    CrashReporter* crashReporter, bool tabVisible, OptionalText* settingsSection, QWidget* parent)
     : QWidget(parent), m_settings(settings ? *settings : SettingsService()), m_downloads(downloads), m_theme(theme),
       m_profiles(profiles), m_accounts(accounts), m_desktop(desktop), m_performance(performance),
-      m_visualizer(visualizer), m_player(player), m_equalizer(equalizer), m_sync(sync), m_section(settingsSection),
-      m_initialVisible(tabVisible)
+      m_visualizer(visualizer), m_player(player), m_equalizer(equalizer), m_sync(sync), m_crashReporter(crashReporter),
+      m_section(settingsSection), m_initialVisible(tabVisible)
 {
     setObjectName(QStringLiteral("settingsTab"));
     setFocusPolicy(Qt::StrongFocus);
-    m_state.crashReports = CrashReporter::enabled();
+    m_state.crashReports = m_crashReporter ? m_crashReporter->enabled() : PrefKeys::crashReportsEnabledDefault;
     m_address = Kit::field(QString(), L::of(this, QStringLiteral("server_address_hint")), this);
     m_address->setObjectName(QStringLiteral("settingsServerAddress"));
     m_address->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
@@ -154,6 +154,11 @@ PlayerService* SettingsScreen::player() const
 EqualizerService* SettingsScreen::equalizer() const
 {
     return m_equalizer.data();
+}
+
+CrashReporter* SettingsScreen::crashReporter() const
+{
+    return m_crashReporter.data();
 }
 
 LibrarySyncService* SettingsScreen::sync() const

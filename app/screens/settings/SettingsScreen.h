@@ -13,6 +13,7 @@
 #include "widgets/library/LibraryRefreshState.h"
 
 class AccountService;
+class CrashReporter;
 class DesktopIntegration;
 class MusicFolderService;
 class EqualizerService;
@@ -60,8 +61,8 @@ public:
     SettingsScreen(SettingsService* settings, MusicFolderService* downloads, ThemeController* theme,
         ProfileService* profiles, AccountService* accounts, DesktopIntegration* desktop,
         PerformanceService& performance, VisualizerService& visualizer, PlayerService* player,
-        EqualizerService* equalizer, LibrarySyncService* sync, bool tabVisible, OptionalText* settingsSection,
-        QWidget* parent = nullptr);
+        EqualizerService* equalizer, LibrarySyncService* sync, CrashReporter* crashReporter, bool tabVisible,
+        OptionalText* settingsSection, QWidget* parent = nullptr);
     ~SettingsScreen() override;
 
     // A back request (Escape, the mouse's back button): returns to the menu and answers true
@@ -88,6 +89,7 @@ public:
     PlayerService* player() const;
     EqualizerService* equalizer() const;
     LibrarySyncService* sync() const;
+    CrashReporter* crashReporter() const;
     SettingsState& state() { return m_state; }
     const SettingsState& state() const { return m_state; }
     // The server address field; it lives as long as the page.
@@ -140,6 +142,7 @@ private:
     QPointer<PlayerService> m_player;
     QPointer<EqualizerService> m_equalizer;
     QPointer<LibrarySyncService> m_sync;
+    QPointer<CrashReporter> m_crashReporter;
     QPointer<OptionalText> m_section;
     bool m_initialVisible;
 

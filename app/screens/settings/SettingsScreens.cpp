@@ -34,7 +34,7 @@ SettingsScreen* makePage(ScreenContext& context, std::optional<SettingsSection> 
     auto* page =
         new SettingsScreen(&settings, context.service<MusicFolderService>(), context.service<ThemeController>(),
             context.service<ProfileService>(), accounts, desktop, performance, *context.service<VisualizerService>(),
-            context.service<PlayerService>(), equalizer, sync, true, requested, context.window);
+            context.service<PlayerService>(), equalizer, sync, nullptr, true, requested, context.window);
     settings.addSavedServer(QStringLiteral("Living room"), QStringLiteral("http://192.168.1.20:8080"), true);
     settings.addSavedServer(QStringLiteral("Studio"), QStringLiteral("http://192.168.1.31:8080"), false);
     page->loadSavedServers();

@@ -57,9 +57,9 @@ protected:
 
     SettingsScreen* make(int width = 1000)
     {
-        page =
-            new SettingsScreen(&settings, downloads.get(), theme.get(), profiles.get(), accounts.get(), desktop.get(),
-                performance, visualizer, playerService, nullptr, sync.get(), true, section.get(), window.get());
+        page = new SettingsScreen(&settings, downloads.get(), theme.get(), profiles.get(), accounts.get(),
+            desktop.get(), performance, visualizer, playerService, nullptr, sync.get(), nullptr, true, section.get(),
+            window.get());
         page->resize(width, 700);
         page->show();
         EXPECT_TRUE(spinUntil([&] { return page->state().folderPath.has_value(); }));

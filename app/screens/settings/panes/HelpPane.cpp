@@ -124,7 +124,8 @@ QCoro::Task<> HelpPane::setCrashReports(bool on)
 {
     // The switch keeps the chosen place for the life of the page, whatever the owner stores.
     screen()->state().crashReports = on;
-    CrashReporter::setEnabled(on);
+    if (CrashReporter* reporter = screen()->crashReporter())
+        reporter->setEnabled(on);
     co_return;
 }
 
