@@ -38,6 +38,8 @@ void shutdownApp(void* context)
     ToolkitErrorHandler::uninstall();
     session->channel.disconnectHost();
     PreferencesStore::resetShared();
+    // The crash reporter goes with the session.
+    Guard::resetReporter();
     delete session;
 }
 
@@ -75,9 +77,10 @@ extern "C" Q_DECL_EXPORT int32_t tavix_app_main(const TavixAppEntryArgs* args, T
 
     session->rootView = createRootContainer();
     QPointer<QWidget> container = session->rootView;
-    Guard::setReporter([](const QString& error, const QString& stack) { CrashReporter::report(error, stack); });
-    Guard::setErrorReporter([](std::exception_ptr error, const QString& stack) {
-        CrashReporter::report(error, stack.isEmpty() ? std::nullopt : std::optional<QString>(stack));
+    CrashReporter* reporter = session->startUp.crashReporter();
+    Guard::setReporter([reporter](const QString& error, const QString& stack) { reporter->reportText(error, stack); });
+    Guard::setErrorReporter([reporter](std::exception_ptr error, const QString& stack) {
+        reporter->report(error, stack.isEmpty() ? std::nullopt : std::optional<QString>(stack));
     });
     Guard::run([container, session] { Guard::start(session->startUp.launch(container)); });
     ToolkitErrorHandler::install();

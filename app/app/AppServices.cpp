@@ -13,9 +13,11 @@
 #include "widgets/common/AudioFilePicker.h"
 
 AppServices::AppServices(SettingsService settings, WindowChannel& channel, ThemeController* theme,
-    SongAudioHandler* handler, EqualizerService* equalizer, PerformanceService* performance)
+    SongAudioHandler* handler, EqualizerService* equalizer, PerformanceService* performance,
+    CrashReporter* crashReporter)
     : m_settings(settings), m_channel(channel), m_theme(theme), m_handler(handler), m_equalizer(equalizer),
-      m_performance(performance), m_visualizer(channel), m_downloads(std::make_unique<MusicFolderService>(m_syncChain)),
+      m_performance(performance), m_crashReporter(crashReporter), m_visualizer(channel),
+      m_downloads(std::make_unique<MusicFolderService>(m_syncChain)),
       m_profiles(std::make_unique<ProfileService>(store())), m_accounts(std::make_unique<AccountService>(store())),
       m_locale(std::make_unique<LocaleController>(store())),
       m_sync(std::make_unique<LibrarySyncService>(*m_accounts, m_settings)),

@@ -9,6 +9,7 @@
 
 class AccountService;
 class AlarmService;
+class CrashReporter;
 class DesktopIntegration;
 class MusicFolderService;
 class EqualizerService;
@@ -24,13 +25,13 @@ class WindowChannel;
 
 // The long-lived services of one root view: built here in dependency order, owned here and torn
 // down in reverse. The window channel comes from the entry; the preferences store, the theme, the
-// audio handler, the equalizer and the performance settings are prepared by the start-up before
-// the root view exists; all of them are handed in. The playback services begin to work the moment
+// audio handler, the equalizer, the performance settings and the crash reporter are prepared by
+// the start-up before the root view exists; all of them are handed in. The playback services begin to work the moment
 // they exist, so they are built when the root view is first shown.
 class AppServices {
 public:
     AppServices(SettingsService settings, WindowChannel& channel, ThemeController* theme, SongAudioHandler* handler,
-        EqualizerService* equalizer, PerformanceService* performance);
+        EqualizerService* equalizer, PerformanceService* performance, CrashReporter* crashReporter);
     ~AppServices();
     AppServices(const AppServices&) = delete;
     AppServices& operator=(const AppServices&) = delete;
@@ -43,6 +44,7 @@ public:
     SongAudioHandler* handler() const { return m_handler; }
     EqualizerService* equalizer() const { return m_equalizer; }
     PerformanceService* performance() const { return m_performance; }
+    CrashReporter* crashReporter() const { return m_crashReporter; }
     VisualizerService* visualizer() { return &m_visualizer; }
     SettingsService* settings() { return &m_settings; }
     PreferencesStore& store() const { return m_settings.store(); }
@@ -64,6 +66,7 @@ private:
     SongAudioHandler* m_handler;
     EqualizerService* m_equalizer;
     PerformanceService* m_performance;
+    CrashReporter* m_crashReporter;
 
     // Declared in building order: members are destroyed in reverse.
     VisualizerService m_visualizer;

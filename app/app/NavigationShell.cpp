@@ -10,6 +10,7 @@
 #include "screens/settings/SettingsScreen.h"
 #include "screens/search/SearchScreen.h"
 #include "services/accounts/AccountService.h"
+#include "services/accounts/CrashReporter.h"
 #include "services/common/Guard.h"
 #include "services/desktop/DesktopIntegration.h"
 #include "services/library/MusicFolderService.h"
@@ -145,6 +146,7 @@ QWidget* NavigationShell::buildPage(int tab)
                                       .player = r->player(),
                                       .equalizer = r->equalizer(),
                                       .sync = r->sync(),
+                                      .crashReporter = r->crashReporter(),
                                       .requestedSection = r->settingsSection()},
             shown, m_tabs);
     default: return nullptr;

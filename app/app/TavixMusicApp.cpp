@@ -46,7 +46,8 @@
 
 TavixMusicApp::TavixMusicApp(SettingsService settings, WindowChannel& channel, ThemeController* theme,
     SongAudioHandler* handler, EqualizerService* equalizer, PerformanceService* performance, QWidget* parent)
-    : TavixMusicApp(std::make_unique<AppServices>(settings, channel, theme, handler, equalizer, performance), parent)
+    : TavixMusicApp(
+        std::make_unique<AppServices>(settings, channel, theme, handler, equalizer, performance, nullptr), parent)
 {}
 
 TavixMusicApp::TavixMusicApp(std::unique_ptr<AppServices> services, QWidget* parent)
@@ -228,6 +229,11 @@ EqualizerService* TavixMusicApp::equalizer() const
 PerformanceService& TavixMusicApp::performance() const
 {
     return *m_services->performance();
+}
+
+CrashReporter* TavixMusicApp::crashReporter() const
+{
+    return m_services->crashReporter();
 }
 
 VisualizerService& TavixMusicApp::visualizer() const

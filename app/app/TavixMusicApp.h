@@ -30,6 +30,7 @@ class NavigationShell;
 class OptionalText;
 class PageStack;
 class PerformanceService;
+class CrashReporter;
 class PlayerService;
 class ProfileService;
 class QKeyEvent;
@@ -54,7 +55,8 @@ public:
     static constexpr int updateCheckDelayMs = 4000;
     static constexpr int tabCount = 5;
 
-    // Builds its own services around the store and the four the start-up prepared.
+    // Builds its own services around the store and the four the start-up prepared (no crash
+    // reporter).
     TavixMusicApp(SettingsService settings, WindowChannel& channel, ThemeController* theme, SongAudioHandler* handler,
         EqualizerService* equalizer, PerformanceService* performance, QWidget* parent = nullptr);
     TavixMusicApp(std::unique_ptr<AppServices> services, QWidget* parent = nullptr);
@@ -66,6 +68,8 @@ public:
     SongAudioHandler* handler() const;
     EqualizerService* equalizer() const;
     PerformanceService& performance() const;
+    // May be null (a root built without the start-up).
+    CrashReporter* crashReporter() const;
     VisualizerService& visualizer() const;
     SettingsService* settings();
     MusicFolderService* downloads() const;

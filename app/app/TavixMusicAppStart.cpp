@@ -14,7 +14,6 @@
 #include "app/RootTheme.h"
 #include "app/ThemeTransition.h"
 #include "services/accounts/AccountService.h"
-#include "services/accounts/CrashReporter.h"
 #include "services/sync/LibrarySyncService.h"
 #include "screens/onboarding/Onboarding.h"
 #include "screens/updates/UpdateFlow.h"
@@ -90,9 +89,6 @@ void TavixMusicApp::onFirstShow()
 
     connect(accounts(), &AccountService::changed, this, &TavixMusicApp::onAccountChanged);
     QPointer<AccountService> accounts(this->accounts());
-    CrashReporter::tokenProvider() = [accounts]() -> std::optional<QString> {
-        return accounts ? accounts->token() : std::nullopt;
-    };
     // The account listener is in place before the saved accounts load, so the account that
     // becomes active passes through the account rule.
     Guard::run([this] { sync()->init(); });

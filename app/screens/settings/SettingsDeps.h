@@ -5,6 +5,7 @@
 #include "services/store/SettingsService.h"
 
 class AccountService;
+class CrashReporter;
 class DesktopIntegration;
 class EqualizerService;
 class LibrarySyncService;
@@ -30,6 +31,7 @@ struct SettingsDeps {
     QPointer<PlayerService> player;
     QPointer<EqualizerService> equalizer;
     QPointer<LibrarySyncService> sync;
+    QPointer<CrashReporter> crashReporter;
     // A section name others ask the page to open (the palette, the tray).
     QPointer<OptionalText> requestedSection;
 };

@@ -46,7 +46,8 @@ SettingsScreen::SettingsScreen(SettingsDeps deps, bool tabVisible, QWidget* pare
 {
     setObjectName(QStringLiteral("settingsTab"));
     setFocusPolicy(Qt::StrongFocus);
-    state().crashReports = CrashReporter::enabled();
+    state().crashReports =
+        m_deps.crashReporter ? m_deps.crashReporter->enabled() : PrefKeys::crashReportsEnabledDefault;
     m_address = Kit::field(QString(), L::of(this, QStringLiteral("server_address_hint")), this);
     m_address->setObjectName(QStringLiteral("settingsServerAddress"));
     m_address->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);

@@ -129,7 +129,8 @@ QCoro::Task<> HelpPane::setCrashReports(bool on)
 {
     // The switch keeps the chosen place for the life of the page, whatever the owner stores.
     host()->state().crashReports = on;
-    CrashReporter::setEnabled(on);
+    if (CrashReporter* reporter = deps().crashReporter)
+        reporter->setEnabled(on);
     co_return;
 }
 
