@@ -168,7 +168,7 @@ void PlaybackPane::build(QWidget* column, QVBoxLayout* layout)
 
     const SettingsParts::Card alarm =
         SettingsParts::sectionCard(Icons::alarm, text(column, "alarm"), std::nullopt, column);
-    alarm.body->addWidget(new AlarmCard(page->settings(), m_builtAccent, alarm.panel));
+    alarm.body->addWidget(new AlarmCard(deps().settings, m_builtAccent, alarm.panel));
     layout->addWidget(alarm.panel);
 
     const SettingsParts::Card visual =
