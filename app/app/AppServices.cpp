@@ -1,6 +1,7 @@
 #include "app/AppServices.h"
 
 #include "services/accounts/AccountService.h"
+#include "services/bridge/MinecraftBridge.h"
 #include "services/desktop/DesktopIntegration.h"
 #include "services/desktop/PerformanceService.h"
 #include "services/library/MusicFolderService.h"
@@ -36,4 +37,5 @@ void AppServices::buildPlayback()
     m_player->setQualitySource([performance = m_performance] { return performance->quality(); });
     m_alarm = std::make_unique<AlarmService>(m_player.get(), m_settings);
     m_desktop = std::make_unique<DesktopIntegration>(m_channel, m_player.get(), *m_performance, store());
+    m_bridge = std::make_unique<MinecraftBridge>(m_player.get(), m_locale.get(), m_settings);
 }

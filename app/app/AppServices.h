@@ -17,6 +17,7 @@ class PerformanceService;
 class LibrarySyncService;
 class LoudnessService;
 class LocaleController;
+class MinecraftBridge;
 class PlayerService;
 class ProfileService;
 class SongAudioHandler;
@@ -36,7 +37,8 @@ public:
     AppServices(const AppServices&) = delete;
     AppServices& operator=(const AppServices&) = delete;
 
-    // Builds the player, the alarm and the desktop integration once; none of them is started.
+    // Builds the player, the alarm, the desktop integration and the bridge once; none of them is
+    // started.
     void buildPlayback();
 
     WindowChannel& channel() const { return m_channel; }
@@ -58,6 +60,7 @@ public:
     PlayerService* player() const { return m_player.get(); }
     AlarmService* alarm() const { return m_alarm.get(); }
     DesktopIntegration* desktop() const { return m_desktop.get(); }
+    MinecraftBridge* bridge() const { return m_bridge.get(); }
 
 private:
     SettingsService m_settings;
@@ -81,4 +84,5 @@ private:
     std::unique_ptr<PlayerService> m_player;
     std::unique_ptr<AlarmService> m_alarm;
     std::unique_ptr<DesktopIntegration> m_desktop;
+    std::unique_ptr<MinecraftBridge> m_bridge;
 };

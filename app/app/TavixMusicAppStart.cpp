@@ -84,7 +84,7 @@ void TavixMusicApp::onFirstShow()
     Guard::start(desktop()->init());
     connect(desktop(), &DesktopIntegration::miniModeChanged, this, &TavixMusicApp::applyMiniMode);
     connect(desktop(), &DesktopIntegration::windowHiddenChanged, this, &TavixMusicApp::applyMiniMode);
-    Guard::run([this] { MinecraftBridge::start(player(), locale()); });
+    m_services->bridge()->listen();
     Guard::run([this] { profiles()->load(); });
 
     connect(accounts(), &AccountService::changed, this, &TavixMusicApp::onAccountChanged);
