@@ -9,12 +9,20 @@
 #include "screens/library/DownloadsScreen.h"
 #include "screens/settings/SettingsScreen.h"
 #include "screens/search/SearchScreen.h"
+#include "services/accounts/AccountService.h"
+#include "services/accounts/CrashReporter.h"
 #include "services/common/Guard.h"
 #include "services/desktop/DesktopIntegration.h"
+#include "services/library/MusicFolderService.h"
 #include "services/locale/L.h"
+#include "services/playback/EqualizerService.h"
+#include "services/playback/PlayerService.h"
+#include "services/store/ProfileService.h"
+#include "services/sync/LibrarySyncService.h"
 #include "services/theme/ThemeController.h"
 #include "widgets/backdrop/GlassPanel.h"
 #include "widgets/kit/style/Icons.h"
+#include "widgets/kit/text/OptionalText.h"
 #include "widgets/library/LibraryRefreshState.h"
 #include "widgets/player/bar/NowPlayingBar.h"
 #include "widgets/player/bar/PlayerBar.h"
@@ -127,9 +135,20 @@ QWidget* NavigationShell::buildPage(int tab)
     case 2: return new DownloaderScreen(r->downloads(), r->accounts(), r->settings(), r->downloaderProgress(), m_tabs);
     case 3: return new DownloadsScreen(*r->settings(), r->downloads(), r->player(), r->profiles(), shown, m_tabs);
     case 4:
-        return new SettingsScreen(r->settings(), r->downloads(), r->theme(), r->profiles(), r->accounts(), r->desktop(),
-            r->performance(), r->visualizer(), r->player(), r->equalizer(), r->sync(), r->crashReporter(), shown,
-            r->settingsSection(), m_tabs);
+        return new SettingsScreen({.settings = *r->settings(),
+                                      .performance = r->performance(),
+                                      .visualizer = r->visualizer(),
+                                      .downloads = r->downloads(),
+                                      .theme = r->theme(),
+                                      .profiles = r->profiles(),
+                                      .accounts = r->accounts(),
+                                      .desktop = r->desktop(),
+                                      .player = r->player(),
+                                      .equalizer = r->equalizer(),
+                                      .sync = r->sync(),
+                                      .crashReporter = r->crashReporter(),
+                                      .requestedSection = r->settingsSection()},
+            shown, m_tabs);
     default: return nullptr;
     }
 }

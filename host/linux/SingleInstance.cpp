@@ -1,10 +1,14 @@
 #include "SingleInstance.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -34,21 +38,29 @@ bool peerIsThisUser(const QLocalSocket* socket)
 
 SingleInstance::SingleInstance(QObject* parent)
     : QObject(parent), m_lockPath(runtimeFile(QStringLiteral("tavix-music.lock"))),
-      m_socketPath(runtimeFile(QStringLiteral("tavix-music.socket"))), m_lock(m_lockPath)
+      m_socketPath(runtimeFile(QStringLiteral("tavix-music.socket")))
 {
     connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::onConnection);
 }
 
+SingleInstance::~SingleInstance()
+{
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+}
+
 bool SingleInstance::claim()
 {
-    m_lock.setStaleLockTime(0); // a lock left by a dead process is taken over at once
-    if (m_lock.tryLock(0)) {
+    // The system lets go of the lock when the process ends, however it ends: no lock is left
+    // stale, and taking one writes nothing to the disk.
+    m_lockFd = ::open(QFile::encodeName(m_lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_lockFd >= 0 && ::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0) {
         QLocalServer::removeServer(m_socketPath);
         m_server.setSocketOptions(QLocalServer::UserAccessOption);
         m_server.listen(m_socketPath);
         return true;
     }
-    if (m_lock.error() != QLockFile::LockFailedError)
+    if (m_lockFd < 0 || errno != EWOULDBLOCK)
         return true; // the lock cannot be used at all: run without single-instance guard
 
     // The running copy may still be starting: give it a moment to listen.

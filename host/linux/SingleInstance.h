@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QLocalServer>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 
@@ -11,6 +10,7 @@ class SingleInstance : public QObject {
     Q_OBJECT
 public:
     explicit SingleInstance(QObject* parent = nullptr);
+    ~SingleInstance() override;
 
     // True when this process is the one copy; false when another one runs and has been asked
     // to show its window.
@@ -24,6 +24,6 @@ private:
 
     QString m_lockPath;
     QString m_socketPath;
-    QLockFile m_lock;
+    int m_lockFd = -1;
     QLocalServer m_server;
 };
