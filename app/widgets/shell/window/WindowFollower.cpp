@@ -11,8 +11,7 @@ WindowFollower::WindowFollower(QWidget* parent, Stacking stacking) : QWidget(par
 bool WindowFollower::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parentWidget()
-        && (event->type() == QEvent::Resize
-            || (m_stacking == Stacking::onTop && event->type() == QEvent::ChildAdded)))
+        && (event->type() == QEvent::Resize || (m_stacking == Stacking::onTop && event->type() == QEvent::ChildAdded)))
         place();
     return QWidget::eventFilter(watched, event);
 }
