@@ -38,8 +38,7 @@ void shutdownApp(void* context)
     ToolkitErrorHandler::uninstall();
     session->channel.disconnectHost();
     PreferencesStore::resetShared();
-    // The crash reporter goes with the session.
-    Guard::resetReporter();
+    Guard::clearSink();
     delete session;
 }
 
@@ -77,10 +76,13 @@ extern "C" Q_DECL_EXPORT int32_t tavix_app_main(const TavixAppEntryArgs* args, T
 
     session->rootView = createRootContainer();
     QPointer<QWidget> container = session->rootView;
+    // The session's crash reporter is the zone's sink while the session lasts.
     CrashReporter* reporter = session->startUp.crashReporter();
-    Guard::setReporter([reporter](const QString& error, const QString& stack) { reporter->reportText(error, stack); });
-    Guard::setErrorReporter([reporter](std::exception_ptr error, const QString& stack) {
-        reporter->report(error, stack.isEmpty() ? std::nullopt : std::optional<QString>(stack));
+    Guard::setSink([reporter](const EscapedError& escaped) {
+        if (escaped.error)
+            reporter->report(escaped.error, escaped.stack.isEmpty() ? std::nullopt : std::optional(escaped.stack));
+        else
+            reporter->reportText(escaped.message, escaped.stack);
     });
     Guard::run([container, session] { Guard::start(session->startUp.launch(container)); });
     ToolkitErrorHandler::install();

@@ -6,6 +6,7 @@
 #include "services/downloads/DownloaderProgress.h"
 #include "services/library/SyncChain.h"
 #include "services/store/SettingsService.h"
+#include "services/updates/UpdateNetwork.h"
 
 class AccountService;
 class AlarmService;
@@ -51,6 +52,8 @@ public:
     SettingsService* settings() { return &m_settings; }
     PreferencesStore& store() const { return m_settings.store(); }
     DownloaderProgress* downloaderProgress() { return &m_downloaderProgress; }
+    // The update check's and the release notes' client.
+    UpdateNetwork updateNetwork() const { return m_updateNetwork; }
     MusicFolderService* downloads() const { return m_downloads.get(); }
     ProfileService* profiles() const { return m_profiles.get(); }
     AccountService* accounts() const { return m_accounts.get(); }
@@ -74,6 +77,7 @@ private:
     // Declared in building order: members are destroyed in reverse.
     VisualizerService m_visualizer;
     DownloaderProgress m_downloaderProgress;
+    UpdateNetwork m_updateNetwork;
     SyncChain m_syncChain;
     std::unique_ptr<MusicFolderService> m_downloads;
     std::unique_ptr<ProfileService> m_profiles;

@@ -104,8 +104,9 @@ void TavixMusicApp::onFirstShow()
 
     // Both timers die with the root: after the release nothing runs against freed services.
     QTimer::singleShot(firstRunDelayMs, this, [this] { Guard::start(runFirstRunTasks()); });
-    QTimer::singleShot(updateCheckDelayMs, this,
-        [this] { Guard::start(checkForUpdate(m_pageStack, UpdateFlow::defaultHooks(channel()))); });
+    QTimer::singleShot(updateCheckDelayMs, this, [this] {
+        Guard::start(checkForUpdate(m_pageStack, UpdateFlow::defaultHooks(channel(), m_services->updateNetwork())));
+    });
 }
 
 QCoro::Task<> TavixMusicApp::runFirstRunTasks()
@@ -118,7 +119,7 @@ QCoro::Task<> TavixMusicApp::runFirstRunTasks()
     co_await onboarding;
     if (!stack || !guard)
         co_return;
-    auto notes = showWhatsNewIfUpdated(stack);
+    auto notes = showWhatsNewIfUpdated(stack, {.network = m_services->updateNetwork()});
     co_await notes;
 }
 

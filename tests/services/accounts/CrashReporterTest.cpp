@@ -208,13 +208,13 @@ TEST_F(CrashReporterTest, SwitchingOffDuringASendLeavesNoQueue)
 TEST_F(CrashReporterTest, TheGuardedZoneHandsOverErrorsByKind)
 {
     CrashLog::setFolder(homePath());
-    Guard::setErrorReporter([this](std::exception_ptr error, const QString&) { reporter->report(error); });
+    Guard::setSink([this](const EscapedError& escaped) { reporter->report(escaped.error); });
     answerUploads(503);
     Guard::run([] { throw NetworkError(NetworkError::Kind::Connection, "no route to host"); });
     Guard::run([] { throw AccountException("err_timeout"); });
     Guard::run([] { throw std::logic_error("broken invariant"); });
     await(reporter->settled());
-    Guard::resetReporter();
+    Guard::clearSink();
     CrashLog::resetFolder();
     const QJsonArray records = queued();
     ASSERT_EQ(records.size(), 1);
