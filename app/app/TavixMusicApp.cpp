@@ -52,7 +52,7 @@ TavixMusicApp::TavixMusicApp(SettingsService settings, WindowChannel& channel, T
 {}
 
 TavixMusicApp::TavixMusicApp(std::unique_ptr<AppServices> services, QWidget* parent)
-    : QWidget(parent), m_services(std::move(services))
+    : ShellHost(parent), m_services(std::move(services))
 {
     setObjectName(QStringLiteral("tavixApp"));
     m_searchController = new TextController(this);
@@ -134,7 +134,7 @@ void TavixMusicApp::buildFrame()
     new WindowResizeGrip(channel(), m_windowContent);
     layout->addWidget(m_windowContent);
 
-    m_shell = new NavigationShell(this);
+    m_shell = new NavigationShell(this, *m_services);
     m_pageStack->setFirst(m_shell, QStringLiteral("shell"));
 }
 

@@ -103,21 +103,29 @@ bool hasAvx2()
 
 // mixRows with the same rounding in fewer steps: a (256 - w) + b w = 256 a + (b - a) w, and
 // ((b - a) w + 128) >> 8 is one rounded high multiply of (b - a) by w << 7.
+struct MixedHalves {
+    __m256i low;
+    __m256i high;
+};
+// 32 bytes of a and b mixed, as the 16-bit lanes of their low and high halves.
+__attribute__((target("avx2"), always_inline)) inline MixedHalves mixBlock(__m256i va, __m256i vb, __m256i weight)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i aLow = _mm256_unpacklo_epi8(va, zero);
+    const __m256i aHigh = _mm256_unpackhi_epi8(va, zero);
+    return {_mm256_add_epi16(aLow, _mm256_mulhrs_epi16(_mm256_sub_epi16(_mm256_unpacklo_epi8(vb, zero), aLow), weight)),
+        _mm256_add_epi16(aHigh, _mm256_mulhrs_epi16(_mm256_sub_epi16(_mm256_unpackhi_epi8(vb, zero), aHigh), weight))};
+}
+
 __attribute__((target("avx2"))) void mixRowsAvx2(
     const uchar* __restrict a, const uchar* __restrict b, uchar* __restrict out, int bytes, unsigned w)
 {
-    const __m256i zero = _mm256_setzero_si256();
     const __m256i weight = _mm256_set1_epi16(short(w << 7));
     int i = 0;
     for (; i + 32 <= bytes; i += 32) {
         const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
         const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
-        const __m256i aLow = _mm256_unpacklo_epi8(va, zero);
-        const __m256i aHigh = _mm256_unpackhi_epi8(va, zero);
-        const __m256i low =
-            _mm256_add_epi16(aLow, _mm256_mulhrs_epi16(_mm256_sub_epi16(_mm256_unpacklo_epi8(vb, zero), aLow), weight));
-        const __m256i high = _mm256_add_epi16(
-            aHigh, _mm256_mulhrs_epi16(_mm256_sub_epi16(_mm256_unpackhi_epi8(vb, zero), aHigh), weight));
+        const auto [low, high] = mixBlock(va, vb, weight);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(low, high));
     }
     // The last bytes as one more block ending at the end (out is neither a nor b).
@@ -177,7 +185,6 @@ __attribute__((target("avx2"))) void widenAvx2(const quint32* in, int width, con
 __attribute__((target("avx2"))) int mixFillAvx2(
     const uchar* __restrict a, const uchar* __restrict b, quint32* __restrict out, int count, unsigned w, quint32 fill)
 {
-    const __m256i zero = _mm256_setzero_si256();
     const __m256i weight = _mm256_set1_epi16(short(w << 7));
     const __m256i alpha = _mm256_set1_epi16(short(fill >> 24));
     const __m256i source = _mm256_set1_epi32(int(fill));
@@ -185,12 +192,7 @@ __attribute__((target("avx2"))) int mixFillAvx2(
     for (; i + 8 <= count; i += 8) {
         const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i * 4));
         const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i * 4));
-        const __m256i aLow = _mm256_unpacklo_epi8(va, zero);
-        const __m256i aHigh = _mm256_unpackhi_epi8(va, zero);
-        const __m256i low =
-            _mm256_add_epi16(aLow, _mm256_mulhrs_epi16(_mm256_sub_epi16(_mm256_unpacklo_epi8(vb, zero), aLow), weight));
-        const __m256i high = _mm256_add_epi16(
-            aHigh, _mm256_mulhrs_epi16(_mm256_sub_epi16(_mm256_unpackhi_epi8(vb, zero), aHigh), weight));
+        const auto [low, high] = mixBlock(va, vb, weight);
         const __m256i result = _mm256_add_epi8(source, _mm256_packus_epi16(scaled(low, alpha), scaled(high, alpha)));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), result);
     }
