@@ -41,6 +41,7 @@ void shutdownApp(void* context)
     session->startUp.release();
     ToolkitErrorHandler::uninstall();
     session->channel.disconnectHost();
+    Guard::clearSink();
     delete session;
 }
 
@@ -78,9 +79,13 @@ extern "C" Q_DECL_EXPORT int32_t tavix_app_main(const TavixAppEntryArgs* args, T
 
     session->rootView = createRootContainer();
     QPointer<QWidget> container = session->rootView;
-    Guard::setReporter([](const QString& error, const QString& stack) { CrashReporter::report(error, stack); });
-    Guard::setErrorReporter([](std::exception_ptr error, const QString& stack) {
-        CrashReporter::report(error, stack.isEmpty() ? std::nullopt : std::optional<QString>(stack));
+    // The session's crash reporter is the zone's sink while the session lasts.
+    CrashReporter* reporter = session->startUp.crashReporter();
+    Guard::setSink([reporter](const EscapedError& escaped) {
+        if (escaped.error)
+            reporter->report(escaped.error, escaped.stack.isEmpty() ? std::nullopt : std::optional(escaped.stack));
+        else
+            reporter->reportText(escaped.message, escaped.stack);
     });
     Guard::run([container, session] { Guard::start(session->startUp.launch(container)); });
     ToolkitErrorHandler::install();

@@ -9,6 +9,7 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <arpa/inet.h>
@@ -23,6 +24,9 @@
 #include <vector>
 
 #include "services/bridge/MinecraftBridge.h"
+#include "services/store/LibraryChanges.h"
+#include "services/store/PreferencesStore.h"
+#include "services/store/SettingsService.h"
 
 namespace {
 
@@ -120,7 +124,12 @@ int main(int argc, char** argv)
         }
     });
 
-    const quint16 bridgePort = MinecraftBridge::startForTest(nullptr, nullptr, 0);
+    // No player attached: the store is never read, but the bridge takes one.
+    QTemporaryDir home;
+    PreferencesStore store(home.filePath(QStringLiteral("preferences.db")));
+    LibraryChanges changes;
+    MinecraftBridge bridgeService(nullptr, nullptr, SettingsService(store, changes));
+    const quint16 bridgePort = bridgeService.listen(0);
     if (bridgePort == 0) {
         std::fprintf(stderr, "bridge did not bind\n");
         return 1;
@@ -135,6 +144,5 @@ int main(int argc, char** argv)
     if (reference.p50 > 0 && reference.p99 > 0)
         std::printf(
             "ratio bridge/bare:    p50 %.2f  p99 %.2f\n", bridge.p50 / reference.p50, bridge.p99 / reference.p99);
-    MinecraftBridge::reset();
     return bridge.failed == 0 ? 0 : 1;
 }

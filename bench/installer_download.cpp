@@ -98,7 +98,8 @@ int main(int argc, char** argv)
     QString failure;
     auto body = [&]() -> QCoro::Task<> {
         try {
-            auto fetching = InstallerDownload::fetch(QUrl(server.url()), QStringLiteral("9.9.9"), digest, {});
+            auto fetching =
+                InstallerDownload::fetch(UpdateNetwork(), QUrl(server.url()), QStringLiteral("9.9.9"), digest, {});
             path = co_await std::move(fetching);
         } catch (const std::exception& error) {
             failure = QString::fromUtf8(error.what());

@@ -1,6 +1,7 @@
 #include "app/AppServices.h"
 
 #include "services/accounts/AccountService.h"
+#include "services/bridge/MinecraftBridge.h"
 #include "services/desktop/DesktopIntegration.h"
 #include "services/desktop/PerformanceService.h"
 #include "services/library/MusicFolderService.h"
@@ -13,9 +14,11 @@
 #include "widgets/common/AudioFilePicker.h"
 
 AppServices::AppServices(SettingsService settings, WindowChannel& channel, ThemeController* theme,
-    SongAudioHandler* handler, EqualizerService* equalizer, PerformanceService* performance)
+    SongAudioHandler* handler, EqualizerService* equalizer, PerformanceService* performance,
+    CrashReporter* crashReporter)
     : m_settings(settings), m_channel(channel), m_theme(theme), m_handler(handler), m_equalizer(equalizer),
-      m_performance(performance), m_visualizer(channel, store()), m_downloads(std::make_unique<MusicFolderService>(m_syncChain, m_settings)),
+      m_performance(performance), m_crashReporter(crashReporter), m_visualizer(channel, store()),
+      m_downloads(std::make_unique<MusicFolderService>(m_syncChain, m_settings)),
       m_profiles(std::make_unique<ProfileService>(store())), m_accounts(std::make_unique<AccountService>(store())),
       m_locale(std::make_unique<LocaleController>(store())),
       m_sync(std::make_unique<LibrarySyncService>(*m_accounts, m_settings)),
@@ -34,4 +37,5 @@ void AppServices::buildPlayback()
     m_player->setQualitySource([performance = m_performance] { return performance->quality(); });
     m_alarm = std::make_unique<AlarmService>(m_player.get(), m_settings);
     m_desktop = std::make_unique<DesktopIntegration>(m_channel, m_player.get(), *m_performance, store());
+    m_bridge = std::make_unique<MinecraftBridge>(m_player.get(), m_locale.get(), m_settings);
 }

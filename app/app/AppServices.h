@@ -6,9 +6,11 @@
 #include "services/downloads/DownloaderProgress.h"
 #include "services/library/SyncChain.h"
 #include "services/store/SettingsService.h"
+#include "services/updates/UpdateNetwork.h"
 
 class AccountService;
 class AlarmService;
+class CrashReporter;
 class DesktopIntegration;
 class MusicFolderService;
 class EqualizerService;
@@ -16,6 +18,7 @@ class PerformanceService;
 class LibrarySyncService;
 class LoudnessService;
 class LocaleController;
+class MinecraftBridge;
 class PlayerService;
 class ProfileService;
 class SongAudioHandler;
@@ -24,18 +27,19 @@ class WindowChannel;
 
 // The long-lived services of one root view: built here in dependency order, owned here and torn
 // down in reverse. The window channel comes from the entry; the preferences store, the theme, the
-// audio handler, the equalizer and the performance settings are prepared by the start-up before
-// the root view exists; all of them are handed in. The playback services begin to work the moment
+// audio handler, the equalizer, the performance settings and the crash reporter are prepared by
+// the start-up before the root view exists; all of them are handed in. The playback services begin to work the moment
 // they exist, so they are built when the root view is first shown.
 class AppServices {
 public:
     AppServices(SettingsService settings, WindowChannel& channel, ThemeController* theme, SongAudioHandler* handler,
-        EqualizerService* equalizer, PerformanceService* performance);
+        EqualizerService* equalizer, PerformanceService* performance, CrashReporter* crashReporter);
     ~AppServices();
     AppServices(const AppServices&) = delete;
     AppServices& operator=(const AppServices&) = delete;
 
-    // Builds the player, the alarm and the desktop integration once; none of them is started.
+    // Builds the player, the alarm, the desktop integration and the bridge once; none of them is
+    // started.
     void buildPlayback();
 
     WindowChannel& channel() const { return m_channel; }
@@ -43,10 +47,13 @@ public:
     SongAudioHandler* handler() const { return m_handler; }
     EqualizerService* equalizer() const { return m_equalizer; }
     PerformanceService* performance() const { return m_performance; }
+    CrashReporter* crashReporter() const { return m_crashReporter; }
     VisualizerService* visualizer() { return &m_visualizer; }
     SettingsService* settings() { return &m_settings; }
     PreferencesStore& store() const { return m_settings.store(); }
     DownloaderProgress* downloaderProgress() { return &m_downloaderProgress; }
+    // The update check's and the release notes' client.
+    UpdateNetwork updateNetwork() const { return m_updateNetwork; }
     MusicFolderService* downloads() const { return m_downloads.get(); }
     ProfileService* profiles() const { return m_profiles.get(); }
     AccountService* accounts() const { return m_accounts.get(); }
@@ -56,6 +63,7 @@ public:
     PlayerService* player() const { return m_player.get(); }
     AlarmService* alarm() const { return m_alarm.get(); }
     DesktopIntegration* desktop() const { return m_desktop.get(); }
+    MinecraftBridge* bridge() const { return m_bridge.get(); }
 
 private:
     SettingsService m_settings;
@@ -64,10 +72,12 @@ private:
     SongAudioHandler* m_handler;
     EqualizerService* m_equalizer;
     PerformanceService* m_performance;
+    CrashReporter* m_crashReporter;
 
     // Declared in building order: members are destroyed in reverse.
     VisualizerService m_visualizer;
     DownloaderProgress m_downloaderProgress;
+    UpdateNetwork m_updateNetwork;
     SyncChain m_syncChain;
     std::unique_ptr<MusicFolderService> m_downloads;
     std::unique_ptr<ProfileService> m_profiles;
@@ -78,4 +88,5 @@ private:
     std::unique_ptr<PlayerService> m_player;
     std::unique_ptr<AlarmService> m_alarm;
     std::unique_ptr<DesktopIntegration> m_desktop;
+    std::unique_ptr<MinecraftBridge> m_bridge;
 };

@@ -3,18 +3,27 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
-#include "app/TavixMusicApp.h"
+#include "app/AppServices.h"
+#include "app/ShellHost.h"
 #include "screens/downloader/DownloaderScreen.h"
 #include "screens/home/HomeScreen.h"
 #include "screens/library/DownloadsScreen.h"
 #include "screens/settings/SettingsScreen.h"
 #include "screens/search/SearchScreen.h"
+#include "services/accounts/AccountService.h"
+#include "services/accounts/CrashReporter.h"
 #include "services/common/Guard.h"
 #include "services/desktop/DesktopIntegration.h"
+#include "services/library/MusicFolderService.h"
 #include "services/locale/L.h"
+#include "services/playback/EqualizerService.h"
+#include "services/playback/PlayerService.h"
+#include "services/store/ProfileService.h"
+#include "services/sync/LibrarySyncService.h"
 #include "services/theme/ThemeController.h"
 #include "widgets/backdrop/GlassPanel.h"
 #include "widgets/kit/style/Icons.h"
+#include "widgets/kit/text/OptionalText.h"
 #include "widgets/library/LibraryRefreshState.h"
 #include "widgets/player/bar/NowPlayingBar.h"
 #include "widgets/player/bar/PlayerBar.h"
@@ -30,11 +39,12 @@ constexpr int pagesFallbackMs = 1000;
 
 } // namespace
 
-NavigationShell::NavigationShell(TavixMusicApp* root)
-    : QWidget(nullptr), m_root(root), m_contentPanel(new GlassPanel(root->performance(), this)),
-      m_tabs(new QWidget(this)), m_sidePanel(new GlassPanel(root->performance(), this)),
-      m_side(new SideNav(root->downloaderProgress(), m_sidePanel)),
-      m_bottomPanel(new GlassPanel(root->performance(), this)),
+NavigationShell::NavigationShell(ShellHost* root, AppServices& services)
+    : QWidget(nullptr), m_root(root), m_services(services),
+      m_contentPanel(new GlassPanel(*services.performance(), this)), m_tabs(new QWidget(this)),
+      m_sidePanel(new GlassPanel(*services.performance(), this)),
+      m_side(new SideNav(services.downloaderProgress(), m_sidePanel)),
+      m_bottomPanel(new GlassPanel(*services.performance(), this)),
       m_bottom(new TavixNavBar(root->searchController(), m_bottomPanel))
 {
     m_contentPanel->setRadius(NavStyle::contentRadius);
@@ -58,8 +68,8 @@ NavigationShell::NavigationShell(TavixMusicApp* root)
     };
     m_side->onReorder = [this](int from, int to) { m_root->reorderNav(from, to); };
     m_bottom->onTap = [this](int index) { m_root->setCurrentTab(index); };
-    connect(m_root, &TavixMusicApp::currentTabChanged, this, [this] { showTab(true); });
-    connect(m_root, &TavixMusicApp::navOrderChanged, this, &NavigationShell::followNavOrder);
+    connect(m_root, &ShellHost::currentTabChanged, this, [this] { showTab(true); });
+    connect(m_root, &ShellHost::navOrderChanged, this, &NavigationShell::followNavOrder);
     applyLanguage();
     applyTheme();
 }
@@ -81,19 +91,20 @@ void NavigationShell::attachPlayer()
 {
     if (!m_pages.isEmpty())
         return;
-    TavixMusicApp* r = m_root;
-    m_pages.resize(TavixMusicApp::tabCount);
+    ShellHost* r = m_root;
+    AppServices& s = m_services;
+    m_pages.resize(ShellHost::tabCount);
     m_pages[r->currentTab()] = makePage(r->currentTab());
     m_playerBar = new PlayerBar(
-        r->player(), r->equalizer(), r->settings(), r->performance(), [r](bool lyrics) { r->openPlayer(lyrics); },
-        [r] {
-            if (r->desktop()) {
-                Guard::start(r->desktop()->setMiniMode(true));
+        s.player(), s.equalizer(), s.settings(), *s.performance(), [r](bool lyrics) { r->openPlayer(lyrics); },
+        [this] {
+            if (m_services.desktop()) {
+                Guard::start(m_services.desktop()->setMiniMode(true));
             }
         },
         this);
     auto* nowPlaying = new NowPlayingBar(
-        r->player(), r->performance(), [r] { r->openPlayer(false); }, this);
+        s.player(), *s.performance(), [r] { r->openPlayer(false); }, this);
     connect(nowPlaying, &NowPlayingBar::heightChanged, this, [this] { layoutShell(); });
     m_nowPlaying = nowPlaying;
     followNavOrder();
@@ -117,19 +128,31 @@ QWidget* NavigationShell::makePage(int tab)
 
 QWidget* NavigationShell::buildPage(int tab)
 {
-    TavixMusicApp* r = m_root;
+    ShellHost* r = m_root;
+    AppServices& s = m_services;
     const bool shown = tab == r->currentTab();
     switch (tab) {
-    case 0: return new HomeScreen(*r->settings(), r->downloads(), r->player(), r->profiles(), shown, m_tabs);
+    case 0: return new HomeScreen(*s.settings(), s.downloads(), s.player(), s.profiles(), shown, m_tabs);
     case 1:
         return new SearchScreen(
-            *r->settings(), r->downloads(), r->player(), r->profiles(), r->searchController(), shown, m_tabs);
-    case 2: return new DownloaderScreen(r->downloads(), r->accounts(), r->settings(), r->downloaderProgress(), m_tabs);
-    case 3: return new DownloadsScreen(*r->settings(), r->downloads(), r->player(), r->profiles(), shown, m_tabs);
+            *s.settings(), s.downloads(), s.player(), s.profiles(), r->searchController(), shown, m_tabs);
+    case 2: return new DownloaderScreen(s.downloads(), s.accounts(), s.settings(), s.downloaderProgress(), m_tabs);
+    case 3: return new DownloadsScreen(*s.settings(), s.downloads(), s.player(), s.profiles(), shown, m_tabs);
     case 4:
-        return new SettingsScreen(r->settings(), r->downloads(), r->theme(), r->profiles(), r->accounts(), r->desktop(),
-            r->performance(), r->visualizer(), r->player(), r->equalizer(), r->sync(), shown, r->settingsSection(),
-            m_tabs);
+        return new SettingsScreen({.settings = *s.settings(),
+                                      .performance = *s.performance(),
+                                      .visualizer = *s.visualizer(),
+                                      .downloads = s.downloads(),
+                                      .theme = s.theme(),
+                                      .profiles = s.profiles(),
+                                      .accounts = s.accounts(),
+                                      .desktop = s.desktop(),
+                                      .player = s.player(),
+                                      .equalizer = s.equalizer(),
+                                      .sync = s.sync(),
+                                      .crashReporter = s.crashReporter(),
+                                      .requestedSection = r->settingsSection()},
+            shown, m_tabs);
     default: return nullptr;
     }
 }
@@ -191,7 +214,7 @@ void NavigationShell::buildAllPages()
 
 void NavigationShell::applyTheme()
 {
-    const QColor accent = m_root->theme() ? m_root->theme()->accentColor() : QColor(Qt::white);
+    const QColor accent = m_services.theme() ? m_services.theme()->accentColor() : QColor(Qt::white);
     m_side->setAccent(accent);
     m_bottom->setTheme(TavixNavTheme::fromAccent(accent));
 }

@@ -7,9 +7,10 @@
 
 #include "widgets/shell/TavixNavItem.h"
 
+class AppServices;
 class GlassPanel;
+class ShellHost;
 class SideNav;
-class TavixMusicApp;
 class TavixNavBar;
 
 // The first page of the root page stack: keeps the five tab pages alive and shows the current
@@ -19,7 +20,7 @@ class TavixNavBar;
 class NavigationShell : public QWidget {
     Q_OBJECT
 public:
-    explicit NavigationShell(TavixMusicApp* root);
+    NavigationShell(ShellHost* root, AppServices& services);
 
     // Makes the current tab's page and the bars once the root's player exists; the other pages
     // come after the first frame.
@@ -54,7 +55,8 @@ private:
     void showTab(bool animate);
     void followNavOrder();
 
-    TavixMusicApp* m_root;
+    ShellHost* m_root;
+    AppServices& m_services;
     QList<QPointer<QWidget>> m_pages;
     GlassPanel* m_contentPanel;
     QWidget* m_tabs;

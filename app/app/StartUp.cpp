@@ -5,6 +5,7 @@
 
 #include "app/AppServices.h"
 #include "app/TavixMusicApp.h"
+#include "services/accounts/AccountService.h"
 #include "services/accounts/CrashReporter.h"
 #include "services/desktop/PerformanceService.h"
 #include "services/engine/AudioEngine.h"
@@ -16,6 +17,10 @@
 #include "widgets/common/PlainText.h"
 
 struct StartUp::Objects {
+    // Declared first, so it goes last; its uploads ask for the token of the accounts the root
+    // view's services hold once they exist.
+    std::unique_ptr<CrashReporter> crashReporter;
+    QPointer<AccountService> accounts;
     std::unique_ptr<ThemeController> theme;
     std::unique_ptr<SongAudioHandler> handler;
     std::unique_ptr<EqualizerService> equalizer;
@@ -47,11 +52,20 @@ QCoro::Task<> migrateLegacyFolders(MusicFolderService& downloads)
 
 StartUp::StartUp(WindowChannel& channel, PreferencesStore& store, LibraryChanges& changes)
     : m_channel(channel), m_store(store), m_changes(changes), m_objects(std::make_shared<Objects>())
-{}
+{
+    Objects* held = m_objects.get();
+    held->crashReporter = std::make_unique<CrashReporter>(
+        store, [held] { return held->accounts ? held->accounts->token() : std::nullopt; });
+}
 
 StartUp::~StartUp()
 {
     release();
+}
+
+CrashReporter* StartUp::crashReporter() const
+{
+    return m_objects->crashReporter.get();
 }
 
 ThemeController* StartUp::theme() const
@@ -94,8 +108,7 @@ QCoro::Task<> StartUp::run(QPointer<QWidget> container)
     // libmpv cannot serve, which ends the start-up here.
     AudioEngine::initialize();
 
-    auto reporting = CrashReporter::init();
-    co_await reporting;
+    held.crashReporter->start();
 
     held.performance = std::make_unique<PerformanceService>(channel, settings.store());
     held.performance->load();
@@ -114,8 +127,9 @@ QCoro::Task<> StartUp::run(QPointer<QWidget> container)
 
     // Building the services reads nothing yet: the migration runs through the music folder's
     // owner before any page looks at the library.
-    auto services = std::make_unique<AppServices>(
-        settings, channel, held.theme.get(), held.handler.get(), held.equalizer.get(), held.performance.get());
+    auto services = std::make_unique<AppServices>(settings, channel, held.theme.get(), held.handler.get(),
+        held.equalizer.get(), held.performance.get(), held.crashReporter.get());
+    held.accounts = services->accounts();
     auto migrating = migrateLegacyFolders(*services->downloads());
     co_await migrating;
 

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <memory>
 
+class CrashReporter;
 class EqualizerService;
 class LibraryChanges;
 class PerformanceService;
@@ -15,7 +16,8 @@ class WindowChannel;
 
 // The start-up body: prepares the long-lived objects the root view is built around in a fixed
 // order and then fills the root container with the root view. It holds the four objects it makes
-// until release() or its own end; the entry's session owns it.
+// until release() or its own end, and the crash reporter, made first, for its whole life; the
+// entry's session owns it.
 class StartUp {
 public:
     // The channel, the preferences store and the library's change counter outlive what is
@@ -35,6 +37,8 @@ public:
     // Shows the body's failure in the container (the root view never came).
     static void showFailure(QWidget* container, const QString& message);
 
+    // Reports errors from the start on; it sends once the body has started it.
+    CrashReporter* crashReporter() const;
     ThemeController* theme() const;
     SongAudioHandler* handler() const;
     EqualizerService* equalizer() const;

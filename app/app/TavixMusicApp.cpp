@@ -47,11 +47,12 @@
 
 TavixMusicApp::TavixMusicApp(SettingsService settings, WindowChannel& channel, ThemeController* theme,
     SongAudioHandler* handler, EqualizerService* equalizer, PerformanceService* performance, QWidget* parent)
-    : TavixMusicApp(std::make_unique<AppServices>(settings, channel, theme, handler, equalizer, performance), parent)
+    : TavixMusicApp(
+        std::make_unique<AppServices>(settings, channel, theme, handler, equalizer, performance, nullptr), parent)
 {}
 
 TavixMusicApp::TavixMusicApp(std::unique_ptr<AppServices> services, QWidget* parent)
-    : QWidget(parent), m_services(std::move(services))
+    : ShellHost(parent), m_services(std::move(services))
 {
     setObjectName(QStringLiteral("tavixApp"));
     m_searchController = new TextController(this);
@@ -133,7 +134,7 @@ void TavixMusicApp::buildFrame()
     new WindowResizeGrip(channel(), m_windowContent);
     layout->addWidget(m_windowContent);
 
-    m_shell = new NavigationShell(this);
+    m_shell = new NavigationShell(this, *m_services);
     m_pageStack->setFirst(m_shell, QStringLiteral("shell"));
 }
 
@@ -231,6 +232,11 @@ EqualizerService* TavixMusicApp::equalizer() const
 PerformanceService& TavixMusicApp::performance() const
 {
     return *m_services->performance();
+}
+
+CrashReporter* TavixMusicApp::crashReporter() const
+{
+    return m_services->crashReporter();
 }
 
 VisualizerService& TavixMusicApp::visualizer() const

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app/AccountRule.h"
+#include "app/ShellHost.h"
 #include "services/store/SettingsService.h"
 #include "widgets/shell/palette/CommandEntry.h"
 
@@ -31,6 +32,7 @@ class NavigationShell;
 class OptionalText;
 class PageStack;
 class PerformanceService;
+class CrashReporter;
 class PlayerService;
 class ProfileService;
 class QKeyEvent;
@@ -48,14 +50,14 @@ class WindowChannel;
 // down to the screens by constructor and releases them when it goes. It draws the application frame: the
 // theme and language scopes, the title bar and resize zones, the backdrop, the page stack with
 // the navigation shell as its first page, and the playback-error alert.
-class TavixMusicApp : public QWidget {
+class TavixMusicApp : public ShellHost {
     Q_OBJECT
 public:
     static constexpr int firstRunDelayMs = 1200;
     static constexpr int updateCheckDelayMs = 4000;
-    static constexpr int tabCount = 5;
 
-    // Builds its own services around the store and the four the start-up prepared.
+    // Builds its own services around the store and the four the start-up prepared (no crash
+    // reporter).
     TavixMusicApp(SettingsService settings, WindowChannel& channel, ThemeController* theme, SongAudioHandler* handler,
         EqualizerService* equalizer, PerformanceService* performance, QWidget* parent = nullptr);
     TavixMusicApp(std::unique_ptr<AppServices> services, QWidget* parent = nullptr);
@@ -67,6 +69,8 @@ public:
     SongAudioHandler* handler() const;
     EqualizerService* equalizer() const;
     PerformanceService& performance() const;
+    // May be null (a root built without the start-up).
+    CrashReporter* crashReporter() const;
     VisualizerService& visualizer() const;
     SettingsService* settings();
     MusicFolderService* downloads() const;
@@ -81,9 +85,9 @@ public:
     LibrarySyncService* sync();
     PageStack* pageStack() const { return m_pageStack; }
     // The application's foreground state, for the pages kept alive behind other tabs.
-    AppLifecycle* lifecycle() const { return m_lifecycle; }
-    TextController* searchController() const { return m_searchController; }
-    OptionalText* settingsSection() const { return m_settingsSection; }
+    AppLifecycle* lifecycle() const override { return m_lifecycle; }
+    TextController* searchController() const override { return m_searchController; }
+    OptionalText* settingsSection() const override { return m_settingsSection; }
     NavigationShell* shell() const { return m_shell; }
     BackdropHost* backdrop() const { return m_backdrop; }
     QWidget* windowContent() const { return m_windowContent; }
@@ -91,15 +95,15 @@ public:
     bool firstShown() const { return m_firstShown; }
 
     // Navigation (the shell shows these).
-    int currentTab() const { return m_currentTab; }
-    void setCurrentTab(int index);
-    QList<int> navOrder() const { return m_navOrder; }
+    int currentTab() const override { return m_currentTab; }
+    void setCurrentTab(int index) override;
+    QList<int> navOrder() const override { return m_navOrder; }
     void goToTab(int index);
-    void reorderNav(int from, int to);
+    void reorderNav(int from, int to) override;
     void loadNavOrder();
     // Parses a stored order: five different indices 0..4, texts that are not numbers dropped.
     static std::optional<QList<int>> parseNavOrder(const QStringList& stored);
-    void openPlayer(bool lyrics = false);
+    void openPlayer(bool lyrics = false) override;
     // The bar under a pushed page, by the window's width.
     QWidget* barForPushedPage(QWidget* context);
     // Pushed pages get the bar from the first showing until the release.
@@ -113,10 +117,6 @@ public:
 
     // The tray and taskbar labels in the current language.
     QMap<QString, QString> trayLabels() const;
-
-Q_SIGNALS:
-    void currentTabChanged(int index);
-    void navOrderChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -14,7 +14,6 @@
 #include "app/RootTheme.h"
 #include "app/ThemeTransition.h"
 #include "services/accounts/AccountService.h"
-#include "services/accounts/CrashReporter.h"
 #include "services/sync/LibrarySyncService.h"
 #include "screens/onboarding/Onboarding.h"
 #include "screens/updates/UpdateFlow.h"
@@ -85,14 +84,11 @@ void TavixMusicApp::onFirstShow()
     Guard::start(desktop()->init());
     connect(desktop(), &DesktopIntegration::miniModeChanged, this, &TavixMusicApp::applyMiniMode);
     connect(desktop(), &DesktopIntegration::windowHiddenChanged, this, &TavixMusicApp::applyMiniMode);
-    Guard::run([this] { MinecraftBridge::start(player(), locale()); });
+    m_services->bridge()->listen();
     Guard::run([this] { profiles()->load(); });
 
     connect(accounts(), &AccountService::changed, this, &TavixMusicApp::onAccountChanged);
     QPointer<AccountService> accounts(this->accounts());
-    CrashReporter::tokenProvider() = [accounts]() -> std::optional<QString> {
-        return accounts ? accounts->token() : std::nullopt;
-    };
     // The account listener is in place before the saved accounts load, so the account that
     // becomes active passes through the account rule.
     Guard::run([this] { sync()->init(); });
@@ -108,8 +104,9 @@ void TavixMusicApp::onFirstShow()
 
     // Both timers die with the root: after the release nothing runs against freed services.
     QTimer::singleShot(firstRunDelayMs, this, [this] { Guard::start(runFirstRunTasks()); });
-    QTimer::singleShot(updateCheckDelayMs, this,
-        [this] { Guard::start(checkForUpdate(m_pageStack, UpdateFlow::defaultHooks(channel()))); });
+    QTimer::singleShot(updateCheckDelayMs, this, [this] {
+        Guard::start(checkForUpdate(m_pageStack, UpdateFlow::defaultHooks(channel(), m_services->updateNetwork())));
+    });
 }
 
 QCoro::Task<> TavixMusicApp::runFirstRunTasks()
@@ -122,7 +119,7 @@ QCoro::Task<> TavixMusicApp::runFirstRunTasks()
     co_await onboarding;
     if (!stack || !guard)
         co_return;
-    auto notes = showWhatsNewIfUpdated(stack);
+    auto notes = showWhatsNewIfUpdated(stack, {.network = m_services->updateNetwork()});
     co_await notes;
 }
 

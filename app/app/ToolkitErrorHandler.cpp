@@ -40,6 +40,8 @@ void ToolkitErrorHandler::install()
 {
     if (g_installed)
         return;
+    // Qt takes a plain function as its message handler, so the handler and the previous one it
+    // passes on to are process-wide; it reports through the guarded zone's one sink.
     g_previous = qInstallMessageHandler(handleMessage);
     g_installed = true;
 }

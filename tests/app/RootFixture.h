@@ -7,7 +7,6 @@
 #include "app/TavixMusicApp.h"
 #include "fakes/FakeAudioPlayer.h"
 #include "fakes/FakeHost.h"
-#include "services/bridge/MinecraftBridge.h"
 #include "services/desktop/DesktopIntegration.h"
 #include "services/desktop/PerformanceService.h"
 #include "services/playback/EqualizerService.h"
@@ -36,7 +35,6 @@ protected:
         delete window;
         window = nullptr;
         tavix::test::spinUntil([] { return false; }, 20);
-        MinecraftBridge::reset();
         equalizer.reset();
         handler.reset();
         theme.reset();

@@ -227,7 +227,6 @@ bool ScreenFixture::build()
 
 QList<QObject*> ScreenFixture::services() const
 {
-    return {m_store.get(), m_changes.get(), m_theme.get(), m_locale.get(), m_profiles.get(),
-        m_downloads.get(), m_handler.get(), m_player.get(), m_accounts.get(), m_performance.get(), m_visualizer.get(),
-        m_channel.get()};
+    return {m_store.get(), m_changes.get(), m_theme.get(), m_locale.get(), m_profiles.get(), m_downloads.get(),
+        m_handler.get(), m_player.get(), m_accounts.get(), m_performance.get(), m_visualizer.get(), m_channel.get()};
 }

@@ -11,6 +11,7 @@
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <cstring>
 #include <unordered_map>
 
 #include "widgets/kit/style/Accent.h"
@@ -236,7 +237,10 @@ private:
                                    .convertToFormat(QImage::Format_RGB32);
             }
         }
-        m_frame = m_smallCover.copy();
+        // Into the last frame's pixels: a fresh picture each frame costs an allocation and a copy.
+        if (m_frame.size() != m_smallCover.size() || m_frame.format() != m_smallCover.format())
+            m_frame = QImage(m_smallCover.size(), m_smallCover.format());
+        std::memcpy(m_frame.bits(), m_smallCover.constBits(), size_t(m_smallCover.sizeInBytes()));
         {
             QPainter painter(&m_frame);
             painter.setRenderHint(QPainter::Antialiasing);

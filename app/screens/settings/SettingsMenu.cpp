@@ -4,7 +4,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "screens/settings/SettingsScreen.h"
+#include "screens/settings/SettingsDeps.h"
+#include "screens/settings/SettingsHost.h"
 #include "services/accounts/AccountService.h"
 #include "services/common/Guard.h"
 #include "services/locale/L.h"
@@ -19,7 +20,7 @@
 
 using SettingsParts::withAlpha;
 
-SettingsMenu::SettingsMenu(SettingsScreen* screen) : SettingsPane(screen, screen)
+SettingsMenu::SettingsMenu(SettingsDeps& deps, SettingsHost* host) : SettingsPane(deps, host, host)
 {
     setObjectName(QStringLiteral("settingsMenu"));
 }
@@ -49,7 +50,7 @@ void SettingsMenu::build(QWidget* column, QVBoxLayout* layout)
 TapPanel* SettingsMenu::header(QWidget* parent)
 {
     const QColor accent = Kit::accent(parent);
-    const std::optional<SavedAccount> active = screen()->accounts() ? screen()->accounts()->active() : std::nullopt;
+    const std::optional<SavedAccount> active = deps().accounts ? deps().accounts->active() : std::nullopt;
     auto* panel = new TapPanel(parent);
     panel->setObjectName(QStringLiteral("settingsAccountHeader"));
     panel->setRadius(SettingsStyle::cardRadius);
@@ -87,7 +88,7 @@ TapPanel* SettingsMenu::header(QWidget* parent)
     row->addLayout(texts, 1);
     row->addWidget(SettingsParts::iconTile(
         Icons::chevronRight, QColor::fromRgba(SettingsStyle::greyColor), 0.0, 22, 20, false, panel));
-    SettingsScreen* page = screen();
+    SettingsHost* page = host();
     const bool signedIn = active.has_value();
     connect(panel, &TapPanel::tapped, page, [page, signedIn] {
         if (signedIn)
@@ -126,7 +127,7 @@ TapPanel* SettingsMenu::tile(SettingsSection section, QWidget* parent)
     row->addLayout(texts, 1);
     row->addWidget(SettingsParts::iconTile(
         Icons::chevronRight, QColor::fromRgba(SettingsStyle::greyColor), 0.0, 20, 18, false, panel));
-    SettingsScreen* page = screen();
+    SettingsHost* page = host();
     connect(panel, &TapPanel::tapped, page, [page, section] { page->select(section); });
     return panel;
 }

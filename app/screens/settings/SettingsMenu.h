@@ -11,7 +11,7 @@ class TapPanel;
 class SettingsMenu : public SettingsPane {
     Q_OBJECT
 public:
-    explicit SettingsMenu(SettingsScreen* screen);
+    SettingsMenu(SettingsDeps& deps, SettingsHost* host);
 
     // The section drawn as the current one (wide layout), or none.
     void setHighlighted(std::optional<SettingsSection> section);

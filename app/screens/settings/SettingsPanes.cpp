@@ -10,18 +10,18 @@
 #include "screens/settings/panes/PlaybackPane.h"
 #include "screens/settings/panes/ServerPane.h"
 
-SettingsPane* makeSettingsPane(SettingsSection section, SettingsScreen* screen, QWidget* parent)
+SettingsPane* makeSettingsPane(SettingsSection section, SettingsDeps& deps, SettingsHost* host, QWidget* parent)
 {
     switch (section) {
-    case SettingsSection::account: return new AccountPane(screen, parent);
-    case SettingsSection::playback: return new PlaybackPane(screen, parent);
-    case SettingsSection::appearance: return new AppearancePane(screen, parent);
-    case SettingsSection::library: return new LibraryPane(screen, parent);
-    case SettingsSection::performance: return new PerformancePane(screen, parent);
-    case SettingsSection::language: return new LanguagePane(screen, parent);
-    case SettingsSection::server: return new ServerPane(screen, parent);
-    case SettingsSection::help: return new HelpPane(screen, parent);
+    case SettingsSection::account: return new AccountPane(deps, host, parent);
+    case SettingsSection::playback: return new PlaybackPane(deps, host, parent);
+    case SettingsSection::appearance: return new AppearancePane(deps, host, parent);
+    case SettingsSection::library: return new LibraryPane(deps, host, parent);
+    case SettingsSection::performance: return new PerformancePane(deps, host, parent);
+    case SettingsSection::language: return new LanguagePane(deps, host, parent);
+    case SettingsSection::server: return new ServerPane(deps, host, parent);
+    case SettingsSection::help: return new HelpPane(deps, host, parent);
     case SettingsSection::about: break;
     }
-    return new AboutPane(screen, parent);
+    return new AboutPane(deps, host, parent);
 }

@@ -4,7 +4,8 @@
 
 class QWidget;
 class SettingsPane;
-class SettingsScreen;
+class SettingsHost;
+struct SettingsDeps;
 
 // The pane that shows a section's cards.
-SettingsPane* makeSettingsPane(SettingsSection section, SettingsScreen* screen, QWidget* parent);
+SettingsPane* makeSettingsPane(SettingsSection section, SettingsDeps& deps, SettingsHost* host, QWidget* parent);

@@ -24,10 +24,7 @@
 #include "services/desktop/DesktopIntegration.h"
 #include "services/desktop/PerformanceService.h"
 #include "services/library/MusicFolderService.h"
-#include "services/playback/EqualizerService.h"
-#include "services/playback/PlayerService.h"
 #include "services/locale/L.h"
-#include "services/net/Endpoints.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/ProfileService.h"
 #include "services/sync/LibrarySyncService.h"
@@ -44,31 +41,13 @@
 #include "widgets/settings/SettingsParts.h"
 #include "widgets/settings/SettingsStyle.h"
 
-QString SettingsScreen::privacyUrl()
-{
-    return Endpoints::base(Endpoint::HostedService) + QStringLiteral("/privacy");
-}
-
-bool SettingsScreen::canOpen(const QString& address)
-{
-    const QUrl url(address, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        && !url.host().isEmpty();
-}
-
-SettingsScreen::SettingsScreen(SettingsService* settings, MusicFolderService* downloads, ThemeController* theme,
-    ProfileService* profiles, AccountService* accounts, DesktopIntegration* desktop, PerformanceService& performance,
-    VisualizerService& visualizer, PlayerService* player, EqualizerService* equalizer, LibrarySyncService* sync,
-    bool tabVisible, OptionalText* settingsSection, QWidget* parent)
-    : QWidget(parent), m_settings(settings ? *settings : SettingsService()), m_downloads(downloads), m_theme(theme),
-      m_profiles(profiles), m_accounts(accounts), m_desktop(desktop), m_performance(performance),
-      m_visualizer(visualizer), m_player(player), m_equalizer(equalizer), m_sync(sync), m_section(settingsSection),
-      m_initialVisible(tabVisible)
+SettingsScreen::SettingsScreen(SettingsDeps deps, bool tabVisible, QWidget* parent)
+    : SettingsHost(parent), m_deps(std::move(deps)), m_initialVisible(tabVisible)
 {
     setObjectName(QStringLiteral("settingsTab"));
     setFocusPolicy(Qt::StrongFocus);
-    m_state.crashReports = CrashReporter::enabled();
+    state().crashReports =
+        m_deps.crashReporter ? m_deps.crashReporter->enabled() : PrefKeys::crashReportsEnabledDefault;
     m_address = Kit::field(QString(), L::of(this, QStringLiteral("server_address_hint")), this);
     m_address->setObjectName(QStringLiteral("settingsServerAddress"));
     m_address->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
@@ -76,89 +55,49 @@ SettingsScreen::SettingsScreen(SettingsService* settings, MusicFolderService* do
     buildUi();
 
     startLibraryRefresh(this);
-    if (m_section) {
-        connect(m_section, &OptionalText::changed, this, &SettingsScreen::openRequested);
+    if (m_deps.requestedSection) {
+        connect(m_deps.requestedSection, &OptionalText::changed, this, &SettingsScreen::openRequested);
         openRequested();
     }
-    if (m_theme)
-        connect(m_theme, &ThemeController::changed, this, &SettingsScreen::rebuild);
-    if (m_profiles)
-        connect(m_profiles, &ProfileService::changed, this, &SettingsScreen::rebuild);
-    if (m_accounts)
-        connect(m_accounts, &AccountService::changed, this, &SettingsScreen::rebuild);
-    if (m_desktop)
-        connect(m_desktop, &DesktopIntegration::changed, this, &SettingsScreen::rebuild);
-    if (m_sync)
-        connect(m_sync, &LibrarySyncService::changed, this, &SettingsScreen::rebuild);
-    connect(&m_performance, &PerformanceService::changed, this, &SettingsScreen::rebuild);
+    if (m_deps.theme)
+        connect(m_deps.theme, &ThemeController::changed, this, &SettingsScreen::rebuild);
+    if (m_deps.profiles)
+        connect(m_deps.profiles, &ProfileService::changed, this, &SettingsScreen::rebuild);
+    if (m_deps.accounts)
+        connect(m_deps.accounts, &AccountService::changed, this, &SettingsScreen::rebuild);
+    if (m_deps.desktop)
+        connect(m_deps.desktop, &DesktopIntegration::changed, this, &SettingsScreen::rebuild);
+    if (m_deps.sync)
+        connect(m_deps.sync, &LibrarySyncService::changed, this, &SettingsScreen::rebuild);
+    connect(&m_deps.performance, &PerformanceService::changed, this, &SettingsScreen::rebuild);
     // Whoever moves the music folder, the library section shows the new one.
-    connect(&m_settings.store(), &PreferencesStore::keyChanged, this, [this](const QString& key) {
+    connect(&m_deps.settings.store(), &PreferencesStore::keyChanged, this, [this](const QString& key) {
         if (key == PrefKeys::musicDirectory)
             Guard::run([this] { load(); });
     });
 
     // Started one after the other without waiting for each other.
-    if (m_profiles) {
+    if (m_deps.profiles) {
         try {
-            m_profiles->load();
+            m_deps.profiles->load();
         } catch (...) {
             // A broken profile list leaves the profiles as they were; the page loads all the same.
         }
     }
     Guard::run([this] { load(); });
-    m_address->setText(m_settings.getServerAddress());
+    m_address->setText(m_deps.settings.getServerAddress());
     Guard::run([this] { loadSavedServers(); });
     QTimer::singleShot(0, this, [this] {
-        m_state.appVersion = QStringLiteral(TAVIX_VERSION);
+        state().appVersion = QStringLiteral(TAVIX_VERSION);
         rebuild();
     });
 }
 
 SettingsScreen::~SettingsScreen()
 {
-    if (m_section)
-        disconnect(m_section, nullptr, this, nullptr);
+    if (m_deps.requestedSection)
+        disconnect(m_deps.requestedSection, nullptr, this, nullptr);
     endLibraryRefresh();
-}
-
-MusicFolderService* SettingsScreen::downloads() const
-{
-    return m_downloads.data();
-}
-
-ThemeController* SettingsScreen::theme() const
-{
-    return m_theme.data();
-}
-
-ProfileService* SettingsScreen::profiles() const
-{
-    return m_profiles.data();
-}
-
-AccountService* SettingsScreen::accounts() const
-{
-    return m_accounts.data();
-}
-
-DesktopIntegration* SettingsScreen::desktop() const
-{
-    return m_desktop.data();
-}
-
-PlayerService* SettingsScreen::player() const
-{
-    return m_player.data();
-}
-
-EqualizerService* SettingsScreen::equalizer() const
-{
-    return m_equalizer.data();
-}
-
-LibrarySyncService* SettingsScreen::sync() const
-{
-    return m_sync.data();
 }
 
 void SettingsScreen::buildUi()
@@ -181,7 +120,7 @@ void SettingsScreen::buildUi()
     auto* body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
-    m_menu = new SettingsMenu(this);
+    m_menu = new SettingsMenu(m_deps, this);
     body->addWidget(m_menu);
     m_stack = new QStackedWidget(this);
     m_stack->setObjectName(QStringLiteral("settingsContent"));
@@ -243,11 +182,11 @@ bool SettingsScreen::handleBack()
 
 void SettingsScreen::openRequested()
 {
-    if (!m_section || !m_section->value())
+    if (!m_deps.requestedSection || !m_deps.requestedSection->value())
         return;
-    const QString name = *m_section->value();
+    const QString name = *m_deps.requestedSection->value();
     // Back to none first, so the same name can be sent again.
-    m_section->clear();
+    m_deps.requestedSection->clear();
     if (const std::optional<SettingsSection> section = settingsSectionNamed(name))
         select(section);
 }
@@ -256,7 +195,7 @@ SettingsPane* SettingsScreen::pane(SettingsSection section)
 {
     if (SettingsPane* existing = m_panes.value(int(section)))
         return existing;
-    SettingsPane* made = makeSettingsPane(section, this, m_stack);
+    SettingsPane* made = makeSettingsPane(section, m_deps, this, m_stack);
     made->setObjectName(QStringLiteral("settingsPane_") + settingsSectionMeta(section).name);
     made->rebuild();
     m_stack->addWidget(made);
@@ -324,27 +263,27 @@ void SettingsScreen::rebuild()
 void SettingsScreen::load()
 {
     PageGuard guard(this);
-    QPointer<MusicFolderService> downloads = m_downloads;
+    QPointer<MusicFolderService> downloads = m_deps.downloads;
     if (!downloads)
         return;
     const QString folder = downloads->songsDir();
-    const int count = int(m_settings.getLocalSongsUnique().size());
+    const int count = int(m_deps.settings.getLocalSongsUnique().size());
     if (!guard)
         return;
-    m_state.folderPath = folder;
-    m_state.songCount = count;
+    state().folderPath = folder;
+    state().songCount = count;
     rebuild();
 }
 
 void SettingsScreen::loadSavedServers()
 {
     PageGuard guard(this);
-    QList<SavedServer> servers = m_settings.getSavedServers();
-    std::optional<QString> fallback = m_settings.getDefaultServer();
+    QList<SavedServer> servers = m_deps.settings.getSavedServers();
+    std::optional<QString> fallback = m_deps.settings.getDefaultServer();
     if (!guard)
         return;
-    m_state.savedServers = std::move(servers);
-    m_state.defaultServer = std::move(fallback);
+    state().savedServers = std::move(servers);
+    state().defaultServer = std::move(fallback);
     rebuild();
 }
 
@@ -371,11 +310,11 @@ QCoro::Task<> SettingsScreen::openUrl(QString address)
 QCoro::Task<> SettingsScreen::openAccount(bool add)
 {
     PageStack* stack = PageStack::of(this);
-    if (!stack || !m_accounts)
+    if (!stack || !m_deps.accounts)
         co_return;
     PageGuard guard(this);
     QPointer<SettingsScreen> self(this);
-    Completion closed = stack->push(QStringLiteral("account"), new AccountScreen(m_accounts, add));
+    Completion closed = stack->push(QStringLiteral("account"), new AccountScreen(m_deps.accounts, add));
     co_await closed;
     if (self && guard)
         rebuild();

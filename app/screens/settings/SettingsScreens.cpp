@@ -31,10 +31,19 @@ SettingsScreen* makePage(ScreenContext& context, std::optional<SettingsSection> 
     auto* desktop = new DesktopIntegration(
         *context.service<WindowChannel>(), context.service<PlayerService>(), performance, settings.store(), {}, holder);
     auto* requested = new OptionalText(holder);
-    auto* page =
-        new SettingsScreen(&settings, context.service<MusicFolderService>(), context.service<ThemeController>(),
-            context.service<ProfileService>(), accounts, desktop, performance, *context.service<VisualizerService>(),
-            context.service<PlayerService>(), equalizer, sync, true, requested, context.window);
+    auto* page = new SettingsScreen({.settings = settings,
+                                        .performance = performance,
+                                        .visualizer = *context.service<VisualizerService>(),
+                                        .downloads = context.service<MusicFolderService>(),
+                                        .theme = context.service<ThemeController>(),
+                                        .profiles = context.service<ProfileService>(),
+                                        .accounts = accounts,
+                                        .desktop = desktop,
+                                        .player = context.service<PlayerService>(),
+                                        .equalizer = equalizer,
+                                        .sync = sync,
+                                        .requestedSection = requested},
+        true, context.window);
     settings.addSavedServer(QStringLiteral("Living room"), QStringLiteral("http://192.168.1.20:8080"), true);
     settings.addSavedServer(QStringLiteral("Studio"), QStringLiteral("http://192.168.1.31:8080"), false);
     page->loadSavedServers();

@@ -20,10 +20,10 @@
 namespace {
 
 // The load's result, or none when it failed (a missing asset keeps the spinner).
-QCoro::Task<std::optional<QList<ReleaseNotes>>> loadQuietly(bool remote)
+QCoro::Task<std::optional<QList<ReleaseNotes>>> loadQuietly(ReleaseNotes::Sources sources, bool remote)
 {
     try {
-        auto loading = ReleaseNotes::load(remote);
+        auto loading = ReleaseNotes::load(std::move(sources), remote);
         QList<ReleaseNotes> notes = co_await std::move(loading);
         co_return notes;
     } catch (...) {
@@ -33,7 +33,8 @@ QCoro::Task<std::optional<QList<ReleaseNotes>>> loadQuietly(bool remote)
 
 } // namespace
 
-ReleaseNotesScreen::ReleaseNotesScreen(QWidget* parent) : QWidget(parent)
+ReleaseNotesScreen::ReleaseNotesScreen(ReleaseNotes::Sources sources, QWidget* parent)
+    : QWidget(parent), m_sources(std::move(sources))
 {
     auto* body = new QWidget;
     auto* layout = new QVBoxLayout(body);
@@ -88,12 +89,12 @@ void ReleaseNotesScreen::startLoads()
 {
     m_guard.emplace(this);
     // Both at once: the local notes need not wait for the service's time limit.
-    auto local = loadQuietly(false);
+    auto local = loadQuietly(m_sources, false);
     QCoro::connect(std::move(local), this, [this](std::optional<QList<ReleaseNotes>> notes) {
         if (notes && !m_remoteShown && *m_guard)
             present(*notes);
     });
-    auto remote = loadQuietly(true);
+    auto remote = loadQuietly(m_sources, true);
     QCoro::connect(std::move(remote), this, [this](std::optional<QList<ReleaseNotes>> notes) {
         m_remoteDone = true;
         if (!notes || !*m_guard)

@@ -11,11 +11,12 @@ class BusySpinner;
 class QVBoxLayout;
 
 // The notes of every version, newest first: the built-in and cached notes at once, replaced by
-// the hosted service's when they arrive. A pushed page without parameters.
+// the hosted service's when they arrive. A pushed page; by default the program's own notes over
+// a client of its own.
 class ReleaseNotesScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit ReleaseNotesScreen(QWidget* parent = nullptr);
+    explicit ReleaseNotesScreen(ReleaseNotes::Sources sources = {}, QWidget* parent = nullptr);
 
     // What the page shows; none while the spinner turns.
     const std::optional<QList<ReleaseNotes>>& shown() const { return m_shown; }
@@ -32,6 +33,7 @@ private:
     void present(const QList<ReleaseNotes>& notes);
     QWidget* card(const ReleaseNotes& entry, const QString& language, const QColor& accent);
 
+    ReleaseNotes::Sources m_sources;
     std::optional<QList<ReleaseNotes>> m_shown;
     std::optional<PageGuard> m_guard;
     bool m_started = false;

@@ -32,7 +32,7 @@ void openInBrowser(const QString& address)
 
 } // namespace
 
-UpdateFlow::Hooks UpdateFlow::defaultHooks(WindowChannel& channel)
+UpdateFlow::Hooks UpdateFlow::defaultHooks(WindowChannel& channel, UpdateNetwork network)
 {
     return {
         [] { return QCoreApplication::applicationDirPath(); },
@@ -46,12 +46,13 @@ UpdateFlow::Hooks UpdateFlow::defaultHooks(WindowChannel& channel)
             else
                 QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         },
+        std::move(network),
     };
 }
 
-QCoro::Task<std::optional<UpdateInfo>> UpdateFlow::fetch()
+QCoro::Task<std::optional<UpdateInfo>> UpdateFlow::fetch(UpdateNetwork network)
 {
-    return VersionCheck::fetch();
+    return VersionCheck::fetch(std::move(network));
 }
 
 int UpdateFlow::compareVersions(const QString& a, const QString& b)
@@ -62,7 +63,7 @@ int UpdateFlow::compareVersions(const QString& a, const QString& b)
 QCoro::Task<> UpdateFlow::checkOnStartup(QPointer<QWidget> stackContext, Hooks hooks)
 {
     try {
-        auto fetching = fetch();
+        auto fetching = fetch(hooks.network);
         const std::optional<UpdateInfo> info = co_await std::move(fetching);
         if (!info)
             co_return;
@@ -120,7 +121,7 @@ QCoro::Task<> UpdateFlow::downloadAndInstall(
     bool started = false;
     try {
         auto fetching = InstallerDownload::fetch(
-            QUrl(info.url), info.latest, info.sha256,
+            hooks.network, QUrl(info.url), info.latest, info.sha256,
             [dialog](std::optional<double> fraction) {
                 if (dialog)
                     dialog->setFraction(fraction);

@@ -10,6 +10,7 @@
 
 #include "services/updates/InstallerDownload.h"
 #include "services/updates/UpdateInfo.h"
+#include "services/updates/UpdateNetwork.h"
 
 class WindowChannel;
 
@@ -19,16 +20,18 @@ class WindowChannel;
 // one stored value is the version the user chose to skip.
 class UpdateFlow {
 public:
-    // What the installer hand-off does outside the program; tests pass their own.
+    // What the check and the installer hand-off reach outside the program; tests pass their own.
     struct Hooks {
         std::function<QString()> programFolder;                                          // the running program's folder
         std::function<bool(const QString& program, const QStringList& arguments)> start; // detached
         std::function<void()> quit;                                                      // ends the program
+        UpdateNetwork network;                                                           // the check and the download
     };
-    // The program's own: its folder, a detached start, and the quit through the host's window.
-    static Hooks defaultHooks(WindowChannel& channel);
+    // The program's own: its folder, a detached start, the quit through the host's window and
+    // the given client.
+    static Hooks defaultHooks(WindowChannel& channel, UpdateNetwork network);
 
-    static QCoro::Task<std::optional<UpdateInfo>> fetch();
+    static QCoro::Task<std::optional<UpdateInfo>> fetch(UpdateNetwork network);
     // The whole check on start, with the context of the root page stack (none once the view is
     // gone). Never fails and never shows an error.
     static QCoro::Task<> checkOnStartup(QPointer<QWidget> stackContext, Hooks hooks);

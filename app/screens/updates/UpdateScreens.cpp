@@ -85,7 +85,7 @@ const ScreenCatalog::Registration whatsNewOne(
 
 const ScreenCatalog::Registration releaseNotes(
     QStringLiteral("updates.release_notes"),
-    [](ScreenContext& context) -> QWidget* { return new ReleaseNotesScreen(context.window); },
+    [](ScreenContext& context) -> QWidget* { return new ReleaseNotesScreen({}, context.window); },
     [](QWidget* page) { return static_cast<ReleaseNotesScreen*>(page)->remoteDone(); });
 
 } // namespace

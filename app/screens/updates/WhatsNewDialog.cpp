@@ -96,7 +96,7 @@ QWidget* WhatsNewDialog::header(const QList<ReleaseNotes>& notes, const QString&
     return band;
 }
 
-QCoro::Task<> showWhatsNewIfUpdated(QWidget* context)
+QCoro::Task<> showWhatsNewIfUpdated(QWidget* context, ReleaseNotes::Sources sources)
 {
     QPointer<QWidget> shownOn(context);
     PageGuard guard(context);
@@ -108,7 +108,7 @@ QCoro::Task<> showWhatsNewIfUpdated(QWidget* context)
         prefs.setString(PrefKeys::lastSeenVersion, current);
         if (!previous || ReleaseNotes::compareVersions(current, *previous) <= 0)
             co_return;
-        auto loading = ReleaseNotes::load(true);
+        auto loading = ReleaseNotes::load(std::move(sources), true);
         const QList<ReleaseNotes> all = co_await std::move(loading);
         const QList<ReleaseNotes> notes = notesSince(all, *previous, current);
         if (notes.isEmpty() || !shownOn || !guard)

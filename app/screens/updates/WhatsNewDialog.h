@@ -22,4 +22,4 @@ private:
 // Stores the running version as the last one seen and, when it is newer than the one stored
 // before, shows the notes of the versions in between over `context` (while it is still shown).
 // Never fails.
-QCoro::Task<> showWhatsNewIfUpdated(QWidget* context);
+QCoro::Task<> showWhatsNewIfUpdated(QWidget* context, ReleaseNotes::Sources sources);

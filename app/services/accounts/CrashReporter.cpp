@@ -1,6 +1,5 @@
 #include "services/accounts/CrashReporter.h"
 
-#include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -9,7 +8,6 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QSet>
 #include <QTimer>
 #include <memory>
 
@@ -25,32 +23,6 @@
 #include "services/store/PrefKeys.h"
 
 namespace {
-
-struct State {
-    bool enabled = true;
-    CrashReporter::TokenProvider tokenProvider;
-    QString version = QStringLiteral(TAVIX_VERSION);
-    QSet<QString> seen;
-    int reportCount = 0;
-    std::unique_ptr<SerialChain> chain = std::make_unique<SerialChain>();
-};
-
-State& state()
-{
-    static State s;
-    return s;
-}
-
-// Owned by the application object, so it goes with it rather than outliving it.
-QNetworkAccessManager* network()
-{
-    static QPointer<QNetworkAccessManager> manager;
-    if (!manager && QCoreApplication::instance()) {
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
-        manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    }
-    return manager.data();
-}
 
 bool isNetworkTrouble(const std::exception& error)
 {
@@ -87,50 +59,35 @@ QCoro::Task<bool> upload(QNetworkAccessManager* net, OrderedJson record, std::op
 }
 } // namespace
 
-bool CrashReporter::enabled()
+CrashReporter::CrashReporter(PreferencesStore& store, TokenProvider tokenProvider, QObject* parent)
+    : QObject(parent), m_store(store), m_tokenProvider(std::move(tokenProvider)),
+      m_network(new QNetworkAccessManager(this)), m_chain(std::make_unique<SerialChain>())
 {
-    return state().enabled;
+    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
-CrashReporter::TokenProvider& CrashReporter::tokenProvider()
-{
-    return state().tokenProvider;
-}
-
-QString CrashReporter::version()
-{
-    return state().version;
-}
+CrashReporter::~CrashReporter() = default;
 
 QString CrashReporter::queuePath()
 {
     return AppPaths::appSupportFile(QStringLiteral("crash_queue.json"));
 }
 
-void CrashReporter::reset()
-{
-    state() = State();
-}
-
-QCoro::Task<> CrashReporter::init()
+void CrashReporter::start()
 {
     try {
-        state().enabled = PreferencesStore::shared()
-                              .getBool(PrefKeys::crashReportsEnabled)
-                              .value_or(PrefKeys::crashReportsEnabledDefault);
+        m_enabled = m_store.getBool(PrefKeys::crashReportsEnabled).value_or(PrefKeys::crashReportsEnabledDefault);
     } catch (const std::exception&) {
-        state().enabled = true;
+        m_enabled = true;
     }
-    state().version = QStringLiteral(TAVIX_VERSION);
-    serial([] { return send(); });
-    co_return;
+    serial([this] { return send(); });
 }
 
 void CrashReporter::setEnabled(bool on)
 {
-    state().enabled = on;
+    m_enabled = on;
     try {
-        PreferencesStore::shared().setBool(PrefKeys::crashReportsEnabled, on);
+        m_store.setBool(PrefKeys::crashReportsEnabled, on);
     } catch (const std::exception&) {}
     if (!on) {
         serial([]() -> QCoro::Task<> {
@@ -143,7 +100,7 @@ void CrashReporter::setEnabled(bool on)
 void CrashReporter::report(const std::exception& error, const std::optional<QString>& stackTrace)
 {
     try {
-        if (!state().enabled || isNetworkTrouble(error))
+        if (!m_enabled || isNetworkTrouble(error))
             return;
         accept(QString::fromUtf8(error.what()), stackTrace);
     } catch (...) {}
@@ -164,56 +121,59 @@ void CrashReporter::report(std::exception_ptr error, const std::optional<QString
 void CrashReporter::reportText(const QString& message, const std::optional<QString>& stackTrace)
 {
     try {
-        if (state().enabled)
+        if (m_enabled)
             accept(message, stackTrace);
     } catch (...) {}
 }
 
 void CrashReporter::accept(const QString& text, const std::optional<QString>& stackTrace)
 {
-    State& s = state();
     const QString message = scrub(text).trimmed();
     if (message.isEmpty())
         return;
     const QString stack = scrub(stackTrace.value_or(QString()));
     const QString key = message + QLatin1Char('\n') + stack.split(QLatin1Char('\n')).mid(0, 6).join(QLatin1Char('\n'));
-    if (s.seen.contains(key))
+    if (m_seen.contains(key))
         return;
-    s.seen.insert(key);
-    if (s.reportCount >= maxReportsPerRun)
+    m_seen.insert(key);
+    if (m_reportCount >= maxReportsPerRun)
         return;
-    ++s.reportCount;
+    ++m_reportCount;
     OrderedJson record = OrderedJson::object({
-        {QStringLiteral("version"), s.version},
+        {QStringLiteral("version"), m_version},
         {QStringLiteral("platform"), platformName()},
         {QStringLiteral("message"), message.left(maxMessage)},
         {QStringLiteral("stack"), stack.left(maxStack)},
     });
-    serial([record] { return enqueue(record); });
-    serial([] { return send(); });
+    serial([this, record] { return enqueue(record); });
+    serial([this] { return send(); });
 }
 
 void CrashReporter::serial(std::function<QCoro::Task<>()> step)
 {
-    // Every step swallows its own failure, so the chain always goes on.
-    auto guarded = [step]() -> QCoro::Task<> {
+    // Every step swallows its own failure, so the chain always goes on; a step whose turn comes
+    // after this object is gone does nothing.
+    QPointer<CrashReporter> self(this);
+    auto guarded = [self, step]() -> QCoro::Task<> {
+        if (!self)
+            co_return;
         try {
             auto task = step();
             co_await std::move(task);
         } catch (...) {}
     };
-    Guard::start(state().chain->run(guarded));
+    Guard::start(m_chain->run(guarded));
 }
 
 QCoro::Task<> CrashReporter::settled()
 {
-    auto waiting = state().chain->run([]() -> QCoro::Task<> { co_return; });
+    auto waiting = m_chain->run([]() -> QCoro::Task<> { co_return; });
     co_await std::move(waiting);
 }
 
 QCoro::Task<> CrashReporter::enqueue(OrderedJson record)
 {
-    if (!state().enabled)
+    if (!m_enabled)
         co_return;
     QList<OrderedJson> queue = readQueue();
     queue.append(std::move(record));
@@ -224,26 +184,30 @@ QCoro::Task<> CrashReporter::enqueue(OrderedJson record)
 
 QCoro::Task<> CrashReporter::send()
 {
-    if (!state().enabled)
+    if (!m_enabled)
         co_return;
     const QList<OrderedJson> queue = readQueue();
-    QNetworkAccessManager* net = network();
-    if (queue.isEmpty() || !net)
+    if (queue.isEmpty())
         co_return;
     std::optional<QString> token;
-    if (state().tokenProvider) {
+    if (m_tokenProvider) {
         try {
-            token = state().tokenProvider();
+            token = m_tokenProvider();
         } catch (...) {}
     }
+    // The session may end, and this object with it, during an upload.
+    QPointer<CrashReporter> self(this);
     QList<OrderedJson> stays;
     for (const OrderedJson& record : queue) {
-        auto sending = upload(net, record, token);
-        if (!co_await std::move(sending))
+        auto sending = upload(m_network, record, token);
+        const bool left = co_await std::move(sending);
+        if (!self)
+            co_return;
+        if (!left)
             stays.append(record);
     }
     // Switched off meanwhile: the deletion queued behind this pass must find nothing new.
-    if (state().enabled)
+    if (m_enabled)
         writeQueue(stays);
 }
 

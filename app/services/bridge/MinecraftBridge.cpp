@@ -1,6 +1,5 @@
 #include "services/bridge/MinecraftBridge.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QNetworkAccessManager>
@@ -23,22 +22,9 @@
 
 using Micros = std::chrono::microseconds;
 
-BridgeState& BridgeState::get()
-{
-    static BridgeState state;
-    return state;
-}
-
 qint64 BridgeState::now() const
 {
-    if (clock)
-        return clock();
-    static QElapsedTimer steady = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return steady.elapsed();
+    return clock ? clock() : steady.elapsed();
 }
 
 namespace {
@@ -78,21 +64,25 @@ std::optional<QString> hostName(const QByteArray& header)
 
 } // namespace
 
-QCoro::Task<> MinecraftBridge::start(PlayerService* player, LocaleController* locale)
+MinecraftBridge::MinecraftBridge(PlayerService* player, LocaleController* locale, SettingsService settings)
+    : m_settings(settings), m_state(std::make_shared<BridgeState>())
 {
-    startForTest(player, locale, defaultPort);
-    co_return;
+    m_state->player = player;
+    m_state->locale = locale;
 }
 
-quint16 MinecraftBridge::startForTest(
-    PlayerService* player, LocaleController* locale, quint16 port, BridgeLimits limits)
+MinecraftBridge::~MinecraftBridge()
 {
-    BridgeState& s = BridgeState::get();
+    delete m_state->server.data();
+    delete m_state->network.data();
+}
+
+quint16 MinecraftBridge::listen(quint16 port, BridgeLimits limits)
+{
+    BridgeState& s = *m_state;
     if (s.server)
         return s.server->port();
-    s.player = player;
-    s.locale = locale;
-    auto* server = new BridgeServer(&MinecraftBridge::handle, limits, QCoreApplication::instance());
+    auto* server = new BridgeServer([this](BridgeRequest request) { return handle(std::move(request)); }, limits);
     if (!server->listen(port)) {
         delete server;
         return 0;
@@ -101,30 +91,22 @@ quint16 MinecraftBridge::startForTest(
     return server->port();
 }
 
-void MinecraftBridge::setClockForTest(std::function<qint64()> steadyMs)
+void MinecraftBridge::setClock(std::function<qint64()> steadyMs)
 {
-    BridgeState::get().clock = std::move(steadyMs);
+    m_state->clock = std::move(steadyMs);
 }
 
-void MinecraftBridge::setDownloadTimeoutsForTest(int connectMs, int headMs, int idleMs)
+void MinecraftBridge::setDownloadTimeouts(int connectMs, int headMs, int idleMs)
 {
-    BridgeState& s = BridgeState::get();
+    BridgeState& s = *m_state;
     s.connectMs = connectMs;
     s.headMs = headMs;
     s.idleMs = idleMs;
 }
 
-void MinecraftBridge::reset()
+bool MinecraftBridge::isListening() const
 {
-    BridgeState& s = BridgeState::get();
-    delete s.server.data();
-    delete s.network.data();
-    s = BridgeState();
-}
-
-bool MinecraftBridge::isListening()
-{
-    return BridgeState::get().server != nullptr;
+    return m_state->server != nullptr;
 }
 
 std::optional<qint64> MinecraftBridge::parseInteger(const QString& text)
@@ -191,7 +173,7 @@ QCoro::Task<BridgeResponse> MinecraftBridge::handle(BridgeRequest request)
         co_return jsonResponse(OrderedJson::object({{QStringLiteral("songs"), songs}}));
     }
     if (path == QLatin1String("/playlists")) {
-        const SettingsService settings;
+        const SettingsService& settings = m_settings;
         OrderedJson list = OrderedJson::array();
         list.append(OrderedJson::object({{QStringLiteral("id"), favoritesId}, {QStringLiteral("name"), favoritesName},
             {QStringLiteral("count"), int(settings.getFavoriteIds().size())}}));
@@ -207,7 +189,7 @@ QCoro::Task<BridgeResponse> MinecraftBridge::handle(BridgeRequest request)
         co_return jsonResponse(OrderedJson::object({{QStringLiteral("songs"), songs}}));
     }
     if (path == QLatin1String("/queue")) {
-        const QPointer<PlayerService> player = BridgeState::get().player;
+        const QPointer<PlayerService> player = m_state->player;
         OrderedJson songs = OrderedJson::array();
         int index = -1;
         if (player) {
@@ -228,7 +210,7 @@ QCoro::Task<BridgeResponse> MinecraftBridge::handle(BridgeRequest request)
         co_return BridgeResponse{200, "image/png", *png, {{"Cache-Control", "no-store"}}};
     }
     if (path == QLatin1String("/play") || path == QLatin1String("/control")) {
-        if (!post || !BridgeState::get().player)
+        if (!post || !m_state->player)
             co_return BridgeResponse::empty(405);
         if (path == QLatin1String("/play")) {
             auto playing = play(request);
@@ -245,7 +227,7 @@ QCoro::Task<BridgeResponse> MinecraftBridge::handle(BridgeRequest request)
 OrderedJson MinecraftBridge::status()
 {
     ensureLyrics();
-    const BridgeState& s = BridgeState::get();
+    const BridgeState& s = *m_state;
     const QPointer<PlayerService> player = s.player;
     const std::optional<Song> song = player ? player->currentSong() : std::nullopt;
     SongAudioHandler* handler = player ? player->handler() : nullptr;
@@ -269,9 +251,9 @@ OrderedJson MinecraftBridge::status()
     });
 }
 
-QString MinecraftBridge::lyricsState()
+QString MinecraftBridge::lyricsState() const
 {
-    const BridgeState& s = BridgeState::get();
+    const BridgeState& s = *m_state;
     if (s.lyricsLoading || !s.lyricsId)
         return QStringLiteral("loading");
     if (!s.lyrics)
@@ -279,9 +261,9 @@ QString MinecraftBridge::lyricsState()
     return s.lyrics->synced() ? QStringLiteral("synced") : QStringLiteral("plain");
 }
 
-OrderedJson MinecraftBridge::lyricsJson()
+OrderedJson MinecraftBridge::lyricsJson() const
 {
-    const BridgeState& s = BridgeState::get();
+    const BridgeState& s = *m_state;
     OrderedJson lines = OrderedJson::array();
     if (s.lyrics) {
         for (const LyricLine& line : s.lyrics->lines())
@@ -296,7 +278,7 @@ OrderedJson MinecraftBridge::lyricsJson()
 
 void MinecraftBridge::ensureLyrics()
 {
-    BridgeState& s = BridgeState::get();
+    BridgeState& s = *m_state;
     const QPointer<PlayerService> player = s.player;
     if (!player || !player->currentSong())
         return;
@@ -331,22 +313,24 @@ QCoro::Task<> MinecraftBridge::loadLyrics(QString id, Song song, std::optional<q
     std::optional<std::chrono::milliseconds> duration;
     if (durationMs)
         duration = std::chrono::milliseconds(*durationMs);
+    const std::weak_ptr<BridgeState> alive = m_state;
     std::optional<Lyrics> found;
     try {
         auto finding = LyricsService::forSong(std::move(song), duration);
         found = co_await std::move(finding);
-        if (BridgeState::get().lyricsId == id)
-            BridgeState::get().lyrics = found;
     } catch (...) {
         // Counts as no lyrics.
     }
-    if (BridgeState::get().lyricsId == id)
-        BridgeState::get().lyricsLoading = false;
+    const std::shared_ptr<BridgeState> s = alive.lock();
+    if (!s || s->lyricsId != id)
+        co_return;
+    s->lyrics = found;
+    s->lyricsLoading = false;
 }
 
-QList<LocalSong> MinecraftBridge::library()
+QList<LocalSong> MinecraftBridge::library() const
 {
-    QList<LocalSong> songs = SettingsService().getLocalSongsUnique();
+    QList<LocalSong> songs = m_settings.getLocalSongsUnique();
     std::stable_sort(songs.begin(), songs.end(),
         [](const LocalSong& a, const LocalSong& b) { return a.title.toLower() < b.title.toLower(); });
     return songs;
@@ -364,9 +348,9 @@ Song MinecraftBridge::toSong(const LocalSong& local)
     return song;
 }
 
-QList<Song> MinecraftBridge::playlistSongs(const QString& id)
+QList<Song> MinecraftBridge::playlistSongs(const QString& id) const
 {
-    const SettingsService settings;
+    const SettingsService& settings = m_settings;
     QStringList ids;
     if (id == favoritesId) {
         ids = settings.getFavoriteIds();
@@ -405,9 +389,9 @@ QList<Song> MinecraftBridge::playlistSongs(const QString& id)
     return out;
 }
 
-std::optional<Song> MinecraftBridge::findSong(const QString& id)
+std::optional<Song> MinecraftBridge::findSong(const QString& id) const
 {
-    const QPointer<PlayerService> player = BridgeState::get().player;
+    const QPointer<PlayerService> player = m_state->player;
     if (!player)
         return std::nullopt;
     if (player->currentSong() && player->currentSong()->id == id)
@@ -420,7 +404,7 @@ std::optional<Song> MinecraftBridge::findSong(const QString& id)
 
 QCoro::Task<std::optional<OrderedJson>> MinecraftBridge::play(BridgeRequest request)
 {
-    const QPointer<PlayerService> player = BridgeState::get().player;
+    const QPointer<PlayerService> player = m_state->player;
     const std::optional<QString> id = request.queryValue(QStringLiteral("id"));
     const QString from = request.queryValue(QStringLiteral("from")).value_or(QStringLiteral("library"));
     const bool shuffle = request.queryValue(QStringLiteral("shuffle")) == QStringLiteral("1");
@@ -462,7 +446,7 @@ QCoro::Task<std::optional<OrderedJson>> MinecraftBridge::play(BridgeRequest requ
 
 QCoro::Task<OrderedJson> MinecraftBridge::control(BridgeRequest request)
 {
-    QPointer<PlayerService> player = BridgeState::get().player;
+    QPointer<PlayerService> player = m_state->player;
     const QString action = request.queryValue(QStringLiteral("action")).value_or(QString());
     if (!player)
         co_return status();
@@ -487,8 +471,12 @@ QCoro::Task<OrderedJson> MinecraftBridge::control(BridgeRequest request)
         if (ok && std::isfinite(v))
             work.emplace(player->setVolume(v));
     }
-    if (work)
+    if (work) {
+        const std::weak_ptr<BridgeState> alive = m_state;
         co_await std::move(*work);
+        if (alive.expired())
+            co_return OrderedJson();
+    }
     co_return status();
 }
 

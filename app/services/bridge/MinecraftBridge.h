@@ -5,20 +5,25 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "models/json/OrderedJson.h"
 #include "services/bridge/BridgeHttp.h"
+#include "services/store/SettingsService.h"
 
+struct BridgeState;
 class LocaleController;
 class PlayerService;
+class QNetworkAccessManager;
 struct LocalSong;
 struct Song;
 
 // A small HTTP and JSON interface on 127.0.0.1 through which a game client on the same computer
 // reads what the player does (state, lyrics, library, playlists, queue, covers) and controls
 // playback. Always on while the program runs; callers are admitted by the Host/Origin rule
-// alone. Class-level: the server is a child of the application object and is never rebound.
+// alone. The server, its caches and its network live as long as this object; answers still being
+// worked on when it goes are dropped.
 class MinecraftBridge {
 public:
     static constexpr quint16 defaultPort = 47820;
@@ -35,19 +40,21 @@ public:
     static inline const QString favoritesName = QStringLiteral("Favoriler");
     static inline const QString productName = QStringLiteral("Tavix Music");
 
-    // Binds 127.0.0.1:47820 once; a failed bind leaves the bridge off without a message. The
-    // bridge keeps guarded pointers: once the player or the controller is gone, requests
+    // The bridge keeps guarded pointers: once the player or the controller is gone, requests
     // answer as without them.
-    static QCoro::Task<> start(PlayerService* player, LocaleController* locale);
+    MinecraftBridge(PlayerService* player, LocaleController* locale, SettingsService settings);
+    ~MinecraftBridge();
+    MinecraftBridge(const MinecraftBridge&) = delete;
+    MinecraftBridge& operator=(const MinecraftBridge&) = delete;
 
-    // Tests only: binds another port (0 = a free one) with the given limits; returns the port.
-    static quint16 startForTest(
-        PlayerService* player, LocaleController* locale, quint16 port = 0, BridgeLimits limits = {});
-    static void setClockForTest(std::function<qint64()> steadyMs);
-    static void setDownloadTimeoutsForTest(int connectMs, int headMs, int idleMs);
-    // Tests only: closes the server and forgets every cached answer.
-    static void reset();
-    static bool isListening();
+    // Binds 127.0.0.1:port once (0 = a free one) and returns the port; a failed bind leaves the
+    // bridge off without a message and returns 0.
+    quint16 listen(quint16 port = defaultPort, BridgeLimits limits = {});
+    bool isListening() const;
+
+    // Steady milliseconds for the lyrics wait; a steady timer by default.
+    void setClock(std::function<qint64()> steadyMs);
+    void setDownloadTimeouts(int connectMs, int headMs, int idleMs);
 
     // Integer syntax of "size" and "ms": decimal, or hexadecimal after "0x", blanks around it.
     static std::optional<qint64> parseInteger(const QString& text);
@@ -55,22 +62,27 @@ public:
     static std::optional<QByteArray> squarePng(const QByteArray& bytes, int size);
 
 private:
-    static QCoro::Task<BridgeResponse> handle(BridgeRequest request);
+    QCoro::Task<BridgeResponse> handle(BridgeRequest request);
     static bool allowed(const BridgeRequest& request);
-    static OrderedJson status();
-    static OrderedJson lyricsJson();
-    static QString lyricsState();
-    static void ensureLyrics();
-    static QCoro::Task<> loadLyrics(QString id, Song song, std::optional<qint64> durationMs);
-    static QList<LocalSong> library();
-    static QList<Song> playlistSongs(const QString& id);
+    OrderedJson status();
+    OrderedJson lyricsJson() const;
+    QString lyricsState() const;
+    void ensureLyrics();
+    QCoro::Task<> loadLyrics(QString id, Song song, std::optional<qint64> durationMs);
+    QList<LocalSong> library() const;
+    QList<Song> playlistSongs(const QString& id) const;
     static Song toSong(const LocalSong& local);
-    static std::optional<Song> findSong(const QString& id);
-    static QCoro::Task<std::optional<OrderedJson>> play(BridgeRequest request);
-    static QCoro::Task<OrderedJson> control(BridgeRequest request);
-    static QCoro::Task<std::optional<QByteArray>> cover(QString id, int size);
-    static QCoro::Task<std::optional<QByteArray>> download(QString address);
+    std::optional<Song> findSong(const QString& id) const;
+    QCoro::Task<std::optional<OrderedJson>> play(BridgeRequest request);
+    QCoro::Task<OrderedJson> control(BridgeRequest request);
+    QCoro::Task<std::optional<QByteArray>> cover(QString id, int size);
+    QCoro::Task<std::optional<QByteArray>> download(QString address);
     static OrderedJson localJson(const LocalSong& local);
     static OrderedJson songJson(const Song& song);
     static BridgeResponse jsonResponse(const OrderedJson& body);
+    QNetworkAccessManager& network();
+
+    SettingsService m_settings;
+    // Shared so that an answer resuming after the bridge went can tell.
+    std::shared_ptr<BridgeState> m_state;
 };

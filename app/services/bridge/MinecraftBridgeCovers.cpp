@@ -2,7 +2,6 @@
 #include "services/bridge/MinecraftBridge.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QNetworkAccessManager>
@@ -18,25 +17,22 @@
 #include "services/net/HttpFetch.h"
 #include "services/store/SettingsService.h"
 
-namespace {
-
-QNetworkAccessManager& network()
+QNetworkAccessManager& MinecraftBridge::network()
 {
-    BridgeState& s = BridgeState::get();
+    BridgeState& s = *m_state;
     if (!s.network) {
-        s.network = new QNetworkAccessManager(QCoreApplication::instance());
+        s.network = new QNetworkAccessManager;
         s.network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     }
     return *s.network;
 }
 
-} // namespace
-
 QCoro::Task<std::optional<QByteArray>> MinecraftBridge::cover(QString id, int size)
 {
     const QString key = id + QLatin1Char('|') + QString::number(size);
+    const std::weak_ptr<BridgeState> alive = m_state;
     {
-        const BridgeState& s = BridgeState::get();
+        const BridgeState& s = *m_state;
         if (const auto it = s.covers.constFind(key); it != s.covers.constEnd())
             co_return *it;
     }
@@ -45,7 +41,7 @@ QCoro::Task<std::optional<QByteArray>> MinecraftBridge::cover(QString id, int si
     if (song) {
         path = song->streamUrl;
     } else {
-        const SettingsService settings;
+        const SettingsService& settings = m_settings;
         for (const LocalSong& local : settings.getLocalSongs()) {
             if (local.id == id) {
                 path = local.path;
@@ -63,12 +59,16 @@ QCoro::Task<std::optional<QByteArray>> MinecraftBridge::cover(QString id, int si
         auto loading = CoverArt::load(path);
         bytes = co_await std::move(loading);
     }
+    if (alive.expired())
+        co_return std::nullopt;
     if ((!bytes || bytes->isEmpty()) && song && song->coverUrl && song->coverUrl->startsWith(QLatin1String("http"))) {
         auto fetching = download(*song->coverUrl);
         bytes = co_await std::move(fetching);
     }
     const std::optional<QByteArray> png = bytes && !bytes->isEmpty() ? squarePng(*bytes, size) : std::nullopt;
-    BridgeState& s = BridgeState::get();
+    if (alive.expired())
+        co_return png;
+    BridgeState& s = *m_state;
     if (!s.covers.contains(key))
         s.coverOrder.push_back(key);
     s.covers.insert(key, png);
@@ -84,7 +84,7 @@ QCoro::Task<std::optional<QByteArray>> MinecraftBridge::download(QString address
     const QUrl url(address, QUrl::StrictMode);
     if (!HttpFetch::isFetchable(url))
         co_return std::nullopt;
-    const BridgeState& s = BridgeState::get();
+    const BridgeState& s = *m_state;
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(s.idleMs);

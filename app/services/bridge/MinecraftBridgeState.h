@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
 #include <QString>
@@ -15,9 +16,9 @@ class LocaleController;
 class PlayerService;
 class QNetworkAccessManager;
 
-// The bridge's class-level state (one per process).
+// What one bridge keeps between requests.
 struct BridgeState {
-    static BridgeState& get();
+    BridgeState() { steady.start(); }
     // Steady milliseconds.
     qint64 now() const;
 
@@ -34,6 +35,7 @@ struct BridgeState {
     std::optional<Lyrics> lyrics;
     bool lyricsLoading = false;
     std::function<qint64()> clock;
+    QElapsedTimer steady;
     int connectMs = 4000;
     int headMs = 6000;
     int idleMs = 6000;

@@ -8,57 +8,44 @@
 
 namespace {
 
-Guard::Reporter& reporterSlot()
+Guard::Sink& sinkSlot()
 {
-    static Guard::Reporter reporter;
-    return reporter;
-}
-
-Guard::ErrorReporter& errorReporterSlot()
-{
-    static Guard::ErrorReporter reporter;
-    return reporter;
+    static Guard::Sink sink;
+    return sink;
 }
 
 } // namespace
 
-void Guard::setErrorReporter(ErrorReporter reporter)
+void Guard::setSink(Sink sink)
 {
-    errorReporterSlot() = std::move(reporter);
+    sinkSlot() = std::move(sink);
+}
+
+void Guard::clearSink()
+{
+    sinkSlot() = nullptr;
+}
+
+void Guard::toSink(const EscapedError& escaped)
+{
+    try {
+        if (sinkSlot())
+            sinkSlot()(escaped);
+    } catch (...) {
+        // The sink never fails; a failure of it must not escape either.
+    }
 }
 
 void Guard::handleError(std::exception_ptr error)
 {
     const QString message = describeError(error);
-    if (!errorReporterSlot()) {
-        handle(message);
-        return;
-    }
     CrashLog::logCrash(message, QString());
-    try {
-        errorReporterSlot()(error, QString());
-    } catch (...) {}
-}
-
-void Guard::setReporter(Reporter reporter)
-{
-    reporterSlot() = std::move(reporter);
-}
-
-void Guard::resetReporter()
-{
-    reporterSlot() = nullptr;
-    errorReporterSlot() = nullptr;
+    toSink({message, QString(), error});
 }
 
 void Guard::report(const QString& error, const QString& stack)
 {
-    try {
-        if (reporterSlot())
-            reporterSlot()(error, stack);
-    } catch (...) {
-        // The reporter never fails; a failure of it must not escape either.
-    }
+    toSink({error, stack, nullptr});
 }
 
 void Guard::handle(const QString& message, const QString& stack)

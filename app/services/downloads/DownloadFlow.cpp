@@ -326,7 +326,7 @@ QCoro::Task<> DownloadFlow::download()
             std::optional<QString> name;
             {
                 YouTubeClient client;
-                SongDownloader engine(client);
+                SongDownloader engine(client, engineLimits());
                 auto lookup = engine.collectionName(link);
                 name = co_await std::move(lookup);
                 client.close();

@@ -13,6 +13,7 @@
 #include "models/account/DownloadQuota.h"
 #include "models/library/LocalSong.h"
 #include "services/downloads/DownloadFlowHooks.h"
+#include "services/downloads/SongDownloader.h"
 #include "services/downloads/SpotdlRunner.h"
 #include "services/locale/L.h"
 #include "services/store/SettingsService.h"
@@ -107,6 +108,8 @@ private:
     QCoro::Task<bool> useQuota(QString link, std::optional<QString>& ticket);
     QCoro::Task<> refusedQuota(AccountException error);
     QCoro::Task<int> downloadBuiltIn(QString link);
+    // The built-in engine's limits, its stream retries pausing as the hooks say.
+    SongDownloader::Limits engineLimits() const;
     QCoro::Task<int> downloadWithSpotdl(QString link);
     void maybeCreatePlaylist();
     void setSummary(int ok, int total, const QStringList& failed);

@@ -29,6 +29,8 @@ struct DownloadFlowHooks {
     std::function<QString()> clipboardText = [] { return QString(); };
     std::function<void(const QString& text)> setClipboard = [](const QString&) {};
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+    // The pause between retries of a stream's range; empty: a timer.
+    std::function<QCoro::Task<>(int ms)> retryPause;
     // Takes the keyboard focus away from the link field.
     std::function<void()> dropFocus = [] {};
 };

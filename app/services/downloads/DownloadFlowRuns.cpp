@@ -13,11 +13,18 @@ const QString twoBlanks = QStringLiteral("  ");
 
 } // namespace
 
+SongDownloader::Limits DownloadFlow::engineLimits() const
+{
+    SongDownloader::Limits limits;
+    limits.ranges.wait = m_hooks.retryPause;
+    return limits;
+}
+
 QCoro::Task<int> DownloadFlow::downloadBuiltIn(QString link)
 {
     QPointer<DownloadFlow> self(this);
     YouTubeClient client;
-    SongDownloader engine(client);
+    SongDownloader engine(client, engineLimits());
     int ok = 0;
     QStringList failed;
     std::optional<QString> firstName;

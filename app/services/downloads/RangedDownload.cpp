@@ -7,16 +7,10 @@
 
 namespace {
 
-RangedDownload::Waiter& waiter()
+QCoro::Task<> pause(RangedDownload::Waiter wait, int ms)
 {
-    static RangedDownload::Waiter wait;
-    return wait;
-}
-
-QCoro::Task<> pause(int ms)
-{
-    if (waiter()) {
-        QCoro::Task<> recorded = waiter()(ms);
+    if (wait) {
+        QCoro::Task<> recorded = wait(ms);
         co_await std::move(recorded);
         co_return;
     }
@@ -35,11 +29,6 @@ NetworkError consumerTimeout(int idleMs)
 }
 
 } // namespace
-
-void RangedDownload::setWaiter(Waiter wait)
-{
-    waiter() = std::move(wait);
-}
 
 RangedDownload::RangedDownload(QString address, qint64 totalBytes)
     : RangedDownload(std::move(address), totalBytes, Limits())
@@ -145,7 +134,7 @@ QCoro::Task<std::optional<QByteArray>> RangedDownload::next(int idleMs)
                 m_pendingWaitMs = 0;
                 if (!consumer.isForever() && remainingMs(consumer) <= wait)
                     giveUp();
-                QCoro::Task<> paused = pause(wait);
+                QCoro::Task<> paused = pause(m_limits.wait, wait);
                 co_await std::move(paused);
             }
             startRange();

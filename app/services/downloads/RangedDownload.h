@@ -29,6 +29,7 @@
 //     co_await downloads.saveStreamToLibrary(*bytes, size, ...);
 class RangedDownload : public ByteStream {
 public:
+    using Waiter = std::function<QCoro::Task<>(int ms)>;
     // Limits and the retry wait; tests shorten them or record the waits.
     struct Limits {
         qint64 rangeBytes = 1048576;
@@ -36,10 +37,8 @@ public:
         int idleMs = 20000; // between two body chunks
         int maxRetries = 3; // in a row without progress
         int retryStepMs = 500;
+        Waiter wait; // the pause between retries; empty: a timer
     };
-    using Waiter = std::function<QCoro::Task<>(int ms)>;
-    // Replaces the pause between retries (tests record it); an empty one restores the timer.
-    static void setWaiter(Waiter waiter);
 
     RangedDownload(QString address, qint64 totalBytes);
     RangedDownload(QString address, qint64 totalBytes, Limits limits);

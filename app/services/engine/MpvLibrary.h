@@ -22,7 +22,8 @@ struct MpvLibrary {
     decltype(&mpv_wait_event) wait_event = nullptr;
     QString error; // why the library cannot serve, or empty
 
-    // Loaded on the first call; `error` says why it cannot serve.
+    // Loaded on the first call; `error` says why it cannot serve. Process-wide because a loaded
+    // shared library is: one table of its entry points, never changed after the load.
     static const MpvLibrary& get();
     // The engine's own text for an error code.
     static QString errorText(int code);

@@ -93,17 +93,18 @@ QString MusicFolderService::songsDir() const
 
 QCoro::Task<FolderSync> MusicFolderService::syncFolder()
 {
-    SyncChain& chain = m_chain;
-    // Held here: the walk goes on when this service goes while it waits its turn.
+    // Held here: the walk goes on when this service goes while it waits its turn. The chain may
+    // go too (its owner ended); then nobody is told, and its place may already hold the next one.
+    const QPointer<SyncChain> chain(&m_chain);
     const std::shared_ptr<Tidying> tidying = m_tidying;
-    const std::optional<qint64> lastEnd = chain.lastEndUs();
-    if (lastEnd && chain.nowUs() - *lastEnd < m_limits.syncWindowUs && chain.hasChain()) {
-        co_await chain.waitUntilEnded(chain.lastQueued());
+    const std::optional<qint64> lastEnd = chain->lastEndUs();
+    if (lastEnd && chain->nowUs() - *lastEnd < m_limits.syncWindowUs && chain->hasChain()) {
+        co_await chain->waitUntilEnded(chain->lastQueued());
         co_return FolderSync();
     }
-    const quint64 ticket = chain.enqueue();
+    const quint64 ticket = chain->enqueue();
     const SettingsService settings = m_settings;
-    co_await chain.waitUntilEnded(ticket - 1);
+    co_await chain->waitUntilEnded(ticket - 1);
     FolderSync result;
     try {
         const QStringList roots(musicFolderFor(settings, *tidying));
@@ -111,7 +112,8 @@ QCoro::Task<FolderSync> MusicFolderService::syncFolder()
     } catch (...) {
         result = FolderSync();
     }
-    chain.finish(ticket, chain.nowUs());
+    if (chain)
+        chain->finish(ticket, chain->nowUs());
     co_return result;
 }
 

@@ -3,7 +3,7 @@
 #include "models/settings/AppLanguage.h"
 #include "services/locale/L.h"
 #include "services/locale/LocaleController.h"
-#include "services/common/ScopeRegistry.h"
+#include "services/common/ScopeLookup.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -12,9 +12,8 @@
 #include <stdexcept>
 
 LocaleScope::LocaleScope(LocaleController* controller, QObject* host)
-    : QObject(host), m_controller(controller), m_host(host ? host : QCoreApplication::instance())
+    : QObject(ScopeLookup<LocaleScope>::hostFor(host)), m_controller(controller), m_host(parent())
 {
-    ScopeRegistry<LocaleScope>::add(m_host, this);
     connect(controller, &LocaleController::changed, this, [this] {
         apply();
         Q_EMIT changed();
@@ -24,9 +23,9 @@ LocaleScope::LocaleScope(LocaleController* controller, QObject* host)
 
 LocaleScope::~LocaleScope()
 {
-    ScopeRegistry<LocaleScope>::remove(m_host, this);
-    // The scope this one covered on the same host is in force again.
-    if (LocaleScope* uncovered = ScopeRegistry<LocaleScope>::at(m_host)) {
+    // Off the host first: the scope this one covered there is in force again.
+    setParent(nullptr);
+    if (LocaleScope* uncovered = ScopeLookup<LocaleScope>::at(m_host)) {
         uncovered->apply();
         Q_EMIT uncovered->changed();
     }
@@ -48,7 +47,7 @@ void LocaleScope::apply()
 
 LocaleController* LocaleScope::maybeOf(const QObject* context)
 {
-    LocaleScope* scope = ScopeRegistry<LocaleScope>::nearest(context);
+    LocaleScope* scope = ScopeLookup<LocaleScope>::nearest(context);
     return scope ? scope->controller() : nullptr;
 }
 

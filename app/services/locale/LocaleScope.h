@@ -13,7 +13,8 @@ class LocaleController;
 class LocaleScope : public QObject {
     Q_OBJECT
 public:
-    // The scope is a child of `host` and lives as long as it; a null host means the application.
+    // The scope is a child of `host` (the application object when null) and lives at most as
+    // long as it.
     LocaleScope(LocaleController* controller, QObject* host);
     ~LocaleScope() override;
 

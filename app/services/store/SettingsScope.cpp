@@ -1,25 +1,23 @@
 #include "services/store/SettingsScope.h"
 
-#include <QCoreApplication>
 #include <stdexcept>
 
-#include "services/common/ScopeRegistry.h"
+#include "services/common/ScopeLookup.h"
 #include "services/store/SettingsService.h"
 
 SettingsScope::SettingsScope(PreferencesStore& store, LibraryChanges& changes, QObject* host)
-    : QObject(host), m_store(&store), m_changes(&changes), m_host(host ? host : QCoreApplication::instance())
-{
-    ScopeRegistry<SettingsScope>::add(m_host, this);
-}
+    : QObject(ScopeLookup<SettingsScope>::hostFor(host)), m_store(&store), m_changes(&changes)
+{}
 
 SettingsScope::~SettingsScope()
 {
-    ScopeRegistry<SettingsScope>::remove(m_host, this);
+    // Off the host first: the scope this one covered there is in force again.
+    setParent(nullptr);
 }
 
 SettingsService SettingsScope::of(const QObject* context)
 {
-    const SettingsScope* scope = ScopeRegistry<SettingsScope>::nearest(context);
+    const SettingsScope* scope = ScopeLookup<SettingsScope>::nearest(context);
     if (!scope || !scope->m_store || !scope->m_changes)
         throw std::logic_error("SettingsScope.of: no SettingsScope above this view");
     return SettingsService(*scope->m_store, *scope->m_changes);
@@ -27,6 +25,6 @@ SettingsService SettingsScope::of(const QObject* context)
 
 QString SettingsScope::activeProfileOf(const QObject* context)
 {
-    const SettingsScope* scope = ScopeRegistry<SettingsScope>::nearest(context);
+    const SettingsScope* scope = ScopeLookup<SettingsScope>::nearest(context);
     return scope && scope->m_store ? SettingsService::activeProfile(*scope->m_store) : QString();
 }

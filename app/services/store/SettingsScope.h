@@ -27,5 +27,4 @@ public:
 private:
     QPointer<PreferencesStore> m_store;
     QPointer<LibraryChanges> m_changes;
-    const QObject* m_host;
 };

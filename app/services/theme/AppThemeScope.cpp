@@ -1,29 +1,28 @@
 #include "services/theme/AppThemeScope.h"
 
-#include "services/common/ScopeRegistry.h"
+#include "services/common/ScopeLookup.h"
 #include "services/theme/ThemeController.h"
 
 #include <QCoreApplication>
 #include <stdexcept>
 
 AppThemeScope::AppThemeScope(ThemeController* controller, QObject* host)
-    : QObject(host), m_controller(controller), m_host(host ? host : QCoreApplication::instance())
+    : QObject(ScopeLookup<AppThemeScope>::hostFor(host)), m_controller(controller), m_host(parent())
 {
-    ScopeRegistry<AppThemeScope>::add(m_host, this);
     connect(controller, &ThemeController::changed, this, &AppThemeScope::changed);
 }
 
 AppThemeScope::~AppThemeScope()
 {
-    ScopeRegistry<AppThemeScope>::remove(m_host, this);
-    // The scope this one covered on the same host is in force again.
-    if (AppThemeScope* uncovered = ScopeRegistry<AppThemeScope>::at(m_host))
+    // Off the host first: the scope this one covered there is in force again.
+    setParent(nullptr);
+    if (AppThemeScope* uncovered = ScopeLookup<AppThemeScope>::at(m_host))
         Q_EMIT uncovered->changed();
 }
 
 ThemeController* AppThemeScope::maybeOf(const QObject* context)
 {
-    AppThemeScope* scope = ScopeRegistry<AppThemeScope>::nearest(context);
+    AppThemeScope* scope = ScopeLookup<AppThemeScope>::nearest(context);
     return scope ? scope->controller() : nullptr;
 }
 

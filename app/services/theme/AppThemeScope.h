@@ -10,7 +10,8 @@ class ThemeController;
 class AppThemeScope : public QObject {
     Q_OBJECT
 public:
-    // The scope is a child of `host` and lives as long as it; a null host means the application.
+    // The scope is a child of `host` (the application object when null) and lives at most as
+    // long as it.
     AppThemeScope(ThemeController* controller, QObject* host);
     ~AppThemeScope() override;
 

@@ -15,7 +15,6 @@
 #include "services/net/NetworkError.h"
 #include "services/net/ReplyByteStream.h"
 #include "services/updates/DigestSink.h"
-#include "services/updates/UpdateNetwork.h"
 
 namespace {
 
@@ -38,13 +37,13 @@ struct PrivateFolder {
     }
 };
 
-std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> start(const QUrl& url)
+std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> start(QNetworkAccessManager& network, const QUrl& url)
 {
     QNetworkRequest request(url);
     // Every hop is checked against the same rule as the first address.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    QNetworkReply* reply = UpdateNetwork::manager().get(request);
+    QNetworkReply* reply = network.get(request);
     // Read as it comes: the installer never sits in memory whole.
     reply->setReadBufferSize(ReplyByteStream::chunkBytes * 4);
     QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& target) {
@@ -85,13 +84,14 @@ QStringList InstallerDownload::silentSwitches()
 }
 
 QCoro::Task<QString> InstallerDownload::fetch(
-    QUrl url, QString latest, std::optional<QString> sha256, Progress progress)
+    UpdateNetwork network, QUrl url, QString latest, std::optional<QString> sha256, Progress progress)
 {
-    return fetch(std::move(url), std::move(latest), std::move(sha256), std::move(progress), Limits());
+    return fetch(
+        std::move(network), std::move(url), std::move(latest), std::move(sha256), std::move(progress), Limits());
 }
 
 QCoro::Task<QString> InstallerDownload::fetch(
-    QUrl url, QString latest, std::optional<QString> sha256, Progress progress, Limits limits)
+    UpdateNetwork network, QUrl url, QString latest, std::optional<QString> sha256, Progress progress, Limits limits)
 {
     if (!isPlainVersionName(latest))
         throw InstallerError("installer: the version is not a plain file name");
@@ -112,7 +112,7 @@ QCoro::Task<QString> InstallerDownload::fetch(
     if (!file.open(QIODevice::WriteOnly))
         throw InstallerError("installer: cannot write the download");
 
-    auto reply = start(url);
+    auto reply = start(network.manager(), url);
     ReplyByteStream stream(reply.get());
     DigestSink digest;
     qint64 received = 0;

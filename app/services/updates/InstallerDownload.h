@@ -8,6 +8,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "services/updates/UpdateNetwork.h"
+
 // A download of the installer that cannot be used: refused address or version text, a failed
 // or stalled transfer, a full disk, or a digest that is missing or differs.
 class InstallerError : public std::runtime_error {
@@ -30,9 +32,10 @@ public:
     // The path of the checked installer, in a new folder only this user can enter (kept: the
     // installer runs from it). Throws InstallerError; a file whose digest differs is deleted,
     // and nothing stays behind after any other failure either.
-    static QCoro::Task<QString> fetch(QUrl url, QString latest, std::optional<QString> sha256, Progress progress);
     static QCoro::Task<QString> fetch(
-        QUrl url, QString latest, std::optional<QString> sha256, Progress progress, Limits limits);
+        UpdateNetwork network, QUrl url, QString latest, std::optional<QString> sha256, Progress progress);
+    static QCoro::Task<QString> fetch(UpdateNetwork network, QUrl url, QString latest, std::optional<QString> sha256,
+        Progress progress, Limits limits);
 
     // True for a version text that can stand in a file name: no "/", "\", ":" or "..", and
     // only letters, digits, ".", "_", "+" and "-", starting with a letter or digit (64 at most).

@@ -12,7 +12,6 @@
 #include "services/net/Endpoints.h"
 #include "services/net/HttpFetch.h"
 #include "services/store/PreferencesStore.h"
-#include "services/updates/UpdateNetwork.h"
 #include "services/updates/VersionParts.h"
 #include "services/store/PrefKeys.h"
 
@@ -78,10 +77,10 @@ QList<ReleaseNotes> cached()
     }
 }
 
-QCoro::Task<std::optional<QList<ReleaseNotes>>> fromService()
+QCoro::Task<std::optional<QList<ReleaseNotes>>> fromService(ReleaseNotes::Sources sources)
 {
     QNetworkRequest request(Endpoints::url(Endpoint::HostedService, QStringLiteral("/api/app/changelog")));
-    auto fetching = HttpFetch::get(UpdateNetwork::manager(), request, ReleaseNotes::sources().remoteLimitMs);
+    auto fetching = HttpFetch::get(sources.network.manager(), request, sources.remoteLimitMs);
     const HttpAnswer answer = co_await std::move(fetching);
     if (answer.status != 200 || answer.timedOut)
         co_return std::nullopt;
@@ -152,9 +151,9 @@ QList<ReleaseNotes> ReleaseNotes::fromList(const QJsonValue& list)
     return out;
 }
 
-QCoro::Task<QList<ReleaseNotes>> ReleaseNotes::load(bool remote)
+QCoro::Task<QList<ReleaseNotes>> ReleaseNotes::load(Sources sources, bool remote)
 {
-    QFile asset(sources().assetPath);
+    QFile asset(sources.assetPath);
     if (!asset.open(QIODevice::ReadOnly))
         throw ReleaseNotesError("release notes: the built-in notes are missing");
     const std::optional<QString> assetText = strictUtf8(asset.readAll());
@@ -163,7 +162,7 @@ QCoro::Task<QList<ReleaseNotes>> ReleaseNotes::load(bool remote)
     const QList<ReleaseNotes> builtIn = parse(*assetText);
     QList<ReleaseNotes> other = cached();
     if (remote) {
-        auto asking = fromService();
+        auto asking = fromService(std::move(sources));
         std::optional<QList<ReleaseNotes>> answer = co_await std::move(asking);
         if (answer)
             other = std::move(*answer);
@@ -197,12 +196,6 @@ QList<ReleaseNotes> ReleaseNotes::merge(const QList<ReleaseNotes>& first, const 
 int ReleaseNotes::compareVersions(const QString& a, const QString& b)
 {
     return compareVersionParts(a, b, 3);
-}
-
-ReleaseNotes::Sources& ReleaseNotes::sources()
-{
-    static Sources values;
-    return values;
 }
 
 QList<ReleaseNotes> notesSince(const QList<ReleaseNotes>& all, const QString& previous, const QString& current)

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <stdexcept>
 
+#include "services/updates/UpdateNetwork.h"
+
 // A release-notes document that cannot be read: not JSON, or a member of the wrong kind.
 class ReleaseNotesError : public std::runtime_error {
 public:
@@ -33,21 +35,20 @@ struct ReleaseNotes {
     // The entries of a "versions" or "changes" array (undefined or null: none); elements that are
     // not objects are skipped. Throws ReleaseNotesError on a member of the wrong kind.
     static QList<ReleaseNotes> fromList(const QJsonValue& list);
+    // Where the notes come from; tests pass their own.
+    struct Sources {
+        QString assetPath = QStringLiteral(":/assets/changelog.json");
+        int remoteLimitMs = 6000;
+        UpdateNetwork network;
+    };
     // The built-in notes merged with the cached or (when remote) the hosted service's, newest
     // first. Throws ReleaseNotesError when the built-in asset is missing or unreadable; the
     // cache and the service never fail it.
-    static QCoro::Task<QList<ReleaseNotes>> load(bool remote = true);
+    static QCoro::Task<QList<ReleaseNotes>> load(Sources sources, bool remote = true);
     // One entry per version text, the second list's entries replacing the first's, newest first.
     static QList<ReleaseNotes> merge(const QList<ReleaseNotes>& first, const QList<ReleaseNotes>& second);
     // -1, 0 or 1 over the first three numeric parts of each version before any "+".
     static int compareVersions(const QString& a, const QString& b);
-
-    struct Sources {
-        QString assetPath = QStringLiteral(":/assets/changelog.json");
-        int remoteLimitMs = 6000;
-    };
-    // Where the notes come from; tests change them.
-    static Sources& sources();
 };
 
 // The notes of the versions newer than `previous` and not newer than `current`, newest first.

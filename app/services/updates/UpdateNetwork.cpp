@@ -1,13 +1,23 @@
 #include "services/updates/UpdateNetwork.h"
 
-#include <QCoreApplication>
 #include <QNetworkAccessManager>
-#include <QPointer>
 
-QNetworkAccessManager& UpdateNetwork::manager()
+struct UpdateNetwork::Client {
+    ~Client()
+    {
+        // The last holder may end inside one of the client's own reply signals.
+        if (manager)
+            manager->deleteLater();
+    }
+    QNetworkAccessManager* manager = nullptr;
+};
+
+UpdateNetwork::UpdateNetwork() : m_client(std::make_shared<Client>())
+{}
+
+QNetworkAccessManager& UpdateNetwork::manager() const
 {
-    static QPointer<QNetworkAccessManager> net;
-    if (!net)
-        net = new QNetworkAccessManager(QCoreApplication::instance());
-    return *net;
+    if (!m_client->manager)
+        m_client->manager = new QNetworkAccessManager;
+    return *m_client->manager;
 }

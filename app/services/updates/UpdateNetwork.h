@@ -1,10 +1,17 @@
 #pragma once
 
+#include <memory>
+
 class QNetworkAccessManager;
 
-// The one HTTP client of the update check, the release notes and the installer download: they
-// are static operations without an owner of their own, so the client belongs to the application.
+// The HTTP client of the update check, the release notes and the installer download. Copies
+// share one client, made at first use; a task holding a copy keeps the client until it ends.
 class UpdateNetwork {
 public:
-    static QNetworkAccessManager& manager();
+    UpdateNetwork();
+    QNetworkAccessManager& manager() const;
+
+private:
+    struct Client;
+    std::shared_ptr<Client> m_client;
 };

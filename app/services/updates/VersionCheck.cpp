@@ -9,7 +9,6 @@
 #include "services/net/Endpoints.h"
 #include "services/net/HttpFetch.h"
 #include "services/updates/ProgramVersion.h"
-#include "services/updates/UpdateNetwork.h"
 #include "services/updates/VersionParts.h"
 
 int VersionCheck::compareVersions(const QString& a, const QString& b)
@@ -17,7 +16,7 @@ int VersionCheck::compareVersions(const QString& a, const QString& b)
     return compareVersionParts(a, b);
 }
 
-QCoro::Task<std::optional<UpdateInfo>> VersionCheck::fetch()
+QCoro::Task<std::optional<UpdateInfo>> VersionCheck::fetch(UpdateNetwork network)
 {
     const QString version = ProgramVersion::current();
     QUrl url = Endpoints::url(Endpoint::HostedService, QStringLiteral("/api/app/version"));
@@ -25,7 +24,7 @@ QCoro::Task<std::optional<UpdateInfo>> VersionCheck::fetch()
     query.addQueryItem(QStringLiteral("platform"), platformName());
     query.addQueryItem(QStringLiteral("version"), version);
     url.setQuery(query);
-    auto fetching = HttpFetch::get(UpdateNetwork::manager(), QNetworkRequest(url), requestMs);
+    auto fetching = HttpFetch::get(network.manager(), QNetworkRequest(url), requestMs);
     const HttpAnswer answer = co_await std::move(fetching);
     if (answer.status != 200 || answer.timedOut)
         co_return std::nullopt;

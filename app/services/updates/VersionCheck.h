@@ -6,13 +6,14 @@
 #include <optional>
 
 #include "services/updates/UpdateInfo.h"
+#include "services/updates/UpdateNetwork.h"
 
 // Asks the hosted service whether a newer version than the running one exists.
 class VersionCheck {
 public:
     // GET /api/app/version with the platform and the program's version, no token; none for any
     // failure or when nothing newer is offered. Never throws.
-    static QCoro::Task<std::optional<UpdateInfo>> fetch();
+    static QCoro::Task<std::optional<UpdateInfo>> fetch(UpdateNetwork network);
     // The offer in a 200 answer's body, for the program at `programVersion`; none when the body
     // is not a JSON object, nothing newer is offered or a member is of the wrong kind.
     static std::optional<UpdateInfo> read(const QByteArray& body, const QString& programVersion);

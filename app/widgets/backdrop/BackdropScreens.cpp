@@ -110,6 +110,7 @@ QWidget* demoContent(QWidget* parent, const std::optional<Song>& song, Performan
 void registerStyle(BackgroundStyle style)
 {
     const QString name = QStringLiteral("backdrop.") + backgroundStyleName(style);
+    // Registrations live as long as the catalogue's static table they fill.
     static std::vector<std::unique_ptr<ScreenCatalog::Registration>> kept;
     kept.push_back(std::make_unique<ScreenCatalog::Registration>(name, [style](ScreenContext& context) -> QWidget* {
         auto* page = new QWidget(context.window);

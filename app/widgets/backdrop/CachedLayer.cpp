@@ -1,5 +1,7 @@
 #include "widgets/backdrop/CachedLayer.h"
 
+#include "widgets/backdrop/SteadyLayoutItem.h"
+
 #include <QPaintEngine>
 #include <QPainter>
 #include <QWidget>
@@ -13,6 +15,8 @@ CachedLayer* CachedLayer::install(QWidget* widget)
 {
     auto* layer = new CachedLayer(widget);
     widget->setGraphicsEffect(layer);
+    // A layout pass that keeps the widget where it is must not throw the picture away.
+    SteadyLayoutItem::replaceItemOf(widget);
     return layer;
 }
 

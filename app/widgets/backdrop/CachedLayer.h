@@ -20,7 +20,8 @@ class CachedLayer : public QGraphicsEffect {
 public:
     explicit CachedLayer(QObject* parent = nullptr);
 
-    // Puts a cached layer on `widget` (replacing any effect it had) and returns it.
+    // Puts a cached layer on `widget` (replacing any effect it had) and returns it. Install it
+    // once the widget is in its layout, so layout passes that leave it in place keep the picture.
     static CachedLayer* install(QWidget* widget);
     // The cached layer on `widget`, or null.
     static CachedLayer* of(const QWidget* widget);

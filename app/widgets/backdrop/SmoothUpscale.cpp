@@ -62,7 +62,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256i scaled(__m256i d, 
 
 // The same eight pixels at a time in 16-bit lanes, the same rounding: the 32-bit form needs two
 // slow 32-bit multiplies for every eight pixels.
-__attribute__((target("avx2"))) void overAvx2(const quint32* __restrict s, int step, quint32* __restrict d, int count)
+__attribute__((target("avx2"), always_inline)) inline __m256i overBlock(__m256i source, __m256i target)
 {
     const __m256i zero = _mm256_setzero_si256();
     // The alpha byte of each pixel to the four 16-bit lanes of its channels.
@@ -70,17 +70,29 @@ __attribute__((target("avx2"))) void overAvx2(const quint32* __restrict s, int s
         3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, 3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
     const __m256i alphasHigh = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1, 11, -1,
         11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
+    const __m256i low = scaled(_mm256_unpacklo_epi8(target, zero), _mm256_shuffle_epi8(source, alphasLow));
+    const __m256i high = scaled(_mm256_unpackhi_epi8(target, zero), _mm256_shuffle_epi8(source, alphasHigh));
+    return _mm256_add_epi8(source, _mm256_packus_epi16(low, high));
+}
+
+// The same eight pixels at a time in 16-bit lanes, the same rounding: the 32-bit form needs two
+// slow 32-bit multiplies for every eight pixels. The last pixels (or a run shorter than eight:
+// the glyphs of a line of text are many) go through masked loads and stores.
+__attribute__((target("avx2"))) void overAvx2(const quint32* __restrict s, int step, quint32* __restrict d, int count)
+{
     const __m256i one = _mm256_set1_epi32(int(s[0]));
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256i source = step ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)) : one;
         const __m256i target = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
-        const __m256i low = scaled(_mm256_unpacklo_epi8(target, zero), _mm256_shuffle_epi8(source, alphasLow));
-        const __m256i high = scaled(_mm256_unpackhi_epi8(target, zero), _mm256_shuffle_epi8(source, alphasHigh));
-        const __m256i result = _mm256_add_epi8(source, _mm256_packus_epi16(low, high));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), result);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), overBlock(source, target));
     }
-    overPlain(s + i * step, step, d + i, count - i);
+    if (i == count)
+        return;
+    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i source = step ? _mm256_maskload_epi32(reinterpret_cast<const int*>(s + i), mask) : one;
+    const __m256i target = _mm256_maskload_epi32(reinterpret_cast<const int*>(d + i), mask);
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(d + i), mask, overBlock(source, target));
 }
 
 bool hasAvx2()
@@ -88,12 +100,132 @@ bool hasAvx2()
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
 }
+
+// mixRows with the same rounding in fewer steps: a (256 - w) + b w = 256 a + (b - a) w, and
+// ((b - a) w + 128) >> 8 is one rounded high multiply of (b - a) by w << 7.
+struct MixedHalves {
+    __m256i low;
+    __m256i high;
+};
+// 32 bytes of a and b mixed, as the 16-bit lanes of their low and high halves.
+__attribute__((target("avx2"), always_inline)) inline MixedHalves mixBlock(__m256i va, __m256i vb, __m256i weight)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i aLow = _mm256_unpacklo_epi8(va, zero);
+    const __m256i aHigh = _mm256_unpackhi_epi8(va, zero);
+    return {_mm256_add_epi16(aLow, _mm256_mulhrs_epi16(_mm256_sub_epi16(_mm256_unpacklo_epi8(vb, zero), aLow), weight)),
+        _mm256_add_epi16(aHigh, _mm256_mulhrs_epi16(_mm256_sub_epi16(_mm256_unpackhi_epi8(vb, zero), aHigh), weight))};
+}
+
+__attribute__((target("avx2"))) void mixRowsAvx2(
+    const uchar* __restrict a, const uchar* __restrict b, uchar* __restrict out, int bytes, unsigned w)
+{
+    const __m256i weight = _mm256_set1_epi16(short(w << 7));
+    int i = 0;
+    for (; i + 32 <= bytes; i += 32) {
+        const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+        const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+        const auto [low, high] = mixBlock(va, vb, weight);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(low, high));
+    }
+    // The last bytes as one more block ending at the end (out is neither a nor b).
+    if (i < bytes)
+        mixRowsAvx2(a + bytes - 32, b + bytes - 32, out + bytes - 32, 32, w);
+}
+
+// Eight target pixels of a widened source row: the two neighbours of each gathered, then mixed by
+// its weight (w << 7 in both halves of a 32-bit lane) with mixRows' rounding.
+__attribute__((target("avx2"), always_inline)) inline void widenBlock(
+    const quint32* in, int width, const int* firsts, const int* seconds, const quint32* weights, quint32* out)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i firstColumns = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(firsts));
+    const __m256i secondColumns = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(seconds));
+    __m256i first;
+    __m256i second;
+    // Enlarged, eight target pixels mostly lie between a few source pixels: eight loaded at once
+    // and shuffled cost less than a gather.
+    const int base = firsts[0];
+    if (seconds[7] - base < 8 && base + 8 <= width) {
+        const __m256i near = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + base));
+        const __m256i shift = _mm256_set1_epi32(base);
+        first = _mm256_permutevar8x32_epi32(near, _mm256_sub_epi32(firstColumns, shift));
+        second = _mm256_permutevar8x32_epi32(near, _mm256_sub_epi32(secondColumns, shift));
+    } else {
+        first = _mm256_i32gather_epi32(reinterpret_cast<const int*>(in), firstColumns, 4);
+        second = _mm256_i32gather_epi32(reinterpret_cast<const int*>(in), secondColumns, 4);
+    }
+    const __m256i weight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights));
+    const __m256i firstLow = _mm256_unpacklo_epi8(first, zero);
+    const __m256i firstHigh = _mm256_unpackhi_epi8(first, zero);
+    const __m256i low = _mm256_add_epi16(firstLow,
+        _mm256_mulhrs_epi16(
+            _mm256_sub_epi16(_mm256_unpacklo_epi8(second, zero), firstLow), _mm256_unpacklo_epi32(weight, weight)));
+    const __m256i high = _mm256_add_epi16(firstHigh,
+        _mm256_mulhrs_epi16(
+            _mm256_sub_epi16(_mm256_unpackhi_epi8(second, zero), firstHigh), _mm256_unpackhi_epi32(weight, weight)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_packus_epi16(low, high));
+}
+
+// One source row of `width` pixels widened eight target pixels at a time; `count` is at least
+// eight, and the columns only grow from left to right.
+__attribute__((target("avx2"))) void widenAvx2(const quint32* in, int width, const int* firsts, const int* seconds,
+    const quint32* weights, quint32* out, int count)
+{
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+        widenBlock(in, width, firsts + i, seconds + i, weights + i, out + i);
+    // The last pixels as one more block ending at the end (out is not in).
+    if (i < count)
+        widenBlock(in, width, firsts + count - 8, seconds + count - 8, weights + count - 8, out + count - 8);
+}
+
+// A translucent fill laid over a row of the enlargement as it is mixed: mixRows, then over()
+// with the fill, the same rounding, without writing and reading the row in between.
+__attribute__((target("avx2"))) int mixFillAvx2(
+    const uchar* __restrict a, const uchar* __restrict b, quint32* __restrict out, int count, unsigned w, quint32 fill)
+{
+    const __m256i weight = _mm256_set1_epi16(short(w << 7));
+    const __m256i alpha = _mm256_set1_epi16(short(fill >> 24));
+    const __m256i source = _mm256_set1_epi32(int(fill));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i * 4));
+        const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i * 4));
+        const auto [low, high] = mixBlock(va, vb, weight);
+        const __m256i result = _mm256_add_epi8(source, _mm256_packus_epi16(scaled(low, alpha), scaled(high, alpha)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), result);
+    }
+    return i;
+}
 #endif
+
+void mix(const uchar* a, const uchar* b, uchar* out, int bytes, unsigned w)
+{
+#ifdef TAVIX_OVER_AVX2
+    if (bytes >= 32 && hasAvx2()) {
+        mixRowsAvx2(a, b, out, bytes, w);
+        return;
+    }
+#endif
+    mixRows(a, b, out, bytes, w);
+}
+
+void mixFill(const uchar* a, const uchar* b, quint32* out, int count, unsigned w, quint32 fill)
+{
+    int done = 0;
+#ifdef TAVIX_OVER_AVX2
+    if (count >= 8 && hasAvx2())
+        done = mixFillAvx2(a, b, out, count, w, fill);
+#endif
+    mixRows(a + done * 4, b + done * 4, reinterpret_cast<uchar*>(out + done), (count - done) * 4, w);
+    overPlain(&fill, 0, out + done, count - done);
+}
 
 void over(const quint32* s, int step, quint32* d, int count)
 {
 #ifdef TAVIX_OVER_AVX2
-    if (count >= 8 && hasAvx2()) {
+    if (count > 0 && hasAvx2()) {
         overAvx2(s, step, d, count);
         return;
     }
@@ -226,9 +358,16 @@ void SmoothUpscale::prepare(const QImage& source, QSize target)
     m_firsts.assign(size_t(width), 0);
     m_seconds.assign(size_t(width), 0);
     m_weights.resize(size_t(width) * 4);
+    m_firstColumns.resize(size_t(width));
+    m_secondColumns.resize(size_t(width));
+    m_columnWeights.resize(size_t(width));
     for (int x = 0; x < width; ++x) {
+        const Tap& t = m_columns[size_t(x)];
         for (int channel = 0; channel < 4; ++channel)
-            m_weights[size_t(x) * 4 + size_t(channel)] = quint16(m_columns[size_t(x)].weight);
+            m_weights[size_t(x) * 4 + size_t(channel)] = quint16(t.weight);
+        m_firstColumns[size_t(x)] = t.first;
+        m_secondColumns[size_t(x)] = t.second;
+        m_columnWeights[size_t(x)] = (t.weight << 7) | (t.weight << 23);
     }
 }
 
@@ -258,6 +397,14 @@ void SmoothUpscale::into(const QImage& source, QSize size, QImage& out, QPoint o
     const int lastRow = m_rows[size_t(area.bottom())].second;
     for (int y = firstRow; y <= lastRow; ++y) {
         const auto* in = reinterpret_cast<const quint32*>(source.constScanLine(y));
+#ifdef TAVIX_OVER_AVX2
+        if (area.width() >= 8 && hasAvx2()) {
+            const size_t from = size_t(area.left());
+            widenAvx2(in, source.width(), m_firstColumns.data() + from, m_secondColumns.data() + from,
+                m_columnWeights.data() + from, m_wide.data() + size_t(y) * size_t(width) + from, area.width());
+            continue;
+        }
+#endif
         for (int x = area.left(); x <= area.right(); ++x) {
             const Tap& t = m_columns[size_t(x)];
             m_firsts[size_t(x)] = in[t.first];
@@ -283,7 +430,10 @@ void SmoothUpscale::into(const QImage& source, QSize size, QImage& out, QPoint o
                 continue;
             if (step.kind == Shape::Kind::clear) {
                 const size_t at = size_t(left) * 4;
-                mixRows(a + at, b + at, reinterpret_cast<uchar*>(row + left), (right - left) * 4, t.weight);
+                mix(a + at, b + at, reinterpret_cast<uchar*>(row + left), (right - left) * 4, t.weight);
+            } else if (step.onWash) {
+                const size_t at = size_t(left) * 4;
+                mixFill(a + at, b + at, row + left, right - left, t.weight, step.fill);
             } else {
                 take(step, row, left, right);
             }
@@ -357,11 +507,9 @@ void SmoothUpscale::planRow(int y, const std::vector<Overlay>& overlays, const s
         steps.push_back({left, right, run.kind, fill, run.pixels ? run.pixels + (left - run.left) : nullptr});
     };
     // The enlargement, but where an opaque run covers it.
-    m_pieces.assign(1, {0, m_to.width()});
+    std::vector<Piece> wash(1, {0, m_to.width()});
     for (const size_t solid : m_solids)
-        cut(m_pieces, m_rowRuns[solid].left, m_rowRuns[solid].right);
-    for (const Piece& piece : m_pieces)
-        steps.push_back({piece.left, piece.right, Shape::Kind::clear, 0, nullptr});
+        cut(wash, m_rowRuns[solid].left, m_rowRuns[solid].right);
     // The pictures in their order, each but where an opaque run of a later one covers it.
     for (size_t r = 0; r < m_rowRuns.size(); ++r) {
         const RowRun& run = m_rowRuns[r];
@@ -383,6 +531,21 @@ void SmoothUpscale::planRow(int y, const std::vector<Overlay>& overlays, const s
         for (const Piece& piece : m_pieces)
             add(run, piece.left, piece.right);
     }
+    // A fill with only the enlargement under it is blended as the enlargement is made.
+    for (size_t i = 0; i < steps.size(); ++i) {
+        Step& step = steps[i];
+        if (step.kind != Shape::Kind::fill)
+            continue;
+        step.onWash = std::none_of(steps.begin(), steps.begin() + std::ptrdiff_t(i),
+            [&](const Step& below) { return below.left < step.right && step.left < below.right; });
+        if (step.onWash)
+            cut(wash, step.left, step.right);
+    }
+    std::vector<Step> clear;
+    clear.reserve(wash.size());
+    for (const Piece& piece : wash)
+        clear.push_back({piece.left, piece.right, Shape::Kind::clear, 0, nullptr});
+    steps.insert(steps.begin(), clear.begin(), clear.end());
 }
 
 void SmoothUpscale::take(const Step& step, quint32* row, int left, int right)

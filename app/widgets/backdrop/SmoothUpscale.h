@@ -87,6 +87,8 @@ private:
         Shape::Kind kind;
         quint32 fill;
         const quint32* pixels; // from `left` on
+        // A fill over nothing but the enlargement: both made in one pass.
+        bool onWash = false;
     };
     // What a plan was made for, an overlay at a time: the same pictures at the same places give
     // the same steps.
@@ -115,6 +117,9 @@ private:
     std::vector<quint32> m_firsts;
     std::vector<quint32> m_seconds;
     std::vector<quint16> m_weights;
+    std::vector<int> m_firstColumns;
+    std::vector<int> m_secondColumns;
+    std::vector<quint32> m_columnWeights; // w << 7 in both halves
     std::vector<RowRun> m_rowRuns;
     std::vector<size_t> m_solids; // of m_rowRuns
     std::vector<Piece> m_pieces;

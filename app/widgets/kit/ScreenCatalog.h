@@ -64,5 +64,7 @@ public:
     };
 
 private:
+    // A static table on purpose: the registrations fill it while the library loads, before any
+    // code of ours runs, and afterwards it is only read.
     static std::map<QString, Entry>& entries();
 };

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <cstdlib>
+#include <memory>
 #include <xcb/xcb.h>
 
 using namespace tavix::host;
@@ -34,6 +35,41 @@ constexpr MediaSym kMediaSyms[] = {
     {MediaKey::Next, 0x1008ff17},      // XF86AudioNext
 };
 
+// The server's keyboard mapping, asked for once.
+class KeyboardMapping {
+public:
+    explicit KeyboardMapping(xcb_connection_t* connection)
+    {
+        const xcb_setup_t* setup = xcb_get_setup(connection);
+        m_first = setup->min_keycode;
+        m_count = setup->max_keycode - setup->min_keycode + 1;
+        m_reply.reset(xcb_get_keyboard_mapping_reply(
+            connection, xcb_get_keyboard_mapping(connection, m_first, static_cast<uint8_t>(m_count)), nullptr));
+    }
+
+    // 0 when no key has the symbol.
+    uint8_t keycodeOf(uint32_t keysym) const
+    {
+        if (!m_reply)
+            return 0;
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(m_reply.get());
+        const int perCode = m_reply->keysyms_per_keycode;
+        // The key's own (unshifted) symbol first, then any column.
+        for (int column = 0; column < perCode; ++column) {
+            for (int i = 0; i < m_count; ++i) {
+                if (syms[i * perCode + column] == keysym)
+                    return static_cast<uint8_t>(m_first + i);
+            }
+        }
+        return 0;
+    }
+
+private:
+    std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)> m_reply{nullptr, &std::free};
+    uint8_t m_first = 0;
+    int m_count = 0;
+};
+
 } // namespace
 
 GlobalKeys::GlobalKeys()
@@ -49,11 +85,14 @@ GlobalKeys::GlobalKeys()
         return;
     }
     m_root = screens.data->root;
-    m_numLock = numLockMask();
+    // One look at the keyboard for every key: each question to the server waits for its answer.
+    const xcb_get_modifier_mapping_cookie_t modifiers = xcb_get_modifier_mapping(m_connection);
+    const KeyboardMapping mapping(m_connection);
+    m_numLock = numLockMask(modifiers, mapping.keycodeOf(kNumLockSym));
     for (const HotkeyEntry& entry : HotkeyTable)
-        m_hotkeyCodes.push_back({entry.id, keycodeOf(keysymOf(entry.key))});
+        m_hotkeyCodes.push_back({entry.id, mapping.keycodeOf(keysymOf(entry.key))});
     for (const MediaSym& m : kMediaSyms)
-        m_mediaCodes.push_back({m.key, keycodeOf(m.keysym)});
+        m_mediaCodes.push_back({m.key, mapping.keycodeOf(m.keysym)});
     qApp->installNativeEventFilter(this);
 }
 
@@ -68,37 +107,10 @@ GlobalKeys::~GlobalKeys()
     xcb_flush(m_connection);
 }
 
-uint8_t GlobalKeys::keycodeOf(uint32_t keysym) const
+uint16_t GlobalKeys::numLockMask(xcb_get_modifier_mapping_cookie_t modifiers, uint8_t code) const
 {
-    const xcb_setup_t* setup = xcb_get_setup(m_connection);
-    const uint8_t first = setup->min_keycode;
-    const int count = setup->max_keycode - setup->min_keycode + 1;
-    xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(
-        m_connection, xcb_get_keyboard_mapping(m_connection, first, static_cast<uint8_t>(count)), nullptr);
-    if (!reply)
-        return 0;
-    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
-    const int perCode = reply->keysyms_per_keycode;
-    uint8_t found = 0;
-    // The key's own (unshifted) symbol first, then any column.
-    for (int column = 0; column < perCode && !found; ++column) {
-        for (int i = 0; i < count; ++i) {
-            if (syms[i * perCode + column] == keysym) {
-                found = static_cast<uint8_t>(first + i);
-                break;
-            }
-        }
-    }
-    std::free(reply);
-    return found;
-}
-
-uint16_t GlobalKeys::numLockMask() const
-{
-    const uint8_t code = keycodeOf(kNumLockSym);
     uint16_t mask = XCB_MOD_MASK_2;
-    xcb_get_modifier_mapping_reply_t* reply =
-        xcb_get_modifier_mapping_reply(m_connection, xcb_get_modifier_mapping(m_connection), nullptr);
+    xcb_get_modifier_mapping_reply_t* reply = xcb_get_modifier_mapping_reply(m_connection, modifiers, nullptr);
     if (!reply || !code) {
         std::free(reply);
         return mask;
@@ -115,30 +127,42 @@ uint16_t GlobalKeys::numLockMask() const
     return mask;
 }
 
-bool GlobalKeys::grab(uint8_t keycode, uint16_t modifiers, std::vector<Grab>& into)
+std::vector<bool> GlobalKeys::grab(const std::vector<Grab>& keys, std::vector<Grab>& into)
 {
-    if (!keycode)
-        return false;
     const uint16_t locks[] = {0, XCB_MOD_MASK_LOCK, m_numLock, static_cast<uint16_t>(XCB_MOD_MASK_LOCK | m_numLock)};
-    std::vector<Grab> made;
-    bool ok = true;
-    for (uint16_t lock : locks) {
-        const uint16_t mods = static_cast<uint16_t>(modifiers | lock);
-        xcb_void_cookie_t cookie =
-            xcb_grab_key_checked(m_connection, 1, m_root, mods, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-        if (xcb_generic_error_t* error = xcb_request_check(m_connection, cookie)) {
-            std::free(error); // BadAccess: another program holds it
-            ok = false;
-            break;
+    // Every request goes out before the first answer is awaited: one round trip for them all.
+    std::vector<xcb_void_cookie_t> cookies;
+    for (const Grab& key : keys) {
+        if (!key.keycode)
+            continue;
+        for (uint16_t lock : locks) {
+            cookies.push_back(xcb_grab_key_checked(m_connection, 1, m_root, static_cast<uint16_t>(key.modifiers | lock),
+                key.keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         }
-        made.push_back({keycode, mods});
     }
-    if (!ok) {
-        ungrab(made);
-        return false;
+    std::vector<bool> grabbed(keys.size(), false);
+    size_t next = 0;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (!keys[i].keycode)
+            continue;
+        std::vector<Grab> made;
+        bool ok = true;
+        for (uint16_t lock : locks) {
+            if (xcb_generic_error_t* error = xcb_request_check(m_connection, cookies[next++])) {
+                std::free(error); // BadAccess: another program holds it
+                ok = false;
+            } else {
+                made.push_back({keys[i].keycode, static_cast<uint16_t>(keys[i].modifiers | lock)});
+            }
+        }
+        if (!ok) {
+            ungrab(made);
+            continue;
+        }
+        into.insert(into.end(), made.begin(), made.end());
+        grabbed[i] = true;
     }
-    into.insert(into.end(), made.begin(), made.end());
-    return true;
+    return grabbed;
 }
 
 void GlobalKeys::ungrab(std::vector<Grab>& grabs)
@@ -164,10 +188,14 @@ int32_t GlobalKeys::applyHotkeys(bool enable)
     m_hotkeysRegistered = true;
     if (!m_connection)
         return static_cast<int32_t>(HotkeyTable.size());
+    std::vector<Grab> keys;
+    for (const HotkeyCode& h : m_hotkeyCodes)
+        keys.push_back({h.keycode, kCtrlAlt});
+    const std::vector<bool> grabbed = grab(keys, m_hotkeyGrabs);
     int32_t failed = 0;
-    for (HotkeyCode& h : m_hotkeyCodes) {
-        h.grabbed = grab(h.keycode, kCtrlAlt, m_hotkeyGrabs);
-        failed += h.grabbed ? 0 : 1;
+    for (size_t i = 0; i < m_hotkeyCodes.size(); ++i) {
+        m_hotkeyCodes[i].grabbed = grabbed[i];
+        failed += grabbed[i] ? 0 : 1;
     }
     return failed;
 }
@@ -179,8 +207,10 @@ void GlobalKeys::setMediaKeysGrabbed(bool grabbed)
     ungrab(m_mediaGrabs);
     if (!grabbed)
         return;
+    std::vector<Grab> keys;
     for (const MediaCode& m : m_mediaCodes)
-        grab(m.keycode, 0, m_mediaGrabs); // a key held elsewhere is simply left to its owner
+        keys.push_back({m.keycode, 0});
+    grab(keys, m_mediaGrabs); // a key held elsewhere is simply left to its owner
 }
 
 bool GlobalKeys::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)

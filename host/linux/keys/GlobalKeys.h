@@ -5,12 +5,11 @@
 #include <QSet>
 #include <cstdint>
 #include <vector>
+#include <xcb/xcb.h>
 
 #include "host/core/HotkeyTable.h"
 #include "host/core/desktop/HotkeyRepeatRule.h"
 #include "host/core/desktop/MediaKeys.h"
-
-struct xcb_connection_t;
 
 // The five Ctrl+Alt hotkeys and the keyboard's media keys as passive key grabs on the X root
 // window, read in a native event filter (on the root or on a window of ours, wherever the
@@ -43,10 +42,11 @@ private:
         uint8_t keycode = 0;
         uint16_t modifiers = 0;
     };
-    uint8_t keycodeOf(uint32_t keysym) const;
-    uint16_t numLockMask() const;
-    // Grabs the key with every lock variant; on a failure none stays grabbed.
-    bool grab(uint8_t keycode, uint16_t modifiers, std::vector<Grab>& into);
+    // The modifier that NumLock's key `code` sets, from the answer to `modifiers`.
+    uint16_t numLockMask(xcb_get_modifier_mapping_cookie_t modifiers, uint8_t code) const;
+    // Grabs each key with every lock variant; a key with a failed variant keeps none. Whether
+    // each key is held, in order (a key without a keycode is not).
+    std::vector<bool> grab(const std::vector<Grab>& keys, std::vector<Grab>& into);
     void ungrab(std::vector<Grab>& grabs);
 
     xcb_connection_t* m_connection = nullptr;

@@ -85,11 +85,14 @@ bool HostProcess::waitForApp(int timeoutMs)
 void HostProcess::onConnection()
 {
     while (QLocalSocket* socket = m_bridge.nextPendingConnection()) {
-        if (m_app) {
+        // A later copy's app joins only once the one before it has gone.
+        if (m_app && m_app->state() == QLocalSocket::ConnectedState) {
             socket->abort();
             continue;
         }
         m_app = socket;
+        m_buffer.clear();
+        helloArguments.clear();
         QObject::connect(socket, &QLocalSocket::readyRead, [this] { onData(); });
         onData();
     }

@@ -132,6 +132,19 @@ TEST(LinuxHost, ASecondStartShowsTheRunningWindowAndExitsWithZero)
     EXPECT_EQ(hiddenEvents, 2u) << seen;
 }
 
+TEST(LinuxHost, ACopyThatWasKilledLeavesNoLockBehind)
+{
+    HostProcess host;
+    QProcess* first = host.start();
+    ASSERT_TRUE(host.waitForApp());
+    first->kill();
+    ASSERT_TRUE(finishes(first));
+
+    QProcess* next = host.start();
+    EXPECT_TRUE(host.waitForApp());
+    EXPECT_EQ(next->state(), QProcess::Running);
+}
+
 TEST(LinuxHost, TheStateFileFollowsTheRestoredSize)
 {
     HostProcess host;

@@ -16,6 +16,7 @@
 #include "services/locale/L.h"
 #include "services/locale/LocaleController.h"
 #include "services/locale/LocaleScope.h"
+#include "services/playback/PlayerService.h"
 #include "services/store/ProfileService.h"
 #include "services/sync/LibrarySyncService.h"
 #include "services/theme/ThemeController.h"
@@ -57,9 +58,18 @@ protected:
 
     SettingsScreen* make(int width = 1000)
     {
-        page =
-            new SettingsScreen(&settings, downloads.get(), theme.get(), profiles.get(), accounts.get(), desktop.get(),
-                performance, visualizer, playerService, nullptr, sync.get(), true, section.get(), window.get());
+        page = new SettingsScreen({.settings = settings,
+                                      .performance = performance,
+                                      .visualizer = visualizer,
+                                      .downloads = downloads.get(),
+                                      .theme = theme.get(),
+                                      .profiles = profiles.get(),
+                                      .accounts = accounts.get(),
+                                      .desktop = desktop.get(),
+                                      .player = playerService,
+                                      .sync = sync.get(),
+                                      .requestedSection = section.get()},
+            true, window.get());
         page->resize(width, 700);
         page->show();
         EXPECT_TRUE(spinUntil([&] { return page->state().folderPath.has_value(); }));

@@ -151,7 +151,7 @@ TEST_F(InstallerTest, TheFractionFollowsAnAnnouncedLengthAndStaysUnknownWithout)
         QList<std::optional<double>> seen;
         const QString url = announced ? sized : hosted->peer().baseUrl() + "/chunked.exe";
         const QString path = await(InstallerDownload::fetch(
-            QUrl(url), "2.0", digestOf(installer), [&](std::optional<double> f) { seen.append(f); }));
+            hooks.network, QUrl(url), "2.0", digestOf(installer), [&](std::optional<double> f) { seen.append(f); }));
         if (announced) {
             ASSERT_FALSE(seen.isEmpty());
             EXPECT_EQ(seen.last(), 1.0);

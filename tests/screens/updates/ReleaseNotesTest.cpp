@@ -74,24 +74,25 @@ protected:
     {
         UpdatesTest::SetUp();
         asset = homeFile("changelog.json");
-        ReleaseNotes::sources().assetPath = asset;
+        sources.assetPath = asset;
         writeAsset(versions({entry("2.0.0", "asset 2.0"), entry("2.1.0", "asset 2.1")}));
     }
     void writeAsset(const QString& text) { put(asset, text.toUtf8()); }
     std::optional<QString> cache() const { return homeStore().getString(PrefKeys::changelogCache); }
 
     QString asset;
+    ReleaseNotes::Sources sources;
 };
 
 TEST_F(ReleaseNotesLoadTest, TheServiceReplacesTheCacheOnlyWithANonEmptyReadableAnswer)
 {
     // A broken cache counts as none.
     homeStore().setString(PrefKeys::changelogCache, "{broken");
-    EXPECT_EQ(versionsOf(await(ReleaseNotes::load(false))), (QStringList{"2.1.0", "2.0.0"}));
+    EXPECT_EQ(versionsOf(await(ReleaseNotes::load(sources, false))), (QStringList{"2.1.0", "2.0.0"}));
 
     const QString answer = versions({entry("2.1.0", "service 2.1"), entry("2.2.0", "service 2.2")});
     hosted->setChangelog(QJsonDocument::fromJson(answer.toUtf8()).object());
-    QList<ReleaseNotes> loaded = await(ReleaseNotes::load(true));
+    QList<ReleaseNotes> loaded = await(ReleaseNotes::load(sources, true));
     EXPECT_EQ(versionsOf(loaded), (QStringList{"2.2.0", "2.1.0", "2.0.0"}));
     EXPECT_EQ(loaded[1].linesFor("en"), QStringList{"service 2.1"});
     ASSERT_TRUE(cache().has_value());
@@ -113,13 +114,13 @@ TEST_F(ReleaseNotesLoadTest, TheServiceReplacesTheCacheOnlyWithANonEmptyReadable
     for (qsizetype i = 0; i < failures.size(); ++i) {
         SCOPED_TRACE(i);
         failures[i]();
-        loaded = await(ReleaseNotes::load(true));
+        loaded = await(ReleaseNotes::load(sources, true));
         EXPECT_EQ(versionsOf(loaded), (QStringList{"2.2.0", "2.1.0", "2.0.0"}));
         EXPECT_EQ(cache(), stored);
     }
 
     QFile::remove(asset);
-    EXPECT_THROW(await(ReleaseNotes::load(false)), ReleaseNotesError);
+    EXPECT_THROW(await(ReleaseNotes::load(sources, false)), ReleaseNotesError);
 }
 
 TEST_F(ReleaseNotesLoadTest, WhatsNewShowsOnceTheVersionsSinceTheLastRun)
@@ -149,7 +150,7 @@ TEST_F(ReleaseNotesLoadTest, WhatsNewShowsOnceTheVersionsSinceTheLastRun)
         else
             homeStore().remove(PrefKeys::lastSeenVersion);
         ProgramVersion::setForTesting(c.current);
-        auto checking = showWhatsNewIfUpdated(window.get());
+        auto checking = showWhatsNewIfUpdated(window.get(), sources);
         EXPECT_EQ(homeStore().getString(PrefKeys::lastSeenVersion), c.current);
         if (!c.dialog) {
             await(std::move(checking));
@@ -171,7 +172,7 @@ TEST_F(ReleaseNotesLoadTest, WhatsNewShowsOnceTheVersionsSinceTheLastRun)
     QFile::remove(asset);
     homeStore().setString(PrefKeys::lastSeenVersion, "2.0.0");
     ProgramVersion::setForTesting(QStringLiteral("2.2.0"));
-    await(showWhatsNewIfUpdated(window.get()));
+    await(showWhatsNewIfUpdated(window.get(), sources));
     EXPECT_EQ(overlays(), 0);
     EXPECT_EQ(homeStore().getString(PrefKeys::lastSeenVersion), "2.2.0");
 }
@@ -184,7 +185,7 @@ TEST_F(ReleaseNotesLoadTest, ThePageShowsTheLocalNotesWhileTheServiceStalls)
     stack->resize(window->size());
     stack->setFirst(new QWidget, "home");
     stack->show();
-    auto* page = new ReleaseNotesScreen;
+    auto* page = new ReleaseNotesScreen(sources);
     stack->push("release_notes", page);
     ASSERT_TRUE(spinUntil([&] { return page->shown().has_value(); }));
     EXPECT_FALSE(page->remoteDone());

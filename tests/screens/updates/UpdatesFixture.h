@@ -67,7 +67,6 @@ protected:
     {
         for (const char* scheme : {"http", "https"})
             QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-        ReleaseNotes::sources() = ReleaseNotes::Sources();
         ProgramVersion::setForTesting(std::nullopt);
         window.reset();
         hosted.reset();

@@ -44,15 +44,22 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        CrashReporter::reset();
+        newRun();
         hosted = std::make_unique<FakeHostedService>();
     }
     void TearDown() override
     {
-        await(CrashReporter::settled());
-        CrashReporter::reset();
+        await(reporter->settled());
+        reporter.reset();
         hosted.reset();
         TempHomeTest::TearDown();
+    }
+    // The reporter of a fresh run of the program.
+    void newRun()
+    {
+        if (reporter)
+            await(reporter->settled());
+        reporter = std::make_unique<CrashReporter>(homeStore(), [this] { return token; });
     }
     // Answers every upload with `status`.
     void answerUploads(int status)
@@ -61,6 +68,8 @@ protected:
     }
 
     std::unique_ptr<FakeHostedService> hosted;
+    std::unique_ptr<CrashReporter> reporter;
+    std::optional<QString> token;
 };
 
 TEST_F(CrashReporterTest, ScrubRemovesPersonalData)
@@ -92,24 +101,24 @@ TEST_F(CrashReporterTest, ScrubRemovesPersonalData)
 TEST_F(CrashReporterTest, ReportsOnceEachAtMostTenARunAndNoNetworkTrouble)
 {
     answerUploads(503); // keeps everything queued, so the file shows what was queued
-    await(CrashReporter::init());
-    CrashReporter::report(failure("boom"), stackOf(7));
-    CrashReporter::report(failure("boom"), stackOf(7, "another frame 7"));
-    CrashReporter::report(NetworkError(NetworkError::Kind::Timeout, "slow"));
-    CrashReporter::report(AccountException("err_network"));
-    CrashReporter::report(failure("   "));
+    reporter->start();
+    reporter->report(failure("boom"), stackOf(7));
+    reporter->report(failure("boom"), stackOf(7, "another frame 7"));
+    reporter->report(NetworkError(NetworkError::Kind::Timeout, "slow"));
+    reporter->report(AccountException("err_network"));
+    reporter->report(failure("   "));
     for (int i = 2; i <= 11; ++i)
-        CrashReporter::report(failure(QStringLiteral("error %1").arg(i)));
-    await(CrashReporter::settled());
+        reporter->report(failure(QStringLiteral("error %1").arg(i)));
+    await(reporter->settled());
     const QJsonArray records = queued();
     ASSERT_EQ(records.size(), 10);
     EXPECT_EQ(records[0].toObject().value("message"), "boom");
     EXPECT_EQ(records[9].toObject().value("message"), "error 10");
     // An account error that is no network trouble is reported.
-    CrashReporter::reset();
+    newRun();
     answerUploads(503);
-    CrashReporter::report(AccountException("err_server"));
-    await(CrashReporter::settled());
+    reporter->report(AccountException("err_server"));
+    await(reporter->settled());
     EXPECT_EQ(queued().size(), 11);
 
     // Record members in their order.
@@ -134,8 +143,8 @@ TEST_F(CrashReporterTest, TheQueueKeepsTheTwentyNewest)
     file.write(QJsonDocument(earlier).toJson());
     file.close();
     answerUploads(503);
-    CrashReporter::report(failure("new"));
-    await(CrashReporter::settled());
+    reporter->report(failure("new"));
+    await(reporter->settled());
     const QJsonArray records = queued();
     ASSERT_EQ(records.size(), 20);
     EXPECT_EQ(records[0].toObject().value("message"), "old 2");
@@ -145,23 +154,23 @@ TEST_F(CrashReporterTest, TheQueueKeepsTheTwentyNewest)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("[{broken");
     file.close();
-    CrashReporter::report(failure("after the damage"));
-    await(CrashReporter::settled());
+    reporter->report(failure("after the damage"));
+    await(reporter->settled());
     ASSERT_EQ(queued().size(), 1);
 }
 
 TEST_F(CrashReporterTest, AServerErrorKeepsARecordAClientErrorDropsIt)
 {
-    CrashReporter::tokenProvider() = [] { return std::optional<QString>("sess_1"); };
+    token = "sess_1";
     hosted->peer().on("POST", FakeHostedService::pathOf("/api/crash")).replySequence({503, 400, 200});
-    CrashReporter::report(failure("one"));
-    await(CrashReporter::settled());
+    reporter->report(failure("one"));
+    await(reporter->settled());
     EXPECT_EQ(queued().size(), 1);
     EXPECT_EQ(hosted->peer().lastRequest().header("Authorization"), "Bearer sess_1");
     EXPECT_EQ(hosted->peer().lastRequest().header("Content-Type"), "application/json");
     // The next pass: "one" gets 400 and goes, "two" gets 200 and goes.
-    CrashReporter::report(failure("two"));
-    await(CrashReporter::settled());
+    reporter->report(failure("two"));
+    await(reporter->settled());
     EXPECT_FALSE(QFile::exists(CrashReporter::queuePath()));
     EXPECT_EQ(hosted->requestsTo("/api/crash").size(), 3);
 
@@ -170,8 +179,8 @@ TEST_F(CrashReporterTest, AServerErrorKeepsARecordAClientErrorDropsIt)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("[{\"version\":\"0\",\"platform\":\"linux\",\"message\":\"old\",\"stack\":\"\"}, 5]");
     file.close();
-    await(CrashReporter::init());
-    await(CrashReporter::settled());
+    reporter->start();
+    await(reporter->settled());
     EXPECT_FALSE(QFile::exists(CrashReporter::queuePath()));
     EXPECT_EQ(QJsonDocument::fromJson(hosted->peer().lastRequest().body).object().value("message"), "old");
 }
@@ -179,33 +188,33 @@ TEST_F(CrashReporterTest, AServerErrorKeepsARecordAClientErrorDropsIt)
 TEST_F(CrashReporterTest, SwitchingOffDuringASendLeavesNoQueue)
 {
     hosted->peer().on("POST", FakeHostedService::pathOf("/api/crash")).reply(503, "{}").delayHead(300);
-    CrashReporter::report(failure("sent while switching off"));
+    reporter->report(failure("sent while switching off"));
     ASSERT_TRUE(hosted->peer().waitForRequests(1));
     EXPECT_TRUE(QFile::exists(CrashReporter::queuePath()));
-    CrashReporter::setEnabled(false);
+    reporter->setEnabled(false);
     EXPECT_EQ(homeStore().getBool("crash_reports_enabled"), false);
-    await(CrashReporter::settled());
+    await(reporter->settled());
     EXPECT_FALSE(QFile::exists(CrashReporter::queuePath()));
-    CrashReporter::report(failure("while off"));
-    await(CrashReporter::settled());
+    reporter->report(failure("while off"));
+    await(reporter->settled());
     EXPECT_FALSE(QFile::exists(CrashReporter::queuePath()));
 
     // The next start reads the switch.
-    CrashReporter::reset();
-    await(CrashReporter::init());
-    EXPECT_FALSE(CrashReporter::enabled());
+    newRun();
+    reporter->start();
+    EXPECT_FALSE(reporter->enabled());
 }
 
 TEST_F(CrashReporterTest, TheGuardedZoneHandsOverErrorsByKind)
 {
     CrashLog::setFolder(homePath());
-    Guard::setErrorReporter([](std::exception_ptr error, const QString&) { CrashReporter::report(error); });
+    Guard::setSink([this](const EscapedError& escaped) { reporter->report(escaped.error); });
     answerUploads(503);
     Guard::run([] { throw NetworkError(NetworkError::Kind::Connection, "no route to host"); });
     Guard::run([] { throw AccountException("err_timeout"); });
     Guard::run([] { throw std::logic_error("broken invariant"); });
-    await(CrashReporter::settled());
-    Guard::resetReporter();
+    await(reporter->settled());
+    Guard::clearSink();
     CrashLog::resetFolder();
     const QJsonArray records = queued();
     ASSERT_EQ(records.size(), 1);

@@ -21,17 +21,15 @@ protected:
     void SetUp() override
     {
         PlayerTestBase::SetUp();
-        MinecraftBridge::reset();
         CoverArt::reset();
         LyricsService::reset();
         lrclib = std::make_unique<tavix::test::FakeHttpPeer>();
         qputenv("TAVIX_ENDPOINT_LRCLIB", lrclib->baseUrl().toUtf8());
         locale = std::make_unique<LocaleController>(homeStore());
-        MinecraftBridge::setClockForTest([this] { return steadyMs; });
     }
     void TearDown() override
     {
-        MinecraftBridge::reset();
+        bridge.reset();
         locale.reset();
         qunsetenv("TAVIX_ENDPOINT_LRCLIB");
         PlayerTestBase::TearDown();
@@ -39,8 +37,10 @@ protected:
 
     void startBridge(BridgeLimits limits = {}, bool withPlayer = true)
     {
-        port = MinecraftBridge::startForTest(
-            withPlayer ? service.get() : nullptr, withPlayer ? locale.get() : nullptr, 0, limits);
+        bridge = std::make_unique<MinecraftBridge>(
+            withPlayer ? service.get() : nullptr, withPlayer ? locale.get() : nullptr, homeSettings());
+        bridge->setClock([this] { return steadyMs; });
+        port = bridge->listen(0, limits);
         ASSERT_NE(port, 0);
     }
 
@@ -61,4 +61,5 @@ protected:
     quint16 port = 0;
     std::unique_ptr<tavix::test::FakeHttpPeer> lrclib;
     std::unique_ptr<LocaleController> locale;
+    std::unique_ptr<MinecraftBridge> bridge;
 };

@@ -101,8 +101,7 @@ TEST_F(BridgeServerTest, SlowHeadsAreClosedAndConnectionsAreCapped)
     EXPECT_EQ(slow->state(), QAbstractSocket::UnconnectedState);
 
     limits.readMs = 60000;
-    MinecraftBridge::reset();
-    MinecraftBridge::setClockForTest([this] { return steadyMs; });
+    bridge.reset();
     startBridge(limits);
     std::vector<std::unique_ptr<QTcpSocket>> idle;
     for (int i = 0; i < 3; ++i)

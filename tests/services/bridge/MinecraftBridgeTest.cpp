@@ -224,7 +224,7 @@ TEST_F(MinecraftBridgeTest, CoversAreSquarePngsOfTheAskedSize)
 TEST_F(MinecraftBridgeTest, RemoteCoversComeFromFetchableAddressesWithinLimits)
 {
     startBridge();
-    MinecraftBridge::setDownloadTimeoutsForTest(1000, 300, 300);
+    bridge->setDownloadTimeouts(1000, 300, 300);
     tavix::test::FakeHttpPeer peer;
     QImage blue(20, 20, QImage::Format_RGB32);
     blue.fill(Qt::blue);

@@ -29,12 +29,12 @@ protected:
         folder = homeFile(QStringLiteral("program"));
         QDir().mkpath(folder);
         CrashLog::setFolder(folder);
-        Guard::setReporter([this](const QString& error, const QString& stack) { reports.append({error, stack}); });
+        Guard::setSink([this](const EscapedError& escaped) { reports.append({escaped.message, escaped.stack}); });
     }
     void TearDown() override
     {
         ToolkitErrorHandler::uninstall();
-        Guard::resetReporter();
+        Guard::clearSink();
         CrashLog::resetFolder();
         TempHomeTest::TearDown();
     }

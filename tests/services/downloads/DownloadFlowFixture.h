@@ -42,14 +42,12 @@ protected:
         music = homeFile("Library");
         QDir().mkpath(music);
         settings.setMusicDirectory(music);
-        RangedDownload::setWaiter([](int) -> QCoro::Task<> { co_return; });
         homeStore().setBool(PrefKeys::downloaderDisclaimer, true);
         flow = std::make_unique<DownloadFlow>(&downloads, &accounts, settings, hooks(), &progress);
     }
     void TearDown() override
     {
         flow.reset();
-        RangedDownload::setWaiter({});
         SpotdlRunner::setToolsFolder(std::nullopt);
         AccountsTest::TearDown();
     }
@@ -58,6 +56,7 @@ protected:
     {
         DownloadFlowHooks h;
         h.shown = [this] { return isShown; };
+        h.retryPause = [](int) -> QCoro::Task<> { co_return; };
         h.toast = [this](const QString& text) { toasts.append(text); };
         h.text = [](const QString& key, const L::Params& params) {
             QString text = key;

@@ -29,12 +29,11 @@ protected:
     {
         limits.headMs = 400;
         limits.idleMs = 400;
-        RangedDownload::setWaiter([this](int ms) -> QCoro::Task<> {
+        limits.wait = [this](int ms) -> QCoro::Task<> {
             waits.append(ms);
             co_return;
-        });
+        };
     }
-    void TearDown() override { RangedDownload::setWaiter({}); }
 
     // Every byte of the stream, or the error's text in `error`. `afterChunk` sees the bytes
     // received so far after every chunk.

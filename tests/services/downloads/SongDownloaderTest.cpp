@@ -52,12 +52,10 @@ protected:
     {
         MusicFolderTest::SetUp();
         QDir().mkpath(music);
-        RangedDownload::setWaiter([](int) -> QCoro::Task<> { co_return; });
         CoverArt::setOverrides({});
     }
     void TearDown() override
     {
-        RangedDownload::setWaiter({});
         CoverArt::setOverrides({});
         MusicFolderTest::TearDown();
     }
@@ -88,7 +86,15 @@ protected:
     FakeYouTube yt;
     FakeSpotifyWeb spotify;
     YouTubeClient client;
-    SongDownloader engine{client};
+    // A stream's retries come without a pause.
+    static SongDownloader::Limits unpaused()
+    {
+        SongDownloader::Limits limits;
+        limits.ranges.wait = [](int) -> QCoro::Task<> { co_return; };
+        return limits;
+    }
+
+    SongDownloader engine{client, unpaused()};
     MusicFolderService downloads{chain, homeSettings()};
     QList<std::pair<QString, QString>> failed;
     QList<double> progress;
@@ -266,7 +272,7 @@ TEST_F(SongDownloaderTest, FailingClientsEndInOneKey)
         std::function<void(FakeYouTube&)> script;
         const char* key;
     };
-    SongDownloader::Limits limits;
+    SongDownloader::Limits limits = unpaused();
     limits.engineMs = 300;
     limits.ranges.headMs = 200;
     engine.setLimits(limits);

@@ -1,4 +1,8 @@
 #include <QRegularExpression>
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <utility>
 #include <gtest/gtest.h>
 
 #include "support/MusicFolderFixture.h"
@@ -182,4 +186,32 @@ TEST_F(FolderSyncTest, SyncsRunOneAfterAnotherAndTheWindowTurnsRequestsIntoWaits
     EXPECT_EQ(order, QList<int>({0, 3}));
     EXPECT_EQ(titles(results[0].added), QStringList({"c"}));
     EXPECT_TRUE(results[3].added.isEmpty());
+}
+
+TEST_F(FolderSyncTest, AWalkThatOutlivesItsChainLeavesTheNextChainAlone)
+{
+    // The next owner's chain takes the same place in memory, as a new composition root may.
+    struct ChainPlace {
+        alignas(SyncChain) std::byte bytes[sizeof(SyncChain)];
+        SyncChain* chain = nullptr;
+        SyncChain& make() { return *(chain = new (bytes) SyncChain); }
+        void end() { std::exchange(chain, nullptr)->~SyncChain(); }
+        ~ChainPlace()
+        {
+            if (chain)
+                end();
+        }
+    } place;
+    put(inMusic("a.mp3"));
+    auto service = std::make_unique<MusicFolderService>(place.make(), homeSettings());
+    QCoro::Task<FolderSync> walk = service->syncFolder(); // walking on a worker thread now
+    service.reset();
+    place.end();
+    SyncChain& next = place.make();
+    int ended = 0;
+    QObject::connect(&next, &SyncChain::ended, [&] { ++ended; });
+    ASSERT_TRUE(spinUntil([&] { return walk.isReady(); }));
+    EXPECT_EQ(ended, 0);
+    EXPECT_FALSE(next.lastEndUs().has_value());
+    EXPECT_EQ(settings.getRawLocalSongs().size(), 1); // what the walk found is still stored
 }

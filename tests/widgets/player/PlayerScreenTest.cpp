@@ -309,6 +309,9 @@ TEST_F(PlayerScreenTest, WashFramesLeaveTheOpaqueCoverAsItIs)
     backdrop->installEventFilter(&recorder);
     EXPECT_TRUE(spinUntil([&] { return recorder.sawFrame; }));
     backdrop->removeEventFilter(&recorder);
+    // A position tick after that frame may have changed a label not painted yet: paint what is
+    // pending (nothing around the cover), so both pictures show the same moment.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     const QImage onScreen = window->screen()->grabWindow(window->winId()).toImage();
     for (QWidget* w : s->findChildren<QWidget*>()) {
         if (CachedLayer* layer = CachedLayer::of(w))

@@ -5,7 +5,8 @@
 #include <QVBoxLayout>
 
 #include "screens/settings/LicencesScreen.h"
-#include "screens/settings/SettingsScreen.h"
+#include "screens/settings/SettingsDeps.h"
+#include "screens/settings/SettingsHost.h"
 #include "screens/updates/ReleaseNotesScreen.h"
 #include "services/common/Guard.h"
 #include "services/locale/L.h"
@@ -29,7 +30,7 @@ QString text(const QObject* context, const char* key, const L::Params& params = 
 
 void AboutPane::build(QWidget* column, QVBoxLayout* layout)
 {
-    SettingsScreen* page = screen();
+    SettingsHost* page = host();
     const QColor accent = Kit::accent(column);
     auto* product = new CardPanel(column);
     product->setObjectName(QStringLiteral("productCard"));
@@ -64,12 +65,12 @@ void AboutPane::build(QWidget* column, QVBoxLayout* layout)
     layout->addWidget(notes);
     TapPanel* website = SettingsParts::actionTile(
         Icons::language, text(column, "dl_open_website"),
-        [page] { Guard::start(page->openUrl(SettingsScreen::websiteUrl)); }, Icons::openInNew, column);
+        [page] { Guard::start(page->openUrl(SettingsHost::websiteUrl)); }, Icons::openInNew, column);
     website->setObjectName(QStringLiteral("aboutWebsite"));
     layout->addWidget(website);
     TapPanel* privacy = SettingsParts::actionTile(
         Icons::shield, text(column, "privacy_policy"),
-        [page] { Guard::start(page->openUrl(SettingsScreen::privacyUrl())); }, Icons::openInNew, column);
+        [page] { Guard::start(page->openUrl(SettingsHost::privacyUrl())); }, Icons::openInNew, column);
     privacy->setObjectName(QStringLiteral("aboutPrivacy"));
     layout->addWidget(privacy);
     TapPanel* licences = SettingsParts::actionTile(
@@ -80,6 +81,6 @@ void AboutPane::build(QWidget* column, QVBoxLayout* layout)
 
 void AboutPane::openLicences()
 {
-    if (PageStack* stack = PageStack::of(screen()))
-        stack->push(QStringLiteral("licenses"), new LicencesScreen(screen()->state().appVersion));
+    if (PageStack* stack = PageStack::of(host()))
+        stack->push(QStringLiteral("licenses"), new LicencesScreen(host()->state().appVersion));
 }

@@ -6,7 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "screens/settings/SettingsScreen.h"
+#include "screens/settings/SettingsDeps.h"
+#include "screens/settings/SettingsHost.h"
 #include "services/accounts/AccountService.h"
 #include "services/common/Guard.h"
 #include "services/locale/L.h"
@@ -35,7 +36,7 @@ QString text(const QObject* context, const char* key, const L::Params& params = 
 
 void AccountPane::build(QWidget* column, QVBoxLayout* layout)
 {
-    SettingsScreen* page = screen();
+    SettingsHost* page = host();
     const QColor accent = Kit::accent(column);
     const SettingsParts::Card card =
         SettingsParts::sectionCard(Icons::manageAccounts, text(column, "accounts_title"), std::nullopt, column);
@@ -62,8 +63,8 @@ void AccountPane::build(QWidget* column, QVBoxLayout* layout)
     lockRow->addLayout(lockTexts, 1);
     card.body->addLayout(lockRow);
 
-    const QList<SavedAccount> accounts = page->accounts() ? page->accounts()->accounts() : QList<SavedAccount>();
-    const std::optional<SavedAccount> active = page->accounts() ? page->accounts()->active() : std::nullopt;
+    const QList<SavedAccount> accounts = deps().accounts ? deps().accounts->accounts() : QList<SavedAccount>();
+    const std::optional<SavedAccount> active = deps().accounts ? deps().accounts->active() : std::nullopt;
     if (accounts.isEmpty()) {
         QLabel* hint = Kit::label(text(column, "account_logged_out_hint"), SettingsStyle::textPx,
             QColor::fromRgba(SettingsStyle::subtitleColor), 400, card.panel);
@@ -85,7 +86,7 @@ void AccountPane::build(QWidget* column, QVBoxLayout* layout)
 
 QWidget* AccountPane::accountRow(const SavedAccount& account, bool active, QWidget* parent)
 {
-    SettingsScreen* page = screen();
+    SettingsHost* page = host();
     const QColor accent = Kit::accent(parent);
     auto* row = new TapPanel(parent);
     row->setObjectName(QStringLiteral("accountRow_") + account.user.id);
@@ -143,8 +144,8 @@ QWidget* AccountPane::accountRow(const SavedAccount& account, bool active, QWidg
 
 QCoro::Task<> AccountPane::switchAccount(SavedAccount account)
 {
-    QPointer<SettingsScreen> page = screen();
-    QPointer<AccountService> accounts = page->accounts();
+    QPointer<SettingsHost> page = host();
+    QPointer<AccountService> accounts = deps().accounts;
     if (!accounts)
         co_return;
     PageGuard guard(page);
@@ -159,8 +160,8 @@ QCoro::Task<> AccountPane::switchAccount(SavedAccount account)
 
 QCoro::Task<> AccountPane::signOutAccount(SavedAccount account)
 {
-    QPointer<SettingsScreen> page = screen();
-    QPointer<AccountService> accounts = page->accounts();
+    QPointer<SettingsHost> page = host();
+    QPointer<AccountService> accounts = deps().accounts;
     if (!accounts)
         co_return;
     PageGuard guard(page);

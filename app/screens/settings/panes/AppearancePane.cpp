@@ -16,7 +16,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "screens/settings/SettingsScreen.h"
+#include "screens/settings/SettingsDeps.h"
+#include "screens/settings/SettingsHost.h"
 #include "services/common/AppPaths.h"
 #include "services/common/Guard.h"
 #include "services/common/PartFile.h"
@@ -262,7 +263,7 @@ double scaleAt(int position)
 }
 
 // The end of a drag: the interface rescales once, then the slider shows the owner's value.
-void applyScale(QPointer<SettingsScreen> page, QPointer<ThemeController> theme, double scale)
+void applyScale(QPointer<SettingsHost> page, QPointer<ThemeController> theme, double scale)
 {
     PageGuard guard(page);
     if (!theme)
@@ -278,9 +279,9 @@ void applyScale(QPointer<SettingsScreen> page, QPointer<ThemeController> theme, 
 
 QCoro::Task<> AppearancePane::pickBackgroundImage()
 {
-    QPointer<SettingsScreen> page = screen();
+    QPointer<SettingsHost> page = host();
     PageGuard guard(page);
-    QPointer<ThemeController> theme = page->theme();
+    QPointer<ThemeController> theme = deps().theme;
     bool failed = false;
     try {
         auto picking = FileDialogs::pickImage(page);
@@ -350,7 +351,7 @@ QString AppearancePane::backgroundCopyName(const QString& picked, qint64 epochMs
 
 QString AppearancePane::structureKey() const
 {
-    const ThemeController* theme = screen()->theme();
+    const ThemeController* theme = deps().theme;
     if (!theme)
         return QString();
     const std::optional<QString> image = theme->imagePath();
@@ -373,7 +374,7 @@ void AppearancePane::refresh()
 
 void AppearancePane::showValues()
 {
-    const ThemeController* theme = screen()->theme();
+    const ThemeController* theme = deps().theme;
     if (!theme)
         return;
     if (m_blur && !m_blur->isSliderDown()) {
@@ -388,7 +389,7 @@ void AppearancePane::showValues()
     }
     if (m_dimText)
         m_dimText->setText(dimText(std::clamp(theme->dim(), 0.0, ThemeController::maxDim)));
-    const double scale = screen()->state().pendingScale.value_or(theme->uiScale());
+    const double scale = host()->state().pendingScale.value_or(theme->uiScale());
     if (m_scale && !m_scale->isSliderDown()) {
         const QSignalBlocker block(m_scale);
         m_scale->setValue(int(std::lround((scale - ThemeController::minScale) / 0.05)));
@@ -408,12 +409,12 @@ void AppearancePane::build(QWidget* column, QVBoxLayout* layout)
     layout->addWidget(colorPicker(column));
     layout->addWidget(backgroundPicker(column));
     layout->addWidget(scaleSlider(column));
-    const ThemeController* theme = screen()->theme();
+    const ThemeController* theme = deps().theme;
     const bool artwork = theme ? theme->showArtwork() : true;
     const SettingsParts::Card card =
         SettingsParts::sectionCard(Icons::image, text(column, "show_artwork"), std::nullopt, column);
-    ThemeController* owner = screen()->theme();
-    SettingsScreen* page = screen();
+    ThemeController* owner = deps().theme;
+    SettingsHost* page = host();
     const SettingsParts::SwitchRow row = SettingsParts::switchRow(
         text(column, artwork ? "artwork_on" : "artwork_off"), artwork,
         [page, owner](bool on) {
@@ -468,12 +469,12 @@ QWidget* AppearancePane::colorPicker(QWidget* parent)
 {
     const SettingsParts::Card card =
         SettingsParts::sectionCard(Icons::palette, text(parent, "accent_color"), std::nullopt, parent);
-    ThemeController* theme = screen()->theme();
+    ThemeController* theme = deps().theme;
     const QRgb current = theme ? theme->accentColor().rgba() : ThemeController::defaultAccent;
     auto* grid = new WrapGrid(
         [](int width) { return std::max(1, (width + 10) / (swatchSide + 10)); }, swatchSide, 10, false, card.panel);
     grid->setObjectName(QStringLiteral("accentSwatches"));
-    SettingsScreen* page = screen();
+    SettingsHost* page = host();
     const std::optional<QRgb> before = m_shownAccent;
     const bool animate = before.has_value() && AnimationGate::allows(page);
     for (QRgb rgb : accentSwatches()) {
@@ -500,12 +501,12 @@ QWidget* AppearancePane::backgroundPicker(QWidget* parent)
     grid->setObjectName(QStringLiteral("backgroundTiles"));
     for (int i = 0; i < backgroundStyleCount; ++i)
         grid->addItem(bgTile(*backgroundStyleAt(i), grid));
-    if (const ThemeController* owner = screen()->theme())
+    if (const ThemeController* owner = deps().theme)
         m_shownStyle = owner->backgroundStyle();
     m_tiles = grid;
     card.body->addWidget(grid);
 
-    const ThemeController* theme = screen()->theme();
+    const ThemeController* theme = deps().theme;
     const BackgroundStyle style = theme ? theme->backgroundStyle() : BackgroundStyle::classic;
     if (style == BackgroundStyle::customGradient) {
         card.body->addWidget(Kit::label(text(parent, "bg_color_1"), SettingsStyle::smallPx + 1,
@@ -519,7 +520,7 @@ QWidget* AppearancePane::backgroundPicker(QWidget* parent)
         QPushButton* pick = SettingsParts::outlinedButton(text(parent, "bg_pick_image"), card.panel);
         pick->setObjectName(QStringLiteral("pickBackgroundImage"));
         pick->setIcon(Icons::icon(Icons::addPhotoAlternate, Qt::white, 18));
-        SettingsScreen* page = screen();
+        SettingsHost* page = host();
         connect(pick, &QPushButton::clicked, page, [this, page] { Guard::start(pickBackgroundImage()); });
         card.body->addWidget(pick, 0, Qt::AlignLeading);
     }
@@ -552,19 +553,19 @@ QPixmap AppearancePane::imagePreview(const QString& path)
 
 QWidget* AppearancePane::bgTile(BackgroundStyle style, QWidget* parent)
 {
-    ThemeController* theme = screen()->theme();
+    ThemeController* theme = deps().theme;
     const BackgroundStyle current = theme ? theme->backgroundStyle() : BackgroundStyle::classic;
     const std::optional<QString> image = theme ? theme->imagePath() : std::nullopt;
     const bool imageThere = image && !image->isEmpty() && QFileInfo(*image).isFile();
     QPixmap picture;
     if (style == BackgroundStyle::image && imageThere)
         picture = imagePreview(*image);
-    const bool animate = m_shownStyle.has_value() && AnimationGate::allows(screen());
+    const bool animate = m_shownStyle.has_value() && AnimationGate::allows(host());
     auto* tile =
         new StyleTile(style, style == m_shownStyle.value_or(current), style == current, animate, Kit::accent(parent),
             theme, picture, L::of(parent, QStringLiteral("bg_") + backgroundStyleKeyStem(style)), parent);
     tile->setObjectName(QStringLiteral("bgTile_") + backgroundStyleName(style));
-    SettingsScreen* page = screen();
+    SettingsHost* page = host();
     connect(tile, &QAbstractButton::clicked, page, [this, page, theme, style, imageThere] {
         if (style == BackgroundStyle::image && !imageThere)
             Guard::start(pickBackgroundImage());
@@ -576,12 +577,12 @@ QWidget* AppearancePane::bgTile(BackgroundStyle style, QWidget* parent)
 
 QWidget* AppearancePane::gradientRow(bool first, QWidget* parent)
 {
-    ThemeController* theme = screen()->theme();
+    ThemeController* theme = deps().theme;
     const QRgb current = theme ? (first ? theme->gradientA() : theme->gradientB()).rgba() : 0;
     auto* grid = new WrapGrid([](int width) { return std::max(1, (width + 8) / (gradientSwatchSide + 8)); },
         gradientSwatchSide, 8, false, parent);
     grid->setObjectName(first ? QStringLiteral("gradientA") : QStringLiteral("gradientB"));
-    SettingsScreen* page = screen();
+    SettingsHost* page = host();
     std::optional<QRgb>& shown = first ? m_shownGradientA : m_shownGradientB;
     const std::optional<QRgb> before = shown;
     const bool animate = before.has_value() && AnimationGate::allows(page);
@@ -625,8 +626,8 @@ QWidget* AppearancePane::labeledSlider(
     slider->setRange(0, sliderSteps);
     slider->setValue(sliderPosition(value, maximum));
     layout->addWidget(slider);
-    ThemeController* theme = screen()->theme();
-    SettingsScreen* page = screen();
+    ThemeController* theme = deps().theme;
+    SettingsHost* page = host();
     const bool blur = name == QLatin1String("blur");
     connect(slider, &QSlider::valueChanged, page, [page, theme, maximum, blur](int position) {
         if (!theme)
@@ -668,8 +669,8 @@ QWidget* AppearancePane::scaleSlider(QWidget* parent)
     card.body->addWidget(slider);
     m_scale = slider;
     m_scaleText = value;
-    SettingsScreen* page = screen();
-    ThemeController* theme = page->theme();
+    SettingsHost* page = host();
+    ThemeController* theme = deps().theme;
     QPointer<QSlider> guarded(slider);
     connect(slider, &QSlider::valueChanged, page, [this, page, theme, guarded](int position) {
         if (guarded && guarded->isSliderDown()) {

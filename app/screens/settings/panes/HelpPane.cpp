@@ -8,9 +8,12 @@
 
 #include "screens/accounts/FeedbackDialog.h"
 #include "screens/onboarding/Onboarding.h"
-#include "screens/settings/SettingsScreen.h"
+#include "screens/settings/SettingsDeps.h"
+#include "screens/settings/SettingsHost.h"
+#include "services/accounts/AccountService.h"
 #include "services/accounts/CrashReporter.h"
 #include "services/common/Guard.h"
+#include "services/library/MusicFolderService.h"
 #include "services/locale/L.h"
 #include "widgets/kit/style/Icons.h"
 #include <QPushButton>
@@ -34,7 +37,7 @@ QString text(const QObject* context, const char* key)
 
 void HelpPane::build(QWidget* column, QVBoxLayout* layout)
 {
-    SettingsScreen* page = screen();
+    SettingsHost* page = host();
     TapPanel* setup = SettingsParts::actionTile(
         Icons::restartAlt, text(column, "ob_show_again"), [this, page] { Guard::start(showSetupAgain()); },
         Icons::chevronRight, column);
@@ -49,10 +52,12 @@ void HelpPane::build(QWidget* column, QVBoxLayout* layout)
     bug->setObjectName(QStringLiteral("feedbackBug"));
     QPushButton* idea = SettingsParts::outlinedButton(text(column, "feedback_idea"), feedback.panel);
     idea->setObjectName(QStringLiteral("feedbackIdea"));
-    connect(bug, &QPushButton::clicked, page,
-        [page] { Guard::start(showFeedbackDialog(page, page->accounts(), QStringLiteral("bug"))); });
-    connect(idea, &QPushButton::clicked, page,
-        [page] { Guard::start(showFeedbackDialog(page, page->accounts(), QStringLiteral("idea"))); });
+    connect(bug, &QPushButton::clicked, page, [page, accounts = deps().accounts] {
+        Guard::start(showFeedbackDialog(page, accounts, QStringLiteral("bug")));
+    });
+    connect(idea, &QPushButton::clicked, page, [page, accounts = deps().accounts] {
+        Guard::start(showFeedbackDialog(page, accounts, QStringLiteral("idea")));
+    });
     buttons->addWidget(bug, 1);
     buttons->addWidget(idea, 1);
     feedback.body->addLayout(buttons);
@@ -69,7 +74,7 @@ void HelpPane::build(QWidget* column, QVBoxLayout* layout)
 
     TapPanel* privacy = SettingsParts::actionTile(
         Icons::shield, text(column, "privacy_policy"),
-        [page] { Guard::start(page->openUrl(SettingsScreen::privacyUrl())); }, Icons::openInNew, column);
+        [page] { Guard::start(page->openUrl(SettingsHost::privacyUrl())); }, Icons::openInNew, column);
     privacy->setObjectName(QStringLiteral("helpPrivacy"));
     layout->addWidget(privacy);
     layout->addWidget(chatCard(column));
@@ -77,7 +82,7 @@ void HelpPane::build(QWidget* column, QVBoxLayout* layout)
 
 QWidget* HelpPane::chatCard(QWidget* parent)
 {
-    SettingsScreen* page = screen();
+    SettingsHost* page = host();
     const QColor chat = QColor::fromRgba(SettingsStyle::chatColor);
     auto* card = new TapPanel(parent);
     card->setObjectName(QStringLiteral("chatCard"));
@@ -107,10 +112,10 @@ QWidget* HelpPane::chatCard(QWidget* parent)
 
 QCoro::Task<> HelpPane::showSetupAgain()
 {
-    QPointer<SettingsScreen> page = screen();
+    QPointer<SettingsHost> page = host();
     PageGuard guard(page);
-    SettingsService settings = page->settings();
-    auto showing = showOnboardingIfFirstRun(page, page->downloads(), settings, true);
+    SettingsService settings = deps().settings;
+    auto showing = showOnboardingIfFirstRun(page, deps().downloads, settings, true);
     co_await std::move(showing);
     if (!page || !guard)
         co_return;
@@ -123,19 +128,20 @@ QCoro::Task<> HelpPane::showSetupAgain()
 QCoro::Task<> HelpPane::setCrashReports(bool on)
 {
     // The switch keeps the chosen place for the life of the page, whatever the owner stores.
-    screen()->state().crashReports = on;
-    CrashReporter::setEnabled(on);
+    host()->state().crashReports = on;
+    if (CrashReporter* reporter = deps().crashReporter)
+        reporter->setEnabled(on);
     co_return;
 }
 
 QCoro::Task<> HelpPane::openChat()
 {
-    QPointer<SettingsScreen> page = screen();
+    QPointer<SettingsHost> page = host();
     PageGuard guard(page);
     bool opened = false;
     try {
-        opened = SettingsScreen::canOpen(SettingsScreen::chatInviteUrl)
-            && QDesktopServices::openUrl(QUrl(SettingsScreen::chatInviteUrl));
+        opened = SettingsHost::canOpen(SettingsHost::chatInviteUrl)
+            && QDesktopServices::openUrl(QUrl(SettingsHost::chatInviteUrl));
     } catch (...) {
         opened = false;
     }

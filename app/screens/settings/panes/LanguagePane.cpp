@@ -5,7 +5,8 @@
 #include <QVBoxLayout>
 
 #include "models/settings/AppLanguage.h"
-#include "screens/settings/SettingsScreen.h"
+#include "screens/settings/SettingsDeps.h"
+#include "screens/settings/SettingsHost.h"
 #include "services/common/Guard.h"
 #include "services/locale/L.h"
 #include "services/locale/LocaleController.h"
@@ -43,7 +44,7 @@ void LanguagePane::build(QWidget* column, QVBoxLayout* layout)
         if (chosen)
             line->addWidget(SettingsParts::iconTile(Icons::check, accent, 0.0, 20, 20, false, row));
         const QString code = language.code;
-        SettingsScreen* page = screen();
+        SettingsHost* page = host();
         connect(row, &TapPanel::tapped, page, [page, code] {
             LocaleController* locale = LocaleScope::maybeOf(page);
             if (locale)

@@ -7,7 +7,8 @@
 #include <QVBoxLayout>
 
 #include "screens/onboarding/MusicFolderPick.h"
-#include "screens/settings/SettingsScreen.h"
+#include "screens/settings/SettingsDeps.h"
+#include "screens/settings/SettingsHost.h"
 #include "services/accounts/AccountService.h"
 #include "services/common/Guard.h"
 #include "services/library/MusicFolderService.h"
@@ -38,13 +39,13 @@ QString text(const QObject* context, const char* key, const L::Params& params = 
 
 void LibraryPane::build(QWidget* column, QVBoxLayout* layout)
 {
-    layout->addWidget(infoTile(text(column, "local_song_count"), QString::number(screen()->state().songCount), column));
+    layout->addWidget(infoTile(text(column, "local_song_count"), QString::number(host()->state().songCount), column));
     layout->addWidget(folderTile(column));
     layout->addWidget(syncCard(column));
     QPushButton* refresh = SettingsParts::outlinedButton(text(column, "refresh"), column);
     refresh->setObjectName(QStringLiteral("libraryRefresh"));
     refresh->setIcon(Icons::icon(Icons::refresh, Qt::white, 18));
-    SettingsScreen* page = screen();
+    SettingsHost* page = host();
     connect(refresh, &QPushButton::clicked, page, [page] { Guard::run([page] { page->load(); }); });
     layout->addWidget(refresh);
 }
@@ -71,7 +72,7 @@ QWidget* LibraryPane::infoTile(const QString& label, const QString& value, QWidg
 
 QWidget* LibraryPane::folderTile(QWidget* parent)
 {
-    SettingsScreen* page = screen();
+    SettingsHost* page = host();
     const SettingsState& state = page->state();
     const QColor accent = Kit::accent(parent);
     auto* tile = new TapPanel(parent);
@@ -110,7 +111,7 @@ QWidget* LibraryPane::folderTile(QWidget* parent)
 
 QCoro::Task<> LibraryPane::openFolder()
 {
-    QPointer<SettingsScreen> page = screen();
+    QPointer<SettingsHost> page = host();
     if (!page->state().folderPath || page->state().openingFolder)
         co_return;
     PageGuard guard(page);
@@ -129,9 +130,9 @@ QCoro::Task<> LibraryPane::openFolder()
 
 QCoro::Task<> LibraryPane::changeFolder()
 {
-    QPointer<SettingsScreen> page = screen();
+    QPointer<SettingsHost> page = host();
     PageGuard guard(page);
-    auto picking = pickMusicFolder(page->settings(), page);
+    auto picking = pickMusicFolder(deps().settings, page);
     const MusicFolderPick result = co_await std::move(picking);
     if (!page || !guard || result == MusicFolderPick::cancelled)
         co_return;
@@ -139,7 +140,7 @@ QCoro::Task<> LibraryPane::changeFolder()
         page->snack(text(page, "ob_folder_failed"));
         co_return;
     }
-    if (QPointer<MusicFolderService> downloads = page->downloads()) {
+    if (QPointer<MusicFolderService> downloads = deps().downloads) {
         auto scanning = downloads->scanFolder();
         co_await std::move(scanning);
     }
@@ -150,11 +151,11 @@ QCoro::Task<> LibraryPane::changeFolder()
 
 QString LibraryPane::syncStatus(bool* failed) const
 {
-    const SettingsScreen* page = screen();
-    const LibrarySyncService* sync = page->sync();
+    const SettingsHost* page = host();
+    const LibrarySyncService* sync = deps().sync;
     if (failed)
         *failed = false;
-    if (!page->accounts() || !page->accounts()->isSignedIn())
+    if (!deps().accounts || !deps().accounts->isSignedIn())
         return text(page, "sync_signed_out");
     if (!sync)
         return text(page, "sync_waiting");
@@ -174,8 +175,8 @@ QString LibraryPane::syncStatus(bool* failed) const
 
 QWidget* LibraryPane::syncCard(QWidget* parent)
 {
-    SettingsScreen* page = screen();
-    LibrarySyncService* sync = page->sync();
+    SettingsHost* page = host();
+    LibrarySyncService* sync = deps().sync;
     const SettingsParts::Card card =
         SettingsParts::sectionCard(Icons::cloudSync, text(parent, "sync_title"), text(parent, "sync_sub"), parent);
     card.panel->setObjectName(QStringLiteral("syncCard"));
@@ -198,7 +199,7 @@ QWidget* LibraryPane::syncCard(QWidget* parent)
     line->setWordWrap(true);
     card.body->addWidget(line);
     const bool busy = sync && sync->busy();
-    const bool signedIn = page->accounts() && page->accounts()->isSignedIn();
+    const bool signedIn = deps().accounts && deps().accounts->isSignedIn();
     QPushButton* now = SettingsParts::outlinedButton(text(parent, "sync_now"), card.panel);
     now->setObjectName(QStringLiteral("syncNow"));
     now->setEnabled(signedIn && enabled && !busy);
@@ -216,8 +217,8 @@ QWidget* LibraryPane::syncCard(QWidget* parent)
 
 QCoro::Task<> LibraryPane::syncNow()
 {
-    QPointer<SettingsScreen> page = screen();
-    QPointer<LibrarySyncService> sync = page->sync();
+    QPointer<SettingsHost> page = host();
+    QPointer<LibrarySyncService> sync = deps().sync;
     if (!sync)
         co_return;
     PageGuard guard(page);

@@ -3,7 +3,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "screens/settings/SettingsScreen.h"
+#include "screens/settings/SettingsDeps.h"
+#include "screens/settings/SettingsHost.h"
 #include "services/common/Guard.h"
 #include "services/desktop/PerformanceService.h"
 #include "services/locale/L.h"
@@ -20,7 +21,7 @@ struct Chip {
     QString label;
 };
 
-QWidget* chipCard(SettingsScreen* page, QWidget* parent, const QString& icon, const char* title, const char* subtitle,
+QWidget* chipCard(SettingsHost* page, QWidget* parent, const QString& icon, const char* title, const char* subtitle,
     const QString& name, const QList<Chip>& chips, int current, std::function<void(int)> choose)
 {
     const SettingsParts::Card card = SettingsParts::sectionCard(
@@ -44,7 +45,8 @@ QWidget* chipCard(SettingsScreen* page, QWidget* parent, const QString& icon, co
 
 } // namespace
 
-PerformancePane::PerformancePane(SettingsScreen* screen, QWidget* parent) : SettingsPane(screen, parent)
+PerformancePane::PerformancePane(SettingsDeps& deps, SettingsHost* host, QWidget* parent)
+    : SettingsPane(deps, host, parent)
 {}
 
 QString PerformancePane::ramLabel(const QObject* context, int mb)
@@ -65,8 +67,8 @@ QString PerformancePane::cpuLabel(const QObject* context, int percent)
 
 void PerformancePane::build(QWidget* column, QVBoxLayout* layout)
 {
-    SettingsScreen* page = screen();
-    PerformanceService& performance = page->performance();
+    SettingsHost* page = host();
+    PerformanceService& performance = deps().performance;
     const QList<Chip> qualities{{int(PerfQuality::low), L::of(column, QStringLiteral("perf_low"))},
         {int(PerfQuality::balanced), L::of(column, QStringLiteral("perf_balanced"))},
         {int(PerfQuality::high), L::of(column, QStringLiteral("perf_high"))}};

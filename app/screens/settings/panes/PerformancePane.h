@@ -9,7 +9,7 @@
 class PerformancePane : public SettingsPane {
     Q_OBJECT
 public:
-    PerformancePane(SettingsScreen* screen, QWidget* parent);
+    PerformancePane(SettingsDeps& deps, SettingsHost* host, QWidget* parent);
 
     // 0: "perf_auto"; below 1024: "<n> MB"; else "<n / 1024> GB".
     static QString ramLabel(const QObject* context, int mb);

@@ -7,7 +7,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "screens/settings/SettingsScreen.h"
+#include "screens/settings/SettingsDeps.h"
+#include "screens/settings/SettingsHost.h"
 #include "services/common/Guard.h"
 #include "services/desktop/DesktopIntegration.h"
 #include "services/desktop/VisualizerService.h"
@@ -81,11 +82,11 @@ QString PlaybackPane::speedText(double speed)
     return QString::number(speed, 'f', 2) + QStringLiteral("x");
 }
 
-PlaybackPane::PlaybackPane(SettingsScreen* screen, QWidget* parent) : SettingsPane(screen, parent)
+PlaybackPane::PlaybackPane(SettingsDeps& deps, SettingsHost* host, QWidget* parent) : SettingsPane(deps, host, parent)
 {
-    if (PlayerService* player = screen->player())
+    if (PlayerService* player = deps.player)
         connect(player, &PlayerService::changed, this, &PlaybackPane::showValues);
-    connect(&screen->visualizer(), &VisualizerService::enabledChanged, this, &PlaybackPane::showValues);
+    connect(&deps.visualizer, &VisualizerService::enabledChanged, this, &PlaybackPane::showValues);
 }
 
 void PlaybackPane::refresh()
@@ -100,7 +101,7 @@ void PlaybackPane::refresh()
 
 void PlaybackPane::showValues()
 {
-    const PlayerService* player = screen()->player();
+    const PlayerService* player = deps().player;
     if (player) {
         setQuietly(m_smartQueue, player->smartQueue());
         setQuietly(m_normalize, player->normalize());
@@ -119,8 +120,8 @@ void PlaybackPane::showValues()
         m_sleepText->setStyleSheet(
             QStringLiteral("QLabel { color: %1; background: transparent; }").arg(color.name(QColor::HexArgb)));
     }
-    setQuietly(m_visualizer, screen()->visualizer().enabled());
-    if (const DesktopIntegration* desktop = screen()->desktop()) {
+    setQuietly(m_visualizer, deps().visualizer.enabled());
+    if (const DesktopIntegration* desktop = deps().desktop) {
         setQuietly(m_hotkeys, desktop->globalHotkeys());
         setQuietly(m_mediaKeys, desktop->mediaKeys());
         setQuietly(m_discord, desktop->discordPresence());
@@ -140,8 +141,8 @@ void PlaybackPane::showValues()
 void PlaybackPane::build(QWidget* column, QVBoxLayout* layout)
 {
     m_builtAccent = Kit::accent(column);
-    SettingsScreen* page = screen();
-    QPointer<PlayerService> player = page->player();
+    SettingsHost* page = host();
+    QPointer<PlayerService> player = deps().player;
 
     const SettingsParts::Card fade =
         SettingsParts::sectionCard(Icons::tune, text(column, "crossfade"), text(column, "crossfade_sub"), column);
@@ -167,21 +168,21 @@ void PlaybackPane::build(QWidget* column, QVBoxLayout* layout)
 
     const SettingsParts::Card alarm =
         SettingsParts::sectionCard(Icons::alarm, text(column, "alarm"), std::nullopt, column);
-    alarm.body->addWidget(new AlarmCard(page->settings(), m_builtAccent, alarm.panel));
+    alarm.body->addWidget(new AlarmCard(deps().settings, m_builtAccent, alarm.panel));
     layout->addWidget(alarm.panel);
 
     const SettingsParts::Card visual =
         SettingsParts::sectionCard(Icons::graphicEq, text(column, "visualizer"), std::nullopt, column);
     const SettingsParts::SwitchRow visualRow = SettingsParts::switchRow(
-        text(column, "visualizer_sub"), screen()->visualizer().enabled(),
-        [&visualizer = screen()->visualizer()](bool on) { visualizer.setEnabled(on); }, visual.panel);
+        text(column, "visualizer_sub"), deps().visualizer.enabled(),
+        [&visualizer = deps().visualizer](bool on) { visualizer.setEnabled(on); }, visual.panel);
     m_visualizer = visualRow.toggle;
     m_visualizer->setObjectName(QStringLiteral("visualizerSwitch"));
     visual.body->addWidget(visualRow.row);
     layout->addWidget(visual.panel);
 
     layout->addWidget(sleepCard(column));
-    if (EqualizerService* equalizer = page->equalizer()) {
+    if (EqualizerService* equalizer = deps().equalizer) {
         const SettingsParts::Card eq =
             SettingsParts::sectionCard(Icons::equalizer, text(column, "equalizer"), std::nullopt, column);
         eq.panel->setObjectName(QStringLiteral("equalizerCard"));
@@ -195,8 +196,8 @@ void PlaybackPane::build(QWidget* column, QVBoxLayout* layout)
 
 QWidget* PlaybackPane::sleepCard(QWidget* parent)
 {
-    SettingsScreen* page = screen();
-    QPointer<PlayerService> player = page->player();
+    SettingsHost* page = host();
+    QPointer<PlayerService> player = deps().player;
     const SettingsParts::Card card = SettingsParts::sectionCard(
         Icons::bedtime, text(parent, "sleep_timer"), text(parent, "sleep_timer_sub"), parent);
     card.panel->setObjectName(QStringLiteral("sleepCard"));
@@ -219,8 +220,8 @@ QWidget* PlaybackPane::sleepCard(QWidget* parent)
 
 QWidget* PlaybackPane::speedCard(QWidget* parent)
 {
-    SettingsScreen* page = screen();
-    QPointer<PlayerService> player = page->player();
+    SettingsHost* page = host();
+    QPointer<PlayerService> player = deps().player;
     const SettingsParts::Card card =
         SettingsParts::sectionCard(Icons::speed, text(parent, "playback_speed"), std::nullopt, parent);
     card.panel->setObjectName(QStringLiteral("speedCard"));
@@ -265,8 +266,8 @@ QWidget* PlaybackPane::speedCard(QWidget* parent)
 
 QWidget* PlaybackPane::desktopCards(QWidget* parent, QVBoxLayout* layout)
 {
-    SettingsScreen* page = screen();
-    QPointer<DesktopIntegration> desktop = page->desktop();
+    SettingsHost* page = host();
+    QPointer<DesktopIntegration> desktop = deps().desktop;
     auto addSwitchCard = [&](const QString& icon, const char* title, const char* sub, bool on,
                              std::function<void(bool)> set, const QString& name) -> SettingsParts::Card {
         const SettingsParts::Card card = SettingsParts::sectionCard(icon, text(parent, title), std::nullopt, parent);

@@ -21,7 +21,7 @@ public:
     // Two decimals and "x": "1.00x".
     static QString speedText(double speed);
 
-    PlaybackPane(SettingsScreen* screen, QWidget* parent);
+    PlaybackPane(SettingsDeps& deps, SettingsHost* host, QWidget* parent);
 
     void refresh() override;
 

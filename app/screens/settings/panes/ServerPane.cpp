@@ -6,7 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "screens/settings/SettingsScreen.h"
+#include "screens/settings/SettingsDeps.h"
+#include "screens/settings/SettingsHost.h"
 #include "services/common/Guard.h"
 #include "services/library/ServerApi.h"
 #include "services/locale/L.h"
@@ -36,7 +37,7 @@ QString text(const QObject* context, const char* key)
 
 void ServerPane::build(QWidget* column, QVBoxLayout* layout)
 {
-    SettingsScreen* page = screen();
+    SettingsHost* page = host();
     const SettingsState& state = page->state();
     const QColor accent = Kit::accent(column);
     const SettingsParts::Card card =
@@ -96,7 +97,7 @@ void ServerPane::build(QWidget* column, QVBoxLayout* layout)
 
 QWidget* ServerPane::serverTile(const SavedServer& server, QWidget* parent)
 {
-    SettingsScreen* page = screen();
+    SettingsHost* page = host();
     const QColor accent = Kit::accent(parent);
     auto* tile = new CardPanel(parent);
     tile->setObjectName(QStringLiteral("savedServer"));
@@ -133,7 +134,7 @@ QWidget* ServerPane::serverTile(const SavedServer& server, QWidget* parent)
 
 QCoro::Task<> ServerPane::testServer()
 {
-    QPointer<SettingsScreen> page = screen();
+    QPointer<SettingsHost> page = host();
     PageGuard guard(page);
     page->state().testing = true;
     page->rebuild();
@@ -152,14 +153,14 @@ QCoro::Task<> ServerPane::testServer()
 
 QCoro::Task<> ServerPane::saveServer()
 {
-    QPointer<SettingsScreen> page = screen();
+    QPointer<SettingsHost> page = host();
     PageGuard guard(page);
     const QString address = page->addressField()->text().trimmed();
     if (address.isEmpty())
         co_return;
     const std::optional<QString> fallback = page->state().defaultServer;
-    page->settings().setServerAddress(address);
-    page->settings().addSavedServer(address, address, !fallback || fallback->isEmpty());
+    deps().settings.setServerAddress(address);
+    deps().settings.addSavedServer(address, address, !fallback || fallback->isEmpty());
     if (!page || !guard)
         co_return;
     page->snack(L::of(page, QStringLiteral("server_saved")));
@@ -168,7 +169,7 @@ QCoro::Task<> ServerPane::saveServer()
 
 QCoro::Task<> ServerPane::addSavedServer()
 {
-    QPointer<SettingsScreen> page = screen();
+    QPointer<SettingsHost> page = host();
     PageGuard guard(page);
     auto* dialog = new DialogContent(L::of(page, QStringLiteral("sec_server")));
     dialog->setObjectName(QStringLiteral("addServerDialog"));
@@ -196,7 +197,7 @@ QCoro::Task<> ServerPane::addSavedServer()
     if (url.isEmpty())
         co_return;
     const QString given = typed.value(0).trimmed();
-    page->settings().addSavedServer(given.isEmpty() ? url : given, url, false);
+    deps().settings.addSavedServer(given.isEmpty() ? url : given, url, false);
     page->loadSavedServers();
     if (page && guard)
         page->snack(L::of(page, QStringLiteral("server_saved")));
@@ -204,20 +205,20 @@ QCoro::Task<> ServerPane::addSavedServer()
 
 void ServerPane::setDefaultServer(const QString& url)
 {
-    QPointer<SettingsScreen> page = screen();
-    page->settings().setDefaultServer(url);
+    QPointer<SettingsHost> page = host();
+    deps().settings.setDefaultServer(url);
     page->loadSavedServers();
 }
 
 QCoro::Task<> ServerPane::removeServer(QString url)
 {
-    QPointer<SettingsScreen> page = screen();
+    QPointer<SettingsHost> page = host();
     PageGuard guard(page);
     auto asking = confirmDestructive(page, L::of(page, QStringLiteral("sec_server")),
         L::of(page, QStringLiteral("remove_server_confirm")), L::of(page, QStringLiteral("delete")));
     const bool yes = co_await std::move(asking);
     if (!yes || !page || !guard)
         co_return;
-    page->settings().removeSavedServer(url);
+    deps().settings.removeSavedServer(url);
     page->loadSavedServers();
 }

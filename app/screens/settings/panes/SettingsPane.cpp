@@ -18,7 +18,8 @@ public:
 
 } // namespace
 
-SettingsPane::SettingsPane(SettingsScreen* screen, QWidget* parent) : QScrollArea(parent), m_screen(screen)
+SettingsPane::SettingsPane(SettingsDeps& deps, SettingsHost* host, QWidget* parent)
+    : QScrollArea(parent), m_deps(deps), m_host(host)
 {
     ClearScroll::prepare(this);
     setWidgetResizable(true);

@@ -1,6 +1,5 @@
 #include "widgets/shell/window/WindowEdgeResizers.h"
 
-#include <QEvent>
 #include <QMouseEvent>
 #include <QRegion>
 
@@ -35,13 +34,12 @@ QCoro::Task<> requestResize(WindowChannel& channel, int edge)
 
 } // namespace
 
-WindowEdgeResizers::WindowEdgeResizers(WindowChannel& channel, QWidget* parent) : QWidget(parent), m_channel(channel)
+WindowEdgeResizers::WindowEdgeResizers(WindowChannel& channel, QWidget* parent)
+    : WindowFollower(parent, Stacking::asAdded), m_channel(channel)
 {
     setObjectName(QStringLiteral("windowEdgeResizers"));
     setMouseTracking(true);
     setAttribute(Qt::WA_NoSystemBackground);
-    if (parent)
-        parent->installEventFilter(this);
     place();
 }
 
@@ -87,13 +85,6 @@ void WindowEdgeResizers::place()
     for (Edge edge : stackingOrder())
         zones += zoneRect(edge, size());
     setMask(zones);
-}
-
-bool WindowEdgeResizers::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        place();
-    return QWidget::eventFilter(watched, event);
 }
 
 void WindowEdgeResizers::mouseMoveEvent(QMouseEvent* event)

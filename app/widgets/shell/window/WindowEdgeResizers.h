@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QList>
-#include <QWidget>
+
+#include "widgets/shell/window/WindowFollower.h"
 
 class WindowChannel;
 
@@ -9,7 +10,7 @@ class WindowChannel;
 // parent but takes the pointer only inside the zones (its mask), so everything else reaches
 // the content below. A press in a zone asks the host to resize from that edge; the host
 // ignores it in mini mode and while maximised.
-class WindowEdgeResizers : public QWidget {
+class WindowEdgeResizers : public WindowFollower {
     Q_OBJECT
 public:
     // Windows hit-test codes of the edges, which the host hands to the system's resize.
@@ -32,12 +33,12 @@ public:
     int edgeAt(QPoint point) const;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Over the whole window, the zones its mask.
+    void place() override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    void place();
     static QList<Edge> stackingOrder();
 
     WindowChannel& m_channel;

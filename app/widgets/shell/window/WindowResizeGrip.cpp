@@ -1,6 +1,5 @@
 #include "widgets/shell/window/WindowResizeGrip.h"
 
-#include <QEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -20,13 +19,12 @@ QCoro::Task<> resizeBy(WindowChannel& channel, double dx, double dy)
 } // namespace
 
 WindowResizeGrip::WindowResizeGrip(WindowChannel& channel, QWidget* parent)
-    : QWidget(parent), m_channel(channel), m_ratio(parent ? parent->devicePixelRatioF() : qApp->devicePixelRatio())
+    : WindowFollower(parent, Stacking::onTop), m_channel(channel),
+      m_ratio(parent ? parent->devicePixelRatioF() : qApp->devicePixelRatio())
 {
     setObjectName(QStringLiteral("windowResizeGrip"));
     setFixedSize(ChromeStyle::gripSize, ChromeStyle::gripSize);
     setCursor(Qt::SizeFDiagCursor);
-    if (parent)
-        parent->installEventFilter(this);
     place();
 }
 
@@ -36,13 +34,6 @@ void WindowResizeGrip::place()
         move(p->width() - width(), p->height() - height());
         raise();
     }
-}
-
-bool WindowResizeGrip::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::ChildAdded))
-        place();
-    return QWidget::eventFilter(watched, event);
 }
 
 void WindowResizeGrip::mousePressEvent(QMouseEvent* event)

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <QPoint>
-#include <QWidget>
+
+#include "widgets/shell/window/WindowFollower.h"
 
 class WindowChannel;
 
 // The resize grip in the window's bottom-right corner: a drag on it grows or shrinks the
 // window by the pointer's moves, in physical pixels.
-class WindowResizeGrip : public QWidget {
+class WindowResizeGrip : public WindowFollower {
     Q_OBJECT
 public:
     explicit WindowResizeGrip(WindowChannel& channel, QWidget* parent = nullptr);
@@ -16,15 +17,14 @@ public:
     double ratio() const { return m_ratio; }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // In the corner, above everything else in the window.
+    void place() override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void place();
-
     WindowChannel& m_channel;
     double m_ratio;
     bool m_dragging = false;

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QPointer>
+
+#include "services/store/SettingsService.h"
+
+class AccountService;
+class CrashReporter;
+class DesktopIntegration;
+class EqualizerService;
+class LibrarySyncService;
+class MusicFolderService;
+class OptionalText;
+class PerformanceService;
+class PlayerService;
+class ProfileService;
+class ThemeController;
+class VisualizerService;
+
+// The owners the settings page and its sections read and change. The page keeps going when an
+// optional one is absent or goes first: the cards that need it are left out or do nothing.
+struct SettingsDeps {
+    SettingsService settings;
+    PerformanceService& performance;
+    VisualizerService& visualizer;
+    QPointer<MusicFolderService> downloads;
+    QPointer<ThemeController> theme;
+    QPointer<ProfileService> profiles;
+    QPointer<AccountService> accounts;
+    QPointer<DesktopIntegration> desktop;
+    QPointer<PlayerService> player;
+    QPointer<EqualizerService> equalizer;
+    QPointer<LibrarySyncService> sync;
+    QPointer<CrashReporter> crashReporter;
+    // A section name others ask the page to open (the palette, the tray).
+    QPointer<OptionalText> requestedSection;
+};
