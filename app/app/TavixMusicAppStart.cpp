@@ -105,7 +105,8 @@ void TavixMusicApp::onFirstShow()
     // Both timers die with the root: after the release nothing runs against freed services.
     QTimer::singleShot(firstRunDelayMs, this, [this] { Guard::start(runFirstRunTasks()); });
     QTimer::singleShot(updateCheckDelayMs, this, [this] {
-        Guard::start(checkForUpdate(m_pageStack, UpdateFlow::defaultHooks(channel(), m_services->updateNetwork())));
+        Guard::start(checkForUpdate(
+            m_pageStack, UpdateFlow::defaultHooks(channel(), m_services->updateNetwork(), settings()->store())));
     });
 }
 
@@ -119,7 +120,7 @@ QCoro::Task<> TavixMusicApp::runFirstRunTasks()
     co_await onboarding;
     if (!stack || !guard)
         co_return;
-    auto notes = showWhatsNewIfUpdated(stack, {.network = m_services->updateNetwork()});
+    auto notes = showWhatsNewIfUpdated(stack, {.network = m_services->updateNetwork(), .store = &settings()->store()});
     co_await notes;
 }
 

@@ -16,7 +16,7 @@ class QVBoxLayout;
 class ReleaseNotesScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit ReleaseNotesScreen(ReleaseNotes::Sources sources = {}, QWidget* parent = nullptr);
+    explicit ReleaseNotesScreen(ReleaseNotes::Sources sources, QWidget* parent = nullptr);
 
     // What the page shows; none while the spinner turns.
     const std::optional<QList<ReleaseNotes>>& shown() const { return m_shown; }

@@ -32,7 +32,7 @@ void openInBrowser(const QString& address)
 
 } // namespace
 
-UpdateFlow::Hooks UpdateFlow::defaultHooks(WindowChannel& channel, UpdateNetwork network)
+UpdateFlow::Hooks UpdateFlow::defaultHooks(WindowChannel& channel, UpdateNetwork network, PreferencesStore& store)
 {
     return {
         [] { return QCoreApplication::applicationDirPath(); },
@@ -47,6 +47,7 @@ UpdateFlow::Hooks UpdateFlow::defaultHooks(WindowChannel& channel, UpdateNetwork
                 QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         },
         std::move(network),
+        &store,
     };
 }
 
@@ -67,7 +68,7 @@ QCoro::Task<> UpdateFlow::checkOnStartup(QPointer<QWidget> stackContext, Hooks h
         const std::optional<UpdateInfo> info = co_await std::move(fetching);
         if (!info)
             co_return;
-        if (PreferencesStore::shared().getString(PrefKeys::updateSkipVersion) == info->latest)
+        if (hooks.store->getString(PrefKeys::updateSkipVersion) == info->latest)
             co_return;
         if (!stackContext)
             co_return;
@@ -90,7 +91,7 @@ QCoro::Task<> UpdateFlow::prompt(
     if (Overlays::dismissed(choice) || choice.toString() == UpdateDialog::laterChoice)
         co_return;
     if (choice.toString() == UpdateDialog::skipChoice) {
-        PreferencesStore::shared().setString(PrefKeys::updateSkipVersion, info.latest);
+        hooks.store->setString(PrefKeys::updateSkipVersion, info.latest);
         co_return;
     }
     if (choice.toString() != UpdateDialog::updateChoice || !context || !guard)

@@ -12,6 +12,7 @@
 #include "services/updates/UpdateInfo.h"
 #include "services/updates/UpdateNetwork.h"
 
+class PreferencesStore;
 class WindowChannel;
 
 // The update check once per start: ask the hosted service, offer a newer version, and on
@@ -26,10 +27,11 @@ public:
         std::function<bool(const QString& program, const QStringList& arguments)> start; // detached
         std::function<void()> quit;                                                      // ends the program
         UpdateNetwork network;                                                           // the check and the download
+        PreferencesStore* store = nullptr;                                               // the skipped version
     };
-    // The program's own: its folder, a detached start, the quit through the host's window and
-    // the given client.
-    static Hooks defaultHooks(WindowChannel& channel, UpdateNetwork network);
+    // The program's own: its folder, a detached start, the quit through the host's window, the
+    // given client and store.
+    static Hooks defaultHooks(WindowChannel& channel, UpdateNetwork network, PreferencesStore& store);
 
     static QCoro::Task<std::optional<UpdateInfo>> fetch(UpdateNetwork network);
     // The whole check on start, with the context of the root page stack (none once the view is

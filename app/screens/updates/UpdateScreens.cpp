@@ -85,7 +85,9 @@ const ScreenCatalog::Registration whatsNewOne(
 
 const ScreenCatalog::Registration releaseNotes(
     QStringLiteral("updates.release_notes"),
-    [](ScreenContext& context) -> QWidget* { return new ReleaseNotesScreen({}, context.window); },
+    [](ScreenContext& context) -> QWidget* {
+        return new ReleaseNotesScreen({.store = &context.store()}, context.window);
+    },
     [](QWidget* page) { return static_cast<ReleaseNotesScreen*>(page)->remoteDone(); });
 
 } // namespace

@@ -102,7 +102,7 @@ QCoro::Task<> showWhatsNewIfUpdated(QWidget* context, ReleaseNotes::Sources sour
     PageGuard guard(context);
     try {
         const QString current = ProgramVersion::current();
-        PreferencesStore& prefs = PreferencesStore::shared();
+        PreferencesStore& prefs = *sources.store;
         const std::optional<QString> previous = prefs.getString(PrefKeys::lastSeenVersion);
         // Stored first: whatever follows, this version is not offered again.
         prefs.setString(PrefKeys::lastSeenVersion, current);

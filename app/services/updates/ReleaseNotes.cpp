@@ -67,10 +67,10 @@ std::optional<QString> strictUtf8(const QByteArray& body)
     return text;
 }
 
-QList<ReleaseNotes> cached()
+QList<ReleaseNotes> cached(const PreferencesStore& store)
 {
     try {
-        const std::optional<QString> text = PreferencesStore::shared().getString(PrefKeys::changelogCache);
+        const std::optional<QString> text = store.getString(PrefKeys::changelogCache);
         return text ? ReleaseNotes::parse(*text) : QList<ReleaseNotes>();
     } catch (const std::exception&) {
         return {};
@@ -96,7 +96,7 @@ QCoro::Task<std::optional<QList<ReleaseNotes>>> fromService(ReleaseNotes::Source
     if (list.isEmpty())
         co_return std::nullopt;
     try {
-        PreferencesStore::shared().setString(PrefKeys::changelogCache, *text);
+        sources.store->setString(PrefKeys::changelogCache, *text);
     } catch (const std::exception&) {
         // The answer is still good for this load.
     }
@@ -160,7 +160,7 @@ QCoro::Task<QList<ReleaseNotes>> ReleaseNotes::load(Sources sources, bool remote
     if (!assetText)
         throw ReleaseNotesError("release notes: the built-in notes are not UTF-8");
     const QList<ReleaseNotes> builtIn = parse(*assetText);
-    QList<ReleaseNotes> other = cached();
+    QList<ReleaseNotes> other = cached(*sources.store);
     if (remote) {
         auto asking = fromService(std::move(sources));
         std::optional<QList<ReleaseNotes>> answer = co_await std::move(asking);

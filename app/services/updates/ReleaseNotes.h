@@ -11,6 +11,8 @@
 
 #include "services/updates/UpdateNetwork.h"
 
+class PreferencesStore;
+
 // A release-notes document that cannot be read: not JSON, or a member of the wrong kind.
 class ReleaseNotesError : public std::runtime_error {
 public:
@@ -40,6 +42,7 @@ struct ReleaseNotes {
         QString assetPath = QStringLiteral(":/assets/changelog.json");
         int remoteLimitMs = 6000;
         UpdateNetwork network;
+        PreferencesStore* store = nullptr; // holds the service's last answer; always set
     };
     // The built-in notes merged with the cached or (when remote) the hosted service's, newest
     // first. Throws ReleaseNotesError when the built-in asset is missing or unreadable; the

@@ -81,7 +81,7 @@ protected:
     std::optional<QString> cache() const { return homeStore().getString(PrefKeys::changelogCache); }
 
     QString asset;
-    ReleaseNotes::Sources sources;
+    ReleaseNotes::Sources sources{.store = &homeStore()};
 };
 
 TEST_F(ReleaseNotesLoadTest, TheServiceReplacesTheCacheOnlyWithANonEmptyReadableAnswer)

@@ -60,6 +60,8 @@ protected:
                 return startSucceeds;
             },
             [this] { ++quits; },
+            {},
+            &homeStore(),
         };
     }
 

@@ -17,7 +17,6 @@ using tavix::test::spinUntil;
 
 namespace {
 
-
 bool touch(const QString& path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -142,8 +141,8 @@ TEST_F(ThemeControllerTest, SettersClampAndNotifyBeforeTheyStore)
     EXPECT_EQ(theme.uiScale(), 0.8);
 
     std::optional<qint64> storedWhenNotified;
-    QObject::connect(
-        &theme, &ThemeController::changed, [&] { storedWhenNotified = homeStore().getInt("accent_color").value_or(-1); });
+    QObject::connect(&theme, &ThemeController::changed,
+        [&] { storedWhenNotified = homeStore().getInt("accent_color").value_or(-1); });
     theme.setAccentColor(QColor::fromRgba(0x80FF0000));
     EXPECT_EQ(storedWhenNotified, -1);
     EXPECT_EQ(homeStore().getInt("accent_color"), 0x80FF0000LL);

@@ -56,9 +56,9 @@ void AboutPane::build(QWidget* column, QVBoxLayout* layout)
 
     TapPanel* notes = SettingsParts::actionTile(
         Icons::newReleases, text(column, "release_notes"),
-        [page] {
+        [page, store = &deps().settings.store()] {
             if (PageStack* stack = PageStack::of(page))
-                stack->push(QStringLiteral("release_notes"), new ReleaseNotesScreen);
+                stack->push(QStringLiteral("release_notes"), new ReleaseNotesScreen({.store = store}));
         },
         Icons::chevronRight, column);
     notes->setObjectName(QStringLiteral("aboutReleaseNotes"));
