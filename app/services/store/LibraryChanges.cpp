@@ -1,11 +1,5 @@
 #include "services/store/LibraryChanges.h"
 
-LibraryChanges& LibraryChanges::instance()
-{
-    static LibraryChanges* changes = new LibraryChanges; // lives for the process
-    return *changes;
-}
-
 void LibraryChanges::bump()
 {
     ++m_value;

@@ -8,7 +8,6 @@ class LibraryChanges : public QObject {
     Q_OBJECT
 public:
     explicit LibraryChanges(QObject* parent = nullptr) : QObject(parent) {}
-    static LibraryChanges& instance();
 
     int value() const { return m_value; }
     void bump();

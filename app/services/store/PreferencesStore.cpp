@@ -14,12 +14,6 @@ namespace {
 
 enum class Kind : int { Text = 0, Bool = 1, Int = 2, Double = 3, TextList = 4 };
 
-std::unique_ptr<PreferencesStore>& sharedSlot()
-{
-    static std::unique_ptr<PreferencesStore> store;
-    return store;
-}
-
 QByteArray encodeList(const QStringList& list)
 {
     return QJsonDocument(QJsonArray::fromStringList(list)).toJson(QJsonDocument::Compact);
@@ -52,19 +46,6 @@ PreferencesStore::PreferencesStore(QString filePath, QObject* parent) : QObject(
     open();
 }
 
-PreferencesStore::PreferencesStore(Closed) : m_closed(true)
-{}
-
-void PreferencesStore::reopenShared()
-{
-    m_closed = false;
-    m_filePath = defaultFilePath();
-    m_movedAside.clear();
-    m_inMemory = false;
-    m_cache.clear();
-    open();
-}
-
 void PreferencesStore::open()
 {
     QString error;
@@ -87,24 +68,6 @@ void PreferencesStore::open()
 PreferencesStore::~PreferencesStore()
 {
     closeDb();
-}
-
-PreferencesStore& PreferencesStore::shared()
-{
-    auto& slot = sharedSlot();
-    if (!slot)
-        slot.reset(new PreferencesStore(Closed{}));
-    return *slot;
-}
-
-void PreferencesStore::resetShared()
-{
-    PreferencesStore* store = sharedSlot().get();
-    if (!store || store->m_closed)
-        return;
-    store->closeDb();
-    store->m_cache.clear();
-    store->m_closed = true;
 }
 
 QString PreferencesStore::defaultFilePath()
@@ -227,7 +190,6 @@ void PreferencesStore::moveAside(const QString& reason)
 
 std::optional<PrefValue> PreferencesStore::value(const QString& key) const
 {
-    openIfClosed();
     const auto it = m_cache.constFind(key);
     if (it == m_cache.cend())
         return std::nullopt;
@@ -249,27 +211,22 @@ std::optional<T> typed(const QHash<QString, PrefValue>& cache, const QString& ke
 
 std::optional<QString> PreferencesStore::getString(const QString& key) const
 {
-    openIfClosed();
     return typed<QString>(m_cache, key);
 }
 std::optional<bool> PreferencesStore::getBool(const QString& key) const
 {
-    openIfClosed();
     return typed<bool>(m_cache, key);
 }
 std::optional<qint64> PreferencesStore::getInt(const QString& key) const
 {
-    openIfClosed();
     return typed<qint64>(m_cache, key);
 }
 std::optional<double> PreferencesStore::getDouble(const QString& key) const
 {
-    openIfClosed();
     return typed<double>(m_cache, key);
 }
 std::optional<QStringList> PreferencesStore::getStringList(const QString& key) const
 {
-    openIfClosed();
     return typed<QStringList>(m_cache, key);
 }
 
@@ -291,7 +248,6 @@ void PreferencesStore::writeRow(const QString& key, Bind bindValue)
 
 void PreferencesStore::set(const QString& key, const PrefValue& value)
 {
-    openIfClosed();
     if (const auto it = m_cache.constFind(key); it != m_cache.constEnd() && *it == value)
         return;
     QByteArray blob;
@@ -326,7 +282,6 @@ void PreferencesStore::set(const QString& key, const PrefValue& value)
 
 void PreferencesStore::setTextUtf8(const QString& key, const QByteArray& utf8)
 {
-    openIfClosed();
     PrefValue text(QString::fromUtf8(utf8));
     if (const auto it = m_cache.constFind(key); it != m_cache.constEnd() && *it == text)
         return;
@@ -340,7 +295,6 @@ void PreferencesStore::setTextUtf8(const QString& key, const QByteArray& utf8)
 
 void PreferencesStore::remove(const QString& key)
 {
-    openIfClosed();
     // A row the cache skipped (a newer kind, a broken list) is deleted all the same.
     const QByteArray keyBytes = key.toUtf8();
     sqlite3_reset(m_delete);

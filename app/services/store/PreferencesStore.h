@@ -31,24 +31,11 @@ public:
     explicit PreferencesStore(QString filePath, QObject* parent = nullptr);
     ~PreferencesStore() override;
 
-    // The process's one store, opened on first use in the application-support folder.
-    static PreferencesStore& shared();
-    // Closes the shared store; its next use opens it again where the folder is then (a new home
-    // in tests). The object stays, so holders of it keep working.
-    static void resetShared();
     static QString defaultFilePath();
 
-    bool contains(const QString& key) const
-    {
-        openIfClosed();
-        return m_cache.contains(key);
-    }
+    bool contains(const QString& key) const { return m_cache.contains(key); }
     std::optional<PrefValue> value(const QString& key) const;
-    QStringList keys() const
-    {
-        openIfClosed();
-        return m_cache.keys();
-    }
+    QStringList keys() const { return m_cache.keys(); }
 
     // Each getter gives no value when the key is absent or holds another kind.
     std::optional<QString> getString(const QString& key) const;
@@ -68,39 +55,18 @@ public:
     void setTextUtf8(const QString& key, const QByteArray& utf8);
     void remove(const QString& key);
 
-    QString filePath() const
-    {
-        openIfClosed();
-        return m_filePath;
-    }
+    QString filePath() const { return m_filePath; }
     // Where a broken database was moved at open, or empty.
-    QString movedAsidePath() const
-    {
-        openIfClosed();
-        return m_movedAside;
-    }
+    QString movedAsidePath() const { return m_movedAside; }
     // True when no file could be used at all and the store lives in memory only.
-    bool inMemoryOnly() const
-    {
-        openIfClosed();
-        return m_inMemory;
-    }
+    bool inMemoryOnly() const { return m_inMemory; }
 
 Q_SIGNALS:
     // After the key's value was written or removed.
     void keyChanged(const QString& key);
 
 private:
-    struct Closed {};
-    explicit PreferencesStore(Closed);
     void open();
-    // The shared store, after resetShared(), opens again at its first use.
-    void openIfClosed() const
-    {
-        if (m_closed)
-            const_cast<PreferencesStore*>(this)->reopenShared();
-    }
-    void reopenShared();
     bool openFile(const QString& path, QString* error);
     bool loadAll(QString* error);
     void closeDb();
@@ -111,7 +77,6 @@ private:
     QString m_filePath;
     QString m_movedAside;
     bool m_inMemory = false;
-    bool m_closed = false;
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_upsert = nullptr;
     sqlite3_stmt* m_delete = nullptr;

@@ -30,8 +30,6 @@ struct SavedServer {
 class SettingsService {
 public:
     SettingsService(PreferencesStore& store, LibraryChanges& changes) : m_store(&store), m_changes(&changes) {}
-    // The process's store and counter, for holders that are not handed theirs yet.
-    SettingsService() : SettingsService(PreferencesStore::shared(), LibraryChanges::instance()) {}
 
     PreferencesStore& store() const { return *m_store; }
     // The change counter of liked songs and playlists.
