@@ -9,6 +9,7 @@
 #include "services/library/MusicFolderService.h"
 #include "services/library/SyncChain.h"
 #include "services/store/SettingsService.h"
+#include "support/Await.h"
 #include "support/TempHome.h"
 
 namespace tavix::test {
@@ -22,7 +23,14 @@ protected:
         music = homeFile("Library");
         settings.setMusicDirectory(music);
     }
-    void TearDown() override { TempHomeTest::TearDown(); }
+    void TearDown() override
+    {
+        // A scan a test leaves running reads the library when its walk ends: it ends here,
+        // while the test's store is still there.
+        if (chain.hasChain())
+            await(chain.waitUntilEnded(chain.lastQueued()));
+        TempHomeTest::TearDown();
+    }
 
     // Writes bytes to the path, making its folders.
     static QString put(const QString& path, const QByteArray& bytes = "audio")
