@@ -178,6 +178,8 @@ TEST_F(OnboardingTest, TheServerTestShowsItsOutcomeAndABlankAddressStaysIdle)
     EXPECT_FALSE(test->isEnabled());
     ASSERT_TRUE(spinUntil([&] { return d->serverState() != OnboardingDialog::ServerState::testing; }));
     EXPECT_EQ(d->serverState(), OnboardingDialog::ServerState::ok);
+    // The status line is built anew for each state; the earlier one is hidden and goes later.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(named<QLabel>(d, QStringLiteral("onboardingServerStatusText"))->text(), L::byCode("en", "ob_server_ok"));
 
     // Editing sets it back to idle; a failing server ends in fail.
