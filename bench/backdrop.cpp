@@ -17,6 +17,8 @@
 
 #include "services/common/AppPaths.h"
 #include "services/desktop/PerformanceService.h"
+#include "services/media/PictureCaches.h"
+#include "services/media/PictureScope.h"
 #include "services/desktop/WindowChannel.h"
 #include "services/theme/AppThemeScope.h"
 #include "services/theme/ThemeController.h"
@@ -46,7 +48,9 @@ void atmosphereFrame(benchmark::State& state)
     bench::Settings held;
     const SettingsService settings = held.service();
     WindowChannel channel;
-    PerformanceService performance{channel, settings.store()};
+    PictureCaches pictures;
+    PictureScope pictureScope(pictures, nullptr);
+    PerformanceService performance{channel, settings.store(), pictures.covers()};
     QWidget window;
     window.resize(1280, 800);
     ThemeController theme(settings.store());

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "services/bridge/MinecraftBridge.h"
+#include "services/media/CoverArt.h"
 #include "services/store/LibraryChanges.h"
 #include "services/store/PreferencesStore.h"
 #include "services/store/SettingsService.h"
@@ -124,11 +125,12 @@ int main(int argc, char** argv)
         }
     });
 
-    // No player attached: the store is never read, but the bridge takes one.
+    // No player attached: the store and the covers are never read, but the bridge takes them.
     QTemporaryDir home;
     PreferencesStore store(home.filePath(QStringLiteral("preferences.db")));
     LibraryChanges changes;
-    MinecraftBridge bridgeService(nullptr, nullptr, SettingsService(store, changes));
+    CoverArt covers;
+    MinecraftBridge bridgeService(nullptr, nullptr, SettingsService(store, changes), covers);
     const quint16 bridgePort = bridgeService.listen(0);
     if (bridgePort == 0) {
         std::fprintf(stderr, "bridge did not bind\n");

@@ -17,6 +17,8 @@
 #include "screens/player/PlayerScreen.h"
 #include "services/common/AppPaths.h"
 #include "services/desktop/PerformanceService.h"
+#include "services/media/PictureCaches.h"
+#include "services/media/PictureScope.h"
 #include "services/desktop/VisualizerService.h"
 #include "services/desktop/WindowChannel.h"
 #include "services/engine/AudioEngine.h"
@@ -80,7 +82,9 @@ Run play(const Song& song, int seconds, bool views)
     PlayerService player(settings, &handler, loudness);
     EqualizerService equalizer(settings.store());
     WindowChannel channel;
-    PerformanceService performance{channel, settings.store()};
+    PictureCaches pictures;
+    PictureScope pictureScope(pictures, nullptr);
+    PerformanceService performance{channel, settings.store(), pictures.covers()};
     VisualizerService visualizer{channel, settings.store()};
     std::unique_ptr<QWidget> window;
     LyricsView* lyrics = nullptr;

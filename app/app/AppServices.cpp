@@ -6,6 +6,7 @@
 #include "services/desktop/PerformanceService.h"
 #include "services/library/MusicFolderService.h"
 #include "services/locale/LocaleController.h"
+#include "services/media/PictureCaches.h"
 #include "services/playback/AlarmService.h"
 #include "services/playback/LoudnessService.h"
 #include "services/playback/PlayerService.h"
@@ -13,12 +14,12 @@
 #include "services/sync/LibrarySyncService.h"
 #include "widgets/common/AudioFilePicker.h"
 
-AppServices::AppServices(SettingsService settings, WindowChannel& channel, ThemeController* theme,
-    SongAudioHandler* handler, EqualizerService* equalizer, PerformanceService* performance,
+AppServices::AppServices(SettingsService settings, WindowChannel& channel, PictureCaches& pictures,
+    ThemeController* theme, SongAudioHandler* handler, EqualizerService* equalizer, PerformanceService* performance,
     CrashReporter* crashReporter)
-    : m_settings(settings), m_channel(channel), m_theme(theme), m_handler(handler), m_equalizer(equalizer),
-      m_performance(performance), m_crashReporter(crashReporter), m_visualizer(channel, store()),
-      m_downloads(std::make_unique<MusicFolderService>(m_syncChain, m_settings)),
+    : m_settings(settings), m_channel(channel), m_pictures(pictures), m_theme(theme), m_handler(handler),
+      m_equalizer(equalizer), m_performance(performance), m_crashReporter(crashReporter),
+      m_visualizer(channel, store()), m_downloads(std::make_unique<MusicFolderService>(m_syncChain, m_settings)),
       m_profiles(std::make_unique<ProfileService>(store())), m_accounts(std::make_unique<AccountService>(store())),
       m_locale(std::make_unique<LocaleController>(store())),
       m_sync(std::make_unique<LibrarySyncService>(*m_accounts, m_settings)),
@@ -36,6 +37,7 @@ void AppServices::buildPlayback()
     m_player = std::make_unique<PlayerService>(m_settings, m_handler, *m_loudness);
     m_player->setQualitySource([performance = m_performance] { return performance->quality(); });
     m_alarm = std::make_unique<AlarmService>(m_player.get(), m_settings);
-    m_desktop = std::make_unique<DesktopIntegration>(m_channel, m_player.get(), *m_performance, store());
-    m_bridge = std::make_unique<MinecraftBridge>(m_player.get(), m_locale.get(), m_settings);
+    m_desktop =
+        std::make_unique<DesktopIntegration>(m_channel, m_player.get(), *m_performance, store(), m_pictures.covers());
+    m_bridge = std::make_unique<MinecraftBridge>(m_player.get(), m_locale.get(), m_settings, m_pictures.covers());
 }

@@ -15,6 +15,7 @@ class DesktopIntegration;
 class MusicFolderService;
 class EqualizerService;
 class PerformanceService;
+class PictureCaches;
 class LibrarySyncService;
 class LoudnessService;
 class LocaleController;
@@ -26,14 +27,16 @@ class ThemeController;
 class WindowChannel;
 
 // The long-lived services of one root view: built here in dependency order, owned here and torn
-// down in reverse. The window channel comes from the entry; the preferences store, the theme, the
-// audio handler, the equalizer, the performance settings and the crash reporter are prepared by
-// the start-up before the root view exists; all of them are handed in. The playback services begin to work the moment
-// they exist, so they are built when the root view is first shown.
+// down in reverse. The window channel comes from the entry; the preferences store, the picture
+// caches, the theme, the audio handler, the equalizer, the performance settings and the crash
+// reporter are prepared by the start-up before the root view exists; all of them are handed in.
+// The playback services begin to work the moment they exist, so they are built when the root
+// view is first shown.
 class AppServices {
 public:
-    AppServices(SettingsService settings, WindowChannel& channel, ThemeController* theme, SongAudioHandler* handler,
-        EqualizerService* equalizer, PerformanceService* performance, CrashReporter* crashReporter);
+    AppServices(SettingsService settings, WindowChannel& channel, PictureCaches& pictures, ThemeController* theme,
+        SongAudioHandler* handler, EqualizerService* equalizer, PerformanceService* performance,
+        CrashReporter* crashReporter);
     ~AppServices();
     AppServices(const AppServices&) = delete;
     AppServices& operator=(const AppServices&) = delete;
@@ -43,6 +46,7 @@ public:
     void buildPlayback();
 
     WindowChannel& channel() const { return m_channel; }
+    PictureCaches& pictures() const { return m_pictures; }
     ThemeController* theme() const { return m_theme; }
     SongAudioHandler* handler() const { return m_handler; }
     EqualizerService* equalizer() const { return m_equalizer; }
@@ -68,6 +72,7 @@ public:
 private:
     SettingsService m_settings;
     WindowChannel& m_channel;
+    PictureCaches& m_pictures;
     ThemeController* m_theme;
     SongAudioHandler* m_handler;
     EqualizerService* m_equalizer;

@@ -6,6 +6,7 @@
 #include "app/TavixMusicApp.h"
 #include "services/common/Guard.h"
 #include "services/desktop/PerformanceService.h"
+#include "services/media/PictureCaches.h"
 #include "services/desktop/WindowChannel.h"
 #include "services/locale/LocaleController.h"
 #include "services/playback/EqualizerService.h"
@@ -24,9 +25,9 @@ TavixMusicApp* makeRoot(ScreenContext& context)
 {
     auto* holder = new QObject(context.window);
     auto* equalizer = new EqualizerService(context.store(), holder);
-    auto* root =
-        new TavixMusicApp(context.settings(), *context.service<WindowChannel>(), context.service<ThemeController>(),
-            context.service<SongAudioHandler>(), equalizer, context.service<PerformanceService>(), context.window);
+    auto* root = new TavixMusicApp(context.settings(), *context.service<WindowChannel>(),
+        *context.service<PictureCaches>(), context.service<ThemeController>(), context.service<SongAudioHandler>(),
+        equalizer, context.service<PerformanceService>(), context.window);
     if (const LocaleController* locale = context.service<LocaleController>()) {
         Guard::start(root->locale()->setCode(locale->code()));
     }

@@ -9,6 +9,7 @@
 #include "services/accounts/CrashReporter.h"
 #include "services/desktop/PerformanceService.h"
 #include "services/engine/AudioEngine.h"
+#include "services/media/PictureCaches.h"
 #include "services/library/MusicFolderService.h"
 #include "services/playback/EqualizerService.h"
 #include "services/playback/SongAudioHandler.h"
@@ -21,6 +22,8 @@ struct StartUp::Objects {
     // view's services hold once they exist.
     std::unique_ptr<CrashReporter> crashReporter;
     QPointer<AccountService> accounts;
+    // Before the performance settings, which size it, and every view, which draws from it.
+    std::unique_ptr<PictureCaches> pictures;
     std::unique_ptr<ThemeController> theme;
     std::unique_ptr<SongAudioHandler> handler;
     std::unique_ptr<EqualizerService> equalizer;
@@ -95,6 +98,7 @@ void StartUp::release()
     held.equalizer.reset();
     held.theme.reset();
     held.performance.reset();
+    held.pictures.reset();
 }
 
 QCoro::Task<> StartUp::run(QPointer<QWidget> container)
@@ -110,7 +114,8 @@ QCoro::Task<> StartUp::run(QPointer<QWidget> container)
 
     held.crashReporter->start();
 
-    held.performance = std::make_unique<PerformanceService>(channel, settings.store());
+    held.pictures = std::make_unique<PictureCaches>();
+    held.performance = std::make_unique<PerformanceService>(channel, settings.store(), held.pictures->covers());
     held.performance->load();
     AudioEngine::setBufferSize(AudioEngine::bufferSizeForRam(held.performance->ramMb()));
 
@@ -127,8 +132,8 @@ QCoro::Task<> StartUp::run(QPointer<QWidget> container)
 
     // Building the services reads nothing yet: the migration runs through the music folder's
     // owner before any page looks at the library.
-    auto services = std::make_unique<AppServices>(settings, channel, held.theme.get(), held.handler.get(),
-        held.equalizer.get(), held.performance.get(), held.crashReporter.get());
+    auto services = std::make_unique<AppServices>(settings, channel, *held.pictures, held.theme.get(),
+        held.handler.get(), held.equalizer.get(), held.performance.get(), held.crashReporter.get());
     held.accounts = services->accounts();
     auto migrating = migrateLegacyFolders(*services->downloads());
     co_await migrating;

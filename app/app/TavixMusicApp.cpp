@@ -26,6 +26,7 @@
 #include "services/locale/LocaleController.h"
 #include "services/locale/LocaleScope.h"
 #include "services/store/SettingsScope.h"
+#include "services/media/PictureScope.h"
 #include "services/playback/AlarmService.h"
 #include "services/playback/PlayerService.h"
 #include "services/store/PrefKeys.h"
@@ -45,10 +46,12 @@
 #include "widgets/shell/window/WindowResizeGrip.h"
 #include "widgets/shell/window/WindowTitleBar.h"
 
-TavixMusicApp::TavixMusicApp(SettingsService settings, WindowChannel& channel, ThemeController* theme,
-    SongAudioHandler* handler, EqualizerService* equalizer, PerformanceService* performance, QWidget* parent)
+TavixMusicApp::TavixMusicApp(SettingsService settings, WindowChannel& channel, PictureCaches& pictures,
+    ThemeController* theme, SongAudioHandler* handler, EqualizerService* equalizer, PerformanceService* performance,
+    QWidget* parent)
     : TavixMusicApp(
-        std::make_unique<AppServices>(settings, channel, theme, handler, equalizer, performance, nullptr), parent)
+        std::make_unique<AppServices>(settings, channel, pictures, theme, handler, equalizer, performance, nullptr),
+        parent)
 {}
 
 TavixMusicApp::TavixMusicApp(std::unique_ptr<AppServices> services, QWidget* parent)
@@ -64,6 +67,7 @@ TavixMusicApp::TavixMusicApp(std::unique_ptr<AppServices> services, QWidget* par
     m_themeScope = new AppThemeScope(theme(), nullptr);
     m_localeScope = new LocaleScope(locale(), nullptr);
     m_settingsScope = new SettingsScope(m_services->store(), m_services->settings()->libraryChanges(), nullptr);
+    m_pictureScope = new PictureScope(m_services->pictures(), nullptr);
     m_themeTransition =
         new ThemeTransition(this, [this](const QColor& accent, bool settled) { showTheme(accent, settled); });
     connect(m_themeScope, &AppThemeScope::changed, this, &TavixMusicApp::applyTheme);
@@ -89,6 +93,7 @@ TavixMusicApp::~TavixMusicApp()
     }
     for (const QPointer<QObject>& view : views)
         delete view.data();
+    delete m_pictureScope;
     delete m_settingsScope;
     m_services.reset();
 }

@@ -28,6 +28,8 @@ class LibrarySyncService;
 class LocaleController;
 class LocaleScope;
 class SettingsScope;
+class PictureCaches;
+class PictureScope;
 class NavigationShell;
 class OptionalText;
 class PageStack;
@@ -56,10 +58,11 @@ public:
     static constexpr int firstRunDelayMs = 1200;
     static constexpr int updateCheckDelayMs = 4000;
 
-    // Builds its own services around the store and the four the start-up prepared (no crash
-    // reporter).
-    TavixMusicApp(SettingsService settings, WindowChannel& channel, ThemeController* theme, SongAudioHandler* handler,
-        EqualizerService* equalizer, PerformanceService* performance, QWidget* parent = nullptr);
+    // Builds its own services around the store, the picture caches and the four the start-up
+    // prepared (no crash reporter).
+    TavixMusicApp(SettingsService settings, WindowChannel& channel, PictureCaches& pictures, ThemeController* theme,
+        SongAudioHandler* handler, EqualizerService* equalizer, PerformanceService* performance,
+        QWidget* parent = nullptr);
     TavixMusicApp(std::unique_ptr<AppServices> services, QWidget* parent = nullptr);
     ~TavixMusicApp() override;
 
@@ -150,6 +153,7 @@ private:
     ThemeTransition* m_themeTransition = nullptr;
     LocaleScope* m_localeScope = nullptr;
     SettingsScope* m_settingsScope = nullptr;
+    PictureScope* m_pictureScope = nullptr;
     QTranslator* m_qtTranslator = nullptr;
     QPointer<RootKeyFilter> m_keys;
     QWidget* m_windowContent = nullptr;

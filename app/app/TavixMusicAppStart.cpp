@@ -25,7 +25,7 @@
 #include "services/desktop/VisualizerService.h"
 #include "services/library/MusicFolderService.h"
 #include "services/locale/LocaleController.h"
-#include "services/media/CoverArt.h"
+#include "services/media/PictureCaches.h"
 #include "services/playback/AlarmService.h"
 #include "services/playback/PlayerService.h"
 #include "services/store/ProfileService.h"
@@ -77,7 +77,7 @@ void TavixMusicApp::onFirstShow()
     m_services->buildPlayback();
     alarm()->start();
     try {
-        CoverArt::setOverrides(settings()->getCoverPathOverrides());
+        m_services->pictures().covers().setOverrides(settings()->getCoverPathOverrides());
     } catch (...) {
         // Without its overrides the cover art shows the embedded pictures.
     }

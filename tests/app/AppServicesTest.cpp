@@ -20,7 +20,7 @@ class AppServicesTest : public tavix::test::TempHomeTest {};
 TEST_F(AppServicesTest, TheMusicFoldersImportAsksThroughTheFileDialog)
 {
     WindowChannel channel;
-    AppServices services(homeSettings(), channel, nullptr, nullptr, nullptr, nullptr, nullptr);
+    AppServices services(homeSettings(), channel, homePictures(), nullptr, nullptr, nullptr, nullptr, nullptr);
     QString filters;
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {

@@ -9,6 +9,7 @@
 #include "fakes/FakeHost.h"
 #include "services/desktop/DesktopIntegration.h"
 #include "services/desktop/PerformanceService.h"
+#include "services/media/PictureCaches.h"
 #include "services/playback/EqualizerService.h"
 #include "services/playback/PlayerService.h"
 #include "services/playback/SongAudioHandler.h"
@@ -49,7 +50,7 @@ protected:
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
         root = new TavixMusicApp(
-            homeSettings(), channel, theme.get(), handler.get(), equalizer.get(), &performance, window);
+            homeSettings(), channel, homePictures(), theme.get(), handler.get(), equalizer.get(), &performance, window);
         layout->addWidget(root);
         window->resize(width, height);
         if (show) {
@@ -66,7 +67,7 @@ protected:
 
     WindowChannel channel;
     std::unique_ptr<tavix::test::FakeHost> host;
-    PerformanceService performance{channel, homeStore()};
+    PerformanceService performance{channel, homeStore(), homePictures().covers()};
     std::unique_ptr<ThemeController> theme;
     tavix::test::FakeAudioPlayer* fake = nullptr;
     std::unique_ptr<SongAudioHandler> handler;

@@ -29,8 +29,7 @@ protected:
         tavix::test::spinUntil([] { return false; }, 20);
         startUp.release();
         AudioEngine::reset();
-        // The image cache budgets are process-wide; a service at its start values puts them back.
-        PerformanceService(channel, homeStore()).reset();
+        tavix::test::resetImageCacheLimit();
         TempHomeTest::TearDown();
     }
     WindowChannel channel;

@@ -17,6 +17,8 @@
 #include "models/settings/BackgroundStyle.h"
 #include "services/accounts/AccountService.h"
 #include "services/desktop/PerformanceService.h"
+#include "services/media/PictureCaches.h"
+#include "services/media/PictureScope.h"
 #include "services/desktop/VisualizerService.h"
 #include "services/desktop/WindowChannel.h"
 #include "services/library/MusicFolderService.h"
@@ -184,7 +186,9 @@ bool ScreenFixture::build()
     prefs.setBool(QStringLiteral("onboarding_done_v2"), true);
     // No host: the window calls fail quietly, as they do in the screens' own fallbacks.
     m_channel = std::make_unique<WindowChannel>();
-    m_performance = std::make_unique<PerformanceService>(*m_channel, prefs);
+    m_pictures = std::make_unique<PictureCaches>();
+    new PictureScope(*m_pictures, nullptr);
+    m_performance = std::make_unique<PerformanceService>(*m_channel, prefs, m_pictures->covers());
     m_performance->load();
     m_visualizer = std::make_unique<VisualizerService>(*m_channel, prefs);
     m_theme = std::make_unique<ThemeController>(prefs);
@@ -228,5 +232,6 @@ bool ScreenFixture::build()
 QList<QObject*> ScreenFixture::services() const
 {
     return {m_store.get(), m_changes.get(), m_theme.get(), m_locale.get(), m_profiles.get(), m_downloads.get(),
-        m_handler.get(), m_player.get(), m_accounts.get(), m_performance.get(), m_visualizer.get(), m_channel.get()};
+        m_handler.get(), m_player.get(), m_accounts.get(), m_performance.get(), m_visualizer.get(), m_channel.get(),
+        m_pictures.get()};
 }

@@ -14,6 +14,7 @@ class MusicFolderService;
 class LocaleController;
 class LoudnessService;
 class PerformanceService;
+class PictureCaches;
 class PlayerService;
 class PreferencesStore;
 class ProfileService;
@@ -58,6 +59,7 @@ private:
     std::unique_ptr<PreferencesStore> m_store;
     std::unique_ptr<LibraryChanges> m_changes;
     std::unique_ptr<WindowChannel> m_channel;
+    std::unique_ptr<PictureCaches> m_pictures;
     std::unique_ptr<PerformanceService> m_performance;
     std::unique_ptr<VisualizerService> m_visualizer;
     std::unique_ptr<ThemeController> m_theme;

@@ -2,8 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPixmapCache>
 #include <vector>
 
+#include "services/desktop/PerformanceService.h"
+#include "services/media/PictureCaches.h"
+#include "services/media/PictureScope.h"
 #include "services/store/PreferencesStore.h"
 #include "services/store/SettingsScope.h"
 
@@ -43,16 +47,25 @@ void runResets()
         reset();
 }
 
+void resetImageCacheLimit()
+{
+    QPixmapCache::setCacheLimit(int(PerformanceService::imageCacheBytesFor(PerfQuality::balanced, 0) / 1024));
+}
+
 TempHomeTest::TempHomeTest()
     : m_home(std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tavix-home-XXXXXX"))),
-      m_savedHome(qgetenv("HOME")), m_changes(std::make_unique<LibraryChanges>())
+      m_savedHome(qgetenv("HOME")), m_changes(std::make_unique<LibraryChanges>()),
+      m_pictures(std::make_unique<PictureCaches>())
 {
     pointHomeAt(m_home->path());
     openHomeStore();
+    m_pictureScope = new PictureScope(*m_pictures, nullptr);
 }
 
 TempHomeTest::~TempHomeTest()
 {
+    delete m_pictureScope;
+    m_pictures.reset();
     closeHomeStore();
     pointHomeAt(QFile::decodeName(m_savedHome));
 }

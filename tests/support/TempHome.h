@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "services/media/PictureCaches.h"
 #include "services/store/SettingsService.h"
 
+class PictureScope;
 class SettingsScope;
 
 namespace tavix::test {
@@ -19,9 +21,13 @@ void pointHomeAt(const QString& root);
 void registerReset(std::function<void()> reset);
 void runResets();
 
-// Each test gets its own HOME and XDG folders and its own preferences store and library change
-// counter, made before the test's own members (so they may be made with them) and gone after
-// them. The store is published to every view through a settings scope on the application.
+// Qt's decoded-image cache is process-wide: its budget back to the one of the start values.
+void resetImageCacheLimit();
+
+// Each test gets its own HOME and XDG folders, its own preferences store and library change
+// counter and its own picture caches, made before the test's own members (so they may be made
+// with them) and gone after them. The store and the caches are published to every view through
+// scopes on the application.
 class TempHomeTest : public ::testing::Test {
 protected:
     TempHomeTest();
@@ -38,6 +44,7 @@ protected:
     PreferencesStore& homeStore() const;
     LibraryChanges& homeChanges() const { return *m_changes; }
     SettingsService homeSettings() const { return SettingsService(homeStore(), homeChanges()); }
+    PictureCaches& homePictures() const { return *m_pictures; }
     // Closes the store's database (its next use opens the file again, as a new start would).
     // Nothing may hold the store then.
     void closeHomeStore();
@@ -48,6 +55,8 @@ private:
     std::unique_ptr<QTemporaryDir> m_home;
     QByteArray m_savedHome;
     std::unique_ptr<LibraryChanges> m_changes;
+    std::unique_ptr<PictureCaches> m_pictures;
+    PictureScope* m_pictureScope = nullptr;
     mutable std::unique_ptr<PreferencesStore> m_store;
     mutable SettingsScope* m_scope = nullptr;
 };

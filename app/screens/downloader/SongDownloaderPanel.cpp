@@ -23,6 +23,8 @@
 #include "services/common/Guard.h"
 #include "services/downloads/DownloadFlow.h"
 #include "services/locale/L.h"
+#include "services/media/PictureCaches.h"
+#include "services/media/PictureScope.h"
 #include "widgets/common/LocaleBinding.h"
 #include "widgets/common/PlainText.h"
 #include "widgets/kit/controls/FormControls.h"
@@ -65,7 +67,8 @@ SongDownloaderPanel::SongDownloaderPanel(MusicFolderService* downloads, AccountS
         if (m_link)
             m_link->clearFocus();
     };
-    m_flow = new DownloadFlow(downloads, accounts, std::move(settings), std::move(hooks), progress, this);
+    m_flow = new DownloadFlow(
+        downloads, accounts, std::move(settings), PictureScope::of(this).covers(), std::move(hooks), progress, this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(this);

@@ -10,6 +10,7 @@
 #include "services/desktop/VisualizerService.h"
 #include "services/desktop/WindowChannel.h"
 #include "services/library/MusicFolderService.h"
+#include "services/media/PictureCaches.h"
 #include "services/playback/EqualizerService.h"
 #include "services/playback/PlayerService.h"
 #include "services/store/ProfileService.h"
@@ -28,8 +29,8 @@ SettingsScreen* makePage(ScreenContext& context, std::optional<SettingsSection> 
     auto* sync = new LibrarySyncService(*accounts, settings, holder);
     auto* equalizer = new EqualizerService(settings.store(), holder);
     PerformanceService& performance = *context.service<PerformanceService>();
-    auto* desktop = new DesktopIntegration(
-        *context.service<WindowChannel>(), context.service<PlayerService>(), performance, settings.store(), {}, holder);
+    auto* desktop = new DesktopIntegration(*context.service<WindowChannel>(), context.service<PlayerService>(),
+        performance, settings.store(), context.service<PictureCaches>()->covers(), {}, holder);
     auto* requested = new OptionalText(holder);
     auto* page = new SettingsScreen({.settings = settings,
                                         .performance = performance,

@@ -64,8 +64,9 @@ std::optional<QString> hostName(const QByteArray& header)
 
 } // namespace
 
-MinecraftBridge::MinecraftBridge(PlayerService* player, LocaleController* locale, SettingsService settings)
-    : m_settings(settings), m_state(std::make_shared<BridgeState>())
+MinecraftBridge::MinecraftBridge(
+    PlayerService* player, LocaleController* locale, SettingsService settings, CoverArt& covers)
+    : m_settings(settings), m_covers(covers), m_state(std::make_shared<BridgeState>())
 {
     m_state->player = player;
     m_state->locale = locale;

@@ -13,6 +13,7 @@
 #include "services/store/SettingsService.h"
 
 struct BridgeState;
+class CoverArt;
 class LocaleController;
 class PlayerService;
 class QNetworkAccessManager;
@@ -42,7 +43,8 @@ public:
 
     // The bridge keeps guarded pointers: once the player or the controller is gone, requests
     // answer as without them.
-    MinecraftBridge(PlayerService* player, LocaleController* locale, SettingsService settings);
+    // The covers of local songs come from `covers`, which outlives the bridge.
+    MinecraftBridge(PlayerService* player, LocaleController* locale, SettingsService settings, CoverArt& covers);
     ~MinecraftBridge();
     MinecraftBridge(const MinecraftBridge&) = delete;
     MinecraftBridge& operator=(const MinecraftBridge&) = delete;
@@ -83,6 +85,7 @@ private:
     QNetworkAccessManager& network();
 
     SettingsService m_settings;
+    CoverArt& m_covers;
     // Shared so that an answer resuming after the bridge went can tell.
     std::shared_ptr<BridgeState> m_state;
 };

@@ -56,7 +56,7 @@ QCoro::Task<std::optional<QByteArray>> MinecraftBridge::cover(QString id, int si
     }
     std::optional<QByteArray> bytes;
     if (!path.isEmpty() && !path.contains(QLatin1String("://"))) {
-        auto loading = CoverArt::load(path);
+        auto loading = m_covers.load(path);
         bytes = co_await std::move(loading);
     }
     if (alive.expired())

@@ -56,9 +56,9 @@ QCoro::Task<std::optional<Value>> quietly(WindowChannel& channel, QString method
 } // namespace
 
 DesktopIntegration::DesktopIntegration(WindowChannel& channel, PlayerService* player, PerformanceService& performance,
-    PreferencesStore& store, Clocks clocks, QObject* parent)
+    PreferencesStore& store, CoverArt& covers, Clocks clocks, QObject* parent)
     : QObject(parent), m_channel(channel), m_player(player), m_performance(performance), m_store(store),
-      m_clocks(std::move(clocks))
+      m_covers(covers), m_clocks(std::move(clocks))
 {
     if (!m_clocks.steady)
         m_clocks.steady = steadyNow;

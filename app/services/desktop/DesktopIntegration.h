@@ -11,6 +11,7 @@
 
 #include "channel/Value.h"
 
+class CoverArt;
 class PerformanceService;
 class PlayerService;
 class PreferencesStore;
@@ -38,8 +39,9 @@ public:
         std::function<Micros()> wall;
     };
 
+    // The media overlay's thumbnail comes from `covers`, which outlives this object.
     DesktopIntegration(WindowChannel& channel, PlayerService* player, PerformanceService& performance,
-        PreferencesStore& store, Clocks clocks = {}, QObject* parent = nullptr);
+        PreferencesStore& store, CoverArt& covers, Clocks clocks = {}, QObject* parent = nullptr);
     ~DesktopIntegration() override;
 
     bool closeToTray() const { return m_closeToTray; }
@@ -98,6 +100,7 @@ private:
     QPointer<PlayerService> m_player;
     PerformanceService& m_performance;
     PreferencesStore& m_store;
+    CoverArt& m_covers;
     Clocks m_clocks;
     bool m_closeToTray = true;
     bool m_mediaKeys = true;

@@ -74,7 +74,7 @@ QCoro::Task<> DesktopIntegration::loadMediaThumbnail(Song song)
 {
     QPointer<DesktopIntegration> self(this);
     try {
-        auto loading = CoverArt::load(song.streamUrl);
+        auto loading = m_covers.load(song.streamUrl);
         const std::optional<QByteArray> bytes = co_await std::move(loading);
         if (!self || m_disposed || !bytes || bytes->isEmpty() || !isCurrent(song.id))
             co_return;

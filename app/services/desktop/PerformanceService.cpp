@@ -9,8 +9,9 @@
 
 using tavix::channel::Value;
 
-PerformanceService::PerformanceService(WindowChannel& channel, PreferencesStore& store, QObject* parent)
-    : QObject(parent), m_channel(channel), m_store(store)
+PerformanceService::PerformanceService(
+    WindowChannel& channel, PreferencesStore& store, CoverArt& covers, QObject* parent)
+    : QObject(parent), m_channel(channel), m_store(store), m_covers(covers)
 {}
 
 const QList<int>& PerformanceService::ramChoices()
@@ -110,7 +111,7 @@ QCoro::Task<> PerformanceService::applyNative()
 QCoro::Task<> PerformanceService::releaseMemory()
 {
     QPixmapCache::clear();
-    CoverArt::clear();
+    m_covers.clear();
     try {
         auto call = m_channel.invoke(QStringLiteral("trimMemory"));
         co_await std::move(call);
@@ -122,7 +123,7 @@ QCoro::Task<> PerformanceService::releaseMemory()
 void PerformanceService::applyCaches()
 {
     QPixmapCache::setCacheLimit(static_cast<int>(imageCacheBytes() / 1024));
-    CoverArt::setMaxBytes(coverCacheBytes());
+    m_covers.setMaxBytes(coverCacheBytes());
 }
 
 void PerformanceService::reset()

@@ -5,6 +5,7 @@
 
 #include "models/settings/PerfQuality.h"
 
+class CoverArt;
 class PreferencesStore;
 class WindowChannel;
 
@@ -20,7 +21,8 @@ public:
     // the budget is sized for.
     static constexpr int imageCacheEntries = 200;
 
-    PerformanceService(WindowChannel& channel, PreferencesStore& store, QObject* parent = nullptr);
+    // The cover cache's budget follows the memory budget; `covers` outlives this object.
+    PerformanceService(WindowChannel& channel, PreferencesStore& store, CoverArt& covers, QObject* parent = nullptr);
 
     PerfQuality quality() const { return m_quality; }
     int ramMb() const { return m_ramMb; }
@@ -64,6 +66,7 @@ private:
 
     WindowChannel& m_channel;
     PreferencesStore& m_store;
+    CoverArt& m_covers;
     PerfQuality m_quality = PerfQuality::balanced;
     int m_ramMb = 0;
     int m_cpuPercent = 0;

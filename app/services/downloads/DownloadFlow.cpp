@@ -16,8 +16,8 @@
 #include "services/store/PrefKeys.h"
 
 DownloadFlow::DownloadFlow(MusicFolderService* downloads, AccountService* accounts, SettingsService settings,
-    DownloadFlowHooks hooks, DownloaderProgress* progress, QObject* parent)
-    : QObject(parent), m_downloads(downloads), m_accounts(accounts), m_settings(std::move(settings)),
+    CoverArt& covers, DownloadFlowHooks hooks, DownloaderProgress* progress, QObject* parent)
+    : QObject(parent), m_downloads(downloads), m_accounts(accounts), m_settings(std::move(settings)), m_covers(covers),
       m_hooks(std::move(hooks)), m_progress(progress)
 {}
 
@@ -326,7 +326,7 @@ QCoro::Task<> DownloadFlow::download()
             std::optional<QString> name;
             {
                 YouTubeClient client;
-                SongDownloader engine(client, engineLimits());
+                SongDownloader engine(client, m_covers, engineLimits());
                 auto lookup = engine.collectionName(link);
                 name = co_await std::move(lookup);
                 client.close();

@@ -21,6 +21,7 @@
 class AccountService;
 class DownloaderProgress;
 class AccountException;
+class CoverArt;
 class MusicFolderService;
 
 // What the downloader panel shows; changed only by the flow.
@@ -55,8 +56,8 @@ public:
     static constexpr int stackLines = 8;
     static constexpr int spotdlTailLines = 40;
 
-    // Publishes its progress to `progress` when one is given.
-    DownloadFlow(MusicFolderService* downloads, AccountService* accounts, SettingsService settings,
+    // Publishes its progress to `progress` when one is given; `covers` outlives the flow.
+    DownloadFlow(MusicFolderService* downloads, AccountService* accounts, SettingsService settings, CoverArt& covers,
         DownloadFlowHooks hooks, DownloaderProgress* progress, QObject* parent = nullptr);
     ~DownloadFlow() override;
 
@@ -128,6 +129,7 @@ private:
     QPointer<MusicFolderService> m_downloads;
     QPointer<AccountService> m_accounts;
     SettingsService m_settings;
+    CoverArt& m_covers;
     DownloadFlowHooks m_hooks;
     QPointer<DownloaderProgress> m_progress;
     SpotdlRunner m_spotdl;

@@ -24,7 +24,7 @@ QCoro::Task<int> DownloadFlow::downloadBuiltIn(QString link)
 {
     QPointer<DownloadFlow> self(this);
     YouTubeClient client;
-    SongDownloader engine(client, engineLimits());
+    SongDownloader engine(client, m_covers, engineLimits());
     int ok = 0;
     QStringList failed;
     std::optional<QString> firstName;

@@ -53,11 +53,12 @@ OrderedJson clientPayload(OrderedJson client)
 
 } // namespace
 
-SongDownloader::SongDownloader(YouTubeClient& client, QObject* parent) : SongDownloader(client, Limits(), parent)
+SongDownloader::SongDownloader(YouTubeClient& client, CoverArt& covers, QObject* parent)
+    : SongDownloader(client, covers, Limits(), parent)
 {}
 
-SongDownloader::SongDownloader(YouTubeClient& client, Limits limits, QObject* parent)
-    : QObject(parent), m_client(&client), m_limits(limits)
+SongDownloader::SongDownloader(YouTubeClient& client, CoverArt& covers, Limits limits, QObject* parent)
+    : QObject(parent), m_client(&client), m_covers(covers), m_limits(limits)
 {}
 
 const QRegularExpression& SongDownloader::spotifyRe()
@@ -324,7 +325,7 @@ QCoro::Task<LocalSong> SongDownloader::download(
         QCoro::Task<std::optional<QString>> attached = service->attachCover(*song, candidates);
         const std::optional<QString> image = co_await std::move(attached);
         if (image)
-            CoverArt::setOverride(song->path, *image);
+            m_covers.setOverride(song->path, *image);
     } catch (...) {
         // A cover never fails the download.
     }

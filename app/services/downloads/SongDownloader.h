@@ -19,15 +19,17 @@
 #include "services/downloads/SongDownloaderException.h"
 #include "services/net/YouTubeClient.h"
 
+class CoverArt;
 class MusicFolderService;
 
 // The built-in download engine: a Spotify or YouTube link becomes tracks, and one track at a
 // time becomes a song in the music folder (found on YouTube, its best audio-only stream
 // fetched in ranges and stored as it comes, a cover attached). The caller owns the client and
-// closes it when the run ends; the engine never does.
+// closes it when the run ends; the engine never does. An attached cover replaces the song's
+// picture in `covers`, which outlives the music folder's owner.
 //
 //     YouTubeClient client;
-//     SongDownloader engine(client);
+//     SongDownloader engine(client, covers);
 //     const QList<DownloadTrack> tracks = co_await engine.resolve(link);
 //     for (const DownloadTrack& t : tracks)
 //         LocalSong song = co_await engine.download(t, downloads, onClientFailed, onProgress);
@@ -50,8 +52,8 @@ public:
     using ClientFailed = std::function<void(const QString& clientName, std::exception_ptr error)>;
     using Progress = std::function<void(double fraction)>;
 
-    explicit SongDownloader(YouTubeClient& client, QObject* parent = nullptr);
-    SongDownloader(YouTubeClient& client, Limits limits, QObject* parent = nullptr);
+    SongDownloader(YouTubeClient& client, CoverArt& covers, QObject* parent = nullptr);
+    SongDownloader(YouTubeClient& client, CoverArt& covers, Limits limits, QObject* parent = nullptr);
     // Takes effect from the next request.
     void setLimits(Limits limits) { m_limits = limits; }
 
@@ -91,6 +93,7 @@ private:
         MusicFolderService& downloads, Progress onProgress);
 
     QPointer<YouTubeClient> m_client;
+    CoverArt& m_covers;
     Limits m_limits;
     QNetworkAccessManager m_net;
 };

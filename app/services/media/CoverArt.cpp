@@ -16,7 +16,14 @@ namespace {
 using Bytes = std::optional<QByteArray>;
 using Entry = std::pair<QString, Bytes>;
 
-struct State {
+qint64 lengthOf(const Bytes& bytes)
+{
+    return bytes ? bytes->size() : 0;
+}
+
+} // namespace
+
+struct CoverArt::State {
     QHash<QString, QString> overrides;
     std::list<Entry> lru; // least recently used first
     QHash<QString, std::list<Entry>::iterator> index;
@@ -25,55 +32,63 @@ struct State {
     QHash<QString, SharedResult<Bytes>> pending;
     // Raised for a path whenever its override changes: a read begun before must not store.
     QHash<QString, quint64> generation;
-    quint64 epoch = 0;
     int active = 0;
     QQueue<SharedResult<bool>> waiting;
     std::function<void(const QString&)> observer;
+
+    void drop(const QString& path)
+    {
+        const auto it = index.find(path);
+        if (it == index.end())
+            return;
+        total -= lengthOf(it.value()->second);
+        lru.erase(it.value());
+        index.erase(it);
+    }
+
+    void dropOldest()
+    {
+        const Entry& oldest = lru.front();
+        total -= lengthOf(oldest.second);
+        index.remove(oldest.first);
+        lru.pop_front();
+    }
+
+    void empty()
+    {
+        lru.clear();
+        index.clear();
+        total = 0;
+    }
+
+    void put(const QString& path, const Bytes& bytes)
+    {
+        drop(path);
+        lru.emplace_back(path, bytes);
+        index.insert(path, std::prev(lru.end()));
+        total += lengthOf(bytes);
+        while (total > maxBytes && lru.size() >= 2)
+            dropOldest();
+        while (lru.size() > size_t(CoverArt::maxEntries))
+            dropOldest();
+    }
 };
 
-State& state()
+CoverArt::CoverArt() : m_state(std::make_shared<State>())
+{}
+
+CoverArt::~CoverArt()
 {
-    static State s;
-    return s;
+    // Reads still running keep the state; what they call back belongs to this owner.
+    m_state->observer = nullptr;
 }
 
-qint64 lengthOf(const Bytes& bytes)
+QCoro::Task<> CoverArt::finishRead(
+    std::shared_ptr<State> state, QString path, SharedResult<std::optional<QByteArray>> shared)
 {
-    return bytes ? bytes->size() : 0;
-}
-
-void drop(State& s, const QString& path)
-{
-    const auto it = s.index.find(path);
-    if (it == s.index.end())
-        return;
-    s.total -= lengthOf(it.value()->second);
-    s.lru.erase(it.value());
-    s.index.erase(it);
-}
-
-void dropOldest(State& s)
-{
-    const Entry& oldest = s.lru.front();
-    s.total -= lengthOf(oldest.second);
-    s.index.remove(oldest.first);
-    s.lru.pop_front();
-}
-
-void emptyCache(State& s)
-{
-    s.lru.clear();
-    s.index.clear();
-    s.total = 0;
-}
-
-} // namespace
-
-QCoro::Task<> CoverArt::finishRead(QString path, SharedResult<std::optional<QByteArray>> shared)
-{
-    auto reading = read(path);
+    auto reading = read(state, path);
     const Bytes bytes = co_await std::move(reading);
-    State& s = state();
+    State& s = *state;
     // Only the read still registered for the path leaves the table.
     if (const auto it = s.pending.constFind(path); it != s.pending.constEnd() && it->sameAs(shared))
         s.pending.remove(path);
@@ -82,9 +97,14 @@ QCoro::Task<> CoverArt::finishRead(QString path, SharedResult<std::optional<QByt
 
 QCoro::Task<std::optional<QByteArray>> CoverArt::load(QString path)
 {
+    return loadWith(m_state, std::move(path));
+}
+
+QCoro::Task<std::optional<QByteArray>> CoverArt::loadWith(std::shared_ptr<State> state, QString path)
+{
     if (path.isEmpty() || path.contains(QLatin1String("://")))
         co_return std::nullopt;
-    State& s = state();
+    State& s = *state;
     if (const auto it = s.index.find(path); it != s.index.end()) {
         s.lru.splice(s.lru.end(), s.lru, it.value());
         // A copy: QCoro 0.8 moves from an lvalue given to co_return, which would empty the cache.
@@ -97,14 +117,13 @@ QCoro::Task<std::optional<QByteArray>> CoverArt::load(QString path)
     }
     SharedResult<Bytes> shared;
     s.pending.insert(path, shared);
-    Guard::start(finishRead(path, shared));
+    Guard::start(finishRead(state, path, shared));
     co_return co_await shared;
 }
 
-QCoro::Task<std::optional<QByteArray>> CoverArt::read(QString path)
+QCoro::Task<std::optional<QByteArray>> CoverArt::read(std::shared_ptr<State> state, QString path)
 {
-    State& s = state();
-    const quint64 epoch = s.epoch;
+    State& s = *state;
     const quint64 generation = s.generation.value(path);
     if (s.active >= maxReads) {
         SharedResult<bool> turn;
@@ -126,14 +145,12 @@ QCoro::Task<std::optional<QByteArray>> CoverArt::read(QString path)
         result.reset();
     }
 
-    if (epoch == s.epoch) {
-        if (!s.waiting.isEmpty())
-            s.waiting.dequeue().resolve(true);
-        else
-            --s.active;
-        if (generation == s.generation.value(path))
-            put(path, result);
-    }
+    if (!s.waiting.isEmpty())
+        s.waiting.dequeue().resolve(true);
+    else
+        --s.active;
+    if (generation == s.generation.value(path))
+        s.put(path, result);
     co_return result;
 }
 
@@ -153,34 +170,26 @@ std::optional<QByteArray> CoverArt::readBytes(const QString& path, const QString
 
 void CoverArt::put(const QString& path, const std::optional<QByteArray>& bytes)
 {
-    State& s = state();
-    drop(s, path);
-    s.lru.emplace_back(path, bytes);
-    s.index.insert(path, std::prev(s.lru.end()));
-    s.total += lengthOf(bytes);
-    while (s.total > s.maxBytes && s.lru.size() >= 2)
-        dropOldest(s);
-    while (s.lru.size() > size_t(maxEntries))
-        dropOldest(s);
+    m_state->put(path, bytes);
 }
 
 void CoverArt::setOverride(const QString& path, const std::optional<QString>& image)
 {
-    State& s = state();
+    State& s = *m_state;
     if (image)
         s.overrides.insert(path, *image);
     else
         s.overrides.remove(path);
-    drop(s, path);
+    s.drop(path);
     s.generation[path] += 1;
     s.pending.remove(path);
 }
 
 void CoverArt::setOverrides(const QHash<QString, QString>& overrides)
 {
-    State& s = state();
+    State& s = *m_state;
     s.overrides = overrides;
-    emptyCache(s);
+    s.empty();
     // Reads begun under the old overrides finish for their callers but store nothing.
     for (auto it = s.pending.keyBegin(); it != s.pending.keyEnd(); ++it)
         s.generation[*it] += 1;
@@ -189,63 +198,49 @@ void CoverArt::setOverrides(const QHash<QString, QString>& overrides)
 
 void CoverArt::clear()
 {
-    emptyCache(state());
+    m_state->empty();
 }
 
-qint64 CoverArt::maxBytes()
+qint64 CoverArt::maxBytes() const
 {
-    return state().maxBytes;
+    return m_state->maxBytes;
 }
 
 void CoverArt::setMaxBytes(qint64 bytes)
 {
-    state().maxBytes = bytes;
+    m_state->maxBytes = bytes;
 }
 
-std::optional<std::optional<QByteArray>> CoverArt::peek(const QString& path)
+std::optional<std::optional<QByteArray>> CoverArt::peek(const QString& path) const
 {
-    const State& s = state();
+    const State& s = *m_state;
     const auto it = s.index.constFind(path);
     if (it == s.index.constEnd())
         return std::nullopt;
     return it.value()->second;
 }
 
-qint64 CoverArt::cachedBytes()
+qint64 CoverArt::cachedBytes() const
 {
-    return state().total;
+    return m_state->total;
 }
 
-int CoverArt::cachedEntries()
+int CoverArt::cachedEntries() const
 {
-    return int(state().lru.size());
+    return int(m_state->lru.size());
 }
 
-int CoverArt::activeReads()
+int CoverArt::activeReads() const
 {
-    return state().active;
+    return m_state->active;
 }
 
-int CoverArt::waitingReads()
+int CoverArt::waitingReads() const
 {
-    return int(state().waiting.size());
+    return int(m_state->waiting.size());
 }
 
 void CoverArt::setReadObserver(std::function<void(const QString&)> observer)
 {
-    state().observer = std::move(observer);
-}
-
-void CoverArt::reset()
-{
-    State& s = state();
-    ++s.epoch;
-    s.overrides.clear();
-    emptyCache(s);
-    s.maxBytes = defaultMaxBytes;
-    s.pending.clear();
-    s.generation.clear();
-    s.active = 0;
-    s.waiting.clear();
-    s.observer = nullptr;
+    m_state->observer = std::move(observer);
 }

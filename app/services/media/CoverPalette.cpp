@@ -19,20 +19,24 @@
 #include "services/media/CoverArt.h"
 #include "services/media/RemotePicture.h"
 
-namespace {
-
-struct Cache {
+struct CoverPalette::Cache {
     QStringList order;
-    QHash<QString, CoverPalette::Palette> palettes;
+    QHash<QString, Palette> palettes;
+
+    void store(const QString& key, const Palette& palette)
+    {
+        if (palettes.contains(key)) {
+            palettes.insert(key, palette);
+            return;
+        }
+        if (order.size() > maxEntries)
+            palettes.remove(order.takeFirst());
+        order.append(key);
+        palettes.insert(key, palette);
+    }
 };
 
-Cache& cache()
-{
-    static Cache c;
-    return c;
-}
-
-int g_limitMs = CoverPalette::limitMs;
+namespace {
 
 struct Bucket {
     qint64 r = 0, g = 0, b = 0;
@@ -51,6 +55,11 @@ QCoro::Task<> decodeInto(QByteArray bytes, Completion done)
 }
 
 } // namespace
+
+CoverPalette::CoverPalette(CoverArt& covers) : m_covers(covers), m_cache(std::make_shared<Cache>())
+{}
+
+CoverPalette::~CoverPalette() = default;
 
 QString CoverPalette::keyOf(const Song& song)
 {
@@ -119,32 +128,40 @@ QByteArray CoverPalette::pixelsOf(const QImage& image)
 
 QCoro::Task<CoverPalette::Palette> CoverPalette::of(Song song)
 {
+    return paletteOf(m_cache, m_covers, m_limitMs, std::move(song));
+}
+
+// `covers` is used only before the first wait, while its owner is sure to be there; the table
+// the palette goes into is shared.
+QCoro::Task<CoverPalette::Palette> CoverPalette::paletteOf(
+    std::shared_ptr<Cache> cache, CoverArt& covers, int wholeMs, Song song)
+{
     const QString key = keyOf(song);
-    if (cache().palettes.contains(key))
-        co_return cache().palettes.value(key);
-    auto computing = compute(song);
+    if (cache->palettes.contains(key))
+        co_return cache->palettes.value(key);
+    auto computing = compute(covers, wholeMs, song);
     const Palette palette = co_await std::move(computing);
-    store(key, palette);
+    cache->store(key, palette);
     co_return palette;
 }
 
-QCoro::Task<CoverPalette::Palette> CoverPalette::compute(Song song)
+QCoro::Task<CoverPalette::Palette> CoverPalette::compute(CoverArt& covers, int wholeMs, Song song)
 {
     const std::optional<QUrl> web = RemotePicture::webAddress(song.coverUrl);
     QElapsedTimer clock;
     std::optional<QByteArray> bytes;
     if (!web) {
-        auto loading = CoverArt::load(song.streamUrl);
+        auto loading = covers.load(song.streamUrl);
         bytes = co_await std::move(loading);
         clock.start();
     } else {
         clock.start();
-        auto fetching = RemotePicture::fetch(*web, g_limitMs);
+        auto fetching = RemotePicture::fetch(*web, wholeMs);
         bytes = co_await std::move(fetching);
     }
     if (!bytes || bytes->isEmpty())
         co_return Palette();
-    const int left = g_limitMs - int(clock.elapsed());
+    const int left = wholeMs - int(clock.elapsed());
     if (left <= 0)
         co_return Palette();
     Completion decoded;
@@ -157,30 +174,22 @@ QCoro::Task<CoverPalette::Palette> CoverPalette::compute(Song song)
     co_return fromPixels(pixels.toByteArray());
 }
 
-QStringList CoverPalette::cachedKeys()
+QStringList CoverPalette::cachedKeys() const
 {
-    return cache().order;
+    return m_cache->order;
 }
 
 void CoverPalette::store(const QString& key, const Palette& palette)
 {
-    Cache& c = cache();
-    if (c.palettes.contains(key)) {
-        c.palettes.insert(key, palette);
-        return;
-    }
-    if (c.order.size() > maxEntries)
-        c.palettes.remove(c.order.takeFirst());
-    c.order.append(key);
-    c.palettes.insert(key, palette);
+    m_cache->store(key, palette);
 }
 
 void CoverPalette::clear()
 {
-    cache() = Cache();
+    *m_cache = Cache();
 }
 
 void CoverPalette::setLimitMs(int ms)
 {
-    g_limitMs = ms > 0 ? ms : limitMs;
+    m_limitMs = ms > 0 ? ms : limitMs;
 }

@@ -8,7 +8,8 @@
 
 #include "services/common/Guard.h"
 #include "services/desktop/PerformanceService.h"
-#include "services/media/CoverPalette.h"
+#include "services/media/PictureCaches.h"
+#include "services/media/PictureScope.h"
 #include "services/theme/ThemeController.h"
 #include "widgets/backdrop/BackdropStyle.h"
 #include "widgets/kit/motion/AnimationGate.h"
@@ -52,7 +53,7 @@ QCoro::Task<> AnimatedCoverGradient::load()
     }
     const QString id = m_song->id;
     m_loading = true;
-    auto computing = CoverPalette::of(*m_song);
+    auto computing = PictureScope::of(this).palettes().of(*m_song);
     const QList<QColor> palette = co_await std::move(computing);
     // Dropped when the view went away or shows another song meanwhile.
     if (!self || !m_song || m_song->id != id)

@@ -6,7 +6,8 @@
 #include <QVariantAnimation>
 
 #include "services/common/Guard.h"
-#include "services/media/CoverArt.h"
+#include "services/media/PictureCaches.h"
+#include "services/media/PictureScope.h"
 #include "services/media/RemotePicture.h"
 #include "services/theme/ThemeController.h"
 #include "widgets/backdrop/BackdropStyle.h"
@@ -63,7 +64,7 @@ void CoverBackdrop::setSong(const std::optional<Song>& song)
 QCoro::Task<> CoverBackdrop::loadLocal(QString path, QString identity)
 {
     QPointer<CoverBackdrop> self(this);
-    auto loading = CoverArt::load(path);
+    auto loading = PictureScope::of(this).covers().load(path);
     const std::optional<QByteArray> bytes = co_await std::move(loading);
     if (self && m_current.identity == identity)
         m_loading = false;

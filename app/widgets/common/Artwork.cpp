@@ -20,7 +20,8 @@
 #include <vector>
 
 #include "services/theme/AppThemeScope.h"
-#include "services/media/CoverArt.h"
+#include "services/media/PictureCaches.h"
+#include "services/media/PictureScope.h"
 #include "services/theme/ThemeController.h"
 
 namespace {
@@ -164,7 +165,7 @@ void Artwork::showBytes(const std::optional<QByteArray>& bytes, int width)
 QCoro::Task<> Artwork::loadLocal(QString path, int width, quint64 serial)
 {
     QPointer<Artwork> self(this);
-    auto loading = CoverArt::load(path);
+    auto loading = PictureScope::of(this).covers().load(path);
     const auto bytes = co_await std::move(loading);
     if (!self || serial != m_serial)
         co_return;

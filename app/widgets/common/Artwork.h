@@ -16,7 +16,7 @@
 class ThemeController;
 
 // The small rounded cover of song rows, bars and players: a picture from a web address, from
-// CoverArt for a local file, or a placeholder with a music note. Tagged, it flies between pages
+// the picture caches' covers for a local file, or a placeholder with a music note. Tagged, it flies between pages
 // as a shared element.
 class Artwork : public QWidget, public SharedElement {
     Q_OBJECT

@@ -13,7 +13,8 @@
 #include "models/library/IdClock.h"
 #include "services/library/MusicFolderService.h"
 #include "services/locale/L.h"
-#include "services/media/CoverArt.h"
+#include "services/media/PictureCaches.h"
+#include "services/media/PictureScope.h"
 #include "services/store/SettingsScope.h"
 #include "services/store/SettingsService.h"
 #include "widgets/common/FileDialogs.h"
@@ -154,6 +155,7 @@ void SongInfoEditor::cancel()
 QCoro::Task<bool> showEditSongDialog(QWidget* context, LocalSong song)
 {
     const SettingsService settings = SettingsScope::of(context);
+    const QPointer<PictureCaches> pictures = &PictureScope::of(context);
     Completion closed = Overlays::dialog(context, new SongInfoEditor(song, context));
     const QVariant answer = co_await closed;
     if (answer.typeId() != QMetaType::QVariantMap)
@@ -161,7 +163,8 @@ QCoro::Task<bool> showEditSongDialog(QWidget* context, LocalSong song)
     const QVariantMap fields = answer.toMap();
     if (fields.value(resetKey).toBool()) {
         settings.clearSongOverride(song.id);
-        CoverArt::setOverride(song.path, std::nullopt);
+        if (pictures)
+            pictures->covers().setOverride(song.path, std::nullopt);
         co_return true;
     }
     std::optional<QString> cover;
@@ -178,7 +181,7 @@ QCoro::Task<bool> showEditSongDialog(QWidget* context, LocalSong song)
     const QString title = fields.value(titleKey).toString();
     settings.setSongOverride(song.id, title.isEmpty() ? song.title : title, fields.value(artistKey).toString(),
         fields.value(albumKey).toString(), cover);
-    if (cover)
-        CoverArt::setOverride(song.path, cover);
+    if (cover && pictures)
+        pictures->covers().setOverride(song.path, cover);
     co_return true;
 }

@@ -9,7 +9,6 @@
 #include <memory>
 
 #include "services/engine/AudioEngine.h"
-#include "services/media/CoverArt.h"
 #include "services/playback/LoudnessService.h"
 #include "services/playback/PlayerService.h"
 #include "services/playback/SongAudioHandler.h"
@@ -30,7 +29,6 @@ protected:
     void SetUp() override
     {
         MusicFolderTest::SetUp();
-        CoverArt::reset();
         window = std::make_unique<QWidget>();
         window->resize(900, 700);
         window->show();
@@ -44,7 +42,6 @@ protected:
             player->dispose();
         player.reset();
         handler.reset();
-        CoverArt::reset();
         MusicFolderTest::TearDown();
     }
 

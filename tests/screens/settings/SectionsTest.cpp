@@ -179,7 +179,7 @@ TEST_F(SectionsTest, TheHotkeyWarningAndTheSongOnlySwitchFollowTheDesktopOwner)
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     FakeHost host(channel);
-    desktop = std::make_unique<DesktopIntegration>(channel, nullptr, performance, homeStore());
+    desktop = std::make_unique<DesktopIntegration>(channel, nullptr, performance, homeStore(), homePictures().covers());
     make();
     page->select(S::playback);
     auto* warning = find<QLabel>(S::playback, QStringLiteral("hotkeyWarning"));

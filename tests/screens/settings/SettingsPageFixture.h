@@ -96,7 +96,7 @@ protected:
     }
 
     WindowChannel channel;
-    PerformanceService performance{channel, homeStore()};
+    PerformanceService performance{channel, homeStore(), homePictures().covers()};
     VisualizerService visualizer{channel, homeStore()};
     std::unique_ptr<ThemeController> theme;
     std::unique_ptr<LocaleController> locale;

@@ -11,7 +11,7 @@
 #include "services/playback/PlayerTestBase.h"
 #include "services/bridge/MinecraftBridge.h"
 #include "services/locale/LocaleController.h"
-#include "services/media/CoverArt.h"
+#include "services/media/PictureCaches.h"
 #include "services/media/LyricsService.h"
 
 // A bridge on a free loopback port over a player service with a fake audio player. Lyrics
@@ -21,7 +21,6 @@ protected:
     void SetUp() override
     {
         PlayerTestBase::SetUp();
-        CoverArt::reset();
         LyricsService::reset();
         lrclib = std::make_unique<tavix::test::FakeHttpPeer>();
         qputenv("TAVIX_ENDPOINT_LRCLIB", lrclib->baseUrl().toUtf8());
@@ -37,8 +36,8 @@ protected:
 
     void startBridge(BridgeLimits limits = {}, bool withPlayer = true)
     {
-        bridge = std::make_unique<MinecraftBridge>(
-            withPlayer ? service.get() : nullptr, withPlayer ? locale.get() : nullptr, homeSettings());
+        bridge = std::make_unique<MinecraftBridge>(withPlayer ? service.get() : nullptr,
+            withPlayer ? locale.get() : nullptr, homeSettings(), homePictures().covers());
         bridge->setClock([this] { return steadyMs; });
         port = bridge->listen(0, limits);
         ASSERT_NE(port, 0);

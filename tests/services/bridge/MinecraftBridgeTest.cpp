@@ -187,7 +187,7 @@ TEST_F(MinecraftBridgeTest, CoversAreSquarePngsOfTheAskedSize)
 {
     startBridge();
     const LocalSong song = addLocal(QStringLiteral("cov"), QStringLiteral("Cover"));
-    CoverArt::put(song.path, pngOf(striped()));
+    homePictures().covers().put(song.path, pngOf(striped()));
     struct Case {
         QByteArray size;
         int side;
@@ -211,13 +211,13 @@ TEST_F(MinecraftBridgeTest, CoversAreSquarePngsOfTheAskedSize)
     // A miss is remembered for its key.
     EXPECT_EQ(get("/cover?id=later").status, 404);
     const LocalSong later = addLocal(QStringLiteral("later"), QStringLiteral("Later"));
-    CoverArt::put(later.path, pngOf(striped()));
+    homePictures().covers().put(later.path, pngOf(striped()));
     EXPECT_EQ(get("/cover?id=later").status, 404);
     EXPECT_EQ(get("/cover?id=later&size=97").status, 200);
 
     // Broken picture bytes give no cover.
     const LocalSong broken = addLocal(QStringLiteral("broken"), QStringLiteral("Broken"));
-    CoverArt::put(broken.path, QByteArray("\x89PNG\r\n\x1a\nnot really"));
+    homePictures().covers().put(broken.path, QByteArray("\x89PNG\r\n\x1a\nnot really"));
     EXPECT_EQ(get("/cover?id=broken").status, 404);
 }
 

@@ -9,7 +9,7 @@
 #include "services/desktop/DesktopIntegration.h"
 #include "services/desktop/MediaThumbnail.h"
 #include "services/desktop/PerformanceService.h"
-#include "services/media/CoverArt.h"
+#include "services/media/PictureCaches.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/PreferencesStore.h"
 
@@ -19,13 +19,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const bool registered = (test::registerReset([] {
-    CoverArt::reset();
-    WindowChannel channel;
-    PreferencesStore scratch(QStringLiteral(":memory:"));
-    PerformanceService(channel, scratch).reset();
-}),
-    true);
+const bool registered = (test::registerReset(&test::resetImageCacheLimit), true);
 
 constexpr qint64 createdAtUs = 1'700'000'000'000'000;
 
@@ -51,7 +45,8 @@ protected:
     void start()
     {
         DesktopIntegration::Clocks clocks{[this] { return Micros(steadyUs); }, [this] { return Micros(wallUs); }};
-        desktop = std::make_unique<DesktopIntegration>(channel, service.get(), performance, homeStore(), clocks);
+        desktop = std::make_unique<DesktopIntegration>(
+            channel, service.get(), performance, homeStore(), homePictures().covers(), clocks);
         test::await(desktop->init());
         settle();
     }
@@ -103,7 +98,7 @@ protected:
     qint64 steadyUs = 5'000'000;
     qint64 wallUs = createdAtUs;
     WindowChannel channel;
-    PerformanceService performance{channel, homeStore()};
+    PerformanceService performance{channel, homeStore(), homePictures().covers()};
     std::unique_ptr<test::FakeHost> host;
     std::unique_ptr<DesktopIntegration> desktop;
 };
@@ -225,7 +220,7 @@ TEST_F(DesktopIntegrationTest, LocalSongsGetAThumbnailAndServerSongsNone)
     EXPECT_EQ(MediaThumbnail::fileName(QStringLiteral("local_1")), QStringLiteral("tavix_cover_3197275020.img"));
     start();
     const LocalSong first = local(QStringLiteral("local_1"));
-    CoverArt::put(first.path, QByteArray("PNGDATA1"));
+    homePictures().covers().put(first.path, QByteArray("PNGDATA1"));
     play(Song::fromLocal(first), 100s);
     ASSERT_TRUE(test::spinUntil([&] { return !text(sent("mediaInfo").back(), "thumbnail").empty(); }));
     // First without a picture, then with the file once the cover is written.
@@ -250,7 +245,7 @@ TEST_F(DesktopIntegrationTest, LocalSongsGetAThumbnailAndServerSongsNone)
     ASSERT_TRUE(stranger.open(QIODevice::WriteOnly));
     stranger.close();
     const LocalSong second = local(QStringLiteral("local_2"));
-    CoverArt::put(second.path, QByteArray("PNGDATA2"));
+    homePictures().covers().put(second.path, QByteArray("PNGDATA2"));
     play(Song::fromLocal(second), 100s);
     ASSERT_TRUE(test::spinUntil([&] {
         return QString::fromStdString(text(sent("mediaInfo").back(), "thumbnail")) != path
@@ -342,18 +337,18 @@ TEST_F(DesktopIntegrationTest, WindowHiddenSlowsThePlayerAndReleasesMemory)
     start();
     std::vector<bool> seen;
     QObject::connect(desktop.get(), &DesktopIntegration::windowHiddenChanged, [&](bool h) { seen.push_back(h); });
-    CoverArt::put(QStringLiteral("/x.mp3"), QByteArray("x"));
+    homePictures().covers().put(QStringLiteral("/x.mp3"), QByteArray("x"));
 
     sendEvent("windowHidden", false);
     EXPECT_TRUE(service->windowVisible());
     EXPECT_EQ(count("trimMemory"), 0u);
-    EXPECT_EQ(CoverArt::cachedEntries(), 1);
+    EXPECT_EQ(homePictures().covers().cachedEntries(), 1);
 
     sendEvent("windowHidden", true);
     EXPECT_TRUE(desktop->windowHidden());
     EXPECT_FALSE(service->windowVisible());
     EXPECT_TRUE(test::spinUntil([&] { return count("trimMemory") == 1; }));
-    EXPECT_EQ(CoverArt::cachedEntries(), 0);
+    EXPECT_EQ(homePictures().covers().cachedEntries(), 0);
 
     sendEvent("windowHidden", "yes"); // not the boolean true
     EXPECT_FALSE(desktop->windowHidden());
@@ -408,11 +403,12 @@ TEST_F(DesktopIntegrationTest, NothingHappensAfterDispose)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("PICTURE");
     f.close();
-    CoverArt::setOverride(song.path, picture);
+    homePictures().covers().setOverride(song.path, picture);
     play(Song::fromLocal(song), 100s);
     desktop->dispose();
     const size_t calls = host->calls.size();
-    ASSERT_TRUE(test::spinUntil([] { return CoverArt::activeReads() == 0 && CoverArt::waitingReads() == 0; }));
+    const CoverArt& covers = homePictures().covers();
+    ASSERT_TRUE(test::spinUntil([&] { return covers.activeReads() == 0 && covers.waitingReads() == 0; }));
 
     fake->setPlaying(false);
     sendEvent("media", "toggle");

@@ -4,7 +4,7 @@
 
 #include "fakes/FakeHost.h"
 #include "services/desktop/PerformanceService.h"
-#include "services/media/CoverArt.h"
+#include "services/media/PictureCaches.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/PreferencesStore.h"
 #include "support/Await.h"
@@ -15,19 +15,12 @@ using channel::Value;
 
 namespace {
 
-// The image cache budgets are process-wide; a service at its start values puts them back.
-const bool registered = (test::registerReset([] {
-    WindowChannel channel;
-    PreferencesStore scratch(QStringLiteral(":memory:"));
-    PerformanceService(channel, scratch).reset();
-    CoverArt::reset();
-}),
-    true);
+const bool registered = (test::registerReset(&test::resetImageCacheLimit), true);
 
 class PerformanceServiceTest : public test::TempHomeTest {
 protected:
     WindowChannel channel;
-    PerformanceService perf{channel, homeStore()};
+    PerformanceService perf{channel, homeStore(), homePictures().covers()};
 };
 
 std::vector<channel::MethodCall> callsOf(const test::FakeHost& host, const std::string& method)
@@ -100,7 +93,7 @@ TEST_F(PerformanceServiceTest, BudgetsFollowTierAndMemory)
         EXPECT_EQ(perf.backdropWidth(), c.backdrop);
         // Applied to the caches themselves.
         EXPECT_EQ(QPixmapCache::cacheLimit(), c.image / 1024);
-        EXPECT_EQ(CoverArt::maxBytes(), c.cover);
+        EXPECT_EQ(homePictures().covers().maxBytes(), c.cover);
     }
 }
 
@@ -152,12 +145,13 @@ TEST_F(PerformanceServiceTest, ReleaseMemoryEmptiesBothCachesWithoutAHost)
     QPixmap pixmap(8, 8);
     pixmap.fill(Qt::red);
     QPixmapCache::insert(QStringLiteral("k"), pixmap);
-    CoverArt::put(QStringLiteral("/music/a.mp3"), QByteArray("cover"));
-    ASSERT_EQ(CoverArt::cachedEntries(), 1);
+    CoverArt& covers = homePictures().covers();
+    covers.put(QStringLiteral("/music/a.mp3"), QByteArray("cover"));
+    ASSERT_EQ(covers.cachedEntries(), 1);
 
     test::await(perf.releaseMemory());
 
     QPixmap found;
     EXPECT_FALSE(QPixmapCache::find(QStringLiteral("k"), &found));
-    EXPECT_EQ(CoverArt::cachedEntries(), 0);
+    EXPECT_EQ(covers.cachedEntries(), 0);
 }

@@ -16,13 +16,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The image cache budgets are process-wide; a service at its start values puts them back.
-const bool registered = (test::registerReset([] {
-    WindowChannel channel;
-    PreferencesStore scratch(QStringLiteral(":memory:"));
-    PerformanceService(channel, scratch).reset();
-}),
-    true);
+const bool registered = (test::registerReset(&test::resetImageCacheLimit), true);
 
 size_t countOf(const test::FakeHost& host, const std::string& method)
 {
@@ -67,7 +61,7 @@ protected:
     static bool risen(const AudioVisualizer& v) { return !v.bands().isEmpty() && v.bands().first() > 0.9; }
 
     WindowChannel channel;
-    PerformanceService performance{channel, homeStore()};
+    PerformanceService performance{channel, homeStore(), homePictures().covers()};
     VisualizerService visualizer{channel, homeStore()};
     std::unique_ptr<test::FakeHost> host;
     QWidget window;

@@ -14,6 +14,7 @@
 #include "services/downloads/RangedDownload.h"
 #include "services/downloads/SongDownloader.h"
 #include "services/downloads/SpotdlRunner.h"
+#include "services/media/PictureCaches.h"
 #include "services/library/MusicFolderService.h"
 #include "services/library/SyncChain.h"
 #include "services/store/PreferencesStore.h"
@@ -43,7 +44,8 @@ protected:
         QDir().mkpath(music);
         settings.setMusicDirectory(music);
         homeStore().setBool(PrefKeys::downloaderDisclaimer, true);
-        flow = std::make_unique<DownloadFlow>(&downloads, &accounts, settings, hooks(), &progress);
+        flow = std::make_unique<DownloadFlow>(
+            &downloads, &accounts, settings, homePictures().covers(), hooks(), &progress);
     }
     void TearDown() override
     {

@@ -8,7 +8,7 @@
 #include "services/common/PartFile.h"
 #include "services/downloads/RangedDownload.h"
 #include "services/downloads/SongDownloader.h"
-#include "services/media/CoverArt.h"
+#include "services/media/PictureCaches.h"
 #include "services/net/YouTubeClient.h"
 #include "support/Await.h"
 #include "support/MusicFolderFixture.h"
@@ -52,12 +52,6 @@ protected:
     {
         MusicFolderTest::SetUp();
         QDir().mkpath(music);
-        CoverArt::setOverrides({});
-    }
-    void TearDown() override
-    {
-        CoverArt::setOverrides({});
-        MusicFolderTest::TearDown();
     }
 
     QList<DownloadTrack> resolve(const QString& link) { return await(engine.resolve(link)); }
@@ -94,7 +88,7 @@ protected:
         return limits;
     }
 
-    SongDownloader engine{client, unpaused()};
+    SongDownloader engine{client, homePictures().covers(), unpaused()};
     MusicFolderService downloads{chain, homeSettings()};
     QList<std::pair<QString, QString>> failed;
     QList<double> progress;
@@ -237,7 +231,7 @@ TEST_F(SongDownloaderTest, ARefusedStreamMovesOnToTheNextClient)
     for (const PeerRequest& r : yt.images().requests())
         covers.append(r.path);
     EXPECT_EQ(covers, QStringList({"/vi/" + vid + "/maxresdefault.jpg", "/vi/" + vid + "/hqdefault.jpg"}));
-    const std::optional<QByteArray> cover = await(CoverArt::load(saved.path));
+    const std::optional<QByteArray> cover = await(homePictures().covers().load(saved.path));
     ASSERT_TRUE(cover);
     EXPECT_EQ(*cover, picture());
 }
@@ -357,7 +351,7 @@ TEST_F(SongDownloaderTest, ASpotifyTrackIsFoundOnYouTubeAndGetsTheSpotifyCoverFi
     for (const PeerRequest& r : yt.images().requests())
         covers.append(r.path);
     EXPECT_EQ(covers, QStringList({"/spotify-cover.jpg", "/vi/" + near + "/hqdefault.jpg"}));
-    EXPECT_EQ(await(CoverArt::load(saved.path)).value_or(QByteArray()), picture());
+    EXPECT_EQ(await(homePictures().covers().load(saved.path)).value_or(QByteArray()), picture());
 
     // A track without a duration takes the first result; no result at all is not found.
     yt.setFormats("*", far, {yt.audio(mp4, 128000, song)});

@@ -5,6 +5,7 @@
 #include "fakes/FakeHttpPeer.h"
 #include "models/library/Song.h"
 #include "services/media/CoverPalette.h"
+#include "services/media/PictureCaches.h"
 #include "services/media/ImageBlur.h"
 #include "support/Await.h"
 #include "support/TempHome.h"
@@ -126,32 +127,22 @@ TEST(CoverPalette, LightnessClamp)
 
 class CoverPaletteCache : public tavix::test::TempHomeTest {
 protected:
-    void SetUp() override
-    {
-        TempHomeTest::SetUp();
-        CoverPalette::clear();
-    }
-    void TearDown() override
-    {
-        CoverPalette::clear();
-        CoverPalette::setLimitMs(0);
-        TempHomeTest::TearDown();
-    }
+    CoverPalette& palettes = homePictures().palettes();
 };
 
 TEST_F(CoverPaletteCache, HoldsAHundredAndOneThenDropsTheOldest)
 {
     for (int i = 1; i <= 101; ++i)
-        CoverPalette::store(QStringLiteral("key%1").arg(i), {});
-    EXPECT_EQ(CoverPalette::cachedKeys().size(), 101);
+        palettes.store(QStringLiteral("key%1").arg(i), {});
+    EXPECT_EQ(palettes.cachedKeys().size(), 101);
     // A hit neither refetches nor protects the key.
     Song first{.id = QStringLiteral("s"), .coverUrl = QStringLiteral("key1")};
-    tavix::test::await(CoverPalette::of(first));
-    CoverPalette::store(QStringLiteral("key102"), {});
-    EXPECT_EQ(CoverPalette::cachedKeys().size(), 101);
-    EXPECT_FALSE(CoverPalette::cachedKeys().contains(QStringLiteral("key1")));
-    EXPECT_EQ(CoverPalette::cachedKeys().first(), QStringLiteral("key2"));
-    EXPECT_EQ(CoverPalette::cachedKeys().last(), QStringLiteral("key102"));
+    tavix::test::await(palettes.of(first));
+    palettes.store(QStringLiteral("key102"), {});
+    EXPECT_EQ(palettes.cachedKeys().size(), 101);
+    EXPECT_FALSE(palettes.cachedKeys().contains(QStringLiteral("key1")));
+    EXPECT_EQ(palettes.cachedKeys().first(), QStringLiteral("key2"));
+    EXPECT_EQ(palettes.cachedKeys().last(), QStringLiteral("key102"));
 }
 
 TEST_F(CoverPaletteCache, NetworkCoverReadAndTimeOut)
@@ -167,17 +158,17 @@ TEST_F(CoverPaletteCache, NetworkCoverReadAndTimeOut)
     peer.on("GET", "/slow.png").serveBytes(png, "image/png").stallAfter(10);
 
     Song song{.id = QStringLiteral("a"), .coverUrl = peer.url(QStringLiteral("/red.png")).toString()};
-    const QList<QColor> palette = tavix::test::await(CoverPalette::of(song));
+    const QList<QColor> palette = tavix::test::await(palettes.of(song));
     ASSERT_EQ(palette.size(), 1);
     EXPECT_EQ(palette.first().rgba(), 0xFFC82828);
 
-    CoverPalette::setLimitMs(300);
+    palettes.setLimitMs(300);
     Song slow{.id = QStringLiteral("b"), .coverUrl = peer.url(QStringLiteral("/slow.png")).toString()};
-    EXPECT_TRUE(tavix::test::await(CoverPalette::of(slow)).isEmpty());
-    EXPECT_TRUE(CoverPalette::cachedKeys().contains(*slow.coverUrl)); // the empty palette is kept
+    EXPECT_TRUE(tavix::test::await(palettes.of(slow)).isEmpty());
+    EXPECT_TRUE(palettes.cachedKeys().contains(*slow.coverUrl)); // the empty palette is kept
     peer.closeConnections();
 
     // A local song without a picture.
     Song local{.id = QStringLiteral("c"), .streamUrl = homeFile(QStringLiteral("none.mp3"))};
-    EXPECT_TRUE(tavix::test::await(CoverPalette::of(local)).isEmpty());
+    EXPECT_TRUE(tavix::test::await(palettes.of(local)).isEmpty());
 }

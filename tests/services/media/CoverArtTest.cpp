@@ -13,16 +13,14 @@ using tavix::test::await;
 
 namespace {
 
-const bool registered = (tavix::test::registerReset([] { CoverArt::reset(); }), true);
-
 class CoverArtTest : public tavix::test::TempHomeTest {
 protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        CoverArt::setReadObserver([this](const QString& path) {
+        art.setReadObserver([this](const QString& path) {
             started.append(path);
-            maxActive = std::max(maxActive, CoverArt::activeReads());
+            maxActive = std::max(maxActive, art.activeReads());
         });
     }
 
@@ -46,6 +44,7 @@ protected:
         return path;
     }
 
+    CoverArt art;
     QStringList started;
     int maxActive = 0;
 };
@@ -56,21 +55,21 @@ TEST_F(CoverArtTest, EmbeddedPictureOfEachFormat)
     for (const QString ext : {"mp3", "flac", "m4a", "ogg", "opus"}) {
         const QByteArray picture = AudioFiles::png(6, colour += 0x010101);
         const QString path = toneWithPicture("tone." + ext, picture);
-        EXPECT_EQ(await(CoverArt::load(path)), std::optional<QByteArray>(picture)) << ext.toStdString();
+        EXPECT_EQ(await(art.load(path)), std::optional<QByteArray>(picture)) << ext.toStdString();
     }
 }
 
 TEST_F(CoverArtTest, MissingCoverIsCachedAsNone)
 {
     const QString bare = toneWithPicture("bare.mp3", {});
-    EXPECT_EQ(await(CoverArt::load(bare)), std::nullopt);
-    EXPECT_EQ(await(CoverArt::load(bare)), std::nullopt);
+    EXPECT_EQ(await(art.load(bare)), std::nullopt);
+    EXPECT_EQ(await(art.load(bare)), std::nullopt);
     EXPECT_EQ(started.size(), 1);
-    EXPECT_EQ(CoverArt::peek(bare), std::optional<std::optional<QByteArray>>(std::optional<QByteArray>()));
+    EXPECT_EQ(art.peek(bare), std::optional<std::optional<QByteArray>>(std::optional<QByteArray>()));
 
-    EXPECT_EQ(await(CoverArt::load(homeFile("gone.mp3"))), std::nullopt);
-    EXPECT_EQ(await(CoverArt::load(QString())), std::nullopt);
-    EXPECT_EQ(await(CoverArt::load("http://127.0.0.1:9/a.mp3")), std::nullopt);
+    EXPECT_EQ(await(art.load(homeFile("gone.mp3"))), std::nullopt);
+    EXPECT_EQ(await(art.load(QString())), std::nullopt);
+    EXPECT_EQ(await(art.load("http://127.0.0.1:9/a.mp3")), std::nullopt);
     EXPECT_EQ(started.size(), 2); // the empty path and the address start no read
 }
 
@@ -79,8 +78,8 @@ TEST_F(CoverArtTest, CachedCoverIsGivenAgainOnEveryLoad)
     const QByteArray picture = AudioFiles::png(6, 0x405060);
     const QString path = toneWithPicture("again.mp3", picture);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(await(CoverArt::load(path)), std::optional<QByteArray>(picture)) << i;
-    EXPECT_EQ(CoverArt::cachedBytes(), picture.size());
+        EXPECT_EQ(await(art.load(path)), std::optional<QByteArray>(picture)) << i;
+    EXPECT_EQ(art.cachedBytes(), picture.size());
 }
 
 TEST_F(CoverArtTest, TwoReadsAtATimeInRequestOrder)
@@ -91,20 +90,20 @@ TEST_F(CoverArtTest, TwoReadsAtATimeInRequestOrder)
     QHash<QString, QString> overrides;
     for (const QString& p : paths)
         overrides.insert(p + ".mp3", p);
-    CoverArt::setOverrides(overrides);
+    art.setOverrides(overrides);
 
     int done = 0;
     std::vector<QCoro::Task<>> rows;
     auto row = [&](QString audio) -> QCoro::Task<> {
-        auto loading = CoverArt::load(audio);
+        auto loading = art.load(audio);
         const auto bytes = co_await std::move(loading);
         EXPECT_TRUE(bytes.has_value());
         ++done;
     };
     for (const QString& p : paths) {
         rows.push_back(row(p + ".mp3"));
-        EXPECT_LE(CoverArt::activeReads(), 2);
-        EXPECT_EQ(CoverArt::activeReads() + CoverArt::waitingReads(), int(rows.size()) - done);
+        EXPECT_LE(art.activeReads(), 2);
+        EXPECT_EQ(art.activeReads() + art.waitingReads(), int(rows.size()) - done);
     }
     ASSERT_TRUE(tavix::test::spinUntil([&] { return done == 10; }));
     QStringList expected;
@@ -112,7 +111,31 @@ TEST_F(CoverArtTest, TwoReadsAtATimeInRequestOrder)
         expected << p + ".mp3";
     EXPECT_EQ(started, expected);
     EXPECT_LE(maxActive, 2);
-    EXPECT_EQ(CoverArt::activeReads(), 0);
+    EXPECT_EQ(art.activeReads(), 0);
+}
+
+TEST_F(CoverArtTest, ReadsStillRunningWhenTheOwnerGoesAnswerTheirCallers)
+{
+    auto owner = std::make_unique<CoverArt>();
+    QList<QByteArray> pictures;
+    QList<std::optional<QByteArray>> answers(4);
+    int done = 0;
+    auto view = [&](int i, QString audio) -> QCoro::Task<> {
+        auto loading = owner->load(audio);
+        answers[i] = co_await std::move(loading);
+        ++done;
+    };
+    std::vector<QCoro::Task<>> views;
+    for (int i = 0; i < 4; ++i) {
+        pictures << AudioFiles::png(4, 0x203040u + unsigned(i));
+        views.push_back(view(i, toneWithPicture(QStringLiteral("left%1.mp3").arg(i), pictures.last())));
+    }
+    ASSERT_EQ(owner->activeReads(), 2);
+    ASSERT_EQ(owner->waitingReads(), 2);
+    owner.reset();
+    ASSERT_TRUE(tavix::test::spinUntil([&] { return done == 4; }));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(answers[i], std::optional<QByteArray>(pictures[i])) << i;
 }
 
 TEST_F(CoverArtTest, SamePathAtOnceSharesOneRead)
@@ -122,12 +145,12 @@ TEST_F(CoverArtTest, SamePathAtOnceSharesOneRead)
     std::optional<QByteArray> first;
     bool firstDone = false;
     auto view = [&]() -> QCoro::Task<> {
-        auto loading = CoverArt::load(audio);
+        auto loading = art.load(audio);
         first = co_await std::move(loading);
         firstDone = true;
     };
     auto running = view();
-    EXPECT_EQ(await(CoverArt::load(audio)), std::optional<QByteArray>(picture));
+    EXPECT_EQ(await(art.load(audio)), std::optional<QByteArray>(picture));
     ASSERT_TRUE(tavix::test::spinUntil([&] { return firstDone; }));
     EXPECT_EQ(first, std::optional<QByteArray>(picture));
     EXPECT_EQ(started.size(), 1);
@@ -137,22 +160,22 @@ TEST_F(CoverArtTest, OverridesReplaceAndFallBack)
 {
     const QByteArray embedded = AudioFiles::png(5, 0x00ff00);
     const QString audio = toneWithPicture("song.mp3", embedded);
-    EXPECT_EQ(await(CoverArt::load(audio)), std::optional<QByteArray>(embedded));
+    EXPECT_EQ(await(art.load(audio)), std::optional<QByteArray>(embedded));
 
     const QByteArray chosen = AudioFiles::png(7, 0x0000ff);
     const QString image = writeBytes("chosen.png", chosen);
-    CoverArt::setOverride(audio, image);
-    EXPECT_FALSE(CoverArt::peek(audio));
-    EXPECT_EQ(await(CoverArt::load(audio)), std::optional<QByteArray>(chosen));
+    art.setOverride(audio, image);
+    EXPECT_FALSE(art.peek(audio));
+    EXPECT_EQ(await(art.load(audio)), std::optional<QByteArray>(chosen));
 
     // The override's file is gone: the embedded picture again.
     QFile::remove(image);
-    CoverArt::setOverrides({{audio, image}});
-    EXPECT_EQ(CoverArt::cachedEntries(), 0);
-    EXPECT_EQ(await(CoverArt::load(audio)), std::optional<QByteArray>(embedded));
+    art.setOverrides({{audio, image}});
+    EXPECT_EQ(art.cachedEntries(), 0);
+    EXPECT_EQ(await(art.load(audio)), std::optional<QByteArray>(embedded));
 
-    CoverArt::setOverride(audio, std::nullopt);
-    EXPECT_EQ(await(CoverArt::load(audio)), std::optional<QByteArray>(embedded));
+    art.setOverride(audio, std::nullopt);
+    EXPECT_EQ(await(art.load(audio)), std::optional<QByteArray>(embedded));
 }
 
 TEST_F(CoverArtTest, ReadOvertakenByANewOverrideStoresNothing)
@@ -165,52 +188,50 @@ TEST_F(CoverArtTest, ReadOvertakenByANewOverrideStoresNothing)
     std::optional<QByteArray> early;
     bool earlyDone = false;
     auto view = [&]() -> QCoro::Task<> {
-        auto loading = CoverArt::load(audio);
+        auto loading = art.load(audio);
         early = co_await std::move(loading);
         earlyDone = true;
     };
     auto running = view(); // reading the embedded picture now
-    CoverArt::setOverride(audio, image);
-    EXPECT_EQ(await(CoverArt::load(audio)), std::optional<QByteArray>(chosen));
+    art.setOverride(audio, image);
+    EXPECT_EQ(await(art.load(audio)), std::optional<QByteArray>(chosen));
     ASSERT_TRUE(tavix::test::spinUntil([&] { return earlyDone; }));
     EXPECT_EQ(early, std::optional<QByteArray>(embedded)); // its caller still gets its answer
-    EXPECT_EQ(CoverArt::peek(audio), std::optional<std::optional<QByteArray>>(chosen));
-    EXPECT_EQ(await(CoverArt::load(audio)), std::optional<QByteArray>(chosen));
+    EXPECT_EQ(art.peek(audio), std::optional<std::optional<QByteArray>>(chosen));
+    EXPECT_EQ(await(art.load(audio)), std::optional<QByteArray>(chosen));
 }
 
 TEST(CoverArtCache, ByteBudgetKeepsTheNewestEntry)
 {
-    CoverArt::reset();
-    CoverArt::setMaxBytes(8LL * 1024 * 1024);
-    CoverArt::put("a", QByteArray(3 * 1024 * 1024, 'a'));
-    CoverArt::put("b", std::nullopt);
-    CoverArt::put("c", QByteArray(3 * 1024 * 1024, 'c'));
-    EXPECT_EQ(CoverArt::cachedEntries(), 3);
-    CoverArt::put("big", QByteArray(9 * 1024 * 1024, 'x'));
-    EXPECT_EQ(CoverArt::cachedEntries(), 1);
-    EXPECT_TRUE(CoverArt::peek("big"));
-    EXPECT_EQ(CoverArt::cachedBytes(), 9LL * 1024 * 1024);
+    CoverArt art;
+    art.setMaxBytes(8LL * 1024 * 1024);
+    art.put("a", QByteArray(3 * 1024 * 1024, 'a'));
+    art.put("b", std::nullopt);
+    art.put("c", QByteArray(3 * 1024 * 1024, 'c'));
+    EXPECT_EQ(art.cachedEntries(), 3);
+    art.put("big", QByteArray(9 * 1024 * 1024, 'x'));
+    EXPECT_EQ(art.cachedEntries(), 1);
+    EXPECT_TRUE(art.peek("big"));
+    EXPECT_EQ(art.cachedBytes(), 9LL * 1024 * 1024);
     // Replacing an entry subtracts its old length.
-    CoverArt::put("big", QByteArray(10, 'y'));
-    EXPECT_EQ(CoverArt::cachedBytes(), 10);
-    CoverArt::clear();
-    EXPECT_EQ(CoverArt::cachedBytes(), 0);
-    CoverArt::reset();
+    art.put("big", QByteArray(10, 'y'));
+    EXPECT_EQ(art.cachedBytes(), 10);
+    art.clear();
+    EXPECT_EQ(art.cachedBytes(), 0);
 }
 
 TEST(CoverArtCache, EntryCountEvictsTheLeastRecentlyUsed)
 {
-    CoverArt::reset();
+    CoverArt art;
     for (int i = 0; i < 500; ++i)
-        CoverArt::put(QString::number(i), QByteArray(1, 'x'));
+        art.put(QString::number(i), QByteArray(1, 'x'));
     // Reading entry 0 makes it the newest; the 501st entry then evicts entry 1.
-    EXPECT_TRUE(await(CoverArt::load("0")));
-    CoverArt::put("500", QByteArray(1, 'x'));
-    EXPECT_EQ(CoverArt::cachedEntries(), 500);
-    EXPECT_TRUE(CoverArt::peek("0"));
-    EXPECT_FALSE(CoverArt::peek("1"));
-    EXPECT_EQ(CoverArt::cachedBytes(), 500);
-    CoverArt::reset();
+    EXPECT_TRUE(await(art.load("0")));
+    art.put("500", QByteArray(1, 'x'));
+    EXPECT_EQ(art.cachedEntries(), 500);
+    EXPECT_TRUE(art.peek("0"));
+    EXPECT_FALSE(art.peek("1"));
+    EXPECT_EQ(art.cachedBytes(), 500);
 }
 
 } // namespace

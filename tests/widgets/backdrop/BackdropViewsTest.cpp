@@ -52,7 +52,7 @@ protected:
         TempHomeTest::TearDown();
     }
     WindowChannel channel;
-    PerformanceService performance{channel, homeStore()};
+    PerformanceService performance{channel, homeStore(), homePictures().covers()};
     std::unique_ptr<QWidget> window;
 };
 

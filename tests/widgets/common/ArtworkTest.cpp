@@ -8,7 +8,7 @@
 
 #include "fakes/FakeHttpPeer.h"
 #include "services/theme/AppThemeScope.h"
-#include "services/media/CoverArt.h"
+#include "services/media/PictureCaches.h"
 #include "services/theme/ThemeController.h"
 #include "support/Await.h"
 #include "support/AudioFiles.h"
@@ -29,7 +29,7 @@ protected:
         TempHomeTest::SetUp();
         theme = std::make_unique<ThemeController>(homeStore());
         scope = std::make_unique<AppThemeScope>(theme.get(), nullptr);
-        CoverArt::setReadObserver([this](const QString&) { ++reads; });
+        homePictures().covers().setReadObserver([this](const QString&) { ++reads; });
     }
     void TearDown() override
     {

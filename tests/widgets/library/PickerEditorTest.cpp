@@ -167,7 +167,7 @@ TEST_F(SongEditorTest, SavesTextsAndAPickedCover)
     EXPECT_TRUE(name.match(files.first()).hasMatch()) << files.first().toStdString();
     ASSERT_TRUE(stored.cover.has_value());
     EXPECT_EQ(*stored.cover, QDir(MusicFolderService::coversDir()).filePath(files.first()));
-    EXPECT_EQ(await(CoverArt::load(s.path)), std::optional<QByteArray>(AudioFiles::png(8, 0x00ff00)));
+    EXPECT_EQ(await(homePictures().covers().load(s.path)), std::optional<QByteArray>(AudioFiles::png(8, 0x00ff00)));
 }
 
 TEST_F(SongEditorTest, TextChangesKeepAnEarlierCover)
@@ -187,7 +187,7 @@ TEST_F(SongEditorTest, ResetDropsThePickAndTheWholeOverride)
 {
     const LocalSong s = song("local_1", "Own");
     settings.setSongOverride("local_1", "Shown", "X", "Y", png("old.png"));
-    CoverArt::setOverride(s.path, homeFile("old.png"));
+    homePictures().covers().setOverride(s.path, homeFile("old.png"));
     answerImage(png("new.png"));
     SongInfoEditor* editor = openEditor(LocalSong{"local_1", "Shown", "X", "Y", s.path});
     editor->pickImage();
@@ -200,7 +200,7 @@ TEST_F(SongEditorTest, ResetDropsThePickAndTheWholeOverride)
     EXPECT_TRUE(result());
     EXPECT_FALSE(settings.getSongOverrides().contains("local_1"));
     EXPECT_TRUE(coverFiles().isEmpty());
-    EXPECT_EQ(await(CoverArt::load(s.path)), std::nullopt);
+    EXPECT_EQ(await(homePictures().covers().load(s.path)), std::nullopt);
 }
 
 TEST_F(SongEditorTest, APickAfterResetClearsTheReset)

@@ -44,7 +44,8 @@ protected:
     {
         PlayerUiTest::SetUp();
         host = std::make_unique<FakeHost>(channel);
-        desktop = std::make_unique<DesktopIntegration>(channel, player.get(), performance, homeStore());
+        desktop = std::make_unique<DesktopIntegration>(
+            channel, player.get(), performance, homeStore(), homePictures().covers());
         await(desktop->init());
     }
     void TearDown() override

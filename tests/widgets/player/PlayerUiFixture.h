@@ -98,7 +98,7 @@ protected:
     }
 
     WindowChannel channel;
-    PerformanceService performance{channel, homeStore()};
+    PerformanceService performance{channel, homeStore(), homePictures().covers()};
     VisualizerService visualizer{channel, homeStore()};
     std::unique_ptr<FakeLrclib> lrclib;
     std::unique_ptr<EqualizerService> equalizer;

@@ -12,7 +12,8 @@
 
 #include "services/common/Guard.h"
 #include "services/locale/L.h"
-#include "services/media/CoverArt.h"
+#include "services/media/PictureCaches.h"
+#include "services/media/PictureScope.h"
 #include "services/media/ImageBlur.h"
 #include "services/media/LyricsService.h"
 #include "services/playback/PlayerService.h"
@@ -232,7 +233,7 @@ QCoro::Task<> LyricsCardDialog::load()
         co_return;
     std::optional<QByteArray> cover;
     if (!song.isRemote()) {
-        auto reading = CoverArt::load(song.streamUrl);
+        auto reading = PictureScope::of(this).covers().load(song.streamUrl);
         cover = co_await std::move(reading);
         if (!self)
             co_return;

@@ -1,0 +1,5 @@
+#include "services/media/PictureCaches.h"
+
+PictureCaches::PictureCaches(QObject* parent) : QObject(parent) {}
+
+PictureCaches::~PictureCaches() = default;
