@@ -31,7 +31,6 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        LyricsService::reset();
         lrclib = std::make_unique<FakeLrclib>(); // no lookup leaves loopback
         qputenv("TAVIX_AUDIO_OUTPUT", "null");
         AudioEngine::initialize();
@@ -54,7 +53,6 @@ protected:
         equalizer.reset();
         AudioEngine::reset();
         lrclib.reset();
-        LyricsService::reset();
         TempHomeTest::TearDown();
     }
 
@@ -101,6 +99,7 @@ protected:
     PerformanceService performance{channel, homeStore()};
     VisualizerService visualizer{channel, homeStore()};
     std::unique_ptr<FakeLrclib> lrclib;
+    LyricsService lyrics;
     std::unique_ptr<EqualizerService> equalizer;
     LoudnessService loudness{homeStore()};
     std::unique_ptr<SongAudioHandler> handler;
