@@ -75,7 +75,7 @@ Run play(const Song& song, int seconds, bool views)
     PreferencesStore store(PreferencesStore::defaultFilePath());
     LibraryChanges changes;
     SettingsService settings(store, changes);
-    SongAudioHandler handler;
+    SongAudioHandler handler(AudioEngine().createPlayer());
     LoudnessService loudness(settings.store());
     PlayerService player(settings, &handler, loudness);
     EqualizerService equalizer(settings.store());
@@ -151,7 +151,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     AppPaths::applyIdentity();
     Endpoints::reload();
-    AudioEngine::initialize();
     const int seconds = argc > 1 ? std::max(5, QString::fromLocal8Bit(argv[1]).toInt()) : 60;
 
     const QString audio = home.filePath(QStringLiteral("tone.wav"));

@@ -33,10 +33,9 @@ protected:
         TempHomeTest::SetUp();
         lrclib = std::make_unique<FakeLrclib>(); // no lookup leaves loopback
         qputenv("TAVIX_AUDIO_OUTPUT", "null");
-        AudioEngine::initialize();
         equalizer = std::make_unique<EqualizerService>(homeStore());
         await(equalizer->init());
-        handler = std::make_unique<SongAudioHandler>();
+        handler = std::make_unique<SongAudioHandler>(AudioEngine().createPlayer());
         player = std::make_unique<PlayerService>(homeSettings(), handler.get(), loudness);
         player->setQualitySource([this] { return performance.quality(); });
         window = std::make_unique<QWidget>();
@@ -51,7 +50,6 @@ protected:
         handler.reset();
         equalizer->dispose();
         equalizer.reset();
-        AudioEngine::reset();
         lrclib.reset();
         TempHomeTest::TearDown();
     }
