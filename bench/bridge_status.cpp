@@ -130,7 +130,7 @@ int main(int argc, char** argv)
     PreferencesStore store(home.filePath(QStringLiteral("preferences.db")));
     LibraryChanges changes;
     CoverArt covers;
-    MinecraftBridge bridgeService(nullptr, nullptr, SettingsService(store, changes), covers);
+    MinecraftBridge bridgeService(nullptr, nullptr, nullptr, SettingsService(store, changes), covers);
     const quint16 bridgePort = bridgeService.listen(0);
     if (bridgePort == 0) {
         std::fprintf(stderr, "bridge did not bind\n");

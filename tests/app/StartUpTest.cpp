@@ -28,7 +28,6 @@ protected:
         delete container.data();
         tavix::test::spinUntil([] { return false; }, 20);
         startUp.release();
-        AudioEngine::reset();
         tavix::test::resetImageCacheLimit();
         TempHomeTest::TearDown();
     }
@@ -50,7 +49,8 @@ TEST_F(StartUpTest, BodyShowsTheRootWithTheBufferOfTheMemoryBudget)
         startUp.release();
         container = new QWidget;
         await(startUp.run(container));
-        EXPECT_EQ(AudioEngine::bufferSize(), c.buffer);
+        ASSERT_TRUE(startUp.engine());
+        EXPECT_EQ(startUp.engine()->bufferSize(), c.buffer);
         auto* root = container->findChild<TavixMusicApp*>();
         ASSERT_TRUE(root);
         EXPECT_EQ(root->handler(), startUp.handler());

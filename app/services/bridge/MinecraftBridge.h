@@ -15,6 +15,7 @@
 struct BridgeState;
 class CoverArt;
 class LocaleController;
+class LyricsService;
 class PlayerService;
 class QNetworkAccessManager;
 struct LocalSong;
@@ -41,10 +42,11 @@ public:
     static inline const QString favoritesName = QStringLiteral("Favoriler");
     static inline const QString productName = QStringLiteral("Tavix Music");
 
-    // The bridge keeps guarded pointers: once the player or the controller is gone, requests
-    // answer as without them.
-    // The covers of local songs come from `covers`, which outlives the bridge.
-    MinecraftBridge(PlayerService* player, LocaleController* locale, SettingsService settings, CoverArt& covers);
+    // The bridge keeps guarded pointers: once the player, the controller or the lyrics service is
+    // gone, requests answer as without them. The covers of local songs come from `covers`, which
+    // outlives the bridge.
+    MinecraftBridge(PlayerService* player, LocaleController* locale, LyricsService* lyrics, SettingsService settings,
+        CoverArt& covers);
     ~MinecraftBridge();
     MinecraftBridge(const MinecraftBridge&) = delete;
     MinecraftBridge& operator=(const MinecraftBridge&) = delete;

@@ -1,5 +1,6 @@
 #include "services/media/PictureCaches.h"
 
-PictureCaches::PictureCaches(QObject* parent) : QObject(parent) {}
+PictureCaches::PictureCaches(QObject* parent) : QObject(parent)
+{}
 
 PictureCaches::~PictureCaches() = default;

@@ -21,7 +21,6 @@ protected:
     void SetUp() override
     {
         PlayerTestBase::SetUp();
-        LyricsService::reset();
         lrclib = std::make_unique<tavix::test::FakeHttpPeer>();
         qputenv("TAVIX_ENDPOINT_LRCLIB", lrclib->baseUrl().toUtf8());
         locale = std::make_unique<LocaleController>(homeStore());
@@ -37,7 +36,7 @@ protected:
     void startBridge(BridgeLimits limits = {}, bool withPlayer = true)
     {
         bridge = std::make_unique<MinecraftBridge>(withPlayer ? service.get() : nullptr,
-            withPlayer ? locale.get() : nullptr, homeSettings(), homePictures().covers());
+            withPlayer ? locale.get() : nullptr, &lyrics, homeSettings(), homePictures().covers());
         bridge->setClock([this] { return steadyMs; });
         port = bridge->listen(0, limits);
         ASSERT_NE(port, 0);
@@ -60,5 +59,6 @@ protected:
     quint16 port = 0;
     std::unique_ptr<tavix::test::FakeHttpPeer> lrclib;
     std::unique_ptr<LocaleController> locale;
+    LyricsService lyrics;
     std::unique_ptr<MinecraftBridge> bridge;
 };
