@@ -63,7 +63,6 @@ protected:
     }
     void TearDown() override
     {
-        FileDialogs::setSavePicker({});
         window.reset();
         player->dispose();
         player.reset();
@@ -115,6 +114,8 @@ protected:
     std::unique_ptr<SongAudioHandler> handler;
     std::unique_ptr<PlayerService> player;
     std::unique_ptr<QWidget> window;
+    // The dialogs every view of the test opens.
+    FileDialogs dialogs{nullptr};
 };
 
 TEST_F(LyricsTest, TheHighlightRunsAheadAndOnlyALineChangeRepaints)
@@ -215,7 +216,7 @@ TEST_F(LyricsTest, TheCardPicksUpToFiveLinesAndSavesAPng)
 
     // Cancelled: no message, still open.
     QString suggested;
-    FileDialogs::setSavePicker([&](QWidget*, QString, QString name) -> QCoro::Task<std::optional<QString>> {
+    dialogs.setSavePicker([&](QWidget*, QString, QString name) -> QCoro::Task<std::optional<QString>> {
         suggested = name;
         co_return std::nullopt;
     });
@@ -226,7 +227,7 @@ TEST_F(LyricsTest, TheCardPicksUpToFiveLinesAndSavesAPng)
     EXPECT_TRUE(card->saveButton()->isEnabled());
 
     // A target that cannot be written: the failure message, still open.
-    FileDialogs::setSavePicker([&](QWidget*, QString, QString) -> QCoro::Task<std::optional<QString>> {
+    dialogs.setSavePicker([&](QWidget*, QString, QString) -> QCoro::Task<std::optional<QString>> {
         co_return homeFile("missing/folder/card.png");
     });
     await(card->save());
@@ -234,8 +235,7 @@ TEST_F(LyricsTest, TheCardPicksUpToFiveLinesAndSavesAPng)
     EXPECT_EQ(Overlays::count(window.get()), 1);
 
     const QString target = homeFile("card.png");
-    FileDialogs::setSavePicker(
-        [&](QWidget*, QString, QString) -> QCoro::Task<std::optional<QString>> { co_return target; });
+    dialogs.setSavePicker([&](QWidget*, QString, QString) -> QCoro::Task<std::optional<QString>> { co_return target; });
     await(card->save());
     EXPECT_EQ(MessageBar::current(window.get())->text(), "Card saved.");
     ASSERT_TRUE(spinUntil([&] { return Overlays::count(window.get()) == 0; }));

@@ -100,7 +100,8 @@ protected:
     VisualizerService visualizer{channel, homeStore()};
     std::unique_ptr<FakeLrclib> lrclib;
     std::unique_ptr<EqualizerService> equalizer;
-    LoudnessService loudness{homeStore()};
+    // Its tools folder is empty until a test puts the tools there.
+    LoudnessService loudness{homeStore(), homeFile(QStringLiteral("tools"))};
     std::unique_ptr<SongAudioHandler> handler;
     std::unique_ptr<PlayerService> player;
     std::unique_ptr<QWidget> window;
