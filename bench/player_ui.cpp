@@ -82,12 +82,14 @@ Run play(const Song& song, int seconds, bool views)
     WindowChannel channel;
     PerformanceService performance{channel, settings.store()};
     VisualizerService visualizer{channel, settings.store()};
+    LyricsService lyricsService;
     std::unique_ptr<QWidget> window;
     LyricsView* lyrics = nullptr;
     if (views) {
         window = std::make_unique<QWidget>();
         window->resize(1280, 880);
-        auto* screen = new PlayerScreen(&player, &settings, &equalizer, performance, visualizer, false, window.get());
+        auto* screen = new PlayerScreen(
+            &player, &settings, &equalizer, performance, visualizer, &lyricsService, false, window.get());
         screen->setGeometry(0, 0, 1280, 790);
         auto* bar = new PlayerBar(
             &player, &equalizer, &settings, performance, [](bool) {}, [] {}, window.get());

@@ -31,7 +31,6 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        LyricsService::reset();
         lrclib = std::make_unique<FakeLrclib>(); // no lookup leaves loopback
         qputenv("TAVIX_AUDIO_OUTPUT", "null");
         equalizer = std::make_unique<EqualizerService>(homeStore());
@@ -52,7 +51,6 @@ protected:
         equalizer->dispose();
         equalizer.reset();
         lrclib.reset();
-        LyricsService::reset();
         TempHomeTest::TearDown();
     }
 
@@ -99,6 +97,7 @@ protected:
     PerformanceService performance{channel, homeStore()};
     VisualizerService visualizer{channel, homeStore()};
     std::unique_ptr<FakeLrclib> lrclib;
+    LyricsService lyrics;
     std::unique_ptr<EqualizerService> equalizer;
     // Its tools folder is empty until a test puts the tools there.
     LoudnessService loudness{homeStore(), homeFile(QStringLiteral("tools"))};
