@@ -6,6 +6,7 @@
 #include "services/desktop/PerformanceService.h"
 #include "services/library/MusicFolderService.h"
 #include "services/locale/LocaleController.h"
+#include "services/media/LyricsService.h"
 #include "services/playback/AlarmService.h"
 #include "services/playback/LoudnessService.h"
 #include "services/playback/PlayerService.h"
@@ -22,7 +23,7 @@ AppServices::AppServices(SettingsService settings, WindowChannel& channel, Theme
       m_profiles(std::make_unique<ProfileService>(store())), m_accounts(std::make_unique<AccountService>(store())),
       m_locale(std::make_unique<LocaleController>(store())),
       m_sync(std::make_unique<LibrarySyncService>(*m_accounts, m_settings)),
-      m_loudness(std::make_unique<LoudnessService>(store()))
+      m_lyrics(std::make_unique<LyricsService>()), m_loudness(std::make_unique<LoudnessService>(store()))
 {
     m_downloads->setFilePicker(AudioFilePicker::dialog());
 }
@@ -37,5 +38,5 @@ void AppServices::buildPlayback()
     m_player->setQualitySource([performance = m_performance] { return performance->quality(); });
     m_alarm = std::make_unique<AlarmService>(m_player.get(), m_settings);
     m_desktop = std::make_unique<DesktopIntegration>(m_channel, m_player.get(), *m_performance, store());
-    m_bridge = std::make_unique<MinecraftBridge>(m_player.get(), m_locale.get(), m_settings);
+    m_bridge = std::make_unique<MinecraftBridge>(m_player.get(), m_locale.get(), m_lyrics.get(), m_settings);
 }

@@ -17,6 +17,7 @@ class EqualizerService;
 class PerformanceService;
 class LibrarySyncService;
 class LoudnessService;
+class LyricsService;
 class LocaleController;
 class MinecraftBridge;
 class PlayerService;
@@ -59,6 +60,7 @@ public:
     AccountService* accounts() const { return m_accounts.get(); }
     LocaleController* locale() const { return m_locale.get(); }
     LibrarySyncService* sync() const { return m_sync.get(); }
+    LyricsService* lyrics() const { return m_lyrics.get(); }
     // Null until buildPlayback().
     PlayerService* player() const { return m_player.get(); }
     AlarmService* alarm() const { return m_alarm.get(); }
@@ -84,6 +86,7 @@ private:
     std::unique_ptr<AccountService> m_accounts;
     std::unique_ptr<LocaleController> m_locale;
     std::unique_ptr<LibrarySyncService> m_sync;
+    std::unique_ptr<LyricsService> m_lyrics;
     std::unique_ptr<LoudnessService> m_loudness;
     std::unique_ptr<PlayerService> m_player;
     std::unique_ptr<AlarmService> m_alarm;

@@ -59,8 +59,7 @@ protected:
     void startPlayer()
     {
         qputenv("TAVIX_AUDIO_OUTPUT", "null");
-        AudioEngine::initialize();
-        handler = std::make_unique<SongAudioHandler>();
+        handler = std::make_unique<SongAudioHandler>(AudioEngine().createPlayer());
         player = std::make_unique<PlayerService>(homeSettings(), handler.get(), loudness);
     }
 

@@ -51,7 +51,6 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        LyricsService::reset();
         lrclib = std::make_unique<FakeLrclib>();
         auto audio = std::make_unique<FakeAudioPlayer>();
         fake = audio.get();
@@ -69,7 +68,6 @@ protected:
         player.reset();
         handler.reset();
         lrclib.reset();
-        LyricsService::reset();
         TempHomeTest::TearDown();
     }
     Song song(const QString& id, const char* lrc)
@@ -101,7 +99,7 @@ protected:
     }
     LyricsView* view()
     {
-        auto* v = new LyricsView(player.get(), 24, QMargins(0, 24, 0, 24), window.get());
+        auto* v = new LyricsView(player.get(), &lyrics, 24, QMargins(0, 24, 0, 24), window.get());
         v->setClock([this] { return nowMs; });
         v->setGeometry(0, 0, 500, 300);
         v->show();
@@ -110,6 +108,7 @@ protected:
 
     qint64 nowMs = 1'000'000;
     std::unique_ptr<FakeLrclib> lrclib;
+    LyricsService lyrics;
     FakeAudioPlayer* fake = nullptr;
     LoudnessService loudness{homeStore()};
     std::unique_ptr<SongAudioHandler> handler;
@@ -200,7 +199,7 @@ TEST_F(LyricsTest, TheCardPicksUpToFiveLinesAndSavesAPng)
 {
     play(song("a", timed));
     at(8500ms); // "three"
-    auto opening = std::make_unique<QCoro::Task<>>(showLyricsCardDialog(window.get(), player.get()));
+    auto opening = std::make_unique<QCoro::Task<>>(showLyricsCardDialog(window.get(), player.get(), &lyrics));
     ASSERT_TRUE(spinUntil([&] { return Overlays::topContent(window.get()) != nullptr; }));
     auto* card = qobject_cast<LyricsCardDialog*>(Overlays::topContent(window.get()));
     ASSERT_NE(card, nullptr);

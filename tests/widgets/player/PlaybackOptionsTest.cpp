@@ -65,7 +65,7 @@ protected:
     // Opens the options sheet from a button in the window and waits for it.
     PlaybackOptionsSheet* openOptions()
     {
-        button = new PlaybackOptionsButton(player.get(), equalizer.get(), Qt::white, 23, window.get());
+        button = new PlaybackOptionsButton(player.get(), equalizer.get(), &lyrics, Qt::white, 23, window.get());
         button->click();
         EXPECT_TRUE(waitOverlays(1));
         return overlay() ? overlay()->findChild<PlaybackOptionsSheet*>() : nullptr;
