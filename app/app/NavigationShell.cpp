@@ -1,5 +1,6 @@
 #include "app/NavigationShell.h"
 
+#include <QApplication>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
@@ -120,6 +121,7 @@ void NavigationShell::attachPlayer()
 QWidget* NavigationShell::makePage(int tab)
 {
     QWidget* page = buildPage(tab);
+    page->installEventFilter(this);
     // The pages kept alive behind other tabs refresh when the application comes back.
     if (auto* refresh = dynamic_cast<LibraryRefreshState*>(page))
         refresh->followLifecycle(m_root->lifecycle());
@@ -259,6 +261,16 @@ void NavigationShell::showTab(bool animate)
     if (!m_pages.value(current))
         buildAllPages();
     TabEntrance::finishAll(m_tabs);
+    // A page hidden with the focus in it hands the focus down the window's chain, to a button
+    // of the player bar, which then shows its ring and takes the next key. The tab stack holds
+    // it until the new page shows.
+    if (QWidget* focus = QApplication::focusWidget(); focus && focus != m_tabs && m_tabs->isAncestorOf(focus)) {
+        QWidget* page = m_pages.value(current);
+        if (!page || !(focus == page || page->isAncestorOf(focus))) {
+            m_tabs->setFocus(Qt::OtherFocusReason);
+            m_focusWaits = true;
+        }
+    }
     for (int i = 0; i < m_pages.size(); ++i) {
         if (QWidget* page = m_pages[i])
             setPageShown(page, i == current);
@@ -269,8 +281,33 @@ void NavigationShell::showTab(bool animate)
             TabEntrance::play(page);
         else
             page->show();
+        if (page->isVisible())
+            focusInto(page);
     }
     m_shownTab = current;
+}
+
+void NavigationShell::focusInto(QWidget* page)
+{
+    if (!m_focusWaits)
+        return;
+    m_focusWaits = false;
+    if (QApplication::focusWidget() != m_tabs)
+        return; // the user has moved it meanwhile
+    // The part of the page that had the focus last, else the page itself: no ring appears
+    // until the user moves on with Tab.
+    QWidget* last = page->focusWidget();
+    if (last && last != page && last->isVisibleTo(page) && last->isEnabled())
+        last->setFocus(Qt::OtherFocusReason);
+    else
+        page->setFocus(Qt::OtherFocusReason);
+}
+
+bool NavigationShell::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show && m_focusWaits && watched == m_pages.value(m_root->currentTab()))
+        focusInto(static_cast<QWidget*>(watched));
+    return QWidget::eventFilter(watched, event);
 }
 
 void NavigationShell::resizeEvent(QResizeEvent* event)

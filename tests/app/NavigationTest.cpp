@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -170,6 +171,30 @@ TEST_F(NavigationTest, TheOtherTabsPagesFollowTheFirstFrameHiddenAndInTabOrder)
     NavigationShell* second = root->shell();
     EXPECT_TRUE(spinUntil([second] { return second->page(4)->isVisible(); }));
     EXPECT_FALSE(second->page(0)->isVisible());
+}
+
+// A page that hides with the focus in it would hand the focus down the window's chain to a
+// button of the player bar, which then shows its focus ring and takes the next key.
+TEST_F(NavigationTest, TheFocusOfALeavingPageGoesToTheNewPageAndComesBack)
+{
+    // The first-run guide would take the focus for itself.
+    homeStore().setBool(PrefKeys::onboardingDone, true);
+    makeRoot();
+    NavigationShell* shell = root->shell();
+    ASSERT_TRUE(spinUntil([shell] { return shell->pagesBuilt(); }));
+    auto* field = new QLineEdit(shell->page(0));
+    field->show();
+    field->setFocus();
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == field; }, 2000));
+    for (const int tab : {4, 3, 0}) {
+        root->setCurrentTab(tab);
+        QWidget* page = shell->page(tab);
+        ASSERT_TRUE(spinUntil([page] { return page->isVisible(); }, 5000)) << tab;
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus && (focus == page || page->isAncestorOf(focus)))
+            << tab << ": " << (focus ? focus->metaObject()->className() : "nothing");
+    }
+    EXPECT_EQ(QApplication::focusWidget(), field) << "home gets back the part that had the focus";
 }
 
 TEST_F(NavigationTest, PushedPagesGetTheBarOfTheWindowWidthExceptThePlayer)

@@ -33,7 +33,8 @@ struct LyricsLimits {
 // Finds a song's lyrics: the ".lrc" file beside a local file, the file's tags, the cache folder
 // "lyrics" in the application-support folder, then LRCLIB. Results stay in memory as long as the
 // service; parallel requests for one song share one lookup. A lookup still running when the
-// service goes runs to its end on its own HTTP client and only answers its callers.
+// service goes runs to its end on its own HTTP client: it writes the cache file and answers its
+// callers, but no longer the service's memory.
 class LyricsService : public QObject {
     Q_OBJECT
 public:
