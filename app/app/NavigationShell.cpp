@@ -138,7 +138,9 @@ QWidget* NavigationShell::buildPage(int tab)
     case 1:
         return new SearchScreen(
             *s.settings(), s.downloads(), s.player(), s.profiles(), r->searchController(), shown, m_tabs);
-    case 2: return new DownloaderScreen(s.downloads(), s.accounts(), s.settings(), s.downloaderProgress(), m_tabs);
+    case 2:
+        return new DownloaderScreen(
+            s.downloads(), s.accounts(), s.settings(), s.downloaderProgress(), s.toolsFolder(), m_tabs);
     case 3: return new DownloadsScreen(*s.settings(), s.downloads(), s.player(), s.profiles(), shown, m_tabs);
     case 4:
         return new SettingsScreen({.settings = *s.settings(),
@@ -153,7 +155,8 @@ QWidget* NavigationShell::buildPage(int tab)
                                       .equalizer = s.equalizer(),
                                       .sync = s.sync(),
                                       .crashReporter = s.crashReporter(),
-                                      .requestedSection = r->settingsSection()},
+                                      .requestedSection = r->settingsSection(),
+                                      .toolsFolder = s.toolsFolder()},
             shown, m_tabs);
     default: return nullptr;
     }
