@@ -56,9 +56,10 @@ public:
     static constexpr int stackLines = 8;
     static constexpr int spotdlTailLines = 40;
 
-    // Publishes its progress to `progress` when one is given; `covers` outlives the flow.
+    // Publishes its progress to `progress` when one is given; spotDL runs from `toolsFolder`
+    // when it is there. `covers` outlives the flow.
     DownloadFlow(MusicFolderService* downloads, AccountService* accounts, SettingsService settings, CoverArt& covers,
-        DownloadFlowHooks hooks, DownloaderProgress* progress, QObject* parent = nullptr);
+        DownloadFlowHooks hooks, DownloaderProgress* progress, QString toolsFolder, QObject* parent = nullptr);
     ~DownloadFlow() override;
 
     // Starts following the account and loads the quota (the panel's first showing).

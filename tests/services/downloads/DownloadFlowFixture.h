@@ -44,13 +44,14 @@ protected:
         QDir().mkpath(music);
         settings.setMusicDirectory(music);
         homeStore().setBool(PrefKeys::downloaderDisclaimer, true);
+        // Empty until a test puts a spotDL there.
+        tools = homeFile("tools");
         flow = std::make_unique<DownloadFlow>(
-            &downloads, &accounts, settings, homePictures().covers(), hooks(), &progress);
+            &downloads, &accounts, settings, homePictures().covers(), hooks(), &progress, tools);
     }
     void TearDown() override
     {
         flow.reset();
-        SpotdlRunner::setToolsFolder(std::nullopt);
         AccountsTest::TearDown();
     }
 
@@ -107,6 +108,7 @@ protected:
     }
 
     QString music;
+    QString tools;
     SettingsService settings = homeSettings();
     SyncChain chain;
     MusicFolderService downloads{chain, homeSettings()};
