@@ -53,6 +53,8 @@ public:
     SettingsService* settings() { return &m_settings; }
     PreferencesStore& store() const { return m_settings.store(); }
     DownloaderProgress* downloaderProgress() { return &m_downloaderProgress; }
+    // Where spotDL and its ffmpeg are looked for: the program's tools folder.
+    const QString& toolsFolder() const { return m_toolsFolder; }
     // The update check's and the release notes' client.
     UpdateNetwork updateNetwork() const { return m_updateNetwork; }
     MusicFolderService* downloads() const { return m_downloads.get(); }
@@ -77,6 +79,7 @@ private:
     CrashReporter* m_crashReporter;
 
     // Declared in building order: members are destroyed in reverse.
+    QString m_toolsFolder;
     VisualizerService m_visualizer;
     DownloaderProgress m_downloaderProgress;
     UpdateNetwork m_updateNetwork;

@@ -1,6 +1,5 @@
 #include "app/NavigationShell.h"
 
-#include <QApplication>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
@@ -23,6 +22,7 @@
 #include "services/sync/LibrarySyncService.h"
 #include "services/theme/ThemeController.h"
 #include "widgets/backdrop/GlassPanel.h"
+#include "widgets/kit/pages/FocusHandover.h"
 #include "widgets/kit/style/Icons.h"
 #include "widgets/kit/text/OptionalText.h"
 #include "widgets/library/LibraryRefreshState.h"
@@ -138,7 +138,9 @@ QWidget* NavigationShell::buildPage(int tab)
     case 1:
         return new SearchScreen(
             *s.settings(), s.downloads(), s.player(), s.profiles(), r->searchController(), shown, m_tabs);
-    case 2: return new DownloaderScreen(s.downloads(), s.accounts(), s.settings(), s.downloaderProgress(), m_tabs);
+    case 2:
+        return new DownloaderScreen(
+            s.downloads(), s.accounts(), s.settings(), s.downloaderProgress(), s.toolsFolder(), m_tabs);
     case 3: return new DownloadsScreen(*s.settings(), s.downloads(), s.player(), s.profiles(), shown, m_tabs);
     case 4:
         return new SettingsScreen({.settings = *s.settings(),
@@ -153,7 +155,8 @@ QWidget* NavigationShell::buildPage(int tab)
                                       .equalizer = s.equalizer(),
                                       .sync = s.sync(),
                                       .crashReporter = s.crashReporter(),
-                                      .requestedSection = r->settingsSection()},
+                                      .requestedSection = r->settingsSection(),
+                                      .toolsFolder = s.toolsFolder()},
             shown, m_tabs);
     default: return nullptr;
     }
@@ -261,16 +264,8 @@ void NavigationShell::showTab(bool animate)
     if (!m_pages.value(current))
         buildAllPages();
     TabEntrance::finishAll(m_tabs);
-    // A page hidden with the focus in it hands the focus down the window's chain, to a button
-    // of the player bar, which then shows its ring and takes the next key. The tab stack holds
-    // it until the new page shows.
-    if (QWidget* focus = QApplication::focusWidget(); focus && focus != m_tabs && m_tabs->isAncestorOf(focus)) {
-        QWidget* page = m_pages.value(current);
-        if (!page || !(focus == page || page->isAncestorOf(focus))) {
-            m_tabs->setFocus(Qt::OtherFocusReason);
-            m_focusWaits = true;
-        }
-    }
+    if (FocusHandover::park(m_tabs, m_pages.value(current), m_tabs))
+        m_focusWaits = true;
     for (int i = 0; i < m_pages.size(); ++i) {
         if (QWidget* page = m_pages[i])
             setPageShown(page, i == current);
@@ -292,15 +287,7 @@ void NavigationShell::focusInto(QWidget* page)
     if (!m_focusWaits)
         return;
     m_focusWaits = false;
-    if (QApplication::focusWidget() != m_tabs)
-        return; // the user has moved it meanwhile
-    // The part of the page that had the focus last, else the page itself: no ring appears
-    // until the user moves on with Tab.
-    QWidget* last = page->focusWidget();
-    if (last && last != page && last->isVisibleTo(page) && last->isEnabled())
-        last->setFocus(Qt::OtherFocusReason);
-    else
-        page->setFocus(Qt::OtherFocusReason);
+    FocusHandover::handTo(page, m_tabs);
 }
 
 bool NavigationShell::eventFilter(QObject* watched, QEvent* event)

@@ -197,6 +197,29 @@ TEST_F(NavigationTest, TheFocusOfALeavingPageGoesToTheNewPageAndComesBack)
     EXPECT_EQ(QApplication::focusWidget(), field) << "home gets back the part that had the focus";
 }
 
+TEST_F(NavigationTest, TheFocusOfAPageCoveredByAPushedPageGoesIntoItAndComesBack)
+{
+    // The first-run guide would take the focus for itself.
+    homeStore().setBool(PrefKeys::onboardingDone, true);
+    makeRoot();
+    NavigationShell* shell = root->shell();
+    ASSERT_TRUE(spinUntil([shell] { return shell->pagesBuilt(); }));
+    auto* field = new QLineEdit(shell->page(0));
+    field->show();
+    field->setFocus();
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == field; }, 2000));
+    auto* pushed = new QWidget;
+    root->pageStack()->push(QStringLiteral("playlist"), pushed);
+    ASSERT_TRUE(spinUntil([pushed] { return pushed->isVisible(); }, 5000));
+    // The pushed page, or the frame the stack wraps it in.
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus && (focus == pushed || focus->isAncestorOf(pushed)))
+        << (focus ? focus->metaObject()->className() : "nothing");
+    root->pageStack()->pop();
+    ASSERT_TRUE(spinUntil([field] { return field->isVisible(); }, 5000));
+    EXPECT_EQ(QApplication::focusWidget(), field) << "the page below gets back the part that had the focus";
+}
+
 TEST_F(NavigationTest, PushedPagesGetTheBarOfTheWindowWidthExceptThePlayer)
 {
     makeRoot(1280, 800);

@@ -62,7 +62,6 @@ protected:
     }
     void TearDown() override
     {
-        FileDialogs::setSavePicker({});
         window.reset();
         player->dispose();
         player.reset();
@@ -114,6 +113,8 @@ protected:
     std::unique_ptr<SongAudioHandler> handler;
     std::unique_ptr<PlayerService> player;
     std::unique_ptr<QWidget> window;
+    // The dialogs every view of the test opens.
+    FileDialogs dialogs{nullptr};
 };
 
 TEST_F(LyricsTest, TheHighlightRunsAheadAndOnlyALineChangeRepaints)
@@ -214,7 +215,7 @@ TEST_F(LyricsTest, TheCardPicksUpToFiveLinesAndSavesAPng)
 
     // Cancelled: no message, still open.
     QString suggested;
-    FileDialogs::setSavePicker([&](QWidget*, QString, QString name) -> QCoro::Task<std::optional<QString>> {
+    dialogs.setSavePicker([&](QWidget*, QString, QString name) -> QCoro::Task<std::optional<QString>> {
         suggested = name;
         co_return std::nullopt;
     });
@@ -225,7 +226,7 @@ TEST_F(LyricsTest, TheCardPicksUpToFiveLinesAndSavesAPng)
     EXPECT_TRUE(card->saveButton()->isEnabled());
 
     // A target that cannot be written: the failure message, still open.
-    FileDialogs::setSavePicker([&](QWidget*, QString, QString) -> QCoro::Task<std::optional<QString>> {
+    dialogs.setSavePicker([&](QWidget*, QString, QString) -> QCoro::Task<std::optional<QString>> {
         co_return homeFile("missing/folder/card.png");
     });
     await(card->save());
@@ -233,8 +234,7 @@ TEST_F(LyricsTest, TheCardPicksUpToFiveLinesAndSavesAPng)
     EXPECT_EQ(Overlays::count(window.get()), 1);
 
     const QString target = homeFile("card.png");
-    FileDialogs::setSavePicker(
-        [&](QWidget*, QString, QString) -> QCoro::Task<std::optional<QString>> { co_return target; });
+    dialogs.setSavePicker([&](QWidget*, QString, QString) -> QCoro::Task<std::optional<QString>> { co_return target; });
     await(card->save());
     EXPECT_EQ(MessageBar::current(window.get())->text(), "Card saved.");
     ASSERT_TRUE(spinUntil([&] { return Overlays::count(window.get()) == 0; }));

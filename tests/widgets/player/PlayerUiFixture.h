@@ -99,7 +99,8 @@ protected:
     std::unique_ptr<FakeLrclib> lrclib;
     LyricsService lyrics;
     std::unique_ptr<EqualizerService> equalizer;
-    LoudnessService loudness{homeStore()};
+    // Its tools folder is empty until a test puts the tools there.
+    LoudnessService loudness{homeStore(), homeFile(QStringLiteral("tools"))};
     std::unique_ptr<SongAudioHandler> handler;
     std::unique_ptr<PlayerService> player;
     std::unique_ptr<QWidget> window;
