@@ -128,7 +128,7 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     PreferencesStore store(home.filePath(QStringLiteral("preferences.db")));
     LibraryChanges changes;
-    MinecraftBridge bridgeService(nullptr, nullptr, SettingsService(store, changes));
+    MinecraftBridge bridgeService(nullptr, nullptr, nullptr, SettingsService(store, changes));
     const quint16 bridgePort = bridgeService.listen(0);
     if (bridgePort == 0) {
         std::fprintf(stderr, "bridge did not bind\n");

@@ -75,19 +75,21 @@ Run play(const Song& song, int seconds, bool views)
     PreferencesStore store(PreferencesStore::defaultFilePath());
     LibraryChanges changes;
     SettingsService settings(store, changes);
-    SongAudioHandler handler;
+    SongAudioHandler handler(AudioEngine().createPlayer());
     LoudnessService loudness(settings.store());
     PlayerService player(settings, &handler, loudness);
     EqualizerService equalizer(settings.store());
     WindowChannel channel;
     PerformanceService performance{channel, settings.store()};
     VisualizerService visualizer{channel, settings.store()};
+    LyricsService lyricsService;
     std::unique_ptr<QWidget> window;
     LyricsView* lyrics = nullptr;
     if (views) {
         window = std::make_unique<QWidget>();
         window->resize(1280, 880);
-        auto* screen = new PlayerScreen(&player, &settings, &equalizer, performance, visualizer, false, window.get());
+        auto* screen = new PlayerScreen(
+            &player, &settings, &equalizer, performance, visualizer, &lyricsService, false, window.get());
         screen->setGeometry(0, 0, 1280, 790);
         auto* bar = new PlayerBar(
             &player, &equalizer, &settings, performance, [](bool) {}, [] {}, window.get());
@@ -149,7 +151,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     AppPaths::applyIdentity();
     Endpoints::reload();
-    AudioEngine::initialize();
     const int seconds = argc > 1 ? std::max(5, QString::fromLocal8Bit(argv[1]).toInt()) : 60;
 
     const QString audio = home.filePath(QStringLiteral("tone.wav"));

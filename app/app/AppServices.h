@@ -17,6 +17,7 @@ class EqualizerService;
 class PerformanceService;
 class LibrarySyncService;
 class LoudnessService;
+class LyricsService;
 class LocaleController;
 class MinecraftBridge;
 class PlayerService;
@@ -52,6 +53,8 @@ public:
     SettingsService* settings() { return &m_settings; }
     PreferencesStore& store() const { return m_settings.store(); }
     DownloaderProgress* downloaderProgress() { return &m_downloaderProgress; }
+    // Where spotDL and its ffmpeg are looked for: the program's tools folder.
+    const QString& toolsFolder() const { return m_toolsFolder; }
     // The update check's and the release notes' client.
     UpdateNetwork updateNetwork() const { return m_updateNetwork; }
     MusicFolderService* downloads() const { return m_downloads.get(); }
@@ -59,6 +62,7 @@ public:
     AccountService* accounts() const { return m_accounts.get(); }
     LocaleController* locale() const { return m_locale.get(); }
     LibrarySyncService* sync() const { return m_sync.get(); }
+    LyricsService* lyrics() const { return m_lyrics.get(); }
     // Null until buildPlayback().
     PlayerService* player() const { return m_player.get(); }
     AlarmService* alarm() const { return m_alarm.get(); }
@@ -75,6 +79,7 @@ private:
     CrashReporter* m_crashReporter;
 
     // Declared in building order: members are destroyed in reverse.
+    QString m_toolsFolder;
     VisualizerService m_visualizer;
     DownloaderProgress m_downloaderProgress;
     UpdateNetwork m_updateNetwork;
@@ -84,6 +89,7 @@ private:
     std::unique_ptr<AccountService> m_accounts;
     std::unique_ptr<LocaleController> m_locale;
     std::unique_ptr<LibrarySyncService> m_sync;
+    std::unique_ptr<LyricsService> m_lyrics;
     std::unique_ptr<LoudnessService> m_loudness;
     std::unique_ptr<PlayerService> m_player;
     std::unique_ptr<AlarmService> m_alarm;

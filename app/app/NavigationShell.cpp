@@ -22,6 +22,7 @@
 #include "services/sync/LibrarySyncService.h"
 #include "services/theme/ThemeController.h"
 #include "widgets/backdrop/GlassPanel.h"
+#include "widgets/kit/pages/FocusHandover.h"
 #include "widgets/kit/style/Icons.h"
 #include "widgets/kit/text/OptionalText.h"
 #include "widgets/library/LibraryRefreshState.h"
@@ -120,6 +121,7 @@ void NavigationShell::attachPlayer()
 QWidget* NavigationShell::makePage(int tab)
 {
     QWidget* page = buildPage(tab);
+    page->installEventFilter(this);
     // The pages kept alive behind other tabs refresh when the application comes back.
     if (auto* refresh = dynamic_cast<LibraryRefreshState*>(page))
         refresh->followLifecycle(m_root->lifecycle());
@@ -136,7 +138,9 @@ QWidget* NavigationShell::buildPage(int tab)
     case 1:
         return new SearchScreen(
             *s.settings(), s.downloads(), s.player(), s.profiles(), r->searchController(), shown, m_tabs);
-    case 2: return new DownloaderScreen(s.downloads(), s.accounts(), s.settings(), s.downloaderProgress(), m_tabs);
+    case 2:
+        return new DownloaderScreen(
+            s.downloads(), s.accounts(), s.settings(), s.downloaderProgress(), s.toolsFolder(), m_tabs);
     case 3: return new DownloadsScreen(*s.settings(), s.downloads(), s.player(), s.profiles(), shown, m_tabs);
     case 4:
         return new SettingsScreen({.settings = *s.settings(),
@@ -151,7 +155,8 @@ QWidget* NavigationShell::buildPage(int tab)
                                       .equalizer = s.equalizer(),
                                       .sync = s.sync(),
                                       .crashReporter = s.crashReporter(),
-                                      .requestedSection = r->settingsSection()},
+                                      .requestedSection = r->settingsSection(),
+                                      .toolsFolder = s.toolsFolder()},
             shown, m_tabs);
     default: return nullptr;
     }
@@ -276,6 +281,8 @@ void NavigationShell::showTab(bool animate)
     if (!m_pages.value(current))
         buildAllPages();
     TabEntrance::finishAll(m_tabs);
+    if (FocusHandover::park(m_tabs, m_pages.value(current), m_tabs))
+        m_focusWaits = true;
     for (int i = 0; i < m_pages.size(); ++i) {
         if (QWidget* page = m_pages[i])
             setPageShown(page, i == current);
@@ -286,8 +293,25 @@ void NavigationShell::showTab(bool animate)
             TabEntrance::play(page);
         else
             page->show();
+        if (page->isVisible())
+            focusInto(page);
     }
     m_shownTab = current;
+}
+
+void NavigationShell::focusInto(QWidget* page)
+{
+    if (!m_focusWaits)
+        return;
+    m_focusWaits = false;
+    FocusHandover::handTo(page, m_tabs);
+}
+
+bool NavigationShell::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show && m_focusWaits && watched == m_pages.value(m_root->currentTab()))
+        focusInto(static_cast<QWidget*>(watched));
+    return QWidget::eventFilter(watched, event);
 }
 
 void NavigationShell::resizeEvent(QResizeEvent* event)

@@ -44,6 +44,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* makePage(int tab);
@@ -54,6 +55,7 @@ private:
     void setPageShown(QWidget* page, bool shown);
     void layoutShell();
     void showTab(bool animate);
+    void focusInto(QWidget* page);
     void followNavOrder();
 
     ShellHost* m_root;
@@ -72,4 +74,6 @@ private:
     bool m_pagesQueued = false;
     bool m_wide = true;
     int m_shownTab = -1;
+    // The focus of a page that hid waits on the tab stack for the next page to show.
+    bool m_focusWaits = false;
 };

@@ -21,6 +21,7 @@ struct StartUp::Objects {
     // view's services hold once they exist.
     std::unique_ptr<CrashReporter> crashReporter;
     QPointer<AccountService> accounts;
+    std::unique_ptr<AudioEngine> engine;
     std::unique_ptr<ThemeController> theme;
     std::unique_ptr<SongAudioHandler> handler;
     std::unique_ptr<EqualizerService> equalizer;
@@ -83,6 +84,11 @@ EqualizerService* StartUp::equalizer() const
     return m_objects->equalizer.get();
 }
 
+const AudioEngine* StartUp::engine() const
+{
+    return m_objects->engine.get();
+}
+
 PerformanceService* StartUp::performance() const
 {
     return m_objects->performance.get();
@@ -95,6 +101,7 @@ void StartUp::release()
     held.equalizer.reset();
     held.theme.reset();
     held.performance.reset();
+    held.engine.reset();
 }
 
 QCoro::Task<> StartUp::run(QPointer<QWidget> container)
@@ -104,22 +111,18 @@ QCoro::Task<> StartUp::run(QPointer<QWidget> container)
     Objects& held = *shared;
     WindowChannel& channel = m_channel;
     const SettingsService settings(m_store, m_changes);
-    // The toolkit is the host's QApplication: nothing to bind. The engine check throws when
-    // libmpv cannot serve, which ends the start-up here.
-    AudioEngine::initialize();
-
+    // The toolkit is the host's QApplication: nothing to bind.
     held.crashReporter->start();
 
     held.performance = std::make_unique<PerformanceService>(channel, settings.store());
     held.performance->load();
-    AudioEngine::setBufferSize(AudioEngine::bufferSizeForRam(held.performance->ramMb()));
+    held.engine = std::make_unique<AudioEngine>(AudioEngine::bufferSizeForRam(held.performance->ramMb()));
 
-    // The buffer size is in force before the handler's player exists; the equalizer takes the
-    // player's engine before anything is loaded into it.
+    // The equalizer takes the player's engine before anything is loaded into it.
     held.equalizer = std::make_unique<EqualizerService>(settings.store());
     auto equalizing = held.equalizer->init();
     co_await equalizing;
-    held.handler = std::make_unique<SongAudioHandler>();
+    held.handler = std::make_unique<SongAudioHandler>(held.engine->createPlayer());
     held.equalizer->attachPlayer(held.handler->player()->enginePlayer());
 
     held.theme = std::make_unique<ThemeController>(settings.store());

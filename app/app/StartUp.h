@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <memory>
 
+class AudioEngine;
 class CrashReporter;
 class EqualizerService;
 class LibraryChanges;
@@ -15,7 +16,7 @@ class ThemeController;
 class WindowChannel;
 
 // The start-up body: prepares the long-lived objects the root view is built around in a fixed
-// order and then fills the root container with the root view. It holds the four objects it makes
+// order and then fills the root container with the root view. It holds the five objects it makes
 // until release() or its own end, and the crash reporter, made first, for its whole life; the
 // entry's session owns it.
 class StartUp {
@@ -43,7 +44,9 @@ public:
     SongAudioHandler* handler() const;
     EqualizerService* equalizer() const;
     PerformanceService* performance() const;
-    // Frees the four objects once the root view is gone (the program's end, tests).
+    // The engine the handler's player came from, built with the buffer of the memory budget.
+    const AudioEngine* engine() const;
+    // Frees the five objects once the root view is gone (the program's end, tests).
     void release();
 
 private:

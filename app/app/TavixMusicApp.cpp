@@ -368,7 +368,7 @@ void TavixMusicApp::openPlayer(bool lyrics)
     if (!player() || !player()->currentSong() || !m_pageStack)
         return;
     m_pageStack->push(QStringLiteral("player"),
-        new PlayerScreen(player(), settings(), equalizer(), performance(), visualizer(), lyrics));
+        new PlayerScreen(player(), settings(), equalizer(), performance(), visualizer(), m_services->lyrics(), lyrics));
 }
 
 QWidget* TavixMusicApp::barForPushedPage(QWidget* context)

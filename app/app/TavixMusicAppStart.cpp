@@ -29,6 +29,7 @@
 #include "services/playback/AlarmService.h"
 #include "services/playback/PlayerService.h"
 #include "services/store/ProfileService.h"
+#include "services/updates/ProgramVersion.h"
 #include "widgets/kit/pages/PageGuard.h"
 #include "widgets/kit/pages/PageStack.h"
 
@@ -120,7 +121,8 @@ QCoro::Task<> TavixMusicApp::runFirstRunTasks()
     co_await onboarding;
     if (!stack || !guard)
         co_return;
-    auto notes = showWhatsNewIfUpdated(stack, {.network = m_services->updateNetwork(), .store = &settings()->store()});
+    auto notes = showWhatsNewIfUpdated(
+        stack, {.network = m_services->updateNetwork(), .store = &settings()->store()}, ProgramVersion::current());
     co_await notes;
 }
 

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QTest>
@@ -204,6 +205,53 @@ TEST_F(NavigationTest, TheStartUpPaintsTheShellOnceWhileTheOtherPagesAreBuilt)
     ASSERT_TRUE(spinUntil([shell] { return shell->pagesBuilt(); }));
     settle(200);
     EXPECT_EQ(paints.count, 1);
+}
+
+// A page that hides with the focus in it would hand the focus down the window's chain to a
+// button of the player bar, which then shows its focus ring and takes the next key.
+TEST_F(NavigationTest, TheFocusOfALeavingPageGoesToTheNewPageAndComesBack)
+{
+    // The first-run guide would take the focus for itself.
+    homeStore().setBool(PrefKeys::onboardingDone, true);
+    makeRoot();
+    NavigationShell* shell = root->shell();
+    ASSERT_TRUE(spinUntil([shell] { return shell->pagesBuilt(); }));
+    auto* field = new QLineEdit(shell->page(0));
+    field->show();
+    field->setFocus();
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == field; }, 2000));
+    for (const int tab : {4, 3, 0}) {
+        root->setCurrentTab(tab);
+        QWidget* page = shell->page(tab);
+        ASSERT_TRUE(spinUntil([page] { return page->isVisible(); }, 5000)) << tab;
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus && (focus == page || page->isAncestorOf(focus)))
+            << tab << ": " << (focus ? focus->metaObject()->className() : "nothing");
+    }
+    EXPECT_EQ(QApplication::focusWidget(), field) << "home gets back the part that had the focus";
+}
+
+TEST_F(NavigationTest, TheFocusOfAPageCoveredByAPushedPageGoesIntoItAndComesBack)
+{
+    // The first-run guide would take the focus for itself.
+    homeStore().setBool(PrefKeys::onboardingDone, true);
+    makeRoot();
+    NavigationShell* shell = root->shell();
+    ASSERT_TRUE(spinUntil([shell] { return shell->pagesBuilt(); }));
+    auto* field = new QLineEdit(shell->page(0));
+    field->show();
+    field->setFocus();
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == field; }, 2000));
+    auto* pushed = new QWidget;
+    root->pageStack()->push(QStringLiteral("playlist"), pushed);
+    ASSERT_TRUE(spinUntil([pushed] { return pushed->isVisible(); }, 5000));
+    // The pushed page, or the frame the stack wraps it in.
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus && (focus == pushed || focus->isAncestorOf(pushed)))
+        << (focus ? focus->metaObject()->className() : "nothing");
+    root->pageStack()->pop();
+    ASSERT_TRUE(spinUntil([field] { return field->isVisible(); }, 5000));
+    EXPECT_EQ(QApplication::focusWidget(), field) << "the page below gets back the part that had the focus";
 }
 
 TEST_F(NavigationTest, PushedPagesGetTheBarOfTheWindowWidthExceptThePlayer)

@@ -28,7 +28,6 @@ protected:
         delete container.data();
         tavix::test::spinUntil([] { return false; }, 20);
         startUp.release();
-        AudioEngine::reset();
         // The image cache budgets are process-wide; a service at its start values puts them back.
         PerformanceService(channel, homeStore()).reset();
         TempHomeTest::TearDown();
@@ -51,7 +50,8 @@ TEST_F(StartUpTest, BodyShowsTheRootWithTheBufferOfTheMemoryBudget)
         startUp.release();
         container = new QWidget;
         await(startUp.run(container));
-        EXPECT_EQ(AudioEngine::bufferSize(), c.buffer);
+        ASSERT_TRUE(startUp.engine());
+        EXPECT_EQ(startUp.engine()->bufferSize(), c.buffer);
         auto* root = container->findChild<TavixMusicApp*>();
         ASSERT_TRUE(root);
         EXPECT_EQ(root->handler(), startUp.handler());

@@ -10,7 +10,7 @@
 #include "widgets/kit/pages/LibraryTopBar.h"
 
 DownloaderScreen::DownloaderScreen(MusicFolderService* downloads, AccountService* accounts, SettingsService* settings,
-    DownloaderProgress* progress, QWidget* parent)
+    DownloaderProgress* progress, QString toolsFolder, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("downloaderScreen"));
@@ -23,7 +23,8 @@ DownloaderScreen::DownloaderScreen(MusicFolderService* downloads, AccountService
     bar->setTitle(QStringLiteral("Downloader"));
     column->addWidget(bar);
     // A parent from the start, so texts and colours resolve through the window's scopes.
-    m_panel = new SongDownloaderPanel(downloads, accounts, *settings, progress, Kit::accent(this), this);
+    m_panel = new SongDownloaderPanel(
+        downloads, accounts, *settings, progress, std::move(toolsFolder), Kit::accent(this), this);
     column->addWidget(new AppBackground(m_panel, this), 1);
     if (ThemeController* theme = AppThemeScope::maybeOf(this))
         connect(theme, &ThemeController::changed, this, &DownloaderScreen::followTheme);

@@ -15,7 +15,7 @@ class DownloaderScreen : public QWidget {
     Q_OBJECT
 public:
     DownloaderScreen(MusicFolderService* downloads, AccountService* accounts, SettingsService* settings,
-        DownloaderProgress* progress, QWidget* parent = nullptr);
+        DownloaderProgress* progress, QString toolsFolder, QWidget* parent = nullptr);
 
     SongDownloaderPanel* panel() const { return m_panel; }
 

@@ -4,6 +4,7 @@
 #include "screens/downloader/DownloaderDialogs.h"
 #include "screens/downloader/DownloaderScreen.h"
 #include "screens/downloader/SongDownloaderPanel.h"
+#include "services/downloads/SpotdlRunner.h"
 #include "screens/downloader/SongSearchCard.h"
 #include "services/common/Guard.h"
 #include "services/downloads/DownloadFlow.h"
@@ -18,7 +19,8 @@ namespace {
 DownloaderScreen* page(ScreenContext& context)
 {
     SettingsService settings = context.settings();
-    return new DownloaderScreen(context.service<MusicFolderService>(), nullptr, &settings, nullptr, context.window);
+    return new DownloaderScreen(context.service<MusicFolderService>(), nullptr, &settings, nullptr,
+        SpotdlRunner::programToolsFolder(), context.window);
 }
 
 DownloadQuota quota(qint64 used, qint64 limit)

@@ -42,7 +42,7 @@ const QString songDownloaderTitle = QStringLiteral("Song Downloader");
 } // namespace
 
 SongDownloaderPanel::SongDownloaderPanel(MusicFolderService* downloads, AccountService* accounts,
-    SettingsService settings, DownloaderProgress* progress, QColor accent, QWidget* parent)
+    SettingsService settings, DownloaderProgress* progress, QString toolsFolder, QColor accent, QWidget* parent)
     : QWidget(parent), m_store(settings.store()), m_accounts(accounts), m_accent(accent)
 {
     setObjectName(QStringLiteral("songDownloaderPanel"));
@@ -65,7 +65,8 @@ SongDownloaderPanel::SongDownloaderPanel(MusicFolderService* downloads, AccountS
         if (m_link)
             m_link->clearFocus();
     };
-    m_flow = new DownloadFlow(downloads, accounts, std::move(settings), std::move(hooks), progress, this);
+    m_flow = new DownloadFlow(
+        downloads, accounts, std::move(settings), std::move(hooks), progress, std::move(toolsFolder), this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(this);

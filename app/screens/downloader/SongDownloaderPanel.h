@@ -32,7 +32,7 @@ class SongDownloaderPanel : public QWidget {
     Q_OBJECT
 public:
     SongDownloaderPanel(MusicFolderService* downloads, AccountService* accounts, SettingsService settings,
-        DownloaderProgress* progress, QColor accent, QWidget* parent = nullptr);
+        DownloaderProgress* progress, QString toolsFolder, QColor accent, QWidget* parent = nullptr);
     ~SongDownloaderPanel() override;
 
     // Recolours every card and control.

@@ -20,6 +20,7 @@
 #include "widgets/player/page/PlayerDetails.h"
 #include "services/common/Guard.h"
 #include "services/locale/L.h"
+#include "services/media/LyricsService.h"
 #include "services/playback/EqualizerService.h"
 #include "services/playback/PlayerService.h"
 #include "widgets/backdrop/AnimatedCoverGradient.h"
@@ -107,6 +108,8 @@ protected:
     // nothing of their own.
     void paintEvent(QPaintEvent* event) override
     {
+        watchWindow();
+        m_paintedGeneration = generation();
         // A part the last pass laid in but Qt did not repaint then (outside that pass's region)
         // draws itself again when it is next repainted.
         for (const QPointer<CachedLayer>& layer : std::exchange(m_laid, {})) {
@@ -165,7 +168,29 @@ protected:
         }
     }
 
+    // A repaint of the window between two wash frames (a position tick moving the seek line)
+    // shows the next frame with it: one paint instead of two.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::UpdateRequest && watched == m_window && isVisible()
+            && m_paintedGeneration == generation())
+            m_gradient->takeNextFrameNow();
+        return BackdropView::eventFilter(watched, event);
+    }
+
 private:
+    void watchWindow()
+    {
+        QWidget* win = window();
+        if (win == m_window)
+            return;
+        if (m_window)
+            m_window->removeEventFilter(this);
+        m_window = win;
+        if (win != this)
+            win->installEventFilter(this);
+    }
+
     // The layered parts over the wash in their painting order, where they are whole-pixel placed.
     void collectLayers(QWidget* parent, QPoint origin, QRect clip, double dpr,
         std::vector<SmoothUpscale::Overlay>& overlays, std::vector<CachedLayer*>& laid)
@@ -281,6 +306,8 @@ private:
     std::vector<QPointer<CachedLayer>> m_laid;
     QRegion m_opaque;
     quint64 m_pass = 0;
+    QPointer<QWidget> m_window;
+    quint64 m_paintedGeneration = 0;
 };
 
 IconButton* barButton(const QString& icon, QWidget* parent, const QString& name)
@@ -335,9 +362,10 @@ int PlayerScreen::wideCoverSide(int availableWidth, int availableHeight)
 }
 
 PlayerScreen::PlayerScreen(PlayerService* player, SettingsService* settings, EqualizerService* equalizer,
-    PerformanceService& performance, VisualizerService& visualizer, bool lyrics, QWidget* parent)
-    : QWidget(parent), m_player(player), m_equalizer(equalizer), m_performance(performance), m_settings(*settings),
-      m_lyrics(lyrics)
+    PerformanceService& performance, VisualizerService& visualizer, LyricsService* lyricsService, bool lyrics,
+    QWidget* parent)
+    : QWidget(parent), m_player(player), m_equalizer(equalizer), m_lyricsService(lyricsService),
+      m_performance(performance), m_settings(*settings), m_lyrics(lyrics)
 {
     setObjectName(QStringLiteral("playerScreen"));
     auto* backdrop = new PlayerBackdrop(performance, this);
@@ -363,7 +391,8 @@ PlayerScreen::PlayerScreen(PlayerService* player, SettingsService* settings, Equ
     m_lyricsToggle = barButton(Icons::lyrics, m_appBar, QStringLiteral("playerLyricsToggle"));
     m_sleep = new SleepTimerButton(player, Qt::white, PlayerStyle::screenIconSize, m_appBar);
     m_eq = new EqualizerButton(equalizer, Qt::white, PlayerStyle::screenIconSize, m_appBar);
-    m_options = new PlaybackOptionsButton(player, equalizer, Qt::white, PlayerStyle::screenIconSize, m_appBar);
+    m_options =
+        new PlaybackOptionsButton(player, equalizer, lyricsService, Qt::white, PlayerStyle::screenIconSize, m_appBar);
     m_queueButton = barButton(Icons::queueMusic, m_appBar, QStringLiteral("playerQueue"));
     for (QWidget* w :
         {static_cast<QWidget*>(m_lyricsToggle), m_sleep, m_eq, m_options, static_cast<QWidget*>(m_queueButton)})
@@ -475,13 +504,13 @@ void PlayerScreen::ensureLyricsViews()
         m_lyricsPanel->setColor(QColor(0, 0, 0, 56));
         auto* layout = new QHBoxLayout(m_lyricsPanel);
         layout->setContentsMargins(0, 0, 0, 0);
-        m_wideLyrics = new LyricsView(m_player, 30, QMargins(24, 32, 24, 32), m_lyricsPanel);
+        m_wideLyrics = new LyricsView(m_player, m_lyricsService, 30, QMargins(24, 32, 24, 32), m_lyricsPanel);
         layout->addWidget(m_wideLyrics);
         CachedLayer::install(m_lyricsPanel);
         m_lyricsPanel->show();
     }
     if (!m_wide && m_lyrics && !m_narrowLyrics) {
-        m_narrowLyrics = new LyricsView(m_player, 24, QMargins(0, 24, 0, 24), m_leftColumn);
+        m_narrowLyrics = new LyricsView(m_player, m_lyricsService, 24, QMargins(0, 24, 0, 24), m_leftColumn);
         CachedLayer::install(m_narrowLyrics);
         m_narrowLyrics->show();
     }

@@ -14,6 +14,7 @@ class CoverShadow;
 class EqualizerService;
 class GlassPanel;
 class IconButton;
+class LyricsService;
 class LyricsView;
 class PerformanceService;
 class PlayerDetails;
@@ -32,7 +33,8 @@ public:
     static constexpr int wideFrom = 900;
 
     PlayerScreen(PlayerService* player, SettingsService* settings, EqualizerService* equalizer,
-        PerformanceService& performance, VisualizerService& visualizer, bool lyrics, QWidget* parent = nullptr);
+        PerformanceService& performance, VisualizerService& visualizer, LyricsService* lyricsService, bool lyrics,
+        QWidget* parent = nullptr);
 
     // Side A of the narrow layout's cover for its content area: clamp(w − 64, 160, H) with
     // H = clamp(h × 0.46, 160, 420).
@@ -77,6 +79,7 @@ private:
 
     QPointer<PlayerService> m_player;
     QPointer<EqualizerService> m_equalizer;
+    QPointer<LyricsService> m_lyricsService;
     PerformanceService& m_performance;
     SettingsService m_settings;
     bool m_lyrics;

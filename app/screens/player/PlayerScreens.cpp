@@ -27,19 +27,19 @@ const char* const sampleLyrics =
     "[00:26.00]Streetlights hum a quiet tune\n[00:30.00]Under a paper moon\n";
 
 // Lyrics come from a sidecar file beside the current song; nothing may ask the real database.
-// Screens drawn before may have looked the song up already and found nothing: the results of
-// the run are dropped, so the screen looks the same whatever was drawn before it.
-void prepareLyrics(ScreenContext& context)
+// Each screen looks them up on a lyrics service of its own, owned by its page, so it looks the
+// same whatever was drawn before it.
+LyricsService* prepareLyrics(ScreenContext& context, QObject* page)
 {
     qputenv("TAVIX_ENDPOINT_LRCLIB", "http://127.0.0.1:9");
     Endpoints::reload();
     auto* player = context.service<PlayerService>();
-    if (!player || !player->currentSong() || player->currentSong()->isRemote())
-        return;
-    QFile sidecar(LyricsService::sidecarPath(player->currentSong()->streamUrl));
-    if (sidecar.open(QIODevice::WriteOnly))
-        sidecar.write(sampleLyrics);
-    LyricsService::reset();
+    if (player && player->currentSong() && !player->currentSong()->isRemote()) {
+        QFile sidecar(LyricsService::sidecarPath(player->currentSong()->streamUrl));
+        if (sidecar.open(QIODevice::WriteOnly))
+            sidecar.write(sampleLyrics);
+    }
+    return new LyricsService({}, page);
 }
 
 EqualizerService* equalizerFor(ScreenContext& context, QObject* owner)
@@ -51,13 +51,13 @@ EqualizerService* equalizerFor(ScreenContext& context, QObject* owner)
 
 QWidget* screen(ScreenContext& context, bool lyrics)
 {
-    prepareLyrics(context);
     auto* page = new QWidget(context.window);
+    LyricsService* lyricsService = prepareLyrics(context, page);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     SettingsService settings = context.settings();
     layout->addWidget(new PlayerScreen(context.service<PlayerService>(), &settings, equalizerFor(context, page),
-        *context.service<PerformanceService>(), *context.service<VisualizerService>(), lyrics, page));
+        *context.service<PerformanceService>(), *context.service<VisualizerService>(), lyricsService, lyrics, page));
     return page;
 }
 
@@ -114,9 +114,9 @@ const ScreenCatalog::Registration queue(QStringLiteral("player.queue"), [](Scree
 const ScreenCatalog::Registration lyricsCard(
     QStringLiteral("player.lyricsCard"),
     [](ScreenContext& context) -> QWidget* {
-        prepareLyrics(context);
         auto* page = new QWidget(context.window);
-        Guard::start(showLyricsCardDialog(context.window, context.service<PlayerService>()));
+        LyricsService* lyricsService = prepareLyrics(context, page);
+        Guard::start(showLyricsCardDialog(context.window, context.service<PlayerService>(), lyricsService));
         return page;
     },
     [](QWidget* page) {

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "services/downloads/SpotdlRunner.h"
 #include "services/store/SettingsService.h"
 
 class AccountService;
@@ -34,4 +35,6 @@ struct SettingsDeps {
     QPointer<CrashReporter> crashReporter;
     // A section name others ask the page to open (the palette, the tray).
     QPointer<OptionalText> requestedSection;
+    // Where spotDL and its ffmpeg are looked for.
+    QString toolsFolder = SpotdlRunner::programToolsFolder();
 };

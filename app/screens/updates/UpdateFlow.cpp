@@ -15,6 +15,7 @@
 #include "services/net/HttpFetch.h"
 #include "services/store/PreferencesStore.h"
 #include "services/updates/InstallerDownload.h"
+#include "services/updates/ProgramVersion.h"
 #include "services/updates/VersionCheck.h"
 #include "widgets/kit/overlays/MessageBar.h"
 #include "widgets/kit/overlays/Overlays.h"
@@ -48,12 +49,13 @@ UpdateFlow::Hooks UpdateFlow::defaultHooks(WindowChannel& channel, UpdateNetwork
         },
         std::move(network),
         &store,
+        ProgramVersion::current(),
     };
 }
 
-QCoro::Task<std::optional<UpdateInfo>> UpdateFlow::fetch(UpdateNetwork network)
+QCoro::Task<std::optional<UpdateInfo>> UpdateFlow::fetch(UpdateNetwork network, QString programVersion)
 {
-    return VersionCheck::fetch(std::move(network));
+    return VersionCheck::fetch(std::move(network), std::move(programVersion));
 }
 
 int UpdateFlow::compareVersions(const QString& a, const QString& b)
@@ -64,7 +66,7 @@ int UpdateFlow::compareVersions(const QString& a, const QString& b)
 QCoro::Task<> UpdateFlow::checkOnStartup(QPointer<QWidget> stackContext, Hooks hooks)
 {
     try {
-        auto fetching = fetch(hooks.network);
+        auto fetching = fetch(hooks.network, hooks.version);
         const std::optional<UpdateInfo> info = co_await std::move(fetching);
         if (!info)
             co_return;

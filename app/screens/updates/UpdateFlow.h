@@ -28,12 +28,13 @@ public:
         std::function<void()> quit;                                                      // ends the program
         UpdateNetwork network;                                                           // the check and the download
         PreferencesStore* store = nullptr;                                               // the skipped version
+        QString version;                                                                 // the running program's
     };
     // The program's own: its folder, a detached start, the quit through the host's window, the
-    // given client and store.
+    // given client and store, the build's version.
     static Hooks defaultHooks(WindowChannel& channel, UpdateNetwork network, PreferencesStore& store);
 
-    static QCoro::Task<std::optional<UpdateInfo>> fetch(UpdateNetwork network);
+    static QCoro::Task<std::optional<UpdateInfo>> fetch(UpdateNetwork network, QString programVersion);
     // The whole check on start, with the context of the root page stack (none once the view is
     // gone). Never fails and never shows an error.
     static QCoro::Task<> checkOnStartup(QPointer<QWidget> stackContext, Hooks hooks);

@@ -11,7 +11,6 @@
 #include "services/locale/L.h"
 #include "services/locale/LocaleScope.h"
 #include "services/store/PreferencesStore.h"
-#include "services/updates/ProgramVersion.h"
 #include "widgets/kit/controls/FormControls.h"
 #include "widgets/kit/style/Accent.h"
 #include "widgets/kit/style/Icons.h"
@@ -96,12 +95,11 @@ QWidget* WhatsNewDialog::header(const QList<ReleaseNotes>& notes, const QString&
     return band;
 }
 
-QCoro::Task<> showWhatsNewIfUpdated(QWidget* context, ReleaseNotes::Sources sources)
+QCoro::Task<> showWhatsNewIfUpdated(QWidget* context, ReleaseNotes::Sources sources, QString current)
 {
     QPointer<QWidget> shownOn(context);
     PageGuard guard(context);
     try {
-        const QString current = ProgramVersion::current();
         PreferencesStore& prefs = *sources.store;
         const std::optional<QString> previous = prefs.getString(PrefKeys::lastSeenVersion);
         // Stored first: whatever follows, this version is not offered again.

@@ -19,7 +19,7 @@ private:
     QWidget* header(const QList<ReleaseNotes>& notes, const QString& language, const QColor& accent);
 };
 
-// Stores the running version as the last one seen and, when it is newer than the one stored
-// before, shows the notes of the versions in between over `context` (while it is still shown).
-// Never fails.
-QCoro::Task<> showWhatsNewIfUpdated(QWidget* context, ReleaseNotes::Sources sources);
+// Stores the running version `current` as the last one seen and, when it is newer than the one
+// stored before, shows the notes of the versions in between over `context` (while it is still
+// shown). Never fails.
+QCoro::Task<> showWhatsNewIfUpdated(QWidget* context, ReleaseNotes::Sources sources, QString current);

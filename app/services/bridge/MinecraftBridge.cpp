@@ -64,11 +64,13 @@ std::optional<QString> hostName(const QByteArray& header)
 
 } // namespace
 
-MinecraftBridge::MinecraftBridge(PlayerService* player, LocaleController* locale, SettingsService settings)
+MinecraftBridge::MinecraftBridge(
+    PlayerService* player, LocaleController* locale, LyricsService* lyrics, SettingsService settings)
     : m_settings(settings), m_state(std::make_shared<BridgeState>())
 {
     m_state->player = player;
     m_state->locale = locale;
+    m_state->lyricsService = lyrics;
 }
 
 MinecraftBridge::~MinecraftBridge()
@@ -316,8 +318,10 @@ QCoro::Task<> MinecraftBridge::loadLyrics(QString id, Song song, std::optional<q
     const std::weak_ptr<BridgeState> alive = m_state;
     std::optional<Lyrics> found;
     try {
-        auto finding = LyricsService::forSong(std::move(song), duration);
-        found = co_await std::move(finding);
+        if (LyricsService* lyrics = m_state->lyricsService) {
+            auto finding = lyrics->forSong(std::move(song), duration);
+            found = co_await std::move(finding);
+        }
     } catch (...) {
         // Counts as no lyrics.
     }

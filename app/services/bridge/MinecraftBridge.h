@@ -14,6 +14,7 @@
 
 struct BridgeState;
 class LocaleController;
+class LyricsService;
 class PlayerService;
 class QNetworkAccessManager;
 struct LocalSong;
@@ -40,9 +41,9 @@ public:
     static inline const QString favoritesName = QStringLiteral("Favoriler");
     static inline const QString productName = QStringLiteral("Tavix Music");
 
-    // The bridge keeps guarded pointers: once the player or the controller is gone, requests
-    // answer as without them.
-    MinecraftBridge(PlayerService* player, LocaleController* locale, SettingsService settings);
+    // The bridge keeps guarded pointers: once the player, the controller or the lyrics service is
+    // gone, requests answer as without them.
+    MinecraftBridge(PlayerService* player, LocaleController* locale, LyricsService* lyrics, SettingsService settings);
     ~MinecraftBridge();
     MinecraftBridge(const MinecraftBridge&) = delete;
     MinecraftBridge& operator=(const MinecraftBridge&) = delete;

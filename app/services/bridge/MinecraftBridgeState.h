@@ -13,6 +13,7 @@
 
 class BridgeServer;
 class LocaleController;
+class LyricsService;
 class PlayerService;
 class QNetworkAccessManager;
 
@@ -25,6 +26,7 @@ struct BridgeState {
     QPointer<BridgeServer> server;
     QPointer<PlayerService> player;
     QPointer<LocaleController> locale;
+    QPointer<LyricsService> lyricsService;
     QPointer<QNetworkAccessManager> network;
     // Cover cache by "id|size"; a miss is cached as none. Oldest first in coverOrder.
     QHash<QString, std::optional<QByteArray>> covers;

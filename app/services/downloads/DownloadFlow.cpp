@@ -16,9 +16,9 @@
 #include "services/store/PrefKeys.h"
 
 DownloadFlow::DownloadFlow(MusicFolderService* downloads, AccountService* accounts, SettingsService settings,
-    DownloadFlowHooks hooks, DownloaderProgress* progress, QObject* parent)
+    DownloadFlowHooks hooks, DownloaderProgress* progress, QString toolsFolder, QObject* parent)
     : QObject(parent), m_downloads(downloads), m_accounts(accounts), m_settings(std::move(settings)),
-      m_hooks(std::move(hooks)), m_progress(progress)
+      m_hooks(std::move(hooks)), m_progress(progress), m_spotdl(std::move(toolsFolder))
 {}
 
 DownloadFlow::~DownloadFlow() = default;
@@ -357,7 +357,7 @@ QCoro::Task<> DownloadFlow::download()
         const bool used = co_await std::move(quota);
         if (!self || !used)
             co_return;
-        if (SpotdlRunner::available()) {
+        if (SpotdlRunner::available(m_spotdl.toolsFolder())) {
             auto run = downloadWithSpotdl(link);
             added = co_await std::move(run);
         } else {

@@ -55,9 +55,10 @@ public:
     static constexpr int stackLines = 8;
     static constexpr int spotdlTailLines = 40;
 
-    // Publishes its progress to `progress` when one is given.
+    // Publishes its progress to `progress` when one is given; spotDL runs from `toolsFolder`
+    // when it is there.
     DownloadFlow(MusicFolderService* downloads, AccountService* accounts, SettingsService settings,
-        DownloadFlowHooks hooks, DownloaderProgress* progress, QObject* parent = nullptr);
+        DownloadFlowHooks hooks, DownloaderProgress* progress, QString toolsFolder, QObject* parent = nullptr);
     ~DownloadFlow() override;
 
     // Starts following the account and loads the quota (the panel's first showing).

@@ -18,12 +18,6 @@
 
 namespace {
 
-std::optional<QString>& replacedFolder()
-{
-    static std::optional<QString> folder;
-    return folder;
-}
-
 const QStringList& audioExtensions()
 {
     static const QStringList extensions = {QStringLiteral(".mp3"), QStringLiteral(".m4a"), QStringLiteral(".opus"),
@@ -33,7 +27,8 @@ const QStringList& audioExtensions()
 
 } // namespace
 
-SpotdlRunner::SpotdlRunner(QObject* parent) : QObject(parent)
+SpotdlRunner::SpotdlRunner(QString toolsFolder, QObject* parent)
+    : QObject(parent), m_toolsFolder(std::move(toolsFolder))
 {
     // Quitting ends the tool too: it must not go on writing into the music folder.
     if (QCoreApplication* app = QCoreApplication::instance()) {
@@ -50,26 +45,19 @@ SpotdlRunner::~SpotdlRunner()
         endChild(*m_process);
 }
 
-QString SpotdlRunner::toolsFolder()
+QString SpotdlRunner::programToolsFolder()
 {
-    if (replacedFolder())
-        return *replacedFolder();
     return QDir(AppPaths::programDir()).filePath(QStringLiteral("spotdl"));
 }
 
-void SpotdlRunner::setToolsFolder(const std::optional<QString>& folder)
+QString SpotdlRunner::tool(const QString& toolsFolder, const QString& name)
 {
-    replacedFolder() = folder;
+    return QDir(toolsFolder).absoluteFilePath(executableName(name));
 }
 
-QString SpotdlRunner::tool(const QString& name)
+bool SpotdlRunner::available(const QString& toolsFolder)
 {
-    return QDir(toolsFolder()).absoluteFilePath(executableName(name));
-}
-
-bool SpotdlRunner::available()
-{
-    return QFileInfo(tool(QStringLiteral("spotdl"))).isFile() && !unsafeReason();
+    return QFileInfo(tool(toolsFolder, QStringLiteral("spotdl"))).isFile() && !unsafeReason(toolsFolder);
 }
 
 QStringList SpotdlRunner::environmentFor(const QStringList& environment, const QString& toolsDir, Platform platform)
@@ -149,8 +137,9 @@ QCoro::Task<SpotdlResult> SpotdlRunner::download(QString link, MusicFolderServic
             "the music folder's path holds \"{\" or \"}\", which spotDL would read as part of its file names");
     if (!QFileInfo(folder).isDir() || !QFileInfo(folder).isReadable())
         throw FileError("cannot read the music folder " + folder.toStdString());
-    if (!available())
-        throw FileError("spotDL is not in the tools folder " + toolsFolder().toStdString());
+    const QString tools = m_toolsFolder;
+    if (!available(tools))
+        throw FileError("spotDL is not in the tools folder " + tools.toStdString());
 
     const QDateTime start = QDateTime::currentDateTime().addSecs(-2);
     QSet<QString> before;
@@ -171,15 +160,15 @@ QCoro::Task<SpotdlResult> SpotdlRunner::download(QString link, MusicFolderServic
     };
     QProcessEnvironment environment;
     for (const QString& entry :
-        environmentFor(QProcessEnvironment::systemEnvironment().toStringList(), toolsFolder(), hostPlatform())) {
+        environmentFor(QProcessEnvironment::systemEnvironment().toStringList(), tools, hostPlatform())) {
         const qsizetype equals = entry.indexOf(QLatin1Char('='), 1);
         environment.insert(entry.left(equals), equals < 0 ? QString() : entry.mid(equals + 1));
     }
     process->setProcessEnvironment(environment);
     process->setWorkingDirectory(folder);
     process->setProcessChannelMode(QProcess::SeparateChannels);
-    process->setProgram(tool(QStringLiteral("spotdl")));
-    process->setArguments(arguments(link, folder, ffmpegPath()));
+    process->setProgram(tool(tools, QStringLiteral("spotdl")));
+    process->setArguments(arguments(link, folder, ffmpegPath(tools)));
     prepareChild(*process);
     connect(process.get(), &QProcess::readyReadStandardOutput, this, [drain] { drain(false); });
     connect(process.get(), &QProcess::readyReadStandardError, this, [drain] { drain(true); });

@@ -13,12 +13,12 @@
 
 class MusicFolderService;
 
-// The external downloader spotDL in the tools folder ("spotdl" beside the running program,
-// with its ffmpeg, which also measures loudness): whether it is there, and one run of it as a
-// child process in the music folder, its output lines followed, the new audio files recorded.
+// The external downloader spotDL in a tools folder (the program's is "spotdl" beside the running
+// program, with its ffmpeg, which also measures loudness): whether it is there, and one run of it
+// as a child process in the music folder, its output lines followed, the new audio files recorded.
 //
-//     SpotdlRunner runner;
-//     if (SpotdlRunner::available())
+//     SpotdlRunner runner(tools);
+//     if (SpotdlRunner::available(tools))
 //         SpotdlResult r = co_await runner.download(link, downloads, onCount, onLine);
 //
 // Only an http(s) link whose host names Spotify or YouTube is handed on (else
@@ -30,18 +30,19 @@ class SpotdlRunner : public QObject {
 public:
     enum class Platform { Linux, Windows };
 
-    explicit SpotdlRunner(QObject* parent = nullptr);
+    // Runs the tools of `toolsFolder`.
+    explicit SpotdlRunner(QString toolsFolder, QObject* parent = nullptr);
     ~SpotdlRunner() override;
 
-    // The tools folder: the program's folder + "spotdl", unless replaced (tests).
-    static QString toolsFolder();
-    static void setToolsFolder(const std::optional<QString>& folder);
-    // The path of a tool inside the tools folder; ".exe" is added on Windows only. No file test.
-    static QString tool(const QString& name);
-    static QString ffmpegPath() { return tool(QStringLiteral("ffmpeg")); }
+    // The program's tools folder: its folder + "spotdl".
+    static QString programToolsFolder();
+    // The path of a tool inside a tools folder; ".exe" is added on Windows only. No file test.
+    static QString tool(const QString& toolsFolder, const QString& name);
+    static QString ffmpegPath(const QString& toolsFolder) { return tool(toolsFolder, QStringLiteral("ffmpeg")); }
     // True when the spotDL program file exists now. On Linux a tools folder or tool that others
     // may write counts as absent (said once on the console).
-    static bool available();
+    static bool available(const QString& toolsFolder);
+    const QString& toolsFolder() const { return m_toolsFolder; }
 
     // Runs spotDL on the link; yields what it added. onCount gets the running number of songs
     // spotDL reported as downloaded, onLine every non-empty output line, trimmed. Fails only
@@ -67,11 +68,12 @@ private:
     // The tool's file name on this platform.
     static QString executableName(const QString& name);
     // Why the tools may not be used (writable by others), or none.
-    static std::optional<QString> unsafeReason();
+    static std::optional<QString> unsafeReason(const QString& toolsFolder);
     // Platform side of the child: its own process group on Linux, so that ending it ends what
     // it started.
     static void prepareChild(QProcess& process);
     static void endChild(QProcess& process);
 
+    QString m_toolsFolder;
     QPointer<QProcess> m_process;
 };

@@ -17,10 +17,10 @@ SpotdlRunner::Platform SpotdlRunner::hostPlatform()
     return Platform::Linux;
 }
 
-std::optional<QString> SpotdlRunner::unsafeReason()
+std::optional<QString> SpotdlRunner::unsafeReason(const QString& toolsFolder)
 {
     // A file anyone may replace would run as this user.
-    const QStringList paths = {toolsFolder(), tool(QStringLiteral("spotdl")), ffmpegPath()};
+    const QStringList paths = {toolsFolder, tool(toolsFolder, QStringLiteral("spotdl")), ffmpegPath(toolsFolder)};
     for (const QString& path : paths) {
         const QFileInfo info(path);
         if (info.exists() && (info.permissions() & QFileDevice::WriteOther)) {

@@ -10,7 +10,7 @@ SpotdlRunner::Platform SpotdlRunner::hostPlatform()
     return Platform::Windows;
 }
 
-std::optional<QString> SpotdlRunner::unsafeReason()
+std::optional<QString> SpotdlRunner::unsafeReason(const QString&)
 {
     return std::nullopt;
 }

@@ -3,45 +3,19 @@
 #include "services/engine/AudioPlayer.h"
 #include "services/engine/MpvAudioPlayer.h"
 
-namespace {
-struct EngineSettings {
-    AudioEngine::PlayerFactory factory;
-    qint64 bufferSize = AudioEngine::largeBufferBytes;
-};
+AudioEngine::AudioEngine(qint64 bufferBytes)
+    : AudioEngine([](qint64 bytes) { return std::make_unique<MpvAudioPlayer>(bytes); }, bufferBytes)
+{}
 
-EngineSettings& settings()
-{
-    static EngineSettings s;
-    return s;
-}
-} // namespace
+AudioEngine::AudioEngine(PlayerFactory factory, qint64 bufferBytes)
+    : m_factory(std::move(factory)), m_bufferBytes(bufferBytes)
+{}
 
-void AudioEngine::initialize()
+std::unique_ptr<AudioPlayer> AudioEngine::createPlayer() const
 {
-    MpvAudioPlayer::checkEngine();
-    setPlayerFactory([] { return std::make_unique<MpvAudioPlayer>(); });
-}
-
-void AudioEngine::setPlayerFactory(PlayerFactory factory)
-{
-    settings().factory = std::move(factory);
-}
-
-std::unique_ptr<AudioPlayer> AudioEngine::createPlayer()
-{
-    if (!settings().factory)
-        throw AudioEngineError("the audio engine is not initialised");
-    return settings().factory();
-}
-
-void AudioEngine::setBufferSize(qint64 bytes)
-{
-    settings().bufferSize = bytes;
-}
-
-qint64 AudioEngine::bufferSize()
-{
-    return settings().bufferSize;
+    if (!m_factory)
+        throw AudioEngineError("the audio engine has no player");
+    return m_factory(m_bufferBytes);
 }
 
 qint64 AudioEngine::bufferSizeForRam(int ramMb)
@@ -52,9 +26,4 @@ qint64 AudioEngine::bufferSizeForRam(int ramMb)
 QString AudioEngine::audioOutputOverride()
 {
     return qEnvironmentVariable("TAVIX_AUDIO_OUTPUT");
-}
-
-void AudioEngine::reset()
-{
-    settings() = EngineSettings();
 }

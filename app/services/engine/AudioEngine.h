@@ -13,32 +13,30 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Process-wide settings of the audio engine: which player implementation serves and the buffer
-// size. Everything here runs on the UI thread.
+// Makes the audio players of its owner: which implementation serves and the demuxer buffer each
+// engine player gets. Everything here runs on the UI thread.
 class AudioEngine {
 public:
-    using PlayerFactory = std::function<std::unique_ptr<AudioPlayer>()>;
+    using PlayerFactory = std::function<std::unique_ptr<AudioPlayer>(qint64 bufferBytes)>;
 
     static constexpr qint64 smallBufferBytes = 4 * 1024 * 1024;
     static constexpr qint64 largeBufferBytes = 8 * 1024 * 1024;
 
-    // Checks the engine library and makes the libmpv player the one that createPlayer() builds.
-    // Throws AudioEngineError when the library cannot serve.
-    static void initialize();
+    // The libmpv players.
+    explicit AudioEngine(qint64 bufferBytes = largeBufferBytes);
+    AudioEngine(PlayerFactory factory, qint64 bufferBytes);
 
-    static void setPlayerFactory(PlayerFactory factory);
-    // A new player from the registered factory; throws AudioEngineError before initialize().
-    static std::unique_ptr<AudioPlayer> createPlayer();
+    std::unique_ptr<AudioPlayer> createPlayer() const;
+    qint64 bufferSize() const { return m_bufferBytes; }
 
-    // The demuxer buffer of every engine player created from now on.
-    static void setBufferSize(qint64 bytes);
-    static qint64 bufferSize();
     // 4 MiB for a 256 MB memory budget, 8 MiB for every other.
     static qint64 bufferSizeForRam(int ramMb);
 
-    // The audio output forced through TAVIX_AUDIO_OUTPUT ("null" in tests), or empty.
+    // The audio output forced through TAVIX_AUDIO_OUTPUT ("null" in tests), or empty. Read from
+    // the environment, which is the process's own.
     static QString audioOutputOverride();
 
-    // Back to the start-up state (tests).
-    static void reset();
+private:
+    PlayerFactory m_factory;
+    qint64 m_bufferBytes;
 };

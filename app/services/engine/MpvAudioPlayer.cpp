@@ -6,13 +6,16 @@
 #include <cmath>
 
 #include "services/common/Guard.h"
-#include "services/engine/AudioEngine.h"
 #include "services/engine/MpvEngine.h"
 #include "services/engine/MpvLibrary.h"
 
 using std::chrono::microseconds;
 
-MpvAudioPlayer::MpvAudioPlayer(QObject* parent) : AudioPlayer(parent), m_engine(std::make_unique<MpvEngine>())
+// The library itself is loaded and checked when the first player starts.
+static_assert((MPV_CLIENT_API_VERSION >> 16) == 2, "built against libmpv client API 2");
+
+MpvAudioPlayer::MpvAudioPlayer(qint64 bufferBytes, QObject* parent)
+    : AudioPlayer(parent), m_engine(std::make_unique<MpvEngine>(bufferBytes))
 {
     m_engine->onEvent = [this](const mpv_event& event) { onEngineEvent(&event); };
     m_engine->observe(obsTimePos, "time-pos", MPV_FORMAT_DOUBLE);
@@ -30,12 +33,6 @@ MpvAudioPlayer::MpvAudioPlayer(QObject* parent) : AudioPlayer(parent), m_engine(
 MpvAudioPlayer::~MpvAudioPlayer()
 {
     shutdown();
-}
-
-void MpvAudioPlayer::checkEngine()
-{
-    // The library itself is loaded and checked when the first player starts.
-    static_assert((MPV_CLIENT_API_VERSION >> 16) == 2, "built against libmpv client API 2");
 }
 
 EnginePlayer* MpvAudioPlayer::enginePlayer() const

@@ -9,18 +9,16 @@
 class EnginePlayer;
 class MpvEngine;
 
-// The audio player over libmpv (client API 2.x). One engine player per instance, created with
-// the buffer size of AudioEngine in force. Events reach the UI thread
-// through the engine's wakeup callback; every engine call is asynchronous and answered in order.
+// The audio player over libmpv (client API 2.x). One engine player per instance, with a demuxer
+// buffer of `bufferBytes`. Events reach the UI thread through the engine's wakeup callback; every
+// engine call is asynchronous and answered in order.
 class MpvAudioPlayer final : public AudioPlayer {
     Q_OBJECT
 public:
-    explicit MpvAudioPlayer(QObject* parent = nullptr);
+    // libmpv is loaded when the first player starts; a library that cannot serve (missing, not of
+    // client API 2) fails that player's requests.
+    explicit MpvAudioPlayer(qint64 bufferBytes, QObject* parent = nullptr);
     ~MpvAudioPlayer() override;
-
-    // Nothing to check before the first player starts: libmpv is loaded then, and a library that
-    // cannot serve (missing, not of client API 2) fails that player's requests.
-    static void checkEngine();
 
     EnginePlayer* enginePlayer() const override;
 

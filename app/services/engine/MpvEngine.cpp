@@ -29,7 +29,7 @@ void MpvEngine::start()
     if (!m_handle)
         throw AudioPlayerError("mpv: could not create a player");
     const QString output = AudioEngine::audioOutputOverride();
-    const QByteArray buffer = QByteArray::number(AudioEngine::bufferSize());
+    const QByteArray buffer = QByteArray::number(m_bufferBytes);
     const std::pair<const char*, QByteArray> options[] = {
         {"config", "no"},
         {"load-scripts", "no"},

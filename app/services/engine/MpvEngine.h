@@ -37,8 +37,9 @@ public:
     std::function<void(const mpv_event&)> onEvent;
 
     // The engine itself starts with the first command (a load, a seek, a stop): property
-    // values set before that are kept and applied then, in their order.
-    MpvEngine() = default;
+    // values set before that are kept and applied then, in their order. The demuxer buffer is
+    // `bufferBytes`.
+    explicit MpvEngine(qint64 bufferBytes) : m_bufferBytes(bufferBytes) {}
     ~MpvEngine() override { close(); }
 
     bool isOpen() const { return !m_closed; }
@@ -84,6 +85,7 @@ private:
     // The device list comes from the engine: asking for it starts the engine soon after.
     void startSoon() const;
 
+    qint64 m_bufferBytes;
     mpv_handle* m_handle = nullptr;
     bool m_closed = false;
     mutable bool m_startScheduled = false;

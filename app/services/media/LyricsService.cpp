@@ -2,6 +2,7 @@
 
 #include <QCoroNetworkReply>
 #include <QCoroTimer>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -27,31 +28,32 @@
 #include "services/common/SharedResult.h"
 #include "services/common/FutureAwaiter.h"
 
-namespace {
+// What a lookup needs once it has started: it keeps the HTTP client alive until its last request
+// is done, even when the service went meanwhile.
+struct LyricsService::Client {
+    explicit Client(LyricsLimits given) : limits(given) {}
+    ~Client()
+    {
+        // Deleted later: the last holder may be a lookup resuming from one of this client's replies.
+        if (network)
+            network->deleteLater();
+    }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
 
-using Result = std::optional<Lyrics>;
+    QNetworkAccessManager& http()
+    {
+        // Made on the first request; the application takes it if nothing else did first.
+        if (!network)
+            network = new QNetworkAccessManager(QCoreApplication::instance());
+        return *network;
+    }
 
-struct State {
-    QHash<QString, Result> memory;
-    QHash<QString, SharedResult<Result>> pending;
-    int generation = 0;
-    std::chrono::milliseconds requestTimeout{12000};
-    std::chrono::milliseconds retryPause{1500};
+    const LyricsLimits limits;
+    QPointer<QNetworkAccessManager> network;
 };
 
-State& state()
-{
-    static State s;
-    return s;
-}
-
-QNetworkAccessManager& network()
-{
-    static QPointer<QNetworkAccessManager> manager;
-    if (!manager)
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
-    return *manager;
-}
+namespace {
 
 // Strict UTF-8: a sidecar file in another encoding is not lyrics we can show.
 std::optional<QString> decodeUtf8(const QByteArray& bytes)
@@ -65,55 +67,57 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes)
     return text;
 }
 
-QCoro::Task<> runLookup(Song song, std::optional<std::chrono::milliseconds> duration, SharedResult<Result> shared,
-    int generation, QCoro::Task<Result> (*find)(Song, std::optional<std::chrono::milliseconds>))
+QCoro::Task<std::optional<Lyrics>> known(std::optional<Lyrics> lyrics)
 {
-    const QString id = song.id;
-    Result result;
-    try {
-        auto lookup = find(std::move(song), duration);
-        result = co_await std::move(lookup);
-    } catch (...) {
-        result.reset();
-    }
-    if (generation == state().generation) {
-        state().memory.insert(id, result);
-        state().pending.remove(id);
-    }
-    shared.resolve(result);
+    co_return lyrics;
+}
+
+QCoro::Task<std::optional<Lyrics>> waitFor(SharedResult<std::optional<Lyrics>> shared)
+{
+    co_return co_await shared;
 }
 
 } // namespace
 
+LyricsService::LyricsService(LyricsLimits limits, QObject* parent)
+    : QObject(parent), m_client(std::make_shared<Client>(limits))
+{}
+
+LyricsService::~LyricsService() = default;
+
 QCoro::Task<std::optional<Lyrics>> LyricsService::forSong(Song song, std::optional<std::chrono::milliseconds> duration)
 {
-    auto& s = state();
-    if (auto it = s.memory.constFind(song.id); it != s.memory.constEnd())
-        co_return *it;
-    if (auto it = s.pending.constFind(song.id); it != s.pending.constEnd()) {
-        const auto shared = *it;
-        co_return co_await shared;
-    }
+    if (auto it = m_memory.constFind(song.id); it != m_memory.constEnd())
+        return known(*it);
+    if (auto it = m_pending.constFind(song.id); it != m_pending.constEnd())
+        return waitFor(*it);
     SharedResult<Result> shared;
-    s.pending.insert(song.id, shared);
-    Guard::start(runLookup(std::move(song), duration, shared, s.generation, &LyricsService::find));
-    co_return co_await shared;
+    m_pending.insert(song.id, shared);
+    Guard::start(run(this, m_client, std::move(song), duration, shared));
+    return waitFor(shared);
 }
 
-void LyricsService::setTimeouts(std::chrono::milliseconds request, std::chrono::milliseconds retryPause)
+QCoro::Task<QJsonArray> LyricsService::search(LyricsQuery query)
 {
-    state().requestTimeout = request;
-    state().retryPause = retryPause;
+    return searchWith(m_client, std::move(query));
 }
 
-void LyricsService::reset()
+QCoro::Task<> LyricsService::run(QPointer<LyricsService> self, std::shared_ptr<Client> client, Song song,
+    std::optional<std::chrono::milliseconds> duration, SharedResult<Result> shared)
 {
-    auto& s = state();
-    s.memory.clear();
-    s.pending.clear();
-    ++s.generation;
-    s.requestTimeout = std::chrono::milliseconds(12000);
-    s.retryPause = std::chrono::milliseconds(1500);
+    const QString id = song.id;
+    Result result;
+    try {
+        auto lookup = find(std::move(client), std::move(song), duration);
+        result = co_await std::move(lookup);
+    } catch (...) {
+        result.reset();
+    }
+    if (self) {
+        self->m_memory.insert(id, result);
+        self->m_pending.remove(id);
+    }
+    shared.resolve(result);
 }
 
 QString LyricsService::sidecarPath(const QString& audioPath)
@@ -135,7 +139,8 @@ QString LyricsService::cacheFilePath(const QString& songId)
     return QDir(support).filePath(QStringLiteral("lyrics/") + QString::fromLatin1(digest) + QStringLiteral(".json"));
 }
 
-QCoro::Task<std::optional<Lyrics>> LyricsService::find(Song song, std::optional<std::chrono::milliseconds> duration)
+QCoro::Task<std::optional<Lyrics>> LyricsService::find(
+    std::shared_ptr<Client> client, Song song, std::optional<std::chrono::milliseconds> duration)
 {
     if (!song.isRemote()) {
         auto reading = fromFile(song.streamUrl);
@@ -149,7 +154,7 @@ QCoro::Task<std::optional<Lyrics>> LyricsService::find(Song song, std::optional<
     }
     std::optional<QString> text;
     try {
-        auto online = fromLrclib(song, duration);
+        auto online = fromLrclib(std::move(client), song, duration);
         text = co_await std::move(online);
     } catch (const std::exception& e) {
         qInfo("lyrics: %s", e.what());
@@ -230,55 +235,55 @@ void LyricsService::writeCacheFile(const QString& file, const std::optional<QStr
 }
 
 QCoro::Task<std::optional<QString>> LyricsService::fromLrclib(
-    Song song, std::optional<std::chrono::milliseconds> duration)
+    std::shared_ptr<Client> client, Song song, std::optional<std::chrono::milliseconds> duration)
 {
     std::optional<double> target;
     if (duration && duration->count() != 0)
         target = double(duration->count()) / 1000.0;
     const QList<LyricsQuery> queries = searchQueries(song.title, song.artist);
     for (qsizetype i = 0; i < queries.size(); ++i) {
-        auto searching = search(queries[i]);
+        auto searching = searchWith(client, queries[i]);
         const QJsonArray results = co_await std::move(searching);
         const double tolerance = queries[i].isFreeText() && i == queries.size() - 1 ? 8 : 15;
         if (auto chosen = pickBest(results, target, tolerance))
             co_return chosen;
     }
     if (target && !queries.isEmpty() && !queries.first().isFreeText()) {
-        auto searching = search(queries.first());
+        auto searching = searchWith(client, queries.first());
         const QJsonArray results = co_await std::move(searching);
         co_return pickBest(results, target, 45);
     }
     co_return std::nullopt;
 }
 
-QCoro::Task<QJsonArray> LyricsService::search(LyricsQuery query)
+QCoro::Task<QJsonArray> LyricsService::searchWith(std::shared_ptr<Client> client, LyricsQuery query)
 {
     int status = 0;
     try {
-        auto first = attempt(query, &status);
+        auto first = attempt(client, query, &status);
         co_return co_await std::move(first);
     } catch (const LyricsHttpError&) {
         if (status < 500)
             throw;
     }
-    auto pause = QCoro::sleepFor(state().retryPause);
+    auto pause = QCoro::sleepFor(client->limits.retryPause);
     co_await std::move(pause);
-    auto second = attempt(query, &status);
+    auto second = attempt(client, query, &status);
     co_return co_await std::move(second);
 }
 
-QCoro::Task<QJsonArray> LyricsService::attempt(LyricsQuery query, int* status)
+QCoro::Task<QJsonArray> LyricsService::attempt(std::shared_ptr<Client> client, LyricsQuery query, int* status)
 {
     const QUrl url =
         QUrl::fromEncoded(Endpoints::base(Endpoint::Lrclib).toUtf8() + "/api/search?" + query.formEncoded());
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("%1 (%2)").arg(productName, makerWebsite));
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        network().get(request), [](QNetworkReply* r) { r->deleteLater(); });
+        client->http().get(request), [](QNetworkReply* r) { r->deleteLater(); });
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, reply.get(), &QNetworkReply::abort);
-    limit.start(state().requestTimeout);
+    limit.start(client->limits.request);
     auto finished = qCoro(reply.get()).waitForFinished();
     co_await std::move(finished);
     limit.stop();

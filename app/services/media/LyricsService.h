@@ -1,15 +1,20 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QHash>
 #include <QJsonArray>
 #include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
 #include "models/library/Lyrics.h"
 #include "models/library/Song.h"
+#include "services/common/SharedResult.h"
 #include "services/media/LyricsQuery.h"
 
 // An LRCLIB answer that was not usable: "lrclib " and the status, or the transport's text.
@@ -18,19 +23,35 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+struct LyricsLimits {
+    // The whole exchange of one request.
+    std::chrono::milliseconds request{12000};
+    // The pause before the one retry after a server error.
+    std::chrono::milliseconds retryPause{1500};
+};
+
 // Finds a song's lyrics: the ".lrc" file beside a local file, the file's tags, the cache folder
-// "lyrics" in the application-support folder, then LRCLIB. Results stay in memory for the run;
-// parallel requests for one song share one lookup. Static members only.
-class LyricsService {
+// "lyrics" in the application-support folder, then LRCLIB. Results stay in memory as long as the
+// service; parallel requests for one song share one lookup. A lookup still running when the
+// service goes runs to its end on its own HTTP client: it writes the cache file and answers its
+// callers, but no longer the service's memory.
+class LyricsService : public QObject {
+    Q_OBJECT
 public:
     static inline const QString productName = QStringLiteral("Tavix Music");
     static inline const QString makerWebsite = QStringLiteral("https://tavixmusic.app");
     static constexpr int cacheVersion = 2;
     static constexpr qint64 emptyEntryLifetimeMs = 259200LL * 1000;
 
+    explicit LyricsService(LyricsLimits limits = {}, QObject* parent = nullptr);
+    ~LyricsService() override;
+
     // The song's lyrics, or none. Never fails.
-    static QCoro::Task<std::optional<Lyrics>> forSong(
+    QCoro::Task<std::optional<Lyrics>> forSong(
         Song song, std::optional<std::chrono::milliseconds> duration = std::nullopt);
+
+    // One search request with the retry rule; throws LyricsHttpError.
+    QCoro::Task<QJsonArray> search(LyricsQuery query);
 
     // The ".lrc" file beside an audio file: the file name's extension replaced (a dot in a
     // folder name is left alone), or ".lrc" appended when the name has none.
@@ -46,20 +67,25 @@ public:
     static QString channelName(const QString& text);
     static QString primaryArtist(const QString& text);
 
-    // One search request with the retry rule; throws LyricsHttpError.
-    static QCoro::Task<QJsonArray> search(LyricsQuery query);
-
-    // The whole-exchange limit of one request (12 s) and the pause before the retry (1.5 s).
-    static void setTimeouts(std::chrono::milliseconds request, std::chrono::milliseconds retryPause);
-    // Forgets the results of this run (tests: a fresh home folder).
-    static void reset();
-
 private:
-    static QCoro::Task<std::optional<Lyrics>> find(Song song, std::optional<std::chrono::milliseconds> duration);
-    static QCoro::Task<std::optional<Lyrics>> fromFile(QString path);
+    struct Client;
+    using Result = std::optional<Lyrics>;
+
+    // The lookups below hold the client, never the service: it may go while they wait.
+    static QCoro::Task<> run(QPointer<LyricsService> self, std::shared_ptr<Client> client, Song song,
+        std::optional<std::chrono::milliseconds> duration, SharedResult<Result> shared);
+    static QCoro::Task<Result> find(
+        std::shared_ptr<Client> client, Song song, std::optional<std::chrono::milliseconds> duration);
+    static QCoro::Task<Result> fromFile(QString path);
     // Whether the cache decided the lookup: the lyrics it holds (possibly none).
-    static std::optional<std::optional<Lyrics>> fromCacheFile(const QString& file);
+    static std::optional<Result> fromCacheFile(const QString& file);
     static void writeCacheFile(const QString& file, const std::optional<QString>& text);
-    static QCoro::Task<std::optional<QString>> fromLrclib(Song song, std::optional<std::chrono::milliseconds> duration);
-    static QCoro::Task<QJsonArray> attempt(LyricsQuery query, int* status);
+    static QCoro::Task<std::optional<QString>> fromLrclib(
+        std::shared_ptr<Client> client, Song song, std::optional<std::chrono::milliseconds> duration);
+    static QCoro::Task<QJsonArray> searchWith(std::shared_ptr<Client> client, LyricsQuery query);
+    static QCoro::Task<QJsonArray> attempt(std::shared_ptr<Client> client, LyricsQuery query, int* status);
+
+    std::shared_ptr<Client> m_client;
+    QHash<QString, Result> m_memory;
+    QHash<QString, SharedResult<Result>> m_pending;
 };

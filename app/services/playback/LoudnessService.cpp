@@ -15,7 +15,8 @@
 #include "services/store/PreferencesStore.h"
 #include "services/downloads/SpotdlRunner.h"
 
-LoudnessService::LoudnessService(PreferencesStore& store) : m_store(store)
+LoudnessService::LoudnessService(PreferencesStore& store, QString toolsFolder)
+    : m_store(store), m_toolsFolder(std::move(toolsFolder))
 {
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(std::chrono::seconds(5));
@@ -61,9 +62,14 @@ double LoudnessService::factorAfter(const QList<double>& recent, double lufs)
     return std::abs(gain) >= deadZoneDb ? std::pow(10.0, gain / 20.0) : 1.0;
 }
 
+bool LoudnessService::available() const
+{
+    return SpotdlRunner::available(m_toolsFolder);
+}
+
 QCoro::Task<std::optional<double>> LoudnessService::lufs(QString path)
 {
-    if (!SpotdlRunner::available())
+    if (!available())
         co_return std::nullopt;
     if (path.isEmpty() || path.contains(QLatin1String("://")))
         co_return std::nullopt;
@@ -102,7 +108,7 @@ QCoro::Task<std::optional<double>> LoudnessService::measure(QString path)
     QPointer<LoudnessService> self(this);
     const std::chrono::milliseconds limit = m_measureTimeout;
     auto process = std::make_unique<QProcess>();
-    process->setProgram(SpotdlRunner::ffmpegPath());
+    process->setProgram(SpotdlRunner::ffmpegPath(m_toolsFolder));
     process->setArguments(ffmpegArguments(path));
     process->setStandardOutputFile(QProcess::nullDevice());
     auto wrapped = qCoro(process.get());

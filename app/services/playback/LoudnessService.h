@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "services/common/SharedResult.h"
+#include "services/downloads/SpotdlRunner.h"
 
 class PreferencesStore;
 
@@ -25,7 +26,10 @@ public:
     static constexpr double maxGainDb = 6.0;
     static constexpr double deadZoneDb = 0.5;
 
-    explicit LoudnessService(PreferencesStore& store);
+    // Measures with the ffmpeg of `toolsFolder`, and only while spotDL is there too.
+    explicit LoudnessService(PreferencesStore& store, QString toolsFolder = SpotdlRunner::programToolsFolder());
+    // Whether the tools that measure are there now.
+    bool available() const;
 
     // The file's integrated loudness, or none (not a local file, no tools, failed measurement).
     QCoro::Task<std::optional<double>> lufs(QString path);
@@ -57,6 +61,7 @@ private:
     void saveRecent();
 
     PreferencesStore& m_store;
+    QString m_toolsFolder;
     std::optional<QHash<QString, double>> m_cache;
     QHash<QString, SharedResult<std::optional<double>>> m_inflight;
     QHash<QString, SharedResult<double>> m_factorsInflight;

@@ -7,7 +7,6 @@
 #include "services/playback/LoudnessService.h"
 #include "services/playback/SmartQueue.h"
 #include "services/playback/SongAudioHandler.h"
-#include "services/downloads/SpotdlRunner.h"
 
 namespace {
 
@@ -104,7 +103,7 @@ std::optional<QString> PlayerService::playerError() const
 
 bool PlayerService::normalizeSupported() const
 {
-    return SpotdlRunner::available();
+    return m_loudness.available();
 }
 
 bool PlayerService::sleepAtEndOfSong() const
@@ -287,7 +286,7 @@ void PlayerService::onMediaItem(const std::optional<MediaItem>& item)
 QCoro::Task<> PlayerService::applyNormalize()
 {
     QPointer<PlayerService> self(this);
-    if (m_normalize && m_currentSong && SpotdlRunner::available() && isLocal(*m_currentSong)) {
+    if (m_normalize && m_currentSong && m_loudness.available() && isLocal(*m_currentSong)) {
         const QString id = m_currentSong->id;
         auto measuring = m_loudness.factorFor(m_currentSong->streamUrl);
         const double factor = co_await std::move(measuring);

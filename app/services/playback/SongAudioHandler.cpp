@@ -7,7 +7,6 @@
 
 #include "services/common/ErrorText.h"
 #include "services/common/Guard.h"
-#include "services/engine/AudioEngine.h"
 
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
@@ -29,9 +28,6 @@ std::mt19937& randomEngine()
     return engine;
 }
 } // namespace
-
-SongAudioHandler::SongAudioHandler() : SongAudioHandler(AudioEngine::createPlayer())
-{}
 
 SongAudioHandler::SongAudioHandler(std::unique_ptr<AudioPlayer> player) : m_player(std::move(player))
 {

@@ -22,8 +22,6 @@ public:
     // The start of the error text when the audio output could not be opened.
     static inline const QString outputErrorPrefix = QStringLiteral("output: ");
 
-    // With the player that AudioEngine creates.
-    SongAudioHandler();
     explicit SongAudioHandler(std::unique_ptr<AudioPlayer> player);
     ~SongAudioHandler() override;
 

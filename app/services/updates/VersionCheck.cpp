@@ -8,7 +8,6 @@
 #include "services/common/PlatformName.h"
 #include "services/net/Endpoints.h"
 #include "services/net/HttpFetch.h"
-#include "services/updates/ProgramVersion.h"
 #include "services/updates/VersionParts.h"
 
 int VersionCheck::compareVersions(const QString& a, const QString& b)
@@ -16,9 +15,8 @@ int VersionCheck::compareVersions(const QString& a, const QString& b)
     return compareVersionParts(a, b);
 }
 
-QCoro::Task<std::optional<UpdateInfo>> VersionCheck::fetch(UpdateNetwork network)
+QCoro::Task<std::optional<UpdateInfo>> VersionCheck::fetch(UpdateNetwork network, QString version)
 {
-    const QString version = ProgramVersion::current();
     QUrl url = Endpoints::url(Endpoint::HostedService, QStringLiteral("/api/app/version"));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("platform"), platformName());

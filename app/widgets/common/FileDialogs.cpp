@@ -8,44 +8,31 @@
 #include <stdexcept>
 
 #include "services/common/SafeFileName.h"
+#include "services/common/ScopeLookup.h"
 
 namespace {
 
-FileDialogs::ImagePicker& imagePicker()
+const FileDialogs* scopeOf(const QWidget* parent)
 {
-    static FileDialogs::ImagePicker picker;
-    return picker;
-}
-
-FileDialogs::OpenPicker& openPicker()
-{
-    static FileDialogs::OpenPicker picker;
-    return picker;
-}
-
-FileDialogs::SavePicker& savePicker()
-{
-    static FileDialogs::SavePicker picker;
-    return picker;
-}
-
-FileDialogs::FolderPicker& folderPicker()
-{
-    static FileDialogs::FolderPicker picker;
-    return picker;
+    return ScopeLookup<FileDialogs>::nearest(parent);
 }
 
 } // namespace
 
-void FileDialogs::setFolderPicker(FolderPicker picker)
+FileDialogs::FileDialogs(QObject* host) : QObject(ScopeLookup<FileDialogs>::hostFor(host))
+{}
+
+FileDialogs::~FileDialogs()
 {
-    folderPicker() = std::move(picker);
+    // Off the host first: the scope this one covered there is in force again.
+    setParent(nullptr);
 }
 
 QCoro::Task<std::optional<QString>> FileDialogs::pickFolder(QWidget* parent)
 {
-    if (folderPicker()) {
-        auto picking = folderPicker()(parent);
+    const FileDialogs* scope = scopeOf(parent);
+    if (scope && scope->m_folder) {
+        auto picking = scope->m_folder(parent);
         co_return co_await std::move(picking);
     }
     const QString path = QFileDialog::getExistingDirectory(parent);
@@ -54,25 +41,11 @@ QCoro::Task<std::optional<QString>> FileDialogs::pickFolder(QWidget* parent)
     co_return path;
 }
 
-void FileDialogs::setImagePicker(ImagePicker picker)
-{
-    imagePicker() = std::move(picker);
-}
-
-void FileDialogs::setOpenPicker(OpenPicker picker)
-{
-    openPicker() = std::move(picker);
-}
-
-void FileDialogs::setSavePicker(SavePicker picker)
-{
-    savePicker() = std::move(picker);
-}
-
 QCoro::Task<std::optional<QString>> FileDialogs::pickImage(QWidget* parent)
 {
-    if (imagePicker()) {
-        auto picking = imagePicker()(parent);
+    const FileDialogs* scope = scopeOf(parent);
+    if (scope && scope->m_image) {
+        auto picking = scope->m_image(parent);
         co_return co_await std::move(picking);
     }
     const QString path = QFileDialog::getOpenFileName(
@@ -84,8 +57,9 @@ QCoro::Task<std::optional<QString>> FileDialogs::pickImage(QWidget* parent)
 
 QCoro::Task<std::optional<QString>> FileDialogs::pickOpenFile(QWidget* parent, QString title, QStringList extensions)
 {
-    if (openPicker()) {
-        auto picking = openPicker()(parent, title, extensions);
+    const FileDialogs* scope = scopeOf(parent);
+    if (scope && scope->m_open) {
+        auto picking = scope->m_open(parent, title, extensions);
         co_return co_await std::move(picking);
     }
     QStringList patterns;
@@ -99,8 +73,9 @@ QCoro::Task<std::optional<QString>> FileDialogs::pickOpenFile(QWidget* parent, Q
 
 QCoro::Task<std::optional<QString>> FileDialogs::pickSavePath(QWidget* parent, QString title, QString suggestedName)
 {
-    if (savePicker()) {
-        auto picking = savePicker()(parent, title, suggestedName);
+    const FileDialogs* scope = scopeOf(parent);
+    if (scope && scope->m_save) {
+        auto picking = scope->m_save(parent, title, suggestedName);
         co_return co_await std::move(picking);
     }
     const QString path = QFileDialog::getSaveFileName(parent, title, suggestedName);

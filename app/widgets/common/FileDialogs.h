@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -8,9 +9,11 @@
 
 class QWidget;
 
-// The platform's image and save dialogs behind one injectable place, as the import picker is
-// behind the music folder's setFilePicker: screens ask here, tests install their own answers.
-class FileDialogs {
+// The platform's file dialogs behind one place: screens ask here. A scope on a host (the
+// application object when none is given) replaces some of them for every view below it, as tests
+// do with their own answers; a view with no scope above it gets the platform's dialogs.
+class FileDialogs : public QObject {
+    Q_OBJECT
 public:
     // One image file's path, or none when cancelled.
     using ImagePicker = std::function<QCoro::Task<std::optional<QString>>(QWidget* parent)>;
@@ -24,11 +27,16 @@ public:
     using OpenPicker =
         std::function<QCoro::Task<std::optional<QString>>(QWidget* parent, QString title, QStringList extensions)>;
 
-    static void setImagePicker(ImagePicker picker);
-    static void setOpenPicker(OpenPicker picker);
-    static void setSavePicker(SavePicker picker);
-    static void setFolderPicker(FolderPicker picker);
+    explicit FileDialogs(QObject* host);
+    ~FileDialogs() override;
 
+    // An empty picker is the platform's dialog.
+    void setImagePicker(ImagePicker picker) { m_image = std::move(picker); }
+    void setOpenPicker(OpenPicker picker) { m_open = std::move(picker); }
+    void setSavePicker(SavePicker picker) { m_save = std::move(picker); }
+    void setFolderPicker(FolderPicker picker) { m_folder = std::move(picker); }
+
+    // The dialog of the nearest scope above `parent`, else the platform's.
     static QCoro::Task<std::optional<QString>> pickImage(QWidget* parent);
     static QCoro::Task<std::optional<QString>> pickOpenFile(QWidget* parent, QString title, QStringList extensions);
     static QCoro::Task<std::optional<QString>> pickSavePath(QWidget* parent, QString title, QString suggestedName);
@@ -41,4 +49,10 @@ public:
     // returns the new path. Throws std::runtime_error when that fails or the name would leave
     // the folder.
     static QString copyImageInto(const QString& picked, const QString& folder, const QString& stem);
+
+private:
+    ImagePicker m_image;
+    OpenPicker m_open;
+    SavePicker m_save;
+    FolderPicker m_folder;
 };

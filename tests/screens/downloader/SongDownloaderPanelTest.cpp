@@ -24,7 +24,8 @@ protected:
     {
         window = std::make_unique<QWidget>();
         window->resize(width, 1400);
-        panel = new SongDownloaderPanel(&downloads, &accounts, settings, nullptr, accent, window.get());
+        panel = new SongDownloaderPanel(
+            &downloads, &accounts, settings, nullptr, homeFile(QStringLiteral("tools")), accent, window.get());
         window->show();
         return panel;
     }

@@ -121,7 +121,6 @@ protected:
     void TearDown() override
     {
         HomeClock::set({});
-        FileDialogs::setOpenPicker({});
         delete stack;
         LibraryUiTest::TearDown();
     }
@@ -384,18 +383,17 @@ TEST_F(HomeScreenTest, AnImportedM3uBecomesAPlaylist)
     const QList<LocalSong> all = songs(2);
     const QString list = homeFile("mix.m3u");
     put(list, ("#EXTM3U\n" + all[1].path + "\n/nowhere/missing.mp3\n").toUtf8());
-    FileDialogs::setOpenPicker(
-        [list](QWidget*, QString, QStringList extensions) -> QCoro::Task<std::optional<QString>> {
-            EXPECT_EQ(extensions, QStringList({"m3u", "m3u8"}));
-            co_return list;
-        });
+    dialogs.setOpenPicker([list](QWidget*, QString, QStringList extensions) -> QCoro::Task<std::optional<QString>> {
+        EXPECT_EQ(extensions, QStringList({"m3u", "m3u8"}));
+        co_return list;
+    });
     open();
     await(Access::importPlaylist(*page));
     EXPECT_EQ(message(), "\"mix\": 1 of 2 songs found and added.");
     ASSERT_EQ(page->playlists().size(), 1);
     EXPECT_EQ(page->playlists().first().songIds, QStringList({"2"}));
 
-    FileDialogs::setOpenPicker([this](QWidget*, QString, QStringList) -> QCoro::Task<std::optional<QString>> {
+    dialogs.setOpenPicker([this](QWidget*, QString, QStringList) -> QCoro::Task<std::optional<QString>> {
         co_return homeFile("gone.m3u");
     });
     await(Access::importPlaylist(*page));

@@ -37,8 +37,6 @@ protected:
     }
     void TearDown() override
     {
-        FileDialogs::setImagePicker({});
-        FileDialogs::setSavePicker({});
         window.reset();
         if (player)
             player->dispose();
@@ -59,8 +57,7 @@ protected:
     void startPlayer()
     {
         qputenv("TAVIX_AUDIO_OUTPUT", "null");
-        AudioEngine::initialize();
-        handler = std::make_unique<SongAudioHandler>();
+        handler = std::make_unique<SongAudioHandler>(AudioEngine().createPlayer());
         player = std::make_unique<PlayerService>(homeSettings(), handler.get(), loudness);
     }
 
@@ -105,13 +102,13 @@ protected:
         ASSERT_NE(button, nullptr);
         button->click();
     }
-    static void answerImage(std::optional<QString> path)
+    void answerImage(std::optional<QString> path)
     {
-        FileDialogs::setImagePicker([path](QWidget*) -> QCoro::Task<std::optional<QString>> { co_return path; });
+        dialogs.setImagePicker([path](QWidget*) -> QCoro::Task<std::optional<QString>> { co_return path; });
     }
-    static void answerSave(std::optional<QString> path, QString* suggested = nullptr)
+    void answerSave(std::optional<QString> path, QString* suggested = nullptr)
     {
-        FileDialogs::setSavePicker(
+        dialogs.setSavePicker(
             [path, suggested](QWidget*, QString, QString name) -> QCoro::Task<std::optional<QString>> {
                 if (suggested)
                     *suggested = name;
@@ -126,6 +123,8 @@ protected:
     }
 
     std::unique_ptr<QWidget> window;
+    // The dialogs every view of the test opens.
+    FileDialogs dialogs{nullptr};
     LoudnessService loudness{homeStore()};
     std::unique_ptr<SongAudioHandler> handler;
     std::unique_ptr<PlayerService> player;

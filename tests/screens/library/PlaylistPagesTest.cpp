@@ -247,7 +247,7 @@ TEST_F(PlaylistPageTest, APlaylistOfStreamedSongsOnlyCannotBeExported)
     const Playlist p = playlist("Web", {"web"});
     open(p.id, p.name);
     bool asked = false;
-    FileDialogs::setSavePicker([&](QWidget*, QString, QString) -> QCoro::Task<std::optional<QString>> {
+    dialogs.setSavePicker([&](QWidget*, QString, QString) -> QCoro::Task<std::optional<QString>> {
         asked = true;
         co_return std::nullopt;
     });

@@ -30,7 +30,6 @@ protected:
     {
         if (!savedPath.isEmpty())
             qputenv("PATH", savedPath);
-        SpotdlRunner::setToolsFolder(std::nullopt);
         performance.reset();
         SettingsPageTest::TearDown();
     }
@@ -157,7 +156,6 @@ TEST_F(SectionsTest, SpeedPositionsAndTexts)
 
 TEST_F(SectionsTest, TheNormalisationSwitchNeedsTheTool)
 {
-    SpotdlRunner::setToolsFolder(homeFile("tools"));
     make();
     page->select(S::playback);
     EXPECT_EQ(find<ToggleSwitch>(S::playback, QStringLiteral("normalizeSwitch")), nullptr);
@@ -166,7 +164,7 @@ TEST_F(SectionsTest, TheNormalisationSwitchNeedsTheTool)
     put(QDir(homeFile("tools")).filePath(QStringLiteral("spotdl")), "#!/bin/sh\n");
     QFile::setPermissions(QDir(homeFile("tools")).filePath(QStringLiteral("spotdl")),
         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    ASSERT_TRUE(SpotdlRunner::available());
+    ASSERT_TRUE(SpotdlRunner::available(homeFile("tools")));
     make();
     page->select(S::playback);
     EXPECT_NE(find<ToggleSwitch>(S::playback, QStringLiteral("normalizeSwitch")), nullptr);

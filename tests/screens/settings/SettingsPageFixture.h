@@ -68,7 +68,8 @@ protected:
                                       .desktop = desktop.get(),
                                       .player = playerService,
                                       .sync = sync.get(),
-                                      .requestedSection = section.get()},
+                                      .requestedSection = section.get(),
+                                      .toolsFolder = homeFile(QStringLiteral("tools"))},
             true, window.get());
         page->resize(width, 700);
         page->show();

@@ -31,8 +31,6 @@ protected:
     }
     void TearDown() override
     {
-        FileDialogs::setFolderPicker({});
-        FileDialogs::setImagePicker({});
         window.reset();
         // Openers resume from the event loop: let them finish while the store is still there.
         for (int i = 0; i < 5; ++i)
@@ -40,17 +38,17 @@ protected:
         MusicFolderTest::TearDown();
     }
 
-    static void answerFolder(std::optional<QString> path, int* asked = nullptr)
+    void answerFolder(std::optional<QString> path, int* asked = nullptr)
     {
-        FileDialogs::setFolderPicker([path, asked](QWidget*) -> QCoro::Task<std::optional<QString>> {
+        dialogs.setFolderPicker([path, asked](QWidget*) -> QCoro::Task<std::optional<QString>> {
             if (asked)
                 ++*asked;
             co_return path;
         });
     }
-    static void answerImage(std::optional<QString> path, int* asked = nullptr)
+    void answerImage(std::optional<QString> path, int* asked = nullptr)
     {
-        FileDialogs::setImagePicker([path, asked](QWidget*) -> QCoro::Task<std::optional<QString>> {
+        dialogs.setImagePicker([path, asked](QWidget*) -> QCoro::Task<std::optional<QString>> {
             if (asked)
                 ++*asked;
             co_return path;
@@ -96,6 +94,8 @@ protected:
     }
 
     std::unique_ptr<QWidget> window;
+    // The dialogs every view of the test opens.
+    FileDialogs dialogs{nullptr};
 };
 
 } // namespace tavix::test

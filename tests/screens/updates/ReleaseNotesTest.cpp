@@ -149,8 +149,7 @@ TEST_F(ReleaseNotesLoadTest, WhatsNewShowsOnceTheVersionsSinceTheLastRun)
             homeStore().setString(PrefKeys::lastSeenVersion, *c.previous);
         else
             homeStore().remove(PrefKeys::lastSeenVersion);
-        ProgramVersion::setForTesting(c.current);
-        auto checking = showWhatsNewIfUpdated(window.get(), sources);
+        auto checking = showWhatsNewIfUpdated(window.get(), sources, c.current);
         EXPECT_EQ(homeStore().getString(PrefKeys::lastSeenVersion), c.current);
         if (!c.dialog) {
             await(std::move(checking));
@@ -171,8 +170,7 @@ TEST_F(ReleaseNotesLoadTest, WhatsNewShowsOnceTheVersionsSinceTheLastRun)
     // A missing asset ends it silently, the version already stored.
     QFile::remove(asset);
     homeStore().setString(PrefKeys::lastSeenVersion, "2.0.0");
-    ProgramVersion::setForTesting(QStringLiteral("2.2.0"));
-    await(showWhatsNewIfUpdated(window.get(), sources));
+    await(showWhatsNewIfUpdated(window.get(), sources, QStringLiteral("2.2.0")));
     EXPECT_EQ(overlays(), 0);
     EXPECT_EQ(homeStore().getString(PrefKeys::lastSeenVersion), "2.2.0");
 }

@@ -83,7 +83,7 @@ TEST_F(UpdateCheckTest, OffersOnlyANewerVersionAndReadsItsMembersLeniently)
         QJsonObject answer = base;
         c.change(answer);
         hosted->setVersionAnswer(answer);
-        const std::optional<UpdateInfo> info = await(UpdateFlow::fetch(hooks.network));
+        const std::optional<UpdateInfo> info = await(UpdateFlow::fetch(hooks.network, hooks.version));
         ASSERT_EQ(info.has_value(), c.offered);
         if (!info)
             continue;
@@ -106,9 +106,9 @@ TEST_F(UpdateCheckTest, OffersOnlyANewerVersionAndReadsItsMembersLeniently)
     EXPECT_FALSE(request.hasHeader("Authorization"));
 
     hosted->peer().on("GET", FakeHostedService::pathOf("/api/app/version")).replyJson(503, base);
-    EXPECT_FALSE(await(UpdateFlow::fetch(hooks.network)).has_value());
+    EXPECT_FALSE(await(UpdateFlow::fetch(hooks.network, hooks.version)).has_value());
     hosted->peer().on("GET", FakeHostedService::pathOf("/api/app/version")).reply(200, "[1,2]", "application/json");
-    EXPECT_FALSE(await(UpdateFlow::fetch(hooks.network)).has_value());
+    EXPECT_FALSE(await(UpdateFlow::fetch(hooks.network, hooks.version)).has_value());
 }
 
 TEST_F(UpdateCheckTest, TheStartupCheckSkipsTheSkippedVersionAndAGoneView)

@@ -43,7 +43,6 @@ protected:
         m_savedTmp = qgetenv("TMPDIR");
         QDir().mkpath(homeFile(QStringLiteral("tmp")));
         qputenv("TMPDIR", homeFile(QStringLiteral("tmp")).toUtf8());
-        ProgramVersion::setForTesting(QStringLiteral("1.4.0+7"));
         hosted = std::make_unique<FakeHostedService>();
         window = std::make_unique<QWidget>();
         window->resize(900, 700);
@@ -62,6 +61,7 @@ protected:
             [this] { ++quits; },
             {},
             &homeStore(),
+            ProgramVersion::fromProduct(QStringLiteral("1.4.0+7")),
         };
     }
 
@@ -69,7 +69,6 @@ protected:
     {
         for (const char* scheme : {"http", "https"})
             QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-        ProgramVersion::setForTesting(std::nullopt);
         window.reset();
         hosted.reset();
         if (m_savedTmp.isEmpty())

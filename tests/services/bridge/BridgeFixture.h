@@ -22,7 +22,6 @@ protected:
     {
         PlayerTestBase::SetUp();
         CoverArt::reset();
-        LyricsService::reset();
         lrclib = std::make_unique<tavix::test::FakeHttpPeer>();
         qputenv("TAVIX_ENDPOINT_LRCLIB", lrclib->baseUrl().toUtf8());
         locale = std::make_unique<LocaleController>(homeStore());
@@ -38,7 +37,7 @@ protected:
     void startBridge(BridgeLimits limits = {}, bool withPlayer = true)
     {
         bridge = std::make_unique<MinecraftBridge>(
-            withPlayer ? service.get() : nullptr, withPlayer ? locale.get() : nullptr, homeSettings());
+            withPlayer ? service.get() : nullptr, withPlayer ? locale.get() : nullptr, &lyrics, homeSettings());
         bridge->setClock([this] { return steadyMs; });
         port = bridge->listen(0, limits);
         ASSERT_NE(port, 0);
@@ -61,5 +60,6 @@ protected:
     quint16 port = 0;
     std::unique_ptr<tavix::test::FakeHttpPeer> lrclib;
     std::unique_ptr<LocaleController> locale;
+    LyricsService lyrics;
     std::unique_ptr<MinecraftBridge> bridge;
 };

@@ -43,12 +43,13 @@ protected:
         QDir().mkpath(music);
         settings.setMusicDirectory(music);
         homeStore().setBool(PrefKeys::downloaderDisclaimer, true);
-        flow = std::make_unique<DownloadFlow>(&downloads, &accounts, settings, hooks(), &progress);
+        // Empty until a test puts a spotDL there.
+        tools = homeFile("tools");
+        flow = std::make_unique<DownloadFlow>(&downloads, &accounts, settings, hooks(), &progress, tools);
     }
     void TearDown() override
     {
         flow.reset();
-        SpotdlRunner::setToolsFolder(std::nullopt);
         AccountsTest::TearDown();
     }
 
@@ -105,6 +106,7 @@ protected:
     }
 
     QString music;
+    QString tools;
     SettingsService settings = homeSettings();
     SyncChain chain;
     MusicFolderService downloads{chain, homeSettings()};

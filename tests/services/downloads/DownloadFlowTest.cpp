@@ -298,7 +298,6 @@ TEST_F(DownloadFlowTest, TheLogKeepsTwentyEntriesAndEightStackLines)
 
 TEST_F(DownloadFlowTest, SpotdlRunsKeepTheLastFortyLinesAndCountFromItsOutput)
 {
-    const QString tools = homeFile("tools");
     QDir().mkpath(tools);
     const auto put = [&](const QString& name, const QByteArray& text) {
         QFile file(tools + "/" + name);
@@ -307,8 +306,7 @@ TEST_F(DownloadFlowTest, SpotdlRunsKeepTheLastFortyLinesAndCountFromItsOutput)
     };
     put("spotdl", fakeSpotdl);
     QFile::setPermissions(tools + "/spotdl", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    SpotdlRunner::setToolsFolder(tools);
-    ASSERT_TRUE(SpotdlRunner::available());
+    ASSERT_TRUE(SpotdlRunner::available(tools));
     signInUser("u1");
 
     QByteArray out;

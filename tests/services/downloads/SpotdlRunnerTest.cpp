@@ -57,11 +57,11 @@ protected:
         QDir().mkpath(tools);
         put(tools + "/spotdl", fakeSpotdl);
         QFile::setPermissions(tools + "/spotdl", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        SpotdlRunner::setToolsFolder(tools);
+        runner = std::make_unique<SpotdlRunner>(tools);
     }
     void TearDown() override
     {
-        SpotdlRunner::setToolsFolder(std::nullopt);
+        runner.reset();
         MusicFolderTest::TearDown();
     }
     void script(const QString& name, const QByteArray& text) { put(tools + "/" + name, text); }
@@ -74,12 +74,12 @@ protected:
     }
     SpotdlResult run(const QString& link)
     {
-        return await(runner.download(
+        return await(runner->download(
             link, downloads, [this](int n) { counts.append(n); }, [this](const QString& l) { lines.append(l); }));
     }
 
     QString tools;
-    SpotdlRunner runner;
+    std::unique_ptr<SpotdlRunner> runner;
     MusicFolderService downloads{chain, homeSettings()};
     QList<int> counts;
     QStringList lines;
@@ -151,28 +151,28 @@ TEST_F(SpotdlRunnerTest, UnsafeLinksAndFoldersNeverStartTheTool)
 
 TEST_F(SpotdlRunnerTest, TheToolIsThereOnlyWhenPresentAndNotWritableByOthers)
 {
-    EXPECT_TRUE(SpotdlRunner::available());
+    EXPECT_TRUE(SpotdlRunner::available(tools));
     QFile::remove(tools + "/spotdl");
-    EXPECT_FALSE(SpotdlRunner::available());
+    EXPECT_FALSE(SpotdlRunner::available(tools));
     EXPECT_THROW(run("https://youtu.be/dQw4w9WgXcQ"), FileError);
     put(tools + "/spotdl", fakeSpotdl);
-    EXPECT_TRUE(SpotdlRunner::available());
+    EXPECT_TRUE(SpotdlRunner::available(tools));
     put(tools + "/ffmpeg", "");
     QFile::setPermissions(tools + "/ffmpeg", QFile::ReadOwner | QFile::WriteOwner | QFile::WriteOther);
-    EXPECT_FALSE(SpotdlRunner::available());
+    EXPECT_FALSE(SpotdlRunner::available(tools));
     QFile::setPermissions(tools + "/ffmpeg", QFile::ReadOwner | QFile::WriteOwner);
     QFile::setPermissions(tools, QFile::permissions(tools) | QFile::WriteOther);
-    EXPECT_FALSE(SpotdlRunner::available());
+    EXPECT_FALSE(SpotdlRunner::available(tools));
     QFile::setPermissions(tools, QFile::permissions(tools) & ~QFile::WriteOther);
-    EXPECT_TRUE(SpotdlRunner::available());
-    EXPECT_EQ(SpotdlRunner::tool("spotdl"), tools + "/spotdl");
-    EXPECT_EQ(SpotdlRunner::ffmpegPath(), tools + "/ffmpeg");
+    EXPECT_TRUE(SpotdlRunner::available(tools));
+    EXPECT_EQ(SpotdlRunner::tool(tools, "spotdl"), tools + "/spotdl");
+    EXPECT_EQ(SpotdlRunner::ffmpegPath(tools), tools + "/ffmpeg");
 }
 
 TEST_F(SpotdlRunnerTest, TheToolEndsWithItsRunner)
 {
     script("hang", "");
-    auto* owned = new SpotdlRunner;
+    auto* owned = new SpotdlRunner(tools);
     bool waiting = false;
     QCoro::Task<SpotdlResult> task = owned->download("https://youtu.be/dQw4w9WgXcQ", downloads, {},
         [&](const QString& line) { waiting = waiting || line == "waiting"; });

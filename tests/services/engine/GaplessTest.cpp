@@ -110,7 +110,6 @@ protected:
         ASSERT_FALSE(qEnvironmentVariable("TAVIX_PULSE_SINK").isEmpty())
             << "no sound server: run the tests through scripts/test, which starts one";
         qputenv("TAVIX_AUDIO_OUTPUT", "pulse");
-        AudioEngine::initialize();
         first = homeFile("first.flac");
         second = homeFile("second.flac");
         writePart(first, 0, firstCount);
@@ -127,7 +126,7 @@ protected:
     {
         SinkRecorder recorder;
         EXPECT_TRUE(recorder.start());
-        SongAudioHandler handler;
+        SongAudioHandler handler(AudioEngine().createPlayer());
         handler.setCrossfade(crossfade);
         await(handler.setRepeat(PlayRepeat::off));
         await(handler.load({fileSong("first", first), fileSong("second", second)}, 0));

@@ -23,8 +23,6 @@ using tavix::test::spinUntil;
 
 namespace {
 
-const bool engineReset = (tavix::test::registerReset(&AudioEngine::reset), true);
-
 // A mono 16-bit sine tone.
 void writeWav(const QString& path, double seconds)
 {
@@ -46,7 +44,6 @@ protected:
     {
         TempHomeTest::SetUp();
         qputenv("TAVIX_AUDIO_OUTPUT", "null");
-        AudioEngine::initialize();
         wav = homeFile("one.wav");
         writeWav(wav, 1.0);
         mp3 = homeFile("two.mp3");
@@ -69,7 +66,7 @@ TEST(AudioEngineTest, BufferSizeFollowsTheMemoryBudget)
 
 TEST_F(MpvPlaybackTest, PlaysAdvancesSeeksAndStopsAtTheEnd)
 {
-    SongAudioHandler handler;
+    SongAudioHandler handler(AudioEngine().createPlayer());
     auto* player = handler.player();
     await(handler.setRepeat(PlayRepeat::off));
     await(handler.load({fileSong("wav", wav), fileSong("mp3", mp3), fileSong("flac", flac)}, 0));
@@ -105,7 +102,7 @@ TEST_F(MpvPlaybackTest, PlaysAdvancesSeeksAndStopsAtTheEnd)
 
 TEST_F(MpvPlaybackTest, RemovingTheOnlyEntryStopsAndALaterInsertDoesNotPlay)
 {
-    SongAudioHandler handler;
+    SongAudioHandler handler(AudioEngine().createPlayer());
     auto* player = handler.player();
     await(handler.load({fileSong("wav", wav)}, 0));
     ASSERT_TRUE(spinUntil([&] { return player->playing() && player->position() > 100ms; }));
@@ -127,7 +124,7 @@ TEST_F(MpvPlaybackTest, RemovingTheOnlyEntryStopsAndALaterInsertDoesNotPlay)
 
 TEST_F(MpvPlaybackTest, QueueEditsKeepThePlayingSongCurrent)
 {
-    SongAudioHandler handler;
+    SongAudioHandler handler(AudioEngine().createPlayer());
     auto* player = handler.player();
     const QString longer = homeFile("longer.wav");
     writeWav(longer, 4.0);
@@ -163,7 +160,7 @@ TEST_F(MpvPlaybackTest, QueueEditsKeepThePlayingSongCurrent)
 
 TEST_F(MpvPlaybackTest, AMissingFileAndAnUnreachableAddressAreReported)
 {
-    SongAudioHandler handler;
+    SongAudioHandler handler(AudioEngine().createPlayer());
     const QString longer = homeFile("longer.wav");
     writeWav(longer, 4.0);
     await(handler.load({fileSong("long", longer), fileSong("flac", flac)}, 0));
@@ -202,7 +199,7 @@ TEST_F(MpvPlaybackTest, TheEqualizerFilterIsAcceptedByTheEngine)
 {
     EqualizerService equalizer{homeStore()};
     await(equalizer.init());
-    SongAudioHandler handler;
+    SongAudioHandler handler(AudioEngine().createPlayer());
     equalizer.attachPlayer(handler.player()->enginePlayer());
     auto* engine = equalizer.enginePlayer();
     ASSERT_NE(engine, nullptr);

@@ -1,8 +1,10 @@
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <gtest/gtest.h>
 
 #include "fakes/FakeLrclib.h"
@@ -17,8 +19,6 @@ using tavix::test::await;
 using tavix::test::FakeLrclib;
 
 namespace {
-
-const bool registered = (tavix::test::registerReset([] { LyricsService::reset(); }), true);
 
 Song remoteSong(const QString& id = QStringLiteral("srv1"))
 {
@@ -53,14 +53,10 @@ QString firstText(const std::optional<Lyrics>& lyrics)
     return lyrics && !lyrics->lines().isEmpty() ? lyrics->lines().first().text : QString();
 }
 
+const LyricsLimits shortLimits{milliseconds(3000), milliseconds(50)};
+
 class LyricsServiceTest : public tavix::test::TempHomeTest {
 protected:
-    void SetUp() override
-    {
-        TempHomeTest::SetUp();
-        LyricsService::setTimeouts(milliseconds(3000), milliseconds(50));
-    }
-
     QJsonObject cacheEntry(const Song& song)
     {
         QFile f(LyricsService::cacheFilePath(song.id));
@@ -75,6 +71,7 @@ protected:
     }
 
     FakeLrclib lrclib;
+    LyricsService service{shortLimits};
 };
 
 TEST(LyricsSidecar, ReplacesOnlyTheFileNameExtension)
@@ -92,7 +89,7 @@ TEST_F(LyricsServiceTest, SidecarFileBesideTheAudioFileComesFirst)
     const QString audio = homeFile("my.music/track");
     ASSERT_TRUE(writeFile(audio, "not audio"));
     ASSERT_TRUE(writeFile(homeFile("my.music/track.lrc"), "[00:01.00]From the file"));
-    const auto lyrics = await(LyricsService::forSong(localSong(audio)));
+    const auto lyrics = await(service.forSong(localSong(audio)));
     ASSERT_TRUE(lyrics);
     EXPECT_TRUE(lyrics->synced());
     EXPECT_EQ(firstText(lyrics), "From the file");
@@ -107,7 +104,7 @@ TEST_F(LyricsServiceTest, LyricsFromTheTagsOfEachFormat)
         QDir().mkpath(homeFile("tags"));
         ASSERT_TRUE(AudioFiles::writeTone(audio, 0.3)) << ext.toStdString();
         ASSERT_TRUE(AudioFiles::embedLyrics(audio, "Tagged " + ext + "\nsecond")) << ext.toStdString();
-        const auto lyrics = await(LyricsService::forSong(localSong(audio)));
+        const auto lyrics = await(service.forSong(localSong(audio)));
         EXPECT_EQ(firstText(lyrics), "Tagged " + ext) << ext.toStdString();
     }
     EXPECT_EQ(lrclib.peer().requestCount(), 0);
@@ -119,7 +116,7 @@ TEST_F(LyricsServiceTest, SidecarThatIsNotUtf8FallsThroughToTheSearch)
     ASSERT_TRUE(writeFile(audio, "x"));
     ASSERT_TRUE(writeFile(homeFile("m/track.lrc"), "\xff\xfe[00:01]bad"));
     lrclib.answer(FakeLrclib::track("Song", "Artist"), {FakeLrclib::entry(std::nullopt, "Online words")});
-    EXPECT_EQ(firstText(await(LyricsService::forSong(localSong(audio)))), "Online words");
+    EXPECT_EQ(firstText(await(service.forSong(localSong(audio)))), "Online words");
 }
 
 TEST_F(LyricsServiceTest, OnlineResultIsCachedInMemoryAndOnDisk)
@@ -127,7 +124,7 @@ TEST_F(LyricsServiceTest, OnlineResultIsCachedInMemoryAndOnDisk)
     const Song song = remoteSong();
     lrclib.answer(FakeLrclib::track("Song", "Artist"), {FakeLrclib::entry("[00:02]Sung", "Sung")});
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
-    EXPECT_EQ(firstText(await(LyricsService::forSong(song))), "Sung");
+    EXPECT_EQ(firstText(await(service.forSong(song))), "Sung");
     ASSERT_EQ(lrclib.searches().size(), 1);
     const auto request = lrclib.peer().lastRequest();
     EXPECT_EQ(request.header("User-Agent"), "Tavix Music (https://tavixmusic.app)");
@@ -142,10 +139,10 @@ TEST_F(LyricsServiceTest, OnlineResultIsCachedInMemoryAndOnDisk)
     EXPECT_TRUE(QFileInfo(file).fileName().contains(QRegularExpression("^[0-9a-f]{40}\\.json$")));
 
     // Same run: memory. Next run: the cache file, whatever its age.
-    EXPECT_EQ(firstText(await(LyricsService::forSong(song))), "Sung");
-    LyricsService::reset();
+    EXPECT_EQ(firstText(await(service.forSong(song))), "Sung");
+    LyricsService nextRun(shortLimits);
     writeCache(song, R"({"v":2,"at":0,"lyrics":"[00:03]Old but kept"})");
-    EXPECT_EQ(firstText(await(LyricsService::forSong(song))), "Old but kept");
+    EXPECT_EQ(firstText(await(nextRun.forSong(song))), "Old but kept");
     EXPECT_EQ(lrclib.searches().size(), 1);
 }
 
@@ -171,7 +168,7 @@ TEST_F(LyricsServiceTest, EmptyCacheEntriesExpire)
         const Song song = remoteSong(QStringLiteral("case%1").arg(n++));
         writeCache(song, c.json);
         const auto before = lrclib.searches().size();
-        EXPECT_FALSE(await(LyricsService::forSong(song))) << c.json.toStdString();
+        EXPECT_FALSE(await(service.forSong(song))) << c.json.toStdString();
         EXPECT_EQ(lrclib.searches().size() > before, c.searches) << c.json.toStdString();
         if (c.searches) { // a new search writes a fresh entry without lyrics
             EXPECT_EQ(cacheEntry(song).value("v").toInt(), 2);
@@ -185,7 +182,7 @@ TEST_F(LyricsServiceTest, QueryOrderWithToleranceAndTheWideRetry)
     // 240 s against a 200 s song: too far for every query, taken by the 45 s retry of the first.
     lrclib.answer(FakeLrclib::track("Song", "Artist"), {FakeLrclib::entry("[00:01]Wide", "", 240)});
     lrclib.answer(FakeLrclib::text("Song"), {FakeLrclib::entry("[00:01]Last", "", 210)});
-    EXPECT_EQ(firstText(await(LyricsService::forSong(song, seconds(200)))), "Wide");
+    EXPECT_EQ(firstText(await(service.forSong(song, seconds(200)))), "Wide");
     EXPECT_EQ(lrclib.searches(),
         (QList<FakeLrclib::Params>{FakeLrclib::track("Song", "Artist"), FakeLrclib::text("Artist Song"),
             FakeLrclib::text("Song"), FakeLrclib::track("Song", "Artist")}));
@@ -195,12 +192,12 @@ TEST_F(LyricsServiceTest, RetriesOnceAfterAServerError)
 {
     lrclib.failWith({503});
     lrclib.answer(FakeLrclib::track("Song", "Artist"), {FakeLrclib::entry(std::nullopt, "After retry")});
-    EXPECT_EQ(firstText(await(LyricsService::forSong(remoteSong()))), "After retry");
+    EXPECT_EQ(firstText(await(service.forSong(remoteSong()))), "After retry");
     EXPECT_EQ(lrclib.searches().size(), 2);
 
     lrclib.failWith({500, 502});
     try {
-        await(LyricsService::search(LyricsQuery::freeText("x")));
+        await(service.search(LyricsQuery::freeText("x")));
         FAIL() << "no error";
     } catch (const LyricsHttpError& e) {
         EXPECT_STREQ(e.what(), "lrclib 502");
@@ -212,16 +209,16 @@ TEST_F(LyricsServiceTest, ClientErrorEndsTheLookupWithoutCaching)
     lrclib.failWith({404});
     lrclib.answer(FakeLrclib::text("Song"), {FakeLrclib::entry(std::nullopt, "never reached")});
     const Song song = remoteSong();
-    EXPECT_FALSE(await(LyricsService::forSong(song)));
+    EXPECT_FALSE(await(service.forSong(song)));
     EXPECT_EQ(lrclib.searches().size(), 1);
     EXPECT_FALSE(QFile::exists(LyricsService::cacheFilePath(song.id)));
     // The run remembers the failure; no second search.
-    EXPECT_FALSE(await(LyricsService::forSong(song)));
+    EXPECT_FALSE(await(service.forSong(song)));
     EXPECT_EQ(lrclib.searches().size(), 1);
 
     lrclib.failWith({404});
     try {
-        await(LyricsService::search(LyricsQuery::freeText("x")));
+        await(service.search(LyricsQuery::freeText("x")));
         FAIL() << "no error";
     } catch (const LyricsHttpError& e) {
         EXPECT_STREQ(e.what(), "lrclib 404");
@@ -233,18 +230,18 @@ TEST_F(LyricsServiceTest, AnswerThatIsJsonButNoArrayCountsAsNoResults)
     // Valid JSON that is not an array is an empty result, not a failure; broken JSON fails.
     for (const QByteArray& body : {QByteArray("null"), QByteArray("\"busy\""), QByteArray("7"), QByteArray("{}")}) {
         lrclib.peer().on("GET", QStringLiteral("/api/search")).reply(200, body, "application/json");
-        EXPECT_TRUE(await(LyricsService::search(LyricsQuery::freeText("x"))).isEmpty()) << body.constData();
+        EXPECT_TRUE(await(service.search(LyricsQuery::freeText("x"))).isEmpty()) << body.constData();
     }
     lrclib.peer().on("GET", QStringLiteral("/api/search")).reply(200, "[{\"plainLyrics\": ", "application/json");
-    EXPECT_THROW(await(LyricsService::search(LyricsQuery::freeText("x"))), LyricsHttpError);
+    EXPECT_THROW(await(service.search(LyricsQuery::freeText("x"))), LyricsHttpError);
 }
 
 TEST_F(LyricsServiceTest, SlowAnswerTimesOutWithoutRetry)
 {
-    LyricsService::setTimeouts(milliseconds(200), milliseconds(50));
+    LyricsService impatient(LyricsLimits{milliseconds(200), milliseconds(50)});
     lrclib.delay(3000);
     const Song song = remoteSong();
-    EXPECT_FALSE(await(LyricsService::forSong(song)));
+    EXPECT_FALSE(await(impatient.forSong(song)));
     EXPECT_EQ(lrclib.searches().size(), 1);
     EXPECT_FALSE(QFile::exists(LyricsService::cacheFilePath(song.id)));
 }
@@ -257,15 +254,35 @@ TEST_F(LyricsServiceTest, ConcurrentCallsShareOneLookup)
     std::optional<Lyrics> second;
     bool secondDone = false;
     auto later = [&]() -> QCoro::Task<> {
-        auto lookup = LyricsService::forSong(song, seconds(1));
+        auto lookup = service.forSong(song, seconds(1));
         second = co_await std::move(lookup);
         secondDone = true;
     };
     auto other = later();
-    EXPECT_EQ(firstText(await(LyricsService::forSong(song))), "Shared");
+    EXPECT_EQ(firstText(await(service.forSong(song))), "Shared");
     ASSERT_TRUE(tavix::test::spinUntil([&] { return secondDone; }));
     EXPECT_EQ(firstText(second), "Shared");
     EXPECT_EQ(lrclib.searches().size(), 1);
+}
+
+TEST_F(LyricsServiceTest, ALookupOutlivesItsServiceOnItsOwnClient)
+{
+    // HTTP clients that are still there once the pending deletions are done.
+    const auto clients = [] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return QCoreApplication::instance()->findChildren<QNetworkAccessManager*>().size();
+    };
+    const auto before = clients();
+    lrclib.delay(300);
+    lrclib.answer(FakeLrclib::track("Song", "Artist"), {FakeLrclib::entry(std::nullopt, "Late")});
+    const Song song = remoteSong();
+    auto owner = std::make_unique<LyricsService>(shortLimits);
+    auto lookup = owner->forSong(song);
+    owner.reset();
+    EXPECT_EQ(firstText(await(std::move(lookup))), "Late");
+    EXPECT_EQ(cacheEntry(song).value("lyrics").toString(), "Late");
+    // The client goes with the last request it carried.
+    EXPECT_TRUE(tavix::test::spinUntil([&] { return clients() == before; }));
 }
 
 } // namespace

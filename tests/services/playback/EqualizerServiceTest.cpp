@@ -1,7 +1,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
-#include "services/engine/AudioEngine.h"
+#include "services/engine/EnginePlayer.h"
 #include "services/playback/EqualizerService.h"
 #include "services/store/PreferencesStore.h"
 #include "support/Await.h"
@@ -11,8 +11,6 @@ using tavix::test::await;
 using tavix::test::spinUntil;
 
 namespace {
-
-const bool engineReset = (tavix::test::registerReset(&AudioEngine::reset), true);
 
 // Records every property the equalizer sets, as "name=value".
 class RecordingEngine : public EnginePlayer {

@@ -10,7 +10,6 @@
 #include "services/playback/LoudnessService.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/PreferencesStore.h"
-#include "services/downloads/SpotdlRunner.h"
 #include "support/Await.h"
 #include "support/AudioFiles.h"
 #include "support/TempHome.h"
@@ -21,8 +20,6 @@ using tavix::test::await;
 using tavix::test::spinUntil;
 
 namespace {
-
-const bool registered = (tavix::test::registerReset([] { SpotdlRunner::setToolsFolder(std::nullopt); }), true);
 
 // Prints the ".out" file beside its input as its standard error; with a ".sleep" file beside
 // the input it records its pid and sleeps instead. Every call is logged.
@@ -58,7 +55,6 @@ protected:
         ASSERT_TRUE(write(tools + "/spotdl", "#!/bin/sh\n"));
         ASSERT_TRUE(write(tools + "/ffmpeg", fakeFfmpeg));
         QFile::setPermissions(tools + "/ffmpeg", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        SpotdlRunner::setToolsFolder(tools);
     }
 
     // A "song" whose fake measurement prints `output`.
@@ -131,7 +127,7 @@ TEST(LoudnessParse, LastIntegratedValueCounts)
 TEST_F(LoudnessTest, HistoryGrowsToTwelveAndRepeatsAreRemembered)
 {
     storeRecent({-14, -18});
-    LoudnessService service{homeStore()};
+    LoudnessService service{homeStore(), tools};
     EXPECT_NEAR(await(service.factorFor(song("a.mp3", -9.2))), 0.457, 0.001);
     EXPECT_EQ(storedRecent(), (QList<double>{-14, -18, -9.2}));
 
@@ -149,7 +145,7 @@ TEST_F(LoudnessTest, HistoryGrowsToTwelveAndRepeatsAreRemembered)
 
 TEST_F(LoudnessTest, NothingToMeasure)
 {
-    LoudnessService service{homeStore()};
+    LoudnessService service{homeStore(), tools};
     EXPECT_EQ(await(service.lufs(QString())), std::nullopt);
     EXPECT_EQ(await(service.lufs("http://127.0.0.1:9/a.mp3")), std::nullopt);
     EXPECT_EQ(await(service.factorFor("http://127.0.0.1:9/a.mp3")), 1.0);
@@ -172,7 +168,7 @@ TEST_F(LoudnessTest, NothingToMeasure)
 
 TEST_F(LoudnessTest, MeasurementsAreCachedAndWrittenAfterTheDelay)
 {
-    LoudnessService service{homeStore()};
+    LoudnessService service{homeStore(), tools};
     service.setSaveDelay(50ms);
     const QString path = song("c.flac", -11.5);
     EXPECT_EQ(await(service.lufs(path)), -11.5);
@@ -183,13 +179,13 @@ TEST_F(LoudnessTest, MeasurementsAreCachedAndWrittenAfterTheDelay)
     EXPECT_EQ(stored.value(path).toDouble(), -11.5);
 
     // The next run reads the stored cache.
-    LoudnessService nextRun{homeStore()};
+    LoudnessService nextRun{homeStore(), tools};
     EXPECT_EQ(await(nextRun.lufs(path)), -11.5);
     EXPECT_EQ(calls(), 1);
 
     // A broken stored cache is empty as a whole.
     homeStore().setString(PrefKeys::loudnessCache, QStringLiteral("{\"%1\":-11.5,\"x\":\"loud\"}").arg(path));
-    LoudnessService brokenRun{homeStore()};
+    LoudnessService brokenRun{homeStore(), tools};
     EXPECT_EQ(await(brokenRun.lufs(path)), -11.5);
     EXPECT_EQ(calls(), 2);
 }
@@ -197,7 +193,7 @@ TEST_F(LoudnessTest, MeasurementsAreCachedAndWrittenAfterTheDelay)
 TEST_F(LoudnessTest, ParallelRequestsShareOneMeasurement)
 {
     storeRecent({-16});
-    LoudnessService service{homeStore()};
+    LoudnessService service{homeStore(), tools};
     const QString path = song("shared.mp3", -10);
     std::optional<double> other;
     auto second = [&]() -> QCoro::Task<> {
@@ -214,7 +210,7 @@ TEST_F(LoudnessTest, ParallelRequestsShareOneMeasurement)
 
 TEST_F(LoudnessTest, TimedOutMeasurementEndsItsProcess)
 {
-    LoudnessService service{homeStore()};
+    LoudnessService service{homeStore(), tools};
     const QString path = song("slow.mp3", -10);
     ASSERT_TRUE(write(path + ".sleep", "1"));
     // A starved machine can take longer than the timeout only to start the script: then it is
@@ -239,7 +235,7 @@ TEST_F(LoudnessTest, RealFfmpegMeasuresAGeneratedTone)
     ASSERT_TRUE(QFile::link(AudioFiles::ffmpeg(), tools + "/ffmpeg"));
     const QString path = homeFile("tone.flac");
     ASSERT_TRUE(AudioFiles::writeTone(path, 3.0, -20.0));
-    LoudnessService service{homeStore()};
+    LoudnessService service{homeStore(), tools};
     const auto lufs = await(service.lufs(path), 60000);
     ASSERT_TRUE(lufs.has_value());
     // ffmpeg's sine peaks at 1/8 (-18 dBFS); 20 dB lower its mean square gives about -41.8 LUFS.

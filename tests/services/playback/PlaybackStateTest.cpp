@@ -39,7 +39,6 @@ protected:
     {
         TempHomeTest::SetUp();
         qputenv("TAVIX_AUDIO_OUTPUT", "null");
-        AudioEngine::initialize();
         const QString wav = homeFile("tone.wav");
         ASSERT_TRUE(AudioFiles::writeWav(wav, int(44100 * seconds(songLength)),
             [](int k) { return qint16(8000 * std::sin(2 * M_PI * 440 * k / 44100)); }));
@@ -60,7 +59,7 @@ protected:
 
     void start(PlayRepeat repeat)
     {
-        handler = std::make_unique<SongAudioHandler>();
+        handler = std::make_unique<SongAudioHandler>(AudioEngine().createPlayer());
         service = std::make_unique<PlayerService>(homeSettings(), handler.get(), loudness);
         await(handler->setRepeat(repeat));
         await(service->playSong(songs[0], songs));

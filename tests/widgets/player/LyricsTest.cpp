@@ -51,7 +51,6 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        LyricsService::reset();
         lrclib = std::make_unique<FakeLrclib>();
         auto audio = std::make_unique<FakeAudioPlayer>();
         fake = audio.get();
@@ -63,13 +62,11 @@ protected:
     }
     void TearDown() override
     {
-        FileDialogs::setSavePicker({});
         window.reset();
         player->dispose();
         player.reset();
         handler.reset();
         lrclib.reset();
-        LyricsService::reset();
         TempHomeTest::TearDown();
     }
     Song song(const QString& id, const char* lrc)
@@ -101,7 +98,7 @@ protected:
     }
     LyricsView* view()
     {
-        auto* v = new LyricsView(player.get(), 24, QMargins(0, 24, 0, 24), window.get());
+        auto* v = new LyricsView(player.get(), &lyrics, 24, QMargins(0, 24, 0, 24), window.get());
         v->setClock([this] { return nowMs; });
         v->setGeometry(0, 0, 500, 300);
         v->show();
@@ -110,11 +107,14 @@ protected:
 
     qint64 nowMs = 1'000'000;
     std::unique_ptr<FakeLrclib> lrclib;
+    LyricsService lyrics;
     FakeAudioPlayer* fake = nullptr;
     LoudnessService loudness{homeStore()};
     std::unique_ptr<SongAudioHandler> handler;
     std::unique_ptr<PlayerService> player;
     std::unique_ptr<QWidget> window;
+    // The dialogs every view of the test opens.
+    FileDialogs dialogs{nullptr};
 };
 
 TEST_F(LyricsTest, TheHighlightRunsAheadAndOnlyALineChangeRepaints)
@@ -200,7 +200,7 @@ TEST_F(LyricsTest, TheCardPicksUpToFiveLinesAndSavesAPng)
 {
     play(song("a", timed));
     at(8500ms); // "three"
-    auto opening = std::make_unique<QCoro::Task<>>(showLyricsCardDialog(window.get(), player.get()));
+    auto opening = std::make_unique<QCoro::Task<>>(showLyricsCardDialog(window.get(), player.get(), &lyrics));
     ASSERT_TRUE(spinUntil([&] { return Overlays::topContent(window.get()) != nullptr; }));
     auto* card = qobject_cast<LyricsCardDialog*>(Overlays::topContent(window.get()));
     ASSERT_NE(card, nullptr);
@@ -215,7 +215,7 @@ TEST_F(LyricsTest, TheCardPicksUpToFiveLinesAndSavesAPng)
 
     // Cancelled: no message, still open.
     QString suggested;
-    FileDialogs::setSavePicker([&](QWidget*, QString, QString name) -> QCoro::Task<std::optional<QString>> {
+    dialogs.setSavePicker([&](QWidget*, QString, QString name) -> QCoro::Task<std::optional<QString>> {
         suggested = name;
         co_return std::nullopt;
     });
@@ -226,7 +226,7 @@ TEST_F(LyricsTest, TheCardPicksUpToFiveLinesAndSavesAPng)
     EXPECT_TRUE(card->saveButton()->isEnabled());
 
     // A target that cannot be written: the failure message, still open.
-    FileDialogs::setSavePicker([&](QWidget*, QString, QString) -> QCoro::Task<std::optional<QString>> {
+    dialogs.setSavePicker([&](QWidget*, QString, QString) -> QCoro::Task<std::optional<QString>> {
         co_return homeFile("missing/folder/card.png");
     });
     await(card->save());
@@ -234,8 +234,7 @@ TEST_F(LyricsTest, TheCardPicksUpToFiveLinesAndSavesAPng)
     EXPECT_EQ(Overlays::count(window.get()), 1);
 
     const QString target = homeFile("card.png");
-    FileDialogs::setSavePicker(
-        [&](QWidget*, QString, QString) -> QCoro::Task<std::optional<QString>> { co_return target; });
+    dialogs.setSavePicker([&](QWidget*, QString, QString) -> QCoro::Task<std::optional<QString>> { co_return target; });
     await(card->save());
     EXPECT_EQ(MessageBar::current(window.get())->text(), "Card saved.");
     ASSERT_TRUE(spinUntil([&] { return Overlays::count(window.get()) == 0; }));

@@ -1,6 +1,5 @@
 #include <QFile>
 #include <QLabel>
-#include <QScopeGuard>
 #include <QSlider>
 #include <QTest>
 #include <chrono>
@@ -8,7 +7,6 @@
 #include "PlayerUiFixture.h"
 #include <QLineEdit>
 
-#include "services/downloads/SpotdlRunner.h"
 #include "services/store/SettingsService.h"
 #include "widgets/common/PlainText.h"
 #include "widgets/library/SongInfoEditor.h"
@@ -65,7 +63,7 @@ protected:
     // Opens the options sheet from a button in the window and waits for it.
     PlaybackOptionsSheet* openOptions()
     {
-        button = new PlaybackOptionsButton(player.get(), equalizer.get(), Qt::white, 23, window.get());
+        button = new PlaybackOptionsButton(player.get(), equalizer.get(), &lyrics, Qt::white, 23, window.get());
         button->click();
         EXPECT_TRUE(waitOverlays(1));
         return overlay() ? overlay()->findChild<PlaybackOptionsSheet*>() : nullptr;
@@ -145,8 +143,6 @@ TEST_F(PlaybackOptionsTest, NormalizeSwitchWritesThroughThePlayer)
     spotdl.close();
     spotdl.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ASSERT_TRUE(QFile::link(AudioFiles::ffmpeg(), tools + QStringLiteral("/ffmpeg")));
-    SpotdlRunner::setToolsFolder(tools);
-    const auto restore = qScopeGuard([] { SpotdlRunner::setToolsFolder(std::nullopt); });
     ASSERT_TRUE(player->normalizeSupported());
 
     PlaybackOptionsSheet* sheet = openOptions();

@@ -63,8 +63,8 @@ protected:
     PlayerScreen* screen(int width, bool lyrics = false, int height = 700)
     {
         window->resize(width, height);
-        auto* s =
-            new PlayerScreen(player.get(), &settings, equalizer.get(), performance, visualizer, lyrics, window.get());
+        auto* s = new PlayerScreen(
+            player.get(), &settings, equalizer.get(), performance, visualizer, &this->lyrics, lyrics, window.get());
         s->setGeometry(0, 0, width, height);
         s->show();
         return s;

@@ -31,13 +31,11 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        LyricsService::reset();
         lrclib = std::make_unique<FakeLrclib>(); // no lookup leaves loopback
         qputenv("TAVIX_AUDIO_OUTPUT", "null");
-        AudioEngine::initialize();
         equalizer = std::make_unique<EqualizerService>(homeStore());
         await(equalizer->init());
-        handler = std::make_unique<SongAudioHandler>();
+        handler = std::make_unique<SongAudioHandler>(AudioEngine().createPlayer());
         player = std::make_unique<PlayerService>(homeSettings(), handler.get(), loudness);
         player->setQualitySource([this] { return performance.quality(); });
         window = std::make_unique<QWidget>();
@@ -52,9 +50,7 @@ protected:
         handler.reset();
         equalizer->dispose();
         equalizer.reset();
-        AudioEngine::reset();
         lrclib.reset();
-        LyricsService::reset();
         TempHomeTest::TearDown();
     }
 
@@ -101,8 +97,10 @@ protected:
     PerformanceService performance{channel, homeStore()};
     VisualizerService visualizer{channel, homeStore()};
     std::unique_ptr<FakeLrclib> lrclib;
+    LyricsService lyrics;
     std::unique_ptr<EqualizerService> equalizer;
-    LoudnessService loudness{homeStore()};
+    // Its tools folder is empty until a test puts the tools there.
+    LoudnessService loudness{homeStore(), homeFile(QStringLiteral("tools"))};
     std::unique_ptr<SongAudioHandler> handler;
     std::unique_ptr<PlayerService> player;
     std::unique_ptr<QWidget> window;

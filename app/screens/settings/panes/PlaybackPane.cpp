@@ -249,7 +249,7 @@ QWidget* PlaybackPane::speedCard(QWidget* parent)
     });
     m_normalize = nullptr;
     // The switch is there only while the tool that measures loudness is.
-    if (SpotdlRunner::available()) {
+    if (SpotdlRunner::available(deps().toolsFolder)) {
         const SettingsParts::SwitchRow row = SettingsParts::switchRow(
             text(parent, "normalize_sub"), player && player->normalize(),
             [page, player](bool on) {

@@ -2,6 +2,7 @@
 
 #include "services/common/Guard.h"
 #include "services/locale/L.h"
+#include "services/media/LyricsService.h"
 #include "services/playback/EqualizerService.h"
 #include "services/playback/PlayerService.h"
 #include "widgets/common/LocaleBinding.h"
@@ -13,15 +14,16 @@
 #include "widgets/player/PlayerStyle.h"
 #include "widgets/player/sheets/SleepTimer.h"
 
-PlaybackOptionsButton::PlaybackOptionsButton(
-    PlayerService* player, EqualizerService* equalizer, QColor idle, int iconSize, QWidget* parent)
-    : IconButton(Icons::tune, parent), m_player(player), m_equalizer(equalizer), m_idle(std::move(idle))
+PlaybackOptionsButton::PlaybackOptionsButton(PlayerService* player, EqualizerService* equalizer, LyricsService* lyrics,
+    QColor idle, int iconSize, QWidget* parent)
+    : IconButton(Icons::tune, parent), m_player(player), m_equalizer(equalizer), m_lyrics(lyrics),
+      m_idle(std::move(idle))
 {
     setObjectName(QStringLiteral("playbackOptionsButton"));
     setGlyphSize(iconSize);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (m_player)
-            Guard::start(showPlaybackOptionsSheet(this, m_player, m_equalizer));
+            Guard::start(showPlaybackOptionsSheet(this, m_player, m_equalizer, m_lyrics));
     });
     if (player)
         connect(player, &PlayerService::changed, this, &PlaybackOptionsButton::refresh);

@@ -6,6 +6,7 @@
 #include "widgets/kit/controls/IconButton.h"
 
 class EqualizerService;
+class LyricsService;
 class PlayerService;
 
 // The three icon buttons that open the playback option sheets. Each takes the accent colour
@@ -14,8 +15,8 @@ class PlayerService;
 class PlaybackOptionsButton : public IconButton {
     Q_OBJECT
 public:
-    PlaybackOptionsButton(
-        PlayerService* player, EqualizerService* equalizer, QColor idle, int iconSize, QWidget* parent = nullptr);
+    PlaybackOptionsButton(PlayerService* player, EqualizerService* equalizer, LyricsService* lyrics, QColor idle,
+        int iconSize, QWidget* parent = nullptr);
     // Speed away from 1.0 or normalisation on.
     bool active() const;
 
@@ -24,6 +25,7 @@ private:
 
     QPointer<PlayerService> m_player;
     QPointer<EqualizerService> m_equalizer;
+    QPointer<LyricsService> m_lyrics;
     QColor m_idle;
 };
 

@@ -196,8 +196,8 @@ QList<int> LyricsCardDialog::preselection(
     return out;
 }
 
-LyricsCardDialog::LyricsCardDialog(Song song, PlayerService* player, QWidget* context)
-    : m_song(std::move(song)), m_player(player), m_context(context)
+LyricsCardDialog::LyricsCardDialog(Song song, PlayerService* player, LyricsService* lyrics, QWidget* context)
+    : m_song(std::move(song)), m_player(player), m_lyricsService(lyrics), m_context(context)
 {
     setObjectName(QStringLiteral("lyricsCardDialog"));
     setMaximumSize(maxWidth, maxHeight);
@@ -226,10 +226,13 @@ QCoro::Task<> LyricsCardDialog::load()
     if (m_player && m_player->duration() >= std::chrono::microseconds(1))
         hint = std::chrono::duration_cast<std::chrono::milliseconds>(m_player->duration());
     const Song song = m_song;
-    auto finding = LyricsService::forSong(song, hint);
-    const std::optional<Lyrics> lyrics = co_await std::move(finding);
-    if (!self)
-        co_return;
+    std::optional<Lyrics> lyrics;
+    if (m_lyricsService) {
+        auto finding = m_lyricsService->forSong(song, hint);
+        lyrics = co_await std::move(finding);
+        if (!self)
+            co_return;
+    }
     std::optional<QByteArray> cover;
     if (!song.isRemote()) {
         auto reading = CoverArt::load(song.streamUrl);
@@ -408,10 +411,11 @@ QCoro::Task<> LyricsCardDialog::save()
         Overlays::close(this, true);
 }
 
-QCoro::Task<> showLyricsCardDialog(QWidget* context, PlayerService* player)
+QCoro::Task<> showLyricsCardDialog(QWidget* context, PlayerService* player, LyricsService* lyrics)
 {
     if (!player || !player->currentSong())
         co_return;
-    Completion closed = Overlays::dialog(context, new LyricsCardDialog(*player->currentSong(), player, context));
+    Completion closed =
+        Overlays::dialog(context, new LyricsCardDialog(*player->currentSong(), player, lyrics, context));
     co_await closed;
 }

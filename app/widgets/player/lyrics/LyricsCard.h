@@ -12,6 +12,7 @@
 #include "models/library/Lyrics.h"
 #include "models/library/Song.h"
 
+class LyricsService;
 class PlayerService;
 class QAbstractButton;
 class QLabel;
@@ -21,7 +22,7 @@ class QVBoxLayout;
 // Opens the lyrics card for the player's current song: the user picks up to five lines and
 // saves them as a PNG card with the title, artist, cover and product name. Nothing without a
 // current song.
-QCoro::Task<> showLyricsCardDialog(QWidget* context, PlayerService* player);
+QCoro::Task<> showLyricsCardDialog(QWidget* context, PlayerService* player, LyricsService* lyrics);
 
 // The dialog's content (public for tests and the screen catalogue).
 class LyricsCardDialog : public QWidget {
@@ -31,7 +32,7 @@ public:
     static constexpr int maxWidth = 420;
     static constexpr int maxHeight = 720;
 
-    LyricsCardDialog(Song song, PlayerService* player, QWidget* context);
+    LyricsCardDialog(Song song, PlayerService* player, LyricsService* lyrics, QWidget* context);
 
     // The lines to preselect: three from the current line's first occurrence (0 for plain lyrics
     // or before the second line), fewer at the end.
@@ -67,6 +68,7 @@ private:
 
     Song m_song;
     QPointer<PlayerService> m_player;
+    QPointer<LyricsService> m_lyricsService;
     QPointer<QWidget> m_context;
     bool m_loading = true;
     bool m_saving = false;

@@ -26,8 +26,8 @@ constexpr int plainPad = 3;
 
 } // namespace
 
-LyricsView::LyricsView(PlayerService* player, double fontSize, QMargins inset, QWidget* parent)
-    : QWidget(parent), m_fontSize(fontSize), m_inset(inset)
+LyricsView::LyricsView(PlayerService* player, LyricsService* lyrics, double fontSize, QMargins inset, QWidget* parent)
+    : QWidget(parent), m_lyricsService(lyrics), m_fontSize(fontSize), m_inset(inset)
 {
     setObjectName(QStringLiteral("lyricsView"));
     setMouseTracking(true);
@@ -128,8 +128,11 @@ void LyricsView::load()
 QCoro::Task<> LyricsView::lookUp(Song song, std::optional<std::chrono::milliseconds> hint, quint64 serial)
 {
     QPointer<LyricsView> self(this);
-    auto finding = LyricsService::forSong(song, hint);
-    std::optional<Lyrics> found = co_await std::move(finding);
+    std::optional<Lyrics> found;
+    if (m_lyricsService) {
+        auto finding = m_lyricsService->forSong(song, hint);
+        found = co_await std::move(finding);
+    }
     // An answer for an earlier song is dropped.
     if (!self || serial != m_serial || m_loadedId != song.id)
         co_return;

@@ -13,6 +13,7 @@
 #include "models/library/Song.h"
 
 class BusySpinner;
+class LyricsService;
 class PlayerService;
 
 // The scrolling lyrics pane: follows the player's position 300 ms ahead, lights up the current
@@ -30,7 +31,8 @@ public:
     static constexpr double anchorShare = 0.4;
     static constexpr int tailSpace = 120;
 
-    LyricsView(PlayerService* player, double fontSize, QMargins inset, QWidget* parent = nullptr);
+    LyricsView(
+        PlayerService* player, LyricsService* lyrics, double fontSize, QMargins inset, QWidget* parent = nullptr);
 
     void setPlayer(PlayerService* player);
     // Milliseconds since the epoch (tests).
@@ -80,6 +82,7 @@ private:
     qint64 now() const;
 
     QPointer<PlayerService> m_player;
+    QPointer<LyricsService> m_lyricsService;
     QMetaObject::Connection m_listening;
     double m_fontSize;
     QMargins m_inset;

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "services/common/Guard.h"
+#include "services/media/LyricsService.h"
 #include "services/playback/EqualizerService.h"
 #include "services/playback/PlayerService.h"
 #include "widgets/kit/ScreenCatalog.h"
@@ -29,7 +30,8 @@ EqualizerService* equalizerFor(ScreenContext& context, QWidget* page)
 const ScreenCatalog::Registration options(QStringLiteral("player.options"), [](ScreenContext& context) -> QWidget* {
     QWidget* page = emptyPage(context);
     auto* player = context.service<PlayerService>();
-    Guard::start(showPlaybackOptionsSheet(context.window, player, equalizerFor(context, page)));
+    Guard::start(
+        showPlaybackOptionsSheet(context.window, player, equalizerFor(context, page), new LyricsService({}, page)));
     return page;
 });
 

@@ -9,6 +9,7 @@
 
 #include "services/common/Guard.h"
 #include "services/locale/L.h"
+#include "services/media/LyricsService.h"
 #include "services/playback/EqualizerService.h"
 #include "services/playback/PlayerService.h"
 #include "widgets/common/LocaleBinding.h"
@@ -232,11 +233,13 @@ void PlaybackOptionsSheet::choose(const QString& action)
     Overlays::close(this, action);
 }
 
-QCoro::Task<> showPlaybackOptionsSheet(QWidget* context, PlayerService* player, EqualizerService* equalizer)
+QCoro::Task<> showPlaybackOptionsSheet(
+    QWidget* context, PlayerService* player, EqualizerService* equalizer, LyricsService* lyrics)
 {
     PageGuard guard(context);
     QPointer<PlayerService> playerRef(player);
     QPointer<EqualizerService> equalizerRef(equalizer);
+    QPointer<LyricsService> lyricsRef(lyrics);
     auto choice = std::make_shared<PlaybackOptionsSheet::Choice>();
     auto* content = new PlaybackOptionsSheet(player, equalizer, context, choice);
     Completion closed = Overlays::sheet(context, PlayerParts::scrolling(content));
@@ -260,7 +263,7 @@ QCoro::Task<> showPlaybackOptionsSheet(QWidget* context, PlayerService* player, 
         }
     } else if (choice->action == actionLyricsCard) {
         if (guard && playerRef) {
-            auto card = showLyricsCardDialog(context, playerRef);
+            auto card = showLyricsCardDialog(context, playerRef, lyricsRef);
             co_await std::move(card);
         }
     } else if (choice->action == actionEditSong) {

@@ -12,6 +12,7 @@
 
 class ChoiceChip;
 class EqualizerService;
+class LyricsService;
 class PlayerService;
 class QLabel;
 class SheetRow;
@@ -19,7 +20,8 @@ class ToggleSwitch;
 
 // The playback options sheet: speed, normalisation, song radio, lyrics card, song info and the
 // audio output. Completes when the sheet closes and what its row started has finished.
-QCoro::Task<> showPlaybackOptionsSheet(QWidget* context, PlayerService* player, EqualizerService* equalizer);
+QCoro::Task<> showPlaybackOptionsSheet(
+    QWidget* context, PlayerService* player, EqualizerService* equalizer, LyricsService* lyrics);
 // The equalizer sheet: one EqualizerPanel with its title.
 QCoro::Task<> showEqualizerSheet(QWidget* context, EqualizerService* equalizer);
 // The output-device dialog; completes when it closes. A failing switch leaves it open and the
