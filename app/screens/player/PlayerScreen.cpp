@@ -410,7 +410,7 @@ PlayerScreen::PlayerScreen(PlayerService* player, SettingsService* settings, Equ
     m_cover->setCursor(Qt::PointingHandCursor);
     m_cover->installEventFilter(this);
     const CoverShadow::Look shadowLook{coverRadius, QColor(0, 0, 0, 140), QPointF(0, 24), 50};
-    m_coverShadow = new CoverShadow(m_cover, shadowLook);
+    m_coverShadow = new CoverShadow(m_cover, shadowLook, m_body);
     m_cover->setSharedShadow({shadowLook.color, shadowLook.offset, shadowLook.blurRadius}, m_coverShadow);
     m_visualizer = new AudioVisualizer(player, visualizer, performance, Kit::accent(this), 36, m_leftColumn);
     m_details = new PlayerDetails(player);
