@@ -199,12 +199,29 @@ void NavigationShell::buildNextPage()
         setPageShown(page, int(next) == m_root->currentTab());
     });
     if (pagesBuilt()) {
-        // Stacked in tab order, as if all had been built at once.
-        for (QWidget* page : std::as_const(m_pages))
-            page->raise();
+        // Stacked in tab order, as if all had been built at once. Raising a page, even a hidden
+        // one, has the whole tab area painted again, so pages already in order stay as they are.
+        if (!stackedInTabOrder()) {
+            for (QWidget* page : std::as_const(m_pages))
+                page->raise();
+        }
     } else if (m_pages[next]) {
         QTimer::singleShot(0, this, &NavigationShell::buildNextPage);
     }
+}
+
+bool NavigationShell::stackedInTabOrder() const
+{
+    qsizetype next = 0;
+    for (QObject* child : m_tabs->children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (!widget || !m_pages.contains(widget))
+            continue;
+        if (next >= m_pages.size() || widget != m_pages[next])
+            return false;
+        ++next;
+    }
+    return next == m_pages.size();
 }
 
 void NavigationShell::buildAllPages()

@@ -50,6 +50,7 @@ private:
     QWidget* makePage(int tab);
     QWidget* buildPage(int tab);
     void buildNextPage();
+    bool stackedInTabOrder() const;
     void buildAllPages();
     void setPageShown(QWidget* page, bool shown);
     void layoutShell();

@@ -155,6 +155,7 @@ private:
     SettingsScope* m_settingsScope = nullptr;
     PictureScope* m_pictureScope = nullptr;
     QTranslator* m_qtTranslator = nullptr;
+    QString m_qtTranslatorCode;
     QPointer<RootKeyFilter> m_keys;
     QWidget* m_windowContent = nullptr;
     BackdropHost* m_backdrop = nullptr;

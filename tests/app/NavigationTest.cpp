@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -20,6 +21,27 @@ using tavix::test::spinUntil;
 namespace {
 
 class NavigationTest : public RootFixture {};
+
+// Counts the paints of a widget that cover most of it.
+class FullPaints : public QObject {
+public:
+    explicit FullPaints(QWidget* widget) : m_widget(widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::Paint) {
+            const QRect painted = static_cast<QPaintEvent*>(event)->region().boundingRect();
+            if (painted.width() * painted.height() * 2 > m_widget->width() * m_widget->height())
+                ++count;
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_widget;
+};
 
 TEST(NavOrderTest, StoredOrderIsAcceptedOnlyAsFiveDifferentTabs)
 {
@@ -171,6 +193,18 @@ TEST_F(NavigationTest, TheOtherTabsPagesFollowTheFirstFrameHiddenAndInTabOrder)
     NavigationShell* second = root->shell();
     EXPECT_TRUE(spinUntil([second] { return second->page(4)->isVisible(); }));
     EXPECT_FALSE(second->page(0)->isVisible());
+}
+
+TEST_F(NavigationTest, TheStartUpPaintsTheShellOnceWhileTheOtherPagesAreBuilt)
+{
+    makeRoot(1280, 800, false);
+    NavigationShell* shell = root->shell();
+    FullPaints paints(shell);
+    window->show();
+    ASSERT_TRUE(spinUntil([&] { return paints.count > 0; }));
+    ASSERT_TRUE(spinUntil([shell] { return shell->pagesBuilt(); }));
+    settle(200);
+    EXPECT_EQ(paints.count, 1);
 }
 
 // A page that hides with the focus in it would hand the focus down the window's chain to a
