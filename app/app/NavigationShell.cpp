@@ -1,6 +1,5 @@
 #include "app/NavigationShell.h"
 
-#include <QApplication>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
@@ -23,6 +22,7 @@
 #include "services/sync/LibrarySyncService.h"
 #include "services/theme/ThemeController.h"
 #include "widgets/backdrop/GlassPanel.h"
+#include "widgets/kit/pages/FocusHandover.h"
 #include "widgets/kit/style/Icons.h"
 #include "widgets/kit/text/OptionalText.h"
 #include "widgets/library/LibraryRefreshState.h"
@@ -199,12 +199,29 @@ void NavigationShell::buildNextPage()
         setPageShown(page, int(next) == m_root->currentTab());
     });
     if (pagesBuilt()) {
-        // Stacked in tab order, as if all had been built at once.
-        for (QWidget* page : std::as_const(m_pages))
-            page->raise();
+        // Stacked in tab order, as if all had been built at once. Raising a page, even a hidden
+        // one, has the whole tab area painted again, so pages already in order stay as they are.
+        if (!stackedInTabOrder()) {
+            for (QWidget* page : std::as_const(m_pages))
+                page->raise();
+        }
     } else if (m_pages[next]) {
         QTimer::singleShot(0, this, &NavigationShell::buildNextPage);
     }
+}
+
+bool NavigationShell::stackedInTabOrder() const
+{
+    qsizetype next = 0;
+    for (QObject* child : m_tabs->children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (!widget || !m_pages.contains(widget))
+            continue;
+        if (next >= m_pages.size() || widget != m_pages[next])
+            return false;
+        ++next;
+    }
+    return next == m_pages.size();
 }
 
 void NavigationShell::buildAllPages()
@@ -264,16 +281,8 @@ void NavigationShell::showTab(bool animate)
     if (!m_pages.value(current))
         buildAllPages();
     TabEntrance::finishAll(m_tabs);
-    // A page hidden with the focus in it hands the focus down the window's chain, to a button
-    // of the player bar, which then shows its ring and takes the next key. The tab stack holds
-    // it until the new page shows.
-    if (QWidget* focus = QApplication::focusWidget(); focus && focus != m_tabs && m_tabs->isAncestorOf(focus)) {
-        QWidget* page = m_pages.value(current);
-        if (!page || !(focus == page || page->isAncestorOf(focus))) {
-            m_tabs->setFocus(Qt::OtherFocusReason);
-            m_focusWaits = true;
-        }
-    }
+    if (FocusHandover::park(m_tabs, m_pages.value(current), m_tabs))
+        m_focusWaits = true;
     for (int i = 0; i < m_pages.size(); ++i) {
         if (QWidget* page = m_pages[i])
             setPageShown(page, i == current);
@@ -295,15 +304,7 @@ void NavigationShell::focusInto(QWidget* page)
     if (!m_focusWaits)
         return;
     m_focusWaits = false;
-    if (QApplication::focusWidget() != m_tabs)
-        return; // the user has moved it meanwhile
-    // The part of the page that had the focus last, else the page itself: no ring appears
-    // until the user moves on with Tab.
-    QWidget* last = page->focusWidget();
-    if (last && last != page && last->isVisibleTo(page) && last->isEnabled())
-        last->setFocus(Qt::OtherFocusReason);
-    else
-        page->setFocus(Qt::OtherFocusReason);
+    FocusHandover::handTo(page, m_tabs);
 }
 
 bool NavigationShell::eventFilter(QObject* watched, QEvent* event)

@@ -50,6 +50,7 @@ private:
     QWidget* makePage(int tab);
     QWidget* buildPage(int tab);
     void buildNextPage();
+    bool stackedInTabOrder() const;
     void buildAllPages();
     void setPageShown(QWidget* page, bool shown);
     void layoutShell();
@@ -73,6 +74,6 @@ private:
     bool m_pagesQueued = false;
     bool m_wide = true;
     int m_shownTab = -1;
-    // The focus left a page that hid and waits on the tab stack for the next page to show.
+    // The focus of a page that hid waits on the tab stack for the next page to show.
     bool m_focusWaits = false;
 };

@@ -184,15 +184,19 @@ QMap<QString, QString> TavixMusicApp::trayLabels() const
 
 void TavixMusicApp::applyLanguage()
 {
-    // Qt's own texts (standard buttons, text-field menus) follow the language.
+    // Qt's own texts (standard buttons, text-field menus) follow the language. Changing the
+    // translators repaints every widget, so the same language keeps the one in place.
+    const QString code = locale()->code();
     if (!m_qtTranslator) {
         m_qtTranslator = new QTranslator(this);
-    } else {
+    } else if (code != m_qtTranslatorCode) {
         QCoreApplication::removeTranslator(m_qtTranslator);
     }
-    if (m_qtTranslator->load(
-            QStringLiteral("qtbase_") + locale()->code(), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(m_qtTranslator);
+    if (code != m_qtTranslatorCode) {
+        m_qtTranslatorCode = code;
+        if (m_qtTranslator->load(QStringLiteral("qtbase_") + code, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(m_qtTranslator);
+    }
     if (desktop())
         desktop()->setLabels(trayLabels());
     if (m_shell)

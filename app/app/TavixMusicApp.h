@@ -151,6 +151,7 @@ private:
     LocaleScope* m_localeScope = nullptr;
     SettingsScope* m_settingsScope = nullptr;
     QTranslator* m_qtTranslator = nullptr;
+    QString m_qtTranslatorCode;
     QPointer<RootKeyFilter> m_keys;
     QWidget* m_windowContent = nullptr;
     BackdropHost* m_backdrop = nullptr;

@@ -2,6 +2,7 @@
 // data/ beside the program, joined over the window channel.
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QTimer>
 #include <fontconfig/fontconfig.h>
 #include <string>
@@ -28,6 +29,9 @@ int main(int argc, char** argv)
 
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    // Showing the window opens the session bus for the accessibility bridge and waits for it;
+    // opened on the side while the window is built, it is ready by then.
+    std::jthread busOpening([] { QDBusConnection::sessionBus(); });
 
     SingleInstance instance;
     if (!instance.claim())

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -20,6 +21,27 @@ using tavix::test::spinUntil;
 namespace {
 
 class NavigationTest : public RootFixture {};
+
+// Counts the paints of a widget that cover most of it.
+class FullPaints : public QObject {
+public:
+    explicit FullPaints(QWidget* widget) : m_widget(widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::Paint) {
+            const QRect painted = static_cast<QPaintEvent*>(event)->region().boundingRect();
+            if (painted.width() * painted.height() * 2 > m_widget->width() * m_widget->height())
+                ++count;
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_widget;
+};
 
 TEST(NavOrderTest, StoredOrderIsAcceptedOnlyAsFiveDifferentTabs)
 {
@@ -173,6 +195,18 @@ TEST_F(NavigationTest, TheOtherTabsPagesFollowTheFirstFrameHiddenAndInTabOrder)
     EXPECT_FALSE(second->page(0)->isVisible());
 }
 
+TEST_F(NavigationTest, TheStartUpPaintsTheShellOnceWhileTheOtherPagesAreBuilt)
+{
+    makeRoot(1280, 800, false);
+    NavigationShell* shell = root->shell();
+    FullPaints paints(shell);
+    window->show();
+    ASSERT_TRUE(spinUntil([&] { return paints.count > 0; }));
+    ASSERT_TRUE(spinUntil([shell] { return shell->pagesBuilt(); }));
+    settle(200);
+    EXPECT_EQ(paints.count, 1);
+}
+
 // A page that hides with the focus in it would hand the focus down the window's chain to a
 // button of the player bar, which then shows its focus ring and takes the next key.
 TEST_F(NavigationTest, TheFocusOfALeavingPageGoesToTheNewPageAndComesBack)
@@ -195,6 +229,29 @@ TEST_F(NavigationTest, TheFocusOfALeavingPageGoesToTheNewPageAndComesBack)
             << tab << ": " << (focus ? focus->metaObject()->className() : "nothing");
     }
     EXPECT_EQ(QApplication::focusWidget(), field) << "home gets back the part that had the focus";
+}
+
+TEST_F(NavigationTest, TheFocusOfAPageCoveredByAPushedPageGoesIntoItAndComesBack)
+{
+    // The first-run guide would take the focus for itself.
+    homeStore().setBool(PrefKeys::onboardingDone, true);
+    makeRoot();
+    NavigationShell* shell = root->shell();
+    ASSERT_TRUE(spinUntil([shell] { return shell->pagesBuilt(); }));
+    auto* field = new QLineEdit(shell->page(0));
+    field->show();
+    field->setFocus();
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == field; }, 2000));
+    auto* pushed = new QWidget;
+    root->pageStack()->push(QStringLiteral("playlist"), pushed);
+    ASSERT_TRUE(spinUntil([pushed] { return pushed->isVisible(); }, 5000));
+    // The pushed page, or the frame the stack wraps it in.
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus && (focus == pushed || focus->isAncestorOf(pushed)))
+        << (focus ? focus->metaObject()->className() : "nothing");
+    root->pageStack()->pop();
+    ASSERT_TRUE(spinUntil([field] { return field->isVisible(); }, 5000));
+    EXPECT_EQ(QApplication::focusWidget(), field) << "the page below gets back the part that had the focus";
 }
 
 TEST_F(NavigationTest, PushedPagesGetTheBarOfTheWindowWidthExceptThePlayer)

@@ -108,6 +108,8 @@ protected:
     // nothing of their own.
     void paintEvent(QPaintEvent* event) override
     {
+        watchWindow();
+        m_paintedGeneration = generation();
         // A part the last pass laid in but Qt did not repaint then (outside that pass's region)
         // draws itself again when it is next repainted.
         for (const QPointer<CachedLayer>& layer : std::exchange(m_laid, {})) {
@@ -166,7 +168,29 @@ protected:
         }
     }
 
+    // A repaint of the window between two wash frames (a position tick moving the seek line)
+    // shows the next frame with it: one paint instead of two.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::UpdateRequest && watched == m_window && isVisible()
+            && m_paintedGeneration == generation())
+            m_gradient->takeNextFrameNow();
+        return BackdropView::eventFilter(watched, event);
+    }
+
 private:
+    void watchWindow()
+    {
+        QWidget* win = window();
+        if (win == m_window)
+            return;
+        if (m_window)
+            m_window->removeEventFilter(this);
+        m_window = win;
+        if (win != this)
+            win->installEventFilter(this);
+    }
+
     // The layered parts over the wash in their painting order, where they are whole-pixel placed.
     void collectLayers(QWidget* parent, QPoint origin, QRect clip, double dpr,
         std::vector<SmoothUpscale::Overlay>& overlays, std::vector<CachedLayer*>& laid)
@@ -282,6 +306,8 @@ private:
     std::vector<QPointer<CachedLayer>> m_laid;
     QRegion m_opaque;
     quint64 m_pass = 0;
+    QPointer<QWidget> m_window;
+    quint64 m_paintedGeneration = 0;
 };
 
 IconButton* barButton(const QString& icon, QWidget* parent, const QString& name)
@@ -384,7 +410,7 @@ PlayerScreen::PlayerScreen(PlayerService* player, SettingsService* settings, Equ
     m_cover->setCursor(Qt::PointingHandCursor);
     m_cover->installEventFilter(this);
     const CoverShadow::Look shadowLook{coverRadius, QColor(0, 0, 0, 140), QPointF(0, 24), 50};
-    m_coverShadow = new CoverShadow(m_cover, shadowLook);
+    m_coverShadow = new CoverShadow(m_cover, shadowLook, m_body);
     m_cover->setSharedShadow({shadowLook.color, shadowLook.offset, shadowLook.blurRadius}, m_coverShadow);
     m_visualizer = new AudioVisualizer(player, visualizer, performance, Kit::accent(this), 36, m_leftColumn);
     m_details = new PlayerDetails(player);

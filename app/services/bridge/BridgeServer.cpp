@@ -2,6 +2,8 @@
 
 #include <QTcpSocket>
 
+#include "services/common/Guard.h"
+
 BridgeServer::BridgeServer(Handler handler, BridgeLimits limits, QObject* parent)
     : QObject(parent), m_handler(std::move(handler)), m_limits(limits)
 {
@@ -66,7 +68,7 @@ void BridgeConnection::onReadyRead()
     case BridgeRequestParser::State::Complete:
         m_stage = Stage::Handling;
         m_deadline.stop();
-        serve(m_parser.request());
+        Guard::start(serve(m_parser.request()));
         return;
     }
 }

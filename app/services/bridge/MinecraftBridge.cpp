@@ -14,6 +14,7 @@
 #include "models/library/Song.h"
 #include "services/bridge/BridgeServer.h"
 #include "services/bridge/MinecraftBridgeState.h"
+#include "services/common/Guard.h"
 #include "services/locale/LocaleController.h"
 #include "services/media/LyricsService.h"
 #include "services/playback/PlayerService.h"
@@ -307,7 +308,7 @@ void MinecraftBridge::ensureLyrics()
         duration = d;
     else if (player->duration() > Micros(0))
         duration = wholeMs(player->duration());
-    loadLyrics(song.id, song, duration);
+    Guard::start(loadLyrics(song.id, song, duration));
 }
 
 QCoro::Task<> MinecraftBridge::loadLyrics(QString id, Song song, std::optional<qint64> durationMs)

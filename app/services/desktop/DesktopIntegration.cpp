@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 
 #include "models/library/Song.h"
+#include "services/common/Guard.h"
 #include "services/desktop/PerformanceService.h"
 #include "services/desktop/WindowChannel.h"
 #include "services/playback/PlayerService.h"
@@ -167,7 +168,7 @@ void DesktopIntegration::setLabels(const QMap<QString, QString>& labels)
     if (labels == m_labels)
         return;
     m_labels = labels;
-    sendCloseToTray();
+    Guard::start(sendCloseToTray());
 }
 
 QCoro::Task<> DesktopIntegration::setMiniMode(bool on)
@@ -237,7 +238,7 @@ QCoro::Task<> DesktopIntegration::onCall(QString method, Value argument)
         if (m_player)
             m_player->setWindowVisible(!hidden);
         if (hidden)
-            m_performance.releaseMemory();
+            Guard::start(m_performance.releaseMemory());
         co_return;
     }
     if (method == QLatin1String("media") && argument.isString()) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "models/library/Song.h"
+#include "services/common/Guard.h"
 #include "services/desktop/MediaThumbnail.h"
 #include "services/desktop/WindowChannel.h"
 #include "services/media/CoverArt.h"
@@ -59,7 +60,7 @@ void DesktopIntegration::syncMedia()
         m_thumbnailPath.clear();
     sendMedia(song, playing, position);
     if (newSong)
-        loadMediaThumbnail(song);
+        Guard::start(loadMediaThumbnail(song));
 }
 
 void DesktopIntegration::sendMedia(const Song& song, bool playing, Micros position)

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "channel/Endpoint.h"
+#include "services/common/Guard.h"
 
 using tavix::channel::Endpoint;
 using tavix::channel::MethodCall;
@@ -40,7 +41,8 @@ QCoro::Task<> runHandler(
     WindowChannel::CallHandler handler, QString method, Value argument, std::shared_ptr<Responder> responder)
 {
     try {
-        co_await handler(std::move(method), std::move(argument));
+        auto handling = handler(std::move(method), std::move(argument));
+        co_await std::move(handling);
     } catch (...) {
         // A failing handler still owes the host its empty answer.
     }
@@ -71,7 +73,7 @@ void WindowChannel::connectHost(Sender send)
             return;
         }
         auto shared = std::make_shared<Responder>(std::move(responder));
-        runHandler(m_callHandler, QString::fromStdString(call.method), call.argument, shared);
+        Guard::start(runHandler(m_callHandler, QString::fromStdString(call.method), call.argument, shared));
     });
 }
 

@@ -11,6 +11,18 @@
 #include <QLocale>
 #include <stdexcept>
 
+namespace {
+
+// The language the application's widgets were last told about; views built before any scope
+// read English.
+QString& announcedCode()
+{
+    static QString code = L::fallbackCode;
+    return code;
+}
+
+} // namespace
+
 LocaleScope::LocaleScope(LocaleController* controller, QObject* host)
     : QObject(ScopeLookup<LocaleScope>::hostFor(host)), m_controller(controller), m_host(parent())
 {
@@ -41,8 +53,13 @@ void LocaleScope::apply()
         QGuiApplication::setLayoutDirection(AppLanguage::isRightToLeft(code) ? Qt::RightToLeft : Qt::LeftToRight);
     }
     // The application hands LanguageChange on to every top-level widget and they to their children.
-    if (QCoreApplication* app = QCoreApplication::instance())
+    // Every widget repaints on it, so it goes out only when the language is another one.
+    if (code == announcedCode())
+        return;
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        announcedCode() = code;
         QCoreApplication::postEvent(app, new QEvent(QEvent::LanguageChange));
+    }
 }
 
 LocaleController* LocaleScope::maybeOf(const QObject* context)

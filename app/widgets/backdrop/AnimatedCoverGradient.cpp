@@ -5,6 +5,7 @@
 #include <QRadialGradient>
 #include <QVariantAnimation>
 #include <cmath>
+#include <utility>
 
 #include "services/common/Guard.h"
 #include "services/desktop/PerformanceService.h"
@@ -136,13 +137,28 @@ void AnimatedCoverGradient::gateHostChanged()
 void AnimatedCoverGradient::restart()
 {
     m_timer.stop();
+    m_nextFrameTaken = false;
     const int fps = framesPerSecond();
     if (fps == 0 || !AnimationGate::allows(gateHost()))
         return;
     m_timer.start(1000 / fps);
 }
 
+void AnimatedCoverGradient::takeNextFrameNow()
+{
+    if (!m_timer.isActive() || m_nextFrameTaken)
+        return;
+    m_nextFrameTaken = true;
+    showNow();
+}
+
 void AnimatedCoverGradient::tick()
+{
+    if (!std::exchange(m_nextFrameTaken, false))
+        showNow();
+}
+
+void AnimatedCoverGradient::showNow()
 {
     setTime(double(m_stopwatch.elapsed() % BackdropStyle::gradientCycleMs) / BackdropStyle::gradientCycleMs);
 }

@@ -36,6 +36,10 @@ public:
     double fade() const { return m_fade; }
     // The frame interval in milliseconds, 0 while the blobs stand still.
     int frameInterval() const { return m_timer.isActive() ? m_timer.interval() : 0; }
+    // While the blobs move: shows the frame that is due next now, for a repaint of the window
+    // that comes before it, and skips it when it falls due. A repaint then costs no paint of
+    // its own; the frames keep their rate.
+    void takeNextFrameNow();
 
     void paintLayer(QPainter& painter, const QRectF& area) override;
     bool settled() const override { return !m_loading; }
@@ -56,6 +60,7 @@ private:
     QCoro::Task<> load();
     void restart();
     void tick();
+    void showNow();
     void updateColours();
 
     PerformanceService& m_performance;
@@ -67,6 +72,7 @@ private:
     double m_time = 0.1;
     double m_fade = 0;
     bool m_loading = false;
+    bool m_nextFrameTaken = false;
     QElapsedTimer m_stopwatch;
     QTimer m_timer;
     QPointer<QVariantAnimation> m_fadeIn;

@@ -91,6 +91,34 @@ TEST_F(PlayerScreenTest, TheLayoutAndTheToggleFollowTheWidths)
     EXPECT_TRUE(s->lyricsToggle()->isVisibleTo(s));
 }
 
+// The shadow reaches past the cover's sides; where the cover is as wide as its column, the
+// column must not cut the shadow off in straight edges there.
+TEST_F(PlayerScreenTest, NothingAroundTheCoverCutsItsShadowOff)
+{
+    playTones({tone("a")});
+    for (const int width : {900, 1280, 600}) {
+        SCOPED_TRACE(width);
+        PlayerScreen* s = screen(width, false, 800);
+        CoverShadow* shadow = s->coverShadow();
+        ASSERT_TRUE(shadow->isVisibleTo(s));
+        // Where the shadow may paint: its own rectangle inside every widget above it, up to the page.
+        QRect clip = shadow->rect();
+        for (QWidget* w = shadow; w != s; w = w->parentWidget())
+            clip &= QRect(shadow->mapFrom(w->parentWidget(), QPoint(0, 0)), w->parentWidget()->size());
+        const QImage picture = shadow->grab().toImage();
+        const double dpr = picture.devicePixelRatio();
+        int cut = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                if (qAlpha(picture.pixel(x, y)) > 8 && !clip.contains(QPoint(int(x / dpr), int(y / dpr))))
+                    ++cut;
+            }
+        }
+        EXPECT_EQ(cut, 0) << "the shadow lies in " << shadow->geometry().width() << " px, shown in " << clip.width();
+        delete s;
+    }
+}
+
 TEST_F(PlayerScreenTest, LyricsFirstInNarrowWindowsAndTheCoverTapOpensThem)
 {
     playTones({tone("a")});
@@ -105,7 +133,7 @@ TEST_F(PlayerScreenTest, LyricsFirstInNarrowWindowsAndTheCoverTapOpensThem)
     // The shadow lies under the cover, reaching further below it than above.
     CoverShadow* shadow = narrow->coverShadow();
     EXPECT_TRUE(shadow->isVisibleTo(narrow));
-    const QRect cover = narrow->cover()->geometry();
+    const QRect cover(narrow->cover()->mapTo(shadow->parentWidget(), QPoint(0, 0)), narrow->cover()->size());
     EXPECT_TRUE(shadow->geometry().contains(cover));
     EXPECT_GT(shadow->geometry().bottom() - cover.bottom(), cover.top() - shadow->geometry().top());
     const int renders = shadow->renders();

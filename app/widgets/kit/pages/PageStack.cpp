@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "widgets/kit/motion/AnimationGate.h"
+#include "widgets/kit/pages/FocusHandover.h"
 #include "widgets/kit/pages/PageGuard.h"
 #include "widgets/kit/pages/PageTransition.h"
 #include "widgets/kit/pages/SharedFlight.h"
@@ -142,6 +143,7 @@ void PageStack::showTop(QWidget* previous, bool forward, bool animate)
     QPixmap from;
     if (moving)
         from = snapshot(previous);
+    const bool parked = FocusHandover::park(this, next, this);
     for (const Entry& entry : m_entries) {
         if (entry.shown && entry.shown != next)
             entry.shown->hide();
@@ -150,6 +152,8 @@ void PageStack::showTop(QWidget* previous, bool forward, bool animate)
         previous->hide();
     next->show();
     next->raise();
+    if (parked)
+        FocusHandover::handTo(next, this);
     if (moving) {
         const QPixmap to = snapshot(next);
         m_flight = flight;

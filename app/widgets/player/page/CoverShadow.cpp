@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <functional>
 
-CoverShadow::CoverShadow(QWidget* cover, const Look& look)
-    : QWidget(cover->parentWidget()), m_cover(cover), m_look(look)
+CoverShadow::CoverShadow(QWidget* cover, const Look& look, QWidget* holder)
+    : QWidget(holder ? holder : cover->parentWidget()), m_cover(cover), m_look(look)
 {
     setObjectName(QStringLiteral("playerCoverShadow"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -86,9 +86,18 @@ void CoverShadow::follow()
         update();
     }
     const QSize size = m_picture.isNull() ? QSize() : (QSizeF(m_picture.size()) / dpr).toSize();
-    setGeometry(QRect(m_cover->pos() + m_origin, size));
+    setGeometry(QRect(m_cover->mapTo(parentWidget(), QPoint()) + m_origin, size));
     setVisible(m_cover->isVisibleTo(parentWidget()) && !m_picture.isNull());
-    stackUnder(m_cover);
+    if (QWidget* branch = coverBranch())
+        stackUnder(branch);
+}
+
+QWidget* CoverShadow::coverBranch() const
+{
+    QWidget* branch = m_cover;
+    while (branch && branch->parentWidget() != parentWidget())
+        branch = branch->parentWidget();
+    return branch;
 }
 
 bool CoverShadow::eventFilter(QObject* watched, QEvent* event)

@@ -6,10 +6,13 @@
 #include <QPointer>
 #include <QWidget>
 
-// The soft shadow under the player's cover, drawn by a sibling behind it. A graphics effect on
+// The soft shadow under the player's cover, drawn by a widget behind it. A graphics effect on
 // the cover would render the cover offscreen and blur it again on every repaint of what lies
 // behind (the moving backdrop repaints many times a second); this one blurs once per cover size
 // and then only copies its picture. It follows the cover's place, size and visibility.
+//
+// It lives in `holder`, the cover's parent or a wider ancestor: the shadow reaches past the
+// cover's sides, and a parent no wider than the cover would cut it off there.
 class CoverShadow : public QWidget {
     Q_OBJECT
 public:
@@ -20,7 +23,7 @@ public:
         double blurRadius = 0;
     };
 
-    CoverShadow(QWidget* cover, const Look& look);
+    CoverShadow(QWidget* cover, const Look& look, QWidget* holder = nullptr);
 
     // Takes the cover's place, size and visibility now (a cover hidden before it was first
     // shown sends no event).
@@ -38,6 +41,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The child of the holder that is or holds the cover: the shadow lies just under it.
+    QWidget* coverBranch() const;
+
     QPointer<QWidget> m_cover;
     Look m_look;
     QImage m_picture;

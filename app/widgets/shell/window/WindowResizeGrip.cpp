@@ -66,12 +66,20 @@ void WindowResizeGrip::mouseReleaseEvent(QMouseEvent* event)
 
 void WindowResizeGrip::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor line = Qt::white;
-    line.setAlphaF(ChromeStyle::gripLineOpacity);
-    painter.setPen(QPen(line, ChromeStyle::gripLineWidth));
-    const double s = ChromeStyle::gripSize;
-    for (int i = 1; i <= 3; ++i)
-        painter.drawLine(QPointF(s - i * s / 4, s - 2), QPointF(s - 2, s - i * s / 4));
+    // Whatever moves under the grip repaints it with every frame: its lines are stroked once.
+    const double dpr = devicePixelRatioF();
+    if (m_lines.isNull() || m_lines.devicePixelRatio() != dpr) {
+        m_lines = QPixmap((QSizeF(size()) * dpr).toSize());
+        m_lines.setDevicePixelRatio(dpr);
+        m_lines.fill(Qt::transparent);
+        QPainter painter(&m_lines);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor line = Qt::white;
+        line.setAlphaF(ChromeStyle::gripLineOpacity);
+        painter.setPen(QPen(line, ChromeStyle::gripLineWidth));
+        const double s = ChromeStyle::gripSize;
+        for (int i = 1; i <= 3; ++i)
+            painter.drawLine(QPointF(s - i * s / 4, s - 2), QPointF(s - 2, s - i * s / 4));
+    }
+    QPainter(this).drawPixmap(0, 0, m_lines);
 }

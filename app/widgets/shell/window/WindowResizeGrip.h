@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QPoint>
 
 #include "widgets/shell/window/WindowFollower.h"
@@ -30,4 +31,5 @@ private:
     bool m_dragging = false;
     // Global positions: the grip moves with the corner, so local ones would feed back.
     QPoint m_last;
+    QPixmap m_lines;
 };
