@@ -94,7 +94,7 @@ int main(int argc, char** argv)
         qputenv(QByteArray("TAVIX_ENDPOINT_") + name, "http://127.0.0.1:9");
     QApplication app(argc, argv);
     AppPaths::applyIdentity();
-    Endpoints::reload();
+    Endpoints::reloadForTesting();
     const QString file = QString::fromLocal8Bit(argv[1]);
     const double seconds = QString::fromLocal8Bit(argv[2]).toDouble();
     const QString mode = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();

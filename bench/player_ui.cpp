@@ -154,7 +154,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     AppPaths::applyIdentity();
-    Endpoints::reload();
+    Endpoints::reloadForTesting();
     const int seconds = argc > 1 ? std::max(5, QString::fromLocal8Bit(argv[1]).toInt()) : 60;
 
     const QString audio = home.filePath(QStringLiteral("tone.wav"));

@@ -16,7 +16,7 @@ public:
           m_had(qEnvironmentVariableIsSet(m_variable.constData())), m_saved(qgetenv(m_variable.constData()))
     {
         qputenv(m_variable.constData(), base.toUtf8());
-        Endpoints::reload();
+        Endpoints::reloadForTesting();
     }
     ~EndpointOverride()
     {
@@ -24,7 +24,7 @@ public:
             qputenv(m_variable.constData(), m_saved);
         else
             qunsetenv(m_variable.constData());
-        Endpoints::reload();
+        Endpoints::reloadForTesting();
     }
     EndpointOverride(const EndpointOverride&) = delete;
     EndpointOverride& operator=(const EndpointOverride&) = delete;

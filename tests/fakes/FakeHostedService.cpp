@@ -73,7 +73,7 @@ FakeHostedService::FakeHostedService()
     m_hadEndpoint = qEnvironmentVariableIsSet(kEndpointVariable);
     m_savedEndpoint = qgetenv(kEndpointVariable);
     qputenv(kEndpointVariable, baseUrl().toUtf8());
-    Endpoints::reload();
+    Endpoints::reloadForTesting();
     m_peer.onPrefix("*", QStringLiteral("/music/")).handle([this](const PeerRequest& r) { return dispatch(r); });
     addAccountRoutes();
     addLibraryRoutes();
@@ -87,7 +87,7 @@ FakeHostedService::~FakeHostedService()
         qputenv(kEndpointVariable, m_savedEndpoint);
     else
         qunsetenv(kEndpointVariable);
-    Endpoints::reload();
+    Endpoints::reloadForTesting();
 }
 
 QString FakeHostedService::baseUrl() const

@@ -38,7 +38,7 @@ FakeLrclib::FakeLrclib()
     m_hadVariable = qEnvironmentVariableIsSet(variable.constData());
     m_savedVariable = qgetenv(variable.constData());
     qputenv(variable.constData(), m_peer.baseUrl().toUtf8());
-    Endpoints::reload();
+    Endpoints::reloadForTesting();
     m_peer.on("GET", QStringLiteral("/api/search")).handle([this](const PeerRequest& r) { return respond(r); });
 }
 
@@ -49,7 +49,7 @@ FakeLrclib::~FakeLrclib()
         qputenv(variable.constData(), m_savedVariable);
     else
         qunsetenv(variable.constData());
-    Endpoints::reload();
+    Endpoints::reloadForTesting();
 }
 
 void FakeLrclib::answer(const Params& params, const QJsonArray& results)

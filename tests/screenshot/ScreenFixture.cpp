@@ -88,7 +88,7 @@ ScreenFixture::~ScreenFixture() = default;
 bool ScreenFixture::signIn()
 {
     using tavix::test::FakeHostedService;
-    SecureStore::setBackend(std::make_shared<tavix::test::MemorySecretBackend>());
+    m_store->secrets().setBackend(std::make_shared<tavix::test::MemorySecretBackend>());
     m_hosted = std::make_unique<FakeHostedService>();
     tavix::test::FakeUser& owner = m_hosted->addUser(QStringLiteral("u1"), QStringLiteral("Amira Haddad"),
         QStringLiteral("amira@example.com"), QStringLiteral("amira"), QStringLiteral("pw-amira"));

@@ -201,7 +201,7 @@ int main(int argc, char** argv)
         if (qEnvironmentVariableIsEmpty(variable.constData()))
             qputenv(variable.constData(), Endpoints::unreachableBase().toLatin1());
     }
-    Endpoints::reload();
+    Endpoints::reloadForTesting();
 
     QApplication app(argc, argv);
     AppPaths::applyIdentity();

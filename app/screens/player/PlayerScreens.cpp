@@ -32,7 +32,7 @@ const char* const sampleLyrics =
 LyricsService* prepareLyrics(ScreenContext& context, QObject* page)
 {
     qputenv("TAVIX_ENDPOINT_LRCLIB", "http://127.0.0.1:9");
-    Endpoints::reload();
+    Endpoints::reloadForTesting();
     auto* player = context.service<PlayerService>();
     if (player && player->currentSong() && !player->currentSong()->isRemote()) {
         QFile sidecar(LyricsService::sidecarPath(player->currentSong()->streamUrl));

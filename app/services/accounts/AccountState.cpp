@@ -51,14 +51,14 @@ QCoro::Task<> AccountService::load()
 {
     QPointer<AccountService> self(this);
     m_accounts.clear();
-    auto readingAccounts = SecureStore::readOrMigrate(kAccountsSecure, kAccountsLegacy, &m_store);
+    auto readingAccounts = m_store.secrets().readOrMigrate(kAccountsSecure, kAccountsLegacy);
     const std::optional<QString> accountsText = co_await std::move(readingAccounts);
     if (!self)
         co_return;
     QList<SavedAccount> loaded;
     decodeAccounts(accountsText.value_or(QStringLiteral("[]")), loaded);
 
-    auto readingDevices = SecureStore::readOrMigrate(kDevicesSecure, kDevicesLegacy, &m_store);
+    auto readingDevices = m_store.secrets().readOrMigrate(kDevicesSecure, kDevicesLegacy);
     const std::optional<QString> devicesText = co_await std::move(readingDevices);
     if (!self)
         co_return;
@@ -198,7 +198,7 @@ QCoro::Task<> AccountService::save()
             list.append(account.toJson());
         const std::optional<QString> activeId = self->m_activeId;
         const QPointer<PreferencesStore> prefs(&self->m_store);
-        auto writing = SecureStore::write(kAccountsSecure, list.toJsonText());
+        auto writing = prefs->secrets().write(kAccountsSecure, list.toJsonText());
         co_await std::move(writing);
         if (!prefs)
             co_return;
@@ -226,7 +226,7 @@ QCoro::Task<> AccountService::saveDevices()
         for (const auto& [userId, token] : self->m_deviceTokens)
             map.insert(userId, token);
         const QPointer<PreferencesStore> prefs(&self->m_store);
-        auto writing = SecureStore::write(kDevicesSecure, map.toJsonText());
+        auto writing = prefs->secrets().write(kDevicesSecure, map.toJsonText());
         co_await std::move(writing);
         if (prefs)
             prefs->remove(kDevicesLegacy);

@@ -8,6 +8,7 @@
 
 namespace {
 
+// What the process environment says; the environment is the process's, and so is this.
 struct Overrides {
     bool loaded = false;
     QHash<Endpoint, QString> bases;
@@ -121,7 +122,7 @@ QStringList Endpoints::environmentErrors()
     return state.errors;
 }
 
-void Endpoints::reload()
+void Endpoints::reloadForTesting()
 {
     QMutexLocker locker(&overridesLock());
     load(overrides());

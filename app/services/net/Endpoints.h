@@ -23,7 +23,8 @@ enum class Endpoint {
 // variable TAVIX_ENDPOINT_<NAME> (so tests reach fakes on loopback), but only to an http or
 // https address on 127.0.0.1, ::1 or localhost. A refused override is reported on the console
 // and resolves to a loopback port nothing listens on, so a mistyped override never sends
-// traffic to the real peer or anywhere else.
+// traffic to the real peer or anywhere else. The overrides are a table of the process's own
+// environment, so they are kept once for the process rather than by an owner.
 class Endpoints {
 public:
     // The base address, without a trailing slash.
@@ -40,8 +41,9 @@ public:
 
     // The refusals of the environment's overrides, one message each; empty when all are fine.
     static QStringList environmentErrors();
-    // Reads the environment again (the first use reads it once).
-    static void reload();
+    // Reads the environment again (the first use reads it once): for tests and fixtures that
+    // point a peer at a fake after the start.
+    static void reloadForTesting();
 
     // The base address an override value stands for (normalised, no trailing slash), or none
     // when the value is not an acceptable loopback address.

@@ -245,9 +245,9 @@ QCoro::Task<std::optional<MusicSearch::Keys>> MusicSearch::spotifyKeys()
 {
     // Taken before the first wait: the store outlives this object, which may go meanwhile.
     PreferencesStore& prefs = m_store;
-    auto idTask = SecureStore::readOrMigrate(idSecret, idLegacy, &prefs);
+    auto idTask = prefs.secrets().readOrMigrate(idSecret, idLegacy);
     const std::optional<QString> id = co_await std::move(idTask);
-    auto secretTask = SecureStore::readOrMigrate(secretSecret, secretLegacy, &prefs);
+    auto secretTask = prefs.secrets().readOrMigrate(secretSecret, secretLegacy);
     const std::optional<QString> secret = co_await std::move(secretTask);
     const QString idText = id.value_or(QString()).trimmed();
     const QString secretText = secret.value_or(QString()).trimmed();
@@ -259,9 +259,9 @@ QCoro::Task<std::optional<MusicSearch::Keys>> MusicSearch::spotifyKeys()
 QCoro::Task<> MusicSearch::saveSpotifyKeys(QString id, QString secret)
 {
     PreferencesStore& prefs = m_store;
-    auto idTask = SecureStore::write(idSecret, id.trimmed());
+    auto idTask = prefs.secrets().write(idSecret, id.trimmed());
     co_await std::move(idTask);
-    auto secretTask = SecureStore::write(secretSecret, secret.trimmed());
+    auto secretTask = prefs.secrets().write(secretSecret, secret.trimmed());
     co_await std::move(secretTask);
     prefs.remove(idLegacy);
     prefs.remove(secretLegacy);

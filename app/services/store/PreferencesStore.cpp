@@ -9,6 +9,8 @@
 #include <sqlite3.h>
 
 #include "services/common/AppPaths.h"
+#include "services/store/ParsedSongs.h"
+#include "services/store/SecureStore.h"
 
 namespace {
 
@@ -41,7 +43,9 @@ QString sqliteMessage(sqlite3* db)
 
 } // namespace
 
-PreferencesStore::PreferencesStore(QString filePath, QObject* parent) : QObject(parent), m_filePath(std::move(filePath))
+PreferencesStore::PreferencesStore(QString filePath, QObject* parent)
+    : QObject(parent), m_filePath(std::move(filePath)), m_secrets(std::make_unique<SecureStore>(*this)),
+      m_parsedSongs(std::make_unique<ParsedSongs>())
 {
     open();
 }

@@ -13,6 +13,9 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 // A write the store could not complete.
+class ParsedSongs;
+class SecureStore;
+
 class PreferencesError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -61,6 +64,12 @@ public:
     // True when no file could be used at all and the store lives in memory only.
     bool inMemoryOnly() const { return m_inMemory; }
 
+    // The protected half of the preferences: the secrets of this run, with the values older
+    // data kept here moving over.
+    SecureStore& secrets() const { return *m_secrets; }
+    // The library's song records parsed from the text this store holds.
+    ParsedSongs& parsedSongs() const { return *m_parsedSongs; }
+
 Q_SIGNALS:
     // After the key's value was written or removed.
     void keyChanged(const QString& key);
@@ -81,4 +90,6 @@ private:
     sqlite3_stmt* m_upsert = nullptr;
     sqlite3_stmt* m_delete = nullptr;
     QHash<QString, PrefValue> m_cache;
+    std::unique_ptr<SecureStore> m_secrets;
+    std::unique_ptr<ParsedSongs> m_parsedSongs;
 };

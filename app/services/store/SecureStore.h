@@ -1,40 +1,52 @@
 #pragma once
 
 #include <QCoroTask>
-#include <QPointer>
 #include <QString>
 #include <memory>
 #include <optional>
 
-#include "services/store/PreferencesStore.h"
 #include "services/store/SecretBackend.h"
 
+class PreferencesStore;
+
 // The system's secrets (saved accounts, trusted devices, the Spotify client id and secret) in the
-// platform's protected store. The first failure of that store switches the rest of the run to
+// platform's protected store. The first failure of that store switches the rest of its life to
 // a table in memory; no error of the protected store reaches a caller, and no secret is ever
 // written in plain text. Values that older data kept in the preferences move over on reading.
+// The preferences store owns one for the run; a test may make its own.
 class SecureStore {
 public:
+    // Over `prefs` for the values older data kept there; the backend is the platform's
+    // (QtKeychain) when none is given. Tasks still running when it goes finish on their own.
+    explicit SecureStore(PreferencesStore& prefs, std::shared_ptr<SecretBackend> backend = nullptr);
+    ~SecureStore();
+    SecureStore(const SecureStore&) = delete;
+    SecureStore& operator=(const SecureStore&) = delete;
+
     // Completes when the value is stored: in the protected store, or in memory after a failure.
-    static QCoro::Task<void> write(QString name, QString value);
+    QCoro::Task<void> write(QString name, QString value);
     // The value under the name, or none; a value under "secure_" + name in the preferences is
     // moved into the protected store. The preferences are looked at only after the protected
     // read, and not at all once they are gone.
-    static QCoro::Task<std::optional<QString>> read(QString name, QPointer<PreferencesStore> prefs);
+    QCoro::Task<std::optional<QString>> read(QString name);
     // As read; when there is no value, the value of the plain preference key moves over. The
     // plain key goes only once the value has reached the protected store.
-    static QCoro::Task<std::optional<QString>> readOrMigrate(
-        QString name, QString plainKey, QPointer<PreferencesStore> prefs);
+    QCoro::Task<std::optional<QString>> readOrMigrate(QString name, QString plainKey);
 
-    // True once the protected store has failed in this run.
-    static bool failed();
+    // True once the protected store has failed.
+    bool failed() const;
 
-    // The protected store in use (by default the platform's, through QtKeychain).
-    static void setBackend(std::shared_ptr<SecretBackend> backend);
-    // Forgets the failure and the in-memory table and goes back to the platform's store.
-    static void reset();
+    // The protected store in use from now on.
+    void setBackend(std::shared_ptr<SecretBackend> backend);
 
 private:
-    // Whether the value reached the protected store (false: it went to memory).
-    static QCoro::Task<bool> store(QString name, QString value);
+    struct State;
+    // The tasks hold the state, not the store: they may outlive it.
+    static QCoro::Task<bool> store(std::shared_ptr<State> state, QString name, QString value);
+    static QCoro::Task<void> writeTo(std::shared_ptr<State> state, QString name, QString value);
+    static QCoro::Task<std::optional<QString>> readFrom(std::shared_ptr<State> state, QString name);
+    static QCoro::Task<std::optional<QString>> readOrMigrateFrom(
+        std::shared_ptr<State> state, QString name, QString plainKey);
+
+    std::shared_ptr<State> m_state;
 };

@@ -1,9 +1,9 @@
 // The local songs of the active profile: records, overrides, copies, clean-up and path moves.
 #include <QFileInfo>
 #include <algorithm>
-#include <mutex>
 
 #include "models/json/JsonRead.h"
+#include "services/store/ParsedSongs.h"
 #include "services/store/PathKeySet.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/SettingsService.h"
@@ -15,39 +15,6 @@ QString fileNameOf(const QString& path)
     QString p = path;
     p.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return p.section(QLatin1Char('/'), -1);
-}
-
-// The records of the last stored list read or written, kept with that stored text: the list is
-// read at every scan and library load, and parsing thousands of records costs more than a walk
-// of their folder. Holding the text keeps its buffer alive, so the same buffer means the same
-// text.
-class ParsedSongs {
-public:
-    std::optional<QList<LocalSong>> find(const QString& text)
-    {
-        const std::lock_guard guard(m_lock);
-        if (text.isEmpty() || text.constData() != m_text.constData() || text.size() != m_text.size())
-            return std::nullopt;
-        return m_songs;
-    }
-
-    void remember(const QString& text, const QList<LocalSong>& songs)
-    {
-        const std::lock_guard guard(m_lock);
-        m_text = text;
-        m_songs = songs;
-    }
-
-private:
-    std::mutex m_lock;
-    QString m_text;
-    QList<LocalSong> m_songs;
-};
-
-ParsedSongs& parsedSongs()
-{
-    static ParsedSongs memo;
-    return memo;
 }
 } // namespace
 
@@ -83,10 +50,10 @@ QList<LocalSong> SettingsService::getRawLocalSongs() const
     const std::optional<QString> text = prefs().getString(key(PrefKeys::localSongs));
     if (!text)
         return {};
-    if (std::optional<QList<LocalSong>> known = parsedSongs().find(*text))
+    if (std::optional<QList<LocalSong>> known = prefs().parsedSongs().find(*text))
         return *known;
     QList<LocalSong> songs = readStoredRecords<LocalSong>(text);
-    parsedSongs().remember(*text, songs);
+    prefs().parsedSongs().remember(*text, songs);
     return songs;
 }
 
@@ -116,7 +83,7 @@ void SettingsService::saveLocalSongs(const QList<LocalSong>& songs) const
     const QString storeKey = key(PrefKeys::localSongs);
     prefs().setTextUtf8(storeKey, text);
     if (exact)
-        parsedSongs().remember(*prefs().getString(storeKey), songs);
+        prefs().parsedSongs().remember(*prefs().getString(storeKey), songs);
 }
 
 QList<LocalSong> SettingsService::getLocalSongs() const

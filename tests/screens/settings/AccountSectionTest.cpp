@@ -36,8 +36,7 @@ protected:
                         .interface()
                         ->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"))
                         .value());
-        SecureStore::reset();
-        SecureStore::setBackend(std::make_shared<KeychainBackend>(
+        homeStore().secrets().setBackend(std::make_shared<KeychainBackend>(
             QStringLiteral("Tavix Music test ") + QUuid::createUuid().toString(QUuid::WithoutBraces)));
         hosted = std::make_unique<FakeHostedService>();
         accounts = std::make_unique<AccountService>(homeStore());
@@ -47,7 +46,6 @@ protected:
     {
         SettingsPageTest::TearDown();
         hosted.reset();
-        SecureStore::reset();
     }
     void signIn(const QString& id, const QString& name, const QString& username)
     {

@@ -135,7 +135,7 @@ TEST_F(AccountCallTest, AStallIsATimeOutAndAClosedPortIsNetworkTrouble)
     EXPECT_EQ(dropped->error, "err_network");
 
     qputenv("TAVIX_ENDPOINT_HOSTED_SERVICE", "http://127.0.0.1:9/music");
-    Endpoints::reload();
+    Endpoints::reloadForTesting();
     auto refused = failureOf(accounts.forgotPassword("a@b.cd"));
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->error, "err_network");
@@ -165,7 +165,7 @@ TEST_F(AccountCallTest, ASelfSignedCertificateIsNetworkTrouble)
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
     qputenv("TAVIX_ENDPOINT_HOSTED_SERVICE",
         QStringLiteral("https://127.0.0.1:%1/music").arg(server.serverPort()).toUtf8());
-    Endpoints::reload();
+    Endpoints::reloadForTesting();
 
     AccountService accounts{homeStore()};
     const auto failure = failureOf(accounts.forgotPassword("a@b.cd"));
@@ -185,7 +185,7 @@ TEST_F(AccountCallTest, ADroppedSessionForgetsEveryAccountWithThatToken)
     // Two records hold the same token (an old copy of one session).
     const OrderedJson list =
         OrderedJson::array({stored("ann", shared), stored("bob", shared), stored("cem", hosted->openSession("cem"))});
-    await(SecureStore::write("accounts_secure", list.toJsonText()));
+    await(homeStore().secrets().write("accounts_secure", list.toJsonText()));
     AccountService accounts{homeStore()};
     QSignalSpy notified(&accounts, &AccountService::changed);
     await(accounts.load());

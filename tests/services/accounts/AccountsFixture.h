@@ -31,15 +31,13 @@ protected:
                         ->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"))
                         .value());
         keyringService = QStringLiteral("Tavix Music test ") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        SecureStore::reset();
-        SecureStore::setBackend(std::make_shared<KeychainBackend>(keyringService));
+        homeStore().secrets().setBackend(std::make_shared<KeychainBackend>(keyringService));
         hosted = std::make_unique<FakeHostedService>();
     }
 
     void TearDown() override
     {
         hosted.reset();
-        SecureStore::reset();
         TempHomeTest::TearDown();
     }
 

@@ -67,7 +67,10 @@ private:
 class SavedAccountsTest : public AccountsTest {
 protected:
     PreferencesStore& prefs() { return homeStore(); }
-    void store(const OrderedJson& accounts) { await(SecureStore::write("accounts_secure", accounts.toJsonText())); }
+    void store(const OrderedJson& accounts)
+    {
+        await(homeStore().secrets().write("accounts_secure", accounts.toJsonText()));
+    }
 };
 
 TEST_F(SavedAccountsTest, LoadPicksTheActiveAccountAndSkipsBrokenRecords)
@@ -91,7 +94,7 @@ TEST_F(SavedAccountsTest, LoadPicksTheActiveAccountAndSkipsBrokenRecords)
     EXPECT_FALSE(accounts.active());
 
     // Text that is no JSON at all loads nothing and does not fail.
-    await(SecureStore::write("accounts_secure", "not json"));
+    await(homeStore().secrets().write("accounts_secure", "not json"));
     AccountService again{homeStore()};
     await(again.load());
     EXPECT_TRUE(again.accounts().isEmpty());
@@ -143,7 +146,7 @@ TEST_F(SavedAccountsTest, RemovalAndSwitchingRules)
     EXPECT_EQ(accounts.active()->user.id, "a");
     // The service cannot be reached: signed out all the same.
     qputenv("TAVIX_ENDPOINT_HOSTED_SERVICE", "http://127.0.0.1:9/music");
-    Endpoints::reload();
+    Endpoints::reloadForTesting();
     await(accounts.logout(QString("c")));
     await(accounts.logout());
     EXPECT_TRUE(accounts.accounts().isEmpty());
@@ -239,7 +242,7 @@ TEST_F(SavedAccountsTest, ARefreshAfterSignOutDoesNotBringTheAccountBack)
 TEST_F(SavedAccountsTest, SecureStoreWritesGoOneAtATime)
 {
     auto slow = std::make_shared<SlowBackend>(std::make_shared<KeychainBackend>(keyringService));
-    SecureStore::setBackend(slow);
+    homeStore().secrets().setBackend(slow);
     AccountService accounts{homeStore()};
     signIn(accounts, "a");
     signIn(accounts, "b");

@@ -89,7 +89,7 @@ protected:
             else
                 qunsetenv(variable.constData());
         }
-        Endpoints::reload();
+        Endpoints::reloadForTesting();
     }
 
 private:
@@ -101,7 +101,7 @@ TEST_F(EndpointsEnvironmentTest, OverridesApplyAndRefusalsPointNowhere)
     qputenv("TAVIX_ENDPOINT_LRCLIB", "http://127.0.0.1:4567/");
     qputenv("TAVIX_ENDPOINT_SPOTIFY_API", "https://api.spotify.com.evil.example");
     qputenv("TAVIX_ENDPOINT_YOUTUBE", "");
-    Endpoints::reload();
+    Endpoints::reloadForTesting();
 
     EXPECT_EQ(Endpoints::base(Endpoint::Lrclib), "http://127.0.0.1:4567");
     EXPECT_EQ(Endpoints::url(Endpoint::Lrclib, "/api/search"), QUrl("http://127.0.0.1:4567/api/search"));
@@ -115,7 +115,7 @@ TEST_F(EndpointsEnvironmentTest, OverridesApplyAndRefusalsPointNowhere)
     EXPECT_TRUE(errors.first().contains("https://api.spotify.com.evil.example"));
 
     qunsetenv("TAVIX_ENDPOINT_SPOTIFY_API");
-    Endpoints::reload();
+    Endpoints::reloadForTesting();
     EXPECT_TRUE(Endpoints::environmentErrors().isEmpty());
     EXPECT_EQ(Endpoints::base(Endpoint::SpotifyApi), "https://api.spotify.com");
 }

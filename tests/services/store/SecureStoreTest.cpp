@@ -60,8 +60,7 @@ protected:
         service = QStringLiteral("Tavix Music test ") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         keyring = std::make_shared<KeychainBackend>(service);
         flaky = std::make_shared<FlakyBackend>(keyring);
-        SecureStore::reset();
-        SecureStore::setBackend(flaky);
+        secrets = std::make_unique<SecureStore>(prefs(), flaky);
         consoleLines().clear();
         previousHandler = qInstallMessageHandler(captureMessages);
     }
@@ -69,7 +68,7 @@ protected:
     void TearDown() override
     {
         qInstallMessageHandler(previousHandler);
-        SecureStore::reset();
+        secrets.reset();
         TempHomeTest::TearDown();
     }
 
@@ -79,6 +78,7 @@ protected:
     PreferencesStore& prefs() { return homeStore(); }
 
     QString service;
+    std::unique_ptr<SecureStore> secrets;
     std::shared_ptr<KeychainBackend> keyring;
     std::shared_ptr<FlakyBackend> flaky;
     QtMessageHandler previousHandler = nullptr;
@@ -87,12 +87,12 @@ protected:
 TEST_F(SecureStoreTest, WritesAndReadsThroughTheKeyringNeverInClear)
 {
     const QString secret = QStringLiteral("token-") + QUuid::createUuid().toString(QUuid::Id128);
-    await(SecureStore::write("accounts_secure", secret));
-    EXPECT_EQ(await(SecureStore::read("accounts_secure", &prefs())), secret);
-    await(SecureStore::write("accounts_secure", secret + "-2"));
+    await(secrets->write("accounts_secure", secret));
+    EXPECT_EQ(await(secrets->read("accounts_secure")), secret);
+    await(secrets->write("accounts_secure", secret + "-2"));
     EXPECT_EQ(inKeyring("accounts_secure"), secret + "-2");
 
-    EXPECT_FALSE(SecureStore::failed());
+    EXPECT_FALSE(secrets->failed());
     EXPECT_TRUE(consoleLines().isEmpty()) << consoleLines().join('\n').toStdString();
     EXPECT_TRUE(prefs().keys().isEmpty());
     // The keyring's files are encrypted, and nothing landed in the home folder.
@@ -104,45 +104,44 @@ TEST_F(SecureStoreTest, WritesAndReadsThroughTheKeyringNeverInClear)
 
 TEST_F(SecureStoreTest, ReadOfAnUnknownNameGivesNoneAndWritesNothing)
 {
-    EXPECT_EQ(await(SecureStore::read("devices_secure", &prefs())), std::nullopt);
+    EXPECT_EQ(await(secrets->read("devices_secure")), std::nullopt);
     EXPECT_EQ(inKeyring("devices_secure"), std::nullopt);
     EXPECT_TRUE(prefs().keys().isEmpty());
-    EXPECT_FALSE(SecureStore::failed());
+    EXPECT_FALSE(secrets->failed());
 }
 
 TEST_F(SecureStoreTest, LegacySecureKeyMovesIntoTheKeyring)
 {
     prefs().setString("secure_devices_secure", "{\"d1\":\"t1\"}");
-    EXPECT_EQ(await(SecureStore::read("devices_secure", &prefs())), "{\"d1\":\"t1\"}");
+    EXPECT_EQ(await(secrets->read("devices_secure")), "{\"d1\":\"t1\"}");
     EXPECT_EQ(inKeyring("devices_secure"), "{\"d1\":\"t1\"}");
     EXPECT_FALSE(prefs().contains("secure_devices_secure"));
-    EXPECT_EQ(await(SecureStore::read("devices_secure", &prefs())), "{\"d1\":\"t1\"}");
+    EXPECT_EQ(await(secrets->read("devices_secure")), "{\"d1\":\"t1\"}");
 }
 
 TEST_F(SecureStoreTest, ReadOrMigrateMovesThePlainKey)
 {
     prefs().setString("accounts_v2", "[{\"token\":\"t\"}]");
-    EXPECT_EQ(await(SecureStore::readOrMigrate("accounts_secure", "accounts_v2", &prefs())), "[{\"token\":\"t\"}]");
+    EXPECT_EQ(await(secrets->readOrMigrate("accounts_secure", "accounts_v2")), "[{\"token\":\"t\"}]");
     EXPECT_EQ(inKeyring("accounts_secure"), "[{\"token\":\"t\"}]");
     EXPECT_FALSE(prefs().contains("accounts_v2"));
     // The second call finds it in the keyring.
-    EXPECT_EQ(await(SecureStore::readOrMigrate("accounts_secure", "accounts_v2", &prefs())), "[{\"token\":\"t\"}]");
-    EXPECT_EQ(
-        await(SecureStore::readOrMigrate("spotify_client_id_secure", "spotify_client_id", &prefs())), std::nullopt);
+    EXPECT_EQ(await(secrets->readOrMigrate("accounts_secure", "accounts_v2")), "[{\"token\":\"t\"}]");
+    EXPECT_EQ(await(secrets->readOrMigrate("spotify_client_id_secure", "spotify_client_id")), std::nullopt);
 }
 
 TEST_F(SecureStoreTest, AfterAFailedWriteTheRunKeepsSecretsInMemory)
 {
     flaky->failWrites = true;
-    await(SecureStore::write("spotify_client_secret_secure", "s1"));
-    EXPECT_TRUE(SecureStore::failed());
+    await(secrets->write("spotify_client_secret_secure", "s1"));
+    EXPECT_TRUE(secrets->failed());
     EXPECT_EQ(consoleLines(), QStringList{kFailWrite});
 
     // The protected store is not asked again in this run, even once it works.
     flaky->failWrites = false;
     const int calls = flaky->calls;
-    await(SecureStore::write("spotify_client_secret_secure", "s2"));
-    EXPECT_EQ(await(SecureStore::read("spotify_client_secret_secure", &prefs())), "s2");
+    await(secrets->write("spotify_client_secret_secure", "s2"));
+    EXPECT_EQ(await(secrets->read("spotify_client_secret_secure")), "s2");
     EXPECT_EQ(flaky->calls, calls);
     EXPECT_TRUE(prefs().keys().isEmpty());
     EXPECT_EQ(inKeyring("spotify_client_secret_secure"), std::nullopt);
@@ -153,11 +152,11 @@ TEST_F(SecureStoreTest, AFailedReadFallsBackAndLeavesLegacyKeys)
 {
     flaky->failReads = true;
     prefs().setString("secure_accounts_secure", "legacy");
-    EXPECT_EQ(await(SecureStore::read("accounts_secure", &prefs())), "legacy");
+    EXPECT_EQ(await(secrets->read("accounts_secure")), "legacy");
     EXPECT_EQ(consoleLines(), QStringList{kFailRead});
-    EXPECT_TRUE(SecureStore::failed());
+    EXPECT_TRUE(secrets->failed());
     EXPECT_EQ(prefs().getString("secure_accounts_secure"), "legacy");
-    EXPECT_EQ(await(SecureStore::read("devices_secure", &prefs())), std::nullopt);
+    EXPECT_EQ(await(secrets->read("devices_secure")), std::nullopt);
 }
 
 // A legacy value leaves the preferences only once it sits in the protected store: when the move
@@ -170,14 +169,12 @@ TEST_F(SecureStoreTest, MigrationKeepsThePlainValueWhenTheWriteFails)
     };
     for (const Case c : {Case{"secure_spotify_client_id_secure", false}, Case{"spotify_client_id", true}}) {
         SCOPED_TRACE(c.plainKey);
-        SecureStore::reset();
-        SecureStore::setBackend(flaky);
+        secrets = std::make_unique<SecureStore>(prefs(), flaky);
         consoleLines().clear();
         prefs().setString(c.plainKey, "client-1");
         const auto readIt = [&] {
-            return c.throughReadOrMigrate
-                ? await(SecureStore::readOrMigrate("spotify_client_id_secure", c.plainKey, &prefs()))
-                : await(SecureStore::read("spotify_client_id_secure", &prefs()));
+            return c.throughReadOrMigrate ? await(secrets->readOrMigrate("spotify_client_id_secure", c.plainKey))
+                                          : await(secrets->read("spotify_client_id_secure"));
         };
 
         flaky->failWrites = true;
@@ -189,8 +186,7 @@ TEST_F(SecureStoreTest, MigrationKeepsThePlainValueWhenTheWriteFails)
         EXPECT_EQ(inKeyring("spotify_client_id_secure"), std::nullopt);
 
         // Next run, the store works again.
-        SecureStore::reset();
-        SecureStore::setBackend(flaky);
+        secrets = std::make_unique<SecureStore>(prefs(), flaky);
         flaky->failWrites = false;
         EXPECT_EQ(readIt(), "client-1");
         EXPECT_FALSE(prefs().contains(c.plainKey));
