@@ -271,12 +271,13 @@ TEST_F(PlayerScreenTest, WashFramesRepaintNoPartAboveItUntilThePartChanges)
 // through such a spell, as nothing in them changed.
 TEST_F(PlayerScreenTest, PartsOverTheWashKeepTheirPicturesThroughAnIdleSpell)
 {
-    playTones({tone("a")});
+    playTones({tone("a", 30)});
     PlayerScreen* s = screen(1280, false, 800);
     auto* backdrop = s->findChild<BackdropView*>(QStringLiteral("playerBackdrop"));
     auto* wash = s->findChild<AnimatedCoverGradient*>();
     ASSERT_TRUE(backdrop && wash);
-    // Paused: from then on nothing on the page changes but the wash.
+    // Paused mid-song: from then on nothing on the page changes but the wash.
+    ASSERT_TRUE(spinUntil([&] { return player->playing(); }));
     await(player->togglePlay());
     ASSERT_TRUE(spinUntil([&] { return !player->playing(); }));
     ASSERT_TRUE(spinUntil([&] { return backdrop->settled() && wash->fade() >= 1; }));
@@ -335,11 +336,12 @@ TEST_F(PlayerScreenTest, WashFramesReachTheWindowWithoutPaintingTheParts)
 {
     // The visualizer paints itself over the wash.
     visualizer.setEnabled(false);
-    playTones({tone("a")});
+    playTones({tone("a", 30)});
     PlayerScreen* s = screen(1280, false, 800);
     auto* backdrop = s->findChild<BackdropView*>(QStringLiteral("playerBackdrop"));
     auto* wash = s->findChild<AnimatedCoverGradient*>();
     ASSERT_TRUE(backdrop && wash);
+    ASSERT_TRUE(spinUntil([&] { return player->playing(); }));
     await(player->togglePlay());
     ASSERT_TRUE(spinUntil([&] { return !player->playing(); }));
     ASSERT_TRUE(spinUntil([&] { return backdrop->settled() && wash->fade() >= 1; }));
