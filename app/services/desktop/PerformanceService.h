@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include "models/settings/PerfQuality.h"
+#include "services/desktop/PixmapCacheKeeper.h"
 
 class CoverArt;
 class PreferencesStore;
@@ -70,4 +71,5 @@ private:
     PerfQuality m_quality = PerfQuality::balanced;
     int m_ramMb = 0;
     int m_cpuPercent = 0;
+    PixmapCacheKeeper m_pixmapCacheKeeper;
 };

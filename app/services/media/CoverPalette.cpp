@@ -56,7 +56,8 @@ QCoro::Task<> decodeInto(QByteArray bytes, Completion done)
 
 } // namespace
 
-CoverPalette::CoverPalette(CoverArt& covers) : m_covers(covers), m_cache(std::make_shared<Cache>())
+CoverPalette::CoverPalette(CoverArt& covers, std::shared_ptr<NetworkClient> web)
+    : m_covers(covers), m_web(std::move(web)), m_cache(std::make_shared<Cache>())
 {}
 
 CoverPalette::~CoverPalette() = default;
@@ -128,35 +129,36 @@ QByteArray CoverPalette::pixelsOf(const QImage& image)
 
 QCoro::Task<CoverPalette::Palette> CoverPalette::of(Song song)
 {
-    return paletteOf(m_cache, m_covers, m_limitMs, std::move(song));
+    return paletteOf(m_cache, m_covers, m_web, m_limitMs, std::move(song));
 }
 
 // `covers` is used only before the first wait, while its owner is sure to be there; the table
 // the palette goes into is shared.
 QCoro::Task<CoverPalette::Palette> CoverPalette::paletteOf(
-    std::shared_ptr<Cache> cache, CoverArt& covers, int wholeMs, Song song)
+    std::shared_ptr<Cache> cache, CoverArt& covers, std::shared_ptr<NetworkClient> web, int wholeMs, Song song)
 {
     const QString key = keyOf(song);
     if (cache->palettes.contains(key))
         co_return cache->palettes.value(key);
-    auto computing = compute(covers, wholeMs, song);
+    auto computing = compute(covers, std::move(web), wholeMs, song);
     const Palette palette = co_await std::move(computing);
     cache->store(key, palette);
     co_return palette;
 }
 
-QCoro::Task<CoverPalette::Palette> CoverPalette::compute(CoverArt& covers, int wholeMs, Song song)
+QCoro::Task<CoverPalette::Palette> CoverPalette::compute(
+    CoverArt& covers, std::shared_ptr<NetworkClient> web, int wholeMs, Song song)
 {
-    const std::optional<QUrl> web = RemotePicture::webAddress(song.coverUrl);
+    const std::optional<QUrl> address = RemotePicture::webAddress(song.coverUrl);
     QElapsedTimer clock;
     std::optional<QByteArray> bytes;
-    if (!web) {
+    if (!address) {
         auto loading = covers.load(song.streamUrl);
         bytes = co_await std::move(loading);
         clock.start();
     } else {
         clock.start();
-        auto fetching = RemotePicture::fetch(*web, wholeMs);
+        auto fetching = RemotePicture::fetch(std::move(web), *address, wholeMs);
         bytes = co_await std::move(fetching);
     }
     if (!bytes || bytes->isEmpty())

@@ -8,6 +8,7 @@
 #include <memory>
 
 class CoverArt;
+class NetworkClient;
 struct Song;
 
 // Up to three dominant colours of a song's cover, the weightiest first. Palettes are cached
@@ -22,8 +23,9 @@ public:
     static constexpr int limitMs = 8000;
     static constexpr int maxEntries = 100;
 
-    // The covers of local files come from `covers`, which outlives this object.
-    explicit CoverPalette(CoverArt& covers);
+    // The covers of local files come from `covers`, which outlives this object; covers from
+    // outside are fetched on `web`.
+    CoverPalette(CoverArt& covers, std::shared_ptr<NetworkClient> web);
     ~CoverPalette();
     CoverPalette(const CoverPalette&) = delete;
     CoverPalette& operator=(const CoverPalette&) = delete;
@@ -48,10 +50,12 @@ public:
 private:
     struct Cache;
 
-    static QCoro::Task<Palette> paletteOf(std::shared_ptr<Cache> cache, CoverArt& covers, int wholeMs, Song song);
-    static QCoro::Task<Palette> compute(CoverArt& covers, int wholeMs, Song song);
+    static QCoro::Task<Palette> paletteOf(
+        std::shared_ptr<Cache> cache, CoverArt& covers, std::shared_ptr<NetworkClient> web, int wholeMs, Song song);
+    static QCoro::Task<Palette> compute(CoverArt& covers, std::shared_ptr<NetworkClient> web, int wholeMs, Song song);
 
     CoverArt& m_covers;
+    std::shared_ptr<NetworkClient> m_web;
     std::shared_ptr<Cache> m_cache;
     int m_limitMs = limitMs;
 };

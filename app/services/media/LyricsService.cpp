@@ -2,7 +2,6 @@
 
 #include <QCoroNetworkReply>
 #include <QCoroTimer>
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -25,6 +24,7 @@
 #include "services/common/Guard.h"
 #include "services/media/AudioTags.h"
 #include "services/net/Endpoints.h"
+#include "services/net/NetworkClient.h"
 #include "services/common/SharedResult.h"
 #include "services/common/FutureAwaiter.h"
 
@@ -32,25 +32,11 @@
 // is done, even when the service went meanwhile.
 struct LyricsService::Client {
     explicit Client(LyricsLimits given) : limits(given) {}
-    ~Client()
-    {
-        // Deleted later: the last holder may be a lookup resuming from one of this client's replies.
-        if (network)
-            network->deleteLater();
-    }
-    Client(const Client&) = delete;
-    Client& operator=(const Client&) = delete;
 
-    QNetworkAccessManager& http()
-    {
-        // Made on the first request; the application takes it if nothing else did first.
-        if (!network)
-            network = new QNetworkAccessManager(QCoreApplication::instance());
-        return *network;
-    }
+    QNetworkAccessManager& http() { return network.http(); }
 
     const LyricsLimits limits;
-    QPointer<QNetworkAccessManager> network;
+    NetworkClient network;
 };
 
 namespace {

@@ -1,8 +1,6 @@
 #include "services/media/RemotePicture.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
-#include <QPointer>
 #include <QCoroNetworkReply>
 #include <QFile>
 #include <QImageReader>
@@ -13,16 +11,9 @@
 #include <memory>
 
 #include "services/net/HttpFetch.h"
+#include "services/net/NetworkClient.h"
 
 namespace {
-
-QNetworkAccessManager& network()
-{
-    static QPointer<QNetworkAccessManager> manager;
-    if (!manager)
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
-    return *manager;
-}
 
 // Reads with the caps; `scaled` maps the source size to the decoded size.
 template <typename Scale>
@@ -58,13 +49,14 @@ std::optional<QUrl> RemotePicture::webAddress(const std::optional<QString>& addr
     return url;
 }
 
-QCoro::Task<std::optional<QByteArray>> RemotePicture::fetch(QUrl url, int limitMs)
+QCoro::Task<std::optional<QByteArray>> RemotePicture::fetch(
+    std::shared_ptr<NetworkClient> client, QUrl url, int limitMs)
 {
     if (!HttpFetch::isFetchable(url))
         co_return std::nullopt;
     QNetworkRequest request(url);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        network().get(request), [](QNetworkReply* r) { r->deleteLater(); });
+        client->http().get(request), [](QNetworkReply* r) { r->deleteLater(); });
     QNetworkReply* r = reply.get();
     auto tooLarge = std::make_shared<bool>(false);
     // Stop as soon as the picture would pass the cap, announced or not.

@@ -5,7 +5,10 @@
 #include <QImage>
 #include <QSize>
 #include <QUrl>
+#include <memory>
 #include <optional>
+
+class NetworkClient;
 
 // The one way pictures from outside are fetched and decoded (cover addresses of songs, the
 // backdrop's network image): http and https only, a size cap on the download, a limit on the
@@ -20,8 +23,8 @@ public:
     static std::optional<QUrl> webAddress(const std::optional<QString>& address);
 
     // The body of a 200 answer that arrived whole within `limitMs` and under the cap; none on
-    // any failure (never throws). UI thread only.
-    static QCoro::Task<std::optional<QByteArray>> fetch(QUrl url, int limitMs);
+    // any failure (never throws). The fetch holds `client` until it ends. UI thread only.
+    static QCoro::Task<std::optional<QByteArray>> fetch(std::shared_ptr<NetworkClient> client, QUrl url, int limitMs);
 
     // Decodes at `width` pixels wide (height in proportion; 0 keeps the size). A null image for
     // bytes that are not a picture or would decode to more than maxSourcePixels. Any thread.

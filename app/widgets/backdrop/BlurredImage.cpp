@@ -9,6 +9,8 @@
 #include "services/common/Guard.h"
 #include "services/desktop/PerformanceService.h"
 #include "services/media/ImageBlur.h"
+#include "services/media/PictureCaches.h"
+#include "services/media/PictureScope.h"
 #include "services/media/RemotePicture.h"
 #include "widgets/backdrop/BackdropStyle.h"
 
@@ -98,7 +100,7 @@ QCoro::Task<> BlurredImage::runBake(quint64 generation, Source source, int side,
             done();
             co_return;
         }
-        auto fetching = RemotePicture::fetch(*url, BackdropStyle::coverFetchLimitMs);
+        auto fetching = PictureScope::of(this).fetch(*url, BackdropStyle::coverFetchLimitMs);
         const std::optional<QByteArray> fetched = co_await std::move(fetching);
         if (!self || generation != m_bakeGeneration || !fetched) {
             done();

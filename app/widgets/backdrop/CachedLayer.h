@@ -10,7 +10,8 @@ class QWidget;
 // every frame of the backdrop repaints whatever lies above it; with this effect the widgets
 // above paint again only after one of them asked for a repaint. Qt drops the effect source's own
 // cached picture whenever the widget or a descendant is marked dirty (QPixmapCache then lets go
-// of its copy), so the picture held here is stale exactly when it is the last copy left.
+// of its copy), so the picture held here is stale exactly when it is the last copy left; the
+// performance service keeps that cache from trimming itself while idle (PixmapCacheKeeper).
 //
 // It also carries an opacity, so a fade of the widget keeps the picture. A moving backdrop may
 // lay the picture into its own frame (composable); the layer then draws nothing there.

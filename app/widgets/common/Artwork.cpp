@@ -175,17 +175,11 @@ QCoro::Task<> Artwork::loadLocal(QString path, int width, quint64 serial)
 QCoro::Task<> Artwork::loadWeb(QUrl url, int width, quint64 serial)
 {
     QPointer<Artwork> self(this);
-    auto fetching = download(url);
+    auto fetching = PictureScope::of(this).fetch(url, downloadLimitMs);
     const auto bytes = co_await std::move(fetching);
     if (!self || serial != m_serial)
         co_return;
     showBytes(bytes, width);
-}
-
-QCoro::Task<std::optional<QByteArray>> Artwork::download(QUrl url)
-{
-    auto fetching = RemotePicture::fetch(url, downloadLimitMs);
-    co_return co_await std::move(fetching);
 }
 
 void Artwork::showPlaceholder()

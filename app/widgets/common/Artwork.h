@@ -80,7 +80,6 @@ private:
     void bindTheme();
     QCoro::Task<> loadLocal(QString path, int width, quint64 serial);
     QCoro::Task<> loadWeb(QUrl url, int width, quint64 serial);
-    static QCoro::Task<std::optional<QByteArray>> download(QUrl url);
 
     std::optional<QString> m_path;
     std::optional<QString> m_coverUrl;

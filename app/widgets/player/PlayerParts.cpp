@@ -10,6 +10,7 @@
 #include "services/theme/ThemeController.h"
 #include "widgets/common/PlainText.h"
 #include "widgets/kit/style/Accent.h"
+#include "widgets/kit/style/FocusCue.h"
 #include "widgets/kit/style/Fonts.h"
 #include "widgets/kit/style/Icons.h"
 #include "widgets/player/PlayerStyle.h"
@@ -160,7 +161,7 @@ void SheetRow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (underMouse() || hasFocus())
+    if (underMouse() || Kit::showsFocus(this))
         p.fillRect(rect(), QColor::fromRgba(PlayerStyle::hoverFill));
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const int pad = PlayerStyle::sheetPadding;

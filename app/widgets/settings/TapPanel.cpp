@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "widgets/kit/style/FocusCue.h"
+
 TapPanel::TapPanel(QWidget* parent) : CardPanel(parent)
 {
     setCursor(Qt::PointingHandCursor);
@@ -49,7 +51,7 @@ void TapPanel::paintEvent(QPaintEvent* event)
         painter.setBrush(*m_tint);
         painter.drawRoundedRect(area, radius(), radius());
     }
-    if (m_tappable && (m_hover || hasFocus())) {
+    if (m_tappable && (m_hover || Kit::showsFocus(this))) {
         painter.setBrush(QColor(255, 255, 255, m_pressed ? 26 : 12));
         painter.drawRoundedRect(area, radius(), radius());
     }

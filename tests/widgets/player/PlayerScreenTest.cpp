@@ -267,6 +267,38 @@ TEST_F(PlayerScreenTest, WashFramesRepaintNoPartAboveItUntilThePartChanges)
     delete s;
 }
 
+// Qt's pixmap cache trims itself while it is idle; the parts over the wash keep their pictures
+// through such a spell, as nothing in them changed.
+TEST_F(PlayerScreenTest, PartsOverTheWashKeepTheirPicturesThroughAnIdleSpell)
+{
+    playTones({tone("a")});
+    PlayerScreen* s = screen(1280, false, 800);
+    auto* backdrop = s->findChild<BackdropView*>(QStringLiteral("playerBackdrop"));
+    auto* wash = s->findChild<AnimatedCoverGradient*>();
+    ASSERT_TRUE(backdrop && wash);
+    // Paused: from then on nothing on the page changes but the wash.
+    await(player->togglePlay());
+    ASSERT_TRUE(spinUntil([&] { return !player->playing(); }));
+    ASSERT_TRUE(spinUntil([&] { return backdrop->settled() && wash->fade() >= 1; }));
+    ASSERT_GT(wash->frameInterval(), 0);
+    // The play button's change and the lyrics panel's lookup settle first.
+    spinUntil([] { return false; }, 2000);
+    window->repaint();
+    const QList<CachedLayer*> layers = s->findChildren<CachedLayer*>();
+    ASSERT_GE(layers.size(), 4);
+    const auto renders = [&] {
+        int total = 0;
+        for (CachedLayer* layer : layers)
+            total += layer->renders();
+        return total;
+    };
+    const int before = renders();
+    // Past the cache's idle trim (30 s), with the wash's frames painted all along.
+    spinUntil([] { return false; }, 31000);
+    EXPECT_EQ(renders(), before);
+    delete s;
+}
+
 // A part repainted alone (a position tick) leaves the others as they were: one that changes
 // after it is drawn in the next frame, not skipped as if the backdrop had laid it in.
 TEST_F(PlayerScreenTest, APartChangedAfterAnotherRepaintedAloneIsDrawnInTheNextFrame)

@@ -4,6 +4,7 @@
 #include <QVariantAnimation>
 
 #include "widgets/kit/motion/AnimationGate.h"
+#include "widgets/kit/style/FocusCue.h"
 #include "widgets/kit/style/Icons.h"
 #include "widgets/kit/motion/Motion.h"
 
@@ -135,7 +136,7 @@ void IconButton::paintEvent(QPaintEvent*)
         painter.setBrush(*m_circle);
         painter.drawEllipse(circle);
     }
-    if ((m_hover || isDown() || hasFocus()) && isEnabled()) {
+    if ((m_hover || isDown() || Kit::showsFocus(this)) && isEnabled()) {
         painter.setBrush(QColor(255, 255, 255, isDown() ? 2 * hoverAlpha : hoverAlpha));
         painter.drawEllipse(circle);
     }

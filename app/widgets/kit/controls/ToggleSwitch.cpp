@@ -4,6 +4,7 @@
 
 #include "services/theme/AppThemeScope.h"
 #include "services/theme/ThemeController.h"
+#include "widgets/kit/style/FocusCue.h"
 
 ToggleSwitch::ToggleSwitch(QWidget* parent) : ToggleSwitch(Look{}, parent)
 {}
@@ -66,7 +67,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
     const QColor thumbOn = m_look.accentThumb ? on : QColor(Qt::white);
     p.setBrush(isChecked() ? thumbOn : QColor::fromRgba(m_look.thumbOff));
     p.drawEllipse(QRectF(x, track.top() + inset, thumb, thumb));
-    if (m_look.focusRing && hasFocus()) {
+    if (m_look.focusRing && Kit::showsFocus(this)) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(QColor(255, 255, 255, 90), 1));
         p.drawRoundedRect(track.adjusted(-1, -1, 1, 1), radius + 1, radius + 1);
