@@ -218,6 +218,7 @@ qint64 inUnits(double value)
     return std::llround(value * keyUnit);
 }
 
+// A pure drawing cache, kept for the process: a picture depends on nothing but its key.
 QCache<PictureKey, Picture>& pictures()
 {
     static QCache<PictureKey, Picture> cache(cacheBytes);
