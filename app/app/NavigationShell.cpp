@@ -134,7 +134,7 @@ QWidget* NavigationShell::buildPage(int tab)
     AppServices& s = m_services;
     const bool shown = tab == r->currentTab();
     switch (tab) {
-    case 0: return new HomeScreen(*s.settings(), s.downloads(), s.player(), s.profiles(), shown, m_tabs);
+    case 0: return new HomeScreen(*s.settings(), s.downloads(), s.player(), s.profiles(), shown, {}, m_tabs);
     case 1:
         return new SearchScreen(
             *s.settings(), s.downloads(), s.player(), s.profiles(), r->searchController(), shown, m_tabs);

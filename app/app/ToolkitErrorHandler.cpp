@@ -10,6 +10,7 @@
 
 namespace {
 
+// Qt has one message handler for the process, and so one handler it replaced.
 QtMessageHandler g_previous = nullptr;
 bool g_installed = false;
 thread_local bool t_inside = false;

@@ -6,6 +6,7 @@
 #include <mutex>
 
 namespace {
+// Process-wide: ids made by any owner must never repeat.
 std::mutex clockLock;
 qint64 lastMicros = 0;
 qint64 lastMillis = 0;

@@ -4,12 +4,18 @@
 #include <functional>
 
 // The local time the Home page and the listening summary read (the greeting's hour, the
-// current year); tests set their own.
+// current year): the system clock unless whoever builds the page hands it another.
 class HomeClock {
 public:
-    static QDateTime now();
-    static int hour() { return now().time().hour(); }
-    static int year() { return now().date().year(); }
-    // None restores the system clock.
-    static void set(std::function<QDateTime()> clock);
+    using Source = std::function<QDateTime()>;
+
+    HomeClock() = default;
+    explicit HomeClock(Source source) : m_source(std::move(source)) {}
+
+    QDateTime now() const { return m_source ? m_source() : QDateTime::currentDateTime(); }
+    int hour() const { return now().time().hour(); }
+    int year() const { return now().date().year(); }
+
+private:
+    Source m_source;
 };

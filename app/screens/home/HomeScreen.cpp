@@ -9,7 +9,6 @@
 #include <random>
 
 #include "screens/home/HomeCards.h"
-#include "screens/home/HomeClock.h"
 #include "screens/home/HomeCustomizeSheet.h"
 #include "screens/summary/ListeningSummaryScreen.h"
 #include "screens/library/PlaylistDetailScreen.h"
@@ -28,9 +27,9 @@
 #include "widgets/library/PlaylistPicker.h"
 
 HomeScreen::HomeScreen(SettingsService settings, MusicFolderService* downloads, PlayerService* player,
-    ProfileService* profiles, bool tabVisible, QWidget* parent)
+    ProfileService* profiles, bool tabVisible, HomeClock clock, QWidget* parent)
     : QWidget(parent), m_settings(settings), m_downloads(downloads), m_player(player), m_profiles(profiles),
-      m_initialVisible(tabVisible)
+      m_initialVisible(tabVisible), m_clock(std::move(clock))
 {
     setObjectName(QStringLiteral("homeTab"));
     buildUi();
@@ -171,8 +170,8 @@ void HomeScreen::showStored()
     // A poll that finds nothing new leaves the drawn page alone (covers, scroll, hover).
     const bool unchanged = !m_loading && sameSongs(library, m_library) && sameSongs(most, m_mostPlayed)
         && sameSongs(recent, m_recentlyPlayed) && samePlaylists(playlists, m_playlists) && liked == m_liked
-        && sameMixes(mixes, m_mixes) && folders == m_folders && m_drawnGreeting == greetingKey(HomeClock::hour())
-        && m_drawnYear == HomeClock::year();
+        && sameMixes(mixes, m_mixes) && folders == m_folders && m_drawnGreeting == greetingKey(m_clock.hour())
+        && m_drawnYear == m_clock.year();
     if (unchanged)
         return;
     m_library = std::move(library);
@@ -296,7 +295,7 @@ QCoro::Task<> HomeScreen::openPlaylist(std::optional<Playlist> playlist)
 void HomeScreen::openSummary()
 {
     if (PageStack* stack = PageStack::of(this))
-        stack->push(QStringLiteral("summary"), new ListeningSummaryScreen(m_settings));
+        stack->push(QStringLiteral("summary"), new ListeningSummaryScreen(m_settings, m_clock));
 }
 
 void HomeScreen::setFolderFilter(const std::optional<QString>& folder)

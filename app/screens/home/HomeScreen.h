@@ -11,6 +11,7 @@
 
 #include "models/library/LocalSong.h"
 #include "models/library/Playlist.h"
+#include "screens/home/HomeClock.h"
 #include "screens/home/HomeLayout.h"
 #include "services/playback/DailyMix.h"
 #include "services/store/SettingsService.h"
@@ -38,7 +39,7 @@ public:
     static constexpr int historyConsidered = 20;
 
     HomeScreen(SettingsService settings, MusicFolderService* downloads, PlayerService* player, ProfileService* profiles,
-        bool tabVisible, QWidget* parent = nullptr);
+        bool tabVisible, HomeClock clock = {}, QWidget* parent = nullptr);
     ~HomeScreen() override;
 
     // "good_morning" 5..11, "good_afternoon" 12..17, else "good_evening".
@@ -110,6 +111,7 @@ private:
     QPointer<PlayerService> m_player;
     QPointer<ProfileService> m_profiles;
     bool m_initialVisible;
+    HomeClock m_clock;
 
     QList<LocalSong> m_library;
     QList<Playlist> m_playlists;

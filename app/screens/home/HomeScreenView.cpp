@@ -11,7 +11,6 @@
 #include <algorithm>
 
 #include "screens/home/HomeCards.h"
-#include "screens/home/HomeClock.h"
 #include "services/common/Guard.h"
 #include "services/locale/L.h"
 #include "services/playback/PlayerService.h"
@@ -135,8 +134,8 @@ void HomeScreen::rebuild()
     while (QLayoutItem* item = m_column->takeAt(0))
         delete item;
     m_drawn.clear();
-    m_drawnGreeting = greetingKey(HomeClock::hour());
-    m_drawnYear = HomeClock::year();
+    m_drawnGreeting = greetingKey(m_clock.hour());
+    m_drawnYear = m_clock.year();
 
     QStringList ids{headerPart};
     for (const QString& id : m_layout.order) {
@@ -188,7 +187,7 @@ QString HomeScreen::partKey(const QString& id) const
             key << song.id << song.title << song.artist << song.album << song.path;
     };
     if (id == headerPart) {
-        key << greetingKey(HomeClock::hour()) << QString::number(m_library.size());
+        key << greetingKey(m_clock.hour()) << QString::number(m_library.size());
     } else if (id == HomeLayout::playlists) {
         key << m_folderFilter.value_or(QStringLiteral("\x01")) << QString::number(m_liked.size());
         for (const Playlist& playlist : m_playlists)
@@ -202,7 +201,7 @@ QString HomeScreen::partKey(const QString& id) const
     } else if (id == HomeLayout::played) {
         songs(m_recentlyPlayed);
     } else if (id == HomeLayout::most) {
-        key << QString::number(HomeClock::year());
+        key << QString::number(m_clock.year());
         songs(m_mostPlayed);
     } else if (id == HomeLayout::added) {
         const QList<LocalSong> added = recentlyAdded();
@@ -222,8 +221,7 @@ QWidget* HomeScreen::header()
     layout->setSpacing(10);
     auto* text = new QVBoxLayout;
     text->setSpacing(6);
-    QLabel* greeting =
-        Kit::label(L::of(this, greetingKey(HomeClock::hour())), HomeStyle::greetingPx, Qt::white, 700, box);
+    QLabel* greeting = Kit::label(L::of(this, greetingKey(m_clock.hour())), HomeStyle::greetingPx, Qt::white, 700, box);
     greeting->setObjectName(QStringLiteral("greeting"));
     text->addWidget(greeting);
     auto* countRow = new QHBoxLayout;
@@ -444,7 +442,7 @@ QWidget* HomeScreen::summaryCard()
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
     text->addWidget(Kit::label(
-        L::of(this, QStringLiteral("summary_card"), {{QStringLiteral("year"), QString::number(HomeClock::year())}}), 16,
+        L::of(this, QStringLiteral("summary_card"), {{QStringLiteral("year"), QString::number(m_clock.year())}}), 16,
         Qt::white, 700, panel));
     QLabel* sub = Kit::label(
         L::of(this, QStringLiteral("summary_card_sub")), 13, QColor::fromRgba(KitStyle::secondaryColor), 400, panel);

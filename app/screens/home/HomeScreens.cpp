@@ -23,7 +23,7 @@ void listen(SettingsService settings)
             settings.recordPlay(songs[i].id);
         settings.recordHistory(songs[i].id);
     }
-    const int year = HomeClock::year();
+    const int year = HomeClock().year();
     QJsonObject songMap;
     const QStringList artists{QStringLiteral("Nova & The Tides"), QStringLiteral("Kite"), QStringLiteral("nova"),
         QStringLiteral("Low Sun feat. Kite")};
@@ -48,7 +48,7 @@ HomeScreen* homeTab(ScreenContext& context)
 {
     listen(context.settings());
     return new HomeScreen(context.settings(), context.service<MusicFolderService>(), context.service<PlayerService>(),
-        context.service<ProfileService>(), true, context.window);
+        context.service<ProfileService>(), true, {}, context.window);
 }
 
 bool homeSettled(QWidget* page)
@@ -73,10 +73,12 @@ const ScreenCatalog::Registration customize(
 
 const ScreenCatalog::Registration summary(QStringLiteral("home.summary"), [](ScreenContext& context) -> QWidget* {
     listen(context.settings());
-    return new ListeningSummaryScreen(context.settings(), context.window);
+    return new ListeningSummaryScreen(context.settings(), {}, context.window);
 });
 
-const ScreenCatalog::Registration summaryEmpty(QStringLiteral("home.summaryEmpty"),
-    [](ScreenContext& context) -> QWidget* { return new ListeningSummaryScreen(context.settings(), context.window); });
+const ScreenCatalog::Registration summaryEmpty(
+    QStringLiteral("home.summaryEmpty"), [](ScreenContext& context) -> QWidget* {
+        return new ListeningSummaryScreen(context.settings(), {}, context.window);
+    });
 
 } // namespace

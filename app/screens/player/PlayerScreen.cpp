@@ -156,8 +156,7 @@ protected:
             && transform.dx() == std::floor(transform.dx()) && transform.dy() == std::floor(transform.dy());
         if (direct) {
             const QPoint origin(int(transform.dx()), int(transform.dy()));
-            for (const QRect& piece : event->region())
-                m_upscale.into(small, device, *window, origin, piece, overlays);
+            m_upscale.into(small, device, *window, origin, event->region(), overlays);
         } else {
             if (m_out.size() != device)
                 m_out = QImage(device, QImage::Format_RGB32);

@@ -16,6 +16,7 @@
 #include "widgets/player/bar/MiniPlayerView.h"
 #include "widgets/player/bar/NowPlayingBar.h"
 #include "widgets/player/bar/PlayerBar.h"
+#include "widgets/player/sheets/PlaybackOptionScreens.h"
 #include "widgets/player/sheets/QueueSheet.h"
 
 namespace {
@@ -40,13 +41,6 @@ LyricsService* prepareLyrics(ScreenContext& context, QObject* page)
             sidecar.write(sampleLyrics);
     }
     return new LyricsService({}, page);
-}
-
-EqualizerService* equalizerFor(ScreenContext& context, QObject* owner)
-{
-    if (auto* shared = context.service<EqualizerService>())
-        return shared;
-    return new EqualizerService(context.store(), owner);
 }
 
 QWidget* screen(ScreenContext& context, bool lyrics)

@@ -14,7 +14,6 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
-#include "screens/home/HomeClock.h"
 #include "services/locale/L.h"
 #include "services/locale/LocaleScope.h"
 #include "widgets/common/LocaleBinding.h"
@@ -118,8 +117,8 @@ private:
 
 } // namespace
 
-ListeningSummaryScreen::ListeningSummaryScreen(SettingsService settings, QWidget* parent)
-    : QWidget(parent), m_settings(settings), m_year(HomeClock::year())
+ListeningSummaryScreen::ListeningSummaryScreen(SettingsService settings, HomeClock clock, QWidget* parent)
+    : QWidget(parent), m_settings(settings), m_clock(std::move(clock)), m_year(m_clock.year())
 {
     setObjectName(QStringLiteral("listeningSummary"));
     auto* layout = new QVBoxLayout(this);
@@ -181,7 +180,7 @@ ListeningSummaryScreen::ListeningSummaryScreen(SettingsService settings, QWidget
 
 QList<int> ListeningSummaryScreen::years() const
 {
-    return ListeningSummary::years(m_stats.value_or(QJsonObject()), HomeClock::year());
+    return ListeningSummary::years(m_stats.value_or(QJsonObject()), m_clock.year());
 }
 
 void ListeningSummaryScreen::selectYear(int year)

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "screens/home/HomeClock.h"
 #include "screens/summary/ListeningSummary.h"
 #include "services/store/SettingsService.h"
 
@@ -21,7 +22,7 @@ public:
     static constexpr int maxWidth = 760;
     static constexpr int barFull = 110;
 
-    explicit ListeningSummaryScreen(SettingsService settings, QWidget* parent = nullptr);
+    explicit ListeningSummaryScreen(SettingsService settings, HomeClock clock = {}, QWidget* parent = nullptr);
 
     bool loaded() const { return m_stats.has_value(); }
     int selectedYear() const { return m_year; }
@@ -42,6 +43,7 @@ private:
     void openYearMenu();
 
     SettingsService m_settings;
+    HomeClock m_clock;
     std::optional<QJsonObject> m_stats;
     int m_year;
     LibraryTopBar* m_bar = nullptr;

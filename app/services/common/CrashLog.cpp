@@ -13,6 +13,8 @@
 
 namespace {
 
+// Process-wide: the log is written from any thread and from Qt's message handler, where no
+// owner can be counted on.
 QMutex& logMutex()
 {
     static QMutex mutex;

@@ -14,6 +14,7 @@ using tavix::channel::Value;
 
 namespace {
 
+// The process's own start of time: stamps compared across owners must share it.
 DesktopIntegration::Micros steadyNow()
 {
     static QElapsedTimer clock = [] {

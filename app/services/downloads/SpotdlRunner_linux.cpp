@@ -25,6 +25,7 @@ std::optional<QString> SpotdlRunner::unsafeReason(const QString& toolsFolder)
         const QFileInfo info(path);
         if (info.exists() && (info.permissions() & QFileDevice::WriteOther)) {
             const QString reason = QStringLiteral("spotDL tools not used: %1 is writable by other users").arg(path);
+            // Warned once for the process: every run would say it again.
             static QSet<QString> told;
             if (!told.contains(reason)) {
                 told.insert(reason);

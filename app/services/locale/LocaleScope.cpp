@@ -14,7 +14,8 @@
 namespace {
 
 // The language the application's widgets were last told about; views built before any scope
-// read English.
+// read English. Process-wide like the QLocale default and layout direction it goes with: every
+// scope announces to the one application.
 QString& announcedCode()
 {
     static QString code = L::fallbackCode;

@@ -22,6 +22,7 @@ bool isFileAddress(const QString& address)
     return !address.contains(QStringLiteral("://"));
 }
 
+// One engine for the process: shuffles need nothing from an owner but fresh numbers.
 std::mt19937& randomEngine()
 {
     static std::mt19937 engine{std::random_device{}()};

@@ -354,7 +354,7 @@ void SmoothUpscale::prepare(const QImage& source, QSize target)
     m_to = target;
     m_columns = taps(m_from.width(), m_to.width());
     m_rows = taps(m_from.height(), m_to.height());
-    m_wide.assign(size_t(m_from.height()) * size_t(width), 0);
+    m_wide.assign(2 * size_t(width), 0);
     m_firsts.assign(size_t(width), 0);
     m_seconds.assign(size_t(width), 0);
     m_weights.resize(size_t(width) * 4);
@@ -381,62 +381,92 @@ void SmoothUpscale::into(const QImage& source, QImage& target, const QRect& area
     into(source, target.size(), target, QPoint(), area, overlays);
 }
 
-void SmoothUpscale::into(const QImage& source, QSize size, QImage& out, QPoint origin, const QRect& wanted,
+void SmoothUpscale::into(const QImage& source, QSize size, QImage& out, QPoint origin, const QRegion& wanted,
     const std::vector<Overlay>& overlays)
 {
     if (source.isNull() || out.isNull() || source.depth() != 32 || out.depth() != 32)
         return;
-    const QRect area = wanted.intersected(QRect(QPoint(), size)).intersected(out.rect().translated(-origin));
-    if (area.isEmpty())
+    const QRegion region = wanted & QRect(QPoint(), size) & out.rect().translated(-origin);
+    if (region.isEmpty())
         return;
     prepare(source, size);
-    const int width = size.width();
-    // Each source row widened once (its two neighbours gathered, then mixed byte by byte), then
-    // every target row mixed from two widened rows.
-    const int firstRow = m_rows[size_t(area.top())].first;
-    const int lastRow = m_rows[size_t(area.bottom())].second;
-    for (int y = firstRow; y <= lastRow; ++y) {
-        const auto* in = reinterpret_cast<const quint32*>(source.constScanLine(y));
-#ifdef TAVIX_OVER_AVX2
-        if (area.width() >= 8 && hasAvx2()) {
-            const size_t from = size_t(area.left());
-            widenAvx2(in, source.width(), m_firstColumns.data() + from, m_secondColumns.data() + from,
-                m_columnWeights.data() + from, m_wide.data() + size_t(y) * size_t(width) + from, area.width());
-            continue;
-        }
-#endif
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const Tap& t = m_columns[size_t(x)];
-            m_firsts[size_t(x)] = in[t.first];
-            m_seconds[size_t(x)] = in[t.second];
-        }
-        const size_t from = size_t(area.left());
-        mixEach(reinterpret_cast<const uchar*>(m_firsts.data() + from),
-            reinterpret_cast<const uchar*>(m_seconds.data() + from), m_weights.data() + from * 4,
-            reinterpret_cast<uchar*>(m_wide.data() + size_t(y) * size_t(width) + from), area.width() * 4);
-    }
     plan(overlays);
-    const size_t stride = size_t(width);
-    const int areaRight = area.right() + 1;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        const Tap& t = m_rows[size_t(y)];
-        const auto* a = reinterpret_cast<const uchar*>(m_wide.data() + size_t(t.first) * stride);
-        const auto* b = reinterpret_cast<const uchar*>(m_wide.data() + size_t(t.second) * stride);
-        auto* row = reinterpret_cast<quint32*>(out.scanLine(y + origin.y())) + origin.x();
-        for (const Step& step : m_plan[size_t(y)]) {
-            const int left = std::max(step.left, area.left());
-            const int right = std::min(step.right, areaRight);
-            if (left >= right)
-                continue;
-            if (step.kind == Shape::Kind::clear) {
-                const size_t at = size_t(left) * 4;
-                mix(a + at, b + at, reinterpret_cast<uchar*>(row + left), (right - left) * 4, t.weight);
-            } else if (step.onWash) {
-                const size_t at = size_t(left) * 4;
-                mixFill(a + at, b + at, row + left, right - left, t.weight, step.fill);
-            } else {
-                take(step, row, left, right);
-            }
+    m_slots[0] = m_slots[1] = {};
+    // Band by band (pieces sharing their rows), top to bottom: the two source rows a target row
+    // is mixed from are widened once for all the pieces of all the rows between them.
+    for (auto band = region.begin(); band != region.end();) {
+        auto bandEnd = band;
+        while (bandEnd != region.end() && bandEnd->top() == band->top() && bandEnd->bottom() == band->bottom())
+            ++bandEnd;
+        int left = band->left();
+        int right = band->right() + 1;
+        for (auto piece = band; piece != bandEnd; ++piece) {
+            left = std::min(left, piece->left());
+            right = std::max(right, piece->right() + 1);
+        }
+        for (int y = band->top(); y <= band->bottom(); ++y) {
+            const Tap& t = m_rows[size_t(y)];
+            const auto* a = reinterpret_cast<const uchar*>(widened(source, t.first, left, right));
+            const auto* b = reinterpret_cast<const uchar*>(widened(source, t.second, left, right));
+            auto* target = reinterpret_cast<quint32*>(out.scanLine(y + origin.y())) + origin.x();
+            for (auto piece = band; piece != bandEnd; ++piece)
+                makeRow(y, a, b, t.weight, piece->left(), piece->right() + 1, target);
+        }
+        band = bandEnd;
+    }
+}
+
+const quint32* SmoothUpscale::widened(const QImage& source, int y, int left, int right)
+{
+    // Rows come in order, and the two a target row needs are neighbours: one slot each.
+    Slot& slot = m_slots[size_t(y & 1)];
+    quint32* wide = m_wide.data() + size_t(y & 1) * size_t(m_to.width());
+    if (slot.row == y && slot.left <= left && right <= slot.right)
+        return wide;
+    if (slot.row == y) {
+        left = std::min(left, slot.left);
+        right = std::max(right, slot.right);
+    }
+    slot = {y, left, right};
+    const auto* in = reinterpret_cast<const quint32*>(source.constScanLine(y));
+    const int count = right - left;
+    const size_t from = size_t(left);
+#ifdef TAVIX_OVER_AVX2
+    if (count >= 8 && hasAvx2()) {
+        widenAvx2(in, source.width(), m_firstColumns.data() + from, m_secondColumns.data() + from,
+            m_columnWeights.data() + from, wide + from, count);
+        return wide;
+    }
+#endif
+    for (int x = left; x < right; ++x) {
+        const Tap& t = m_columns[size_t(x)];
+        m_firsts[size_t(x)] = in[t.first];
+        m_seconds[size_t(x)] = in[t.second];
+    }
+    mixEach(reinterpret_cast<const uchar*>(m_firsts.data() + from),
+        reinterpret_cast<const uchar*>(m_seconds.data() + from), m_weights.data() + from * 4,
+        reinterpret_cast<uchar*>(wide + from), count * 4);
+    return wide;
+}
+
+void SmoothUpscale::makeRow(
+    int y, const uchar* a, const uchar* b, unsigned weight, int areaLeft, int areaRight, quint32* row) const
+{
+    const Step* steps = m_flat.data() + m_flatStarts[size_t(y)];
+    const Step* stepsEnd = m_flat.data() + m_flatStarts[size_t(y) + 1];
+    for (const Step* step = steps; step != stepsEnd; ++step) {
+        const int left = std::max(step->left, areaLeft);
+        const int right = std::min(step->right, areaRight);
+        if (left >= right)
+            continue;
+        if (step->kind == Shape::Kind::clear) {
+            const size_t at = size_t(left) * 4;
+            mix(a + at, b + at, reinterpret_cast<uchar*>(row + left), (right - left) * 4, weight);
+        } else if (step->onWash) {
+            const size_t at = size_t(left) * 4;
+            mixFill(a + at, b + at, row + left, right - left, weight, step->fill);
+        } else {
+            take(*step, row, left, right);
         }
     }
 }
@@ -495,6 +525,13 @@ void SmoothUpscale::plan(const std::vector<Overlay>& overlays)
     }
     m_planned = std::move(keys);
     m_planSize = m_to;
+    // The steps of all rows one after another, as a frame reads them.
+    m_flat.clear();
+    m_flatStarts.assign(1, 0);
+    for (const std::vector<Step>& steps : m_plan) {
+        m_flat.insert(m_flat.end(), steps.begin(), steps.end());
+        m_flatStarts.push_back(m_flat.size());
+    }
 }
 
 void SmoothUpscale::planRow(int y, const std::vector<Overlay>& overlays, const std::vector<QRect>& spans)

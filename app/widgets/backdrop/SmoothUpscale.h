@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QSize>
 #include <vector>
 
@@ -59,8 +60,8 @@ public:
     // row while each row is still at hand: one pass over the target instead of one per picture.
     void into(const QImage& source, QImage& target, const QRect& area, const std::vector<Overlay>& overlays);
     // The same for a target of `size` whose pixels lie in `out` shifted by `origin` (a piece of
-    // a larger picture, such as the window's).
-    void into(const QImage& source, QSize size, QImage& out, QPoint origin, const QRect& area,
+    // a larger picture, such as the window's), over all of `region` at once.
+    void into(const QImage& source, QSize size, QImage& out, QPoint origin, const QRegion& region,
         const std::vector<Overlay>& overlays);
 
 private:
@@ -101,7 +102,15 @@ private:
         const Shape* shape;
         bool operator==(const OverlayKey&) const = default;
     };
+    // A source row widened: kept while the rows of a target being made still need it.
+    struct Slot {
+        int row = -1;
+        int left = 0;
+        int right = 0;
+    };
     static std::vector<Tap> taps(int from, int to);
+    const quint32* widened(const QImage& source, int y, int left, int right);
+    void makeRow(int y, const uchar* a, const uchar* b, unsigned weight, int left, int right, quint32* row) const;
     void prepare(const QImage& source, QSize target);
     void plan(const std::vector<Overlay>& overlays);
     void planRow(int y, const std::vector<Overlay>& overlays, const std::vector<QRect>& spans);
@@ -113,7 +122,8 @@ private:
     QSize m_to;
     std::vector<Tap> m_columns;
     std::vector<Tap> m_rows;
-    std::vector<quint32> m_wide;
+    std::vector<quint32> m_wide; // two widened source rows
+    Slot m_slots[2];
     std::vector<quint32> m_firsts;
     std::vector<quint32> m_seconds;
     std::vector<quint16> m_weights;
@@ -127,6 +137,8 @@ private:
     // The steps of every target row over the whole target, kept while the pictures stay: a frame
     // then only replays them inside its area. A changed picture replans the rows it covers.
     std::vector<std::vector<Step>> m_plan;
+    std::vector<Step> m_flat;
+    std::vector<size_t> m_flatStarts;
     std::vector<OverlayKey> m_planned;
     QSize m_planSize;
 };

@@ -3,19 +3,12 @@
 #include "services/common/Guard.h"
 #include "services/media/RemotePicture.h"
 
-#include <QBuffer>
-#include <QCoroNetworkReply>
 #include <QEvent>
-#include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSvgRenderer>
-#include <QTimer>
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -29,6 +22,7 @@ namespace {
 // Placeholder pictures kept for sharing: a few sizes and accents are on screen at once.
 constexpr size_t placeholderLooksKept = 8;
 
+// Kept for the process like the icon glyphs: a drawing resource, read only once loaded.
 QSvgRenderer& note()
 {
     static QSvgRenderer renderer(QStringLiteral(":/icons/music_note.svg"));
@@ -223,7 +217,8 @@ void Artwork::paintEvent(QPaintEvent*)
     const PictureKey key{m_side, m_radius, ratio, m_shown, placeholder ? 0 : m_picture.cacheKey(), accent().rgba()};
     if (!(key == m_pictureKey) || m_drawn.isNull()) {
         m_pictureKey = key;
-        // Placeholders of one look are alike: the last few are drawn once for every artwork.
+        // Placeholders of one look are alike: the last few are drawn once for every artwork. A pure
+        // drawing cache, kept for the process: a picture depends on nothing but its key.
         static std::vector<std::pair<PictureKey, QImage>> placeholders;
         const auto known = std::find_if(placeholders.begin(), placeholders.end(),
             [&key](const std::pair<PictureKey, QImage>& entry) { return entry.first == key; });

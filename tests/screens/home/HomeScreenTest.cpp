@@ -120,13 +120,12 @@ protected:
     }
     void TearDown() override
     {
-        HomeClock::set({});
         delete stack;
         LibraryUiTest::TearDown();
     }
-    HomeScreen* open(ProfileService* profiles = nullptr)
+    HomeScreen* open(ProfileService* profiles = nullptr, HomeClock clock = {})
     {
-        page = calm(new HomeScreen(settings, &downloads, player.get(), profiles, true));
+        page = calm(new HomeScreen(settings, &downloads, player.get(), profiles, true, std::move(clock)));
         stack->setFirst(page, "home");
         EXPECT_TRUE(spinUntil([&] { return !page->loading() && !page->scanning(); }));
         return page;
@@ -241,8 +240,7 @@ TEST_F(HomeScreenTest, TheGreetingFollowsTheHour)
     for (const Case& c : {Case{4, "good_evening"}, Case{5, "good_morning"}, Case{11, "good_morning"},
              Case{12, "good_afternoon"}, Case{17, "good_afternoon"}, Case{18, "good_evening"}, Case{0, "good_evening"}})
         EXPECT_EQ(HomeScreen::greetingKey(c.hour), c.key) << c.hour;
-    HomeClock::set([] { return QDateTime(QDate(2026, 1, 1), QTime(12, 30)); });
-    open();
+    open(nullptr, HomeClock([] { return QDateTime(QDate(2026, 1, 1), QTime(12, 30)); }));
     EXPECT_EQ(page->findChild<QLabel*>("greeting")->text(), "Good afternoon");
 }
 

@@ -95,22 +95,15 @@ TEST(ListeningSummaryTest, TimeTextsYearsBarsAndMonthLabels)
     EXPECT_EQ(ListeningSummary::monthLabel("ru", 1), QString::fromUtf8("янв"));
 }
 
-class ListeningSummaryScreenTest : public TempHomeTest {
-protected:
-    void TearDown() override
-    {
-        HomeClock::set({});
-        TempHomeTest::TearDown();
-    }
-};
+class ListeningSummaryScreenTest : public TempHomeTest {};
 
 TEST_F(ListeningSummaryScreenTest, TheYearMenuOffersEveryYearOnRecord)
 {
-    HomeClock::set([] { return QDateTime(QDate(2026, 3, 1), QTime(10, 0)); });
+    const HomeClock march([] { return QDateTime(QDate(2026, 3, 1), QTime(10, 0)); });
     SettingsService settings = homeSettings();
     settings.writeMap(PrefKeys::listenStats, QJsonObject{{"2026", QJsonObject{{"ms", 0}}}});
     {
-        ListeningSummaryScreen page(settings);
+        ListeningSummaryScreen page(settings, march);
         EXPECT_TRUE(page.loaded());
         EXPECT_FALSE(page.yearButton()->isVisibleTo(&page));
         EXPECT_EQ(page.findChild<QLabel*>("summaryEmpty")->text(), "No listening data for this year yet.");
@@ -120,7 +113,7 @@ TEST_F(ListeningSummaryScreenTest, TheYearMenuOffersEveryYearOnRecord)
             {"2026", QJsonObject{{"n", 1}, {"songs", QJsonObject{{"a", song("T", "A", 0, 3)}}}}},
             {"2025", QJsonObject{{"ms", 150 * 60000}}},
         });
-    ListeningSummaryScreen page(settings);
+    ListeningSummaryScreen page(settings, march);
     EXPECT_EQ(page.years(), QList<int>({2026, 2025}));
     EXPECT_TRUE(page.yearButton()->isVisibleTo(&page));
     // Plays without time still show the summary.

@@ -221,3 +221,48 @@ TEST(SmoothUpscale, KeepsItsPlanOnlyWhileThePicturesStay)
         EXPECT_EQ(largestDifference(made, expected, AlphaChannel::compared), 0) << step.name;
     }
 }
+
+// A frame of the window is a region of many pieces (the page around the opaque cover, and the
+// rows a part repainted): made in one go, each piece is what the whole target is there, and
+// nothing outside the region is touched, wherever the target lies in the window's picture.
+TEST(SmoothUpscale, MakesARegionOfManyPiecesAsTheWholeTargetThere)
+{
+    const QImage small = source({160, 100});
+    const QImage panel = overlayPicture({300, 200}, QColor(0, 0, 0, 56));
+    const QImage card = overlayPicture({120, 90}, QColor(200, 40, 40, 255));
+    const SmoothUpscale::Shape panelShape = SmoothUpscale::Shape::of(panel);
+    const SmoothUpscale::Shape cardShape = SmoothUpscale::Shape::of(card);
+    const QRect all(0, 0, 1280, 800);
+    const std::vector<SmoothUpscale::Overlay> overlays{
+        {&panel, {100, 80}, all, &panelShape}, {&card, {150, 120}, all, &cardShape}};
+    const QRect cover(104, 82, 367, 331);
+    const struct {
+        const char* name;
+        QRegion region;
+        QPoint origin;
+    } cases[] = {
+        {"around a cover", QRegion(all) - cover, {}},
+        {"around a cover, lower in the window", QRegion(all) - cover, {0, 44}},
+        // Pieces of one row band far apart, then one reaching further left in the rows after:
+        // the source rows widened for the first must be widened again for the second.
+        {"far apart, then wider", QRegion(900, 10, 300, 45) + QRegion(5, 10, 20, 45) + QRegion(0, 55, 1280, 3), {}},
+        {"one pixel pieces", QRegion(7, 7, 1, 1) + QRegion(1279, 799, 1, 1) + QRegion(640, 7, 1, 1), {}},
+        {"narrower than a vector", QRegion(3, 100, 5, 300) + QRegion(700, 100, 3, 300), {3, 0}},
+    };
+    SmoothUpscale upscale;
+    QImage whole(1280, 800, QImage::Format_RGB32);
+    upscale.into(small, whole, all, overlays);
+    for (const auto& c : cases) {
+        QImage window(1280 + c.origin.x(), 800 + c.origin.y(), QImage::Format_RGB32);
+        window.fill(Qt::magenta);
+        upscale.into(small, all.size(), window, c.origin, c.region, overlays);
+        QImage expected(window.size(), QImage::Format_RGB32);
+        expected.fill(Qt::magenta);
+        {
+            QPainter painter(&expected);
+            painter.setClipRegion(c.region.translated(c.origin));
+            painter.drawImage(c.origin, whole);
+        }
+        EXPECT_EQ(largestDifference(window, expected, AlphaChannel::compared), 0) << c.name;
+    }
+}

@@ -90,3 +90,75 @@ TEST(IconPictures, LookAsTheGlyphDrawnAsText)
             EXPECT_LE(largestDifference(asIcon(c), asText(c)), 2) << c.what << " (round " << round << ")";
     }
 }
+
+namespace {
+
+// The glyph as text onto a clear canvas of `side` device pixels, at `origin` within it.
+QImage textOnClear(const QString& name, double side, QPointF origin, double ratio, bool mirrored = false)
+{
+    QImage image(QSize(int(side * ratio) + 8, int(side * ratio) + 8), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (mirrored) {
+        painter.translate((origin.x() + side / 2) * 2, 0);
+        painter.scale(-1, 1);
+    }
+    painter.setFont(Icons::font(side));
+    painter.setPen(Qt::white);
+    painter.drawText(QRectF(origin, QSizeF(side, side)), Qt::AlignCenter, name);
+    return image;
+}
+
+QImage iconOnClear(const QString& name, double side, QPointF origin, double ratio, bool mirrored = false)
+{
+    QImage image(QSize(int(side * ratio) + 8, int(side * ratio) + 8), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setLayoutDirection(mirrored ? Qt::RightToLeft : Qt::LeftToRight);
+    Icons::paint(painter, QRectF(origin, QSizeF(side, side)), name, Qt::white);
+    return image;
+}
+
+} // namespace
+
+// At pixel ratio 1 a picture is drawn from the icon face resized to its size rather than from a
+// font of that size: every glyph, at every size and place within a pixel, comes out as the text
+// would, pixel for pixel.
+TEST(IconPictures, EveryGlyphAtEverySizeIsTheTextExactly)
+{
+    const double sides[] = {12, 14, 16, 17.5, 18, 20, 21, 22, 24, 25, 26, 28, 32, 36, 40, 48, 56, 64, 96};
+    for (const QString& name : Icons::all()) {
+        for (double side : sides) {
+            EXPECT_EQ(largestDifference(iconOnClear(name, side, {2, 2}, 1), textOnClear(name, side, {2, 2}, 1),
+                          AlphaChannel::compared),
+                0)
+                << qPrintable(name) << " " << side;
+        }
+    }
+    const QPointF places[] = {{2.5, 2}, {2.25, 2.75}, {2.75, 2.5}};
+    for (const QString& name : {Icons::playArrow, Icons::favorite, Icons::queueMusic, Icons::home}) {
+        for (const QPointF& place : places) {
+            for (double side : {16.0, 22.5, 56.0}) {
+                EXPECT_EQ(largestDifference(iconOnClear(name, side, place, 1), textOnClear(name, side, place, 1),
+                              AlphaChannel::compared),
+                    0)
+                    << qPrintable(name) << " " << side << " at " << place.x() << "," << place.y();
+            }
+        }
+    }
+    // Mirrored in a right-to-left language.
+    for (double side : {18.0, 24.0, 40.0}) {
+        EXPECT_EQ(largestDifference(iconOnClear(Icons::arrowBack, side, {2.5, 2}, 1, true),
+                      textOnClear(Icons::arrowBack, side, {2.5, 2}, 1, true), AlphaChannel::compared),
+            0)
+            << "mirrored " << side;
+    }
+    // A word the font does not know is still drawn as the word.
+    EXPECT_EQ(largestDifference(iconOnClear(QStringLiteral("no such icon"), 24, {2, 2}, 1),
+                  textOnClear(QStringLiteral("no such icon"), 24, {2, 2}, 1), AlphaChannel::compared),
+        0);
+}

@@ -5,6 +5,7 @@
 #include <memory>
 
 namespace {
+// Process-wide like Qt's animation timer: a screenshot waits for every window to stand still.
 int g_running = 0;
 }
 

@@ -10,6 +10,7 @@ QFont::Weight Fonts::face(int weight)
 
 namespace {
 
+// Process-wide like the application font it scales: text is made anywhere, with no view to ask.
 double g_textScale = 1.0;
 
 } // namespace

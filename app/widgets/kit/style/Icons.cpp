@@ -3,9 +3,13 @@
 #include <QCache>
 #include <QCoreApplication>
 #include <QFontDatabase>
+#include <QHash>
 #include <QPainter>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QThread>
 #include <cmath>
+#include <utility>
 #include <stdexcept>
 
 QStringList Icons::all()
@@ -76,6 +80,109 @@ void drawGlyph(QPainter& painter, const QRectF& rect, const QString& name, const
     painter.restore();
 }
 
+// A QFont at a new size asks fontconfig again for the face's drawing settings (about half a
+// millisecond each, and the first frame holds a dozen icon sizes); a raw font resized from one
+// loaded face keeps that face's settings. GUI thread only: raw fonts belong to their thread.
+class SizedFaces {
+public:
+    static SizedFaces& instance()
+    {
+        SizedFaces*& faces = current();
+        if (!faces) {
+            faces = new SizedFaces;
+            // Gone with the toolkit: a face outliving it would be freed after FreeType.
+            qAddPostRoutine([] { delete std::exchange(current(), nullptr); });
+        }
+        return *faces;
+    }
+
+    QRawFont at(int pixelSize)
+    {
+        auto found = m_sized.constFind(pixelSize);
+        if (found != m_sized.constEnd())
+            return *found;
+        if (!m_base.isValid())
+            m_base = QRawFont::fromFont(Icons::font(pixelSize));
+        QRawFont face = m_base;
+        face.setPixelSize(pixelSize);
+        m_sized.insert(pixelSize, face);
+        return face;
+    }
+
+    // Whether the name shapes to one glyph of the face; a word the font does not know is drawn
+    // as text, with the fallback fonts a raw font lacks.
+    bool isOneGlyph(const QString& name, const QRawFont& face)
+    {
+        auto found = m_oneGlyph.constFind(name);
+        if (found != m_oneGlyph.constEnd())
+            return *found;
+        QTextLayout layout(name);
+        layout.setRawFont(face);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        const bool one =
+            runs.size() == 1 && runs.first().glyphIndexes().size() == 1 && runs.first().glyphIndexes().first() != 0;
+        m_oneGlyph.insert(name, one);
+        return one;
+    }
+
+private:
+    static SizedFaces*& current()
+    {
+        static SizedFaces* faces = nullptr;
+        return faces;
+    }
+
+    QRawFont m_base;
+    QHash<int, QRawFont> m_sized;
+    QHash<QString, bool> m_oneGlyph;
+};
+
+// As drawGlyph, laid out as QPainter::drawText lays out one line centred in a rect (clipped to
+// it when the line overflows), from the resized face. On a scaled picture (a pixel ratio other
+// than 1) text takes other glyph images than the raw face: drawn as text there.
+void drawSizedGlyph(QPainter& painter, const QRectF& rect, const QString& name, const QColor& color, bool mirrored)
+{
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    const int pixelSize = qMax(1, qRound(qMin(rect.width(), rect.height())));
+    SizedFaces& faces = SizedFaces::instance();
+    const QRawFont face = ratio == 1 ? faces.at(pixelSize) : QRawFont();
+    if (!face.isValid() || !faces.isOneGlyph(name, face)) {
+        drawGlyph(painter, rect, name, color, mirrored);
+        return;
+    }
+    QTextLayout layout(name);
+    layout.setRawFont(face);
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    option.setWrapMode(QTextOption::ManualWrap);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(0x01000000);
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    const qreal height = line.height();
+    const qreal width = line.naturalTextWidth();
+    const qreal yoff = (rect.height() - height) / 2;
+    const QRectF bounds(rect.x() + (rect.width() - width) / 2, rect.y() + yoff, width, height);
+
+    painter.save();
+    if (mirrored) {
+        painter.translate(rect.center().x() * 2, 0);
+        painter.scale(-1, 1);
+    }
+    if (!rect.contains(bounds))
+        painter.setClipRect(rect, Qt::IntersectClip);
+    painter.setPen(color);
+    painter.setLayoutDirection(Qt::LeftToRight);
+    line.draw(&painter, QPointF(rect.x() + (rect.width() - line.horizontalAdvance()) / 2, rect.y() + yoff));
+    painter.restore();
+}
+
 // Everything a drawn glyph depends on. The rect's place enters only as its fraction of a device
 // pixel: a whole-pixel shift moves the same picture.
 struct PictureKey {
@@ -111,6 +218,7 @@ qint64 inUnits(double value)
     return std::llround(value * keyUnit);
 }
 
+// A pure drawing cache, kept for the process: a picture depends on nothing but its key.
 QCache<PictureKey, Picture>& pictures()
 {
     static QCache<PictureKey, Picture> cache(cacheBytes);
@@ -158,7 +266,7 @@ void Icons::paint(QPainter& painter, const QRectF& rect, const QString& name, co
             QPainter inner(&made->image);
             inner.setRenderHints(painter.renderHints());
             const QPointF origin = (fraction + QPointF(made->margin, made->margin)) / ratio;
-            drawGlyph(inner, QRectF(origin, rect.size()), name, color, mirrored);
+            drawSizedGlyph(inner, QRectF(origin, rect.size()), name, color, mirrored);
         }
         const qint64 bytes = made->image.sizeInBytes();
         picture = made.get();

@@ -1,4 +1,5 @@
 // The playback option sheets in the screen catalogue, each over an empty page.
+#include "widgets/player/sheets/PlaybackOptionScreens.h"
 
 #include <QPointer>
 #include <chrono>
@@ -18,13 +19,6 @@ QWidget* emptyPage(ScreenContext& context)
     auto* page = new QWidget(context.window);
     page->setObjectName(QStringLiteral("sheetPage"));
     return page;
-}
-
-EqualizerService* equalizerFor(ScreenContext& context, QWidget* page)
-{
-    if (auto* shared = context.service<EqualizerService>())
-        return shared;
-    return new EqualizerService(context.store(), page);
 }
 
 const ScreenCatalog::Registration options(QStringLiteral("player.options"), [](ScreenContext& context) -> QWidget* {
@@ -54,3 +48,10 @@ const ScreenCatalog::Registration sleepTimer(
     });
 
 } // namespace
+
+EqualizerService* equalizerFor(ScreenContext& context, QObject* owner)
+{
+    if (auto* shared = context.service<EqualizerService>())
+        return shared;
+    return new EqualizerService(context.store(), owner);
+}
