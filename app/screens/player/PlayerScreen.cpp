@@ -28,6 +28,7 @@
 #include "widgets/backdrop/BlurredImage.h"
 #include "widgets/backdrop/CachedLayer.h"
 #include "widgets/backdrop/CoverBackdrop.h"
+#include "widgets/backdrop/DirectFrame.h"
 #include "widgets/backdrop/GlassPanel.h"
 #include "widgets/backdrop/SmoothUpscale.h"
 #include "widgets/common/Artwork.h"
@@ -37,6 +38,7 @@
 #include "widgets/kit/controls/ClearScroll.h"
 #include "widgets/kit/controls/IconButton.h"
 #include "widgets/kit/style/Icons.h"
+#include "widgets/kit/style/SeeThrough.h"
 #include "widgets/kit/motion/Motion.h"
 #include "widgets/kit/pages/PageStack.h"
 #include "widgets/player/visualizer/AudioVisualizer.h"
@@ -165,19 +167,75 @@ protected:
             layer->composedInto(target);
             m_laid.emplace_back(layer);
         }
+        Q_EMIT framePainted(event->region());
     }
 
     // A repaint of the window between two wash frames (a position tick moving the seek line)
     // shows the next frame with it: one paint instead of two.
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::UpdateRequest && watched == m_window && isVisible()
-            && m_paintedGeneration == generation())
-            m_gradient->takeNextFrameNow();
+        if (event->type() == QEvent::UpdateRequest && watched == m_window && isVisible()) {
+            if (m_paintedGeneration == generation())
+                m_gradient->takeNextFrameNow();
+            // Before the window's repaint, which paints only what changed in it.
+            if (m_writePending)
+                writeFrame();
+        }
         return BackdropView::eventFilter(watched, event);
     }
 
+    // While the wash moves, a new frame goes straight into the window (once per turn of the
+    // event loop, however many layers changed): only what Qt must paint itself is left to it.
+    void repaintChanged() override
+    {
+        if (!moving() || !DirectFrame::possible(this)) {
+            BackdropView::repaintChanged();
+            return;
+        }
+        if (std::exchange(m_writePending, true))
+            return;
+        QMetaObject::invokeMethod(
+            this, [this] { writeFrame(); }, Qt::QueuedConnection);
+    }
+
 private:
+    void writeFrame()
+    {
+        if (!std::exchange(m_writePending, false))
+            return;
+        watchWindow();
+        const QRegion region = changingRegion() & visibleRegion();
+        if (!moving() || !DirectFrame::possible(this) || size().isEmpty()) {
+            update(region);
+            return;
+        }
+        std::vector<SmoothUpscale::Overlay> overlays;
+        std::vector<CachedLayer*> laid;
+        QRegion left = DirectFrame::coveredFromAbove(this);
+        ++m_pass;
+        if (content() && content()->isVisible())
+            collectLayers(content(), content()->pos(), rect(), 1, overlays, laid, &left);
+        std::erase_if(m_shapes, [this](const auto& entry) { return entry.second.seen != m_pass; });
+        left &= region;
+        const QRegion direct = region - left;
+        const QSize device = size();
+        const QImage& small = smallFrame(device);
+        const bool written = direct.isEmpty()
+            || DirectFrame::write(this, direct, [&](QImage& window, QPoint origin, const QRegion& pieces) {
+                   for (const QRect& piece : pieces)
+                       m_upscale.into(small, device, window, origin, piece, overlays);
+               });
+        m_opaque = QRegion();
+        for (const SmoothUpscale::Overlay& overlay : overlays) {
+            if (overlay.shape && overlay.shape->size() == overlay.picture->size())
+                m_opaque += overlay.shape->opaqueRect().translated(overlay.at).intersected(overlay.clip);
+        }
+        m_paintedGeneration = generation();
+        update(written ? left : region);
+        if (written && !direct.isEmpty())
+            Q_EMIT framePainted(direct);
+    }
+
     void watchWindow()
     {
         QWidget* win = window();
@@ -191,8 +249,10 @@ private:
     }
 
     // The layered parts over the wash in their painting order, where they are whole-pixel placed.
+    // With `left`, also what of the view Qt has to paint (a part that draws itself, a widget
+    // that paints its own pixels), for a frame written past Qt.
     void collectLayers(QWidget* parent, QPoint origin, QRect clip, double dpr,
-        std::vector<SmoothUpscale::Overlay>& overlays, std::vector<CachedLayer*>& laid)
+        std::vector<SmoothUpscale::Overlay>& overlays, std::vector<CachedLayer*>& laid, QRegion* left = nullptr)
     {
         for (QObject* object : parent->children()) {
             auto* child = qobject_cast<QWidget*>(object);
@@ -210,11 +270,15 @@ private:
                         qRound(visible.width() * dpr), qRound(visible.height() * dpr));
                     overlays.push_back({picture, at.toPoint(), clipped, shapeOf(layer, *picture)});
                     laid.push_back(layer);
+                } else if (left) {
+                    *left += visible;
                 }
                 continue;
             }
-            if (!child->graphicsEffect())
-                collectLayers(child, placed.topLeft(), visible, dpr, overlays, laid);
+            if (left && (child->graphicsEffect() || !SeeThrough::is(child)))
+                *left += visible;
+            else if (!child->graphicsEffect())
+                collectLayers(child, placed.topLeft(), visible, dpr, overlays, laid, left);
         }
     }
 
@@ -307,6 +371,7 @@ private:
     quint64 m_pass = 0;
     QPointer<QWidget> m_window;
     quint64 m_paintedGeneration = 0;
+    bool m_writePending = false;
 };
 
 IconButton* barButton(const QString& icon, QWidget* parent, const QString& name)
@@ -425,6 +490,9 @@ PlayerScreen::PlayerScreen(PlayerService* player, SettingsService* settings, Equ
     parts.append(m_details->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
     for (QWidget* part : parts)
         CachedLayer::install(part);
+    for (QWidget* container : {m_content, m_body, m_leftColumn, static_cast<QWidget*>(m_detailsArea),
+             m_detailsArea->viewport(), static_cast<QWidget*>(m_details)})
+        SeeThrough::mark(container);
 
     connect(m_close, &QAbstractButton::clicked, this, [this] {
         if (PageStack* stack = PageStack::of(this))

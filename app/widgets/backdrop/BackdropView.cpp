@@ -84,7 +84,7 @@ void BackdropView::invalidate()
 {
     m_stale = true;
     ++m_generation;
-    update(changingRegion());
+    repaintChanged();
     Q_EMIT layerChanged();
 }
 

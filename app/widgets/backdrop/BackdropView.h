@@ -51,6 +51,9 @@ public:
 Q_SIGNALS:
     // The layer's picture changed (after invalidate()).
     void layerChanged();
+    // A moving layer's frame reached the window in `region` (view coordinates), painted or
+    // written straight.
+    void framePainted(const QRegion& region);
 
 protected:
     void invalidate();
@@ -66,6 +69,8 @@ protected:
     // What a new picture of the layer repaints: all of the view, but where a view knows that
     // what it shows over the layer covers it with unchanging opaque pixels.
     virtual QRegion changingRegion() const { return rect(); }
+    // Shows a new picture of the layer: by default an update of changingRegion().
+    virtual void repaintChanged() { update(changingRegion()); }
 
 private:
     QPointer<QWidget> m_content;

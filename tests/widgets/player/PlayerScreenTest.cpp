@@ -271,12 +271,13 @@ TEST_F(PlayerScreenTest, WashFramesRepaintNoPartAboveItUntilThePartChanges)
 // through such a spell, as nothing in them changed.
 TEST_F(PlayerScreenTest, PartsOverTheWashKeepTheirPicturesThroughAnIdleSpell)
 {
-    playTones({tone("a")});
+    playTones({tone("a", 30)});
     PlayerScreen* s = screen(1280, false, 800);
     auto* backdrop = s->findChild<BackdropView*>(QStringLiteral("playerBackdrop"));
     auto* wash = s->findChild<AnimatedCoverGradient*>();
     ASSERT_TRUE(backdrop && wash);
-    // Paused: from then on nothing on the page changes but the wash.
+    // Paused mid-song: from then on nothing on the page changes but the wash.
+    ASSERT_TRUE(spinUntil([&] { return player->playing(); }));
     await(player->togglePlay());
     ASSERT_TRUE(spinUntil([&] { return !player->playing(); }));
     ASSERT_TRUE(spinUntil([&] { return backdrop->settled() && wash->fade() >= 1; }));
@@ -329,6 +330,57 @@ TEST_F(PlayerScreenTest, APartChangedAfterAnotherRepaintedAloneIsDrawnInTheNextF
     delete s;
 }
 
+// While the wash moves, its frames go straight into the window: no widget of the page is
+// painted for them, and the window shows what a full repaint shows.
+TEST_F(PlayerScreenTest, WashFramesReachTheWindowWithoutPaintingTheParts)
+{
+    // The visualizer paints itself over the wash.
+    visualizer.setEnabled(false);
+    playTones({tone("a", 30)});
+    PlayerScreen* s = screen(1280, false, 800);
+    auto* backdrop = s->findChild<BackdropView*>(QStringLiteral("playerBackdrop"));
+    auto* wash = s->findChild<AnimatedCoverGradient*>();
+    ASSERT_TRUE(backdrop && wash);
+    ASSERT_TRUE(spinUntil([&] { return player->playing(); }));
+    await(player->togglePlay());
+    ASSERT_TRUE(spinUntil([&] { return !player->playing(); }));
+    ASSERT_TRUE(spinUntil([&] { return backdrop->settled() && wash->fade() >= 1; }));
+    ASSERT_GT(wash->frameInterval(), 0);
+    // The play button's change and the lyrics panel's lookup settle first.
+    spinUntil([] { return false; }, 1500);
+    window->repaint();
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    QList<QWidget*> widgets = s->findChildren<QWidget*>();
+    widgets.append(s);
+    for (QWidget* w : widgets)
+        w->installEventFilter(&counter);
+    int frames = 0;
+    const QMetaObject::Connection recorder = QObject::connect(backdrop, &BackdropView::framePainted, [&] { ++frames; });
+    const double before = wash->time();
+    ASSERT_TRUE(spinUntil([&] { return frames >= 3; }));
+    EXPECT_NE(wash->time(), before);
+    EXPECT_EQ(counter.paints, 0);
+    QObject::disconnect(recorder);
+    for (QWidget* w : widgets)
+        w->removeEventFilter(&counter);
+    const QImage onScreen = window->screen()->grabWindow(window->winId()).toImage();
+    for (QWidget* w : s->findChildren<QWidget*>()) {
+        if (CachedLayer* layer = CachedLayer::of(w))
+            layer->setEnabled(false);
+    }
+    const QImage direct = window->grab().toImage();
+    ASSERT_EQ(onScreen.size(), direct.size());
+    EXPECT_LE(largestDifference(onScreen.convertToFormat(direct.format()), direct), 1);
+    delete s;
+}
+
 // While the wash moves, a frame repaints all of the page but the opaque cover laid into it,
 // whose pixels stay as they are; the window still shows what the parts drawn directly show.
 TEST_F(PlayerScreenTest, WashFramesLeaveTheOpaqueCoverAsItIs)
@@ -349,26 +401,16 @@ TEST_F(PlayerScreenTest, WashFramesLeaveTheOpaqueCoverAsItIs)
     window->repaint();
     const QRect coverRect(cover->mapTo(backdrop, QPoint(0, 0)), cover->size());
     // A frame of the moving wash: all of the page around the cover, nothing inside it.
-    struct FrameRecorder : QObject {
-        QRect cover;
-        QSize page;
-        bool sawFrame = false;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            if (event->type() != QEvent::Paint)
-                return false;
-            const QRegion painted = static_cast<QPaintEvent*>(event)->region();
+    bool sawFrame = false;
+    const QSize page = backdrop->size();
+    const QMetaObject::Connection recorder =
+        QObject::connect(backdrop, &BackdropView::framePainted, [&](const QRegion& painted) {
             sawFrame = sawFrame
-                || (!painted.contains(cover.center()) && painted.contains(cover.topLeft() - QPoint(4, 4))
+                || (!painted.contains(coverRect.center()) && painted.contains(coverRect.topLeft() - QPoint(4, 4))
                     && painted.contains(QPoint(4, page.height() - 4)));
-            return false;
-        }
-    } recorder;
-    recorder.cover = coverRect;
-    recorder.page = backdrop->size();
-    backdrop->installEventFilter(&recorder);
-    EXPECT_TRUE(spinUntil([&] { return recorder.sawFrame; }));
-    backdrop->removeEventFilter(&recorder);
+        });
+    EXPECT_TRUE(spinUntil([&] { return sawFrame; }));
+    QObject::disconnect(recorder);
     // A position tick after that frame may have changed a label not painted yet: paint what is
     // pending (nothing around the cover), so both pictures show the same moment.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);

@@ -31,8 +31,13 @@ void ValueSlider::setLook(const Look& look)
 
 void ValueSlider::setMaximum(double maximum)
 {
-    m_max = std::max(maximum, 1e-9);
-    m_value = std::clamp(m_value, 0.0, m_max);
+    maximum = std::max(maximum, 1e-9);
+    const double value = std::clamp(m_value, 0.0, maximum);
+    // A refresh with the same bounds (each position tick) repaints nothing.
+    if (maximum == m_max && value == m_value)
+        return;
+    m_max = maximum;
+    m_value = value;
     update();
 }
 

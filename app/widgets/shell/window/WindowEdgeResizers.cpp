@@ -5,6 +5,7 @@
 
 #include "services/common/Guard.h"
 #include "services/desktop/WindowChannel.h"
+#include "widgets/kit/style/SeeThrough.h"
 #include "widgets/shell/window/ChromeStyle.h"
 
 namespace {
@@ -40,6 +41,7 @@ WindowEdgeResizers::WindowEdgeResizers(WindowChannel& channel, QWidget* parent)
     setObjectName(QStringLiteral("windowEdgeResizers"));
     setMouseTracking(true);
     setAttribute(Qt::WA_NoSystemBackground);
+    SeeThrough::mark(this);
     place();
 }
 
