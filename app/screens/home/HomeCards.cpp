@@ -74,14 +74,14 @@ HomeStrip::HomeStrip(int height, QWidget* parent) : QScrollArea(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFixedHeight(height);
-    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto* row = new QWidget;
-    row->setStyleSheet(QStringLiteral("background: transparent;"));
     m_row = new QHBoxLayout(row);
     m_row->setContentsMargins(HomeStyle::pagePadding, 0, HomeStyle::pagePadding, 0);
     m_row->setSpacing(HomeStyle::stripGap);
     m_row->addStretch(1);
     setWidget(row);
+    // See-through without a style sheet, which would restyle every card of the strip.
+    row->setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
 }
 

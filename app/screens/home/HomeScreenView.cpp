@@ -98,14 +98,14 @@ void HomeScreen::buildUi()
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("homeContent"));
-    content->setStyleSheet(QStringLiteral("QWidget#homeContent { background: transparent; }"));
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(0, 8, 0, HomeStyle::playerBarRoom);
     m_column->setSpacing(22);
     m_scroll->setWidget(content);
+    // See-through without a style sheet, which would restyle every widget of the page.
+    content->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->viewport()->installEventFilter(this);
     m_states->addWidget(m_scroll);

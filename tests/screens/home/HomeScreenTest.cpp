@@ -450,3 +450,22 @@ TEST_F(HomeScreenTest, APollThatFindsNothingNewKeepsTheDrawnPage)
 }
 
 } // namespace
+
+// The page and its strips are see-through: the backdrop behind the shell shows between the
+// sections and beside the cards.
+TEST_F(HomeScreenTest, TheBackdropShowsThroughThePageAndItsStrips)
+{
+    open();
+    const QColor backdrop(0xFF, 0x00, 0xFF);
+    QImage image(page->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(backdrop);
+    page->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    auto* liked = page->findChild<HomeCard*>("likedCard");
+    ASSERT_NE(liked, nullptr);
+    const QPoint card = liked->mapTo(page, liked->rect().center());
+    const QPoint besideTheCards(page->width() - 60, card.y());
+    const QPoint aboveTheStrip(page->width() - 60, liked->mapTo(page, QPoint(0, 0)).y() - 4);
+    EXPECT_EQ(image.pixelColor(besideTheCards), backdrop);
+    EXPECT_EQ(image.pixelColor(aboveTheStrip), backdrop);
+    EXPECT_NE(image.pixelColor(card), backdrop);
+}

@@ -85,7 +85,8 @@ void drawGlyph(QPainter& painter, const QRectF& rect, const QString& name, const
 // loaded face keeps that face's settings. GUI thread only: raw fonts belong to their thread.
 class SizedFaces {
 public:
-    static SizedFaces& instance()
+    // Kept for the process like the icon pictures: a pure drawing cache of the one icon face.
+    static SizedFaces& forProcess()
     {
         SizedFaces*& faces = current();
         if (!faces) {
@@ -147,7 +148,7 @@ void drawSizedGlyph(QPainter& painter, const QRectF& rect, const QString& name, 
 {
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
     const int pixelSize = qMax(1, qRound(qMin(rect.width(), rect.height())));
-    SizedFaces& faces = SizedFaces::instance();
+    SizedFaces& faces = SizedFaces::forProcess();
     const QRawFont face = ratio == 1 ? faces.at(pixelSize) : QRawFont();
     if (!face.isValid() || !faces.isOneGlyph(name, face)) {
         drawGlyph(painter, rect, name, color, mirrored);
