@@ -211,10 +211,20 @@ private:
         }
         std::vector<SmoothUpscale::Overlay> overlays;
         std::vector<CachedLayer*> laid;
-        QRegion left = DirectFrame::coveredFromAbove(this);
+        QRegion left;
         ++m_pass;
         if (content() && content()->isVisible())
             collectLayers(content(), content()->pos(), rect(), 1, overlays, laid, &left);
+        // Cached parts above the page (the window's resize grip) are laid in over it too.
+        left += DirectFrame::coveredFromAbove(this, [&](QWidget* widget, QPoint place) {
+            CachedLayer* layer = CachedLayer::of(widget);
+            const QImage* picture = layer ? layer->composable(1) : nullptr;
+            const QRect clip = QRect(place, widget->size()).intersected(rect());
+            if (!picture || clip.isEmpty())
+                return picture != nullptr;
+            overlays.push_back({picture, place + layer->offset(), clip, shapeOf(layer, *picture)});
+            return true;
+        });
         std::erase_if(m_shapes, [this](const auto& entry) { return entry.second.seen != m_pass; });
         left &= region;
         const QRegion direct = region - left;

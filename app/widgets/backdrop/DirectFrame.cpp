@@ -20,18 +20,21 @@ QImage* plainPicture(QBackingStore* store)
     return plain ? image : nullptr;
 }
 
-void addCover(const QWidget* widget, QPoint viewOrigin, QRegion& covered)
+void addCover(QWidget* widget, QPoint viewOrigin, QRegion& covered, const std::function<bool(QWidget*, QPoint)>& layIn)
 {
     if (SeeThrough::is(widget) && !widget->graphicsEffect()) {
         for (QObject* object : widget->children()) {
             auto* child = qobject_cast<QWidget*>(object);
             if (child && !child->isWindow() && child->isVisible())
-                addCover(child, viewOrigin, covered);
+                addCover(child, viewOrigin, covered, layIn);
         }
         return;
     }
+    const QPoint place = widget->mapTo(widget->window(), QPoint()) - viewOrigin;
+    if (layIn && layIn(widget, place))
+        return;
     const QRegion area = widget->mask().isEmpty() ? QRegion(widget->rect()) : widget->mask();
-    covered += area.translated(widget->mapTo(widget->window(), QPoint()) - viewOrigin);
+    covered += area.translated(place);
 }
 
 } // namespace
@@ -53,7 +56,7 @@ bool possible(const QWidget* view)
     return true;
 }
 
-QRegion coveredFromAbove(const QWidget* view)
+QRegion coveredFromAbove(const QWidget* view, const std::function<bool(QWidget*, QPoint)>& layIn)
 {
     QRegion covered;
     const QPoint origin = view->mapTo(view->window(), QPoint());
@@ -66,7 +69,7 @@ QRegion coveredFromAbove(const QWidget* view)
             }
             auto* sibling = qobject_cast<QWidget*>(object);
             if (above && sibling && !sibling->isWindow() && sibling->isVisible())
-                addCover(sibling, origin, covered);
+                addCover(sibling, origin, covered, layIn);
         }
     }
     return covered;

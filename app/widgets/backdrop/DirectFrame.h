@@ -16,8 +16,9 @@ namespace DirectFrame {
 // Whether `view` can be written straight now.
 bool possible(const QWidget* view);
 // What of `view` (in its coordinates) the widgets stacked above it outside it cover; those that
-// paint nothing (SeeThrough) cover nothing but their children.
-QRegion coveredFromAbove(const QWidget* view);
+// paint nothing (SeeThrough) cover nothing but their children, and those `layIn` takes (handed
+// the widget and its place in the view, in painting order) cover nothing.
+QRegion coveredFromAbove(const QWidget* view, const std::function<bool(QWidget*, QPoint)>& layIn = {});
 // Hands `write` the window's picture, the view's origin in it and `region` (view coordinates),
 // then shows the region. False, with nothing written, when the window's picture is no plain
 // 32-bit image.

@@ -6,6 +6,7 @@
 
 #include "services/common/Guard.h"
 #include "services/desktop/WindowChannel.h"
+#include "widgets/backdrop/CachedLayer.h"
 #include "widgets/shell/window/ChromeStyle.h"
 
 namespace {
@@ -26,6 +27,8 @@ WindowResizeGrip::WindowResizeGrip(WindowChannel& channel, QWidget* parent)
     setFixedSize(ChromeStyle::gripSize, ChromeStyle::gripSize);
     setCursor(Qt::SizeFDiagCursor);
     place();
+    // A backdrop that writes its frames past Qt lays the grip's picture into them.
+    CachedLayer::install(this);
 }
 
 void WindowResizeGrip::place()
