@@ -518,8 +518,11 @@ PlayerScreen::PlayerScreen(PlayerService* player, SettingsService* settings, Equ
         if (m_song)
             Guard::start(SongActions::addToPlaylist(this, m_settings, *m_song));
     });
-    if (player)
-        connect(player, &PlayerService::progress, this, &PlayerScreen::refresh);
+    if (player) {
+        connect(player, &PlayerService::changed, this, &PlayerScreen::refresh);
+        // A position tick moves the seek line and the times only.
+        connect(player, &PlayerService::progress, m_details, &PlayerDetails::showPosition);
+    }
     LocaleBinding::attach(this, [this] { retranslate(); });
     loadLiked();
 }

@@ -127,10 +127,16 @@ void PlayerDetails::show(const std::optional<Song>& song, bool liked)
     PlainText::setToolTip(
         m_like, L::of(this, liked ? QStringLiteral("favorite_remove") : QStringLiteral("favorite_add")));
     PlainText::setToolTip(m_add, L::of(this, QStringLiteral("add_to_playlist")));
-    m_seek->refresh();
+    showPosition();
     if (m_player) {
-        PlainText::set(m_total, fmt(m_player->duration()));
         if (!m_volume->dragging())
             m_volume->setValue(std::clamp(m_player->volume(), 0.0, 1.0));
     }
+}
+
+void PlayerDetails::showPosition()
+{
+    m_seek->refresh();
+    if (m_player)
+        PlainText::set(m_total, fmt(m_player->duration()));
 }

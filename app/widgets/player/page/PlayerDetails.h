@@ -24,6 +24,8 @@ public:
     explicit PlayerDetails(PlayerService* player, QWidget* parent = nullptr);
 
     void show(const std::optional<Song>& song, bool liked);
+    // The seek line and the times, as the player has them now.
+    void showPosition();
 
     QLabel* titleLabel() const { return m_title; }
     ElidedText* artistLabel() const { return m_artist; }
