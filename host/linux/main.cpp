@@ -3,8 +3,10 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QFontDatabase>
 #include <QTimer>
 #include <fontconfig/fontconfig.h>
+#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,9 +24,11 @@ int main(int argc, char** argv)
     // While the toolkit connects to the display: the app library loads, and fontconfig reads its
     // configuration and font caches, which the first text drawn would otherwise wait for. Joined
     // before the app's entry.
-    std::jthread preloading([] {
+    std::latch fontconfigReady(1);
+    std::jthread preloading([&fontconfigReady] {
         AppLibrary::preload(AppLibrary::pathBesideProgram());
         FcInit();
+        fontconfigReady.count_down();
     });
 
     QApplication application(argc, argv);
@@ -36,6 +40,12 @@ int main(int argc, char** argv)
     SingleInstance instance;
     if (!instance.claim())
         return 0;
+    // The toolkit lists every installed font on the first text; listed on the side (the font
+    // database is shared between threads) while the window and the app's first page are built.
+    std::jthread fontListing([&fontconfigReady] {
+        fontconfigReady.wait();
+        QFontDatabase::families();
+    });
 
     // Descendants whose parent ends are re-parented to us, so the tear-down still finds them.
     becomeChildSubreaper();
