@@ -232,8 +232,7 @@ private:
         const QImage& small = smallFrame(device);
         const bool written = direct.isEmpty()
             || DirectFrame::write(this, direct, [&](QImage& window, QPoint origin, const QRegion& pieces) {
-                   for (const QRect& piece : pieces)
-                       m_upscale.into(small, device, window, origin, piece, overlays);
+                   m_upscale.into(small, device, window, origin, pieces, overlays);
                });
         m_opaque = QRegion();
         for (const SmoothUpscale::Overlay& overlay : overlays) {
