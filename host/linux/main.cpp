@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QFontDatabase>
+#include <QThread>
 #include <QTimer>
 #include <fontconfig/fontconfig.h>
 #include <latch>
@@ -25,6 +26,10 @@ int main(int argc, char** argv)
     // configuration and font caches, which the first text drawn would otherwise wait for. Joined
     // before the app's entry.
     std::latch fontconfigReady(1);
+    // The toolkit takes the first thread that touches it for the main one, and sends events
+    // through application-wide filters (the app's shortcut keys) only on that thread: touch it
+    // here before the app library's static initialisers run on the loading thread.
+    QThread::currentThread();
     std::jthread preloading([&fontconfigReady] {
         AppLibrary::preload(AppLibrary::pathBesideProgram());
         FcInit();

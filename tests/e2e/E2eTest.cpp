@@ -102,6 +102,9 @@ TEST_F(EndToEndTest, FirstRunGuideAndItsSkip)
 {
     step(QStringLiteral("first-run guide"), [](AppWindow& w) { return steps::waitForGuide(w); });
     step(QStringLiteral("guide skipped"), [](AppWindow& w) { return steps::skipGuide(w); });
+    // Taken for the main thread, the loading thread would leave the shortcut keys unheard.
+    EXPECT_FALSE(session().appOutput().contains("not created in the main() thread"))
+        << session().appOutput().toStdString();
 }
 
 TEST_F(EndToEndTest, EveryTabAndAResizeOnEach)
