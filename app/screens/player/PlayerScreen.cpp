@@ -338,11 +338,7 @@ private:
         if (m_frame.size() != m_smallCover.size() || m_frame.format() != m_smallCover.format())
             m_frame = QImage(m_smallCover.size(), m_smallCover.format());
         std::memcpy(m_frame.bits(), m_smallCover.constBits(), size_t(m_smallCover.sizeInBytes()));
-        {
-            QPainter painter(&m_frame);
-            painter.setRenderHint(QPainter::Antialiasing);
-            m_gradient->paintBlobsOver(painter, QRectF(QPointF(0, 0), QSizeF(reduced)));
-        }
+        m_gradient->paintBlobsOver(m_frame);
         return m_frame;
     }
 

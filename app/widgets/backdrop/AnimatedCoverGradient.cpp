@@ -2,7 +2,6 @@
 
 #include <QCoroTask>
 #include <QPainter>
-#include <QRadialGradient>
 #include <QVariantAnimation>
 #include <cmath>
 #include <utility>
@@ -13,6 +12,7 @@
 #include "services/media/PictureScope.h"
 #include "services/theme/ThemeController.h"
 #include "widgets/backdrop/BackdropStyle.h"
+#include "widgets/backdrop/SoftBlob.h"
 #include "widgets/kit/motion/AnimationGate.h"
 #include "widgets/kit/motion/Motion.h"
 
@@ -172,17 +172,12 @@ void AnimatedCoverGradient::setTime(double t)
     invalidate();
 }
 
-namespace {
-constexpr double fillBand = 64;
-}
-
-void AnimatedCoverGradient::paintBlobs(
-    QPainter& painter, const QRectF& area, double t, const QList<QColor>& colours, double fade)
+void AnimatedCoverGradient::paintBlobs(QImage& picture, double t, const QList<QColor>& colours, double fade)
 {
     if (colours.size() < 3 || fade <= 0)
         return;
-    const double w = area.width();
-    const double h = area.height();
+    const double w = picture.width();
+    const double h = picture.height();
     const double m = std::max(w, h);
     const double a = 2 * M_PI * t;
     const QPointF centres[3] = {
@@ -190,39 +185,16 @@ void AnimatedCoverGradient::paintBlobs(
         {w * (0.75 + 0.12 * std::cos(a + 1)), h * (0.35 + 0.2 * std::sin(a + 2))},
         {w * (0.5 + 0.2 * std::sin(2 * a + 3)), h * (0.8 + 0.1 * std::cos(a + 4))},
     };
-    const double radius = BackdropStyle::blobRadius * m;
-    painter.save();
-    painter.setPen(Qt::NoPen);
-    // The squares' edges lie where the gradient is already clear: snapped to whole pixels they
-    // draw the same, in one span a row.
-    painter.setRenderHint(QPainter::Antialiasing, false);
     for (int i = 0; i < 3; ++i) {
-        const QPointF centre = area.topLeft() + centres[i];
-        QRadialGradient gradient(centre, radius);
         QColor inner = colours[i];
         inner.setAlphaF(BackdropStyle::blobOpacity * fade);
-        QColor outer = colours[i];
-        outer.setAlphaF(0);
-        gradient.setColorAt(0, inner);
-        gradient.setColorAt(1, outer);
-        // Beyond its radius the gradient is clear: filling the circle's square is the same
-        // picture without tracing the circle's edge. Filled in bands: the painter hands a fill
-        // of many spans to a thread pool, which costs more than the fill of a small picture.
-        const QRectF square =
-            QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius).intersected(area);
-        // The bands meet on whole rows, so no row is blended twice.
-        for (double band = std::floor(square.top()); band < square.bottom(); band += fillBand) {
-            const double top = std::max(band, square.top());
-            const double bottom = std::min(band + fillBand, square.bottom());
-            painter.fillRect(QRectF(square.left(), top, square.width(), bottom - top), gradient);
-        }
+        SoftBlob::paint(picture, centres[i], BackdropStyle::blobRadius * m, inner);
     }
-    painter.restore();
 }
 
-void AnimatedCoverGradient::paintBlobsOver(QPainter& painter, const QRectF& area) const
+void AnimatedCoverGradient::paintBlobsOver(QImage& picture) const
 {
-    paintBlobs(painter, area, m_time, m_colours, m_fade);
+    paintBlobs(picture, m_time, m_colours, m_fade);
 }
 
 void AnimatedCoverGradient::paintLayer(QPainter& painter, const QRectF& area)
@@ -234,11 +206,7 @@ void AnimatedCoverGradient::paintLayer(QPainter& painter, const QRectF& area)
     if (m_blobs.size() != reduced)
         m_blobs = QImage(reduced, QImage::Format_ARGB32_Premultiplied);
     m_blobs.fill(Qt::transparent);
-    {
-        QPainter small(&m_blobs);
-        small.setRenderHint(QPainter::Antialiasing);
-        paintBlobs(small, QRectF(QPointF(0, 0), QSizeF(reduced)), m_time, m_colours, m_fade);
-    }
+    paintBlobs(m_blobs, m_time, m_colours, m_fade);
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(area, m_blobs);

@@ -43,13 +43,13 @@ public:
 
     void paintLayer(QPainter& painter, const QRectF& area) override;
     bool settled() const override { return !m_loading; }
-    // The blobs as they are now, painted straight over `area` at whatever size the painter has
-    // (they are soft enough to be drawn small and enlarged).
-    void paintBlobsOver(QPainter& painter, const QRectF& area) const;
+    // The blobs as they are now, painted straight over all of `picture` at whatever size it has
+    // (they are soft enough to be drawn small and enlarged); RGB32 or premultiplied ARGB32.
+    void paintBlobsOver(QImage& picture) const;
 
     // HSL lightness clamped to 0.3..0.55; hue, saturation and alpha kept.
     static QColor clampLightness(const QColor& colour);
-    static void paintBlobs(QPainter& painter, const QRectF& area, double t, const QList<QColor>& colours, double fade);
+    static void paintBlobs(QImage& picture, double t, const QList<QColor>& colours, double fade);
     // Frames per second for the current tier.
     int framesPerSecond() const;
 

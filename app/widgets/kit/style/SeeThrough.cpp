@@ -16,7 +16,9 @@ void mark(QWidget* widget)
 
 bool is(const QWidget* widget)
 {
-    return widget->property(property).toBool();
+    // Asked for every part of a moving frame: the mark is read from the widget's own dynamic
+    // names, past the lookup through all of its class's static properties.
+    return widget->dynamicPropertyNames().contains(property);
 }
 
 } // namespace SeeThrough
