@@ -2,9 +2,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <chrono>
 #include <cstdio>
+#include <dlfcn.h>
+#include <thread>
+
+#include "LibraryNeeds.h"
 
 AppLibrary::AppLibrary()
 {
@@ -33,6 +39,18 @@ void AppLibrary::preload(const QString& libraryPath)
     const QFileInfo info(libraryPath);
     if (!info.isAbsolute() || !info.isFile())
         return; // start() reports it
+    // The loader holds one process-wide lock through a whole load, the library's dependencies
+    // included, while the toolkit loads its plugins on the main thread. So the dependencies come
+    // first, one at a time and the last named first, with a pause after each new one in which a
+    // load waiting on the main thread takes its turn.
+    const std::vector<std::string> needed = neededLibraries(QFile::encodeName(info.absoluteFilePath()).toStdString());
+    for (auto name = needed.rbegin(); name != needed.rend(); ++name) {
+        if (dlopen(name->c_str(), RTLD_LAZY | RTLD_NOLOAD))
+            continue;
+        // Kept loaded like the library; one that cannot load is left to the library's own load.
+        if (dlopen(name->c_str(), RTLD_LAZY | RTLD_LOCAL))
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
     QLibrary library(info.absoluteFilePath());
     // The library stays mapped when this handle goes; a failure is left to start() to report.
     library.setLoadHints(QLibrary::PreventUnloadHint);

@@ -21,9 +21,10 @@ public:
 
     static QString defaultPath();
 
-    // Maps the library at `libraryPath` and runs its static initialisers, nothing more; safe
-    // before the QApplication exists and off the main thread, so the loading overlaps the
-    // toolkit's connection to the display. `start` then finds it loaded.
+    // Maps the library at `libraryPath` (its dependencies first, one at a time) and runs its
+    // static initialisers, nothing more; safe before the QApplication exists and off the main
+    // thread, so the loading overlaps the toolkit's connection to the display. `start` then finds
+    // it loaded.
     static void preload(const QString& libraryPath);
     // The default path worked out without a QCoreApplication.
     static QString pathBesideProgram();

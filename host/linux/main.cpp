@@ -22,16 +22,17 @@ int main(int argc, char** argv)
     // The app gets the arguments as they came, without the program path.
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
 
-    // While the toolkit connects to the display: the app library loads, and fontconfig reads its
-    // configuration and font caches, which the first text drawn would otherwise wait for. Joined
-    // before the app's entry.
+    // While the toolkit connects to the display, on two threads: the app library loads, and
+    // fontconfig reads its configuration and font caches, which the first text drawn would
+    // otherwise wait for. Both are done before the app's entry.
     std::latch fontconfigReady(1);
     // The toolkit takes the first thread that touches it for the main one, and sends events
     // through application-wide filters (the app's shortcut keys) only on that thread: touch it
     // here before the app library's static initialisers run on the loading thread.
     QThread::currentThread();
-    std::jthread preloading([&fontconfigReady] {
-        AppLibrary::preload(AppLibrary::pathBesideProgram());
+    std::jthread preloading([] { AppLibrary::preload(AppLibrary::pathBesideProgram()); });
+    // Apart from the library's load, which holds the loader's lock that the toolkit also needs.
+    std::jthread fontconfigReading([&fontconfigReady] {
         FcInit();
         fontconfigReady.count_down();
     });
@@ -62,6 +63,7 @@ int main(int argc, char** argv)
     AppLibrary library;
     library.setMessageHandler([&window](const QByteArray& bytes) { window.receiveFromApp(bytes); });
     preloading.join();
+    fontconfigReady.wait();
     if (!library.start(AppLibrary::defaultPath(), arguments))
         return 1;
     window.connectApp([&library](const std::vector<uint8_t>& bytes) { library.deliver(bytes); });
