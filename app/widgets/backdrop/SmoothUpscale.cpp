@@ -525,11 +525,19 @@ void SmoothUpscale::plan(const std::vector<Overlay>& overlays)
     }
     m_planned = std::move(keys);
     m_planSize = m_to;
-    // The steps of all rows one after another, as a frame reads them.
-    m_flat.clear();
-    m_flatStarts.assign(1, 0);
-    for (const std::vector<Step>& steps : m_plan) {
-        m_flat.insert(m_flat.end(), steps.begin(), steps.end());
+    // The steps of all rows one after another, as a frame reads them: the rows above the first
+    // replanned one stay where they are.
+    const size_t rows = m_plan.size();
+    size_t first = 0;
+    if (m_flatStarts.size() == rows + 1) {
+        while (first < rows && !stale[first])
+            ++first;
+    }
+    m_flat.resize(first == 0 ? 0 : m_flatStarts[first]);
+    m_flatStarts.resize(first + 1);
+    m_flatStarts[0] = 0;
+    for (size_t y = first; y < rows; ++y) {
+        m_flat.insert(m_flat.end(), m_plan[y].begin(), m_plan[y].end());
         m_flatStarts.push_back(m_flat.size());
     }
 }
@@ -541,7 +549,7 @@ void SmoothUpscale::planRow(int y, const std::vector<Overlay>& overlays, const s
     runsOfRow(y, overlays, spans);
     const auto add = [&](const RowRun& run, int left, int right) {
         const quint32 fill = run.kind == Shape::Kind::fill ? overlays[run.overlay].shape->m_fill : 0;
-        steps.push_back({left, right, run.kind, fill, run.pixels ? run.pixels + (left - run.left) : nullptr});
+        steps.push_back({left, right, fill, run.kind, false, run.pixels ? run.pixels + (left - run.left) : nullptr});
     };
     // The enlargement, but where an opaque run covers it.
     std::vector<Piece> wash(1, {0, m_to.width()});
@@ -581,7 +589,7 @@ void SmoothUpscale::planRow(int y, const std::vector<Overlay>& overlays, const s
     std::vector<Step> clear;
     clear.reserve(wash.size());
     for (const Piece& piece : wash)
-        clear.push_back({piece.left, piece.right, Shape::Kind::clear, 0, nullptr});
+        clear.push_back({piece.left, piece.right, 0, Shape::Kind::clear, false, nullptr});
     steps.insert(steps.begin(), clear.begin(), clear.end());
 }
 

@@ -82,14 +82,15 @@ private:
         const quint32* pixels; // from `left` on; none for a fill
     };
     // One step of a target row: the enlargement (clear) or a run of a picture laid in.
+    // In the order that packs it into 24 bytes: a frame reads the steps of all its rows.
     struct Step {
         int left;
         int right;
-        Shape::Kind kind;
         quint32 fill;
-        const quint32* pixels; // from `left` on
+        Shape::Kind kind;
         // A fill over nothing but the enlargement: both made in one pass.
-        bool onWash = false;
+        bool onWash;
+        const quint32* pixels; // from `left` on
     };
     // What a plan was made for, an overlay at a time: the same pictures at the same places give
     // the same steps.
