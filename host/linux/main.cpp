@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QThread>
 #include <QTimer>
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 #include <latch>
 #include <string>
@@ -64,6 +65,10 @@ int main(int argc, char** argv)
     library.setMessageHandler([&window](const QByteArray& bytes) { window.receiveFromApp(bytes); });
     preloading.join();
     fontconfigReady.wait();
+    // The app's keychain opens the secret service's client library on the main thread when it first
+    // reads the accounts, which can come before the first paint. Opened on the side while the app
+    // builds its first page, when the toolkit has loaded its plugins, it is found loaded.
+    std::jthread secretsLoading([] { dlopen("libsecret-1.so.0", RTLD_LAZY | RTLD_LOCAL); });
     if (!library.start(AppLibrary::defaultPath(), arguments))
         return 1;
     window.connectApp([&library](const std::vector<uint8_t>& bytes) { library.deliver(bytes); });
