@@ -591,6 +591,14 @@ void SmoothUpscale::planRow(int y, const std::vector<Overlay>& overlays, const s
     for (const Piece& piece : wash)
         clear.push_back({piece.left, piece.right, 0, Shape::Kind::clear, false, nullptr});
     steps.insert(steps.begin(), clear.begin(), clear.end());
+    // The steps that lay fresh pixels (the enlargement, alone or under a fill, and opaque runs)
+    // meet none before them and none of each other: they go first, from left to right, so a row
+    // is written in one sweep; the ones blended over them keep their order after.
+    const auto fresh = [](const Step& step) {
+        return step.kind == Shape::Kind::clear || step.kind == Shape::Kind::solid || step.onWash;
+    };
+    const auto end = std::stable_partition(steps.begin(), steps.end(), fresh);
+    std::sort(steps.begin(), end, [](const Step& a, const Step& b) { return a.left < b.left; });
 }
 
 void SmoothUpscale::take(const Step& step, quint32* row, int left, int right)
