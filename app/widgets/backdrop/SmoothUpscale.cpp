@@ -181,22 +181,24 @@ __attribute__((target("avx2"))) void widenAvx2(const quint32* in, int width, con
 }
 
 // A translucent fill laid over a row of the enlargement as it is mixed: mixRows, then over()
-// with the fill, the same rounding, without writing and reading the row in between.
-__attribute__((target("avx2"))) int mixFillAvx2(
+// with the fill, the same rounding, without writing and reading the row in between. `count` is
+// at least eight.
+__attribute__((target("avx2"))) void mixFillAvx2(
     const uchar* __restrict a, const uchar* __restrict b, quint32* __restrict out, int count, unsigned w, quint32 fill)
 {
     const __m256i weight = _mm256_set1_epi16(short(w << 7));
     const __m256i alpha = _mm256_set1_epi16(short(fill >> 24));
     const __m256i source = _mm256_set1_epi32(int(fill));
-    int i = 0;
-    for (; i + 8 <= count; i += 8) {
+    for (int i = 0; i < count; i += 8) {
+        // The last pixels as one more block ending at the end: made from a and b again, the
+        // pixels it repeats come out the same.
+        i = std::min(i, count - 8);
         const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i * 4));
         const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i * 4));
         const auto [low, high] = mixBlock(va, vb, weight);
         const __m256i result = _mm256_add_epi8(source, _mm256_packus_epi16(scaled(low, alpha), scaled(high, alpha)));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), result);
     }
-    return i;
 }
 #endif
 
@@ -213,13 +215,14 @@ void mix(const uchar* a, const uchar* b, uchar* out, int bytes, unsigned w)
 
 void mixFill(const uchar* a, const uchar* b, quint32* out, int count, unsigned w, quint32 fill)
 {
-    int done = 0;
 #ifdef TAVIX_OVER_AVX2
-    if (count >= 8 && hasAvx2())
-        done = mixFillAvx2(a, b, out, count, w, fill);
+    if (count >= 8 && hasAvx2()) {
+        mixFillAvx2(a, b, out, count, w, fill);
+        return;
+    }
 #endif
-    mixRows(a + done * 4, b + done * 4, reinterpret_cast<uchar*>(out + done), (count - done) * 4, w);
-    overPlain(&fill, 0, out + done, count - done);
+    mixRows(a, b, reinterpret_cast<uchar*>(out), count * 4, w);
+    overPlain(&fill, 0, out, count);
 }
 
 void over(const quint32* s, int step, quint32* d, int count)
