@@ -5,16 +5,13 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#include <immintrin.h>
-#define TAVIX_OVER_AVX2 1
-#endif
+#include "widgets/backdrop/Avx2.h"
 
 namespace {
 
 // One target row from two rows of the same width and one weight: the hot loop, written so it
 // vectorises.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#ifdef TAVIX_AVX2
 __attribute__((target_clones("avx2", "default")))
 #endif
 void mixRows(const uchar* __restrict a, const uchar* __restrict b, uchar* __restrict out, int bytes, unsigned w)
@@ -26,7 +23,7 @@ void mixRows(const uchar* __restrict a, const uchar* __restrict b, uchar* __rest
 }
 
 // The same with a weight for each byte (a source row widened).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#ifdef TAVIX_AVX2
 __attribute__((target_clones("avx2", "default")))
 #endif
 void mixEach(const uchar* __restrict a, const uchar* __restrict b, const quint16* __restrict w, uchar* __restrict out,
@@ -51,7 +48,7 @@ void overPlain(const quint32* __restrict s, int step, quint32* __restrict d, int
     }
 }
 
-#ifdef TAVIX_OVER_AVX2
+#ifdef TAVIX_AVX2
 // d (255 - alpha) / 255 in 16-bit lanes.
 __attribute__((target("avx2"), always_inline)) inline __m256i scaled(__m256i d, __m256i alpha)
 {
@@ -93,12 +90,6 @@ __attribute__((target("avx2"))) void overAvx2(const quint32* __restrict s, int s
     const __m256i source = step ? _mm256_maskload_epi32(reinterpret_cast<const int*>(s + i), mask) : one;
     const __m256i target = _mm256_maskload_epi32(reinterpret_cast<const int*>(d + i), mask);
     _mm256_maskstore_epi32(reinterpret_cast<int*>(d + i), mask, overBlock(source, target));
-}
-
-bool hasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
 }
 
 // mixRows with the same rounding in fewer steps: a (256 - w) + b w = 256 a + (b - a) w, and
@@ -204,8 +195,8 @@ __attribute__((target("avx2"))) void mixFillAvx2(
 
 void mix(const uchar* a, const uchar* b, uchar* out, int bytes, unsigned w)
 {
-#ifdef TAVIX_OVER_AVX2
-    if (bytes >= 32 && hasAvx2()) {
+#ifdef TAVIX_AVX2
+    if (bytes >= 32 && Avx2::available()) {
         mixRowsAvx2(a, b, out, bytes, w);
         return;
     }
@@ -215,8 +206,8 @@ void mix(const uchar* a, const uchar* b, uchar* out, int bytes, unsigned w)
 
 void mixFill(const uchar* a, const uchar* b, quint32* out, int count, unsigned w, quint32 fill)
 {
-#ifdef TAVIX_OVER_AVX2
-    if (count >= 8 && hasAvx2()) {
+#ifdef TAVIX_AVX2
+    if (count >= 8 && Avx2::available()) {
         mixFillAvx2(a, b, out, count, w, fill);
         return;
     }
@@ -227,8 +218,8 @@ void mixFill(const uchar* a, const uchar* b, quint32* out, int count, unsigned w
 
 void over(const quint32* s, int step, quint32* d, int count)
 {
-#ifdef TAVIX_OVER_AVX2
-    if (count > 0 && hasAvx2()) {
+#ifdef TAVIX_AVX2
+    if (count > 0 && Avx2::available()) {
         overAvx2(s, step, d, count);
         return;
     }
@@ -434,8 +425,8 @@ const quint32* SmoothUpscale::widened(const QImage& source, int y, int left, int
     const auto* in = reinterpret_cast<const quint32*>(source.constScanLine(y));
     const int count = right - left;
     const size_t from = size_t(left);
-#ifdef TAVIX_OVER_AVX2
-    if (count >= 8 && hasAvx2()) {
+#ifdef TAVIX_AVX2
+    if (count >= 8 && Avx2::available()) {
         widenAvx2(in, source.width(), m_firstColumns.data() + from, m_secondColumns.data() + from,
             m_columnWeights.data() + from, wide + from, count);
         return wide;

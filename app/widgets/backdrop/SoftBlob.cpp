@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#include <immintrin.h>
-#define TAVIX_BLOB_AVX2 1
-#endif
+#include "widgets/backdrop/Avx2.h"
 
 namespace {
 
@@ -47,13 +44,7 @@ void paintRow(quint32* row, int left, int right, const Blob& blob, float dy2)
         row[x] = over(row[x], blob, float(x) + 0.5f - blob.cx, dy2);
 }
 
-#ifdef TAVIX_BLOB_AVX2
-bool hasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
+#ifdef TAVIX_AVX2
 __attribute__((target("avx2"), always_inline)) inline __m256i scaledBy(__m256i d, __m256i k)
 {
     const __m256i m = _mm256_add_epi32(_mm256_mullo_epi32(d, k), _mm256_set1_epi32(128));
@@ -123,8 +114,8 @@ void paint(QImage& picture, QPointF centre, double radius, const QColor& colour)
     for (int y = top; y < bottom; ++y) {
         const float dy = float(y) + 0.5f - blob.cy;
         auto* row = reinterpret_cast<quint32*>(picture.scanLine(y));
-#ifdef TAVIX_BLOB_AVX2
-        if (hasAvx2()) {
+#ifdef TAVIX_AVX2
+        if (Avx2::available()) {
             paintRowAvx2(row, left, right, blob, dy * dy);
             continue;
         }
