@@ -74,6 +74,10 @@ SettingsScreen::SettingsScreen(SettingsDeps deps, bool tabVisible, QWidget* pare
     connect(&m_deps.settings.store(), &PreferencesStore::keyChanged, this, [this](const QString& key) {
         if (key == PrefKeys::musicDirectory)
             Guard::run([this] { load(); });
+        // Whoever changes the music server (the first-run guide, a section of this page), the
+        // server section shows the store as it is.
+        if (key == PrefKeys::serverAddress || key == PrefKeys::defaultServer || key == PrefKeys::savedServers)
+            followServerStore();
     });
 
     // Started one after the other without waiting for each other.
@@ -273,6 +277,23 @@ void SettingsScreen::load()
     state().folderPath = folder;
     state().songCount = count;
     rebuild();
+}
+
+void SettingsScreen::followServerStore()
+{
+    // One reload for the several keys a single save writes.
+    if (m_serverReloadQueued)
+        return;
+    m_serverReloadQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_serverReloadQueued = false;
+        Guard::run([this] {
+            // The field follows the store until the user types into it.
+            if (!m_address->isModified())
+                m_address->setText(m_deps.settings.getServerAddress());
+            loadSavedServers();
+        });
+    });
 }
 
 void SettingsScreen::loadSavedServers()
