@@ -32,6 +32,7 @@
 #include "widgets/kit/controls/FormControls.h"
 #include "widgets/kit/controls/IconButton.h"
 #include "widgets/kit/style/Icons.h"
+#include "widgets/kit/style/FocusCue.h"
 #include "widgets/kit/overlays/MessageBar.h"
 #include "widgets/kit/motion/Motion.h"
 #include "widgets/kit/text/Label.h"
@@ -45,7 +46,9 @@ SettingsScreen::SettingsScreen(SettingsDeps deps, bool tabVisible, QWidget* pare
     : SettingsHost(parent), m_deps(std::move(deps)), m_initialVisible(tabVisible)
 {
     setObjectName(QStringLiteral("settingsTab"));
+    // The page takes the focus for its keys; its controls show the ring.
     setFocusPolicy(Qt::StrongFocus);
+    Kit::setWantsFocusRing(this, false);
     state().crashReports =
         m_deps.crashReporter ? m_deps.crashReporter->enabled() : PrefKeys::crashReportsEnabledDefault;
     m_address = Kit::field(QString(), L::of(this, QStringLiteral("server_address_hint")), this);
