@@ -1,3 +1,6 @@
+#include <QGuiApplication>
+#include <QScopeGuard>
+
 #include "screens/library/LibraryUiFixture.h"
 #include "widgets/common/Artwork.h"
 #include "widgets/common/PlainText.h"
@@ -194,6 +197,9 @@ TEST_F(SongTilesTest, ALatinTitleKeepsItsOwnOrderInTheArabicLayout)
     // Drawn in the right-to-left layout, "01 Morning Light" must read as written: the words at
     // the reading side (right), exactly where "Morning Light" alone stands, and "01" to their
     // left; the reordered "Morning Light 01" puts the digits at the right end instead.
+    // As the Arabic interface sets it: a painter starts in the application's direction.
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    const auto restore = qScopeGuard([] { QGuiApplication::setLayoutDirection(Qt::LeftToRight); });
     QRect cover;
     const auto draw = [&](const QString& title) {
         LocalSongTile tile({LocalSong{"local_1", title, "Artist", "Album", "/nowhere/1.mp3"}}, window.get());
