@@ -128,6 +128,29 @@ TEST_F(ChromeTest, CloseRacingTheHostsTearDownIsNoCrash)
     EXPECT_TRUE(QFileInfo::exists(CrashLog::path()));
 }
 
+TEST_F(ChromeTest, TheCloseButtonIsRedOnlyWhileThePointerIsOverIt)
+{
+    // The bar hidden and shown again with the window moved (mini mode and back): the button got
+    // no leave, yet the pointer is elsewhere.
+    auto* bar = new WindowTitleBar(channel, window.get());
+    bar->setGeometry(0, 0, 800, ChromeStyle::titleBarHeight);
+    window->show();
+    WinButton* close = bar->closeButton();
+    const QImage idle = close->grab().toImage();
+    const QPoint inside = close->mapToGlobal(close->rect().center());
+    QCursor::setPos(inside);
+    QEnterEvent enter(QPointF(close->rect().center()), QPointF(close->rect().center()), QPointF(inside));
+    QApplication::sendEvent(close, &enter);
+    const auto paintedRed = [&] { return close->grab().toImage() != idle; };
+    ASSERT_TRUE(paintedRed());
+
+    bar->hide();
+    QCursor::setPos(window->mapToGlobal(QPoint(400, 400)));
+    bar->show();
+    EXPECT_FALSE(paintedRed());
+    EXPECT_FALSE(close->hovered());
+}
+
 TEST_F(ChromeTest, DraggingTheBarStartsOneSystemMoveThenRereadsTheState)
 {
     auto* bar = new WindowTitleBar(channel, window.get());
