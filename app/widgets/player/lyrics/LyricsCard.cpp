@@ -28,6 +28,7 @@
 #include "widgets/kit/text/Label.h"
 #include "widgets/player/PlayerParts.h"
 #include "widgets/player/PlayerStyle.h"
+#include "services/common/WholeFile.h"
 
 namespace {
 
@@ -393,7 +394,7 @@ QCoro::Task<> LyricsCardDialog::save()
             const std::optional<QString> path = co_await std::move(asking);
             if (path) {
                 QSaveFile file(*path);
-                failed = !file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit();
+                failed = !file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !WholeFile::commit(file);
                 done = !failed;
             }
         } catch (...) {
