@@ -1,12 +1,14 @@
 #include "services/theme/ThemeController.h"
 
 #include "services/common/AppPaths.h"
+#include "services/common/Guard.h"
 #include "services/store/PreferencesStore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <exception>
 
 namespace {
 
@@ -217,15 +219,29 @@ void ThemeController::flushPending()
 {
     const auto pending = std::exchange(m_pending, {});
     QStringList keys;
+    std::exception_ptr refused;
     for (const auto& [key, value] : pending) {
         try {
             m_store.setDouble(key, value);
             keys.append(key);
         } catch (const PreferencesError&) {
-            // A slider value is best effort; the next move writes it again.
+            // The look goes back to the stored value, as a new start would show it.
+            refused = std::current_exception();
+            const std::optional<double> stored = m_store.getDouble(key);
+            if (key == PrefKeys::uiScale)
+                m_scale = stored.value_or(defaultScale);
+            else if (key == PrefKeys::bgBlur)
+                m_blur = std::clamp(stored.value_or(defaultBlur), 0.0, maxBlur);
+            else if (key == PrefKeys::bgDim)
+                m_dim = std::clamp(stored.value_or(defaultDim), 0.0, maxDim);
         }
     }
+    if (refused)
+        Q_EMIT changed();
     Q_EMIT realsSaved(keys);
+    // Said to the user like any refused change; nothing waits for this timer to end.
+    if (refused)
+        Guard::run([&] { std::rethrow_exception(refused); });
 }
 
 QRgb ThemeController::blend(QRgb from, QRgb to, double amount)

@@ -324,3 +324,23 @@ TEST_F(ThemeControllerTest, AChangeThatCannotBeStoredGoesBack)
     EXPECT_EQ(restarted->accentColor().rgba(), 0xFFE91E63);
     EXPECT_TRUE(restarted->showArtwork());
 }
+
+// A slider value the store refuses goes back to the stored one once the delay has passed.
+TEST_F(ThemeControllerTest, ASliderValueThatCannotBeStoredGoesBackAfterTheDelay)
+{
+    const auto theme = loaded();
+    QSignalSpy saved(theme.get(), &ThemeController::realsSaved);
+    theme->setBlur(10);
+    ASSERT_TRUE(spinUntil([&] { return saved.count() == 1; }));
+    QSignalSpy changes(theme.get(), &ThemeController::changed);
+    {
+        const tavix::test::FullDisk full(0);
+        theme->setBlur(30);
+        theme->setScale(1.4);
+        ASSERT_TRUE(spinUntil([&] { return saved.count() == 2; }));
+    }
+    EXPECT_EQ(saved.at(1).at(0).toStringList(), QStringList());
+    EXPECT_EQ(theme->blur(), 10.0);
+    EXPECT_EQ(theme->uiScale(), 1.0);
+    EXPECT_EQ(changes.count(), 3);
+}
