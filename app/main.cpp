@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "services/common/Guard.h"
+#include "app/FailedWriteNotice.h"
 #include "app/StartUp.h"
 #include "services/accounts/CrashReporter.h"
 #include "app/ToolkitErrorHandler.h"
@@ -81,7 +82,9 @@ extern "C" Q_DECL_EXPORT int32_t tavix_app_main(const TavixAppEntryArgs* args, T
     QPointer<QWidget> container = session->rootView;
     // The session's crash reporter is the zone's sink while the session lasts.
     CrashReporter* reporter = session->startUp.crashReporter();
-    Guard::setSink([reporter](const EscapedError& escaped) {
+    Guard::setSink([reporter, container](const EscapedError& escaped) {
+        if (FailedWriteNotice::handle(escaped.error, container))
+            return;
         if (escaped.error)
             reporter->report(escaped.error, escaped.stack.isEmpty() ? std::nullopt : std::optional(escaped.stack));
         else

@@ -16,6 +16,7 @@
 #include "services/accounts/AccountService.h"
 #include "services/sync/LibrarySyncService.h"
 #include "screens/onboarding/Onboarding.h"
+#include "screens/onboarding/StoreNotice.h"
 #include "screens/updates/UpdateFlow.h"
 #include "screens/updates/WhatsNewDialog.h"
 #include "services/bridge/MinecraftBridge.h"
@@ -119,6 +120,11 @@ QCoro::Task<> TavixMusicApp::runFirstRunTasks()
         co_return;
     QPointer<PageStack> stack(m_pageStack);
     PageGuard guard(m_shell);
+    // What became of the saved data is said before anything asks for new choices.
+    auto notice = showStoreNotice(QPointer<QWidget>(stack.data()), StoreNoticeFacts::of(settings()->store()));
+    co_await notice;
+    if (!stack || !guard)
+        co_return;
     auto onboarding = showOnboardingIfFirstRun(stack, downloads(), *settings());
     co_await onboarding;
     if (!stack || !guard)

@@ -47,7 +47,9 @@ void SaveWindowSize(int32_t width, int32_t height)
     if (file == INVALID_HANDLE_VALUE)
         return;
     DWORD written = 0;
-    const BOOL ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    // The bytes reach the disk before the rename, so a full disk never leaves a short file.
+    const BOOL ok =
+        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && FlushFileBuffers(file);
     CloseHandle(file);
     if (!ok || written != text.size() || !MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
         DeleteFileW(temporary.c_str());

@@ -25,6 +25,7 @@
 #include "widgets/kit/controls/BusySpinner.h"
 #include "widgets/library/PlaylistPicker.h"
 #include "services/common/FileNames.h"
+#include "services/store/PreferencesStore.h"
 
 HomeScreen::HomeScreen(SettingsService settings, MusicFolderService* downloads, PlayerService* player,
     ProfileService* profiles, bool tabVisible, HomeClock clock, QWidget* parent)
@@ -239,7 +240,12 @@ QCoro::Task<> HomeScreen::newPlaylist()
     const std::optional<QString> name = co_await std::move(asking);
     if (!name || !self)
         co_return;
-    m_settings.createPlaylist(*name);
+    try {
+        m_settings.createPlaylist(*name);
+    } catch (const PreferencesError&) {
+        MessageBar::show(this, L::of(this, QStringLiteral("playlist_not_created")));
+        co_return;
+    }
     auto loading = load();
     co_await std::move(loading);
 }

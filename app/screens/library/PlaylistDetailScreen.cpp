@@ -24,6 +24,7 @@
 #include "widgets/library/PlaylistFolderDialog.h"
 #include "widgets/library/PlaylistPicker.h"
 #include "widgets/library/RecyclingList.h"
+#include "services/common/WholeFile.h"
 
 PlaylistDetailScreen::PlaylistDetailScreen(SettingsService settings, MusicFolderService* downloads,
     PlayerService* player, std::optional<QString> playlistId, QString name, QWidget* parent)
@@ -348,7 +349,8 @@ QCoro::Task<> PlaylistDetailScreen::exportPlaylist()
     if (!path || !guard)
         co_return;
     QSaveFile file(*path);
-    const bool saved = file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit();
+    const bool saved =
+        file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && WholeFile::commit(file);
     MessageBar::show(
         this, L::of(this, saved ? QStringLiteral("playlist_exported") : QStringLiteral("playlist_export_failed")));
 }

@@ -1,9 +1,12 @@
-// The first-run dialog in the screen catalogue, one entry per step.
+// The first-run dialog in the screen catalogue, one entry per step, and the start's notice about
+// the preferences file.
 
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "screens/onboarding/OnboardingDialog.h"
+#include "screens/onboarding/StoreNotice.h"
+#include "widgets/kit/overlays/DialogContent.h"
 #include "services/library/MusicFolderService.h"
 #include "widgets/kit/overlays/Overlays.h"
 #include "widgets/kit/ScreenCatalog.h"
@@ -31,5 +34,21 @@ const ScreenCatalog::Registration server(
     QStringLiteral("onboarding.server"), [](ScreenContext& context) { return openAtStep(context, 2); });
 const ScreenCatalog::Registration done(
     QStringLiteral("onboarding.done"), [](ScreenContext& context) { return openAtStep(context, 3); });
+
+// The start's word about the preferences file: moved aside, and not writable now.
+QWidget* storeNotice(ScreenContext& context, const StoreNoticeFacts& facts)
+{
+    auto* page = new QWidget(context.window);
+    Overlays::dialog(context.window, storeNoticeDialog(context.window, facts));
+    return page;
+}
+
+const ScreenCatalog::Registration storeMoved(QStringLiteral("onboarding.storeMoved"), [](ScreenContext& context) {
+    return storeNotice(context,
+        {QStringLiteral("/home/user/.local/share/Tavix Music/preferences.sqlite.broken-20261216-221500"), false});
+});
+const ScreenCatalog::Registration storeUnsaved(QStringLiteral("onboarding.storeUnsaved"), [](ScreenContext& context) {
+    return storeNotice(context, {QString(), true});
+});
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "services/accounts/AccountExportFile.h"
+#include "services/common/WholeFile.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -78,7 +79,7 @@ QString AccountExportFile::write(const OrderedJson& value, const QString& folder
     if (!file.open(QIODevice::WriteOnly))
         throw std::runtime_error("the export file cannot be opened");
     const QByteArray bytes = indented(value);
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    if (file.write(bytes) != bytes.size() || !WholeFile::commit(file))
         throw std::runtime_error("the export file cannot be written");
     return QDir::toNativeSeparators(path);
 }

@@ -6,7 +6,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QSaveFile>
 #include <QTimer>
 #include <memory>
 
@@ -21,6 +20,7 @@
 #include "services/net/NetworkError.h"
 #include "services/store/PreferencesStore.h"
 #include "services/store/PrefKeys.h"
+#include "services/common/WholeFile.h"
 
 namespace {
 
@@ -236,11 +236,7 @@ void CrashReporter::writeQueue(const QList<OrderedJson>& records)
     OrderedJson list = OrderedJson::array();
     for (const OrderedJson& record : records)
         list.append(record);
-    QSaveFile file(queuePath());
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(list.toJson());
-    file.commit();
+    WholeFile::write(queuePath(), list.toJson());
 }
 
 QString CrashReporter::scrub(const QString& input)

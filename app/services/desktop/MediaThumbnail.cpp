@@ -1,4 +1,5 @@
 #include "services/desktop/MediaThumbnail.h"
+#include "services/common/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,7 +75,7 @@ bool MediaThumbnail::write(const QString& path, const QByteArray& bytes)
     file.setPermissions(ownerOnlyFile);
     if (file.write(bytes) != bytes.size())
         return false;
-    return file.commit();
+    return WholeFile::commit(file);
 }
 
 bool MediaThumbnail::remove(const QString& path)

@@ -28,6 +28,7 @@
 #include "services/common/SafeFileName.h"
 #include "services/library/SyncChain.h"
 #include "services/common/FileNames.h"
+#include "services/common/WholeFile.h"
 
 namespace {
 
@@ -403,7 +404,8 @@ QCoro::Task<std::optional<QString>> MusicFolderService::attachCover(LocalSong so
                     .filePath(QStringLiteral("%1_%2.jpg")
                                   .arg(QString::number(coverHash(song.id)), QString::number(IdClock::nextMillis())));
             QSaveFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(answer.body) != answer.body.size() || !file.commit())
+            if (!file.open(QIODevice::WriteOnly) || file.write(answer.body) != answer.body.size()
+                || !WholeFile::commit(file))
                 continue;
             m_settings.setSongOverride(song.id, song.title, song.artist, song.album, path);
             co_return path;

@@ -13,7 +13,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTimer>
@@ -27,6 +26,7 @@
 #include "services/net/NetworkClient.h"
 #include "services/common/SharedResult.h"
 #include "services/common/FutureAwaiter.h"
+#include "services/common/WholeFile.h"
 
 // What a lookup needs once it has started: it keeps the HTTP client alive until its last request
 // is done, even when the service went meanwhile.
@@ -213,11 +213,7 @@ void LyricsService::writeCacheFile(const QString& file, const std::optional<QStr
         {QStringLiteral("at"), QDateTime::currentMSecsSinceEpoch()},
         {QStringLiteral("lyrics"), text ? OrderedJson(*text) : OrderedJson()},
     });
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return;
-    out.write(entry.toJson());
-    out.commit();
+    WholeFile::write(file, entry.toJson());
 }
 
 QCoro::Task<std::optional<QString>> LyricsService::fromLrclib(

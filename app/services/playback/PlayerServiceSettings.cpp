@@ -10,15 +10,44 @@
 #include "services/store/PreferencesStore.h"
 #include "services/playback/SongAudioHandler.h"
 
+namespace {
+
+// Runs a write to the store and gives the error it raised, so the caller can undo before the
+// error goes on (a coroutine cannot await inside a catch).
+template <typename Write>
+std::exception_ptr failedWrite(Write write)
+{
+    try {
+        write();
+    } catch (const PreferencesError&) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// Each setter below that cannot store its value goes back to the stored one (the player and
+// every control show what a new start would) and passes the error on to the caller.
+
 QCoro::Task<> PlayerService::setVolume(double volume)
 {
     QPointer<PlayerService> self(this);
+    const double before = m_volume;
     m_volume = std::clamp(volume, 0.0, 1.0);
     notify();
     auto setting = m_handler->setVolume(m_volume);
     co_await std::move(setting);
-    if (self)
-        m_settings.setVolume(m_volume);
+    if (!self)
+        co_return;
+    const std::exception_ptr failed = failedWrite([&] { m_settings.setVolume(m_volume); });
+    if (!failed)
+        co_return;
+    m_volume = std::clamp(m_settings.getVolume().value_or(before), 0.0, 1.0);
+    notify();
+    auto undoing = m_handler->setVolume(m_volume);
+    co_await std::move(undoing);
+    std::rethrow_exception(failed);
 }
 
 double PlayerService::steppedSpeed(double speed)
@@ -29,30 +58,53 @@ double PlayerService::steppedSpeed(double speed)
 QCoro::Task<> PlayerService::setSpeed(double speed)
 {
     QPointer<PlayerService> self(this);
+    const double before = m_speed;
     m_speed = steppedSpeed(speed);
     notify();
     auto setting = m_handler->setPlaybackSpeed(m_speed);
     co_await std::move(setting);
-    if (self)
-        m_settings.store().setDouble(PrefKeys::playSpeed, m_speed);
+    if (!self)
+        co_return;
+    const std::exception_ptr failed = failedWrite([&] { m_settings.store().setDouble(PrefKeys::playSpeed, m_speed); });
+    if (!failed)
+        co_return;
+    m_speed = before;
+    notify();
+    auto undoing = m_handler->setPlaybackSpeed(m_speed);
+    co_await std::move(undoing);
+    std::rethrow_exception(failed);
 }
 
 QCoro::Task<> PlayerService::setFadeSeconds(int seconds)
 {
+    const int before = m_fadeSeconds;
     m_fadeSeconds = std::clamp(seconds, 0, 12);
+    if (const std::exception_ptr failed = failedWrite([&] { m_settings.setFadeSeconds(m_fadeSeconds); })) {
+        m_fadeSeconds = before;
+        notify();
+        std::rethrow_exception(failed);
+    }
     m_handler->setCrossfade(std::chrono::seconds(m_fadeSeconds));
     notify();
-    m_settings.setFadeSeconds(m_fadeSeconds);
     co_return;
 }
 
 QCoro::Task<> PlayerService::setShuffle(bool on)
 {
     QPointer<PlayerService> self(this);
+    const bool before = m_handler->shuffle();
     auto setting = m_handler->setShuffle(on);
     co_await std::move(setting);
+    if (!self)
+        co_return;
+    const std::exception_ptr failed = failedWrite([&] { saveModes(); });
+    if (!failed)
+        co_return;
+    auto undoing = m_handler->setShuffle(before);
+    co_await std::move(undoing);
     if (self)
-        saveModes();
+        notify();
+    std::rethrow_exception(failed);
 }
 
 QCoro::Task<> PlayerService::cycleRepeat()
@@ -64,8 +116,16 @@ QCoro::Task<> PlayerService::cycleRepeat()
                                                        : PlayRepeat::off;
     auto setting = m_handler->setRepeat(next);
     co_await std::move(setting);
+    if (!self)
+        co_return;
+    const std::exception_ptr failed = failedWrite([&] { saveModes(); });
+    if (!failed)
+        co_return;
+    auto undoing = m_handler->setRepeat(current);
+    co_await std::move(undoing);
     if (self)
-        saveModes();
+        notify();
+    std::rethrow_exception(failed);
 }
 
 void PlayerService::saveModes()
@@ -76,18 +136,25 @@ void PlayerService::saveModes()
 
 QCoro::Task<> PlayerService::setNormalize(bool on)
 {
+    if (const std::exception_ptr failed =
+            failedWrite([&] { m_settings.store().setBool(PrefKeys::normalizeVolume, on); })) {
+        notify();
+        std::rethrow_exception(failed);
+    }
     m_normalize = on;
     notify();
-    m_settings.store().setBool(PrefKeys::normalizeVolume, on);
     auto applying = applyNormalize();
     co_await std::move(applying);
 }
 
 QCoro::Task<> PlayerService::setSmartQueue(bool on)
 {
+    if (const std::exception_ptr failed = failedWrite([&] { m_settings.store().setBool(PrefKeys::smartQueue, on); })) {
+        notify();
+        std::rethrow_exception(failed);
+    }
     m_smartQueue = on;
     notify();
-    m_settings.store().setBool(PrefKeys::smartQueue, on);
     auto extending = extendSmartQueue();
     co_await std::move(extending);
 }

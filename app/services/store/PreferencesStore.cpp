@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QUrl>
 #include <sqlite3.h>
 
 #include "services/common/AppPaths.h"
@@ -52,21 +53,41 @@ PreferencesStore::PreferencesStore(QString filePath, QObject* parent)
 
 void PreferencesStore::open()
 {
-    QString error;
+    OpenError error;
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    if (openFile(m_filePath, &error) && loadAll(&error))
+    if (attempt(m_filePath, Access::ReadWrite, &error))
         return;
-    closeDb();
-    moveAside(error);
-    m_cache.clear();
-    if (openFile(m_filePath, &error) && loadAll(&error))
-        return;
-    // Nowhere to write: keep the program running on a store that lives only in memory.
-    closeDb();
-    qWarning("preferences: cannot open %s (%s); settings will not be kept", qPrintable(m_filePath), qPrintable(error));
+    if (!error.corrupt) {
+        // Not writable now: read what the file holds, with the locks if they can be had and
+        // without them if not, and leave the file alone.
+        OpenError readError;
+        if (!attempt(m_filePath, Access::ReadOnly, &readError) && !readError.corrupt)
+            attempt(m_filePath, Access::Unlocked, &readError);
+        closeDb();
+        if (readError.corrupt)
+            error = readError;
+    }
+    if (error.corrupt) {
+        moveAside(error.message);
+        m_cache.clear();
+        if (attempt(m_filePath, Access::ReadWrite, &error))
+            return;
+    }
+    qWarning("preferences: cannot write %s (%s); changes of this run will not be kept", qPrintable(m_filePath),
+        qPrintable(error.message));
     m_inMemory = true;
-    if (!openFile(QStringLiteral(":memory:"), &error) || !loadAll(&error))
-        qFatal("preferences: no in-memory store either: %s", qPrintable(error));
+    m_unsavedReason = error.message;
+    if (!openFile(QStringLiteral(":memory:"), Access::ReadWrite, &error))
+        qFatal("preferences: no in-memory store either: %s", qPrintable(error.message));
+}
+
+bool PreferencesStore::attempt(const QString& path, Access access, OpenError* error)
+{
+    if (openFile(path, access, error) && loadAll(access, error))
+        return true;
+    closeDb();
+    m_cache.clear();
+    return false;
 }
 
 PreferencesStore::~PreferencesStore()
@@ -79,55 +100,90 @@ QString PreferencesStore::defaultFilePath()
     return AppPaths::appSupportFile(QStringLiteral("preferences.sqlite"));
 }
 
-bool PreferencesStore::openFile(const QString& path, QString* error)
+namespace {
+
+// Only these say the bytes were read and are not a database; everything else (I/O errors, a
+// full disk, locks, permissions, memory) says nothing about the file.
+bool isCorruption(int code)
 {
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr) != SQLITE_OK) {
-        *error = sqliteMessage(m_db);
+    const int primary = code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+} // namespace
+
+bool PreferencesStore::openFile(const QString& path, Access access, OpenError* error)
+{
+    const auto fail = [&](int code, const QString& message) {
+        error->message = message;
+        // Without the locks another writer may be halfway through: what is read proves nothing.
+        error->corrupt = access != Access::Unlocked && isCorruption(code);
         return false;
+    };
+    int flags = SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_URI;
+    QByteArray name = QFile::encodeName(path);
+    if (access == Access::ReadWrite) {
+        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        flags &= ~SQLITE_OPEN_URI;
+    } else {
+        flags |= SQLITE_OPEN_READONLY;
+        QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+        if (access == Access::Unlocked)
+            url.setQuery(QStringLiteral("immutable=1"));
+        name = url.toEncoded();
     }
+    if (const int rc = sqlite3_open_v2(name.constData(), &m_db, flags, nullptr); rc != SQLITE_OK)
+        return fail(m_db ? sqlite3_extended_errcode(m_db) : rc, sqliteMessage(m_db));
+    sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, 2000);
+    if (access != Access::ReadWrite)
+        return true;
+    // SQLite falls back to reading a file it may not write.
+    if (sqlite3_db_readonly(m_db, "main") == 1)
+        return fail(SQLITE_READONLY, QStringLiteral("the file is read-only"));
     const char* setup = "PRAGMA journal_mode=WAL;"
                         "PRAGMA synchronous=NORMAL;"
                         "CREATE TABLE IF NOT EXISTS prefs ("
                         " key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value BLOB);";
     char* message = nullptr;
-    if (sqlite3_exec(m_db, setup, nullptr, nullptr, &message) != SQLITE_OK) {
-        *error = QString::fromUtf8(message ? message : "setup failed");
+    if (const int rc = sqlite3_exec(m_db, setup, nullptr, nullptr, &message); rc != SQLITE_OK) {
+        const QString text = QString::fromUtf8(message ? message : "setup failed");
         sqlite3_free(message);
-        return false;
+        return fail(rc, text);
     }
     if (sqlite3_prepare_v2(
             m_db, "INSERT OR REPLACE INTO prefs(key, kind, value) VALUES(?1, ?2, ?3)", -1, &m_upsert, nullptr)
             != SQLITE_OK
-        || sqlite3_prepare_v2(m_db, "DELETE FROM prefs WHERE key = ?1", -1, &m_delete, nullptr) != SQLITE_OK) {
-        *error = sqliteMessage(m_db);
-        return false;
-    }
+        || sqlite3_prepare_v2(m_db, "DELETE FROM prefs WHERE key = ?1", -1, &m_delete, nullptr) != SQLITE_OK)
+        return fail(sqlite3_extended_errcode(m_db), sqliteMessage(m_db));
     return true;
 }
 
-bool PreferencesStore::loadAll(QString* error)
+bool PreferencesStore::loadAll(Access access, OpenError* error)
 {
+    const auto fail = [&](int code, const QString& message) {
+        error->message = message;
+        error->corrupt = access != Access::Unlocked && isCorruption(code);
+        return false;
+    };
     sqlite3_stmt* check = nullptr;
-    if (sqlite3_prepare_v2(m_db, "PRAGMA quick_check", -1, &check, nullptr) != SQLITE_OK) {
-        *error = sqliteMessage(m_db);
-        return false;
-    }
+    if (sqlite3_prepare_v2(m_db, "PRAGMA quick_check", -1, &check, nullptr) != SQLITE_OK)
+        return fail(sqlite3_extended_errcode(m_db), sqliteMessage(m_db));
     QString verdict;
-    if (sqlite3_step(check) == SQLITE_ROW)
+    const int checked = sqlite3_step(check);
+    if (checked == SQLITE_ROW)
         verdict = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)));
+    const QString checkMessage = sqliteMessage(m_db);
     sqlite3_finalize(check);
-    if (verdict != QLatin1String("ok")) {
-        *error = verdict.isEmpty() ? sqliteMessage(m_db) : verdict;
-        return false;
-    }
+    if (checked != SQLITE_ROW)
+        return fail(checked, checkMessage);
+    // The check read the pages and found them broken.
+    if (verdict != QLatin1String("ok"))
+        return fail(SQLITE_CORRUPT, verdict);
 
     sqlite3_stmt* select = nullptr;
-    if (sqlite3_prepare_v2(m_db, "SELECT key, kind, value FROM prefs", -1, &select, nullptr) != SQLITE_OK) {
-        *error = sqliteMessage(m_db);
-        return false;
-    }
+    if (sqlite3_prepare_v2(m_db, "SELECT key, kind, value FROM prefs", -1, &select, nullptr) != SQLITE_OK)
+        return fail(sqlite3_extended_errcode(m_db), sqliteMessage(m_db));
     int rc;
     while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
         const QString key = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select, 0)));
@@ -150,11 +206,10 @@ bool PreferencesStore::loadAll(QString* error)
         default: break; // A kind from a newer version: leave it alone.
         }
     }
+    const QString selectMessage = sqliteMessage(m_db);
     sqlite3_finalize(select);
-    if (rc != SQLITE_DONE) {
-        *error = sqliteMessage(m_db);
-        return false;
-    }
+    if (rc != SQLITE_DONE)
+        return fail(rc, selectMessage);
     return true;
 }
 

@@ -25,9 +25,11 @@ public:
 using PrefValue = std::variant<QString, bool, qint64, double, QStringList>;
 
 // The key-value preferences store: one SQLite file in WAL mode, read once into memory and
-// written through key by key. A database that cannot be opened or is corrupt is moved aside
-// under a dated name (reported once on the console) and the store starts empty. A write or a
-// removal that changes a key announces it; one that leaves the value as it was does nothing.
+// written through key by key. Only a file SQLite read and found corrupt or not a database is
+// moved aside under a dated name, and the store starts empty. A file that cannot be used now
+// (a full disk, an I/O error, a lock held by another program) stays as it is: the store reads
+// what it can and keeps this run's changes in memory only. A write or a removal that changes a
+// key announces it; one that leaves the value as it was does nothing.
 class PreferencesStore : public QObject {
     Q_OBJECT
 public:
@@ -61,8 +63,10 @@ public:
     QString filePath() const { return m_filePath; }
     // Where a broken database was moved at open, or empty.
     QString movedAsidePath() const { return m_movedAside; }
-    // True when no file could be used at all and the store lives in memory only.
+    // True when the file could not be written at open: this run's changes live in memory only.
     bool inMemoryOnly() const { return m_inMemory; }
+    // Why changes are not kept (SQLite's words), or empty while they are.
+    QString unsavedReason() const { return m_unsavedReason; }
 
     // The protected half of the preferences: the secrets of this run, with the values older
     // data kept here moving over.
@@ -75,9 +79,17 @@ Q_SIGNALS:
     void keyChanged(const QString& key);
 
 private:
+    // What stopped an attempt to open and read the file.
+    struct OpenError {
+        QString message;
+        bool corrupt = false; // read and found broken, not merely unavailable
+    };
+    enum class Access { ReadWrite, ReadOnly, Unlocked };
+
     void open();
-    bool openFile(const QString& path, QString* error);
-    bool loadAll(QString* error);
+    bool attempt(const QString& path, Access access, OpenError* error);
+    bool openFile(const QString& path, Access access, OpenError* error);
+    bool loadAll(Access access, OpenError* error);
     void closeDb();
     template <typename Bind>
     void writeRow(const QString& key, Bind bindValue);
@@ -85,6 +97,7 @@ private:
 
     QString m_filePath;
     QString m_movedAside;
+    QString m_unsavedReason;
     bool m_inMemory = false;
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_upsert = nullptr;

@@ -1,12 +1,14 @@
 #include "services/theme/ThemeController.h"
 
 #include "services/common/AppPaths.h"
+#include "services/common/Guard.h"
 #include "services/store/PreferencesStore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <exception>
 
 namespace {
 
@@ -85,11 +87,33 @@ void ThemeController::load()
     Q_EMIT changed();
 }
 
+namespace {
+
+// Runs the write; when the store refuses, `undo` puts back what was shown before and the error
+// goes on to the caller, who says so.
+template <typename Write, typename Undo>
+void storeOrUndo(Write write, Undo undo)
+{
+    try {
+        write();
+    } catch (const PreferencesError&) {
+        undo();
+        throw;
+    }
+}
+
+} // namespace
+
 void ThemeController::setAccentColor(QColor color)
 {
+    const QRgb before = m_accent;
     m_accent = color.rgba();
     Q_EMIT changed();
-    m_store.setInt(PrefKeys::accentColor, static_cast<qint64>(m_accent));
+    storeOrUndo([&] { m_store.setInt(PrefKeys::accentColor, static_cast<qint64>(m_accent)); },
+        [&] {
+            m_accent = before;
+            Q_EMIT changed();
+        });
 }
 
 void ThemeController::setScale(double scale)
@@ -101,37 +125,67 @@ void ThemeController::setScale(double scale)
 
 void ThemeController::setShowArtwork(bool show)
 {
+    const bool before = m_showArtwork;
     m_showArtwork = show;
     Q_EMIT changed();
-    m_store.setBool(PrefKeys::showArtwork, show);
+    storeOrUndo([&] { m_store.setBool(PrefKeys::showArtwork, show); },
+        [&] {
+            m_showArtwork = before;
+            Q_EMIT changed();
+        });
 }
 
 void ThemeController::setBackgroundStyle(BackgroundStyle style)
 {
+    const BackgroundStyle before = m_style;
     m_style = style;
     Q_EMIT changed();
-    m_store.setInt(PrefKeys::backgroundStyle, backgroundStylePosition(style));
+    storeOrUndo([&] { m_store.setInt(PrefKeys::backgroundStyle, backgroundStylePosition(style)); },
+        [&] {
+            m_style = before;
+            Q_EMIT changed();
+        });
 }
 
 void ThemeController::setGradientColors(std::optional<QColor> a, std::optional<QColor> b)
 {
+    const QRgb beforeA = m_gradientA;
+    const QRgb beforeB = m_gradientB;
     if (a)
         m_gradientA = a->rgba();
     if (b)
         m_gradientB = b->rgba();
     Q_EMIT changed();
-    m_store.setInt(PrefKeys::bgGradientA, static_cast<qint64>(m_gradientA));
-    m_store.setInt(PrefKeys::bgGradientB, static_cast<qint64>(m_gradientB));
+    storeOrUndo(
+        [&] {
+            m_store.setInt(PrefKeys::bgGradientA, static_cast<qint64>(m_gradientA));
+            m_store.setInt(PrefKeys::bgGradientB, static_cast<qint64>(m_gradientB));
+        },
+        [&] {
+            // The first colour may have been kept before the second failed.
+            m_gradientA = colourOf(m_store.getInt(PrefKeys::bgGradientA).value_or(qint64(beforeA)));
+            m_gradientB = colourOf(m_store.getInt(PrefKeys::bgGradientB).value_or(qint64(beforeB)));
+            Q_EMIT changed();
+        });
 }
 
 void ThemeController::setImage(QString path)
 {
     const std::optional<QString> previous = m_imagePath;
+    const BackgroundStyle before = m_style;
     m_imagePath = path;
     m_style = BackgroundStyle::image;
     Q_EMIT changed();
-    m_store.setString(PrefKeys::bgImagePath, path);
-    m_store.setInt(PrefKeys::backgroundStyle, backgroundStylePosition(BackgroundStyle::image));
+    storeOrUndo(
+        [&] {
+            m_store.setString(PrefKeys::bgImagePath, path);
+            m_store.setInt(PrefKeys::backgroundStyle, backgroundStylePosition(BackgroundStyle::image));
+        },
+        [&] {
+            m_imagePath = m_store.getString(PrefKeys::bgImagePath);
+            m_style = before;
+            Q_EMIT changed();
+        });
     // Only our own earlier copy goes; a user's picture or any other path is never deleted.
     if (previous && *previous != path && isOwnBackgroundCopy(*previous))
         QFile::remove(*previous);
@@ -165,15 +219,29 @@ void ThemeController::flushPending()
 {
     const auto pending = std::exchange(m_pending, {});
     QStringList keys;
+    std::exception_ptr refused;
     for (const auto& [key, value] : pending) {
         try {
             m_store.setDouble(key, value);
             keys.append(key);
         } catch (const PreferencesError&) {
-            // A slider value is best effort; the next move writes it again.
+            // The look goes back to the stored value, as a new start would show it.
+            refused = std::current_exception();
+            const std::optional<double> stored = m_store.getDouble(key);
+            if (key == PrefKeys::uiScale)
+                m_scale = stored.value_or(defaultScale);
+            else if (key == PrefKeys::bgBlur)
+                m_blur = std::clamp(stored.value_or(defaultBlur), 0.0, maxBlur);
+            else if (key == PrefKeys::bgDim)
+                m_dim = std::clamp(stored.value_or(defaultDim), 0.0, maxDim);
         }
     }
+    if (refused)
+        Q_EMIT changed();
     Q_EMIT realsSaved(keys);
+    // Said to the user like any refused change; nothing waits for this timer to end.
+    if (refused)
+        Guard::run([&] { std::rethrow_exception(refused); });
 }
 
 QRgb ThemeController::blend(QRgb from, QRgb to, double amount)

@@ -15,6 +15,7 @@
 #include "services/net/NetworkError.h"
 #include "services/net/ReplyByteStream.h"
 #include "services/updates/DigestSink.h"
+#include "services/common/WholeFile.h"
 
 namespace {
 
@@ -148,7 +149,7 @@ QCoro::Task<QString> InstallerDownload::fetch(
             }
         }
     }
-    if (!file.commit())
+    if (!WholeFile::commit(file))
         throw InstallerError("installer: cannot write the download");
     digest.close();
 

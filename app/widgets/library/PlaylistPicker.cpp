@@ -23,6 +23,7 @@
 #include "widgets/kit/style/RowHover.h"
 #include "widgets/library/LibraryStyle.h"
 #include "widgets/kit/text/OwnDirection.h"
+#include "services/store/PreferencesStore.h"
 
 namespace {
 
@@ -169,7 +170,12 @@ QCoro::Task<> showAddSongsToPlaylistSheet(QWidget* context, SettingsService sett
         const std::optional<QString> name = co_await std::move(asking);
         if (!name || !guard)
             co_return;
-        target = settings.createPlaylist(*name);
+        try {
+            target = settings.createPlaylist(*name);
+        } catch (const PreferencesError&) {
+            MessageBar::show(context, L::of(context, QStringLiteral("playlist_not_created")));
+            co_return;
+        }
     } else if (index >= 0 && index < playlists.size()) {
         target = playlists[index];
     } else {

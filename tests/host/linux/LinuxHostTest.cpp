@@ -4,6 +4,7 @@
 #include "HostProcess.h"
 #include "golden/GoldenMessages.h"
 #include "support/Await.h"
+#include "support/FullDisk.h"
 
 using namespace tavix;
 using channel::Reply;
@@ -200,6 +201,32 @@ TEST(LinuxHost, TheStateFileFollowsTheRestoredSize)
     host.call("close");
     ASSERT_TRUE(finishes(p));
     EXPECT_EQ(readFile(host.stateFile()), expected);
+}
+
+// On a full disk the remembered size stays as it was: never a cut file, no temporary left.
+TEST(LinuxHost, AFullDiskLeavesTheStateFileAsItWas)
+{
+    HostProcess host;
+    QDir().mkpath(QFileInfo(host.stateFile()).path());
+    {
+        QFile f(host.stateFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("1000 700");
+    }
+    QProcess* p = nullptr;
+    {
+        // The host inherits the limit; this process gets its disk back at once.
+        const test::FullDisk full(0);
+        p = host.start();
+    }
+    ASSERT_TRUE(host.waitForApp());
+    host.call("resizeBy", Value::map({{"dx", 100.0}, {"dy", 50.0}}));
+    host.call("resizeBy", Value::map({{"dx", -40}, {"dy", -20}}));
+    host.call("close");
+    ASSERT_TRUE(finishes(p));
+    EXPECT_EQ(readFile(host.stateFile()), "1000 700");
+    const QFileInfo state(host.stateFile());
+    EXPECT_EQ(QDir(state.path()).entryList({state.fileName() + QStringLiteral(".*")}, QDir::Files), QStringList());
 }
 
 TEST(LinuxHost, TheRealAppStartsInsideTheWindow)

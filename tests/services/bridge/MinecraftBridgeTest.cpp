@@ -6,6 +6,7 @@
 #include "services/bridge/BridgeFixture.h"
 #include "services/playback/SongAudioHandler.h"
 #include "services/store/SettingsService.h"
+#include "support/FullDisk.h"
 
 using namespace std::chrono_literals;
 
@@ -181,6 +182,21 @@ TEST_F(MinecraftBridgeTest, ControlCommandsThePlayer)
     EXPECT_FALSE(json(post("/control?action=shuffle"))["shuffle"].toBool());
     fake->setPlaying(true);
     EXPECT_FALSE(json(post("/control?action=toggle"))["playing"].toBool());
+}
+
+// A volume the store cannot keep is answered as an error, and the player stays at the stored one.
+TEST_F(MinecraftBridgeTest, AVolumeThatCannotBeStoredIsAnErrorAndTheStoredOneStays)
+{
+    startBridge();
+    play(remote(QStringLiteral("c")), 100s);
+    tavix::test::await(service->setVolume(0.5));
+    {
+        const tavix::test::FullDisk full(0);
+        EXPECT_EQ(post("/control?action=volume&v=0.9").status, 500);
+    }
+    EXPECT_DOUBLE_EQ(service->volume(), 0.5);
+    EXPECT_DOUBLE_EQ(fake->volume(), 0.5);
+    EXPECT_DOUBLE_EQ(json(get("/status"))["volume"].toDouble(), 0.5);
 }
 
 TEST_F(MinecraftBridgeTest, CoversAreSquarePngsOfTheAskedSize)

@@ -131,9 +131,9 @@ TEST(LocaleTable, EveryLanguagePresentMatchesEnglish)
 TEST(LocaleTable, EnglishHoldsTheListedKeysWithKnownPlaceholders)
 {
     const QStringList listed = listedKeys();
-    ASSERT_EQ(listed.size(), 613);
+    ASSERT_EQ(listed.size(), 619);
     const QSet<QString> listedSet(listed.begin(), listed.end());
-    ASSERT_EQ(listedSet.size(), 613);
+    ASSERT_EQ(listedSet.size(), 619);
 
     const LocaleTable::Texts* english = LocaleTable::builtIn().texts(QStringLiteral("en"));
     ASSERT_NE(english, nullptr);

@@ -1,9 +1,11 @@
 #include <QJsonDocument>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "PlayerTestBase.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/PreferencesStore.h"
+#include "support/FullDisk.h"
 
 using namespace std::chrono_literals;
 using tavix::test::await;
@@ -259,6 +261,43 @@ TEST_F(PlayerServiceTest, VolumeIsClampedAndStored)
     await(service->setVolume(0.3));
     EXPECT_DOUBLE_EQ(*homeSettings().getVolume(), 0.3);
     EXPECT_DOUBLE_EQ(fake->volume(), 0.3);
+}
+
+// A setting the store cannot keep is not kept in the player either: the error reaches the
+// caller and the player, its engine and everything that reads them show the stored value.
+TEST_F(PlayerServiceTest, ASettingThatCannotBeStoredGoesBackToTheStoredOne)
+{
+    await(service->setVolume(0.3));
+    await(service->setSpeed(1.5));
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<>()> change;
+        std::function<bool()> showsStored;
+    };
+    const Case cases[] = {
+        {"volume", [&] { return service->setVolume(0.9); },
+            [&] { return service->volume() == 0.3 && fake->volume() == 0.3; }},
+        {"speed", [&] { return service->setSpeed(0.75); },
+            [&] { return service->speed() == 1.5 && fake->speed() == 1.5; }},
+        {"shuffle", [&] { return service->setShuffle(true); }, [&] { return !service->shuffle(); }},
+        {"repeat", [&] { return service->cycleRepeat(); }, [&] { return service->repeat() == PlayRepeat::all; }},
+        {"crossfade", [&] { return service->setFadeSeconds(6); }, [&] { return service->fadeSeconds() == 0; }},
+        {"normalize", [&] { return service->setNormalize(true); }, [&] { return !service->normalize(); }},
+        {"smart queue", [&] { return service->setSmartQueue(true); }, [&] { return !service->smartQueue(); }},
+    };
+    for (const Case& c : cases) {
+        int announced = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(service.get(), &PlayerService::changed, [&] { ++announced; });
+        {
+            const tavix::test::FullDisk full(0);
+            EXPECT_THROW(await(c.change()), PreferencesError) << c.name;
+        }
+        QObject::disconnect(counting);
+        EXPECT_TRUE(c.showsStored()) << c.name;
+        EXPECT_GE(announced, 1) << c.name;
+    }
+    EXPECT_DOUBLE_EQ(*homeSettings().getVolume(), 0.3);
 }
 
 } // namespace

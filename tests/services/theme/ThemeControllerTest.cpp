@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "services/store/PreferencesStore.h"
 #include "services/theme/ThemeController.h"
 #include "support/Await.h"
+#include "support/FullDisk.h"
 #include "support/TempHome.h"
 
 using tavix::test::await;
@@ -287,4 +289,58 @@ TEST(BackgroundStyle, PositionsNamesAndKeyStems)
     EXPECT_EQ(backgroundStylePosition(BackgroundStyle::atmosphere), 6);
     EXPECT_EQ(backgroundStyleAt(4), BackgroundStyle::image);
     EXPECT_EQ(backgroundStyleAt(7), std::nullopt);
+}
+
+// A look the store cannot keep goes back to the stored one at once, announced, and the error
+// reaches the caller, who says so.
+TEST_F(ThemeControllerTest, AChangeThatCannotBeStoredGoesBack)
+{
+    const auto theme = loaded();
+    theme->setAccentColor(QColor::fromRgba(0xFFE91E63));
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::function<bool()> showsStored;
+    };
+    const Case cases[] = {
+        {"accent", [&] { theme->setAccentColor(QColor::fromRgba(0xFF2196F3)); },
+            [&] { return theme->accentColor().rgba() == 0xFFE91E63; }},
+        {"artwork", [&] { theme->setShowArtwork(false); }, [&] { return theme->showArtwork(); }},
+        {"style", [&] { theme->setBackgroundStyle(BackgroundStyle::amoled); },
+            [&] { return theme->backgroundStyle() == BackgroundStyle::classic; }},
+        {"gradient", [&] { theme->setGradientColors(QColor(Qt::red), QColor(Qt::blue)); },
+            [&] { return theme->gradientA().rgba() == ThemeController::defaultGradientA; }},
+    };
+    for (const Case& c : cases) {
+        QSignalSpy changes(theme.get(), &ThemeController::changed);
+        {
+            const tavix::test::FullDisk full(0);
+            EXPECT_THROW(c.change(), PreferencesError) << c.name;
+        }
+        EXPECT_TRUE(c.showsStored()) << c.name;
+        EXPECT_GE(changes.count(), 2) << c.name;
+    }
+    const auto restarted = loaded();
+    EXPECT_EQ(restarted->accentColor().rgba(), 0xFFE91E63);
+    EXPECT_TRUE(restarted->showArtwork());
+}
+
+// A slider value the store refuses goes back to the stored one once the delay has passed.
+TEST_F(ThemeControllerTest, ASliderValueThatCannotBeStoredGoesBackAfterTheDelay)
+{
+    const auto theme = loaded();
+    QSignalSpy saved(theme.get(), &ThemeController::realsSaved);
+    theme->setBlur(10);
+    ASSERT_TRUE(spinUntil([&] { return saved.count() == 1; }));
+    QSignalSpy changes(theme.get(), &ThemeController::changed);
+    {
+        const tavix::test::FullDisk full(0);
+        theme->setBlur(30);
+        theme->setScale(1.4);
+        ASSERT_TRUE(spinUntil([&] { return saved.count() == 2; }));
+    }
+    EXPECT_EQ(saved.at(1).at(0).toStringList(), QStringList());
+    EXPECT_EQ(theme->blur(), 10.0);
+    EXPECT_EQ(theme->uiScale(), 1.0);
+    EXPECT_EQ(changes.count(), 3);
 }

@@ -5,6 +5,7 @@
 #include "services/library/MusicFolderService.h"
 #include "widgets/library/PlaylistPicker.h"
 #include "widgets/library/SongInfoEditor.h"
+#include "support/FullDisk.h"
 
 namespace {
 
@@ -97,6 +98,23 @@ TEST_F(PlaylistPickerTest, ANewPlaylistFromTheSheet)
         EXPECT_EQ(playlists.first().songIds, QStringList{"a"});
         EXPECT_EQ(message(), "Added to \"" + c.name + "\"");
     }
+}
+
+// A playlist that cannot be stored is not made, and the user is told.
+TEST_F(PlaylistPickerTest, ANewPlaylistOnAFullDiskSaysItWasNotCreated)
+{
+    open({"a"});
+    choose("newPlaylist");
+    ASSERT_TRUE(spinUntil([&] { return overlay() && overlay()->objectName() == "playlistNameDialog"; }));
+    auto* field = overlay()->findChild<QLineEdit*>("playlistName");
+    field->setText("Road trip");
+    {
+        const FullDisk full(0);
+        Q_EMIT field->returnPressed();
+        ASSERT_TRUE(finished());
+    }
+    EXPECT_TRUE(settings.getPlaylists().isEmpty());
+    EXPECT_EQ(message(), "The playlist couldn't be created. The disk may be full; free some space and try again.");
 }
 
 TEST_F(PlaylistPickerTest, DismissingTheSheetOrThePromptChangesNothing)

@@ -29,6 +29,7 @@
 #include "widgets/player/PlayerParts.h"
 #include "widgets/player/PlayerStyle.h"
 #include "widgets/kit/text/OwnDirection.h"
+#include "services/common/WholeFile.h"
 
 namespace {
 
@@ -398,7 +399,7 @@ QCoro::Task<> LyricsCardDialog::save()
             const std::optional<QString> path = co_await std::move(asking);
             if (path) {
                 QSaveFile file(*path);
-                failed = !file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit();
+                failed = !file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !WholeFile::commit(file);
                 done = !failed;
             }
         } catch (...) {
