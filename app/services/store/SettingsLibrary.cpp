@@ -121,6 +121,19 @@ void SettingsService::removeLocalSong(const QString& id) const
 
 QList<LocalSong> SettingsService::getLocalSongsUnique() const
 {
+    // Read by every page at every load: made once per change of what it derives from.
+    ParsedSongs& parsed = prefs().parsedSongs();
+    const quint64 generation = parsed.uniqueGeneration();
+    ParsedSongs::Inputs inputs;
+    for (const QString* base :
+        {&PrefKeys::localSongs, &PrefKeys::songOverrides, &PrefKeys::favoriteSongs, &PrefKeys::playlists}) {
+        QString storeKey = key(*base);
+        std::optional<PrefValue> value = prefs().value(storeKey);
+        inputs.append({std::move(storeKey), std::move(value)});
+    }
+    if (std::optional<QList<LocalSong>> known = parsed.findUnique(inputs))
+        return *known;
+
     const QList<LocalSong> songs = getLocalSongs();
     QSet<QString> inCollections = getFavoriteIdsSet();
     for (const Playlist& p : getPlaylists()) {
@@ -128,45 +141,81 @@ QList<LocalSong> SettingsService::getLocalSongsUnique() const
             inCollections.insert(id);
     }
 
-    // Groups of copies, in order of first appearance.
-    QList<QList<LocalSong>> groups;
+    // Groups of copies, in order of first appearance: the group of each record, and the
+    // records of the groups with more than one.
+    QList<qsizetype> groupOf(songs.size());
+    QList<qsizetype> firstOfGroup;
     QHash<QString, qsizetype> groupOfKey;
-    for (const LocalSong& s : songs) {
-        const QString k = copyKey(s);
-        const auto it = groupOfKey.constFind(k);
-        if (it == groupOfKey.constEnd()) {
-            groupOfKey.insert(k, groups.size());
-            groups.append({s});
-        } else {
-            groups[*it].append(s);
+    groupOfKey.reserve(songs.size());
+    for (qsizetype i = 0; i < songs.size(); ++i) {
+        const QString k = copyKey(songs[i]);
+        auto it = groupOfKey.find(k);
+        if (it == groupOfKey.end()) {
+            it = groupOfKey.insert(k, firstOfGroup.size());
+            firstOfGroup.append(i);
+        }
+        groupOf[i] = *it;
+    }
+    QHash<qsizetype, QList<qsizetype>> members;
+    if (firstOfGroup.size() < songs.size()) {
+        QList<int> sizes(firstOfGroup.size(), 0);
+        for (qsizetype g : std::as_const(groupOf))
+            ++sizes[g];
+        for (qsizetype i = 0; i < songs.size(); ++i) {
+            if (sizes[groupOf[i]] > 1)
+                members[groupOf[i]].append(i);
         }
     }
 
-    QList<LocalSong> chosen;
-    for (const QList<LocalSong>& group : groups) {
-        if (group.size() == 1) {
-            chosen.append(group.first());
+    // Per group: the first copy of the least depth among those in a collection, or among all.
+    QList<qsizetype> chosen;
+    chosen.reserve(firstOfGroup.size());
+    for (qsizetype g = 0; g < firstOfGroup.size(); ++g) {
+        const auto group = members.constFind(g);
+        if (group == members.constEnd()) {
+            chosen.append(firstOfGroup[g]);
             continue;
         }
-        QList<LocalSong> candidates;
-        for (const LocalSong& s : group) {
-            if (inCollections.contains(s.id))
-                candidates.append(s);
+        QList<qsizetype> candidates;
+        for (qsizetype i : *group) {
+            if (inCollections.contains(songs[i].id))
+                candidates.append(i);
         }
         if (candidates.isEmpty())
-            candidates = group;
-        std::stable_sort(candidates.begin(), candidates.end(),
-            [](const LocalSong& a, const LocalSong& b) { return depth(a.path) < depth(b.path); });
-        chosen.append(candidates.first());
+            candidates = *group;
+        qsizetype best = candidates.first();
+        int bestDepth = depth(songs[best].path);
+        for (qsizetype i : std::as_const(candidates)) {
+            const int d = depth(songs[i].path);
+            if (d < bestDepth) {
+                best = i;
+                bestDepth = d;
+            }
+        }
+        chosen.append(best);
     }
 
     // Back into stored order; an id stored twice counts at its later place.
     QHash<QString, qsizetype> position;
+    position.reserve(songs.size());
     for (qsizetype i = 0; i < songs.size(); ++i)
         position.insert(songs[i].id, i);
-    std::stable_sort(chosen.begin(), chosen.end(),
-        [&](const LocalSong& a, const LocalSong& b) { return position.value(a.id) < position.value(b.id); });
-    return chosen;
+    QList<std::pair<qsizetype, qsizetype>> order; // place, record
+    order.reserve(chosen.size());
+    bool sorted = true;
+    for (qsizetype i : std::as_const(chosen)) {
+        const qsizetype place = position.value(songs[i].id);
+        sorted = sorted && (order.isEmpty() || order.last().first <= place);
+        order.append({place, i});
+    }
+    if (!sorted)
+        std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<LocalSong> unique;
+    unique.reserve(order.size());
+    for (const auto& entry : std::as_const(order))
+        unique.append(songs[entry.second]);
+    parsed.rememberUnique(generation, std::move(inputs), unique);
+    return unique;
 }
 
 QList<LocalSong> SettingsService::findCopies(const LocalSong& song, const QList<LocalSong>& list)
