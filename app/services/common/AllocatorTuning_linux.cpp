@@ -1,0 +1,9 @@
+#include "services/common/AllocatorTuning.h"
+
+#include <malloc.h>
+
+void AllocatorTuning::apply()
+{
+    // Setting the threshold also stops glibc from moving it (its "dynamic" threshold).
+    mallopt(M_MMAP_THRESHOLD, largeBlockBytes);
+}
