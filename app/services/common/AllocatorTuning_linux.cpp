@@ -7,3 +7,8 @@ void AllocatorTuning::apply()
     // Setting the threshold also stops glibc from moving it (its "dynamic" threshold).
     mallopt(M_MMAP_THRESHOLD, largeBlockBytes);
 }
+
+void AllocatorTuning::giveBack()
+{
+    malloc_trim(0);
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "models/json/JsonRead.h"
+#include "services/common/AllocatorTuning.h"
 #include "services/store/ParsedSongs.h"
 #include "services/store/PathKeySet.h"
 #include "services/store/PrefKeys.h"
@@ -10,6 +11,9 @@
 #include "services/store/StoredRecords.h"
 
 namespace {
+// From this many records a pass over the whole library is worth giving its memory back after.
+constexpr qsizetype largeLibrary = 5000;
+
 QString fileNameOf(const QString& path)
 {
     QString p = path;
@@ -54,6 +58,9 @@ QList<LocalSong> SettingsService::getRawLocalSongs() const
         return *known;
     QList<LocalSong> songs = readStoredRecords<LocalSong>(text);
     prefs().parsedSongs().remember(*text, songs);
+    // The parse of a large list leaves its document's blocks free among the records'.
+    if (songs.size() >= largeLibrary)
+        AllocatorTuning::giveBack();
     return songs;
 }
 
@@ -119,28 +126,11 @@ void SettingsService::removeLocalSong(const QString& id) const
     saveLocalSongs(songs);
 }
 
-QList<LocalSong> SettingsService::getLocalSongsUnique() const
+namespace {
+
+// One record per group of copies (see getLocalSongsUnique).
+QList<LocalSong> uniqueOf(const QList<LocalSong>& songs, const QSet<QString>& inCollections)
 {
-    // Read by every page at every load: made once per change of what it derives from.
-    ParsedSongs& parsed = prefs().parsedSongs();
-    const quint64 generation = parsed.uniqueGeneration();
-    ParsedSongs::Inputs inputs;
-    for (const QString* base :
-        {&PrefKeys::localSongs, &PrefKeys::songOverrides, &PrefKeys::favoriteSongs, &PrefKeys::playlists}) {
-        QString storeKey = key(*base);
-        std::optional<PrefValue> value = prefs().value(storeKey);
-        inputs.append({std::move(storeKey), std::move(value)});
-    }
-    if (std::optional<QList<LocalSong>> known = parsed.findUnique(inputs))
-        return *known;
-
-    const QList<LocalSong> songs = getLocalSongs();
-    QSet<QString> inCollections = getFavoriteIdsSet();
-    for (const Playlist& p : getPlaylists()) {
-        for (const QString& id : p.songIds)
-            inCollections.insert(id);
-    }
-
     // Groups of copies, in order of first appearance: the group of each record, and the
     // records of the groups with more than one.
     QList<qsizetype> groupOf(songs.size());
@@ -148,7 +138,7 @@ QList<LocalSong> SettingsService::getLocalSongsUnique() const
     QHash<QString, qsizetype> groupOfKey;
     groupOfKey.reserve(songs.size());
     for (qsizetype i = 0; i < songs.size(); ++i) {
-        const QString k = copyKey(songs[i]);
+        const QString k = SettingsService::copyKey(songs[i]);
         auto it = groupOfKey.find(k);
         if (it == groupOfKey.end()) {
             it = groupOfKey.insert(k, firstOfGroup.size());
@@ -184,9 +174,9 @@ QList<LocalSong> SettingsService::getLocalSongsUnique() const
         if (candidates.isEmpty())
             candidates = *group;
         qsizetype best = candidates.first();
-        int bestDepth = depth(songs[best].path);
+        int bestDepth = SettingsService::depth(songs[best].path);
         for (qsizetype i : std::as_const(candidates)) {
-            const int d = depth(songs[i].path);
+            const int d = SettingsService::depth(songs[i].path);
             if (d < bestDepth) {
                 best = i;
                 bestDepth = d;
@@ -210,11 +200,44 @@ QList<LocalSong> SettingsService::getLocalSongsUnique() const
     }
     if (!sorted)
         std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // No copies and no id stored twice: the records as they are, sharing their list.
+    if (sorted && chosen.size() == songs.size())
+        return songs;
     QList<LocalSong> unique;
     unique.reserve(order.size());
     for (const auto& entry : std::as_const(order))
         unique.append(songs[entry.second]);
+    return unique;
+}
+
+} // namespace
+
+QList<LocalSong> SettingsService::getLocalSongsUnique() const
+{
+    // Read by every page at every load: made once per change of what it derives from.
+    ParsedSongs& parsed = prefs().parsedSongs();
+    const quint64 generation = parsed.uniqueGeneration();
+    ParsedSongs::Inputs inputs;
+    for (const QString* base :
+        {&PrefKeys::localSongs, &PrefKeys::songOverrides, &PrefKeys::favoriteSongs, &PrefKeys::playlists}) {
+        QString storeKey = key(*base);
+        std::optional<PrefValue> value = prefs().value(storeKey);
+        inputs.append({std::move(storeKey), std::move(value)});
+    }
+    if (std::optional<QList<LocalSong>> known = parsed.findUnique(inputs))
+        return *known;
+
+    const QList<LocalSong> songs = getLocalSongs();
+    QSet<QString> inCollections = getFavoriteIdsSet();
+    for (const Playlist& p : getPlaylists()) {
+        for (const QString& id : p.songIds)
+            inCollections.insert(id);
+    }
+    const QList<LocalSong> unique = uniqueOf(songs, inCollections);
     parsed.rememberUnique(generation, std::move(inputs), unique);
+    // A large library's pass leaves a key and a hash node per record free behind it.
+    if (songs.size() >= largeLibrary)
+        AllocatorTuning::giveBack();
     return unique;
 }
 
