@@ -1,8 +1,9 @@
 // Resident memory over many plays of songs with large covers: the real root view (the start-up
 // body in a 1280 × 800 window, the player page open so the cover backdrop and palette draw too)
 // plays each given file in turn for a moment. Prints the resident set after the first ten plays
-// and then every 20, with the cover cache's byte total and budget; the growth after the first
-// ten should stay within the budget plus a constant. bench/cover_memory makes the files.
+// and then every 20, with the cover cache's byte total and budget, and the growth over the
+// resident set before the first play, which should stay within the budget plus a constant.
+// bench/cover_memory makes the files.
 //
 //     bench_cover_memory MS FILE...
 #include <QApplication>
@@ -105,8 +106,9 @@ int main(int argc, char** argv)
     PictureCaches* caches = PictureScope::maybeOf(root);
     CoverArt* covers = caches ? &caches->covers() : nullptr;
 
-    long base = -1;
-    long peak = 0;
+    const long base = residentKiB();
+    long peak = base;
+    std::printf("before the first play: resident %7.1f MiB\n", base / 1024.0);
     for (int i = 0; i < files.size(); ++i) {
         Song song;
         song.id = QStringLiteral("local_bench_%1").arg(i);
@@ -118,8 +120,6 @@ int main(int argc, char** argv)
         pump(ms);
         const long rss = residentKiB();
         peak = std::max(peak, rss);
-        if (i + 1 == 10)
-            base = rss;
         if (i + 1 == 10 || (i + 1) % 20 == 0 || i + 1 == files.size())
             std::printf("after %3d plays: resident %7.1f MiB   covers cached %6.1f MiB of %5.1f MiB\n", i + 1,
                 rss / 1024.0, covers ? covers->cachedBytes() / 1048576.0 : -1.0,
@@ -127,7 +127,9 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
     const long last = residentKiB();
-    std::printf("growth after the first 10 plays: %.1f MiB (peak %.1f MiB)\n", (last - base) / 1024.0, peak / 1024.0);
+    std::printf("growth over %d plays: %.1f MiB at the end, %.1f MiB at the peak (cover budget %.1f MiB)\n",
+        int(files.size()), (last - base) / 1024.0, (peak - base) / 1024.0,
+        covers ? covers->maxBytes() / 1048576.0 : -1.0);
     delete container;
     startUp.release();
     return 0;
