@@ -10,7 +10,6 @@
 #include "models/library/IdClock.h"
 #include "services/common/FutureAwaiter.h"
 #include "services/library/MusicFiles.h"
-#include "services/store/ParsedSongs.h"
 #include "services/store/PathKeySet.h"
 #include "services/store/SettingsService.h"
 
@@ -251,8 +250,6 @@ QCoro::Task<FolderSync> LibraryScanner::run(QStringList roots, const SettingsSer
         }
     }
 
-    // The walk is the look at the disk: copies are told by file size, which may have changed.
-    settings.store().parsedSongs().forgetUnique();
     // An unplugged drive or an unreadable folder must not wipe the library.
     if (!everyRootListed)
         co_return result;

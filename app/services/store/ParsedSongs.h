@@ -34,8 +34,10 @@ public:
     // the same values.
     using Inputs = QList<std::pair<QString, std::optional<PrefValue>>>;
 
-    // The one-record-per-copy list made from exactly these values, if it is still known. It is
-    // also forgotten when the files on disk may have changed (copies are told by file size).
+    // The one-record-per-copy list made from exactly these values, if it is still known. Copies
+    // are told by file size, read when the list is made: the program never rewrites a song's
+    // file in place, and a file changed by another program counts from the next change of the
+    // library or the next start.
     std::optional<QList<LocalSong>> findUnique(const Inputs& inputs)
     {
         const std::lock_guard guard(m_lock);
@@ -44,30 +46,12 @@ public:
         return m_unique;
     }
 
-    quint64 uniqueGeneration()
+    void rememberUnique(Inputs inputs, const QList<LocalSong>& songs)
     {
         const std::lock_guard guard(m_lock);
-        return m_uniqueGeneration;
-    }
-
-    // Kept unless forgotten since `generation` was read.
-    void rememberUnique(quint64 generation, Inputs inputs, const QList<LocalSong>& songs)
-    {
-        const std::lock_guard guard(m_lock);
-        if (generation != m_uniqueGeneration)
-            return;
         m_uniqueInputs = std::move(inputs);
         m_unique = songs;
         m_uniqueKnown = true;
-    }
-
-    void forgetUnique()
-    {
-        const std::lock_guard guard(m_lock);
-        ++m_uniqueGeneration;
-        m_uniqueKnown = false;
-        m_uniqueInputs.clear();
-        m_unique.clear();
     }
 
 private:
@@ -105,5 +89,4 @@ private:
     Inputs m_uniqueInputs;
     QList<LocalSong> m_unique;
     bool m_uniqueKnown = false;
-    quint64 m_uniqueGeneration = 0;
 };

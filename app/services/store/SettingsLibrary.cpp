@@ -13,13 +13,6 @@
 namespace {
 // From this many records a pass over the whole library is worth giving its memory back after.
 constexpr qsizetype largeLibrary = 5000;
-
-QString fileNameOf(const QString& path)
-{
-    QString p = path;
-    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return p.section(QLatin1Char('/'), -1);
-}
 } // namespace
 
 QString SettingsService::normPath(const QString& path)
@@ -44,8 +37,13 @@ int SettingsService::depth(const QString& path)
 QString SettingsService::copyKey(const LocalSong& song)
 {
     const QFileInfo info(song.path);
-    if (!song.path.isEmpty() && info.isFile())
-        return fileNameOf(song.path).toLower() + QLatin1Char('|') + QString::number(info.size());
+    if (!song.path.isEmpty() && info.isFile()) {
+        // Made for every record when the library changes: the name is cut out, not copied.
+        const qsizetype cut =
+            std::max(song.path.lastIndexOf(QLatin1Char('/')), song.path.lastIndexOf(QLatin1Char('\\')));
+        return QStringView(song.path).mid(cut + 1).toString().toLower() + QLatin1Char('|')
+            + QString::number(info.size());
+    }
     return QStringLiteral("path:") + normPath(song.path);
 }
 
@@ -216,7 +214,6 @@ QList<LocalSong> SettingsService::getLocalSongsUnique() const
 {
     // Read by every page at every load: made once per change of what it derives from.
     ParsedSongs& parsed = prefs().parsedSongs();
-    const quint64 generation = parsed.uniqueGeneration();
     ParsedSongs::Inputs inputs;
     for (const QString* base :
         {&PrefKeys::localSongs, &PrefKeys::songOverrides, &PrefKeys::favoriteSongs, &PrefKeys::playlists}) {
@@ -234,7 +231,7 @@ QList<LocalSong> SettingsService::getLocalSongsUnique() const
             inCollections.insert(id);
     }
     const QList<LocalSong> unique = uniqueOf(songs, inCollections);
-    parsed.rememberUnique(generation, std::move(inputs), unique);
+    parsed.rememberUnique(std::move(inputs), unique);
     // A large library's pass leaves a key and a hash node per record free behind it.
     if (songs.size() >= largeLibrary)
         AllocatorTuning::giveBack();

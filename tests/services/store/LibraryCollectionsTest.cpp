@@ -3,7 +3,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "services/store/ParsedSongs.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/SettingsService.h"
 #include "support/TempHome.h"
@@ -75,8 +74,7 @@ TEST_F(LibraryTest, UniqueSongsPreferCollectionsThenTheShallowestCopy)
 }
 
 // The one-per-copy list is kept between reads; every change it derives from shows at the next
-// read: a song added, edited or deleted, a copy liked, another profile, and a file whose size
-// changed once a scan has looked at the disk again.
+// read: a song added, edited or deleted, a copy liked or listed, another profile.
 TEST_F(LibraryTest, UniqueSongsShowEveryChangeAtOnce)
 {
     const QString a = makeFile("Music/a.mp3");
@@ -106,11 +104,6 @@ TEST_F(LibraryTest, UniqueSongsShowEveryChangeAtOnce)
     settings.setFavorite("deep", false);
     settings.addToPlaylist(settings.createPlaylist("p").id, "deep");
     EXPECT_EQ(idsOf(settings.getLocalSongsUnique()), (QStringList{"b", "deep"}));
-
-    // The deeper file grows: no copy any more once the disk is looked at again.
-    makeFile("Music/x/a.mp3", 20);
-    homeStore().parsedSongs().forgetUnique(); // as a scan does
-    EXPECT_EQ(idsOf(settings.getLocalSongsUnique()), (QStringList{"a", "b", "deep"}));
 
     // Another profile has its own library.
     homeStore().setString(PrefKeys::activeProfile, "other");
