@@ -36,11 +36,9 @@ HomeScreen::HomeScreen(SettingsService settings, MusicFolderService* downloads, 
     startLibraryRefresh(this);
     loadLayout();
     // The stored library is drawn with the page, so its first frame shows it; the scan's load
-    // after it redraws only what changed. An empty one waits for the scan: a first scan must
-    // not show "0 songs" while it finds them.
+    // after it redraws only what changed.
     try {
-        if (!m_settings.getLocalSongsUnique().isEmpty())
-            showStored();
+        showStored();
     } catch (...) {
         // The scan's load reads the store again.
     }

@@ -201,21 +201,6 @@ TEST_F(HomeScreenTest, TheStoredLibraryIsDrawnWithThePageAndTheScanKeepsIt)
     EXPECT_FALSE(carousel.isNull());
 }
 
-TEST_F(HomeScreenTest, AFirstScanShowsTheProgressIndicatorUntilItsSongsAreStored)
-{
-    for (int i = 1; i <= 3; ++i)
-        put(inMusic(QStringLiteral("Artist/Album/Track %1.mp3").arg(i)));
-    page = calm(new HomeScreen(settings, &downloads, player.get(), nullptr, true));
-    stack->setFirst(page, "home");
-    // Before any event is handled: the scan has not answered, and nothing says "0 songs".
-    EXPECT_TRUE(page->scanning());
-    EXPECT_TRUE(page->loading());
-    EXPECT_EQ(page->findChild<QLabel*>("librarySize"), nullptr);
-    ASSERT_TRUE(spinUntil([&] { return !page->loading() && !page->scanning(); }));
-    EXPECT_EQ(page->library().size(), 3);
-    EXPECT_EQ(page->findChild<QLabel*>("librarySize")->text(), "3 songs");
-}
-
 TEST_F(HomeScreenTest, RecentlyPlayedKeepsExistingFilesAmongTheFirstTwentyIds)
 {
     const QList<LocalSong> all = songs(25);
