@@ -5,6 +5,7 @@
 
 #include "app/AppServices.h"
 #include "app/TavixMusicApp.h"
+#include "services/common/AllocatorTuning.h"
 #include "services/accounts/AccountService.h"
 #include "services/accounts/CrashReporter.h"
 #include "services/desktop/PerformanceService.h"
@@ -118,6 +119,7 @@ QCoro::Task<> StartUp::run(QPointer<QWidget> container)
     const SettingsService settings(m_store, m_changes);
     // The toolkit is the host's QApplication: nothing to bind.
     held.crashReporter->start();
+    AllocatorTuning::apply();
     // Before the first text is drawn.
     BundledFonts::load();
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "models/json/JsonRead.h"
+#include "services/common/AllocatorTuning.h"
 #include "services/common/FileNames.h"
 #include "services/store/ParsedSongs.h"
 #include "services/store/PathKeySet.h"
@@ -10,12 +11,8 @@
 #include "services/store/StoredRecords.h"
 
 namespace {
-QString fileNameOf(const QString& path)
-{
-    QString p = path;
-    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return p.section(QLatin1Char('/'), -1);
-}
+// From this many records a pass over the whole library is worth giving its memory back after.
+constexpr qsizetype largeLibrary = 5000;
 } // namespace
 
 QString SettingsService::normPath(const QString& path)
@@ -40,8 +37,12 @@ int SettingsService::depth(const QString& path)
 QString SettingsService::copyKey(const LocalSong& song)
 {
     const qint64 size = song.path.isEmpty() ? -1 : FileNames::fileSize(song.path);
-    if (size >= 0)
-        return fileNameOf(song.path).toLower() + QLatin1Char('|') + QString::number(size);
+    if (size >= 0) {
+        // Made for every record when the library changes: the name is cut out, not copied.
+        const qsizetype cut =
+            std::max(song.path.lastIndexOf(QLatin1Char('/')), song.path.lastIndexOf(QLatin1Char('\\')));
+        return QStringView(song.path).mid(cut + 1).toString().toLower() + QLatin1Char('|') + QString::number(size);
+    }
     return QStringLiteral("path:") + normPath(song.path);
 }
 
@@ -54,6 +55,9 @@ QList<LocalSong> SettingsService::getRawLocalSongs() const
         return *known;
     QList<LocalSong> songs = readStoredRecords<LocalSong>(text);
     prefs().parsedSongs().remember(*text, songs);
+    // The parse of a large list leaves its document's blocks free among the records'.
+    if (songs.size() >= largeLibrary)
+        AllocatorTuning::giveBack();
     return songs;
 }
 
@@ -119,54 +123,118 @@ void SettingsService::removeLocalSong(const QString& id) const
     saveLocalSongs(songs);
 }
 
+namespace {
+
+// One record per group of copies (see getLocalSongsUnique).
+QList<LocalSong> uniqueOf(const QList<LocalSong>& songs, const QSet<QString>& inCollections)
+{
+    // Groups of copies, in order of first appearance: the group of each record, and the
+    // records of the groups with more than one.
+    QList<qsizetype> groupOf(songs.size());
+    QList<qsizetype> firstOfGroup;
+    QHash<QString, qsizetype> groupOfKey;
+    groupOfKey.reserve(songs.size());
+    for (qsizetype i = 0; i < songs.size(); ++i) {
+        const QString k = SettingsService::copyKey(songs[i]);
+        auto it = groupOfKey.find(k);
+        if (it == groupOfKey.end()) {
+            it = groupOfKey.insert(k, firstOfGroup.size());
+            firstOfGroup.append(i);
+        }
+        groupOf[i] = *it;
+    }
+    QHash<qsizetype, QList<qsizetype>> members;
+    if (firstOfGroup.size() < songs.size()) {
+        QList<int> sizes(firstOfGroup.size(), 0);
+        for (qsizetype g : std::as_const(groupOf))
+            ++sizes[g];
+        for (qsizetype i = 0; i < songs.size(); ++i) {
+            if (sizes[groupOf[i]] > 1)
+                members[groupOf[i]].append(i);
+        }
+    }
+
+    // Per group: the first copy of the least depth among those in a collection, or among all.
+    QList<qsizetype> chosen;
+    chosen.reserve(firstOfGroup.size());
+    for (qsizetype g = 0; g < firstOfGroup.size(); ++g) {
+        const auto group = members.constFind(g);
+        if (group == members.constEnd()) {
+            chosen.append(firstOfGroup[g]);
+            continue;
+        }
+        QList<qsizetype> candidates;
+        for (qsizetype i : *group) {
+            if (inCollections.contains(songs[i].id))
+                candidates.append(i);
+        }
+        if (candidates.isEmpty())
+            candidates = *group;
+        qsizetype best = candidates.first();
+        int bestDepth = SettingsService::depth(songs[best].path);
+        for (qsizetype i : std::as_const(candidates)) {
+            const int d = SettingsService::depth(songs[i].path);
+            if (d < bestDepth) {
+                best = i;
+                bestDepth = d;
+            }
+        }
+        chosen.append(best);
+    }
+
+    // Back into stored order; an id stored twice counts at its later place.
+    QHash<QString, qsizetype> position;
+    position.reserve(songs.size());
+    for (qsizetype i = 0; i < songs.size(); ++i)
+        position.insert(songs[i].id, i);
+    QList<std::pair<qsizetype, qsizetype>> order; // place, record
+    order.reserve(chosen.size());
+    bool sorted = true;
+    for (qsizetype i : std::as_const(chosen)) {
+        const qsizetype place = position.value(songs[i].id);
+        sorted = sorted && (order.isEmpty() || order.last().first <= place);
+        order.append({place, i});
+    }
+    if (!sorted)
+        std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // No copies and no id stored twice: the records as they are, sharing their list.
+    if (sorted && chosen.size() == songs.size())
+        return songs;
+    QList<LocalSong> unique;
+    unique.reserve(order.size());
+    for (const auto& entry : std::as_const(order))
+        unique.append(songs[entry.second]);
+    return unique;
+}
+
+} // namespace
+
 QList<LocalSong> SettingsService::getLocalSongsUnique() const
 {
+    // Read by every page at every load: made once per change of what it derives from.
+    ParsedSongs& parsed = prefs().parsedSongs();
+    ParsedSongs::Inputs inputs;
+    for (const QString* base :
+        {&PrefKeys::localSongs, &PrefKeys::songOverrides, &PrefKeys::favoriteSongs, &PrefKeys::playlists}) {
+        QString storeKey = key(*base);
+        std::optional<PrefValue> value = prefs().value(storeKey);
+        inputs.append({std::move(storeKey), std::move(value)});
+    }
+    if (std::optional<QList<LocalSong>> known = parsed.findUnique(inputs))
+        return *known;
+
     const QList<LocalSong> songs = getLocalSongs();
     QSet<QString> inCollections = getFavoriteIdsSet();
     for (const Playlist& p : getPlaylists()) {
         for (const QString& id : p.songIds)
             inCollections.insert(id);
     }
-
-    // Groups of copies, in order of first appearance.
-    QList<QList<LocalSong>> groups;
-    QHash<QString, qsizetype> groupOfKey;
-    for (const LocalSong& s : songs) {
-        const QString k = copyKey(s);
-        const auto it = groupOfKey.constFind(k);
-        if (it == groupOfKey.constEnd()) {
-            groupOfKey.insert(k, groups.size());
-            groups.append({s});
-        } else {
-            groups[*it].append(s);
-        }
-    }
-
-    QList<LocalSong> chosen;
-    for (const QList<LocalSong>& group : groups) {
-        if (group.size() == 1) {
-            chosen.append(group.first());
-            continue;
-        }
-        QList<LocalSong> candidates;
-        for (const LocalSong& s : group) {
-            if (inCollections.contains(s.id))
-                candidates.append(s);
-        }
-        if (candidates.isEmpty())
-            candidates = group;
-        std::stable_sort(candidates.begin(), candidates.end(),
-            [](const LocalSong& a, const LocalSong& b) { return depth(a.path) < depth(b.path); });
-        chosen.append(candidates.first());
-    }
-
-    // Back into stored order; an id stored twice counts at its later place.
-    QHash<QString, qsizetype> position;
-    for (qsizetype i = 0; i < songs.size(); ++i)
-        position.insert(songs[i].id, i);
-    std::stable_sort(chosen.begin(), chosen.end(),
-        [&](const LocalSong& a, const LocalSong& b) { return position.value(a.id) < position.value(b.id); });
-    return chosen;
+    const QList<LocalSong> unique = uniqueOf(songs, inCollections);
+    parsed.rememberUnique(std::move(inputs), unique);
+    // A large library's pass leaves a key and a hash node per record free behind it.
+    if (songs.size() >= largeLibrary)
+        AllocatorTuning::giveBack();
+    return unique;
 }
 
 QList<LocalSong> SettingsService::findCopies(const LocalSong& song, const QList<LocalSong>& list)

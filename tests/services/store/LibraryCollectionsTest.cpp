@@ -73,6 +73,45 @@ TEST_F(LibraryTest, UniqueSongsPreferCollectionsThenTheShallowestCopy)
     }
 }
 
+// The one-per-copy list is kept between reads; every change it derives from shows at the next
+// read: a song added, edited or deleted, a copy liked or listed, another profile.
+TEST_F(LibraryTest, UniqueSongsShowEveryChangeAtOnce)
+{
+    const QString a = makeFile("Music/a.mp3");
+    const QString b = makeFile("Music/b.mp3");
+    const QString deep = makeFile("Music/x/a.mp3");
+    settings.saveLocalSongs({song("a", a), song("b", b)});
+    ASSERT_EQ(idsOf(settings.getLocalSongsUnique()), (QStringList{"a", "b"}));
+
+    const QString c = makeFile("Music/c.mp3");
+    settings.addLocalSong(song("c", c));
+    EXPECT_EQ(idsOf(settings.getLocalSongsUnique()), (QStringList{"a", "b", "c"}));
+
+    settings.setSongOverride("b", "Edited", "Someone", "Album");
+    const QList<LocalSong> edited = settings.getLocalSongsUnique();
+    ASSERT_EQ(edited.size(), 3);
+    EXPECT_EQ(edited[1].title, "Edited");
+    EXPECT_EQ(edited[1].artist, "Someone");
+
+    settings.removeLocalSong("a");
+    EXPECT_EQ(idsOf(settings.getLocalSongsUnique()), (QStringList{"b", "c"}));
+
+    // A deeper copy of a.mp3: the shallow one wins until the deeper one is liked.
+    settings.saveLocalSongs({song("a", a), song("b", b), song("deep", deep)});
+    EXPECT_EQ(idsOf(settings.getLocalSongsUnique()), (QStringList{"a", "b"}));
+    settings.setFavorite("deep", true);
+    EXPECT_EQ(idsOf(settings.getLocalSongsUnique()), (QStringList{"b", "deep"}));
+    settings.setFavorite("deep", false);
+    settings.addToPlaylist(settings.createPlaylist("p").id, "deep");
+    EXPECT_EQ(idsOf(settings.getLocalSongsUnique()), (QStringList{"b", "deep"}));
+
+    // Another profile has its own library.
+    homeStore().setString(PrefKeys::activeProfile, "other");
+    EXPECT_TRUE(settings.getLocalSongsUnique().isEmpty());
+    settings.saveLocalSongs({song("o", c)});
+    EXPECT_EQ(idsOf(settings.getLocalSongsUnique()), (QStringList{"o"}));
+}
+
 TEST_F(LibraryTest, CopyKeysAndFindCopies)
 {
     // Missing files: the key is the normalised path, blind to letter case and "\" versus "/".
