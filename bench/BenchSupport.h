@@ -8,6 +8,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QWidget>
 #include <QCoroTask>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -19,7 +21,7 @@
 
 namespace bench {
 
-// Points HOME and the XDG data and config folders into a new temporary folder, which lives as
+// Points HOME and the XDG data, config and cache folders into a new temporary folder, which lives as
 // long as the returned object.
 inline std::unique_ptr<QTemporaryDir> privateHome()
 {
@@ -27,7 +29,29 @@ inline std::unique_ptr<QTemporaryDir> privateHome()
     qputenv("HOME", QFile::encodeName(home->path()));
     qputenv("XDG_DATA_HOME", QFile::encodeName(home->path() + QStringLiteral("/data")));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home->path() + QStringLiteral("/config")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home->path() + QStringLiteral("/cache")));
     return home;
+}
+
+// Every peer's address is a closed loopback port: nothing a benchmark starts may leave the
+// machine. Set before the endpoints are read.
+inline void sealOffPeers()
+{
+    for (const char* name : {"HOSTED_SERVICE", "MUSIC_SERVER", "LRCLIB", "SPOTIFY_WEB", "SPOTIFY_API",
+             "SPOTIFY_ACCOUNTS", "YOUTUBE", "YOUTUBE_IMAGES", "WEB_SEARCH"})
+        qputenv(QByteArray("TAVIX_ENDPOINT_") + name, "http://127.0.0.1:9");
+}
+
+// The container a host gives the app, shown at the window's size, for a start-up run in-process.
+inline QWidget* showRootContainer()
+{
+    auto* container = new QWidget;
+    container->setObjectName(QStringLiteral("tavixRootView"));
+    new QVBoxLayout(container);
+    container->layout()->setContentsMargins(0, 0, 0, 0);
+    container->resize(1280, 800);
+    container->show();
+    return container;
 }
 
 // The preferences store of the home in force and a library change counter, for what a

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
+#include "BenchSupport.h"
 #include "app/StartUp.h"
 #include "app/TavixMusicApp.h"
 #include "services/common/AppPaths.h"
@@ -59,14 +60,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s MS FILE...\n", argv[0]);
         return 2;
     }
-    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tavix-bench-XXXXXX"));
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/.local/share")));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/.config")));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.path() + QStringLiteral("/.cache")));
-    for (const char* name : {"HOSTED_SERVICE", "MUSIC_SERVER", "LRCLIB", "SPOTIFY_WEB", "SPOTIFY_API",
-             "SPOTIFY_ACCOUNTS", "YOUTUBE", "YOUTUBE_IMAGES", "WEB_SEARCH"})
-        qputenv(QByteArray("TAVIX_ENDPOINT_") + name, "http://127.0.0.1:9");
+    const std::unique_ptr<QTemporaryDir> home = bench::privateHome();
+    bench::sealOffPeers();
     QApplication app(argc, argv);
     AppPaths::applyIdentity();
     Endpoints::reloadForTesting();
@@ -81,12 +76,7 @@ int main(int argc, char** argv)
     prefs.setString(PrefKeys::lastSeenVersion, ProgramVersion::current());
     prefs.setBool(PrefKeys::visualizerOn, false);
 
-    auto* container = new QWidget;
-    container->setObjectName(QStringLiteral("tavixRootView"));
-    new QVBoxLayout(container);
-    container->layout()->setContentsMargins(0, 0, 0, 0);
-    container->resize(1280, 800);
-    container->show();
+    QWidget* container = bench::showRootContainer();
     WindowChannel channel;
     StartUp startUp(channel, prefs, changes);
     auto body = startUp.run(QPointer<QWidget>(container));

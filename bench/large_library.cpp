@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "BenchSupport.h"
 #include "app/StartUp.h"
 #include "app/TavixMusicApp.h"
 #include "screens/home/HomeScreen.h"
@@ -102,9 +103,7 @@ void pump(int ms)
 
 int start(int argc, char** argv, int count)
 {
-    for (const char* name : {"HOSTED_SERVICE", "MUSIC_SERVER", "LRCLIB", "SPOTIFY_WEB", "SPOTIFY_API",
-             "SPOTIFY_ACCOUNTS", "YOUTUBE", "YOUTUBE_IMAGES", "WEB_SEARCH"})
-        qputenv(QByteArray("TAVIX_ENDPOINT_") + name, "http://127.0.0.1:9");
+    bench::sealOffPeers();
     QApplication app(argc, argv);
     AppPaths::applyIdentity();
     Endpoints::reloadForTesting();
@@ -113,12 +112,7 @@ int start(int argc, char** argv, int count)
     const double cpu = cpuSeconds();
     PreferencesStore prefs(PreferencesStore::defaultFilePath());
     LibraryChanges changes;
-    auto* container = new QWidget;
-    container->setObjectName(QStringLiteral("tavixRootView"));
-    new QVBoxLayout(container);
-    container->layout()->setContentsMargins(0, 0, 0, 0);
-    container->resize(1280, 800);
-    container->show();
+    QWidget* container = bench::showRootContainer();
     WindowChannel channel;
     StartUp startUp(channel, prefs, changes);
     auto body = startUp.run(QPointer<QWidget>(container));
@@ -136,9 +130,7 @@ int start(int argc, char** argv, int count)
 
 int scroll(int argc, char** argv)
 {
-    for (const char* name : {"HOSTED_SERVICE", "MUSIC_SERVER", "LRCLIB", "SPOTIFY_WEB", "SPOTIFY_API",
-             "SPOTIFY_ACCOUNTS", "YOUTUBE", "YOUTUBE_IMAGES", "WEB_SEARCH"})
-        qputenv(QByteArray("TAVIX_ENDPOINT_") + name, "http://127.0.0.1:9");
+    bench::sealOffPeers();
     QApplication app(argc, argv);
     AppPaths::applyIdentity();
     Endpoints::reloadForTesting();
@@ -146,12 +138,7 @@ int scroll(int argc, char** argv)
     LibraryChanges changes;
     const int stored = int(SettingsService(prefs, changes).getLocalSongsUnique().size());
 
-    auto* container = new QWidget;
-    container->setObjectName(QStringLiteral("tavixRootView"));
-    new QVBoxLayout(container);
-    container->layout()->setContentsMargins(0, 0, 0, 0);
-    container->resize(1280, 800);
-    container->show();
+    QWidget* container = bench::showRootContainer();
     WindowChannel channel;
     StartUp startUp(channel, prefs, changes);
     auto body = startUp.run(QPointer<QWidget>(container));
