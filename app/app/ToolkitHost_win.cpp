@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/DeferredDeletePump.h"
+#include "app/EmbeddedRootEvents.h"
 
 namespace {
 
@@ -96,6 +97,7 @@ void ToolkitHost::placeRootView(QWidget* root, void* parentWindow)
     root->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     root->winId();
     root->windowHandle()->setParent(hostView);
+    new EmbeddedRootEvents(root); // the root's child: it goes with the root
     // The host sizes the view in physical pixels and the child with it; Qt lays out in logical ones.
     RECT client{};
     GetClientRect(parent, &client);

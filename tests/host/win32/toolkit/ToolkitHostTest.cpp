@@ -134,6 +134,37 @@ TEST(ToolkitHostTest, RootViewFillsTheHostWindowFollowsItsSizeAndTakesTheFocus)
     DestroyWindow(host);
 }
 
+// A widget that counts the LanguageChange events it is given.
+class LanguageWatcher : public QWidget {
+public:
+    using QWidget::QWidget;
+    int changes = 0;
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::LanguageChange)
+            ++changes;
+        QWidget::changeEvent(event);
+    }
+};
+
+// The app retranslates itself on the application's LanguageChange, which Qt hands only to
+// top-level windows: the root view inside the host's window must get it too.
+TEST(ToolkitHostTest, TheRootViewInsideTheHostWindowHearsOfALanguageChange)
+{
+    HWND host = makeHostWindow(320, 200);
+    ASSERT_NE(host, nullptr);
+    auto* root = new QWidget;
+    auto* page = new LanguageWatcher(root);
+    ToolkitHost::placeRootView(root, host);
+    QCoreApplication::postEvent(qApp, new QEvent(QEvent::LanguageChange));
+    EXPECT_TRUE(dispatchUntil([&] { return page->changes > 0; })) << "the page was never told";
+    EXPECT_EQ(page->changes, 1);
+    delete root;
+    DestroyWindow(host);
+}
+
 // No root view without a host window: the host adopts it itself, or there is none.
 TEST(ToolkitHostTest, WithoutAHostWindowTheRootViewStaysItsOwn)
 {
