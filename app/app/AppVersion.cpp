@@ -1,6 +1,8 @@
 #include "app/AppVersion.h"
 
+#include "services/updates/ProgramVersion.h"
+
 QString appVersion()
 {
-    return QStringLiteral(TAVIX_VERSION);
+    return ProgramVersion::current();
 }

@@ -2,5 +2,5 @@
 
 #include <QString>
 
-// The program's version as the build stamps it.
+// The program's version (ProgramVersion::current).
 QString appVersion();

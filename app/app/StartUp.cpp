@@ -16,6 +16,7 @@
 #include "services/store/SettingsService.h"
 #include "services/theme/ThemeController.h"
 #include "widgets/common/PlainText.h"
+#include "widgets/kit/style/BundledFonts.h"
 
 struct StartUp::Objects {
     // Declared first, so it goes last; its uploads ask for the token of the accounts the root
@@ -117,6 +118,8 @@ QCoro::Task<> StartUp::run(QPointer<QWidget> container)
     const SettingsService settings(m_store, m_changes);
     // The toolkit is the host's QApplication: nothing to bind.
     held.crashReporter->start();
+    // Before the first text is drawn.
+    BundledFonts::load();
 
     held.pictures = std::make_unique<PictureCaches>();
     held.performance = std::make_unique<PerformanceService>(channel, settings.store(), held.pictures->covers());

@@ -22,6 +22,7 @@
 #include "widgets/kit/overlays/Overlays.h"
 #include "widgets/kit/controls/BusySpinner.h"
 #include "widgets/kit/text/Label.h"
+#include "services/updates/ProgramVersion.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ const QString topicIcons[][2] = {
 
 QString programVersion()
 {
-    return QStringLiteral(TAVIX_VERSION);
+    return ProgramVersion::current();
 }
 
 } // namespace

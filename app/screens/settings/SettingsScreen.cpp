@@ -40,6 +40,7 @@
 #include "widgets/kit/pages/PageStack.h"
 #include "widgets/settings/SettingsParts.h"
 #include "widgets/settings/SettingsStyle.h"
+#include "services/updates/ProgramVersion.h"
 
 SettingsScreen::SettingsScreen(SettingsDeps deps, bool tabVisible, QWidget* parent)
     : SettingsHost(parent), m_deps(std::move(deps)), m_initialVisible(tabVisible)
@@ -88,7 +89,7 @@ SettingsScreen::SettingsScreen(SettingsDeps deps, bool tabVisible, QWidget* pare
     m_address->setText(m_deps.settings.getServerAddress());
     Guard::run([this] { loadSavedServers(); });
     QTimer::singleShot(0, this, [this] {
-        state().appVersion = QStringLiteral(TAVIX_VERSION);
+        state().appVersion = ProgramVersion::current();
         rebuild();
     });
 }

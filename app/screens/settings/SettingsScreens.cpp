@@ -18,6 +18,7 @@
 #include "services/theme/ThemeController.h"
 #include "widgets/kit/text/OptionalText.h"
 #include "widgets/kit/ScreenCatalog.h"
+#include "services/updates/ProgramVersion.h"
 
 namespace {
 
@@ -102,8 +103,7 @@ const ScreenCatalog::Registration serverDelete(
     },
     settled);
 
-const ScreenCatalog::Registration licences(QStringLiteral("settings.licenses"), [](ScreenContext& context) -> QWidget* {
-    return new LicencesScreen(QStringLiteral(TAVIX_VERSION), context.window);
-});
+const ScreenCatalog::Registration licences(QStringLiteral("settings.licenses"),
+    [](ScreenContext& context) -> QWidget* { return new LicencesScreen(ProgramVersion::current(), context.window); });
 
 } // namespace

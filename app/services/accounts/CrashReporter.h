@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "models/json/OrderedJson.h"
+#include "services/updates/ProgramVersion.h"
 
 class PreferencesStore;
 class QNetworkAccessManager;
@@ -71,7 +72,7 @@ private:
     PreferencesStore& m_store;
     TokenProvider m_tokenProvider;
     bool m_enabled = true;
-    QString m_version = QStringLiteral(TAVIX_VERSION);
+    QString m_version = ProgramVersion::current();
     QSet<QString> m_seen;
     int m_reportCount = 0;
     QNetworkAccessManager* m_network;

@@ -23,16 +23,26 @@ QString AppPaths::appSupportFile(const QString& name)
     return QDir(appSupportDir()).filePath(name);
 }
 
-QString AppPaths::userHome()
+QString AppPaths::homeOnWindows(const QString& userProfile)
 {
-    const QString profile = qEnvironmentVariable("USERPROFILE").trimmed();
-    if (!profile.isEmpty())
-        return profile;
-    const QString home = qEnvironmentVariable("HOME").trimmed();
-    return home.isEmpty() ? QDir::homePath() : home;
+    return userProfile.trimmed();
+}
+
+QString AppPaths::homeElsewhere(const QString& userProfile, const QString& home, const QString& fallback)
+{
+    for (const QString& value : {userProfile, home, fallback}) {
+        if (!value.trimmed().isEmpty())
+            return value.trimmed();
+    }
+    return QString();
 }
 
 QString AppPaths::programDir()
 {
     return QCoreApplication::applicationDirPath();
+}
+
+QString AppPaths::dataDir(const QString& programDir)
+{
+    return QDir(programDir).filePath(QStringLiteral("data"));
 }

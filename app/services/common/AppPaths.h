@@ -13,9 +13,17 @@ public:
     // A path inside the application-support folder; the folder itself is created.
     static QString appSupportFile(const QString& name);
 
-    // The user's home: USERPROFILE when set (Windows habit), else HOME.
+    // The user's home by this platform's rule, from the environment (see homeOnWindows and
+    // homeElsewhere); empty when there is none.
     static QString userHome();
+    // Windows: USERPROFILE alone (trimmed).
+    static QString homeOnWindows(const QString& userProfile);
+    // Elsewhere: USERPROFILE when set, else HOME, else `fallback` (each trimmed).
+    static QString homeElsewhere(const QString& userProfile, const QString& home, const QString& fallback);
 
     // The folder of the running program.
     static QString programDir();
+    // The folder of the app library and what ships with it: "data" in `programDir`.
+    static QString dataDir(const QString& programDir);
+    static QString dataDir() { return dataDir(programDir()); }
 };

@@ -50,9 +50,9 @@ QString SpotdlRunner::programToolsFolder()
     return QDir(AppPaths::programDir()).filePath(QStringLiteral("spotdl"));
 }
 
-QString SpotdlRunner::tool(const QString& toolsFolder, const QString& name)
+QString SpotdlRunner::toolFor(const QString& toolsFolder, const QString& name, Platform platform)
 {
-    return QDir(toolsFolder).absoluteFilePath(executableName(name));
+    return QDir(toolsFolder).absoluteFilePath(platform == Platform::Windows ? name + QStringLiteral(".exe") : name);
 }
 
 bool SpotdlRunner::available(const QString& toolsFolder)

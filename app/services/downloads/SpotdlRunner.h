@@ -37,7 +37,11 @@ public:
     // The program's tools folder: its folder + "spotdl".
     static QString programToolsFolder();
     // The path of a tool inside a tools folder; ".exe" is added on Windows only. No file test.
-    static QString tool(const QString& toolsFolder, const QString& name);
+    static QString tool(const QString& toolsFolder, const QString& name)
+    {
+        return toolFor(toolsFolder, name, hostPlatform());
+    }
+    static QString toolFor(const QString& toolsFolder, const QString& name, Platform platform);
     static QString ffmpegPath(const QString& toolsFolder) { return tool(toolsFolder, QStringLiteral("ffmpeg")); }
     // True when the spotDL program file exists now. On Linux a tools folder or tool that others
     // may write counts as absent (said once on the console).
@@ -65,12 +69,10 @@ public:
     static Platform hostPlatform();
 
 private:
-    // The tool's file name on this platform.
-    static QString executableName(const QString& name);
     // Why the tools may not be used (writable by others), or none.
     static std::optional<QString> unsafeReason(const QString& toolsFolder);
-    // Platform side of the child: its own process group on Linux, so that ending it ends what
-    // it started.
+    // Platform side of the child: its own process group on Linux, a job object on Windows, so
+    // that ending it ends what it started.
     static void prepareChild(QProcess& process);
     static void endChild(QProcess& process);
 

@@ -7,11 +7,6 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-QString SpotdlRunner::executableName(const QString& name)
-{
-    return name;
-}
-
 SpotdlRunner::Platform SpotdlRunner::hostPlatform()
 {
     return Platform::Linux;

@@ -13,8 +13,8 @@ const MpvLibrary& MpvLibrary::get()
 MpvLibrary MpvLibrary::load()
 {
     MpvLibrary m;
-    QLibrary library(QStringLiteral("mpv"), MPV_CLIENT_API_VERSION >> 16);
-    if (!library.load()) {
+    QLibrary library;
+    if (!open(library)) {
         m.error = library.errorString();
         return m;
     }

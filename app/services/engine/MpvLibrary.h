@@ -4,6 +4,8 @@
 #include <QVariant>
 #include <mpv/client.h>
 
+class QLibrary;
+
 // libmpv and the many libraries it needs in turn are loaded when a player first has something
 // to play, not when the program starts: loading them is most of the start-up time and a good
 // part of the resident memory of a window that plays nothing yet.
@@ -32,4 +34,6 @@ struct MpvLibrary {
 
 private:
     static MpvLibrary load();
+    // Loads the platform's libmpv of client API 2 into `library`; false with its error when absent.
+    static bool open(QLibrary& library);
 };

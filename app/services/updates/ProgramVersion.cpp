@@ -1,10 +1,5 @@
 #include "services/updates/ProgramVersion.h"
 
-QString ProgramVersion::current()
-{
-    return fromProduct(QStringLiteral(TAVIX_VERSION));
-}
-
 QString ProgramVersion::fromProduct(const QString& product)
 {
     const qsizetype plus = product.indexOf(QLatin1Char('+'));

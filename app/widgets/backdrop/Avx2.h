@@ -5,6 +5,11 @@
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #include <immintrin.h>
 #define TAVIX_AVX2 1
+// Function clones choose their form through the loader's ifunc, which only ELF has; elsewhere
+// the loops ask available() themselves.
+#ifndef _WIN32
+#define TAVIX_AVX2_CLONES 1
+#endif
 
 namespace Avx2 {
 

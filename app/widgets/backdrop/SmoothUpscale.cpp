@@ -11,7 +11,7 @@ namespace {
 
 // One target row from two rows of the same width and one weight: the hot loop, written so it
 // vectorises.
-#ifdef TAVIX_AVX2
+#ifdef TAVIX_AVX2_CLONES
 __attribute__((target_clones("avx2", "default")))
 #endif
 void mixRows(const uchar* __restrict a, const uchar* __restrict b, uchar* __restrict out, int bytes, unsigned w)
@@ -23,7 +23,7 @@ void mixRows(const uchar* __restrict a, const uchar* __restrict b, uchar* __rest
 }
 
 // The same with a weight for each byte (a source row widened).
-#ifdef TAVIX_AVX2
+#ifdef TAVIX_AVX2_CLONES
 __attribute__((target_clones("avx2", "default")))
 #endif
 void mixEach(const uchar* __restrict a, const uchar* __restrict b, const quint16* __restrict w, uchar* __restrict out,

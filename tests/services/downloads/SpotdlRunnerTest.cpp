@@ -169,6 +169,25 @@ TEST_F(SpotdlRunnerTest, TheToolIsThereOnlyWhenPresentAndNotWritableByOthers)
     EXPECT_EQ(SpotdlRunner::ffmpegPath(tools), tools + "/ffmpeg");
 }
 
+TEST(SpotdlRunnerTools, ToolNamesCarryExeOnWindowsOnly)
+{
+    using P = SpotdlRunner::Platform;
+    struct Case {
+        QString folder, name;
+        P platform;
+        QString path;
+    };
+    const Case cases[] = {
+        {"/opt/tavix/spotdl", "spotdl", P::Linux, "/opt/tavix/spotdl/spotdl"},
+        {"/opt/tavix/spotdl", "ffmpeg", P::Linux, "/opt/tavix/spotdl/ffmpeg"},
+        {"/opt/Tavix Music/spotdl", "spotdl", P::Windows, "/opt/Tavix Music/spotdl/spotdl.exe"},
+        {"/opt/Tavix Music/spotdl", "ffmpeg", P::Windows, "/opt/Tavix Music/spotdl/ffmpeg.exe"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SpotdlRunner::toolFor(c.folder, c.name, c.platform), c.path) << c.path.toStdString();
+    EXPECT_EQ(SpotdlRunner::hostPlatform(), P::Linux);
+}
+
 TEST_F(SpotdlRunnerTest, TheToolEndsWithItsRunner)
 {
     script("hang", "");

@@ -1,0 +1,8 @@
+#include "services/common/AppPaths.h"
+
+#include <QDir>
+
+QString AppPaths::userHome()
+{
+    return homeElsewhere(qEnvironmentVariable("USERPROFILE"), qEnvironmentVariable("HOME"), QDir::homePath());
+}

@@ -1,0 +1,6 @@
+#include "services/common/AppPaths.h"
+
+QString AppPaths::userHome()
+{
+    return homeOnWindows(qEnvironmentVariable("USERPROFILE"));
+}

@@ -1,0 +1,6 @@
+#include "services/common/PlatformName.h"
+
+QString platformName()
+{
+    return QStringLiteral("windows");
+}

@@ -1,0 +1,6 @@
+#include "services/updates/ProgramVersion.h"
+
+QString ProgramVersion::current()
+{
+    return fromProduct(QStringLiteral(TAVIX_VERSION));
+}

@@ -1,0 +1,4 @@
+#include "widgets/kit/style/BundledFonts.h"
+
+void BundledFonts::load()
+{}

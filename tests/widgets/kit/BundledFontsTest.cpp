@@ -1,0 +1,53 @@
+#include <QFile>
+#include <QFont>
+#include <QFontDatabase>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "widgets/kit/style/BundledFonts.h"
+#include "widgets/kit/style/Fonts.h"
+
+TEST(BundledFonts, TheOtherFamiliesBecomeTheFallbacksInTheirOrder)
+{
+    struct Case {
+        QStringList loaded, fallbacks;
+    };
+    const Case cases[] = {
+        {{"Noto Sans", "Noto Sans Arabic", "Noto Sans CJK JP"}, {"Noto Sans Arabic", "Noto Sans CJK JP"}},
+        {{"Noto Sans Devanagari", "noto sans", "Noto Sans Devanagari"}, {"Noto Sans Devanagari"}},
+        {{"Noto Sans"}, {}},
+        {{}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BundledFonts::fallbacksFor(Fonts::family, c.loaded), c.fallbacks) << c.loaded.join(",").toStdString();
+}
+
+TEST(BundledFonts, TheFontFilesOfAFolderLoadAndBackTheInterfaceFamily)
+{
+    const QString noto = "/usr/share/fonts/truetype/noto/";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(QFile::copy(noto + "NotoSansArabic-Regular.ttf", folder.filePath("NotoSansArabic-Regular.ttf")));
+    ASSERT_TRUE(
+        QFile::copy(noto + "NotoSansDevanagari-Regular.ttf", folder.filePath("NotoSansDevanagari-Regular.ttf")));
+    QFile notFont(folder.filePath("notes.txt"));
+    ASSERT_TRUE(notFont.open(QIODevice::WriteOnly));
+    notFont.write("not a font");
+    notFont.close();
+    QFile broken(folder.filePath("broken.ttf"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a font either");
+    broken.close();
+
+    const QStringList before = QFont::substitutes(Fonts::family);
+    const QStringList families = BundledFonts::loadFolder(folder.path());
+    // Qt keeps substitutes in lower case.
+    const QStringList substitutes = QFont::substitutes(Fonts::family);
+    QFont::removeSubstitutions(Fonts::family);
+    if (!before.isEmpty())
+        QFont::insertSubstitutions(Fonts::family, before);
+
+    EXPECT_EQ(families, QStringList({"Noto Sans Arabic", "Noto Sans Devanagari"}));
+    EXPECT_TRUE(substitutes.contains("Noto Sans Arabic", Qt::CaseInsensitive));
+    EXPECT_TRUE(substitutes.contains("Noto Sans Devanagari", Qt::CaseInsensitive));
+}
