@@ -247,12 +247,17 @@ QString DesktopSession::localAppData() const
     return underWine() ? QDir(wineUserFolder()).filePath(QStringLiteral("AppData/Local")) : QString();
 }
 
+QRgb DesktopSession::coverColour(int song)
+{
+    static const QRgb covers[] = {0xffd84315, 0xff2e7d32, 0xff1565c0, 0xff6a1b9a, 0xfff9a825};
+    return covers[song % 5];
+}
+
 bool DesktopSession::writeSongs()
 {
     const QDir music(musicFolder());
     if (!music.mkpath(QStringLiteral(".")))
         return false;
-    static const unsigned covers[] = {0xd84315, 0x2e7d32, 0x1565c0, 0x6a1b9a, 0xf9a825};
     for (int i = 0; i < m_options.songs; ++i) {
         const QString title = QStringLiteral("E2E Song %1").arg(QChar(u'A' + i));
         const QString path = music.filePath(title + QStringLiteral(".mp3"));
@@ -269,7 +274,7 @@ bool DesktopSession::writeSongs()
                 path});
         if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
             return false;
-        if (!AudioFiles::embedPicture(path, AudioFiles::png(96, covers[i % 5])))
+        if (!AudioFiles::embedPicture(path, AudioFiles::png(96, coverColour(i) & 0xffffff)))
             return false;
         m_titles.append(title);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSize>
@@ -56,6 +57,8 @@ public:
     // The titles of the generated songs, in the order they were written. The library names a
     // song after its file, so these are the files' names without the extension.
     const QStringList& songTitles() const { return m_titles; }
+    // The plain colour of the generated song's embedded cover.
+    static QRgb coverColour(int song);
     double songSeconds() const { return m_options.songSeconds; }
     qint64 appPid() const;
     bool appRunning() const;
