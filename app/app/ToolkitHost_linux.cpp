@@ -8,6 +8,8 @@ bool ToolkitHost::start(int, const char* const*)
     return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
-void ToolkitHost::placeRootView(QWidget*, void*) {}
+void ToolkitHost::placeRootView(QWidget*, void*)
+{}
 
-void ToolkitHost::finish() {}
+void ToolkitHost::finish()
+{}

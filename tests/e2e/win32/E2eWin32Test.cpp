@@ -83,11 +83,19 @@ TEST(WindowsProgramUnderWine, EveryStepOfTheTable)
                 }
                 return true;
             }},
-        {"tab search", [](AppWindow& w, DesktopSession&, QString&) { return steps::openTab(w, QStringLiteral("search")); }, true},
-        {"tab downloader", [](AppWindow& w, DesktopSession&, QString&) { return steps::openTab(w, QStringLiteral("downloader")); }, true},
-        {"tab downloads", [](AppWindow& w, DesktopSession&, QString&) { return steps::openTab(w, QStringLiteral("downloads")); }, true},
-        {"tab settings", [](AppWindow& w, DesktopSession&, QString&) { return steps::openTab(w, QStringLiteral("settings")); }, true},
-        {"tab home", [](AppWindow& w, DesktopSession&, QString&) { return steps::openTab(w, QStringLiteral("home")); }, true},
+        {"tab search",
+            [](AppWindow& w, DesktopSession&, QString&) { return steps::openTab(w, QStringLiteral("search")); }, true},
+        {"tab downloader",
+            [](AppWindow& w, DesktopSession&, QString&) { return steps::openTab(w, QStringLiteral("downloader")); },
+            true},
+        {"tab downloads",
+            [](AppWindow& w, DesktopSession&, QString&) { return steps::openTab(w, QStringLiteral("downloads")); },
+            true},
+        {"tab settings",
+            [](AppWindow& w, DesktopSession&, QString&) { return steps::openTab(w, QStringLiteral("settings")); },
+            true},
+        {"tab home", [](AppWindow& w, DesktopSession&, QString&) { return steps::openTab(w, QStringLiteral("home")); },
+            true},
         {"language section",
             [&](AppWindow& w, DesktopSession&, QString&) {
                 const bool opened = steps::openSection(w, QStringLiteral("language"));
@@ -96,15 +104,24 @@ TEST(WindowsProgramUnderWine, EveryStepOfTheTable)
             },
             true},
         {"arabic",
-            [&](AppWindow& w, DesktopSession&, QString&) { return steps::chooseLanguage(w, QStringLiteral("ar"), english); }},
-        {"arabic home", [](AppWindow& w, DesktopSession&, QString&) { return steps::openTab(w, QStringLiteral("home"), QStringLiteral("ar")); }, true},
+            [&](AppWindow& w, DesktopSession&, QString&) {
+                return steps::chooseLanguage(w, QStringLiteral("ar"), english);
+            }},
+        {"arabic home",
+            [](AppWindow& w, DesktopSession&, QString&) {
+                return steps::openTab(w, QStringLiteral("home"), QStringLiteral("ar"));
+            },
+            true},
         {"arabic settings",
             [](AppWindow& w, DesktopSession&, QString&) {
-                return steps::openTab(w, QStringLiteral("settings"), QStringLiteral("ar")) && steps::openSection(w, QStringLiteral("language"), QStringLiteral("ar"));
+                return steps::openTab(w, QStringLiteral("settings"), QStringLiteral("ar"))
+                    && steps::openSection(w, QStringLiteral("language"), QStringLiteral("ar"));
             },
             true},
         {"english again",
-            [&](AppWindow& w, DesktopSession&, QString&) { return steps::chooseLanguage(w, QStringLiteral("en"), english); }},
+            [&](AppWindow& w, DesktopSession&, QString&) {
+                return steps::chooseLanguage(w, QStringLiteral("en"), english);
+            }},
         {"three songs through the automatic advance, heard",
             [&](AppWindow& w, DesktopSession& s, QString& why) {
                 played = steps::playThroughByEar(w, s);
@@ -116,8 +133,9 @@ TEST(WindowsProgramUnderWine, EveryStepOfTheTable)
             [&](AppWindow& w, DesktopSession&, QString&) { return steps::toggleMiniMode(w, false, full); }},
         {"a second start brings the window forward and ends",
             [](AppWindow& w, DesktopSession& s, QString& why) {
-                s.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"),
-                                                      QStringLiteral("^Tavix Music$"), QStringLiteral("windowminimize")});
+                s.run(QStringLiteral("xdotool"),
+                    {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Tavix Music$"),
+                        QStringLiteral("windowminimize")});
                 const std::optional<int> code = s.startSecondCopy();
                 why = code ? QStringLiteral("the second copy ended with %1").arg(*code)
                            : QStringLiteral("the second copy did not end");
@@ -136,8 +154,8 @@ TEST(WindowsProgramUnderWine, EveryStepOfTheTable)
         }
         window.parkPointer();
         const QString kept = keep(QString::fromLatin1(step.name), window.settled());
-        ASSERT_TRUE(done) << "the step did not come about (" << kept.toStdString() << "): " << why.toStdString()
-                          << "\n" << session.appOutput().toStdString();
+        ASSERT_TRUE(done) << "the step did not come about (" << kept.toStdString() << "): " << why.toStdString() << "\n"
+                          << session.appOutput().toStdString();
         ASSERT_TRUE(session.appRunning()) << "the program is gone: " << session.appOutput().toStdString();
     }
 

@@ -55,8 +55,8 @@ HWND makeHostWindow(int width, int height)
 QSize physicalSize(const QWidget& widget)
 {
     const qreal ratio = widget.windowHandle() ? widget.windowHandle()->devicePixelRatio() : 1.0;
-    return QSize(static_cast<int>(std::lround(widget.width() * ratio)),
-        static_cast<int>(std::lround(widget.height() * ratio)));
+    return QSize(
+        static_cast<int>(std::lround(widget.width() * ratio)), static_cast<int>(std::lround(widget.height() * ratio)));
 }
 
 class ToolkitEnvironment : public ::testing::Environment {
@@ -92,7 +92,8 @@ TEST(ToolkitHostTest, DeferredDeletionsHappenUnderTheNativeLoop)
         bool queuedRanBeforeDeletion = false;
         QObject::connect(object, &QObject::destroyed, [&] { queuedRanBeforeDeletion = queuedRan; });
         auto hand = [&] {
-            QMetaObject::invokeMethod(qApp, [&] { queuedRan = true; }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp, [&] { queuedRan = true; }, Qt::QueuedConnection);
             object->deleteLater();
         };
         if (c.fromTimer)
