@@ -33,9 +33,7 @@ void fire(PlayerService* player, Make make)
 
 bool TavixMusicApp::onKey(QKeyEvent* event)
 {
-    // Where the platform delivers the keys: Qt's widget-level focus can be empty after the window
-    // was shown anew (mini mode) while a field still gets every key.
-    const bool textFocused = ShortcutKeys::isTextInput(qobject_cast<QWidget*>(QGuiApplication::focusObject()));
+    const bool textFocused = ShortcutKeys::textInputHasKeys();
     const Shortcut shortcut = ShortcutKeys::decide(*event, textFocused);
     using Micros = PlayerService::Micros;
     switch (shortcut) {

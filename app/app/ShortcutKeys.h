@@ -32,6 +32,10 @@ public:
     // Key presses only; releases are never shortcuts.
     static Shortcut decide(const QKeyEvent& event, bool textFocused);
     // True when `focus` is a line or text edit, a spin box or an editable combo box, or lies
-    // inside one.
+    // inside one, or inside a file dialog, or is a popup that belongs to one of these or to a
+    // combo box (a completer's list, a combo box's list).
     static bool isTextInput(const QWidget* focus);
+    // Whether the keys now go to a text input: the focused one, the popup open above the
+    // window, or a file dialog (also a native one) that holds the application modal.
+    static bool textInputHasKeys();
 };

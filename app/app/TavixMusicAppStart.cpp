@@ -32,6 +32,7 @@
 #include "services/updates/ProgramVersion.h"
 #include "widgets/kit/pages/PageGuard.h"
 #include "widgets/kit/pages/PageStack.h"
+#include "widgets/kit/style/FocusRing.h"
 
 namespace {
 
@@ -98,6 +99,7 @@ void TavixMusicApp::onFirstShow()
 
     m_keys = new RootKeyFilter(this);
     qApp->installEventFilter(m_keys);
+    new FocusRing(this);
     m_shell->attachPlayer();
     m_backdrop->setPlayer(player());
     m_alerter->setPlayer(player());

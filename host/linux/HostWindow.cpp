@@ -68,6 +68,9 @@ HostWindow::HostWindow()
     m_hiddenCheck.setSingleShot(true);
     m_hiddenCheck.setInterval(kHiddenSettleMs);
     connect(&m_hiddenCheck, &QTimer::timeout, this, [this] {
+        // The shown state a restore returns to; a minimise passes through "normal" on the way.
+        if (!(windowState() & Qt::WindowMinimized))
+            m_maximizedBeforeMinimize = windowState() & Qt::WindowMaximized;
         if (m_channel && !m_closing && isVisible())
             m_channel->NotifyWindowHidden(windowState() & Qt::WindowMinimized);
     });
@@ -211,8 +214,11 @@ void HostWindow::resizeEvent(QResizeEvent* event)
 void HostWindow::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
+    if (event->type() == QEvent::WindowStateChange) {
+        if ((windowState() & Qt::WindowMaximized) && !(windowState() & Qt::WindowMinimized))
+            m_maximizedBeforeMinimize = true;
         reportHiddenLater();
+    }
 }
 
 void HostWindow::showEvent(QShowEvent* event)

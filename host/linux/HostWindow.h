@@ -101,6 +101,7 @@ private:
     QTimer m_hiddenCheck;
     bool m_miniMode = false;
     bool m_maximizedBeforeMini = false;
+    bool m_maximizedBeforeMinimize = false;
     bool m_closing = false;
     QRect m_rectBeforeMini;
 

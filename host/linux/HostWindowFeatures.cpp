@@ -90,7 +90,10 @@ void HostWindow::hideToTray()
 
 void HostWindow::ShowFromTray()
 {
-    if (windowState() & Qt::WindowMinimized)
+    // As a restore from the taskbar does: a window minimised while maximised comes back maximised.
+    if ((windowState() & Qt::WindowMinimized) && m_maximizedBeforeMinimize)
+        showMaximized();
+    else if (windowState() & Qt::WindowMinimized)
         showNormal();
     else
         show();

@@ -17,6 +17,7 @@
 #include "HostWindow.h"
 #include "SingleInstance.h"
 #include "process/ChildProcesses.h"
+#include "process/QuitSignals.h"
 
 int main(int argc, char** argv)
 {
@@ -61,6 +62,10 @@ int main(int argc, char** argv)
     reaper.start(30000);
 
     HostWindow window;
+    // A logout, a shutdown or `kill` ends the program as closing the window does: descendants
+    // first, then the app in order, and exit status 0.
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &window, [&window] { window.quit(); });
     AppLibrary library;
     library.setMessageHandler([&window](const QByteArray& bytes) { window.receiveFromApp(bytes); });
     preloading.join();

@@ -1,5 +1,12 @@
+#include <QComboBox>
+#include <QCompleter>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -7,6 +14,7 @@
 #include <QPushButton>
 
 #include "RootFixture.h"
+#include "services/store/PrefKeys.h"
 #include "app/NavigationShell.h"
 #include "widgets/kit/overlays/Overlays.h"
 #include "widgets/kit/pages/PageStack.h"
@@ -36,6 +44,30 @@ protected:
         QApplication::sendEvent(target, &event);
         settle(10);
         return event.isAccepted();
+    }
+
+    // Keys as the platform sends them: to a window, which hands them to the open popup or the
+    // focused widget, through the application's filters.
+    static void typeInto(QWindow* window, const QString& keys)
+    {
+        for (const QChar c : keys)
+            QTest::keyClick(window, c.toLatin1());
+    }
+    // The window the keys go to: an open popup's, else the one of the focused widget.
+    static QWindow* keyWindow(QWidget* focused)
+    {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            return popup->window()->windowHandle();
+        return focused->window()->windowHandle();
+    }
+
+    void startPlaying()
+    {
+        // The first-run guide would take the focus back into itself.
+        homeStore().setBool(PrefKeys::onboardingDone, true);
+        const Song song = remote(QStringLiteral("a"));
+        await(root->player()->playSong(song, {song}));
+        ASSERT_TRUE(spinUntil([&] { return root->player()->playing(); }, 2000));
     }
 
     Song remote(const QString& id)
@@ -182,6 +214,83 @@ TEST_F(KeysTest, SpaceTogglesPlaybackAlsoWithAlt)
     ASSERT_TRUE(spinUntil([&] { return player->playing(); }, 2000));
     press(Qt::Key_Space, Qt::AltModifier);
     EXPECT_TRUE(spinUntil([&] { return !player->playing(); }, 2000));
+}
+
+// The file dialog as the program opens it here (Qt's own): its name field completes from the
+// folder, and while the completion list is open the keys go to that list first.
+TEST_F(KeysTest, SpaceTypedIntoAFileDialogWithItsCompletionListOpenIsText)
+{
+    startPlaying();
+    QFile(homeFile(QStringLiteral("Road Trip.m3u8"))).open(QIODevice::WriteOnly);
+    QFileDialog dialog(window, QStringLiteral("Import playlist"), homePath(), QStringLiteral("*.m3u8"));
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr) << "the dialog is Qt's own";
+    name->setFocus();
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == name; }, 2000));
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    ASSERT_NE(model, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return model->rowCount(model->index(homePath())) > 0; }, 5000));
+
+    typeInto(keyWindow(name), QStringLiteral("Road"));
+    ASSERT_TRUE(spinUntil([] { return QApplication::activePopupWidget() != nullptr; }, 5000))
+        << "the completion list opens";
+    ASSERT_NE(qobject_cast<QAbstractItemView*>(QApplication::activePopupWidget()), nullptr);
+    typeInto(keyWindow(name), QStringLiteral(" X"));
+    settle(100);
+    EXPECT_EQ(name->text(), QStringLiteral("Road X"));
+    EXPECT_TRUE(root->player()->playing());
+
+    // The dialog's other parts keep their keys too: the list of files takes the space itself.
+    if (QApplication::activePopupWidget())
+        QApplication::activePopupWidget()->close();
+    QAbstractItemView* files = nullptr;
+    for (QAbstractItemView* view : dialog.findChildren<QAbstractItemView*>()) {
+        if (view->isVisible() && (view->objectName() == "listView" || view->objectName() == "treeView"))
+            files = view;
+    }
+    ASSERT_NE(files, nullptr);
+    files->setFocus();
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == files; }, 2000));
+    typeInto(keyWindow(files), QStringLiteral(" "));
+    settle(100);
+    EXPECT_TRUE(root->player()->playing());
+}
+
+TEST_F(KeysTest, TheOpenListOfAComboBoxOrAFieldsCompleterKeepsTheKeys)
+{
+    startPlaying();
+    auto* combo = new QComboBox(root->shell());
+    combo->addItems({QStringLiteral("One"), QStringLiteral("Two")});
+    auto* field = new QLineEdit(root->shell());
+    field->move(0, 60);
+    field->setCompleter(new QCompleter(QStringList{QStringLiteral("road trip"), QStringLiteral("roads")}, field));
+    combo->show();
+    field->show();
+
+    combo->setFocus();
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == combo; }, 2000));
+    combo->showPopup();
+    ASSERT_TRUE(spinUntil([] { return QApplication::activePopupWidget() != nullptr; }, 2000));
+    const bool shuffle = root->player()->shuffle();
+    typeInto(keyWindow(combo), QStringLiteral(" "));
+    QTest::keyClick(keyWindow(combo), Qt::Key_S, Qt::ControlModifier);
+    settle(100);
+    EXPECT_TRUE(root->player()->playing()) << "space in the open list of a combo box";
+    EXPECT_EQ(root->player()->shuffle(), shuffle);
+    combo->hidePopup();
+    ASSERT_TRUE(spinUntil([] { return QApplication::activePopupWidget() == nullptr; }, 2000));
+
+    field->setFocus();
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == field; }, 2000));
+    typeInto(keyWindow(field), QStringLiteral("road"));
+    ASSERT_TRUE(spinUntil([] { return QApplication::activePopupWidget() != nullptr; }, 2000))
+        << field->text().toStdString();
+    typeInto(keyWindow(field), QStringLiteral(" t"));
+    settle(100);
+    EXPECT_EQ(field->text(), QStringLiteral("road t"));
+    EXPECT_TRUE(root->player()->playing()) << "space in a field with its completion list open";
 }
 
 } // namespace

@@ -36,6 +36,7 @@
 #include "widgets/kit/controls/BusySpinner.h"
 #include "widgets/kit/text/ElidedText.h"
 #include "widgets/kit/text/Label.h"
+#include "widgets/kit/controls/EdgeKeys.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ SongDownloaderPanel::SongDownloaderPanel(MusicFolderService* downloads, AccountS
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setStyleSheet(
         QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    EdgeKeys::install(m_scroll);
     outer->addWidget(m_scroll);
     build();
     connect(m_flow, &DownloadFlow::changed, this, &SongDownloaderPanel::refresh);

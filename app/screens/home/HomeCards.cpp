@@ -13,6 +13,7 @@
 #include "widgets/kit/style/Icons.h"
 #include "widgets/kit/style/KitStyle.h"
 #include "widgets/library/LibraryStyle.h"
+#include "widgets/kit/text/OwnDirection.h"
 
 namespace {
 
@@ -27,11 +28,13 @@ void drawTwoLines(QPainter& p, const QRect& area, const QString& title, const QC
     p.setFont(Fonts::text(14, 600));
     p.setPen(titleColor);
     const QRect first(area.x(), area.y(), area.width(), titleLine);
-    p.drawText(first, side | Qt::AlignVCenter, p.fontMetrics().elidedText(title, Qt::ElideRight, area.width()));
+    p.drawText(first, int(side | Qt::AlignVCenter) | Kit::ownDirection(title),
+        p.fontMetrics().elidedText(title, Qt::ElideRight, area.width()));
     p.setFont(Fonts::text(12));
     p.setPen(QColor::fromRgba(KitStyle::secondaryColor));
     const QRect second(area.x(), area.y() + titleLine, area.width(), subtitleLine);
-    p.drawText(second, side | Qt::AlignVCenter, p.fontMetrics().elidedText(subtitle, Qt::ElideRight, area.width()));
+    p.drawText(second, int(side | Qt::AlignVCenter) | Kit::ownDirection(subtitle),
+        p.fontMetrics().elidedText(subtitle, Qt::ElideRight, area.width()));
 }
 
 // The round badge on a carousel cover: a play mark, or an equaliser while the song plays.

@@ -1,6 +1,5 @@
 #include "screens/home/HomeScreen.h"
 
-#include <QFileInfo>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -25,6 +24,7 @@
 #include "widgets/kit/pages/PageStack.h"
 #include "widgets/kit/controls/BusySpinner.h"
 #include "widgets/library/PlaylistPicker.h"
+#include "services/common/FileNames.h"
 
 HomeScreen::HomeScreen(SettingsService settings, MusicFolderService* downloads, PlayerService* player,
     ProfileService* profiles, bool tabVisible, HomeClock clock, QWidget* parent)
@@ -153,7 +153,7 @@ void HomeScreen::showStored()
     QList<LocalSong> recent;
     for (const QString& id : history.mid(0, historyConsidered)) {
         auto found = byId.constFind(id);
-        if (found != byId.constEnd() && QFileInfo::exists(found->path))
+        if (found != byId.constEnd() && FileNames::exists(found->path))
             recent.append(*found);
     }
     QList<DailyMix> mixes = DailyMix::build(liked, history, library, counts);

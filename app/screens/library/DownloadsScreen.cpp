@@ -13,6 +13,7 @@
 #include "widgets/kit/overlays/MessageBar.h"
 #include "widgets/kit/pages/PageGuard.h"
 #include "widgets/kit/pages/PageStack.h"
+#include "widgets/kit/style/FocusCue.h"
 #include "widgets/library/PlaylistPicker.h"
 #include "widgets/library/RecyclingList.h"
 
@@ -22,7 +23,9 @@ DownloadsScreen::DownloadsScreen(SettingsService settings, MusicFolderService* d
       m_initialVisible(tabVisible)
 {
     setObjectName(QStringLiteral("libraryTab"));
+    // The page takes the focus for its keys; its controls show the ring.
     setFocusPolicy(Qt::StrongFocus);
+    Kit::setWantsFocusRing(this, false);
     buildUi();
     startLibraryRefresh(this);
     load();

@@ -13,6 +13,7 @@
 #include "widgets/kit/style/KitStyle.h"
 #include "widgets/kit/style/RowHover.h"
 #include "widgets/library/LibraryStyle.h"
+#include "widgets/kit/text/OwnDirection.h"
 
 namespace {
 
@@ -53,11 +54,11 @@ protected:
             | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
         p.setFont(Fonts::text(14, 600));
         p.setPen(Qt::white);
-        p.drawText(QRect(2, side + 6, width() - 4, 20), align,
+        p.drawText(QRect(2, side + 6, width() - 4, 20), int(align) | Kit::ownDirection(m_name),
             p.fontMetrics().elidedText(m_name, Qt::ElideRight, width() - 4));
         p.setFont(Fonts::text(12));
         p.setPen(QColor::fromRgba(KitStyle::secondaryColor));
-        p.drawText(QRect(2, side + 26, width() - 4, 18), align,
+        p.drawText(QRect(2, side + 26, width() - 4, 18), int(align) | Kit::ownDirection(m_artist),
             p.fontMetrics().elidedText(m_artist, Qt::ElideRight, width() - 4));
     }
 
@@ -114,11 +115,13 @@ void ArtistGroupRow::paintEvent(QPaintEvent*)
     const Qt::Alignment align = Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft);
     p.setFont(Fonts::text(LibraryStyle::titlePx));
     p.setPen(Qt::white);
-    p.drawText(QRect(text.left(), 0, text.width(), height() / 2 + 1), align | Qt::AlignBottom,
+    p.drawText(QRect(text.left(), 0, text.width(), height() / 2 + 1),
+        int(align | Qt::AlignBottom) | Kit::ownDirection(m_name),
         p.fontMetrics().elidedText(m_name, Qt::ElideRight, text.width()));
     p.setFont(Fonts::text(LibraryStyle::subtitlePx));
     p.setPen(QColor::fromRgba(KitStyle::secondaryColor));
-    p.drawText(QRect(text.left(), height() / 2 + 3, text.width(), height() / 2 - 3), align | Qt::AlignTop,
+    p.drawText(QRect(text.left(), height() / 2 + 3, text.width(), height() / 2 - 3),
+        int(align | Qt::AlignTop) | Kit::ownDirection(m_count),
         p.fontMetrics().elidedText(m_count, Qt::ElideRight, text.width()));
 }
 

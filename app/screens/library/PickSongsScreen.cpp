@@ -24,6 +24,7 @@
 #include "widgets/library/LibraryStyle.h"
 #include "widgets/kit/pages/LibraryTopBar.h"
 #include "widgets/library/RecyclingList.h"
+#include "widgets/kit/text/OwnDirection.h"
 
 namespace {
 
@@ -77,11 +78,12 @@ protected:
         const Qt::Alignment align = Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft);
         p.setFont(Fonts::text(LibraryStyle::titlePx));
         p.setPen(m_inList ? QColor::fromRgba(KitStyle::dimmedColor) : QColor(Qt::white));
-        p.drawText(QRect(left, 0, w, height() / 2 + 1), align | Qt::AlignBottom,
+        p.drawText(QRect(left, 0, w, height() / 2 + 1), int(align | Qt::AlignBottom) | Kit::ownDirection(m_title),
             p.fontMetrics().elidedText(m_title, Qt::ElideRight, w));
         p.setFont(Fonts::text(LibraryStyle::subtitlePx));
         p.setPen(QColor::fromRgba(KitStyle::secondaryColor));
-        p.drawText(QRect(left, height() / 2 + 3, w, height() / 2 - 3), align | Qt::AlignTop,
+        p.drawText(QRect(left, height() / 2 + 3, w, height() / 2 - 3),
+            int(align | Qt::AlignTop) | Kit::ownDirection(m_subtitle),
             p.fontMetrics().elidedText(m_subtitle, Qt::ElideRight, w));
     }
 

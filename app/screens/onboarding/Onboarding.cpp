@@ -29,6 +29,10 @@ QCoro::Task<> showOnboardingIfFirstRun(
         auto* dialog = new OnboardingDialog(settings, downloads);
         Completion closed = Overlays::dialog(opener, dialog, {.dismissible = false});
         co_await closed;
+        // Skipped or finished; when the window went instead (the program is ending), the
+        // store may be gone with it and the guide shows again at the next start.
+        if (!opener)
+            co_return;
         prefs.setBool(PrefKeys::onboardingDone, true);
     } catch (...) {
         // The application goes on without the dialog.

@@ -32,6 +32,7 @@
 #include "widgets/kit/controls/FormControls.h"
 #include "widgets/kit/controls/IconButton.h"
 #include "widgets/kit/style/Icons.h"
+#include "widgets/kit/style/FocusCue.h"
 #include "widgets/kit/overlays/MessageBar.h"
 #include "widgets/kit/motion/Motion.h"
 #include "widgets/kit/text/Label.h"
@@ -46,7 +47,9 @@ SettingsScreen::SettingsScreen(SettingsDeps deps, bool tabVisible, QWidget* pare
     : SettingsHost(parent), m_deps(std::move(deps)), m_initialVisible(tabVisible)
 {
     setObjectName(QStringLiteral("settingsTab"));
+    // The page takes the focus for its keys; its controls show the ring.
     setFocusPolicy(Qt::StrongFocus);
+    Kit::setWantsFocusRing(this, false);
     state().crashReports =
         m_deps.crashReporter ? m_deps.crashReporter->enabled() : PrefKeys::crashReportsEnabledDefault;
     m_address = Kit::field(QString(), L::of(this, QStringLiteral("server_address_hint")), this);
@@ -75,6 +78,10 @@ SettingsScreen::SettingsScreen(SettingsDeps deps, bool tabVisible, QWidget* pare
     connect(&m_deps.settings.store(), &PreferencesStore::keyChanged, this, [this](const QString& key) {
         if (key == PrefKeys::musicDirectory)
             Guard::run([this] { load(); });
+        // Whoever changes the music server (the first-run guide, a section of this page), the
+        // server section shows the store as it is.
+        if (key == PrefKeys::serverAddress || key == PrefKeys::defaultServer || key == PrefKeys::savedServers)
+            followServerStore();
     });
 
     // Started one after the other without waiting for each other.
@@ -274,6 +281,23 @@ void SettingsScreen::load()
     state().folderPath = folder;
     state().songCount = count;
     rebuild();
+}
+
+void SettingsScreen::followServerStore()
+{
+    // One reload for the several keys a single save writes.
+    if (m_serverReloadQueued)
+        return;
+    m_serverReloadQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_serverReloadQueued = false;
+        Guard::run([this] {
+            // The field follows the store until the user types into it.
+            if (!m_address->isModified())
+                m_address->setText(m_deps.settings.getServerAddress());
+            loadSavedServers();
+        });
+    });
 }
 
 void SettingsScreen::loadSavedServers()

@@ -70,6 +70,7 @@ private:
     void fadeIn(QWidget* widget);
     void openRequested();
     void retranslate();
+    void followServerStore();
 
     SettingsDeps m_deps;
     bool m_initialVisible;
@@ -83,4 +84,5 @@ private:
     SettingsMenu* m_menu = nullptr;
     QStackedWidget* m_stack = nullptr;
     QHash<int, SettingsPane*> m_panes;
+    bool m_serverReloadQueued = false;
 };

@@ -10,8 +10,11 @@
 struct BridgeLimits {
     int headBytes = 16 * 1024; // request line and headers
     int bodyBytes = 64 * 1024;
-    int readMs = 10000;   // the whole request must have arrived by then
-    int connections = 16; // open at once; more are closed at once
+    int headMs = 2000;  // the request line and headers must have arrived by then
+    int readMs = 10000; // the whole request must have arrived by then
+    // Open at once. When all are taken, a new client takes the place of the oldest one that has
+    // not sent its whole request yet; it is closed at once only when every one is being answered.
+    int connections = 16;
 };
 
 // One request as read from the socket: header names lower-cased, the target split into the
@@ -55,6 +58,8 @@ public:
     // 400, 413 or 431 once Failed.
     int failureStatus() const { return m_failure; }
     const BridgeRequest& request() const { return m_request; }
+    // The request line and headers are in (the body may still be on its way).
+    bool headDone() const { return m_headDone; }
 
     // Parameters of a query string ("a=1&b=%20x+y").
     static QList<std::pair<QString, QString>> parseQuery(const QByteArray& query);

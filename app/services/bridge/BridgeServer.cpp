@@ -1,6 +1,8 @@
 #include "services/bridge/BridgeServer.h"
 
 #include <QTcpSocket>
+#include <algorithm>
+#include <utility>
 
 #include "services/common/Guard.h"
 
@@ -18,19 +20,39 @@ bool BridgeServer::listen(quint16 port)
 void BridgeServer::accept()
 {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-        if (m_open >= m_limits.connections) {
+        if (m_open.size() >= m_limits.connections && !makeRoom()) {
             socket->abort();
             socket->deleteLater();
             Q_EMIT connectionDone();
             continue;
         }
-        ++m_open;
         auto* connection = new BridgeConnection(socket, m_handler, m_limits, this);
-        connect(connection, &QObject::destroyed, this, [this] {
-            --m_open;
-            Q_EMIT connectionDone();
-        });
+        m_open.append(connection);
+        connect(connection, &BridgeConnection::finished, this, [this, connection] { forget(connection); });
     }
+}
+
+bool BridgeServer::makeRoom()
+{
+    // A client that has just sent its whole request is served, not dropped.
+    const QList<BridgeConnection*> open = m_open;
+    for (BridgeConnection* connection : open) {
+        if (connection->awaitingRequest())
+            connection->readArrived();
+    }
+    for (BridgeConnection* connection : m_open) {
+        if (connection->awaitingRequest()) {
+            connection->drop(); // leaves the table at once
+            return true;
+        }
+    }
+    return m_open.size() < m_limits.connections;
+}
+
+void BridgeServer::forget(BridgeConnection* connection)
+{
+    if (m_open.removeOne(connection))
+        Q_EMIT connectionDone();
 }
 
 BridgeConnection::BridgeConnection(
@@ -41,9 +63,17 @@ BridgeConnection::BridgeConnection(
     connect(socket, &QTcpSocket::readyRead, this, &BridgeConnection::onReadyRead);
     connect(socket, &QTcpSocket::disconnected, this, &BridgeConnection::drop);
     connect(socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        if (error == QAbstractSocket::SocketTimeoutError)
+            return; // the zero wait of readArrived found nothing
         if (error != QAbstractSocket::RemoteHostClosedError || m_stage != Stage::Handling)
             drop();
     });
+    m_headDeadline.setSingleShot(true);
+    connect(&m_headDeadline, &QTimer::timeout, this, [this] {
+        if (m_stage == Stage::Reading && !m_parser.headDone())
+            drop();
+    });
+    m_headDeadline.start(std::min(limits.headMs, limits.readMs));
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, [this] {
         if (m_stage == Stage::Reading)
@@ -53,6 +83,16 @@ BridgeConnection::BridgeConnection(
     // Bytes may already be waiting.
     if (socket->bytesAvailable() > 0)
         QMetaObject::invokeMethod(this, &BridgeConnection::onReadyRead, Qt::QueuedConnection);
+}
+
+void BridgeConnection::readArrived()
+{
+    if (!m_socket || m_stage != Stage::Reading)
+        return;
+    // Takes what the system holds for the socket without waiting for more.
+    m_socket->waitForReadyRead(0);
+    if (m_socket && m_socket->bytesAvailable() > 0)
+        onReadyRead();
 }
 
 void BridgeConnection::onReadyRead()
@@ -67,6 +107,7 @@ void BridgeConnection::onReadyRead()
     case BridgeRequestParser::State::Failed: respond(BridgeResponse::empty(m_parser.failureStatus())); return;
     case BridgeRequestParser::State::Complete:
         m_stage = Stage::Handling;
+        m_headDeadline.stop();
         m_deadline.stop();
         Guard::start(serve(m_parser.request()));
         return;
@@ -92,6 +133,7 @@ QCoro::Task<> BridgeConnection::serve(BridgeRequest request)
 void BridgeConnection::respond(const BridgeResponse& response)
 {
     m_stage = Stage::Done;
+    m_headDeadline.stop();
     m_deadline.stop();
     if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState) {
         drop();
@@ -107,10 +149,14 @@ void BridgeConnection::respond(const BridgeResponse& response)
 void BridgeConnection::drop()
 {
     m_stage = Stage::Done;
+    m_headDeadline.stop();
     m_deadline.stop();
     if (m_socket) {
         m_socket->disconnect(this);
         m_socket->abort();
     }
-    deleteLater();
+    if (!std::exchange(m_finished, true)) {
+        Q_EMIT finished();
+        deleteLater();
+    }
 }

@@ -10,6 +10,7 @@
 #include <QSaveFile>
 
 #include "services/common/AppPaths.h"
+#include "services/common/PersonalDataScrubber.h"
 
 namespace {
 
@@ -26,6 +27,9 @@ QString& folderOverride()
     static QString folder;
     return folder;
 }
+
+// The log holds what went wrong for whoever uses this account, nobody else.
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 } // namespace
 
@@ -58,9 +62,9 @@ QByteArray CrashLog::entry(const QDateTime& at, const QString& message, const QS
     // Qt's clock has milliseconds only, so the microsecond digits never appear.
     QByteArray out = at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toUtf8();
     out += ' ';
-    out += maskTokens(message).toUtf8();
+    out += PersonalDataScrubber::scrub(maskTokens(message)).toUtf8();
     out += '\n';
-    out += maskTokens(stack).toUtf8();
+    out += PersonalDataScrubber::scrub(maskTokens(stack)).toUtf8();
     out += '\n';
     return out;
 }
@@ -72,8 +76,10 @@ void CrashLog::logCrash(const QString& message, const QString& stack)
         const QString file = path();
         {
             QFile log(file);
-            if (!log.open(QIODevice::WriteOnly | QIODevice::Append))
+            // Created private; a log from before is made private too.
+            if (!log.open(QIODevice::WriteOnly | QIODevice::Append, kOwnerOnly))
                 return;
+            log.setPermissions(kOwnerOnly);
             const QByteArray bytes = entry(QDateTime::currentDateTime(), message, stack);
             if (log.write(bytes) != bytes.size())
                 return;
@@ -119,5 +125,6 @@ void CrashLog::trim(const QString& file)
         out.cancelWriting();
         return;
     }
-    out.commit();
+    if (out.commit())
+        QFile::setPermissions(file, kOwnerOnly);
 }

@@ -5,7 +5,8 @@
 #include <QString>
 
 // The local crash log "crash.log" beside the program: one entry per uncaught error, trimmed to
-// its last 200 lines once it grows past 512 KiB. Writing it never fails the caller.
+// its last 200 lines once it grows past 512 KiB. Only the user can read it. Writing it never
+// fails the caller.
 class CrashLog {
 public:
     static constexpr qint64 trimAbove = 512 * 1024;
@@ -15,7 +16,7 @@ public:
     static void logCrash(const QString& message, const QString& stack);
 
     // One entry: the local time, a blank, the message, "\n", the stack, "\n". Bearer tokens
-    // are masked.
+    // are masked and personal data taken out as the crash reports do.
     static QByteArray entry(const QDateTime& at, const QString& message, const QString& stack);
     // "Bearer <token>" in place of every bearer token of `text`.
     static QString maskTokens(QString text);

@@ -1,13 +1,13 @@
 #include "services/engine/MpvAudioPlayer.h"
 
 #include <QDebug>
-#include <QFileInfo>
 #include <QPointer>
 #include <cmath>
 
 #include "services/common/Guard.h"
 #include "services/engine/MpvEngine.h"
 #include "services/engine/MpvLibrary.h"
+#include "services/common/FileNames.h"
 
 using std::chrono::microseconds;
 
@@ -113,7 +113,7 @@ QCoro::Task<> MpvAudioPlayer::playEntry(int index, microseconds position)
     // mpv may have opened the next entry ahead of time (for a gapless change) and would play that
     // open file even when it is gone from the folder by now: a file that is gone fails as it would
     // without that, and what plays goes on.
-    if (const QString& file = m_entryFiles.at(index); !file.isEmpty() && !QFileInfo::exists(file))
+    if (const QString& file = m_entryFiles.at(index); !file.isEmpty() && !FileNames::exists(file))
         throw AudioPlayerError(MpvLibrary::errorText(MPV_ERROR_LOADING_FAILED).toStdString());
     m_halted = false;
     if (position.count() > 0) {

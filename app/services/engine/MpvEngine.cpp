@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <clocale>
 
+#include "services/common/FileNames.h"
 #include "services/engine/AudioEngine.h"
 #include "services/engine/AudioPlayer.h"
 #include "services/engine/MpvLibrary.h"
@@ -112,8 +113,9 @@ Completion MpvEngine::command(const QStringList& args)
     if (Completion failed = startOrFail(); failed.isDone())
         return failed;
     QList<QByteArray> words;
+    // mpv takes file names as the file system's bytes.
     for (const auto& a : args)
-        words.append(a.toUtf8());
+        words.append(FileNames::encode(a));
     return enqueue([words](mpv_handle* h, uint64_t id) {
         std::vector<const char*> argv;
         for (const auto& w : words)

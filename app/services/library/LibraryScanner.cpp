@@ -1,13 +1,13 @@
 #include "services/library/LibraryScanner.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QtConcurrent>
 
 #include "models/library/IdClock.h"
+#include "services/common/FileNames.h"
 #include "services/common/FutureAwaiter.h"
 #include "services/library/MusicFiles.h"
 #include "services/store/PathKeySet.h"
@@ -17,8 +17,7 @@ namespace {
 
 qint64 sizeOrMinusOne(const QString& path)
 {
-    const QFileInfo info(path);
-    return info.isFile() ? info.size() : -1;
+    return FileNames::fileSize(path);
 }
 
 // The stored list as this scan holds it: read once after the walks, then kept in step with
@@ -165,9 +164,8 @@ QString LibraryScanner::makeId(int index)
 QStringList LibraryScanner::walkAudioFiles(const QString& root)
 {
     QStringList files;
-    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
+    // Read from the bytes: a name that is not UTF-8 still names its file.
+    for (const QString& path : FileNames::walkFiles(root)) {
         const QStringView name = MusicFiles::fileNameView(path);
         if (name.startsWith(MusicFiles::cacheKey()) || !MusicFiles::isAudioFileName(name))
             continue;
@@ -235,7 +233,8 @@ QCoro::Task<FolderSync> LibraryScanner::run(QStringList roots, const SettingsSer
                         stored->reserve(files.size() - at);
                         result.added.reserve(addedBefore + files.size() - at);
                     }
-                    LocalSong song{makeId(index), MusicFiles::titleOf(name), QStringLiteral("Cihaz"), QString(), path};
+                    LocalSong song{makeId(index), FileNames::readable(MusicFiles::titleOf(name)),
+                        QStringLiteral("Cihaz"), QString(), path};
                     stored->add(song);
                     result.added.append(std::move(song));
                     knownKeys.insert(path);

@@ -27,6 +27,7 @@
 #include "services/net/ReplyByteStream.h"
 #include "services/common/SafeFileName.h"
 #include "services/library/SyncChain.h"
+#include "services/common/FileNames.h"
 
 namespace {
 
@@ -421,11 +422,11 @@ bool MusicFolderService::deleteLocalSong(const QString& id) const
         return true;
     }
     const auto remove = [this](const QString& path) {
-        if (!QFileInfo::exists(path))
+        if (!FileNames::exists(path))
             return true;
         if (m_remover)
             return m_remover(path);
-        return QFile::remove(path) || !QFileInfo::exists(path);
+        return FileNames::remove(path) || !FileNames::exists(path);
     };
     // A record whose file stays would come back at the next scan as a new song, without its
     // likes and playlist places: it is kept.

@@ -35,6 +35,7 @@ struct CoverArt::State {
     int active = 0;
     QQueue<SharedResult<bool>> waiting;
     std::function<void(const QString&)> observer;
+    std::function<void(const QString&)> changed;
 
     void drop(const QString& path)
     {
@@ -81,6 +82,7 @@ CoverArt::~CoverArt()
 {
     // Reads still running keep the state; what they call back belongs to this owner.
     m_state->observer = nullptr;
+    m_state->changed = nullptr;
 }
 
 QCoro::Task<> CoverArt::finishRead(
@@ -183,6 +185,8 @@ void CoverArt::setOverride(const QString& path, const std::optional<QString>& im
     s.drop(path);
     s.generation[path] += 1;
     s.pending.remove(path);
+    if (s.changed)
+        s.changed(path);
 }
 
 void CoverArt::setOverrides(const QHash<QString, QString>& overrides)
@@ -194,6 +198,8 @@ void CoverArt::setOverrides(const QHash<QString, QString>& overrides)
     for (auto it = s.pending.keyBegin(); it != s.pending.keyEnd(); ++it)
         s.generation[*it] += 1;
     s.pending.clear();
+    if (s.changed)
+        s.changed(QString());
 }
 
 void CoverArt::clear()
@@ -243,4 +249,9 @@ int CoverArt::waitingReads() const
 void CoverArt::setReadObserver(std::function<void(const QString&)> observer)
 {
     m_state->observer = std::move(observer);
+}
+
+void CoverArt::setChangeObserver(std::function<void(const QString&)> observer)
+{
+    m_state->changed = std::move(observer);
 }

@@ -55,6 +55,9 @@ public:
     int waitingReads() const;
     // Called on the UI thread whenever a read takes its slot (tests watch the order).
     void setReadObserver(std::function<void(const QString&)> observer);
+    // Called after an override changed the cover of a file, with its path, or with an empty
+    // path when every override was replaced: views showing that cover read it again.
+    void setChangeObserver(std::function<void(const QString&)> observer);
 
 private:
     struct State;

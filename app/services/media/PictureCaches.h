@@ -27,6 +27,11 @@ public:
     // when these caches go ends on its own.
     QCoro::Task<std::optional<QByteArray>> fetch(QUrl url, int limitMs);
 
+Q_SIGNALS:
+    // The cover of the file at `path` was changed by an override; an empty path stands for
+    // every file.
+    void coverChanged(const QString& path);
+
 private:
     std::shared_ptr<NetworkClient> m_web = std::make_shared<NetworkClient>();
     CoverArt m_covers;

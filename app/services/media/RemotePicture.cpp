@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 
+#include "services/media/JpegScan.h"
 #include "services/net/HttpFetch.h"
 #include "services/net/NetworkClient.h"
 
@@ -27,7 +28,12 @@ QImage readCapped(QIODevice* device, Scale scaled)
     const QSize target = scaled(size);
     if (target.isValid() && target != size)
         reader.setScaledSize(target);
-    return reader.read();
+    const bool jpeg = reader.format() == "jpeg"; // forgotten once read
+    QImage image = reader.read();
+    // A JPEG that ends early still decodes, its missing part grey: that is a failed decode.
+    if (!image.isNull() && jpeg && device->seek(0) && !JpegScan::isComplete(device->readAll()))
+        return {};
+    return image;
 }
 
 QSize fit(QSize size, int side)

@@ -1,8 +1,8 @@
 #include "services/media/TagPath.h"
 
-#include <QFile>
+#include "services/common/FileNames.h"
 
-TagPath::TagPath(const QString& path) : m_bytes(QFile::encodeName(path))
+TagPath::TagPath(const QString& path) : m_bytes(FileNames::encode(path))
 {}
 
 TagLib::FileName TagPath::name() const

@@ -7,6 +7,7 @@
 
 #include "services/common/ErrorText.h"
 #include "services/common/Guard.h"
+#include "services/common/FileNames.h"
 
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
@@ -46,7 +47,7 @@ SongAudioHandler::~SongAudioHandler() = default;
 bool SongAudioHandler::isPlayable(const Song& song)
 {
     if (isFileAddress(song.streamUrl))
-        return QFileInfo(song.streamUrl).isAbsolute() && QFileInfo::exists(song.streamUrl);
+        return QFileInfo(song.streamUrl).isAbsolute() && FileNames::exists(song.streamUrl);
     // Of the addresses with a scheme only http and https reach the engine.
     return AudioSource::url(song.streamUrl, {}).has_value();
 }

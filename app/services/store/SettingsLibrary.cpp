@@ -1,8 +1,8 @@
 // The local songs of the active profile: records, overrides, copies, clean-up and path moves.
-#include <QFileInfo>
 #include <algorithm>
 
 #include "models/json/JsonRead.h"
+#include "services/common/FileNames.h"
 #include "services/store/ParsedSongs.h"
 #include "services/store/PathKeySet.h"
 #include "services/store/PrefKeys.h"
@@ -39,9 +39,9 @@ int SettingsService::depth(const QString& path)
 
 QString SettingsService::copyKey(const LocalSong& song)
 {
-    const QFileInfo info(song.path);
-    if (!song.path.isEmpty() && info.isFile())
-        return fileNameOf(song.path).toLower() + QLatin1Char('|') + QString::number(info.size());
+    const qint64 size = song.path.isEmpty() ? -1 : FileNames::fileSize(song.path);
+    if (size >= 0)
+        return fileNameOf(song.path).toLower() + QLatin1Char('|') + QString::number(size);
     return QStringLiteral("path:") + normPath(song.path);
 }
 
@@ -193,7 +193,7 @@ int SettingsService::cleanupLibrary(const QList<LocalSong>& songs, const QList<b
     for (qsizetype i = 0; i < songs.size(); ++i) {
         const LocalSong& s = songs[i];
         const bool known = i < seen.size() && seen[i];
-        const bool missing = !known && !s.path.contains(QLatin1String("://")) && !QFileInfo::exists(s.path);
+        const bool missing = !known && !s.path.contains(QLatin1String("://")) && !FileNames::exists(s.path);
         if (missing) {
             removed.append(i);
             continue;

@@ -104,6 +104,22 @@ void Artwork::bindTheme()
         m_themeConnection = connect(theme, &ThemeController::changed, this, [this] { refresh(); });
 }
 
+void Artwork::bindCovers()
+{
+    PictureCaches* caches = PictureScope::maybeOf(this);
+    if (caches == m_caches)
+        return;
+    QObject::disconnect(m_coversConnection);
+    m_caches = caches;
+    if (!caches)
+        return;
+    m_coversConnection = connect(caches, &PictureCaches::coverChanged, this, [this](const QString& path) {
+        // Only a cover read from a file depends on its override.
+        if (m_loadedKey.startsWith(QLatin1String("path:")) && (path.isEmpty() || m_path == path))
+            refresh(true);
+    });
+}
+
 QColor Artwork::accent() const
 {
     const ThemeController* theme = AppThemeScope::maybeOf(this);
@@ -113,6 +129,7 @@ QColor Artwork::accent() const
 void Artwork::refresh(bool force)
 {
     bindTheme();
+    bindCovers();
     const ThemeController* theme = AppThemeScope::maybeOf(this);
     const bool showArt = theme ? theme->showArtwork() : true;
     const auto web = webAddress(m_coverUrl);

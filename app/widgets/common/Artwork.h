@@ -13,6 +13,7 @@
 
 #include "widgets/kit/pages/SharedElement.h"
 
+class PictureCaches;
 class ThemeController;
 
 // The small rounded cover of song rows, bars and players: a picture from a web address, from
@@ -78,6 +79,8 @@ private:
     int pixelWidth() const;
     QColor accent() const;
     void bindTheme();
+    // Follows the covers of the nearest caches: an override changed for this file shows at once.
+    void bindCovers();
     QCoro::Task<> loadLocal(QString path, int width, quint64 serial);
     QCoro::Task<> loadWeb(QUrl url, int width, quint64 serial);
 
@@ -92,6 +95,8 @@ private:
     QString m_loadedKey;
     QPointer<ThemeController> m_theme;
     QMetaObject::Connection m_themeConnection;
+    QPointer<PictureCaches> m_caches;
+    QMetaObject::Connection m_coversConnection;
     // What the picture drawn last depends on.
     struct PictureKey {
         int side = -1;

@@ -2,14 +2,17 @@
 
 #include <QFileDialog>
 
+#include "widgets/common/FileDialogs.h"
+
 MusicFolderService::FilePicker AudioFilePicker::dialog()
 {
     return [](const QStringList& extensions) -> QCoro::Task<std::optional<QList<QUrl>>> {
         QStringList patterns;
         for (const QString& ext : extensions)
             patterns.append(QStringLiteral("*.") + ext);
-        const QList<QUrl> picked =
-            QFileDialog::getOpenFileUrls(nullptr, QString(), QUrl(), patterns.join(QLatin1Char(' ')));
+        const QList<QUrl> picked = QFileDialog::getOpenFileUrls(nullptr, QString(),
+            QUrl::fromLocalFile(FileDialogs::startFolder(QStandardPaths::DownloadLocation)),
+            patterns.join(QLatin1Char(' ')));
         if (picked.isEmpty())
             co_return std::nullopt;
         co_return picked;

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <stdexcept>
 
 #include "services/common/SafeFileName.h"
@@ -17,7 +18,39 @@ const FileDialogs* scopeOf(const QWidget* parent)
     return ScopeLookup<FileDialogs>::nearest(parent);
 }
 
+// Qt's own dialog: opened in `folder`, dressed like the window it belongs to (a dialog window
+// takes the program's dark field style from the window but not its palette, which left light
+// text on a light field). The first chosen path, or none when cancelled.
+std::optional<QString> runDialog(QWidget* parent, QFileDialog::AcceptMode accept, QFileDialog::FileMode mode,
+    const QString& title, const QString& folder, const QString& filter, const QString& name = QString())
+{
+    QFileDialog dialog(parent, title, folder, filter);
+    dialog.setObjectName(QStringLiteral("tavixFileDialog"));
+    dialog.setAcceptMode(accept);
+    dialog.setFileMode(mode);
+    if (mode == QFileDialog::Directory)
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (!name.isEmpty())
+        dialog.selectFile(name);
+    if (parent)
+        dialog.setPalette(parent->palette());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    const QString path = dialog.selectedFiles().constFirst();
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
+}
+
 } // namespace
+
+QString FileDialogs::startFolder(QStandardPaths::StandardLocation kind)
+{
+    const QString folder = QStandardPaths::writableLocation(kind);
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        return folder;
+    return QDir::homePath();
+}
 
 FileDialogs::FileDialogs(QObject* host) : QObject(ScopeLookup<FileDialogs>::hostFor(host))
 {}
@@ -35,10 +68,8 @@ QCoro::Task<std::optional<QString>> FileDialogs::pickFolder(QWidget* parent)
         auto picking = scope->m_folder(parent);
         co_return co_await std::move(picking);
     }
-    const QString path = QFileDialog::getExistingDirectory(parent);
-    if (path.isEmpty())
-        co_return std::nullopt;
-    co_return path;
+    co_return runDialog(parent, QFileDialog::AcceptOpen, QFileDialog::Directory, QString(),
+        startFolder(QStandardPaths::MusicLocation), QString());
 }
 
 QCoro::Task<std::optional<QString>> FileDialogs::pickImage(QWidget* parent)
@@ -48,11 +79,9 @@ QCoro::Task<std::optional<QString>> FileDialogs::pickImage(QWidget* parent)
         auto picking = scope->m_image(parent);
         co_return co_await std::move(picking);
     }
-    const QString path = QFileDialog::getOpenFileName(
-        parent, QString(), QString(), QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.bmp *.gif)"));
-    if (path.isEmpty())
-        co_return std::nullopt;
-    co_return path;
+    co_return runDialog(parent, QFileDialog::AcceptOpen, QFileDialog::ExistingFile, QString(),
+        startFolder(QStandardPaths::PicturesLocation),
+        QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.bmp *.gif)"));
 }
 
 QCoro::Task<std::optional<QString>> FileDialogs::pickOpenFile(QWidget* parent, QString title, QStringList extensions)
@@ -65,10 +94,8 @@ QCoro::Task<std::optional<QString>> FileDialogs::pickOpenFile(QWidget* parent, Q
     QStringList patterns;
     for (const QString& extension : extensions)
         patterns.append(QStringLiteral("*.") + extension);
-    const QString path = QFileDialog::getOpenFileName(parent, title, QString(), patterns.join(QLatin1Char(' ')));
-    if (path.isEmpty())
-        co_return std::nullopt;
-    co_return path;
+    co_return runDialog(parent, QFileDialog::AcceptOpen, QFileDialog::ExistingFile, title,
+        startFolder(QStandardPaths::DocumentsLocation), patterns.join(QLatin1Char(' ')));
 }
 
 QCoro::Task<std::optional<QString>> FileDialogs::pickSavePath(QWidget* parent, QString title, QString suggestedName)
@@ -78,10 +105,8 @@ QCoro::Task<std::optional<QString>> FileDialogs::pickSavePath(QWidget* parent, Q
         auto picking = scope->m_save(parent, title, suggestedName);
         co_return co_await std::move(picking);
     }
-    const QString path = QFileDialog::getSaveFileName(parent, title, suggestedName);
-    if (path.isEmpty())
-        co_return std::nullopt;
-    co_return path;
+    co_return runDialog(parent, QFileDialog::AcceptSave, QFileDialog::AnyFile, title,
+        startFolder(QStandardPaths::DocumentsLocation), QString(), suggestedName);
 }
 
 QString FileDialogs::imageSuffix(const QString& path)

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -41,6 +42,9 @@ public:
     static QCoro::Task<std::optional<QString>> pickOpenFile(QWidget* parent, QString title, QStringList extensions);
     static QCoro::Task<std::optional<QString>> pickSavePath(QWidget* parent, QString title, QString suggestedName);
     static QCoro::Task<std::optional<QString>> pickFolder(QWidget* parent);
+    // Where the platform's dialogs open: the user's folder of that kind, or home without one
+    // (never the folder the program was started in).
+    static QString startFolder(QStandardPaths::StandardLocation kind);
 
     // The suffix of a picked file for a copy of our own: from the file name only (not the
     // folders), lower-cased, kept when it is 1 to 5 letters or digits, else "jpg".

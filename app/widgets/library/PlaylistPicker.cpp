@@ -22,6 +22,7 @@
 #include "widgets/kit/text/Label.h"
 #include "widgets/kit/style/RowHover.h"
 #include "widgets/library/LibraryStyle.h"
+#include "widgets/kit/text/OwnDirection.h"
 
 namespace {
 
@@ -68,16 +69,19 @@ protected:
         const QFontMetrics titleMetrics(p.font());
         if (m_subtitle.isEmpty()) {
             p.setPen(m_titleColor);
-            p.drawText(area, align, titleMetrics.elidedText(m_title, Qt::ElideRight, area.width()));
+            p.drawText(area, int(align) | Kit::ownDirection(m_title),
+                titleMetrics.elidedText(m_title, Qt::ElideRight, area.width()));
             return;
         }
         const QRect top(area.left(), area.top() + 8, area.width(), area.height() / 2 - 6);
         const QRect bottom(area.left(), area.center().y() + 2, area.width(), area.height() / 2 - 10);
         p.setPen(m_titleColor);
-        p.drawText(top, align, titleMetrics.elidedText(m_title, Qt::ElideRight, area.width()));
+        p.drawText(top, int(align) | Kit::ownDirection(m_title),
+            titleMetrics.elidedText(m_title, Qt::ElideRight, area.width()));
         p.setFont(Fonts::text(13));
         p.setPen(QColor::fromRgba(KitStyle::secondaryColor));
-        p.drawText(bottom, align, QFontMetrics(p.font()).elidedText(m_subtitle, Qt::ElideRight, area.width()));
+        p.drawText(bottom, int(align) | Kit::ownDirection(m_subtitle),
+            QFontMetrics(p.font()).elidedText(m_subtitle, Qt::ElideRight, area.width()));
     }
 
 private:

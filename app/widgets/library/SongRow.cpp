@@ -15,6 +15,7 @@
 #include "widgets/kit/style/Icons.h"
 #include "widgets/kit/style/KitStyle.h"
 #include "widgets/library/LibraryStyle.h"
+#include "widgets/kit/text/OwnDirection.h"
 
 namespace {
 
@@ -38,12 +39,14 @@ protected:
         p.setFont(Fonts::text(LibraryStyle::titlePx, playing ? 600 : 400));
         p.setPen(playing ? Kit::accent(this) : QColor::fromRgba(KitStyle::titleColor));
         const QRect top(0, 0, width(), half + 1);
-        p.drawText(top, Qt::AlignBottom | (align & Qt::AlignHorizontal_Mask),
+        p.drawText(top,
+            int(Qt::AlignBottom | (align & Qt::AlignHorizontal_Mask)) | Kit::ownDirection(m_row->titleText()),
             p.fontMetrics().elidedText(m_row->titleText(), Qt::ElideRight, width()));
         p.setFont(Fonts::text(LibraryStyle::subtitlePx));
         p.setPen(QColor::fromRgba(KitStyle::secondaryColor));
         const QRect bottom(0, half + 3, width(), height() - half - 3);
-        p.drawText(bottom, Qt::AlignTop | (align & Qt::AlignHorizontal_Mask),
+        p.drawText(bottom,
+            int(Qt::AlignTop | (align & Qt::AlignHorizontal_Mask)) | Kit::ownDirection(m_row->subtitleText()),
             p.fontMetrics().elidedText(m_row->subtitleText(), Qt::ElideRight, width()));
     }
 

@@ -2,15 +2,19 @@
 
 #include <QApplication>
 #include <QEasingCurve>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
+#include <algorithm>
 #include <cmath>
 
 #include "services/downloads/DownloaderProgress.h"
 #include "widgets/kit/motion/AnimationGate.h"
+#include "widgets/kit/style/FocusCue.h"
+#include "widgets/kit/style/FocusRingView.h"
 #include "widgets/kit/style/Fonts.h"
 #include "widgets/kit/style/Icons.h"
 
@@ -37,6 +41,9 @@ SideNav::SideNav(DownloaderProgress* progress, QWidget* parent)
     setObjectName(QStringLiteral("sideNav"));
     setFixedWidth(NavStyle::sideWidth);
     setMouseTracking(true);
+    setFocusPolicy(Qt::TabFocus);
+    // The cue is drawn on the item the keyboard is on.
+    Kit::setWantsFocusRing(this, false);
     m_selection->setDuration(NavStyle::itemAnimMs);
     m_selection->setEasingCurve(QEasingCurve::OutCubic);
     m_selection->setStartValue(0.0);
@@ -224,6 +231,45 @@ void SideNav::mouseReleaseEvent(QMouseEvent* event)
         onSelect(pressed);
 }
 
+void SideNav::focusInEvent(QFocusEvent* event)
+{
+    if (m_keyItem < 0 || m_keyItem >= m_items.size())
+        m_keyItem = m_selected.value_or(0);
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void SideNav::focusOutEvent(QFocusEvent* event)
+{
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+void SideNav::keyPressEvent(QKeyEvent* event)
+{
+    const int count = int(m_items.size());
+    if (count == 0) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    m_keyItem = std::clamp(m_keyItem, 0, count - 1);
+    switch (event->key()) {
+    case Qt::Key_Up: m_keyItem = std::max(0, m_keyItem - 1); break;
+    case Qt::Key_Down: m_keyItem = std::min(count - 1, m_keyItem + 1); break;
+    case Qt::Key_Home: m_keyItem = 0; break;
+    case Qt::Key_End: m_keyItem = count - 1; break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Select:
+        if (onSelect)
+            onSelect(m_keyItem);
+        break;
+    default: QWidget::keyPressEvent(event); return;
+    }
+    event->accept();
+    update();
+}
+
 void SideNav::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -245,6 +291,8 @@ void SideNav::paintEvent(QPaintEvent*)
         r.moveTop(m_dragY - m_dragGrab);
         paintItem(painter, m_dragging, r, std::max(m_level.value(m_dragging), 0.5));
     }
+    if (m_dragging < 0 && m_keyItem >= 0 && m_keyItem < m_items.size() && Kit::showsFocus(this))
+        FocusRingView::paint(painter, itemRect(m_keyItem), m_accent, NavStyle::itemRadius);
 }
 
 void SideNav::paintHeader(QPainter& painter)

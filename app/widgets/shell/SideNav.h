@@ -50,6 +50,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // The keyboard walks the items with the arrows and opens one with Enter.
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     int itemAt(QPoint point) const;
@@ -74,4 +78,6 @@ private:
     int m_dragging = -1;
     int m_dragY = 0;
     int m_dragGrab = 0;
+    // The item the keyboard is on.
+    int m_keyItem = -1;
 };

@@ -1,12 +1,16 @@
 #include "widgets/shell/TavixNavBar.h"
 
 #include <QEasingCurve>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
+#include <algorithm>
 
 #include "widgets/kit/motion/AnimationGate.h"
+#include "widgets/kit/style/FocusCue.h"
+#include "widgets/kit/style/FocusRingView.h"
 #include "widgets/kit/style/Fonts.h"
 #include "widgets/kit/style/Icons.h"
 #include "widgets/kit/text/TextController.h"
@@ -26,6 +30,9 @@ TavixNavBar::TavixNavBar(TextController* search, QWidget* parent)
 {
     setObjectName(QStringLiteral("tavixNavBar"));
     setFixedHeight(NavStyle::barHeight);
+    setFocusPolicy(Qt::TabFocus);
+    // The cue is drawn on the item the keyboard is on.
+    Kit::setWantsFocusRing(this, false);
     m_animation->setDuration(NavStyle::pillMs);
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
     m_animation->setStartValue(0.0);
@@ -99,6 +106,44 @@ void TavixNavBar::mouseReleaseEvent(QMouseEvent* event)
     }
 }
 
+void TavixNavBar::focusInEvent(QFocusEvent* event)
+{
+    if (m_keyItem < 0 || m_keyItem >= m_items.size())
+        m_keyItem = m_selected;
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void TavixNavBar::focusOutEvent(QFocusEvent* event)
+{
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+void TavixNavBar::keyPressEvent(QKeyEvent* event)
+{
+    const int count = int(m_items.size());
+    if (count == 0) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    m_keyItem = std::clamp(m_keyItem, 0, count - 1);
+    // The arrows move the way they point: the items read from the leading side.
+    const int forward = layoutDirection() == Qt::RightToLeft ? -1 : 1;
+    switch (event->key()) {
+    case Qt::Key_Right: m_keyItem = std::clamp(m_keyItem + forward, 0, count - 1); break;
+    case Qt::Key_Left: m_keyItem = std::clamp(m_keyItem - forward, 0, count - 1); break;
+    case Qt::Key_Home: m_keyItem = 0; break;
+    case Qt::Key_End: m_keyItem = count - 1; break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Select: tap(m_keyItem); break;
+    default: QWidget::keyPressEvent(event); return;
+    }
+    event->accept();
+    update();
+}
+
 void TavixNavBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -129,4 +174,7 @@ void TavixNavBar::paintEvent(QPaintEvent*)
         painter.drawText(label, Qt::AlignHCenter | Qt::AlignVCenter,
             QFontMetrics(font).elidedText(m_items[i].label, Qt::ElideRight, int(label.width())));
     }
+    if (m_keyItem >= 0 && m_keyItem < m_items.size() && Kit::showsFocus(this))
+        FocusRingView::paint(
+            painter, QRectF(itemRect(m_keyItem)).adjusted(2, 2, -2, -2), m_theme.accent, FocusRingView::defaultRadius);
 }

@@ -32,6 +32,10 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // The keyboard walks the items with the arrows and opens one with Enter.
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QList<TavixNavItem> m_items;
@@ -41,4 +45,6 @@ private:
     QList<double> m_level;
     QList<double> m_levelFrom;
     QVariantAnimation* m_animation;
+    // The item the keyboard is on.
+    int m_keyItem = -1;
 };

@@ -7,7 +7,9 @@
 class MprisService;
 
 // org.mpris.MediaPlayer2.Player: the song and its state; the transport buttons become media
-// actions (seeking is the app's own and not offered).
+// actions (seeking is the app's own and not offered). The channel tells the host neither the
+// volume nor repeat and shuffle, so Volume, LoopStatus and Shuffle are left out rather than
+// reported with made-up values.
 class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
@@ -15,7 +17,6 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(double Rate READ one)
     Q_PROPERTY(double MinimumRate READ one)
     Q_PROPERTY(double MaximumRate READ one)
-    Q_PROPERTY(double Volume READ one)
     Q_PROPERTY(QVariantMap Metadata READ metadata)
     Q_PROPERTY(qlonglong Position READ position)
     Q_PROPERTY(bool CanGoNext READ yes)

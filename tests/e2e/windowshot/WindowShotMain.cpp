@@ -78,6 +78,14 @@ QList<WindowScreen> screens()
     list.append(
         {QStringLiteral("player.mini"), [](Context& c) { return steps::toggleMiniMode(c.window, true, c.size); },
             [](Context& c) { return steps::toggleMiniMode(c.window, false, c.size); }});
+    // Last: the keyboard's focus cue stays once shown.
+    list.append({QStringLiteral("home.keyboard"), [](Context& c) {
+                     if (!steps::openTab(c.window, QStringLiteral("home"), c.language))
+                         return false;
+                     for (int i = 0; i < 6; ++i)
+                         c.window.key(QStringLiteral("Tab"));
+                     return !c.window.settled().isNull();
+                 }});
     return list;
 }
 

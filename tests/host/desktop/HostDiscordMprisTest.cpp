@@ -151,6 +151,33 @@ TEST(HostDiscordMpris, TheMediaControlsShowTheSongAndTheirButtonsBecomeMediaEven
         QStringLiteral("Song|Band|Album|180000000|file:///tmp/tavix%20cover.img|'/org/tavixmusic/track/1'"));
     EXPECT_GE(ctl({QStringLiteral("position")}).toDouble(), 61.0); // runs on while playing
 
+    // The channel carries neither the volume nor repeat and shuffle, so none is claimed; seeking
+    // is not offered.
+    const auto properties = [&] {
+        return desktop.run(QStringLiteral("gdbus"),
+            {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                QStringLiteral("org.mpris.MediaPlayer2.tavixmusic"), QStringLiteral("--object-path"),
+                QStringLiteral("/org/mpris/MediaPlayer2"), QStringLiteral("--method"),
+                QStringLiteral("org.freedesktop.DBus.Properties.GetAll"),
+                QStringLiteral("org.mpris.MediaPlayer2.Player")});
+    };
+    const QString all = properties();
+    EXPECT_TRUE(all.contains(QStringLiteral("'PlaybackStatus'"))) << all.toStdString();
+    for (const char* absent : {"'Volume'", "'LoopStatus'", "'Shuffle'"})
+        EXPECT_FALSE(all.contains(QLatin1String(absent))) << absent << " in " << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("'CanSeek': <false>"))) << all.toStdString();
+    int volumeExit = 0;
+    EXPECT_EQ(desktop.run(QStringLiteral("playerctl"),
+                  {QStringLiteral("--player=tavixmusic"), QStringLiteral("volume")}, &volumeExit),
+        QString());
+    EXPECT_NE(volumeExit, 0);
+    // Nor can the desktop set one.
+    int setExit = 0;
+    desktop.run(QStringLiteral("playerctl"),
+        {QStringLiteral("--player=tavixmusic"), QStringLiteral("volume"), QStringLiteral("0.5")}, &setExit);
+    EXPECT_NE(setExit, 0);
+    EXPECT_FALSE(properties().contains(QStringLiteral("'Volume'")));
+
     const std::vector<std::pair<QString, std::string>> buttons = {{QStringLiteral("play-pause"), "toggle"},
         {QStringLiteral("next"), "next"}, {QStringLiteral("previous"), "prev"}, {QStringLiteral("stop"), "pause"},
         {QStringLiteral("pause"), "pause"}, {QStringLiteral("play"), "play"}};

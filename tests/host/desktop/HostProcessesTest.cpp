@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <csignal>
 #include <optional>
@@ -112,6 +113,69 @@ TEST(HostProcesses, QuittingEndsEveryDescendantOfOurSessionButNotADetachedProgra
             << n << " " << readFile(QStringLiteral("/proc/%1/stat").arg(pids[n])).toStdString()
             << readFile(QStringLiteral("/proc/%1/status").arg(pids[n])).toStdString();
     EXPECT_FALSE(ended(pids[6]));
+}
+
+TEST(HostProcesses, TermIntAndHupEndTheProgramAsClosingTheWindowDoes)
+{
+    test::PrivateDesktop desktop;
+    const QString tag = QString::number(QCoreApplication::applicationPid() % 100000);
+    const struct {
+        int signal;
+        const char* name;
+    } cases[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostProcess host;
+        // spotDL's stand-in in the tools folder: it starts its converter and waits for it.
+        const QString tools = host.programDir() + QStringLiteral("/spotdl");
+        writeFile(tools + QStringLiteral("/spotdl"), "#!/bin/sh\n\"$(dirname \"$0\")/ffmpeg\" \"$2\" &\nwait\n");
+        writeFile(tools + QStringLiteral("/ffmpeg"), "#!/bin/sh\nexec sleep \"$1\"\n");
+        for (const char* tool : {"/spotdl", "/ffmpeg"})
+            QFile::setPermissions(tools + QLatin1String(tool), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        QProcess* p = host.start({}, desktop.environment());
+        ASSERT_TRUE(host.waitForApp());
+
+        const QString seconds = QStringLiteral("87%1%2").arg(c.signal).arg(tag);
+        host.spawn({tools + QStringLiteral("/spotdl"), QStringLiteral("download"), seconds});
+        std::vector<int64_t> pids(2, 0);
+        KillOnExit guard{pids};
+        ASSERT_TRUE(test::spinUntil([&] {
+            pids[0] = findProcess("spotdl/spotdl download " + seconds.toLatin1()).value_or(0);
+            pids[1] = findProcess("sleep " + seconds.toLatin1()).value_or(0);
+            return pids[0] != 0 && pids[1] != 0;
+        }));
+        ASSERT_EQ(readProcStat(QStringLiteral("/proc"), pids[1])->parentPid, pids[0]);
+
+        ASSERT_EQ(::kill(static_cast<pid_t>(p->processId()), c.signal), 0);
+        ASSERT_TRUE(finishes(p));
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 0);
+        EXPECT_TRUE(host.shutdownSeen); // the app finished in order
+        for (int64_t pid : pids)
+            EXPECT_TRUE(test::spinUntil([&] { return ended(pid); }, 5000)) << cmdline(pid).toStdString();
+    }
+}
+
+// The real app under SIGTERM: its store is closed (SQLite removes the write-ahead log when the
+// last connection closes in order) and the program exits with 0.
+TEST(HostProcesses, SigtermClosesTheRealAppsStore)
+{
+    test::PrivateDesktop desktop;
+    HostProcess host(HostProcess::App::Real);
+    const QString wal = host.home() + QStringLiteral("/.local/share/Tavix Music/preferences.sqlite-wal");
+    QProcess* p = host.start({}, desktop.environment());
+    ASSERT_TRUE(test::spinUntil([&] { return QFileInfo::exists(wal); }, 20000));
+    // Past its start-up, well into the first page.
+    test::spinUntil([] { return false; }, 1500);
+    ASSERT_EQ(p->state(), QProcess::Running);
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(p->processId()), SIGTERM), 0);
+    ASSERT_TRUE(finishes(p, 20000));
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p->exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(wal));
+    // A quit is no crash.
+    EXPECT_EQ(readFile(host.programDir() + QStringLiteral("/crash.log")), QByteArray("<none>"));
 }
 
 TEST(HostProcesses, LimitsAreWrittenOnlyToAGroupThatHoldsJustOurTree)

@@ -1,4 +1,6 @@
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusVariant>
 #include <gtest/gtest.h>
 
 #include "FakeTrayWatcher.h"
@@ -105,4 +107,105 @@ TEST(HostTray, WithoutANotificationAreaClosingMinimisesInstead)
     host.call("close");
     ASSERT_TRUE(finishes(p));
     EXPECT_EQ(p->exitCode(), 0);
+}
+
+namespace {
+
+// Debian's stand-alone StatusNotifierWatcher on the test's bus, with this test as the panel
+// that shows the items (a host registered with it).
+class RealTrayWatcher {
+public:
+    explicit RealTrayWatcher(const test::PrivateDesktop& desktop)
+        : m_bus(QDBusConnection::connectToBus(desktop.busAddress(), QStringLiteral("sni-panel")))
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), desktop.busAddress());
+        m_watcher.setProcessEnvironment(env);
+        m_watcher.start(QStringLiteral("status-notifier-watcher"), {});
+    }
+    ~RealTrayWatcher()
+    {
+        m_watcher.terminate();
+        m_watcher.waitForFinished(3000);
+        QDBusConnection::disconnectFromBus(QStringLiteral("sni-panel"));
+    }
+
+    // Up on the bus, with the panel registered as its host; what went wrong otherwise.
+    std::string up()
+    {
+        const bool named = test::spinUntil([&] {
+            return m_bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")).value();
+        });
+        if (!named)
+            return "the watcher did not appear: " + m_watcher.readAllStandardError().toStdString();
+        const QString host = QStringLiteral("org.kde.StatusNotifierHost-tavixtest");
+        if (!m_bus.registerService(host))
+            return "the host name was refused";
+        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.StatusNotifierWatcher"),
+            QStringLiteral("/StatusNotifierWatcher"), QStringLiteral("org.kde.StatusNotifierWatcher"),
+            QStringLiteral("RegisterStatusNotifierHost"));
+        call << host;
+        // The watcher takes its name a moment before it serves its object.
+        QDBusMessage reply;
+        test::spinUntil([&] {
+            reply = m_bus.call(call, QDBus::Block, 3000);
+            return reply.type() == QDBusMessage::ReplyMessage;
+        });
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            return "the host registration failed: " + std::to_string(reply.type()) + " "
+                + reply.errorName().toStdString() + " " + reply.errorMessage().toStdString();
+        if (!test::spinUntil([&] { return property(QStringLiteral("IsStatusNotifierHostRegistered")).toBool(); }))
+            return "the watcher has no host";
+        return {};
+    }
+
+    QStringList items() { return property(QStringLiteral("RegisteredStatusNotifierItems")).toStringList(); }
+
+private:
+    QVariant property(const QString& name)
+    {
+        QDBusMessage get = QDBusMessage::createMethodCall(QStringLiteral("org.kde.StatusNotifierWatcher"),
+            QStringLiteral("/StatusNotifierWatcher"), QStringLiteral("org.freedesktop.DBus.Properties"),
+            QStringLiteral("Get"));
+        get << QStringLiteral("org.kde.StatusNotifierWatcher") << name;
+        const QDBusMessage reply = m_bus.call(get, QDBus::Block, 3000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return {};
+        return qvariant_cast<QDBusVariant>(reply.arguments().first()).variant();
+    }
+
+    QDBusConnection m_bus;
+    QProcess m_watcher;
+};
+
+} // namespace
+
+TEST(HostTray, WithDebiansWatcherTheItemRegistersAndClosingHidesTheWindow)
+{
+    test::PrivateDesktop desktop;
+    ASSERT_TRUE(desktop.startBus());
+    ASSERT_TRUE(desktop.startX());
+    RealTrayWatcher watcher(desktop);
+    ASSERT_EQ(watcher.up(), "");
+
+    HostProcess host;
+    QProcess* p = host.start({}, desktop.environment());
+    ASSERT_TRUE(host.waitForApp());
+    const auto shownWindows = [&] {
+        return desktop.run(QStringLiteral("xdotool"),
+            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                QStringLiteral("^Tavix Music$")});
+    };
+    ASSERT_TRUE(test::spinUntil([&] { return !shownWindows().isEmpty(); }));
+
+    host.call("setCloseToTray", Value::map({{"enabled", true}}));
+    ASSERT_TRUE(test::spinUntil([&] { return !watcher.items().isEmpty(); })) << "no item registered";
+
+    // Hidden, not minimised: the window is unmapped and only the tray brings it back.
+    const size_t mark = host.fromHost.size();
+    host.call("close");
+    ASSERT_TRUE(host.waitForEvent("windowHidden", Value(true), mark));
+    EXPECT_TRUE(test::spinUntil([&] { return shownWindows().isEmpty(); }));
+    EXPECT_EQ(p->state(), QProcess::Running);
+    EXPECT_EQ(watcher.items().size(), 1);
 }

@@ -28,6 +28,8 @@ public:
     QString home() const { return m_root.filePath(QStringLiteral("home")); }
     QString stateFile() const;
     QString runtimeDir() const { return m_root.filePath(QStringLiteral("runtime")); }
+    // The folder of the program's copy (its tools folder "spotdl" and "crash.log" go there).
+    QString programDir() const { return m_root.filePath(QStringLiteral("bin")); }
     QProcessEnvironment environment() const;
 
     // Starts a copy of the host; the first one also waits for the fake app to connect.

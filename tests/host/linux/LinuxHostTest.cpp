@@ -132,6 +132,27 @@ TEST(LinuxHost, ASecondStartShowsTheRunningWindowAndExitsWithZero)
     EXPECT_EQ(hiddenEvents, 2u) << seen;
 }
 
+TEST(LinuxHost, AWindowMinimisedWhileMaximisedComesBackMaximised)
+{
+    HostProcess host;
+    host.start();
+    ASSERT_TRUE(host.waitForApp());
+    const auto maximized = [&] {
+        auto r = host.call("isMaximized");
+        return r && r->result == Value(true);
+    };
+    host.call("maximize");
+    ASSERT_TRUE(test::spinUntil(maximized));
+
+    const size_t mark = host.fromHost.size();
+    host.call("minimize");
+    ASSERT_TRUE(host.waitForEvent("windowHidden", Value(true), mark));
+    QProcess* second = host.start();
+    ASSERT_TRUE(finishes(second));
+    ASSERT_TRUE(host.waitForEvent("windowHidden", Value(false), mark));
+    EXPECT_TRUE(test::spinUntil(maximized));
+}
+
 TEST(LinuxHost, ACopyThatWasKilledLeavesNoLockBehind)
 {
     HostProcess host;

@@ -1,6 +1,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <QTextEdit>
 
 #include "services/downloads/DownloadFlowFixture.h"
@@ -349,4 +352,39 @@ TEST_F(SongDownloaderPanelTest, TheKeysDialogHidesTheSecretAndSavesTrimmedKeys)
     ASSERT_TRUE(keys);
     EXPECT_EQ(keys->first, "new-id");
     EXPECT_EQ(keys->second, "new-secret");
+}
+
+TEST_F(SongDownloaderPanelTest, EndAndHomeMoveTheListButNotTheLinkField)
+{
+    makePanel();
+    window->resize(800, 300);
+    panel->resize(800, 300);
+    QCoreApplication::processEvents();
+    auto* scroll = panel->findChild<QScrollArea*>(QStringLiteral("downloaderScroll"));
+    ASSERT_TRUE(scroll);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+
+    // From a control of the list that has no use for the keys.
+    QPushButton* button = nullptr;
+    for (QPushButton* b : scroll->widget()->findChildren<QPushButton*>()) {
+        if (b->isVisibleTo(panel) && !button)
+            button = b;
+    }
+    ASSERT_TRUE(button);
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_End);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    QTest::keyClick(button, Qt::Key_Home);
+    EXPECT_EQ(bar->value(), 0);
+
+    // In the link field the keys move the cursor.
+    QLineEdit* link = scroll->widget()->findChild<QLineEdit*>();
+    ASSERT_TRUE(link);
+    link->setFocus();
+    link->setText(QStringLiteral("abc def"));
+    link->setCursorPosition(0);
+    QTest::keyClick(link, Qt::Key_End);
+    EXPECT_EQ(link->cursorPosition(), link->text().size());
+    EXPECT_EQ(bar->value(), 0);
 }

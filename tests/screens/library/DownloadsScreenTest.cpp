@@ -7,9 +7,11 @@
 #include "screens/library/DownloadsScreen.h"
 #include "services/library/MusicFolderService.h"
 #include "services/store/PrefKeys.h"
+#include "widgets/common/Artwork.h"
 #include "widgets/kit/controls/IconButton.h"
 #include "widgets/library/LocalSongTile.h"
 #include "widgets/library/RecyclingList.h"
+#include "widgets/library/SongInfoEditor.h"
 
 struct DownloadsScreenAccess {
     static void setSort(DownloadsScreen& s, LibrarySort sort) { s.setSort(sort); }
@@ -346,6 +348,38 @@ TEST_F(DownloadsScreenTest, ATapPlaysTheVisibleSongsFromThatRow)
     ASSERT_TRUE(spinUntil([&] { return player->playing(); }));
     ASSERT_TRUE(spinUntil([&] { return row(1)->fields().playing; }));
     EXPECT_FALSE(row(0)->fields().playing);
+}
+
+// The row keeps its artwork when the library reloads after the edit: the new cover must reach
+// it all the same.
+TEST_F(DownloadsScreenTest, ACoverChosenInTheEditorShowsOnTheRowAtOnce)
+{
+    put(inMusic("Plain.mp3"));
+    open();
+    ASSERT_EQ(page->songs().size(), 1);
+    const auto artwork = [&] { return row(0) ? row(0)->artwork() : nullptr; };
+    ASSERT_TRUE(spinUntil([&] { return artwork() && artwork()->shown() == Artwork::Shown::placeholder; }));
+    spinUntil([] { return false; }, 50);
+    const QImage before = row(0)->grab().toImage();
+
+    answerImage(png("red.png", 0xff0000));
+    row(0)->choose("edit");
+    ASSERT_TRUE(waitOverlay(1));
+    auto* editor = qobject_cast<SongInfoEditor*>(overlay());
+    ASSERT_NE(editor, nullptr);
+    editor->pickImage();
+    ASSERT_TRUE(spinUntil([&] { return editor->pickedImage().has_value(); }));
+    click(buttonWithText(editor, "Save"));
+    ASSERT_TRUE(waitOverlay(0));
+
+    ASSERT_TRUE(spinUntil([&] { return artwork() && artwork()->shown() == Artwork::Shown::picture; }))
+        << "the row still shows the cover it had before the edit";
+    spinUntil([] { return false; }, 50);
+    const QImage after = row(0)->grab().toImage();
+    Artwork* art = artwork();
+    const QPoint centre = art->mapTo(row(0), art->rect().center()) * after.devicePixelRatio();
+    EXPECT_EQ(after.pixelColor(centre).rgb() & 0xffffff, 0xff0000u);
+    EXPECT_NE(before.pixelColor(centre), after.pixelColor(centre));
 }
 
 } // namespace

@@ -1,12 +1,41 @@
 #include <QRandomGenerator>
+#include <QThread>
+#include <atomic>
+#include <thread>
 #include <gtest/gtest.h>
 
 #include "services/bridge/BridgeFixture.h"
 #include "services/bridge/BridgeHttp.h"
+#include "services/bridge/SlowClients.h"
 
 namespace {
 
 class BridgeServerTest : public BridgeFixture {};
+
+// One exchange by a client on a thread of its own, as a game client in another process: it
+// sends its whole request as soon as it is connected. The bridge runs on this thread meanwhile.
+BridgeAnswer exchangeFromAnotherThread(quint16 port, const QByteArray& request)
+{
+    BridgeAnswer answer;
+    std::atomic<bool> done{false};
+    std::thread client([&] {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+        if (socket.waitForConnected(10000)) {
+            socket.write(request);
+            socket.waitForBytesWritten(10000);
+            QByteArray raw;
+            while (socket.waitForReadyRead(10000))
+                raw += socket.readAll();
+            raw += socket.readAll();
+            answer = parseAnswer(raw);
+        }
+        done = true;
+    });
+    tavix::test::spinUntil([&] { return done.load(); }, 40000);
+    client.join();
+    return answer;
+}
 
 } // namespace
 
@@ -100,6 +129,7 @@ TEST_F(BridgeServerTest, SlowHeadsAreClosedAndConnectionsAreCapped)
     EXPECT_EQ(finish(*slow).status, 0);
     EXPECT_EQ(slow->state(), QAbstractSocket::UnconnectedState);
 
+    limits.headMs = 60000;
     limits.readMs = 60000;
     bridge.reset();
     startBridge(limits);
@@ -107,14 +137,43 @@ TEST_F(BridgeServerTest, SlowHeadsAreClosedAndConnectionsAreCapped)
     for (int i = 0; i < 3; ++i)
         idle.push_back(openBridge(port));
     tavix::test::spinUntil([] { return false; }, 100);
-    // Over the cap: closed at once, unanswered.
-    const BridgeAnswer refused = exchange(port, requestText("GET", "/status"), 3000);
-    EXPECT_EQ(refused.status, 0);
-    // An open one still gets its answer; then there is room again.
-    idle[0]->write(requestText("GET", "/status"));
-    EXPECT_EQ(finish(*idle[0]).status, 200);
+    // Over the cap: the newcomer takes the place of the oldest connection that has not sent its
+    // request, which is closed unanswered.
+    EXPECT_EQ(exchange(port, requestText("GET", "/status"), 3000).status, 200);
+    EXPECT_EQ(finish(*idle[0], 3000).status, 0);
+    EXPECT_EQ(idle[0]->state(), QAbstractSocket::UnconnectedState);
+    // The others still get their answers.
+    idle[1]->write(requestText("GET", "/status"));
+    EXPECT_EQ(finish(*idle[1]).status, 200);
     tavix::test::spinUntil([] { return false; }, 100);
     EXPECT_EQ(get("/status").status, 200);
+}
+
+// Clients that trickle their heads and come back whenever they are closed, twice as many as the
+// bridge has room for, never keep a game client from its answer.
+TEST_F(BridgeServerTest, SlowClientsDoNotLockTheGameOut)
+{
+    startBridge();
+    QThread thread;
+    thread.start();
+    auto* slow = new SlowClients(port, 32);
+    slow->startOn(thread);
+    struct Stop {
+        QThread& thread;
+        SlowClients* slow;
+        ~Stop()
+        {
+            slow->stop();
+            thread.quit();
+            thread.wait();
+        }
+    } stop{thread, slow};
+    // Past the first round of the head deadline: the table is full and churning.
+    ASSERT_TRUE(tavix::test::spinUntil([&] { return slow->connections.load() >= 48; }, 20000));
+    for (int i = 0; i < 5; ++i) {
+        const BridgeAnswer a = exchangeFromAnotherThread(port, requestText("GET", "/status"));
+        EXPECT_EQ(a.status, 200) << "request " << i << ": " << a.raw.toStdString();
+    }
 }
 
 TEST(BridgeRequestParser, SplitsTargetAndDecodesQuery)

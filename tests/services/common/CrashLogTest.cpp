@@ -84,6 +84,37 @@ TEST_F(CrashLogTest, AppendsEntriesAndCreatesTheFile)
     EXPECT_TRUE(form.match(QString::fromUtf8(log)).hasMatch()) << log.toStdString();
 }
 
+// The log keeps what the crash reports keep, and only its owner may read it, whether it is new
+// or was left readable by an earlier version.
+TEST_F(CrashLogTest, PersonalDataIsTakenOutAndOnlyTheOwnerCanReadTheLog)
+{
+    const QString home = qEnvironmentVariable("HOME");
+    ASSERT_GT(home.size(), 3);
+    constexpr QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "an existing world-readable log" : "a new log");
+        QFile::remove(CrashLog::path());
+        if (existing) {
+            writeLog("2025-01-01T00:00:00.000 old\n\n");
+            QFile::setPermissions(CrashLog::path(),
+                QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        }
+        CrashLog::logCrash(QStringLiteral("cannot read %1/Music/a.mp3 for ann.lee@example.com").arg(home),
+            QStringLiteral("at /home/bob/src and https://cdn.example.test/c.jpg?token=s3cr3t&x=1#top"));
+        const QByteArray log = logBytes();
+        EXPECT_FALSE(log.contains(home.toUtf8())) << log.toStdString();
+        EXPECT_TRUE(log.contains("cannot read ~/Music/a.mp3 for <email>\nat ~/src and "
+                                 "https://cdn.example.test/c.jpg?\xE2\x80\xA6#top\n"))
+            << log.toStdString();
+        EXPECT_FALSE(log.contains("s3cr3t"));
+        EXPECT_EQ(log.startsWith("2025-01-01T00:00:00.000 old\n"), existing);
+        const QFileDevice::Permissions mode = QFileInfo(CrashLog::path()).permissions();
+        EXPECT_TRUE(mode.testFlag(QFileDevice::ReadOwner) && mode.testFlag(QFileDevice::WriteOwner));
+        EXPECT_EQ(mode & others, QFileDevice::Permissions());
+    }
+}
+
 // Builds a log of `lines` lines that, after the append of a two-line entry, has `total` bytes.
 QByteArray padded(int lines, qint64 total, qint64 entrySize, const QByteArray& eol = "\n")
 {

@@ -1,10 +1,18 @@
 #include <QRegularExpression>
+#include <cmath>
+#include <cstdio>
+#include <unistd.h>
 #include <cstddef>
 #include <memory>
 #include <new>
 #include <utility>
 #include <gtest/gtest.h>
 
+#include "services/common/FileNames.h"
+#include "services/engine/AudioEngine.h"
+#include "services/playback/SongAudioHandler.h"
+#include "support/AudioFiles.h"
+#include "support/FileSongs.h"
 #include "support/MusicFolderFixture.h"
 #include "services/library/LibraryScanner.h"
 #include "services/library/SyncChain.h"
@@ -68,6 +76,42 @@ TEST_F(FolderSyncTest, AudioFilesBecomeSongsWithTitlesAndIdsInWalkOrder)
     leaveWindow();
     EXPECT_TRUE(scan().isEmpty()); // known paths are not added again
     EXPECT_EQ(settings.getRawLocalSongs().size(), 4);
+}
+
+TEST_F(FolderSyncTest, AFileWhoseNameIsNotUtf8IsKeptWithAReadableTitleAndPlays)
+{
+    // A real sound file under a name with two bytes that UTF-8 cannot read.
+    const QString made = homeFile("tone.wav");
+    ASSERT_TRUE(AudioFiles::writeWav(made, 44100, [](int k) { return qint16(8000 * std::sin(k / 10.0)); }));
+    QDir().mkpath(music);
+    const QByteArray raw = QFile::encodeName(music) + "/bad_utf8_\xff\xfe_name.wav";
+    ASSERT_EQ(::rename(QFile::encodeName(made).constData(), raw.constData()), 0);
+
+    const QList<LocalSong> added = scan();
+    ASSERT_EQ(added.size(), 1);
+    EXPECT_EQ(added[0].title, QStringLiteral("bad_utf8_\uFFFD\uFFFD_name"));
+    EXPECT_EQ(FileNames::encode(added[0].path), raw);
+    EXPECT_GT(FileNames::fileSize(added[0].path), 2 * 44100);
+
+    // The clean-up of the next scan finds the file and keeps the song.
+    leaveWindow();
+    EXPECT_TRUE(scan().isEmpty());
+    ASSERT_EQ(settings.getRawLocalSongs().size(), 1);
+    EXPECT_EQ(settings.getRawLocalSongs()[0].path, added[0].path);
+
+    qputenv("TAVIX_AUDIO_OUTPUT", "null");
+    SongAudioHandler handler(AudioEngine().createPlayer());
+    await(handler.load({fileSong(added[0].id, settings.getRawLocalSongs()[0].path)}, 0));
+    ASSERT_TRUE(spinUntil([&] { return handler.player()->playing() && handler.player()->position().count() > 0; }))
+        << handler.error().value_or(QString()).toStdString();
+    EXPECT_FALSE(handler.error().has_value());
+    await(handler.dispose());
+
+    // Deleting the song deletes that very file.
+    MusicFolderService service(chain, homeSettings());
+    EXPECT_TRUE(service.deleteLocalSong(added[0].id));
+    EXPECT_FALSE(FileNames::exists(added[0].path));
+    EXPECT_NE(::access(raw.constData(), F_OK), 0);
 }
 
 TEST_F(FolderSyncTest, ACopyOfAStoredSongIsRecognisedByNameAndSize)

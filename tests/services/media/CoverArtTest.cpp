@@ -1,9 +1,12 @@
 #include <QDir>
 #include <QFile>
+#include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 #include <gtest/gtest.h>
 
 #include "services/media/CoverArt.h"
+#include "services/media/RemotePicture.h"
 #include "support/Await.h"
 #include "support/AudioFiles.h"
 #include "support/TempHome.h"
@@ -56,6 +59,46 @@ TEST_F(CoverArtTest, EmbeddedPictureOfEachFormat)
         const QByteArray picture = AudioFiles::png(6, colour += 0x010101);
         const QString path = toneWithPicture("tone." + ext, picture);
         EXPECT_EQ(await(art.load(path)), std::optional<QByteArray>(picture)) << ext.toStdString();
+    }
+}
+
+// A 64 x 64 colour ramp as JPEG bytes.
+QByteArray jpeg(bool progressive)
+{
+    QImage image(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            image.setPixel(x, y, qRgb(x * 4, y * 4, 255 - x * 2));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(progressive);
+    EXPECT_TRUE(writer.write(image));
+    return buffer.data();
+}
+
+TEST_F(CoverArtTest, AnEmbeddedJpegThatEndsEarlyIsNoPicture)
+{
+    for (const bool progressive : {false, true}) {
+        const QByteArray whole = jpeg(progressive);
+        const struct {
+            const char* name;
+            QByteArray bytes;
+            bool decodes;
+        } cases[] = {
+            {"whole", whole, true},
+            {"with bytes after its end", whole + QByteArray(40, 'x'), true},
+            {"cut inside its picture data", whole.left(whole.size() * 3 / 4), false},
+            {"cut before its end marker", whole.left(whole.size() - 2), false},
+        };
+        for (const auto& c : cases) {
+            const QString path = toneWithPicture(QStringLiteral("tone.mp3"), c.bytes);
+            const std::optional<QByteArray> cover = await(art.load(path));
+            ASSERT_TRUE(cover.has_value()) << c.name;
+            EXPECT_EQ(!RemotePicture::decodeAtWidth(*cover, 48).isNull(), c.decodes) << c.name << progressive;
+            EXPECT_EQ(!RemotePicture::decodeToFit(*cover, 48).isNull(), c.decodes) << c.name << progressive;
+            art.clear();
+        }
     }
 }
 

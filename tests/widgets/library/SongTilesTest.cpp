@@ -1,4 +1,8 @@
+#include <QGuiApplication>
+#include <QScopeGuard>
+
 #include "screens/library/LibraryUiFixture.h"
+#include "widgets/common/Artwork.h"
 #include "widgets/common/PlainText.h"
 #include "widgets/kit/controls/IconButton.h"
 #include "widgets/library/LocalSongTile.h"
@@ -168,6 +172,56 @@ TEST_F(SongTilesTest, QueueEntriesGoToTheApplicationPlayer)
     MessageBar::show(window.get(), "marker");
     tile.choose("queue");
     EXPECT_EQ(message(), "marker");
+}
+
+// The columns where two pictures of the same size differ, within the rows [top, bottom) and
+// outside the columns of `skip`.
+QList<int> differingColumns(const QImage& a, const QImage& b, int top, int bottom, QRect skip)
+{
+    QList<int> columns;
+    for (int x = 0; x < a.width(); ++x) {
+        if (x >= skip.left() && x <= skip.right())
+            continue;
+        for (int y = top; y < bottom; ++y) {
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                columns.append(x);
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
+TEST_F(SongTilesTest, ALatinTitleKeepsItsOwnOrderInTheArabicLayout)
+{
+    // Drawn in the right-to-left layout, "01 Morning Light" must read as written: the words at
+    // the reading side (right), exactly where "Morning Light" alone stands, and "01" to their
+    // left; the reordered "Morning Light 01" puts the digits at the right end instead.
+    // As the Arabic interface sets it: a painter starts in the application's direction.
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    const auto restore = qScopeGuard([] { QGuiApplication::setLayoutDirection(Qt::LeftToRight); });
+    QRect cover;
+    const auto draw = [&](const QString& title) {
+        LocalSongTile tile({LocalSong{"local_1", title, "Artist", "Album", "/nowhere/1.mp3"}}, window.get());
+        tile.setLayoutDirection(Qt::RightToLeft);
+        tile.resize(480, tile.sizeHint().height());
+        tile.show();
+        QCoreApplication::processEvents();
+        cover = tile.artwork()->geometry();
+        return tile.grab().toImage();
+    };
+    const QImage none = draw(QString());
+    const QImage words = draw(QStringLiteral("Morning Light"));
+    const QImage numbered = draw(QStringLiteral("01 Morning Light"));
+    const int titleRows = none.height() / 2;
+    const QList<int> wordInk = differingColumns(none, words, 0, titleRows, cover);
+    const QList<int> added = differingColumns(words, numbered, 0, titleRows, cover);
+    ASSERT_FALSE(wordInk.isEmpty());
+    ASSERT_FALSE(added.isEmpty());
+    EXPECT_GT(wordInk.first(), none.width() / 2); // at the reading side
+    EXPECT_LE(added.last(), wordInk.first() + 1)
+        << "the digits start at x " << added.first() << " and end at " << added.last() << "; the words span "
+        << wordInk.first() << " to " << wordInk.last();
 }
 
 } // namespace

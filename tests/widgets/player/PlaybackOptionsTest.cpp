@@ -316,6 +316,43 @@ TEST_F(EqualizerPanelTest, PresetsCustomAndBands)
     EXPECT_DOUBLE_EQ(equalizer->gains()[2], -3.5);
 }
 
+TEST_F(EqualizerPanelTest, InTheArabicLayoutTheBandsRunFromLowToHighAndNegativeGainsReadAsNumbers)
+{
+    EqualizerPanel panel(equalizer.get(), false, window.get());
+    panel.setLayoutDirection(Qt::RightToLeft);
+    panel.resize(420, panel.sizeHint().height());
+    panel.show();
+    QCoreApplication::processEvents();
+    const QList<QSlider*> sliders = panel.bandSliders();
+    ASSERT_EQ(sliders.size(), 10);
+    for (int band = 1; band < sliders.size(); ++band)
+        EXPECT_GT(sliders[band]->x(), sliders[band - 1]->x()) << "band " << band; // 31 Hz at the left
+
+    // "-4" drawn as written: the digit, the only ink in the label's upper rows, stands at the
+    // right of the minus sign.
+    sliders[2]->setValue(-7);
+    QLabel* gain = panel.gainLabels()[2];
+    ASSERT_EQ(gain->text(), "-4");
+    const QImage picture = gain->grab().toImage();
+    const QColor background = picture.pixelColor(0, 0);
+    int left = picture.width(), right = -1, digitLeft = picture.width();
+    int top = picture.height(), bottom = -1;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (picture.pixelColor(x, y) != background) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GE(right, left);
+    for (int y = top; y < top + (bottom - top) / 4; ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (picture.pixelColor(x, y) != background)
+                digitLeft = std::min(digitLeft, x);
+    EXPECT_GT(digitLeft, (left + right) / 2) << "ink " << left << ".." << right << ", digit from " << digitLeft;
+}
+
 TEST_F(EqualizerPanelTest, CrossfadeSliderWritesWholeSeconds)
 {
     CrossfadeSlider slider(player.get(), window.get());

@@ -1,8 +1,12 @@
+#include <QDir>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "fakes/FakeHost.h"
+#include "services/common/CrashLog.h"
+#include "services/common/Guard.h"
 #include "support/Await.h"
 #include "support/TempHome.h"
 #include "widgets/kit/style/Icons.h"
@@ -85,6 +89,66 @@ TEST_F(ChromeTest, DoubleClickMaximisesAndShowsTheRestoreIcon)
     QTest::mouseClick(bar->closeButton(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return host->calls.size() == 2; }));
     EXPECT_EQ(methods(), (QStringList{"minimize", "close"}));
+}
+
+// The host answers "close" but tears the window down (and the app with it) before the answer
+// arrives: the app leaves the channel with the call still waiting. That is a quit, not a crash;
+// a host that refuses a command still is one.
+TEST_F(ChromeTest, CloseRacingTheHostsTearDownIsNoCrash)
+{
+    const QString folder = homeFile(QStringLiteral("program"));
+    QDir().mkpath(folder);
+    CrashLog::setFolder(folder);
+    QStringList reports;
+    struct Restore {
+        ~Restore()
+        {
+            Guard::clearSink();
+            CrashLog::resetFolder();
+        }
+    } restore;
+    Guard::setSink([&reports](const EscapedError& escaped) { reports << escaped.message; });
+    auto* bar = new WindowTitleBar(channel, window.get());
+    bar->setGeometry(0, 0, 800, ChromeStyle::titleBarHeight);
+    window->show();
+
+    host->hold("close");
+    QTest::mouseClick(bar->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return methods().contains("close"); }));
+    channel.disconnectHost(); // what the app's shutdown does
+    spinUntil([] { return false; }, 50);
+    EXPECT_EQ(reports, QStringList());
+    EXPECT_FALSE(QFileInfo::exists(CrashLog::path()));
+
+    host.reset();
+    host = std::make_unique<FakeHost>(channel);
+    host->answerError("minimize", "refused");
+    QTest::mouseClick(bar->minimizeButton(), Qt::LeftButton);
+    EXPECT_TRUE(spinUntil([&] { return reports.size() == 1; }));
+    EXPECT_TRUE(QFileInfo::exists(CrashLog::path()));
+}
+
+TEST_F(ChromeTest, TheCloseButtonIsRedOnlyWhileThePointerIsOverIt)
+{
+    // The bar hidden and shown again with the window moved (mini mode and back): the button got
+    // no leave, yet the pointer is elsewhere.
+    auto* bar = new WindowTitleBar(channel, window.get());
+    bar->setGeometry(0, 0, 800, ChromeStyle::titleBarHeight);
+    window->show();
+    WinButton* close = bar->closeButton();
+    const QImage idle = close->grab().toImage();
+    const QPoint inside = close->mapToGlobal(close->rect().center());
+    QCursor::setPos(inside);
+    QEnterEvent enter(QPointF(close->rect().center()), QPointF(close->rect().center()), QPointF(inside));
+    QApplication::sendEvent(close, &enter);
+    const auto paintedRed = [&] { return close->grab().toImage() != idle; };
+    ASSERT_TRUE(paintedRed());
+
+    bar->hide();
+    QCursor::setPos(window->mapToGlobal(QPoint(400, 400)));
+    bar->show();
+    EXPECT_FALSE(paintedRed());
+    EXPECT_FALSE(close->hovered());
 }
 
 TEST_F(ChromeTest, DraggingTheBarStartsOneSystemMoveThenRereadsTheState)

@@ -163,6 +163,8 @@ QCoro::Task<> ServerPane::saveServer()
     deps().settings.addSavedServer(address, address, !fallback || fallback->isEmpty());
     if (!page || !guard)
         co_return;
+    // Saved: the field is what the store holds and follows it again.
+    page->addressField()->setModified(false);
     page->snack(L::of(page, QStringLiteral("server_saved")));
     Guard::run([page] { page->loadSavedServers(); });
 }

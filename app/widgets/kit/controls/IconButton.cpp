@@ -18,6 +18,8 @@ IconButton::IconButton(const QString& icon, QWidget* parent) : QAbstractButton(p
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    // The ring follows the round hover circle.
+    Kit::setFocusRadius(this, 1e4);
     setAccessibleName(icon);
 }
 

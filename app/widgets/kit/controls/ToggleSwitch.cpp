@@ -14,11 +14,13 @@ ToggleSwitch::ToggleSwitch(const Look& look, QWidget* parent) : QAbstractButton(
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    Kit::setWantsFocusRing(this, !m_look.focusRing);
 }
 
 void ToggleSwitch::setLook(const Look& look)
 {
     m_look = look;
+    Kit::setWantsFocusRing(this, !m_look.focusRing);
     updateGeometry();
     update();
 }

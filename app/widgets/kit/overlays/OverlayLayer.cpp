@@ -11,6 +11,7 @@
 #include <QVariantAnimation>
 
 #include "widgets/kit/motion/AnimationGate.h"
+#include "widgets/kit/style/FocusCue.h"
 #include "widgets/kit/style/KitStyle.h"
 #include "widgets/kit/motion/Motion.h"
 #include "widgets/kit/pages/PageGuard.h"
@@ -62,6 +63,8 @@ OverlayLayer::OverlayLayer(QWidget* window, QWidget* opener, QWidget* content, K
 {
     setObjectName(QStringLiteral("tavixOverlay"));
     setFocusPolicy(Qt::StrongFocus);
+    // Holds the focus only while its content has none to take.
+    Kit::setWantsFocusRing(this, false);
     setAttribute(Qt::WA_NoMousePropagation);
 
     m_panel = new OverlayPanel(this, kind);

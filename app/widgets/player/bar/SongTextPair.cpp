@@ -7,6 +7,7 @@
 #include "widgets/kit/style/Fonts.h"
 #include "widgets/kit/motion/Motion.h"
 #include "widgets/player/PlayerStyle.h"
+#include "widgets/kit/text/OwnDirection.h"
 
 SongTextPair::SongTextPair(QWidget* parent) : QWidget(parent)
 {
@@ -90,11 +91,11 @@ void SongTextPair::paintTexts(QPainter& p, const Texts& texts, double dy, double
     const Qt::Alignment align = Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
     p.setFont(titleFont);
     p.setPen(Qt::white);
-    p.drawText(QRectF(0, top, width(), titleH), align,
+    p.drawText(QRectF(0, top, width(), titleH), int(align) | Kit::ownDirection(texts.title),
         QFontMetrics(titleFont).elidedText(texts.title, Qt::ElideRight, width()));
     p.setFont(artistFont);
     p.setPen(m_artistColor);
-    p.drawText(QRectF(0, top + titleH + 2, width(), artistH), align,
+    p.drawText(QRectF(0, top + titleH + 2, width(), artistH), int(align) | Kit::ownDirection(texts.artist),
         QFontMetrics(artistFont).elidedText(texts.artist, Qt::ElideRight, width()));
 }
 

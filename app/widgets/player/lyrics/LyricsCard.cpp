@@ -28,6 +28,7 @@
 #include "widgets/kit/text/Label.h"
 #include "widgets/player/PlayerParts.h"
 #include "widgets/player/PlayerStyle.h"
+#include "widgets/kit/text/OwnDirection.h"
 
 namespace {
 
@@ -66,7 +67,9 @@ protected:
         p.setPen(Qt::white);
         p.setFont(Fonts::text(13));
         const QRect area = rtl ? QRect(8, 0, width() - 48, height()) : QRect(40, 0, width() - 48, height());
-        p.drawText(area, Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+        p.drawText(area,
+            int(Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter)
+                | Kit::ownDirection(text()),
             fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
     }
 };
@@ -147,11 +150,13 @@ public:
         QFont title = Fonts::text(14, 700);
         QFont artist = Fonts::text(12);
         p.setFont(title);
-        p.drawText(QRectF(texts.left(), texts.top() + 2, texts.width(), 20), lead | Qt::AlignVCenter,
+        p.drawText(QRectF(texts.left(), texts.top() + 2, texts.width(), 20),
+            int(lead | Qt::AlignVCenter) | Kit::ownDirection(d.m_song.title),
             QFontMetrics(title).elidedText(d.m_song.title, Qt::ElideRight, int(texts.width())));
         p.setFont(artist);
         p.setPen(QColor(255, 255, 255, 179));
-        p.drawText(QRectF(texts.left(), texts.top() + 22, texts.width(), 18), lead | Qt::AlignVCenter,
+        p.drawText(QRectF(texts.left(), texts.top() + 22, texts.width(), 18),
+            int(lead | Qt::AlignVCenter) | Kit::ownDirection(d.m_song.artist),
             QFontMetrics(artist).elidedText(d.m_song.artist, Qt::ElideRight, int(texts.width())));
         p.setFont(product);
         p.setPen(QColor(255, 255, 255, 138));

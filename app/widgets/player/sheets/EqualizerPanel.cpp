@@ -117,6 +117,8 @@ EqualizerPanel::EqualizerPanel(EqualizerService* equalizer, bool showTitle, QWid
     m_bands->setFixedHeight(PlayerStyle::bandAreaHeight);
     m_bands->setStyleSheet(sliderStyle(accent));
     m_bands->setGraphicsEffect(new QGraphicsOpacityEffect(m_bands));
+    // Frequencies rise to the right in every language, and "-4" is a number, not text to mirror.
+    m_bands->setLayoutDirection(Qt::LeftToRight);
     auto* columns = new QHBoxLayout(m_bands);
     columns->setContentsMargins(0, 0, 0, 0);
     columns->setSpacing(0);

@@ -6,6 +6,7 @@
 #include "widgets/kit/style/Fonts.h"
 #include "widgets/kit/style/Icons.h"
 #include "widgets/shell/palette/PaletteStyle.h"
+#include "widgets/kit/text/OwnDirection.h"
 
 CommandResultList::CommandResultList(QWidget* parent) : QWidget(parent)
 {
@@ -91,13 +92,16 @@ void CommandResultList::paintEvent(QPaintEvent* event)
         painter.setFont(titleFont);
         painter.setPen(Qt::white);
         painter.drawText(QRect(textBox.left(), y, textBox.width(), titleMetrics.height()),
-            Qt::AlignLeading | Qt::AlignVCenter, titleMetrics.elidedText(entry.title, Qt::ElideRight, textBox.width()));
+            int(Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter)
+                | Kit::ownDirection(entry.title),
+            titleMetrics.elidedText(entry.title, Qt::ElideRight, textBox.width()));
         if (hasSubtitle) {
             y += titleMetrics.height() + 2;
             painter.setFont(subtitleFont);
             painter.setPen(dim);
             painter.drawText(QRect(textBox.left(), y, textBox.width(), subtitleMetrics.height()),
-                Qt::AlignLeading | Qt::AlignVCenter,
+                int(Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter)
+                    | Kit::ownDirection(entry.subtitle),
                 subtitleMetrics.elidedText(entry.subtitle, Qt::ElideRight, textBox.width()));
         }
     }

@@ -1,5 +1,6 @@
 #include "widgets/shell/window/WinButton.h"
 
+#include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -28,14 +29,22 @@ void WinButton::setHoverColor(QColor color)
     update();
 }
 
+// A leave can go missing when the bar is hidden or the window moves under a resting pointer
+// (mini mode and back), so the pointer itself is asked as well.
+bool WinButton::hovered() const
+{
+    return m_hovered && isVisible() && rect().contains(mapFromGlobal(QCursor::pos()));
+}
+
 void WinButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (m_hovered)
+    const bool lit = hovered();
+    if (lit)
         painter.fillRect(rect(), m_hoverColor);
     QColor iconColor = Qt::white;
-    if (!m_hovered)
+    if (!lit)
         iconColor.setAlphaF(ChromeStyle::idleIconOpacity);
     const QRectF box((width() - m_iconSize) / 2.0, (height() - m_iconSize) / 2.0, m_iconSize, m_iconSize);
     Icons::paint(painter, box, m_icon, iconColor);

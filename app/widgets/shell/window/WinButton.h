@@ -15,7 +15,7 @@ public:
     void setIcon(const QString& icon, double iconSize);
     void setHoverColor(QColor color);
     QString icon() const { return m_icon; }
-    bool hovered() const { return m_hovered; }
+    bool hovered() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -19,11 +19,18 @@
 
 namespace {
 
-// A call whose failure is not caught: it reaches the crash log through the guarded zone.
+// A call whose failure is not caught: it reaches the crash log through the guarded zone. Only
+// the host's leaving is no failure: it closes the channel as it tears the window down (which is
+// what "close" asks for, so its own answer never arrives), and then there is no window to act on.
 QCoro::Task<> sendUnchecked(WindowChannel& channel, QString method)
 {
-    auto call = channel.invoke(method);
-    co_await call;
+    try {
+        auto call = channel.invoke(method);
+        co_await call;
+    } catch (const WindowChannelError& error) {
+        if (error.kind() != WindowChannelError::Kind::NoHost)
+            throw;
+    }
 }
 
 } // namespace
