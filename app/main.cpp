@@ -11,6 +11,7 @@
 #include "app/StartUp.h"
 #include "services/accounts/CrashReporter.h"
 #include "app/ToolkitErrorHandler.h"
+#include "app/ToolkitHost.h"
 #include "channel/tavix_channel.h"
 #include "services/common/AppPaths.h"
 #include "services/store/LibraryChanges.h"
@@ -44,6 +45,7 @@ void shutdownApp(void* context)
     session->channel.disconnectHost();
     Guard::clearSink();
     delete session;
+    ToolkitHost::finish();
 }
 
 // The container the host adopts right after the entry returns; the root view comes into it
@@ -63,14 +65,15 @@ QWidget* createRootContainer()
 
 extern "C" Q_DECL_EXPORT int32_t tavix_app_main(const TavixAppEntryArgs* args, TavixAppConnection* connection)
 {
-    if (!args || args->struct_size < sizeof(TavixAppEntryArgs) || args->version != TAVIX_CHANNEL_VERSION)
+    if (!args || args->struct_size < TAVIX_APP_ENTRY_ARGS_MIN_SIZE || args->version != TAVIX_CHANNEL_VERSION)
         return 1;
+    void* parentWindow = args->struct_size >= sizeof(TavixAppEntryArgs) ? args->parent_window : nullptr;
     const TavixHostMessenger* messenger = args->messenger;
     if (!messenger || messenger->struct_size < sizeof(TavixHostMessenger) || !messenger->send_to_host)
         return 1;
     if (!connection || connection->struct_size < sizeof(TavixAppConnection))
         return 1;
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+    if (!ToolkitHost::start(args->argc, args->argv))
         return 1;
 
     AppPaths::applyIdentity();
@@ -79,6 +82,7 @@ extern "C" Q_DECL_EXPORT int32_t tavix_app_main(const TavixAppEntryArgs* args, T
                                      const uint8_t* data, size_t size) { send(host, data, size); });
 
     session->rootView = createRootContainer();
+    ToolkitHost::placeRootView(session->rootView, parentWindow);
     QPointer<QWidget> container = session->rootView;
     // The session's crash reporter is the zone's sink while the session lasts.
     CrashReporter* reporter = session->startUp.crashReporter();

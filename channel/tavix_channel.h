@@ -17,7 +17,9 @@
  * After `shutdown` nothing more is delivered to the app: replies still due are dropped.
  *
  * Versions: each struct starts with its size in bytes and the version it was written for. A
- * reader accepts a struct whose size is at least the size of the fields it reads.
+ * reader accepts a struct whose size is at least the size of the fields it reads. Fields are
+ * only ever added at the end, so a reader tells a later field from the size alone and treats
+ * one beyond a shorter struct as absent.
  */
 #ifndef TAVIX_CHANNEL_H
 #define TAVIX_CHANNEL_H
@@ -76,14 +78,26 @@ typedef struct TavixAppEntryArgs {
     int32_t argc;
     const char* const* argv;
     const TavixHostMessenger* messenger;
+    /* The native window (an HWND on Windows) that the app's root view fills as a child window;
+     * the host keeps it, sizes it and gives it the keyboard focus, and the app sizes its root
+     * view with it. Null when the host adopts the top-level widget "tavixRootView" itself (the
+     * Qt host). Absent from hosts older than the field: see TAVIX_APP_ENTRY_ARGS_MIN_SIZE. */
+    void* parent_window;
 } TavixAppEntryArgs;
+
+/* The size of the entry arguments of the first hosts, which end with `messenger`. */
+#define TAVIX_APP_ENTRY_ARGS_MIN_SIZE (offsetof(TavixAppEntryArgs, parent_window))
 
 /*
  * The entry of `app`, called once by the host on its UI thread after the host has set up its
  * toolkit and its window. The app starts, fills in `connection` and returns 0; any other
  * value means it could not start, and the host ends with exit code 1 without calling
- * `shutdown`. On the Qt host the app creates its root view as a top-level widget named
- * "tavixRootView", which the host places into its window; the host owns the event loop.
+ * `shutdown`. The host owns the event loop. On the Qt host the app creates its root view as a
+ * top-level widget named "tavixRootView", which the host places into its window. On the native
+ * Windows host, which runs the system's message loop and no toolkit of its own, the app makes
+ * its toolkit's application object during the entry, places its root view into
+ * `parent_window`, and its toolkit is served by the host's loop (the toolkit's own windows get
+ * their messages through it); `shutdown` then also ends the toolkit.
  */
 typedef int32_t (*TavixAppEntryFn)(const TavixAppEntryArgs* args, TavixAppConnection* connection);
 

@@ -214,6 +214,13 @@ LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam, LPA
         if (m_content)
             SetFocus(m_content);
         return DefWindowProcW(window, message, wparam, lparam);
+    case WM_SETFOCUS:
+        // The focus that comes back to the window (a popup of the app closed) goes on to the view.
+        if (m_content) {
+            SetFocus(m_content);
+            return 0;
+        }
+        break;
     case WM_GETMINMAXINFO: {
         auto info = monitorInfo(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST));
         if (info) {

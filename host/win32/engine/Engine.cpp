@@ -8,7 +8,7 @@
 
 namespace tavix::engine {
 
-std::unique_ptr<Engine> Engine::Start(const EngineProject& project)
+std::unique_ptr<Engine> Engine::Start(const EngineProject& project, HWND viewWindow)
 {
     const std::wstring libraryPath = ResolveInProgramFolder(project.libraryPath);
     if (libraryPath.empty()) {
@@ -47,6 +47,7 @@ std::unique_ptr<Engine> Engine::Start(const EngineProject& project)
     args.argc = static_cast<int32_t>(argv.size());
     args.argv = argv.data();
     args.messenger = engine->m_messenger->hostMessenger();
+    args.parent_window = viewWindow;
     engine->m_connection.struct_size = sizeof(TavixAppConnection);
     const int32_t result = entry(&args, &engine->m_connection);
     if (result != 0 || engine->m_connection.receive == nullptr) {
@@ -54,19 +55,30 @@ std::unique_ptr<Engine> Engine::Start(const EngineProject& project)
         return nullptr; // the app has not started, so it is not shut down
     }
     engine->m_started = true;
+    engine->m_appRan = true;
     engine->m_messenger->connectApp(engine->m_connection);
     return engine;
 }
 
-Engine::~Engine()
+void Engine::ShutdownApp()
 {
     if (m_messenger)
         m_messenger->close();
     // The library stays loaded and the messenger valid until the app has shut down.
-    if (m_started && m_connection.shutdown)
+    if (m_started && m_connection.shutdown) {
+        m_started = false;
         m_connection.shutdown(m_connection.app_context);
+    }
+}
+
+Engine::~Engine()
+{
+    ShutdownApp();
     m_messenger.reset();
-    if (m_library)
+    // A library whose app ran stays loaded until the process ends: threads it started (audio
+    // output, network, its toolkit's) may still be finishing, and unloading the code under
+    // them would crash the exit.
+    if (m_library && !m_appRan)
         FreeLibrary(m_library);
 }
 

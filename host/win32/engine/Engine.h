@@ -15,17 +15,21 @@
 namespace tavix::engine {
 
 // The UI engine: loads the app library of the project by its absolute path in the program's
-// folder, starts it through its C entry with the project's arguments and carries the window
-// channel between it and the host. Failures are reported on the error stream.
+// folder, starts it through its C entry with the project's arguments and the view window that
+// its root view fills, and carries the window channel between it and the host. The app's
+// toolkit is served by the host's message loop. Failures are reported on the error stream.
 class Engine {
 public:
     // No engine when the library is missing, lacks its entry or does not start.
-    static std::unique_ptr<Engine> Start(const EngineProject& project);
+    static std::unique_ptr<Engine> Start(const EngineProject& project, HWND viewWindow);
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
     EngineMessenger& messenger() { return *m_messenger; }
+
+    // Ends the app once (the destructor does it too): nothing more is delivered either way.
+    void ShutdownApp();
 
     // A registrar for the named plug-in; the same one for the same name.
     PluginRegistrar* GetRegistrarForPlugin(const std::string& name);
@@ -43,7 +47,8 @@ private:
     HMODULE m_library = nullptr;
     std::unique_ptr<EngineMessenger> m_messenger;
     TavixAppConnection m_connection{};
-    bool m_started = false;
+    bool m_started = false; // until the app has shut down
+    bool m_appRan = false;
     std::vector<std::unique_ptr<PluginRegistrar>> m_registrars;
 };
 

@@ -44,8 +44,20 @@ EngineView::EngineView(int width, int height)
         return;
     SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     renderFrame(width, height);
-    // The first frame is handed over from the message loop, once the host has set its callback.
-    PostMessageW(m_window, kFrameMessage, 0, 0);
+}
+
+void EngineView::ArmFirstFrame()
+{
+    // Posted behind what the app queued while it started, so the app's first layout comes first;
+    // handed over from the message loop, once the host has set its callback.
+    if (m_window)
+        PostMessageW(m_window, kFrameMessage, 0, 0);
+}
+
+void EngineView::fitChildren(int width, int height)
+{
+    for (HWND child = GetWindow(m_window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        SetWindowPos(child, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 }
 
 EngineView::~EngineView()
@@ -72,7 +84,8 @@ void EngineView::ForceRedraw()
     RECT rc{};
     GetClientRect(m_window, &rc);
     renderFrame(rc.right - rc.left, rc.bottom - rc.top);
-    InvalidateRect(m_window, nullptr, FALSE);
+    // The app's windows inside are drawn again too.
+    RedrawWindow(m_window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 void EngineView::renderFrame(int width, int height)
@@ -132,7 +145,13 @@ LRESULT CALLBACK EngineView::windowProcedure(HWND window, UINT message, WPARAM w
         case kFrameMessage: self->frameReady(); return 0;
         case WM_SIZE:
             self->renderFrame(LOWORD(lparam), HIWORD(lparam));
+            self->fitChildren(LOWORD(lparam), HIWORD(lparam));
             InvalidateRect(window, nullptr, FALSE);
+            return 0;
+        case WM_SETFOCUS:
+            // The keyboard belongs to the app's root view inside.
+            if (HWND child = GetWindow(window, GW_CHILD))
+                SetFocus(child);
             return 0;
         case WM_ERASEBKGND: return 1; // the frame covers the whole view
         case WM_PAINT: self->paint(); return 0;

@@ -6,9 +6,11 @@
 
 namespace tavix::engine {
 
-// The engine's view: a child window that shows the engine's frames. The first frame is drawn
-// into the view's own surface right after creation (the window may still be hidden); the
-// next-frame callback runs once, on the UI thread, after that first frame exists.
+// The engine's view: a child window that shows the engine's frames. The app's root view lives
+// in it as a child window that always fills it and takes the keyboard focus given to the view;
+// behind it the view paints the background colour. The first frame is drawn into the view's
+// own surface right after creation (the window may still be hidden); once armed (after the app
+// has started) the next-frame callback runs once, on the UI thread, from the message loop.
 class EngineView {
 public:
     EngineView(int width, int height);
@@ -20,6 +22,7 @@ public:
     bool isValid() const { return m_window != nullptr; }
 
     void SetNextFrameCallback(std::function<void()> callback);
+    void ArmFirstFrame();
     void ForceRedraw();
 
 private:
@@ -27,6 +30,7 @@ private:
     void renderFrame(int width, int height);
     void paint();
     void frameReady();
+    void fitChildren(int width, int height);
 
     HWND m_parking = nullptr; // message-only parent until the host adopts the view
     HWND m_window = nullptr;

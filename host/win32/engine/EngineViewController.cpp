@@ -4,17 +4,25 @@ namespace tavix::engine {
 
 EngineViewController::EngineViewController(int width, int height, const EngineProject& project)
 {
-    m_engine = Engine::Start(project);
-    if (!m_engine)
-        return;
+    // The view exists first: the app places its root view into it while it starts.
     m_view = std::make_unique<EngineView>(width, height);
-    if (!m_view->isValid())
+    if (!m_view->isValid()) {
         m_view.reset();
+        return;
+    }
+    m_engine = Engine::Start(project, m_view->GetNativeWindow());
+    if (!m_engine) {
+        m_view.reset();
+        return;
+    }
+    m_view->ArmFirstFrame();
 }
 
 EngineViewController::~EngineViewController()
 {
-    // The view goes first: the app still runs while its view is taken down.
+    // The app ends first and takes its windows out of the view; then the view goes.
+    if (m_engine)
+        m_engine->ShutdownApp();
     m_view.reset();
     m_engine.reset();
 }

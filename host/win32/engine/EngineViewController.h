@@ -8,7 +8,7 @@
 
 namespace tavix::engine {
 
-// Owns an engine and its view. Either is missing after a failure.
+// Owns an engine and its view. Both are missing after a failure.
 class EngineViewController {
 public:
     EngineViewController(int width, int height, const EngineProject& project);

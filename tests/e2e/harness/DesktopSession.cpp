@@ -79,10 +79,25 @@ DesktopSession::DesktopSession(Options options)
     // Nothing leaves the machine: every peer of the program is a refusing loopback port.
     for (Endpoint endpoint : Endpoints::all())
         m_env.insert(Endpoints::variableName(endpoint), Endpoints::unreachableBase());
+    if (underWine()) {
+        root.mkpath(QStringLiteral("wine"));
+        m_env.insert(QStringLiteral("WINEPREFIX"), root.filePath(QStringLiteral("wine")));
+        m_env.insert(QStringLiteral("WINEARCH"), QStringLiteral("win64"));
+        m_env.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
+        // No Mono or Gecko installer asks anything while the prefix is made.
+        m_env.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml="));
+    }
 }
 
 DesktopSession::~DesktopSession()
 {
+    // The wine server outlives its programs for a while; it goes first, taking them along.
+    if (underWine()) {
+        QProcess server;
+        server.setProcessEnvironment(m_env);
+        server.start(QStringLiteral("wineserver"), {QStringLiteral("-k")});
+        server.waitForFinished(10000);
+    }
     for (auto it = m_processes.rbegin(); it != m_processes.rend(); ++it) {
         QProcess* process = it->get();
         if (process->state() == QProcess::NotRunning)
@@ -122,6 +137,8 @@ bool DesktopSession::start()
         m_error = QStringLiteral("the session bus (dbus-daemon) did not start");
     else if (!startSound())
         m_error = QStringLiteral("the sound server (pulseaudio) did not start");
+    else if (underWine() && !startWine())
+        m_error = QStringLiteral("the wine prefix could not be made (wineboot)");
     else if (!writeSongs())
         m_error = QStringLiteral("the songs could not be made (ffmpeg)");
     else if (!startApp())
@@ -193,10 +210,54 @@ bool DesktopSession::startSound()
         [this] { return run(QStringLiteral("pactl"), {QStringLiteral("info")}, 2000).has_value(); }, startMs);
 }
 
+bool DesktopSession::startWine()
+{
+    QProcess boot;
+    boot.setProcessEnvironment(m_env);
+    boot.setProcessChannelMode(QProcess::MergedChannels);
+    boot.setStandardOutputFile(QDir(m_root.path()).filePath(QStringLiteral("wineboot.log")));
+    boot.start(QStringLiteral("wineboot"), {QStringLiteral("-i")});
+    if (!boot.waitForFinished(240000) || boot.exitCode() != 0)
+        return false;
+    QProcess settle;
+    settle.setProcessEnvironment(m_env);
+    settle.start(QStringLiteral("wineserver"), {QStringLiteral("-w")});
+    settle.waitForFinished(120000);
+    return !wineUserFolder().isEmpty();
+}
+
+QString DesktopSession::wineUserFolder() const
+{
+    const QDir users(QDir(m_root.path()).filePath(QStringLiteral("wine/drive_c/users")));
+    for (const QString& name : users.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (name != QLatin1String("Public"))
+            return users.filePath(name);
+    }
+    return {};
+}
+
+QString DesktopSession::musicFolder() const
+{
+    return underWine() ? QDir(wineUserFolder()).filePath(QStringLiteral("Music"))
+                       : QDir(home()).filePath(QStringLiteral("Music"));
+}
+
+QString DesktopSession::localAppData() const
+{
+    return underWine() ? QDir(wineUserFolder()).filePath(QStringLiteral("AppData/Local")) : QString();
+}
+
+QRgb DesktopSession::coverColour(int song)
+{
+    static const QRgb covers[] = {0xffd84315, 0xff2e7d32, 0xff1565c0, 0xff6a1b9a, 0xfff9a825};
+    return covers[song % 5];
+}
+
 bool DesktopSession::writeSongs()
 {
-    const QDir music(QDir(home()).filePath(QStringLiteral("Music")));
-    static const unsigned covers[] = {0xd84315, 0x2e7d32, 0x1565c0, 0x6a1b9a, 0xf9a825};
+    const QDir music(musicFolder());
+    if (!music.mkpath(QStringLiteral(".")))
+        return false;
     for (int i = 0; i < m_options.songs; ++i) {
         const QString title = QStringLiteral("E2E Song %1").arg(QChar(u'A' + i));
         const QString path = music.filePath(title + QStringLiteral(".mp3"));
@@ -213,7 +274,7 @@ bool DesktopSession::writeSongs()
                 path});
         if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
             return false;
-        if (!AudioFiles::embedPicture(path, AudioFiles::png(96, covers[i % 5])))
+        if (!AudioFiles::embedPicture(path, AudioFiles::png(96, coverColour(i) & 0xffffff)))
             return false;
         m_titles.append(title);
     }
@@ -229,10 +290,44 @@ bool DesktopSession::startApp()
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->setStandardOutputFile(appLog());
     process->setWorkingDirectory(home());
-    process->start(QStringLiteral(TAVIX_OUT_DIR) + QStringLiteral("/tavix-music"), {});
+    const QStringList command = appCommand();
+    process->start(command.first(), command.mid(1));
     m_app = process.get();
     m_processes.push_back(std::move(process));
     return m_app->waitForStarted(startMs);
+}
+
+QStringList DesktopSession::appCommand() const
+{
+    if (underWine())
+        return {QStringLiteral("wine"), m_options.windowsProgram};
+    return {QStringLiteral(TAVIX_OUT_DIR) + QStringLiteral("/tavix-music")};
+}
+
+std::optional<int> DesktopSession::startSecondCopy(int timeoutMs)
+{
+    QProcessEnvironment env = m_env;
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.setStandardOutputFile(QDir(m_root.path()).filePath(QStringLiteral("second-copy.log")));
+    second.setWorkingDirectory(home());
+    const QStringList command = appCommand();
+    second.start(command.first(), command.mid(1));
+    if (!second.waitForFinished(timeoutMs)) {
+        second.kill();
+        second.waitForFinished(3000);
+        return std::nullopt;
+    }
+    return second.exitStatus() == QProcess::NormalExit ? std::optional(second.exitCode()) : std::nullopt;
+}
+
+std::optional<int> DesktopSession::waitForAppExit(int timeoutMs)
+{
+    if (!m_app || !m_app->waitForFinished(timeoutMs))
+        return m_app && m_app->state() == QProcess::NotRunning ? std::optional(m_app->exitCode()) : std::nullopt;
+    return m_app->exitCode();
 }
 
 qint64 DesktopSession::appPid() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSize>
@@ -17,13 +18,17 @@ namespace tavix::test {
 // bus without service activation, a PulseAudio with one null sink, a fresh home whose music
 // folder holds generated songs with covers, and build/out/tavix-music started there with its
 // data/ as a user starts it. Every remote peer points at a refusing loopback port. Everything
-// it starts ends with it.
+// it starts ends with it. Under wine the program is the Windows one, started in a fresh wine
+// prefix whose user's music folder (USERPROFILE\Music) holds the songs; wine plays through the
+// same sound server.
 class DesktopSession {
 public:
     struct Options {
         QSize screen{1600, 1000};
         int songs = 3;
         double songSeconds = 5;
+        // The Windows program ("Tavix Music.exe") to run under wine instead of the Linux one.
+        QString windowsProgram;
     };
 
     explicit DesktopSession(Options options);
@@ -39,9 +44,21 @@ public:
 
     QString display() const { return m_display; }
     QString home() const;
+    bool underWine() const { return !m_options.windowsProgram.isEmpty(); }
+    // Where the program looks for songs: the home's Music, or the wine user's.
+    QString musicFolder() const;
+    // The wine user's LOCALAPPDATA folder; empty on Linux.
+    QString localAppData() const;
+    // The program started once more, as a user starts a second copy: its exit code, or none
+    // when it did not end within `timeoutMs`.
+    std::optional<int> startSecondCopy(int timeoutMs = 60000);
+    // Waits for the program to end; its exit code, or none when it did not end in time.
+    std::optional<int> waitForAppExit(int timeoutMs);
     // The titles of the generated songs, in the order they were written. The library names a
     // song after its file, so these are the files' names without the extension.
     const QStringList& songTitles() const { return m_titles; }
+    // The plain colour of the generated song's embedded cover.
+    static QRgb coverColour(int song);
     double songSeconds() const { return m_options.songSeconds; }
     qint64 appPid() const;
     bool appRunning() const;
@@ -62,6 +79,9 @@ private:
     bool startWindowManager();
     bool startBus();
     bool startSound();
+    bool startWine();
+    QString wineUserFolder() const;
+    QStringList appCommand() const;
     bool writeSongs();
     bool startApp();
     QProcess* spawn(const QString& program, const QStringList& arguments) { return spawn(program, arguments, m_env); }

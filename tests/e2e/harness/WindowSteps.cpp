@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QThread>
+#include <cmath>
 #include <functional>
 
 #include "AppWindow.h"
@@ -309,6 +310,74 @@ Playback playThrough(AppWindow& window, DesktopSession& session)
         played.lengthsSeconds.append(length);
         // Two captures a second apart, taken again while the song lasts: the engine may start
         // a little after it reports playing, and the first second then shows 0:00 twice.
+        QImage before = elapsed();
+        bool moved = false;
+        for (int pair = 0; pair < 3 && !moved; ++pair) {
+            QThread::msleep(1000);
+            QImage after = elapsed();
+            moved = ImageDifference::between(before, after).pixels > 0;
+            before = std::move(after);
+        }
+        played.timeLabelMoved.append(moved);
+    }
+    return played;
+}
+
+int songHeard(DesktopSession& session)
+{
+    constexpr int rate = 44100;
+    const auto raw = session.run(QStringLiteral("ffmpeg"),
+        {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
+            QStringLiteral("pulse"), QStringLiteral("-i"), QStringLiteral("tavix_null.monitor"), QStringLiteral("-t"),
+            QStringLiteral("0.5"), QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-ac"),
+            QStringLiteral("1"), QStringLiteral("-ar"), QString::number(rate), QStringLiteral("-")},
+        5000);
+    if (!raw || raw->size() < rate / 4)
+        return -1;
+    const auto* samples = reinterpret_cast<const qint16*>(raw->constData());
+    const qsizetype count = raw->size() / 2;
+    double energy = 0;
+    int crossings = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        energy += double(samples[i]) * samples[i];
+        if (i > 0 && (samples[i - 1] < 0) != (samples[i] < 0))
+            ++crossings;
+    }
+    if (std::sqrt(energy / double(count)) < 100)
+        return -1; // silence
+    const double hertz = crossings / 2.0 / (double(count) / rate);
+    // The songs are tones of 330, 440, 550 ... Hz.
+    const int index = int(std::lround((hertz - 330) / 110));
+    if (index < 0 || index >= session.songTitles().size() || std::abs(hertz - (330 + 110 * index)) > 25)
+        return -1;
+    return index;
+}
+
+Playback playThroughByEar(AppWindow& window, DesktopSession& session)
+{
+    Playback played;
+    auto elapsed = [&] {
+        const QSize size = window.size();
+        return window.capture().copy(
+            QRect(size.width() / 2 + elapsedFromMiddle, size.height() + elapsedFromBottom, 50, 24));
+    };
+    if (!window.runCommand(session.songTitles().value(0))) {
+        played.log = QStringLiteral("the palette did not open");
+        return played;
+    }
+    const int songMs = int(session.songSeconds() * 1000);
+    for (int song = 0; song < session.songTitles().size(); ++song) {
+        int heard = -1;
+        const bool next = waitUntil(
+            [&] {
+                heard = songHeard(session);
+                return heard >= 0 && !played.titles.contains(session.songTitles().value(heard));
+            },
+            songMs + 15000);
+        played.log += QStringLiteral("[heard %1] ").arg(heard);
+        if (!next)
+            break;
+        played.titles.append(session.songTitles().value(heard));
         QImage before = elapsed();
         bool moved = false;
         for (int pair = 0; pair < 3 && !moved; ++pair) {

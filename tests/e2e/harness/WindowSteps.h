@@ -64,5 +64,12 @@ struct Playback {
 // the rest, reading MPRIS (playerctl) and the player bar's time on each song.
 Playback playThrough(AppWindow& window, DesktopSession& session);
 
+// The generated song whose tone the sound server's null sink plays now (each song is a tone of
+// its own pitch), heard on the sink's monitor: its index, or -1 for silence or another sound.
+int songHeard(DesktopSession& session);
+// Like playThrough where there is no MPRIS (under wine): the songs are told by ear on the sink's
+// monitor. `titles` are those heard, in order; no lengths.
+Playback playThroughByEar(AppWindow& window, DesktopSession& session);
+
 } // namespace steps
 } // namespace tavix::test
