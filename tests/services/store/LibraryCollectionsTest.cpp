@@ -118,8 +118,9 @@ TEST_F(LibraryTest, ALargeLibraryShowsEveryChangeAtOnce)
 {
     QList<LocalSong> songs;
     for (int i = 0; i < 2000; ++i)
-        songs.append(LocalSong{QString::number(i), QStringLiteral("Track %1").arg(i), QStringLiteral("Artist %1").arg(i % 10),
-            QStringLiteral("Album %1").arg(i % 20), QStringLiteral("/m/Artist/Album/Track %1.mp3").arg(i)});
+        songs.append(
+            LocalSong{QString::number(i), QStringLiteral("Track %1").arg(i), QStringLiteral("Artist %1").arg(i % 10),
+                QStringLiteral("Album %1").arg(i % 20), QStringLiteral("/m/Artist/Album/Track %1.mp3").arg(i)});
     settings.saveLocalSongs(songs);
     const QString storeKey = settings.key(PrefKeys::localSongs);
     ASSERT_GE(homeStore().getTextUtf8(storeKey)->size(), 64 * 1024);
