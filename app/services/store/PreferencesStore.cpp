@@ -37,6 +37,9 @@ std::optional<QStringList> decodeList(const QByteArray& text)
     return list;
 }
 
+// From this many bytes a text is kept as UTF-8.
+constexpr qsizetype longText = 64 * 1024;
+
 QString sqliteMessage(sqlite3* db)
 {
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
@@ -69,7 +72,7 @@ void PreferencesStore::open()
     }
     if (error.corrupt) {
         moveAside(error.message);
-        m_cache.clear();
+        clearCache();
         if (attempt(m_filePath, Access::ReadWrite, &error))
             return;
     }
@@ -86,7 +89,7 @@ bool PreferencesStore::attempt(const QString& path, Access access, OpenError* er
     if (openFile(path, access, error) && loadAll(access, error))
         return true;
     closeDb();
-    m_cache.clear();
+    clearCache();
     return false;
 }
 
@@ -191,7 +194,7 @@ bool PreferencesStore::loadAll(Access access, OpenError* error)
         switch (kind) {
         case Kind::Text: {
             const auto* bytes = static_cast<const char*>(sqlite3_column_blob(select, 2));
-            m_cache.insert(key, QString::fromUtf8(bytes, sqlite3_column_bytes(select, 2)));
+            keepText(key, QByteArray(bytes, sqlite3_column_bytes(select, 2)));
             break;
         }
         case Kind::Bool: m_cache.insert(key, sqlite3_column_int64(select, 2) != 0); break;
@@ -247,12 +250,49 @@ void PreferencesStore::moveAside(const QString& reason)
         qPrintable(m_filePath), qPrintable(reason), qPrintable(target));
 }
 
+void PreferencesStore::clearCache()
+{
+    m_cache.clear();
+    m_longTexts.clear();
+}
+
+void PreferencesStore::keepText(const QString& key, const QByteArray& utf8)
+{
+    if (utf8.size() >= longText) {
+        m_cache.remove(key);
+        m_longTexts.insert(key, utf8);
+    } else {
+        m_longTexts.remove(key);
+        m_cache.insert(key, QString::fromUtf8(utf8));
+    }
+}
+
+void PreferencesStore::changed(const QString& key)
+{
+    m_revisions.insert(key, ++m_lastRevision);
+    Q_EMIT keyChanged(key);
+}
+
 std::optional<PrefValue> PreferencesStore::value(const QString& key) const
 {
+    if (const auto text = m_longTexts.constFind(key); text != m_longTexts.cend())
+        return PrefValue(QString::fromUtf8(*text));
     const auto it = m_cache.constFind(key);
     if (it == m_cache.cend())
         return std::nullopt;
     return *it;
+}
+
+std::optional<QByteArray> PreferencesStore::getTextUtf8(const QString& key) const
+{
+    if (const auto text = m_longTexts.constFind(key); text != m_longTexts.cend())
+        return *text;
+    const auto it = m_cache.constFind(key);
+    if (it == m_cache.cend())
+        return std::nullopt;
+    if (const QString* v = std::get_if<QString>(&*it))
+        return v->toUtf8();
+    return std::nullopt;
 }
 
 namespace {
@@ -270,6 +310,8 @@ std::optional<T> typed(const QHash<QString, PrefValue>& cache, const QString& ke
 
 std::optional<QString> PreferencesStore::getString(const QString& key) const
 {
+    if (const auto text = m_longTexts.constFind(key); text != m_longTexts.cend())
+        return QString::fromUtf8(*text);
     return typed<QString>(m_cache, key);
 }
 std::optional<bool> PreferencesStore::getBool(const QString& key) const
@@ -307,6 +349,9 @@ void PreferencesStore::writeRow(const QString& key, Bind bindValue)
 
 void PreferencesStore::set(const QString& key, const PrefValue& value)
 {
+    const QString* text = std::get_if<QString>(&value);
+    if (const auto it = m_longTexts.constFind(key); it != m_longTexts.cend() && text && text->toUtf8() == *it)
+        return;
     if (const auto it = m_cache.constFind(key); it != m_cache.constEnd() && *it == value)
         return;
     QByteArray blob;
@@ -335,21 +380,31 @@ void PreferencesStore::set(const QString& key, const PrefValue& value)
             },
             value);
     });
-    m_cache.insert(key, value);
-    Q_EMIT keyChanged(key);
+    if (text && blob.size() >= longText) {
+        keepText(key, blob);
+    } else {
+        m_longTexts.remove(key);
+        m_cache.insert(key, value);
+    }
+    changed(key);
 }
 
 void PreferencesStore::setTextUtf8(const QString& key, const QByteArray& utf8)
 {
-    PrefValue text(QString::fromUtf8(utf8));
-    if (const auto it = m_cache.constFind(key); it != m_cache.constEnd() && *it == text)
+    // The same stored bytes are the same value.
+    if (const auto text = m_longTexts.constFind(key); text != m_longTexts.cend() && *text == utf8)
         return;
+    if (const auto it = m_cache.constFind(key); it != m_cache.constEnd()) {
+        const QString* v = std::get_if<QString>(&*it);
+        if (v && utf8.size() < longText && *v == QString::fromUtf8(utf8))
+            return;
+    }
     writeRow(key, [&](sqlite3_stmt* upsert) {
         sqlite3_bind_int(upsert, 2, int(Kind::Text));
         sqlite3_bind_blob(upsert, 3, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
     });
-    m_cache.insert(key, std::move(text));
-    Q_EMIT keyChanged(key);
+    keepText(key, utf8);
+    changed(key);
 }
 
 void PreferencesStore::remove(const QString& key)
@@ -363,6 +418,7 @@ void PreferencesStore::remove(const QString& key)
     if (rc != SQLITE_DONE)
         throw PreferencesError(
             "preferences: cannot remove \"" + key.toStdString() + "\": " + sqliteMessage(m_db).toStdString());
-    if (m_cache.remove(key))
-        Q_EMIT keyChanged(key);
+    const bool kept = m_cache.remove(key);
+    if (m_longTexts.remove(key) || kept)
+        changed(key);
 }

@@ -38,9 +38,14 @@ public:
 
     static QString defaultFilePath();
 
-    bool contains(const QString& key) const { return m_cache.contains(key); }
+    bool contains(const QString& key) const { return m_cache.contains(key) || m_longTexts.contains(key); }
     std::optional<PrefValue> value(const QString& key) const;
-    QStringList keys() const { return m_cache.keys(); }
+    QStringList keys() const { return m_cache.keys() + m_longTexts.keys(); }
+    // A text key's value as the UTF-8 it is stored as; a long text is kept so, never converted.
+    std::optional<QByteArray> getTextUtf8(const QString& key) const;
+    // Tells the values of a key apart since the store was opened: it changes with every write
+    // or removal that changes the value, and is 0 for a value as read at open (or absent since).
+    quint64 revision(const QString& key) const { return m_revisions.value(key, 0); }
 
     // Each getter gives no value when the key is absent or holds another kind.
     std::optional<QString> getString(const QString& key) const;
@@ -94,6 +99,9 @@ private:
     template <typename Bind>
     void writeRow(const QString& key, Bind bindValue);
     void moveAside(const QString& reason);
+    void clearCache();
+    void keepText(const QString& key, const QByteArray& utf8);
+    void changed(const QString& key);
 
     QString m_filePath;
     QString m_movedAside;
@@ -103,6 +111,11 @@ private:
     sqlite3_stmt* m_upsert = nullptr;
     sqlite3_stmt* m_delete = nullptr;
     QHash<QString, PrefValue> m_cache;
+    // Texts of many bytes (a large library's song records) kept as UTF-8, half the size of the
+    // UTF-16 of a QString; a key is in this or in m_cache, never in both.
+    QHash<QString, QByteArray> m_longTexts;
+    QHash<QString, quint64> m_revisions;
+    quint64 m_lastRevision = 0;
     std::unique_ptr<SecureStore> m_secrets;
     std::unique_ptr<ParsedSongs> m_parsedSongs;
 };

@@ -1,4 +1,5 @@
 // The local songs of the active profile: records, overrides, copies, clean-up and path moves.
+#include <QSet>
 #include <algorithm>
 
 #include "models/json/JsonRead.h"
@@ -13,6 +14,21 @@
 namespace {
 // From this many records a pass over the whole library is worth giving its memory back after.
 constexpr qsizetype largeLibrary = 5000;
+
+// Records parsed from text each hold their own copy of an artist or album name that hundreds
+// of them share; one copy each keeps a large library's records smaller.
+void shareNames(QList<LocalSong>& songs)
+{
+    QSet<QString> names;
+    const auto share = [&](QString& name) {
+        if (!name.isEmpty())
+            name = *names.insert(name);
+    };
+    for (LocalSong& s : songs) {
+        share(s.artist);
+        share(s.album);
+    }
+}
 } // namespace
 
 QString SettingsService::normPath(const QString& path)
@@ -48,13 +64,16 @@ QString SettingsService::copyKey(const LocalSong& song)
 
 QList<LocalSong> SettingsService::getRawLocalSongs() const
 {
-    const std::optional<QString> text = prefs().getString(key(PrefKeys::localSongs));
+    const QString storeKey = key(PrefKeys::localSongs);
+    const quint64 revision = prefs().revision(storeKey);
+    if (std::optional<QList<LocalSong>> known = prefs().parsedSongs().find(storeKey, revision))
+        return *known;
+    const std::optional<QByteArray> text = prefs().getTextUtf8(storeKey);
     if (!text)
         return {};
-    if (std::optional<QList<LocalSong>> known = prefs().parsedSongs().find(*text))
-        return *known;
-    QList<LocalSong> songs = readStoredRecords<LocalSong>(text);
-    prefs().parsedSongs().remember(*text, songs);
+    QList<LocalSong> songs = readStoredRecords<LocalSong>(*text);
+    shareNames(songs);
+    prefs().parsedSongs().remember(storeKey, revision, songs);
     // The parse of a large list leaves its document's blocks free among the records'.
     if (songs.size() >= largeLibrary)
         AllocatorTuning::giveBack();
@@ -87,7 +106,7 @@ void SettingsService::saveLocalSongs(const QList<LocalSong>& songs) const
     const QString storeKey = key(PrefKeys::localSongs);
     prefs().setTextUtf8(storeKey, text);
     if (exact)
-        prefs().parsedSongs().remember(*prefs().getString(storeKey), songs);
+        prefs().parsedSongs().remember(storeKey, prefs().revision(storeKey), songs);
 }
 
 QList<LocalSong> SettingsService::getLocalSongs() const
@@ -217,8 +236,8 @@ QList<LocalSong> SettingsService::getLocalSongsUnique() const
     for (const QString* base :
         {&PrefKeys::localSongs, &PrefKeys::songOverrides, &PrefKeys::favoriteSongs, &PrefKeys::playlists}) {
         QString storeKey = key(*base);
-        std::optional<PrefValue> value = prefs().value(storeKey);
-        inputs.append({std::move(storeKey), std::move(value)});
+        const quint64 revision = prefs().revision(storeKey);
+        inputs.append({std::move(storeKey), revision});
     }
     if (std::optional<QList<LocalSong>> known = parsed.findUnique(inputs))
         return *known;

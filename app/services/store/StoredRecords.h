@@ -11,11 +11,9 @@
 // A stored JSON list of records. Absent, broken, not a list, or an element of the wrong shape:
 // an empty list (no error reaches the caller). Elements that are not objects are skipped.
 template <typename Record>
-QList<Record> readStoredRecords(const std::optional<QString>& text)
+QList<Record> readStoredRecords(const QByteArray& utf8)
 {
-    if (!text)
-        return {};
-    const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8());
+    const QJsonDocument doc = QJsonDocument::fromJson(utf8);
     if (!doc.isArray())
         return {};
     QList<Record> records;
@@ -28,4 +26,12 @@ QList<Record> readStoredRecords(const std::optional<QString>& text)
         return {};
     }
     return records;
+}
+
+template <typename Record>
+QList<Record> readStoredRecords(const std::optional<QString>& text)
+{
+    if (!text)
+        return {};
+    return readStoredRecords<Record>(text->toUtf8());
 }

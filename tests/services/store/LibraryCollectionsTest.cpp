@@ -112,6 +112,44 @@ TEST_F(LibraryTest, UniqueSongsShowEveryChangeAtOnce)
     EXPECT_EQ(idsOf(settings.getLocalSongsUnique()), (QStringList{"o"}));
 }
 
+// A large library's records are one long stored text, kept as its UTF-8 and read by revision:
+// a song added, edited or deleted shows at the next read, and the list reads back after a reopen.
+TEST_F(LibraryTest, ALargeLibraryShowsEveryChangeAtOnce)
+{
+    QList<LocalSong> songs;
+    for (int i = 0; i < 2000; ++i)
+        songs.append(
+            LocalSong{QString::number(i), QStringLiteral("Track %1").arg(i), QStringLiteral("Artist %1").arg(i % 10),
+                QStringLiteral("Album %1").arg(i % 20), QStringLiteral("/m/Artist/Album/Track %1.mp3").arg(i)});
+    settings.saveLocalSongs(songs);
+    const QString storeKey = settings.key(PrefKeys::localSongs);
+    ASSERT_GE(homeStore().getTextUtf8(storeKey)->size(), 64 * 1024);
+    ASSERT_EQ(settings.getRawLocalSongs().size(), 2000);
+    ASSERT_EQ(settings.getLocalSongsUnique().size(), 2000);
+
+    settings.addLocalSong(LocalSong{"new", "New", "Someone", "", "/m/new.mp3"});
+    EXPECT_EQ(settings.getRawLocalSongs().size(), 2001);
+    EXPECT_EQ(settings.getLocalSongsUnique().last().id, "new");
+
+    settings.setSongOverride("7", "Edited", "Artist 7", "Album 7");
+    EXPECT_EQ(settings.getLocalSongsUnique()[7].title, "Edited");
+
+    settings.removeLocalSong("0");
+    const QList<LocalSong> left = settings.getLocalSongsUnique();
+    ASSERT_EQ(left.size(), 2000);
+    EXPECT_EQ(left.first().id, "1");
+    EXPECT_EQ(left[6].title, "Edited");
+
+    closeHomeStore();
+    SettingsService reopened = homeSettings();
+    const QList<LocalSong> read = reopened.getRawLocalSongs();
+    ASSERT_EQ(read.size(), 2000);
+    EXPECT_EQ(read[5].artist, "Artist 6");
+    EXPECT_EQ(read[5].album, "Album 6");
+    EXPECT_EQ(read.last().id, "new");
+    EXPECT_EQ(reopened.getLocalSongsUnique()[6].title, "Edited");
+}
+
 TEST_F(LibraryTest, CopyKeysAndFindCopies)
 {
     // Missing files: the key is the normalised path, blind to letter case and "\" versus "/".

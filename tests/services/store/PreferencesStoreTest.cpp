@@ -44,6 +44,47 @@ TEST_F(PreferencesStoreTest, KeepsTheFiveKindsApartAcrossAReopen)
     EXPECT_FALSE(store.value(QStringLiteral("never")).has_value());
 }
 
+// A long text is a text like any other: read either way, announced only when it changes, and
+// a new revision for every change.
+TEST_F(PreferencesStoreTest, ALongTextIsATextAcrossAReopen)
+{
+    const QString path = homeFile(QStringLiteral("prefs.sqlite"));
+    const QString text = QStringLiteral("çağrı ♪ ").repeated(10000);
+    const QString key = QStringLiteral("long");
+    {
+        PreferencesStore store(path);
+        int announced = 0;
+        QObject::connect(&store, &PreferencesStore::keyChanged, [&] { ++announced; });
+        EXPECT_EQ(store.revision(key), 0u);
+        store.setString(key, text);
+        const quint64 first = store.revision(key);
+        EXPECT_NE(first, 0u);
+        store.setTextUtf8(key, text.toUtf8());
+        store.setString(key, text);
+        EXPECT_EQ(announced, 1);
+        EXPECT_EQ(store.revision(key), first);
+        EXPECT_TRUE(store.contains(key));
+        EXPECT_TRUE(store.keys().contains(key));
+        EXPECT_EQ(store.getString(key), text);
+        EXPECT_TRUE(store.value(key) == PrefValue(text));
+        EXPECT_EQ(store.getTextUtf8(key), text.toUtf8());
+        EXPECT_FALSE(store.getStringList(key).has_value());
+        store.setString(key, QStringLiteral("short"));
+        EXPECT_EQ(store.getString(key), QStringLiteral("short"));
+        store.setTextUtf8(key, text.toUtf8());
+        EXPECT_EQ(announced, 3);
+        EXPECT_GT(store.revision(key), first);
+        store.setString(QStringLiteral("gone"), text);
+        store.remove(QStringLiteral("gone"));
+        EXPECT_FALSE(store.contains(QStringLiteral("gone")));
+        EXPECT_EQ(announced, 5);
+    }
+    PreferencesStore store(path);
+    EXPECT_EQ(store.getString(key), text);
+    EXPECT_FALSE(store.contains(QStringLiteral("gone")));
+    EXPECT_EQ(store.keys().count(key), 1);
+}
+
 TEST_F(PreferencesStoreTest, CorruptDatabaseIsMovedAsideAndTheStoreStartsEmpty)
 {
     const QString path = homeFile(QStringLiteral("prefs.sqlite"));
