@@ -11,10 +11,8 @@ namespace {
 
 // One target row from two rows of the same width and one weight: the hot loop, written so it
 // vectorises.
-#ifdef TAVIX_AVX2_CLONES
-__attribute__((target_clones("avx2", "default")))
-#endif
-void mixRows(const uchar* __restrict a, const uchar* __restrict b, uchar* __restrict out, int bytes, unsigned w)
+__attribute__((always_inline)) inline void mixRowsLoop(
+    const uchar* __restrict a, const uchar* __restrict b, uchar* __restrict out, int bytes, unsigned w)
 {
     const quint16 wb = quint16(w);
     const quint16 wa = quint16(256 - w);
@@ -23,14 +21,48 @@ void mixRows(const uchar* __restrict a, const uchar* __restrict b, uchar* __rest
 }
 
 // The same with a weight for each byte (a source row widened).
-#ifdef TAVIX_AVX2_CLONES
-__attribute__((target_clones("avx2", "default")))
-#endif
-void mixEach(const uchar* __restrict a, const uchar* __restrict b, const quint16* __restrict w, uchar* __restrict out,
-    int bytes)
+__attribute__((always_inline)) inline void mixEachLoop(
+    const uchar* __restrict a, const uchar* __restrict b, const quint16* __restrict w, uchar* __restrict out, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
         out[i] = uchar((a[i] * quint16(256 - w[i]) + b[i] * w[i] + 128) >> 8);
+}
+
+#ifdef TAVIX_AVX2_AUTO
+__attribute__((target("avx2"))) void mixRowsAuto(
+    const uchar* __restrict a, const uchar* __restrict b, uchar* __restrict out, int bytes, unsigned w)
+{
+    mixRowsLoop(a, b, out, bytes, w);
+}
+
+__attribute__((target("avx2"))) void mixEachAuto(
+    const uchar* __restrict a, const uchar* __restrict b, const quint16* __restrict w, uchar* __restrict out, int bytes)
+{
+    mixEachLoop(a, b, w, out, bytes);
+}
+#endif
+
+void mixRows(const uchar* __restrict a, const uchar* __restrict b, uchar* __restrict out, int bytes, unsigned w)
+{
+#ifdef TAVIX_AVX2_AUTO
+    if (Avx2::available()) {
+        mixRowsAuto(a, b, out, bytes, w);
+        return;
+    }
+#endif
+    mixRowsLoop(a, b, out, bytes, w);
+}
+
+void mixEach(
+    const uchar* __restrict a, const uchar* __restrict b, const quint16* __restrict w, uchar* __restrict out, int bytes)
+{
+#ifdef TAVIX_AVX2_AUTO
+    if (Avx2::available()) {
+        mixEachAuto(a, b, w, out, bytes);
+        return;
+    }
+#endif
+    mixEachLoop(a, b, w, out, bytes);
 }
 
 // Premultiplied source over: out = s + d (255 - alpha of s) / 255, as the painter rounds it.

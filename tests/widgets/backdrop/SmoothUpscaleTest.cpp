@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ImageDifference.h"
+#include "widgets/backdrop/Avx2.h"
 #include "widgets/backdrop/SmoothUpscale.h"
 
 namespace {
@@ -25,6 +26,19 @@ QImage source(QSize size)
 }
 
 } // namespace
+
+// The area runs a second time with TAVIX_SCALAR_PIXELS=1 (widgets.backdrop.scalar): then every
+// test here checks the plain loops, and none of the AVX2 forms may run.
+TEST(SmoothUpscale, TheEnvironmentKeepsThePlainLoops)
+{
+    const bool forced = qEnvironmentVariableIntValue("TAVIX_SCALAR_PIXELS") != 0;
+    EXPECT_EQ(Avx2::forcedOff(), forced);
+#ifdef TAVIX_AVX2
+    if (forced) {
+        EXPECT_FALSE(Avx2::available());
+    }
+#endif
+}
 
 // The moving backdrops enlarge their small frame themselves; it must be the picture the
 // painter's smooth transform made of it.
