@@ -128,12 +128,12 @@ QCoro::Task<> StartUp::run(QPointer<QWidget> container)
     held.performance->load();
     held.engine = std::make_unique<AudioEngine>(AudioEngine::bufferSizeForRam(held.performance->ramMb()));
 
-    // The equalizer takes the player's engine before anything is loaded into it.
+    // The equalizer takes the player before anything is loaded into it.
     held.equalizer = std::make_unique<EqualizerService>(settings.store());
     auto equalizing = held.equalizer->init();
     co_await equalizing;
     held.handler = std::make_unique<SongAudioHandler>(held.engine->createPlayer());
-    held.equalizer->attachPlayer(held.handler->player()->enginePlayer());
+    held.equalizer->attachPlayer(held.handler->player());
 
     held.theme = std::make_unique<ThemeController>(settings.store());
     held.theme->load();

@@ -119,6 +119,30 @@ QCoro::Task<> FakeAudioPlayer::setHoldAtEnd(bool on)
     co_return;
 }
 
+QCoro::Task<> FakeAudioPlayer::setEqualizer(bool enabled, QList<double> gains)
+{
+    QStringList texts;
+    for (double g : gains)
+        texts.append(QString::number(g));
+    record(QStringLiteral("equalizer"),
+        enabled ? QStringLiteral("equalizer ") + texts.join(QLatin1Char(' ')) : QStringLiteral("equalizer off"));
+    co_return;
+}
+
+QCoro::Task<> FakeAudioPlayer::setGapless(bool on)
+{
+    record(QStringLiteral("gapless"), on ? QStringLiteral("gapless on") : QStringLiteral("gapless off"));
+    co_return;
+}
+
+QCoro::Task<> FakeAudioPlayer::setAudioDevice(const AudioDevice& chosen)
+{
+    const AudioDevice taken = chosen;
+    record(QStringLiteral("device"), QStringLiteral("device ") + taken.name);
+    device = taken;
+    co_return;
+}
+
 QCoro::Task<> FakeAudioPlayer::insertSources(int index, QList<AudioSource> list)
 {
     record(QStringLiteral("insert"), QStringLiteral("insert %1 x%2").arg(index).arg(list.size()));

@@ -9,7 +9,8 @@ namespace tavix::test {
 
 // An audio player that does everything at once and logs each call ("play", "seek 0 @2",
 // "sources 3 @1 +0", "insert 2 x1", "move 0>2", "remove 1", "clear", "pause", "stop",
-// "loop one", "hold on", "speed 1.5"). A failure scripted with failNext() makes the next call of that
+// "loop one", "hold on", "speed 1.5", "gapless on", "equalizer off", "equalizer -9 0 0 0 0 0 0 0 0 0",
+// "device pulse/sink1"). A failure scripted with failNext() makes the next call of that
 // operation throw. Tests drive the feeds with the emit*/set* helpers.
 class FakeAudioPlayer : public AudioPlayer {
     Q_OBJECT
@@ -19,6 +20,9 @@ public:
     QStringList log;
     QList<AudioSource> sources;
     QList<double> volumes;
+    // The output devices it offers and the one in use.
+    QList<AudioDevice> devices;
+    std::optional<AudioDevice> device;
 
     void failNext(const QString& operation, const QString& message) { m_failures.insert(operation, message); }
 
@@ -37,6 +41,8 @@ public:
     QCoro::Task<> setSpeed(double speed) override;
     QCoro::Task<> setLoopMode(LoopMode mode) override;
     QCoro::Task<> setHoldAtEnd(bool on) override;
+    QCoro::Task<> setEqualizer(bool enabled, QList<double> gains) override;
+    QCoro::Task<> setGapless(bool on) override;
     QCoro::Task<> insertSources(int index, QList<AudioSource> list) override;
     QCoro::Task<> moveSource(int from, int to) override;
     QCoro::Task<> removeSource(int index) override;
@@ -52,6 +58,9 @@ public:
     ProcessingState processingState() const override { return m_state; }
     std::optional<int> currentIndex() const override { return m_index; }
     int sourceCount() const override { return int(sources.size()); }
+    std::optional<AudioDevice> audioDevice() const override { return device; }
+    QList<AudioDevice> audioDevices() const override { return devices; }
+    QCoro::Task<> setAudioDevice(const AudioDevice& chosen) override;
 
     // Source ids (media item ids) in playlist order.
     QStringList sourceIds() const;

@@ -3,13 +3,13 @@
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
+#include <array>
 #include <chrono>
 #include <optional>
 #include <stdexcept>
 
+#include "services/engine/AudioDevice.h"
 #include "services/engine/AudioSource.h"
-
-class EnginePlayer;
 
 // A failure of the audio player or its engine; the text is the engine's own.
 class AudioPlayerError : public std::runtime_error {
@@ -30,6 +30,9 @@ class AudioPlayer : public QObject {
 public:
     using QObject::QObject;
 
+    // The bands of the equalizer, in Hz.
+    static constexpr std::array<int, 10> equalizerFrequencies{31, 62, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
+
     // Replaces the playlist; completes when the entry at `initialIndex` is loaded.
     virtual QCoro::Task<> setAudioSources(
         QList<AudioSource> sources, int initialIndex, std::chrono::microseconds initialPosition) = 0;
@@ -48,6 +51,11 @@ public:
     // While on, the current entry plays to its end and stays there (completed): the player
     // neither moves on to the next entry nor loops. Off, it goes on as usual from where it is.
     virtual QCoro::Task<> setHoldAtEnd(bool on) = 0;
+    // The equalizer's switch and its gains in dB, one per band of equalizerFrequencies; off, or
+    // with every band within 0.05 dB of zero, the sound passes unchanged.
+    virtual QCoro::Task<> setEqualizer(bool enabled, QList<double> gains) = 0;
+    // On, one entry follows the last without a gap where their formats allow it.
+    virtual QCoro::Task<> setGapless(bool on) = 0;
     // Playlist edits never restart what plays.
     virtual QCoro::Task<> insertSources(int index, QList<AudioSource> sources) = 0;
     virtual QCoro::Task<> moveSource(int from, int to) = 0;
@@ -66,9 +74,11 @@ public:
     virtual ProcessingState processingState() const = 0;
     virtual std::optional<int> currentIndex() const = 0;
     virtual int sourceCount() const = 0;
-    // The engine under the player, for the settings it alone takes (filters, output device);
-    // none for a player without one.
-    virtual EnginePlayer* enginePlayer() const { return nullptr; }
+
+    // The output device in use and the ones there are; none while the engine has not said.
+    virtual std::optional<AudioDevice> audioDevice() const = 0;
+    virtual QList<AudioDevice> audioDevices() const = 0;
+    virtual QCoro::Task<> setAudioDevice(const AudioDevice& device) = 0;
 
 Q_SIGNALS:
     // On every player event and, while playing, every duration/800 (16..200 ms); changed values only.
@@ -81,4 +91,7 @@ Q_SIGNALS:
     // A failure while playing that no operation reports. After an output failure the player
     // has stopped at that entry, paused, and plays nothing until an entry is loaded again.
     void playbackFailed(PlaybackFailure failure, const QString& text, std::optional<int> index);
+    void audioDevicesChanged();
+    // An error the engine wrote to its log (a filter that failed to build, for example).
+    void engineError(const QString& text);
 };

@@ -6,6 +6,7 @@
 
 #include "services/common/Guard.h"
 #include "services/engine/MpvEngine.h"
+#include "services/engine/MpvFilter.h"
 #include "services/engine/MpvLibrary.h"
 #include "services/common/FileNames.h"
 
@@ -18,6 +19,8 @@ MpvAudioPlayer::MpvAudioPlayer(qint64 bufferBytes, QObject* parent)
     : AudioPlayer(parent), m_engine(std::make_unique<MpvEngine>(bufferBytes))
 {
     m_engine->onEvent = [this](const mpv_event& event) { onEngineEvent(&event); };
+    m_engine->onError = [this](const QString& text) { Q_EMIT engineError(text); };
+    m_engine->onDevicesChanged = [this] { Q_EMIT audioDevicesChanged(); };
     m_engine->observe(obsTimePos, "time-pos", MPV_FORMAT_DOUBLE);
     m_engine->observe(obsDuration, "duration", MPV_FORMAT_DOUBLE);
     m_engine->observe(obsPause, "pause", MPV_FORMAT_FLAG);
@@ -35,11 +38,6 @@ MpvAudioPlayer::~MpvAudioPlayer()
     shutdown();
 }
 
-EnginePlayer* MpvAudioPlayer::enginePlayer() const
-{
-    return m_engine.get();
-}
-
 void MpvAudioPlayer::ensureOpen() const
 {
     if (m_disposed || !m_engine->isOpen())
@@ -50,8 +48,8 @@ QCoro::Task<QVariant> MpvAudioPlayer::call(QStringList args)
 {
     ensureOpen();
     QPointer<MpvAudioPlayer> self(this);
-    auto pending3 = m_engine->command(args);
-    QVariant result = co_await std::move(pending3);
+    auto replying = m_engine->command(args);
+    QVariant result = co_await std::move(replying);
     if (!self)
         throw AudioPlayerError("the player is closed");
     co_return result;
@@ -65,6 +63,14 @@ QCoro::Task<> MpvAudioPlayer::setProperty(QByteArray name, QVariant value)
     co_await std::move(pending);
     if (!self)
         throw AudioPlayerError("the player is closed");
+}
+
+QCoro::Task<> MpvAudioPlayer::setEngineOption(QByteArray name, QString value)
+{
+    if (!m_engine->isOpen())
+        throw AudioPlayerError("the player is closed");
+    auto pending = m_engine->setProperty(name, value);
+    co_await std::move(pending);
 }
 
 namespace {
@@ -122,8 +128,8 @@ QCoro::Task<> MpvAudioPlayer::playEntry(int index, microseconds position)
         m_resetStart = true;
     }
     Completion loaded = armLoadWait(m_entryIds.at(index));
-    auto pending2 = callv(QStringLiteral("playlist-play-index"), QString::number(index));
-    co_await std::move(pending2);
+    auto starting = callv(QStringLiteral("playlist-play-index"), QString::number(index));
+    co_await std::move(starting);
     co_await loaded;
 }
 
@@ -138,15 +144,15 @@ QCoro::Task<> MpvAudioPlayer::setAudioSources(
     m_entryIds.clear();
     m_entryFiles.clear();
     for (const auto& source : sources) {
-        auto pending8 = callv(QStringLiteral("loadfile"), target(source), QStringLiteral("append"));
-        const QVariant result = co_await std::move(pending8);
+        auto appending = callv(QStringLiteral("loadfile"), target(source), QStringLiteral("append"));
+        const QVariant result = co_await std::move(appending);
         m_entryIds.append(entryIdOf(result));
         m_entryFiles.append(fileOf(source));
     }
     if (m_entryIds.isEmpty())
         co_return;
-    auto pending2 = playEntry(std::clamp(initialIndex, 0, int(m_entryIds.size()) - 1), initialPosition);
-    co_await std::move(pending2);
+    auto playing = playEntry(std::clamp(initialIndex, 0, int(m_entryIds.size()) - 1), initialPosition);
+    co_await std::move(playing);
 }
 
 QCoro::Task<> MpvAudioPlayer::play()
@@ -191,8 +197,8 @@ QCoro::Task<> MpvAudioPlayer::seek(microseconds position, std::optional<int> ind
             co_return;
         }
     }
-    auto pending2 = callv(QStringLiteral("seek"), seconds(position), QStringLiteral("absolute"));
-    co_await std::move(pending2);
+    auto seeking = callv(QStringLiteral("seek"), seconds(position), QStringLiteral("absolute"));
+    co_await std::move(seeking);
 }
 
 QCoro::Task<> MpvAudioPlayer::setVolume(double volume)
@@ -240,6 +246,41 @@ QCoro::Task<> MpvAudioPlayer::setHoldAtEnd(bool on)
     co_await std::move(looping);
 }
 
+QCoro::Task<> MpvAudioPlayer::setEqualizer(bool enabled, QList<double> gains)
+{
+    auto setting = setAudioFilter(mpvFilter(enabled, gains));
+    co_await std::move(setting);
+}
+
+QCoro::Task<> MpvAudioPlayer::setAudioFilter(QString filter)
+{
+    auto setting = setEngineOption(QByteArrayLiteral("af"), filter);
+    co_await std::move(setting);
+}
+
+QCoro::Task<> MpvAudioPlayer::setGapless(bool on)
+{
+    auto setting =
+        setEngineOption(QByteArrayLiteral("gapless-audio"), on ? QStringLiteral("yes") : QStringLiteral("no"));
+    co_await std::move(setting);
+}
+
+std::optional<AudioDevice> MpvAudioPlayer::audioDevice() const
+{
+    return m_engine->audioDevice();
+}
+
+QList<AudioDevice> MpvAudioPlayer::audioDevices() const
+{
+    return m_engine->audioDevices();
+}
+
+QCoro::Task<> MpvAudioPlayer::setAudioDevice(const AudioDevice& device)
+{
+    auto setting = setEngineOption(QByteArrayLiteral("audio-device"), device.name);
+    co_await std::move(setting);
+}
+
 QCoro::Task<> MpvAudioPlayer::insertSources(int index, QList<AudioSource> sources)
 {
     ensureOpen();
@@ -248,8 +289,8 @@ QCoro::Task<> MpvAudioPlayer::insertSources(int index, QList<AudioSource> source
     // libmpv 0.35 only appends: each entry is appended, then moved into place.
     int at = index;
     for (const auto& source : sources) {
-        auto pending18 = callv(QStringLiteral("loadfile"), target(source), QStringLiteral("append"));
-        const QVariant result = co_await std::move(pending18);
+        auto appending = callv(QStringLiteral("loadfile"), target(source), QStringLiteral("append"));
+        const QVariant result = co_await std::move(appending);
         const qint64 id = entryIdOf(result);
         const int last = int(m_entryIds.size());
         m_entryIds.append(id);
@@ -322,6 +363,8 @@ void MpvAudioPlayer::shutdown()
     m_disposed = true;
     m_positionTimer.stop();
     m_engine->onEvent = nullptr;
+    m_engine->onError = nullptr;
+    m_engine->onDevicesChanged = nullptr;
     m_engine->close();
     if (m_loadWait) {
         Completion done = m_loadWait->done;
@@ -441,7 +484,7 @@ void MpvAudioPlayer::onEngineEvent(const void* raw)
     }
     case MPV_EVENT_PROPERTY_CHANGE:
         playerEvent = event.reply_userdata != obsTimePos;
-        onPropertyChange(event.data);
+        onPropertyChange(event.reply_userdata, event.data);
         break;
     default: break;
     }
@@ -482,31 +525,28 @@ QCoro::Task<> MpvAudioPlayer::halt()
     }
 }
 
-void MpvAudioPlayer::onPropertyChange(const void* raw)
+void MpvAudioPlayer::onPropertyChange(uint64_t observed, const void* raw)
 {
     const auto& property = *static_cast<const mpv_event_property*>(raw);
-    const QByteArray name(property.name);
     const bool known = property.format != MPV_FORMAT_NONE && property.data;
     const auto flag = [&] { return known && *static_cast<int*>(property.data) != 0; };
     const auto number = [&] {
         return known ? std::optional<double>(*static_cast<double*>(property.data)) : std::nullopt;
     };
-    if (name == "time-pos")
-        m_timePos = std::max(0.0, number().value_or(m_loading ? 0.0 : m_timePos));
-    else if (name == "duration")
-        m_duration = m_engineDuration = number();
-    else if (name == "pause")
-        m_paused = flag();
-    else if (name == "eof-reached")
-        m_eof = flag();
-    else if (name == "paused-for-cache")
-        m_pausedForCache = flag();
-    else if (name == "demuxer-cache-time")
-        m_cacheTime = number().value_or(0.0);
-    else if (name == "speed")
-        m_speed = number().value_or(m_speed);
-    else if (name == "idle-active" && flag())
-        m_active = false;
+    switch (observed) {
+    case obsTimePos: m_timePos = std::max(0.0, number().value_or(m_loading ? 0.0 : m_timePos)); break;
+    case obsDuration: m_duration = m_engineDuration = number(); break;
+    case obsPause: m_paused = flag(); break;
+    case obsEof: m_eof = flag(); break;
+    case obsPausedForCache: m_pausedForCache = flag(); break;
+    case obsCacheTime: m_cacheTime = number().value_or(0.0); break;
+    case obsSpeed: m_speed = number().value_or(m_speed); break;
+    case obsIdle:
+        if (flag())
+            m_active = false;
+        break;
+    default: break;
+    }
 }
 
 void MpvAudioPlayer::publishChanges(bool playerEvent)

@@ -6,7 +6,6 @@
 #include "services/engine/AudioPlayer.h"
 #include "services/common/Completion.h"
 
-class EnginePlayer;
 class MpvEngine;
 
 // The audio player over libmpv (client API 2.x). One engine player per instance, with a demuxer
@@ -20,8 +19,6 @@ public:
     explicit MpvAudioPlayer(qint64 bufferBytes, QObject* parent = nullptr);
     ~MpvAudioPlayer() override;
 
-    EnginePlayer* enginePlayer() const override;
-
     QCoro::Task<> setAudioSources(
         QList<AudioSource> sources, int initialIndex, std::chrono::microseconds initialPosition) override;
     QCoro::Task<> play() override;
@@ -32,6 +29,8 @@ public:
     QCoro::Task<> setSpeed(double speed) override;
     QCoro::Task<> setLoopMode(LoopMode mode) override;
     QCoro::Task<> setHoldAtEnd(bool on) override;
+    QCoro::Task<> setEqualizer(bool enabled, QList<double> gains) override;
+    QCoro::Task<> setGapless(bool on) override;
     QCoro::Task<> insertSources(int index, QList<AudioSource> sources) override;
     QCoro::Task<> moveSource(int from, int to) override;
     QCoro::Task<> removeSource(int index) override;
@@ -47,6 +46,14 @@ public:
     ProcessingState processingState() const override;
     std::optional<int> currentIndex() const override;
     int sourceCount() const override { return int(m_entryIds.size()); }
+
+    std::optional<AudioDevice> audioDevice() const override;
+    QList<AudioDevice> audioDevices() const override;
+    QCoro::Task<> setAudioDevice(const AudioDevice& device) override;
+
+    // Sets mpv's audio-filter chain ("af") as it is written, in the order of the other settings;
+    // a chain mpv cannot build is reported through engineError.
+    QCoro::Task<> setAudioFilter(QString filter);
 
 private:
     struct LoadWait {
@@ -64,13 +71,15 @@ private:
         return call(QStringList{QString(words)...});
     }
     QCoro::Task<> setProperty(QByteArray name, QVariant value);
+    // An option of the engine rather than of what plays: it needs only an engine not yet closed.
+    QCoro::Task<> setEngineOption(QByteArray name, QString value);
     QCoro::Task<> playEntry(int index, std::chrono::microseconds position);
     Completion armLoadWait(qint64 entryId);
     void failLoadWait(const QString& text);
     void haltAfterOutputFailure(qint64 entryId);
     QCoro::Task<> halt();
     void onEngineEvent(const void* event);
-    void onPropertyChange(const void* property);
+    void onPropertyChange(uint64_t observed, const void* property);
     void publishChanges(bool playerEvent);
     void emitPositionIfChanged();
     void updatePositionTimer();

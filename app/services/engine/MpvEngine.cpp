@@ -170,14 +170,6 @@ void MpvEngine::observe(uint64_t id, const char* name, mpv_format format)
         m_observations.push_back({id, name, format});
 }
 
-QCoro::Task<> MpvEngine::setStringProperty(const QString& name, const QString& value)
-{
-    if (m_closed)
-        throw AudioPlayerError("the player is closed");
-    auto pending = setProperty(name.toUtf8(), value);
-    co_await std::move(pending);
-}
-
 std::optional<AudioDevice> MpvEngine::audioDevice() const
 {
     startSoon();
@@ -193,14 +185,6 @@ QList<AudioDevice> MpvEngine::audioDevices() const
 {
     startSoon();
     return m_devices;
-}
-
-QCoro::Task<> MpvEngine::setAudioDevice(const AudioDevice& device)
-{
-    if (m_closed)
-        throw AudioPlayerError("the player is closed");
-    auto pending2 = setProperty(QByteArrayLiteral("audio-device"), device.name);
-    co_await std::move(pending2);
 }
 
 void MpvEngine::wakeup(void* data)
@@ -284,7 +268,8 @@ void MpvEngine::dispatch(const mpv_event& event)
         const QString text =
             QString::fromUtf8(log->prefix) + QStringLiteral(": ") + QString::fromUtf8(log->text).trimmed();
         qWarning().noquote() << "mpv:" << text;
-        Q_EMIT engineError(text);
+        if (onError)
+            onError(text);
         return;
     }
     case MPV_EVENT_PROPERTY_CHANGE:
@@ -317,7 +302,8 @@ void MpvEngine::readDevices(const mpv_event_property& property, uint64_t id)
             }
         }
     }
-    Q_EMIT audioDevicesChanged();
+    if (onDevicesChanged)
+        onDevicesChanged();
 }
 
 Completion MpvEngine::startOrFail()

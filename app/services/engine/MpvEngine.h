@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QObject>
 #include <QStringList>
 #include <QQueue>
 #include <QString>
@@ -13,7 +14,7 @@
 #include <vector>
 
 #include "services/common/Completion.h"
-#include "services/engine/EnginePlayer.h"
+#include "services/engine/AudioDevice.h"
 
 // Observed properties; the reply id tells them apart.
 enum MpvObserved : uint64_t {
@@ -32,9 +33,12 @@ enum MpvObserved : uint64_t {
 // The mpv handle: options, the event drain on the UI thread and the request queue. Requests go
 // to mpv one at a time, so they take effect in the order they were made (mpv may reorder
 // concurrent asynchronous requests).
-class MpvEngine final : public EnginePlayer {
+class MpvEngine final : public QObject {
 public:
+    // The events the engine does not handle itself, its error log lines and device list changes.
     std::function<void(const mpv_event&)> onEvent;
+    std::function<void(const QString&)> onError;
+    std::function<void()> onDevicesChanged;
 
     // The engine itself starts with the first command (a load, a seek, a stop): property
     // values set before that are kept and applied then, in their order. The demuxer buffer is
@@ -53,11 +57,9 @@ public:
     static std::function<int(mpv_handle*, uint64_t)> propertySender(const QByteArray& name, const QVariant& value);
     void observe(uint64_t id, const char* name, mpv_format format);
 
-    // EnginePlayer
-    QCoro::Task<> setStringProperty(const QString& name, const QString& value) override;
-    std::optional<AudioDevice> audioDevice() const override;
-    QList<AudioDevice> audioDevices() const override;
-    QCoro::Task<> setAudioDevice(const AudioDevice& device) override;
+    // The output device mpv reports; asking starts the engine soon after.
+    std::optional<AudioDevice> audioDevice() const;
+    QList<AudioDevice> audioDevices() const;
 
 private:
     using Sender = std::function<int(mpv_handle*, uint64_t)>;

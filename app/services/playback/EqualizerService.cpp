@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "services/common/Guard.h"
+#include "services/common/IgnoredError.h"
 #include "services/store/PreferencesStore.h"
 #include "services/store/PrefKeys.h"
 
@@ -80,26 +81,21 @@ void EqualizerService::load()
     }
 }
 
-void EqualizerService::attachPlayer(EnginePlayer* player)
+void EqualizerService::attachPlayer(AudioPlayer* player)
 {
     if (!player)
         return;
-    m_enginePlayer = player;
-    auto gapless = [](QCoro::Task<> set) -> QCoro::Task<> {
-        try {
-            co_await std::move(set);
-        } catch (...) {}
-    };
-    Guard::start(gapless(player->setGapless(true)));
+    m_player = player;
+    Guard::start(IgnoredError::await(player->setGapless(true), "a player that refuses has closed"));
     QTimer::singleShot(newPlayerDelayMs, this, [this] { Guard::start(apply()); });
 }
 
 QCoro::Task<> EqualizerService::apply()
 {
-    if (!m_enginePlayer)
+    if (!m_player)
         co_return;
     try {
-        auto pending = m_enginePlayer->setEqualizer(m_enabled, gains());
+        auto pending = m_player->setEqualizer(m_enabled, gains());
         co_await std::move(pending);
     } catch (const std::exception& e) {
         qWarning().noquote() << "equalizer:" << e.what();
@@ -164,7 +160,7 @@ void EqualizerService::save()
             texts.append(gainText(g));
         store.setStringList(PrefKeys::eqGains, texts);
     } catch (...) {
-        // The state stays in memory and the next change writes it.
+        IgnoredError::note(std::current_exception(), "the state stays in memory and the next change writes it");
     }
 }
 
@@ -178,24 +174,24 @@ QString EqualizerService::gainText(double dB)
 
 std::optional<AudioDevice> EqualizerService::audioDevice() const
 {
-    if (!m_enginePlayer)
+    if (!m_player)
         return std::nullopt;
-    return m_enginePlayer->audioDevice();
+    return m_player->audioDevice();
 }
 
 QList<AudioDevice> EqualizerService::audioDevices() const
 {
-    if (!m_enginePlayer)
+    if (!m_player)
         return {};
-    return m_enginePlayer->audioDevices();
+    return m_player->audioDevices();
 }
 
 QCoro::Task<> EqualizerService::setAudioDevice(AudioDevice device)
 {
-    if (!m_enginePlayer)
+    if (!m_player)
         co_return;
     QPointer<EqualizerService> self(this);
-    auto pending = m_enginePlayer->setAudioDevice(device);
+    auto pending = m_player->setAudioDevice(device);
     co_await std::move(pending);
     if (self)
         Q_EMIT changed();

@@ -9,16 +9,16 @@
 #include <optional>
 #include <utility>
 
-#include "services/engine/EnginePlayer.h"
+#include "services/engine/AudioPlayer.h"
 
 class PreferencesStore;
 
-// The ten-band equalizer: hands its switch and gains to the engine player that plays. It also lists and switches the audio output devices.
+// The ten-band equalizer: hands its switch and gains to the player that plays. It also lists and switches the audio output devices.
 class EqualizerService : public QObject {
     Q_OBJECT
 public:
     using Gains = std::array<double, 10>;
-    static constexpr std::array<int, 10> frequencies = EnginePlayer::equalizerFrequencies;
+    static constexpr std::array<int, 10> frequencies = AudioPlayer::equalizerFrequencies;
     // In the order the equalizer panel lists them.
     static const QList<std::pair<QString, Gains>>& presets();
 
@@ -28,7 +28,7 @@ public:
     bool enabled() const { return m_enabled; }
     QString preset() const { return m_preset; }
     QList<double> gains() const { return QList<double>(m_gains.begin(), m_gains.end()); }
-    EnginePlayer* enginePlayer() const { return m_enginePlayer.data(); }
+    AudioPlayer* player() const { return m_player.data(); }
 
     // Loads the settings, installs the engine hook and applies the filter; never fails.
     QCoro::Task<> init();
@@ -46,9 +46,9 @@ public:
 
     void dispose();
 
-    // Takes over a new engine player before anything is loaded into it: gapless at once, the
-    // filter a little later. None is ignored.
-    void attachPlayer(EnginePlayer* player);
+    // Takes over a new player before anything is loaded into it: gapless at once, the filter a
+    // little later. None is ignored.
+    void attachPlayer(AudioPlayer* player);
 
 Q_SIGNALS:
     void changed();
@@ -64,7 +64,7 @@ private:
     bool m_enabled = false;
     QString m_preset = QStringLiteral("flat");
     Gains m_gains{};
-    QPointer<EnginePlayer> m_enginePlayer;
+    QPointer<AudioPlayer> m_player;
     QTimer m_applyTimer;
     QTimer m_saveTimer;
     bool m_disposed = false;

@@ -200,11 +200,11 @@ TEST_F(MpvPlaybackTest, TheEqualizerFilterIsAcceptedByTheEngine)
     EqualizerService equalizer{homeStore()};
     await(equalizer.init());
     SongAudioHandler handler(AudioEngine().createPlayer());
-    equalizer.attachPlayer(handler.player()->enginePlayer());
-    auto* engine = equalizer.enginePlayer();
+    equalizer.attachPlayer(handler.player());
+    auto* engine = qobject_cast<MpvAudioPlayer*>(equalizer.player());
     ASSERT_NE(engine, nullptr);
     QStringList errors;
-    QObject::connect(engine, &EnginePlayer::engineError, [&](const QString& e) { errors.append(e); });
+    QObject::connect(engine, &AudioPlayer::engineError, [&](const QString& e) { errors.append(e); });
 
     const QString song = homeFile("eq.wav");
     writeWav(song, 3.0);
@@ -212,7 +212,7 @@ TEST_F(MpvPlaybackTest, TheEqualizerFilterIsAcceptedByTheEngine)
     ASSERT_TRUE(spinUntil([&] { return handler.player()->position() > 100ms; }));
 
     // The check can fail: a broken graph is reported by the engine.
-    await(engine->setStringProperty("af", "lavfi=[equalizer=f=31:t=o:w=1:gX=3]"));
+    await(engine->setAudioFilter("lavfi=[equalizer=f=31:t=o:w=1:gX=3]"));
     ASSERT_TRUE(spinUntil([&] { return !errors.isEmpty(); }, 3000));
     errors.clear();
 

@@ -1,94 +1,17 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
-#include "services/engine/EnginePlayer.h"
+#include "fakes/FakeAudioPlayer.h"
 #include "services/playback/EqualizerService.h"
 #include "services/store/PreferencesStore.h"
 #include "support/Await.h"
 #include "support/TempHome.h"
 
 using tavix::test::await;
+using tavix::test::FakeAudioPlayer;
 using tavix::test::spinUntil;
 
-namespace {
-
-// Records every property the equalizer sets, as "name=value".
-class RecordingEngine : public EnginePlayer {
-public:
-    QStringList sets;
-    QCoro::Task<> setStringProperty(const QString& name, const QString& value) override
-    {
-        sets.append(name + "=" + value);
-        co_return;
-    }
-    std::optional<AudioDevice> audioDevice() const override { return std::nullopt; }
-    QList<AudioDevice> audioDevices() const override { return {}; }
-    QCoro::Task<> setAudioDevice(const AudioDevice&) override { co_return; }
-};
-
-QList<double> gainsOf(std::initializer_list<double> head)
-{
-    QList<double> g(head);
-    while (g.size() < 10)
-        g.append(0.0);
-    return g;
-}
-
-QString band(int f, const char* g)
-{
-    return QStringLiteral("equalizer=f=%1:t=o:w=1:g=%2").arg(f).arg(g);
-}
-
-QString graph(const QStringList& bands)
-{
-    return "format=format=floatp,lavfi=[" + bands.join(",") + "]";
-}
-
-QList<double> preset(const QString& name)
-{
-    for (const auto& [n, g] : EqualizerService::presets())
-        if (n == name)
-            return QList<double>(g.begin(), g.end());
-    return {};
-}
-
-} // namespace
-
 class EqualizerServiceTest : public tavix::test::TempHomeTest {};
-
-TEST_F(EqualizerServiceTest, FilterText)
-{
-    const int f[] = {31, 62, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
-    struct Case {
-        bool enabled;
-        QList<double> gains;
-        QString expected;
-    };
-    QStringList bass{band(31, "3.5"), band(62, "2.5"), band(125, "1.5"), band(250, "-0.5"), band(500, "-2.5")};
-    for (int i = 5; i < 10; ++i)
-        bass.append(band(f[i], "-3.5"));
-    QStringList treble;
-    for (int i = 0; i < 5; ++i)
-        treble.append(band(f[i], "-3.5"));
-    treble << band(1000, "-2.5") << band(2000, "-0.5") << band(4000, "1.5") << band(8000, "2.5") << band(16000, "3.5");
-    QStringList halves{band(31, "0.3")};
-    for (int i = 1; i < 10; ++i)
-        halves.append(band(f[i], "-0.3"));
-    const Case cases[] = {
-        {false, preset("bass"), ""},
-        {true, preset("flat"), ""},
-        {true, gainsOf({0.06}), ""},                      // every band ends within 0.05 of zero
-        {true, gainsOf({-3}), graph({band(31, "-3.0")})}, // no pre-gain without a boost
-        {true, preset("bass"), graph(bass)},
-        {true, preset("treble"), graph(treble)},
-        {true, gainsOf({0.5}), graph(halves)}, // 0.25 and -0.25 round away from zero
-        // The exact value decides: 0.35 and 0.15 lie just below their halves.
-        {true, gainsOf({-0.35, -0.15, -3.75, -12}),
-            graph({band(31, "-0.3"), band(62, "-0.1"), band(125, "-3.8"), band(250, "-12.0")})},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(EnginePlayer::equalizerFilter(c.enabled, c.gains), c.expected) << c.expected.toStdString();
-}
 
 TEST_F(EqualizerServiceTest, StoresTheGainsAsShortDecimals)
 {
@@ -159,21 +82,21 @@ TEST_F(EqualizerServiceTest, ChangesFollowTheirRules)
     EXPECT_EQ(changed.count(), 2);
 }
 
-TEST_F(EqualizerServiceTest, ANewEnginePlayerGetsGaplessAtOnceAndTheFilterLater)
+TEST_F(EqualizerServiceTest, ANewPlayerGetsGaplessAtOnceAndTheFilterLater)
 {
     EqualizerService eq{homeStore()};
     await(eq.init());
-    RecordingEngine engine;
+    FakeAudioPlayer engine;
     eq.attachPlayer(&engine);
-    EXPECT_EQ(engine.sets, QStringList({"gapless-audio=yes"}));
-    EXPECT_EQ(eq.enginePlayer(), &engine);
-    ASSERT_TRUE(spinUntil([&] { return engine.sets.size() == 2; }));
-    EXPECT_EQ(engine.sets.last(), "af=");
+    EXPECT_EQ(engine.log, QStringList({"gapless on"}));
+    EXPECT_EQ(eq.player(), &engine);
+    ASSERT_TRUE(spinUntil([&] { return engine.log.size() == 2; }));
+    EXPECT_EQ(engine.log.last(), "equalizer off");
 
     // Ten quick moves send one filter.
-    engine.sets.clear();
+    engine.log.clear();
     for (int i = 0; i < 10; ++i)
         eq.setGain(0, -i);
     spinUntil([] { return false; }, 400);
-    EXPECT_EQ(engine.sets, QStringList({"af=" + graph({band(31, "-9.0")})}));
+    EXPECT_EQ(engine.log, QStringList({"equalizer -9 0 0 0 0 0 0 0 0 0"}));
 }

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "PlayerUiFixture.h"
+#include "fakes/FakeAudioPlayer.h"
 #include <QLineEdit>
 
 #include "services/store/SettingsService.h"
@@ -179,27 +180,12 @@ TEST_F(PlaybackOptionsTest, EditSongInfoOpensTheEditorAndSaysWhenSaved)
     EXPECT_EQ(homeSettings().getSongOverrides().value(a.id).title, "Renamed");
 }
 
-// An engine player with output devices, so the output row and dialog appear.
-class DeviceEngine : public EnginePlayer {
-public:
-    QList<AudioDevice> devices{{"auto", ""}, {"pulse/sink1", "Speakers"}, {"pulse/sink2", "Headphones <b>"}};
-    AudioDevice current{"auto", ""};
-    bool fail = false;
-    QCoro::Task<> setStringProperty(const QString&, const QString&) override { co_return; }
-    std::optional<AudioDevice> audioDevice() const override { return current; }
-    QList<AudioDevice> audioDevices() const override { return devices; }
-    QCoro::Task<> setAudioDevice(const AudioDevice& device) override
-    {
-        if (fail)
-            throw std::runtime_error("device");
-        current = device;
-        co_return;
-    }
-};
-
 TEST_F(PlaybackOptionsTest, TheOutputDialogSwitchesAndClosesAndStaysOpenOnFailure)
 {
-    DeviceEngine engine;
+    // A player with output devices, so the output row and dialog appear.
+    FakeAudioPlayer engine;
+    engine.devices = {{"auto", ""}, {"pulse/sink1", "Speakers"}, {"pulse/sink2", "Headphones <b>"}};
+    engine.device = AudioDevice{"auto", ""};
     equalizer->attachPlayer(&engine);
     ASSERT_TRUE(spinUntil([&] { return equalizer->audioDevices().size() == 3; }));
     PlaybackOptionsSheet* sheet = openOptions();
@@ -212,14 +198,13 @@ TEST_F(PlaybackOptionsTest, TheOutputDialogSwitchesAndClosesAndStaysOpenOnFailur
     EXPECT_EQ(inOverlay<SheetRow>("device_0")->title(), "auto");
     EXPECT_EQ(inOverlay<SheetRow>("device_2")->title(), "Headphones <b>");
 
-    engine.fail = true;
+    engine.failNext("device", "device");
     inOverlay<SheetRow>("device_1")->click();
     spinUntil([] { return false; }, 100);
     EXPECT_EQ(overlays(), 1);
-    engine.fail = false;
     inOverlay<SheetRow>("device_1")->click();
     ASSERT_TRUE(waitOverlays(0));
-    EXPECT_EQ(engine.current.name, "pulse/sink1");
+    EXPECT_EQ(engine.device->name, "pulse/sink1");
 }
 
 class SleepTimerTest : public PlayerUiTest {};

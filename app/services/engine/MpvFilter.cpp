@@ -1,8 +1,10 @@
-#include "services/engine/EnginePlayer.h"
+#include "services/engine/MpvFilter.h"
 
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+
+#include "services/engine/AudioPlayer.h"
 
 namespace {
 
@@ -30,24 +32,11 @@ QString oneDecimal(double d)
 }
 } // namespace
 
-QCoro::Task<> EnginePlayer::setEqualizer(bool enabled, QList<double> gains)
-{
-    auto setting = setStringProperty(QStringLiteral("af"), equalizerFilter(enabled, gains));
-    co_await std::move(setting);
-}
-
-QCoro::Task<> EnginePlayer::setGapless(bool on)
-{
-    auto setting =
-        setStringProperty(QStringLiteral("gapless-audio"), on ? QStringLiteral("yes") : QStringLiteral("no"));
-    co_await std::move(setting);
-}
-
-QString EnginePlayer::equalizerFilter(bool enabled, const QList<double>& gains)
+QString mpvFilter(bool enabled, const QList<double>& gains)
 {
     if (!enabled)
         return {};
-    const int count = std::min(int(gains.size()), int(equalizerFrequencies.size()));
+    const int count = std::min(int(gains.size()), int(AudioPlayer::equalizerFrequencies.size()));
     if (std::all_of(gains.begin(), gains.begin() + count, [](double g) { return std::abs(g) < 0.05; }))
         return {};
     const double top = count > 0 ? *std::max_element(gains.begin(), gains.begin() + count) : 0.0;
@@ -57,7 +46,8 @@ QString EnginePlayer::equalizerFilter(bool enabled, const QList<double>& gains)
         const double d = gains.at(i) + pre;
         if (std::abs(d) < 0.05)
             continue;
-        bands.append(QStringLiteral("equalizer=f=%1:t=o:w=1:g=%2").arg(equalizerFrequencies[i]).arg(oneDecimal(d)));
+        bands.append(
+            QStringLiteral("equalizer=f=%1:t=o:w=1:g=%2").arg(AudioPlayer::equalizerFrequencies[i]).arg(oneDecimal(d)));
     }
     if (bands.isEmpty())
         return {};
