@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <random>
 
+#include "services/common/IgnoredError.h"
 #include "services/common/Guard.h"
 #include "services/playback/PlayerService.h"
 
@@ -53,10 +54,8 @@ QCoro::Task<> AlarmService::tick()
     } catch (...) {
         co_return;
     }
-    try {
-        auto ringing = ring(playlistId);
-        co_await std::move(ringing);
-    } catch (...) {}
+    auto ringing = IgnoredError::await(ring(playlistId), "an alarm that cannot ring waits for its next minute");
+    co_await std::move(ringing);
 }
 
 QCoro::Task<> AlarmService::ring(QString playlistId)

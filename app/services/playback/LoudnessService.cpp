@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 
+#include "services/common/IgnoredError.h"
 #include "services/common/Guard.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/PreferencesStore.h"
@@ -252,7 +253,9 @@ void LoudnessService::saveCache()
     try {
         m_store.setString(
             PrefKeys::loudnessCache, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
-    } catch (...) {}
+    } catch (...) {
+        IgnoredError::note(std::current_exception(), "the cache stays in memory and the next measurement writes it");
+    }
 }
 
 void LoudnessService::saveRecent()
@@ -263,5 +266,7 @@ void LoudnessService::saveRecent()
     try {
         m_store.setString(
             PrefKeys::loudnessRecent, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
-    } catch (...) {}
+    } catch (...) {
+        IgnoredError::note(std::current_exception(), "the recent levels stay in memory and the next one writes them");
+    }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "services/common/IgnoredError.h"
 #include "services/common/Guard.h"
 #include "services/playback/LoudnessService.h"
 #include "services/playback/SmartQueue.h"
@@ -21,7 +22,9 @@ void quietly(F&& work)
 {
     try {
         work();
-    } catch (...) {}
+    } catch (...) {
+        IgnoredError::note(std::current_exception(), "statistics and preference writes are best effort");
+    }
 }
 
 } // namespace
@@ -57,7 +60,7 @@ PlayerService::PlayerService(
     connect(handler, &SongAudioHandler::errorChanged, this, [this] { notify(); });
     handler->listenMediaItem(this, [this](const std::optional<MediaItem>&) { Guard::start(extendSmartQueue()); });
 
-    Guard::start(restoreVolume());
+    restoreVolume();
     quietly([&] { Guard::start(setFadeSeconds(m_settings.getFadeSeconds())); });
     Guard::start(restoreModes());
 }
@@ -293,18 +296,14 @@ QCoro::Task<> PlayerService::applyNormalize()
         // Another song, or the switch turned off meanwhile: this factor is not wanted.
         if (!self || !m_currentSong || m_currentSong->id != id || !m_normalize)
             co_return;
-        auto setting = m_handler->setNormalizeFactor(factor);
-        co_await std::move(setting);
-        if (!self)
-            co_return;
+        m_handler->setNormalizeFactor(factor);
         const QList<Song> songs = m_handler->songs();
         const int nextIndex = m_handler->currentIndex() + 1;
         if (nextIndex < songs.size() && isLocal(songs[nextIndex]))
             Guard::start(m_loudness.lufs(songs[nextIndex].streamUrl));
         co_return;
     }
-    auto resetting = m_handler->setNormalizeFactor(1.0);
-    co_await std::move(resetting);
+    m_handler->setNormalizeFactor(1.0);
 }
 
 QCoro::Task<> PlayerService::extendSmartQueue()
@@ -329,7 +328,9 @@ QCoro::Task<> PlayerService::extendSmartQueue()
             auto adding = addToQueue(localSongs(picks));
             co_await std::move(adding);
         }
-    } catch (...) {}
+    } catch (...) {
+        IgnoredError::note(std::current_exception(), "the smart queue tries again with the next song");
+    }
     if (self)
         m_extending = false;
 }

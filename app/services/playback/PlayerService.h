@@ -130,7 +130,7 @@ private:
     QCoro::Task<> start(Song song, QList<Song> songs);
     QCoro::Task<> applyNormalize();
     QCoro::Task<> extendSmartQueue();
-    QCoro::Task<> restoreVolume();
+    void restoreVolume();
     QCoro::Task<> restoreModes();
     void saveModes();
     QDateTime now() const;

@@ -1,6 +1,7 @@
 // The player service's stored settings and modes: volume, speed, crossfade, shuffle, repeat,
 // normalisation and the smart-queue switch.
 #include "services/common/Guard.h"
+#include "services/common/IgnoredError.h"
 #include "services/playback/PlayerService.h"
 
 #include <algorithm>
@@ -36,8 +37,7 @@ QCoro::Task<> PlayerService::setVolume(double volume)
     const double before = m_volume;
     m_volume = std::clamp(volume, 0.0, 1.0);
     notify();
-    auto setting = m_handler->setVolume(m_volume);
-    co_await std::move(setting);
+    m_handler->setVolume(m_volume);
     if (!self)
         co_return;
     const std::exception_ptr failed = failedWrite([&] { m_settings.setVolume(m_volume); });
@@ -45,8 +45,7 @@ QCoro::Task<> PlayerService::setVolume(double volume)
         co_return;
     m_volume = std::clamp(m_settings.getVolume().value_or(before), 0.0, 1.0);
     notify();
-    auto undoing = m_handler->setVolume(m_volume);
-    co_await std::move(undoing);
+    m_handler->setVolume(m_volume);
     std::rethrow_exception(failed);
 }
 
@@ -159,20 +158,19 @@ QCoro::Task<> PlayerService::setSmartQueue(bool on)
     co_await std::move(extending);
 }
 
-QCoro::Task<> PlayerService::restoreVolume()
+void PlayerService::restoreVolume()
 {
-    QPointer<PlayerService> self(this);
     std::optional<double> stored;
     try {
         stored = m_settings.getVolume();
-    } catch (...) {}
+    } catch (...) {
+        IgnoredError::note(std::current_exception(), "an unreadable volume leaves the one the player has");
+    }
     if (!stored)
-        co_return;
+        return;
     m_volume = std::clamp(*stored, 0.0, 1.0);
-    auto setting = m_handler->setVolume(m_volume);
-    co_await std::move(setting);
-    if (self)
-        notify();
+    m_handler->setVolume(m_volume);
+    notify();
 }
 
 QCoro::Task<> PlayerService::restoreModes()

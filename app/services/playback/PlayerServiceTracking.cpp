@@ -1,5 +1,6 @@
 // The position feed of the player service: listening time, play counting, the throttled
 // position, and the sleep timer.
+#include "services/common/IgnoredError.h"
 #include "services/common/Guard.h"
 #include "services/playback/PlayerService.h"
 
@@ -40,7 +41,9 @@ void PlayerService::flushListening()
     if (m_listenSong && amount > 0) {
         try {
             m_settings.addListening(*m_listenSong, amount);
-        } catch (...) {}
+        } catch (...) {
+            IgnoredError::note(std::current_exception(), "listening time is counted on a best-effort basis");
+        }
     }
 }
 
@@ -65,7 +68,9 @@ void PlayerService::maybeCount(Micros p)
         m_settings.recordPlay(id);
         m_settings.recordHistory(id);
         m_settings.addListening(*m_currentSong, 0, true);
-    } catch (...) {}
+    } catch (...) {
+        IgnoredError::note(std::current_exception(), "play counts are kept on a best-effort basis");
+    }
 }
 
 std::chrono::milliseconds PlayerService::publishInterval(PerfQuality quality, bool windowVisible)
@@ -117,12 +122,10 @@ QCoro::Task<> PlayerService::sleepTick()
         co_await std::move(pausing);
         if (!self)
             co_return;
-        auto restoring = m_handler->setSleepFade(1.0);
-        co_await std::move(restoring);
+        m_handler->setSleepFade(1.0);
     } else if (remaining < sleepFadeMs) {
         // A linear fade to silence over the last 10 s.
-        auto fading = m_handler->setSleepFade(double(remaining) / double(sleepFadeMs));
-        co_await std::move(fading);
+        m_handler->setSleepFade(double(remaining) / double(sleepFadeMs));
     }
     if (self)
         notify();
@@ -140,7 +143,7 @@ void PlayerService::cancelSleepTimer(bool notifyListeners)
     m_sleepTimer.reset();
     m_sleepEndsAt.reset();
     m_handler->setSleepAtEnd(false);
-    Guard::start(m_handler->setSleepFade(1.0));
+    m_handler->setSleepFade(1.0);
     if (notifyListeners)
         notify();
 }

@@ -7,6 +7,7 @@
 
 #include "services/common/ErrorText.h"
 #include "services/common/Guard.h"
+#include "services/common/IgnoredError.h"
 #include "services/common/FileNames.h"
 
 using std::chrono::microseconds;
@@ -17,6 +18,7 @@ constexpr milliseconds loadLimit{25000};
 constexpr milliseconds advanceDelay{150};
 constexpr microseconds restartThreshold{3000000};
 constexpr microseconds sleepLead{400000};
+constexpr const char* onlyClosedRefuses = "only a closed player refuses";
 
 bool isFileAddress(const QString& address)
 {
@@ -33,7 +35,6 @@ std::mt19937& randomEngine()
 
 SongAudioHandler::SongAudioHandler(std::unique_ptr<AudioPlayer> player) : m_player(std::move(player))
 {
-    m_chain.resolve();
     m_advanceTimer.setSingleShot(true);
     connect(&m_advanceTimer, &QTimer::timeout, this, &SongAudioHandler::onAutoAdvance);
     connect(m_player.get(), &AudioPlayer::positionChanged, this, &SongAudioHandler::onPosition);
@@ -105,26 +106,27 @@ QList<Song> SongAudioHandler::songs() const
 
 QCoro::Task<> SongAudioHandler::enqueueCommand(Command command)
 {
-    Completion previous = m_chain;
-    Completion mine;
-    m_chain = mine;
-    Guard::start(runChained(QPointer<SongAudioHandler>(this), previous, mine, std::move(command)));
-    co_await mine;
+    // The chain runs on by itself; the caller resumes once its command has run, before the next
+    // command starts.
+    const Completion done;
+    Guard::start(m_commands.run([self = QPointer<SongAudioHandler>(this), command = std::move(command), done] {
+        return runCommand(self, command, done);
+    }));
+    co_await done;
 }
 
-QCoro::Task<> SongAudioHandler::runChained(
-    QPointer<SongAudioHandler> self, Completion previous, Completion mine, Command command)
+QCoro::Task<> SongAudioHandler::runCommand(QPointer<SongAudioHandler> self, Command command, Completion done)
 {
-    co_await previous;
     if (self) {
         try {
-            co_await command();
+            auto running = command();
+            co_await std::move(running);
         } catch (...) {
             if (self)
                 self->reportError(QStringLiteral("seek: ") + describeError(std::current_exception()));
         }
     }
-    mine.resolve();
+    done.resolve();
 }
 
 // --- loading ---
@@ -143,8 +145,8 @@ QCoro::Task<> SongAudioHandler::load(QList<Song> songs, int index)
         co_await std::move(pending);
     } else {
         m_unshuffled.reset();
-        auto pending2 = load(list, index);
-        co_await std::move(pending2);
+        auto loading = load(list, index);
+        co_await std::move(loading);
     }
 }
 
@@ -276,8 +278,8 @@ QCoro::Task<> SongAudioHandler::skipToNext()
         auto pending = playIndex(m_index + 1);
         co_await std::move(pending);
     } else {
-        auto pending2 = enqueueCommand([this] { return stopAtEndCommand(); });
-        co_await std::move(pending2);
+        auto stopping = enqueueCommand([this] { return stopAtEndCommand(); });
+        co_await std::move(stopping);
     }
 }
 
@@ -285,8 +287,8 @@ QCoro::Task<> SongAudioHandler::stopAtEndCommand()
 {
     auto pending = m_player->pause();
     co_await std::move(pending);
-    auto pending2 = m_player->seek(microseconds(0), 0);
-    co_await std::move(pending2);
+    auto rewinding = m_player->seek(microseconds(0), 0);
+    co_await std::move(rewinding);
 }
 
 QCoro::Task<> SongAudioHandler::skipToPrevious()
@@ -297,8 +299,8 @@ QCoro::Task<> SongAudioHandler::skipToPrevious()
         auto pending = enqueueCommand([this] { return restartCommand(); });
         co_await std::move(pending);
     } else {
-        auto pending2 = playIndex(m_index - 1);
-        co_await std::move(pending2);
+        auto going = playIndex(m_index - 1);
+        co_await std::move(going);
     }
 }
 
@@ -334,12 +336,8 @@ QCoro::Task<> SongAudioHandler::pause()
 
 QCoro::Task<> SongAudioHandler::pausePlayer()
 {
-    try {
-        auto pending = m_player->pause();
-        co_await std::move(pending);
-    } catch (...) {
-        // Only a closed player refuses to pause.
-    }
+    auto pausing = IgnoredError::await(m_player->pause(), "only a closed player refuses to pause");
+    co_await std::move(pausing);
 }
 
 QCoro::Task<> SongAudioHandler::seek(microseconds position)
@@ -400,8 +398,8 @@ QCoro::Task<> SongAudioHandler::insert(int at, QList<Song> songs)
         co_await std::move(pending);
         co_return;
     }
-    auto pending2 = enqueueCommand([this, at, playable] { return insertCommand(at, playable); });
-    co_await std::move(pending2);
+    auto inserting = enqueueCommand([this, at, playable] { return insertCommand(at, playable); });
+    co_await std::move(inserting);
 }
 
 QCoro::Task<> SongAudioHandler::insertCommand(int at, QList<SongRef> songs)
@@ -470,8 +468,8 @@ QCoro::Task<> SongAudioHandler::removeCommand(int index, SongRef entry)
         co_await std::move(pending);
         if (!self)
             co_return;
-        auto pending2 = m_player->clearSources();
-        co_await std::move(pending2);
+        auto clearing = m_player->clearSources();
+        co_await std::move(clearing);
         if (!self)
             co_return;
         m_queue.removeAt(index);
@@ -480,8 +478,8 @@ QCoro::Task<> SongAudioHandler::removeCommand(int index, SongRef entry)
         m_index = 0;
         publishMediaItem(std::nullopt);
     } else {
-        auto pending3 = m_player->removeSource(index);
-        co_await std::move(pending3);
+        auto removing = m_player->removeSource(index);
+        co_await std::move(removing);
         if (!self)
             co_return;
         m_queue.removeAt(index);
@@ -546,48 +544,38 @@ QCoro::Task<> SongAudioHandler::setRepeat(PlayRepeat repeat)
 {
     m_repeat = repeat;
     publishModes();
-    try {
-        auto pending = m_player->setLoopMode(repeat == PlayRepeat::one ? LoopMode::one : LoopMode::off);
-        co_await std::move(pending);
-    } catch (...) {
-        // Only a closed player refuses.
-    }
+    auto looping = IgnoredError::await(
+        m_player->setLoopMode(repeat == PlayRepeat::one ? LoopMode::one : LoopMode::off), onlyClosedRefuses);
+    co_await std::move(looping);
 }
 
 // --- volume and speed ---
 
-QCoro::Task<> SongAudioHandler::setVolume(double volume)
+void SongAudioHandler::setVolume(double volume)
 {
     m_userVolume = std::clamp(volume, 0.0, 1.0);
     Q_EMIT volumeChanges(m_userVolume);
     applyVolume();
-    co_return;
 }
 
-QCoro::Task<> SongAudioHandler::setSleepFade(double factor)
+void SongAudioHandler::setSleepFade(double factor)
 {
     m_sleepFactor = std::clamp(factor, 0.0, 1.0);
     applyVolume();
-    co_return;
 }
 
-QCoro::Task<> SongAudioHandler::setNormalizeFactor(double factor)
+void SongAudioHandler::setNormalizeFactor(double factor)
 {
     m_normFactor = std::clamp(factor, 0.05, 2.0);
     applyVolume();
-    co_return;
 }
 
 QCoro::Task<> SongAudioHandler::setPlaybackSpeed(double speed)
 {
     m_speed = std::clamp(speed, 0.5, 2.0);
     QPointer<SongAudioHandler> self(this);
-    try {
-        auto pending = m_player->setSpeed(m_speed);
-        co_await std::move(pending);
-    } catch (...) {
-        // Only a closed player refuses.
-    }
+    auto setting = IgnoredError::await(m_player->setSpeed(m_speed), onlyClosedRefuses);
+    co_await std::move(setting);
     if (self)
         publishState();
 }
@@ -596,14 +584,7 @@ void SongAudioHandler::applyVolume()
 {
     const double cap = m_normFactor > 1.0 ? 1.3 : 1.0;
     const double v = std::clamp(m_userVolume * m_fadeFactor * m_sleepFactor * m_normFactor, 0.0, cap);
-    auto run = [](QCoro::Task<> set) -> QCoro::Task<> {
-        try {
-            co_await std::move(set);
-        } catch (...) {
-            // Only a closed player refuses.
-        }
-    };
-    Guard::start(run(m_player->setVolume(v)));
+    Guard::start(IgnoredError::await(m_player->setVolume(v), onlyClosedRefuses));
 }
 
 // --- player events ---
@@ -680,14 +661,7 @@ void SongAudioHandler::sleepNow()
 void SongAudioHandler::holdAtEnd(bool on)
 {
     m_holding = on;
-    auto run = [](QCoro::Task<> hold) -> QCoro::Task<> {
-        try {
-            co_await std::move(hold);
-        } catch (...) {
-            // Only a closed player refuses.
-        }
-    };
-    Guard::start(run(m_player->setHoldAtEnd(on)));
+    Guard::start(IgnoredError::await(m_player->setHoldAtEnd(on), onlyClosedRefuses));
 }
 
 // --- publishing ---

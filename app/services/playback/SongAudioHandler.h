@@ -12,6 +12,7 @@
 #include "models/library/Song.h"
 #include "services/engine/AudioPlayer.h"
 #include "services/common/Completion.h"
+#include "services/common/SerialChain.h"
 #include "services/engine/MediaSessionState.h"
 
 // The one object that talks to the audio player: it owns the queue, runs every queue and
@@ -46,9 +47,9 @@ public:
     QCoro::Task<> setRepeat(PlayRepeat repeat);
 
     // Volume and speed; none of them is queued.
-    QCoro::Task<> setVolume(double volume);
-    QCoro::Task<> setSleepFade(double factor);
-    QCoro::Task<> setNormalizeFactor(double factor);
+    void setVolume(double volume);
+    void setSleepFade(double factor);
+    void setNormalizeFactor(double factor);
     QCoro::Task<> setPlaybackSpeed(double speed);
 
     QList<Song> songs() const;
@@ -89,8 +90,7 @@ private:
     static std::optional<AudioSource> sourceOf(const Song& song);
 
     QCoro::Task<> enqueueCommand(Command command);
-    static QCoro::Task<> runChained(
-        QPointer<SongAudioHandler> self, Completion previous, Completion mine, Command command);
+    static QCoro::Task<> runCommand(QPointer<SongAudioHandler> self, Command command, Completion done);
     QCoro::Task<> load(QList<SongRef> list, int start, bool autoplay = true,
         std::chrono::microseconds position = std::chrono::microseconds(0));
     QCoro::Task<> loadCommand(
@@ -139,7 +139,7 @@ private:
     // Pauses asked for so far: a command started before the latest one does not start playing.
     int m_pauses = 0;
     std::function<void()> m_onSleepEnd;
-    Completion m_chain;
+    SerialChain m_commands;
     QTimer m_advanceTimer;
     double m_normFactor = 1.0;
     double m_speed = 1.0;

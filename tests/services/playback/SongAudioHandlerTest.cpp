@@ -204,9 +204,9 @@ TEST_F(SongAudioHandlerTest, VolumeIsTheClampedProductOfItsFactors)
     };
     QSignalSpy changes(handler.get(), &SongAudioHandler::volumeChanges);
     for (const auto& c : cases) {
-        await(handler->setNormalizeFactor(c.norm));
-        await(handler->setSleepFade(c.sleep));
-        await(handler->setVolume(c.user));
+        handler->setNormalizeFactor(c.norm);
+        handler->setSleepFade(c.sleep);
+        handler->setVolume(c.user);
         EXPECT_NEAR(fake->volumes.last(), c.expected, 1e-9) << c.user << " " << c.sleep << " " << c.norm;
         EXPECT_DOUBLE_EQ(changes.takeLast().at(0).toDouble(), std::clamp(c.user, 0.0, 1.0));
     }
