@@ -85,12 +85,7 @@ QCoro::Task<> TavixMusicApp::toggleCommand()
     }
     QPointer<TavixMusicApp> self(this);
     m_paletteOpen = true;
-    auto opened = showCommandPalette(this, [self]() -> QCoro::Task<CommandList> {
-        if (!self)
-            co_return CommandList{};
-        auto entries = self->commandEntries();
-        co_return co_await entries;
-    });
+    auto opened = showCommandPalette(this, [self] { return self ? self->commandEntries() : CommandList{}; });
     m_paletteContent = opened.content;
     auto closed = opened.closed;
     co_await closed;
@@ -123,11 +118,11 @@ void TavixMusicApp::pushPlaylist(const std::optional<QString>& id, const QString
             QStringLiteral("playlist"), new PlaylistDetailScreen(*settings(), downloads(), player(), id, name));
 }
 
-QCoro::Task<CommandList> TavixMusicApp::commandEntries()
+CommandList TavixMusicApp::commandEntries()
 {
     CommandList entries;
     if (!m_pageStack)
-        co_return entries;
+        return entries;
     QPointer<TavixMusicApp> self(this);
     PageGuard guard(m_pageStack);
     const QString code = locale()->code();
@@ -183,7 +178,7 @@ QCoro::Task<CommandList> TavixMusicApp::commandEntries()
     const QList<LocalSong> songs = settings()->getLocalSongsUnique();
     const QList<Playlist> playlists = settings()->getPlaylists();
     if (!self || !guard)
-        co_return entries;
+        return entries;
 
     const QString playlistSubtitle = text(QStringLiteral("cmd_playlist"));
     const QString liked = text(QStringLiteral("favorites"));
@@ -217,5 +212,5 @@ QCoro::Task<CommandList> TavixMusicApp::commandEntries()
     }
     for (int i = 0; i < songs.size(); ++i)
         entries.append(songEntry(songs, i));
-    co_return entries;
+    return entries;
 }

@@ -29,7 +29,7 @@ TavixMusicApp* makeRoot(ScreenContext& context)
         *context.service<PictureCaches>(), context.service<ThemeController>(), context.service<SongAudioHandler>(),
         equalizer, context.service<PerformanceService>(), context.window);
     if (const LocaleController* locale = context.service<LocaleController>()) {
-        Guard::start(root->locale()->setCode(locale->code()));
+        Guard::run([root, locale] { root->locale()->setCode(locale->code()); });
     }
     return root;
 }

@@ -115,7 +115,7 @@ public:
     // Shortcuts and the palette.
     bool onKey(QKeyEvent* event);
     QCoro::Task<> toggleCommand();
-    QCoro::Task<CommandList> commandEntries();
+    CommandList commandEntries();
     bool paletteOpen() const { return m_paletteOpen; }
 
     // The tray and taskbar labels in the current language.

@@ -37,12 +37,6 @@
 
 namespace {
 
-QCoro::Task<> loadLanguage(LocaleController* locale)
-{
-    auto loading = locale->load();
-    co_await loading;
-}
-
 QCoro::Task<> loadAccounts(QPointer<AccountService> accounts)
 {
     if (!accounts)
@@ -96,7 +90,7 @@ void TavixMusicApp::onFirstShow()
     // becomes active passes through the account rule.
     Guard::run([this] { sync()->init(); });
     Guard::start(loadAccounts(accounts));
-    Guard::start(loadLanguage(locale()));
+    Guard::run([this] { locale()->load(); });
 
     m_keys = new RootKeyFilter(this);
     qApp->installEventFilter(m_keys);

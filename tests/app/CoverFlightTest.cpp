@@ -75,7 +75,7 @@ TEST_F(CoverFlightTest, TheCoverFliesFromTheBarToThePageAndBackInBothDirections)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << (c.direction == Qt::RightToLeft ? " rtl" : " ltr"));
         makeRoot(c.width, 800);
-        await(root->locale()->setCode(c.direction == Qt::RightToLeft ? QStringLiteral("ar") : QStringLiteral("en")));
+        root->locale()->setCode(c.direction == Qt::RightToLeft ? QStringLiteral("ar") : QStringLiteral("en"));
         ASSERT_EQ(root->layoutDirection(), c.direction);
         Song song;
         song.id = QStringLiteral("a");

@@ -21,7 +21,7 @@ protected:
     {
         if (!root)
             makeRoot();
-        OpenedPalette opened = showCommandPalette(root, [entries]() -> QCoro::Task<CommandList> { co_return entries; });
+        OpenedPalette opened = showCommandPalette(root, [entries] { return entries; });
         EXPECT_TRUE(spinUntil([&] { return opened.content && opened.content->loaded(); }, 2000));
         return opened;
     }
@@ -99,7 +99,7 @@ TEST_F(PaletteTest, EnterRunsTheSelectedEntryAfterClosingAndEscapeCloses)
 TEST_F(PaletteTest, EmptyLibraryListsTheActionsAndTheLikedSongs)
 {
     makeRoot();
-    const CommandList entries = await(root->commandEntries());
+    const CommandList entries = root->commandEntries();
     ASSERT_EQ(entries.size(), 21);
     EXPECT_EQ(entries[0].title, QStringLiteral("Play"));
     EXPECT_EQ(entries[9].title, QStringLiteral("Downloader"));
@@ -134,7 +134,7 @@ TEST_F(PaletteTest, LibraryEntriesFollowTheActions)
     settings.createPlaylist(QStringLiteral("Evening"));
     // Not shown: the home tab's first scan would drop these songs, whose files do not exist.
     makeRoot(1280, 800, false);
-    const CommandList entries = await(root->commandEntries());
+    const CommandList entries = root->commandEntries();
     ASSERT_EQ(entries.size(), 28);
     QStringList tail;
     for (qsizetype i = 20; i < entries.size(); ++i)

@@ -73,9 +73,9 @@ TEST_F(RootViewTest, TrayLabelsReachTheHostOncePerLanguage)
     root->resize(1000, 700);
     settle(100);
     EXPECT_EQ(trayCallsWith("Show Tavix Music"), english);
-    await(root->locale()->setCode(QStringLiteral("de")));
+    root->locale()->setCode(QStringLiteral("de"));
     ASSERT_TRUE(spinUntil([&] { return trayCallsWith("Tavix Music anzeigen") == 1; }, 3000)) << "the German label";
-    await(root->locale()->setCode(QStringLiteral("de")));
+    root->locale()->setCode(QStringLiteral("de"));
     settle(100);
     EXPECT_EQ(trayCallsWith("Tavix Music anzeigen"), 1);
 }

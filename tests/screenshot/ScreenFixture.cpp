@@ -196,7 +196,7 @@ bool ScreenFixture::build()
     new AppThemeScope(m_theme.get(), nullptr);
     m_locale = std::make_unique<LocaleController>(prefs);
     new LocaleScope(m_locale.get(), nullptr);
-    tavix::test::await(m_locale->setCode(m_options.language));
+    m_locale->setCode(m_options.language);
     if (m_locale->code() != m_options.language) {
         std::fprintf(stderr, "screenshot: unknown language %s\n", qPrintable(m_options.language));
         return false;

@@ -260,8 +260,7 @@ QCoro::Task<> HomeScreen::importPlaylist()
         const std::optional<QString> path = co_await std::move(picking);
         if (!path || !self || !guard)
             co_return;
-        auto importing = PlaylistIo::import(m_settings, *path);
-        const M3uImportResult result = co_await std::move(importing);
+        const M3uImportResult result = PlaylistIo::import(m_settings, *path);
         if (!self || !guard)
             co_return;
         MessageBar::show(this,

@@ -53,7 +53,7 @@ public:
     // Builds what is shown afresh from the state and the owners.
     virtual void rebuild() = 0;
     // Opens an address in the browser; "link_open_failed" when that is refused.
-    virtual QCoro::Task<> openUrl(QString address) = 0;
+    virtual void openUrl(const QString& address) = 0;
     // Opens the account page (sign-in, or the active account's details).
     virtual QCoro::Task<> openAccount(bool add) = 0;
 

@@ -318,7 +318,7 @@ void SettingsScreen::snack(const QString& text)
         MessageBar::show(this, text);
 }
 
-QCoro::Task<> SettingsScreen::openUrl(QString address)
+void SettingsScreen::openUrl(const QString& address)
 {
     PageGuard guard(this);
     bool opened = false;
@@ -329,7 +329,6 @@ QCoro::Task<> SettingsScreen::openUrl(QString address)
     }
     if (!opened && guard)
         snack(L::of(this, QStringLiteral("link_open_failed")));
-    co_return;
 }
 
 QCoro::Task<> SettingsScreen::openAccount(bool add)

@@ -48,7 +48,7 @@ public:
     void loadSavedServers() override;
     void snack(const QString& text) override;
     void rebuild() override;
-    QCoro::Task<> openUrl(QString address) override;
+    void openUrl(const QString& address) override;
     QCoro::Task<> openAccount(bool add) override;
 
 Q_SIGNALS:

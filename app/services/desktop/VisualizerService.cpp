@@ -12,10 +12,9 @@ VisualizerService::VisualizerService(WindowChannel& channel, PreferencesStore& s
     : QObject(parent), m_channel(channel), m_store(store)
 {}
 
-QCoro::Task<> VisualizerService::load()
+void VisualizerService::load()
 {
     m_enabled = m_store.getBool(PrefKeys::visualizerOn).value_or(PrefKeys::visualizerOnDefault);
-    co_return;
 }
 
 void VisualizerService::setEnabled(bool on)

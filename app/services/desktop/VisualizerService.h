@@ -21,7 +21,7 @@ public:
 
     bool enabled() const { return m_enabled; }
     // The stored "visualizer_on", true when absent.
-    QCoro::Task<> load();
+    void load();
     // Changes the setting (listeners are told first), then stores it.
     void setEnabled(bool on);
 

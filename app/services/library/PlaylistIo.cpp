@@ -58,7 +58,7 @@ QByteArray PlaylistIo::buildM3u(const QList<LocalSong>& songs)
     return text.toUtf8();
 }
 
-QCoro::Task<M3uImportResult> PlaylistIo::import(const SettingsService& settings, QString path)
+M3uImportResult PlaylistIo::import(const SettingsService& settings, const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -102,5 +102,5 @@ QCoro::Task<M3uImportResult> PlaylistIo::import(const SettingsService& settings,
     const Playlist playlist = settings.createPlaylist(playlistNameOf(path));
     for (qsizetype index : matched)
         settings.addToPlaylist(playlist.id, library[index].id);
-    co_return M3uImportResult{int(matched.size()), playlist.name, int(entries.size())};
+    return M3uImportResult{int(matched.size()), playlist.name, int(entries.size())};
 }

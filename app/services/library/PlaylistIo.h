@@ -27,7 +27,7 @@ public:
     // Creates a playlist in the active profile from the file at `path`. Throws M3uError when
     // the file cannot be read or a file address cannot be decoded (nothing is created then),
     // and the store's error when a write fails.
-    static QCoro::Task<M3uImportResult> import(const SettingsService& settings, QString path);
+    static M3uImportResult import(const SettingsService& settings, const QString& path);
 
     // "artist - title", or the title alone without an artist.
     static QString labelOf(const LocalSong& song);

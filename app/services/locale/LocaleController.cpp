@@ -18,17 +18,16 @@ QString LocaleController::storedCode(const PreferencesStore& store)
     return AppLanguage::isOffered(code) ? code : PrefKeys::appLanguageDefault;
 }
 
-QCoro::Task<> LocaleController::load()
+void LocaleController::load()
 {
     m_code = storedCode(m_store);
     Q_EMIT changed();
-    co_return;
 }
 
-QCoro::Task<> LocaleController::setCode(QString code)
+void LocaleController::setCode(const QString& code)
 {
     if (code == m_code || !AppLanguage::isOffered(code))
-        co_return;
+        return;
     m_code = code;
     Q_EMIT changed();
     m_store.setString(PrefKeys::appLanguage, code);

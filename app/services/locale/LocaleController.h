@@ -20,10 +20,10 @@ public:
     QLocale locale() const { return QLocale(m_code); }
 
     // Reads the stored choice (or the older boolean) and notifies, changed or not. Writes nothing.
-    QCoro::Task<> load();
+    void load();
     // Nothing happens for the current code or one not offered. Otherwise the language changes and
     // is announced first, then stored; a failed write (PreferencesError) reaches the caller.
-    QCoro::Task<> setCode(QString code);
+    void setCode(const QString& code);
 
     // The code `load` picks from the store.
     static QString storedCode(const PreferencesStore& store);

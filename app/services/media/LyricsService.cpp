@@ -53,16 +53,6 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes)
     return text;
 }
 
-QCoro::Task<std::optional<Lyrics>> known(std::optional<Lyrics> lyrics)
-{
-    co_return lyrics;
-}
-
-QCoro::Task<std::optional<Lyrics>> waitFor(SharedResult<std::optional<Lyrics>> shared)
-{
-    co_return co_await shared;
-}
-
 } // namespace
 
 LyricsService::LyricsService(LyricsLimits limits, QObject* parent)
@@ -74,13 +64,16 @@ LyricsService::~LyricsService() = default;
 QCoro::Task<std::optional<Lyrics>> LyricsService::forSong(Song song, std::optional<std::chrono::milliseconds> duration)
 {
     if (auto it = m_memory.constFind(song.id); it != m_memory.constEnd())
-        return known(*it);
-    if (auto it = m_pending.constFind(song.id); it != m_pending.constEnd())
-        return waitFor(*it);
+        co_return *it;
+    // One lookup a song at a time: a second ask waits for the first one's answer.
     SharedResult<Result> shared;
-    m_pending.insert(song.id, shared);
-    Guard::start(run(this, m_client, std::move(song), duration, shared));
-    return waitFor(shared);
+    if (auto it = m_pending.constFind(song.id); it != m_pending.constEnd()) {
+        shared = *it;
+    } else {
+        m_pending.insert(song.id, shared);
+        Guard::start(run(this, m_client, std::move(song), duration, shared));
+    }
+    co_return co_await shared;
 }
 
 QCoro::Task<QJsonArray> LyricsService::search(LyricsQuery query)

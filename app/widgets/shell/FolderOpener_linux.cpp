@@ -16,13 +16,13 @@ QString FolderOpener::argumentFor(const QString& path)
     return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
 }
 
-QCoro::Task<bool> FolderOpener::open(QString path)
+bool FolderOpener::open(const QString& path)
 {
     try {
         if (path.isEmpty())
-            co_return false;
-        co_return QProcess::startDetached(program(), {argumentFor(path)});
+            return false;
+        return QProcess::startDetached(program(), {argumentFor(path)});
     } catch (...) {
-        co_return false;
+        return false;
     }
 }

@@ -13,11 +13,11 @@ QString FolderOpener::argumentFor(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
-QCoro::Task<bool> FolderOpener::open(QString path)
+bool FolderOpener::open(const QString& path)
 {
     try {
-        co_return QProcess::startDetached(program(), {argumentFor(path)});
+        return QProcess::startDetached(program(), {argumentFor(path)});
     } catch (...) {
-        co_return false;
+        return false;
     }
 }

@@ -307,7 +307,7 @@ TEST_F(SongDownloaderPanelTest, AnAccentOrLanguageChangeKeepsTheQueryTheResultsA
     ASSERT_EQ(card->results().size(), 15);
 
     panel->setAccent(QColor(0xE9, 0x1E, 0x63));
-    await(locale.setCode("de"));
+    locale.setCode("de");
     ASSERT_TRUE(spinUntil([&] {
         return card->findChild<QLineEdit*>("searchQuery")->placeholderText() != "Search for a song or artist";
     }));
@@ -322,7 +322,7 @@ TEST_F(SongDownloaderPanelTest, AnAccentOrLanguageChangeKeepsTheQueryTheResultsA
     card->run();
     ASSERT_TRUE(card->loading());
     panel->setAccent(QColor(0x21, 0x96, 0xF3));
-    await(locale.setCode("en"));
+    locale.setCode("en");
     EXPECT_TRUE(card->loading());
     ASSERT_TRUE(spinUntil([&] { return !card->loading(); }));
     EXPECT_EQ(card->results().size(), 15);

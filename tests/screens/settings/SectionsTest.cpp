@@ -61,11 +61,11 @@ TEST_F(SectionsTest, OpeningTheFolderReportsWhetherTheBrowserStarted)
     LibraryPane* pane = library();
     EXPECT_EQ(labelText(S::library, QStringLiteral("folderPath")), QChar(0x200E) + music);
     fakeBrowser(0);
-    await(pane->openFolder());
+    pane->openFolder();
     EXPECT_EQ(message(), en("folder_opened"));
     EXPECT_FALSE(page->state().openingFolder);
     fakeBrowser(1);
-    await(pane->openFolder());
+    pane->openFolder();
     EXPECT_EQ(message(), en("folder_open_failed", {{QStringLiteral("path"), music}}));
 }
 

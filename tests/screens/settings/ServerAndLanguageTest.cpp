@@ -77,19 +77,19 @@ TEST_F(ServerAndLanguageTest, SaveStoresTheAddressAndMakesItDefaultOnlyWithoutOn
     make();
     ServerPane* pane = server();
     page->addressField()->setText(QStringLiteral("   "));
-    await(pane->saveServer());
+    pane->saveServer();
     EXPECT_TRUE(settings.getSavedServers().isEmpty());
     EXPECT_EQ(message(), QString());
 
     page->addressField()->setText(QStringLiteral(" http://10.0.0.2:8080 "));
-    await(pane->saveServer());
+    pane->saveServer();
     EXPECT_EQ(message(), en("server_saved"));
     ASSERT_TRUE(spinUntil([&] { return page->state().savedServers.size() == 1; }));
     EXPECT_EQ(settings.getServerAddress(), QStringLiteral("http://10.0.0.2:8080"));
     EXPECT_EQ(page->state().defaultServer, QStringLiteral("http://10.0.0.2:8080"));
 
     page->addressField()->setText(QStringLiteral("http://10.0.0.3:8080"));
-    await(pane->saveServer());
+    pane->saveServer();
     ASSERT_TRUE(spinUntil([&] { return page->state().savedServers.size() == 2; }));
     EXPECT_EQ(page->state().defaultServer, QStringLiteral("http://10.0.0.2:8080"));
     // The field keeps what was typed.
@@ -130,7 +130,7 @@ TEST_F(ServerAndLanguageTest, TheDialogAddsNamedServersAndDeletingTheDefaultLeav
 
     // The next Save makes its address the default again.
     page->addressField()->setText(QStringLiteral("http://10.0.0.4:8080"));
-    await(pane->saveServer());
+    pane->saveServer();
     EXPECT_EQ(settings.getDefaultServer(), QStringLiteral("http://10.0.0.4:8080"));
 }
 
@@ -146,7 +146,7 @@ TEST_F(ServerAndLanguageTest, TheCurrentLanguageStoresNothingAndAnotherSwitches)
     Q_EMIT find<TapPanel>(S::language, QStringLiteral("language_de"))->tapped();
     ASSERT_TRUE(spinUntil([&] { return locale->code() == QStringLiteral("de"); }));
     EXPECT_EQ(homeStore().getString(PrefKeys::appLanguage), QStringLiteral("de"));
-    await(locale->setCode(QStringLiteral("en")));
+    locale->setCode(QStringLiteral("en"));
 }
 
 } // namespace

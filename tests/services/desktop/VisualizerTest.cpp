@@ -196,7 +196,7 @@ TEST_F(VisualizerTest, SwitchingTheSettingOffHidesTheViewAndStopsTheCapture)
     // Stored off: the next start shows nothing.
     visualizer.setEnabled(false);
     visualizer.reset();
-    test::await(visualizer.load());
+    visualizer.load();
     EXPECT_FALSE(visualizer.enabled());
 }
 

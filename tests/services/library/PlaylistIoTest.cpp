@@ -23,7 +23,7 @@ class M3uImportTest : public MusicFolderTest {
 protected:
     M3uImportResult import(const QString& fileName, const QByteArray& bytes)
     {
-        return await(PlaylistIo::import(settings, put(homeFile(fileName), bytes)));
+        return PlaylistIo::import(settings, put(homeFile(fileName), bytes));
     }
     QStringList playlistSongs(const QString& name) const
     {
@@ -103,7 +103,7 @@ TEST_F(M3uImportTest, BrokenFileAddressesAndUnreadableFilesCreateNothing)
              QByteArray("file:///C:/a%ZZ.mp3"), QByteArray("file:///C:/a%C3%28.mp3")}) {
         EXPECT_THROW(import("bad.m3u", "#EXTM3U\nrel.mp3\n" + entry + "\n"), M3uError) << entry.toStdString();
     }
-    EXPECT_THROW(await(PlaylistIo::import(settings, homeFile("missing.m3u"))), M3uError);
+    EXPECT_THROW(PlaylistIo::import(settings, homeFile("missing.m3u")), M3uError);
     EXPECT_TRUE(settings.getPlaylists().isEmpty());
     EXPECT_EQ(PlaylistIo::decodeFileAddress("file:///home/u/My%20Song+1.mp3"), "/home/u/My Song+1.mp3");
     EXPECT_EQ(PlaylistIo::decodeFileAddress("file:///D:/x%C3%A9.mp3"), "D:/xé.mp3");

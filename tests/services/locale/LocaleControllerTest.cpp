@@ -54,7 +54,7 @@ TEST_F(LocaleControllerTest, LoadsTheStoredCodeOrTheOlderBooleanAndWritesNothing
 
         LocaleController controller{homeStore()};
         QSignalSpy changed(&controller, &LocaleController::changed);
-        await(controller.load());
+        controller.load();
         EXPECT_EQ(controller.code(), c.expected) << c.stored.value_or("-").toStdString();
         EXPECT_EQ(changed.count(), 1);
         EXPECT_EQ(store().getString(PrefKeys::appLanguage), c.stored);
@@ -67,16 +67,16 @@ TEST_F(LocaleControllerTest, SetCodeAnnouncesBeforeItStoresAndIgnoresTheSameOrUn
     LocaleController controller{homeStore()};
     QSignalSpy changed(&controller, &LocaleController::changed);
 
-    await(controller.setCode("en"));
-    await(controller.setCode("xx"));
-    await(controller.setCode("EN"));
+    controller.setCode("en");
+    controller.setCode("xx");
+    controller.setCode("EN");
     EXPECT_EQ(changed.count(), 0);
     EXPECT_FALSE(store().contains(PrefKeys::appLanguage));
 
     std::optional<QString> storedWhenNotified;
     QObject::connect(&controller, &LocaleController::changed,
         [&] { storedWhenNotified = store().getString(PrefKeys::appLanguage).value_or("(none)"); });
-    await(controller.setCode("fr"));
+    controller.setCode("fr");
     EXPECT_EQ(controller.code(), "fr");
     EXPECT_EQ(controller.locale().language(), QLocale::French);
     EXPECT_EQ(changed.count(), 1);
@@ -84,6 +84,6 @@ TEST_F(LocaleControllerTest, SetCodeAnnouncesBeforeItStoresAndIgnoresTheSameOrUn
     EXPECT_EQ(store().getString(PrefKeys::appLanguage), "fr");
 
     LocaleController reloaded{homeStore()};
-    await(reloaded.load());
+    reloaded.load();
     EXPECT_EQ(reloaded.code(), "fr");
 }

@@ -51,7 +51,7 @@ TEST_F(LocaleScopeTest, TheNearestScopeAboveAViewWins)
 {
     LocaleController appWide{homeStore()};
     LocaleController rooted{homeStore()};
-    await(rooted.setCode("de"));
+    rooted.setCode("de");
     auto root = std::make_unique<QWidget>();
     auto* child = new QLabel(root.get());
     QWidget outside;
@@ -74,7 +74,7 @@ TEST_F(LocaleScopeTest, TheNearestScopeAboveAViewWins)
 TEST_F(LocaleScopeTest, ASecondScopeOnOneHostCoversTheFirstUntilItGoes)
 {
     LocaleController arabic{homeStore()};
-    await(arabic.setCode("ar"));
+    arabic.setCode("ar");
     LocaleController english{homeStore()};
     QWidget view;
     LocaleScope first(&arabic, nullptr);
@@ -107,14 +107,14 @@ TEST_F(LocaleScopeTest, AChangeRetranslatesViewsAndArabicRunsRightToLeft)
     EXPECT_EQ(translations, 1);
     EXPECT_EQ(label->text(), "Cancel");
 
-    await(controller.setCode("ar"));
+    controller.setCode("ar");
     EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
     EXPECT_EQ(QLocale().language(), QLocale::Arabic);
     ASSERT_TRUE(spinUntil([&] { return translations >= 2; }));
     EXPECT_EQ(shownCode, "ar");
     EXPECT_FALSE(label->text().isEmpty());
 
-    await(controller.setCode("en"));
+    controller.setCode("en");
     EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
     ASSERT_TRUE(spinUntil([&] { return shownCode == "en"; }));
 }

@@ -7,7 +7,6 @@
 #include "support/TempHome.h"
 #include "widgets/shell/FolderOpener.h"
 
-using tavix::test::await;
 using tavix::test::spinUntil;
 
 namespace {
@@ -50,7 +49,7 @@ TEST_F(FolderOpenerTest, StartsTheBrowserWithTheFolderUrlAsItsOneArgument)
 {
     // A folder named like an option, with blanks, that does not exist: still one plain URL.
     const QString folder = homeFile(QStringLiteral("-x My Music"));
-    EXPECT_TRUE(await(FolderOpener::open(folder)));
+    EXPECT_TRUE(FolderOpener::open(folder));
     ASSERT_TRUE(spinUntil([&] { return QFile::exists(record); }));
     const QString got = recorded();
     ASSERT_TRUE(got.startsWith(QStringLiteral("1|file:///"))) << got.toStdString();
@@ -60,7 +59,7 @@ TEST_F(FolderOpenerTest, StartsTheBrowserWithTheFolderUrlAsItsOneArgument)
 TEST_F(FolderOpenerTest, AnswersFalseWhenTheBrowserCannotStart)
 {
     qputenv("PATH", bin.toUtf8() + "/nowhere");
-    EXPECT_FALSE(await(FolderOpener::open(homePath())));
+    EXPECT_FALSE(FolderOpener::open(homePath()));
 }
 
 } // namespace

@@ -65,12 +65,12 @@ void AboutPane::build(QWidget* column, QVBoxLayout* layout)
     layout->addWidget(notes);
     TapPanel* website = SettingsParts::actionTile(
         Icons::language, text(column, "dl_open_website"),
-        [page] { Guard::start(page->openUrl(SettingsHost::websiteUrl)); }, Icons::openInNew, column);
+        [page] { Guard::run([page] { page->openUrl(SettingsHost::websiteUrl); }); }, Icons::openInNew, column);
     website->setObjectName(QStringLiteral("aboutWebsite"));
     layout->addWidget(website);
     TapPanel* privacy = SettingsParts::actionTile(
         Icons::shield, text(column, "privacy_policy"),
-        [page] { Guard::start(page->openUrl(SettingsHost::privacyUrl())); }, Icons::openInNew, column);
+        [page] { Guard::run([page] { page->openUrl(SettingsHost::privacyUrl()); }); }, Icons::openInNew, column);
     privacy->setObjectName(QStringLiteral("aboutPrivacy"));
     layout->addWidget(privacy);
     TapPanel* licences = SettingsParts::actionTile(

@@ -67,14 +67,14 @@ void HelpPane::build(QWidget* column, QVBoxLayout* layout)
         SettingsParts::sectionCard(Icons::bugReport, text(column, "crash_reports"), std::nullopt, column);
     const SettingsParts::SwitchRow crashRow = SettingsParts::switchRow(
         text(column, "crash_reports_sub"), page->state().crashReports,
-        [this, page](bool on) { Guard::start(setCrashReports(on)); }, crash.panel);
+        [this](bool on) { Guard::run([this, on] { setCrashReports(on); }); }, crash.panel);
     crashRow.toggle->setObjectName(QStringLiteral("crashSwitch"));
     crash.body->addWidget(crashRow.row);
     layout->addWidget(crash.panel);
 
     TapPanel* privacy = SettingsParts::actionTile(
         Icons::shield, text(column, "privacy_policy"),
-        [page] { Guard::start(page->openUrl(SettingsHost::privacyUrl())); }, Icons::openInNew, column);
+        [page] { Guard::run([page] { page->openUrl(SettingsHost::privacyUrl()); }); }, Icons::openInNew, column);
     privacy->setObjectName(QStringLiteral("helpPrivacy"));
     layout->addWidget(privacy);
     layout->addWidget(chatCard(column));
@@ -106,7 +106,7 @@ QWidget* HelpPane::chatCard(QWidget* parent)
     texts->addWidget(sub);
     row->addLayout(texts, 1);
     row->addWidget(SettingsParts::iconTile(Icons::openInNew, Qt::white, 0.0, 20, 18, false, card));
-    connect(card, &TapPanel::tapped, page, [this, page] { Guard::start(openChat()); });
+    connect(card, &TapPanel::tapped, page, [this] { Guard::run([this] { openChat(); }); });
     return card;
 }
 
@@ -125,16 +125,15 @@ QCoro::Task<> HelpPane::showSetupAgain()
     page->loadSavedServers();
 }
 
-QCoro::Task<> HelpPane::setCrashReports(bool on)
+void HelpPane::setCrashReports(bool on)
 {
     // The switch keeps the chosen place for the life of the page, whatever the owner stores.
     host()->state().crashReports = on;
     if (CrashReporter* reporter = deps().crashReporter)
         reporter->setEnabled(on);
-    co_return;
 }
 
-QCoro::Task<> HelpPane::openChat()
+void HelpPane::openChat()
 {
     QPointer<SettingsHost> page = host();
     PageGuard guard(page);
@@ -147,5 +146,4 @@ QCoro::Task<> HelpPane::openChat()
     }
     if (!opened && page && guard)
         page->snack(L::of(page, QStringLiteral("link_open_failed")));
-    co_return;
 }

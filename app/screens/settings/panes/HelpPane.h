@@ -12,8 +12,8 @@ public:
     using SettingsPane::SettingsPane;
 
     QCoro::Task<> showSetupAgain();
-    QCoro::Task<> setCrashReports(bool on);
-    QCoro::Task<> openChat();
+    void setCrashReports(bool on);
+    void openChat();
 
 protected:
     void build(QWidget* column, QVBoxLayout* layout) override;

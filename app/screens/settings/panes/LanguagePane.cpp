@@ -48,7 +48,7 @@ void LanguagePane::build(QWidget* column, QVBoxLayout* layout)
         connect(row, &TapPanel::tapped, page, [page, code] {
             LocaleController* locale = LocaleScope::maybeOf(page);
             if (locale)
-                Guard::start(locale->setCode(code));
+                Guard::run([locale, code] { locale->setCode(code); });
         });
         card.body->addWidget(row);
     }

@@ -105,23 +105,22 @@ QWidget* LibraryPane::folderTile(QWidget* parent)
     change->setIconColor(accent);
     connect(change, &QAbstractButton::clicked, page, [this, page] { Guard::start(changeFolder()); });
     row->addWidget(change);
-    connect(tile, &TapPanel::tapped, page, [this, page] { Guard::start(openFolder()); });
+    connect(tile, &TapPanel::tapped, page, [this] { Guard::run([this] { openFolder(); }); });
     return tile;
 }
 
-QCoro::Task<> LibraryPane::openFolder()
+void LibraryPane::openFolder()
 {
     QPointer<SettingsHost> page = host();
     if (!page->state().folderPath || page->state().openingFolder)
-        co_return;
+        return;
     PageGuard guard(page);
     const QString path = *page->state().folderPath;
     page->state().openingFolder = true;
     page->rebuild();
-    auto opening = FolderOpener::open(path);
-    const bool opened = co_await std::move(opening);
+    const bool opened = FolderOpener::open(path);
     if (!page || !guard)
-        co_return;
+        return;
     page->state().openingFolder = false;
     page->rebuild();
     page->snack(

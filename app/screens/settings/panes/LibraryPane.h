@@ -11,7 +11,7 @@ class LibraryPane : public SettingsPane {
 public:
     using SettingsPane::SettingsPane;
 
-    QCoro::Task<> openFolder();
+    void openFolder();
     QCoro::Task<> changeFolder();
     QCoro::Task<> syncNow();
     // The sync status line and whether it is shown as a failure.

@@ -65,7 +65,7 @@ void ServerPane::build(QWidget* column, QVBoxLayout* layout)
     buttons->addWidget(test, 1);
     QPushButton* save = Kit::filledButton(text(column, "save"), accent, card.panel);
     save->setObjectName(QStringLiteral("serverSave"));
-    connect(save, &QPushButton::clicked, page, [this, page] { Guard::start(saveServer()); });
+    connect(save, &QPushButton::clicked, page, [this] { Guard::run([this] { saveServer(); }); });
     buttons->addWidget(save, 1);
     card.body->addLayout(buttons);
     QLabel* hint = Kit::label(text(column, "server_hint"), SettingsStyle::smallPx + 1,
@@ -151,18 +151,18 @@ QCoro::Task<> ServerPane::testServer()
     page->snack(L::of(page, ok ? QStringLiteral("server_test_ok") : QStringLiteral("server_test_fail")));
 }
 
-QCoro::Task<> ServerPane::saveServer()
+void ServerPane::saveServer()
 {
     QPointer<SettingsHost> page = host();
     PageGuard guard(page);
     const QString address = page->addressField()->text().trimmed();
     if (address.isEmpty())
-        co_return;
+        return;
     const std::optional<QString> fallback = page->state().defaultServer;
     deps().settings.setServerAddress(address);
     deps().settings.addSavedServer(address, address, !fallback || fallback->isEmpty());
     if (!page || !guard)
-        co_return;
+        return;
     // Saved: the field is what the store holds and follows it again.
     page->addressField()->setModified(false);
     page->snack(L::of(page, QStringLiteral("server_saved")));

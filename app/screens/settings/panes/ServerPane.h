@@ -13,7 +13,7 @@ public:
     using SettingsPane::SettingsPane;
 
     QCoro::Task<> testServer();
-    QCoro::Task<> saveServer();
+    void saveServer();
     QCoro::Task<> addSavedServer();
     void setDefaultServer(const QString& url);
     QCoro::Task<> removeServer(QString url);

@@ -188,19 +188,18 @@ void CommandPalette::showEvent(QShowEvent* event)
         m_list->setAccent(theme->accentColor());
     if (!m_started) {
         m_started = true;
-        Guard::start(load());
+        Guard::run([this] { load(); });
     }
 }
 
-QCoro::Task<> CommandPalette::load()
+void CommandPalette::load()
 {
     if (!m_loader)
-        co_return;
+        return;
     QPointer<CommandPalette> self(this);
-    auto loading = m_loader();
-    CommandList entries = co_await loading;
+    CommandList entries = m_loader();
     if (!self || m_closed)
-        co_return;
+        return;
     m_entries = std::move(entries);
     m_loaded = true;
     // A query typed meanwhile applies to the entries now.

@@ -13,7 +13,7 @@ class QLineEdit;
 class QScrollArea;
 class CommandResultList;
 
-using CommandLoader = std::function<QCoro::Task<CommandList>()>;
+using CommandLoader = std::function<CommandList()>;
 
 // The command palette: a search field over a ranked list of commands. Typing searches again,
 // Up and Down move the selection (wrapping), Enter runs the selected entry, Escape closes.
@@ -49,7 +49,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QCoro::Task<> load();
+    void load();
     void search();
     void keepSelectionVisible();
     void layoutContent();
