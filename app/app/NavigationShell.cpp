@@ -5,26 +5,15 @@
 
 #include "app/AppServices.h"
 #include "app/ShellHost.h"
-#include "screens/downloader/DownloaderScreen.h"
-#include "screens/home/HomeScreen.h"
-#include "screens/library/DownloadsScreen.h"
-#include "screens/settings/SettingsScreen.h"
-#include "screens/search/SearchScreen.h"
-#include "services/accounts/AccountService.h"
-#include "services/accounts/CrashReporter.h"
+#include "app/TabRegistry.h"
 #include "services/common/Guard.h"
 #include "services/desktop/DesktopIntegration.h"
-#include "services/library/MusicFolderService.h"
 #include "services/locale/L.h"
 #include "services/playback/EqualizerService.h"
 #include "services/playback/PlayerService.h"
-#include "services/store/ProfileService.h"
-#include "services/sync/LibrarySyncService.h"
 #include "services/theme/ThemeController.h"
 #include "widgets/backdrop/GlassPanel.h"
 #include "widgets/kit/pages/FocusHandover.h"
-#include "widgets/kit/style/Icons.h"
-#include "widgets/kit/text/OptionalText.h"
 #include "widgets/library/LibraryRefreshState.h"
 #include "widgets/player/bar/NowPlayingBar.h"
 #include "widgets/player/bar/PlayerBar.h"
@@ -59,6 +48,7 @@ NavigationShell::NavigationShell(ShellHost* root, AppServices& services)
     }
     m_sidePanel->layout()->addWidget(m_side);
     m_bottomPanel->layout()->addWidget(m_bottom);
+    m_bottom->setSearchIndex(TabRegistry::indexOf(TabId::search));
     setObjectName(QStringLiteral("navigationShell"));
     setAttribute(Qt::WA_TranslucentBackground);
     m_tabs->setObjectName(QStringLiteral("tabStack"));
@@ -77,15 +67,11 @@ NavigationShell::NavigationShell(ShellHost* root, AppServices& services)
 
 QList<TavixNavItem> NavigationShell::navItems() const
 {
-    auto text = [this](const char* key) { return L::of(this, QString::fromLatin1(key)); };
-    return {
-        {Icons::home, Icons::home, text("tab_home")},
-        {Icons::search, Icons::search, text("tab_search")},
-        // The downloader's label is the same in every language.
-        {Icons::download, Icons::download, QStringLiteral("Downloader")},
-        {Icons::libraryMusic, Icons::libraryMusic, text("tab_downloads")},
-        {Icons::settings, Icons::settings, text("tab_settings")},
-    };
+    auto text = [this](const QString& key) { return L::of(this, key); };
+    QList<TavixNavItem> items;
+    for (const TabEntry& tab : TabRegistry::all())
+        items.append({tab.icon, tab.icon, tab.label(text)});
+    return items;
 }
 
 void NavigationShell::attachPlayer()
@@ -94,7 +80,7 @@ void NavigationShell::attachPlayer()
         return;
     ShellHost* r = m_root;
     AppServices& s = m_services;
-    m_pages.resize(ShellHost::tabCount);
+    m_pages.resize(TabRegistry::count());
     m_pages[r->currentTab()] = makePage(r->currentTab());
     m_playerBar = new PlayerBar(
         s.player(), s.equalizer(), s.settings(), *s.performance(), [r](bool lyrics) { r->openPlayer(lyrics); },
@@ -130,36 +116,9 @@ QWidget* NavigationShell::makePage(int tab)
 
 QWidget* NavigationShell::buildPage(int tab)
 {
-    ShellHost* r = m_root;
-    AppServices& s = m_services;
-    const bool shown = tab == r->currentTab();
-    switch (tab) {
-    case 0: return new HomeScreen(*s.settings(), s.downloads(), s.player(), s.profiles(), shown, {}, m_tabs);
-    case 1:
-        return new SearchScreen(
-            *s.settings(), s.downloads(), s.player(), s.profiles(), r->searchController(), shown, m_tabs);
-    case 2:
-        return new DownloaderScreen(
-            s.downloads(), s.accounts(), s.settings(), s.downloaderProgress(), s.toolsFolder(), m_tabs);
-    case 3: return new DownloadsScreen(*s.settings(), s.downloads(), s.player(), s.profiles(), shown, m_tabs);
-    case 4:
-        return new SettingsScreen({.settings = *s.settings(),
-                                      .performance = *s.performance(),
-                                      .visualizer = *s.visualizer(),
-                                      .downloads = s.downloads(),
-                                      .theme = s.theme(),
-                                      .profiles = s.profiles(),
-                                      .accounts = s.accounts(),
-                                      .desktop = s.desktop(),
-                                      .player = s.player(),
-                                      .equalizer = s.equalizer(),
-                                      .sync = s.sync(),
-                                      .crashReporter = s.crashReporter(),
-                                      .requestedSection = r->settingsSection(),
-                                      .toolsFolder = s.toolsFolder()},
-            shown, m_tabs);
-    default: return nullptr;
-    }
+    if (tab < 0 || tab >= TabRegistry::count())
+        return nullptr;
+    return TabRegistry::all()[tab].makePage({*m_root, m_services, tab == m_root->currentTab(), m_tabs});
 }
 
 bool NavigationShell::pagesBuilt() const
@@ -255,7 +214,7 @@ void NavigationShell::followNavOrder()
     for (int tab : order)
         sideItems << items.value(tab);
     m_side->setItems(sideItems);
-    m_side->setDownloaderPosition(int(order.indexOf(2)));
+    m_side->setDownloaderPosition(int(order.indexOf(TabRegistry::indexOf(TabId::downloader))));
     const qsizetype selected = order.indexOf(m_root->currentTab());
     m_side->setSelected(selected < 0 ? std::nullopt : std::optional<int>(int(selected)));
     layoutShell();

@@ -13,7 +13,7 @@ class ShellHost;
 class SideNav;
 class TavixNavBar;
 
-// The first page of the root page stack: keeps the five tab pages alive and shows the current
+// The first page of the root page stack: keeps the tab pages alive and shows the current
 // one, with the side navigation and the player bar in wide windows, or the now-playing bar and
 // the bottom bar in narrow ones. Only the current tab's page is built before the first frame;
 // the others follow right after it, one per turn of the event loop.
@@ -37,7 +37,7 @@ public:
     TavixNavBar* bottomBar() const { return m_bottom; }
     QWidget* playerBar() const { return m_playerBar; }
     QWidget* nowPlayingBar() const { return m_nowPlaying; }
-    // The five items in tab order, labels in the current language.
+    // The items in tab order, labels in the current language.
     QList<TavixNavItem> navItems() const;
 
 protected:

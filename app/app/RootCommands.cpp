@@ -4,9 +4,11 @@
 #include <QKeyEvent>
 
 #include "app/ShortcutKeys.h"
+#include "app/TabRegistry.h"
 #include "app/TavixMusicApp.h"
 #include "screens/library/PlaylistDetailScreen.h"
 #include "screens/library/SongGroupScreen.h"
+#include "screens/settings/SettingsSection.h"
 #include "services/common/Guard.h"
 #include "services/desktop/DesktopIntegration.h"
 #include "services/locale/L.h"
@@ -159,18 +161,18 @@ CommandList TavixMusicApp::commandEntries()
                 self->goToTab(tab);
         };
     };
-    action(text(QStringLiteral("tab_home")), {}, toTab(0));
-    action(text(QStringLiteral("tab_search")), {}, toTab(1));
-    action(QStringLiteral("Downloader"), {}, toTab(2));
-    action(text(QStringLiteral("tab_downloads")), {}, toTab(3));
-    const QString settingsTitle = text(QStringLiteral("tab_settings"));
-    for (const char* section :
-        {"account", "playback", "appearance", "library", "language", "performance", "server", "help", "about"}) {
-        const QString name = QString::fromLatin1(section);
-        action(text(QStringLiteral("set_") + name), settingsTitle, [self, name] {
+    for (int tab = 0; tab < TabRegistry::count(); ++tab) {
+        if (TabRegistry::all()[tab].inPalette)
+            action(TabRegistry::all()[tab].label(text), {}, toTab(tab));
+    }
+    const int settingsTab = TabRegistry::indexOf(TabId::settings);
+    const QString settingsTitle = TabRegistry::all()[settingsTab].label(text);
+    for (SettingsSection section : settingsSectionsInPaletteOrder()) {
+        const SettingsSectionMeta& meta = settingsSectionMeta(section);
+        action(text(meta.titleKey), settingsTitle, [self, settingsTab, name = meta.name] {
             if (!self)
                 return;
-            self->goToTab(4);
+            self->goToTab(settingsTab);
             self->m_settingsSection->set(name);
         });
     }

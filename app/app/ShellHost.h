@@ -12,8 +12,6 @@ class TextController;
 class ShellHost : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int tabCount = 5;
-
     using QWidget::QWidget;
 
     virtual int currentTab() const = 0;

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 
 #include "app/NavigationShell.h"
+#include "app/TabRegistry.h"
 #include "app/TavixMusicApp.h"
 #include "services/common/Guard.h"
 #include "services/desktop/PerformanceService.h"
@@ -40,7 +41,7 @@ const ScreenCatalog::Registration shellWide(
 const ScreenCatalog::Registration shellNarrow(QStringLiteral("shell-narrow"), [](ScreenContext& context) -> QWidget* {
     // The layout follows the width it is given: render this one below 900 px.
     TavixMusicApp* root = makeRoot(context);
-    root->setCurrentTab(1);
+    root->setCurrentTab(TabRegistry::indexOf(TabId::search));
     return root;
 });
 

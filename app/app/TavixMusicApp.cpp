@@ -305,7 +305,7 @@ LibrarySyncService* TavixMusicApp::sync()
 
 void TavixMusicApp::setCurrentTab(int index)
 {
-    if (index < 0 || index >= tabCount || index == m_currentTab)
+    if (index < 0 || index >= TabRegistry::count() || index == m_currentTab)
         return;
     m_currentTab = index;
     Q_EMIT currentTabChanged(index);
@@ -318,29 +318,11 @@ void TavixMusicApp::goToTab(int index)
     setCurrentTab(index);
 }
 
-std::optional<QList<int>> TavixMusicApp::parseNavOrder(const QStringList& stored)
-{
-    QList<int> order;
-    for (const QString& text : stored) {
-        bool ok = false;
-        const int value = text.toInt(&ok, 10);
-        if (ok)
-            order.append(value);
-    }
-    if (order.size() != tabCount)
-        return std::nullopt;
-    for (int i = 0; i < tabCount; ++i) {
-        if (order[i] < 0 || order[i] >= tabCount || order.indexOf(order[i]) != i)
-            return std::nullopt;
-    }
-    return order;
-}
-
 void TavixMusicApp::loadNavOrder()
 {
     try {
         const auto stored = m_services->store().getStringList(PrefKeys::navOrder);
-        const auto order = parseNavOrder(stored.value_or(QStringList()));
+        const auto order = TabRegistry::orderFromStored(stored.value_or(QStringList()));
         if (order && *order != m_navOrder) {
             m_navOrder = *order;
             Q_EMIT navOrderChanged();
@@ -358,11 +340,8 @@ void TavixMusicApp::reorderNav(int from, int to)
     order.insert(to, order.takeAt(from));
     m_navOrder = order;
     Q_EMIT navOrderChanged();
-    QStringList texts;
-    for (int tab : order)
-        texts << QString::number(tab);
     try {
-        m_services->store().setStringList(PrefKeys::navOrder, texts);
+        m_services->store().setStringList(PrefKeys::navOrder, TabRegistry::storedOrder(order));
     } catch (...) {
         // The new order holds for this run.
     }

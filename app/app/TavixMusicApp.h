@@ -10,6 +10,7 @@
 
 #include "app/AccountRule.h"
 #include "app/ShellHost.h"
+#include "app/TabRegistry.h"
 #include "services/store/SettingsService.h"
 #include "widgets/shell/palette/CommandEntry.h"
 
@@ -104,8 +105,6 @@ public:
     void goToTab(int index);
     void reorderNav(int from, int to) override;
     void loadNavOrder();
-    // Parses a stored order: five different indices 0..4, texts that are not numbers dropped.
-    static std::optional<QList<int>> parseNavOrder(const QStringList& stored);
     void openPlayer(bool lyrics = false) override;
     // The bar under a pushed page, by the window's width.
     QWidget* barForPushedPage(QWidget* context);
@@ -146,7 +145,7 @@ private:
     TextController* m_searchController = nullptr;
     OptionalText* m_settingsSection = nullptr;
     bool m_paletteOpen = false;
-    QList<int> m_navOrder{0, 1, 2, 3, 4};
+    QList<int> m_navOrder = TabRegistry::defaultOrder();
     AccountRule m_accountRule;
 
     AppThemeScope* m_themeScope = nullptr;

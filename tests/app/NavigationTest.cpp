@@ -6,6 +6,7 @@
 
 #include "RootFixture.h"
 #include "app/NavigationShell.h"
+#include "app/TabRegistry.h"
 #include "services/downloads/DownloaderProgress.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/PreferencesStore.h"
@@ -43,7 +44,7 @@ private:
     QWidget* m_widget;
 };
 
-TEST(NavOrderTest, StoredOrderIsAcceptedOnlyAsFiveDifferentTabs)
+TEST(NavOrderTest, StoredOrderKeepsItsKnownTabsAndAppendsTheMissingOnesInTableOrder)
 {
     struct Case {
         QStringList stored;
@@ -51,16 +52,37 @@ TEST(NavOrderTest, StoredOrderIsAcceptedOnlyAsFiveDifferentTabs)
     };
     const QList<Case> cases{
         {{"4", "3", "2", "1", "0"}, QList<int>{4, 3, 2, 1, 0}},
-        {{"0", "1", "2", "3"}, std::nullopt},
-        {{"0", "1", "1", "3", "4"}, std::nullopt},
-        {{"0", "1", "2", "3", "5"}, std::nullopt},
+        // A tab missing (an older build had fewer), repeated or unknown.
+        {{"0", "1", "2", "3"}, QList<int>{0, 1, 2, 3, 4}},
+        {{"3", "1"}, QList<int>{3, 1, 0, 2, 4}},
+        {{"0", "1", "1", "3", "4"}, QList<int>{0, 1, 3, 4, 2}},
+        {{"2", "2", "2"}, QList<int>{2, 0, 1, 3, 4}},
+        {{"0", "1", "2", "3", "5"}, QList<int>{0, 1, 2, 3, 4}},
+        {{"4", "3", "2", "1", "0", "5"}, QList<int>{4, 3, 2, 1, 0}},
+        {{"-1", "1", "2", "3", "4"}, QList<int>{1, 2, 3, 4, 0}},
         {{"0", "1", "2", "x", "3", "4"}, QList<int>{0, 1, 2, 3, 4}},
-        {{"-1", "1", "2", "3", "4"}, std::nullopt},
+        {{"4", "", "0x2", "2"}, QList<int>{4, 2, 0, 1, 3}},
+        // Nothing to keep: the default order stays.
         {{}, std::nullopt},
+        {{"x", "7", "-3"}, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored.join(QLatin1Char(',')).toStdString());
-        EXPECT_EQ(TavixMusicApp::parseNavOrder(c.stored), c.expected);
+        const std::optional<QList<int>> order = TabRegistry::orderFromStored(c.stored);
+        EXPECT_EQ(order, c.expected);
+        // What is stored again reads back the same.
+        if (order) {
+            EXPECT_EQ(TabRegistry::orderFromStored(TabRegistry::storedOrder(*order)), order);
+        }
+    }
+}
+
+TEST(NavOrderTest, EveryTabHasAnIdOfItsOwn)
+{
+    QList<TabId> ids;
+    for (const TabEntry& tab : TabRegistry::all()) {
+        EXPECT_FALSE(ids.contains(tab.id)) << tab.name.toStdString();
+        ids.append(tab.id);
     }
 }
 
@@ -171,7 +193,7 @@ TEST_F(NavigationTest, TheOtherTabsPagesFollowTheFirstFrameHiddenAndInTabOrder)
     NavigationShell* shell = root->shell();
     ASSERT_TRUE(spinUntil([shell] { return shell->pagesBuilt(); }));
     QList<QWidget*> pages;
-    for (int tab = 0; tab < TavixMusicApp::tabCount; ++tab)
+    for (int tab = 0; tab < TabRegistry::count(); ++tab)
         pages << shell->page(tab);
     QList<QWidget*> stacked;
     for (QObject* child : pages[0]->parentWidget()->children()) {
@@ -180,7 +202,7 @@ TEST_F(NavigationTest, TheOtherTabsPagesFollowTheFirstFrameHiddenAndInTabOrder)
     }
     EXPECT_EQ(stacked, pages);
     EXPECT_TRUE(pages[0]->isVisible());
-    for (int tab = 1; tab < TavixMusicApp::tabCount; ++tab)
+    for (int tab = 1; tab < TabRegistry::count(); ++tab)
         EXPECT_FALSE(pages[tab]->isVisible()) << tab;
 
     // A tab chosen before its page came gets it at once.

@@ -109,8 +109,10 @@ TEST_F(EndToEndTest, FirstRunGuideAndItsSkip)
 
 TEST_F(EndToEndTest, EveryTabAndAResizeOnEach)
 {
-    for (const char* tab : {"search", "downloader", "downloads", "settings", "home"}) {
-        const QString name = QString::fromLatin1(tab);
+    // Every tab after the one the program starts on, then back to that one.
+    QStringList tour = steps::tabs();
+    tour.append(tour.takeFirst());
+    for (const QString& name : tour) {
         step(QStringLiteral("tab ") + name, [name](AppWindow& w) { return steps::openTab(w, name); });
         step(QStringLiteral("tab ") + name + QStringLiteral(" resized and back"),
             [](AppWindow& w) { return steps::resizeAndBack(w); });

@@ -16,6 +16,7 @@
 #include "services/store/ProfileService.h"
 #include "services/sync/LibrarySyncService.h"
 #include "services/theme/ThemeController.h"
+#include "widgets/kit/style/Icons.h"
 #include "widgets/kit/text/OptionalText.h"
 #include "widgets/kit/ScreenCatalog.h"
 #include "services/updates/ProgramVersion.h"
@@ -63,20 +64,16 @@ const ScreenCatalog::Registration menu(
     QStringLiteral("settings.menu"), [](ScreenContext& context) -> QWidget* { return makePage(context, std::nullopt); },
     settled);
 
-#define TAVIX_SETTINGS_SECTION(name)                                                                                   \
-    const ScreenCatalog::Registration name##Section(                                                                   \
-        QStringLiteral("settings." #name),                                                                             \
-        [](ScreenContext& context) -> QWidget* { return makePage(context, SettingsSection::name); }, settled);
-
-TAVIX_SETTINGS_SECTION(account)
-TAVIX_SETTINGS_SECTION(playback)
-TAVIX_SETTINGS_SECTION(appearance)
-TAVIX_SETTINGS_SECTION(library)
-TAVIX_SETTINGS_SECTION(performance)
-TAVIX_SETTINGS_SECTION(language)
-TAVIX_SETTINGS_SECTION(server)
-TAVIX_SETTINGS_SECTION(help)
-TAVIX_SETTINGS_SECTION(about)
+// One screen a section. The section table reads the icons, whose header comes first here, so
+// they are made before this runs while the library loads.
+const bool sectionsRegistered = [] {
+    for (SettingsSection section : allSettingsSections()) {
+        ScreenCatalog::add(
+            QStringLiteral("settings.") + settingsSectionMeta(section).name,
+            [section](ScreenContext& context) -> QWidget* { return makePage(context, section); }, settled);
+    }
+    return true;
+}();
 
 // The server section's two dialogs, opened over the section.
 template <typename Open>

@@ -5,8 +5,13 @@
 #include <QString>
 #include <optional>
 
-// The sections of the settings page, in menu order. Their names are what the command palette
-// sends through the root's section holder.
+class QWidget;
+class SettingsHost;
+class SettingsPane;
+struct SettingsDeps;
+
+// The sections of the settings page. Their names are what the command palette sends through the
+// root's section holder.
 enum class SettingsSection { account, playback, appearance, library, performance, language, server, help, about };
 
 struct SettingsSectionMeta {
@@ -17,6 +22,24 @@ struct SettingsSectionMeta {
     QRgb color;
 };
 
+// One section of the settings page.
+struct SettingsSectionEntry {
+    using MakePane = SettingsPane* (*)(SettingsDeps& deps, SettingsHost* host, QWidget* parent);
+
+    SettingsSection id;
+    SettingsSectionMeta meta;
+    // Its place among the sections in the command palette, which lists language before
+    // performance.
+    int paletteRank;
+    // The pane that shows the section's cards.
+    MakePane makePane;
+};
+
+// Every section, in menu order.
+const QList<SettingsSectionEntry>& settingsSectionTable();
+const SettingsSectionEntry& settingsSectionEntry(SettingsSection section);
+// The sections in menu order.
 const QList<SettingsSection>& allSettingsSections();
+QList<SettingsSection> settingsSectionsInPaletteOrder();
 const SettingsSectionMeta& settingsSectionMeta(SettingsSection section);
 std::optional<SettingsSection> settingsSectionNamed(const QString& name);

@@ -87,7 +87,7 @@ QRect TavixNavBar::itemRect(int index) const
 
 void TavixNavBar::tap(int index)
 {
-    if (index == m_selected && index == searchIndex && m_search)
+    if (index == m_selected && index == m_searchIndex && m_search)
         m_search->setSelection(0, int(m_search->text().size()));
     if (onTap)
         onTap(index);

@@ -10,16 +10,16 @@
 class QVariantAnimation;
 class TextController;
 
-// The bottom bar of narrow windows: five equal items in the fixed tab order. Tapping Search
-// again selects the whole search text.
+// The bottom bar of narrow windows: equal items in the fixed tab order. Tapping Search again
+// selects the whole search text.
 class TavixNavBar : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int searchIndex = 1;
-
     TavixNavBar(TextController* search, QWidget* parent = nullptr);
 
     void setItems(const QList<TavixNavItem>& items);
+    // The search item's index.
+    void setSearchIndex(int index) { m_searchIndex = index; }
     void setTheme(const TavixNavTheme& theme);
     void setSelected(int index);
     int selected() const { return m_selected; }
@@ -41,6 +41,7 @@ private:
     QList<TavixNavItem> m_items;
     TavixNavTheme m_theme;
     QPointer<TextController> m_search;
+    int m_searchIndex = -1;
     int m_selected = 0;
     QList<double> m_level;
     QList<double> m_levelFrom;

@@ -8,6 +8,8 @@
 
 #include "AppWindow.h"
 #include "DesktopSession.h"
+#include "app/TabRegistry.h"
+#include "screens/settings/SettingsSection.h"
 #include "services/locale/L.h"
 #include "support/ImageDifference.h"
 
@@ -165,20 +167,32 @@ bool skipGuide(AppWindow& window)
 
 bool openTab(AppWindow& window, const QString& tab, const QString& language)
 {
-    // The palette's titles, as the program looks them up; the downloader's is not translated.
-    // It has no entry for the settings tab itself: its first section opens it.
-    static const QHash<QString, QString> keys{
-        {"home", "tab_home"}, {"search", "tab_search"}, {"downloads", "tab_downloads"}};
-    if (tab == QLatin1String("settings"))
-        return openSection(window, QStringLiteral("account"), language);
-    if (tab == QLatin1String("downloader"))
-        return window.runCommand(QStringLiteral("Downloader"));
-    return keys.contains(tab) && window.runCommand(L::byCode(language, keys.value(tab)));
+    const int index = TabRegistry::indexNamed(tab);
+    if (index < 0)
+        return false;
+    const TabEntry& entry = TabRegistry::all()[index];
+    // The palette has no entry for the settings tab itself: its first section opens it.
+    if (entry.id == TabId::settings)
+        return openSection(window, settingsSections().value(0), language);
+    // The palette's title, as the program looks it up.
+    return entry.inPalette
+        && window.runCommand(entry.label([&language](const QString& key) { return L::byCode(language, key); }));
+}
+
+QStringList tabs()
+{
+    QStringList names;
+    for (const TabEntry& tab : TabRegistry::all())
+        names << tab.name;
+    return names;
 }
 
 QStringList settingsSections()
 {
-    return {"account", "playback", "appearance", "library", "performance", "language", "server", "help", "about"};
+    QStringList names;
+    for (SettingsSection section : allSettingsSections())
+        names << settingsSectionMeta(section).name;
+    return names;
 }
 
 bool openSection(AppWindow& window, const QString& section, const QString& language)

@@ -27,9 +27,11 @@ bool waitForGuide(AppWindow& window);
 // The first-run guide's Skip, at its panel's top right.
 bool skipGuide(AppWindow& window);
 
-// "home", "search", "downloader", "downloads" or "settings", through the command palette, whose
-// titles are in `language`, the program's language.
+// A tab by its name in the tab table ("home", "search", "downloader", "downloads", "settings"),
+// through the command palette, whose titles are in `language`, the program's language.
 bool openTab(AppWindow& window, const QString& tab, const QString& language = QStringLiteral("en"));
+// The tabs' names in tab order.
+QStringList tabs();
 // The settings sections in the order of the settings menu.
 QStringList settingsSections();
 bool openSection(AppWindow& window, const QString& section, const QString& language = QStringLiteral("en"));

@@ -1,0 +1,154 @@
+#include "app/TabRegistry.h"
+
+#include "app/AppServices.h"
+#include "app/ShellHost.h"
+#include "screens/downloader/DownloaderScreen.h"
+#include "screens/home/HomeScreen.h"
+#include "screens/library/DownloadsScreen.h"
+#include "screens/search/SearchScreen.h"
+#include "screens/settings/SettingsScreen.h"
+#include "services/accounts/AccountService.h"
+#include "services/accounts/CrashReporter.h"
+#include "services/desktop/DesktopIntegration.h"
+#include "services/library/MusicFolderService.h"
+#include "services/playback/EqualizerService.h"
+#include "services/playback/PlayerService.h"
+#include "services/store/ProfileService.h"
+#include "services/sync/LibrarySyncService.h"
+#include "services/theme/ThemeController.h"
+#include "widgets/kit/style/Icons.h"
+#include "widgets/kit/text/OptionalText.h"
+
+namespace {
+
+QWidget* homePage(const TabPageContext& c)
+{
+    AppServices& s = c.services;
+    return new HomeScreen(*s.settings(), s.downloads(), s.player(), s.profiles(), c.shown, {}, c.parent);
+}
+
+QWidget* searchPage(const TabPageContext& c)
+{
+    AppServices& s = c.services;
+    return new SearchScreen(
+        *s.settings(), s.downloads(), s.player(), s.profiles(), c.root.searchController(), c.shown, c.parent);
+}
+
+QWidget* downloaderPage(const TabPageContext& c)
+{
+    AppServices& s = c.services;
+    return new DownloaderScreen(
+        s.downloads(), s.accounts(), s.settings(), s.downloaderProgress(), s.toolsFolder(), c.parent);
+}
+
+QWidget* downloadsPage(const TabPageContext& c)
+{
+    AppServices& s = c.services;
+    return new DownloadsScreen(*s.settings(), s.downloads(), s.player(), s.profiles(), c.shown, c.parent);
+}
+
+QWidget* settingsPage(const TabPageContext& c)
+{
+    AppServices& s = c.services;
+    return new SettingsScreen({.settings = *s.settings(),
+                                  .performance = *s.performance(),
+                                  .visualizer = *s.visualizer(),
+                                  .downloads = s.downloads(),
+                                  .theme = s.theme(),
+                                  .profiles = s.profiles(),
+                                  .accounts = s.accounts(),
+                                  .desktop = s.desktop(),
+                                  .player = s.player(),
+                                  .equalizer = s.equalizer(),
+                                  .sync = s.sync(),
+                                  .crashReporter = s.crashReporter(),
+                                  .requestedSection = c.root.settingsSection(),
+                                  .toolsFolder = s.toolsFolder()},
+        c.shown, c.parent);
+}
+
+} // namespace
+
+QString TabEntry::label(const std::function<QString(const QString& key)>& text) const
+{
+    return labelKey.isEmpty() ? fixedLabel : text(labelKey);
+}
+
+namespace TabRegistry {
+
+const QList<TabEntry>& all()
+{
+    static const QList<TabEntry> tabs{
+        {TabId::home, QStringLiteral("home"), Icons::home, QStringLiteral("tab_home"), {}, homePage, true},
+        {TabId::search, QStringLiteral("search"), Icons::search, QStringLiteral("tab_search"), {}, searchPage, true},
+        // The downloader's label is the same in every language.
+        {TabId::downloader, QStringLiteral("downloader"), Icons::download, {}, QStringLiteral("Downloader"),
+            downloaderPage, true},
+        {TabId::downloads, QStringLiteral("downloads"), Icons::libraryMusic, QStringLiteral("tab_downloads"), {},
+            downloadsPage, true},
+        {TabId::settings, QStringLiteral("settings"), Icons::settings, QStringLiteral("tab_settings"), {}, settingsPage,
+            false},
+    };
+    return tabs;
+}
+
+int count()
+{
+    return int(all().size());
+}
+
+int indexOf(TabId id)
+{
+    for (int i = 0; i < count(); ++i) {
+        if (all()[i].id == id)
+            return i;
+    }
+    return -1;
+}
+
+int indexNamed(const QString& name)
+{
+    for (int i = 0; i < count(); ++i) {
+        if (all()[i].name == name)
+            return i;
+    }
+    return -1;
+}
+
+QList<int> defaultOrder()
+{
+    QList<int> order;
+    for (int i = 0; i < count(); ++i)
+        order.append(i);
+    return order;
+}
+
+std::optional<QList<int>> orderFromStored(const QStringList& stored)
+{
+    QList<int> order;
+    for (const QString& text : stored) {
+        bool ok = false;
+        const int id = text.toInt(&ok, 10);
+        const int index = ok ? indexOf(TabId(id)) : -1;
+        if (index >= 0 && !order.contains(index))
+            order.append(index);
+    }
+    if (order.isEmpty())
+        return std::nullopt;
+    // The tabs it lacks (newer than the build that stored it) follow in table order.
+    for (int index : defaultOrder()) {
+        if (!order.contains(index))
+            order.append(index);
+    }
+    return order;
+}
+
+QStringList storedOrder(const QList<int>& order)
+{
+    QStringList texts;
+    for (int index : order)
+        texts << QString::number(int(all().at(index).id));
+    return texts;
+}
+
+} // namespace TabRegistry

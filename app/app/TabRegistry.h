@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class AppServices;
+class QWidget;
+class ShellHost;
+
+// A tab's lasting id: the number a stored tab order holds for it, the same in every build. A new
+// tab takes the next free number; a number is never reused.
+enum class TabId { home = 0, search = 1, downloader = 2, downloads = 3, settings = 4 };
+
+// What a tab's page is built from.
+struct TabPageContext {
+    ShellHost& root;
+    AppServices& services;
+    // The page is the current tab's when it is built.
+    bool shown;
+    QWidget* parent;
+};
+
+// One tab of the navigation.
+struct TabEntry {
+    using MakePage = QWidget* (*)(const TabPageContext& context);
+
+    TabId id;
+    // What tests and tools call the tab.
+    QString name;
+    QString icon;
+    // The label's key; empty for a label that is the same in every language (fixedLabel).
+    QString labelKey;
+    QString fixedLabel;
+    MakePage makePage;
+    // Whether the command palette lists the tab; the settings tab is reached through its sections.
+    bool inPalette;
+
+    // The label, its key looked up with `text`.
+    QString label(const std::function<QString(const QString& key)>& text) const;
+};
+
+// The tabs in their default order, which is also the bottom bar's fixed order: everywhere in the
+// shell a tab is known by its index here.
+namespace TabRegistry {
+
+const QList<TabEntry>& all();
+int count();
+// The tab's index, or -1.
+int indexOf(TabId id);
+int indexNamed(const QString& name);
+QList<int> defaultOrder();
+// A stored order (the tabs' ids as decimal texts) as indices: the known ids in their stored
+// order, then the tabs it lacks in table order; unknown, repeated and unreadable entries are
+// dropped. Nothing when it names no tab at all.
+std::optional<QList<int>> orderFromStored(const QStringList& stored);
+// The order as it is stored.
+QStringList storedOrder(const QList<int>& order);
+
+} // namespace TabRegistry
