@@ -1,13 +1,22 @@
 #include "host/core/HostChannel.h"
 
-#include "host/core/WindowChannelHandler.h"
-
 namespace tavix::host {
 
-HostChannel::HostChannel(HostActions& actions, channel::Endpoint::SendBytes send) : m_endpoint(std::move(send))
+namespace {
+
+template <class Event>
+void send(channel::Endpoint& endpoint, const Event& event)
 {
-    m_endpoint.setCallHandler([&actions](const channel::MethodCall& call, channel::Responder responder) {
-        WindowChannelHandler(actions, call, std::move(responder));
+    endpoint.call(std::string(Event::name), window::encodeArgument(event));
+}
+
+} // namespace
+
+HostChannel::HostChannel(MethodTable methods, channel::Endpoint::SendBytes send)
+    : m_methods(std::move(methods)), m_endpoint(std::move(send))
+{
+    m_endpoint.setCallHandler([this](const channel::MethodCall& call, channel::Responder responder) {
+        m_methods.answer(call, std::move(responder));
     });
 }
 
@@ -21,13 +30,13 @@ void HostChannel::NotifyWindowHidden(bool hidden)
     if (hidden == m_lastHiddenSent || !m_endpoint.isOpen())
         return;
     m_lastHiddenSent = hidden;
-    m_endpoint.call("windowHidden", channel::Value(hidden));
+    send(m_endpoint, window::WindowHidden{.hidden = hidden});
 }
 
 void HostChannel::NotifyMediaAction(const std::string& action)
 {
     if (m_endpoint.isOpen())
-        m_endpoint.call("media", channel::Value(action));
+        send(m_endpoint, window::Media{.action = action});
 }
 
 void HostChannel::close()

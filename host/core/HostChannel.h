@@ -5,16 +5,15 @@
 #include <string>
 
 #include "channel/Endpoint.h"
-#include "host/core/HostActions.h"
+#include "host/core/MethodTable.h"
 
 namespace tavix::host {
 
-// The host's end of the window channel: answers the app's calls through `HostActions` and
-// sends the two events. Once closed (the window is going), nothing is sent any more, late
-// answers included.
+// The host's end of the window channel: answers the app's calls from `methods` and sends the
+// two events. Once closed (the window is going), nothing is sent any more, late answers included.
 class HostChannel {
 public:
-    HostChannel(HostActions& actions, channel::Endpoint::SendBytes send);
+    HostChannel(MethodTable methods, channel::Endpoint::SendBytes send);
 
     void receive(const uint8_t* data, size_t size);
 
@@ -29,6 +28,7 @@ public:
     bool lastWindowHiddenSent() const { return m_lastHiddenSent; }
 
 private:
+    MethodTable m_methods;
     channel::Endpoint m_endpoint;
     bool m_lastHiddenSent = false;
 };

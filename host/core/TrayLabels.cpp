@@ -14,14 +14,14 @@ void replace(std::u16string& label, const std::optional<std::string>& text)
 
 } // namespace
 
-void TrayLabels::apply(const CloseToTrayArgs& args)
+void TrayLabels::apply(const window::SetCloseToTray& labels)
 {
-    replace(show, args.show);
-    replace(prev, args.prev);
-    replace(play, args.play);
-    replace(pause, args.pause);
-    replace(next, args.next);
-    replace(quit, args.quit);
+    replace(show, labels.show);
+    replace(prev, labels.prev);
+    replace(play, labels.play);
+    replace(pause, labels.pause);
+    replace(next, labels.next);
+    replace(quit, labels.quit);
 }
 
 std::u16string trayTipText(bool hasTrack, const std::u16string& title)

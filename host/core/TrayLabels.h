@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "host/core/HostActions.h"
+#include "channel/WindowContract.h"
 
 namespace tavix::host {
 
@@ -16,7 +16,7 @@ struct TrayLabels {
     std::u16string quit = u"Quit";
 
     // Each label that "setCloseToTray" carries replaces the current one.
-    void apply(const CloseToTrayArgs& args);
+    void apply(const window::SetCloseToTray& labels);
 };
 
 inline constexpr size_t kTrayTipMaxUnits = 127;

@@ -8,15 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DesktopFeatures.h"
 #include "WindowStateFile.h"
-#include "host/core/HotkeyTable.h"
-#include "capture/PulseCaptureSource.h"
-#include "discord/DiscordSocket.h"
-#include "keys/GlobalKeys.h"
-#include "mpris/MprisService.h"
-#include "process/CgroupLimits.h"
-#include "process/ChildProcesses.h"
-#include "tray/TrayIcon.h"
 
 using namespace tavix::host;
 
@@ -75,20 +68,7 @@ HostWindow::HostWindow()
             m_channel->NotifyWindowHidden(windowState() & Qt::WindowMinimized);
     });
 
-    m_tray = std::make_unique<TrayIcon>();
-    connect(m_tray.get(), &TrayIcon::command, this, &HostWindow::onTrayCommand);
-    connect(m_tray.get(), &TrayIcon::clicked, this, &HostWindow::ShowFromTray);
-    refreshTray();
-
-    m_keys = std::make_unique<GlobalKeys>();
-    connect(m_keys.get(), &GlobalKeys::hotkey, this, [this](int32_t id) { notifyMedia(hotkeyAction(id)); });
-    connect(m_keys.get(), &GlobalKeys::mediaKey, this, &HostWindow::onMediaKey);
-    m_keys->setMediaKeysGrabbed(m_mediaKeysEnabled);
-
-    m_discordSocket = std::make_unique<DiscordSocket>();
-    m_discord = std::make_unique<DiscordPresence>(*m_discordSocket);
-    m_analyzer = std::make_unique<LoopbackAnalyzer>(std::make_unique<PulseCaptureSource>());
-    m_limits = std::make_unique<CgroupLimits>();
+    m_features = std::make_unique<DesktopFeatures>(*this);
 
     // The session is ending: closing must end the program, not hide it.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { m_quitting = true; });
@@ -101,12 +81,15 @@ void HostWindow::reportHiddenLater()
 
 HostWindow::~HostWindow()
 {
-    teardown();
+    m_features->teardown();
 }
 
 void HostWindow::connectApp(std::function<void(const std::vector<uint8_t>&)> sendToApp)
 {
-    m_channel = std::make_unique<HostChannel>(*this, std::move(sendToApp));
+    MethodTable methods;
+    answerWindowCommands(methods, *this);
+    m_features->answerOn(methods);
+    m_channel = std::make_unique<HostChannel>(std::move(methods), std::move(sendToApp));
 }
 
 void HostWindow::receiveFromApp(const QByteArray& bytes)
@@ -129,7 +112,33 @@ void HostWindow::adoptRootView()
 
 void HostWindow::showFromSecondStart()
 {
-    ShowFromTray();
+    m_features->showFromTray();
+}
+
+void HostWindow::bringBack()
+{
+    // As a restore from the taskbar does: a window minimised while maximised comes back maximised.
+    if ((windowState() & Qt::WindowMinimized) && m_maximizedBeforeMinimize)
+        showMaximized();
+    else if (windowState() & Qt::WindowMinimized)
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
+    notifyHidden(false);
+}
+
+void HostWindow::notifyHidden(bool hidden)
+{
+    if (m_channel)
+        m_channel->NotifyWindowHidden(hidden);
+}
+
+void HostWindow::notifyMedia(const char* action)
+{
+    if (m_channel)
+        m_channel->NotifyMediaAction(action);
 }
 
 double HostWindow::scale() const
@@ -188,15 +197,15 @@ void HostWindow::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    if (m_closeToTray && !m_quitting) {
+    if (m_features->closesToTray() && !m_quitting) {
         event->ignore();
-        hideToTray();
+        m_features->hideToTray();
         return;
     }
     m_closing = true;
     m_saveTimer.stop();
     saveSizeIfRestored();
-    teardown();
+    m_features->teardown();
     Q_EMIT closing(); // the app finishes while the window and the channel still exist
     if (m_channel)
         m_channel->close();

@@ -112,9 +112,11 @@ void HostWindow::Teardown()
 
 void HostWindow::openChannel(engine::Engine& engine)
 {
-    host::HostActions& actions = *this;
+    host::MethodTable methods;
+    host::answerWindowCommands(methods, *this);
+    answerFeatures(methods);
     // The engine is looked up on every send: once it is gone, nothing is written.
-    m_channel = std::make_unique<host::HostChannel>(actions, [this](const std::vector<uint8_t>& bytes) {
+    m_channel = std::make_unique<host::HostChannel>(std::move(methods), [this](const std::vector<uint8_t>& bytes) {
         if (m_viewController && m_viewController->engine())
             m_viewController->engine()->messenger().Send(engine::EngineMessenger::kWindowChannel, bytes);
     });

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "host/core/HostActions.h"
 #include "host/core/HostChannel.h"
+#include "host/core/WindowActions.h"
 #include "host/core/TrayLabels.h"
 #include "host/core/desktop/MediaKeys.h"
 #include "host/core/discord/DiscordPresence.h"
@@ -25,7 +25,7 @@ namespace tavix::win32 {
 
 // The host's main window: runs the engine with the application inside, answers the window
 // channel and carries mini mode.
-class HostWindow : public Win32Window, private host::HostActions {
+class HostWindow : public Win32Window, private host::WindowActions {
 public:
     explicit HostWindow(engine::EngineProject project);
     ~HostWindow() override;
@@ -49,17 +49,11 @@ private:
     void startResize(int32_t edge, Done done) override;
     void resizeBy(int32_t dx, int32_t dy) override;
     void setMiniMode(bool enabled) override { SetMiniMode(enabled); }
-    bool setCloseToTray(const host::CloseToTrayArgs& args) override;
-    bool setPlayback(const host::PlaybackArgs& args) override;
-    bool setMediaKeys(bool enabled) override;
-    std::optional<int32_t> setGlobalHotkeys(bool enabled) override { return ApplyGlobalHotkeys(enabled); }
-    bool setPerformanceLimits(int32_t ramMb, int32_t cpuPercent) override;
-    bool trimMemory() override;
-    bool visualizerStart() override;
-    bool visualizerStop() override;
-    std::optional<std::vector<double>> visualizerBands() override;
-    bool mediaInfo(const host::MediaInfoArgs& args) override;
-    bool discord(const host::DiscordArgs& args) override;
+    // Enters the feature methods of the window channel into `table`.
+    void answerFeatures(host::MethodTable& table);
+    void setCloseToTray(const window::SetCloseToTray& call);
+    void setPlayback(const std::optional<window::SetPlayback>& call);
+    void mediaInfo(const window::MediaInfo& call);
 
     // The tray, taskbar, hotkey and media-key messages; false when `message` is none of them.
     bool HandleFeatureMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result);

@@ -229,91 +229,69 @@ bool HostWindow::HandleFeatureMessage(HWND window, UINT message, WPARAM wparam, 
     return false;
 }
 
-bool HostWindow::setCloseToTray(const host::CloseToTrayArgs& args)
+void HostWindow::answerFeatures(host::MethodTable& table)
 {
-    if (args.enabled)
-        m_closeToTray = *args.enabled;
-    m_labels.apply(args);
+    table.on<window::SetCloseToTray>([this](const window::SetCloseToTray& call) { setCloseToTray(call); });
+    table.on<window::SetPlayback>([this](const std::optional<window::SetPlayback>& call) { setPlayback(call); });
+    table.on<window::SetMediaKeys>([this](const window::SetMediaKeys& call) { m_mediaKeysEnabled = call.enabled; });
+    table.on<window::SetGlobalHotkeys>(
+        [this](const window::SetGlobalHotkeys& call) { return ApplyGlobalHotkeys(call.enabled); });
+    table.on<window::SetPerformanceLimits>([this](const window::SetPerformanceLimits& call) {
+        m_limits.ApplyPerformanceLimits(call.ramMb, call.cpuPercent);
+    });
+    table.on<window::TrimMemory>([this](const window::TrimMemory&) { m_limits.TrimMemory(); });
+    table.on<window::VisualizerStart>([this](const window::VisualizerStart&) { m_analyzer.Start(); });
+    table.on<window::VisualizerStop>([this](const window::VisualizerStop&) { m_analyzer.Stop(); });
+    table.on<window::VisualizerBands>([this](const window::VisualizerBands&) {
+        const host::BandLevels bands = m_analyzer.Bands();
+        return std::vector<double>(bands.begin(), bands.end());
+    });
+    table.on<window::MediaInfo>([this](const window::MediaInfo& call) { mediaInfo(call); });
+    table.on<window::Discord>([this](const std::optional<window::Discord>& call) {
+        if (call)
+            m_discord.DiscordSetActivity(call->clientId, call->title, call->artist, call->startMs, call->endMs);
+        else
+            m_discord.DiscordDisconnect();
+    });
+}
+
+void HostWindow::setCloseToTray(const window::SetCloseToTray& call)
+{
+    if (call.enabled)
+        m_closeToTray = *call.enabled;
+    m_labels.apply(call);
     if (m_closeToTray)
         AddTrayIcon();
     else if (IsWindowVisible(GetHandle()))
         m_trayIcon.RemoveTrayIcon(); // a window hidden in the tray keeps its icon
     RefreshThumbButtonsIfAdded();
-    return true;
 }
 
-bool HostWindow::setPlayback(const host::PlaybackArgs& args)
+void HostWindow::setPlayback(const std::optional<window::SetPlayback>& call)
 {
-    if (args.hasMap) {
-        m_playing = args.playing;
-        m_title = host::Utf8ToWide(args.title);
+    if (call) {
+        m_playing = call->playing;
+        m_title = host::Utf8ToWide(call->title);
         m_hasTrack = !m_title.empty();
     }
     RefreshThumbButtonsIfAdded();
     m_trayIcon.UpdateTrayTip(host::trayTipText(m_hasTrack, m_title));
-    return true;
 }
 
-bool HostWindow::setMediaKeys(bool enabled)
-{
-    m_mediaKeysEnabled = enabled;
-    return true;
-}
-
-bool HostWindow::setPerformanceLimits(int32_t ramMb, int32_t cpuPercent)
-{
-    m_limits.ApplyPerformanceLimits(ramMb, cpuPercent);
-    return true;
-}
-
-bool HostWindow::trimMemory()
-{
-    m_limits.TrimMemory();
-    return true;
-}
-
-bool HostWindow::visualizerStart()
-{
-    m_analyzer.Start();
-    return true;
-}
-
-bool HostWindow::visualizerStop()
-{
-    m_analyzer.Stop();
-    return true;
-}
-
-std::optional<std::vector<double>> HostWindow::visualizerBands()
-{
-    const host::BandLevels bands = m_analyzer.Bands();
-    return std::vector<double>(bands.begin(), bands.end());
-}
-
-bool HostWindow::mediaInfo(const host::MediaInfoArgs& args)
+void HostWindow::mediaInfo(const window::MediaInfo& call)
 {
     if (!m_mediaSession) {
         auto session = std::make_unique<MediaSession>(m_winrt);
         if (!session->MediaSessionInit(GetHandle(), WM_APP_MEDIABUTTON))
-            return true; // tried again with the next call
+            return; // tried again with the next call
         m_mediaSession = std::move(session);
     }
-    if (args.clear)
+    if (call.clears())
         m_mediaSession->MediaSessionClear();
     else
-        m_mediaSession->MediaSessionUpdate(host::Utf8ToWide(args.title), host::Utf8ToWide(args.artist),
-            host::Utf8ToWide(args.album), args.playing, args.positionMs, args.durationMs,
-            host::Utf8ToWide(args.thumbnail));
-    return true;
-}
-
-bool HostWindow::discord(const host::DiscordArgs& args)
-{
-    if (args.hasMap)
-        m_discord.DiscordSetActivity(args.clientId, args.title, args.artist, args.startMs, args.endMs);
-    else
-        m_discord.DiscordDisconnect();
-    return true;
+        m_mediaSession->MediaSessionUpdate(host::Utf8ToWide(call.title), host::Utf8ToWide(call.artist),
+            host::Utf8ToWide(call.album), call.playing, call.positionMs, call.durationMs,
+            host::Utf8ToWide(call.thumbnail));
 }
 
 } // namespace tavix::win32

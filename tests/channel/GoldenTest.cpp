@@ -5,10 +5,23 @@
 #include <gtest/gtest.h>
 
 #include "channel/Codec.h"
+#include "channel/WindowContract.h"
 #include "golden/GoldenMessages.h"
 
 using namespace tavix::channel;
 using namespace tavix::golden;
+
+namespace {
+
+template <class List>
+std::set<std::string> namesOf()
+{
+    std::set<std::string> names;
+    List::forEach([&](auto message) { names.insert(std::string(decltype(message)::type::name)); });
+    return names;
+}
+
+} // namespace
 
 // TAVIX_WRITE_GOLDEN=1 rewrites the files from the table (only when the contract changes).
 TEST(ChannelGolden, EncodingMatchesTheFilesAndTheFilesDecodeToTheMessages)
@@ -26,18 +39,20 @@ TEST(ChannelGolden, EncodingMatchesTheFilesAndTheFilesDecodeToTheMessages)
     }
 }
 
-TEST(ChannelGolden, TheTableCoversTheTwentyMethodsAndBothEvents)
+TEST(ChannelGolden, TheTableCoversEveryMethodAndBothEvents)
 {
     std::set<std::string> methods;
     for (const auto& golden : goldenCalls())
         methods.insert(std::get<MethodCall>(golden.message).method);
-    EXPECT_EQ(methods.size(), 20u);
+    EXPECT_EQ(methods.size(), tavix::window::Methods::size);
+    EXPECT_EQ(methods, namesOf<tavix::window::Methods>());
     std::set<std::string> events;
     for (const auto& golden : goldenEvents()) {
         if (const auto* call = std::get_if<MethodCall>(&golden.message))
             events.insert(call->method);
     }
     EXPECT_EQ(events, (std::set<std::string>{"windowHidden", "media"}));
+    EXPECT_EQ(events, namesOf<tavix::window::Events>());
 }
 
 TEST(ChannelGolden, AKnownMessageHasTheDocumentedBytes)

@@ -43,7 +43,7 @@ UpdateFlow::Hooks UpdateFlow::defaultHooks(WindowChannel& channel, UpdateNetwork
         [channel = QPointer<WindowChannel>(&channel)] {
             // The window's quit: the host tears down and pending writes finish.
             if (channel && channel->isConnected())
-                channel->post(QStringLiteral("quit"));
+                channel->post(tavix::window::Quit{});
             else
                 QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         },

@@ -11,6 +11,7 @@
 #include "services/store/PreferencesStore.h"
 
 using tavix::channel::Value;
+namespace window = tavix::window;
 
 namespace {
 
@@ -30,26 +31,19 @@ DesktopIntegration::Micros wallNow()
     return std::chrono::duration_cast<DesktopIntegration::Micros>(std::chrono::system_clock::now().time_since_epoch());
 }
 
-// The labels in the order the host's menu lists them; any others follow.
-const QStringList& labelOrder()
-{
-    static const QStringList order{QStringLiteral("show"), QStringLiteral("prev"), QStringLiteral("play"),
-        QStringLiteral("pause"), QStringLiteral("next"), QStringLiteral("quit")};
-    return order;
-}
-
 QCoro::Task<> nothing()
 {
     co_return;
 }
 
 // Sends a call and waits for it; every failure is swallowed.
-QCoro::Task<std::optional<Value>> quietly(WindowChannel& channel, QString method, Value argument)
+template <class Method>
+QCoro::Task<std::optional<typename Method::Reply>> quietly(WindowChannel& channel, Method method)
 {
     try {
-        auto call = channel.invoke(std::move(method), std::move(argument));
-        Value result = co_await std::move(call);
-        co_return result;
+        auto call = channel.call(std::move(method));
+        typename Method::Reply reply = co_await std::move(call);
+        co_return reply;
     } catch (...) {
         co_return std::nullopt;
     }
@@ -100,7 +94,7 @@ QCoro::Task<> DesktopIntegration::init()
     co_await std::move(tray);
     if (!self || m_disposed)
         co_return;
-    auto keys = quietly(m_channel, QStringLiteral("setMediaKeys"), Value::map({{"enabled", m_mediaKeys}}));
+    auto keys = quietly(m_channel, window::SetMediaKeys{.enabled = m_mediaKeys});
     co_await std::move(keys);
     if (!self || m_disposed)
         co_return;
@@ -131,7 +125,7 @@ QCoro::Task<> DesktopIntegration::setMediaKeys(bool on)
     m_mediaKeys = on;
     Q_EMIT changed();
     writeSwitch(PrefKeys::mediaKeys, on);
-    auto send = quietly(m_channel, QStringLiteral("setMediaKeys"), Value::map({{"enabled", on}}));
+    auto send = quietly(m_channel, window::SetMediaKeys{.enabled = on});
     co_await std::move(send);
 }
 
@@ -178,19 +172,19 @@ QCoro::Task<> DesktopIntegration::setMiniMode(bool on)
         co_return;
     m_miniMode = on;
     Q_EMIT miniModeChanged(on);
-    auto send = quietly(m_channel, QStringLiteral("setMiniMode"), Value::map({{"enabled", on}}));
+    auto send = quietly(m_channel, window::SetMiniMode{.enabled = on});
     co_await std::move(send);
 }
 
 QCoro::Task<> DesktopIntegration::closeWindow(WindowChannel& channel)
 {
-    auto send = quietly(channel, QStringLiteral("close"), {});
+    auto send = quietly(channel, window::Close{});
     co_await std::move(send);
 }
 
 QCoro::Task<> DesktopIntegration::startDrag(WindowChannel& channel)
 {
-    auto send = quietly(channel, QStringLiteral("startDrag"), {});
+    auto send = quietly(channel, window::StartDrag{});
     co_await std::move(send);
 }
 
@@ -206,32 +200,38 @@ void DesktopIntegration::dispose()
 
 QCoro::Task<> DesktopIntegration::sendCloseToTray()
 {
-    Value argument = Value::map({{"enabled", m_closeToTray}});
-    for (const QString& key : labelOrder())
-        if (m_labels.contains(key))
-            argument.set(key.toStdString(), m_labels.value(key).toStdString());
-    for (auto it = m_labels.cbegin(); it != m_labels.cend(); ++it)
-        if (!labelOrder().contains(it.key()))
-            argument.set(it.key().toStdString(), it.value().toStdString());
-    auto send = quietly(m_channel, QStringLiteral("setCloseToTray"), std::move(argument));
+    const auto label = [this](const QString& key) -> std::optional<std::string> {
+        if (!m_labels.contains(key))
+            return std::nullopt;
+        return m_labels.value(key).toStdString();
+    };
+    auto send = quietly(m_channel,
+        window::SetCloseToTray{.enabled = m_closeToTray,
+            .show = label(QStringLiteral("show")),
+            .prev = label(QStringLiteral("prev")),
+            .play = label(QStringLiteral("play")),
+            .pause = label(QStringLiteral("pause")),
+            .next = label(QStringLiteral("next")),
+            .quit = label(QStringLiteral("quit"))});
     co_await std::move(send);
 }
 
 QCoro::Task<> DesktopIntegration::sendHotkeys()
 {
     QPointer<DesktopIntegration> self(this);
-    auto send = quietly(m_channel, QStringLiteral("setGlobalHotkeys"), Value::map({{"enabled", m_globalHotkeys}}));
-    const std::optional<Value> answer = co_await std::move(send);
+    auto send = quietly(m_channel, window::SetGlobalHotkeys{.enabled = m_globalHotkeys});
+    const std::optional<int32_t> refused = co_await std::move(send);
     if (!self)
         co_return;
     // The number of hotkeys the system refused; nothing, a failure or an older host count as none.
-    m_hotkeyFailures = answer && answer->isInteger() ? static_cast<int>(answer->asInteger()) : 0;
+    m_hotkeyFailures = refused.value_or(0);
 }
 
 QCoro::Task<> DesktopIntegration::onCall(QString method, Value argument)
 {
-    if (method == QLatin1String("windowHidden")) {
-        const bool hidden = argument.isBool() && argument.asBool();
+    if (method == WindowChannel::nameOf<window::WindowHidden>()) {
+        const bool hidden =
+            window::decodeArgument<window::WindowHidden>(argument).value_or(window::WindowHidden{}).hidden;
         if (hidden != m_windowHidden) {
             m_windowHidden = hidden;
             Q_EMIT windowHiddenChanged(hidden);
@@ -242,8 +242,10 @@ QCoro::Task<> DesktopIntegration::onCall(QString method, Value argument)
             Guard::start(m_performance.releaseMemory());
         co_return;
     }
-    if (method == QLatin1String("media") && argument.isString()) {
-        auto acting = onMedia(QString::fromStdString(argument.asString()));
+    if (method != WindowChannel::nameOf<window::Media>())
+        co_return;
+    if (const std::optional<window::Media> media = window::decodeArgument<window::Media>(argument)) {
+        auto acting = onMedia(QString::fromStdString(media->action));
         co_await std::move(acting);
     }
 }
@@ -289,5 +291,5 @@ void DesktopIntegration::sync()
         return;
     m_sentPlaying = playing;
     m_sentTitle = title;
-    m_channel.post(QStringLiteral("setPlayback"), Value::map({{"playing", playing}, {"title", title.toStdString()}}));
+    m_channel.post(window::SetPlayback{.playing = playing, .title = title.toStdString()});
 }

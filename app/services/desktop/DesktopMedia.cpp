@@ -13,7 +13,7 @@
 using std::chrono::duration_cast;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
-using tavix::channel::Value;
+namespace window = tavix::window;
 
 namespace {
 
@@ -38,7 +38,7 @@ void DesktopIntegration::syncMedia()
             return;
         m_mediaKey = QString();
         m_thumbnailPath.clear();
-        channel.post(QStringLiteral("mediaInfo"), Value::map({{"title", ""}}));
+        channel.post(window::MediaInfo{}); // an empty title clears the controls
         return;
     }
     const Song song = *current;
@@ -65,10 +65,13 @@ void DesktopIntegration::syncMedia()
 
 void DesktopIntegration::sendMedia(const Song& song, bool playing, Micros position)
 {
-    m_channel.post(QStringLiteral("mediaInfo"),
-        Value::map({{"title", song.title.toStdString()}, {"artist", song.artist.toStdString()},
-            {"album", song.album.toStdString()}, {"playing", playing}, {"positionMs", wholeMs(position)},
-            {"durationMs", wholeMs(m_player->duration())}, {"thumbnail", m_thumbnailPath.toStdString()}}));
+    m_channel.post(window::MediaInfo{.title = song.title.toStdString(),
+        .artist = song.artist.toStdString(),
+        .album = song.album.toStdString(),
+        .playing = playing,
+        .positionMs = wholeMs(position),
+        .durationMs = wholeMs(m_player->duration()),
+        .thumbnail = m_thumbnailPath.toStdString()});
 }
 
 QCoro::Task<> DesktopIntegration::loadMediaThumbnail(Song song)
@@ -109,10 +112,11 @@ void DesktopIntegration::syncDiscord()
             return;
         m_presenceKey = key;
         m_presenceStart = start;
-        channel.post(QStringLiteral("discord"),
-            Value::map({{"clientId", discordClientId.toStdString()}, {"title", current->title.toStdString()},
-                {"artist", (current->artist.isEmpty() ? productName : current->artist).toStdString()},
-                {"startMs", wholeMs(start)}, {"endMs", duration > Micros(0) ? wholeMs(start + duration) : qint64(0)}}));
+        channel.post(window::Discord{.clientId = discordClientId.toStdString(),
+            .title = current->title.toStdString(),
+            .artist = (current->artist.isEmpty() ? productName : current->artist).toStdString(),
+            .startMs = wholeMs(start),
+            .endMs = duration > Micros(0) ? wholeMs(start + duration) : qint64(0)});
         return;
     }
     m_presenceStart.reset();
@@ -120,15 +124,16 @@ void DesktopIntegration::syncDiscord()
         if (m_presenceKey && m_presenceKey->isEmpty())
             return;
         m_presenceKey = QString();
-        channel.post(QStringLiteral("discord"), Value::map({{"clientId", ""}, {"title", ""}}));
+        channel.post(window::Discord{}); // an empty client id ends the presence
         return;
     }
     const QString key = QStringLiteral("idle|") + (current ? current->id : QString());
     if (key == m_presenceKey)
         return;
     m_presenceKey = key;
-    channel.post(QStringLiteral("discord"),
-        Value::map({{"clientId", discordClientId.toStdString()}, {"title", productName.toStdString()},
-            {"artist", (current ? current->title : productName).toStdString()}, {"startMs", wholeMs(m_createdAt)},
-            {"endMs", qint64(0)}}));
+    channel.post(window::Discord{.clientId = discordClientId.toStdString(),
+        .title = productName.toStdString(),
+        .artist = (current ? current->title : productName).toStdString(),
+        .startMs = wholeMs(m_createdAt),
+        .endMs = 0});
 }

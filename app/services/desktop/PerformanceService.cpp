@@ -7,8 +7,6 @@
 #include "services/store/PrefKeys.h"
 #include "services/store/PreferencesStore.h"
 
-using tavix::channel::Value;
-
 PerformanceService::PerformanceService(
     WindowChannel& channel, PreferencesStore& store, CoverArt& covers, QObject* parent)
     : QObject(parent), m_channel(channel), m_store(store), m_covers(covers)
@@ -100,8 +98,7 @@ QCoro::Task<> PerformanceService::setCpuPercent(int percent)
 QCoro::Task<> PerformanceService::applyNative()
 {
     try {
-        auto call = m_channel.invoke(
-            QStringLiteral("setPerformanceLimits"), Value::map({{"ramMb", m_ramMb}, {"cpuPercent", m_cpuPercent}}));
+        auto call = m_channel.call(tavix::window::SetPerformanceLimits{.ramMb = m_ramMb, .cpuPercent = m_cpuPercent});
         co_await std::move(call);
     } catch (...) {
         // No host, an older host or a refusal leave the process uncapped.
@@ -113,7 +110,7 @@ QCoro::Task<> PerformanceService::releaseMemory()
     QPixmapCache::clear();
     m_covers.clear();
     try {
-        auto call = m_channel.invoke(QStringLiteral("trimMemory"));
+        auto call = m_channel.call(tavix::window::TrimMemory{});
         co_await std::move(call);
     } catch (...) {
         // The caches are empty either way.

@@ -6,7 +6,7 @@
 #include "services/store/PrefKeys.h"
 #include "services/store/PreferencesStore.h"
 
-using tavix::channel::Value;
+namespace window = tavix::window;
 
 VisualizerService::VisualizerService(WindowChannel& channel, PreferencesStore& store, QObject* parent)
     : QObject(parent), m_channel(channel), m_store(store)
@@ -27,7 +27,7 @@ void VisualizerService::setEnabled(bool on)
 void VisualizerService::start()
 {
     if (m_active++ == 0)
-        m_channel.post(QStringLiteral("visualizerStart"));
+        m_channel.post(window::VisualizerStart{});
 }
 
 void VisualizerService::stop()
@@ -35,34 +35,20 @@ void VisualizerService::stop()
     if (m_active == 0)
         return;
     if (--m_active == 0)
-        m_channel.post(QStringLiteral("visualizerStop"));
+        m_channel.post(window::VisualizerStop{});
 }
 
 QCoro::Task<QList<double>> VisualizerService::read()
 {
-    Value answer;
+    std::vector<double> bands;
     try {
-        auto call = m_channel.invoke(QStringLiteral("visualizerBands"));
-        answer = co_await std::move(call);
+        auto call = m_channel.call(window::VisualizerBands{});
+        bands = co_await std::move(call);
     } catch (...) {
+        // No host, an older one, or an answer that is no list of levels: no bars.
         co_return QList<double>();
     }
-    QList<double> levels;
-    if (answer.isFloat64List()) {
-        for (const double v : answer.asFloat64List())
-            levels.append(v);
-    } else if (answer.isList()) {
-        for (const Value& item : answer.asList()) {
-            if (item.isFloat64())
-                levels.append(item.asFloat64());
-            else if (item.isInteger())
-                levels.append(double(item.asInteger()));
-            else
-                co_return QList<double>();
-        }
-    } else {
-        co_return QList<double>();
-    }
+    const QList<double> levels(bands.begin(), bands.end());
     // A NaN would stick in its bar for good.
     for (const double v : levels)
         if (!std::isfinite(v))

@@ -64,10 +64,13 @@ void WindowChannel::connectHost(Sender send)
     m_endpoint = std::make_shared<Endpoint>(
         [send = std::move(send)](const std::vector<uint8_t>& bytes) { send(bytes.data(), bytes.size()); });
     m_endpoint->setCallHandler([this](const MethodCall& call, Responder responder) {
-        if (call.method == "windowHidden")
-            Q_EMIT windowHidden(call.argument.isBool() && call.argument.asBool());
-        else if (call.method == "media" && call.argument.isString())
-            Q_EMIT mediaAction(QString::fromStdString(call.argument.asString()));
+        using namespace tavix::window;
+        if (call.method == WindowHidden::name) {
+            Q_EMIT windowHidden(decodeArgument<WindowHidden>(call.argument).value_or(WindowHidden{}).hidden);
+        } else if (call.method == Media::name) {
+            if (const std::optional<Media> media = decodeArgument<Media>(call.argument))
+                Q_EMIT mediaAction(QString::fromStdString(media->action));
+        }
         if (!m_callHandler) {
             responder.success();
             return;

@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "channel/Value.h"
+#include "channel/WindowContract.h"
 #include "services/desktop/WindowChannelError.h"
 
 namespace tavix::channel {
@@ -16,9 +19,10 @@ class Endpoint;
 }
 
 // The app's side of the window channel `tavix/window`: sends calls to the host and receives
-// the host's calls, among them the two events "windowHidden" and "media". Bytes from the host
-// are handled from the event loop, never inside the host's send, so either side may call the
-// other from any handler.
+// the host's calls, among them the two events "windowHidden" and "media". The app calls the host
+// through the typed `call` and `post` of the contract (channel/WindowContract.h). Bytes from the
+// host are handled from the event loop, never inside the host's send, so either side may call
+// the other from any handler.
 class WindowChannel : public QObject {
     Q_OBJECT
 public:
@@ -39,9 +43,24 @@ public:
     // One message from the host; the bytes are copied.
     void receive(const uint8_t* data, size_t size);
 
-    // Sends a call and gives the host's result; throws WindowChannelError otherwise.
+    // Sends a method of the contract and gives its reply; throws WindowChannelError otherwise (a
+    // reply of another kind is the error "bad_reply").
+    template <class Method>
+    QCoro::Task<typename Method::Reply> call(Method method);
+    // Sends a method of the contract without waiting for it; whatever comes back is ignored.
+    template <class Method>
+    requires requires { typename Method::Reply; }
+    void post(const Method& method) { post(nameOf<Method>(), tavix::window::encodeArgument(method)); }
+
+    // The name a message of the contract goes by.
+    template <class Message>
+    static QString nameOf()
+    {
+        return QString::fromUtf8(Message::name.data(), static_cast<qsizetype>(Message::name.size()));
+    }
+
+    // The untyped forms: a call by name with its argument as it goes over the channel.
     QCoro::Task<tavix::channel::Value> invoke(QString method, tavix::channel::Value argument = {});
-    // Sends a call without waiting for it; whatever comes back is ignored.
     void post(const QString& method, tavix::channel::Value argument = {});
 
     void setCallHandler(CallHandler handler);
@@ -57,3 +76,15 @@ private:
     std::shared_ptr<tavix::channel::Endpoint> m_endpoint;
     CallHandler m_callHandler;
 };
+
+template <class Method>
+QCoro::Task<typename Method::Reply> WindowChannel::call(Method method)
+{
+    const QString name = nameOf<Method>();
+    auto invoking = invoke(name, tavix::window::encodeArgument(method));
+    const tavix::channel::Value result = co_await std::move(invoking);
+    std::optional<typename Method::Reply> reply = tavix::window::decodeReply<Method>(result);
+    if (!reply)
+        throw WindowChannelError(WindowChannelError::Kind::Error, name, QStringLiteral("bad_reply"));
+    co_return std::move(*reply);
+}

@@ -77,7 +77,7 @@ qlonglong MprisService::positionUs() const
     return static_cast<qlonglong>(ms) * 1000;
 }
 
-void MprisService::update(const tavix::host::MediaInfoArgs& info)
+void MprisService::update(const tavix::window::MediaInfo& info)
 {
     const QString title = QString::fromStdString(info.title);
     const QString artist = QString::fromStdString(info.artist);

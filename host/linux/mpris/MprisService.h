@@ -6,7 +6,7 @@
 #include <QString>
 #include <QVariantMap>
 
-#include "host/core/HostActions.h"
+#include "channel/WindowContract.h"
 
 // The system media controls on Linux: an MPRIS2 player on the session bus, made with the first
 // "mediaInfo". It shows the song, its state and its position; the desktop's play, pause, stop,
@@ -22,7 +22,7 @@ public:
     // Takes "org.mpris.MediaPlayer2.tavixmusic" (or, when another copy holds it,
     // "….tavixmusic.instance<pid>") and exports the player; false without a session bus.
     bool init();
-    void update(const tavix::host::MediaInfoArgs& info);
+    void update(const tavix::window::MediaInfo& info);
     // No song: "Stopped" and no metadata.
     void clear();
     // Leaves the bus.

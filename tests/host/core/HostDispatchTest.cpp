@@ -6,7 +6,7 @@
 #include "channel/Codec.h"
 #include "golden/GoldenMessages.h"
 #include "host/core/HostChannel.h"
-#include "host/core/WindowChannelHandler.h"
+#include "host/core/WindowActions.h"
 
 using namespace tavix;
 using namespace tavix::host;
@@ -16,19 +16,18 @@ using channel::Value;
 
 namespace {
 
-// Records what the dispatch asked for; implements every feature when `full`.
-struct RecordingActions : HostActions {
-    bool full = true;
+// Records what the dispatch asked for.
+struct RecordingActions : WindowActions {
     bool maximized = false;
     bool mini = false;
     bool holdMoves = false;
     std::vector<std::string> log;
     std::vector<Done> moves;
     int32_t hotkeyFailures = 0;
-    CloseToTrayArgs closeToTray;
-    PlaybackArgs playback;
-    MediaInfoArgs media;
-    DiscordArgs presence;
+    window::SetCloseToTray closeToTray;
+    std::optional<window::SetPlayback> playback;
+    window::MediaInfo media;
+    std::optional<window::Discord> presence;
     std::function<void()> onQuit;
 
     void minimize() override { log.push_back("minimize"); }
@@ -58,60 +57,53 @@ struct RecordingActions : HostActions {
     }
     void setMiniMode(bool on) override { log.push_back(std::string("setMiniMode ") + (on ? "on" : "off")); }
 
-    bool setCloseToTray(const CloseToTrayArgs& a) override
+    // The features, as a host enters them into its table.
+    void answerFeatures(MethodTable& table)
     {
-        closeToTray = a;
-        return full;
+        using namespace window;
+        table.on<SetCloseToTray>([this](const SetCloseToTray& a) { closeToTray = a; });
+        table.on<SetPlayback>([this](const std::optional<SetPlayback>& a) { playback = a; });
+        table.on<SetMediaKeys>([this](const SetMediaKeys& a) {
+            log.push_back(std::string("setMediaKeys ") + (a.enabled ? "on" : "off"));
+        });
+        table.on<SetGlobalHotkeys>([this](const SetGlobalHotkeys& a) {
+            log.push_back(std::string("setGlobalHotkeys ") + (a.enabled ? "on" : "off"));
+            return a.enabled ? hotkeyFailures : 0;
+        });
+        table.on<SetPerformanceLimits>([this](const SetPerformanceLimits& a) {
+            log.push_back("limits " + std::to_string(a.ramMb) + " " + std::to_string(a.cpuPercent));
+        });
+        table.on<TrimMemory>([](const TrimMemory&) {});
+        table.on<VisualizerStart>([](const VisualizerStart&) {});
+        table.on<VisualizerStop>([](const VisualizerStop&) {});
+        table.on<VisualizerBands>([](const VisualizerBands&) {
+            std::vector<double> bands;
+            for (int i = 0; i < 32; ++i)
+                bands.push_back(i / 31.0);
+            return bands;
+        });
+        table.on<MediaInfo>([this](const MediaInfo& a) { media = a; });
+        table.on<Discord>([this](const std::optional<Discord>& a) { presence = a; });
     }
-    bool setPlayback(const PlaybackArgs& a) override
+
+    MethodTable table(bool withFeatures)
     {
-        playback = a;
-        return full;
-    }
-    bool setMediaKeys(bool on) override
-    {
-        log.push_back(std::string("setMediaKeys ") + (on ? "on" : "off"));
-        return full;
-    }
-    std::optional<int32_t> setGlobalHotkeys(bool on) override
-    {
-        log.push_back(std::string("setGlobalHotkeys ") + (on ? "on" : "off"));
-        return full ? std::optional<int32_t>(on ? hotkeyFailures : 0) : std::nullopt;
-    }
-    bool setPerformanceLimits(int32_t ram, int32_t cpu) override
-    {
-        log.push_back("limits " + std::to_string(ram) + " " + std::to_string(cpu));
-        return full;
-    }
-    bool trimMemory() override { return full; }
-    bool visualizerStart() override { return full; }
-    bool visualizerStop() override { return full; }
-    std::optional<std::vector<double>> visualizerBands() override
-    {
-        if (!full)
-            return std::nullopt;
-        std::vector<double> bands;
-        for (int i = 0; i < 32; ++i)
-            bands.push_back(i / 31.0);
-        return bands;
-    }
-    bool mediaInfo(const MediaInfoArgs& a) override
-    {
-        media = a;
-        return full;
-    }
-    bool discord(const DiscordArgs& a) override
-    {
-        presence = a;
-        return full;
+        MethodTable methods;
+        answerWindowCommands(methods, *this);
+        if (withFeatures)
+            answerFeatures(methods);
+        return methods;
     }
 };
 
 // The host's channel with the app's side played by a list of bytes.
 struct Harness {
+    explicit Harness(bool withFeatures = true) : features(withFeatures) {}
+
+    bool features;
     RecordingActions actions;
     std::vector<std::vector<uint8_t>> sent;
-    HostChannel channel{actions, [this](const std::vector<uint8_t>& b) { sent.push_back(b); }};
+    HostChannel channel{actions.table(features), [this](const std::vector<uint8_t>& b) { sent.push_back(b); }};
 
     Reply call(const std::string& method, Value argument = {})
     {
@@ -143,12 +135,12 @@ TEST(HostDispatch, GoldenCallsReachTheActionsWithTheirArguments)
             "resizeBy 12 -4", "setMiniMode on", "setMediaKeys off", "setGlobalHotkeys on", "limits 512 50"}));
     EXPECT_EQ(h.actions.closeToTray.enabled, true);
     EXPECT_EQ(h.actions.closeToTray.show, "Show Tavix Music");
-    EXPECT_TRUE(h.actions.playback.playing);
-    EXPECT_EQ(h.actions.playback.title, "Sezen Aksu - G\xC3\xBCl\xC3\xBCmse");
+    EXPECT_TRUE(h.actions.playback->playing);
+    EXPECT_EQ(h.actions.playback->title, "Sezen Aksu - G\xC3\xBCl\xC3\xBCmse");
     // The last mediaInfo and discord are the clearing forms.
-    EXPECT_TRUE(h.actions.media.clear);
-    EXPECT_TRUE(h.actions.presence.hasMap);
-    EXPECT_EQ(h.actions.presence.clientId, "");
+    EXPECT_TRUE(h.actions.media.clears());
+    EXPECT_TRUE(h.actions.presence.has_value());
+    EXPECT_EQ(h.actions.presence->clientId, "");
 
     // The answers to isMaximized, setGlobalHotkeys and visualizerBands are the golden replies.
     h.actions.hotkeyFailures = 2;
@@ -167,14 +159,14 @@ TEST(HostDispatch, GoldenCallsReachTheActionsWithTheirArguments)
 
     const auto media = golden::readGoldenFile(TAVIX_GOLDEN_DIR, "call_mediaInfo.bin");
     h.channel.receive(media.data(), media.size());
-    EXPECT_FALSE(h.actions.media.clear);
+    EXPECT_FALSE(h.actions.media.clears());
     EXPECT_EQ(h.actions.media.positionMs, 61000);
     EXPECT_EQ(h.actions.media.durationMs, 215000);
     EXPECT_EQ(h.actions.media.thumbnail, "/tmp/tavix_cover_2166136261.img");
     const auto presence = golden::readGoldenFile(TAVIX_GOLDEN_DIR, "call_discord.bin");
     h.channel.receive(presence.data(), presence.size());
-    EXPECT_EQ(h.actions.presence.startMs, 1700000000000);
-    EXPECT_EQ(h.actions.presence.endMs, 1700000215000);
+    EXPECT_EQ(h.actions.presence->startMs, 1700000000000);
+    EXPECT_EQ(h.actions.presence->endMs, 1700000215000);
 }
 
 TEST(HostDispatch, SwitchesFollowTheirDefaults)
@@ -251,15 +243,15 @@ TEST(HostDispatch, NumbersAreReadByTheirRules)
     EXPECT_EQ(h.actions.media.positionMs, -2);
     EXPECT_EQ(h.actions.media.durationMs, 0);
     h.call("mediaInfo", Value::map({{"title", ""}, {"positionMs", 5}}));
-    EXPECT_TRUE(h.actions.media.clear);
+    EXPECT_TRUE(h.actions.media.clears());
     h.call("mediaInfo");
-    EXPECT_TRUE(h.actions.media.clear);
+    EXPECT_TRUE(h.actions.media.clears());
     h.call("discord");
-    EXPECT_FALSE(h.actions.presence.hasMap);
+    EXPECT_FALSE(h.actions.presence.has_value());
     h.call("setPlayback", Value::map({{"playing", "yes"}, {"title", 3}}));
-    EXPECT_TRUE(h.actions.playback.hasMap);
-    EXPECT_FALSE(h.actions.playback.playing);
-    EXPECT_EQ(h.actions.playback.title, "");
+    EXPECT_TRUE(h.actions.playback.has_value());
+    EXPECT_FALSE(h.actions.playback->playing);
+    EXPECT_EQ(h.actions.playback->title, "");
     h.call("setCloseToTray", Value::map({{"prev", "Geri"}, {"enabled", 1}}));
     EXPECT_FALSE(h.actions.closeToTray.enabled.has_value());
     EXPECT_EQ(h.actions.closeToTray.prev, "Geri");
@@ -282,8 +274,7 @@ TEST(HostDispatch, ResizeIsRefusedMaximisedOrInMiniMode)
 
 TEST(HostDispatch, UnknownMethodsAndMissingFeaturesAreNotImplemented)
 {
-    Harness h;
-    h.actions.full = false;
+    Harness h(false); // a host without the features
     EXPECT_EQ(h.call("foo").kind, Reply::Kind::NotImplemented);
     EXPECT_EQ(h.call("Minimize").kind, Reply::Kind::NotImplemented); // names are case-sensitive
     for (const char* m : {"setCloseToTray", "setPlayback", "setMediaKeys", "setGlobalHotkeys", "setPerformanceLimits",

@@ -57,7 +57,7 @@ TEST(HostText, TrayLabelsAndTip)
     TrayLabels labels;
     EXPECT_EQ(labels.show, u"Show Tavix Music");
     EXPECT_EQ(labels.quit, u"Quit");
-    CloseToTrayArgs args;
+    tavix::window::SetCloseToTray args;
     args.prev = "\xC3\x96nceki";
     args.quit = "";
     labels.apply(args);

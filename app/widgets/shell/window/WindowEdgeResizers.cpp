@@ -26,7 +26,7 @@ Qt::CursorShape cursorFor(int edge)
 QCoro::Task<> requestResize(WindowChannel& channel, int edge)
 {
     try {
-        auto resizing = channel.invoke(QStringLiteral("startResize"), tavix::channel::Value::map({{"edge", edge}}));
+        auto resizing = channel.call(tavix::window::StartResize{.edge = edge});
         co_await resizing;
     } catch (...) {
         // The host ignores what it cannot do; a failed request changes nothing.

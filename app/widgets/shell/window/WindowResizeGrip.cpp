@@ -13,7 +13,7 @@ namespace {
 
 QCoro::Task<> resizeBy(WindowChannel& channel, double dx, double dy)
 {
-    auto resizing = channel.invoke(QStringLiteral("resizeBy"), tavix::channel::Value::map({{"dx", dx}, {"dy", dy}}));
+    auto resizing = channel.call(tavix::window::ResizeBy{.dx = dx, .dy = dy});
     co_await resizing;
 }
 

@@ -22,10 +22,11 @@ namespace {
 // A call whose failure is not caught: it reaches the crash log through the guarded zone. Only
 // the host's leaving is no failure: it closes the channel as it tears the window down (which is
 // what "close" asks for, so its own answer never arrives), and then there is no window to act on.
-QCoro::Task<> sendUnchecked(WindowChannel& channel, QString method)
+template <class Method>
+QCoro::Task<> sendUnchecked(WindowChannel& channel, Method method)
 {
     try {
-        auto call = channel.invoke(method);
+        auto call = channel.call(method);
         co_await call;
     } catch (const WindowChannelError& error) {
         if (error.kind() != WindowChannelError::Kind::NoHost)
@@ -142,11 +143,11 @@ QCoro::Task<> WindowTitleBar::refreshState()
 {
     QPointer<WindowTitleBar> self(this);
     try {
-        auto asking = m_channel.invoke(QStringLiteral("isMaximized"));
-        const tavix::channel::Value answer = co_await asking;
-        if (!self || !answer.isBool() || answer.asBool() == self->m_maximized)
+        auto asking = m_channel.call(tavix::window::IsMaximized{});
+        const bool maximized = co_await asking;
+        if (!self || maximized == self->m_maximized)
             co_return;
-        self->setMaximized(answer.asBool());
+        self->setMaximized(maximized);
     } catch (...) {
         // No answer: the button keeps its state.
     }
@@ -154,25 +155,25 @@ QCoro::Task<> WindowTitleBar::refreshState()
 
 void WindowTitleBar::minimize()
 {
-    Guard::start(sendUnchecked(m_channel, QStringLiteral("minimize")));
+    Guard::start(sendUnchecked(m_channel, tavix::window::Minimize{}));
 }
 
 void WindowTitleBar::maximize()
 {
-    Guard::start(sendUnchecked(m_channel, QStringLiteral("maximize")));
+    Guard::start(sendUnchecked(m_channel, tavix::window::Maximize{}));
     // The host answers in order, so the state read next is the new one.
     Guard::start(refreshState());
 }
 
 void WindowTitleBar::close()
 {
-    Guard::start(sendUnchecked(m_channel, QStringLiteral("close")));
+    Guard::start(sendUnchecked(m_channel, tavix::window::Close{}));
 }
 
 QCoro::Task<> WindowTitleBar::startDrag()
 {
     QPointer<WindowTitleBar> self(this);
-    auto moving = sendUnchecked(m_channel, QStringLiteral("startDrag"));
+    auto moving = sendUnchecked(m_channel, tavix::window::StartDrag{});
     co_await moving;
     // A move can snap the window to maximised or back.
     if (self) {
