@@ -3,7 +3,7 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
-#include "app/AppServices.h"
+#include "app/AppComposition.h"
 #include "app/ShellHost.h"
 #include "screens/downloader/DownloaderScreen.h"
 #include "screens/home/HomeScreen.h"
@@ -40,12 +40,12 @@ constexpr int pagesFallbackMs = 1000;
 
 } // namespace
 
-NavigationShell::NavigationShell(ShellHost* root, AppServices& services)
+NavigationShell::NavigationShell(ShellHost* root, AppComposition& services)
     : QWidget(nullptr), m_root(root), m_services(services),
-      m_contentPanel(new GlassPanel(*services.performance(), this)), m_tabs(new QWidget(this)),
-      m_sidePanel(new GlassPanel(*services.performance(), this)),
-      m_side(new SideNav(services.downloaderProgress(), m_sidePanel)),
-      m_bottomPanel(new GlassPanel(*services.performance(), this)),
+      m_contentPanel(new GlassPanel(services.performance(), this)), m_tabs(new QWidget(this)),
+      m_sidePanel(new GlassPanel(services.performance(), this)),
+      m_side(new SideNav(&services.downloaderProgress(), m_sidePanel)),
+      m_bottomPanel(new GlassPanel(services.performance(), this)),
       m_bottom(new TavixNavBar(root->searchController(), m_bottomPanel))
 {
     m_contentPanel->setRadius(NavStyle::contentRadius);
@@ -93,11 +93,11 @@ void NavigationShell::attachPlayer()
     if (!m_pages.isEmpty())
         return;
     ShellHost* r = m_root;
-    AppServices& s = m_services;
+    AppComposition& s = m_services;
     m_pages.resize(ShellHost::tabCount);
     m_pages[r->currentTab()] = makePage(r->currentTab());
     m_playerBar = new PlayerBar(
-        s.player(), s.equalizer(), s.settings(), *s.performance(), [r](bool lyrics) { r->openPlayer(lyrics); },
+        s.player(), &s.equalizer(), &s.settings(), s.performance(), [r](bool lyrics) { r->openPlayer(lyrics); },
         [this] {
             if (m_services.desktop()) {
                 Guard::start(m_services.desktop()->setMiniMode(true));
@@ -105,7 +105,7 @@ void NavigationShell::attachPlayer()
         },
         this);
     auto* nowPlaying = new NowPlayingBar(
-        s.player(), *s.performance(), [r] { r->openPlayer(false); }, this);
+        s.player(), s.performance(), [r] { r->openPlayer(false); }, this);
     connect(nowPlaying, &NowPlayingBar::heightChanged, this, [this] { layoutShell(); });
     m_nowPlaying = nowPlaying;
     followNavOrder();
@@ -131,30 +131,33 @@ QWidget* NavigationShell::makePage(int tab)
 QWidget* NavigationShell::buildPage(int tab)
 {
     ShellHost* r = m_root;
-    AppServices& s = m_services;
+    AppComposition& s = m_services;
     const bool shown = tab == r->currentTab();
     switch (tab) {
-    case 0: return new HomeScreen(*s.settings(), s.downloads(), s.player(), s.profiles(), shown, {}, m_tabs);
+    case 0:
+        return new HomeScreen(s.settings(), &s.downloads(), s.player(), &s.profiles(), r->routes(), shown, {}, m_tabs);
     case 1:
         return new SearchScreen(
-            *s.settings(), s.downloads(), s.player(), s.profiles(), r->searchController(), shown, m_tabs);
+            s.settings(), &s.downloads(), s.player(), &s.profiles(), r->searchController(), shown, m_tabs);
     case 2:
         return new DownloaderScreen(
-            s.downloads(), s.accounts(), s.settings(), s.downloaderProgress(), s.toolsFolder(), m_tabs);
-    case 3: return new DownloadsScreen(*s.settings(), s.downloads(), s.player(), s.profiles(), shown, m_tabs);
+            &s.downloads(), &s.accounts(), &s.settings(), &s.downloaderProgress(), s.toolsFolder(), m_tabs);
+    case 3:
+        return new DownloadsScreen(s.settings(), &s.downloads(), s.player(), &s.profiles(), r->routes(), shown, m_tabs);
     case 4:
-        return new SettingsScreen({.settings = *s.settings(),
-                                      .performance = *s.performance(),
-                                      .visualizer = *s.visualizer(),
-                                      .downloads = s.downloads(),
-                                      .theme = s.theme(),
-                                      .profiles = s.profiles(),
-                                      .accounts = s.accounts(),
+        return new SettingsScreen({.settings = s.settings(),
+                                      .performance = s.performance(),
+                                      .visualizer = s.visualizer(),
+                                      .routes = r->routes(),
+                                      .downloads = &s.downloads(),
+                                      .theme = &s.theme(),
+                                      .profiles = &s.profiles(),
+                                      .accounts = &s.accounts(),
                                       .desktop = s.desktop(),
                                       .player = s.player(),
-                                      .equalizer = s.equalizer(),
-                                      .sync = s.sync(),
-                                      .crashReporter = s.crashReporter(),
+                                      .equalizer = &s.equalizer(),
+                                      .sync = &s.sync(),
+                                      .crashReporter = &s.crashReporter(),
                                       .requestedSection = r->settingsSection(),
                                       .toolsFolder = s.toolsFolder()},
             shown, m_tabs);
@@ -236,7 +239,7 @@ void NavigationShell::buildAllPages()
 
 void NavigationShell::applyTheme()
 {
-    const QColor accent = m_services.theme() ? m_services.theme()->accentColor() : QColor(Qt::white);
+    const QColor accent = m_services.theme().accentColor();
     m_side->setAccent(accent);
     m_bottom->setTheme(TavixNavTheme::fromAccent(accent));
 }
