@@ -16,10 +16,22 @@
 #include <optional>
 #include <sys/resource.h>
 
+#include "screens/common/PageRoutes.h"
 #include "services/common/AppPaths.h"
 #include "services/store/SettingsService.h"
 
 namespace bench {
+
+// A page timed alone opens nothing.
+class NoRoutes : public PageRoutes {
+public:
+    Completion open(const Route&) override
+    {
+        Completion nothing;
+        nothing.resolve();
+        return nothing;
+    }
+};
 
 // Points HOME and the XDG data, config and cache folders into a new temporary folder, which lives as
 // long as the returned object.

@@ -169,7 +169,8 @@ void homeLoad(benchmark::State& state)
         settings.addToPlaylist(playlist.id, songs[i].id);
         settings.setFavorite(songs[i * 3].id, true);
     }
-    HomeScreen page(settings, nullptr, nullptr, nullptr, true);
+    bench::NoRoutes routes;
+    HomeScreen page(settings, nullptr, nullptr, nullptr, routes, true);
     page.resize(1280, 800);
     page.show();
     spin([&] { return !page.loading(); });

@@ -48,6 +48,7 @@ void firstShow(benchmark::State& state)
     QStringList titles;
     for (const LocalSong& s : songs)
         titles.append(s.title);
+    bench::NoRoutes routes;
     double tabMs = 0;
     double listMs = 0;
     QImage frame(1280, 800, QImage::Format_ARGB32_Premultiplied);
@@ -55,7 +56,7 @@ void firstShow(benchmark::State& state)
         QElapsedTimer clock;
         clock.start();
         {
-            DownloadsScreen tab(held.service(), nullptr, nullptr, nullptr, true);
+            DownloadsScreen tab(held.service(), nullptr, nullptr, nullptr, routes, true);
             tab.resize(1280, 800);
             tab.show();
             QCoreApplication::processEvents();

@@ -3,7 +3,7 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
-#include "app/AppServices.h"
+#include "app/AppComposition.h"
 #include "app/ShellHost.h"
 #include "app/TabRegistry.h"
 #include "services/common/Guard.h"
@@ -29,12 +29,12 @@ constexpr int pagesFallbackMs = 1000;
 
 } // namespace
 
-NavigationShell::NavigationShell(ShellHost* root, AppServices& services)
+NavigationShell::NavigationShell(ShellHost* root, AppComposition& services)
     : QWidget(nullptr), m_root(root), m_services(services),
-      m_contentPanel(new GlassPanel(*services.performance(), this)), m_tabs(new QWidget(this)),
-      m_sidePanel(new GlassPanel(*services.performance(), this)),
-      m_side(new SideNav(services.downloaderProgress(), m_sidePanel)),
-      m_bottomPanel(new GlassPanel(*services.performance(), this)),
+      m_contentPanel(new GlassPanel(services.performance(), this)), m_tabs(new QWidget(this)),
+      m_sidePanel(new GlassPanel(services.performance(), this)),
+      m_side(new SideNav(&services.downloaderProgress(), m_sidePanel)),
+      m_bottomPanel(new GlassPanel(services.performance(), this)),
       m_bottom(new TavixNavBar(root->searchController(), m_bottomPanel))
 {
     m_contentPanel->setRadius(NavStyle::contentRadius);
@@ -79,11 +79,11 @@ void NavigationShell::attachPlayer()
     if (!m_pages.isEmpty())
         return;
     ShellHost* r = m_root;
-    AppServices& s = m_services;
+    AppComposition& s = m_services;
     m_pages.resize(TabRegistry::count());
     m_pages[r->currentTab()] = makePage(r->currentTab());
     m_playerBar = new PlayerBar(
-        s.player(), s.equalizer(), s.settings(), *s.performance(), [r](bool lyrics) { r->openPlayer(lyrics); },
+        s.player(), &s.equalizer(), &s.settings(), s.performance(), [r](bool lyrics) { r->openPlayer(lyrics); },
         [this] {
             if (m_services.desktop()) {
                 Guard::start(m_services.desktop()->setMiniMode(true));
@@ -91,7 +91,7 @@ void NavigationShell::attachPlayer()
         },
         this);
     auto* nowPlaying = new NowPlayingBar(
-        s.player(), *s.performance(), [r] { r->openPlayer(false); }, this);
+        s.player(), s.performance(), [r] { r->openPlayer(false); }, this);
     connect(nowPlaying, &NowPlayingBar::heightChanged, this, [this] { layoutShell(); });
     m_nowPlaying = nowPlaying;
     followNavOrder();
@@ -195,7 +195,7 @@ void NavigationShell::buildAllPages()
 
 void NavigationShell::applyTheme()
 {
-    const QColor accent = m_services.theme() ? m_services.theme()->accentColor() : QColor(Qt::white);
+    const QColor accent = m_services.theme().accentColor();
     m_side->setAccent(accent);
     m_bottom->setTheme(TavixNavTheme::fromAccent(accent));
 }

@@ -7,7 +7,7 @@
 
 #include "widgets/shell/TavixNavItem.h"
 
-class AppServices;
+class AppComposition;
 class GlassPanel;
 class ShellHost;
 class SideNav;
@@ -20,7 +20,7 @@ class TavixNavBar;
 class NavigationShell : public QWidget {
     Q_OBJECT
 public:
-    NavigationShell(ShellHost* root, AppServices& services);
+    NavigationShell(ShellHost* root, AppComposition& services);
 
     // Makes the current tab's page and the bars once the root's player exists; the other pages
     // come after the first frame.
@@ -59,7 +59,7 @@ private:
     void followNavOrder();
 
     ShellHost* m_root;
-    AppServices& m_services;
+    AppComposition& m_services;
     QList<QPointer<QWidget>> m_pages;
     GlassPanel* m_contentPanel;
     QWidget* m_tabs;

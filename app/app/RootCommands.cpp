@@ -6,8 +6,7 @@
 #include "app/ShortcutKeys.h"
 #include "app/TabRegistry.h"
 #include "app/TavixMusicApp.h"
-#include "screens/library/PlaylistDetailScreen.h"
-#include "screens/library/SongGroupScreen.h"
+#include "screens/common/PageRoutes.h"
 #include "screens/settings/SettingsSection.h"
 #include "services/common/Guard.h"
 #include "services/desktop/DesktopIntegration.h"
@@ -106,20 +105,6 @@ CommandEntry TavixMusicApp::songEntry(const QList<LocalSong>& songs, int index)
                         }};
 }
 
-void TavixMusicApp::pushGroup(const SongGroup& group, bool album)
-{
-    if (m_pageStack)
-        m_pageStack->push(album ? QStringLiteral("album") : QStringLiteral("artist"),
-            new SongGroupScreen(group, player(), *settings(), album));
-}
-
-void TavixMusicApp::pushPlaylist(const std::optional<QString>& id, const QString& name)
-{
-    if (m_pageStack)
-        m_pageStack->push(
-            QStringLiteral("playlist"), new PlaylistDetailScreen(*settings(), downloads(), player(), id, name));
-}
-
 CommandList TavixMusicApp::commandEntries()
 {
     CommandList entries;
@@ -186,21 +171,21 @@ CommandList TavixMusicApp::commandEntries()
     const QString liked = text(QStringLiteral("favorites"));
     entries.append(CommandEntry{CommandKind::Playlist, liked, playlistSubtitle, [self, liked] {
                                     if (self)
-                                        self->pushPlaylist(std::nullopt, liked);
+                                        self->routes().open(Route::playlist(std::nullopt, liked));
                                 }});
     for (const Playlist& playlist : playlists) {
         const QString id = playlist.id;
         const QString name = playlist.name;
         entries.append(CommandEntry{CommandKind::Playlist, name, playlistSubtitle, [self, id, name] {
                                         if (self)
-                                            self->pushPlaylist(id, name);
+                                            self->routes().open(Route::playlist(id, name));
                                     }});
     }
     const QString artistSubtitle = text(QStringLiteral("cmd_artist"));
     for (const SongGroup& group : groupByArtist(songs)) {
         entries.append(CommandEntry{CommandKind::Artist, group.name, artistSubtitle, [self, group] {
                                         if (self)
-                                            self->pushGroup(group, false);
+                                            self->routes().open(Route::artist(group));
                                     }});
     }
     const QString albumWord = text(QStringLiteral("cmd_album"));
@@ -209,7 +194,7 @@ CommandList TavixMusicApp::commandEntries()
             group.subtitle.isEmpty() ? albumWord : albumWord + QStringLiteral(" · ") + group.subtitle;
         entries.append(CommandEntry{CommandKind::Album, group.name, subtitle, [self, group] {
                                         if (self)
-                                            self->pushGroup(group, true);
+                                            self->routes().open(Route::album(group));
                                     }});
     }
     for (int i = 0; i < songs.size(); ++i)

@@ -5,6 +5,7 @@
 
 class AppLifecycle;
 class OptionalText;
+class PageRoutes;
 class TextController;
 
 // What the navigation shell asks of the root view it is the first page of: the current tab and
@@ -24,6 +25,8 @@ public:
     virtual TextController* searchController() const = 0;
     // A settings section others ask the settings page to open.
     virtual OptionalText* settingsSection() const = 0;
+    // Where the tab pages ask for the pages pushed over them.
+    virtual PageRoutes& routes() const = 0;
 
 Q_SIGNALS:
     void currentTabChanged(int index);

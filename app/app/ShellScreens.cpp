@@ -2,9 +2,11 @@
 
 #include <QLineEdit>
 
+#include "app/AppComposition.h"
 #include "app/NavigationShell.h"
 #include "app/TabRegistry.h"
 #include "app/TavixMusicApp.h"
+#include "services/accounts/CrashReporter.h"
 #include "services/common/Guard.h"
 #include "services/desktop/PerformanceService.h"
 #include "services/media/PictureCaches.h"
@@ -22,13 +24,31 @@
 
 namespace {
 
+// The composition over the fixture's parts, with an equalizer and a crash reporter of its own;
+// it goes after the root view.
+class ScreenComposition : public QObject {
+public:
+    explicit ScreenComposition(ScreenContext& context)
+        : equalizer(context.store()),
+          crashReporter(context.store(), []() -> std::optional<QString> { return std::nullopt; }),
+          services(*context.service<WindowChannel>(), context.settings(), crashReporter,
+              {.pictures = *context.service<PictureCaches>(),
+                  .performance = *context.service<PerformanceService>(),
+                  .equalizer = equalizer,
+                  .handler = *context.service<SongAudioHandler>(),
+                  .theme = *context.service<ThemeController>()})
+    {}
+
+    EqualizerService equalizer;
+    CrashReporter crashReporter;
+    AppComposition services;
+};
+
 TavixMusicApp* makeRoot(ScreenContext& context)
 {
-    auto* holder = new QObject(context.window);
-    auto* equalizer = new EqualizerService(context.store(), holder);
-    auto* root = new TavixMusicApp(context.settings(), *context.service<WindowChannel>(),
-        *context.service<PictureCaches>(), context.service<ThemeController>(), context.service<SongAudioHandler>(),
-        equalizer, context.service<PerformanceService>(), context.window);
+    auto* composition = new ScreenComposition(context);
+    auto* root = new TavixMusicApp(composition->services, context.window);
+    composition->setParent(context.window);
     if (const LocaleController* locale = context.service<LocaleController>()) {
         Guard::run([root, locale] { root->locale()->setCode(locale->code()); });
     }

@@ -3,34 +3,21 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/AppServices.h"
+#include "app/AppComposition.h"
 #include "app/TavixMusicApp.h"
-#include "services/common/AllocatorTuning.h"
 #include "services/accounts/AccountService.h"
 #include "services/accounts/CrashReporter.h"
-#include "services/desktop/PerformanceService.h"
-#include "services/engine/AudioEngine.h"
-#include "services/media/PictureCaches.h"
-#include "services/library/MusicFolderService.h"
-#include "services/playback/EqualizerService.h"
-#include "services/playback/SongAudioHandler.h"
+#include "services/common/AllocatorTuning.h"
 #include "services/store/SettingsService.h"
-#include "services/theme/ThemeController.h"
 #include "widgets/common/PlainText.h"
 #include "widgets/kit/style/BundledFonts.h"
 
 struct StartUp::Objects {
-    // Declared first, so it goes last; its uploads ask for the token of the accounts the root
-    // view's services hold once they exist.
+    // Declared first, so it goes last; its uploads ask for the token of the accounts the
+    // composition holds once it exists.
     std::unique_ptr<CrashReporter> crashReporter;
     QPointer<AccountService> accounts;
-    // Before the performance settings, which size it, and every view, which draws from it.
-    std::unique_ptr<PictureCaches> pictures;
-    std::unique_ptr<AudioEngine> engine;
-    std::unique_ptr<ThemeController> theme;
-    std::unique_ptr<SongAudioHandler> handler;
-    std::unique_ptr<EqualizerService> equalizer;
-    std::unique_ptr<PerformanceService> performance;
+    std::unique_ptr<AppComposition> composition;
 };
 
 namespace {
@@ -43,15 +30,6 @@ QVBoxLayout* containerLayout(QWidget* container)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     return layout;
-}
-
-QCoro::Task<> migrateLegacyFolders(MusicFolderService& downloads)
-{
-    // A failed migration never stops the start-up.
-    try {
-        auto migrating = downloads.migrateLibrary();
-        co_await migrating;
-    } catch (...) {}
 }
 
 } // namespace
@@ -74,40 +52,39 @@ CrashReporter* StartUp::crashReporter() const
     return m_objects->crashReporter.get();
 }
 
+AppComposition* StartUp::composition() const
+{
+    return m_objects->composition.get();
+}
+
 ThemeController* StartUp::theme() const
 {
-    return m_objects->theme.get();
+    return composition() ? &composition()->theme() : nullptr;
 }
 
 SongAudioHandler* StartUp::handler() const
 {
-    return m_objects->handler.get();
+    return composition() ? &composition()->handler() : nullptr;
 }
 
 EqualizerService* StartUp::equalizer() const
 {
-    return m_objects->equalizer.get();
+    return composition() ? &composition()->equalizer() : nullptr;
 }
 
 const AudioEngine* StartUp::engine() const
 {
-    return m_objects->engine.get();
+    return composition() ? composition()->engine() : nullptr;
 }
 
 PerformanceService* StartUp::performance() const
 {
-    return m_objects->performance.get();
+    return composition() ? &composition()->performance() : nullptr;
 }
 
 void StartUp::release()
 {
-    Objects& held = *m_objects;
-    held.handler.reset();
-    held.equalizer.reset();
-    held.theme.reset();
-    held.performance.reset();
-    held.engine.reset();
-    held.pictures.reset();
+    m_objects->composition.reset();
 }
 
 QCoro::Task<> StartUp::run(QPointer<QWidget> container)
@@ -115,7 +92,6 @@ QCoro::Task<> StartUp::run(QPointer<QWidget> container)
     // Taken before the first wait: the session may end, and this object with it, meanwhile.
     const std::shared_ptr<Objects> shared = m_objects;
     Objects& held = *shared;
-    WindowChannel& channel = m_channel;
     const SettingsService settings(m_store, m_changes);
     // The toolkit is the host's QApplication: nothing to bind.
     held.crashReporter->start();
@@ -123,32 +99,16 @@ QCoro::Task<> StartUp::run(QPointer<QWidget> container)
     // Before the first text is drawn.
     BundledFonts::load();
 
-    held.pictures = std::make_unique<PictureCaches>();
-    held.performance = std::make_unique<PerformanceService>(channel, settings.store(), held.pictures->covers());
-    held.performance->load();
-    held.engine = std::make_unique<AudioEngine>(AudioEngine::bufferSizeForRam(held.performance->ramMb()));
-
-    // The equalizer takes the player before anything is loaded into it.
-    held.equalizer = std::make_unique<EqualizerService>(settings.store());
-    auto equalizing = held.equalizer->init();
-    co_await equalizing;
-    held.handler = std::make_unique<SongAudioHandler>(held.engine->createPlayer());
-    held.equalizer->attachPlayer(held.handler->player());
-
-    held.theme = std::make_unique<ThemeController>(settings.store());
-    held.theme->load();
-
-    // Building the services reads nothing yet: the migration runs through the music folder's
-    // owner before any page looks at the library.
-    auto services = std::make_unique<AppServices>(settings, channel, *held.pictures, held.theme.get(),
-        held.handler.get(), held.equalizer.get(), held.performance.get(), held.crashReporter.get());
-    held.accounts = services->accounts();
-    auto migrating = migrateLegacyFolders(*services->downloads());
-    co_await migrating;
+    // The body's own until the root view shows it: a session that ends meanwhile drops it here.
+    auto composition = std::make_unique<AppComposition>(m_channel, settings, *held.crashReporter);
+    held.accounts = &composition->accounts();
+    auto preparing = composition->prepare();
+    co_await preparing;
 
     if (!container)
         co_return;
-    auto* root = new TavixMusicApp(std::move(services), container);
+    held.composition = std::move(composition);
+    auto* root = new TavixMusicApp(*held.composition, container);
     containerLayout(container)->addWidget(root);
     root->show();
 }

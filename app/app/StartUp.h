@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <memory>
 
+class AppComposition;
 class AudioEngine;
 class CrashReporter;
 class EqualizerService;
@@ -15,10 +16,10 @@ class SongAudioHandler;
 class ThemeController;
 class WindowChannel;
 
-// The start-up body: prepares the long-lived objects the root view is built around in a fixed
-// order and then fills the root container with the root view. It holds the six objects it makes
-// until release() or its own end, and the crash reporter, made first, for its whole life; the
-// entry's session owns it.
+// The start-up body: builds the composition of the long-lived services, prepares it and then
+// fills the root container with the root view over it. It holds the composition until release()
+// or its own end, and the crash reporter, made first, for its whole life; the entry's session
+// owns it.
 class StartUp {
 public:
     // The channel, the preferences store and the library's change counter outlive what is
@@ -40,13 +41,15 @@ public:
 
     // Reports errors from the start on; it sends once the body has started it.
     CrashReporter* crashReporter() const;
+    // What the body built; null before it and after release().
+    AppComposition* composition() const;
     ThemeController* theme() const;
     SongAudioHandler* handler() const;
     EqualizerService* equalizer() const;
     PerformanceService* performance() const;
     // The engine the handler's player came from, built with the buffer of the memory budget.
     const AudioEngine* engine() const;
-    // Frees the six objects once the root view is gone (the program's end, tests).
+    // Tears the composition down once the root view is gone (the program's end, tests).
     void release();
 
 private:

@@ -1,6 +1,6 @@
 #include "app/TabRegistry.h"
 
-#include "app/AppServices.h"
+#include "app/AppComposition.h"
 #include "app/ShellHost.h"
 #include "screens/downloader/DownloaderScreen.h"
 #include "screens/home/HomeScreen.h"
@@ -23,45 +23,48 @@ namespace {
 
 QWidget* homePage(const TabPageContext& c)
 {
-    AppServices& s = c.services;
-    return new HomeScreen(*s.settings(), s.downloads(), s.player(), s.profiles(), c.shown, {}, c.parent);
+    AppComposition& s = c.services;
+    return new HomeScreen(
+        s.settings(), &s.downloads(), s.player(), &s.profiles(), c.root.routes(), c.shown, {}, c.parent);
 }
 
 QWidget* searchPage(const TabPageContext& c)
 {
-    AppServices& s = c.services;
+    AppComposition& s = c.services;
     return new SearchScreen(
-        *s.settings(), s.downloads(), s.player(), s.profiles(), c.root.searchController(), c.shown, c.parent);
+        s.settings(), &s.downloads(), s.player(), &s.profiles(), c.root.searchController(), c.shown, c.parent);
 }
 
 QWidget* downloaderPage(const TabPageContext& c)
 {
-    AppServices& s = c.services;
+    AppComposition& s = c.services;
     return new DownloaderScreen(
-        s.downloads(), s.accounts(), s.settings(), s.downloaderProgress(), s.toolsFolder(), c.parent);
+        &s.downloads(), &s.accounts(), &s.settings(), &s.downloaderProgress(), s.toolsFolder(), c.parent);
 }
 
 QWidget* downloadsPage(const TabPageContext& c)
 {
-    AppServices& s = c.services;
-    return new DownloadsScreen(*s.settings(), s.downloads(), s.player(), s.profiles(), c.shown, c.parent);
+    AppComposition& s = c.services;
+    return new DownloadsScreen(
+        s.settings(), &s.downloads(), s.player(), &s.profiles(), c.root.routes(), c.shown, c.parent);
 }
 
 QWidget* settingsPage(const TabPageContext& c)
 {
-    AppServices& s = c.services;
-    return new SettingsScreen({.settings = *s.settings(),
-                                  .performance = *s.performance(),
-                                  .visualizer = *s.visualizer(),
-                                  .downloads = s.downloads(),
-                                  .theme = s.theme(),
-                                  .profiles = s.profiles(),
-                                  .accounts = s.accounts(),
+    AppComposition& s = c.services;
+    return new SettingsScreen({.settings = s.settings(),
+                                  .performance = s.performance(),
+                                  .visualizer = s.visualizer(),
+                                  .routes = c.root.routes(),
+                                  .downloads = &s.downloads(),
+                                  .theme = &s.theme(),
+                                  .profiles = &s.profiles(),
+                                  .accounts = &s.accounts(),
                                   .desktop = s.desktop(),
                                   .player = s.player(),
-                                  .equalizer = s.equalizer(),
-                                  .sync = s.sync(),
-                                  .crashReporter = s.crashReporter(),
+                                  .equalizer = &s.equalizer(),
+                                  .sync = &s.sync(),
+                                  .crashReporter = &s.crashReporter(),
                                   .requestedSection = c.root.settingsSection(),
                                   .toolsFolder = s.toolsFolder()},
         c.shown, c.parent);

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-class AppServices;
+class AppComposition;
 class QWidget;
 class ShellHost;
 
@@ -17,7 +17,7 @@ enum class TabId { home = 0, search = 1, downloader = 2, downloads = 3, settings
 // What a tab's page is built from.
 struct TabPageContext {
     ShellHost& root;
-    AppServices& services;
+    AppComposition& services;
     // The page is the current tab's when it is built.
     bool shown;
     QWidget* parent;

@@ -6,9 +6,10 @@
 #include <QTranslator>
 #include <QVBoxLayout>
 
-#include "app/AppServices.h"
+#include "app/AppComposition.h"
 #include "app/BackdropHost.h"
 #include "app/NavigationShell.h"
+#include "app/Navigator.h"
 #include "app/PlayerErrorAlerter.h"
 #include "app/RootKeyFilter.h"
 #include "app/RootTheme.h"
@@ -16,7 +17,6 @@
 #include "services/accounts/AccountService.h"
 #include "services/common/Guard.h"
 #include "services/sync/LibrarySyncService.h"
-#include "screens/player/PlayerScreen.h"
 #include "widgets/player/bar/MiniPlayerView.h"
 #include "widgets/player/bar/NowPlayingBar.h"
 #include "widgets/player/bar/PlayerBar.h"
@@ -46,16 +46,7 @@
 #include "widgets/shell/window/WindowResizeGrip.h"
 #include "widgets/shell/window/WindowTitleBar.h"
 
-TavixMusicApp::TavixMusicApp(SettingsService settings, WindowChannel& channel, PictureCaches& pictures,
-    ThemeController* theme, SongAudioHandler* handler, EqualizerService* equalizer, PerformanceService* performance,
-    QWidget* parent)
-    : TavixMusicApp(
-        std::make_unique<AppServices>(settings, channel, pictures, theme, handler, equalizer, performance, nullptr),
-        parent)
-{}
-
-TavixMusicApp::TavixMusicApp(std::unique_ptr<AppServices> services, QWidget* parent)
-    : ShellHost(parent), m_services(std::move(services))
+TavixMusicApp::TavixMusicApp(AppComposition& services, QWidget* parent) : ShellHost(parent), m_services(services)
 {
     setObjectName(QStringLiteral("tavixApp"));
     m_searchController = new TextController(this);
@@ -66,8 +57,8 @@ TavixMusicApp::TavixMusicApp(std::unique_ptr<AppServices> services, QWidget* par
     // lies above the root view.
     m_themeScope = new AppThemeScope(theme(), nullptr);
     m_localeScope = new LocaleScope(locale(), nullptr);
-    m_settingsScope = new SettingsScope(m_services->store(), m_services->settings()->libraryChanges(), nullptr);
-    m_pictureScope = new PictureScope(m_services->pictures(), nullptr);
+    m_settingsScope = new SettingsScope(m_services.store(), m_services.settings().libraryChanges(), nullptr);
+    m_pictureScope = new PictureScope(m_services.pictures(), nullptr);
     m_themeTransition =
         new ThemeTransition(this, [this](const QColor& accent, bool settled) { showTheme(accent, settled); });
     connect(m_themeScope, &AppThemeScope::changed, this, &TavixMusicApp::applyTheme);
@@ -95,7 +86,6 @@ TavixMusicApp::~TavixMusicApp()
         delete view.data();
     delete m_pictureScope;
     delete m_settingsScope;
-    m_services.reset();
 }
 
 void TavixMusicApp::buildFrame()
@@ -139,7 +129,8 @@ void TavixMusicApp::buildFrame()
     new WindowResizeGrip(channel(), m_windowContent);
     layout->addWidget(m_windowContent);
 
-    m_shell = new NavigationShell(this, *m_services);
+    m_navigator = new Navigator(m_pageStack, m_services, this);
+    m_shell = new NavigationShell(this, m_services);
     m_pageStack->setFirst(m_shell, QStringLiteral("shell"));
 }
 
@@ -147,7 +138,7 @@ void TavixMusicApp::applyTheme()
 {
     // Page text follows the interface scale: painted text on the next paint, fonts that
     // widgets set for themselves are moved to the new scale here.
-    const double scale = theme() ? theme()->uiScale() : 1.0;
+    const double scale = theme()->uiScale();
     if (const double before = Fonts::textScale(); scale != before) {
         Fonts::setTextScale(scale);
         Fonts::rescaleSetFonts(this, before, scale);
@@ -220,87 +211,92 @@ void TavixMusicApp::changeEvent(QEvent* event)
 
 ThemeController* TavixMusicApp::theme() const
 {
-    return m_services->theme();
+    return &m_services.theme();
 }
 
 SongAudioHandler* TavixMusicApp::handler() const
 {
-    return m_services->handler();
+    return &m_services.handler();
 }
 
 WindowChannel& TavixMusicApp::channel() const
 {
-    return m_services->channel();
+    return m_services.channel();
 }
 
 EqualizerService* TavixMusicApp::equalizer() const
 {
-    return m_services->equalizer();
+    return &m_services.equalizer();
 }
 
 PerformanceService& TavixMusicApp::performance() const
 {
-    return *m_services->performance();
+    return m_services.performance();
 }
 
 CrashReporter* TavixMusicApp::crashReporter() const
 {
-    return m_services->crashReporter();
+    return &m_services.crashReporter();
 }
 
 VisualizerService& TavixMusicApp::visualizer() const
 {
-    return *m_services->visualizer();
+    return m_services.visualizer();
 }
 
 SettingsService* TavixMusicApp::settings()
 {
-    return m_services->settings();
+    return &m_services.settings();
 }
 
 MusicFolderService* TavixMusicApp::downloads() const
 {
-    return m_services->downloads();
+    return &m_services.downloads();
 }
 
 DownloaderProgress* TavixMusicApp::downloaderProgress() const
 {
-    return m_services->downloaderProgress();
+    return &m_services.downloaderProgress();
 }
 
 ProfileService* TavixMusicApp::profiles() const
 {
-    return m_services->profiles();
+    return &m_services.profiles();
 }
 
 AccountService* TavixMusicApp::accounts() const
 {
-    return m_services->accounts();
+    return &m_services.accounts();
 }
 
 LocaleController* TavixMusicApp::locale() const
 {
-    return m_services->locale();
+    return &m_services.locale();
 }
 
 PlayerService* TavixMusicApp::player() const
 {
-    return m_services->player();
+    return m_services.player();
 }
 
 AlarmService* TavixMusicApp::alarm() const
 {
-    return m_services->alarm();
+    return m_services.alarm();
 }
 
 DesktopIntegration* TavixMusicApp::desktop() const
 {
-    return m_services->desktop();
+    return m_services.desktop();
 }
 
 LibrarySyncService* TavixMusicApp::sync()
 {
-    return m_services->sync();
+    return &m_services.sync();
+}
+
+PageRoutes& TavixMusicApp::routes() const
+{
+    return *m_navigator;
 }
 
 void TavixMusicApp::setCurrentTab(int index)
@@ -321,7 +317,7 @@ void TavixMusicApp::goToTab(int index)
 void TavixMusicApp::loadNavOrder()
 {
     try {
-        const auto stored = m_services->store().getStringList(PrefKeys::navOrder);
+        const auto stored = m_services.store().getStringList(PrefKeys::navOrder);
         const auto order = TabRegistry::orderFromStored(stored.value_or(QStringList()));
         if (order && *order != m_navOrder) {
             m_navOrder = *order;
@@ -341,7 +337,7 @@ void TavixMusicApp::reorderNav(int from, int to)
     m_navOrder = order;
     Q_EMIT navOrderChanged();
     try {
-        m_services->store().setStringList(PrefKeys::navOrder, TabRegistry::storedOrder(order));
+        m_services.store().setStringList(PrefKeys::navOrder, TabRegistry::storedOrder(order));
     } catch (...) {
         // The new order holds for this run.
     }
@@ -349,10 +345,7 @@ void TavixMusicApp::reorderNav(int from, int to)
 
 void TavixMusicApp::openPlayer(bool lyrics)
 {
-    if (!player() || !player()->currentSong() || !m_pageStack)
-        return;
-    m_pageStack->push(QStringLiteral("player"),
-        new PlayerScreen(player(), settings(), equalizer(), performance(), visualizer(), m_services->lyrics(), lyrics));
+    m_navigator->open(Route::player(lyrics));
 }
 
 QWidget* TavixMusicApp::barForPushedPage(QWidget* context)
@@ -395,8 +388,6 @@ void TavixMusicApp::release()
     if (!m_firstShown)
         return;
     m_wiresPushedPageBars = false;
-    if (alarm())
-        alarm()->dispose();
     if (m_settingsSection)
         m_settingsSection->clear();
     if (m_keys) {
@@ -404,11 +395,8 @@ void TavixMusicApp::release()
         delete m_keys.data();
     }
     disconnect(accounts(), nullptr, this, nullptr);
-    if (desktop())
-        desktop()->dispose();
-    sync()->dispose();
-    if (player())
-        player()->dispose();
+    // What is left of the services goes with the composition.
+    m_services.dispose();
     if (m_searchController)
         m_searchController->clear();
 }

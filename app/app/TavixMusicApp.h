@@ -15,7 +15,7 @@
 #include "widgets/shell/palette/CommandEntry.h"
 
 class AccountService;
-class AppServices;
+class AppComposition;
 class AlarmService;
 class AppLifecycle;
 class AppThemeScope;
@@ -32,6 +32,7 @@ class SettingsScope;
 class PictureCaches;
 class PictureScope;
 class NavigationShell;
+class Navigator;
 class OptionalText;
 class PageStack;
 class PerformanceService;
@@ -42,29 +43,23 @@ class QKeyEvent;
 class QTranslator;
 class RootKeyFilter;
 class SongAudioHandler;
-class SongGroup;
 class TextController;
 class ThemeController;
 class ThemeTransition;
 class VisualizerService;
 class WindowChannel;
 
-// The root view: owns the long-lived services (AppServices), wires them together, hands them
-// down to the screens by constructor and releases them when it goes. It draws the application frame: the
-// theme and language scopes, the title bar and resize zones, the backdrop, the page stack with
-// the navigation shell as its first page, and the playback-error alert.
+// The root view: shows the services of the composition it is given, which outlives it, and has
+// them stopped when it goes. It draws the application frame: the theme and language scopes, the
+// title bar and resize zones, the backdrop, the page stack with the navigation shell as its
+// first page and the pages the navigator pushes over it, and the playback-error alert.
 class TavixMusicApp : public ShellHost {
     Q_OBJECT
 public:
     static constexpr int firstRunDelayMs = 1200;
     static constexpr int updateCheckDelayMs = 4000;
 
-    // Builds its own services around the store, the picture caches and the four the start-up
-    // prepared (no crash reporter).
-    TavixMusicApp(SettingsService settings, WindowChannel& channel, PictureCaches& pictures, ThemeController* theme,
-        SongAudioHandler* handler, EqualizerService* equalizer, PerformanceService* performance,
-        QWidget* parent = nullptr);
-    TavixMusicApp(std::unique_ptr<AppServices> services, QWidget* parent = nullptr);
+    explicit TavixMusicApp(AppComposition& services, QWidget* parent = nullptr);
     ~TavixMusicApp() override;
 
     // The host's window channel.
@@ -73,7 +68,6 @@ public:
     SongAudioHandler* handler() const;
     EqualizerService* equalizer() const;
     PerformanceService& performance() const;
-    // May be null (a root built without the start-up).
     CrashReporter* crashReporter() const;
     VisualizerService& visualizer() const;
     SettingsService* settings();
@@ -88,6 +82,8 @@ public:
     DesktopIntegration* desktop() const;
     LibrarySyncService* sync();
     PageStack* pageStack() const { return m_pageStack; }
+    // Builds and pushes the pages over the tabs.
+    PageRoutes& routes() const override;
     // The application's foreground state, for the pages kept alive behind other tabs.
     AppLifecycle* lifecycle() const override { return m_lifecycle; }
     TextController* searchController() const override { return m_searchController; }
@@ -135,13 +131,12 @@ private:
     void applyMiniMode();
     void release();
     CommandEntry songEntry(const QList<LocalSong>& songs, int index);
-    void pushGroup(const SongGroup& group, bool album);
-    void pushPlaylist(const std::optional<QString>& id, const QString& name);
 
-    std::unique_ptr<AppServices> m_services;
+    AppComposition& m_services;
     AppLifecycle* m_lifecycle = nullptr;
     int m_currentTab = 0;
     PageStack* m_pageStack = nullptr;
+    Navigator* m_navigator = nullptr;
     TextController* m_searchController = nullptr;
     OptionalText* m_settingsSection = nullptr;
     bool m_paletteOpen = false;

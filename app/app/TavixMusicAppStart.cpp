@@ -4,7 +4,7 @@
 #include <QShowEvent>
 #include <QTimer>
 
-#include "app/AppServices.h"
+#include "app/AppComposition.h"
 #include "app/BackdropHost.h"
 #include "app/NavigationShell.h"
 #include "app/PlayerErrorAlerter.h"
@@ -71,17 +71,17 @@ void TavixMusicApp::onFirstShow()
     loadNavOrder();
     Guard::run([this] { visualizer().load(); });
 
-    m_services->buildPlayback();
+    m_services.buildPlayback();
     alarm()->start();
     try {
-        m_services->pictures().covers().setOverrides(settings()->getCoverPathOverrides());
+        m_services.pictures().covers().setOverrides(settings()->getCoverPathOverrides());
     } catch (...) {
         // Without its overrides the cover art shows the embedded pictures.
     }
     Guard::start(desktop()->init());
     connect(desktop(), &DesktopIntegration::miniModeChanged, this, &TavixMusicApp::applyMiniMode);
     connect(desktop(), &DesktopIntegration::windowHiddenChanged, this, &TavixMusicApp::applyMiniMode);
-    m_services->bridge()->listen();
+    m_services.bridge()->listen();
     Guard::run([this] { profiles()->load(); });
 
     connect(accounts(), &AccountService::changed, this, &TavixMusicApp::onAccountChanged);
@@ -104,7 +104,7 @@ void TavixMusicApp::onFirstShow()
     QTimer::singleShot(firstRunDelayMs, this, [this] { Guard::start(runFirstRunTasks()); });
     QTimer::singleShot(updateCheckDelayMs, this, [this] {
         Guard::start(checkForUpdate(
-            m_pageStack, UpdateFlow::defaultHooks(channel(), m_services->updateNetwork(), settings()->store())));
+            m_pageStack, UpdateFlow::defaultHooks(channel(), m_services.updateNetwork(), settings()->store())));
     });
 }
 
@@ -124,7 +124,7 @@ QCoro::Task<> TavixMusicApp::runFirstRunTasks()
     if (!stack || !guard)
         co_return;
     auto notes = showWhatsNewIfUpdated(
-        stack, {.network = m_services->updateNetwork(), .store = &settings()->store()}, ProgramVersion::current());
+        stack, {.network = m_services.updateNetwork(), .store = &settings()->store()}, ProgramVersion::current());
     co_await notes;
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QApplication>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <memory>
 
+#include "app/AppComposition.h"
 #include "app/TavixMusicApp.h"
 #include "fakes/FakeAudioPlayer.h"
 #include "fakes/FakeHost.h"
+#include "services/accounts/CrashReporter.h"
 #include "services/desktop/DesktopIntegration.h"
 #include "services/desktop/PerformanceService.h"
 #include "services/media/PictureCaches.h"
@@ -36,6 +39,7 @@ protected:
         delete window;
         window = nullptr;
         tavix::test::spinUntil([] { return false; }, 20);
+        services.reset();
         equalizer.reset();
         handler.reset();
         theme.reset();
@@ -46,11 +50,18 @@ protected:
     // Makes and shows the root at `width` × `height`.
     TavixMusicApp* makeRoot(int width = 1280, int height = 800, bool show = true)
     {
+        // A root made before goes with its window first.
+        delete window;
+        services = std::make_unique<AppComposition>(channel, homeSettings(), crashReporter,
+            AppComposition::Parts{.pictures = homePictures(),
+                .performance = performance,
+                .equalizer = *equalizer,
+                .handler = *handler,
+                .theme = *theme});
         window = new QWidget;
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
-        root = new TavixMusicApp(
-            homeSettings(), channel, homePictures(), theme.get(), handler.get(), equalizer.get(), &performance, window);
+        root = new TavixMusicApp(*services, window);
         layout->addWidget(root);
         window->resize(width, height);
         if (show) {
@@ -72,6 +83,8 @@ protected:
     tavix::test::FakeAudioPlayer* fake = nullptr;
     std::unique_ptr<SongAudioHandler> handler;
     std::unique_ptr<EqualizerService> equalizer;
-    QWidget* window = nullptr;
+    CrashReporter crashReporter{homeStore(), [] { return std::optional<QString>(); }};
+    std::unique_ptr<AppComposition> services;
+    QPointer<QWidget> window;
     TavixMusicApp* root = nullptr;
 };

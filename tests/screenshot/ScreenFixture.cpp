@@ -37,6 +37,7 @@
 #include "support/AudioFiles.h"
 #include "support/Await.h"
 #include "support/MemorySecretBackend.h"
+#include "support/RouteLog.h"
 #include "services/store/PrefKeys.h"
 
 namespace {
@@ -80,7 +81,8 @@ QByteArray coverPng(QRgb from, QRgb to)
 
 } // namespace
 
-ScreenFixture::ScreenFixture(Options options) : m_options(std::move(options))
+ScreenFixture::ScreenFixture(Options options)
+    : m_options(std::move(options)), m_routes(std::make_unique<tavix::test::RouteLog>())
 {}
 
 ScreenFixture::~ScreenFixture() = default;
@@ -233,5 +235,5 @@ QList<QObject*> ScreenFixture::services() const
 {
     return {m_store.get(), m_changes.get(), m_theme.get(), m_locale.get(), m_profiles.get(), m_downloads.get(),
         m_handler.get(), m_player.get(), m_accounts.get(), m_performance.get(), m_visualizer.get(), m_channel.get(),
-        m_pictures.get()};
+        m_pictures.get(), m_routes.get()};
 }

@@ -26,6 +26,7 @@ class WindowChannel;
 namespace tavix::test {
 class FakeAudioPlayer;
 class FakeHostedService;
+class RouteLog;
 }
 
 // The world every screenshot is drawn in: a temporary home with a music folder of songs with
@@ -72,5 +73,7 @@ private:
     std::unique_ptr<PlayerService> m_player;
     std::unique_ptr<tavix::test::FakeHostedService> m_hosted;
     std::unique_ptr<AccountService> m_accounts;
+    // A still picture follows no route.
+    std::unique_ptr<tavix::test::RouteLog> m_routes;
     QList<LocalSong> m_songs;
 };

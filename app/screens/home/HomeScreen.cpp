@@ -9,8 +9,7 @@
 
 #include "screens/home/HomeCards.h"
 #include "screens/home/HomeCustomizeSheet.h"
-#include "screens/summary/ListeningSummaryScreen.h"
-#include "screens/library/PlaylistDetailScreen.h"
+#include "screens/common/PageRoutes.h"
 #include "services/common/Guard.h"
 #include "services/library/MusicFolderService.h"
 #include "services/library/PlaylistIo.h"
@@ -21,16 +20,15 @@
 #include "widgets/kit/overlays/MessageBar.h"
 #include "widgets/kit/overlays/Overlays.h"
 #include "widgets/kit/pages/PageGuard.h"
-#include "widgets/kit/pages/PageStack.h"
 #include "widgets/kit/controls/BusySpinner.h"
 #include "widgets/library/PlaylistPicker.h"
 #include "services/common/FileNames.h"
 #include "services/store/PreferencesStore.h"
 
 HomeScreen::HomeScreen(SettingsService settings, MusicFolderService* downloads, PlayerService* player,
-    ProfileService* profiles, bool tabVisible, HomeClock clock, QWidget* parent)
+    ProfileService* profiles, PageRoutes& routes, bool tabVisible, HomeClock clock, QWidget* parent)
     : QWidget(parent), m_settings(settings), m_downloads(downloads), m_player(player), m_profiles(profiles),
-      m_initialVisible(tabVisible), m_clock(std::move(clock))
+      m_routes(routes), m_initialVisible(tabVisible), m_clock(std::move(clock))
 {
     setObjectName(QStringLiteral("homeTab"));
     buildUi();
@@ -279,17 +277,13 @@ QCoro::Task<> HomeScreen::importPlaylist()
 QCoro::Task<> HomeScreen::openPlaylist(std::optional<Playlist> playlist)
 {
     QPointer<HomeScreen> self(this);
-    PageStack* stack = PageStack::of(this);
-    if (!stack)
-        co_return;
     std::optional<QString> id;
     QString name = L::of(this, QStringLiteral("favorites"));
     if (playlist) {
         id = playlist->id;
         name = playlist->name;
     }
-    Completion closed =
-        stack->push(QStringLiteral("playlist"), new PlaylistDetailScreen(m_settings, m_downloads, m_player, id, name));
+    Completion closed = m_routes.open(Route::playlist(id, name));
     co_await closed;
     if (!self || !mounted())
         co_return;
@@ -299,8 +293,7 @@ QCoro::Task<> HomeScreen::openPlaylist(std::optional<Playlist> playlist)
 
 void HomeScreen::openSummary()
 {
-    if (PageStack* stack = PageStack::of(this))
-        stack->push(QStringLiteral("summary"), new ListeningSummaryScreen(m_settings, m_clock));
+    m_routes.open(Route::summary());
 }
 
 void HomeScreen::setFolderFilter(const std::optional<QString>& folder)

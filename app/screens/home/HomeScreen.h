@@ -18,6 +18,7 @@
 #include "widgets/library/LibraryRefreshState.h"
 
 class BusySpinner;
+class PageRoutes;
 class MusicFolderService;
 class HomeCarousel;
 class LocalSongTile;
@@ -39,7 +40,7 @@ public:
     static constexpr int historyConsidered = 20;
 
     HomeScreen(SettingsService settings, MusicFolderService* downloads, PlayerService* player, ProfileService* profiles,
-        bool tabVisible, HomeClock clock = {}, QWidget* parent = nullptr);
+        PageRoutes& routes, bool tabVisible, HomeClock clock = {}, QWidget* parent = nullptr);
     ~HomeScreen() override;
 
     // "good_morning" 5..11, "good_afternoon" 12..17, else "good_evening".
@@ -110,6 +111,7 @@ private:
     QPointer<MusicFolderService> m_downloads;
     QPointer<PlayerService> m_player;
     QPointer<ProfileService> m_profiles;
+    PageRoutes& m_routes;
     bool m_initialVisible;
     HomeClock m_clock;
 

@@ -1,6 +1,7 @@
 // The Home tab, its customisation sheet and the listening summary in the screen catalog.
 #include <QJsonArray>
 
+#include "screens/common/PageRoutes.h"
 #include "screens/home/HomeClock.h"
 #include "screens/home/HomeCustomizeSheet.h"
 #include "screens/home/HomeScreen.h"
@@ -48,7 +49,7 @@ HomeScreen* homeTab(ScreenContext& context)
 {
     listen(context.settings());
     return new HomeScreen(context.settings(), context.service<MusicFolderService>(), context.service<PlayerService>(),
-        context.service<ProfileService>(), true, {}, context.window);
+        context.service<ProfileService>(), *context.service<PageRoutes>(), true, {}, context.window);
 }
 
 bool homeSettled(QWidget* page)

@@ -3,7 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include "screens/library/SongGroupScreen.h"
+#include "screens/common/PageRoutes.h"
 #include "services/common/Guard.h"
 #include "services/library/MusicFolderService.h"
 #include "services/locale/L.h"
@@ -12,15 +12,14 @@
 #include "widgets/kit/overlays/DialogContent.h"
 #include "widgets/kit/overlays/MessageBar.h"
 #include "widgets/kit/pages/PageGuard.h"
-#include "widgets/kit/pages/PageStack.h"
 #include "widgets/kit/style/FocusCue.h"
 #include "widgets/library/PlaylistPicker.h"
 #include "widgets/library/RecyclingList.h"
 
 DownloadsScreen::DownloadsScreen(SettingsService settings, MusicFolderService* downloads, PlayerService* player,
-    ProfileService* profiles, bool tabVisible, QWidget* parent)
+    ProfileService* profiles, PageRoutes& routes, bool tabVisible, QWidget* parent)
     : QWidget(parent), m_settings(settings), m_downloads(downloads), m_player(player), m_profiles(profiles),
-      m_initialVisible(tabVisible)
+      m_routes(routes), m_initialVisible(tabVisible)
 {
     setObjectName(QStringLiteral("libraryTab"));
     // The page takes the focus for its keys; its controls show the ring.
@@ -343,11 +342,7 @@ QCoro::Task<> DownloadsScreen::deleteSelected()
 
 void DownloadsScreen::openGroup(const SongGroup& group, bool isAlbum)
 {
-    PageStack* stack = PageStack::of(this);
-    if (!stack)
-        return;
-    stack->push(isAlbum ? QStringLiteral("album") : QStringLiteral("artist"),
-        new SongGroupScreen(group, m_player, m_settings, isAlbum));
+    m_routes.open(isAlbum ? Route::album(group) : Route::artist(group));
 }
 
 void DownloadsScreen::playVisibleFrom(int index)

@@ -15,6 +15,7 @@
 #include "widgets/library/LibraryRefreshState.h"
 
 class MusicFolderService;
+class PageRoutes;
 class PlayerService;
 class ProfileService;
 class RecyclingList;
@@ -35,7 +36,7 @@ public:
     enum class View { songs = 0, artists = 1, albums = 2 };
 
     DownloadsScreen(SettingsService settings, MusicFolderService* downloads, PlayerService* player,
-        ProfileService* profiles, bool tabVisible, QWidget* parent = nullptr);
+        ProfileService* profiles, PageRoutes& routes, bool tabVisible, QWidget* parent = nullptr);
     ~DownloadsScreen() override;
 
     // A back navigation (Escape, the mouse's back button, the shell's back): leaves selection
@@ -99,6 +100,7 @@ private:
     QPointer<MusicFolderService> m_downloads;
     QPointer<PlayerService> m_player;
     QPointer<ProfileService> m_profiles;
+    PageRoutes& m_routes;
     bool m_initialVisible;
 
     QList<LocalSong> m_songs;

@@ -3,6 +3,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "screens/common/PageRoutes.h"
 #include "screens/library/DownloadsScreen.h"
 #include "screens/library/PickSongsScreen.h"
 #include "screens/library/PlaylistDetailScreen.h"
@@ -23,7 +24,8 @@ namespace {
 DownloadsScreen* libraryTab(ScreenContext& context)
 {
     return new DownloadsScreen(context.settings(), context.service<MusicFolderService>(),
-        context.service<PlayerService>(), context.service<ProfileService>(), true, context.window);
+        context.service<PlayerService>(), context.service<ProfileService>(), *context.service<PageRoutes>(), true,
+        context.window);
 }
 
 bool tabSettled(QWidget* page)

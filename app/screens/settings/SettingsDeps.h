@@ -12,6 +12,7 @@ class EqualizerService;
 class LibrarySyncService;
 class MusicFolderService;
 class OptionalText;
+class PageRoutes;
 class PerformanceService;
 class PlayerService;
 class ProfileService;
@@ -24,6 +25,8 @@ struct SettingsDeps {
     SettingsService settings;
     PerformanceService& performance;
     VisualizerService& visualizer;
+    // Where the account page is asked for.
+    PageRoutes& routes;
     QPointer<MusicFolderService> downloads;
     QPointer<ThemeController> theme;
     QPointer<ProfileService> profiles;

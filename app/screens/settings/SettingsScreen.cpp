@@ -14,7 +14,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "screens/accounts/AccountScreen.h"
+#include "screens/common/PageRoutes.h"
 #include "screens/settings/SettingsMenu.h"
 #include "screens/settings/panes/SettingsPane.h"
 #include "screens/settings/SettingsPanes.h"
@@ -38,7 +38,6 @@
 #include "widgets/kit/text/Label.h"
 #include "widgets/kit/text/OptionalText.h"
 #include "widgets/kit/pages/PageGuard.h"
-#include "widgets/kit/pages/PageStack.h"
 #include "widgets/settings/SettingsParts.h"
 #include "widgets/settings/SettingsStyle.h"
 #include "services/updates/ProgramVersion.h"
@@ -333,12 +332,11 @@ void SettingsScreen::openUrl(const QString& address)
 
 QCoro::Task<> SettingsScreen::openAccount(bool add)
 {
-    PageStack* stack = PageStack::of(this);
-    if (!stack || !m_deps.accounts)
+    if (!m_deps.accounts)
         co_return;
     PageGuard guard(this);
     QPointer<SettingsScreen> self(this);
-    Completion closed = stack->push(QStringLiteral("account"), new AccountScreen(m_deps.accounts, add));
+    Completion closed = m_deps.routes.open(Route::account(add));
     co_await closed;
     if (self && guard)
         rebuild();

@@ -1,5 +1,6 @@
 // The settings page in the screen catalogue: the menu and each section, and the licences.
 
+#include "screens/common/PageRoutes.h"
 #include "screens/settings/LicencesScreen.h"
 #include "screens/settings/panes/ServerPane.h"
 #include "screens/settings/SettingsScreen.h"
@@ -37,6 +38,7 @@ SettingsScreen* makePage(ScreenContext& context, std::optional<SettingsSection> 
     auto* page = new SettingsScreen({.settings = settings,
                                         .performance = performance,
                                         .visualizer = *context.service<VisualizerService>(),
+                                        .routes = *context.service<PageRoutes>(),
                                         .downloads = context.service<MusicFolderService>(),
                                         .theme = context.service<ThemeController>(),
                                         .profiles = context.service<ProfileService>(),

@@ -38,8 +38,8 @@ public:
     static constexpr qint64 sleepFadeMs = 10000;
     static constexpr int radioCount = 30;
 
-    // Takes ownership of neither; the handler is released by dispose(). The loudness service
-    // measures the songs for normalisation.
+    // Takes ownership of neither: the handler's owner disposes it after this service. The
+    // loudness service measures the songs for normalisation.
     PlayerService(
         SettingsService settings, SongAudioHandler* handler, LoudnessService& loudness, QObject* parent = nullptr);
     ~PlayerService() override;
@@ -112,6 +112,7 @@ public:
     // The publishing interval for the tier and the window's visibility.
     static std::chrono::milliseconds publishInterval(PerfQuality quality, bool windowVisible);
 
+    // Stops the timers, writes the listening time and lets go of the handler's signals.
     void dispose();
 
 Q_SIGNALS:

@@ -155,7 +155,6 @@ void PlayerService::dispose()
     m_sleepTimer.reset();
     m_flushTimer.stop();
     flushListening();
-    Guard::start(m_handler->dispose());
     m_disposed = true;
     disconnect(m_handler, nullptr, this, nullptr);
     disconnect(m_handler->player(), nullptr, this, nullptr);

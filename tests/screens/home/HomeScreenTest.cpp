@@ -13,6 +13,7 @@
 #include "services/store/PreferencesStore.h"
 #include "services/store/ProfileService.h"
 #include "widgets/kit/controls/IconButton.h"
+#include "support/RouteLog.h"
 #include "widgets/kit/pages/PageStack.h"
 #include "widgets/library/LocalSongTile.h"
 #include "widgets/library/RecyclingList.h"
@@ -117,6 +118,7 @@ protected:
         stack = new PageStack(window.get());
         stack->resize(window->size());
         stack->show();
+        routes.stack = stack;
     }
     void TearDown() override
     {
@@ -125,7 +127,7 @@ protected:
     }
     HomeScreen* open(ProfileService* profiles = nullptr, HomeClock clock = {})
     {
-        page = calm(new HomeScreen(settings, &downloads, player.get(), profiles, true, std::move(clock)));
+        page = calm(new HomeScreen(settings, &downloads, player.get(), profiles, routes, true, std::move(clock)));
         stack->setFirst(page, "home");
         EXPECT_TRUE(spinUntil([&] { return !page->loading() && !page->scanning(); }));
         return page;
@@ -140,6 +142,7 @@ protected:
     }
 
     MusicFolderService downloads{chain, homeSettings()};
+    tavix::test::RouteLog routes;
     PageStack* stack = nullptr;
     HomeScreen* page = nullptr;
 };
@@ -187,7 +190,7 @@ TEST_F(HomeScreenTest, RecentlyAddedShowsTwelveAndItsCarouselPlaysThemAll)
 TEST_F(HomeScreenTest, TheStoredLibraryIsDrawnWithThePageAndTheScanKeepsIt)
 {
     songs(3);
-    page = calm(new HomeScreen(settings, &downloads, player.get(), nullptr, true));
+    page = calm(new HomeScreen(settings, &downloads, player.get(), nullptr, routes, true));
     stack->setFirst(page, "home");
     // Before any event is handled: the scan has not answered yet.
     EXPECT_TRUE(page->scanning());
@@ -406,7 +409,7 @@ TEST_F(HomeScreenTest, AProfileSwitchDuringTheScanLoadsTheNewProfile)
     // A song of the first profile outside the music folder: no scan of the new profile finds it.
     const QString elsewhere = put(homeFile("elsewhere/old.mp3"));
     settings.addLocalSong({"old", "Old", "A", "B", elsewhere});
-    page = calm(new HomeScreen(settings, &downloads, player.get(), &profiles, true));
+    page = calm(new HomeScreen(settings, &downloads, player.get(), &profiles, routes, true));
     stack->setFirst(page, "home");
     profiles.create("Second", true);
     ASSERT_TRUE(spinUntil([&] { return !page->loading() && !page->scanning(); }));

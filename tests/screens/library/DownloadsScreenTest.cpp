@@ -7,6 +7,7 @@
 #include "screens/library/DownloadsScreen.h"
 #include "services/library/MusicFolderService.h"
 #include "services/store/PrefKeys.h"
+#include "support/RouteLog.h"
 #include "widgets/common/Artwork.h"
 #include "widgets/kit/controls/IconButton.h"
 #include "widgets/library/LocalSongTile.h"
@@ -32,7 +33,8 @@ class DownloadsScreenTest : public LibraryUiTest {
 protected:
     DownloadsScreen* open(bool visible = true)
     {
-        page = std::make_unique<DownloadsScreen>(settings, &downloads, player.get(), nullptr, visible, window.get());
+        page = std::make_unique<DownloadsScreen>(
+            settings, &downloads, player.get(), nullptr, routes, visible, window.get());
         calm(page.get());
         page->resize(window->size());
         page->show();
@@ -65,6 +67,7 @@ protected:
     }
 
     MusicFolderService downloads{chain, homeSettings()};
+    tavix::test::RouteLog routes;
     std::unique_ptr<DownloadsScreen> page;
 };
 
@@ -142,7 +145,7 @@ TEST_F(DownloadsScreenTest, MakesRowsOnlyForWhatIsInView)
             QString("local_%1").arg(i), QString("Song %1").arg(i), "A", "B", QString("/nowhere/%1.mp3").arg(i)});
     settings.saveLocalSongs(songs);
     // No music folder service: no scan drops the records of files that do not exist.
-    page = std::make_unique<DownloadsScreen>(settings, nullptr, nullptr, nullptr, true, window.get());
+    page = std::make_unique<DownloadsScreen>(settings, nullptr, nullptr, nullptr, routes, true, window.get());
     calm(page.get());
     page->resize(window->size());
     page->show();

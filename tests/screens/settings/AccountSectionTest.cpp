@@ -139,6 +139,7 @@ TEST_F(AccountSectionTest, TheHeaderTheRowsAndTheButtonPushTheAccountPageAskedFo
     auto* stack = new PageStack(window.get());
     stack->resize(1000, 760);
     stack->show();
+    routes.stack = stack;
     make(1000);
     stack->setFirst(page, QStringLiteral("settings"));
     auto pushedAccount = [&]() -> AccountScreen* {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "SettingsUiFixture.h"
+#include "screens/accounts/AccountScreen.h"
 #include "screens/settings/panes/SettingsPane.h"
 #include "screens/settings/SettingsScreen.h"
 #include "services/accounts/AccountService.h"
@@ -20,6 +21,7 @@
 #include "services/store/ProfileService.h"
 #include "services/sync/LibrarySyncService.h"
 #include "services/theme/ThemeController.h"
+#include "support/RouteLog.h"
 #include "widgets/kit/text/OptionalText.h"
 
 namespace tavix::test {
@@ -45,6 +47,10 @@ protected:
         profiles = std::make_unique<ProfileService>(homeStore());
         downloads = std::make_unique<MusicFolderService>(chain, homeSettings());
         section = std::make_unique<OptionalText>();
+        routes.make = [this](const Route& route) -> QWidget* {
+            const auto* account = std::get_if<Route::Account>(&route.target);
+            return account ? new AccountScreen(accounts.get(), account->add) : nullptr;
+        };
     }
     void TearDown() override
     {
@@ -61,6 +67,7 @@ protected:
         page = new SettingsScreen({.settings = settings,
                                       .performance = performance,
                                       .visualizer = visualizer,
+                                      .routes = routes,
                                       .downloads = downloads.get(),
                                       .theme = theme.get(),
                                       .profiles = profiles.get(),
@@ -108,6 +115,7 @@ protected:
     std::unique_ptr<LibrarySyncService> sync;
     std::unique_ptr<DesktopIntegration> desktop;
     PlayerService* playerService = nullptr;
+    RouteLog routes;
     QPointer<SettingsScreen> page;
 };
 

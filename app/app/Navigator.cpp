@@ -1,0 +1,53 @@
+#include "app/Navigator.h"
+
+#include "app/AppComposition.h"
+#include "screens/accounts/AccountScreen.h"
+#include "screens/library/PlaylistDetailScreen.h"
+#include "screens/library/SongGroupScreen.h"
+#include "screens/player/PlayerScreen.h"
+#include "screens/summary/ListeningSummaryScreen.h"
+#include "services/common/Overloaded.h"
+#include "services/playback/PlayerService.h"
+#include "widgets/kit/pages/PageStack.h"
+
+Navigator::Navigator(PageStack* stack, AppComposition& services, QObject* parent)
+    : PageRoutes(parent), m_stack(stack), m_services(services)
+{}
+
+Completion Navigator::open(const Route& route)
+{
+    QWidget* page = m_stack ? build(route) : nullptr;
+    if (!page) {
+        Completion nothing;
+        nothing.resolve();
+        return nothing;
+    }
+    return m_stack->push(route.name(), page);
+}
+
+QWidget* Navigator::build(const Route& route)
+{
+    AppComposition& s = m_services;
+    PlayerService* player = s.player();
+    return std::visit(
+        Overloaded{
+            [&](const Route::Player& to) -> QWidget* {
+                if (!player || !player->currentSong())
+                    return nullptr;
+                return new PlayerScreen(
+                    player, &s.settings(), &s.equalizer(), s.performance(), s.visualizer(), &s.lyrics(), to.lyrics);
+            },
+            [&](const Route::Playlist& to) -> QWidget* {
+                return new PlaylistDetailScreen(s.settings(), &s.downloads(), player, to.id, to.title);
+            },
+            [&](const Route::Album& to) -> QWidget* {
+                return new SongGroupScreen(to.group, player, s.settings(), true);
+            },
+            [&](const Route::Artist& to) -> QWidget* {
+                return new SongGroupScreen(to.group, player, s.settings(), false);
+            },
+            [&](const Route::Summary&) -> QWidget* { return new ListeningSummaryScreen(s.settings()); },
+            [&](const Route::Account& to) -> QWidget* { return new AccountScreen(&s.accounts(), to.add); },
+        },
+        route.target);
+}
