@@ -298,7 +298,7 @@ QCoro::Task<FolderSync> LibraryScanner::run(QStringList roots, const SettingsSer
                     stored->store(settings);
                     addedBefore = result.added.size();
                     inBatch = 0;
-                    batch *= 2;
+                    batch *= 4;
                     const quint64 written = settings.store().revision(storeKey);
                     if (batches.stored)
                         batches.stored();
@@ -307,8 +307,16 @@ QCoro::Task<FolderSync> LibraryScanner::run(QStringList roots, const SettingsSer
                     // Another profile's list is not this scan's to change.
                     if (settings.key(PrefKeys::localSongs) != storeKey)
                         co_return result;
-                    if (settings.store().revision(storeKey) != written)
-                        stored->refresh(settings.getRawLocalSongs(), walkedSoFar(walks, root, at + 1));
+                    if (settings.store().revision(storeKey) != written) {
+                        std::optional<QList<LocalSong>> current;
+                        try {
+                            current = settings.getRawLocalSongs();
+                        } catch (...) {}
+                        // A list that cannot be read again is never written over.
+                        if (!current)
+                            co_return result;
+                        stored->refresh(std::move(*current), walkedSoFar(walks, root, at + 1));
+                    }
                 }
                 stored->store(settings);
             } catch (...) {

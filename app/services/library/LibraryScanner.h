@@ -10,12 +10,12 @@ class SettingsService;
 
 // One folder sync: new audio files of the roots become local songs of the active profile, and
 // records that no longer belong to the library are dropped. The new records are stored in
-// batches that double in size, not one full rewrite of the list per file: a large first scan
+// batches that grow fourfold, not one full rewrite of the list per file: a large first scan
 // shows its songs while it runs, and a run that ends keeps the batches already stored.
 class LibraryScanner {
 public:
     struct Batches {
-        // New songs in the first batch of a root; every later batch holds twice the one before.
+        // New songs in the first batch of a root; every later batch holds four times the one before.
         qsizetype first = 2000;
         // Called after each batch but a root's last is stored, before the scan lets the event
         // loop run.

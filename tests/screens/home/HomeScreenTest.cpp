@@ -203,7 +203,7 @@ TEST_F(HomeScreenTest, TheStoredLibraryIsDrawnWithThePageAndTheScanKeepsIt)
 
 TEST_F(HomeScreenTest, AFirstScanShowsTheSongsOfEachStoredBatchAndEndsWithAll)
 {
-    for (int i = 0; i < 35; ++i)
+    for (int i = 0; i < 60; ++i)
         put(inMusic(QStringLiteral("Artist/t%1.mp3").arg(i)), QByteArray::number(i));
     MusicFolderService::Limits limits;
     limits.firstScanBatch = 10;
@@ -219,10 +219,10 @@ TEST_F(HomeScreenTest, AFirstScanShowsTheSongsOfEachStoredBatchAndEndsWithAll)
         listed.append(page->library().size());
     });
     ASSERT_TRUE(spinUntil([&] { return !page->loading() && !page->scanning(); }));
-    EXPECT_EQ(shown, QStringList({"10 songs", "30 songs"}));
-    EXPECT_EQ(listed, QList<qsizetype>({10, 30}));
-    EXPECT_EQ(page->findChild<QLabel*>("librarySize")->text(), "35 songs");
-    EXPECT_EQ(page->library().size(), 35);
+    EXPECT_EQ(shown, QStringList({"10 songs", "50 songs"}));
+    EXPECT_EQ(listed, QList<qsizetype>({10, 50}));
+    EXPECT_EQ(page->findChild<QLabel*>("librarySize")->text(), "60 songs");
+    EXPECT_EQ(page->library().size(), 60);
     EXPECT_EQ(page->recentlyAdded().first().id, settings.getRawLocalSongs().last().id);
 }
 

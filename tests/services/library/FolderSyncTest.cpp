@@ -284,7 +284,7 @@ QStringList pathsOf(const QList<LocalSong>& songs)
 
 class ScanBatchTest : public FolderSyncTest {
 protected:
-    // 70 files: batches of 10 and 20 are stored and shown, the last 40 end the scan.
+    // 70 files: batches of 10 and 40 are stored and shown, the last 20 end the scan.
     void SetUp() override
     {
         FolderSyncTest::SetUp();
@@ -316,8 +316,8 @@ TEST_F(ScanBatchTest, AFirstScanStoresGrowingBatchesThatAStopLeavesStoredAndEnds
         // The program ending here keeps what is on disk.
         onDiskAtBatch.append(int(storedOnDisk().size()));
     });
-    EXPECT_EQ(storedAtBatch, QList<int>({10, 30}));
-    EXPECT_EQ(onDiskAtBatch, QList<int>({10, 30}));
+    EXPECT_EQ(storedAtBatch, QList<int>({10, 50}));
+    EXPECT_EQ(onDiskAtBatch, QList<int>({10, 50}));
     ASSERT_EQ(added.size(), 70);
     const QList<LocalSong> stored = settings.getRawLocalSongs();
     EXPECT_EQ(pathsOf(stored), pathsOf(added));
