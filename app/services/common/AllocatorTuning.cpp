@@ -5,12 +5,11 @@
 
 void AllocatorTuning::giveBackSoon()
 {
-    // The allocator is the process's: one pass pending for all its callers.
-    static std::atomic<bool> pending = false;
-    if (pending.exchange(true))
-        return;
-    QTimer::singleShot(1000, [] {
-        pending = false;
-        giveBack();
+    // The allocator is the process's: one pass a second after the last of its callers.
+    static std::atomic<quint64> latest = 0;
+    const quint64 call = ++latest;
+    QTimer::singleShot(1000, [call] {
+        if (latest == call)
+            giveBack();
     });
 }

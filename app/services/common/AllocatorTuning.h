@@ -17,7 +17,7 @@ public:
     // short-lived small blocks (it walks the heap, so not for every small step).
     static void giveBack();
     // giveBack once the event loop of the calling thread has had a second to drop what a burst
-    // left behind (a scan's walk, the pages' passes over the library it changed); calls within
-    // that second share the one pass.
+    // left behind (a scan's walk, the pages' passes over the library it changed); a later call
+    // within that second moves the one pass to a second after it.
     static void giveBackSoon();
 };
