@@ -8,7 +8,8 @@
 //     bench_large_library start COUNT
 //
 // opens the real root view over the home in HOME and waits until Home lists COUNT songs, no
-// scan running; prints "<ms> <CPU ms>" (the process's CPU time): under callgrind, the
+// scan running; prints "<ms> <CPU ms> <first songs ms>" (the process's CPU time; when Home first
+// listed any song, during a first scan the first batch the scan stored): under callgrind, the
 // instructions of a start up to a complete Home.
 //
 //     bench_large_library scroll
@@ -117,12 +118,15 @@ int start(int argc, char** argv, int count)
     StartUp startUp(channel, prefs, changes);
     auto body = startUp.run(QPointer<QWidget>(container));
     bool complete = false;
+    qint64 firstSongs = -1;
     while (!complete && clock.elapsed() < 600000) {
         pump(5);
         const HomeScreen* home = container->findChild<HomeScreen*>();
+        if (firstSongs < 0 && home && !home->library().isEmpty())
+            firstSongs = clock.elapsed();
         complete = home && !home->loading() && !home->scanning() && home->library().size() >= count;
     }
-    std::printf("%.0f %.0f\n", clock.nsecsElapsed() / 1e6, (cpuSeconds() - cpu) * 1000);
+    std::printf("%.0f %.0f %lld\n", clock.nsecsElapsed() / 1e6, (cpuSeconds() - cpu) * 1000, qint64(firstSongs));
     delete container;
     startUp.release();
     return complete ? 0 : 1;

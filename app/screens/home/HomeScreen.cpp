@@ -41,6 +41,12 @@ HomeScreen::HomeScreen(SettingsService settings, MusicFolderService* downloads, 
     } catch (...) {
         // The scan's load reads the store again.
     }
+    // A long first scan stores its songs in batches: each is shown as it comes.
+    if (m_downloads)
+        connect(m_downloads, &MusicFolderService::songsStored, this, [this] {
+            if (mounted())
+                Guard::run([this] { showStored(); });
+        });
     Guard::start(load(true));
     if (m_profiles)
         connect(m_profiles, &ProfileService::changed, this, [this] { Guard::start(load(true)); });
@@ -158,7 +164,8 @@ void HomeScreen::showStored()
     QList<DailyMix> mixes = DailyMix::build(liked, history, library, counts);
 
     QList<LocalSong> most;
-    for (const LocalSong& song : library) {
+    // Read through a const view: the list is shared with the store's parsed records.
+    for (const LocalSong& song : std::as_const(library)) {
         if (counts.value(song.id) > 0)
             most.append(song);
     }

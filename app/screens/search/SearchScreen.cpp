@@ -83,10 +83,15 @@ void SearchScreen::computeResults(int mode)
 {
     const QString query = queryOf(m_controller ? m_controller->text() : QString());
     if (mode == 0) {
-        m_localResults.clear();
-        for (const LocalSong& song : m_localSongs) {
-            if (matches(query, song.title, song.artist, song.album))
-                m_localResults.append(song);
+        // No query lists every song: the list itself, shared, not a copy of a large library.
+        if (query.isEmpty()) {
+            m_localResults = m_localSongs;
+        } else {
+            m_localResults.clear();
+            for (const LocalSong& song : std::as_const(m_localSongs)) {
+                if (matches(query, song.title, song.artist, song.album))
+                    m_localResults.append(song);
+            }
         }
         refreshLibraryBody();
     } else {

@@ -16,4 +16,8 @@ public:
     // Hands the free pages inside the heap back to the system; for after a large burst of
     // short-lived small blocks (it walks the heap, so not for every small step).
     static void giveBack();
+    // giveBack once the event loop of the calling thread has had a second to drop what a burst
+    // left behind (a scan's walk, the pages' passes over the library it changed); a later call
+    // within that second moves the one pass to a second after it.
+    static void giveBackSoon();
 };

@@ -4,16 +4,25 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
+#include <QCoroTimer>
 #include <QtConcurrent>
+#include <chrono>
 
 #include "models/library/IdClock.h"
+#include "services/common/AllocatorTuning.h"
 #include "services/common/FileNames.h"
 #include "services/common/FutureAwaiter.h"
 #include "services/library/MusicFiles.h"
 #include "services/store/PathKeySet.h"
+#include "services/store/PrefKeys.h"
+#include "services/store/PreferencesStore.h"
 #include "services/store/SettingsService.h"
 
 namespace {
+
+// From this many files a walk leaves enough behind to be worth handing back.
+constexpr qsizetype largeWalk = 5000;
 
 qint64 sizeOrMinusOne(const QString& path)
 {
@@ -21,8 +30,8 @@ qint64 sizeOrMinusOne(const QString& path)
 }
 
 // The stored list as this scan holds it: read once after the walks, then kept in step with
-// its writes. Nothing else runs between the read and the last write (no suspension in
-// between), so the copy cannot go stale.
+// its writes. The scan lets the event loop run only right after a write; what another writer
+// stored meanwhile is read again (refresh) before the next record is added.
 struct StoredList {
     QList<LocalSong> songs;
     // Per record: its file was just seen by a walk, so clean-up need not look for it.
@@ -93,6 +102,29 @@ struct StoredList {
         seen.resize(storedCount);
     }
 
+    // Takes the list as the store now holds it, after another writer changed it; `walked` are
+    // the files this scan has already been through. Copies are still told against the records
+    // as first read.
+    void refresh(QList<LocalSong> current, const QSet<QString>& walked)
+    {
+        pathsByName();
+        songs = std::move(current);
+        seen = QList<bool>(songs.size(), false);
+        pathIndex.clear();
+        pathIndex.reserve(songs.size());
+        for (qsizetype i = 0; i < songs.size(); ++i) {
+            seen[i] = walked.contains(songs[i].path);
+            pathIndex.insert(songs[i].path, i);
+        }
+        storedCount = songs.size();
+        readCount = songs.size();
+        if (keysBuilt) {
+            keys = PathKeySet();
+            keysBuilt = false;
+            knownKeys();
+        }
+    }
+
 private:
     QHash<QString, qsizetype> pathIndex;
     PathKeySet keys;
@@ -138,6 +170,19 @@ bool dropNonAudioRecords(const SettingsService& settings, const QList<LocalSong>
     return dropped;
 }
 
+// The files of the walks this scan has been through: every root before `root`, and the first
+// `count` files of that one.
+QSet<QString> walkedSoFar(const QList<QStringList>& walks, qsizetype root, qsizetype count)
+{
+    QSet<QString> walked;
+    for (qsizetype r = 0; r <= root; ++r) {
+        const QStringList& files = walks[r];
+        for (qsizetype i = 0; i < (r == root ? count : files.size()); ++i)
+            walked.insert(files[i]);
+    }
+    return walked;
+}
+
 } // namespace
 
 bool LibraryScanner::isListable(const QString& folder)
@@ -174,7 +219,7 @@ QStringList LibraryScanner::walkAudioFiles(const QString& root)
     return files;
 }
 
-QCoro::Task<FolderSync> LibraryScanner::run(QStringList roots, const SettingsService& settingsRef)
+QCoro::Task<FolderSync> LibraryScanner::run(QStringList roots, const SettingsService& settingsRef, Batches batches)
 {
     const SettingsService settings = settingsRef; // stateless: a copy outlives the caller
     FolderSync result;
@@ -193,6 +238,8 @@ QCoro::Task<FolderSync> LibraryScanner::run(QStringList roots, const SettingsSer
         walks.append(co_await pending);
     }
 
+    // The profile whose list this scan holds; its key and the revision of its last write.
+    const QString storeKey = settings.key(PrefKeys::localSongs);
     std::optional<StoredList> stored;
     try {
         stored.emplace(settings.getRawLocalSongs());
@@ -200,10 +247,14 @@ QCoro::Task<FolderSync> LibraryScanner::run(QStringList roots, const SettingsSer
 
     if (stored) {
         int index = 0;
-        for (const QStringList& files : std::as_const(walks)) {
-            // The songs of one root are stored in one write at its end: a kill before it leaves
-            // the library as it was, and the next scan finds them again.
-            const qsizetype addedBefore = result.added.size();
+        for (qsizetype root = 0; root < walks.size(); ++root) {
+            const QStringList& files = walks[root];
+            // A kill between two writes leaves the batches stored so far, and the next scan
+            // finds the rest again.
+            qsizetype addedBefore = result.added.size();
+            qsizetype batch = std::max<qsizetype>(1, batches.first);
+            qsizetype inBatch = 0;
+            bool grown = false;
             try {
                 for (qsizetype at = 0; at < files.size(); ++at) {
                     const QString& path = files[at];
@@ -229,9 +280,10 @@ QCoro::Task<FolderSync> LibraryScanner::run(QStringList roots, const SettingsSer
                     }
                     // Grown at the first new song only: an unchanged folder leaves the list as
                     // read, shared with the store's copy.
-                    if (result.added.size() == addedBefore) {
+                    if (!grown) {
+                        grown = true;
                         stored->reserve(files.size() - at);
-                        result.added.reserve(addedBefore + files.size() - at);
+                        result.added.reserve(result.added.size() + files.size() - at);
                     }
                     LocalSong song{makeId(index), FileNames::readable(MusicFiles::titleOf(name)),
                         QStringLiteral("Cihaz"), QString(), path};
@@ -239,6 +291,32 @@ QCoro::Task<FolderSync> LibraryScanner::run(QStringList roots, const SettingsSer
                     result.added.append(std::move(song));
                     knownKeys.insert(path);
                     ++index;
+                    if (++inBatch < batch || at + 1 == files.size())
+                        continue;
+
+                    // A full batch: stored, shown, and the event loop runs once.
+                    stored->store(settings);
+                    addedBefore = result.added.size();
+                    inBatch = 0;
+                    batch *= 4;
+                    const quint64 written = settings.store().revision(storeKey);
+                    if (batches.stored)
+                        batches.stored();
+                    QCoro::Task<> turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+                    co_await std::move(turn);
+                    // Another profile's list is not this scan's to change.
+                    if (settings.key(PrefKeys::localSongs) != storeKey)
+                        co_return result;
+                    if (settings.store().revision(storeKey) != written) {
+                        std::optional<QList<LocalSong>> current;
+                        try {
+                            current = settings.getRawLocalSongs();
+                        } catch (...) {}
+                        // A list that cannot be read again is never written over.
+                        if (!current)
+                            co_return result;
+                        stored->refresh(std::move(*current), walkedSoFar(walks, root, at + 1));
+                    }
                 }
                 stored->store(settings);
             } catch (...) {
@@ -248,6 +326,13 @@ QCoro::Task<FolderSync> LibraryScanner::run(QStringList roots, const SettingsSer
             }
         }
     }
+
+    // A large library's walk leaves a path per file free behind it, on a worker's heap.
+    qsizetype walked = 0;
+    for (const QStringList& files : std::as_const(walks))
+        walked += files.size();
+    if (walked >= largeWalk)
+        AllocatorTuning::giveBackSoon();
 
     // An unplugged drive or an unreadable folder must not wipe the library.
     if (!everyRootListed)

@@ -106,11 +106,19 @@ QCoro::Task<FolderSync> MusicFolderService::syncFolder()
     }
     const quint64 ticket = chain->enqueue();
     const SettingsService settings = m_settings;
+    const Limits limits = m_limits;
+    const QPointer<MusicFolderService> self(this);
     co_await chain->waitUntilEnded(ticket - 1);
     FolderSync result;
     try {
         const QStringList roots(musicFolderFor(settings, *tidying));
-        result = co_await LibraryScanner::run(roots, settings);
+        LibraryScanner::Batches batches;
+        batches.first = limits.firstScanBatch;
+        batches.stored = [self] {
+            if (self)
+                Q_EMIT self->songsStored();
+        };
+        result = co_await LibraryScanner::run(roots, settings, std::move(batches));
     } catch (...) {
         result = FolderSync();
     }

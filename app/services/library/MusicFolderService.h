@@ -41,6 +41,7 @@ public:
         int streamIdleMs = 60000; // saved stream: between chunks
         int coverMs = 15000;      // cover image: the whole answer
         qint64 syncWindowUs = 3000000;
+        qsizetype firstScanBatch = 2000; // new songs a sync stores before it first shows them
     };
     // The one-time tidying of the fallback folder, done by the first look at it.
     struct Tidying {
@@ -102,6 +103,10 @@ public:
     static QString coversDir();
     // The non-negative 32-bit hash of a song id used in cover file names.
     static quint32 coverHash(const QString& id);
+
+Q_SIGNALS:
+    // A running sync stored a batch of new songs; more follow.
+    void songsStored();
 
 private:
     QCoro::Task<> downloadTo(QUrl address, QString target);

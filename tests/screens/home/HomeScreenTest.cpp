@@ -204,6 +204,31 @@ TEST_F(HomeScreenTest, TheStoredLibraryIsDrawnWithThePageAndTheScanKeepsIt)
     EXPECT_FALSE(carousel.isNull());
 }
 
+TEST_F(HomeScreenTest, AFirstScanShowsTheSongsOfEachStoredBatchAndEndsWithAll)
+{
+    for (int i = 0; i < 60; ++i)
+        put(inMusic(QStringLiteral("Artist/t%1.mp3").arg(i)), QByteArray::number(i));
+    MusicFolderService::Limits limits;
+    limits.firstScanBatch = 10;
+    downloads.setLimits(limits);
+    page = calm(new HomeScreen(settings, &downloads, player.get(), nullptr, true));
+    stack->setFirst(page, "home");
+    EXPECT_EQ(page->findChild<QLabel*>("librarySize")->text(), "0 songs");
+    // Told after the page, which shows each batch as it is stored.
+    QStringList shown;
+    QList<qsizetype> listed;
+    QObject::connect(&downloads, &MusicFolderService::songsStored, page, [&] {
+        shown.append(page->findChild<QLabel*>("librarySize")->text());
+        listed.append(page->library().size());
+    });
+    ASSERT_TRUE(spinUntil([&] { return !page->loading() && !page->scanning(); }));
+    EXPECT_EQ(shown, QStringList({"10 songs", "50 songs"}));
+    EXPECT_EQ(listed, QList<qsizetype>({10, 50}));
+    EXPECT_EQ(page->findChild<QLabel*>("librarySize")->text(), "60 songs");
+    EXPECT_EQ(page->library().size(), 60);
+    EXPECT_EQ(page->recentlyAdded().first().id, settings.getRawLocalSongs().last().id);
+}
+
 TEST_F(HomeScreenTest, RecentlyPlayedKeepsExistingFilesAmongTheFirstTwentyIds)
 {
     const QList<LocalSong> all = songs(25);

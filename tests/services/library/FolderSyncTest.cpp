@@ -16,6 +16,8 @@
 #include "support/MusicFolderFixture.h"
 #include "services/library/LibraryScanner.h"
 #include "services/library/SyncChain.h"
+#include "services/store/PrefKeys.h"
+#include "services/store/PreferencesStore.h"
 #include "support/Await.h"
 
 using namespace tavix::test;
@@ -258,4 +260,121 @@ TEST_F(FolderSyncTest, AWalkThatOutlivesItsChainLeavesTheNextChainAlone)
     EXPECT_EQ(ended, 0);
     EXPECT_FALSE(next.lastEndUs().has_value());
     EXPECT_EQ(settings.getRawLocalSongs().size(), 1); // what the walk found is still stored
+}
+
+namespace {
+
+// What the store on disk holds for the active profile, read as a new start would read it.
+QList<LocalSong> storedOnDisk()
+{
+    PreferencesStore fresh(PreferencesStore::defaultFilePath());
+    LibraryChanges changes;
+    return SettingsService(fresh, changes).getRawLocalSongs();
+}
+
+QStringList pathsOf(const QList<LocalSong>& songs)
+{
+    QStringList paths;
+    for (const LocalSong& s : songs)
+        paths.append(s.path);
+    return paths;
+}
+
+} // namespace
+
+class ScanBatchTest : public FolderSyncTest {
+protected:
+    // 70 files: batches of 10 and 40 are stored and shown, the last 20 end the scan.
+    void SetUp() override
+    {
+        FolderSyncTest::SetUp();
+        for (int i = 0; i < 70; ++i)
+            put(inMusic(QStringLiteral("d%1/t%2.mp3").arg(i % 3).arg(i)), QByteArray::number(i));
+        MusicFolderService::Limits limits;
+        limits.firstScanBatch = 10;
+        service.setLimits(limits);
+    }
+    // Runs one scan; `atBatch` runs after each batch but the last is stored.
+    QList<LocalSong> scanInBatches(const std::function<void(int batch)>& atBatch)
+    {
+        int batch = 0;
+        const QMetaObject::Connection seen =
+            QObject::connect(&service, &MusicFolderService::songsStored, [&] { atBatch(batch++); });
+        QList<LocalSong> added = await(service.scanFolder());
+        QObject::disconnect(seen);
+        return added;
+    }
+    MusicFolderService service{chain, homeSettings()};
+};
+
+TEST_F(ScanBatchTest, AFirstScanStoresGrowingBatchesThatAStopLeavesStoredAndEndsWithEverySong)
+{
+    QList<int> storedAtBatch;
+    QList<int> onDiskAtBatch;
+    const QList<LocalSong> added = scanInBatches([&](int) {
+        storedAtBatch.append(int(settings.getRawLocalSongs().size()));
+        // The program ending here keeps what is on disk.
+        onDiskAtBatch.append(int(storedOnDisk().size()));
+    });
+    EXPECT_EQ(storedAtBatch, QList<int>({10, 50}));
+    EXPECT_EQ(onDiskAtBatch, QList<int>({10, 50}));
+    ASSERT_EQ(added.size(), 70);
+    const QList<LocalSong> stored = settings.getRawLocalSongs();
+    EXPECT_EQ(pathsOf(stored), pathsOf(added));
+    QSet<QString> ids;
+    for (const LocalSong& s : stored)
+        ids.insert(s.id);
+    EXPECT_EQ(ids.size(), 70);
+    EXPECT_EQ(pathsOf(storedOnDisk()), pathsOf(added));
+
+    // The same records as a scan that stores once at its end (in a profile of its own).
+    homeStore().setString(PrefKeys::activeProfile, QStringLiteral("second"));
+    MusicFolderService::Limits oneWrite;
+    oneWrite.firstScanBatch = 1000;
+    service.setLimits(oneWrite);
+    leaveWindow();
+    const QList<LocalSong> once = scanInBatches([](int) { ADD_FAILURE() << "one write, nothing shown before"; });
+    ASSERT_EQ(once.size(), added.size());
+    for (qsizetype i = 0; i < once.size(); ++i) {
+        EXPECT_EQ(once[i].path, added[i].path);
+        EXPECT_EQ(once[i].title, added[i].title);
+        EXPECT_EQ(once[i].artist, added[i].artist);
+        EXPECT_EQ(once[i].album, added[i].album);
+    }
+}
+
+TEST_F(ScanBatchTest, WhatAnotherWriterStoresBetweenBatchesIsKept)
+{
+    const QString elsewhere = put(homeFile("elsewhere/imported.mp3"));
+    QString removed;
+    const QList<LocalSong> added = scanInBatches([&](int batch) {
+        if (batch != 0)
+            return;
+        // An import and a deletion while the scan shows its first batch.
+        settings.addLocalSong({"imported", "Imported", "A", "B", elsewhere});
+        removed = settings.getRawLocalSongs().first().id;
+        settings.removeLocalSong(removed);
+    });
+    const QList<LocalSong> stored = settings.getRawLocalSongs();
+    EXPECT_EQ(stored.size(), 70);
+    QStringList ids;
+    for (const LocalSong& s : stored)
+        ids.append(s.id);
+    EXPECT_TRUE(ids.contains("imported"));
+    EXPECT_FALSE(ids.contains(removed));
+    EXPECT_EQ(added.size(), 70);
+    EXPECT_EQ(pathsOf(storedOnDisk()), pathsOf(stored));
+}
+
+TEST_F(ScanBatchTest, AProfileSwitchBetweenBatchesStopsTheScanAndLeavesTheNewProfileAlone)
+{
+    const QString first = SettingsService::activeProfile(homeStore());
+    const QList<LocalSong> added = scanInBatches([&](int batch) {
+        if (batch == 0)
+            homeStore().setString(PrefKeys::activeProfile, QStringLiteral("second"));
+    });
+    EXPECT_EQ(added.size(), 10);
+    EXPECT_TRUE(settings.getRawLocalSongs().isEmpty());
+    homeStore().setString(PrefKeys::activeProfile, first);
+    EXPECT_EQ(pathsOf(settings.getRawLocalSongs()), pathsOf(added));
 }
