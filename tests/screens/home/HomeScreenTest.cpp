@@ -211,7 +211,7 @@ TEST_F(HomeScreenTest, AFirstScanShowsTheSongsOfEachStoredBatchAndEndsWithAll)
     MusicFolderService::Limits limits;
     limits.firstScanBatch = 10;
     downloads.setLimits(limits);
-    page = calm(new HomeScreen(settings, &downloads, player.get(), nullptr, true));
+    page = calm(new HomeScreen(settings, &downloads, player.get(), nullptr, routes, true));
     stack->setFirst(page, "home");
     EXPECT_EQ(page->findChild<QLabel*>("librarySize")->text(), "0 songs");
     // Told after the page, which shows each batch as it is stored.
