@@ -72,9 +72,9 @@ int main(int argc, char** argv)
 
     PreferencesStore prefs(PreferencesStore::defaultFilePath());
     LibraryChanges changes;
-    prefs.setBool(PrefKeys::onboardingDone, true);
+    prefs.set(PrefKeys::onboardingDone, true);
     prefs.setString(PrefKeys::lastSeenVersion, ProgramVersion::current());
-    prefs.setBool(PrefKeys::visualizerOn, false);
+    prefs.set(PrefKeys::visualizerOn, false);
 
     QWidget* container = bench::showRootContainer();
     WindowChannel channel;

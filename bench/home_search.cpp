@@ -119,7 +119,7 @@ void searchKeystroke(benchmark::State& state)
     SettingsService settings = held.service();
     settings.saveLocalSongs(songs);
     SongListServer server;
-    settings.setServerAddress(server.address());
+    settings.servers().setServerAddress(server.address());
     TextController text;
     SearchScreen page(settings, nullptr, nullptr, nullptr, &text, true);
     page.resize(1280, 800);
@@ -161,8 +161,8 @@ void homeLoad(benchmark::State& state)
     SettingsService settings = held.service();
     settings.saveLocalSongs(songs);
     for (int i = 0; i < 200; ++i) {
-        settings.recordHistory(songs[i * 37].id);
-        settings.recordPlay(songs[i * 11].id);
+        settings.statistics().recordHistory(songs[i * 37].id);
+        settings.statistics().recordPlay(songs[i * 11].id);
     }
     for (int i = 0; i < 20; ++i) {
         const Playlist playlist = settings.createPlaylist(QStringLiteral("List ") + QString::number(i));
@@ -188,9 +188,9 @@ void homeLoad(benchmark::State& state)
         benchmark::DoNotOptimize(settings.getLocalSongsUnique().size());
         benchmark::DoNotOptimize(settings.getPlaylists().size());
         benchmark::DoNotOptimize(settings.getFavoriteIdsSet().size());
-        benchmark::DoNotOptimize(settings.getPlayCounts().size());
+        benchmark::DoNotOptimize(settings.statistics().getPlayCounts().size());
         benchmark::DoNotOptimize(settings.getPlaylistFolders().size());
-        benchmark::DoNotOptimize(settings.getHistoryIds().size());
+        benchmark::DoNotOptimize(settings.statistics().getHistoryIds().size());
         benchmark::DoNotOptimize(settings.getLocalSongs().size());
         rawMs += msSince(clock);
     }

@@ -98,9 +98,9 @@ int main(int argc, char** argv)
     // A returning user: no first-run dialogs, the visualizer off.
     PreferencesStore prefs(PreferencesStore::defaultFilePath());
     LibraryChanges changes;
-    prefs.setBool(PrefKeys::onboardingDone, true);
+    prefs.set(PrefKeys::onboardingDone, true);
     prefs.setString(PrefKeys::lastSeenVersion, ProgramVersion::current());
-    prefs.setBool(PrefKeys::visualizerOn, false);
+    prefs.set(PrefKeys::visualizerOn, false);
 
     QWidget* container = bench::showRootContainer();
     WindowChannel channel;

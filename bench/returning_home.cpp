@@ -17,7 +17,7 @@ int main(int argc, char** argv)
     AppPaths::applyIdentity();
     try {
         PreferencesStore prefs(PreferencesStore::defaultFilePath());
-        prefs.setBool(PrefKeys::onboardingDone, true);
+        prefs.set(PrefKeys::onboardingDone, true);
         prefs.setString(PrefKeys::lastSeenVersion, ProgramVersion::current());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "returning_home: %s\n", error.what());

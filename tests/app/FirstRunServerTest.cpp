@@ -56,7 +56,7 @@ TEST_F(FirstRunServerTest, TheServerSectionShowsTheServerTheFirstRunGuideStored)
     next->click(); // start
     ASSERT_TRUE(spinUntil([this] { return Overlays::count(window) == 0; }, 5000));
     const QString address = QStringLiteral("http://127.0.0.1:4533");
-    ASSERT_EQ(homeSettings().getDefaultServer(), std::optional<QString>(address));
+    ASSERT_EQ(homeSettings().servers().getDefaultServer(), std::optional<QString>(address));
 
     root->setCurrentTab(4);
     root->settingsSection()->set(QStringLiteral("server"));
@@ -85,9 +85,9 @@ TEST_F(FirstRunServerTest, TheServerSectionShowsTheServerTheFirstRunGuideStored)
     const QList<QAbstractButton*> save = shown<QAbstractButton>(pane, "serverSave");
     ASSERT_EQ(save.size(), 1);
     save.first()->click();
-    ASSERT_TRUE(spinUntil([&] { return homeSettings().getSavedServers().size() == 2; }, 2000));
-    EXPECT_EQ(homeSettings().getDefaultServer(), std::optional<QString>(address));
-    EXPECT_EQ(homeSettings().getServerAddress(), QStringLiteral("http://127.0.0.1:4600"));
+    ASSERT_TRUE(spinUntil([&] { return homeSettings().servers().getSavedServers().size() == 2; }, 2000));
+    EXPECT_EQ(homeSettings().servers().getDefaultServer(), std::optional<QString>(address));
+    EXPECT_EQ(homeSettings().servers().getServerAddress(), QStringLiteral("http://127.0.0.1:4600"));
     EXPECT_TRUE(spinUntil([&] { return shown(pane, "savedServer").size() == 2; }, 2000));
 }
 

@@ -23,7 +23,7 @@ protected:
     {
         RootFixture::SetUp();
         // The first-run guide would keep the focus inside itself.
-        homeStore().setBool(PrefKeys::onboardingDone, true);
+        homeStore().set(PrefKeys::onboardingDone, true);
         const QString music = homeFile(QStringLiteral("Music"));
         QDir().mkpath(music);
         SettingsService settings = homeSettings();

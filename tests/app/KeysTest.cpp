@@ -64,7 +64,7 @@ protected:
     void startPlaying()
     {
         // The first-run guide would take the focus back into itself.
-        homeStore().setBool(PrefKeys::onboardingDone, true);
+        homeStore().set(PrefKeys::onboardingDone, true);
         const Song song = remote(QStringLiteral("a"));
         await(root->player()->playSong(song, {song}));
         ASSERT_TRUE(spinUntil([&] { return root->player()->playing(); }, 2000));

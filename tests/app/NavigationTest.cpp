@@ -234,7 +234,7 @@ TEST_F(NavigationTest, TheStartUpPaintsTheShellOnceWhileTheOtherPagesAreBuilt)
 TEST_F(NavigationTest, TheFocusOfALeavingPageGoesToTheNewPageAndComesBack)
 {
     // The first-run guide would take the focus for itself.
-    homeStore().setBool(PrefKeys::onboardingDone, true);
+    homeStore().set(PrefKeys::onboardingDone, true);
     makeRoot();
     NavigationShell* shell = root->shell();
     ASSERT_TRUE(spinUntil([shell] { return shell->pagesBuilt(); }));
@@ -256,7 +256,7 @@ TEST_F(NavigationTest, TheFocusOfALeavingPageGoesToTheNewPageAndComesBack)
 TEST_F(NavigationTest, TheFocusOfAPageCoveredByAPushedPageGoesIntoItAndComesBack)
 {
     // The first-run guide would take the focus for itself.
-    homeStore().setBool(PrefKeys::onboardingDone, true);
+    homeStore().set(PrefKeys::onboardingDone, true);
     makeRoot();
     NavigationShell* shell = root->shell();
     ASSERT_TRUE(spinUntil([shell] { return shell->pagesBuilt(); }));

@@ -147,9 +147,9 @@ void HomeScreen::showStored()
     QList<LocalSong> library = m_settings.getLocalSongsUnique();
     QList<Playlist> playlists = m_settings.getPlaylists();
     QSet<QString> liked = m_settings.getFavoriteIdsSet();
-    const QHash<QString, qint64> counts = m_settings.getPlayCounts();
+    const QHash<QString, qint64> counts = m_settings.statistics().getPlayCounts();
     QHash<QString, QString> folders = m_settings.getPlaylistFolders();
-    const QStringList history = m_settings.getHistoryIds();
+    const QStringList history = m_settings.statistics().getHistoryIds();
     const QList<LocalSong> records = m_settings.getLocalSongs();
 
     QHash<QString, LocalSong> byId;

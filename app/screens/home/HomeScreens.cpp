@@ -21,8 +21,8 @@ void listen(SettingsService settings)
     const QList<LocalSong> songs = settings.getLocalSongsUnique();
     for (int i = 0; i < songs.size(); ++i) {
         for (int n = 0; n <= i; ++n)
-            settings.recordPlay(songs[i].id);
-        settings.recordHistory(songs[i].id);
+            settings.statistics().recordPlay(songs[i].id);
+        settings.statistics().recordHistory(songs[i].id);
     }
     const int year = HomeClock().year();
     QJsonObject songMap;

@@ -109,7 +109,7 @@ void DownloadsScreen::load()
     PageGuard guard(this);
     QList<LocalSong> songs = m_settings.getLocalSongsUnique();
     QSet<QString> liked = m_settings.getFavoriteIdsSet();
-    QHash<QString, qint64> counts = m_settings.getPlayCounts();
+    QHash<QString, qint64> counts = m_settings.statistics().getPlayCounts();
     if (!guard)
         return;
     m_songs = std::move(songs);

@@ -17,10 +17,10 @@ QCoro::Task<> showOnboardingIfFirstRun(
     try {
         PreferencesStore& prefs = settings.store();
         if (!force) {
-            if (prefs.getBool(PrefKeys::onboardingDone).value_or(PrefKeys::onboardingDoneDefault))
+            if (prefs.get(PrefKeys::onboardingDone))
                 co_return;
             if (prefs.contains(PrefKeys::lastSeenVersion)) {
-                prefs.setBool(PrefKeys::onboardingDone, true);
+                prefs.set(PrefKeys::onboardingDone, true);
                 co_return;
             }
         }
@@ -33,7 +33,7 @@ QCoro::Task<> showOnboardingIfFirstRun(
         // store may be gone with it and the guide shows again at the next start.
         if (!opener)
             co_return;
-        prefs.setBool(PrefKeys::onboardingDone, true);
+        prefs.set(PrefKeys::onboardingDone, true);
     } catch (...) {
         // The application goes on without the dialog.
     }

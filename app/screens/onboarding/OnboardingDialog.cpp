@@ -399,7 +399,7 @@ void OnboardingDialog::loadFolder()
 void OnboardingDialog::prefill()
 {
     try {
-        const QList<SavedServer> servers = m_settings.getSavedServers();
+        const QList<SavedServer> servers = m_settings.servers().getSavedServers();
         if (!servers.isEmpty() && m_server->text().isEmpty())
             m_server->setText(servers.first().url);
     } catch (...) {}
@@ -455,8 +455,8 @@ void OnboardingDialog::saveServer()
     if (address.isEmpty())
         return;
     try {
-        m_settings.addSavedServer(address, address, true);
-        m_settings.setDefaultServer(address);
+        m_settings.servers().addSavedServer(address, address, true);
+        m_settings.servers().setDefaultServer(address);
     } catch (...) {
         // The dialog closes all the same.
     }

@@ -132,7 +132,7 @@ QCoro::Task<> SearchScreen::load(bool scan)
 QCoro::Task<> SearchScreen::loadServer()
 {
     QPointer<SearchScreen> self(this);
-    const QString address = m_settings.getServerAddress();
+    const QString address = m_settings.servers().getServerAddress();
     const QString profile = activeProfileId();
     m_serverLoading = true;
     m_serverError = false;
@@ -184,13 +184,13 @@ void SearchScreen::scheduleHistory(const QString& text)
 
 void SearchScreen::recordHistory()
 {
-    m_settings.addSearchQuery(m_pendingHistory);
+    m_settings.statistics().addSearchQuery(m_pendingHistory);
     loadHistory();
 }
 
 void SearchScreen::loadHistory()
 {
-    QStringList history = m_settings.getSearchHistory();
+    QStringList history = m_settings.statistics().getSearchHistory();
     if (!mounted())
         return;
     m_history = std::move(history);
@@ -275,7 +275,7 @@ bool SearchScreen::isUnderServer(const QString& streamUrl, const QString& server
 
 void SearchScreen::saveMetaIfRemote(const Song& song)
 {
-    const QString server = m_settings.getServerAddress();
+    const QString server = m_settings.servers().getServerAddress();
     if (song.streamUrl.isEmpty())
         return;
     // An empty server address counts every song as the server's, as a bare prefix would.

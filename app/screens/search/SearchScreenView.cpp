@@ -226,7 +226,7 @@ void SearchScreen::refreshHistoryBar()
         m_historyChips->addWidget(new HistoryChip(
             text, [this, text] { useHistory(text); },
             [this, text] {
-                m_settings.removeSearchQuery(text);
+                m_settings.statistics().removeSearchQuery(text);
                 loadHistory();
             },
             row));
@@ -234,7 +234,7 @@ void SearchScreen::refreshHistoryBar()
     QPushButton* clear = Kit::textButton(L::of(this, QStringLiteral("clear")), Kit::accent(this), row);
     clear->setObjectName(QStringLiteral("historyClear"));
     connect(clear, &QPushButton::clicked, this, [this] {
-        m_settings.clearSearchHistory();
+        m_settings.statistics().clearSearchHistory();
         loadHistory();
     });
     m_historyChips->addWidget(clear);

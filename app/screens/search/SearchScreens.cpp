@@ -12,8 +12,8 @@ namespace {
 SearchScreen* searchTab(ScreenContext& context, const QString& text)
 {
     SettingsService settings = context.settings();
-    settings.addSearchQuery(QStringLiteral("evening"));
-    settings.addSearchQuery(QStringLiteral("road trip"));
+    settings.statistics().addSearchQuery(QStringLiteral("evening"));
+    settings.statistics().addSearchQuery(QStringLiteral("road trip"));
     auto* controller = new TextController(context.window);
     controller->setText(text);
     return new SearchScreen(settings, context.service<MusicFolderService>(), context.service<PlayerService>(),
@@ -33,7 +33,7 @@ const ScreenCatalog::Registration noResults(
 const ScreenCatalog::Registration server(
     QStringLiteral("search.server"),
     [](ScreenContext& context) -> QWidget* {
-        context.settings().setServerAddress(QStringLiteral("http://127.0.0.1:9"));
+        context.settings().servers().setServerAddress(QStringLiteral("http://127.0.0.1:9"));
         SearchScreen* page = searchTab(context, QString());
         if (auto* modes = page->findChild<SearchModeBar*>())
             Q_EMIT modes->chipClicked(1);

@@ -21,13 +21,10 @@
 #include "services/accounts/AccountService.h"
 #include "services/accounts/CrashReporter.h"
 #include "services/common/Guard.h"
-#include "services/desktop/DesktopIntegration.h"
-#include "services/desktop/PerformanceService.h"
 #include "services/library/MusicFolderService.h"
 #include "services/locale/L.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/ProfileService.h"
-#include "services/sync/LibrarySyncService.h"
 #include "services/theme/ThemeController.h"
 #include "widgets/kit/controls/FormControls.h"
 #include "widgets/kit/controls/IconButton.h"
@@ -50,7 +47,7 @@ SettingsScreen::SettingsScreen(SettingsDeps deps, bool tabVisible, QWidget* pare
     setFocusPolicy(Qt::StrongFocus);
     Kit::setWantsFocusRing(this, false);
     state().crashReports =
-        m_deps.crashReporter ? m_deps.crashReporter->enabled() : PrefKeys::crashReportsEnabledDefault;
+        m_deps.crashReporter ? m_deps.crashReporter->enabled() : PrefKeys::crashReportsEnabled.defaultValue;
     m_address = Kit::field(QString(), L::of(this, QStringLiteral("server_address_hint")), this);
     m_address->setObjectName(QStringLiteral("settingsServerAddress"));
     m_address->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
@@ -68,11 +65,8 @@ SettingsScreen::SettingsScreen(SettingsDeps deps, bool tabVisible, QWidget* pare
         connect(m_deps.profiles, &ProfileService::changed, this, &SettingsScreen::rebuild);
     if (m_deps.accounts)
         connect(m_deps.accounts, &AccountService::changed, this, &SettingsScreen::rebuild);
-    if (m_deps.desktop)
-        connect(m_deps.desktop, &DesktopIntegration::changed, this, &SettingsScreen::rebuild);
-    if (m_deps.sync)
-        connect(m_deps.sync, &LibrarySyncService::changed, this, &SettingsScreen::rebuild);
-    connect(&m_deps.performance, &PerformanceService::changed, this, &SettingsScreen::rebuild);
+    // The owners only one section shows (the desktop switches, the library sync, the
+    // performance limits) are followed by that section alone.
     // Whoever moves the music folder, the library section shows the new one.
     connect(&m_deps.settings.store(), &PreferencesStore::keyChanged, this, [this](const QString& key) {
         if (key == PrefKeys::musicDirectory)
@@ -92,7 +86,7 @@ SettingsScreen::SettingsScreen(SettingsDeps deps, bool tabVisible, QWidget* pare
         }
     }
     Guard::run([this] { load(); });
-    m_address->setText(m_deps.settings.getServerAddress());
+    m_address->setText(m_deps.settings.servers().getServerAddress());
     Guard::run([this] { loadSavedServers(); });
     QTimer::singleShot(0, this, [this] {
         state().appVersion = ProgramVersion::current();
@@ -293,7 +287,7 @@ void SettingsScreen::followServerStore()
         Guard::run([this] {
             // The field follows the store until the user types into it.
             if (!m_address->isModified())
-                m_address->setText(m_deps.settings.getServerAddress());
+                m_address->setText(m_deps.settings.servers().getServerAddress());
             loadSavedServers();
         });
     });
@@ -302,8 +296,8 @@ void SettingsScreen::followServerStore()
 void SettingsScreen::loadSavedServers()
 {
     PageGuard guard(this);
-    QList<SavedServer> servers = m_deps.settings.getSavedServers();
-    std::optional<QString> fallback = m_deps.settings.getDefaultServer();
+    QList<SavedServer> servers = m_deps.settings.servers().getSavedServers();
+    std::optional<QString> fallback = m_deps.settings.servers().getDefaultServer();
     if (!guard)
         return;
     state().savedServers = std::move(servers);

@@ -49,8 +49,8 @@ SettingsScreen* makePage(ScreenContext& context, std::optional<SettingsSection> 
                                         .sync = sync,
                                         .requestedSection = requested},
         true, context.window);
-    settings.addSavedServer(QStringLiteral("Living room"), QStringLiteral("http://192.168.1.20:8080"), true);
-    settings.addSavedServer(QStringLiteral("Studio"), QStringLiteral("http://192.168.1.31:8080"), false);
+    settings.servers().addSavedServer(QStringLiteral("Living room"), QStringLiteral("http://192.168.1.20:8080"), true);
+    settings.servers().addSavedServer(QStringLiteral("Studio"), QStringLiteral("http://192.168.1.31:8080"), false);
     page->loadSavedServers();
     if (section)
         page->select(section);

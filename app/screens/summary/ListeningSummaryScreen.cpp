@@ -169,7 +169,7 @@ ListeningSummaryScreen::ListeningSummaryScreen(SettingsService settings, HomeClo
     m_states->addWidget(scroll);
     layout->addWidget(m_states, 1);
 
-    m_stats = m_settings.getListeningStats().toJson();
+    m_stats = m_settings.statistics().getListeningStats().toJson();
     LocaleBinding::attach(this, [this, empty] {
         m_bar->setTitle(L::of(this, QStringLiteral("summary_title")));
         PlainText::setToolTip(m_yearButton, L::of(this, QStringLiteral("summary_year")));

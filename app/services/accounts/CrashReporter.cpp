@@ -76,7 +76,7 @@ QString CrashReporter::queuePath()
 void CrashReporter::start()
 {
     try {
-        m_enabled = m_store.getBool(PrefKeys::crashReportsEnabled).value_or(PrefKeys::crashReportsEnabledDefault);
+        m_enabled = m_store.get(PrefKeys::crashReportsEnabled);
     } catch (const std::exception&) {
         m_enabled = true;
     }
@@ -87,7 +87,7 @@ void CrashReporter::setEnabled(bool on)
 {
     m_enabled = on;
     try {
-        m_store.setBool(PrefKeys::crashReportsEnabled, on);
+        m_store.set(PrefKeys::crashReportsEnabled, on);
     } catch (const std::exception&) {}
     if (!on) {
         serial([]() -> QCoro::Task<> {

@@ -72,11 +72,11 @@ QCoro::Task<> DesktopIntegration::init()
 {
     QPointer<DesktopIntegration> self(this);
     const PreferencesStore& store = m_store;
-    m_closeToTray = store.getBool(PrefKeys::closeToTray).value_or(PrefKeys::closeToTrayDefault);
-    m_mediaKeys = store.getBool(PrefKeys::mediaKeys).value_or(PrefKeys::mediaKeysDefault);
-    m_discordPresence = store.getBool(PrefKeys::discordPresence).value_or(PrefKeys::discordPresenceDefault);
-    m_discordSongOnly = store.getBool(PrefKeys::discordSongOnly).value_or(PrefKeys::discordSongOnlyDefault);
-    m_globalHotkeys = store.getBool(PrefKeys::globalHotkeys).value_or(PrefKeys::globalHotkeysDefault);
+    m_closeToTray = store.get(PrefKeys::closeToTray);
+    m_mediaKeys = store.get(PrefKeys::mediaKeys);
+    m_discordPresence = store.get(PrefKeys::discordPresence);
+    m_discordSongOnly = store.get(PrefKeys::discordSongOnly);
+    m_globalHotkeys = store.get(PrefKeys::globalHotkeys);
 
     m_channel.setCallHandler([self](QString method, Value argument) {
         if (!self || self->m_disposed)
@@ -103,18 +103,35 @@ QCoro::Task<> DesktopIntegration::init()
     if (!self || m_disposed)
         co_return;
     sync();
+    announce();
+}
+
+void DesktopIntegration::announce()
+{
+    auto tell = [this](auto& told, auto now, auto signal) {
+        if (told == now)
+            return;
+        told = now;
+        Q_EMIT(this->*signal)(now);
+    };
+    tell(m_announced.closeToTray, m_closeToTray, &DesktopIntegration::closeToTrayChanged);
+    tell(m_announced.mediaKeys, m_mediaKeys, &DesktopIntegration::mediaKeysChanged);
+    tell(m_announced.discordPresence, m_discordPresence, &DesktopIntegration::discordPresenceChanged);
+    tell(m_announced.discordSongOnly, m_discordSongOnly, &DesktopIntegration::discordSongOnlyChanged);
+    tell(m_announced.globalHotkeys, m_globalHotkeys, &DesktopIntegration::globalHotkeysChanged);
+    tell(m_announced.hotkeyFailures, m_hotkeyFailures, &DesktopIntegration::hotkeyFailuresChanged);
     Q_EMIT changed();
 }
 
-void DesktopIntegration::writeSwitch(const QString& key, bool on)
+void DesktopIntegration::writeSwitch(const SettingKey<bool>& key, bool on)
 {
-    m_store.setBool(key, on);
+    m_store.set(key, on);
 }
 
 QCoro::Task<> DesktopIntegration::setCloseToTray(bool on)
 {
     m_closeToTray = on;
-    Q_EMIT changed();
+    announce();
     writeSwitch(PrefKeys::closeToTray, on);
     auto send = sendCloseToTray();
     co_await std::move(send);
@@ -123,7 +140,7 @@ QCoro::Task<> DesktopIntegration::setCloseToTray(bool on)
 QCoro::Task<> DesktopIntegration::setMediaKeys(bool on)
 {
     m_mediaKeys = on;
-    Q_EMIT changed();
+    announce();
     writeSwitch(PrefKeys::mediaKeys, on);
     auto send = quietly(m_channel, window::SetMediaKeys{.enabled = on});
     co_await std::move(send);
@@ -133,7 +150,7 @@ void DesktopIntegration::setDiscord(bool on)
 {
     m_discordPresence = on;
     m_presenceKey.reset();
-    Q_EMIT changed();
+    announce();
     writeSwitch(PrefKeys::discordPresence, on);
     syncDiscord();
 }
@@ -142,7 +159,7 @@ void DesktopIntegration::setDiscordSongOnly(bool on)
 {
     m_discordSongOnly = on;
     m_presenceKey.reset();
-    Q_EMIT changed();
+    announce();
     writeSwitch(PrefKeys::discordSongOnly, on);
     syncDiscord();
 }
@@ -155,7 +172,7 @@ QCoro::Task<> DesktopIntegration::setGlobalHotkeys(bool on)
     auto send = sendHotkeys();
     co_await std::move(send);
     if (self)
-        Q_EMIT changed();
+        announce();
 }
 
 void DesktopIntegration::setLabels(const QMap<QString, QString>& labels)

@@ -11,6 +11,8 @@
 
 #include "channel/Value.h"
 
+template <typename T>
+struct SettingKey;
 class CoverArt;
 class PerformanceService;
 class PlayerService;
@@ -80,6 +82,13 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // Each just before the changed() that follows a change of its value.
+    void closeToTrayChanged(bool on);
+    void mediaKeysChanged(bool on);
+    void discordPresenceChanged(bool on);
+    void discordSongOnlyChanged(bool on);
+    void globalHotkeysChanged(bool on);
+    void hotkeyFailuresChanged(int failures);
     void miniModeChanged(bool on);
     void windowHiddenChanged(bool hidden);
 
@@ -94,7 +103,9 @@ private:
     QCoro::Task<> sendCloseToTray();
     QCoro::Task<> sendHotkeys();
     bool isCurrent(const QString& songId) const;
-    void writeSwitch(const QString& key, bool on);
+    void writeSwitch(const SettingKey<bool>& key, bool on);
+    // Emits the signals of the values that changed since the last time, then changed().
+    void announce();
 
     WindowChannel& m_channel;
     QPointer<PlayerService> m_player;
@@ -108,6 +119,15 @@ private:
     bool m_discordSongOnly = false;
     bool m_globalHotkeys = true;
     int m_hotkeyFailures = 0;
+    // The values as their signals last told them.
+    struct Announced {
+        bool closeToTray = true;
+        bool mediaKeys = true;
+        bool discordPresence = true;
+        bool discordSongOnly = false;
+        bool globalHotkeys = true;
+        int hotkeyFailures = 0;
+    } m_announced;
     bool m_miniMode = false;
     bool m_windowHidden = false;
     std::optional<QString> m_presenceKey;

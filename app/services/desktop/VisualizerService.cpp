@@ -14,14 +14,14 @@ VisualizerService::VisualizerService(WindowChannel& channel, PreferencesStore& s
 
 void VisualizerService::load()
 {
-    m_enabled = m_store.getBool(PrefKeys::visualizerOn).value_or(PrefKeys::visualizerOnDefault);
+    m_enabled = m_store.get(PrefKeys::visualizerOn);
 }
 
 void VisualizerService::setEnabled(bool on)
 {
     m_enabled = on;
     Q_EMIT enabledChanged(on);
-    m_store.setBool(PrefKeys::visualizerOn, on);
+    m_store.set(PrefKeys::visualizerOn, on);
 }
 
 void VisualizerService::start()

@@ -275,7 +275,7 @@ QCoro::Task<> DownloadFlow::loadQuota()
 QCoro::Task<bool> DownloadFlow::ensureDisclaimerAccepted()
 {
     QPointer<DownloadFlow> self(this);
-    if (m_settings.store().getBool(PrefKeys::downloaderDisclaimer).value_or(PrefKeys::downloaderDisclaimerDefault))
+    if (m_settings.store().get(PrefKeys::downloaderDisclaimer))
         co_return true;
     if (!shown() || !m_hooks.showDisclaimer)
         co_return false;
@@ -283,7 +283,7 @@ QCoro::Task<bool> DownloadFlow::ensureDisclaimerAccepted()
     const bool accepted = co_await std::move(dialog);
     if (!self || !accepted)
         co_return false;
-    m_settings.store().setBool(PrefKeys::downloaderDisclaimer, true);
+    m_settings.store().set(PrefKeys::downloaderDisclaimer, true);
     co_return true;
 }
 

@@ -29,6 +29,7 @@
 #include "services/library/SyncChain.h"
 #include "services/common/FileNames.h"
 #include "services/common/WholeFile.h"
+#include "services/store/PrefKeys.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ QCoro::Task<> MusicFolderService::migrateLibrary(QString programDir)
 {
     const SettingsService settings = m_settings;
     try {
-        if (settings.isLibraryMigratedV2())
+        if (settings.store().get(PrefKeys::libraryMigratedV2))
             co_return;
         const QString music = musicFolderFor(settings, *m_tidying);
         // An unplugged drive must not wipe the library; the next start tries again.
@@ -157,7 +158,7 @@ QCoro::Task<> MusicFolderService::migrateLibrary(QString programDir)
             LegacyMigration::moveAudioToRoot(legacy, music, settings);
         }
         settings.cleanupLibrary();
-        settings.setLibraryMigratedV2();
+        settings.store().set(PrefKeys::libraryMigratedV2, true);
     } catch (...) {
         // Left unset, so the next start tries again.
     }

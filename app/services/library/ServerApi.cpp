@@ -28,7 +28,7 @@ ServerApi::ServerApi(Limits limits, QObject* parent) : QObject(parent), m_limits
 
 QCoro::Task<bool> ServerApi::testConnection(QString address)
 {
-    const QString base = SettingsService::normalizeServerUrl(address);
+    const QString base = ServerSettings::normalizeServerUrl(address);
     if (base.isEmpty())
         co_return false;
     QPointer<ServerApi> self(this);
@@ -47,7 +47,7 @@ QCoro::Task<bool> ServerApi::testConnection(QString address)
 QCoro::Task<QList<Song>> ServerApi::fetchSongs(QString address)
 {
     using Kind = NetworkError::Kind;
-    const QString base = SettingsService::normalizeServerUrl(address);
+    const QString base = ServerSettings::normalizeServerUrl(address);
     if (base.isEmpty())
         throw NetworkError(Kind::Address, QStringLiteral("no server address"));
     QPointer<ServerApi> self(this);

@@ -9,13 +9,11 @@ LocaleController::LocaleController(PreferencesStore& store, QObject* parent) : Q
 QString LocaleController::storedCode(const PreferencesStore& store)
 {
     QString code;
-    if (const auto stored = store.getString(PrefKeys::appLanguage))
+    if (const auto stored = store.find(PrefKeys::appLanguage))
         code = *stored;
     else
-        code = store.getBool(PrefKeys::appLanguageEnglish).value_or(PrefKeys::appLanguageEnglishDefault)
-            ? QStringLiteral("en")
-            : QStringLiteral("tr");
-    return AppLanguage::isOffered(code) ? code : PrefKeys::appLanguageDefault;
+        code = store.get(PrefKeys::appLanguageEnglish) ? QStringLiteral("en") : QStringLiteral("tr");
+    return AppLanguage::isOffered(code) ? code : PrefKeys::appLanguage.defaultValue;
 }
 
 void LocaleController::load()
@@ -30,5 +28,5 @@ void LocaleController::setCode(const QString& code)
         return;
     m_code = code;
     Q_EMIT changed();
-    m_store.setString(PrefKeys::appLanguage, code);
+    m_store.set(PrefKeys::appLanguage, code);
 }

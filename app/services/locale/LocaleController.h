@@ -33,5 +33,5 @@ Q_SIGNALS:
 
 private:
     PreferencesStore& m_store;
-    QString m_code = PrefKeys::appLanguageDefault;
+    QString m_code = PrefKeys::appLanguage.defaultValue;
 };

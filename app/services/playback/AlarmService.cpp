@@ -37,7 +37,7 @@ QCoro::Task<> AlarmService::tick()
 {
     QString playlistId;
     try {
-        const AlarmSettings alarm = m_settings.getAlarm();
+        const AlarmSettings alarm = m_settings.statistics().getAlarm();
         if (!alarm.enabled())
             co_return;
         const QDateTime now = m_now();

@@ -8,6 +8,7 @@
 #include "services/playback/LoudnessService.h"
 #include "services/playback/SmartQueue.h"
 #include "services/playback/SongAudioHandler.h"
+#include "services/store/PrefKeys.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ PlayerService::PlayerService(
     handler->listenMediaItem(this, [this](const std::optional<MediaItem>&) { Guard::start(extendSmartQueue()); });
 
     restoreVolume();
-    quietly([&] { Guard::start(setFadeSeconds(m_settings.getFadeSeconds())); });
+    quietly([&] { Guard::start(setFadeSeconds(int(m_settings.store().get(PrefKeys::crossfadeSeconds)))); });
     Guard::start(restoreModes());
 }
 
@@ -75,8 +76,24 @@ void PlayerService::notify()
 {
     if (m_disposed)
         return;
+    announceSettings();
     Q_EMIT changed();
     Q_EMIT progress();
+}
+
+void PlayerService::announceSettings()
+{
+    auto announce = [this](auto& told, auto now, auto signal) {
+        if (told == now)
+            return;
+        told = now;
+        Q_EMIT(this->*signal)(now);
+    };
+    announce(m_announced.volume, m_volume, &PlayerService::volumeChanged);
+    announce(m_announced.speed, m_speed, &PlayerService::speedChanged);
+    announce(m_announced.fadeSeconds, m_fadeSeconds, &PlayerService::fadeSecondsChanged);
+    announce(m_announced.normalize, m_normalize, &PlayerService::normalizeChanged);
+    announce(m_announced.smartQueue, m_smartQueue, &PlayerService::smartQueueChanged);
 }
 
 QList<Song> PlayerService::queue() const
@@ -192,7 +209,7 @@ QCoro::Task<> PlayerService::startRadio(Song seed)
 {
     QPointer<PlayerService> self(this);
     const QList<LocalSong> library = m_settings.getLocalSongsUnique();
-    const auto counts = m_settings.getPlayCounts();
+    const auto counts = m_settings.statistics().getPlayCounts();
     const auto favorites = m_settings.getFavoriteIdsSet();
     const auto picks = SmartQueue::pick({seed.id}, favorites, library, counts, seed.album, seed.artist, radioCount);
     QList<Song> queue{seed};
@@ -320,7 +337,7 @@ QCoro::Task<> PlayerService::extendSmartQueue()
         QSet<QString> exclude;
         for (const Song& s : songs)
             exclude.insert(s.id);
-        const auto counts = m_settings.getPlayCounts();
+        const auto counts = m_settings.statistics().getPlayCounts();
         const auto favorites = m_settings.getFavoriteIdsSet();
         const auto picks =
             SmartQueue::pick(exclude, favorites, library, counts, m_currentSong->album, m_currentSong->artist);

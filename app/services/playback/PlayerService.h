@@ -24,7 +24,8 @@ class SongAudioHandler;
 // The application-wide playback facade around the one SongAudioHandler: plays lists of songs,
 // mirrors the player's state, publishes a throttled position, counts plays and listening time,
 // applies loudness normalisation, extends the queue with the smart queue and runs the sleep
-// timer. Listeners re-read on changed(); views that show time listen to progress().
+// timer. Listeners re-read on changed(); views that show time listen to progress(); a view of one
+// setting listens to that setting's own signal.
 class PlayerService : public QObject {
     Q_OBJECT
 public:
@@ -119,9 +120,16 @@ Q_SIGNALS:
     void changed();
     // After every changed() and every published position.
     void progress();
+    // Each just before the changed() that follows a change of its value.
+    void volumeChanged(double volume);
+    void speedChanged(double speed);
+    void fadeSecondsChanged(int seconds);
+    void normalizeChanged(bool on);
+    void smartQueueChanged(bool on);
 
 private:
     void notify();
+    void announceSettings();
     void onPosition(Micros p);
     void trackListening(Micros p);
     void flushListening();
@@ -160,6 +168,14 @@ private:
     bool m_extending = false;
     bool m_disposed = false;
     SettingsService m_settings;
+    // The settings as their signals last told them.
+    struct Announced {
+        double volume = 1.0;
+        double speed = 1.0;
+        int fadeSeconds = 0;
+        bool normalize = false;
+        bool smartQueue = false;
+    } m_announced;
     std::function<PerfQuality()> m_quality;
     std::function<qint64()> m_now;
 };

@@ -40,10 +40,10 @@ QCoro::Task<> PlayerService::setVolume(double volume)
     m_handler->setVolume(m_volume);
     if (!self)
         co_return;
-    const std::exception_ptr failed = failedWrite([&] { m_settings.setVolume(m_volume); });
+    const std::exception_ptr failed = failedWrite([&] { m_settings.store().set(PrefKeys::playerVolume, m_volume); });
     if (!failed)
         co_return;
-    m_volume = std::clamp(m_settings.getVolume().value_or(before), 0.0, 1.0);
+    m_volume = m_settings.store().find(PrefKeys::playerVolume).value_or(before);
     notify();
     m_handler->setVolume(m_volume);
     std::rethrow_exception(failed);
@@ -64,7 +64,7 @@ QCoro::Task<> PlayerService::setSpeed(double speed)
     co_await std::move(setting);
     if (!self)
         co_return;
-    const std::exception_ptr failed = failedWrite([&] { m_settings.store().setDouble(PrefKeys::playSpeed, m_speed); });
+    const std::exception_ptr failed = failedWrite([&] { m_settings.store().set(PrefKeys::playSpeed, m_speed); });
     if (!failed)
         co_return;
     m_speed = before;
@@ -77,9 +77,11 @@ QCoro::Task<> PlayerService::setSpeed(double speed)
 QCoro::Task<> PlayerService::setFadeSeconds(int seconds)
 {
     const int before = m_fadeSeconds;
-    m_fadeSeconds = std::clamp(seconds, 0, 12);
-    if (const std::exception_ptr failed = failedWrite([&] { m_settings.setFadeSeconds(m_fadeSeconds); })) {
+    m_fadeSeconds = int(PrefKeys::crossfadeSeconds.constrain(seconds));
+    if (const std::exception_ptr failed =
+            failedWrite([&] { m_settings.store().set(PrefKeys::crossfadeSeconds, m_fadeSeconds); })) {
         m_fadeSeconds = before;
+        Q_EMIT fadeSecondsChanged(m_fadeSeconds);
         notify();
         std::rethrow_exception(failed);
     }
@@ -129,14 +131,15 @@ QCoro::Task<> PlayerService::cycleRepeat()
 
 void PlayerService::saveModes()
 {
-    m_settings.store().setBool(PrefKeys::playShuffle, m_handler->shuffle());
-    m_settings.store().setInt(PrefKeys::playRepeat, qint64(m_handler->repeat()));
+    m_settings.store().set(PrefKeys::playShuffle, m_handler->shuffle());
+    m_settings.store().set(PrefKeys::playRepeat, qint64(m_handler->repeat()));
 }
 
 QCoro::Task<> PlayerService::setNormalize(bool on)
 {
-    if (const std::exception_ptr failed =
-            failedWrite([&] { m_settings.store().setBool(PrefKeys::normalizeVolume, on); })) {
+    if (const std::exception_ptr failed = failedWrite([&] { m_settings.store().set(PrefKeys::normalizeVolume, on); })) {
+        // Told again, so a switch that shows the asked value goes back.
+        Q_EMIT normalizeChanged(m_normalize);
         notify();
         std::rethrow_exception(failed);
     }
@@ -148,7 +151,8 @@ QCoro::Task<> PlayerService::setNormalize(bool on)
 
 QCoro::Task<> PlayerService::setSmartQueue(bool on)
 {
-    if (const std::exception_ptr failed = failedWrite([&] { m_settings.store().setBool(PrefKeys::smartQueue, on); })) {
+    if (const std::exception_ptr failed = failedWrite([&] { m_settings.store().set(PrefKeys::smartQueue, on); })) {
+        Q_EMIT smartQueueChanged(m_smartQueue);
         notify();
         std::rethrow_exception(failed);
     }
@@ -162,7 +166,7 @@ void PlayerService::restoreVolume()
 {
     std::optional<double> stored;
     try {
-        stored = m_settings.getVolume();
+        stored = m_settings.store().find(PrefKeys::playerVolume);
     } catch (...) {
         IgnoredError::note(std::current_exception(), "an unreadable volume leaves the one the player has");
     }
@@ -176,28 +180,28 @@ void PlayerService::restoreVolume()
 QCoro::Task<> PlayerService::restoreModes()
 {
     QPointer<PlayerService> self(this);
-    if (const auto repeatIndex = m_settings.store().getInt(PrefKeys::playRepeat);
+    if (const auto repeatIndex = m_settings.store().find(PrefKeys::playRepeat);
         repeatIndex && *repeatIndex >= 0 && *repeatIndex <= 2) {
         auto setting = m_handler->setRepeat(PlayRepeat(*repeatIndex));
         co_await std::move(setting);
         if (!self)
             co_return;
     }
-    if (m_settings.store().getBool(PrefKeys::playShuffle).value_or(PrefKeys::playShuffleDefault)) {
+    if (m_settings.store().get(PrefKeys::playShuffle)) {
         auto setting = m_handler->setShuffle(true);
         co_await std::move(setting);
         if (!self)
             co_return;
     }
-    m_smartQueue = m_settings.store().getBool(PrefKeys::smartQueue).value_or(PrefKeys::smartQueueDefault);
-    m_normalize = m_settings.store().getBool(PrefKeys::normalizeVolume).value_or(PrefKeys::normalizeVolumeDefault);
-    std::optional<double> speed = m_settings.store().getDouble(PrefKeys::playSpeed);
+    m_smartQueue = m_settings.store().get(PrefKeys::smartQueue);
+    m_normalize = m_settings.store().get(PrefKeys::normalizeVolume);
+    std::optional<double> speed = m_settings.store().find(PrefKeys::playSpeed);
     if (!speed) {
-        if (const auto whole = m_settings.store().getInt(PrefKeys::playSpeed))
-            speed = double(*whole);
+        if (const auto whole = m_settings.store().getInt(PrefKeys::playSpeed.name))
+            speed = PrefKeys::playSpeed.constrain(double(*whole));
     }
     if (speed) {
-        m_speed = std::clamp(*speed, 0.5, 2.0);
+        m_speed = *speed;
         auto setting = m_handler->setPlaybackSpeed(m_speed);
         co_await std::move(setting);
         if (!self)

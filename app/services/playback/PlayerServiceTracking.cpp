@@ -40,7 +40,7 @@ void PlayerService::flushListening()
     m_listenMs = 0;
     if (m_listenSong && amount > 0) {
         try {
-            m_settings.addListening(*m_listenSong, amount);
+            m_settings.statistics().addListening(*m_listenSong, amount);
         } catch (...) {
             IgnoredError::note(std::current_exception(), "listening time is counted on a best-effort basis");
         }
@@ -65,9 +65,9 @@ void PlayerService::maybeCount(Micros p)
         return;
     m_countedId = id;
     try {
-        m_settings.recordPlay(id);
-        m_settings.recordHistory(id);
-        m_settings.addListening(*m_currentSong, 0, true);
+        m_settings.statistics().recordPlay(id);
+        m_settings.statistics().recordHistory(id);
+        m_settings.statistics().addListening(*m_currentSong, 0, true);
     } catch (...) {
         IgnoredError::note(std::current_exception(), "play counts are kept on a best-effort basis");
     }

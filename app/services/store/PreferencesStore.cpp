@@ -271,6 +271,16 @@ void PreferencesStore::changed(const QString& key)
 {
     m_revisions.insert(key, ++m_lastRevision);
     Q_EMIT keyChanged(key);
+    if (SettingNotifier* notifier = m_notifiers.value(key))
+        Q_EMIT notifier->changed();
+}
+
+SettingNotifier& PreferencesStore::notifier(const QString& key)
+{
+    SettingNotifier*& notifier = m_notifiers[key];
+    if (!notifier)
+        notifier = new SettingNotifier(this);
+    return *notifier;
 }
 
 std::optional<PrefValue> PreferencesStore::value(const QString& key) const

@@ -4,10 +4,15 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
 #include <variant>
+
+#include "services/store/SettingKey.h"
+#include "services/store/SettingNotifier.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -46,6 +51,27 @@ public:
     // Tells the values of a key apart since the store was opened: it changes with every write
     // or removal that changes the value, and is 0 for a value as read at open (or absent since).
     quint64 revision(const QString& key) const { return m_revisions.value(key, 0); }
+
+    // A setting's value (in its range); its default while it is unset or holds another kind.
+    template <typename T>
+    T get(const SettingKey<T>& key) const
+    {
+        return find(key).value_or(key.defaultValue);
+    }
+    // A setting's stored value (in its range), or none while it is unset or holds another kind.
+    template <typename T>
+    std::optional<T> find(const SettingKey<T>& key) const;
+    template <typename T>
+    void set(const SettingKey<T>& key, const std::type_identity_t<T>& value)
+    {
+        set(key.name, PrefValue(key.constrain(value)));
+    }
+    // Calls `slot` with the setting's new value each time a write or a removal changes the value
+    // it reads as, while `context` lives; a write of the value it already has calls nothing.
+    template <typename T>
+    QMetaObject::Connection watch(const SettingKey<T>& key, const QObject* context, std::function<void(const T&)> slot);
+    // The notifier of one key, made when first asked; it lives as long as the store.
+    SettingNotifier& notifier(const QString& key);
 
     // Each getter gives no value when the key is absent or holds another kind.
     std::optional<QString> getString(const QString& key) const;
@@ -118,4 +144,39 @@ private:
     quint64 m_lastRevision = 0;
     std::unique_ptr<SecureStore> m_secrets;
     std::unique_ptr<ParsedSongs> m_parsedSongs;
+    QHash<QString, SettingNotifier*> m_notifiers;
 };
+
+template <typename T>
+std::optional<T> PreferencesStore::find(const SettingKey<T>& key) const
+{
+    if constexpr (std::is_same_v<T, bool>) {
+        return getBool(key.name);
+    } else if constexpr (std::is_same_v<T, qint64> || std::is_same_v<T, double>) {
+        std::optional<T> stored;
+        if constexpr (std::is_same_v<T, qint64>)
+            stored = getInt(key.name);
+        else
+            stored = getDouble(key.name);
+        if (!stored)
+            return std::nullopt;
+        return key.constrain(*stored);
+    } else if constexpr (std::is_same_v<T, QString>)
+        return getString(key.name);
+    else
+        return getStringList(key.name);
+}
+
+template <typename T>
+QMetaObject::Connection PreferencesStore::watch(
+    const SettingKey<T>& key, const QObject* context, std::function<void(const T&)> slot)
+{
+    return QObject::connect(&notifier(key.name), &SettingNotifier::changed, context,
+        [this, key, slot = std::move(slot), last = get(key)]() mutable {
+            T now = get(key);
+            if (now == last)
+                return;
+            last = now;
+            slot(now);
+        });
+}

@@ -28,7 +28,7 @@ ProfileService::ProfileService(PreferencesStore& store, QObject* parent) : QObje
 
 void ProfileService::load()
 {
-    const QString text = m_store.getString(PrefKeys::profiles).value_or(PrefKeys::profilesDefault);
+    const QString text = m_store.get(PrefKeys::profiles);
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray())
@@ -39,7 +39,7 @@ void ProfileService::load()
             list.append(Profile::fromJson(v.toObject()));
     }
 
-    const std::optional<QString> activeId = m_store.getString(PrefKeys::activeProfile);
+    const std::optional<QString> activeId = m_store.find(PrefKeys::activeProfile);
     m_profiles = list;
     m_active.reset();
     if (activeId) {
@@ -66,7 +66,7 @@ void ProfileService::setActive(const Profile& profile)
     if (!listed)
         return;
     m_active = profile;
-    m_store.setString(PrefKeys::activeProfile, profile.id);
+    m_store.set(PrefKeys::activeProfile, profile.id);
     Q_EMIT changed();
 }
 
@@ -123,7 +123,7 @@ void ProfileService::add(const Profile& profile, bool activate)
         m_active = profile;
     saveProfiles();
     if (activate)
-        m_store.setString(PrefKeys::activeProfile, profile.id);
+        m_store.set(PrefKeys::activeProfile, profile.id);
     Q_EMIT changed();
 }
 
@@ -132,7 +132,7 @@ void ProfileService::saveProfiles() const
     OrderedJson list = OrderedJson::array();
     for (const Profile& p : m_profiles)
         list.append(p.toJson());
-    m_store.setString(PrefKeys::profiles, list.toJsonText());
+    m_store.set(PrefKeys::profiles, list.toJsonText());
 }
 
 void ProfileService::adoptDefaultLibrary(const QString& profileId)

@@ -8,6 +8,7 @@
 #include "models/json/JsonRead.h"
 #include "services/accounts/AccountService.h"
 #include "services/common/Guard.h"
+#include "services/store/PrefKeys.h"
 
 LibrarySyncService::LibrarySyncService(AccountService& account, SettingsService settings, QObject* parent)
     : LibrarySyncService(account, settings, Limits(), parent)
@@ -29,7 +30,7 @@ LibrarySyncService::~LibrarySyncService()
 
 void LibrarySyncService::init()
 {
-    m_enabled = m_settings.getSyncEnabled();
+    m_enabled = m_settings.store().get(PrefKeys::librarySyncEnabled);
     disconnect(m_changesConnection);
     m_changesConnection =
         connect(&m_settings.libraryChanges(), &LibraryChanges::changed, this, [this] { onLocalChange(); });
@@ -54,7 +55,7 @@ void LibrarySyncService::attach(const QString& userId)
 void LibrarySyncService::setEnabled(bool value)
 {
     m_enabled = value;
-    m_settings.setSyncEnabled(value);
+    m_settings.store().set(PrefKeys::librarySyncEnabled, value);
     Q_EMIT changed();
     if (value)
         Guard::start(syncNow());

@@ -62,7 +62,7 @@ void ThemeController::load()
     if (const auto accent = prefs.getInt(PrefKeys::accentColor))
         m_accent = colourOf(*accent);
     m_scale = prefs.getDouble(PrefKeys::uiScale).value_or(defaultScale);
-    m_showArtwork = prefs.getBool(PrefKeys::showArtwork).value_or(PrefKeys::showArtworkDefault);
+    m_showArtwork = prefs.get(PrefKeys::showArtwork);
     if (const auto position = prefs.getInt(PrefKeys::backgroundStyle)) {
         if (const auto style = backgroundStyleAt(*position))
             m_style = *style;
@@ -128,7 +128,7 @@ void ThemeController::setShowArtwork(bool show)
     const bool before = m_showArtwork;
     m_showArtwork = show;
     Q_EMIT changed();
-    storeOrUndo([&] { m_store.setBool(PrefKeys::showArtwork, show); },
+    storeOrUndo([&] { m_store.set(PrefKeys::showArtwork, show); },
         [&] {
             m_showArtwork = before;
             Q_EMIT changed();

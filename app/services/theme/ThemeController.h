@@ -91,7 +91,7 @@ private:
     PreferencesStore& m_store;
     QRgb m_accent = defaultAccent;
     double m_scale = defaultScale;
-    bool m_showArtwork = PrefKeys::showArtworkDefault;
+    bool m_showArtwork = PrefKeys::showArtwork.defaultValue;
     BackgroundStyle m_style = BackgroundStyle::classic;
     QRgb m_gradientA = defaultGradientA;
     QRgb m_gradientB = defaultGradientB;

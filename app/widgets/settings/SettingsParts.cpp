@@ -3,12 +3,16 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "services/common/Guard.h"
+#include "services/store/PreferencesStore.h"
 #include "widgets/kit/controls/CardPanel.h"
 #include "widgets/kit/style/Accent.h"
 #include "widgets/kit/style/Fonts.h"
@@ -167,6 +171,35 @@ SwitchRow switchRow(const QString& text, bool on, std::function<void(bool)> onTo
     });
     layout->addWidget(toggle, 0, Qt::AlignVCenter);
     return {row, toggle};
+}
+
+SwitchRow storedSwitchRow(PreferencesStore& store, const SettingKey<bool>& key, const QString& text, QWidget* parent)
+{
+    QPointer<PreferencesStore> prefs(&store);
+    // Made by the row below, which the toggle handler needs to put back.
+    auto made = std::make_shared<QPointer<ToggleSwitch>>();
+    const SwitchRow row = switchRow(
+        text, store.get(key),
+        [prefs, key, made](bool on) {
+            if (!prefs)
+                return;
+            try {
+                prefs->set(key, on);
+            } catch (...) {
+                if (ToggleSwitch* toggle = *made) {
+                    const QSignalBlocker block(toggle);
+                    toggle->setChecked(prefs->get(key));
+                }
+                throw;
+            }
+        },
+        parent);
+    *made = row.toggle;
+    store.watch<bool>(key, row.toggle, [toggle = row.toggle](bool on) {
+        const QSignalBlocker block(toggle);
+        toggle->setChecked(on);
+    });
+    return row;
 }
 
 TapPanel* actionTile(

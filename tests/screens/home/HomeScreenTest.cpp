@@ -234,7 +234,7 @@ TEST_F(HomeScreenTest, RecentlyPlayedKeepsExistingFilesAmongTheFirstTwentyIds)
     const QList<LocalSong> all = songs(25);
     // Newest first: song 1 was played last.
     for (int i = 25; i >= 1; --i)
-        settings.recordHistory(QString::number(i));
+        settings.statistics().recordHistory(QString::number(i));
     for (int i = 0; i < 3; ++i)
         QFile::remove(all[i].path);
     open();
@@ -251,8 +251,8 @@ TEST_F(HomeScreenTest, MostPlayedListsOnlyCountedSongsByCount)
 {
     songs(4);
     for (int n = 0; n < 3; ++n)
-        settings.recordPlay("2");
-    settings.recordPlay("4");
+        settings.statistics().recordPlay("2");
+    settings.statistics().recordPlay("4");
     open();
     EXPECT_EQ(ids(page->mostPlayed()), QStringList({"2", "4"}));
     EXPECT_TRUE(page->drawnSections().contains("most"));
@@ -297,8 +297,8 @@ TEST_F(HomeScreenTest, AFolderFilterHidesTheLikedCardUntilItsFolderEmpties)
 TEST_F(HomeScreenTest, SectionsFollowTheLayoutAndHidingAllLeavesTheHeader)
 {
     songs(2);
-    settings.recordPlay("1");
-    settings.recordHistory("1");
+    settings.statistics().recordPlay("1");
+    settings.statistics().recordHistory("1");
     HomeLayout layout;
     layout.order = {"added", "most", "played", "mixes", "playlists"};
     layout.save(homeStore());
@@ -384,8 +384,8 @@ TEST_F(HomeScreenTest, AnEditorOpenedFromARowOutlivesRefreshesThatFindChanges)
     QTest::keyClicks(editor->titleField(), "Typed meanwhile");
 
     // A counted play changes the history; a new file changes the very section of the row.
-    settings.recordPlay("1");
-    settings.recordHistory("1");
+    settings.statistics().recordPlay("1");
+    settings.statistics().recordHistory("1");
     reload();
     settle();
     EXPECT_TRUE(page->drawnSections().contains("played"));
@@ -445,7 +445,7 @@ TEST_F(HomeScreenTest, AProfileSwitchDuringTheScanLoadsTheNewProfile)
 TEST_F(HomeScreenTest, CardsPushTheirPagesAndAClosedPlaylistReloads)
 {
     songs(1);
-    settings.recordPlay("1");
+    settings.statistics().recordPlay("1");
     open();
     auto* summary = page->findChild<QWidget*>("summaryCard");
     ASSERT_NE(summary, nullptr);

@@ -289,7 +289,7 @@ TEST_F(DownloadsScreenTest, SortIsStoredAndReadBack)
 {
     song("local_a", "b title");
     song("local_b", "a title");
-    settings.recordPlay("local_a");
+    settings.statistics().recordPlay("local_a");
     homeStore().setInt(PrefKeys::librarySort, 7);
     open();
     EXPECT_EQ(page->sort(), LibrarySort::added);

@@ -32,7 +32,7 @@ protected:
         task.emplace(routine(window.get(), &downloads, &settings, force, ended));
         spinUntil([&] { return *ended || dialog(); });
     }
-    std::optional<bool> doneFlag() const { return homeStore().getBool(PrefKeys::onboardingDone); }
+    std::optional<bool> doneFlag() const { return homeStore().find(PrefKeys::onboardingDone); }
 
     void TearDown() override
     {
@@ -64,10 +64,10 @@ TEST_F(OnboardingTest, TheFlagsDecideWhetherTheDialogShowsAndItIsRecordedAfterwa
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PreferencesStore& prefs = homeStore();
-        prefs.remove(PrefKeys::onboardingDone);
+        prefs.remove(PrefKeys::onboardingDone.name);
         prefs.remove(PrefKeys::lastSeenVersion);
         if (c.done)
-            prefs.setBool(PrefKeys::onboardingDone, *c.done);
+            prefs.set(PrefKeys::onboardingDone, *c.done);
         if (c.lastSeen)
             prefs.setString(PrefKeys::lastSeenVersion, QStringLiteral("1.0.0"));
         start(c.force, &ended);
@@ -147,15 +147,15 @@ TEST_F(OnboardingTest, ThePickChangesTheFolderOnlyWhenItCanBeWrittenAndStored)
 
 TEST_F(OnboardingTest, SkipOnTheFirstStepSavesThePrefilledServerAsDefault)
 {
-    settings.addSavedServer(QStringLiteral("Home"), QStringLiteral("http://192.168.1.5:8080"));
+    settings.servers().addSavedServer(QStringLiteral("Home"), QStringLiteral("http://192.168.1.5:8080"));
     start(false, &ended);
     ASSERT_NE(dialog(), nullptr);
     EXPECT_EQ(dialog()->serverField()->text(), QStringLiteral("http://192.168.1.5:8080"));
     click(named(dialog(), QStringLiteral("onboardingSkip")));
     ASSERT_TRUE(spinUntil([&] { return ended; }));
-    EXPECT_EQ(settings.getDefaultServer(), QStringLiteral("http://192.168.1.5:8080"));
-    EXPECT_EQ(settings.getSavedServers().size(), 1);
-    EXPECT_EQ(settings.getServerAddress(), QStringLiteral("http://192.168.1.5:8080"));
+    EXPECT_EQ(settings.servers().getDefaultServer(), QStringLiteral("http://192.168.1.5:8080"));
+    EXPECT_EQ(settings.servers().getSavedServers().size(), 1);
+    EXPECT_EQ(settings.servers().getServerAddress(), QStringLiteral("http://192.168.1.5:8080"));
 }
 
 TEST_F(OnboardingTest, TheServerTestShowsItsOutcomeAndABlankAddressStaysIdle)
@@ -236,7 +236,7 @@ TEST_F(OnboardingTest, TheFolderStepPicksResetsAndScansOnlyAtTheEnd)
     ASSERT_TRUE(spinUntil([&] { return ended; }));
     EXPECT_TRUE(spinUntil([&] { return settings.getLocalSongs().size() == 1; }));
     // Nothing was typed: no server saved.
-    EXPECT_TRUE(settings.getSavedServers().isEmpty());
+    EXPECT_TRUE(settings.servers().getSavedServers().isEmpty());
 }
 
 } // namespace

@@ -71,7 +71,7 @@ protected:
     void SetUp() override
     {
         LibraryUiTest::SetUp();
-        settings.setServerAddress(server.baseUrl());
+        settings.servers().setServerAddress(server.baseUrl());
         server.addSong("s1", "Road Song", "Band", "bytes-one");
         server.addSong("s2", "Other", "Band", "bytes-two");
         server.addSong("s3", "Roadhouse", "Else", "bytes-three");
@@ -182,8 +182,8 @@ TEST_F(SearchScreenTest, HistoryRecordsTheSettledTextOnly)
 TEST_F(SearchScreenTest, TheHistoryBarShowsOnlyForABlankTextInLibraryMode)
 {
     song("a", "Road Trip");
-    settings.addSearchQuery("road");
-    settings.addSearchQuery("trip");
+    settings.statistics().addSearchQuery("road");
+    settings.statistics().addSearchQuery("trip");
     open();
     EXPECT_TRUE(Access::historyShown(*page));
     search.setText("  ");
@@ -206,10 +206,10 @@ TEST_F(SearchScreenTest, TheHistoryBarShowsOnlyForABlankTextInLibraryMode)
     search.clear();
     QCoreApplication::processEvents();
     page->findChildren<IconButton*>("historyRemove").value(0)->click();
-    EXPECT_EQ(settings.getSearchHistory(), QStringList({"road"}));
+    EXPECT_EQ(settings.statistics().getSearchHistory(), QStringList({"road"}));
     QCoreApplication::processEvents();
     page->findChild<QPushButton*>("historyClear")->click();
-    EXPECT_TRUE(settings.getSearchHistory().isEmpty());
+    EXPECT_TRUE(settings.statistics().getSearchHistory().isEmpty());
     EXPECT_FALSE(Access::historyShown(*page));
 }
 
@@ -239,7 +239,7 @@ TEST_F(SearchScreenTest, ADoubleTapDownloadsOnce)
 TEST_F(SearchScreenTest, LikingStoresOnlySongsOfOtherAddresses)
 {
     // The server's address is a prefix of this one as text, but another port.
-    settings.setServerAddress(server.baseUrl());
+    settings.servers().setServerAddress(server.baseUrl());
     Song near;
     near.id = "near";
     near.title = "Near";

@@ -78,14 +78,14 @@ TEST_F(ServerAndLanguageTest, SaveStoresTheAddressAndMakesItDefaultOnlyWithoutOn
     ServerPane* pane = server();
     page->addressField()->setText(QStringLiteral("   "));
     pane->saveServer();
-    EXPECT_TRUE(settings.getSavedServers().isEmpty());
+    EXPECT_TRUE(settings.servers().getSavedServers().isEmpty());
     EXPECT_EQ(message(), QString());
 
     page->addressField()->setText(QStringLiteral(" http://10.0.0.2:8080 "));
     pane->saveServer();
     EXPECT_EQ(message(), en("server_saved"));
     ASSERT_TRUE(spinUntil([&] { return page->state().savedServers.size() == 1; }));
-    EXPECT_EQ(settings.getServerAddress(), QStringLiteral("http://10.0.0.2:8080"));
+    EXPECT_EQ(settings.servers().getServerAddress(), QStringLiteral("http://10.0.0.2:8080"));
     EXPECT_EQ(page->state().defaultServer, QStringLiteral("http://10.0.0.2:8080"));
 
     page->addressField()->setText(QStringLiteral("http://10.0.0.3:8080"));
@@ -102,36 +102,36 @@ TEST_F(ServerAndLanguageTest, TheDialogAddsNamedServersAndDeletingTheDefaultLeav
     ServerPane* pane = server();
     answerAddDialog(QStringLiteral("   "), QStringLiteral("http://10.0.0.9:8080"), true);
     await(pane->addSavedServer());
-    ASSERT_EQ(settings.getSavedServers().size(), 1);
-    EXPECT_EQ(settings.getSavedServers()[0].name, settings.getSavedServers()[0].url);
-    EXPECT_EQ(settings.getDefaultServer(), std::nullopt);
+    ASSERT_EQ(settings.servers().getSavedServers().size(), 1);
+    EXPECT_EQ(settings.servers().getSavedServers()[0].name, settings.servers().getSavedServers()[0].url);
+    EXPECT_EQ(settings.servers().getDefaultServer(), std::nullopt);
     EXPECT_EQ(message(), en("server_saved"));
 
     answerAddDialog(QStringLiteral("Den"), QStringLiteral("  "), true);
     await(pane->addSavedServer());
     answerAddDialog(QStringLiteral("Den"), QStringLiteral("http://10.0.0.7:8080"), false);
     await(pane->addSavedServer());
-    EXPECT_EQ(settings.getSavedServers().size(), 1);
+    EXPECT_EQ(settings.servers().getSavedServers().size(), 1);
 
-    const QString url = settings.getSavedServers()[0].url;
+    const QString url = settings.servers().getSavedServers()[0].url;
     pane->setDefaultServer(url);
     pane->setDefaultServer(url);
     EXPECT_EQ(page->state().defaultServer, url);
-    EXPECT_EQ(settings.getServerAddress(), url);
+    EXPECT_EQ(settings.servers().getServerAddress(), url);
 
     answerConfirm(false);
     await(pane->removeServer(url));
-    EXPECT_EQ(settings.getSavedServers().size(), 1);
+    EXPECT_EQ(settings.servers().getSavedServers().size(), 1);
     answerConfirm(true);
     await(pane->removeServer(url));
-    EXPECT_TRUE(settings.getSavedServers().isEmpty());
+    EXPECT_TRUE(settings.servers().getSavedServers().isEmpty());
     EXPECT_FALSE(page->state().defaultServer.value_or(QString()).size());
     EXPECT_NE(pane->findChild<QLabel*>(QStringLiteral("noSavedServers")), nullptr);
 
     // The next Save makes its address the default again.
     page->addressField()->setText(QStringLiteral("http://10.0.0.4:8080"));
     pane->saveServer();
-    EXPECT_EQ(settings.getDefaultServer(), QStringLiteral("http://10.0.0.4:8080"));
+    EXPECT_EQ(settings.servers().getDefaultServer(), QStringLiteral("http://10.0.0.4:8080"));
 }
 
 TEST_F(ServerAndLanguageTest, TheCurrentLanguageStoresNothingAndAnotherSwitches)
@@ -142,10 +142,10 @@ TEST_F(ServerAndLanguageTest, TheCurrentLanguageStoresNothingAndAnotherSwitches)
     ASSERT_NE(english, nullptr);
     Q_EMIT english->tapped();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(homeStore().contains(PrefKeys::appLanguage));
+    EXPECT_FALSE(homeStore().contains(PrefKeys::appLanguage.name));
     Q_EMIT find<TapPanel>(S::language, QStringLiteral("language_de"))->tapped();
     ASSERT_TRUE(spinUntil([&] { return locale->code() == QStringLiteral("de"); }));
-    EXPECT_EQ(homeStore().getString(PrefKeys::appLanguage), QStringLiteral("de"));
+    EXPECT_EQ(homeStore().find(PrefKeys::appLanguage), QStringLiteral("de"));
     locale->setCode(QStringLiteral("en"));
 }
 

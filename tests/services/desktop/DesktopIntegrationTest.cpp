@@ -134,10 +134,10 @@ TEST_F(DesktopIntegrationTest, StartWithoutASongSendsEachStateOnce)
 TEST_F(DesktopIntegrationTest, StoredSwitchesAreSentAtStart)
 {
     auto& store = homeStore();
-    store.setBool(PrefKeys::closeToTray, false);
-    store.setBool(PrefKeys::mediaKeys, false);
-    store.setBool(PrefKeys::globalHotkeys, false);
-    store.setBool(PrefKeys::discordPresence, false);
+    store.set(PrefKeys::closeToTray, false);
+    store.set(PrefKeys::mediaKeys, false);
+    store.set(PrefKeys::globalHotkeys, false);
+    store.set(PrefKeys::discordPresence, false);
     host->answer("setGlobalHotkeys", 3);
     start();
     EXPECT_EQ(sent("setCloseToTray")[0], Value::map({{"enabled", false}}));
@@ -292,7 +292,7 @@ TEST_F(DesktopIntegrationTest, PresenceForms)
     settle();
     EXPECT_EQ(count("discord"), songOnly + 1);
     EXPECT_EQ(sent("discord").back(), Value::map({{"clientId", ""}, {"title", ""}}));
-    EXPECT_EQ(homeStore().getBool(PrefKeys::discordSongOnly), true);
+    EXPECT_EQ(homeStore().find(PrefKeys::discordSongOnly), true);
 }
 
 TEST_F(DesktopIntegrationTest, MediaWordsCommandThePlayer)
@@ -390,7 +390,7 @@ TEST_F(DesktopIntegrationTest, LabelsMiniModeAndHotkeysSendOnlyChanges)
     host->answerError("setGlobalHotkeys", "denied");
     test::await(desktop->setGlobalHotkeys(false));
     EXPECT_EQ(desktop->hotkeyFailures(), 0);
-    EXPECT_EQ(homeStore().getBool(PrefKeys::globalHotkeys), false);
+    EXPECT_EQ(homeStore().find(PrefKeys::globalHotkeys), false);
 }
 
 TEST_F(DesktopIntegrationTest, NothingHappensAfterDispose)

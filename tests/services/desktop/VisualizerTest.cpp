@@ -184,7 +184,7 @@ TEST_F(VisualizerTest, SwitchingTheSettingOffHidesTheViewAndStopsTheCapture)
     visualizer.setEnabled(false);
     EXPECT_EQ(countOf(*host, "visualizerStop"), 1u);
     EXPECT_FALSE(view->isVisible());
-    EXPECT_EQ(homeStore().getBool(PrefKeys::visualizerOn), false);
+    EXPECT_EQ(homeStore().find(PrefKeys::visualizerOn), false);
     ASSERT_TRUE(test::spinUntil([&] { return !view->isPolling(); }));
 
     visualizer.setEnabled(true);

@@ -43,7 +43,7 @@ protected:
         music = homeFile("Library");
         QDir().mkpath(music);
         settings.setMusicDirectory(music);
-        homeStore().setBool(PrefKeys::downloaderDisclaimer, true);
+        homeStore().set(PrefKeys::downloaderDisclaimer, true);
         // Empty until a test puts a spotDL there.
         tools = homeFile("tools");
         flow = std::make_unique<DownloadFlow>(

@@ -33,15 +33,15 @@ TEST_F(DownloadFlowTest, TheGatesStopBeforeAnyQuotaIsUsed)
     signInUser("u1");
     // Blanks only, then the legal notice cancelled and asked again next time.
     run("   ");
-    homeStore().remove(PrefKeys::downloaderDisclaimer);
+    homeStore().remove(PrefKeys::downloaderDisclaimer.name);
     disclaimerAnswer = false;
     run(watch + vid);
     run(watch + vid);
     EXPECT_EQ(dialogs, QStringList({"notice accept", "notice accept"}));
-    EXPECT_FALSE(homeStore().getBool(PrefKeys::downloaderDisclaimer));
+    EXPECT_FALSE(homeStore().find(PrefKeys::downloaderDisclaimer));
 
     // A collection whose dialog is cancelled.
-    homeStore().setBool(PrefKeys::downloaderDisclaimer, true);
+    homeStore().set(PrefKeys::downloaderDisclaimer, true);
     yt.addPlaylist("PLmix", "My mix", {vid});
     playlistAnswer = std::nullopt;
     run(" https://www.youtube.com/playlist?list=PLmix ");

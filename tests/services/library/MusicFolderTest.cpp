@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/MusicFolderFixture.h"
+#include "services/store/PrefKeys.h"
 #include "services/common/AppPaths.h"
 #include "support/Await.h"
 
@@ -118,7 +119,7 @@ TEST_F(MigrationTest, LegacyFilesMoveFlatUnderFreeNamesWithTheirRecords)
     EXPECT_EQ(settings.getFavoriteIds(), QStringList({"L1"}));
     EXPECT_FALSE(QFileInfo::exists(program + "/songs"));             // held only audio
     EXPECT_TRUE(QFileInfo::exists(program + "/şarkılar/notes.txt")); // still holds something
-    EXPECT_TRUE(settings.isLibraryMigratedV2());
+    EXPECT_TRUE(settings.store().get(PrefKeys::libraryMigratedV2));
 
     put(program + "/songs/late.mp3");
     migrate(); // once only
@@ -132,7 +133,7 @@ TEST_F(MigrationTest, ALegacyFolderThatIsTheMusicFolderIsLeftAlone)
     migrate();
     EXPECT_TRUE(QFileInfo::exists(song));
     EXPECT_EQ(QDir(program + "/songs").entryList(QDir::Files), QStringList({"a.mp3"}));
-    EXPECT_TRUE(settings.isLibraryMigratedV2());
+    EXPECT_TRUE(settings.store().get(PrefKeys::libraryMigratedV2));
 }
 
 TEST_F(MigrationTest, AFailureLeavesTheFlagUnsetAndTheNextStartRepeats)
@@ -144,12 +145,12 @@ TEST_F(MigrationTest, AFailureLeavesTheFlagUnsetAndTheNextStartRepeats)
     qputenv("XDG_DATA_HOME", homeFile("plain-file/data").toLocal8Bit());
     migrate();
     pointHomeAt(homePath());
-    EXPECT_FALSE(settings.isLibraryMigratedV2());
+    EXPECT_FALSE(settings.store().get(PrefKeys::libraryMigratedV2));
     EXPECT_TRUE(QFileInfo::exists(program + "/songs/a.mp3"));
 
     settings.setMusicDirectory(music);
     migrate();
-    EXPECT_TRUE(settings.isLibraryMigratedV2());
+    EXPECT_TRUE(settings.store().get(PrefKeys::libraryMigratedV2));
     EXPECT_TRUE(QFileInfo::exists(inMusic("a.mp3")));
 }
 
@@ -169,5 +170,5 @@ TEST_F(MigrationTest, AnUnreachableMusicFolderLeavesTheLibraryAloneAndTheFlagUns
     EXPECT_EQ(settings.getFavoriteIds(), QStringList({"s1"}));
     EXPECT_EQ(settings.getPlaylists().first().songIds, QStringList({"s1"}));
     EXPECT_TRUE(QFileInfo::exists(legacy));
-    EXPECT_FALSE(settings.isLibraryMigratedV2()); // tried again once the folder is back
+    EXPECT_FALSE(settings.store().get(PrefKeys::libraryMigratedV2)); // tried again once the folder is back
 }

@@ -45,20 +45,20 @@ TEST_F(LocaleControllerTest, LoadsTheStoredCodeOrTheOlderBooleanAndWritesNothing
         {"hi", true, "hi"},
     };
     for (const Case& c : cases) {
-        store().remove(PrefKeys::appLanguage);
-        store().remove(PrefKeys::appLanguageEnglish);
+        store().remove(PrefKeys::appLanguage.name);
+        store().remove(PrefKeys::appLanguageEnglish.name);
         if (c.stored)
-            store().setString(PrefKeys::appLanguage, *c.stored);
+            store().set(PrefKeys::appLanguage, *c.stored);
         if (c.english)
-            store().setBool(PrefKeys::appLanguageEnglish, *c.english);
+            store().set(PrefKeys::appLanguageEnglish, *c.english);
 
         LocaleController controller{homeStore()};
         QSignalSpy changed(&controller, &LocaleController::changed);
         controller.load();
         EXPECT_EQ(controller.code(), c.expected) << c.stored.value_or("-").toStdString();
         EXPECT_EQ(changed.count(), 1);
-        EXPECT_EQ(store().getString(PrefKeys::appLanguage), c.stored);
-        EXPECT_EQ(store().getBool(PrefKeys::appLanguageEnglish), c.english);
+        EXPECT_EQ(store().find(PrefKeys::appLanguage), c.stored);
+        EXPECT_EQ(store().find(PrefKeys::appLanguageEnglish), c.english);
     }
 }
 
@@ -71,17 +71,17 @@ TEST_F(LocaleControllerTest, SetCodeAnnouncesBeforeItStoresAndIgnoresTheSameOrUn
     controller.setCode("xx");
     controller.setCode("EN");
     EXPECT_EQ(changed.count(), 0);
-    EXPECT_FALSE(store().contains(PrefKeys::appLanguage));
+    EXPECT_FALSE(store().contains(PrefKeys::appLanguage.name));
 
     std::optional<QString> storedWhenNotified;
     QObject::connect(&controller, &LocaleController::changed,
-        [&] { storedWhenNotified = store().getString(PrefKeys::appLanguage).value_or("(none)"); });
+        [&] { storedWhenNotified = store().find(PrefKeys::appLanguage).value_or("(none)"); });
     controller.setCode("fr");
     EXPECT_EQ(controller.code(), "fr");
     EXPECT_EQ(controller.locale().language(), QLocale::French);
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(storedWhenNotified, "(none)");
-    EXPECT_EQ(store().getString(PrefKeys::appLanguage), "fr");
+    EXPECT_EQ(store().find(PrefKeys::appLanguage), "fr");
 
     LocaleController reloaded{homeStore()};
     reloaded.load();

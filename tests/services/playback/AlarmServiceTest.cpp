@@ -27,7 +27,7 @@ protected:
         PlayerTestBase::TearDown();
     }
 
-    void setAlarm(const QJsonObject& patch) { settings.setAlarm(AlarmSettings().patched(patch)); }
+    void setAlarm(const QJsonObject& patch) { settings.statistics().setAlarm(AlarmSettings().patched(patch)); }
 
     int rings() const { return int(fake->log.filter(QStringLiteral("sources")).size()); }
 
@@ -92,7 +92,7 @@ TEST_F(AlarmServiceTest, RingingRaisesAQuietVolumeOnly)
         await(service->setVolume(before));
         await(alarm->ring(QString()));
         EXPECT_DOUBLE_EQ(service->volume(), after) << before;
-        EXPECT_DOUBLE_EQ(*settings.getVolume(), after);
+        EXPECT_DOUBLE_EQ(*settings.store().find(PrefKeys::playerVolume), after);
     }
     EXPECT_EQ(queueIds().size(), 3);
 }

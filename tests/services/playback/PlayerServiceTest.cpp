@@ -26,12 +26,12 @@ TEST_F(PlayerServiceTest, PlayIsCountedAtHalfTheSongAtMostThirtySeconds)
     for (const auto& c : cases) {
         play(remote(c.id), c.duration);
         at(c.threshold - 1ms);
-        EXPECT_EQ(settings.getPlayCounts().value(c.id), 0) << c.id;
+        EXPECT_EQ(settings.statistics().getPlayCounts().value(c.id), 0) << c.id;
         at(c.threshold);
-        EXPECT_EQ(settings.getPlayCounts().value(c.id), 1) << c.id;
-        EXPECT_EQ(settings.getHistoryIds().value(0), QString(c.id));
+        EXPECT_EQ(settings.statistics().getPlayCounts().value(c.id), 1) << c.id;
+        EXPECT_EQ(settings.statistics().getHistoryIds().value(0), QString(c.id));
         at(c.threshold + 5s);
-        EXPECT_EQ(settings.getPlayCounts().value(c.id), 1) << c.id;
+        EXPECT_EQ(settings.statistics().getPlayCounts().value(c.id), 1) << c.id;
     }
 }
 
@@ -43,10 +43,10 @@ TEST_F(PlayerServiceTest, ReplayFromTheStartCountsAgainPausingDoesNot)
     fake->setPlaying(false);
     fake->setPlaying(true);
     at(32s);
-    EXPECT_EQ(settings.getPlayCounts().value("song"), 1);
+    EXPECT_EQ(settings.statistics().getPlayCounts().value("song"), 1);
     at(1s);
     at(31s);
-    EXPECT_EQ(settings.getPlayCounts().value("song"), 2);
+    EXPECT_EQ(settings.statistics().getPlayCounts().value("song"), 2);
 }
 
 TEST_F(PlayerServiceTest, ListeningTimeSkipsJumpsAndIsHandedOverOnSongChange)
@@ -63,11 +63,11 @@ TEST_F(PlayerServiceTest, ListeningTimeSkipsJumpsAndIsHandedOverOnSongChange)
     EXPECT_EQ(service->pendingListeningMs(), 25500);
 
     SettingsService settings = homeSettings();
-    const QByteArray before = QJsonDocument(settings.getListeningStats().toJson()).toJson();
+    const QByteArray before = QJsonDocument(settings.statistics().getListeningStats().toJson()).toJson();
     play(remote("b"), 200s);
     at(500ms); // the first value of the new song hands the old one's time over
     EXPECT_EQ(service->pendingListeningMs(), 0);
-    const QByteArray after = QJsonDocument(settings.getListeningStats().toJson()).toJson();
+    const QByteArray after = QJsonDocument(settings.statistics().getListeningStats().toJson()).toJson();
     EXPECT_NE(before, after);
     EXPECT_TRUE(after.contains("25500")) << after.toStdString();
 }
@@ -117,9 +117,9 @@ TEST_F(PlayerServiceTest, SpeedStepsAndTheStoredSpeed)
     for (const auto& [asked, got] : steps) {
         await(service->setSpeed(asked));
         EXPECT_DOUBLE_EQ(service->speed(), got) << asked;
-        EXPECT_DOUBLE_EQ(*homeStore().getDouble(PrefKeys::playSpeed), got);
+        EXPECT_DOUBLE_EQ(*homeStore().find(PrefKeys::playSpeed), got);
     }
-    homeStore().setDouble(PrefKeys::playSpeed, 1.234);
+    homeStore().set(PrefKeys::playSpeed, 1.234);
     makeService();
     EXPECT_DOUBLE_EQ(service->speed(), 1.234);
     EXPECT_DOUBLE_EQ(fake->speed(), 1.234);
@@ -128,11 +128,11 @@ TEST_F(PlayerServiceTest, SpeedStepsAndTheStoredSpeed)
 TEST_F(PlayerServiceTest, StoredSettingsAreRestored)
 {
     auto& prefs = homeStore();
-    prefs.setDouble(PrefKeys::playerVolume, 0.4);
-    prefs.setInt(PrefKeys::crossfadeSeconds, 30);
-    prefs.setInt(PrefKeys::playRepeat, 0);
-    prefs.setBool(PrefKeys::playShuffle, true);
-    prefs.setBool(PrefKeys::smartQueue, true);
+    prefs.set(PrefKeys::playerVolume, 0.4);
+    prefs.setInt(PrefKeys::crossfadeSeconds.name, 30);
+    prefs.set(PrefKeys::playRepeat, 0);
+    prefs.set(PrefKeys::playShuffle, true);
+    prefs.set(PrefKeys::smartQueue, true);
     makeService();
     EXPECT_DOUBLE_EQ(service->volume(), 0.4);
     EXPECT_EQ(service->fadeSeconds(), 12);
@@ -142,7 +142,7 @@ TEST_F(PlayerServiceTest, StoredSettingsAreRestored)
     EXPECT_TRUE(service->smartQueue());
     EXPECT_FALSE(service->normalize());
 
-    prefs.setInt(PrefKeys::playRepeat, 7);
+    prefs.set(PrefKeys::playRepeat, 7);
     makeService();
     EXPECT_EQ(service->repeat(), PlayRepeat::all);
 }
@@ -153,11 +153,11 @@ TEST_F(PlayerServiceTest, CycleRepeatSavesModes)
     for (PlayRepeat expected : order) {
         await(service->cycleRepeat());
         EXPECT_EQ(service->repeat(), expected);
-        EXPECT_EQ(homeStore().getInt(PrefKeys::playRepeat), qint64(expected));
-        EXPECT_EQ(homeStore().getBool(PrefKeys::playShuffle), false);
+        EXPECT_EQ(homeStore().find(PrefKeys::playRepeat), qint64(expected));
+        EXPECT_EQ(homeStore().find(PrefKeys::playShuffle), false);
     }
     await(service->setShuffle(true));
-    EXPECT_EQ(homeStore().getBool(PrefKeys::playShuffle), true);
+    EXPECT_EQ(homeStore().find(PrefKeys::playShuffle), true);
 }
 
 TEST_F(PlayerServiceTest, MissingLocalFilesMoveTheStartForward)
@@ -206,7 +206,7 @@ TEST_F(PlayerServiceTest, SmartQueueExtendsAQueueAboutToEnd)
     ASSERT_TRUE(tavix::test::spinUntil([&] { return service->queue().size() == 13; }));
     const QStringList ids = queueIds();
     EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), 13); // nothing already queued
-    EXPECT_TRUE(homeStore().getBool(PrefKeys::smartQueue).value_or(false));
+    EXPECT_TRUE(homeStore().find(PrefKeys::smartQueue).value_or(false));
 }
 
 TEST_F(PlayerServiceTest, SongRadioQueuesTheSeedAndThirtyPicks)
@@ -259,7 +259,7 @@ TEST_F(PlayerServiceTest, VolumeIsClampedAndStored)
     await(service->setVolume(1.7));
     EXPECT_DOUBLE_EQ(service->volume(), 1.0);
     await(service->setVolume(0.3));
-    EXPECT_DOUBLE_EQ(*homeSettings().getVolume(), 0.3);
+    EXPECT_DOUBLE_EQ(*homeStore().find(PrefKeys::playerVolume), 0.3);
     EXPECT_DOUBLE_EQ(fake->volume(), 0.3);
 }
 
@@ -297,7 +297,46 @@ TEST_F(PlayerServiceTest, ASettingThatCannotBeStoredGoesBackToTheStoredOne)
         EXPECT_TRUE(c.showsStored()) << c.name;
         EXPECT_GE(announced, 1) << c.name;
     }
-    EXPECT_DOUBLE_EQ(*homeSettings().getVolume(), 0.3);
+    EXPECT_DOUBLE_EQ(*homeStore().find(PrefKeys::playerVolume), 0.3);
+}
+
+} // namespace
+
+namespace {
+
+// Each setting tells its own change once, before the one change signal, and a write of the
+// value it has tells nothing; one that cannot be stored tells the stored value again.
+TEST_F(PlayerServiceTest, EachSettingHasItsOwnChangeSignal)
+{
+    QList<QString> heard;
+    auto record = [&](const char* name) { return [&heard, name] { heard.append(QString::fromLatin1(name)); }; };
+    QObject::connect(service.get(), &PlayerService::speedChanged, record("speed"));
+    QObject::connect(service.get(), &PlayerService::volumeChanged, record("volume"));
+    QObject::connect(service.get(), &PlayerService::fadeSecondsChanged, record("fade"));
+    QObject::connect(service.get(), &PlayerService::normalizeChanged, record("normalize"));
+    QObject::connect(service.get(), &PlayerService::smartQueueChanged, record("smart"));
+    QObject::connect(service.get(), &PlayerService::changed, [&] {
+        if (!heard.isEmpty() && heard.last() != QLatin1String("|"))
+            heard.append(QStringLiteral("|"));
+    });
+
+    await(service->setSpeed(1.5));
+    await(service->setSpeed(1.5));
+    await(service->setFadeSeconds(4));
+    await(service->setFadeSeconds(4));
+    await(service->setSmartQueue(true));
+    await(service->setSmartQueue(true));
+    await(service->setVolume(0.5));
+    EXPECT_EQ(heard, QStringList({"speed", "|", "fade", "|", "smart", "|", "volume", "|"}));
+    EXPECT_DOUBLE_EQ(service->speed(), 1.5);
+
+    heard.clear();
+    {
+        const tavix::test::FullDisk full(0);
+        EXPECT_THROW(await(service->setSmartQueue(false)), PreferencesError);
+    }
+    EXPECT_EQ(heard, QStringList({"smart", "|"}));
+    EXPECT_TRUE(service->smartQueue());
 }
 
 } // namespace

@@ -106,7 +106,7 @@ TEST_F(LibraryTest, UniqueSongsShowEveryChangeAtOnce)
     EXPECT_EQ(idsOf(settings.getLocalSongsUnique()), (QStringList{"b", "deep"}));
 
     // Another profile has its own library.
-    homeStore().setString(PrefKeys::activeProfile, "other");
+    homeStore().set(PrefKeys::activeProfile, "other");
     EXPECT_TRUE(settings.getLocalSongsUnique().isEmpty());
     settings.saveLocalSongs({song("o", c)});
     EXPECT_EQ(idsOf(settings.getLocalSongsUnique()), (QStringList{"o"}));

@@ -24,8 +24,8 @@ TEST_F(ProfileServiceTest, FirstRunCreatesTheDefaultProfile)
     EXPECT_EQ(first.name, "Varsayılan");
     EXPECT_TRUE(first.id.startsWith("profile_"));
     EXPECT_EQ(activeId(), first.id);
-    EXPECT_EQ(homeStore().getString(PrefKeys::activeProfile), first.id);
-    EXPECT_TRUE(homeStore().getString(PrefKeys::profiles)->contains(first.id));
+    EXPECT_EQ(homeStore().find(PrefKeys::activeProfile), first.id);
+    EXPECT_TRUE(homeStore().find(PrefKeys::profiles)->contains(first.id));
     EXPECT_EQ(spy.count(), 2); // the creation, then the end of the load
 }
 
@@ -34,7 +34,7 @@ TEST_F(ProfileServiceTest, FirstProfileTakesOverTheDefaultLibrary)
 {
     settings.setFavorite("s1", true);
     const Playlist p = settings.createPlaylist("Before");
-    settings.recordPlay("s1");
+    settings.statistics().recordPlay("s1");
     homeStore().setString("unrelated_default", "stays put");
 
     profiles.load();
@@ -42,7 +42,7 @@ TEST_F(ProfileServiceTest, FirstProfileTakesOverTheDefaultLibrary)
     EXPECT_EQ(homeSettings().pid(), pid);
     EXPECT_EQ(settings.getFavoriteIds(), QStringList{"s1"});
     EXPECT_EQ(settings.getPlaylists().value(0).id, p.id);
-    EXPECT_EQ(settings.getPlayCounts().value("s1"), 1);
+    EXPECT_EQ(settings.statistics().getPlayCounts().value("s1"), 1);
     EXPECT_FALSE(homeStore().contains("unrelated_" + pid));
     EXPECT_TRUE(homeStore().contains("favorite_songs_default")); // copied, not moved
 
@@ -55,15 +55,15 @@ TEST_F(ProfileServiceTest, FirstProfileTakesOverTheDefaultLibrary)
 
 TEST_F(ProfileServiceTest, LoadReadsTheStoredListAndActiveProfile)
 {
-    homeStore().setString(PrefKeys::profiles,
+    homeStore().set(PrefKeys::profiles,
         R"([{"id":"profile_1","name":"One","createdAt":""},7,{"id":"profile_2","name":"Two","createdAt":"2026-01-02T03:04:05.000"}])");
-    homeStore().setString(PrefKeys::activeProfile, "profile_2");
+    homeStore().set(PrefKeys::activeProfile, "profile_2");
     profiles.load();
     ASSERT_EQ(profiles.profiles().size(), 2);
     EXPECT_EQ(activeId(), "profile_2");
     EXPECT_EQ(profiles.active()->name, "Two");
 
-    homeStore().setString(PrefKeys::activeProfile, "profile_gone");
+    homeStore().set(PrefKeys::activeProfile, "profile_gone");
     profiles.load();
     EXPECT_FALSE(profiles.active().has_value());
     EXPECT_EQ(homeSettings().pid(), "profile_gone");
@@ -71,7 +71,7 @@ TEST_F(ProfileServiceTest, LoadReadsTheStoredListAndActiveProfile)
     QSignalSpy spy(&profiles, &ProfileService::changed);
     profiles.setActive(Profile{"profile_9", "Unlisted"});
     EXPECT_EQ(spy.count(), 0);
-    EXPECT_EQ(homeStore().getString(PrefKeys::activeProfile), "profile_gone");
+    EXPECT_EQ(homeStore().find(PrefKeys::activeProfile), "profile_gone");
 }
 
 TEST_F(ProfileServiceTest, BrokenStoredListFailsTheLoadAndKeepsTheState)
@@ -79,7 +79,7 @@ TEST_F(ProfileServiceTest, BrokenStoredListFailsTheLoadAndKeepsTheState)
     profiles.load();
     const QList<Profile> before = profiles.profiles();
     for (const char* stored : {"{broken", "{\"a\":1}", "[{\"id\":5}]"}) {
-        homeStore().setString(PrefKeys::profiles, stored);
+        homeStore().set(PrefKeys::profiles, stored);
         EXPECT_THROW(profiles.load(), JsonFormatError) << stored;
         ASSERT_EQ(profiles.profiles().size(), before.size());
         EXPECT_EQ(profiles.profiles().first().id, before.first().id);
@@ -99,7 +99,7 @@ TEST_F(ProfileServiceTest, EachAccountGetsAProfileOfItsOwn)
     const QString bobs = activeId();
     EXPECT_NE(bobs, first);
     EXPECT_EQ(profiles.active()->name, "@bob");
-    EXPECT_EQ(homeStore().getString(PrefKeys::activeProfile), bobs);
+    EXPECT_EQ(homeStore().find(PrefKeys::activeProfile), bobs);
 
     QSignalSpy spy(&profiles, &ProfileService::changed);
     profiles.useForAccount("A", "@alice");

@@ -27,7 +27,7 @@ TEST(NormalizeServerUrl, Table)
         {"http://[::1]:3000", "http://[::1]:3000"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SettingsService::normalizeServerUrl(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+        EXPECT_EQ(ServerSettings::normalizeServerUrl(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
 
 TEST(IsLocalServer, Table)
@@ -57,7 +57,7 @@ TEST(IsLocalServer, Table)
         {"2001:db8::1", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SettingsService::isLocalServer(QString::fromUtf8(c.host)), c.local) << c.host;
+        EXPECT_EQ(ServerSettings::isLocalServer(QString::fromUtf8(c.host)), c.local) << c.host;
 }
 
 class SettingsServiceTest : public TempHomeTest {
@@ -68,7 +68,7 @@ protected:
 TEST_F(SettingsServiceTest, LibraryKeysFollowTheActiveProfileAtOnce)
 {
     EXPECT_EQ(homeSettings().key(PrefKeys::favoriteSongs), "favorite_songs_default");
-    homeStore().setString(PrefKeys::activeProfile, "profile_9");
+    homeStore().set(PrefKeys::activeProfile, "profile_9");
     EXPECT_EQ(homeSettings().pid(), "profile_9");
     EXPECT_EQ(homeSettings().key(PrefKeys::favoriteSongs), "favorite_songs_profile_9");
 }
@@ -93,33 +93,34 @@ TEST_F(SettingsServiceTest, AppWideSettingsClampAndTrim)
     settings.setMusicDirectory(QString("   "));
     EXPECT_FALSE(homeStore().contains(PrefKeys::musicDirectory));
 
-    EXPECT_FALSE(settings.getVolume().has_value());
-    settings.setVolume(1.5);
-    EXPECT_EQ(settings.getVolume(), 1.0);
-    settings.setVolume(-0.2);
-    EXPECT_EQ(settings.getVolume(), 0.0);
+    PreferencesStore& store = settings.store();
+    EXPECT_FALSE(store.find(PrefKeys::playerVolume).has_value());
+    store.set(PrefKeys::playerVolume, 1.5);
+    EXPECT_EQ(store.find(PrefKeys::playerVolume), 1.0);
+    store.set(PrefKeys::playerVolume, -0.2);
+    EXPECT_EQ(store.find(PrefKeys::playerVolume), 0.0);
 
-    homeStore().setInt(PrefKeys::crossfadeSeconds, 20);
-    EXPECT_EQ(settings.getFadeSeconds(), 12);
-    settings.setFadeSeconds(-1);
-    EXPECT_EQ(homeStore().getInt(PrefKeys::crossfadeSeconds), 0);
+    homeStore().setInt(PrefKeys::crossfadeSeconds.name, 20);
+    EXPECT_EQ(store.get(PrefKeys::crossfadeSeconds), 12);
+    store.set(PrefKeys::crossfadeSeconds, -1);
+    EXPECT_EQ(homeStore().getInt(PrefKeys::crossfadeSeconds.name), 0);
 
-    EXPECT_TRUE(settings.getSyncEnabled());
-    EXPECT_FALSE(settings.isLibraryMigratedV2());
-    settings.setLibraryMigratedV2();
-    EXPECT_TRUE(settings.isLibraryMigratedV2());
+    EXPECT_TRUE(store.get(PrefKeys::librarySyncEnabled));
+    EXPECT_FALSE(store.get(PrefKeys::libraryMigratedV2));
+    store.set(PrefKeys::libraryMigratedV2, true);
+    EXPECT_TRUE(store.get(PrefKeys::libraryMigratedV2));
 }
 
 TEST_F(SettingsServiceTest, ServerAddressFallbacks)
 {
-    EXPECT_EQ(settings.getServerAddress(), "http://127.0.0.1:3000");
+    EXPECT_EQ(settings.servers().getServerAddress(), "http://127.0.0.1:3000");
     homeStore().setString(PrefKeys::defaultServer, "nas.example.com/");
-    EXPECT_EQ(settings.getServerAddress(), "https://nas.example.com");
+    EXPECT_EQ(settings.servers().getServerAddress(), "https://nas.example.com");
     homeStore().setString(PrefKeys::serverAddress, "  ");
-    EXPECT_EQ(settings.getServerAddress(), "http://127.0.0.1:3000"); // no fall back to the default
-    settings.setServerAddress("192.168.1.9:3000/");
-    EXPECT_EQ(settings.getServerAddress(), "http://192.168.1.9:3000");
-    settings.setServerAddress("   ");
+    EXPECT_EQ(settings.servers().getServerAddress(), "http://127.0.0.1:3000"); // no fall back to the default
+    settings.servers().setServerAddress("192.168.1.9:3000/");
+    EXPECT_EQ(settings.servers().getServerAddress(), "http://192.168.1.9:3000");
+    settings.servers().setServerAddress("   ");
     EXPECT_EQ(homeStore().getString(PrefKeys::serverAddress), "http://192.168.1.9:3000");
 }
 
@@ -128,7 +129,7 @@ TEST_F(SettingsServiceTest, SavedServers)
     homeStore().setString(PrefKeys::savedServers,
         R"([{"name":"Home","url":"192.168.1.2:3000/"},{"url":"x"},7,{"name":"Work","url":"https://w.example.com"}])");
     homeStore().setString(PrefKeys::defaultServer, "192.168.1.2:3000/");
-    const QList<SavedServer> servers = settings.getSavedServers();
+    const QList<SavedServer> servers = settings.servers().getSavedServers();
     ASSERT_EQ(servers.size(), 2);
     EXPECT_EQ(servers[0].url, "http://192.168.1.2:3000");
     EXPECT_EQ(homeStore().getString(PrefKeys::savedServers),
@@ -136,25 +137,25 @@ TEST_F(SettingsServiceTest, SavedServers)
     EXPECT_EQ(homeStore().getString(PrefKeys::defaultServer), "http://192.168.1.2:3000");
 
     // Re-adding moves the entry to the end with its new name; a blank name becomes the url.
-    settings.addSavedServer("Living room", "192.168.1.2:3000");
-    settings.addSavedServer("  ", "10.0.0.4:3000", true);
-    settings.addSavedServer("Nothing", "   ");
-    const QList<SavedServer> after = settings.getSavedServers();
+    settings.servers().addSavedServer("Living room", "192.168.1.2:3000");
+    settings.servers().addSavedServer("  ", "10.0.0.4:3000", true);
+    settings.servers().addSavedServer("Nothing", "   ");
+    const QList<SavedServer> after = settings.servers().getSavedServers();
     ASSERT_EQ(after.size(), 3);
     EXPECT_EQ(after[0].name, "Work");
     EXPECT_EQ(after[1].name, "Living room");
     EXPECT_EQ(after[2].name, "http://10.0.0.4:3000");
-    EXPECT_EQ(settings.getDefaultServer(), "http://10.0.0.4:3000");
-    EXPECT_EQ(settings.getServerAddress(), "http://10.0.0.4:3000");
+    EXPECT_EQ(settings.servers().getDefaultServer(), "http://10.0.0.4:3000");
+    EXPECT_EQ(settings.servers().getServerAddress(), "http://10.0.0.4:3000");
 
-    settings.removeSavedServer("http://10.0.0.4:3000/"); // differs by a "/": nothing removed
-    EXPECT_EQ(settings.getSavedServers().size(), 3);
-    settings.removeSavedServer("http://10.0.0.4:3000");
-    EXPECT_EQ(settings.getSavedServers().size(), 2);
+    settings.servers().removeSavedServer("http://10.0.0.4:3000/"); // differs by a "/": nothing removed
+    EXPECT_EQ(settings.servers().getSavedServers().size(), 3);
+    settings.servers().removeSavedServer("http://10.0.0.4:3000");
+    EXPECT_EQ(settings.servers().getSavedServers().size(), 2);
     EXPECT_FALSE(homeStore().contains(PrefKeys::defaultServer));
 
     homeStore().setString(PrefKeys::savedServers, "{not json");
-    EXPECT_TRUE(settings.getSavedServers().isEmpty());
+    EXPECT_TRUE(settings.servers().getSavedServers().isEmpty());
 }
 
 TEST_F(SettingsServiceTest, LibraryChangesOnlyGrow)

@@ -32,54 +32,54 @@ protected:
 TEST_F(StatisticsTest, PlayCounts)
 {
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
-    settings.recordPlay("s1");
+    settings.statistics().recordPlay("s1");
     QJsonObject entry = settings.readMap(PrefKeys::playCounts).value("s1").toObject();
     EXPECT_EQ(entry.value("n").toInteger(), 1);
     const qint64 first = entry.value("t").toInteger();
     EXPECT_GE(first, before);
-    settings.recordPlay("s1");
+    settings.statistics().recordPlay("s1");
     entry = settings.readMap(PrefKeys::playCounts).value("s1").toObject();
     EXPECT_EQ(entry.value("n").toInteger(), 2);
     EXPECT_GE(entry.value("t").toInteger(), first);
 
     homeStore().setString(homeSettings().key(PrefKeys::playCounts),
         R"({"a":{"n":3.7,"t":1},"b":"x","c":{"t":1},"d":{"n":null},"e":{"n":"4"}})");
-    EXPECT_EQ(settings.getPlayCounts(), (QHash<QString, qint64>{{"a", 3}}));
-    settings.recordPlay("b"); // a broken entry starts again at 1
-    EXPECT_EQ(settings.getPlayCounts().value("b"), 1);
+    EXPECT_EQ(settings.statistics().getPlayCounts(), (QHash<QString, qint64>{{"a", 3}}));
+    settings.statistics().recordPlay("b"); // a broken entry starts again at 1
+    EXPECT_EQ(settings.statistics().getPlayCounts().value("b"), 1);
 }
 
 TEST_F(StatisticsTest, HistoryIsBoundedAndWithoutRepeats)
 {
-    settings.recordHistory("x");
-    EXPECT_EQ(settings.getHistoryIds(), QStringList{"x"});
+    settings.statistics().recordHistory("x");
+    EXPECT_EQ(settings.statistics().getHistoryIds(), QStringList{"x"});
 
     homeStore().setStringList(homeSettings().key(PrefKeys::playHistory), numbered(1, 10));
-    settings.recordHistory("6"); // at position 5
-    EXPECT_EQ(settings.getHistoryIds().mid(0, 3), (QStringList{"6", "1", "2"}));
-    EXPECT_EQ(settings.getHistoryIds().size(), 10);
+    settings.statistics().recordHistory("6"); // at position 5
+    EXPECT_EQ(settings.statistics().getHistoryIds().mid(0, 3), (QStringList{"6", "1", "2"}));
+    EXPECT_EQ(settings.statistics().getHistoryIds().size(), 10);
 
     homeStore().setStringList(homeSettings().key(PrefKeys::playHistory), numbered(1, 200));
-    settings.recordHistory("new");
-    const QStringList all = settings.getHistoryIds();
+    settings.statistics().recordHistory("new");
+    const QStringList all = settings.statistics().getHistoryIds();
     ASSERT_EQ(all.size(), 200);
     EXPECT_EQ(all.first(), "new");
     EXPECT_EQ(all.last(), "199");
-    EXPECT_EQ(settings.getHistoryIds(20), all.mid(0, 20));
+    EXPECT_EQ(settings.statistics().getHistoryIds(20), all.mid(0, 20));
     homeStore().setStringList(homeSettings().key(PrefKeys::playHistory), numbered(1, 3));
-    EXPECT_EQ(settings.getHistoryIds(20).size(), 3);
+    EXPECT_EQ(settings.statistics().getHistoryIds(20).size(), 3);
 }
 
 TEST_F(StatisticsTest, ListeningTimeAndPlays)
 {
-    settings.addListening(song); // nothing to add: nothing written
+    settings.statistics().addListening(song); // nothing to add: nothing written
     EXPECT_FALSE(homeStore().contains(homeSettings().key(PrefKeys::listenStats)));
 
     const QDate today = QDate::currentDate();
-    settings.addListening(song, 0, true);
-    settings.addListening(song, 900);
-    settings.addListening(Song{"s2", "Other", "B"}, 100);
-    const QJsonObject year = settings.getListeningStats().year(today.year());
+    settings.statistics().addListening(song, 0, true);
+    settings.statistics().addListening(song, 900);
+    settings.statistics().addListening(Song{"s2", "Other", "B"}, 100);
+    const QJsonObject year = settings.statistics().getListeningStats().year(today.year());
     const QJsonObject entry = year.value("songs").toObject().value("s1").toObject();
     EXPECT_EQ(entry.value("n").toInteger(), 1);
     EXPECT_EQ(entry.value("ms").toInteger(), 900);
@@ -99,12 +99,12 @@ TEST_F(StatisticsTest, ABrokenStoredShapeDropsTheUpdate)
              QString(R"({"%1":{"songs":{"s1":{"n":"two"}}}})").arg(year),
          }) {
         homeStore().setString(homeSettings().key(PrefKeys::listenStats), stored);
-        settings.addListening(song, 500, true);
+        settings.statistics().addListening(song, 500, true);
         EXPECT_EQ(homeStore().getString(homeSettings().key(PrefKeys::listenStats)), stored);
     }
     homeStore().setString(homeSettings().key(PrefKeys::listenStats), "[1]"); // not an object: read as empty
-    settings.addListening(song, 500);
-    EXPECT_EQ(settings.getListeningStats().toJson().keys(), QStringList{year});
+    settings.statistics().addListening(song, 500);
+    EXPECT_EQ(settings.statistics().getListeningStats().toJson().keys(), QStringList{year});
 }
 
 TEST_F(StatisticsTest, ListeningAcrossAYearBoundary)
@@ -139,27 +139,27 @@ TEST_F(StatisticsTest, SearchHistory)
         {"DAFT punk", {"DAFT punk", "queen"}},
     };
     for (const Step& s : steps) {
-        settings.addSearchQuery(s.add);
-        EXPECT_EQ(settings.getSearchHistory(), s.expected) << s.add;
+        settings.statistics().addSearchQuery(s.add);
+        EXPECT_EQ(settings.statistics().getSearchHistory(), s.expected) << s.add;
     }
     for (int i = 1; i <= 10; ++i)
-        settings.addSearchQuery(QString("query %1").arg(i));
-    const QStringList ten = settings.getSearchHistory();
+        settings.statistics().addSearchQuery(QString("query %1").arg(i));
+    const QStringList ten = settings.statistics().getSearchHistory();
     ASSERT_EQ(ten.size(), 10);
     EXPECT_EQ(ten.first(), "query 10");
     EXPECT_EQ(ten.last(), "query 1"); // the two oldest fell out
 
-    settings.removeSearchQuery("QUERY 5");
-    EXPECT_EQ(settings.getSearchHistory(), ten);
-    settings.removeSearchQuery("query 5");
-    EXPECT_EQ(settings.getSearchHistory().size(), 9);
-    settings.clearSearchHistory();
+    settings.statistics().removeSearchQuery("QUERY 5");
+    EXPECT_EQ(settings.statistics().getSearchHistory(), ten);
+    settings.statistics().removeSearchQuery("query 5");
+    EXPECT_EQ(settings.statistics().getSearchHistory().size(), 9);
+    settings.statistics().clearSearchHistory();
     EXPECT_FALSE(homeStore().contains(homeSettings().key(PrefKeys::searchHistory)));
 }
 
 TEST_F(StatisticsTest, AlarmDefaultsAndStoredMembers)
 {
-    const AlarmSettings none = settings.getAlarm();
+    const AlarmSettings none = settings.statistics().getAlarm();
     EXPECT_FALSE(none.enabled());
     EXPECT_EQ(none.hour(), 8);
     EXPECT_EQ(none.minute(), 0);
@@ -167,14 +167,14 @@ TEST_F(StatisticsTest, AlarmDefaultsAndStoredMembers)
     EXPECT_EQ(none.playlistId(), "");
 
     homeStore().setString(homeSettings().key(PrefKeys::alarm), R"({"enabled":true,"extra":"kept"})");
-    const AlarmSettings stored = settings.getAlarm();
+    const AlarmSettings stored = settings.statistics().getAlarm();
     EXPECT_TRUE(stored.enabled());
     EXPECT_EQ(stored.hour(), 8);
     EXPECT_EQ(stored.toJsonObject().value("extra").toString(), "kept");
 
-    settings.setAlarm(stored.patched({{"hour", 6}, {"days", QJsonArray{1, 5}}}));
+    settings.statistics().setAlarm(stored.patched({{"hour", 6}, {"days", QJsonArray{1, 5}}}));
     EXPECT_EQ(homeStore().getString(homeSettings().key(PrefKeys::alarm)),
         R"({"enabled":true,"hour":6,"minute":0,"days":[1,5],"playlistId":"","extra":"kept"})");
     homeStore().setString(homeSettings().key(PrefKeys::alarm), R"({"hour":"six"})");
-    EXPECT_THROW(settings.getAlarm().hour(), JsonFormatError);
+    EXPECT_THROW(settings.statistics().getAlarm().hour(), JsonFormatError);
 }

@@ -3,6 +3,7 @@
 
 #include "services/accounts/AccountsFixture.h"
 #include "models/json/OrderedJsonReader.h"
+#include "services/store/PrefKeys.h"
 #include "services/store/PreferencesStore.h"
 #include "services/sync/LibrarySyncService.h"
 
@@ -242,7 +243,7 @@ TEST_F(LibrarySyncServiceTest, RequestsDuringARunCollapseIntoOneMoreRun)
 
     // Switched off: changes start nothing; switching on runs at once.
     sync->setEnabled(false);
-    EXPECT_FALSE(settings.getSyncEnabled());
+    EXPECT_FALSE(settings.store().get(PrefKeys::librarySyncEnabled));
     EXPECT_FALSE(await(sync->syncNow()));
     hosted->peer().clearRequests();
     sync->setEnabled(true);

@@ -136,7 +136,7 @@ TEST_F(PageStackTest, GuardFailsWhenPoppedOrTheProfileChanges)
     auto* other = new QLabel;
     push(QStringLiteral("q"), other);
     PageGuard second(other);
-    homeStore().setString(PrefKeys::activeProfile, QStringLiteral("profile_2"));
+    homeStore().set(PrefKeys::activeProfile, QStringLiteral("profile_2"));
     EXPECT_FALSE(second);
 }
 

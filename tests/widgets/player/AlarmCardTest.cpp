@@ -48,32 +48,32 @@ TEST_F(AlarmCardTest, LoadsWhenShownAndSavesEveryEdit)
     EXPECT_TRUE(card->dayChips()[6]->isChecked());
 
     card->enabledSwitch()->click();
-    EXPECT_TRUE(settings.getAlarm().enabled());
+    EXPECT_TRUE(settings.statistics().getAlarm().enabled());
 
     nextPick = QTime(7, 5);
     card->timeButton()->click();
     EXPECT_EQ(presets.value(0), QTime(8, 0));
     EXPECT_EQ(card->timeButton()->text(), "07:05");
-    EXPECT_EQ(settings.getAlarm().hour(), 7);
-    EXPECT_EQ(settings.getAlarm().minute(), 5);
+    EXPECT_EQ(settings.statistics().getAlarm().hour(), 7);
+    EXPECT_EQ(settings.statistics().getAlarm().minute(), 5);
     nextPick.reset(); // cancelled: nothing changes
     card->timeButton()->click();
-    EXPECT_EQ(settings.getAlarm().minute(), 5);
+    EXPECT_EQ(settings.statistics().getAlarm().minute(), 5);
 
     card->musicChoice()->setCurrentIndex(1);
     Q_EMIT card->musicChoice()->activated(1);
-    EXPECT_EQ(settings.getAlarm().playlistId(), "pl_1");
+    EXPECT_EQ(settings.statistics().getAlarm().playlistId(), "pl_1");
 
     card->dayChips()[2]->click(); // Wednesday off
     card->dayChips()[2]->click(); // and on again
     card->dayChips()[0]->click(); // Monday off
-    EXPECT_EQ(settings.getAlarm().days(), (QList<int>{2, 3, 4, 5, 6, 7}));
-    EXPECT_TRUE(settings.getAlarm().enabled()); // the whole record is written every time
+    EXPECT_EQ(settings.statistics().getAlarm().days(), (QList<int>{2, 3, 4, 5, 6, 7}));
+    EXPECT_TRUE(settings.statistics().getAlarm().enabled()); // the whole record is written every time
 }
 
 TEST_F(AlarmCardTest, UnknownPlaylistShowsAllSongs)
 {
-    settings.setAlarm(AlarmSettings().patched({{"playlistId", "pl_gone"}, {"hour", 6}, {"minute", 9}}));
+    settings.statistics().setAlarm(AlarmSettings().patched({{"playlistId", "pl_gone"}, {"hour", 6}, {"minute", 9}}));
     auto card = shownCard();
     EXPECT_EQ(card->musicChoice()->currentIndex(), 0);
     EXPECT_EQ(card->timeButton()->text(), "06:09");
@@ -82,23 +82,23 @@ TEST_F(AlarmCardTest, UnknownPlaylistShowsAllSongs)
 TEST_F(AlarmCardTest, ProfileSwitchWhileShownEditsTheNewProfilesAlarm)
 {
     auto& prefs = homeStore();
-    prefs.setString(PrefKeys::activeProfile, "profile_a");
-    settings.setAlarm(AlarmSettings().patched({{"enabled", true}, {"hour", 6}}));
+    prefs.set(PrefKeys::activeProfile, "profile_a");
+    settings.statistics().setAlarm(AlarmSettings().patched({{"enabled", true}, {"hour", 6}}));
     auto card = shownCard();
     EXPECT_EQ(card->timeButton()->text(), "06:00");
 
-    prefs.setString(PrefKeys::activeProfile, "profile_b");
-    settings.setAlarm(AlarmSettings().patched({{"hour", 9}, {"minute", 15}}));
+    prefs.set(PrefKeys::activeProfile, "profile_b");
+    settings.statistics().setAlarm(AlarmSettings().patched({{"hour", 9}, {"minute", 15}}));
     card->dayChips()[6]->click(); // Sunday off, on profile b's alarm
-    const AlarmSettings b = settings.getAlarm();
+    const AlarmSettings b = settings.statistics().getAlarm();
     EXPECT_EQ(b.hour(), 9);
     EXPECT_EQ(b.minute(), 15);
     EXPECT_FALSE(b.enabled());
     EXPECT_EQ(b.days(), (QList<int>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(card->timeButton()->text(), "09:15");
 
-    prefs.setString(PrefKeys::activeProfile, "profile_a");
-    const AlarmSettings a = settings.getAlarm();
+    prefs.set(PrefKeys::activeProfile, "profile_a");
+    const AlarmSettings a = settings.statistics().getAlarm();
     EXPECT_EQ(a.hour(), 6);
     EXPECT_TRUE(a.enabled());
     EXPECT_EQ(a.days().size(), 7);

@@ -37,6 +37,12 @@ QString text(const QObject* context, const char* key, const L::Params& params = 
 
 } // namespace
 
+LibraryPane::LibraryPane(SettingsDeps& deps, SettingsHost* host, QWidget* parent) : SettingsPane(deps, host, parent)
+{
+    if (LibrarySyncService* sync = deps.sync)
+        connect(sync, &LibrarySyncService::changed, this, [this] { refresh(); });
+}
+
 void LibraryPane::build(QWidget* column, QVBoxLayout* layout)
 {
     layout->addWidget(infoTile(text(column, "local_song_count"), QString::number(host()->state().songCount), column));

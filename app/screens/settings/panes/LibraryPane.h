@@ -5,11 +5,11 @@
 #include "screens/settings/panes/SettingsPane.h"
 
 // The library section: the song count, the music folder (open it, change it), library sync
-// and a refresh.
+// and a refresh. It follows the library sync itself; the page refreshes it for the rest.
 class LibraryPane : public SettingsPane {
     Q_OBJECT
 public:
-    using SettingsPane::SettingsPane;
+    LibraryPane(SettingsDeps& deps, SettingsHost* host, QWidget* parent = nullptr);
 
     void openFolder();
     QCoro::Task<> changeFolder();

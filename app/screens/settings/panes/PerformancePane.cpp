@@ -47,7 +47,9 @@ QWidget* chipCard(SettingsHost* page, QWidget* parent, const QString& icon, cons
 
 PerformancePane::PerformancePane(SettingsDeps& deps, SettingsHost* host, QWidget* parent)
     : SettingsPane(deps, host, parent)
-{}
+{
+    connect(&deps.performance, &PerformanceService::changed, this, [this] { refresh(); });
+}
 
 QString PerformancePane::ramLabel(const QObject* context, int mb)
 {

@@ -84,9 +84,35 @@ QString PlaybackPane::speedText(double speed)
 
 PlaybackPane::PlaybackPane(SettingsDeps& deps, SettingsHost* host, QWidget* parent) : SettingsPane(deps, host, parent)
 {
-    if (PlayerService* player = deps.player)
-        connect(player, &PlayerService::changed, this, &PlaybackPane::showValues);
-    connect(&deps.visualizer, &VisualizerService::enabledChanged, this, &PlaybackPane::showValues);
+    followOwners();
+}
+
+void PlaybackPane::followOwners()
+{
+    if (PlayerService* player = deps().player) {
+        connect(player, &PlayerService::smartQueueChanged, this, [this](bool on) { setQuietly(m_smartQueue, on); });
+        connect(player, &PlayerService::normalizeChanged, this, [this](bool on) { setQuietly(m_normalize, on); });
+        connect(player, &PlayerService::speedChanged, this, &PlaybackPane::showSpeed);
+        // The time left counts down with every notification while the end stays the same.
+        connect(player, &PlayerService::changed, this, &PlaybackPane::showSleep);
+    }
+    connect(&deps().visualizer, &VisualizerService::enabledChanged, this,
+        [this](bool on) { setQuietly(m_visualizer, on); });
+    if (DesktopIntegration* desktop = deps().desktop) {
+        connect(
+            desktop, &DesktopIntegration::globalHotkeysChanged, this, [this](bool on) { setQuietly(m_hotkeys, on); });
+        connect(desktop, &DesktopIntegration::mediaKeysChanged, this, [this](bool on) { setQuietly(m_mediaKeys, on); });
+        connect(desktop, &DesktopIntegration::discordPresenceChanged, this, [this](bool on) {
+            setQuietly(m_discord, on);
+            if (m_songOnly)
+                m_songOnly->setEnabled(on);
+        });
+        connect(desktop, &DesktopIntegration::discordSongOnlyChanged, this,
+            [this](bool on) { setQuietly(m_songOnly, on); });
+        connect(
+            desktop, &DesktopIntegration::closeToTrayChanged, this, [this](bool on) { setQuietly(m_closeToTray, on); });
+        connect(desktop, &DesktopIntegration::hotkeyFailuresChanged, this, &PlaybackPane::showHotkeyFailures);
+    }
 }
 
 void PlaybackPane::refresh()
@@ -101,25 +127,12 @@ void PlaybackPane::refresh()
 
 void PlaybackPane::showValues()
 {
-    const PlayerService* player = deps().player;
-    if (player) {
+    if (const PlayerService* player = deps().player) {
         setQuietly(m_smartQueue, player->smartQueue());
         setQuietly(m_normalize, player->normalize());
-        if (m_speed && !m_speed->isSliderDown()) {
-            const QSignalBlocker block(m_speed);
-            m_speed->setValue(speedPosition(player->speed()));
-        }
-        if (m_speedText)
-            m_speedText->setText(
-                speedText(m_speed && m_speed->isSliderDown() ? speedAt(m_speed->value()) : player->speed()));
+        showSpeed();
     }
-    if (m_sleepText) {
-        const std::optional<QString> left = player ? sleepTimerLabel(this, player) : std::nullopt;
-        const QColor color = left ? Kit::accent(this) : QColor::fromRgba(SettingsStyle::dimColor);
-        m_sleepText->setText(left ? text(this, "sleep_left", {{QStringLiteral("time"), *left}}) : text(this, "off"));
-        m_sleepText->setStyleSheet(
-            QStringLiteral("QLabel { color: %1; background: transparent; }").arg(color.name(QColor::HexArgb)));
-    }
+    showSleep();
     setQuietly(m_visualizer, deps().visualizer.enabled());
     if (const DesktopIntegration* desktop = deps().desktop) {
         setQuietly(m_hotkeys, desktop->globalHotkeys());
@@ -129,13 +142,44 @@ void PlaybackPane::showValues()
         if (m_songOnly)
             m_songOnly->setEnabled(desktop->discordPresence());
         setQuietly(m_closeToTray, desktop->closeToTray());
-        if (m_hotkeyWarning) {
-            const int failures = desktop->hotkeyFailures();
-            m_hotkeyWarning->setVisible(failures >= 1);
-            m_hotkeyWarning->setText(
-                text(this, "global_hotkeys_failed", {{QStringLiteral("n"), QString::number(failures)}}));
-        }
+        showHotkeyFailures();
     }
+}
+
+void PlaybackPane::showSpeed()
+{
+    const PlayerService* player = deps().player;
+    if (!player)
+        return;
+    if (m_speed && !m_speed->isSliderDown()) {
+        const QSignalBlocker block(m_speed);
+        m_speed->setValue(speedPosition(player->speed()));
+    }
+    if (m_speedText)
+        m_speedText->setText(
+            speedText(m_speed && m_speed->isSliderDown() ? speedAt(m_speed->value()) : player->speed()));
+}
+
+void PlaybackPane::showSleep()
+{
+    if (!m_sleepText)
+        return;
+    const PlayerService* player = deps().player;
+    const std::optional<QString> left = player ? sleepTimerLabel(this, player) : std::nullopt;
+    const QColor color = left ? Kit::accent(this) : QColor::fromRgba(SettingsStyle::dimColor);
+    m_sleepText->setText(left ? text(this, "sleep_left", {{QStringLiteral("time"), *left}}) : text(this, "off"));
+    m_sleepText->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; background: transparent; }").arg(color.name(QColor::HexArgb)));
+}
+
+void PlaybackPane::showHotkeyFailures()
+{
+    const DesktopIntegration* desktop = deps().desktop;
+    if (!desktop || !m_hotkeyWarning)
+        return;
+    const int failures = desktop->hotkeyFailures();
+    m_hotkeyWarning->setVisible(failures >= 1);
+    m_hotkeyWarning->setText(text(this, "global_hotkeys_failed", {{QStringLiteral("n"), QString::number(failures)}}));
 }
 
 void PlaybackPane::build(QWidget* column, QVBoxLayout* layout)

@@ -10,7 +10,7 @@ class ToggleSwitch;
 
 // The playback section: the player's options, the alarm, the visualizer, the desktop switches
 // and the keyboard shortcuts. Controls follow their owners in place, so a drag goes on while
-// the player notifies.
+// the player notifies; each control follows its own value's signal.
 class PlaybackPane : public SettingsPane {
     Q_OBJECT
 public:
@@ -30,6 +30,10 @@ protected:
 
 private:
     void showValues();
+    void showSpeed();
+    void showSleep();
+    void showHotkeyFailures();
+    void followOwners();
     QWidget* speedCard(QWidget* parent);
     QWidget* sleepCard(QWidget* parent);
     QWidget* shortcutsCard(QWidget* parent);

@@ -159,8 +159,8 @@ void ServerPane::saveServer()
     if (address.isEmpty())
         return;
     const std::optional<QString> fallback = page->state().defaultServer;
-    deps().settings.setServerAddress(address);
-    deps().settings.addSavedServer(address, address, !fallback || fallback->isEmpty());
+    deps().settings.servers().setServerAddress(address);
+    deps().settings.servers().addSavedServer(address, address, !fallback || fallback->isEmpty());
     if (!page || !guard)
         return;
     // Saved: the field is what the store holds and follows it again.
@@ -199,7 +199,7 @@ QCoro::Task<> ServerPane::addSavedServer()
     if (url.isEmpty())
         co_return;
     const QString given = typed.value(0).trimmed();
-    deps().settings.addSavedServer(given.isEmpty() ? url : given, url, false);
+    deps().settings.servers().addSavedServer(given.isEmpty() ? url : given, url, false);
     page->loadSavedServers();
     if (page && guard)
         page->snack(L::of(page, QStringLiteral("server_saved")));
@@ -208,7 +208,7 @@ QCoro::Task<> ServerPane::addSavedServer()
 void ServerPane::setDefaultServer(const QString& url)
 {
     QPointer<SettingsHost> page = host();
-    deps().settings.setDefaultServer(url);
+    deps().settings.servers().setDefaultServer(url);
     page->loadSavedServers();
 }
 
@@ -221,6 +221,6 @@ QCoro::Task<> ServerPane::removeServer(QString url)
     const bool yes = co_await std::move(asking);
     if (!yes || !page || !guard)
         co_return;
-    deps().settings.removeSavedServer(url);
+    deps().settings.servers().removeSavedServer(url);
     page->loadSavedServers();
 }

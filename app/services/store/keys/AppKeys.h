@@ -2,20 +2,19 @@
 
 #include <QString>
 
+#include "services/store/SettingKey.h"
+
 // The first-run guide, versions and updates, crash reports, the downloader's notice and the
 // release notes kept in the store.
 namespace PrefKeys {
 
 // Set once the first-run guide has been shown (or was not needed); never cleared.
-inline const QString onboardingDone = QStringLiteral("onboarding_done_v2");
-inline constexpr bool onboardingDoneDefault = false;
+inline const SettingKey<bool> onboardingDone{QStringLiteral("onboarding_done_v2"), false};
 // The running version of the last start; the first-run guide only looks at its presence.
 inline const QString lastSeenVersion = QStringLiteral("last_seen_version");
 inline const QString updateSkipVersion = QStringLiteral("update_skip_version");
 inline const QString changelogCache = QStringLiteral("changelog_cache");
-inline const QString crashReportsEnabled = QStringLiteral("crash_reports_enabled");
-inline constexpr bool crashReportsEnabledDefault = true;
-inline const QString downloaderDisclaimer = QStringLiteral("song_downloader_disclaimer_v1");
-inline constexpr bool downloaderDisclaimerDefault = false;
+inline const SettingKey<bool> crashReportsEnabled{QStringLiteral("crash_reports_enabled"), true};
+inline const SettingKey<bool> downloaderDisclaimer{QStringLiteral("song_downloader_disclaimer_v1"), false};
 
 } // namespace PrefKeys

@@ -2,13 +2,13 @@
 
 #include <QString>
 
+#include "services/store/SettingKey.h"
+
 // The interface language.
 namespace PrefKeys {
 
-inline const QString appLanguage = QStringLiteral("app_language");
-inline const QString appLanguageDefault = QStringLiteral("en");
+inline const SettingKey<QString> appLanguage{QStringLiteral("app_language"), QStringLiteral("en")};
 // The older form of the choice (false meant Turkish); only read.
-inline const QString appLanguageEnglish = QStringLiteral("app_language_english");
-inline constexpr bool appLanguageEnglishDefault = true;
+inline const SettingKey<bool> appLanguageEnglish{QStringLiteral("app_language_english"), true};
 
 } // namespace PrefKeys

@@ -2,21 +2,22 @@
 
 #include <QString>
 
+#include "services/store/SettingKey.h"
+
 // Playback, loudness and the equalizer.
 namespace PrefKeys {
 
-inline const QString playerVolume = QStringLiteral("player_volume");
-inline const QString crossfadeSeconds = QStringLiteral("crossfade_seconds");
-inline constexpr int crossfadeSecondsDefault = 0;
+// Absent until the volume is first changed; a start before that keeps the player's own.
+inline const SettingKey<double> playerVolume{QStringLiteral("player_volume"), 1.0, {{0.0, 1.0}}};
 inline constexpr int crossfadeSecondsMax = 12;
-inline const QString playShuffle = QStringLiteral("play_shuffle");
-inline constexpr bool playShuffleDefault = false;
-inline const QString playRepeat = QStringLiteral("play_repeat");
-inline const QString playSpeed = QStringLiteral("play_speed");
-inline const QString smartQueue = QStringLiteral("smart_queue");
-inline constexpr bool smartQueueDefault = false;
-inline const QString normalizeVolume = QStringLiteral("normalize_volume");
-inline constexpr bool normalizeVolumeDefault = false;
+inline const SettingKey<qint64> crossfadeSeconds{QStringLiteral("crossfade_seconds"), 0, {{0, crossfadeSecondsMax}}};
+inline const SettingKey<bool> playShuffle{QStringLiteral("play_shuffle"), false};
+// The position of the mode in PlayRepeat.
+inline const SettingKey<qint64> playRepeat{QStringLiteral("play_repeat"), 0};
+// Stored as a double; a whole number from an older build is read too.
+inline const SettingKey<double> playSpeed{QStringLiteral("play_speed"), 1.0, {{0.5, 2.0}}};
+inline const SettingKey<bool> smartQueue{QStringLiteral("smart_queue"), false};
+inline const SettingKey<bool> normalizeVolume{QStringLiteral("normalize_volume"), false};
 inline const QString loudnessCache = QStringLiteral("loudness_cache_v1");
 inline const QString loudnessRecent = QStringLiteral("loudness_recent_v1");
 inline const QString eqEnabled = QStringLiteral("eq_enabled");

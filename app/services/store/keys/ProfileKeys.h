@@ -3,15 +3,15 @@
 #include <QString>
 #include <QStringList>
 
+#include "services/store/SettingKey.h"
+
 // Profiles, and the library data each profile keeps: a library key is stored as
 // base + "_" + the active profile id.
 namespace PrefKeys {
 
 // Application scope.
-inline const QString activeProfile = QStringLiteral("active_profile");
-inline const QString activeProfileDefault = QStringLiteral("default");
-inline const QString profiles = QStringLiteral("profiles");
-inline const QString profilesDefault = QStringLiteral("[]");
+inline const SettingKey<QString> activeProfile{QStringLiteral("active_profile"), QStringLiteral("default")};
+inline const SettingKey<QString> profiles{QStringLiteral("profiles"), QStringLiteral("[]")};
 inline const QString accountProfiles = QStringLiteral("account_profiles");
 
 // Profile scope.

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QString>
 
+#include "services/store/SettingKey.h"
+
 // The appearance: accent colour, interface scale, artwork and the backdrop.
 namespace PrefKeys {
 
@@ -10,8 +12,7 @@ inline const QString accentColor = QStringLiteral("accent_color");
 inline constexpr QRgb accentColorDefault = 0xFF1DB954;
 inline const QString uiScale = QStringLiteral("ui_scale");
 inline constexpr double uiScaleDefault = 1.0;
-inline const QString showArtwork = QStringLiteral("show_artwork");
-inline constexpr bool showArtworkDefault = true;
+inline const SettingKey<bool> showArtwork{QStringLiteral("show_artwork"), true};
 inline const QString backgroundStyle = QStringLiteral("background_style");
 inline const QString bgGradientA = QStringLiteral("bg_gradient_a");
 inline constexpr QRgb bgGradientADefault = 0xFF4335AB;

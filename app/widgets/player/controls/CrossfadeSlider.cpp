@@ -47,7 +47,7 @@ CrossfadeSlider::CrossfadeSlider(PlayerService* player, QWidget* parent) : QWidg
             Guard::start(m_player->setFadeSeconds(seconds));
     });
     if (player)
-        connect(player, &PlayerService::changed, this, &CrossfadeSlider::refresh);
+        connect(player, &PlayerService::fadeSecondsChanged, this, &CrossfadeSlider::refresh);
     LocaleBinding::attach(this, [this] { refresh(); });
 }
 

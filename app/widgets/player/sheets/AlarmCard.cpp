@@ -160,7 +160,7 @@ void AlarmCard::showEvent(QShowEvent* event)
 void AlarmCard::load()
 {
     m_profile = m_settings.pid();
-    m_record = m_settings.getAlarm();
+    m_record = m_settings.statistics().getAlarm();
     m_playlists = m_settings.getPlaylists();
     m_loaded = true;
     m_body->show();
@@ -186,7 +186,7 @@ void AlarmCard::save(const QJsonObject& patch)
     m_record = m_record.patched(patch);
     rebuild();
     try {
-        m_settings.setAlarm(m_record);
+        m_settings.statistics().setAlarm(m_record);
     } catch (const std::exception& e) {
         qWarning("alarm: the alarm could not be saved: %s", e.what());
     }

@@ -8,6 +8,7 @@
 #include "services/store/ParsedSongs.h"
 #include "services/store/PathKeySet.h"
 #include "services/store/PrefKeys.h"
+#include "services/store/LibraryRecords.h"
 #include "services/store/SettingsService.h"
 #include "services/store/StoredRecords.h"
 
@@ -31,7 +32,37 @@ void shareNames(QList<LocalSong>& songs)
 }
 } // namespace
 
-QString SettingsService::normPath(const QString& path)
+SettingsService LibraryRecords::profile() const
+{
+    return SettingsService(m_store, m_changes);
+}
+
+QString LibraryRecords::key(const QString& base) const
+{
+    return profile().key(base);
+}
+
+QJsonObject LibraryRecords::readMap(const QString& base) const
+{
+    return profile().readMap(base);
+}
+
+void LibraryRecords::writeMap(const QString& base, const QJsonObject& map) const
+{
+    profile().writeMap(base, map);
+}
+
+void LibraryRecords::changed() const
+{
+    m_changes.bump();
+}
+
+LibraryCollections LibraryRecords::collections() const
+{
+    return LibraryCollections(m_store, m_changes);
+}
+
+QString LibraryRecords::normPath(const QString& path)
 {
     // Made for every record at every scan: a path already in key form is shared, not copied.
     QString p = path;
@@ -43,14 +74,14 @@ QString SettingsService::normPath(const QString& path)
     return p;
 }
 
-int SettingsService::depth(const QString& path)
+int LibraryRecords::depth(const QString& path)
 {
     QString p = path;
     p.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return int(p.split(QLatin1Char('/'), Qt::SkipEmptyParts).size());
 }
 
-QString SettingsService::copyKey(const LocalSong& song)
+QString LibraryRecords::copyKey(const LocalSong& song)
 {
     const qint64 size = song.path.isEmpty() ? -1 : FileNames::fileSize(song.path);
     if (size >= 0) {
@@ -62,7 +93,7 @@ QString SettingsService::copyKey(const LocalSong& song)
     return QStringLiteral("path:") + normPath(song.path);
 }
 
-QList<LocalSong> SettingsService::getRawLocalSongs() const
+QList<LocalSong> LibraryRecords::getRawLocalSongs() const
 {
     const QString storeKey = key(PrefKeys::localSongs);
     const quint64 revision = prefs().revision(storeKey);
@@ -80,7 +111,7 @@ QList<LocalSong> SettingsService::getRawLocalSongs() const
     return songs;
 }
 
-void SettingsService::saveLocalSongs(const QList<LocalSong>& songs) const
+void LibraryRecords::saveLocalSongs(const QList<LocalSong>& songs) const
 {
     // Sized for ASCII records in one go: the member names and quotes take 60 bytes a record.
     qsizetype size = 2;
@@ -109,7 +140,7 @@ void SettingsService::saveLocalSongs(const QList<LocalSong>& songs) const
         prefs().parsedSongs().remember(storeKey, prefs().revision(storeKey), songs);
 }
 
-QList<LocalSong> SettingsService::getLocalSongs() const
+QList<LocalSong> LibraryRecords::getLocalSongs() const
 {
     QList<LocalSong> songs = getRawLocalSongs();
     const QHash<QString, SongOverride> overrides = getSongOverrides();
@@ -126,7 +157,7 @@ QList<LocalSong> SettingsService::getLocalSongs() const
     return songs;
 }
 
-void SettingsService::addLocalSong(const LocalSong& song) const
+void LibraryRecords::addLocalSong(const LocalSong& song) const
 {
     QList<LocalSong> songs = getRawLocalSongs();
     if (std::any_of(songs.cbegin(), songs.cend(), [&](const LocalSong& s) { return s.id == song.id; }))
@@ -135,7 +166,7 @@ void SettingsService::addLocalSong(const LocalSong& song) const
     saveLocalSongs(songs);
 }
 
-void SettingsService::removeLocalSong(const QString& id) const
+void LibraryRecords::removeLocalSong(const QString& id) const
 {
     QList<LocalSong> songs = getRawLocalSongs();
     songs.removeIf([&](const LocalSong& s) { return s.id == id; });
@@ -154,7 +185,7 @@ QList<LocalSong> uniqueOf(const QList<LocalSong>& songs, const QSet<QString>& in
     QHash<QString, qsizetype> groupOfKey;
     groupOfKey.reserve(songs.size());
     for (qsizetype i = 0; i < songs.size(); ++i) {
-        const QString k = SettingsService::copyKey(songs[i]);
+        const QString k = LibraryRecords::copyKey(songs[i]);
         auto it = groupOfKey.find(k);
         if (it == groupOfKey.end()) {
             it = groupOfKey.insert(k, firstOfGroup.size());
@@ -190,9 +221,9 @@ QList<LocalSong> uniqueOf(const QList<LocalSong>& songs, const QSet<QString>& in
         if (candidates.isEmpty())
             candidates = *group;
         qsizetype best = candidates.first();
-        int bestDepth = SettingsService::depth(songs[best].path);
+        int bestDepth = LibraryRecords::depth(songs[best].path);
         for (qsizetype i : std::as_const(candidates)) {
-            const int d = SettingsService::depth(songs[i].path);
+            const int d = LibraryRecords::depth(songs[i].path);
             if (d < bestDepth) {
                 best = i;
                 bestDepth = d;
@@ -228,7 +259,7 @@ QList<LocalSong> uniqueOf(const QList<LocalSong>& songs, const QSet<QString>& in
 
 } // namespace
 
-QList<LocalSong> SettingsService::getLocalSongsUnique() const
+QList<LocalSong> LibraryRecords::getLocalSongsUnique() const
 {
     // Read by every page at every load: made once per change of what it derives from.
     ParsedSongs& parsed = prefs().parsedSongs();
@@ -243,8 +274,8 @@ QList<LocalSong> SettingsService::getLocalSongsUnique() const
         return *known;
 
     const QList<LocalSong> songs = getLocalSongs();
-    QSet<QString> inCollections = getFavoriteIdsSet();
-    for (const Playlist& p : getPlaylists()) {
+    QSet<QString> inCollections = collections().getFavoriteIdsSet();
+    for (const Playlist& p : collections().getPlaylists()) {
         for (const QString& id : p.songIds)
             inCollections.insert(id);
     }
@@ -256,7 +287,7 @@ QList<LocalSong> SettingsService::getLocalSongsUnique() const
     return unique;
 }
 
-QList<LocalSong> SettingsService::findCopies(const LocalSong& song, const QList<LocalSong>& list)
+QList<LocalSong> LibraryRecords::findCopies(const LocalSong& song, const QList<LocalSong>& list)
 {
     const QString songKey = copyKey(song);
     QList<LocalSong> copies;
@@ -267,12 +298,12 @@ QList<LocalSong> SettingsService::findCopies(const LocalSong& song, const QList<
     return copies;
 }
 
-int SettingsService::cleanupLibrary() const
+int LibraryRecords::cleanupLibrary() const
 {
     return cleanupLibrary(getRawLocalSongs(), {});
 }
 
-int SettingsService::cleanupLibrary(const QList<LocalSong>& songs, const QList<bool>& seen) const
+int LibraryRecords::cleanupLibrary(const QList<LocalSong>& songs, const QList<bool>& seen) const
 {
     QList<qsizetype> removed;
     PathKeySet seenKeys;
@@ -309,12 +340,12 @@ int SettingsService::cleanupLibrary(const QList<LocalSong>& songs, const QList<b
         keptIds.insert(s.id);
     for (const QString& id : removedIds) {
         if (!keptIds.contains(id))
-            removeSongIdFromCollections(id);
+            collections().removeSongIdFromCollections(id);
     }
     return int(removedIds.size());
 }
 
-void SettingsService::migrateStoredPaths(const QString& oldRoot, const QString& newRoot) const
+void LibraryRecords::migrateStoredPaths(const QString& oldRoot, const QString& newRoot) const
 {
     const QString prefix = normPath(oldRoot);
     // The part cut off is the root without its trailing separators, so that a root given as
@@ -335,7 +366,7 @@ void SettingsService::migrateStoredPaths(const QString& oldRoot, const QString& 
         saveLocalSongs(songs);
 }
 
-QHash<QString, SongOverride> SettingsService::getSongOverrides() const
+QHash<QString, SongOverride> LibraryRecords::getSongOverrides() const
 {
     const QJsonObject map = readMap(PrefKeys::songOverrides);
     QHash<QString, SongOverride> overrides;
@@ -346,7 +377,7 @@ QHash<QString, SongOverride> SettingsService::getSongOverrides() const
     return overrides;
 }
 
-void SettingsService::setSongOverride(const QString& songId, const QString& title, const QString& artist,
+void LibraryRecords::setSongOverride(const QString& songId, const QString& title, const QString& artist,
     const QString& album, const std::optional<QString>& cover) const
 {
     QJsonObject map = readMap(PrefKeys::songOverrides);
@@ -360,7 +391,7 @@ void SettingsService::setSongOverride(const QString& songId, const QString& titl
     writeMap(PrefKeys::songOverrides, map);
 }
 
-void SettingsService::clearSongOverride(const QString& songId) const
+void LibraryRecords::clearSongOverride(const QString& songId) const
 {
     QJsonObject map = readMap(PrefKeys::songOverrides);
     if (!map.contains(songId))
@@ -369,7 +400,7 @@ void SettingsService::clearSongOverride(const QString& songId) const
     writeMap(PrefKeys::songOverrides, map);
 }
 
-QHash<QString, QString> SettingsService::getCoverPathOverrides() const
+QHash<QString, QString> LibraryRecords::getCoverPathOverrides() const
 {
     const QHash<QString, SongOverride> overrides = getSongOverrides();
     QHash<QString, QString> covers;

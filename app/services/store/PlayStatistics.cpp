@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 
 #include "models/json/JsonRead.h"
+#include "services/store/PlayStatistics.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/SettingsService.h"
 
@@ -11,9 +12,14 @@ constexpr int kHistoryLimit = 200;
 constexpr int kSearchHistoryLimit = 10;
 } // namespace
 
-void SettingsService::recordPlay(const QString& songId) const
+SettingsService PlayStatistics::profile() const
 {
-    QJsonObject counts = readMap(PrefKeys::playCounts);
+    return SettingsService(m_store, m_changes);
+}
+
+void PlayStatistics::recordPlay(const QString& songId) const
+{
+    QJsonObject counts = profile().readMap(PrefKeys::playCounts);
     const QJsonValue entry = counts.value(songId);
     const qint64 n =
         entry.isObject() ? JsonRead::truncatedNumber(entry.toObject().value(QStringLiteral("n"))).value_or(0) : 0;
@@ -21,12 +27,12 @@ void SettingsService::recordPlay(const QString& songId) const
     next.insert(QStringLiteral("n"), n + 1);
     next.insert(QStringLiteral("t"), QDateTime::currentMSecsSinceEpoch());
     counts.insert(songId, next);
-    writeMap(PrefKeys::playCounts, counts);
+    profile().writeMap(PrefKeys::playCounts, counts);
 }
 
-QHash<QString, qint64> SettingsService::getPlayCounts() const
+QHash<QString, qint64> PlayStatistics::getPlayCounts() const
 {
-    const QJsonObject counts = readMap(PrefKeys::playCounts);
+    const QJsonObject counts = profile().readMap(PrefKeys::playCounts);
     QHash<QString, qint64> result;
     for (auto it = counts.begin(); it != counts.end(); ++it) {
         if (!it.value().isObject())
@@ -38,24 +44,24 @@ QHash<QString, qint64> SettingsService::getPlayCounts() const
     return result;
 }
 
-void SettingsService::recordHistory(const QString& songId) const
+void PlayStatistics::recordHistory(const QString& songId) const
 {
-    const QString k = key(PrefKeys::playHistory);
-    QStringList ids = prefs().getStringList(k).value_or(QStringList());
+    const QString k = profile().key(PrefKeys::playHistory);
+    QStringList ids = m_store.getStringList(k).value_or(QStringList());
     ids.removeOne(songId);
     ids.prepend(songId);
     if (ids.size() > kHistoryLimit)
         ids.resize(kHistoryLimit);
-    prefs().setStringList(k, ids);
+    m_store.setStringList(k, ids);
 }
 
-QStringList SettingsService::getHistoryIds(int limit) const
+QStringList PlayStatistics::getHistoryIds(int limit) const
 {
-    const QStringList ids = prefs().getStringList(key(PrefKeys::playHistory)).value_or(QStringList());
+    const QStringList ids = m_store.getStringList(profile().key(PrefKeys::playHistory)).value_or(QStringList());
     return ids.mid(0, std::max(limit, 0));
 }
 
-void SettingsService::addListening(const Song& song, qint64 ms, bool play) const
+void PlayStatistics::addListening(const Song& song, qint64 ms, bool play) const
 {
     if (ms <= 0 && !play)
         return;
@@ -64,23 +70,23 @@ void SettingsService::addListening(const Song& song, qint64 ms, bool play) const
     try {
         ListeningStats stats = getListeningStats();
         stats.add(QDateTime::currentDateTime(), song.id, song.title, song.artist, ms, play);
-        writeMap(PrefKeys::listenStats, stats.toJson());
+        profile().writeMap(PrefKeys::listenStats, stats.toJson());
     } catch (const std::exception&) {
         // A broken stored value or a refused write drops this one update.
     }
 }
 
-ListeningStats SettingsService::getListeningStats() const
+ListeningStats PlayStatistics::getListeningStats() const
 {
-    return ListeningStats(readMap(PrefKeys::listenStats));
+    return ListeningStats(profile().readMap(PrefKeys::listenStats));
 }
 
-QStringList SettingsService::getSearchHistory() const
+QStringList PlayStatistics::getSearchHistory() const
 {
-    return prefs().getStringList(key(PrefKeys::searchHistory)).value_or(QStringList());
+    return m_store.getStringList(profile().key(PrefKeys::searchHistory)).value_or(QStringList());
 }
 
-void SettingsService::addSearchQuery(const QString& text) const
+void PlayStatistics::addSearchQuery(const QString& text) const
 {
     const QString query = text.trimmed();
     if (query.size() < 2)
@@ -91,27 +97,27 @@ void SettingsService::addSearchQuery(const QString& text) const
     list.prepend(query);
     if (list.size() > kSearchHistoryLimit)
         list.resize(kSearchHistoryLimit);
-    prefs().setStringList(key(PrefKeys::searchHistory), list);
+    m_store.setStringList(profile().key(PrefKeys::searchHistory), list);
 }
 
-void SettingsService::removeSearchQuery(const QString& text) const
+void PlayStatistics::removeSearchQuery(const QString& text) const
 {
     QStringList list = getSearchHistory();
     list.removeOne(text);
-    prefs().setStringList(key(PrefKeys::searchHistory), list);
+    m_store.setStringList(profile().key(PrefKeys::searchHistory), list);
 }
 
-void SettingsService::clearSearchHistory() const
+void PlayStatistics::clearSearchHistory() const
 {
-    prefs().remove(key(PrefKeys::searchHistory));
+    m_store.remove(profile().key(PrefKeys::searchHistory));
 }
 
-AlarmSettings SettingsService::getAlarm() const
+AlarmSettings PlayStatistics::getAlarm() const
 {
-    return AlarmSettings::fromStored(readMap(PrefKeys::alarm));
+    return AlarmSettings::fromStored(profile().readMap(PrefKeys::alarm));
 }
 
-void SettingsService::setAlarm(const AlarmSettings& alarm) const
+void PlayStatistics::setAlarm(const AlarmSettings& alarm) const
 {
-    prefs().setString(key(PrefKeys::alarm), alarm.toJson().toJsonText());
+    m_store.setString(profile().key(PrefKeys::alarm), alarm.toJson().toJsonText());
 }

@@ -6,6 +6,7 @@
 #include "models/library/IdClock.h"
 #include "models/json/JsonRead.h"
 #include "services/store/PrefKeys.h"
+#include "services/store/LibraryCollections.h"
 #include "services/store/SettingsService.h"
 #include "services/store/StoredRecords.h"
 
@@ -39,18 +40,43 @@ QList<Playlist>::iterator findPlaylist(QList<Playlist>& list, const QString& id)
 }
 } // namespace
 
-QStringList SettingsService::getFavoriteIds() const
+SettingsService LibraryCollections::profile() const
+{
+    return SettingsService(m_store, m_changes);
+}
+
+QString LibraryCollections::key(const QString& base) const
+{
+    return profile().key(base);
+}
+
+QJsonObject LibraryCollections::readMap(const QString& base) const
+{
+    return profile().readMap(base);
+}
+
+void LibraryCollections::writeMap(const QString& base, const QJsonObject& map) const
+{
+    profile().writeMap(base, map);
+}
+
+void LibraryCollections::changed() const
+{
+    m_changes.bump();
+}
+
+QStringList LibraryCollections::getFavoriteIds() const
 {
     return prefs().getStringList(key(PrefKeys::favoriteSongs)).value_or(QStringList());
 }
 
-QSet<QString> SettingsService::getFavoriteIdsSet() const
+QSet<QString> LibraryCollections::getFavoriteIdsSet() const
 {
     const QStringList ids = getFavoriteIds();
     return QSet<QString>(ids.cbegin(), ids.cend());
 }
 
-void SettingsService::setFavorite(const QString& songId, bool liked) const
+void LibraryCollections::setFavorite(const QString& songId, bool liked) const
 {
     QStringList ids = getFavoriteIds();
     ids.removeOne(songId);
@@ -60,22 +86,22 @@ void SettingsService::setFavorite(const QString& songId, bool liked) const
     changed();
 }
 
-void SettingsService::replaceFavorites(const QStringList& ids) const
+void LibraryCollections::replaceFavorites(const QStringList& ids) const
 {
     prefs().setStringList(key(PrefKeys::favoriteSongs), ids);
 }
 
-void SettingsService::reorderFavorites(const QStringList& order) const
+void LibraryCollections::reorderFavorites(const QStringList& order) const
 {
     replaceFavorites(reordered(getFavoriteIds(), order));
 }
 
-QList<Playlist> SettingsService::getPlaylists() const
+QList<Playlist> LibraryCollections::getPlaylists() const
 {
     return readStoredRecords<Playlist>(prefs().getString(key(PrefKeys::playlists)));
 }
 
-void SettingsService::savePlaylists(const QList<Playlist>& playlists, bool notify) const
+void LibraryCollections::savePlaylists(const QList<Playlist>& playlists, bool notify) const
 {
     OrderedJson list = OrderedJson::array();
     for (const Playlist& p : playlists)
@@ -85,7 +111,7 @@ void SettingsService::savePlaylists(const QList<Playlist>& playlists, bool notif
         changed();
 }
 
-Playlist SettingsService::createPlaylist(const QString& name) const
+Playlist LibraryCollections::createPlaylist(const QString& name) const
 {
     Playlist p;
     p.id = QStringLiteral("pl_") + QString::number(IdClock::nextMicros());
@@ -99,7 +125,7 @@ Playlist SettingsService::createPlaylist(const QString& name) const
     return p;
 }
 
-bool SettingsService::addToPlaylist(const QString& playlistId, const QString& songId) const
+bool LibraryCollections::addToPlaylist(const QString& playlistId, const QString& songId) const
 {
     QList<Playlist> playlists = getPlaylists();
     const auto it = findPlaylist(playlists, playlistId);
@@ -110,7 +136,7 @@ bool SettingsService::addToPlaylist(const QString& playlistId, const QString& so
     return true;
 }
 
-void SettingsService::removeFromPlaylist(const QString& playlistId, const QString& songId) const
+void LibraryCollections::removeFromPlaylist(const QString& playlistId, const QString& songId) const
 {
     QList<Playlist> playlists = getPlaylists();
     const auto it = findPlaylist(playlists, playlistId);
@@ -121,7 +147,7 @@ void SettingsService::removeFromPlaylist(const QString& playlistId, const QStrin
     savePlaylists(playlists);
 }
 
-void SettingsService::renamePlaylist(const QString& playlistId, const QString& name) const
+void LibraryCollections::renamePlaylist(const QString& playlistId, const QString& name) const
 {
     QList<Playlist> playlists = getPlaylists();
     const auto it = findPlaylist(playlists, playlistId);
@@ -133,7 +159,7 @@ void SettingsService::renamePlaylist(const QString& playlistId, const QString& n
     savePlaylists(playlists);
 }
 
-void SettingsService::reorderPlaylist(const QString& playlistId, const QStringList& order) const
+void LibraryCollections::reorderPlaylist(const QString& playlistId, const QStringList& order) const
 {
     QList<Playlist> playlists = getPlaylists();
     const auto it = findPlaylist(playlists, playlistId);
@@ -143,7 +169,7 @@ void SettingsService::reorderPlaylist(const QString& playlistId, const QStringLi
     savePlaylists(playlists);
 }
 
-void SettingsService::deletePlaylist(const QString& playlistId) const
+void LibraryCollections::deletePlaylist(const QString& playlistId) const
 {
     QList<Playlist> playlists = getPlaylists();
     playlists.removeIf([&](const Playlist& p) { return p.id == playlistId; });
@@ -151,7 +177,7 @@ void SettingsService::deletePlaylist(const QString& playlistId) const
     setPlaylistFolder(playlistId, std::nullopt);
 }
 
-void SettingsService::setPlaylistCover(const QString& playlistId, const std::optional<QString>& path) const
+void LibraryCollections::setPlaylistCover(const QString& playlistId, const std::optional<QString>& path) const
 {
     QList<Playlist> playlists = getPlaylists();
     const auto it = findPlaylist(playlists, playlistId);
@@ -164,12 +190,12 @@ void SettingsService::setPlaylistCover(const QString& playlistId, const std::opt
     savePlaylists(playlists, false);
 }
 
-void SettingsService::replacePlaylists(const QList<Playlist>& playlists) const
+void LibraryCollections::replacePlaylists(const QList<Playlist>& playlists) const
 {
     savePlaylists(playlists, false);
 }
 
-QHash<QString, QString> SettingsService::getPlaylistFolders() const
+QHash<QString, QString> LibraryCollections::getPlaylistFolders() const
 {
     const QJsonObject map = readMap(PrefKeys::playlistFolders);
     QHash<QString, QString> folders;
@@ -180,7 +206,7 @@ QHash<QString, QString> SettingsService::getPlaylistFolders() const
     return folders;
 }
 
-void SettingsService::setPlaylistFolder(const QString& playlistId, const std::optional<QString>& folder) const
+void LibraryCollections::setPlaylistFolder(const QString& playlistId, const std::optional<QString>& folder) const
 {
     QJsonObject map = readMap(PrefKeys::playlistFolders);
     const QString trimmed = folder ? folder->trimmed() : QString();
@@ -194,14 +220,14 @@ void SettingsService::setPlaylistFolder(const QString& playlistId, const std::op
     writeMap(PrefKeys::playlistFolders, map);
 }
 
-void SettingsService::saveStreamedMeta(const Song& song) const
+void LibraryCollections::saveStreamedMeta(const Song& song) const
 {
     QJsonObject map = readMap(PrefKeys::streamedSongsMeta);
     map.insert(song.id, song.toJson().toJsonText());
     writeMap(PrefKeys::streamedSongsMeta, map);
 }
 
-QHash<QString, Song> SettingsService::getStreamedSongs() const
+QHash<QString, Song> LibraryCollections::getStreamedSongs() const
 {
     const QJsonObject map = readMap(PrefKeys::streamedSongsMeta);
     QHash<QString, Song> songs;
@@ -220,7 +246,7 @@ QHash<QString, Song> SettingsService::getStreamedSongs() const
     return songs;
 }
 
-void SettingsService::addDownloadedSong(const QString& songId) const
+void LibraryCollections::addDownloadedSong(const QString& songId) const
 {
     QStringList ids = getDownloadedSongIds();
     if (ids.contains(songId))
@@ -229,12 +255,12 @@ void SettingsService::addDownloadedSong(const QString& songId) const
     prefs().setStringList(key(PrefKeys::downloadedSongs), ids);
 }
 
-QStringList SettingsService::getDownloadedSongIds() const
+QStringList LibraryCollections::getDownloadedSongIds() const
 {
     return prefs().getStringList(key(PrefKeys::downloadedSongs)).value_or(QStringList());
 }
 
-void SettingsService::saveDownloadedSongMeta(const QString& songId, const QString& title, const QString& artist,
+void LibraryCollections::saveDownloadedSongMeta(const QString& songId, const QString& title, const QString& artist,
     const QString& album, const QString& localPath) const
 {
     QJsonObject map = readMap(PrefKeys::downloadedSongsMeta);
@@ -248,7 +274,7 @@ void SettingsService::saveDownloadedSongMeta(const QString& songId, const QStrin
     writeMap(PrefKeys::downloadedSongsMeta, map);
 }
 
-void SettingsService::removeSongIdFromCollections(const QString& songId) const
+void LibraryCollections::removeSongIdFromCollections(const QString& songId) const
 {
     QStringList favorites = getFavoriteIds();
     if (favorites.removeOne(songId))
