@@ -328,7 +328,7 @@ TEST_F(ScanBatchTest, AFirstScanStoresGrowingBatchesThatAStopLeavesStoredAndEnds
     EXPECT_EQ(pathsOf(storedOnDisk()), pathsOf(added));
 
     // The same records as a scan that stores once at its end (in a profile of its own).
-    homeStore().setString(PrefKeys::activeProfile, QStringLiteral("second"));
+    homeStore().set(PrefKeys::activeProfile, QStringLiteral("second"));
     MusicFolderService::Limits oneWrite;
     oneWrite.firstScanBatch = 1000;
     service.setLimits(oneWrite);
@@ -371,10 +371,10 @@ TEST_F(ScanBatchTest, AProfileSwitchBetweenBatchesStopsTheScanAndLeavesTheNewPro
     const QString first = SettingsService::activeProfile(homeStore());
     const QList<LocalSong> added = scanInBatches([&](int batch) {
         if (batch == 0)
-            homeStore().setString(PrefKeys::activeProfile, QStringLiteral("second"));
+            homeStore().set(PrefKeys::activeProfile, QStringLiteral("second"));
     });
     EXPECT_EQ(added.size(), 10);
     EXPECT_TRUE(settings.getRawLocalSongs().isEmpty());
-    homeStore().setString(PrefKeys::activeProfile, first);
+    homeStore().set(PrefKeys::activeProfile, first);
     EXPECT_EQ(pathsOf(settings.getRawLocalSongs()), pathsOf(added));
 }
