@@ -129,10 +129,10 @@ void ProfileService::add(const Profile& profile, bool activate)
 
 void ProfileService::saveProfiles() const
 {
-    OrderedJson list = OrderedJson::array();
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const Profile& p : m_profiles)
-        list.append(p.toJson());
-    m_store.setString(PrefKeys::profiles, list.toJsonText());
+        list.push_back(p.toJson());
+    m_store.setString(PrefKeys::profiles, JsonText::toJsonText(list));
 }
 
 void ProfileService::adoptDefaultLibrary(const QString& profileId)

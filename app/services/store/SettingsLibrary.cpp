@@ -356,7 +356,7 @@ void SettingsService::setSongOverride(const QString& songId, const QString& titl
         if (previous.isObject())
             next.cover = SongOverride::fromJson(previous.toObject()).cover;
     }
-    map.insert(songId, next.toJson().toJsonValue());
+    map.insert(songId, JsonText::toQt(next.toJson()));
     writeMap(PrefKeys::songOverrides, map);
 }
 

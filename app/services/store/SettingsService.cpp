@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "models/json/OrderedJson.h"
+#include "models/json/JsonText.h"
 #include "services/net/Endpoints.h"
 #include "services/store/PrefKeys.h"
 
@@ -201,10 +201,11 @@ QList<SavedServer> SettingsService::getSavedServers() const
 
 void SettingsService::storeSavedServers(const QList<SavedServer>& servers) const
 {
-    OrderedJson list = OrderedJson::array();
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const SavedServer& s : servers)
-        list.append(OrderedJson::object({{QStringLiteral("name"), s.name}, {QStringLiteral("url"), s.url}}));
-    prefs().setString(PrefKeys::savedServers, list.toJsonText());
+        list.push_back(
+            nlohmann::ordered_json::object({{QStringLiteral("name"), s.name}, {QStringLiteral("url"), s.url}}));
+    prefs().setString(PrefKeys::savedServers, JsonText::toJsonText(list));
 }
 
 void SettingsService::addSavedServer(const QString& name, const QString& url, bool makeDefault) const

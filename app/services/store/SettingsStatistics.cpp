@@ -113,5 +113,5 @@ AlarmSettings SettingsService::getAlarm() const
 
 void SettingsService::setAlarm(const AlarmSettings& alarm) const
 {
-    prefs().setString(key(PrefKeys::alarm), alarm.toJson().toJsonText());
+    prefs().setString(key(PrefKeys::alarm), JsonText::toJsonText(alarm.toJson()));
 }
