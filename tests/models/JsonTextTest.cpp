@@ -108,17 +108,19 @@ TEST(JsonTextTest, WritesNumbersAsQt)
         9007199254740993.0, 123456789.125, 1.5e300, 3e-300, -42.0, 1.8446744073709552e19};
     for (const double d : doubles)
         EXPECT_EQ(JsonText::toJson(d), qtText(d)) << d;
-    const QList<qint64> integers{0, -1, 9007199254740993, std::numeric_limits<qint64>::min(),
-        std::numeric_limits<qint64>::max()};
+    const QList<qint64> integers{
+        0, -1, 9007199254740993, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()};
     for (const qint64 n : integers)
         EXPECT_EQ(JsonText::toJson(n), qtText(n)) << n;
     EXPECT_EQ(JsonText::toJson(quint64(7)), "7");
 
     // Read and written back: Qt's forms, not the library's ("2.0", "0.0001").
-    const auto read = JsonText::parse("[2.0,0.0001,-0.0,1E2,18446744073709551615,184467440737095516160,-9223372036854775808]");
+    const auto read =
+        JsonText::parse("[2.0,0.0001,-0.0,1E2,18446744073709551615,184467440737095516160,-9223372036854775808]");
     ASSERT_TRUE(read);
-    EXPECT_EQ(JsonText::toJson(*read), "[2,1e-04,0,100," + qtText(18446744073709551615.0) + ","
-            + qtText(184467440737095516160.0) + ",-9223372036854775808]");
+    EXPECT_EQ(JsonText::toJson(*read),
+        "[2,1e-04,0,100," + qtText(18446744073709551615.0) + "," + qtText(184467440737095516160.0)
+            + ",-9223372036854775808]");
     EXPECT_TRUE(JsonText::member(JsonText::parse(R"({"n":18446744073709551615})").value(), "n").is_number_float());
 }
 
@@ -155,8 +157,8 @@ TEST(JsonTextTest, WritesTextsAsQtAndKeepsThemWhole)
 TEST(JsonTextTest, ConvertsFromAndToQtKeepingIntegers)
 {
     const QJsonObject qt{{QStringLiteral("big"), qint64(9007199254740993)}, {QStringLiteral("whole"), 2.0},
-        {QStringLiteral("far"), 1e17}, {QStringLiteral("half"), 0.5}, {QStringLiteral("list"), QJsonArray{true, QJsonValue()}},
-        {QStringLiteral("text"), QStringLiteral("é")}};
+        {QStringLiteral("far"), 1e17}, {QStringLiteral("half"), 0.5},
+        {QStringLiteral("list"), QJsonArray{true, QJsonValue()}}, {QStringLiteral("text"), QStringLiteral("é")}};
     const ordered_json value = JsonText::fromQt(qt);
     EXPECT_EQ(JsonText::toJson(value), QJsonDocument(qt).toJson(QJsonDocument::Compact));
     EXPECT_EQ(JsonText::toQt(value).toObject(), qt);
