@@ -6,7 +6,7 @@
 #include <QElapsedTimer>
 #include <cstdio>
 
-#include "models/json/OrderedJsonReader.h"
+#include "models/json/JsonText.h"
 #include "services/sync/LibrarySyncService.h"
 
 namespace {
@@ -48,29 +48,26 @@ int main(int argc, char** argv)
     }
 
     // The base and the service's document: the same library, one like switched off elsewhere.
-    const OrderedJson base =
+    const nlohmann::ordered_json base =
         LibrarySyncService::withLocalChanges(LibrarySyncService::decode(std::nullopt), local, now - 1000);
-    OrderedJson server = base;
-    OrderedJson favorites = server.value(QStringLiteral("favorites"));
-    OrderedJson entry = favorites.at(5000);
-    entry.insert(QStringLiteral("t"), now - 10);
-    entry.insert(QStringLiteral("on"), false);
-    favorites.insert(favorites.keyAt(5000), entry);
-    server.insert(QStringLiteral("favorites"), favorites);
-    const QByteArray text = server.toJson();
+    nlohmann::ordered_json server = base;
+    nlohmann::ordered_json& entry = std::next(server["favorites"].begin(), 5000).value();
+    entry["t"] = now - 10;
+    entry["on"] = false;
+    const QByteArray text = JsonText::toJson(server);
 
-    OrderedJson result;
+    nlohmann::ordered_json result;
     const double sync = bestOf(5, [&] {
-        const OrderedJson mine = LibrarySyncService::withLocalChanges(base, local, now);
+        const nlohmann::ordered_json mine = LibrarySyncService::withLocalChanges(base, local, now);
         result = LibrarySyncService::prune(LibrarySyncService::merge(mine, LibrarySyncService::doc(server)), now);
-        volatile bool same = result == server;
+        volatile bool same = JsonText::sameValue(result, server);
         (void)same;
-        volatile auto size = result.toJson().size();
+        volatile auto size = JsonText::toJson(result).size();
         (void)size;
     });
     const double parseWrite = bestOf(5, [&] {
-        const auto parsed = OrderedJsonReader::parse(text);
-        volatile auto size = parsed->toJson().size();
+        const auto parsed = JsonText::parse(text);
+        volatile auto size = JsonText::toJson(*parsed).size();
         (void)size;
     });
     std::printf("document: %lld bytes\n", static_cast<long long>(text.size()));

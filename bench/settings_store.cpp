@@ -46,7 +46,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     AppPaths::applyIdentity();
 
-    OrderedJson list = OrderedJson::array();
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (int i = 0; i < 10000; ++i) {
         Song s;
         s.id = QStringLiteral("local_%1").arg(i);
@@ -55,9 +55,9 @@ int main(int argc, char** argv)
         s.album = QStringLiteral("Album %1").arg(i % 900);
         s.duration = 180000 + i;
         s.streamUrl = s.downloadUrl = QStringLiteral("/home/user/Music/Artist %1/Song %2.mp3").arg(i % 300).arg(i);
-        list.append(s.toJson());
+        list.push_back(s.toJson());
     }
-    const QByteArray bytes = list.toJson();
+    const QByteArray bytes = JsonText::toJson(list);
     const QString text = QString::fromUtf8(bytes);
 
     PreferencesStore store(PreferencesStore::defaultFilePath());

@@ -439,7 +439,7 @@ void FakeHostedService::addAccountRoutes()
             return refusal;
         const auto doc = library(u->id);
         return ok({{QStringLiteral("user"), u->toJson()},
-            {QStringLiteral("library"), doc ? doc->toJsonValue() : QJsonValue()}});
+            {QStringLiteral("library"), doc ? JsonText::toQt(*doc) : QJsonValue()}});
     });
 }
 

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "fakes/FakeHttpPeer.h"
-#include "models/json/OrderedJson.h"
+#include "models/json/JsonText.h"
 
 namespace tavix::test {
 
@@ -77,9 +77,9 @@ public:
     QString lastChallenge() const { return m_lastChallenge; }
 
     // Library sync.
-    std::optional<OrderedJson> library(const QString& userId) const;
+    std::optional<nlohmann::ordered_json> library(const QString& userId) const;
     qint64 libraryRev(const QString& userId) const { return m_libraryRev.value(userId); }
-    void setLibrary(const QString& userId, const OrderedJson& document, qint64 rev);
+    void setLibrary(const QString& userId, const nlohmann::ordered_json& document, qint64 rev);
     // Accepted pushes so far.
     int libraryPushes(const QString& userId) const { return m_libraryPushes.value(userId); }
     // Runs just before a library push is judged (to move the document on meanwhile).
@@ -126,7 +126,7 @@ private:
     QString m_code = QStringLiteral("123456");
     QString m_lastChallenge;
     int m_serial = 0;
-    QHash<QString, OrderedJson> m_libraries;
+    QHash<QString, nlohmann::ordered_json> m_libraries;
     QHash<QString, qint64> m_libraryRev;
     QHash<QString, int> m_libraryPushes;
     std::function<void(const QString&)> m_beforePush;

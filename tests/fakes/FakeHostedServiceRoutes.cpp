@@ -3,7 +3,7 @@
 
 #include <QJsonDocument>
 
-#include "models/json/OrderedJsonReader.h"
+#include "models/json/JsonText.h"
 
 namespace tavix::test {
 
@@ -24,9 +24,9 @@ PeerReply ok(const QJsonObject& answer = {{QStringLiteral("ok"), true}})
 }
 
 // An answer whose members keep the given order (library documents stay as they were received).
-PeerReply orderedOk(const OrderedJson& answer, int status = 200)
+PeerReply orderedOk(const nlohmann::ordered_json& answer, int status = 200)
 {
-    return PeerReply::with(status, answer.toJson(), "application/json");
+    return PeerReply::with(status, JsonText::toJson(answer), "application/json");
 }
 
 bool isStaff(const FakeUser& u)
@@ -35,7 +35,7 @@ bool isStaff(const FakeUser& u)
 }
 } // namespace
 
-std::optional<OrderedJson> FakeHostedService::library(const QString& userId) const
+std::optional<nlohmann::ordered_json> FakeHostedService::library(const QString& userId) const
 {
     const auto it = m_libraries.constFind(userId);
     if (it == m_libraries.constEnd())
@@ -43,7 +43,7 @@ std::optional<OrderedJson> FakeHostedService::library(const QString& userId) con
     return *it;
 }
 
-void FakeHostedService::setLibrary(const QString& userId, const OrderedJson& document, qint64 rev)
+void FakeHostedService::setLibrary(const QString& userId, const nlohmann::ordered_json& document, qint64 rev)
 {
     m_libraries.insert(userId, document);
     m_libraryRev.insert(userId, rev);
@@ -56,10 +56,10 @@ void FakeHostedService::addLibraryRoutes()
         FakeUser* u = sessionUser(r, refusal);
         if (!u)
             return refusal;
-        OrderedJson answer = OrderedJson::object();
+        nlohmann::ordered_json answer = nlohmann::ordered_json::object();
         const auto doc = library(u->id);
-        answer.insert(QStringLiteral("library"), doc ? *doc : OrderedJson());
-        answer.insert(QStringLiteral("rev"), libraryRev(u->id));
+        answer["library"] = doc ? *doc : nlohmann::ordered_json();
+        answer["rev"] = libraryRev(u->id);
         return orderedOk(answer);
     });
     add("POST", QStringLiteral("/api/me/library"), [this](const PeerRequest& r) {
@@ -67,21 +67,21 @@ void FakeHostedService::addLibraryRoutes()
         FakeUser* u = sessionUser(r, refusal);
         if (!u)
             return refusal;
-        const std::optional<OrderedJson> body = OrderedJsonReader::parseObject(r.body);
-        if (!body || !body->value(QStringLiteral("library")).isObject())
+        const std::optional<nlohmann::ordered_json> body = JsonText::parseObject(r.body);
+        if (!body || !JsonText::member(*body, "library").is_object())
             return error(400, QStringLiteral("Bad library."));
         if (m_beforePush)
             m_beforePush(u->id);
         const qint64 current = libraryRev(u->id);
-        if (body->value(QStringLiteral("baseRev")).leaf().toInteger(-1) != current) {
-            OrderedJson conflict = OrderedJson::object();
-            conflict.insert(QStringLiteral("error"), QStringLiteral("conflict"));
-            conflict.insert(QStringLiteral("rev"), current);
+        if (JsonText::toQt(JsonText::member(*body, "baseRev")).toInteger(-1) != current) {
+            nlohmann::ordered_json conflict = nlohmann::ordered_json::object();
+            conflict["error"] = "conflict";
+            conflict["rev"] = current;
             const auto doc = library(u->id);
-            conflict.insert(QStringLiteral("library"), doc ? *doc : OrderedJson());
+            conflict["library"] = doc ? *doc : nlohmann::ordered_json();
             return orderedOk(conflict, 409);
         }
-        setLibrary(u->id, body->value(QStringLiteral("library")), current + 1);
+        setLibrary(u->id, JsonText::member(*body, "library"), current + 1);
         m_libraryPushes[u->id] += 1;
         return ok({{QStringLiteral("rev"), current + 1}});
     });

@@ -20,14 +20,15 @@ QJsonObject obj(const char* json)
 TEST(PlaylistJson, WritesFixedOrderAndReadsLeniently)
 {
     Playlist p{"pl_1", "Mix", {"a", "b"}, std::nullopt, std::nullopt};
-    EXPECT_EQ(p.toJson().toJson(), QByteArray(R"({"id":"pl_1","name":"Mix","songIds":["a","b"],"createdAt":""})"));
+    EXPECT_EQ(
+        JsonText::toJson(p.toJson()), QByteArray(R"({"id":"pl_1","name":"Mix","songIds":["a","b"],"createdAt":""})"));
 
     p.createdAt = QDateTime(QDate(2024, 3, 9), QTime(7, 5, 1, 20));
     p.coverPath = "/c.png";
-    EXPECT_EQ(p.toJson().toJson(),
+    EXPECT_EQ(JsonText::toJson(p.toJson()),
         QByteArray(
             R"({"id":"pl_1","name":"Mix","songIds":["a","b"],"createdAt":"2024-03-09T07:05:01.020","coverPath":"/c.png"})"));
-    const Playlist back = Playlist::fromJson(p.toJson().toJsonValue().toObject());
+    const Playlist back = Playlist::fromJson(JsonText::toQt(p.toJson()).toObject());
     EXPECT_EQ(back.createdAt, p.createdAt);
     EXPECT_EQ(back.coverPath, p.coverPath);
 
@@ -49,8 +50,8 @@ TEST(PlaylistJson, WritesFixedOrderAndReadsLeniently)
 TEST(ProfileJson, RoundTrip)
 {
     const Profile p = Profile::fromJson(obj(R"({"id":"profile_1","name":"Ev","createdAt":"2025-05-01T10:00:00.000"})"));
-    EXPECT_EQ(
-        p.toJson().toJson(), QByteArray(R"({"id":"profile_1","name":"Ev","createdAt":"2025-05-01T10:00:00.000"})"));
+    EXPECT_EQ(JsonText::toJson(p.toJson()),
+        QByteArray(R"({"id":"profile_1","name":"Ev","createdAt":"2025-05-01T10:00:00.000"})"));
     EXPECT_THROW(Profile::fromJson(obj(R"({"name": false})")), JsonFormatError);
 }
 
@@ -65,7 +66,7 @@ TEST(AppUserJson, StrictReadingAndHandle)
     EXPECT_FALSE(u.premium);
     EXPECT_EQ(u.handle(), "Ada");
     EXPECT_FALSE(u.isStaff());
-    EXPECT_EQ(u.toJson().toJson(),
+    EXPECT_EQ(JsonText::toJson(u.toJson()),
         QByteArray(R"({"id":"12","name":"Ada","email":"","username":null,"gender":null,"birthdate":null,)"
                    R"("country":null,"privacy":{"showStats":true},"role":null,"premium":false})"));
 

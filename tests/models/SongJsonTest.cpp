@@ -105,10 +105,10 @@ TEST(SongStoredJson, RoundTripKeepsMemberOrderAndNullCover)
     s.duration = 183456;
     s.streamUrl = "/music/a.flac";
     s.downloadUrl = "/music/a.flac";
-    EXPECT_EQ(s.toJson().toJson(),
+    EXPECT_EQ(JsonText::toJson(s.toJson()),
         QByteArray(R"({"id":"7","title":"Şarkı \"one\"","artist":"A","album":"","duration":183456,)"
                    R"("coverUrl":null,"streamUrl":"/music/a.flac","downloadUrl":"/music/a.flac"})"));
-    const Song back = Song::fromStoredJson(s.toJson().toJsonValue().toObject());
+    const Song back = Song::fromStoredJson(JsonText::toQt(s.toJson()).toObject());
     EXPECT_FALSE(back.coverUrl.has_value());
     EXPECT_EQ(back.duration, 183456);
     EXPECT_EQ(back.title, s.title);
@@ -126,6 +126,6 @@ TEST(SongFromLocal, BothAddressesAreThePath)
     EXPECT_EQ(s.downloadUrl, local.path);
     EXPECT_EQ(s.duration, 0);
     EXPECT_FALSE(s.coverUrl.has_value());
-    EXPECT_EQ(local.toJson().toJson(),
+    EXPECT_EQ(JsonText::toJson(local.toJson()),
         QByteArray(R"({"id":"local_1","title":"T","artist":"A","album":"Al","path":"/home/u/Music/t.mp3"})"));
 }

@@ -3,9 +3,9 @@
 #include "models/json/JsonRead.h"
 
 namespace {
-OrderedJson optional(const std::optional<QString>& v)
+nlohmann::ordered_json optional(const std::optional<QString>& v)
 {
-    return v ? OrderedJson(*v) : OrderedJson();
+    return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json();
 }
 } // namespace
 
@@ -21,12 +21,12 @@ bool AppUser::isStaff() const
     return role == QLatin1String("owner") || role == QLatin1String("admin");
 }
 
-OrderedJson AppUser::toJson() const
+nlohmann::ordered_json AppUser::toJson() const
 {
-    OrderedJson switches = OrderedJson::object();
+    nlohmann::ordered_json switches = nlohmann::ordered_json::object();
     for (auto it = privacy.cbegin(); it != privacy.cend(); ++it)
-        switches.insert(it.key(), it.value());
-    return OrderedJson::object({
+        switches[JsonText::utf8(it.key())] = it.value();
+    return nlohmann::ordered_json::object({
         {QStringLiteral("id"), id},
         {QStringLiteral("name"), name},
         {QStringLiteral("email"), email},

@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-#include "models/json/OrderedJson.h"
+#include "models/json/JsonText.h"
 
 // The signed-in account as the hosted service describes it.
 struct AppUser {
@@ -24,7 +24,7 @@ struct AppUser {
     QString handle() const;
     bool isStaff() const;
 
-    OrderedJson toJson() const;
+    nlohmann::ordered_json toJson() const;
     // Throws JsonFormatError on a member of the wrong type.
     static AppUser fromJson(const QJsonObject& json);
 };

@@ -3,9 +3,9 @@
 #include "models/json/JsonRead.h"
 #include "models/library/Song.h"
 
-OrderedJson LocalSong::toJson() const
+nlohmann::ordered_json LocalSong::toJson() const
 {
-    return OrderedJson::object({
+    return nlohmann::ordered_json::object({
         {QStringLiteral("id"), id},
         {QStringLiteral("title"), title},
         {QStringLiteral("artist"), artist},
@@ -17,15 +17,15 @@ OrderedJson LocalSong::toJson() const
 bool LocalSong::writeJson(QByteArray& out) const
 {
     out.append(R"({"id":)");
-    bool ascii = OrderedJson::writeText(out, id);
+    bool ascii = JsonText::appendString(out, id);
     out.append(R"(,"title":)");
-    ascii &= OrderedJson::writeText(out, title);
+    ascii &= JsonText::appendString(out, title);
     out.append(R"(,"artist":)");
-    ascii &= OrderedJson::writeText(out, artist);
+    ascii &= JsonText::appendString(out, artist);
     out.append(R"(,"album":)");
-    ascii &= OrderedJson::writeText(out, album);
+    ascii &= JsonText::appendString(out, album);
     out.append(R"(,"path":)");
-    ascii &= OrderedJson::writeText(out, path);
+    ascii &= JsonText::appendString(out, path);
     out.append('}');
     return ascii;
 }

@@ -4,7 +4,7 @@
 #include <QJsonObject>
 #include <QString>
 
-#include "models/json/OrderedJson.h"
+#include "models/json/JsonText.h"
 
 // One music file of the local library, or a downloaded copy of a server song.
 struct LocalSong {
@@ -14,8 +14,8 @@ struct LocalSong {
     QString album;
     QString path; // absolute path of the audio file
 
-    OrderedJson toJson() const;
-    // Appends the same text as toJson().toJson(), written directly: the stored library list
+    nlohmann::ordered_json toJson() const;
+    // Appends the same text as JsonText::toJson(toJson()), written directly: the stored library list
     // is rewritten often and holds thousands of records. True when every member was printable
     // ASCII, written as it stands.
     bool writeJson(QByteArray& out) const;

@@ -18,20 +18,19 @@ Playlist Playlist::copyWith(const Changes& changes) const
     return copy;
 }
 
-OrderedJson Playlist::toJson() const
+nlohmann::ordered_json Playlist::toJson() const
 {
-    std::vector<OrderedJson> ids;
-    ids.reserve(songIds.size());
+    nlohmann::ordered_json ids = nlohmann::ordered_json::array();
     for (const QString& id : songIds)
-        ids.emplace_back(id);
-    OrderedJson json = OrderedJson::object({
+        ids.push_back(id);
+    nlohmann::ordered_json json = nlohmann::ordered_json::object({
         {QStringLiteral("id"), id},
         {QStringLiteral("name"), name},
-        {QStringLiteral("songIds"), OrderedJson::array(std::move(ids))},
+        {QStringLiteral("songIds"), std::move(ids)},
         {QStringLiteral("createdAt"), JsonRead::formatDateTime(createdAt)},
     });
     if (coverPath)
-        json.insert(QStringLiteral("coverPath"), *coverPath);
+        json["coverPath"] = *coverPath;
     return json;
 }
 

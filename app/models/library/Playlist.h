@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "models/json/OrderedJson.h"
+#include "models/json/JsonText.h"
 
 // A user playlist. Playlists are compared by id.
 struct Playlist {
@@ -25,7 +25,7 @@ struct Playlist {
     // A copy with the given fields replaced; id and creation time are always kept.
     Playlist copyWith(const Changes& changes) const;
 
-    OrderedJson toJson() const;
+    nlohmann::ordered_json toJson() const;
     // Throws JsonFormatError on a member of the wrong type.
     static Playlist fromJson(const QJsonObject& json);
 };

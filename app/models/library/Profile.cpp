@@ -2,9 +2,9 @@
 
 #include "models/json/JsonRead.h"
 
-OrderedJson Profile::toJson() const
+nlohmann::ordered_json Profile::toJson() const
 {
-    return OrderedJson::object({
+    return nlohmann::ordered_json::object({
         {QStringLiteral("id"), id},
         {QStringLiteral("name"), name},
         {QStringLiteral("createdAt"), JsonRead::formatDateTime(createdAt)},

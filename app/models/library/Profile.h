@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-#include "models/json/OrderedJson.h"
+#include "models/json/JsonText.h"
 
 // A library profile; the active one scopes all library data.
 struct Profile {
@@ -13,7 +13,7 @@ struct Profile {
     QString name;
     std::optional<QDateTime> createdAt;
 
-    OrderedJson toJson() const;
+    nlohmann::ordered_json toJson() const;
     // Throws JsonFormatError on a member of the wrong type.
     static Profile fromJson(const QJsonObject& json);
 };

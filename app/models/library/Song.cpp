@@ -52,15 +52,15 @@ QString Song::resolvePeerAddress(const QString& raw, const QString& baseUrl)
     return isHttpAddress(resolved) ? resolved : QString();
 }
 
-OrderedJson Song::toJson() const
+nlohmann::ordered_json Song::toJson() const
 {
-    return OrderedJson::object({
+    return nlohmann::ordered_json::object({
         {QStringLiteral("id"), id},
         {QStringLiteral("title"), title},
         {QStringLiteral("artist"), artist},
         {QStringLiteral("album"), album},
         {QStringLiteral("duration"), duration},
-        {QStringLiteral("coverUrl"), coverUrl ? OrderedJson(*coverUrl) : OrderedJson()},
+        {QStringLiteral("coverUrl"), coverUrl ? nlohmann::ordered_json(*coverUrl) : nlohmann::ordered_json()},
         {QStringLiteral("streamUrl"), streamUrl},
         {QStringLiteral("downloadUrl"), downloadUrl},
     });

@@ -6,7 +6,7 @@
 #include <QString>
 #include <optional>
 
-#include "models/json/OrderedJson.h"
+#include "models/json/JsonText.h"
 
 struct LocalSong;
 
@@ -24,7 +24,7 @@ struct Song {
     // A song whose stream address carries a scheme is remote; otherwise it is a local file.
     bool isRemote() const { return streamUrl.contains(QLatin1String("://")); }
 
-    OrderedJson toJson() const;
+    nlohmann::ordered_json toJson() const;
     // The stored form that toJson writes. Throws JsonFormatError on a member of the wrong type.
     static Song fromStoredJson(const QJsonObject& json);
     // One song of the music server's list; relative addresses resolve against `baseUrl`.

@@ -8,12 +8,12 @@ std::optional<QString> textMember(const QJsonObject& json, const QString& key)
 }
 } // namespace
 
-OrderedJson SongOverride::toJson() const
+nlohmann::ordered_json SongOverride::toJson() const
 {
-    OrderedJson json = OrderedJson::object();
+    nlohmann::ordered_json json = nlohmann::ordered_json::object();
     const auto put = [&](const char* key, const std::optional<QString>& value) {
         if (value)
-            json.insert(QString::fromLatin1(key), *value);
+            json[key] = *value;
     };
     put("title", title);
     put("artist", artist);

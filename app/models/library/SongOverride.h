@@ -4,7 +4,7 @@
 #include <QString>
 #include <optional>
 
-#include "models/json/OrderedJson.h"
+#include "models/json/JsonText.h"
 
 // The user's edit of a local song's tags and cover, keyed by song id. A member that is not
 // held keeps the song's own value.
@@ -15,7 +15,7 @@ struct SongOverride {
     std::optional<QString> cover; // path of a cover image file
 
     // Members that are set, in the order title, artist, album, cover.
-    OrderedJson toJson() const;
+    nlohmann::ordered_json toJson() const;
     // Members that are absent, null or not text are not held.
     static SongOverride fromJson(const QJsonObject& json);
 };

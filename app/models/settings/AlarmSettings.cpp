@@ -42,13 +42,13 @@ AlarmSettings AlarmSettings::patched(const QJsonObject& patch) const
     return copy;
 }
 
-OrderedJson AlarmSettings::toJson() const
+nlohmann::ordered_json AlarmSettings::toJson() const
 {
-    OrderedJson json = OrderedJson::object();
+    nlohmann::ordered_json json = nlohmann::ordered_json::object();
     for (const QString& key : {kEnabled, kHour, kMinute, kDays, kPlaylistId})
-        json.insert(key, OrderedJson::fromJsonValue(m_json.value(key)));
+        json[JsonText::utf8(key)] = JsonText::fromQt(m_json.value(key));
     for (auto it = m_json.begin(); it != m_json.end(); ++it)
-        json.insert(it.key(), OrderedJson::fromJsonValue(it.value()));
+        json[JsonText::utf8(it.key())] = JsonText::fromQt(it.value());
     return json;
 }
 

@@ -4,7 +4,7 @@
 #include <QList>
 #include <QString>
 
-#include "models/json/OrderedJson.h"
+#include "models/json/JsonText.h"
 
 // The profile's alarm: {"enabled", "hour", "minute", "days" (1 = Monday .. 7 = Sunday),
 // "playlistId" ("" for all songs)}. Kept as JSON so that members we do not know pass through.
@@ -17,7 +17,7 @@ public:
 
     const QJsonObject& toJsonObject() const { return m_json; }
     // The known members first, in their fixed order, then the others.
-    OrderedJson toJson() const;
+    nlohmann::ordered_json toJson() const;
     // A copy with the patch's members put over this one.
     AlarmSettings patched(const QJsonObject& patch) const;
 

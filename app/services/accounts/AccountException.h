@@ -4,7 +4,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "models/json/OrderedJson.h"
+#include "models/json/JsonText.h"
 
 // The one error of the hosted-service calls. `error` is a localisation key ("err_timeout",
 // "err_network", "err_server", "session_expired", "err_not_signed_in", "err_bad_response") or
@@ -13,7 +13,7 @@
 class AccountException : public std::runtime_error {
 public:
     explicit AccountException(QString error, bool expired = false, std::optional<int> status = std::nullopt,
-        std::optional<OrderedJson> body = std::nullopt);
+        std::optional<nlohmann::ordered_json> body = std::nullopt);
 
     QString error;
     bool expired = false;
@@ -21,5 +21,5 @@ public:
     // client-side checks.
     std::optional<int> status;
     // The decoded answer object, members in the order the service sent them.
-    std::optional<OrderedJson> body;
+    std::optional<nlohmann::ordered_json> body;
 };

@@ -8,41 +8,43 @@
 
 namespace {
 
-void writeIndented(QByteArray& out, const OrderedJson& value, int depth)
+void writeIndented(QByteArray& out, const nlohmann::ordered_json& value, int depth)
 {
     const QByteArray inner((depth + 1) * 2, ' ');
     const QByteArray closing(depth * 2, ' ');
-    if (value.isObject()) {
-        if (value.size() == 0) {
+    if (value.is_object()) {
+        if (value.empty()) {
             out += "{}";
             return;
         }
         out += "{\n";
-        for (qsizetype i = 0; i < value.size(); ++i) {
+        size_t left = value.size();
+        for (const auto& [key, member] : value.items()) {
             out += inner;
-            OrderedJson::writeText(out, value.keyAt(i));
+            JsonText::appendString(out, key);
             out += ": ";
-            writeIndented(out, value.at(i), depth + 1);
-            out += i + 1 < value.size() ? ",\n" : "\n";
+            writeIndented(out, member, depth + 1);
+            out += --left > 0 ? ",\n" : "\n";
         }
         out += closing + '}';
         return;
     }
-    if (value.isArray()) {
-        if (value.size() == 0) {
+    if (value.is_array()) {
+        if (value.empty()) {
             out += "[]";
             return;
         }
         out += "[\n";
-        for (qsizetype i = 0; i < value.size(); ++i) {
+        size_t left = value.size();
+        for (const nlohmann::ordered_json& item : value) {
             out += inner;
-            writeIndented(out, value.at(i), depth + 1);
-            out += i + 1 < value.size() ? ",\n" : "\n";
+            writeIndented(out, item, depth + 1);
+            out += --left > 0 ? ",\n" : "\n";
         }
         out += closing + ']';
         return;
     }
-    out += value.toJson();
+    out += JsonText::toJson(value);
 }
 
 } // namespace
@@ -63,14 +65,14 @@ QString AccountExportFile::fileName(qint64 epochMs)
     return QStringLiteral("tavix-music-data-") + QString::number(epochMs) + QStringLiteral(".json");
 }
 
-QByteArray AccountExportFile::indented(const OrderedJson& value)
+QByteArray AccountExportFile::indented(const nlohmann::ordered_json& value)
 {
     QByteArray out;
     writeIndented(out, value, 0);
     return out;
 }
 
-QString AccountExportFile::write(const OrderedJson& value, const QString& folder, qint64 epochMs)
+QString AccountExportFile::write(const nlohmann::ordered_json& value, const QString& folder, qint64 epochMs)
 {
     if (folder.isEmpty() || !QDir().mkpath(folder))
         throw std::runtime_error("the export folder cannot be made");

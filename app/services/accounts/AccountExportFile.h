@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "models/json/OrderedJson.h"
+#include "models/json/JsonText.h"
 
 // The account-data export on disk: "tavix-music-data-" + milliseconds + ".json" in the downloads
 // folder (the documents folder when there is none), as JSON indented by two spaces with the
@@ -14,8 +14,8 @@ public:
     static QString folder();
     static QString fileName(qint64 epochMs);
     // Two spaces per level, members in their order, ": " after a key.
-    static QByteArray indented(const OrderedJson& value);
+    static QByteArray indented(const nlohmann::ordered_json& value);
     // Writes through a temporary file and returns the full path; throws std::runtime_error when
     // the folder cannot be made or the file cannot be written or committed.
-    static QString write(const OrderedJson& value, const QString& folder, qint64 epochMs);
+    static QString write(const nlohmann::ordered_json& value, const QString& folder, qint64 epochMs);
 };

@@ -10,29 +10,29 @@ namespace {
 const QString kPost = QStringLiteral("POST");
 const QString kGet = QStringLiteral("GET");
 
-qint64 wholeNumber(const OrderedJson& value, qint64 fallback)
+qint64 wholeNumber(const nlohmann::ordered_json& value, qint64 fallback)
 {
-    return JsonRead::truncatedNumber(value.leaf()).value_or(fallback);
+    return JsonRead::truncatedNumber(JsonText::toQt(value)).value_or(fallback);
 }
 
-DownloadQuota requiredQuota(const OrderedJson& answer)
+DownloadQuota requiredQuota(const nlohmann::ordered_json& answer)
 {
-    const OrderedJson quota = answer.value(QStringLiteral("quota"));
-    if (!quota.isObject())
+    const nlohmann::ordered_json quota = JsonText::member(answer, "quota");
+    if (!quota.is_object())
         throw JsonFormatError("the answer has no quota object");
-    return DownloadQuota::fromJson(quota.toJsonValue().toObject());
+    return DownloadQuota::fromJson(JsonText::toQt(quota).toObject());
 }
 
 // The elements of a list member that are objects, in order; absent counts as empty.
-QList<QJsonObject> objectsOf(const OrderedJson& answer, const QString& member)
+QList<QJsonObject> objectsOf(const nlohmann::ordered_json& answer, const QString& member)
 {
     QList<QJsonObject> objects;
-    const OrderedJson list = answer.value(member);
-    if (!list.isArray())
+    const nlohmann::ordered_json list = JsonText::member(answer, JsonText::utf8(member));
+    if (!list.is_array())
         return objects;
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        if (list.at(i).isObject())
-            objects.append(list.at(i).toJsonValue().toObject());
+    for (const nlohmann::ordered_json& item : list) {
+        if (item.is_object())
+            objects.append(JsonText::toQt(item).toObject());
     }
     return objects;
 }
@@ -41,51 +41,51 @@ QList<QJsonObject> objectsOf(const OrderedJson& answer, const QString& member)
 QCoro::Task<LibraryRead> AccountService::fetchLibrary()
 {
     auto request = authed(kGet, QStringLiteral("/api/me/library"));
-    const OrderedJson answer = co_await std::move(request);
+    const nlohmann::ordered_json answer = co_await std::move(request);
     LibraryRead read;
-    const OrderedJson library = answer.value(QStringLiteral("library"));
-    if (library.isObject())
+    const nlohmann::ordered_json library = JsonText::member(answer, "library");
+    if (library.is_object())
         read.library = library;
-    read.rev = wholeNumber(answer.value(QStringLiteral("rev")), 0);
+    read.rev = wholeNumber(JsonText::member(answer, "rev"), 0);
     co_return read;
 }
 
-QCoro::Task<qint64> AccountService::pushLibrary(OrderedJson library, qint64 baseRev)
+QCoro::Task<qint64> AccountService::pushLibrary(nlohmann::ordered_json library, qint64 baseRev)
 {
     auto request = authed(kPost, QStringLiteral("/api/me/library"),
-        OrderedJson::object({
+        nlohmann::ordered_json::object({
             {QStringLiteral("library"), std::move(library)},
             {QStringLiteral("baseRev"), baseRev},
         }));
-    const OrderedJson answer = co_await std::move(request);
-    co_return wholeNumber(answer.value(QStringLiteral("rev")), baseRev + 1);
+    const nlohmann::ordered_json answer = co_await std::move(request);
+    co_return wholeNumber(JsonText::member(answer, "rev"), baseRev + 1);
 }
 
 QCoro::Task<DownloadQuota> AccountService::downloadQuota()
 {
     auto request = authed(kGet, QStringLiteral("/api/me/quota"));
-    const OrderedJson answer = co_await std::move(request);
+    const nlohmann::ordered_json answer = co_await std::move(request);
     co_return requiredQuota(answer);
 }
 
 QCoro::Task<QuotaConsumption> AccountService::consumeDownload(DownloadKind kind)
 {
     auto request = authed(kPost, QStringLiteral("/api/me/quota/consume"),
-        OrderedJson::object({{QStringLiteral("kind"), downloadKindName(kind)}}));
-    const OrderedJson answer = co_await std::move(request);
+        nlohmann::ordered_json::object({{QStringLiteral("kind"), downloadKindName(kind)}}));
+    const nlohmann::ordered_json answer = co_await std::move(request);
     QuotaConsumption result{requiredQuota(answer), std::nullopt};
-    const OrderedJson ticket = answer.value(QStringLiteral("ticket"));
-    if (ticket.isString())
-        result.ticket = ticket.toString();
+    const nlohmann::ordered_json ticket = JsonText::member(answer, "ticket");
+    if (ticket.is_string())
+        result.ticket = JsonText::text(ticket);
     co_return result;
 }
 
 QCoro::Task<std::optional<DownloadQuota>> AccountService::refundDownload(QString ticket)
 {
-    std::optional<OrderedJson> answer;
+    std::optional<nlohmann::ordered_json> answer;
     try {
-        auto request = authed(
-            kPost, QStringLiteral("/api/me/quota/refund"), OrderedJson::object({{QStringLiteral("ticket"), ticket}}));
+        auto request = authed(kPost, QStringLiteral("/api/me/quota/refund"),
+            nlohmann::ordered_json::object({{QStringLiteral("ticket"), ticket}}));
         answer = co_await std::move(request);
     } catch (const AccountException&) {
         co_return std::nullopt;
@@ -98,36 +98,36 @@ QCoro::Task<StaffLookup> AccountService::adminLookup(QString login)
     // toPercentEncoding also encodes "+", which a query would otherwise read as a blank.
     const QString query = QString::fromLatin1(QUrl::toPercentEncoding(login.trimmed()));
     auto request = authed(kGet, QStringLiteral("/api/admin/user?login=") + query);
-    const OrderedJson answer = co_await std::move(request);
+    const nlohmann::ordered_json answer = co_await std::move(request);
     co_return staffUser(answer);
 }
 
 QCoro::Task<StaffLookup> AccountService::adminPremium(QString login, qint64 days)
 {
     auto request = authed(kPost, QStringLiteral("/api/admin/premium"),
-        OrderedJson::object({
+        nlohmann::ordered_json::object({
             {QStringLiteral("login"), login},
             {QStringLiteral("days"), days},
         }));
-    const OrderedJson answer = co_await std::move(request);
+    const nlohmann::ordered_json answer = co_await std::move(request);
     co_return staffUser(answer);
 }
 
 QCoro::Task<StaffLookup> AccountService::adminSetRole(QString login, QString role)
 {
     auto request = authed(kPost, QStringLiteral("/api/admin/role"),
-        OrderedJson::object({
+        nlohmann::ordered_json::object({
             {QStringLiteral("login"), login},
             {QStringLiteral("role"), role},
         }));
-    const OrderedJson answer = co_await std::move(request);
+    const nlohmann::ordered_json answer = co_await std::move(request);
     co_return staffUser(answer);
 }
 
 QCoro::Task<QList<AppUser>> AccountService::adminStaff()
 {
     auto request = authed(kGet, QStringLiteral("/api/admin/staff"));
-    const OrderedJson answer = co_await std::move(request);
+    const nlohmann::ordered_json answer = co_await std::move(request);
     QList<AppUser> users;
     for (const QJsonObject& object : objectsOf(answer, QStringLiteral("users")))
         users.append(AppUser::fromJson(object));
@@ -137,21 +137,21 @@ QCoro::Task<QList<AppUser>> AccountService::adminStaff()
 QCoro::Task<QList<QJsonObject>> AccountService::adminCrashes()
 {
     auto request = authed(kGet, QStringLiteral("/api/admin/crashes"));
-    const OrderedJson answer = co_await std::move(request);
+    const nlohmann::ordered_json answer = co_await std::move(request);
     co_return objectsOf(answer, QStringLiteral("crashes"));
 }
 
 QCoro::Task<QList<QJsonObject>> AccountService::adminFeedback()
 {
     auto request = authed(kGet, QStringLiteral("/api/admin/feedback"));
-    const OrderedJson answer = co_await std::move(request);
+    const nlohmann::ordered_json answer = co_await std::move(request);
     co_return objectsOf(answer, QStringLiteral("feedback"));
 }
 
 QCoro::Task<> AccountService::adminDeleteCrashes(std::optional<QString> id)
 {
-    OrderedJson body =
-        id ? OrderedJson::object({{QStringLiteral("id"), *id}}) : OrderedJson::object({{QStringLiteral("all"), true}});
+    nlohmann::ordered_json body = id ? nlohmann::ordered_json::object({{QStringLiteral("id"), *id}})
+                                     : nlohmann::ordered_json::object({{QStringLiteral("all"), true}});
     auto request = authed(kPost, QStringLiteral("/api/admin/crashes/delete"), std::move(body));
     co_await std::move(request);
 }

@@ -5,11 +5,11 @@
 
 #include "models/account/AppUser.h"
 #include "models/account/DownloadQuota.h"
-#include "models/json/OrderedJson.h"
+#include "models/json/JsonText.h"
 
 // The synchronised library as the service holds it.
 struct LibraryRead {
-    std::optional<OrderedJson> library; // an object, or none
+    std::optional<nlohmann::ordered_json> library; // an object, or none
     qint64 rev = 0;
 };
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "models/json/JsonRead.h"
-#include "models/json/OrderedJsonReader.h"
+#include "models/json/JsonText.h"
 #include "services/common/Guard.h"
 #include "services/net/Endpoints.h"
 
@@ -65,8 +65,8 @@ std::optional<QString> AccountService::token() const
     return account->token;
 }
 
-QCoro::Task<OrderedJson> AccountService::call(
-    QString method, QString path, std::optional<OrderedJson> body, std::optional<QString> token)
+QCoro::Task<nlohmann::ordered_json> AccountService::call(
+    QString method, QString path, std::optional<nlohmann::ordered_json> body, std::optional<QString> token)
 {
     QNetworkRequest request(Endpoints::url(Endpoint::HostedService, path));
     request.setRawHeader("Accept", "application/json");
@@ -77,7 +77,7 @@ QCoro::Task<OrderedJson> AccountService::call(
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
 
     QPointer<QNetworkReply> reply = method == QLatin1String("POST")
-        ? m_net.post(request, body ? body->toJson() : QByteArray("{}"))
+        ? m_net.post(request, body ? JsonText::toJson(*body) : QByteArray("{}"))
         : m_net.get(request);
     auto timedOut = std::make_shared<bool>(false);
     QTimer limit;
@@ -99,10 +99,10 @@ QCoro::Task<OrderedJson> AccountService::call(
     if (!statusAttribute.isValid() || exchangeFailed(reply->error()))
         throw AccountException(QStringLiteral("err_network"));
     const int status = statusAttribute.toInt();
-    const std::optional<OrderedJson> decoded = OrderedJsonReader::parseObject(reply->readAll());
+    const std::optional<nlohmann::ordered_json> decoded = JsonText::parseObject(reply->readAll());
     owned.reset();
 
-    if (status == 401 && token && decoded && decoded->value(QStringLiteral("error")).toString() == kNoSession) {
+    if (status == 401 && token && decoded && JsonText::text(JsonText::member(*decoded, "error")) == kNoSession) {
         QPointer<AccountService> self(this);
         QList<QString> dropped;
         for (const SavedAccount& account : m_accounts) {
@@ -119,12 +119,13 @@ QCoro::Task<OrderedJson> AccountService::call(
     }
     if (status >= 200 && status <= 299 && decoded)
         co_return *decoded;
-    const OrderedJson error = decoded ? decoded->value(QStringLiteral("error")) : OrderedJson();
-    throw AccountException(error.isString() ? error.toString() : QStringLiteral("err_server"),
-        decoded && decoded->value(QStringLiteral("expired")).isTrue(), status, decoded);
+    const nlohmann::ordered_json error = decoded ? JsonText::member(*decoded, "error") : nlohmann::ordered_json();
+    throw AccountException(error.is_string() ? JsonText::text(error) : QStringLiteral("err_server"),
+        decoded && JsonText::member(*decoded, "expired") == true, status, decoded);
 }
 
-QCoro::Task<OrderedJson> AccountService::authed(QString method, QString path, std::optional<OrderedJson> body)
+QCoro::Task<nlohmann::ordered_json> AccountService::authed(
+    QString method, QString path, std::optional<nlohmann::ordered_json> body)
 {
     const std::optional<QString> bearer = token();
     if (!bearer)
@@ -133,27 +134,27 @@ QCoro::Task<OrderedJson> AccountService::authed(QString method, QString path, st
     co_return co_await std::move(request);
 }
 
-AppUser AccountService::userFrom(const OrderedJson& answer)
+AppUser AccountService::userFrom(const nlohmann::ordered_json& answer)
 {
-    const OrderedJson user = answer.value(QStringLiteral("user"));
-    if (!user.isObject())
+    const nlohmann::ordered_json user = JsonText::member(answer, "user");
+    if (!user.is_object())
         throw AccountException(QStringLiteral("err_bad_response"));
-    return AppUser::fromJson(user.toJsonValue().toObject());
+    return AppUser::fromJson(JsonText::toQt(user).toObject());
 }
 
-AuthStep AccountService::step(const OrderedJson& answer)
+AuthStep AccountService::step(const nlohmann::ordered_json& answer)
 {
-    const OrderedJson challenge = answer.value(QStringLiteral("challenge"));
-    if (answer.value(QStringLiteral("verify")).isTrue() && challenge.isString()) {
-        const OrderedJson email = answer.value(QStringLiteral("email"));
-        return AuthStep{std::nullopt, challenge.toString(),
-            email.isString() ? std::optional<QString>(email.toString()) : std::nullopt};
+    const nlohmann::ordered_json challenge = JsonText::member(answer, "challenge");
+    if (JsonText::member(answer, "verify") == true && challenge.is_string()) {
+        const nlohmann::ordered_json email = JsonText::member(answer, "email");
+        return AuthStep{std::nullopt, JsonText::text(challenge),
+            email.is_string() ? std::optional<QString>(JsonText::text(email)) : std::nullopt};
     }
     AppUser user = userFrom(answer);
-    const OrderedJson token = answer.value(QStringLiteral("token"));
-    if (!token.isString())
+    const nlohmann::ordered_json token = JsonText::member(answer, "token");
+    if (!token.is_string())
         throw JsonFormatError("the sign-in answer has no token");
-    const SavedAccount account{user, token.toString()};
+    const SavedAccount account{user, JsonText::text(token)};
     // The list and the active id change now; the secure-store write and the notification follow.
     record(account, true);
     auto persisting = [](QPointer<AccountService> self) -> QCoro::Task<> {
@@ -168,12 +169,12 @@ AuthStep AccountService::step(const OrderedJson& answer)
     return AuthStep{user, std::nullopt, std::nullopt};
 }
 
-StaffLookup AccountService::staffUser(const OrderedJson& answer)
+StaffLookup AccountService::staffUser(const nlohmann::ordered_json& answer)
 {
-    const OrderedJson userJson = answer.value(QStringLiteral("user"));
-    if (!userJson.isObject())
+    const nlohmann::ordered_json userJson = JsonText::member(answer, "user");
+    if (!userJson.is_object())
         throw AccountException(QStringLiteral("err_bad_response"));
-    const QJsonObject object = userJson.toJsonValue().toObject();
+    const QJsonObject object = JsonText::toQt(userJson).toObject();
     StaffLookup result{DownloadQuota(), AppUser::fromJson(object)};
     const QJsonValue quota = object.value(QStringLiteral("quota"));
     if (quota.isObject()) {

@@ -13,7 +13,7 @@
 #include "models/account/AppUser.h"
 #include "models/account/DownloadKind.h"
 #include "models/account/DownloadQuota.h"
-#include "models/json/OrderedJson.h"
+#include "models/json/JsonText.h"
 #include "services/accounts/AccountException.h"
 #include "services/accounts/AccountResults.h"
 #include "services/accounts/AuthStep.h"
@@ -84,13 +84,13 @@ public:
     QCoro::Task<> deleteAccount(QString password);
     // With the active account's token when there is one.
     QCoro::Task<QString> sendSupport(QString name, QString email, QString topic, QString message);
-    QCoro::Task<OrderedJson> exportData();
+    QCoro::Task<nlohmann::ordered_json> exportData();
 
     // Library sync.
     QCoro::Task<LibraryRead> fetchLibrary();
     // The new revision. A stale base arrives as AccountException with status 409 whose body
     // holds the service's "rev" and "library".
-    QCoro::Task<qint64> pushLibrary(OrderedJson library, qint64 baseRev);
+    QCoro::Task<qint64> pushLibrary(nlohmann::ordered_json library, qint64 baseRev);
 
     // Download quota.
     QCoro::Task<DownloadQuota> downloadQuota();
@@ -113,18 +113,19 @@ Q_SIGNALS:
 
 private:
     // One request to the hosted service: the decoded answer object, or AccountException.
-    QCoro::Task<OrderedJson> call(
-        QString method, QString path, std::optional<OrderedJson> body, std::optional<QString> token);
+    QCoro::Task<nlohmann::ordered_json> call(
+        QString method, QString path, std::optional<nlohmann::ordered_json> body, std::optional<QString> token);
     // An unsigned POST of the sign-in steps; "err_network" when the service went meanwhile.
-    QCoro::Task<OrderedJson> postSignIn(QString path, OrderedJson body);
+    QCoro::Task<nlohmann::ordered_json> postSignIn(QString path, nlohmann::ordered_json body);
     // A signed POST that answers with the changed user, who is stored for the active token.
-    QCoro::Task<AppUser> postUserChange(QString path, OrderedJson body);
+    QCoro::Task<AppUser> postUserChange(QString path, nlohmann::ordered_json body);
     // call with the active account's token; "err_not_signed_in" without one.
-    QCoro::Task<OrderedJson> authed(QString method, QString path, std::optional<OrderedJson> body = std::nullopt);
+    QCoro::Task<nlohmann::ordered_json> authed(
+        QString method, QString path, std::optional<nlohmann::ordered_json> body = std::nullopt);
 
-    AuthStep step(const OrderedJson& answer);
-    static AppUser userFrom(const OrderedJson& answer);
-    static StaffLookup staffUser(const OrderedJson& answer);
+    AuthStep step(const nlohmann::ordered_json& answer);
+    static AppUser userFrom(const nlohmann::ordered_json& answer);
+    static StaffLookup staffUser(const nlohmann::ordered_json& answer);
 
     // State changes; each saves and then notifies.
     QCoro::Task<> upsert(SavedAccount account, bool makeActive);

@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QSet>
 
-#include "models/json/OrderedJsonReader.h"
+#include "models/json/JsonText.h"
 #include "services/common/Guard.h"
 #include "services/store/PreferencesStore.h"
 #include "services/store/SecureStore.h"
@@ -34,14 +34,14 @@ void decodeAccounts(const QString& text, QList<SavedAccount>& into)
 
 QList<std::pair<QString, QString>> decodeDevices(const QString& text)
 {
-    const std::optional<OrderedJson> doc = OrderedJsonReader::parseObject(text.toUtf8());
+    const std::optional<nlohmann::ordered_json> doc = JsonText::parseObject(text.toUtf8());
     if (!doc)
         return {};
     QList<std::pair<QString, QString>> tokens;
-    for (qsizetype i = 0; i < doc->size(); ++i) {
-        if (!doc->at(i).isString())
+    for (const auto& [userId, token] : doc->items()) {
+        if (!token.is_string())
             return {};
-        tokens.append({doc->keyAt(i), doc->at(i).toString()});
+        tokens.append({JsonText::qstring(userId), JsonText::text(token)});
     }
     return tokens;
 }
@@ -80,7 +80,7 @@ QCoro::Task<> AccountService::refresh(SavedAccount account)
     QPointer<AccountService> self(this);
     try {
         auto request = call(QStringLiteral("GET"), QStringLiteral("/api/me"), std::nullopt, account.token);
-        const OrderedJson answer = co_await std::move(request);
+        const nlohmann::ordered_json answer = co_await std::move(request);
         if (!self)
             co_return;
         const AppUser fresh = userFrom(answer);
@@ -130,8 +130,8 @@ QCoro::Task<> AccountService::logout(std::optional<QString> userId)
         co_return;
     QPointer<AccountService> self(this);
     try {
-        auto request =
-            call(QStringLiteral("POST"), QStringLiteral("/api/logout"), OrderedJson::object(), account->token);
+        auto request = call(
+            QStringLiteral("POST"), QStringLiteral("/api/logout"), nlohmann::ordered_json::object(), account->token);
         co_await std::move(request);
     } catch (const std::exception&) {
         // Signed out here whatever the service says.
@@ -193,12 +193,12 @@ QCoro::Task<> AccountService::save()
         if (!self)
             co_return;
         // The state of this moment, not of the moment the save was asked for.
-        OrderedJson list = OrderedJson::array();
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
         for (const SavedAccount& account : self->m_accounts)
-            list.append(account.toJson());
+            list.push_back(account.toJson());
         const std::optional<QString> activeId = self->m_activeId;
         const QPointer<PreferencesStore> prefs(&self->m_store);
-        auto writing = prefs->secrets().write(kAccountsSecure, list.toJsonText());
+        auto writing = prefs->secrets().write(kAccountsSecure, JsonText::toJsonText(list));
         co_await std::move(writing);
         if (!prefs)
             co_return;
@@ -222,11 +222,11 @@ QCoro::Task<> AccountService::saveDevices()
     auto step = [self]() -> QCoro::Task<> {
         if (!self)
             co_return;
-        OrderedJson map = OrderedJson::object();
+        nlohmann::ordered_json map = nlohmann::ordered_json::object();
         for (const auto& [userId, token] : self->m_deviceTokens)
-            map.insert(userId, token);
+            map[JsonText::utf8(userId)] = token;
         const QPointer<PreferencesStore> prefs(&self->m_store);
-        auto writing = prefs->secrets().write(kDevicesSecure, map.toJsonText());
+        auto writing = prefs->secrets().write(kDevicesSecure, JsonText::toJsonText(map));
         co_await std::move(writing);
         if (prefs)
             prefs->remove(kDevicesLegacy);

@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <memory>
 
-#include "models/json/OrderedJsonReader.h"
+#include "models/json/JsonText.h"
 #include "services/accounts/AccountException.h"
 #include "services/common/AppPaths.h"
 #include "services/common/Guard.h"
@@ -34,14 +34,14 @@ bool isNetworkTrouble(const std::exception& error)
 }
 
 // Whether the record left the queue: any answer but a server error does.
-QCoro::Task<bool> upload(QNetworkAccessManager* net, OrderedJson record, std::optional<QString> token)
+QCoro::Task<bool> upload(QNetworkAccessManager* net, nlohmann::ordered_json record, std::optional<QString> token)
 {
     QNetworkRequest request(Endpoints::url(Endpoint::HostedService, QStringLiteral("/api/crash")));
     request.setRawHeader("Content-Type", "application/json");
     if (token)
         request.setRawHeader("Authorization", QByteArray("Bearer ") + token->toUtf8());
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    QPointer<QNetworkReply> reply = net->post(request, record.toJson());
+    QPointer<QNetworkReply> reply = net->post(request, JsonText::toJson(record));
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, reply, [reply] { reply->abort(); });
@@ -139,7 +139,7 @@ void CrashReporter::accept(const QString& text, const std::optional<QString>& st
     if (m_reportCount >= maxReportsPerRun)
         return;
     ++m_reportCount;
-    OrderedJson record = OrderedJson::object({
+    nlohmann::ordered_json record = nlohmann::ordered_json::object({
         {QStringLiteral("version"), m_version},
         {QStringLiteral("platform"), platformName()},
         {QStringLiteral("message"), message.left(maxMessage)},
@@ -171,11 +171,11 @@ QCoro::Task<> CrashReporter::settled()
     co_await std::move(waiting);
 }
 
-QCoro::Task<> CrashReporter::enqueue(OrderedJson record)
+QCoro::Task<> CrashReporter::enqueue(nlohmann::ordered_json record)
 {
     if (!m_enabled)
         co_return;
-    QList<OrderedJson> queue = readQueue();
+    QList<nlohmann::ordered_json> queue = readQueue();
     queue.append(std::move(record));
     while (queue.size() > maxQueued)
         queue.removeFirst();
@@ -186,7 +186,7 @@ QCoro::Task<> CrashReporter::send()
 {
     if (!m_enabled)
         co_return;
-    const QList<OrderedJson> queue = readQueue();
+    const QList<nlohmann::ordered_json> queue = readQueue();
     if (queue.isEmpty())
         co_return;
     std::optional<QString> token;
@@ -197,8 +197,8 @@ QCoro::Task<> CrashReporter::send()
     }
     // The session may end, and this object with it, during an upload.
     QPointer<CrashReporter> self(this);
-    QList<OrderedJson> stays;
-    for (const OrderedJson& record : queue) {
+    QList<nlohmann::ordered_json> stays;
+    for (const nlohmann::ordered_json& record : queue) {
         auto sending = upload(m_network, record, token);
         const bool left = co_await std::move(sending);
         if (!self)
@@ -211,32 +211,32 @@ QCoro::Task<> CrashReporter::send()
         writeQueue(stays);
 }
 
-QList<OrderedJson> CrashReporter::readQueue()
+QList<nlohmann::ordered_json> CrashReporter::readQueue()
 {
     QFile file(queuePath());
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const std::optional<OrderedJson> doc = OrderedJsonReader::parse(file.readAll());
-    QList<OrderedJson> records;
-    if (!doc || !doc->isArray())
+    const std::optional<nlohmann::ordered_json> doc = JsonText::parse(file.readAll());
+    QList<nlohmann::ordered_json> records;
+    if (!doc || !doc->is_array())
         return records;
-    for (qsizetype i = 0; i < doc->size(); ++i) {
-        if (doc->at(i).isObject())
-            records.append(doc->at(i));
+    for (const nlohmann::ordered_json& record : *doc) {
+        if (record.is_object())
+            records.append(record);
     }
     return records;
 }
 
-void CrashReporter::writeQueue(const QList<OrderedJson>& records)
+void CrashReporter::writeQueue(const QList<nlohmann::ordered_json>& records)
 {
     if (records.isEmpty()) {
         QFile::remove(queuePath());
         return;
     }
-    OrderedJson list = OrderedJson::array();
-    for (const OrderedJson& record : records)
-        list.append(record);
-    WholeFile::write(queuePath(), list.toJson());
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const nlohmann::ordered_json& record : records)
+        list.push_back(record);
+    WholeFile::write(queuePath(), JsonText::toJson(list));
 }
 
 QString CrashReporter::scrub(const QString& input)

@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "models/json/OrderedJson.h"
+#include "models/json/JsonText.h"
 #include "services/updates/ProgramVersion.h"
 
 class PreferencesStore;
@@ -64,10 +64,10 @@ public:
 private:
     void accept(const QString& text, const std::optional<QString>& stackTrace);
     void serial(std::function<QCoro::Task<>()> step);
-    QCoro::Task<> enqueue(OrderedJson record);
+    QCoro::Task<> enqueue(nlohmann::ordered_json record);
     QCoro::Task<> send();
-    static QList<OrderedJson> readQueue();
-    static void writeQueue(const QList<OrderedJson>& records);
+    static QList<nlohmann::ordered_json> readQueue();
+    static void writeQueue(const QList<nlohmann::ordered_json>& records);
 
     PreferencesStore& m_store;
     TokenProvider m_tokenProvider;

@@ -2,9 +2,9 @@
 
 #include <QJsonObject>
 
-OrderedJson SavedAccount::toJson() const
+nlohmann::ordered_json SavedAccount::toJson() const
 {
-    return OrderedJson::object({
+    return nlohmann::ordered_json::object({
         {QStringLiteral("user"), user.toJson()},
         {QStringLiteral("token"), token},
     });

@@ -35,9 +35,9 @@ qint64 wholeMs(Micros t)
     return std::chrono::duration_cast<std::chrono::milliseconds>(t).count();
 }
 
-OrderedJson textOrNull(const std::optional<Song>& song, QString Song::*field)
+nlohmann::ordered_json textOrNull(const std::optional<Song>& song, QString Song::*field)
 {
-    return song ? OrderedJson((*song).*field) : OrderedJson();
+    return song ? nlohmann::ordered_json((*song).*field) : nlohmann::ordered_json();
 }
 
 QString repeatText(PlayRepeat repeat)
@@ -152,9 +152,10 @@ bool MinecraftBridge::allowed(const BridgeRequest& request)
     return host && (*host == QLatin1String("127.0.0.1") || *host == QLatin1String("localhost"));
 }
 
-BridgeResponse MinecraftBridge::jsonResponse(const OrderedJson& body)
+BridgeResponse MinecraftBridge::jsonResponse(const nlohmann::ordered_json& body)
 {
-    return BridgeResponse{200, "application/json; charset=utf-8", body.toJson(), {{"Cache-Control", "no-store"}}};
+    return BridgeResponse{
+        200, "application/json; charset=utf-8", JsonText::toJson(body), {{"Cache-Control", "no-store"}}};
 }
 
 QCoro::Task<BridgeResponse> MinecraftBridge::handle(BridgeRequest request)
@@ -170,38 +171,39 @@ QCoro::Task<BridgeResponse> MinecraftBridge::handle(BridgeRequest request)
         co_return jsonResponse(lyricsJson());
     }
     if (path == QLatin1String("/library")) {
-        OrderedJson songs = OrderedJson::array();
+        nlohmann::ordered_json songs = nlohmann::ordered_json::array();
         for (const LocalSong& song : library())
-            songs.append(localJson(song));
-        co_return jsonResponse(OrderedJson::object({{QStringLiteral("songs"), songs}}));
+            songs.push_back(localJson(song));
+        co_return jsonResponse(nlohmann::ordered_json::object({{QStringLiteral("songs"), songs}}));
     }
     if (path == QLatin1String("/playlists")) {
         const SettingsService& settings = m_settings;
-        OrderedJson list = OrderedJson::array();
-        list.append(OrderedJson::object({{QStringLiteral("id"), favoritesId}, {QStringLiteral("name"), favoritesName},
-            {QStringLiteral("count"), int(settings.getFavoriteIds().size())}}));
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        list.push_back(nlohmann::ordered_json::object(
+            {{QStringLiteral("id"), favoritesId}, {QStringLiteral("name"), favoritesName},
+                {QStringLiteral("count"), int(settings.getFavoriteIds().size())}}));
         for (const Playlist& p : settings.getPlaylists())
-            list.append(OrderedJson::object({{QStringLiteral("id"), p.id}, {QStringLiteral("name"), p.name},
-                {QStringLiteral("count"), int(p.songIds.size())}}));
-        co_return jsonResponse(OrderedJson::object({{QStringLiteral("playlists"), list}}));
+            list.push_back(nlohmann::ordered_json::object({{QStringLiteral("id"), p.id},
+                {QStringLiteral("name"), p.name}, {QStringLiteral("count"), int(p.songIds.size())}}));
+        co_return jsonResponse(nlohmann::ordered_json::object({{QStringLiteral("playlists"), list}}));
     }
     if (path == QLatin1String("/playlist")) {
-        OrderedJson songs = OrderedJson::array();
+        nlohmann::ordered_json songs = nlohmann::ordered_json::array();
         for (const Song& song : playlistSongs(request.queryValue(QStringLiteral("id")).value_or(QString())))
-            songs.append(songJson(song));
-        co_return jsonResponse(OrderedJson::object({{QStringLiteral("songs"), songs}}));
+            songs.push_back(songJson(song));
+        co_return jsonResponse(nlohmann::ordered_json::object({{QStringLiteral("songs"), songs}}));
     }
     if (path == QLatin1String("/queue")) {
         const QPointer<PlayerService> player = m_state->player;
-        OrderedJson songs = OrderedJson::array();
+        nlohmann::ordered_json songs = nlohmann::ordered_json::array();
         int index = -1;
         if (player) {
             for (const Song& song : player->queue())
-                songs.append(songJson(song));
+                songs.push_back(songJson(song));
             index = player->handler() ? player->handler()->currentIndex() : -1;
         }
         co_return jsonResponse(
-            OrderedJson::object({{QStringLiteral("index"), index}, {QStringLiteral("songs"), songs}}));
+            nlohmann::ordered_json::object({{QStringLiteral("index"), index}, {QStringLiteral("songs"), songs}}));
     }
     if (path == QLatin1String("/cover")) {
         const auto parsed = parseInteger(request.queryValue(QStringLiteral("size")).value_or(QString()));
@@ -217,24 +219,24 @@ QCoro::Task<BridgeResponse> MinecraftBridge::handle(BridgeRequest request)
             co_return BridgeResponse::empty(405);
         if (path == QLatin1String("/play")) {
             auto playing = play(request);
-            const std::optional<OrderedJson> answer = co_await std::move(playing);
+            const std::optional<nlohmann::ordered_json> answer = co_await std::move(playing);
             co_return answer ? jsonResponse(*answer) : BridgeResponse::empty(404);
         }
         auto controlling = control(request);
-        const OrderedJson answer = co_await std::move(controlling);
+        const nlohmann::ordered_json answer = co_await std::move(controlling);
         co_return jsonResponse(answer);
     }
     co_return BridgeResponse::empty(404);
 }
 
-OrderedJson MinecraftBridge::status()
+nlohmann::ordered_json MinecraftBridge::status()
 {
     ensureLyrics();
     const BridgeState& s = *m_state;
     const QPointer<PlayerService> player = s.player;
     const std::optional<Song> song = player ? player->currentSong() : std::nullopt;
     SongAudioHandler* handler = player ? player->handler() : nullptr;
-    return OrderedJson::object({
+    return nlohmann::ordered_json::object({
         {QStringLiteral("app"), productName},
         {QStringLiteral("api"), apiVersion},
         {QStringLiteral("playing"), player && player->playing()},
@@ -264,19 +266,21 @@ QString MinecraftBridge::lyricsState() const
     return s.lyrics->synced() ? QStringLiteral("synced") : QStringLiteral("plain");
 }
 
-OrderedJson MinecraftBridge::lyricsJson() const
+nlohmann::ordered_json MinecraftBridge::lyricsJson() const
 {
     const BridgeState& s = *m_state;
-    OrderedJson lines = OrderedJson::array();
+    nlohmann::ordered_json lines = nlohmann::ordered_json::array();
     if (s.lyrics) {
         for (const LyricLine& line : s.lyrics->lines())
-            lines.append(OrderedJson::object(
-                {{QStringLiteral("t"), line.time ? OrderedJson(qint64(line.time->count())) : OrderedJson()},
+            lines.push_back(nlohmann::ordered_json::object(
+                {{QStringLiteral("t"),
+                     line.time ? nlohmann::ordered_json(qint64(line.time->count())) : nlohmann::ordered_json()},
                     {QStringLiteral("text"), line.text}}));
     }
-    return OrderedJson::object({{QStringLiteral("id"), s.lyricsId ? OrderedJson(*s.lyricsId) : OrderedJson()},
-        {QStringLiteral("state"), lyricsState()}, {QStringLiteral("synced"), s.lyrics && s.lyrics->synced()},
-        {QStringLiteral("lines"), lines}});
+    return nlohmann::ordered_json::object(
+        {{QStringLiteral("id"), s.lyricsId ? nlohmann::ordered_json(*s.lyricsId) : nlohmann::ordered_json()},
+            {QStringLiteral("state"), lyricsState()}, {QStringLiteral("synced"), s.lyrics && s.lyrics->synced()},
+            {QStringLiteral("lines"), lines}});
 }
 
 void MinecraftBridge::ensureLyrics()
@@ -407,13 +411,13 @@ std::optional<Song> MinecraftBridge::findSong(const QString& id) const
     return std::nullopt;
 }
 
-QCoro::Task<std::optional<OrderedJson>> MinecraftBridge::play(BridgeRequest request)
+QCoro::Task<std::optional<nlohmann::ordered_json>> MinecraftBridge::play(BridgeRequest request)
 {
     const QPointer<PlayerService> player = m_state->player;
     const std::optional<QString> id = request.queryValue(QStringLiteral("id"));
     const QString from = request.queryValue(QStringLiteral("from")).value_or(QStringLiteral("library"));
     const bool shuffle = request.queryValue(QStringLiteral("shuffle")) == QStringLiteral("1");
-    const OrderedJson ok = OrderedJson::object({{QStringLiteral("ok"), true}});
+    const nlohmann::ordered_json ok = nlohmann::ordered_json::object({{QStringLiteral("ok"), true}});
     if (!player)
         co_return std::nullopt;
     if (from == QLatin1String("queue")) {
@@ -449,7 +453,7 @@ QCoro::Task<std::optional<OrderedJson>> MinecraftBridge::play(BridgeRequest requ
     co_return ok;
 }
 
-QCoro::Task<OrderedJson> MinecraftBridge::control(BridgeRequest request)
+QCoro::Task<nlohmann::ordered_json> MinecraftBridge::control(BridgeRequest request)
 {
     QPointer<PlayerService> player = m_state->player;
     const QString action = request.queryValue(QStringLiteral("action")).value_or(QString());
@@ -480,21 +484,21 @@ QCoro::Task<OrderedJson> MinecraftBridge::control(BridgeRequest request)
         const std::weak_ptr<BridgeState> alive = m_state;
         co_await std::move(*work);
         if (alive.expired())
-            co_return OrderedJson();
+            co_return nlohmann::ordered_json();
     }
     co_return status();
 }
 
-OrderedJson MinecraftBridge::localJson(const LocalSong& local)
+nlohmann::ordered_json MinecraftBridge::localJson(const LocalSong& local)
 {
-    return OrderedJson::object({{QStringLiteral("id"), local.id}, {QStringLiteral("title"), local.title},
+    return nlohmann::ordered_json::object({{QStringLiteral("id"), local.id}, {QStringLiteral("title"), local.title},
         {QStringLiteral("artist"), local.artist}, {QStringLiteral("album"), local.album},
         {QStringLiteral("durationMs"), 0}});
 }
 
-OrderedJson MinecraftBridge::songJson(const Song& song)
+nlohmann::ordered_json MinecraftBridge::songJson(const Song& song)
 {
-    return OrderedJson::object({{QStringLiteral("id"), song.id}, {QStringLiteral("title"), song.title},
+    return nlohmann::ordered_json::object({{QStringLiteral("id"), song.id}, {QStringLiteral("title"), song.title},
         {QStringLiteral("artist"), song.artist}, {QStringLiteral("album"), song.album},
         {QStringLiteral("durationMs"), song.duration}});
 }

@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "models/json/OrderedJson.h"
+#include "models/json/JsonText.h"
 #include "services/bridge/BridgeHttp.h"
 #include "services/store/SettingsService.h"
 
@@ -68,8 +68,8 @@ public:
 private:
     QCoro::Task<BridgeResponse> handle(BridgeRequest request);
     static bool allowed(const BridgeRequest& request);
-    OrderedJson status();
-    OrderedJson lyricsJson() const;
+    nlohmann::ordered_json status();
+    nlohmann::ordered_json lyricsJson() const;
     QString lyricsState() const;
     void ensureLyrics();
     QCoro::Task<> loadLyrics(QString id, Song song, std::optional<qint64> durationMs);
@@ -77,13 +77,13 @@ private:
     QList<Song> playlistSongs(const QString& id) const;
     static Song toSong(const LocalSong& local);
     std::optional<Song> findSong(const QString& id) const;
-    QCoro::Task<std::optional<OrderedJson>> play(BridgeRequest request);
-    QCoro::Task<OrderedJson> control(BridgeRequest request);
+    QCoro::Task<std::optional<nlohmann::ordered_json>> play(BridgeRequest request);
+    QCoro::Task<nlohmann::ordered_json> control(BridgeRequest request);
     QCoro::Task<std::optional<QByteArray>> cover(QString id, int size);
     QCoro::Task<std::optional<QByteArray>> download(QString address);
-    static OrderedJson localJson(const LocalSong& local);
-    static OrderedJson songJson(const Song& song);
-    static BridgeResponse jsonResponse(const OrderedJson& body);
+    static nlohmann::ordered_json localJson(const LocalSong& local);
+    static nlohmann::ordered_json songJson(const Song& song);
+    static BridgeResponse jsonResponse(const nlohmann::ordered_json& body);
     QNetworkAccessManager& network();
 
     SettingsService m_settings;

@@ -152,7 +152,7 @@ QString DownloadFlow::errorText(std::exception_ptr error)
 QString DownloadFlow::accountErrorText(const AccountException& error)
 {
     const QString status = error.status ? QString::number(*error.status) : QStringLiteral("-");
-    const QString body = error.body ? QString::fromUtf8(error.body->toJson()) : QString();
+    const QString body = error.body ? JsonText::toJsonText(*error.body) : QString();
     return QStringLiteral("AccountException: %1 (HTTP %2) %3").arg(error.error, status, body);
 }
 
@@ -413,10 +413,10 @@ QCoro::Task<bool> DownloadFlow::useQuota(QString link, std::optional<QString>& t
         co_return false;
     logError(QStringLiteral("consume ") + link, accountErrorText(*refusal));
     if (refusal->body) {
-        const OrderedJson quota = refusal->body->value(QStringLiteral("quota"));
-        if (quota.isObject()) {
+        const nlohmann::ordered_json quota = JsonText::member(*refusal->body, "quota");
+        if (quota.is_object()) {
             try {
-                m_state.quota = DownloadQuota::fromJson(quota.toJsonValue().toObject());
+                m_state.quota = DownloadQuota::fromJson(JsonText::toQt(quota).toObject());
             } catch (...) {
                 // A malformed quota in a refusal keeps the shown one.
             }

@@ -45,10 +45,10 @@ QPointer<YouTubeClient> usable(const QPointer<YouTubeClient>& client)
     return client;
 }
 
-OrderedJson clientPayload(OrderedJson client)
+nlohmann::ordered_json clientPayload(nlohmann::ordered_json client)
 {
-    return OrderedJson::object(
-        {{QStringLiteral("context"), OrderedJson::object({{QStringLiteral("client"), std::move(client)}})}});
+    return nlohmann::ordered_json::object(
+        {{QStringLiteral("context"), nlohmann::ordered_json::object({{QStringLiteral("client"), std::move(client)}})}});
 }
 
 } // namespace
@@ -86,19 +86,19 @@ QList<PlayerClientIdentity> SongDownloader::playerClients()
     const QUrl endpoint = Endpoints::url(Endpoint::YouTube, QStringLiteral("/youtubei/v1/player?prettyPrint=false"));
     const QString androidAgent = QStringLiteral("com.google.android.youtube/20.10.38 (Linux; U; Android 11) gzip");
     const auto android = [&](bool withSdk) {
-        OrderedJson client = OrderedJson::object(
+        nlohmann::ordered_json client = nlohmann::ordered_json::object(
             {{QStringLiteral("clientName"), "ANDROID"}, {QStringLiteral("clientVersion"), "20.10.38"}});
         if (withSdk)
-            client.insert(QStringLiteral("androidSdkVersion"), 30);
-        client.insert(QStringLiteral("userAgent"), androidAgent);
-        client.insert(QStringLiteral("hl"), "en");
-        client.insert(QStringLiteral("timeZone"), "UTC");
-        client.insert(QStringLiteral("utcOffsetMinutes"), 0);
-        client.insert(QStringLiteral("osName"), "Android");
-        client.insert(QStringLiteral("osVersion"), "11");
+            client["androidSdkVersion"] = 30;
+        client["userAgent"] = androidAgent;
+        client["hl"] = "en";
+        client["timeZone"] = "UTC";
+        client["utcOffsetMinutes"] = 0;
+        client["osName"] = "Android";
+        client["osVersion"] = "11";
         return PlayerClientIdentity{QStringLiteral("ANDROID"), clientPayload(client), endpoint, {}};
     };
-    const OrderedJson vr = OrderedJson::object({
+    const nlohmann::ordered_json vr = nlohmann::ordered_json::object({
         {QStringLiteral("clientName"), "ANDROID_VR"},
         {QStringLiteral("clientVersion"), "1.56.21"},
         {QStringLiteral("deviceModel"), "Quest 3"},

@@ -19,7 +19,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <memory>
 
-#include "models/json/OrderedJson.h"
+#include "models/json/JsonText.h"
 #include "services/common/Guard.h"
 #include "services/media/AudioTags.h"
 #include "services/net/Endpoints.h"
@@ -201,12 +201,12 @@ void LyricsService::writeCacheFile(const QString& file, const std::optional<QStr
 {
     if (!QDir().mkpath(QFileInfo(file).absolutePath()))
         return;
-    const OrderedJson entry = OrderedJson::object({
+    const nlohmann::ordered_json entry = nlohmann::ordered_json::object({
         {QStringLiteral("v"), cacheVersion},
         {QStringLiteral("at"), QDateTime::currentMSecsSinceEpoch()},
-        {QStringLiteral("lyrics"), text ? OrderedJson(*text) : OrderedJson()},
+        {QStringLiteral("lyrics"), text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json()},
     });
-    WholeFile::write(file, entry.toJson());
+    WholeFile::write(file, JsonText::toJson(entry));
 }
 
 QCoro::Task<std::optional<QString>> LyricsService::fromLrclib(

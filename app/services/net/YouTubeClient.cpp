@@ -186,7 +186,7 @@ QCoro::Task<YouTubeVideo> YouTubeClient::getVideo(QString videoId, int limitMs)
 {
     if (!isVideoId(videoId))
         throw NetworkError(Kind::Format, QStringLiteral("not a video id: %1").arg(videoId));
-    const QByteArray body = webBody({{QStringLiteral("videoId"), videoId}}).toJson();
+    const QByteArray body = JsonText::toJson(webBody({{QStringLiteral("videoId"), videoId}}));
     QCoro::Task<QJsonObject> posted = postJson(apiUrl(QStringLiteral("player")), body, {}, QDeadlineTimer(limitMs));
     const QJsonObject answer = co_await std::move(posted);
     const QJsonObject details = answer.value(QStringLiteral("videoDetails")).toObject();
@@ -201,7 +201,8 @@ QCoro::Task<YouTubeVideo> YouTubeClient::getVideo(QString videoId, int limitMs)
 
 QCoro::Task<YouTubePlaylist> YouTubeClient::getPlaylist(QString playlistId, int limitMs)
 {
-    const QByteArray body = webBody({{QStringLiteral("browseId"), QStringLiteral("VL") + playlistId}}).toJson();
+    const QByteArray body =
+        JsonText::toJson(webBody({{QStringLiteral("browseId"), QStringLiteral("VL") + playlistId}}));
     QCoro::Task<QJsonObject> posted = postJson(apiUrl(QStringLiteral("browse")), body, {}, QDeadlineTimer(limitMs));
     const QJsonObject answer = co_await std::move(posted);
     std::optional<QJsonObject> holder = firstObject(answer, QStringLiteral("playlistMetadataRenderer"));
@@ -216,7 +217,7 @@ QCoro::Task<QList<YouTubeVideo>> YouTubeClient::playlistVideos(QString playlistI
 {
     const QDeadlineTimer deadline(limitMs);
     QList<YouTubeVideo> videos;
-    QByteArray body = webBody({{QStringLiteral("browseId"), QStringLiteral("VL") + playlistId}}).toJson();
+    QByteArray body = JsonText::toJson(webBody({{QStringLiteral("browseId"), QStringLiteral("VL") + playlistId}}));
     QSet<QString> tokens;
     bool first = true;
     while (videos.size() < maxCount) {
@@ -242,7 +243,7 @@ QCoro::Task<QList<YouTubeVideo>> YouTubeClient::playlistVideos(QString playlistI
         if (token.isEmpty() || tokens.contains(token) || entries.isEmpty())
             break;
         tokens.insert(token);
-        body = webBody({{QStringLiteral("continuation"), token}}).toJson();
+        body = JsonText::toJson(webBody({{QStringLiteral("continuation"), token}}));
     }
     co_return videos;
 }
@@ -250,7 +251,7 @@ QCoro::Task<QList<YouTubeVideo>> YouTubeClient::playlistVideos(QString playlistI
 QCoro::Task<QList<YouTubeVideo>> YouTubeClient::search(QString query, int limitMs)
 {
     const QByteArray body =
-        webBody({{QStringLiteral("query"), query}, {QStringLiteral("params"), "EgIQAQ=="}}).toJson();
+        JsonText::toJson(webBody({{QStringLiteral("query"), query}, {QStringLiteral("params"), "EgIQAQ=="}}));
     QCoro::Task<QJsonObject> posted = postJson(apiUrl(QStringLiteral("search")), body, {}, QDeadlineTimer(limitMs));
     const QJsonObject answer = co_await std::move(posted);
     QList<YouTubeVideo> videos;
@@ -291,13 +292,14 @@ QCoro::Task<QList<YouTubeAudioStream>> YouTubeClient::audioStreams(
     std::exception_ptr lastError =
         std::make_exception_ptr(NetworkError(Kind::Format, QStringLiteral("no player client")));
     for (const PlayerClientIdentity& identity : identities) {
-        OrderedJson payload = identity.payload;
-        payload.insert(QStringLiteral("videoId"), videoId);
-        payload.insert(QStringLiteral("contentCheckOk"), true);
-        payload.insert(QStringLiteral("racyCheckOk"), true);
+        nlohmann::ordered_json payload = identity.payload;
+        payload["videoId"] = videoId;
+        payload["contentCheckOk"] = true;
+        payload["racyCheckOk"] = true;
         QJsonObject answer;
         try {
-            QCoro::Task<QJsonObject> posted = postJson(identity.endpoint, payload.toJson(), identity.headers, deadline);
+            QCoro::Task<QJsonObject> posted =
+                postJson(identity.endpoint, JsonText::toJson(payload), identity.headers, deadline);
             answer = co_await std::move(posted);
         } catch (const NetworkError& e) {
             if (e.timedOut())

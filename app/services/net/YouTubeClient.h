@@ -82,7 +82,7 @@ public:
     static QString textOf(const QJsonValue& value);
 
     // The web client's request body for the given extra members.
-    static OrderedJson webBody(std::initializer_list<std::pair<QString, OrderedJson>> members);
+    static nlohmann::ordered_json webBody(std::initializer_list<std::pair<QString, nlohmann::ordered_json>> members);
 
 private:
     struct Exchange {

@@ -126,13 +126,13 @@ std::optional<YouTubeVideo> YouTubeClient::videoFromRenderer(const QJsonObject& 
     return video;
 }
 
-OrderedJson YouTubeClient::webBody(std::initializer_list<std::pair<QString, OrderedJson>> members)
+nlohmann::ordered_json YouTubeClient::webBody(std::initializer_list<std::pair<QString, nlohmann::ordered_json>> members)
 {
-    OrderedJson body = OrderedJson::object({
+    nlohmann::ordered_json body = nlohmann::ordered_json::object({
         {QStringLiteral("context"),
-            OrderedJson::object({
+            nlohmann::ordered_json::object({
                 {QStringLiteral("client"),
-                    OrderedJson::object({
+                    nlohmann::ordered_json::object({
                         {QStringLiteral("clientName"), "WEB"},
                         {QStringLiteral("clientVersion"), "2.20250312.04.00"},
                         {QStringLiteral("hl"), "en"},
@@ -141,6 +141,6 @@ OrderedJson YouTubeClient::webBody(std::initializer_list<std::pair<QString, Orde
             })},
     });
     for (const auto& [key, value] : members)
-        body.insert(key, value);
+        body[JsonText::utf8(key)] = value;
     return body;
 }

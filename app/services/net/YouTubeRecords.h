@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include "models/json/OrderedJson.h"
+#include "models/json/JsonText.h"
 
 // A video as the YouTube client reports it. The thumbnails are built from the id on the image
 // host.
@@ -38,7 +38,7 @@ struct YouTubeAudioStream {
 // to which the client adds the video), the player endpoint and extra headers.
 struct PlayerClientIdentity {
     QString clientName; // the payload's "clientName"
-    OrderedJson payload;
+    nlohmann::ordered_json payload;
     QUrl endpoint;
     QList<std::pair<QByteArray, QByteArray>> headers;
 };

@@ -103,10 +103,10 @@ QList<Playlist> LibraryCollections::getPlaylists() const
 
 void LibraryCollections::savePlaylists(const QList<Playlist>& playlists, bool notify) const
 {
-    OrderedJson list = OrderedJson::array();
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const Playlist& p : playlists)
-        list.append(p.toJson());
-    prefs().setString(key(PrefKeys::playlists), list.toJsonText());
+        list.push_back(p.toJson());
+    prefs().setString(key(PrefKeys::playlists), JsonText::toJsonText(list));
     if (notify)
         changed();
 }
@@ -223,7 +223,7 @@ void LibraryCollections::setPlaylistFolder(const QString& playlistId, const std:
 void LibraryCollections::saveStreamedMeta(const Song& song) const
 {
     QJsonObject map = readMap(PrefKeys::streamedSongsMeta);
-    map.insert(song.id, song.toJson().toJsonText());
+    map.insert(song.id, JsonText::toJsonText(song.toJson()));
     writeMap(PrefKeys::streamedSongsMeta, map);
 }
 
@@ -264,13 +264,13 @@ void LibraryCollections::saveDownloadedSongMeta(const QString& songId, const QSt
     const QString& album, const QString& localPath) const
 {
     QJsonObject map = readMap(PrefKeys::downloadedSongsMeta);
-    const OrderedJson meta = OrderedJson::object({
+    const nlohmann::ordered_json meta = nlohmann::ordered_json::object({
         {QStringLiteral("title"), title},
         {QStringLiteral("artist"), artist},
         {QStringLiteral("album"), album},
         {QStringLiteral("localPath"), localPath},
     });
-    map.insert(songId, meta.toJsonText());
+    map.insert(songId, JsonText::toJsonText(meta));
     writeMap(PrefKeys::downloadedSongsMeta, map);
 }
 

@@ -387,7 +387,7 @@ void LibraryRecords::setSongOverride(const QString& songId, const QString& title
         if (previous.isObject())
             next.cover = SongOverride::fromJson(previous.toObject()).cover;
     }
-    map.insert(songId, next.toJson().toJsonValue());
+    map.insert(songId, JsonText::toQt(next.toJson()));
     writeMap(PrefKeys::songOverrides, map);
 }
 

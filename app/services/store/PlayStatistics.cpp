@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 
 #include "models/json/JsonRead.h"
+#include "models/json/JsonText.h"
 #include "services/store/PlayStatistics.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/SettingsService.h"
@@ -119,5 +120,5 @@ AlarmSettings PlayStatistics::getAlarm() const
 
 void PlayStatistics::setAlarm(const AlarmSettings& alarm) const
 {
-    m_store.setString(profile().key(PrefKeys::alarm), alarm.toJson().toJsonText());
+    m_store.setString(profile().key(PrefKeys::alarm), JsonText::toJsonText(alarm.toJson()));
 }

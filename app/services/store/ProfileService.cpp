@@ -7,6 +7,7 @@
 
 #include "models/library/IdClock.h"
 #include "models/json/JsonRead.h"
+#include "models/json/JsonText.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/PreferencesStore.h"
 
@@ -129,10 +130,10 @@ void ProfileService::add(const Profile& profile, bool activate)
 
 void ProfileService::saveProfiles() const
 {
-    OrderedJson list = OrderedJson::array();
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const Profile& p : m_profiles)
-        list.append(p.toJson());
-    m_store.set(PrefKeys::profiles, list.toJsonText());
+        list.push_back(p.toJson());
+    m_store.set(PrefKeys::profiles, JsonText::toJsonText(list));
 }
 
 void ProfileService::adoptDefaultLibrary(const QString& profileId)

@@ -6,7 +6,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-#include "models/json/OrderedJson.h"
+#include "models/json/JsonText.h"
 #include "services/net/Endpoints.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/PreferencesStore.h"
@@ -110,10 +110,11 @@ QList<SavedServer> ServerSettings::getSavedServers() const
 
 void ServerSettings::storeSavedServers(const QList<SavedServer>& servers) const
 {
-    OrderedJson list = OrderedJson::array();
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const SavedServer& s : servers)
-        list.append(OrderedJson::object({{QStringLiteral("name"), s.name}, {QStringLiteral("url"), s.url}}));
-    m_store.setString(PrefKeys::savedServers, list.toJsonText());
+        list.push_back(
+            nlohmann::ordered_json::object({{QStringLiteral("name"), s.name}, {QStringLiteral("url"), s.url}}));
+    m_store.setString(PrefKeys::savedServers, JsonText::toJsonText(list));
 }
 
 void ServerSettings::addSavedServer(const QString& name, const QString& url, bool makeDefault) const

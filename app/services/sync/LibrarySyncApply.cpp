@@ -8,12 +8,12 @@
 
 namespace {
 // The local ids of a synchronised song list, keys missing here skipped, each id once.
-QStringList idsOf(const QList<OrderedJson>& songs, const LocalLibrary& local)
+QStringList idsOf(const QList<nlohmann::ordered_json>& songs, const LocalLibrary& local)
 {
     QStringList ids;
     QSet<QString> seen;
-    for (const OrderedJson& song : songs) {
-        const auto it = local.idByKey.constFind(song.value(QStringLiteral("k")).toString());
+    for (const nlohmann::ordered_json& song : songs) {
+        const auto it = local.idByKey.constFind(JsonText::text(JsonText::member(song, "k")));
         if (it == local.idByKey.constEnd() || seen.contains(*it))
             continue;
         seen.insert(*it);
@@ -26,33 +26,34 @@ QString listText(const QList<Playlist>& playlists)
 {
     QString text;
     for (const Playlist& playlist : playlists)
-        text += playlist.toJson().toJsonText() + QLatin1Char('\n');
+        text += JsonText::toJsonText(playlist.toJson()) + QLatin1Char('\n');
     return text;
 }
 } // namespace
 
-void LibrarySyncService::apply(const OrderedJson& document, const LocalLibrary& local) const
+void LibrarySyncService::apply(const nlohmann::ordered_json& document, const LocalLibrary& local) const
 {
     // Liked songs: drop what was switched off, add what is on and exists here, newest first.
-    const OrderedJson favorites = document.value(QStringLiteral("favorites"));
+    const nlohmann::ordered_json& favorites = JsonText::member(document, "favorites");
+    const JsonText::MemberLookup favoriteByKey(favorites);
     const QStringList current = m_settings.getFavoriteIds();
     QStringList kept;
     for (const QString& id : current) {
         const auto key = local.keyById.constFind(id);
-        const OrderedJson* entry = key == local.keyById.constEnd() ? nullptr : favorites.find(*key);
+        const nlohmann::ordered_json* entry =
+            key == local.keyById.constEnd() ? nullptr : favoriteByKey.find(JsonText::utf8(*key));
         // No entry at all: liked after the document was made, so it stays.
-        if (entry && entry->isObject() && !entry->value(QStringLiteral("on")).isTrue())
+        if (entry && entry->is_object() && JsonText::member(*entry, "on") != true)
             continue;
         kept.append(id);
     }
     const QSet<QString> keptSet(kept.cbegin(), kept.cend());
     QList<std::pair<QString, qint64>> added;
     QSet<QString> addedSet;
-    for (qsizetype i = 0; i < favorites.size(); ++i) {
-        const OrderedJson& entry = favorites.at(i);
-        if (!entry.isObject() || !entry.value(QStringLiteral("on")).isTrue())
+    for (const auto& [key, entry] : favorites.items()) {
+        if (!entry.is_object() || JsonText::member(entry, "on") != true)
             continue;
-        const auto id = local.idByKey.constFind(favorites.keyAt(i));
+        const auto id = local.idByKey.constFind(JsonText::qstring(key));
         if (id == local.idByKey.constEnd() || keptSet.contains(*id) || addedSet.contains(*id))
             continue;
         addedSet.insert(*id);
@@ -65,17 +66,18 @@ void LibrarySyncService::apply(const OrderedJson& document, const LocalLibrary& 
     liked += kept;
 
     // Playlists: entries rule the local ones, tombstones remove them, new ones come after.
-    const OrderedJson playlists = document.value(QStringLiteral("playlists"));
+    const nlohmann::ordered_json& playlists = JsonText::member(document, "playlists");
+    const JsonText::MemberLookup playlistById(playlists);
     QList<Playlist> result;
     QSet<QString> localIds;
     for (const Playlist& playlist : local.playlists) {
         localIds.insert(playlist.id);
-        const OrderedJson* entry = playlists.find(playlist.id);
-        if (!entry || !entry->isObject()) {
+        const nlohmann::ordered_json* entry = playlistById.find(JsonText::utf8(playlist.id));
+        if (!entry || !entry->is_object()) {
             result.append(playlist);
             continue;
         }
-        if (entry->value(QStringLiteral("deleted")).isTrue())
+        if (JsonText::member(*entry, "deleted") == true)
             continue;
         QStringList ids = idsOf(songEntriesOf(*entry), local);
         // Songs without a key cannot travel in the document; they keep their place here.
@@ -90,10 +92,9 @@ void LibrarySyncService::apply(const OrderedJson& document, const LocalLibrary& 
         result.append(synced);
     }
     QList<Playlist> arrived;
-    for (qsizetype i = 0; i < playlists.size(); ++i) {
-        const OrderedJson& entry = playlists.at(i);
-        const QString& id = playlists.keyAt(i);
-        if (!entry.isObject() || entry.value(QStringLiteral("deleted")).isTrue() || localIds.contains(id))
+    for (const auto& [key, entry] : playlists.items()) {
+        const QString id = JsonText::qstring(key);
+        if (!entry.is_object() || JsonText::member(entry, "deleted") == true || localIds.contains(id))
             continue;
         Playlist playlist;
         playlist.id = id;

@@ -4,11 +4,14 @@
 #include <QSet>
 
 #include "models/json/JsonRead.h"
-#include "models/json/OrderedJsonReader.h"
+#include "models/json/JsonText.h"
 
 namespace {
-const QString kFavorites = QStringLiteral("favorites");
-const QString kPlaylists = QStringLiteral("playlists");
+using nlohmann::ordered_json;
+using Members = ordered_json::object_t;
+
+const char* const kFavorites = "favorites";
+const char* const kPlaylists = "playlists";
 
 QString keyPart(const QString& text)
 {
@@ -33,56 +36,55 @@ QString keyPart(const QString& text)
     return kept;
 }
 
-OrderedJson emptyDocument()
+ordered_json emptyDocument()
 {
-    return OrderedJson::object({
-        {QStringLiteral("v"), 1},
-        {kFavorites, OrderedJson::object()},
-        {kPlaylists, OrderedJson::object()},
+    return ordered_json::object({
+        {"v", 1},
+        {kFavorites, ordered_json::object()},
+        {kPlaylists, ordered_json::object()},
     });
 }
 
-OrderedJson songEntry(const QString& key, const LocalLibrary& local)
+ordered_json songEntry(const QString& key, const LocalLibrary& local)
 {
     const SongInfo info = local.infoByKey.value(key);
-    return OrderedJson::object({
-        {QStringLiteral("k"), key},
-        {QStringLiteral("title"), info.title},
-        {QStringLiteral("artist"), info.artist},
-        {QStringLiteral("album"), info.album},
+    return ordered_json::object({
+        {"k", key},
+        {"title", info.title},
+        {"artist", info.artist},
+        {"album", info.album},
     });
 }
 
-bool isLive(const OrderedJson* entry)
+bool isLive(const ordered_json* entry)
 {
-    return entry && entry->isObject() && !entry->value(QStringLiteral("deleted")).isTrue();
+    return entry && entry->is_object() && JsonText::member(*entry, "deleted") != true;
 }
 } // namespace
 
-QList<OrderedJson> LibrarySyncService::songEntriesOf(const OrderedJson& entry)
+QList<ordered_json> LibrarySyncService::songEntriesOf(const ordered_json& entry)
 {
-    QList<OrderedJson> songs;
-    const OrderedJson* list = entry.find(QStringLiteral("songs"));
-    if (!list || list->isNull())
+    QList<ordered_json> songs;
+    const ordered_json* list = JsonText::find(entry, "songs");
+    if (!list || list->is_null())
         return songs;
-    if (!list->isArray())
+    if (!list->is_array())
         throw LibrarySyncFormatError("a playlist's songs are not a list");
-    for (qsizetype i = 0; i < list->size(); ++i) {
-        const OrderedJson& item = list->at(i);
-        if (item.isObject() && item.value(QStringLiteral("k")).isString())
+    for (const ordered_json& item : *list) {
+        if (item.is_object() && JsonText::member(item, "k").is_string())
             songs.append(item);
     }
     return songs;
 }
 
-std::optional<QString> LibrarySyncService::optionalTextOf(const OrderedJson& entry, const QString& member)
+std::optional<QString> LibrarySyncService::optionalTextOf(const ordered_json& entry, const QString& member)
 {
-    const OrderedJson* value = entry.find(member);
-    if (!value || value->isNull())
+    const ordered_json* value = JsonText::find(entry, JsonText::utf8(member));
+    if (!value || value->is_null())
         return std::nullopt;
-    if (!value->isString())
+    if (!value->is_string())
         throw LibrarySyncFormatError(QStringLiteral("a playlist's %1 is not text").arg(member).toStdString());
-    return value->toString();
+    return JsonText::text(*value);
 }
 
 QString LibrarySyncService::songKey(const QString& title, const QString& artist)
@@ -98,11 +100,11 @@ std::optional<QString> LibrarySyncService::songKeyOf(const QString& title, const
     return key;
 }
 
-qint64 LibrarySyncService::t(const OrderedJson& entry)
+qint64 LibrarySyncService::t(const ordered_json& entry)
 {
-    if (!entry.isObject())
+    if (!entry.is_object())
         return 0;
-    return JsonRead::truncatedNumber(entry.value(QStringLiteral("t")).leaf()).value_or(0);
+    return JsonRead::truncatedNumber(JsonText::toQt(JsonText::member(entry, "t"))).value_or(0);
 }
 
 QString LibrarySyncService::baseKey(const QString& userId, const QString& profileId)
@@ -110,11 +112,11 @@ QString LibrarySyncService::baseKey(const QString& userId, const QString& profil
     return QStringLiteral("library_sync_") + userId + QLatin1Char('_') + profileId;
 }
 
-OrderedJson LibrarySyncService::decode(const std::optional<QString>& text)
+ordered_json LibrarySyncService::decode(const std::optional<QString>& text)
 {
     if (!text)
         return emptyDocument();
-    const std::optional<OrderedJson> value = OrderedJsonReader::parseObject(text->toUtf8());
+    const std::optional<ordered_json> value = JsonText::parseObject(text->toUtf8());
     if (!value)
         return emptyDocument();
     try {
@@ -124,163 +126,173 @@ OrderedJson LibrarySyncService::decode(const std::optional<QString>& text)
     }
 }
 
-OrderedJson LibrarySyncService::doc(const std::optional<OrderedJson>& value)
+ordered_json LibrarySyncService::doc(const std::optional<ordered_json>& value)
 {
-    OrderedJson result = emptyDocument();
-    if (!value || !value->isObject())
+    ordered_json result = emptyDocument();
+    if (!value || !value->is_object())
         return result;
-    for (const QString& section : {kFavorites, kPlaylists}) {
-        const OrderedJson* member = value->find(section);
-        if (!member || member->isNull())
+    for (const char* section : {kFavorites, kPlaylists}) {
+        const ordered_json* member = JsonText::find(*value, section);
+        if (!member || member->is_null())
             continue;
-        if (!member->isObject())
-            throw LibrarySyncFormatError(QStringLiteral("\"%1\" is not an object").arg(section).toStdString());
-        result.insert(section, *member);
+        if (!member->is_object())
+            throw LibrarySyncFormatError(
+                QStringLiteral("\"%1\" is not an object").arg(QLatin1String(section)).toStdString());
+        result[section] = *member;
     }
     return result;
 }
 
-OrderedJson LibrarySyncService::withLocalChanges(const OrderedJson& base, const LocalLibrary& local, qint64 now)
+ordered_json LibrarySyncService::withLocalChanges(const ordered_json& base, const LocalLibrary& local, qint64 now)
 {
-    OrderedJson document = doc(base);
-    OrderedJson& favorites = *document.find(kFavorites);
+    ordered_json document = doc(base);
+    ordered_json& favorites = document[kFavorites];
     const QSet<QString> liked(local.likedKeys.cbegin(), local.likedKeys.cend());
 
+    JsonText::MemberIndex favoriteIndex(favorites);
     for (const QString& key : local.likedKeys) {
-        const OrderedJson* entry = favorites.find(key);
-        if (entry && entry->isObject() && entry->value(QStringLiteral("on")).isTrue())
+        const std::string name = JsonText::utf8(key);
+        const ordered_json* entry = favoriteIndex.find(name);
+        if (entry && entry->is_object() && JsonText::member(*entry, "on") == true)
             continue;
         const SongInfo info = local.infoByKey.value(key);
-        favorites.insert(key,
-            OrderedJson::object({
-                {QStringLiteral("t"), now},
-                {QStringLiteral("on"), true},
-                {QStringLiteral("title"), info.title},
-                {QStringLiteral("artist"), info.artist},
-                {QStringLiteral("album"), info.album},
+        favoriteIndex.set(name,
+            ordered_json::object({
+                {"t", now},
+                {"on", true},
+                {"title", info.title},
+                {"artist", info.artist},
+                {"album", info.album},
             }));
     }
-    for (qsizetype i = 0; i < favorites.size(); ++i) {
-        OrderedJson& entry = favorites.at(i);
-        const QString& key = favorites.keyAt(i);
-        if (entry.isObject() && entry.value(QStringLiteral("on")).isTrue() && local.has(key) && !liked.contains(key)) {
-            entry.insert(QStringLiteral("t"), now);
-            entry.insert(QStringLiteral("on"), false);
+    for (auto& [name, entry] : favorites.get_ref<Members&>()) {
+        if (!entry.is_object() || JsonText::member(entry, "on") != true)
+            continue;
+        const QString key = JsonText::qstring(name);
+        if (local.has(key) && !liked.contains(key)) {
+            entry["t"] = now;
+            entry["on"] = false;
         }
     }
 
-    OrderedJson& playlists = *document.find(kPlaylists);
+    ordered_json& playlists = document[kPlaylists];
+    JsonText::MemberIndex playlistIndex(playlists);
     QSet<QString> seen;
     for (const Playlist& playlist : local.playlists) {
         seen.insert(playlist.id);
         const QStringList keys = local.keysOf(playlist);
-        OrderedJson* entry = playlists.find(playlist.id);
+        const std::string id = JsonText::utf8(playlist.id);
+        ordered_json* entry = playlistIndex.find(id);
         if (!isLive(entry)) {
-            OrderedJson songs = OrderedJson::array();
+            ordered_json songs = ordered_json::array();
             for (const QString& key : keys)
-                songs.append(songEntry(key, local));
-            playlists.insert(playlist.id,
-                OrderedJson::object({
-                    {QStringLiteral("t"), now},
-                    {QStringLiteral("name"), playlist.name},
-                    {QStringLiteral("createdAt"),
-                        playlist.createdAt ? OrderedJson(JsonRead::formatDateTime(playlist.createdAt)) : OrderedJson()},
-                    {QStringLiteral("songs"), songs},
+                songs.push_back(songEntry(key, local));
+            playlistIndex.set(id,
+                ordered_json::object({
+                    {"t", now},
+                    {"name", playlist.name},
+                    {"createdAt",
+                        playlist.createdAt ? ordered_json(JsonRead::formatDateTime(playlist.createdAt))
+                                           : ordered_json()},
+                    {"songs", songs},
                 }));
             continue;
         }
-        const QList<OrderedJson> entrySongs = songEntriesOf(*entry);
+        const QList<ordered_json> entrySongs = songEntriesOf(*entry);
         QStringList known;
-        for (const OrderedJson& song : entrySongs) {
-            const QString key = song.value(QStringLiteral("k")).toString();
+        for (const ordered_json& song : entrySongs) {
+            const QString key = JsonText::text(JsonText::member(song, "k"));
             if (local.has(key))
                 known.append(key);
         }
         if (optionalTextOf(*entry, QStringLiteral("name")) == playlist.name && known == keys)
             continue;
-        OrderedJson songs = OrderedJson::array();
+        ordered_json songs = ordered_json::array();
         for (const QString& key : keys)
-            songs.append(songEntry(key, local));
+            songs.push_back(songEntry(key, local));
         // Songs only other devices have survive an edit here.
-        for (const OrderedJson& song : entrySongs) {
-            if (!local.has(song.value(QStringLiteral("k")).toString()))
-                songs.append(song);
+        for (const ordered_json& song : entrySongs) {
+            if (!local.has(JsonText::text(JsonText::member(song, "k"))))
+                songs.push_back(song);
         }
-        entry->insert(QStringLiteral("t"), now);
-        entry->insert(QStringLiteral("name"), playlist.name);
-        entry->insert(QStringLiteral("songs"), songs);
+        (*entry)["t"] = now;
+        (*entry)["name"] = playlist.name;
+        (*entry)["songs"] = songs;
     }
-    for (qsizetype i = 0; i < playlists.size(); ++i) {
-        OrderedJson& entry = playlists.at(i);
-        if (!isLive(&entry) || seen.contains(playlists.keyAt(i)))
+    for (auto& [id, entry] : playlists.get_ref<Members&>()) {
+        if (!isLive(&entry) || seen.contains(JsonText::qstring(id)))
             continue;
-        entry = OrderedJson::object({
-            {QStringLiteral("t"), now},
-            {QStringLiteral("deleted"), true},
-            {QStringLiteral("name"), entry.value(QStringLiteral("name"))},
+        entry = ordered_json::object({
+            {"t", now},
+            {"deleted", true},
+            {"name", JsonText::member(entry, "name")},
         });
     }
     return document;
 }
 
-OrderedJson LibrarySyncService::merge(const OrderedJson& a, const OrderedJson& b)
+ordered_json LibrarySyncService::merge(const ordered_json& a, const ordered_json& b)
 {
-    OrderedJson result = emptyDocument();
-    for (const QString& section : {kFavorites, kPlaylists}) {
-        OrderedJson merged = a.value(section);
-        if (!merged.isObject())
-            merged = OrderedJson::object();
-        const OrderedJson theirs = b.value(section);
-        for (qsizetype i = 0; i < theirs.size() && theirs.isObject(); ++i) {
-            const QString& key = theirs.keyAt(i);
-            const OrderedJson* mine = merged.find(key);
-            if (mine && t(theirs.at(i)) < t(*mine))
-                continue;
-            merged.insert(key, theirs.at(i));
+    ordered_json result = emptyDocument();
+    for (const char* section : {kFavorites, kPlaylists}) {
+        ordered_json merged = JsonText::member(a, section);
+        if (!merged.is_object())
+            merged = ordered_json::object();
+        const ordered_json& theirs = JsonText::member(b, section);
+        if (theirs.is_object()) {
+            JsonText::MemberIndex index(merged);
+            for (const auto& [key, entry] : theirs.get_ref<const Members&>()) {
+                const ordered_json* mine = index.find(key);
+                if (mine && t(entry) < t(*mine))
+                    continue;
+                index.set(key, entry);
+            }
         }
-        result.insert(section, std::move(merged));
+        result[section] = std::move(merged);
     }
     return result;
 }
 
-OrderedJson LibrarySyncService::withEdits(
-    const OrderedJson& document, const OrderedJson& before, const OrderedJson& after)
+ordered_json LibrarySyncService::withEdits(
+    const ordered_json& document, const ordered_json& before, const ordered_json& after)
 {
-    OrderedJson result = doc(document);
-    for (const QString& section : {kFavorites, kPlaylists}) {
-        OrderedJson& target = *result.find(section);
-        const OrderedJson was = before.value(section);
-        const OrderedJson now = after.value(section);
-        for (qsizetype i = 0; i < now.size() && now.isObject(); ++i) {
-            const OrderedJson* old = was.isObject() ? was.find(now.keyAt(i)) : nullptr;
-            if (!old || *old != now.at(i))
-                target.insert(now.keyAt(i), now.at(i));
+    ordered_json result = doc(document);
+    for (const char* section : {kFavorites, kPlaylists}) {
+        const ordered_json& now = JsonText::member(after, section);
+        if (!now.is_object())
+            continue;
+        const JsonText::MemberLookup was(JsonText::member(before, section));
+        JsonText::MemberIndex target(result[section]);
+        for (const auto& [key, entry] : now.get_ref<const Members&>()) {
+            const ordered_json* old = was.find(key);
+            if (!old || !JsonText::sameValue(*old, entry))
+                target.set(key, entry);
         }
     }
     return result;
 }
 
-OrderedJson LibrarySyncService::prune(const OrderedJson& document, qint64 now)
+ordered_json LibrarySyncService::prune(const ordered_json& document, qint64 now)
 {
     const qint64 cutoff = now - tombstoneLifeMs;
-    OrderedJson result = emptyDocument();
-    const OrderedJson favorites = document.value(kFavorites);
-    OrderedJson keptFavorites = OrderedJson::object();
-    for (qsizetype i = 0; i < favorites.size() && favorites.isObject(); ++i) {
-        const OrderedJson& entry = favorites.at(i);
-        if (entry.isObject() && !entry.value(QStringLiteral("on")).isTrue() && t(entry) < cutoff)
-            continue;
-        keptFavorites.insert(favorites.keyAt(i), entry);
-    }
-    const OrderedJson playlists = document.value(kPlaylists);
-    OrderedJson keptPlaylists = OrderedJson::object();
-    for (qsizetype i = 0; i < playlists.size() && playlists.isObject(); ++i) {
-        const OrderedJson& entry = playlists.at(i);
-        if (entry.isObject() && entry.value(QStringLiteral("deleted")).isTrue() && t(entry) < cutoff)
-            continue;
-        keptPlaylists.insert(playlists.keyAt(i), entry);
-    }
-    result.insert(kFavorites, std::move(keptFavorites));
-    result.insert(kPlaylists, std::move(keptPlaylists));
+    ordered_json result = emptyDocument();
+    // Members are copied in order from one object, so their keys are already distinct.
+    const auto kept = [&](const char* section, const auto& isTombstone) {
+        ordered_json keptMembers = ordered_json::object();
+        const ordered_json& members = JsonText::member(document, section);
+        if (!members.is_object())
+            return keptMembers;
+        auto& into = keptMembers.get_ref<Members&>();
+        for (const auto& [key, entry] : members.get_ref<const Members&>()) {
+            if (entry.is_object() && isTombstone(entry) && t(entry) < cutoff)
+                continue;
+            into.emplace_back(key, entry);
+        }
+        return keptMembers;
+    };
+    result[kFavorites] =
+        kept(kFavorites, [](const ordered_json& entry) { return JsonText::member(entry, "on") != true; });
+    result[kPlaylists] =
+        kept(kPlaylists, [](const ordered_json& entry) { return JsonText::member(entry, "deleted") == true; });
     return result;
 }

@@ -118,11 +118,11 @@ QCoro::Task<> LibrarySyncService::sync(QString userId)
     QPointer<LibrarySyncService> self(this);
     const QString profileId = m_settings.pid();
     const QString key = baseKey(userId, profileId);
-    const OrderedJson base = decode(m_settings.getRaw(key));
+    const nlohmann::ordered_json base = decode(m_settings.getRaw(key));
     // Edits made after this reading must not be overwritten by the apply below.
     const int changesAtRead = m_settings.libraryChanges().value();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const OrderedJson local = withLocalChanges(base, readLocal(), now);
+    const nlohmann::ordered_json local = withLocalChanges(base, readLocal(), now);
 
     if (!stillFor(userId))
         co_return;
@@ -130,12 +130,12 @@ QCoro::Task<> LibrarySyncService::sync(QString userId)
     const LibraryRead fetched = co_await std::move(fetching);
     if (!self || !stillFor(userId))
         co_return;
-    OrderedJson server = doc(fetched.library);
+    nlohmann::ordered_json server = doc(fetched.library);
     qint64 rev = fetched.rev;
-    OrderedJson merged = prune(merge(local, server), now);
+    nlohmann::ordered_json merged = prune(merge(local, server), now);
     for (int retries = 0;;) {
         // Compared as values: another device's member order alone is no change.
-        if (merged == server)
+        if (JsonText::sameValue(merged, server))
             break;
         if (!stillFor(userId))
             co_return;
@@ -146,9 +146,9 @@ QCoro::Task<> LibrarySyncService::sync(QString userId)
         } catch (const AccountException& error) {
             if (error.status != 409 || retries >= 3)
                 throw;
-            const OrderedJson body = error.body.value_or(OrderedJson::object());
-            rev = JsonRead::truncatedNumber(body.value(QStringLiteral("rev")).leaf()).value_or(0);
-            server = doc(body.value(QStringLiteral("library")));
+            const nlohmann::ordered_json body = error.body.value_or(nlohmann::ordered_json::object());
+            rev = JsonRead::truncatedNumber(JsonText::toQt(JsonText::member(body, "rev"))).value_or(0);
+            server = doc(JsonText::member(body, "library"));
             merged = prune(merge(local, server), now);
             ++retries;
         }
@@ -159,17 +159,17 @@ QCoro::Task<> LibrarySyncService::sync(QString userId)
         co_return;
     if (m_settings.libraryChanges().value() == changesAtRead) {
         apply(merged, readLocal());
-        m_settings.setRaw(key, merged.toJsonText());
+        m_settings.setRaw(key, JsonText::toJsonText(merged));
         co_return;
     }
     // A like or an edit came in meanwhile. The merged document is what the server holds now and
     // becomes the base; the library takes it with the edits made during the run laid over it,
     // so the next run finds exactly those edits and pushes them: the user's last word wins.
     const LocalLibrary edited = readLocal();
-    const OrderedJson editedDocument =
+    const nlohmann::ordered_json editedDocument =
         withLocalChanges(local, edited, std::max(now + 1, QDateTime::currentMSecsSinceEpoch()));
     apply(withEdits(merged, local, editedDocument), edited);
-    m_settings.setRaw(key, merged.toJsonText());
+    m_settings.setRaw(key, JsonText::toJsonText(merged));
     m_rerunPending = true;
 }
 

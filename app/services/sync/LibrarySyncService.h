@@ -9,7 +9,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "models/json/OrderedJson.h"
+#include "models/json/JsonText.h"
 #include "services/store/SettingsService.h"
 #include "services/sync/LocalLibrary.h"
 
@@ -64,31 +64,33 @@ public:
     static std::optional<QString> songKeyOf(const QString& title, const QString& artist);
 
     // The pure steps of a run. Each returns a new document.
-    static OrderedJson withLocalChanges(const OrderedJson& base, const LocalLibrary& local, qint64 now);
+    static nlohmann::ordered_json withLocalChanges(
+        const nlohmann::ordered_json& base, const LocalLibrary& local, qint64 now);
     // b wins ties.
-    static OrderedJson merge(const OrderedJson& a, const OrderedJson& b);
-    static OrderedJson prune(const OrderedJson& document, qint64 now);
+    static nlohmann::ordered_json merge(const nlohmann::ordered_json& a, const nlohmann::ordered_json& b);
+    static nlohmann::ordered_json prune(const nlohmann::ordered_json& document, qint64 now);
     // The document with every entry that differs between `before` and `after` (the same
     // library stamped at two times) taken from `after`.
-    static OrderedJson withEdits(const OrderedJson& document, const OrderedJson& before, const OrderedJson& after);
+    static nlohmann::ordered_json withEdits(const nlohmann::ordered_json& document,
+        const nlohmann::ordered_json& before, const nlohmann::ordered_json& after);
     // Stored text to document: no text or anything but a JSON object gives the empty document.
-    static OrderedJson decode(const std::optional<QString>& text);
+    static nlohmann::ordered_json decode(const std::optional<QString>& text);
     // Any value to a document: "v" 1 and copies of "favorites" and "playlists" (empty when absent).
     // Throws LibrarySyncFormatError when either is there but no object.
-    static OrderedJson doc(const std::optional<OrderedJson>& value);
+    static nlohmann::ordered_json doc(const std::optional<nlohmann::ordered_json>& value);
     // The stamp of an entry: "t" truncated, 0 when missing, not a number or not an object.
-    static qint64 t(const OrderedJson& entry);
+    static qint64 t(const nlohmann::ordered_json& entry);
     // The song entries of a playlist entry: object items with a text "k"; throws on "songs"
     // that are no list.
-    static QList<OrderedJson> songEntriesOf(const OrderedJson& entry);
+    static QList<nlohmann::ordered_json> songEntriesOf(const nlohmann::ordered_json& entry);
     // A member that may be absent or null; another kind than text throws.
-    static std::optional<QString> optionalTextOf(const OrderedJson& entry, const QString& member);
+    static std::optional<QString> optionalTextOf(const nlohmann::ordered_json& entry, const QString& member);
     // The preference of the base.
     static QString baseKey(const QString& userId, const QString& profileId);
 
     LocalLibrary readLocal() const;
     // Writes the document into the active profile's liked songs and playlists, silently.
-    void apply(const OrderedJson& document, const LocalLibrary& local) const;
+    void apply(const nlohmann::ordered_json& document, const LocalLibrary& local) const;
 
 Q_SIGNALS:
     void changed();

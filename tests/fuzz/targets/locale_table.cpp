@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "FuzzCheck.h"
-#include "models/json/OrderedJson.h"
+#include "models/json/JsonText.h"
 #include "services/locale/LocaleTable.h"
 
 namespace {
@@ -15,7 +15,7 @@ namespace {
 void checkWrittenLikeQt(const QString& text)
 {
     const QByteArray wrapped = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    FUZZ_CHECK(OrderedJson(text).toJson() == wrapped.mid(1, wrapped.size() - 2));
+    FUZZ_CHECK(JsonText::toJson(text) == wrapped.mid(1, wrapped.size() - 2));
 }
 
 } // namespace

@@ -33,11 +33,11 @@ void roundTrip(const QJsonObject& json, Read read)
 {
     QByteArray first;
     try {
-        first = read(json).toJson().toJson();
+        first = JsonText::toJson(read(json).toJson());
     } catch (const JsonFormatError&) {
         return;
     }
-    FUZZ_CHECK(read(reparse(first)).toJson().toJson() == first);
+    FUZZ_CHECK(JsonText::toJson(read(reparse(first)).toJson()) == first);
 }
 
 void readObject(const QJsonObject& json)
@@ -49,7 +49,7 @@ void readObject(const QJsonObject& json)
         const LocalSong song = LocalSong::fromJson(json);
         QByteArray direct;
         song.writeJson(direct);
-        FUZZ_CHECK(direct == song.toJson().toJson());
+        FUZZ_CHECK(direct == JsonText::toJson(song.toJson()));
     } catch (const JsonFormatError&) {}
     roundTrip(json, [](const QJsonObject& o) { return Playlist::fromJson(o); });
     roundTrip(json, [](const QJsonObject& o) { return Profile::fromJson(o); });

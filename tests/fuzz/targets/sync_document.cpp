@@ -11,28 +11,25 @@
 
 namespace {
 
-bool isDocument(const OrderedJson& d)
+bool isDocument(const nlohmann::ordered_json& d)
 {
-    return d.isObject() && d.value(QStringLiteral("v")).isNumber() && d.value(QStringLiteral("favorites")).isObject()
-        && d.value(QStringLiteral("playlists")).isObject();
+    return d.is_object() && JsonText::member(d, "v").is_number() && JsonText::member(d, "favorites").is_object()
+        && JsonText::member(d, "playlists").is_object();
 }
 
 // Every part of an entry that a run reads: only the format error may come out.
-void readEntries(const OrderedJson& d)
+void readEntries(const nlohmann::ordered_json& d)
 {
-    const OrderedJson playlists = d.value(QStringLiteral("playlists"));
-    for (qsizetype i = 0; i < playlists.size(); ++i) {
-        const OrderedJson& entry = playlists.at(i);
+    for (const nlohmann::ordered_json& entry : JsonText::member(d, "playlists")) {
         (void)LibrarySyncService::t(entry);
         try {
-            for (const OrderedJson& song : LibrarySyncService::songEntriesOf(entry))
-                FUZZ_CHECK(song.value(QStringLiteral("k")).isString());
+            for (const nlohmann::ordered_json& song : LibrarySyncService::songEntriesOf(entry))
+                FUZZ_CHECK(JsonText::member(song, "k").is_string());
             (void)LibrarySyncService::optionalTextOf(entry, QStringLiteral("name"));
         } catch (const LibrarySyncFormatError&) {}
     }
-    const OrderedJson favorites = d.value(QStringLiteral("favorites"));
-    for (qsizetype i = 0; i < favorites.size(); ++i)
-        (void)LibrarySyncService::t(favorites.at(i));
+    for (const nlohmann::ordered_json& entry : JsonText::member(d, "favorites"))
+        (void)LibrarySyncService::t(entry);
 }
 
 } // namespace
@@ -45,36 +42,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::optional<QString> second =
         cut < 0 ? std::nullopt : std::optional<QString>(QString::fromUtf8(bytes.mid(cut + 1)));
 
-    const OrderedJson a = LibrarySyncService::decode(first);
-    const OrderedJson b = LibrarySyncService::decode(second);
+    const nlohmann::ordered_json a = LibrarySyncService::decode(first);
+    const nlohmann::ordered_json b = LibrarySyncService::decode(second);
     FUZZ_CHECK(isDocument(a) && isDocument(b));
     readEntries(a);
 
     // A document read back from its own text is the same document.
-    FUZZ_CHECK(LibrarySyncService::decode(QString::fromUtf8(a.toJson())) == a);
-    FUZZ_CHECK(LibrarySyncService::merge(a, a) == a);
+    FUZZ_CHECK(JsonText::sameValue(LibrarySyncService::decode(JsonText::toJsonText(a)), a));
+    FUZZ_CHECK(JsonText::sameValue(LibrarySyncService::merge(a, a), a));
 
-    const OrderedJson both = LibrarySyncService::merge(a, b);
+    const nlohmann::ordered_json both = LibrarySyncService::merge(a, b);
     FUZZ_CHECK(isDocument(both));
-    for (const QString& section : {QStringLiteral("favorites"), QStringLiteral("playlists")}) {
-        const OrderedJson merged = both.value(section);
-        const OrderedJson mine = a.value(section);
-        const OrderedJson theirs = b.value(section);
+    for (const char* section : {"favorites", "playlists"}) {
+        const nlohmann::ordered_json& merged = JsonText::member(both, section);
+        const nlohmann::ordered_json& mine = JsonText::member(a, section);
+        const nlohmann::ordered_json& theirs = JsonText::member(b, section);
         FUZZ_CHECK(merged.size() <= mine.size() + theirs.size());
-        for (qsizetype i = 0; i < mine.size(); ++i)
-            FUZZ_CHECK(merged.contains(mine.keyAt(i)));
-        for (qsizetype i = 0; i < theirs.size(); ++i) {
-            const OrderedJson* kept = merged.find(theirs.keyAt(i));
+        const JsonText::MemberLookup mergedByKey(merged);
+        for (const auto& [key, entry] : mine.items())
+            FUZZ_CHECK(mergedByKey.find(key));
+        for (const auto& [key, entry] : theirs.items()) {
+            const nlohmann::ordered_json* kept = mergedByKey.find(key);
             FUZZ_CHECK(kept);
             // The later stamp wins; on a tie the second document's entry.
-            FUZZ_CHECK(LibrarySyncService::t(*kept) >= LibrarySyncService::t(theirs.at(i)));
+            FUZZ_CHECK(LibrarySyncService::t(*kept) >= LibrarySyncService::t(entry));
         }
     }
-    FUZZ_CHECK(LibrarySyncService::merge(both, both) == both);
+    FUZZ_CHECK(JsonText::sameValue(LibrarySyncService::merge(both, both), both));
 
     const qint64 now = 1'800'000'000'000;
-    const OrderedJson pruned = LibrarySyncService::prune(both, now);
+    const nlohmann::ordered_json pruned = LibrarySyncService::prune(both, now);
     FUZZ_CHECK(isDocument(pruned));
-    FUZZ_CHECK(LibrarySyncService::prune(pruned, now) == pruned);
+    FUZZ_CHECK(JsonText::sameValue(LibrarySyncService::prune(pruned, now), pruned));
     return 0;
 }

@@ -18,7 +18,7 @@ struct Failure {
     QString error;
     bool expired = false;
     std::optional<int> status;
-    std::optional<OrderedJson> body;
+    std::optional<nlohmann::ordered_json> body;
 };
 
 template <typename T>
@@ -183,9 +183,9 @@ TEST_F(AccountCallTest, ADroppedSessionForgetsEveryAccountWithThatToken)
         return SavedAccount{AppUser{id, id, id + "@example.com"}, token}.toJson();
     };
     // Two records hold the same token (an old copy of one session).
-    const OrderedJson list =
-        OrderedJson::array({stored("ann", shared), stored("bob", shared), stored("cem", hosted->openSession("cem"))});
-    await(homeStore().secrets().write("accounts_secure", list.toJsonText()));
+    const nlohmann::ordered_json list = nlohmann::ordered_json::array(
+        {stored("ann", shared), stored("bob", shared), stored("cem", hosted->openSession("cem"))});
+    await(homeStore().secrets().write("accounts_secure", JsonText::toJsonText(list)));
     AccountService accounts{homeStore()};
     QSignalSpy notified(&accounts, &AccountService::changed);
     await(accounts.load());
@@ -259,7 +259,7 @@ TEST_F(AccountCallTest, OperationsReadTheirAnswers)
     EXPECT_FALSE(read.library);
     EXPECT_EQ(read.rev, 0);
     hosted->peer().on("POST", FakeHostedService::pathOf("/api/me/library")).replyJson(200, QJsonObject{{"ok", true}});
-    EXPECT_EQ(await(accounts.pushLibrary(OrderedJson::object(), 41)), 42);
+    EXPECT_EQ(await(accounts.pushLibrary(nlohmann::ordered_json::object(), 41)), 42);
 
     // Quota: consumption gives a ticket, the refund works, a refund without a network is none.
     const QuotaConsumption used = await(accounts.consumeDownload(DownloadKind::track));

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/FakeHostedService.h"
-#include "models/json/OrderedJsonReader.h"
+#include "models/json/JsonText.h"
 #include "services/accounts/AccountException.h"
 #include "services/accounts/CrashReporter.h"
 #include "services/common/CrashLog.h"
@@ -124,12 +124,12 @@ TEST_F(CrashReporterTest, ReportsOnceEachAtMostTenARunAndNoNetworkTrouble)
     // Record members in their order.
     QFile file(CrashReporter::queuePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const auto doc = OrderedJsonReader::parse(file.readAll());
+    const auto doc = JsonText::parse(file.readAll());
     ASSERT_TRUE(doc);
-    const OrderedJson& first = doc->at(0);
-    EXPECT_EQ(first.keyAt(0), "version");
-    EXPECT_EQ(first.value("platform").toString(), "linux");
-    EXPECT_EQ(first.keyAt(3), "stack");
+    const nlohmann::ordered_json& first = doc->at(0);
+    EXPECT_EQ(first.begin().key(), "version");
+    EXPECT_EQ(JsonText::text(JsonText::member(first, "platform")), "linux");
+    EXPECT_EQ(std::next(first.begin(), 3).key(), "stack");
 }
 
 TEST_F(CrashReporterTest, TheQueueKeepsTheTwentyNewest)

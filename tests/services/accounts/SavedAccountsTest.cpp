@@ -10,7 +10,7 @@
 using namespace tavix::test;
 
 namespace {
-OrderedJson storedAccount(const QString& id, const QString& token)
+nlohmann::ordered_json storedAccount(const QString& id, const QString& token)
 {
     return SavedAccount{AppUser{id, QStringLiteral("Name ") + id, id + QStringLiteral("@example.com")}, token}.toJson();
 }
@@ -67,16 +67,16 @@ private:
 class SavedAccountsTest : public AccountsTest {
 protected:
     PreferencesStore& prefs() { return homeStore(); }
-    void store(const OrderedJson& accounts)
+    void store(const nlohmann::ordered_json& accounts)
     {
-        await(homeStore().secrets().write("accounts_secure", accounts.toJsonText()));
+        await(homeStore().secrets().write("accounts_secure", JsonText::toJsonText(accounts)));
     }
 };
 
 TEST_F(SavedAccountsTest, LoadPicksTheActiveAccountAndSkipsBrokenRecords)
 {
-    OrderedJson list = OrderedJson::array(
-        {storedAccount("a", "ta"), OrderedJson::object({{"user", OrderedJson::object()}}), storedAccount("b", "tb")});
+    nlohmann::ordered_json list = nlohmann::ordered_json::array({storedAccount("a", "ta"),
+        nlohmann::ordered_json::object({{"user", nlohmann::ordered_json::object()}}), storedAccount("b", "tb")});
     store(list);
     prefs().setString("accounts_active", "gone");
     AccountService accounts{homeStore()};
@@ -105,7 +105,7 @@ TEST_F(SavedAccountsTest, LegacyPreferencesMoveIntoTheSecureStore)
 {
     hosted->addUser("a", "Ann", "ann@example.com", "ann", "pw");
     const QString token = hosted->openSession("a");
-    prefs().setString("accounts_v2", OrderedJson::array({storedAccount("a", token)}).toJsonText());
+    prefs().setString("accounts_v2", JsonText::toJsonText(nlohmann::ordered_json::array({storedAccount("a", token)})));
     prefs().setString("accounts_trusted_devices", "{\"a\":\"dev-a\",\"z\":\"dev-z\"}");
     AccountService accounts{homeStore()};
     await(accounts.load());
@@ -222,7 +222,7 @@ TEST_F(SavedAccountsTest, NoTokenOrPasswordReachesAFileOrTheConsole)
 TEST_F(SavedAccountsTest, ARefreshAfterSignOutDoesNotBringTheAccountBack)
 {
     hosted->addUser("a", "Ann", "ann@example.com", "ann", "pw");
-    store(OrderedJson::array({storedAccount("a", hosted->openSession("a"))}));
+    store(nlohmann::ordered_json::array({storedAccount("a", hosted->openSession("a"))}));
     hosted->route("GET", "/api/me").delayHead(400);
     AccountService accounts{homeStore()};
     await(accounts.load());

@@ -5,7 +5,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "models/json/OrderedJson.h"
+#include "models/json/JsonText.h"
 #include "services/accounts/AccountExportFile.h"
 #include "services/common/WholeFile.h"
 #include "services/desktop/MediaThumbnail.h"
@@ -60,7 +60,8 @@ TEST_F(WholeFileTest, AFullDiskLeavesEveryWholeFileAsItWas)
             [&](const QString&) {
                 try {
                     AccountExportFile::write(
-                        OrderedJson::object({{QStringLiteral("songs"), QString(fresh)}}), folder, 1700000000000);
+                        nlohmann::ordered_json::object({{QStringLiteral("songs"), QString(fresh)}}), folder,
+                        1700000000000);
                     return true;
                 } catch (const std::exception&) {
                     return false;

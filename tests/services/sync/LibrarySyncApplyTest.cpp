@@ -1,7 +1,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
-#include "models/json/OrderedJsonReader.h"
+#include "models/json/JsonText.h"
 #include "services/accounts/AccountService.h"
 #include "services/store/PreferencesStore.h"
 #include "services/sync/LibrarySyncService.h"
@@ -10,11 +10,11 @@
 using namespace tavix::test;
 
 namespace {
-OrderedJson parse(const QString& text)
+nlohmann::ordered_json parse(const QString& text)
 {
-    const auto value = OrderedJsonReader::parse(text.toUtf8());
+    const auto value = JsonText::parse(text.toUtf8());
     EXPECT_TRUE(value) << text.toStdString();
-    return value.value_or(OrderedJson());
+    return value.value_or(nlohmann::ordered_json());
 }
 
 LocalSong song(const QString& id, const QString& title)
@@ -48,7 +48,7 @@ protected:
 TEST_F(LibrarySyncApplyTest, LikedSongsFollowTheDocument)
 {
     settings.replaceFavorites({"local_odd", "local_a2", "local_b", "gone_id"});
-    const OrderedJson doc = parse(R"({"favorites":{"b|x":{"t":9,"on":false},"c|x":{"t":3,"on":true},
+    const nlohmann::ordered_json doc = parse(R"({"favorites":{"b|x":{"t":9,"on":false},"c|x":{"t":3,"on":true},
         "a|x":{"t":5,"on":true},"far|away":{"t":8,"on":true}},"playlists":{}})");
     QSignalSpy changes(&homeChanges(), &LibraryChanges::changed);
     sync.apply(doc, sync.readLocal());
@@ -70,7 +70,7 @@ TEST_F(LibrarySyncApplyTest, PlaylistsFollowTheDocument)
     Playlist untouched = mine;
     untouched.id = "pl_new_here";
     settings.replacePlaylists({mine, dead, untouched});
-    const OrderedJson doc = parse(R"({"favorites":{},"playlists":{
+    const nlohmann::ordered_json doc = parse(R"({"favorites":{},"playlists":{
         "pl_mine":{"t":4,"name":"Renamed","songs":[{"k":"c|x"},{"k":"far|away"},{"k":"a|x"},{"k":"a|x"}]},
         "pl_dead":{"t":4,"deleted":true,"name":"Mine"},
         "pl_late":{"t":4,"name":"Late","createdAt":"2024-05-01T10:00:00.000","songs":[{"k":"b|x"}]},

@@ -2,7 +2,7 @@
 #include <QSignalSpy>
 
 #include "services/accounts/AccountsFixture.h"
-#include "models/json/OrderedJsonReader.h"
+#include "models/json/JsonText.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/PreferencesStore.h"
 #include "services/sync/LibrarySyncService.h"
@@ -15,9 +15,9 @@ LocalSong song(const QString& id, const QString& title)
     return LocalSong{id, title, "X", "Al", "/music/" + id + ".mp3"};
 }
 
-OrderedJson libraryOf(const PeerRequest& push)
+nlohmann::ordered_json libraryOf(const PeerRequest& push)
 {
-    return OrderedJsonReader::parseObject(push.body).value_or(OrderedJson()).value("library");
+    return JsonText::member(JsonText::parseObject(push.body).value_or(nlohmann::ordered_json()), "library");
 }
 } // namespace
 
@@ -78,11 +78,11 @@ TEST_F(LibrarySyncServiceTest, FirstPushThenARunWithoutChangesOnlyReads)
     ASSERT_EQ(posts(), 1);
     const PeerRequest push = hosted->requestsTo("/api/me/library").last();
     EXPECT_EQ(QJsonDocument::fromJson(push.body).object().value("baseRev"), 0);
-    const OrderedJson sent = libraryOf(push);
-    EXPECT_TRUE(sent.value("favorites").value("a|x").value("on").isTrue());
-    EXPECT_EQ(sent.value("playlists").size(), 1);
+    const nlohmann::ordered_json sent = libraryOf(push);
+    EXPECT_TRUE(JsonText::member(JsonText::member(JsonText::member(sent, "favorites"), "a|x"), "on") == true);
+    EXPECT_EQ(JsonText::member(sent, "playlists").size(), 1u);
     EXPECT_EQ(hosted->libraryRev("ann"), 1);
-    EXPECT_EQ(OrderedJsonReader::parse(base().toUtf8()).value(), *hosted->library("ann"));
+    EXPECT_TRUE(JsonText::sameValue(JsonText::parse(base().toUtf8()).value(), *hosted->library("ann")));
 
     hosted->peer().clearRequests();
     EXPECT_TRUE(runNow());
@@ -100,17 +100,18 @@ TEST_F(LibrarySyncServiceTest, ThreeConflictsAreMergedAndAFourthFailsTheRun)
     hosted->beforePush([&](const QString& userId) {
         if (moves-- <= 0)
             return;
-        OrderedJson doc = hosted->library(userId).value();
-        OrderedJson favorites = doc.value("favorites");
-        favorites.insert(QStringLiteral("other%1|x").arg(moves), OrderedJson::object({{"t", 1}, {"on", true}}));
-        doc.insert("favorites", favorites);
+        nlohmann::ordered_json doc = hosted->library(userId).value();
+        nlohmann::ordered_json favorites = JsonText::member(doc, "favorites");
+        favorites[JsonText::utf8(QStringLiteral("other%1|x").arg(moves))] =
+            nlohmann::ordered_json::object({{"t", 1}, {"on", true}});
+        doc["favorites"] = favorites;
         hosted->setLibrary(userId, doc, hosted->libraryRev(userId) + 1);
     });
     settings.setFavorite("local_b", true);
     hosted->peer().clearRequests();
     EXPECT_TRUE(runNow());
     EXPECT_EQ(posts(), 4);
-    const OrderedJson favorites = hosted->library("ann")->value("favorites");
+    const nlohmann::ordered_json favorites = JsonText::member(*hosted->library("ann"), "favorites");
     EXPECT_TRUE(favorites.contains("b|x") && favorites.contains("other0|x") && favorites.contains("other2|x"));
 
     moves = 100;
@@ -154,7 +155,8 @@ TEST_F(LibrarySyncServiceTest, AnUnlikeDuringTheReadIsNotLost)
     // The run leaves the library alone and goes again; that run carries the unlike.
     ASSERT_TRUE(spinUntil([&] { return gets() == 2 && !sync->busy(); }));
     EXPECT_TRUE(settings.getFavoriteIds().isEmpty());
-    EXPECT_FALSE(hosted->library("ann")->value("favorites").value("a|x").value("on").isTrue());
+    EXPECT_FALSE(JsonText::member(JsonText::member(JsonText::member(*hosted->library("ann"), "favorites"), "a|x"), "on")
+        == true);
 }
 
 TEST_F(LibrarySyncServiceTest, AnEditDuringThePushWinsOverWhatTheRunPushed)
@@ -168,10 +170,13 @@ TEST_F(LibrarySyncServiceTest, AnEditDuringThePushWinsOverWhatTheRunPushed)
         hosted->peer().clearRequests();
         if (!likedAtEnd) {
             // Another device likes C meanwhile: the run brings it, and it stays.
-            OrderedJson doc = hosted->library("ann").value_or(OrderedJson::object({{"v", 1}}));
-            OrderedJson favorites = doc.value("favorites").isObject() ? doc.value("favorites") : OrderedJson::object();
-            favorites.insert("c|x", OrderedJson::object({{"t", QDateTime::currentMSecsSinceEpoch()}, {"on", true}}));
-            doc.insert("favorites", favorites);
+            nlohmann::ordered_json doc = hosted->library("ann").value_or(nlohmann::ordered_json::object({{"v", 1}}));
+            nlohmann::ordered_json favorites = JsonText::member(doc, "favorites").is_object()
+                ? JsonText::member(doc, "favorites")
+                : nlohmann::ordered_json::object();
+            favorites["c|x"] =
+                nlohmann::ordered_json::object({{"t", QDateTime::currentMSecsSinceEpoch()}, {"on", true}});
+            doc["favorites"] = favorites;
             hosted->setLibrary("ann", doc, hosted->libraryRev("ann") + 1);
         }
         settings.setFavorite("local_a", !likedAtEnd);
@@ -181,13 +186,21 @@ TEST_F(LibrarySyncServiceTest, AnEditDuringThePushWinsOverWhatTheRunPushed)
         EXPECT_TRUE(await(std::move(running)));
         ASSERT_TRUE(spinUntil([&] { return gets() == 2 && !sync->busy(); }));
         EXPECT_EQ(settings.getFavoriteIds().contains("local_a"), likedAtEnd);
-        EXPECT_EQ(hosted->library("ann")->value("favorites").value("a|x").value("on").isTrue(), likedAtEnd);
+        EXPECT_EQ(
+            JsonText::member(JsonText::member(JsonText::member(*hosted->library("ann"), "favorites"), "a|x"), "on")
+                == true,
+            likedAtEnd);
         EXPECT_TRUE(settings.getFavoriteIds().contains("local_c"));
-        EXPECT_TRUE(hosted->library("ann")->value("favorites").value("c|x").value("on").isTrue());
+        EXPECT_TRUE(
+            JsonText::member(JsonText::member(JsonText::member(*hosted->library("ann"), "favorites"), "c|x"), "on")
+            == true);
         // Settled: another run keeps it so.
         EXPECT_TRUE(runNow());
         EXPECT_EQ(settings.getFavoriteIds().contains("local_a"), likedAtEnd);
-        EXPECT_EQ(hosted->library("ann")->value("favorites").value("a|x").value("on").isTrue(), likedAtEnd);
+        EXPECT_EQ(
+            JsonText::member(JsonText::member(JsonText::member(*hosted->library("ann"), "favorites"), "a|x"), "on")
+                == true,
+            likedAtEnd);
     }
 }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "models/json/OrderedJsonReader.h"
+#include "models/json/JsonText.h"
 #include "services/sync/LibrarySyncService.h"
 
 namespace {
@@ -8,16 +8,16 @@ using Sync = LibrarySyncService;
 constexpr qint64 kNow = 1'800'000'000'000;
 constexpr qint64 kDay = 86'400'000;
 
-OrderedJson parse(const char* text)
+nlohmann::ordered_json parse(const char* text)
 {
-    const auto value = OrderedJsonReader::parse(text);
+    const auto value = JsonText::parse(text);
     EXPECT_TRUE(value) << text;
-    return value.value_or(OrderedJson());
+    return value.value_or(nlohmann::ordered_json());
 }
 
-QString text(const OrderedJson& value)
+QString text(const nlohmann::ordered_json& value)
 {
-    return value.toJsonText();
+    return JsonText::toJsonText(value);
 }
 
 // Songs a (key "a|x"), b ("b|x"), c ("c|x") exist here; a and b are liked.
@@ -78,31 +78,32 @@ TEST(LibrarySyncStepsTest, DecodeAndDocNormalise)
 TEST(LibrarySyncStepsTest, LocalLikesAndUnlikesAreStamped)
 {
     LocalLibrary local = library();
-    const OrderedJson base = parse(R"({"v":1,"favorites":{
+    const nlohmann::ordered_json base = parse(R"({"v":1,"favorites":{
         "a|x":{"t":5,"on":true,"title":"A","artist":"X","album":"Al","extra":1},
         "c|x":{"t":6,"on":true,"title":"C","artist":"X","album":"Al"},
         "z|y":{"t":7,"on":true,"title":"Z","artist":"Y","album":""},
         "b|x":{"t":8,"on":false,"title":"B","artist":"X","album":"Al"},
         "bad":3},"playlists":{}})");
-    const OrderedJson doc = Sync::withLocalChanges(base, local, kNow);
-    const OrderedJson favorites = doc.value("favorites");
+    const nlohmann::ordered_json doc = Sync::withLocalChanges(base, local, kNow);
+    const nlohmann::ordered_json favorites = JsonText::member(doc, "favorites");
     // Already on: kept with its stamp. Liked again: stamped now. Unliked here: off, texts kept.
-    EXPECT_EQ(text(favorites.value("a|x")), R"({"t":5,"on":true,"title":"A","artist":"X","album":"Al","extra":1})");
-    EXPECT_EQ(text(favorites.value("b|x")),
+    EXPECT_EQ(text(JsonText::member(favorites, "a|x")),
+        R"({"t":5,"on":true,"title":"A","artist":"X","album":"Al","extra":1})");
+    EXPECT_EQ(text(JsonText::member(favorites, "b|x")),
         QStringLiteral(R"({"t":%1,"on":true,"title":"B","artist":"X","album":"Al"})").arg(kNow));
-    EXPECT_EQ(text(favorites.value("c|x")),
+    EXPECT_EQ(text(JsonText::member(favorites, "c|x")),
         QStringLiteral(R"({"t":%1,"on":false,"title":"C","artist":"X","album":"Al"})").arg(kNow));
     // A song this device does not have is left alone; a broken entry too.
-    EXPECT_EQ(Sync::t(favorites.value("z|y")), 7);
-    EXPECT_EQ(text(favorites.value("bad")), "3");
+    EXPECT_EQ(Sync::t(JsonText::member(favorites, "z|y")), 7);
+    EXPECT_EQ(text(JsonText::member(favorites, "bad")), "3");
     // The base itself is not changed.
-    EXPECT_EQ(Sync::t(base.value("favorites").value("c|x")), 6);
+    EXPECT_EQ(Sync::t(JsonText::member(JsonText::member(base, "favorites"), "c|x")), 6);
 }
 
 TEST(LibrarySyncStepsTest, LocalPlaylistsAreStampedWhenTheyDiffer)
 {
     LocalLibrary local = library();
-    const OrderedJson base = parse(R"({"favorites":{},"playlists":{
+    const nlohmann::ordered_json base = parse(R"({"favorites":{},"playlists":{
         "same":{"t":1,"name":"Same","createdAt":null,"songs":[{"k":"a|x"},{"k":"far|away"},{"k":"b|x"}]},
         "renamed":{"t":2,"name":"Old","songs":[{"k":"a|x"}]},
         "reordered":{"t":3,"name":"R","songs":[{"k":"a|x"},{"k":"b|x"}],"mine":true},
@@ -111,28 +112,31 @@ TEST(LibrarySyncStepsTest, LocalPlaylistsAreStampedWhenTheyDiffer)
     local.playlists = {playlist("same", "Same", {"local_a", "local_b"}), playlist("renamed", "New", {"local_a"}),
         playlist("reordered", "R", {"local_b", "local_a"}), playlist("back", "Back", {"local_c", "unknown_id"}),
         playlist("fresh", "Fresh", {"local_c", "local_c"})};
-    const OrderedJson playlists = Sync::withLocalChanges(base, local, kNow).value("playlists");
+    const nlohmann::ordered_json playlists = JsonText::member(Sync::withLocalChanges(base, local, kNow), "playlists");
     // Unchanged apart from songs only other devices have.
-    EXPECT_EQ(Sync::t(playlists.value("same")), 1);
-    EXPECT_EQ(Sync::t(playlists.value("renamed")), kNow);
-    EXPECT_EQ(playlists.value("renamed").value("name").toString(), "New");
-    const OrderedJson reordered = playlists.value("reordered");
+    EXPECT_EQ(Sync::t(JsonText::member(playlists, "same")), 1);
+    EXPECT_EQ(Sync::t(JsonText::member(playlists, "renamed")), kNow);
+    EXPECT_EQ(JsonText::text(JsonText::member(JsonText::member(playlists, "renamed"), "name")), "New");
+    const nlohmann::ordered_json reordered = JsonText::member(playlists, "reordered");
     EXPECT_EQ(Sync::t(reordered), kNow);
-    EXPECT_TRUE(reordered.value("mine").isTrue());
-    EXPECT_EQ(reordered.value("songs").at(0).value("k").toString(), "b|x");
-    EXPECT_EQ(text(reordered.value("songs").at(0)), R"({"k":"b|x","title":"B","artist":"X","album":"Al"})");
-    EXPECT_EQ(text(playlists.value("gone")), QStringLiteral(R"({"t":%1,"deleted":true,"name":"Gone"})").arg(kNow));
+    EXPECT_TRUE(JsonText::member(reordered, "mine") == true);
+    EXPECT_EQ(JsonText::text(JsonText::member(JsonText::member(reordered, "songs").at(0), "k")), "b|x");
+    EXPECT_EQ(text(JsonText::member(reordered, "songs").at(0)), R"({"k":"b|x","title":"B","artist":"X","album":"Al"})");
+    EXPECT_EQ(text(JsonText::member(playlists, "gone")),
+        QStringLiteral(R"({"t":%1,"deleted":true,"name":"Gone"})").arg(kNow));
     // A local playlist beats its own old tombstone; songs without a key are left out, each key once.
-    EXPECT_EQ(text(playlists.value("back")),
+    EXPECT_EQ(text(JsonText::member(playlists, "back")),
         QStringLiteral(
             R"({"t":%1,"name":"Back","createdAt":null,"songs":[{"k":"c|x","title":"C","artist":"X","album":"Al"}]})")
             .arg(kNow));
-    EXPECT_EQ(playlists.value("fresh").value("songs").size(), 1);
+    EXPECT_EQ(JsonText::member(JsonText::member(playlists, "fresh"), "songs").size(), 1u);
 
     // An edit keeps the songs only other devices have, after the local ones.
     local.playlists[0].songIds = {"local_b"};
-    const OrderedJson same = Sync::withLocalChanges(base, local, kNow).value("playlists").value("same");
-    EXPECT_EQ(text(same.value("songs")), R"([{"k":"b|x","title":"B","artist":"X","album":"Al"},{"k":"far|away"}])");
+    const nlohmann::ordered_json same =
+        JsonText::member(JsonText::member(Sync::withLocalChanges(base, local, kNow), "playlists"), "same");
+    EXPECT_EQ(text(JsonText::member(same, "songs")),
+        R"([{"k":"b|x","title":"B","artist":"X","album":"Al"},{"k":"far|away"}])");
 
     // A name of the wrong kind fails the run.
     EXPECT_THROW(
@@ -143,13 +147,13 @@ TEST(LibrarySyncStepsTest, LocalPlaylistsAreStampedWhenTheyDiffer)
 
 TEST(LibrarySyncStepsTest, MergeTakesTheNewerStampAndTheSecondSideOnTies)
 {
-    const OrderedJson a =
+    const nlohmann::ordered_json a =
         parse(R"({"favorites":{"k1":{"t":10,"on":true},"k2":{"t":5,"on":true},"k3":{"t":7,"on":true},"only-a":{"t":1}},
         "playlists":{"p":{"t":9,"name":"A"}}})");
-    const OrderedJson b =
+    const nlohmann::ordered_json b =
         parse(R"({"favorites":{"new":{"t":1},"k3":{"t":7,"on":false},"k2":{"t":6,"on":false},"k1":{"t":9,"on":false}},
         "playlists":{"p":{"t":9,"name":"B"},"q":5}})");
-    const OrderedJson merged = Sync::merge(a, b);
+    const nlohmann::ordered_json merged = Sync::merge(a, b);
     EXPECT_EQ(text(merged),
         R"({"v":1,"favorites":{"k1":{"t":10,"on":true},"k2":{"t":6,"on":false},"k3":{"t":7,"on":false},"only-a":{"t":1},"new":{"t":1}},"playlists":{"p":{"t":9,"name":"B"},"q":5}})");
 }
@@ -157,7 +161,7 @@ TEST(LibrarySyncStepsTest, MergeTakesTheNewerStampAndTheSecondSideOnTies)
 TEST(LibrarySyncStepsTest, PruneDropsOnlyOldDeletions)
 {
     const qint64 old = kNow - 91 * kDay, recent = kNow - 89 * kDay;
-    const OrderedJson doc =
+    const nlohmann::ordered_json doc =
         parse(QStringLiteral(R"({"favorites":{"off-old":{"t":%1,"on":false},"off-new":{"t":%2,"on":false},
         "on-old":{"t":1,"on":true},"odd":1},"playlists":{"dead-old":{"t":%1,"deleted":true},"dead-new":{"t":%2,"deleted":true},
         "live-old":{"t":1,"name":"x"}}})")
@@ -165,8 +169,9 @@ TEST(LibrarySyncStepsTest, PruneDropsOnlyOldDeletions)
                   .arg(recent)
                   .toUtf8()
                   .constData());
-    const OrderedJson pruned = Sync::prune(doc, kNow);
-    const OrderedJson favorites = pruned.value("favorites"), playlists = pruned.value("playlists");
+    const nlohmann::ordered_json pruned = Sync::prune(doc, kNow);
+    const nlohmann::ordered_json favorites = JsonText::member(pruned, "favorites"),
+                                 playlists = JsonText::member(pruned, "playlists");
     EXPECT_FALSE(favorites.contains("off-old"));
     EXPECT_TRUE(favorites.contains("off-new") && favorites.contains("on-old") && favorites.contains("odd"));
     EXPECT_FALSE(playlists.contains("dead-old"));
