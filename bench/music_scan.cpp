@@ -16,7 +16,7 @@
 
 #include "BenchSupport.h"
 #include "services/common/AppPaths.h"
-#include "services/library/MusicFolderService.h"
+#include "services/library/DownloadService.h"
 #include "services/library/SyncChain.h"
 #include "services/store/PreferencesStore.h"
 #include "services/store/SettingsService.h"
@@ -106,9 +106,9 @@ int main(int argc, char** argv)
 
     int walked = bareWalk(music); // warms the directory cache for every contestant alike
     SyncChain chain;
-    MusicFolderService::Limits limits;
+    DownloadService::Limits limits;
     limits.syncWindowUs = 0; // every request walks
-    MusicFolderService service(chain, settings, limits);
+    DownloadService service(chain, settings, limits);
     QList<Cost> walks, firsts, rescans;
     int added = 0;
     int again = 0;

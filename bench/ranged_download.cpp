@@ -21,7 +21,7 @@
 
 #include "BenchSupport.h"
 #include "services/downloads/RangedDownload.h"
-#include "services/library/MusicFolderService.h"
+#include "services/library/DownloadService.h"
 #include "services/library/SyncChain.h"
 #include "services/store/SettingsService.h"
 
@@ -110,7 +110,7 @@ qint64 rangedSave(const QString& url, qint64 size)
 {
     SyncChain chain;
     bench::Settings held;
-    MusicFolderService downloads(chain, held.service());
+    DownloadService downloads(chain, held.service());
     QElapsedTimer t;
     t.start();
     const std::unique_ptr<ByteStream> stream = rangedDownload(url, size);

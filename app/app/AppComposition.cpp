@@ -9,7 +9,7 @@
 #include "services/downloads/DownloaderProgress.h"
 #include "services/downloads/SpotdlRunner.h"
 #include "services/engine/AudioEngine.h"
-#include "services/library/MusicFolderService.h"
+#include "services/library/DownloadService.h"
 #include "services/library/SyncChain.h"
 #include "services/locale/LocaleController.h"
 #include "services/media/LyricsService.h"
@@ -70,7 +70,7 @@ struct AppComposition::Playback {
 
 namespace {
 
-QCoro::Task<> migrateLegacyFolders(MusicFolderService& downloads)
+QCoro::Task<> migrateLegacyFolders(DownloadService& downloads)
 {
     // A failed migration never stops the start-up.
     try {
@@ -98,7 +98,7 @@ AppComposition::AppComposition(
       m_visualizer(m_trace, "visualizer", std::make_unique<VisualizerService>(channel, store())),
       m_downloaderProgress(m_trace, "downloaderProgress", std::make_unique<DownloaderProgress>()),
       m_syncChain(m_trace, "syncChain", std::make_unique<SyncChain>()),
-      m_downloads(m_trace, "downloads", std::make_unique<MusicFolderService>(*m_syncChain, m_settings)),
+      m_downloads(m_trace, "downloads", std::make_unique<DownloadService>(*m_syncChain, m_settings)),
       m_profiles(m_trace, "profiles", std::make_unique<ProfileService>(store())),
       m_accounts(m_trace, "accounts", std::make_unique<AccountService>(store())),
       m_locale(m_trace, "locale", std::make_unique<LocaleController>(store())),

@@ -19,7 +19,7 @@ class LocaleController;
 class LoudnessService;
 class LyricsService;
 class MinecraftBridge;
-class MusicFolderService;
+class DownloadService;
 class PerformanceService;
 class PictureCaches;
 class PlayerService;
@@ -81,7 +81,7 @@ public:
     const QString& toolsFolder() const { return m_toolsFolder; }
     // The update check's and the release notes' client.
     UpdateNetwork updateNetwork() const { return m_updateNetwork; }
-    MusicFolderService& downloads() const { return *m_downloads; }
+    DownloadService& downloads() const { return *m_downloads; }
     ProfileService& profiles() const { return *m_profiles; }
     AccountService& accounts() const { return *m_accounts; }
     LocaleController& locale() const { return *m_locale; }
@@ -118,7 +118,7 @@ private:
     Owned<VisualizerService> m_visualizer;
     Owned<DownloaderProgress> m_downloaderProgress;
     Owned<SyncChain> m_syncChain;
-    Owned<MusicFolderService> m_downloads;
+    Owned<DownloadService> m_downloads;
     Owned<ProfileService> m_profiles;
     Owned<AccountService> m_accounts;
     Owned<LocaleController> m_locale;

@@ -10,7 +10,7 @@
 #include "services/accounts/AccountService.h"
 #include "services/accounts/CrashReporter.h"
 #include "services/desktop/DesktopIntegration.h"
-#include "services/library/MusicFolderService.h"
+#include "services/library/DownloadService.h"
 #include "services/playback/EqualizerService.h"
 #include "services/playback/PlayerService.h"
 #include "services/store/ProfileService.h"

@@ -21,7 +21,7 @@
 #include "widgets/player/bar/NowPlayingBar.h"
 #include "widgets/player/bar/PlayerBar.h"
 #include "services/desktop/DesktopIntegration.h"
-#include "services/library/MusicFolderService.h"
+#include "services/library/DownloadService.h"
 #include "services/locale/L.h"
 #include "services/locale/LocaleController.h"
 #include "services/locale/LocaleScope.h"
@@ -249,7 +249,7 @@ SettingsService* TavixMusicApp::settings()
     return &m_services.settings();
 }
 
-MusicFolderService* TavixMusicApp::downloads() const
+DownloadService* TavixMusicApp::downloads() const
 {
     return &m_services.downloads();
 }

@@ -23,7 +23,7 @@ class BackdropHost;
 class PlayerErrorAlerter;
 class DesktopIntegration;
 class DownloaderProgress;
-class MusicFolderService;
+class DownloadService;
 class EqualizerService;
 class LibrarySyncService;
 class LocaleController;
@@ -71,7 +71,7 @@ public:
     CrashReporter* crashReporter() const;
     VisualizerService& visualizer() const;
     SettingsService* settings();
-    MusicFolderService* downloads() const;
+    DownloadService* downloads() const;
     DownloaderProgress* downloaderProgress() const;
     ProfileService* profiles() const;
     AccountService* accounts() const;

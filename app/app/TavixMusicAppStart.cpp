@@ -17,14 +17,14 @@
 #include "services/sync/LibrarySyncService.h"
 #include "screens/onboarding/Onboarding.h"
 #include "screens/onboarding/StoreNotice.h"
-#include "screens/updates/UpdateFlow.h"
+#include "screens/updates/UpdateService.h"
 #include "screens/updates/WhatsNewDialog.h"
 #include "services/bridge/MinecraftBridge.h"
 #include "services/common/Guard.h"
 #include "services/desktop/DesktopIntegration.h"
 #include "services/desktop/PerformanceService.h"
 #include "services/desktop/VisualizerService.h"
-#include "services/library/MusicFolderService.h"
+#include "services/library/DownloadService.h"
 #include "services/locale/LocaleController.h"
 #include "services/media/PictureCaches.h"
 #include "services/playback/AlarmService.h"
@@ -45,9 +45,9 @@ QCoro::Task<> loadAccounts(QPointer<AccountService> accounts)
     co_await loading;
 }
 
-QCoro::Task<> checkForUpdate(QPointer<QWidget> stack, UpdateFlow::Hooks hooks)
+QCoro::Task<> checkForUpdate(QPointer<QWidget> stack, UpdateService::Hooks hooks)
 {
-    auto checking = UpdateFlow::checkOnStartup(stack, std::move(hooks));
+    auto checking = UpdateService::checkOnStartup(stack, std::move(hooks));
     co_await checking;
 }
 
@@ -104,7 +104,7 @@ void TavixMusicApp::onFirstShow()
     QTimer::singleShot(firstRunDelayMs, this, [this] { Guard::start(runFirstRunTasks()); });
     QTimer::singleShot(updateCheckDelayMs, this, [this] {
         Guard::start(checkForUpdate(
-            m_pageStack, UpdateFlow::defaultHooks(channel(), m_services.updateNetwork(), settings()->store())));
+            m_pageStack, UpdateService::defaultHooks(channel(), m_services.updateNetwork(), settings()->store())));
     });
 }
 

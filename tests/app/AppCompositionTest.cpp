@@ -6,7 +6,7 @@
 #include "app/AppComposition.h"
 #include "services/accounts/CrashReporter.h"
 #include "services/desktop/WindowChannel.h"
-#include "services/library/MusicFolderService.h"
+#include "services/library/DownloadService.h"
 #include "support/Await.h"
 #include "support/TempHome.h"
 

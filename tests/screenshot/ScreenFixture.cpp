@@ -21,7 +21,7 @@
 #include "services/media/PictureScope.h"
 #include "services/desktop/VisualizerService.h"
 #include "services/desktop/WindowChannel.h"
-#include "services/library/MusicFolderService.h"
+#include "services/library/DownloadService.h"
 #include "services/locale/LocaleController.h"
 #include "services/locale/LocaleScope.h"
 #include "services/playback/LoudnessService.h"
@@ -208,7 +208,7 @@ bool ScreenFixture::build()
     m_profiles->load();
     if (!writeSongs())
         return false;
-    m_downloads = std::make_unique<MusicFolderService>(m_syncChain, settings);
+    m_downloads = std::make_unique<DownloadService>(m_syncChain, settings);
     m_songs = tavix::test::await(m_downloads->scanFolder());
 
     if (m_songs.size() >= 3) {

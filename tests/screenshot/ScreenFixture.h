@@ -10,7 +10,7 @@
 
 class AccountService;
 class LibraryChanges;
-class MusicFolderService;
+class DownloadService;
 class LocaleController;
 class LoudnessService;
 class PerformanceService;
@@ -66,7 +66,7 @@ private:
     std::unique_ptr<ThemeController> m_theme;
     std::unique_ptr<LocaleController> m_locale;
     SyncChain m_syncChain;
-    std::unique_ptr<MusicFolderService> m_downloads;
+    std::unique_ptr<DownloadService> m_downloads;
     std::unique_ptr<ProfileService> m_profiles;
     std::unique_ptr<LoudnessService> m_loudness;
     std::unique_ptr<SongAudioHandler> m_handler;

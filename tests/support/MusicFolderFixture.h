@@ -6,7 +6,7 @@
 #include <QString>
 #include <gtest/gtest.h>
 
-#include "services/library/MusicFolderService.h"
+#include "services/library/DownloadService.h"
 #include "services/library/SyncChain.h"
 #include "services/store/SettingsService.h"
 #include "support/Await.h"

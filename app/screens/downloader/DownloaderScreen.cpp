@@ -9,7 +9,7 @@
 #include "widgets/kit/style/Accent.h"
 #include "widgets/kit/pages/LibraryTopBar.h"
 
-DownloaderScreen::DownloaderScreen(MusicFolderService* downloads, AccountService* accounts, SettingsService* settings,
+DownloaderScreen::DownloaderScreen(DownloadService* downloads, AccountService* accounts, SettingsService* settings,
     DownloaderProgress* progress, QString toolsFolder, QWidget* parent)
     : QWidget(parent)
 {

@@ -6,7 +6,7 @@
 
 class AccountService;
 class DownloaderProgress;
-class MusicFolderService;
+class DownloadService;
 class SongDownloaderPanel;
 
 // The Downloader tab's page: a transparent bar titled "Downloader" over the downloader panel,
@@ -14,7 +14,7 @@ class SongDownloaderPanel;
 class DownloaderScreen : public QWidget {
     Q_OBJECT
 public:
-    DownloaderScreen(MusicFolderService* downloads, AccountService* accounts, SettingsService* settings,
+    DownloaderScreen(DownloadService* downloads, AccountService* accounts, SettingsService* settings,
         DownloaderProgress* progress, QString toolsFolder, QWidget* parent = nullptr);
 
     SongDownloaderPanel* panel() const { return m_panel; }

@@ -8,7 +8,7 @@
 #include "screens/downloader/SongSearchCard.h"
 #include "services/common/Guard.h"
 #include "services/downloads/DownloadFlow.h"
-#include "services/library/MusicFolderService.h"
+#include "services/library/DownloadService.h"
 #include "services/search/MusicSearch.h"
 #include "widgets/kit/overlays/Overlays.h"
 #include "widgets/kit/ScreenCatalog.h"
@@ -19,7 +19,7 @@ namespace {
 DownloaderScreen* page(ScreenContext& context)
 {
     SettingsService settings = context.settings();
-    return new DownloaderScreen(context.service<MusicFolderService>(), nullptr, &settings, nullptr,
+    return new DownloaderScreen(context.service<DownloadService>(), nullptr, &settings, nullptr,
         SpotdlRunner::programToolsFolder(), context.window);
 }
 

@@ -44,8 +44,8 @@ const QString songDownloaderTitle = QStringLiteral("Song Downloader");
 
 } // namespace
 
-SongDownloaderPanel::SongDownloaderPanel(MusicFolderService* downloads, AccountService* accounts,
-    SettingsService settings, DownloaderProgress* progress, QString toolsFolder, QColor accent, QWidget* parent)
+SongDownloaderPanel::SongDownloaderPanel(DownloadService* downloads, AccountService* accounts, SettingsService settings,
+    DownloaderProgress* progress, QString toolsFolder, QColor accent, QWidget* parent)
     : QWidget(parent), m_store(settings.store()), m_accounts(accounts), m_accent(accent)
 {
     setObjectName(QStringLiteral("songDownloaderPanel"));

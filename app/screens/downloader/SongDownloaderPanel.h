@@ -15,7 +15,7 @@ class DownloadFlow;
 class DownloaderProgress;
 class DownloadProgressBar;
 class ElidedText;
-class MusicFolderService;
+class DownloadService;
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -31,7 +31,7 @@ class SongSearchCard;
 class SongDownloaderPanel : public QWidget {
     Q_OBJECT
 public:
-    SongDownloaderPanel(MusicFolderService* downloads, AccountService* accounts, SettingsService settings,
+    SongDownloaderPanel(DownloadService* downloads, AccountService* accounts, SettingsService settings,
         DownloaderProgress* progress, QString toolsFolder, QColor accent, QWidget* parent = nullptr);
     ~SongDownloaderPanel() override;
 

@@ -11,7 +11,7 @@
 #include "screens/home/HomeCustomizeSheet.h"
 #include "screens/common/PageRoutes.h"
 #include "services/common/Guard.h"
-#include "services/library/MusicFolderService.h"
+#include "services/library/DownloadService.h"
 #include "services/library/PlaylistIo.h"
 #include "services/locale/L.h"
 #include "services/playback/PlayerService.h"
@@ -25,7 +25,7 @@
 #include "services/common/FileNames.h"
 #include "services/store/PreferencesStore.h"
 
-HomeScreen::HomeScreen(SettingsService settings, MusicFolderService* downloads, PlayerService* player,
+HomeScreen::HomeScreen(SettingsService settings, DownloadService* downloads, PlayerService* player,
     ProfileService* profiles, PageRoutes& routes, bool tabVisible, HomeClock clock, QWidget* parent)
     : QWidget(parent), m_settings(settings), m_downloads(downloads), m_player(player), m_profiles(profiles),
       m_routes(routes), m_initialVisible(tabVisible), m_clock(std::move(clock))
@@ -43,7 +43,7 @@ HomeScreen::HomeScreen(SettingsService settings, MusicFolderService* downloads, 
     }
     // A long first scan stores its songs in batches: each is shown as it comes.
     if (m_downloads)
-        connect(m_downloads, &MusicFolderService::songsStored, this, [this] {
+        connect(m_downloads, &DownloadService::songsStored, this, [this] {
             if (mounted())
                 Guard::run([this] { showStored(); });
         });
@@ -124,7 +124,7 @@ QCoro::Task<> HomeScreen::load(bool scan)
 {
     PageGuard guard(this);
     QPointer<HomeScreen> self(this);
-    QPointer<MusicFolderService> downloads = m_downloads;
+    QPointer<DownloadService> downloads = m_downloads;
     if (scan && downloads) {
         ++m_scans;
         try {

@@ -19,7 +19,7 @@
 
 class BusySpinner;
 class PageRoutes;
-class MusicFolderService;
+class DownloadService;
 class HomeCarousel;
 class LocalSongTile;
 class PlayerService;
@@ -39,7 +39,7 @@ public:
     static constexpr int recentCount = 12;
     static constexpr int historyConsidered = 20;
 
-    HomeScreen(SettingsService settings, MusicFolderService* downloads, PlayerService* player, ProfileService* profiles,
+    HomeScreen(SettingsService settings, DownloadService* downloads, PlayerService* player, ProfileService* profiles,
         PageRoutes& routes, bool tabVisible, HomeClock clock = {}, QWidget* parent = nullptr);
     ~HomeScreen() override;
 
@@ -108,7 +108,7 @@ private:
     void followPlayer();
 
     SettingsService m_settings;
-    QPointer<MusicFolderService> m_downloads;
+    QPointer<DownloadService> m_downloads;
     QPointer<PlayerService> m_player;
     QPointer<ProfileService> m_profiles;
     PageRoutes& m_routes;

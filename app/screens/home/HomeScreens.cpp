@@ -6,7 +6,7 @@
 #include "screens/home/HomeCustomizeSheet.h"
 #include "screens/home/HomeScreen.h"
 #include "screens/summary/ListeningSummaryScreen.h"
-#include "services/library/MusicFolderService.h"
+#include "services/library/DownloadService.h"
 #include "services/playback/PlayerService.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/ProfileService.h"
@@ -48,7 +48,7 @@ void listen(SettingsService settings)
 HomeScreen* homeTab(ScreenContext& context)
 {
     listen(context.settings());
-    return new HomeScreen(context.settings(), context.service<MusicFolderService>(), context.service<PlayerService>(),
+    return new HomeScreen(context.settings(), context.service<DownloadService>(), context.service<PlayerService>(),
         context.service<ProfileService>(), *context.service<PageRoutes>(), true, {}, context.window);
 }
 

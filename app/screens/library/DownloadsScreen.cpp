@@ -5,7 +5,7 @@
 
 #include "screens/common/PageRoutes.h"
 #include "services/common/Guard.h"
-#include "services/library/MusicFolderService.h"
+#include "services/library/DownloadService.h"
 #include "services/locale/L.h"
 #include "services/playback/PlayerService.h"
 #include "services/store/ProfileService.h"
@@ -16,7 +16,7 @@
 #include "widgets/library/PlaylistPicker.h"
 #include "widgets/library/RecyclingList.h"
 
-DownloadsScreen::DownloadsScreen(SettingsService settings, MusicFolderService* downloads, PlayerService* player,
+DownloadsScreen::DownloadsScreen(SettingsService settings, DownloadService* downloads, PlayerService* player,
     ProfileService* profiles, PageRoutes& routes, bool tabVisible, QWidget* parent)
     : QWidget(parent), m_settings(settings), m_downloads(downloads), m_player(player), m_profiles(profiles),
       m_routes(routes), m_initialVisible(tabVisible)
@@ -128,7 +128,7 @@ void DownloadsScreen::load()
 QCoro::Task<> DownloadsScreen::scan()
 {
     PageGuard guard(this);
-    QPointer<MusicFolderService> downloads = m_downloads;
+    QPointer<DownloadService> downloads = m_downloads;
     if (!downloads)
         co_return;
     m_scanning = true;
@@ -153,7 +153,7 @@ QCoro::Task<> DownloadsScreen::scan()
 QCoro::Task<> DownloadsScreen::importSongs()
 {
     PageGuard guard(this);
-    QPointer<MusicFolderService> downloads = m_downloads;
+    QPointer<DownloadService> downloads = m_downloads;
     if (!downloads || m_importing)
         co_return;
     m_importing = true;
@@ -226,7 +226,7 @@ void DownloadsScreen::addToPlaylist(const LocalSong& song)
 QCoro::Task<> DownloadsScreen::deleteSong(LocalSong song)
 {
     PageGuard guard(this);
-    QPointer<MusicFolderService> downloads = m_downloads;
+    QPointer<DownloadService> downloads = m_downloads;
     auto asking = confirmDestructive(this, L::of(this, QStringLiteral("delete_song_title")),
         L::of(this, QStringLiteral("delete_song_confirm"), {{QStringLiteral("title"), song.title}}),
         L::of(this, QStringLiteral("delete")));

@@ -14,7 +14,7 @@
 #include "services/store/SettingsService.h"
 #include "widgets/library/LibraryRefreshState.h"
 
-class MusicFolderService;
+class DownloadService;
 class PageRoutes;
 class PlayerService;
 class ProfileService;
@@ -35,7 +35,7 @@ class DownloadsScreen : public QWidget, public LibraryRefreshState {
 public:
     enum class View { songs = 0, artists = 1, albums = 2 };
 
-    DownloadsScreen(SettingsService settings, MusicFolderService* downloads, PlayerService* player,
+    DownloadsScreen(SettingsService settings, DownloadService* downloads, PlayerService* player,
         ProfileService* profiles, PageRoutes& routes, bool tabVisible, QWidget* parent = nullptr);
     ~DownloadsScreen() override;
 
@@ -97,7 +97,7 @@ private:
     void retranslate();
 
     SettingsService m_settings;
-    QPointer<MusicFolderService> m_downloads;
+    QPointer<DownloadService> m_downloads;
     QPointer<PlayerService> m_player;
     QPointer<ProfileService> m_profiles;
     PageRoutes& m_routes;

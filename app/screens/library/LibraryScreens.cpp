@@ -9,7 +9,7 @@
 #include "screens/library/PlaylistDetailScreen.h"
 #include "screens/library/SongGroupScreen.h"
 #include "services/common/Guard.h"
-#include "services/library/MusicFolderService.h"
+#include "services/library/DownloadService.h"
 #include "services/playback/PlayerService.h"
 #include "services/store/ProfileService.h"
 #include "widgets/kit/ScreenCatalog.h"
@@ -23,9 +23,8 @@ namespace {
 
 DownloadsScreen* libraryTab(ScreenContext& context)
 {
-    return new DownloadsScreen(context.settings(), context.service<MusicFolderService>(),
-        context.service<PlayerService>(), context.service<ProfileService>(), *context.service<PageRoutes>(), true,
-        context.window);
+    return new DownloadsScreen(context.settings(), context.service<DownloadService>(), context.service<PlayerService>(),
+        context.service<ProfileService>(), *context.service<PageRoutes>(), true, context.window);
 }
 
 bool tabSettled(QWidget* page)
@@ -59,7 +58,7 @@ PlaylistDetailScreen* playlistPage(ScreenContext& context, bool liked)
         id = playlists.first().id;
         name = playlists.first().name;
     }
-    return new PlaylistDetailScreen(context.settings(), context.service<MusicFolderService>(),
+    return new PlaylistDetailScreen(context.settings(), context.service<DownloadService>(),
         context.service<PlayerService>(), id, name, context.window);
 }
 

@@ -12,7 +12,7 @@
 #include "services/common/AppPaths.h"
 #include "services/common/Guard.h"
 #include "services/common/SafeFileName.h"
-#include "services/library/MusicFolderService.h"
+#include "services/library/DownloadService.h"
 #include "services/library/PlaylistIo.h"
 #include "services/locale/L.h"
 #include "services/playback/PlayerService.h"
@@ -26,8 +26,8 @@
 #include "widgets/library/RecyclingList.h"
 #include "services/common/WholeFile.h"
 
-PlaylistDetailScreen::PlaylistDetailScreen(SettingsService settings, MusicFolderService* downloads,
-    PlayerService* player, std::optional<QString> playlistId, QString name, QWidget* parent)
+PlaylistDetailScreen::PlaylistDetailScreen(SettingsService settings, DownloadService* downloads, PlayerService* player,
+    std::optional<QString> playlistId, QString name, QWidget* parent)
     : QWidget(parent), m_settings(settings), m_downloads(downloads), m_player(player),
       m_playlistId(std::move(playlistId)), m_title(std::move(name))
 {

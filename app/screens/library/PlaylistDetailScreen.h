@@ -13,7 +13,7 @@
 #include "models/library/Song.h"
 #include "services/store/SettingsService.h"
 
-class MusicFolderService;
+class DownloadService;
 class PlayerService;
 class RecyclingList;
 class LibraryTopBar;
@@ -41,7 +41,7 @@ public:
         QString key() const { return local ? local->id : song.id; }
     };
 
-    PlaylistDetailScreen(SettingsService settings, MusicFolderService* downloads, PlayerService* player,
+    PlaylistDetailScreen(SettingsService settings, DownloadService* downloads, PlayerService* player,
         std::optional<QString> playlistId, QString name, QWidget* parent = nullptr);
 
     bool loading() const { return m_loading; }
@@ -92,7 +92,7 @@ private:
     void retranslate();
 
     SettingsService m_settings;
-    QPointer<MusicFolderService> m_downloads;
+    QPointer<DownloadService> m_downloads;
     QPointer<PlayerService> m_player;
     std::optional<QString> m_playlistId;
     QString m_title;

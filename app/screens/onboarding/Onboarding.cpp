@@ -3,7 +3,7 @@
 #include <QPointer>
 
 #include "screens/onboarding/OnboardingDialog.h"
-#include "services/library/MusicFolderService.h"
+#include "services/library/DownloadService.h"
 #include "services/store/PreferencesStore.h"
 #include "services/store/SettingsService.h"
 #include "widgets/kit/overlays/Overlays.h"
@@ -11,7 +11,7 @@
 #include "services/store/PrefKeys.h"
 
 QCoro::Task<> showOnboardingIfFirstRun(
-    QWidget* context, MusicFolderService* downloads, SettingsService settings, bool force)
+    QWidget* context, DownloadService* downloads, SettingsService settings, bool force)
 {
     QPointer<QWidget> opener(context);
     try {

@@ -5,11 +5,11 @@
 
 #include "services/store/SettingsService.h"
 
-class MusicFolderService;
+class DownloadService;
 class QWidget;
 
 // Shows the first-run dialog over `context` (not closed by the barrier or Escape) and waits for
 // it, then records that it was shown. Unless forced, nothing is shown once it was, and an
 // installation that has seen a version before only records it. Never fails.
 QCoro::Task<> showOnboardingIfFirstRun(
-    QWidget* context, MusicFolderService* downloads, SettingsService settings, bool force = false);
+    QWidget* context, DownloadService* downloads, SettingsService settings, bool force = false);

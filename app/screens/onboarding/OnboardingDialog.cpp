@@ -11,7 +11,7 @@
 
 #include "screens/onboarding/MusicFolderPick.h"
 #include "services/common/Guard.h"
-#include "services/library/MusicFolderService.h"
+#include "services/library/DownloadService.h"
 #include "services/library/ServerApi.h"
 #include "services/locale/L.h"
 #include "widgets/kit/controls/FormControls.h"
@@ -63,7 +63,7 @@ private:
 };
 
 // The folder chosen in the dialog is scanned once it closes; the result is not waited for.
-QCoro::Task<> scanInBackground(QPointer<MusicFolderService> downloads)
+QCoro::Task<> scanInBackground(QPointer<DownloadService> downloads)
 {
     if (!downloads)
         co_return;
@@ -82,7 +82,7 @@ QString text(const QObject* context, const char* key, const L::Params& params = 
 
 } // namespace
 
-OnboardingDialog::OnboardingDialog(SettingsService settings, MusicFolderService* downloads, QWidget* parent)
+OnboardingDialog::OnboardingDialog(SettingsService settings, DownloadService* downloads, QWidget* parent)
     : CardPanel(parent), m_settings(settings), m_downloads(downloads)
 {
     setObjectName(QStringLiteral("onboardingDialog"));

@@ -8,7 +8,7 @@
 #include "services/store/SettingsService.h"
 #include "widgets/kit/controls/CardPanel.h"
 
-class MusicFolderService;
+class DownloadService;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -25,7 +25,7 @@ public:
     enum class ServerState { idle, testing, ok, fail };
     static constexpr int stepCount = 4;
 
-    OnboardingDialog(SettingsService settings, MusicFolderService* downloads, QWidget* parent = nullptr);
+    OnboardingDialog(SettingsService settings, DownloadService* downloads, QWidget* parent = nullptr);
 
     int step() const { return m_step; }
     const std::optional<QString>& folderPath() const { return m_folderPath; }
@@ -56,7 +56,7 @@ private:
     void finish();
 
     SettingsService m_settings;
-    QPointer<MusicFolderService> m_downloads;
+    QPointer<DownloadService> m_downloads;
     int m_step = 0;
     std::optional<QString> m_folderPath;
     bool m_customFolder = false;

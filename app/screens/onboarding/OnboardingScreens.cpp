@@ -7,7 +7,7 @@
 #include "screens/onboarding/OnboardingDialog.h"
 #include "screens/onboarding/StoreNotice.h"
 #include "widgets/kit/overlays/DialogContent.h"
-#include "services/library/MusicFolderService.h"
+#include "services/library/DownloadService.h"
 #include "widgets/kit/overlays/Overlays.h"
 #include "widgets/kit/ScreenCatalog.h"
 
@@ -16,7 +16,7 @@ namespace {
 QWidget* openAtStep(ScreenContext& context, int step)
 {
     auto* page = new QWidget(context.window);
-    auto* dialog = new OnboardingDialog(context.settings(), context.service<MusicFolderService>());
+    auto* dialog = new OnboardingDialog(context.settings(), context.service<DownloadService>());
     if (step == 2)
         dialog->serverField()->setText(QStringLiteral("http://192.168.1.20:8080"));
     Overlays::dialog(context.window, dialog, {.dismissible = false});

@@ -3,7 +3,7 @@
 #include <QUrl>
 
 #include "services/common/Guard.h"
-#include "services/library/MusicFolderService.h"
+#include "services/library/DownloadService.h"
 #include "services/locale/L.h"
 #include "services/playback/PlayerService.h"
 #include "services/store/ProfileService.h"
@@ -13,7 +13,7 @@
 #include "widgets/kit/text/TextController.h"
 #include "widgets/library/PlaylistPicker.h"
 
-SearchScreen::SearchScreen(SettingsService settings, MusicFolderService* downloads, PlayerService* player,
+SearchScreen::SearchScreen(SettingsService settings, DownloadService* downloads, PlayerService* player,
     ProfileService* profiles, TextController* searchController, bool tabVisible, QWidget* parent)
     : QWidget(parent), m_settings(settings), m_downloads(downloads), m_player(player), m_profiles(profiles),
       m_controller(searchController), m_initialVisible(tabVisible)
@@ -108,7 +108,7 @@ QCoro::Task<> SearchScreen::load(bool scan)
 {
     QPointer<SearchScreen> self(this);
     const QString profile = activeProfileId();
-    QPointer<MusicFolderService> downloads = m_downloads;
+    QPointer<DownloadService> downloads = m_downloads;
     if (scan && downloads) {
         try {
             auto scanning = downloads->scanFolder();
@@ -289,7 +289,7 @@ QCoro::Task<> SearchScreen::downloadSong(Song song)
     if (m_downloading.contains(song.id))
         co_return;
     QPointer<SearchScreen> self(this);
-    QPointer<MusicFolderService> downloads = m_downloads;
+    QPointer<DownloadService> downloads = m_downloads;
     m_downloading.insert(song.id);
     followPlayer();
     bool ok = false;

@@ -16,7 +16,7 @@
 #include "widgets/library/LibraryRefreshState.h"
 
 class BusySpinner;
-class MusicFolderService;
+class DownloadService;
 class IconButton;
 class PlayerService;
 class ProfileService;
@@ -39,8 +39,8 @@ public:
     static constexpr int historyDelayMs = 1800;
     static constexpr int minHistoryLength = 2;
 
-    SearchScreen(SettingsService settings, MusicFolderService* downloads, PlayerService* player,
-        ProfileService* profiles, TextController* searchController, bool tabVisible, QWidget* parent = nullptr);
+    SearchScreen(SettingsService settings, DownloadService* downloads, PlayerService* player, ProfileService* profiles,
+        TextController* searchController, bool tabVisible, QWidget* parent = nullptr);
     ~SearchScreen() override;
 
     // 0 library mode, 1 server mode.
@@ -107,7 +107,7 @@ private:
     void retranslate();
 
     SettingsService m_settings;
-    QPointer<MusicFolderService> m_downloads;
+    QPointer<DownloadService> m_downloads;
     QPointer<PlayerService> m_player;
     QPointer<ProfileService> m_profiles;
     QPointer<TextController> m_controller;

@@ -1,7 +1,7 @@
 // The Search tab in the screen catalog.
 #include "screens/search/SearchModeBar.h"
 #include "screens/search/SearchScreen.h"
-#include "services/library/MusicFolderService.h"
+#include "services/library/DownloadService.h"
 #include "services/playback/PlayerService.h"
 #include "services/store/ProfileService.h"
 #include "widgets/kit/ScreenCatalog.h"
@@ -16,7 +16,7 @@ SearchScreen* searchTab(ScreenContext& context, const QString& text)
     settings.statistics().addSearchQuery(QStringLiteral("road trip"));
     auto* controller = new TextController(context.window);
     controller->setText(text);
-    return new SearchScreen(settings, context.service<MusicFolderService>(), context.service<PlayerService>(),
+    return new SearchScreen(settings, context.service<DownloadService>(), context.service<PlayerService>(),
         context.service<ProfileService>(), controller, true, context.window);
 }
 

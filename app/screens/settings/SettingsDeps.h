@@ -10,7 +10,7 @@ class CrashReporter;
 class DesktopIntegration;
 class EqualizerService;
 class LibrarySyncService;
-class MusicFolderService;
+class DownloadService;
 class OptionalText;
 class PageRoutes;
 class PerformanceService;
@@ -27,7 +27,7 @@ struct SettingsDeps {
     VisualizerService& visualizer;
     // Where the account page is asked for.
     PageRoutes& routes;
-    QPointer<MusicFolderService> downloads;
+    QPointer<DownloadService> downloads;
     QPointer<ThemeController> theme;
     QPointer<ProfileService> profiles;
     QPointer<AccountService> accounts;

@@ -21,7 +21,7 @@
 #include "services/accounts/AccountService.h"
 #include "services/accounts/CrashReporter.h"
 #include "services/common/Guard.h"
-#include "services/library/MusicFolderService.h"
+#include "services/library/DownloadService.h"
 #include "services/locale/L.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/ProfileService.h"
@@ -264,7 +264,7 @@ void SettingsScreen::rebuild()
 void SettingsScreen::load()
 {
     PageGuard guard(this);
-    QPointer<MusicFolderService> downloads = m_deps.downloads;
+    QPointer<DownloadService> downloads = m_deps.downloads;
     if (!downloads)
         return;
     const QString folder = downloads->songsDir();

@@ -10,7 +10,7 @@
 #include "services/desktop/PerformanceService.h"
 #include "services/desktop/VisualizerService.h"
 #include "services/desktop/WindowChannel.h"
-#include "services/library/MusicFolderService.h"
+#include "services/library/DownloadService.h"
 #include "services/media/PictureCaches.h"
 #include "services/playback/EqualizerService.h"
 #include "services/playback/PlayerService.h"
@@ -39,7 +39,7 @@ SettingsScreen* makePage(ScreenContext& context, std::optional<SettingsSection> 
                                         .performance = performance,
                                         .visualizer = *context.service<VisualizerService>(),
                                         .routes = *context.service<PageRoutes>(),
-                                        .downloads = context.service<MusicFolderService>(),
+                                        .downloads = context.service<DownloadService>(),
                                         .theme = context.service<ThemeController>(),
                                         .profiles = context.service<ProfileService>(),
                                         .accounts = accounts,

@@ -7,7 +7,7 @@
 #include "services/accounts/AccountService.h"
 #include "services/common/ErrorText.h"
 #include "services/common/Guard.h"
-#include "services/library/MusicFolderService.h"
+#include "services/library/DownloadService.h"
 #include "services/downloads/DownloaderProgress.h"
 #include "services/downloads/SongDownloader.h"
 #include "services/downloads/SongDownloaderException.h"
@@ -15,7 +15,7 @@
 #include "services/store/PreferencesStore.h"
 #include "services/store/PrefKeys.h"
 
-DownloadFlow::DownloadFlow(MusicFolderService* downloads, AccountService* accounts, SettingsService settings,
+DownloadFlow::DownloadFlow(DownloadService* downloads, AccountService* accounts, SettingsService settings,
     CoverArt& covers, DownloadFlowHooks hooks, DownloaderProgress* progress, QString toolsFolder, QObject* parent)
     : QObject(parent), m_downloads(downloads), m_accounts(accounts), m_settings(std::move(settings)), m_covers(covers),
       m_hooks(std::move(hooks)), m_progress(progress), m_spotdl(std::move(toolsFolder))

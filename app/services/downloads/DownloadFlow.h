@@ -22,7 +22,7 @@ class AccountService;
 class DownloaderProgress;
 class AccountException;
 class CoverArt;
-class MusicFolderService;
+class DownloadService;
 
 // What the downloader panel shows; changed only by the flow.
 struct DownloadFlowState {
@@ -58,7 +58,7 @@ public:
 
     // Publishes its progress to `progress` when one is given; spotDL runs from `toolsFolder`
     // when it is there. `covers` outlives the flow.
-    DownloadFlow(MusicFolderService* downloads, AccountService* accounts, SettingsService settings, CoverArt& covers,
+    DownloadFlow(DownloadService* downloads, AccountService* accounts, SettingsService settings, CoverArt& covers,
         DownloadFlowHooks hooks, DownloaderProgress* progress, QString toolsFolder, QObject* parent = nullptr);
     ~DownloadFlow() override;
 
@@ -127,7 +127,7 @@ private:
     // After every state change.
     void notify();
 
-    QPointer<MusicFolderService> m_downloads;
+    QPointer<DownloadService> m_downloads;
     QPointer<AccountService> m_accounts;
     SettingsService m_settings;
     CoverArt& m_covers;

@@ -4,7 +4,7 @@
 
 #include "services/downloads/DownloadFlow.h"
 #include "services/downloads/SongDownloader.h"
-#include "services/library/MusicFolderService.h"
+#include "services/library/DownloadService.h"
 #include "services/net/YouTubeClient.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "services/common/PartFile.h"
 #include "services/downloads/RangedDownload.h"
-#include "services/library/MusicFolderService.h"
+#include "services/library/DownloadService.h"
 #include "services/media/CoverArt.h"
 #include "services/net/Endpoints.h"
 #include "services/net/NetworkError.h"
@@ -236,7 +236,7 @@ QCoro::Task<QString> SongDownloader::findVideo(DownloadTrack track)
 }
 
 QCoro::Task<LocalSong> SongDownloader::downloadWith(PlayerClientIdentity identity, QString videoId, DownloadTrack track,
-    MusicFolderService& downloads, Progress onProgress)
+    DownloadService& downloads, Progress onProgress)
 {
     QPointer<YouTubeClient> client = usable(m_client);
     QList<YouTubeAudioStream> streams;
@@ -267,10 +267,10 @@ QCoro::Task<LocalSong> SongDownloader::downloadWith(PlayerClientIdentity identit
 }
 
 QCoro::Task<LocalSong> SongDownloader::download(
-    DownloadTrack track, MusicFolderService& downloads, ClientFailed onClientFailed, Progress onProgress)
+    DownloadTrack track, DownloadService& downloads, ClientFailed onClientFailed, Progress onProgress)
 {
     QPointer<SongDownloader> self(this);
-    QPointer<MusicFolderService> service(&downloads);
+    QPointer<DownloadService> service(&downloads);
     const bool searched = !track.videoId;
     QString videoId;
     if (track.videoId) {

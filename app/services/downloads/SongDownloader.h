@@ -20,7 +20,7 @@
 #include "services/net/YouTubeClient.h"
 
 class CoverArt;
-class MusicFolderService;
+class DownloadService;
 
 // The built-in download engine: a Spotify or YouTube link becomes tracks, and one track at a
 // time becomes a song in the music folder (found on YouTube, its best audio-only stream
@@ -68,7 +68,7 @@ public:
     // yields the recorded song. onClientFailed hears of every client that failed before the
     // next is tried; onProgress gets the received share after every chunk and 1 at the end.
     QCoro::Task<LocalSong> download(
-        DownloadTrack track, MusicFolderService& downloads, ClientFailed onClientFailed, Progress onProgress);
+        DownloadTrack track, DownloadService& downloads, ClientFailed onClientFailed, Progress onProgress);
 
     // The player-client identities, in the order they are tried.
     static QList<PlayerClientIdentity> playerClients();
@@ -90,7 +90,7 @@ private:
     QCoro::Task<QString> findVideo(DownloadTrack track);
     QCoro::Task<std::optional<QString>> spotifyThumbnail(QString spotifyId);
     QCoro::Task<LocalSong> downloadWith(PlayerClientIdentity identity, QString videoId, DownloadTrack track,
-        MusicFolderService& downloads, Progress onProgress);
+        DownloadService& downloads, Progress onProgress);
 
     QPointer<YouTubeClient> m_client;
     CoverArt& m_covers;

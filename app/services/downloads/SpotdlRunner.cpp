@@ -14,7 +14,7 @@
 #include "services/common/PartFile.h"
 #include "services/downloads/SongDownloaderException.h"
 #include "services/downloads/SpotdlOutput.h"
-#include "services/library/MusicFolderService.h"
+#include "services/library/DownloadService.h"
 
 namespace {
 
@@ -126,7 +126,7 @@ QStringList SpotdlRunner::audioFiles(const QString& folder)
     return files;
 }
 
-QCoro::Task<SpotdlResult> SpotdlRunner::download(QString link, MusicFolderService& downloads,
+QCoro::Task<SpotdlResult> SpotdlRunner::download(QString link, DownloadService& downloads,
     std::function<void(int)> onCount, std::function<void(const QString&)> onLine)
 {
     if (!acceptsLink(link))
@@ -174,7 +174,7 @@ QCoro::Task<SpotdlResult> SpotdlRunner::download(QString link, MusicFolderServic
     connect(process.get(), &QProcess::readyReadStandardError, this, [drain] { drain(true); });
 
     QPointer<SpotdlRunner> self(this);
-    QPointer<MusicFolderService> service(&downloads);
+    QPointer<DownloadService> service(&downloads);
     process->start();
     if (!process->waitForStarted(30000))
         throw FileError("cannot start spotDL: " + process->errorString().toStdString());

@@ -11,7 +11,7 @@
 
 #include "services/downloads/SpotdlResult.h"
 
-class MusicFolderService;
+class DownloadService;
 
 // The external downloader spotDL in a tools folder (the program's is "spotdl" beside the running
 // program, with its ffmpeg, which also measures loudness): whether it is there, and one run of it
@@ -52,7 +52,7 @@ public:
     // spotDL reported as downloaded, onLine every non-empty output line, trimmed. Fails only
     // when the tool cannot be started or the music folder cannot be read; the tool's own
     // failures are in the result.
-    QCoro::Task<SpotdlResult> download(QString link, MusicFolderService& downloads, std::function<void(int)> onCount,
+    QCoro::Task<SpotdlResult> download(QString link, DownloadService& downloads, std::function<void(int)> onCount,
         std::function<void(const QString&)> onLine);
     bool isRunning() const { return !m_process.isNull(); }
 

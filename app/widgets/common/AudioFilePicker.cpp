@@ -4,7 +4,7 @@
 
 #include "widgets/common/FileDialogs.h"
 
-MusicFolderService::FilePicker AudioFilePicker::dialog()
+DownloadService::FilePicker AudioFilePicker::dialog()
 {
     return [](const QStringList& extensions) -> QCoro::Task<std::optional<QList<QUrl>>> {
         QStringList patterns;

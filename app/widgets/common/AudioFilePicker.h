@@ -1,10 +1,10 @@
 #pragma once
 
-#include "services/library/MusicFolderService.h"
+#include "services/library/DownloadService.h"
 
-// The platform file dialog behind MusicFolderService's import.
+// The platform file dialog behind DownloadService's import.
 class AudioFilePicker {
 public:
     // Opens the file dialog for one or more files with the offered extensions.
-    static MusicFolderService::FilePicker dialog();
+    static DownloadService::FilePicker dialog();
 };

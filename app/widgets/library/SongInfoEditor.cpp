@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "models/library/IdClock.h"
-#include "services/library/MusicFolderService.h"
+#include "services/library/DownloadService.h"
 #include "services/locale/L.h"
 #include "services/media/PictureCaches.h"
 #include "services/media/PictureScope.h"
@@ -170,10 +170,9 @@ QCoro::Task<bool> showEditSongDialog(QWidget* context, LocalSong song)
     std::optional<QString> cover;
     if (fields.contains(pickedKey)) {
         try {
-            const QString stem = QString::number(MusicFolderService::coverHash(song.id)) + QLatin1Char('_')
+            const QString stem = QString::number(DownloadService::coverHash(song.id)) + QLatin1Char('_')
                 + QString::number(IdClock::nextMillis());
-            cover =
-                FileDialogs::copyImageInto(fields.value(pickedKey).toString(), MusicFolderService::coversDir(), stem);
+            cover = FileDialogs::copyImageInto(fields.value(pickedKey).toString(), DownloadService::coversDir(), stem);
         } catch (...) {
             // The new cover is left out; the texts are still saved.
         }

@@ -8,7 +8,7 @@
 #include "screens/home/HomeCustomizeSheet.h"
 #include "screens/home/HomeLayout.h"
 #include "screens/home/HomeScreen.h"
-#include "services/library/MusicFolderService.h"
+#include "services/library/DownloadService.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/PreferencesStore.h"
 #include "services/store/ProfileService.h"
@@ -141,7 +141,7 @@ protected:
         return out;
     }
 
-    MusicFolderService downloads{chain, homeSettings()};
+    DownloadService downloads{chain, homeSettings()};
     tavix::test::RouteLog routes;
     PageStack* stack = nullptr;
     HomeScreen* page = nullptr;
@@ -208,7 +208,7 @@ TEST_F(HomeScreenTest, AFirstScanShowsTheSongsOfEachStoredBatchAndEndsWithAll)
 {
     for (int i = 0; i < 60; ++i)
         put(inMusic(QStringLiteral("Artist/t%1.mp3").arg(i)), QByteArray::number(i));
-    MusicFolderService::Limits limits;
+    DownloadService::Limits limits;
     limits.firstScanBatch = 10;
     downloads.setLimits(limits);
     page = calm(new HomeScreen(settings, &downloads, player.get(), nullptr, routes, true));
@@ -217,7 +217,7 @@ TEST_F(HomeScreenTest, AFirstScanShowsTheSongsOfEachStoredBatchAndEndsWithAll)
     // Told after the page, which shows each batch as it is stored.
     QStringList shown;
     QList<qsizetype> listed;
-    QObject::connect(&downloads, &MusicFolderService::songsStored, page, [&] {
+    QObject::connect(&downloads, &DownloadService::songsStored, page, [&] {
         shown.append(page->findChild<QLabel*>("librarySize")->text());
         listed.append(page->library().size());
     });

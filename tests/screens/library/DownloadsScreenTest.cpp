@@ -5,7 +5,7 @@
 
 #include "LibraryUiFixture.h"
 #include "screens/library/DownloadsScreen.h"
-#include "services/library/MusicFolderService.h"
+#include "services/library/DownloadService.h"
 #include "services/store/PrefKeys.h"
 #include "support/RouteLog.h"
 #include "widgets/common/Artwork.h"
@@ -66,7 +66,7 @@ protected:
         LibraryUiTest::TearDown();
     }
 
-    MusicFolderService downloads{chain, homeSettings()};
+    DownloadService downloads{chain, homeSettings()};
     tavix::test::RouteLog routes;
     std::unique_ptr<DownloadsScreen> page;
 };

@@ -5,7 +5,7 @@
 #include "LibraryUiFixture.h"
 #include "screens/library/PickSongsScreen.h"
 #include "screens/library/PlaylistDetailScreen.h"
-#include "services/library/MusicFolderService.h"
+#include "services/library/DownloadService.h"
 #include "services/library/PlaylistIo.h"
 #include "widgets/kit/pages/PageStack.h"
 #include "widgets/library/RecyclingList.h"
@@ -113,7 +113,7 @@ protected:
         return std::nullopt;
     }
 
-    MusicFolderService downloads{chain, homeSettings()};
+    DownloadService downloads{chain, homeSettings()};
     PageStack* stack = nullptr;
     PlaylistDetailScreen* page = nullptr;
     Completion closed;

@@ -8,7 +8,7 @@
 #include "screens/onboarding/MusicFolderPick.h"
 #include "screens/onboarding/Onboarding.h"
 #include "screens/onboarding/OnboardingDialog.h"
-#include "services/library/MusicFolderService.h"
+#include "services/library/DownloadService.h"
 #include "services/library/ServerApi.h"
 #include "services/locale/L.h"
 #include "services/store/PrefKeys.h"
@@ -24,7 +24,7 @@ protected:
     void start(bool force, bool* ended)
     {
         *ended = false;
-        auto routine = [](QWidget* w, MusicFolderService* d, SettingsService* s, bool f, bool* e) -> QCoro::Task<> {
+        auto routine = [](QWidget* w, DownloadService* d, SettingsService* s, bool f, bool* e) -> QCoro::Task<> {
             auto showing = showOnboardingIfFirstRun(w, d, *s, f);
             co_await std::move(showing);
             *e = true;
@@ -40,7 +40,7 @@ protected:
         task.reset();
     }
 
-    MusicFolderService downloads{chain, homeSettings()};
+    DownloadService downloads{chain, homeSettings()};
     bool ended = false;
     std::optional<QCoro::Task<>> task;
 };
@@ -88,7 +88,7 @@ TEST_F(OnboardingTest, TheFlagsDecideWhetherTheDialogShowsAndItIsRecordedAfterwa
 
 TEST_F(OnboardingTest, AGoneContextShowsNothing)
 {
-    auto routine = [](MusicFolderService* d, SettingsService* s, bool* e) -> QCoro::Task<> {
+    auto routine = [](DownloadService* d, SettingsService* s, bool* e) -> QCoro::Task<> {
         auto showing = showOnboardingIfFirstRun(nullptr, d, *s);
         co_await std::move(showing);
         *e = true;

@@ -6,7 +6,7 @@
 #include "fakes/FakeMusicServer.h"
 #include "screens/library/LibraryUiFixture.h"
 #include "screens/search/SearchScreen.h"
-#include "services/library/MusicFolderService.h"
+#include "services/library/DownloadService.h"
 #include "services/store/ProfileService.h"
 #include "widgets/kit/controls/IconButton.h"
 #include "widgets/kit/text/TextController.h"
@@ -116,7 +116,7 @@ protected:
     qsizetype songListRequests() { return server.peer().requestsTo("/api/songs").size(); }
 
     FakeMusicServer server;
-    MusicFolderService downloads{chain, homeSettings()};
+    DownloadService downloads{chain, homeSettings()};
     TextController search;
     std::unique_ptr<SearchScreen> page;
 };

@@ -13,7 +13,7 @@
 #include "services/desktop/PerformanceService.h"
 #include "services/desktop/VisualizerService.h"
 #include "services/desktop/WindowChannel.h"
-#include "services/library/MusicFolderService.h"
+#include "services/library/DownloadService.h"
 #include "services/locale/L.h"
 #include "services/locale/LocaleController.h"
 #include "services/locale/LocaleScope.h"
@@ -45,7 +45,7 @@ protected:
         locale = std::make_unique<LocaleController>(homeStore());
         new LocaleScope(locale.get(), window.get());
         profiles = std::make_unique<ProfileService>(homeStore());
-        downloads = std::make_unique<MusicFolderService>(chain, homeSettings());
+        downloads = std::make_unique<DownloadService>(chain, homeSettings());
         section = std::make_unique<OptionalText>();
         routes.make = [this](const Route& route) -> QWidget* {
             const auto* account = std::get_if<Route::Account>(&route.target);
@@ -109,7 +109,7 @@ protected:
     std::unique_ptr<ThemeController> theme;
     std::unique_ptr<LocaleController> locale;
     std::unique_ptr<ProfileService> profiles;
-    std::unique_ptr<MusicFolderService> downloads;
+    std::unique_ptr<DownloadService> downloads;
     std::unique_ptr<OptionalText> section;
     std::unique_ptr<AccountService> accounts;
     std::unique_ptr<LibrarySyncService> sync;

@@ -34,8 +34,8 @@ TEST(UpdateVersionsTest, EveryPartCountsInTheUpdateCheckAndThreeInTheReleaseNote
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
-        EXPECT_EQ(UpdateFlow::compareVersions(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.all);
-        EXPECT_EQ(UpdateFlow::compareVersions(QString::fromUtf8(c.b), QString::fromUtf8(c.a)), -c.all);
+        EXPECT_EQ(UpdateService::compareVersions(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.all);
+        EXPECT_EQ(UpdateService::compareVersions(QString::fromUtf8(c.b), QString::fromUtf8(c.a)), -c.all);
         EXPECT_EQ(ReleaseNotes::compareVersions(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.three);
     }
     EXPECT_EQ(ProgramVersion::fromProduct(QStringLiteral("1.4.0+12")), "1.4.0");
@@ -83,7 +83,7 @@ TEST_F(UpdateCheckTest, OffersOnlyANewerVersionAndReadsItsMembersLeniently)
         QJsonObject answer = base;
         c.change(answer);
         hosted->setVersionAnswer(answer);
-        const std::optional<UpdateInfo> info = await(UpdateFlow::fetch(hooks.network, hooks.version));
+        const std::optional<UpdateInfo> info = await(UpdateService::fetch(hooks.network, hooks.version));
         ASSERT_EQ(info.has_value(), c.offered);
         if (!info)
             continue;
@@ -106,24 +106,24 @@ TEST_F(UpdateCheckTest, OffersOnlyANewerVersionAndReadsItsMembersLeniently)
     EXPECT_FALSE(request.hasHeader("Authorization"));
 
     hosted->peer().on("GET", FakeHostedService::pathOf("/api/app/version")).replyJson(503, base);
-    EXPECT_FALSE(await(UpdateFlow::fetch(hooks.network, hooks.version)).has_value());
+    EXPECT_FALSE(await(UpdateService::fetch(hooks.network, hooks.version)).has_value());
     hosted->peer().on("GET", FakeHostedService::pathOf("/api/app/version")).reply(200, "[1,2]", "application/json");
-    EXPECT_FALSE(await(UpdateFlow::fetch(hooks.network, hooks.version)).has_value());
+    EXPECT_FALSE(await(UpdateService::fetch(hooks.network, hooks.version)).has_value());
 }
 
 TEST_F(UpdateCheckTest, TheStartupCheckSkipsTheSkippedVersionAndAGoneView)
 {
     hosted->setVersionAnswer({{"update", true}, {"latest", "1.5.0"}, {"url", "https://example.invalid/dl"}});
     homeStore().setString(PrefKeys::updateSkipVersion, QStringLiteral("1.5.0"));
-    await(UpdateFlow::checkOnStartup(window.get(), hooks));
+    await(UpdateService::checkOnStartup(window.get(), hooks));
     EXPECT_EQ(overlays(), 0);
 
-    await(UpdateFlow::checkOnStartup(QPointer<QWidget>(), hooks));
+    await(UpdateService::checkOnStartup(QPointer<QWidget>(), hooks));
     EXPECT_EQ(overlays(), 0);
 
     // A later version is offered again; "Skip this version" stores it.
     hosted->setVersionAnswer({{"update", true}, {"latest", "1.6.0"}, {"url", "https://example.invalid/dl"}});
-    auto checking = UpdateFlow::checkOnStartup(window.get(), hooks);
+    auto checking = UpdateService::checkOnStartup(window.get(), hooks);
     ASSERT_TRUE(spinUntil([&] { return overlays() == 1; }));
     EXPECT_NE(overlay()->findChild<QWidget*>("title"), nullptr);
     choose(UpdateDialog::skipChoice);
@@ -133,7 +133,7 @@ TEST_F(UpdateCheckTest, TheStartupCheckSkipsTheSkippedVersionAndAGoneView)
 
     // Unreachable service: silent.
     hosted.reset();
-    await(UpdateFlow::checkOnStartup(window.get(), hooks));
+    await(UpdateService::checkOnStartup(window.get(), hooks));
     EXPECT_EQ(overlays(), 0);
 }
 

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "fakes/FakeHostedService.h"
-#include "screens/updates/UpdateFlow.h"
+#include "screens/updates/UpdateService.h"
 #include "services/updates/InstallerDownload.h"
 #include "services/updates/ProgramVersion.h"
 #include "services/updates/ReleaseNotes.h"
@@ -107,7 +107,7 @@ protected:
     std::unique_ptr<FakeHostedService> hosted;
     std::unique_ptr<QWidget> window;
     BrowserCatcher browser;
-    UpdateFlow::Hooks hooks;
+    UpdateService::Hooks hooks;
     QString programFolder;
     QStringList started;
     QStringList startArguments;

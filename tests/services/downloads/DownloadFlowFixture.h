@@ -15,7 +15,7 @@
 #include "services/downloads/SongDownloader.h"
 #include "services/downloads/SpotdlRunner.h"
 #include "services/media/PictureCaches.h"
-#include "services/library/MusicFolderService.h"
+#include "services/library/DownloadService.h"
 #include "services/library/SyncChain.h"
 #include "services/store/PreferencesStore.h"
 #include "services/store/SettingsService.h"
@@ -111,7 +111,7 @@ protected:
     QString tools;
     SettingsService settings = homeSettings();
     SyncChain chain;
-    MusicFolderService downloads{chain, homeSettings()};
+    DownloadService downloads{chain, homeSettings()};
     AccountService accounts{homeStore()};
     FakeYouTube yt;
     FakeSpotifyWeb spotify;

@@ -243,7 +243,7 @@ TEST_F(RangedSaveTest, BytesOnDiskEqualTheSource)
     FakeHttpPeer peer;
     const QByteArray source = content(2200000);
     peer.on("GET", "/s").serveBytes(source);
-    MusicFolderService downloads(chain, homeSettings());
+    DownloadService downloads(chain, homeSettings());
     QList<double> progress;
     const std::unique_ptr<ByteStream> stream = rangedDownload(peer.url("/s").toString(), source.size());
     const LocalSong song = await(downloads.saveStreamToLibrary(

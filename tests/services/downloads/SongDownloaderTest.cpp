@@ -89,7 +89,7 @@ protected:
     }
 
     SongDownloader engine{client, homePictures().covers(), unpaused()};
-    MusicFolderService downloads{chain, homeSettings()};
+    DownloadService downloads{chain, homeSettings()};
     QList<std::pair<QString, QString>> failed;
     QList<double> progress;
 };
@@ -369,7 +369,7 @@ TEST_F(SongDownloaderTest, ASavedSongIsNeverWrittenTwice)
     const QByteArray song(600000, 'k');
     yt.setFormats("*", vid, {yt.audio(mp4, 1, song)});
     yt.site().on("GET", yt.streamPath(1)).serveBytes(song).stallAfter(300000);
-    auto* owner = new MusicFolderService(chain, homeSettings());
+    auto* owner = new DownloadService(chain, homeSettings());
     QString error;
     bool deleting = false;
     try {

@@ -80,7 +80,7 @@ protected:
 
     QString tools;
     std::unique_ptr<SpotdlRunner> runner;
-    MusicFolderService downloads{chain, homeSettings()};
+    DownloadService downloads{chain, homeSettings()};
     QList<int> counts;
     QStringList lines;
 };

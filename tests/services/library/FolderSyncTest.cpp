@@ -28,7 +28,7 @@ class FolderSyncTest : public MusicFolderTest {
 protected:
     QList<LocalSong> scan()
     {
-        MusicFolderService service(chain, homeSettings());
+        DownloadService service(chain, homeSettings());
         return await(service.scanFolder());
     }
     // Pretends the last sync ended long ago, so the next request walks.
@@ -110,7 +110,7 @@ TEST_F(FolderSyncTest, AFileWhoseNameIsNotUtf8IsKeptWithAReadableTitleAndPlays)
     await(handler.dispose());
 
     // Deleting the song deletes that very file.
-    MusicFolderService service(chain, homeSettings());
+    DownloadService service(chain, homeSettings());
     EXPECT_TRUE(service.deleteLocalSong(added[0].id));
     EXPECT_FALSE(FileNames::exists(added[0].path));
     EXPECT_NE(::access(raw.constData(), F_OK), 0);
@@ -194,7 +194,7 @@ TEST_F(FolderSyncTest, ALargeFirstScanStoresEverySong)
 TEST_F(FolderSyncTest, SyncsRunOneAfterAnotherAndTheWindowTurnsRequestsIntoWaits)
 {
     put(inMusic("a.mp3"));
-    MusicFolderService service(chain, homeSettings());
+    DownloadService service(chain, homeSettings());
     QList<int> order;
     QList<FolderSync> results(4);
     auto run = [&](int n) -> QCoro::Task<> {
@@ -249,7 +249,7 @@ TEST_F(FolderSyncTest, AWalkThatOutlivesItsChainLeavesTheNextChainAlone)
         }
     } place;
     put(inMusic("a.mp3"));
-    auto service = std::make_unique<MusicFolderService>(place.make(), homeSettings());
+    auto service = std::make_unique<DownloadService>(place.make(), homeSettings());
     QCoro::Task<FolderSync> walk = service->syncFolder(); // walking on a worker thread now
     service.reset();
     place.end();
@@ -290,7 +290,7 @@ protected:
         FolderSyncTest::SetUp();
         for (int i = 0; i < 70; ++i)
             put(inMusic(QStringLiteral("d%1/t%2.mp3").arg(i % 3).arg(i)), QByteArray::number(i));
-        MusicFolderService::Limits limits;
+        DownloadService::Limits limits;
         limits.firstScanBatch = 10;
         service.setLimits(limits);
     }
@@ -299,12 +299,12 @@ protected:
     {
         int batch = 0;
         const QMetaObject::Connection seen =
-            QObject::connect(&service, &MusicFolderService::songsStored, [&] { atBatch(batch++); });
+            QObject::connect(&service, &DownloadService::songsStored, [&] { atBatch(batch++); });
         QList<LocalSong> added = await(service.scanFolder());
         QObject::disconnect(seen);
         return added;
     }
-    MusicFolderService service{chain, homeSettings()};
+    DownloadService service{chain, homeSettings()};
 };
 
 TEST_F(ScanBatchTest, AFirstScanStoresGrowingBatchesThatAStopLeavesStoredAndEndsWithEverySong)
@@ -329,7 +329,7 @@ TEST_F(ScanBatchTest, AFirstScanStoresGrowingBatchesThatAStopLeavesStoredAndEnds
 
     // The same records as a scan that stores once at its end (in a profile of its own).
     homeStore().set(PrefKeys::activeProfile, QStringLiteral("second"));
-    MusicFolderService::Limits oneWrite;
+    DownloadService::Limits oneWrite;
     oneWrite.firstScanBatch = 1000;
     service.setLimits(oneWrite);
     leaveWindow();

@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "services/library/MusicFolderService.h"
+#include "services/library/DownloadService.h"
 #include "services/library/MusicFiles.h"
 
 TEST(MusicFiles, NameRules)
@@ -75,5 +75,5 @@ TEST(DownloadExtension, Table)
         {"not a url at all", "mp3"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MusicFolderService::downloadExtension(c.address), c.ext) << c.address;
+        EXPECT_EQ(DownloadService::downloadExtension(c.address), c.ext) << c.address;
 }

@@ -17,7 +17,7 @@ protected:
 TEST_F(SongsDirTest, ChosenFolderIsTrimmedAndCreated)
 {
     settings.setRaw("music_directory", "  " + homeFile("My Music/x") + "  ");
-    MusicFolderService service(chain, homeSettings());
+    DownloadService service(chain, homeSettings());
     EXPECT_EQ(service.songsDir(), homeFile("My Music/x"));
     EXPECT_TRUE(QFileInfo(homeFile("My Music/x")).isDir());
     EXPECT_EQ(service.importDir(), service.songsDir());
@@ -27,7 +27,7 @@ TEST_F(SongsDirTest, ChosenFolderIsTrimmedAndCreated)
 TEST_F(SongsDirTest, DefaultIsMusicInTheHomeThatUserProfileOrHomeNames)
 {
     settings.setRaw("music_directory", "   ");
-    MusicFolderService service(chain, homeSettings());
+    DownloadService service(chain, homeSettings());
     EXPECT_EQ(service.songsDir(), QDir(homePath()).filePath("Music"));
     EXPECT_TRUE(QFileInfo(homeFile("Music")).isDir());
 
@@ -42,7 +42,7 @@ TEST_F(SongsDirTest, WithoutAUsableHomeTheSupportFolderIsUsedNeverTheRoot)
     settings.setMusicDirectory(std::nullopt);
     const QByteArray savedHome = qgetenv("HOME");
     qputenv("HOME", "/");
-    MusicFolderService service(chain, homeSettings());
+    DownloadService service(chain, homeSettings());
     const QString dir = service.songsDir();
     qputenv("HOME", savedHome);
     EXPECT_EQ(dir, supportSongs());
@@ -61,7 +61,7 @@ TEST_F(SongsDirTest, FallbackTakesOverTheOldFolderAndLooseSupportFiles)
     put(support.filePath("libCachedImageData/x.png"));
     settings.saveLocalSongs({{"o", "old", "", "", oldSong}, {"l", "loose", "", "", loose}});
 
-    MusicFolderService service(chain, homeSettings());
+    DownloadService service(chain, homeSettings());
     EXPECT_EQ(service.songsDir(), supportSongs());
     qputenv("HOME", homePath().toLocal8Bit());
     EXPECT_TRUE(QFileInfo::exists(support.filePath("songs/old.mp3")));
@@ -78,7 +78,7 @@ TEST_F(SongsDirTest, SyncFailsQuietlyWhenNoFolderCanBeMade)
     put(homeFile("plain-file"));
     qputenv("HOME", homeFile("plain-file").toLocal8Bit());
     qputenv("XDG_DATA_HOME", homeFile("plain-file/data").toLocal8Bit());
-    MusicFolderService service(chain, homeSettings());
+    DownloadService service(chain, homeSettings());
     EXPECT_THROW(service.songsDir(), std::exception);
     EXPECT_TRUE(await(service.scanFolder()).isEmpty());
     pointHomeAt(homePath());
@@ -95,7 +95,7 @@ protected:
     }
     void migrate()
     {
-        MusicFolderService service(chain, homeSettings());
+        DownloadService service(chain, homeSettings());
         await(service.migrateLibrary(program));
     }
     QString program;

@@ -62,9 +62,9 @@ protected:
         return QString();
     }
 
-    static MusicFolderService::Limits shortLimits()
+    static DownloadService::Limits shortLimits()
     {
-        MusicFolderService::Limits limits;
+        DownloadService::Limits limits;
         limits.headMs = 600;
         limits.idleMs = 600;
         limits.streamIdleMs = 600;
@@ -73,7 +73,7 @@ protected:
     }
 
     FakeMusicServer server;
-    MusicFolderService service{chain, homeSettings(), shortLimits()};
+    DownloadService service{chain, homeSettings(), shortLimits()};
 };
 
 } // namespace
@@ -195,7 +195,7 @@ TEST_F(SongFilesTest, ADownloadWhoseServiceGoesAwayFailsWithoutAPartFile)
 {
     const Song song = serverSong(server.addSong("9", "Nine", "A", QByteArray(5000, 'y')));
     server.peer().on("GET", "/api/songs/9/file").serveBytes(QByteArray(5000, 'y')).stallAfter(1000);
-    auto* doomed = new MusicFolderService(chain, homeSettings(), shortLimits());
+    auto* doomed = new DownloadService(chain, homeSettings(), shortLimits());
     auto pending = doomed->download(song);
     QTimer::singleShot(100, [doomed] { delete doomed; });
     EXPECT_THROW(await(std::move(pending)), std::exception);
@@ -293,13 +293,13 @@ QByteArray pictureBytes(int side = 48)
 
 TEST_F(SongFilesTest, CoversMustBePicturesOfAtMostTenMebibytes)
 {
-    MusicFolderService::Limits limits = shortLimits();
+    DownloadService::Limits limits = shortLimits();
     limits.coverMs = 10000;
     service.setLimits(limits);
     const QByteArray picture = pictureBytes();
     ASSERT_GT(picture.size(), 1024);
     QByteArray huge = picture;
-    huge.append(QByteArray(MusicFolderService::maxCoverBytes, '\0'));
+    huge.append(QByteArray(DownloadService::maxCoverBytes, '\0'));
     server.peer().on("GET", "/page").reply(200, QByteArray(4096, 'h'), "image/jpeg");
     server.peer().on("GET", "/huge").reply(200, huge, "image/png");
     // Without a length the received bytes count.
@@ -328,7 +328,7 @@ TEST_F(SongFilesTest, CoversNeedAFullSizedAnswerInTime)
     const std::optional<QString> cover = await(service.attachCover(song, addresses));
     ASSERT_TRUE(cover);
     EXPECT_EQ(QFileInfo(*cover).path(), QDir(AppPaths::appSupportDir()).filePath("song_covers"));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^%1_\\d+\\.jpg$").arg(MusicFolderService::coverHash("local_1")))
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^%1_\\d+\\.jpg$").arg(DownloadService::coverHash("local_1")))
                     .match(QFileInfo(*cover).fileName())
                     .hasMatch());
     EXPECT_EQ(contents(*cover), image);
@@ -338,8 +338,8 @@ TEST_F(SongFilesTest, CoversNeedAFullSizedAnswerInTime)
     EXPECT_EQ(o.cover, *cover);
 
     EXPECT_FALSE(await(service.attachCover(song, {server.peer().url("/small").toString()})));
-    EXPECT_EQ(MusicFolderService::coverHash("local_1"), MusicFolderService::coverHash(QStringLiteral("local_1")));
-    EXPECT_LT(MusicFolderService::coverHash("x"), 0x80000000u);
+    EXPECT_EQ(DownloadService::coverHash("local_1"), DownloadService::coverHash(QStringLiteral("local_1")));
+    EXPECT_LT(DownloadService::coverHash("x"), 0x80000000u);
 }
 
 TEST_F(SongFilesTest, DeletingASongDeletesEveryCopyAndItsPlaces)

@@ -2,7 +2,7 @@
 #include <QRegularExpression>
 
 #include "screens/library/LibraryUiFixture.h"
-#include "services/library/MusicFolderService.h"
+#include "services/library/DownloadService.h"
 #include "widgets/library/PlaylistPicker.h"
 #include "widgets/library/SongInfoEditor.h"
 #include "support/FullDisk.h"
@@ -155,7 +155,7 @@ protected:
         return qobject_cast<SongInfoEditor*>(overlay());
     }
     bool result() { return await(std::move(*running)); }
-    QStringList coverFiles() const { return QDir(MusicFolderService::coversDir()).entryList(QDir::Files); }
+    QStringList coverFiles() const { return QDir(DownloadService::coversDir()).entryList(QDir::Files); }
 
     std::unique_ptr<QCoro::Task<bool>> running;
 };
@@ -181,10 +181,10 @@ TEST_F(SongEditorTest, SavesTextsAndAPickedCover)
     EXPECT_EQ(stored.album, std::optional<QString>(""));
     const QStringList files = coverFiles();
     ASSERT_EQ(files.size(), 1);
-    const QRegularExpression name("^" + QString::number(MusicFolderService::coverHash("local_1")) + "_[0-9]+\\.png$");
+    const QRegularExpression name("^" + QString::number(DownloadService::coverHash("local_1")) + "_[0-9]+\\.png$");
     EXPECT_TRUE(name.match(files.first()).hasMatch()) << files.first().toStdString();
     ASSERT_TRUE(stored.cover.has_value());
-    EXPECT_EQ(*stored.cover, QDir(MusicFolderService::coversDir()).filePath(files.first()));
+    EXPECT_EQ(*stored.cover, QDir(DownloadService::coversDir()).filePath(files.first()));
     EXPECT_EQ(await(homePictures().covers().load(s.path)), std::optional<QByteArray>(AudioFiles::png(8, 0x00ff00)));
 }
 

@@ -11,7 +11,7 @@
 #include "screens/settings/SettingsHost.h"
 #include "services/accounts/AccountService.h"
 #include "services/common/Guard.h"
-#include "services/library/MusicFolderService.h"
+#include "services/library/DownloadService.h"
 #include "services/locale/L.h"
 #include "services/locale/LocaleScope.h"
 #include "services/sync/LibrarySyncService.h"
@@ -145,7 +145,7 @@ QCoro::Task<> LibraryPane::changeFolder()
         page->snack(text(page, "ob_folder_failed"));
         co_return;
     }
-    if (QPointer<MusicFolderService> downloads = deps().downloads) {
+    if (QPointer<DownloadService> downloads = deps().downloads) {
         auto scanning = downloads->scanFolder();
         co_await std::move(scanning);
     }

@@ -1,4 +1,4 @@
-#include "services/library/MusicFolderService.h"
+#include "services/library/DownloadService.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -33,9 +33,9 @@
 
 namespace {
 
-QString musicFolderFor(const SettingsService& settings, MusicFolderService::Tidying& tidying);
+QString musicFolderFor(const SettingsService& settings, DownloadService::Tidying& tidying);
 
-QString fallbackFolder(const SettingsService& settings, MusicFolderService::Tidying& tidying)
+QString fallbackFolder(const SettingsService& settings, DownloadService::Tidying& tidying)
 {
     const QDir support(AppPaths::appSupportDir());
     const QString songs = support.filePath(QStringLiteral("songs"));
@@ -60,7 +60,7 @@ QString fallbackFolder(const SettingsService& settings, MusicFolderService::Tidy
     return songs;
 }
 
-QString musicFolderFor(const SettingsService& settings, MusicFolderService::Tidying& tidying)
+QString musicFolderFor(const SettingsService& settings, DownloadService::Tidying& tidying)
 {
     const QString chosen = settings.getMusicDirectory().value_or(QString()).trimmed();
     if (!chosen.isEmpty()) {
@@ -81,20 +81,20 @@ QString musicFolderFor(const SettingsService& settings, MusicFolderService::Tidy
 
 } // namespace
 
-MusicFolderService::MusicFolderService(SyncChain& chain, SettingsService settings, QObject* parent)
-    : MusicFolderService(chain, settings, Limits(), parent)
+DownloadService::DownloadService(SyncChain& chain, SettingsService settings, QObject* parent)
+    : DownloadService(chain, settings, Limits(), parent)
 {}
 
-MusicFolderService::MusicFolderService(SyncChain& chain, SettingsService settings, Limits limits, QObject* parent)
+DownloadService::DownloadService(SyncChain& chain, SettingsService settings, Limits limits, QObject* parent)
     : QObject(parent), m_chain(chain), m_limits(limits), m_settings(settings)
 {}
 
-QString MusicFolderService::songsDir() const
+QString DownloadService::songsDir() const
 {
     return musicFolderFor(m_settings, *m_tidying);
 }
 
-QCoro::Task<FolderSync> MusicFolderService::syncFolder()
+QCoro::Task<FolderSync> DownloadService::syncFolder()
 {
     // Held here: the walk goes on when this service goes while it waits its turn. The chain may
     // go too (its owner ended); then nobody is told, and its place may already hold the next one.
@@ -108,7 +108,7 @@ QCoro::Task<FolderSync> MusicFolderService::syncFolder()
     const quint64 ticket = chain->enqueue();
     const SettingsService settings = m_settings;
     const Limits limits = m_limits;
-    const QPointer<MusicFolderService> self(this);
+    const QPointer<DownloadService> self(this);
     co_await chain->waitUntilEnded(ticket - 1);
     FolderSync result;
     try {
@@ -128,18 +128,18 @@ QCoro::Task<FolderSync> MusicFolderService::syncFolder()
     co_return result;
 }
 
-QCoro::Task<QList<LocalSong>> MusicFolderService::scanFolder()
+QCoro::Task<QList<LocalSong>> DownloadService::scanFolder()
 {
     const FolderSync sync = co_await syncFolder();
     co_return sync.added;
 }
 
-QCoro::Task<> MusicFolderService::migrateLibrary()
+QCoro::Task<> DownloadService::migrateLibrary()
 {
     return migrateLibrary(AppPaths::programDir());
 }
 
-QCoro::Task<> MusicFolderService::migrateLibrary(QString programDir)
+QCoro::Task<> DownloadService::migrateLibrary(QString programDir)
 {
     const SettingsService settings = m_settings;
     try {
@@ -165,11 +165,11 @@ QCoro::Task<> MusicFolderService::migrateLibrary(QString programDir)
     co_return;
 }
 
-QCoro::Task<QList<LocalSong>> MusicFolderService::importFromPicker()
+QCoro::Task<QList<LocalSong>> DownloadService::importFromPicker()
 {
     if (!m_picker)
         throw FileError("no file dialog is installed");
-    QPointer<MusicFolderService> self(this);
+    QPointer<DownloadService> self(this);
     const std::optional<QList<QUrl>> picked = co_await m_picker(MusicFiles::pickerExtensions());
     if (!self)
         throw FileError("the import was discarded");
@@ -207,7 +207,7 @@ QCoro::Task<QList<LocalSong>> MusicFolderService::importFromPicker()
     co_return added;
 }
 
-QString MusicFolderService::downloadExtension(const QString& address)
+QString DownloadService::downloadExtension(const QString& address)
 {
     static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9]{1,4}$"));
     const QUrl url(address);
@@ -219,7 +219,7 @@ QString MusicFolderService::downloadExtension(const QString& address)
     return safe.match(ext).hasMatch() ? ext : QStringLiteral("mp3");
 }
 
-QCoro::Task<QString> MusicFolderService::download(Song song)
+QCoro::Task<QString> DownloadService::download(Song song)
 {
     const QString folder = importDir();
     QString base = SafeFileName::make(song.id, SafeFileName::Charset::Strict);
@@ -227,7 +227,7 @@ QCoro::Task<QString> MusicFolderService::download(Song song)
         base = QStringLiteral("song");
     const QString target =
         SafeFileName::inFolder(folder, base + QLatin1Char('.') + downloadExtension(song.downloadUrl));
-    QPointer<MusicFolderService> self(this);
+    QPointer<DownloadService> self(this);
     co_await downloadTo(QUrl(song.downloadUrl), target);
     if (!self)
         throw FileError("the download was discarded");
@@ -237,7 +237,7 @@ QCoro::Task<QString> MusicFolderService::download(Song song)
     co_return target;
 }
 
-QCoro::Task<> MusicFolderService::downloadTo(QUrl address, QString target)
+QCoro::Task<> DownloadService::downloadTo(QUrl address, QString target)
 {
     using Kind = NetworkError::Kind;
     if (!HttpFetch::isFetchable(address))
@@ -298,7 +298,7 @@ QCoro::Task<> MusicFolderService::downloadTo(QUrl address, QString target)
     }
 }
 
-void MusicFolderService::addServerSongToLibrary(const Song& song, const QString& file) const
+void DownloadService::addServerSongToLibrary(const Song& song, const QString& file) const
 {
     const QString key = file.toLower();
     for (const LocalSong& s : m_settings.getLocalSongs()) {
@@ -308,7 +308,7 @@ void MusicFolderService::addServerSongToLibrary(const Song& song, const QString&
     m_settings.addLocalSong({QStringLiteral("server_") + song.id, song.title, song.artist, song.album, file});
 }
 
-QCoro::Task<LocalSong> MusicFolderService::saveStreamToLibrary(ByteStream& stream, qint64 totalBytes, QString fileName,
+QCoro::Task<LocalSong> DownloadService::saveStreamToLibrary(ByteStream& stream, qint64 totalBytes, QString fileName,
     QString artist, std::function<void(double)> onProgress, QString title)
 {
     const QString folder = importDir();
@@ -316,7 +316,7 @@ QCoro::Task<LocalSong> MusicFolderService::saveStreamToLibrary(ByteStream& strea
     const QString target = MusicFiles::uniqueFile(folder, cleaned.isEmpty() ? QStringLiteral("song.m4a") : cleaned);
     SafeFileName::inFolder(folder, MusicFiles::fileNameOf(target));
     const QString part = PartFile::partOf(target);
-    QPointer<MusicFolderService> self(this);
+    QPointer<DownloadService> self(this);
     std::exception_ptr failure;
     try {
         const qint64 written = co_await PartFile::fill(stream, part, m_limits.streamIdleMs, [&](qint64 bytes) {
@@ -349,7 +349,7 @@ QCoro::Task<LocalSong> MusicFolderService::saveStreamToLibrary(ByteStream& strea
     co_return song;
 }
 
-LocalSong MusicFolderService::addFileToLibrary(const QString& file) const
+LocalSong DownloadService::addFileToLibrary(const QString& file) const
 {
     const QString key = MusicFiles::normPath(file);
     for (const LocalSong& s : m_settings.getLocalSongs()) {
@@ -367,12 +367,12 @@ LocalSong MusicFolderService::addFileToLibrary(const QString& file) const
     return song;
 }
 
-QString MusicFolderService::coversDir()
+QString DownloadService::coversDir()
 {
     return AppPaths::appSupportFile(QStringLiteral("song_covers"));
 }
 
-quint32 MusicFolderService::coverHash(const QString& id)
+quint32 DownloadService::coverHash(const QString& id)
 {
     // FNV-1a over UTF-8, kept to 31 bits so it reads the same as a signed number.
     quint32 hash = 2166136261u;
@@ -383,7 +383,7 @@ quint32 MusicFolderService::coverHash(const QString& id)
     return hash & 0x7fffffffu;
 }
 
-bool MusicFolderService::isImage(const QByteArray& bytes)
+bool DownloadService::isImage(const QByteArray& bytes)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -393,9 +393,9 @@ bool MusicFolderService::isImage(const QByteArray& bytes)
     return !reader.read().isNull();
 }
 
-QCoro::Task<std::optional<QString>> MusicFolderService::attachCover(LocalSong song, QStringList addresses)
+QCoro::Task<std::optional<QString>> DownloadService::attachCover(LocalSong song, QStringList addresses)
 {
-    QPointer<MusicFolderService> self(this);
+    QPointer<DownloadService> self(this);
     for (const QString& address : addresses) {
         QCoro::Task<HttpAnswer> fetched =
             HttpFetch::get(m_net, QNetworkRequest(QUrl(address)), m_limits.coverMs, maxCoverBytes);
@@ -423,7 +423,7 @@ QCoro::Task<std::optional<QString>> MusicFolderService::attachCover(LocalSong so
     co_return std::nullopt;
 }
 
-bool MusicFolderService::deleteLocalSong(const QString& id) const
+bool DownloadService::deleteLocalSong(const QString& id) const
 {
     const QList<LocalSong> songs = m_settings.getLocalSongs();
     const auto song = std::find_if(songs.begin(), songs.end(), [&](const LocalSong& s) { return s.id == id; });
@@ -459,7 +459,7 @@ bool MusicFolderService::deleteLocalSong(const QString& id) const
     return kept.isEmpty();
 }
 
-QList<LocalSong> MusicFolderService::resolveSongIds(const QStringList& ids) const
+QList<LocalSong> DownloadService::resolveSongIds(const QStringList& ids) const
 {
     QHash<QString, LocalSong> byId;
     for (const LocalSong& s : m_settings.getLocalSongs())

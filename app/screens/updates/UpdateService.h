@@ -19,7 +19,7 @@ class WindowChannel;
 // "Update" either hand over to a freshly downloaded and checked installer (an installation made
 // by the setup program) or open the download address in the browser. Static operations; the
 // one stored value is the version the user chose to skip.
-class UpdateFlow {
+class UpdateService {
 public:
     // What the check and the installer hand-off reach outside the program; tests pass their own.
     struct Hooks {

@@ -23,7 +23,7 @@ class SyncChain;
 // is, the one-time move of legacy folders, the folder sync, imports, downloads, saved streams,
 // covers, deletion and id resolution. Any number may exist; those that share a sync chain
 // never walk the folder at the same time.
-class MusicFolderService : public QObject {
+class DownloadService : public QObject {
     Q_OBJECT
 public:
     // The file dialog of an import: offered extensions in, picked file addresses out; none
@@ -49,8 +49,8 @@ public:
         bool supportPurgeDone = false;
     };
 
-    MusicFolderService(SyncChain& chain, SettingsService settings, QObject* parent = nullptr);
-    MusicFolderService(SyncChain& chain, SettingsService settings, Limits limits, QObject* parent = nullptr);
+    DownloadService(SyncChain& chain, SettingsService settings, QObject* parent = nullptr);
+    DownloadService(SyncChain& chain, SettingsService settings, Limits limits, QObject* parent = nullptr);
     // Takes effect from the next request.
     void setLimits(Limits limits) { m_limits = limits; }
 

@@ -1,4 +1,4 @@
-#include "screens/updates/UpdateFlow.h"
+#include "screens/updates/UpdateService.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -33,7 +33,7 @@ void openInBrowser(const QString& address)
 
 } // namespace
 
-UpdateFlow::Hooks UpdateFlow::defaultHooks(WindowChannel& channel, UpdateNetwork network, PreferencesStore& store)
+UpdateService::Hooks UpdateService::defaultHooks(WindowChannel& channel, UpdateNetwork network, PreferencesStore& store)
 {
     return {
         [] { return QCoreApplication::applicationDirPath(); },
@@ -53,17 +53,17 @@ UpdateFlow::Hooks UpdateFlow::defaultHooks(WindowChannel& channel, UpdateNetwork
     };
 }
 
-QCoro::Task<std::optional<UpdateInfo>> UpdateFlow::fetch(UpdateNetwork network, QString programVersion)
+QCoro::Task<std::optional<UpdateInfo>> UpdateService::fetch(UpdateNetwork network, QString programVersion)
 {
     return VersionCheck::fetch(std::move(network), std::move(programVersion));
 }
 
-int UpdateFlow::compareVersions(const QString& a, const QString& b)
+int UpdateService::compareVersions(const QString& a, const QString& b)
 {
     return VersionCheck::compareVersions(a, b);
 }
 
-QCoro::Task<> UpdateFlow::checkOnStartup(QPointer<QWidget> stackContext, Hooks hooks)
+QCoro::Task<> UpdateService::checkOnStartup(QPointer<QWidget> stackContext, Hooks hooks)
 {
     try {
         auto fetching = fetch(hooks.network, hooks.version);
@@ -81,7 +81,7 @@ QCoro::Task<> UpdateFlow::checkOnStartup(QPointer<QWidget> stackContext, Hooks h
     }
 }
 
-QCoro::Task<> UpdateFlow::prompt(
+QCoro::Task<> UpdateService::prompt(
     QPointer<QWidget> context, UpdateInfo info, Hooks hooks, InstallerDownload::Limits limits)
 {
     if (!context)
@@ -106,13 +106,13 @@ QCoro::Task<> UpdateFlow::prompt(
     }
 }
 
-bool UpdateFlow::installedWithSetup(const Hooks& hooks)
+bool UpdateService::installedWithSetup(const Hooks& hooks)
 {
     const QString folder = hooks.programFolder ? hooks.programFolder() : QString();
     return !folder.isEmpty() && QFileInfo(QDir(folder).filePath(QStringLiteral("unins000.exe"))).isFile();
 }
 
-QCoro::Task<> UpdateFlow::downloadAndInstall(
+QCoro::Task<> UpdateService::downloadAndInstall(
     QPointer<QWidget> context, UpdateInfo info, Hooks hooks, InstallerDownload::Limits limits)
 {
     if (!context)
