@@ -99,7 +99,8 @@ int main(int argc, char** argv)
         bestOf(rounds, [&] { settings.setRaw(QStringLiteral("bench_one"), QString::number(++written)); });
     const double rawWriteOne = bestOf(rounds, [&] { rawWrite("bench_one", QByteArray::number(++written)); });
 
-    std::printf("value: %lld bytes, %lld songs decoded\n", (long long)bytes.size(), (long long)sink / (2 * rounds));
+    std::printf("value: %lld bytes, %lld songs decoded\n", static_cast<long long>(bytes.size()),
+        static_cast<long long>(sink) / (2 * rounds));
     std::printf("read+decode: facade %.2f ms, raw sqlite %.2f ms, ratio %.2f\n", facadeRead / 1e6, rawRead / 1e6,
         facadeRead / rawRead);
     std::printf("one-key write: facade %.1f us, raw sqlite %.1f us, ratio %.2f\n", facadeWrite / 1e3, rawWriteOne / 1e3,
