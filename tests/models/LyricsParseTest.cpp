@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LyricsParse,
         ParseCase{
             "plainTrimsOuterBlankLines", "\n  \nfirst\n\nsecond \r\n\n", {{-1, "first"}, {-1, ""}, {-1, "second"}}},
         ParseCase{"plainHeaderOnlyLinesDropped", "[ti:Song]\nwords", {{-1, "words"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(LyricsParseNone, BlankOrHeadersOnly)
 {

@@ -22,8 +22,8 @@ OrderedJson Playlist::toJson() const
 {
     std::vector<OrderedJson> ids;
     ids.reserve(songIds.size());
-    for (const QString& id : songIds)
-        ids.emplace_back(id);
+    for (const QString& songId : songIds)
+        ids.emplace_back(songId);
     OrderedJson json = OrderedJson::object({
         {QStringLiteral("id"), id},
         {QStringLiteral("name"), name},

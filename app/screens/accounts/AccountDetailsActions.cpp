@@ -251,9 +251,9 @@ QCoro::Task<> AccountDetailsScreen::exportData()
         throw AccountException(QStringLiteral("err_not_signed_in"));
     QPointer<QWidget> self(this);
     auto fetching = m_accounts->exportData();
-    const OrderedJson data = co_await std::move(fetching);
+    const OrderedJson exported = co_await std::move(fetching);
     const QString folder = m_exportFolder ? m_exportFolder() : AccountExportFile::folder();
-    const QString path = AccountExportFile::write(data, folder, QDateTime::currentMSecsSinceEpoch());
+    const QString path = AccountExportFile::write(exported, folder, QDateTime::currentMSecsSinceEpoch());
     if (AccountParts::shown(self))
         AccountParts::snack(this, L::of(this, QStringLiteral("export_saved"), {{QStringLiteral("path"), path}}));
 }

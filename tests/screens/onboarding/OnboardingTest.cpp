@@ -21,16 +21,16 @@ class OnboardingTest : public SettingsUiTest {
 protected:
     OnboardingDialog* dialog() const { return qobject_cast<OnboardingDialog*>(overlay()); }
     // Starts the routine and waits until it shows the dialog or ends.
-    void start(bool force, bool* ended)
+    void start(bool force, bool* endFlag)
     {
-        *ended = false;
+        *endFlag = false;
         auto routine = [](QWidget* w, MusicFolderService* d, SettingsService* s, bool f, bool* e) -> QCoro::Task<> {
             auto showing = showOnboardingIfFirstRun(w, d, *s, f);
             co_await std::move(showing);
             *e = true;
         };
-        task.emplace(routine(window.get(), &downloads, &settings, force, ended));
-        spinUntil([&] { return *ended || dialog(); });
+        task.emplace(routine(window.get(), &downloads, &settings, force, endFlag));
+        spinUntil([&] { return *endFlag || dialog(); });
     }
     std::optional<bool> doneFlag() const { return homeStore().getBool(PrefKeys::onboardingDone); }
 

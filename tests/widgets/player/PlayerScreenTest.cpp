@@ -60,11 +60,11 @@ TEST(CoverShadowPicture, DarkestJustBelowTheCoverAndClearFarAway)
 
 class PlayerScreenTest : public PlayerUiTest {
 protected:
-    PlayerScreen* screen(int width, bool lyrics = false, int height = 700)
+    PlayerScreen* screen(int width, bool showLyrics = false, int height = 700)
     {
         window->resize(width, height);
         auto* s = new PlayerScreen(
-            player.get(), &settings, equalizer.get(), performance, visualizer, &this->lyrics, lyrics, window.get());
+            player.get(), &settings, equalizer.get(), performance, visualizer, &this->lyrics, showLyrics, window.get());
         s->setGeometry(0, 0, width, height);
         s->show();
         return s;
