@@ -42,7 +42,7 @@ int main(int argc, char** argv)
 {
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
     QCoreApplication app(argc, argv);
     AppPaths::applyIdentity();
 
@@ -66,7 +66,7 @@ int main(int argc, char** argv)
     settings.setRaw(QStringLiteral("bench_songs"), text);
 
     sqlite3* db = nullptr;
-    sqlite3_open(QFile::encodeName(home.path() + "/raw.sqlite").constData(), &db);
+    sqlite3_open(QFile::encodeName(home.path() + QStringLiteral("/raw.sqlite")).constData(), &db);
     sqlite3_exec(db,
         "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
         "CREATE TABLE t(key TEXT PRIMARY KEY, value BLOB);",

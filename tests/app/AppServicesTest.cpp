@@ -38,5 +38,5 @@ TEST_F(AppServicesTest, TheMusicFoldersImportAsksThroughTheFileDialog)
     }
     EXPECT_EQ(failure, QString());
     EXPECT_TRUE(services.downloads()->lastPickCancelled());
-    EXPECT_TRUE(filters.contains("*.mp3")) << filters.toStdString();
+    EXPECT_TRUE(filters.contains(QStringLiteral("*.mp3"))) << filters.toStdString();
 }

@@ -50,12 +50,18 @@ TEST(NavOrderTest, StoredOrderIsAcceptedOnlyAsFiveDifferentTabs)
         std::optional<QList<int>> expected;
     };
     const QList<Case> cases{
-        {{"4", "3", "2", "1", "0"}, QList<int>{4, 3, 2, 1, 0}},
-        {{"0", "1", "2", "3"}, std::nullopt},
-        {{"0", "1", "1", "3", "4"}, std::nullopt},
-        {{"0", "1", "2", "3", "5"}, std::nullopt},
-        {{"0", "1", "2", "x", "3", "4"}, QList<int>{0, 1, 2, 3, 4}},
-        {{"-1", "1", "2", "3", "4"}, std::nullopt},
+        {{QStringLiteral("4"), QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("0")},
+            QList<int>{4, 3, 2, 1, 0}},
+        {{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}, std::nullopt},
+        {{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("4")},
+            std::nullopt},
+        {{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("5")},
+            std::nullopt},
+        {{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("x"), QStringLiteral("3"),
+             QStringLiteral("4")},
+            QList<int>{0, 1, 2, 3, 4}},
+        {{QStringLiteral("-1"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")},
+            std::nullopt},
         {{}, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -82,7 +88,8 @@ TEST(NavOrderTest, PercentIsRoundedDown)
 
 TEST_F(NavigationTest, StoredOrderIsReadAtFirstShowAndDraggingToTheEndStoresTheNewOrder)
 {
-    homeStore().setStringList(PrefKeys::navOrder, {"2", "0", "1", "3", "4"});
+    homeStore().setStringList(PrefKeys::navOrder,
+        {QStringLiteral("2"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("4")});
     makeRoot();
     EXPECT_EQ(root->navOrder(), (QList<int>{2, 0, 1, 3, 4}));
     SideNav* side = root->shell()->sideNav();
@@ -113,7 +120,9 @@ TEST_F(NavigationTest, StoredOrderIsReadAtFirstShowAndDraggingToTheEndStoresTheN
     QApplication::sendEvent(side, &move2);
     QTest::mouseRelease(side, Qt::LeftButton, {}, to);
     EXPECT_EQ(root->navOrder(), (QList<int>{0, 1, 3, 4, 2}));
-    EXPECT_EQ(homeStore().getStringList(PrefKeys::navOrder), (QStringList{"0", "1", "3", "4", "2"}));
+    EXPECT_EQ(homeStore().getStringList(PrefKeys::navOrder),
+        (QStringList{
+            QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("2")}));
     EXPECT_EQ(root->currentTab(), 2) << "a drag selects nothing";
 }
 
@@ -122,7 +131,9 @@ TEST_F(NavigationTest, DefaultOrderDraggedToTheEndBecomesOneTwoThreeFourZero)
     makeRoot();
     root->reorderNav(0, SideNav::dropMove(0, 5)->second);
     EXPECT_EQ(root->navOrder(), (QList<int>{1, 2, 3, 4, 0}));
-    EXPECT_EQ(homeStore().getStringList(PrefKeys::navOrder), (QStringList{"1", "2", "3", "4", "0"}));
+    EXPECT_EQ(homeStore().getStringList(PrefKeys::navOrder),
+        (QStringList{
+            QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("0")}));
 }
 
 TEST_F(NavigationTest, WideFromNineHundredPixels)

@@ -8,9 +8,9 @@ TEST(OrderedJsonReaderTest, KeepsMemberOrderAndWritesTheSameTextBack)
     const auto value = OrderedJsonReader::parse(text);
     ASSERT_TRUE(value);
     EXPECT_EQ(value->toJson(), text);
-    EXPECT_EQ(value->keyAt(0), "z");
-    EXPECT_EQ(value->value("a").value("y").size(), 3);
-    EXPECT_TRUE(value->value("a").value("y").at(0).isTrue());
+    EXPECT_EQ(value->keyAt(0), QStringLiteral("z"));
+    EXPECT_EQ(value->value(QStringLiteral("a")).value(QStringLiteral("y")).size(), 3);
+    EXPECT_TRUE(value->value(QStringLiteral("a")).value(QStringLiteral("y")).at(0).isTrue());
 }
 
 TEST(OrderedJsonReaderTest, RefusesWhatIsNotWellFormedUtf8Json)
@@ -47,14 +47,14 @@ TEST(OrderedJsonReaderTest, LargeObjectsFindAndRemoveMembers)
     OrderedJson o = OrderedJson::object();
     for (int i = 0; i < 100; ++i)
         o.insert(QString::number(i), i);
-    o.insert("50", -1);
+    o.insert(QStringLiteral("50"), -1);
     EXPECT_EQ(o.size(), 100);
-    EXPECT_EQ(o.value("50").leaf().toInteger(), -1);
-    EXPECT_TRUE(o.remove("10"));
-    EXPECT_FALSE(o.contains("10"));
-    EXPECT_EQ(o.value("99").leaf().toInteger(), 99);
-    EXPECT_EQ(o.keyAt(10), "11");
-    o.insert("10", 10);
-    EXPECT_EQ(o.keyAt(99), "10");
-    EXPECT_EQ(o.value("10").leaf().toInteger(), 10);
+    EXPECT_EQ(o.value(QStringLiteral("50")).leaf().toInteger(), -1);
+    EXPECT_TRUE(o.remove(QStringLiteral("10")));
+    EXPECT_FALSE(o.contains(QStringLiteral("10")));
+    EXPECT_EQ(o.value(QStringLiteral("99")).leaf().toInteger(), 99);
+    EXPECT_EQ(o.keyAt(10), QStringLiteral("11"));
+    o.insert(QStringLiteral("10"), 10);
+    EXPECT_EQ(o.keyAt(99), QStringLiteral("10"));
+    EXPECT_EQ(o.value(QStringLiteral("10")).leaf().toInteger(), 10);
 }

@@ -21,7 +21,9 @@ constexpr QPoint skipFromTopRight(-53, 36);
 // window's top; the rows stand in the languages' fixed order.
 constexpr int firstLanguageRowY = 197;
 constexpr int languageRowPitch = 49;
-const QStringList languageOrder{"tr", "en", "es", "fr", "de", "pt", "ru", "ar", "zh", "ja", "hi"};
+const QStringList languageOrder{QStringLiteral("tr"), QStringLiteral("en"), QStringLiteral("es"), QStringLiteral("fr"),
+    QStringLiteral("de"), QStringLiteral("pt"), QStringLiteral("ru"), QStringLiteral("ar"), QStringLiteral("zh"),
+    QStringLiteral("ja"), QStringLiteral("hi")};
 // The player bar: the song's cover from the bottom-left corner, the queue button's from the
 // bottom-right, the elapsed time's from the bottom middle.
 constexpr QPoint barCoverFromBottomLeft(50, -53);
@@ -167,8 +169,9 @@ bool openTab(AppWindow& window, const QString& tab, const QString& language)
 {
     // The palette's titles, as the program looks them up; the downloader's is not translated.
     // It has no entry for the settings tab itself: its first section opens it.
-    static const QHash<QString, QString> keys{
-        {"home", "tab_home"}, {"search", "tab_search"}, {"downloads", "tab_downloads"}};
+    static const QHash<QString, QString> keys{{QStringLiteral("home"), QStringLiteral("tab_home")},
+        {QStringLiteral("search"), QStringLiteral("tab_search")},
+        {QStringLiteral("downloads"), QStringLiteral("tab_downloads")}};
     if (tab == QLatin1String("settings"))
         return openSection(window, QStringLiteral("account"), language);
     if (tab == QLatin1String("downloader"))
@@ -178,7 +181,9 @@ bool openTab(AppWindow& window, const QString& tab, const QString& language)
 
 QStringList settingsSections()
 {
-    return {"account", "playback", "appearance", "library", "performance", "language", "server", "help", "about"};
+    return {QStringLiteral("account"), QStringLiteral("playback"), QStringLiteral("appearance"),
+        QStringLiteral("library"), QStringLiteral("performance"), QStringLiteral("language"), QStringLiteral("server"),
+        QStringLiteral("help"), QStringLiteral("about")};
 }
 
 bool openSection(AppWindow& window, const QString& section, const QString& language)

@@ -59,8 +59,8 @@ TEST_F(WholeFileTest, AFullDiskLeavesEveryWholeFileAsItWas)
         {"account export", AccountExportFile::fileName(1700000000000),
             [&](const QString&) {
                 try {
-                    AccountExportFile::write(
-                        OrderedJson::object({{QStringLiteral("songs"), QString(fresh)}}), folder, 1700000000000);
+                    AccountExportFile::write(OrderedJson::object({{QStringLiteral("songs"), QString::fromUtf8(fresh)}}),
+                        folder, 1700000000000);
                     return true;
                 } catch (const std::exception&) {
                     return false;

@@ -9,30 +9,31 @@ using namespace tavix::test;
 namespace {
 class SongsDirTest : public MusicFolderTest {
 protected:
-    QString supportSongs() const { return QDir(AppPaths::appSupportDir()).filePath("songs"); }
+    QString supportSongs() const { return QDir(AppPaths::appSupportDir()).filePath(QStringLiteral("songs")); }
 };
 } // namespace
 
 TEST_F(SongsDirTest, ChosenFolderIsTrimmedAndCreated)
 {
-    settings.setRaw("music_directory", "  " + homeFile("My Music/x") + "  ");
+    settings.setRaw(QStringLiteral("music_directory"),
+        QStringLiteral("  ") + homeFile(QStringLiteral("My Music/x")) + QStringLiteral("  "));
     MusicFolderService service(chain, homeSettings());
-    EXPECT_EQ(service.songsDir(), homeFile("My Music/x"));
-    EXPECT_TRUE(QFileInfo(homeFile("My Music/x")).isDir());
+    EXPECT_EQ(service.songsDir(), homeFile(QStringLiteral("My Music/x")));
+    EXPECT_TRUE(QFileInfo(homeFile(QStringLiteral("My Music/x"))).isDir());
     EXPECT_EQ(service.importDir(), service.songsDir());
     EXPECT_EQ(service.scanRoots(), QStringList({service.songsDir()}));
 }
 
 TEST_F(SongsDirTest, DefaultIsMusicInTheHomeThatUserProfileOrHomeNames)
 {
-    settings.setRaw("music_directory", "   ");
+    settings.setRaw(QStringLiteral("music_directory"), QStringLiteral("   "));
     MusicFolderService service(chain, homeSettings());
-    EXPECT_EQ(service.songsDir(), QDir(homePath()).filePath("Music"));
-    EXPECT_TRUE(QFileInfo(homeFile("Music")).isDir());
+    EXPECT_EQ(service.songsDir(), QDir(homePath()).filePath(QStringLiteral("Music")));
+    EXPECT_TRUE(QFileInfo(homeFile(QStringLiteral("Music"))).isDir());
 
-    QDir().mkpath(homeFile("profile"));
-    qputenv("USERPROFILE", homeFile("profile").toLocal8Bit());
-    EXPECT_EQ(service.songsDir(), homeFile("profile/Music"));
+    QDir().mkpath(homeFile(QStringLiteral("profile")));
+    qputenv("USERPROFILE", homeFile(QStringLiteral("profile")).toLocal8Bit());
+    EXPECT_EQ(service.songsDir(), homeFile(QStringLiteral("profile/Music")));
     qunsetenv("USERPROFILE");
 }
 
@@ -51,32 +52,36 @@ TEST_F(SongsDirTest, WithoutAUsableHomeTheSupportFolderIsUsedNeverTheRoot)
 TEST_F(SongsDirTest, FallbackTakesOverTheOldFolderAndLooseSupportFiles)
 {
     settings.setMusicDirectory(std::nullopt);
-    qputenv("HOME", homeFile("plain-file").toLocal8Bit()); // a home whose Music cannot be made
-    put(homeFile("plain-file"));
+    qputenv("HOME", homeFile(QStringLiteral("plain-file")).toLocal8Bit()); // a home whose Music cannot be made
+    put(homeFile(QStringLiteral("plain-file")));
     const QDir support(AppPaths::appSupportDir());
-    const QString oldSong = put(support.filePath("şarkılar/old.mp3"));
-    const QString loose = put(support.filePath("loose.ogg"), "loose");
-    put(support.filePath("libCachedImageData.json"));
-    put(support.filePath("libCachedImageData/x.png"));
-    settings.saveLocalSongs({{"o", "old", "", "", oldSong}, {"l", "loose", "", "", loose}});
+    const QString oldSong = put(support.filePath(QStringLiteral("şarkılar/old.mp3")));
+    const QString loose = put(support.filePath(QStringLiteral("loose.ogg")), "loose");
+    put(support.filePath(QStringLiteral("libCachedImageData.json")));
+    put(support.filePath(QStringLiteral("libCachedImageData/x.png")));
+    settings.saveLocalSongs(
+        {{QStringLiteral("o"), QStringLiteral("old"), QStringLiteral(""), QStringLiteral(""), oldSong},
+            {QStringLiteral("l"), QStringLiteral("loose"), QStringLiteral(""), QStringLiteral(""), loose}});
 
     MusicFolderService service(chain, homeSettings());
     EXPECT_EQ(service.songsDir(), supportSongs());
     qputenv("HOME", homePath().toLocal8Bit());
-    EXPECT_TRUE(QFileInfo::exists(support.filePath("songs/old.mp3")));
-    EXPECT_FALSE(QFileInfo::exists(support.filePath("şarkılar")));
-    EXPECT_EQ(contents(support.filePath("songs/loose.ogg")), "loose");
-    EXPECT_FALSE(QFileInfo::exists(support.filePath("libCachedImageData.json")));
-    EXPECT_FALSE(QFileInfo::exists(support.filePath("libCachedImageData")));
-    EXPECT_EQ(storedPaths(), QStringList({support.filePath("songs/old.mp3"), support.filePath("songs/loose.ogg")}));
+    EXPECT_TRUE(QFileInfo::exists(support.filePath(QStringLiteral("songs/old.mp3"))));
+    EXPECT_FALSE(QFileInfo::exists(support.filePath(QStringLiteral("şarkılar"))));
+    EXPECT_EQ(contents(support.filePath(QStringLiteral("songs/loose.ogg"))), "loose");
+    EXPECT_FALSE(QFileInfo::exists(support.filePath(QStringLiteral("libCachedImageData.json"))));
+    EXPECT_FALSE(QFileInfo::exists(support.filePath(QStringLiteral("libCachedImageData"))));
+    EXPECT_EQ(storedPaths(),
+        QStringList(
+            {support.filePath(QStringLiteral("songs/old.mp3")), support.filePath(QStringLiteral("songs/loose.ogg"))}));
 }
 
 TEST_F(SongsDirTest, SyncFailsQuietlyWhenNoFolderCanBeMade)
 {
     settings.setMusicDirectory(std::nullopt);
-    put(homeFile("plain-file"));
-    qputenv("HOME", homeFile("plain-file").toLocal8Bit());
-    qputenv("XDG_DATA_HOME", homeFile("plain-file/data").toLocal8Bit());
+    put(homeFile(QStringLiteral("plain-file")));
+    qputenv("HOME", homeFile(QStringLiteral("plain-file")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", homeFile(QStringLiteral("plain-file/data")).toLocal8Bit());
     MusicFolderService service(chain, homeSettings());
     EXPECT_THROW(service.songsDir(), std::exception);
     EXPECT_TRUE(await(service.scanFolder()).isEmpty());
@@ -89,7 +94,7 @@ protected:
     void SetUp() override
     {
         MusicFolderTest::SetUp();
-        program = homeFile("Program");
+        program = homeFile(QStringLiteral("Program"));
         QDir().mkpath(program);
     }
     void migrate()
@@ -103,71 +108,74 @@ protected:
 
 TEST_F(MigrationTest, LegacyFilesMoveFlatUnderFreeNamesWithTheirRecords)
 {
-    put(inMusic("a.mp3"), "music");
-    const QString legacyA = put(program + "/songs/a.mp3", "legacy");
-    const QString deep = put(program + "/şarkılar/sub/b.mp3", "deep");
-    put(program + "/şarkılar/notes.txt");
-    settings.saveLocalSongs({{"L1", "a", "", "", legacyA}, {"L2", "b", "", "", deep}});
-    settings.setFavorite("L1", true);
+    put(inMusic(QStringLiteral("a.mp3")), "music");
+    const QString legacyA = put(program + QStringLiteral("/songs/a.mp3"), "legacy");
+    const QString deep = put(program + QStringLiteral("/şarkılar/sub/b.mp3"), "deep");
+    put(program + QStringLiteral("/şarkılar/notes.txt"));
+    settings.saveLocalSongs(
+        {{QStringLiteral("L1"), QStringLiteral("a"), QStringLiteral(""), QStringLiteral(""), legacyA},
+            {QStringLiteral("L2"), QStringLiteral("b"), QStringLiteral(""), QStringLiteral(""), deep}});
+    settings.setFavorite(QStringLiteral("L1"), true);
 
     migrate();
-    EXPECT_EQ(contents(inMusic("a.mp3")), "music");
-    EXPECT_EQ(contents(inMusic("a (2).mp3")), "legacy");
-    EXPECT_EQ(contents(inMusic("b.mp3")), "deep");
-    EXPECT_EQ(storedPaths(), QStringList({inMusic("a (2).mp3"), inMusic("b.mp3")}));
-    EXPECT_EQ(settings.getFavoriteIds(), QStringList({"L1"}));
-    EXPECT_FALSE(QFileInfo::exists(program + "/songs"));             // held only audio
-    EXPECT_TRUE(QFileInfo::exists(program + "/şarkılar/notes.txt")); // still holds something
+    EXPECT_EQ(contents(inMusic(QStringLiteral("a.mp3"))), "music");
+    EXPECT_EQ(contents(inMusic(QStringLiteral("a (2).mp3"))), "legacy");
+    EXPECT_EQ(contents(inMusic(QStringLiteral("b.mp3"))), "deep");
+    EXPECT_EQ(storedPaths(), QStringList({inMusic(QStringLiteral("a (2).mp3")), inMusic(QStringLiteral("b.mp3"))}));
+    EXPECT_EQ(settings.getFavoriteIds(), QStringList({QStringLiteral("L1")}));
+    EXPECT_FALSE(QFileInfo::exists(program + QStringLiteral("/songs")));             // held only audio
+    EXPECT_TRUE(QFileInfo::exists(program + QStringLiteral("/şarkılar/notes.txt"))); // still holds something
     EXPECT_TRUE(settings.isLibraryMigratedV2());
 
-    put(program + "/songs/late.mp3");
+    put(program + QStringLiteral("/songs/late.mp3"));
     migrate(); // once only
-    EXPECT_TRUE(QFileInfo::exists(program + "/songs/late.mp3"));
+    EXPECT_TRUE(QFileInfo::exists(program + QStringLiteral("/songs/late.mp3")));
 }
 
 TEST_F(MigrationTest, ALegacyFolderThatIsTheMusicFolderIsLeftAlone)
 {
-    settings.setMusicDirectory(program + "/songs");
-    const QString song = put(program + "/songs/a.mp3");
+    settings.setMusicDirectory(program + QStringLiteral("/songs"));
+    const QString song = put(program + QStringLiteral("/songs/a.mp3"));
     migrate();
     EXPECT_TRUE(QFileInfo::exists(song));
-    EXPECT_EQ(QDir(program + "/songs").entryList(QDir::Files), QStringList({"a.mp3"}));
+    EXPECT_EQ(QDir(program + QStringLiteral("/songs")).entryList(QDir::Files), QStringList({QStringLiteral("a.mp3")}));
     EXPECT_TRUE(settings.isLibraryMigratedV2());
 }
 
 TEST_F(MigrationTest, AFailureLeavesTheFlagUnsetAndTheNextStartRepeats)
 {
-    put(program + "/songs/a.mp3");
+    put(program + QStringLiteral("/songs/a.mp3"));
     settings.setMusicDirectory(std::nullopt);
-    put(homeFile("plain-file"));
-    qputenv("HOME", homeFile("plain-file").toLocal8Bit());
-    qputenv("XDG_DATA_HOME", homeFile("plain-file/data").toLocal8Bit());
+    put(homeFile(QStringLiteral("plain-file")));
+    qputenv("HOME", homeFile(QStringLiteral("plain-file")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", homeFile(QStringLiteral("plain-file/data")).toLocal8Bit());
     migrate();
     pointHomeAt(homePath());
     EXPECT_FALSE(settings.isLibraryMigratedV2());
-    EXPECT_TRUE(QFileInfo::exists(program + "/songs/a.mp3"));
+    EXPECT_TRUE(QFileInfo::exists(program + QStringLiteral("/songs/a.mp3")));
 
     settings.setMusicDirectory(music);
     migrate();
     EXPECT_TRUE(settings.isLibraryMigratedV2());
-    EXPECT_TRUE(QFileInfo::exists(inMusic("a.mp3")));
+    EXPECT_TRUE(QFileInfo::exists(inMusic(QStringLiteral("a.mp3"))));
 }
 
 TEST_F(MigrationTest, AnUnreachableMusicFolderLeavesTheLibraryAloneAndTheFlagUnset)
 {
     // A music folder that cannot exist: its parent is a file (an unplugged drive behaves the same).
-    put(homeFile("plain-file"));
-    settings.setMusicDirectory(homeFile("plain-file/Music"));
-    const QString legacy = put(program + "/songs/a.mp3");
-    settings.saveLocalSongs({{"s1", "One", "", "", homeFile("plain-file/Music/one.mp3")}});
-    settings.setFavorite("s1", true);
-    const Playlist list = settings.createPlaylist("Trip");
-    settings.addToPlaylist(list.id, "s1");
+    put(homeFile(QStringLiteral("plain-file")));
+    settings.setMusicDirectory(homeFile(QStringLiteral("plain-file/Music")));
+    const QString legacy = put(program + QStringLiteral("/songs/a.mp3"));
+    settings.saveLocalSongs({{QStringLiteral("s1"), QStringLiteral("One"), QStringLiteral(""), QStringLiteral(""),
+        homeFile(QStringLiteral("plain-file/Music/one.mp3"))}});
+    settings.setFavorite(QStringLiteral("s1"), true);
+    const Playlist list = settings.createPlaylist(QStringLiteral("Trip"));
+    settings.addToPlaylist(list.id, QStringLiteral("s1"));
 
     migrate();
     EXPECT_EQ(settings.getRawLocalSongs().size(), 1);
-    EXPECT_EQ(settings.getFavoriteIds(), QStringList({"s1"}));
-    EXPECT_EQ(settings.getPlaylists().first().songIds, QStringList({"s1"}));
+    EXPECT_EQ(settings.getFavoriteIds(), QStringList({QStringLiteral("s1")}));
+    EXPECT_EQ(settings.getPlaylists().first().songIds, QStringList({QStringLiteral("s1")}));
     EXPECT_TRUE(QFileInfo::exists(legacy));
     EXPECT_FALSE(settings.isLibraryMigratedV2()); // tried again once the folder is back
 }

@@ -21,9 +21,12 @@ TEST_F(LocaleControllerTest, OffersTheElevenLanguagesInPickerOrder)
     QStringList codes;
     for (const AppLanguage& language : AppLanguage::all())
         codes.append(language.code);
-    EXPECT_EQ(codes, (QStringList{"tr", "en", "es", "fr", "de", "pt", "ru", "ar", "zh", "ja", "hi"}));
+    EXPECT_EQ(codes,
+        (QStringList{QStringLiteral("tr"), QStringLiteral("en"), QStringLiteral("es"), QStringLiteral("fr"),
+            QStringLiteral("de"), QStringLiteral("pt"), QStringLiteral("ru"), QStringLiteral("ar"),
+            QStringLiteral("zh"), QStringLiteral("ja"), QStringLiteral("hi")}));
     EXPECT_EQ(AppLanguage::all().at(7).ownName, QStringLiteral("العربية"));
-    EXPECT_EQ(LocaleController(homeStore()).code(), "en");
+    EXPECT_EQ(LocaleController(homeStore()).code(), QStringLiteral("en"));
 }
 
 TEST_F(LocaleControllerTest, LoadsTheStoredCodeOrTheOlderBooleanAndWritesNothing)
@@ -37,12 +40,12 @@ TEST_F(LocaleControllerTest, LoadsTheStoredCodeOrTheOlderBooleanAndWritesNothing
         {std::nullopt, std::nullopt, "en"},
         {std::nullopt, false, "tr"},
         {std::nullopt, true, "en"},
-        {"it", std::nullopt, "en"},
-        {"it", false, "en"},
-        {"", false, "en"},
-        {"de", false, "de"},
-        {"ar", std::nullopt, "ar"},
-        {"hi", true, "hi"},
+        {QStringLiteral("it"), std::nullopt, "en"},
+        {QStringLiteral("it"), false, "en"},
+        {QStringLiteral(""), false, "en"},
+        {QStringLiteral("de"), false, "de"},
+        {QStringLiteral("ar"), std::nullopt, "ar"},
+        {QStringLiteral("hi"), true, "hi"},
     };
     for (const Case& c : cases) {
         store().remove(PrefKeys::appLanguage);
@@ -55,7 +58,8 @@ TEST_F(LocaleControllerTest, LoadsTheStoredCodeOrTheOlderBooleanAndWritesNothing
         LocaleController controller{homeStore()};
         QSignalSpy changed(&controller, &LocaleController::changed);
         await(controller.load());
-        EXPECT_EQ(controller.code(), c.expected) << c.stored.value_or("-").toStdString();
+        EXPECT_EQ(controller.code(), QString::fromUtf8(c.expected))
+            << c.stored.value_or(QStringLiteral("-")).toStdString();
         EXPECT_EQ(changed.count(), 1);
         EXPECT_EQ(store().getString(PrefKeys::appLanguage), c.stored);
         EXPECT_EQ(store().getBool(PrefKeys::appLanguageEnglish), c.english);
@@ -67,23 +71,23 @@ TEST_F(LocaleControllerTest, SetCodeAnnouncesBeforeItStoresAndIgnoresTheSameOrUn
     LocaleController controller{homeStore()};
     QSignalSpy changed(&controller, &LocaleController::changed);
 
-    await(controller.setCode("en"));
-    await(controller.setCode("xx"));
-    await(controller.setCode("EN"));
+    await(controller.setCode(QStringLiteral("en")));
+    await(controller.setCode(QStringLiteral("xx")));
+    await(controller.setCode(QStringLiteral("EN")));
     EXPECT_EQ(changed.count(), 0);
     EXPECT_FALSE(store().contains(PrefKeys::appLanguage));
 
     std::optional<QString> storedWhenNotified;
     QObject::connect(&controller, &LocaleController::changed,
-        [&] { storedWhenNotified = store().getString(PrefKeys::appLanguage).value_or("(none)"); });
-    await(controller.setCode("fr"));
-    EXPECT_EQ(controller.code(), "fr");
+        [&] { storedWhenNotified = store().getString(PrefKeys::appLanguage).value_or(QStringLiteral("(none)")); });
+    await(controller.setCode(QStringLiteral("fr")));
+    EXPECT_EQ(controller.code(), QStringLiteral("fr"));
     EXPECT_EQ(controller.locale().language(), QLocale::French);
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(storedWhenNotified, "(none)");
-    EXPECT_EQ(store().getString(PrefKeys::appLanguage), "fr");
+    EXPECT_EQ(storedWhenNotified, QStringLiteral("(none)"));
+    EXPECT_EQ(store().getString(PrefKeys::appLanguage), QStringLiteral("fr"));
 
     LocaleController reloaded{homeStore()};
     await(reloaded.load());
-    EXPECT_EQ(reloaded.code(), "fr");
+    EXPECT_EQ(reloaded.code(), QStringLiteral("fr"));
 }

@@ -18,7 +18,7 @@ public:
     QStringList sets;
     QCoro::Task<> setStringProperty(const QString& name, const QString& value) override
     {
-        sets.append(name + "=" + value);
+        sets.append(name + QStringLiteral("=") + value);
         co_return;
     }
     std::optional<AudioDevice> audioDevice() const override { return std::nullopt; }
@@ -36,12 +36,12 @@ QList<double> gainsOf(std::initializer_list<double> head)
 
 QString band(int f, const char* g)
 {
-    return QStringLiteral("equalizer=f=%1:t=o:w=1:g=%2").arg(f).arg(g);
+    return QStringLiteral("equalizer=f=%1:t=o:w=1:g=%2").arg(f).arg(QString::fromUtf8(g));
 }
 
 QString graph(const QStringList& bands)
 {
-    return "format=format=floatp,lavfi=[" + bands.join(",") + "]";
+    return QStringLiteral("format=format=floatp,lavfi=[") + bands.join(QStringLiteral(",")) + QStringLiteral("]");
 }
 
 QList<double> preset(const QString& name)
@@ -75,12 +75,12 @@ TEST_F(EqualizerServiceTest, FilterText)
     for (int i = 1; i < 10; ++i)
         halves.append(band(f[i], "-0.3"));
     const Case cases[] = {
-        {false, preset("bass"), ""},
-        {true, preset("flat"), ""},
-        {true, gainsOf({0.06}), ""},                      // every band ends within 0.05 of zero
+        {false, preset(QStringLiteral("bass")), QStringLiteral("")},
+        {true, preset(QStringLiteral("flat")), QStringLiteral("")},
+        {true, gainsOf({0.06}), QStringLiteral("")},      // every band ends within 0.05 of zero
         {true, gainsOf({-3}), graph({band(31, "-3.0")})}, // no pre-gain without a boost
-        {true, preset("bass"), graph(bass)},
-        {true, preset("treble"), graph(treble)},
+        {true, preset(QStringLiteral("bass")), graph(bass)},
+        {true, preset(QStringLiteral("treble")), graph(treble)},
         {true, gainsOf({0.5}), graph(halves)}, // 0.25 and -0.25 round away from zero
         // The exact value decides: 0.35 and 0.15 lie just below their halves.
         {true, gainsOf({-0.35, -0.15, -3.75, -12}),
@@ -94,19 +94,21 @@ TEST_F(EqualizerServiceTest, StoresTheGainsAsShortDecimals)
 {
     EqualizerService eq{homeStore()};
     await(eq.init());
-    eq.setPreset("vocal");
+    eq.setPreset(QStringLiteral("vocal"));
     eq.setGain(9, 2.25);
     auto& store = homeStore();
-    ASSERT_TRUE(spinUntil([&] { return store.contains("eq_gains"); }));
-    EXPECT_EQ(store.getStringList("eq_gains"),
-        QStringList({"-2.0", "-2.0", "-1.0", "1.0", "4.0", "4.0", "3.0", "1.0", "0.0", "2.25"}));
-    EXPECT_EQ(store.getString("eq_preset"), QString("custom"));
-    EXPECT_EQ(store.getBool("eq_enabled"), true);
+    ASSERT_TRUE(spinUntil([&] { return store.contains(QStringLiteral("eq_gains")); }));
+    EXPECT_EQ(store.getStringList(QStringLiteral("eq_gains")),
+        QStringList({QStringLiteral("-2.0"), QStringLiteral("-2.0"), QStringLiteral("-1.0"), QStringLiteral("1.0"),
+            QStringLiteral("4.0"), QStringLiteral("4.0"), QStringLiteral("3.0"), QStringLiteral("1.0"),
+            QStringLiteral("0.0"), QStringLiteral("2.25")}));
+    EXPECT_EQ(store.getString(QStringLiteral("eq_preset")), QString(QStringLiteral("custom")));
+    EXPECT_EQ(store.getBool(QStringLiteral("eq_enabled")), true);
 
     EqualizerService again{homeStore()};
     await(again.init());
     EXPECT_TRUE(again.enabled());
-    EXPECT_EQ(again.preset(), "custom");
+    EXPECT_EQ(again.preset(), QStringLiteral("custom"));
     EXPECT_EQ(again.gains(), eq.gains());
 }
 
@@ -119,24 +121,26 @@ TEST_F(EqualizerServiceTest, LoadingTakesOnlyAListOfTen)
     };
     const QList<double> zeros(10, 0.0);
     const Case cases[] = {
-        {QStringList(9, "3.0"), zeros},
-        {QStringList(11, "3.0"), zeros},
-        {{"x", "20", "-20", "1.5", "0", "0", "0", "0", "0", " 2 "}, {0, 12, -12, 1.5, 0, 0, 0, 0, 0, 2}},
+        {QStringList(9, QStringLiteral("3.0")), zeros},
+        {QStringList(11, QStringLiteral("3.0")), zeros},
+        {{QStringLiteral("x"), QStringLiteral("20"), QStringLiteral("-20"), QStringLiteral("1.5"), QStringLiteral("0"),
+             QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral(" 2 ")},
+            {0, 12, -12, 1.5, 0, 0, 0, 0, 0, 2}},
     };
     for (const auto& c : cases) {
-        store.setStringList("eq_gains", c.stored);
+        store.setStringList(QStringLiteral("eq_gains"), c.stored);
         EqualizerService eq{homeStore()};
         await(eq.init());
-        EXPECT_EQ(eq.gains(), c.expected) << c.stored.join(",").toStdString();
+        EXPECT_EQ(eq.gains(), c.expected) << c.stored.join(QStringLiteral(",")).toStdString();
     }
 
     // A wrong kind under a key ends the loading there; the rest keeps its defaults.
-    store.setString("eq_enabled", "yes");
-    store.setString("eq_preset", "rock");
+    store.setString(QStringLiteral("eq_enabled"), QStringLiteral("yes"));
+    store.setString(QStringLiteral("eq_preset"), QStringLiteral("rock"));
     EqualizerService eq{homeStore()};
     await(eq.init());
     EXPECT_FALSE(eq.enabled());
-    EXPECT_EQ(eq.preset(), "flat");
+    EXPECT_EQ(eq.preset(), QStringLiteral("flat"));
 }
 
 TEST_F(EqualizerServiceTest, ChangesFollowTheirRules)
@@ -145,14 +149,14 @@ TEST_F(EqualizerServiceTest, ChangesFollowTheirRules)
     QSignalSpy changed(&eq, &EqualizerService::changed);
     eq.setGain(10, 3);
     eq.setGain(-1, 3);
-    eq.setPreset("nope");
+    eq.setPreset(QStringLiteral("nope"));
     EXPECT_EQ(changed.count(), 0);
     EXPECT_FALSE(eq.enabled());
-    EXPECT_EQ(eq.preset(), "flat");
+    EXPECT_EQ(eq.preset(), QStringLiteral("flat"));
 
     eq.setGain(2, 30);
     EXPECT_TRUE(eq.enabled());
-    EXPECT_EQ(eq.preset(), "custom");
+    EXPECT_EQ(eq.preset(), QStringLiteral("custom"));
     EXPECT_EQ(eq.gains().at(2), 12.0);
     eq.setEnabled(false);
     EXPECT_EQ(eq.gains().at(2), 12.0);
@@ -165,15 +169,15 @@ TEST_F(EqualizerServiceTest, ANewEnginePlayerGetsGaplessAtOnceAndTheFilterLater)
     await(eq.init());
     RecordingEngine engine;
     eq.attachPlayer(&engine);
-    EXPECT_EQ(engine.sets, QStringList({"gapless-audio=yes"}));
+    EXPECT_EQ(engine.sets, QStringList({QStringLiteral("gapless-audio=yes")}));
     EXPECT_EQ(eq.enginePlayer(), &engine);
     ASSERT_TRUE(spinUntil([&] { return engine.sets.size() == 2; }));
-    EXPECT_EQ(engine.sets.last(), "af=");
+    EXPECT_EQ(engine.sets.last(), QStringLiteral("af="));
 
     // Ten quick moves send one filter.
     engine.sets.clear();
     for (int i = 0; i < 10; ++i)
         eq.setGain(0, -i);
     spinUntil([] { return false; }, 400);
-    EXPECT_EQ(engine.sets, QStringList({"af=" + graph({band(31, "-9.0")})}));
+    EXPECT_EQ(engine.sets, QStringList({QStringLiteral("af=") + graph({band(31, "-9.0")})}));
 }

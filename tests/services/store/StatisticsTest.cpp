@@ -19,52 +19,53 @@ QStringList numbered(int from, int to)
 
 QJsonArray months(const QJsonObject& year)
 {
-    return year.value("months").toArray();
+    return year.value(QStringLiteral("months")).toArray();
 }
 } // namespace
 
 class StatisticsTest : public tavix::test::TempHomeTest {
 protected:
     SettingsService settings = homeSettings();
-    const Song song{"s1", "Title", "Artist"};
+    const Song song{QStringLiteral("s1"), QStringLiteral("Title"), QStringLiteral("Artist")};
 };
 
 TEST_F(StatisticsTest, PlayCounts)
 {
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
-    settings.recordPlay("s1");
-    QJsonObject entry = settings.readMap(PrefKeys::playCounts).value("s1").toObject();
-    EXPECT_EQ(entry.value("n").toInteger(), 1);
-    const qint64 first = entry.value("t").toInteger();
+    settings.recordPlay(QStringLiteral("s1"));
+    QJsonObject entry = settings.readMap(PrefKeys::playCounts).value(QStringLiteral("s1")).toObject();
+    EXPECT_EQ(entry.value(QStringLiteral("n")).toInteger(), 1);
+    const qint64 first = entry.value(QStringLiteral("t")).toInteger();
     EXPECT_GE(first, before);
-    settings.recordPlay("s1");
-    entry = settings.readMap(PrefKeys::playCounts).value("s1").toObject();
-    EXPECT_EQ(entry.value("n").toInteger(), 2);
-    EXPECT_GE(entry.value("t").toInteger(), first);
+    settings.recordPlay(QStringLiteral("s1"));
+    entry = settings.readMap(PrefKeys::playCounts).value(QStringLiteral("s1")).toObject();
+    EXPECT_EQ(entry.value(QStringLiteral("n")).toInteger(), 2);
+    EXPECT_GE(entry.value(QStringLiteral("t")).toInteger(), first);
 
     homeStore().setString(homeSettings().key(PrefKeys::playCounts),
-        R"({"a":{"n":3.7,"t":1},"b":"x","c":{"t":1},"d":{"n":null},"e":{"n":"4"}})");
-    EXPECT_EQ(settings.getPlayCounts(), (QHash<QString, qint64>{{"a", 3}}));
-    settings.recordPlay("b"); // a broken entry starts again at 1
-    EXPECT_EQ(settings.getPlayCounts().value("b"), 1);
+        QStringLiteral(R"({"a":{"n":3.7,"t":1},"b":"x","c":{"t":1},"d":{"n":null},"e":{"n":"4"}})"));
+    EXPECT_EQ(settings.getPlayCounts(), (QHash<QString, qint64>{{QStringLiteral("a"), 3}}));
+    settings.recordPlay(QStringLiteral("b")); // a broken entry starts again at 1
+    EXPECT_EQ(settings.getPlayCounts().value(QStringLiteral("b")), 1);
 }
 
 TEST_F(StatisticsTest, HistoryIsBoundedAndWithoutRepeats)
 {
-    settings.recordHistory("x");
-    EXPECT_EQ(settings.getHistoryIds(), QStringList{"x"});
+    settings.recordHistory(QStringLiteral("x"));
+    EXPECT_EQ(settings.getHistoryIds(), QStringList{QStringLiteral("x")});
 
     homeStore().setStringList(homeSettings().key(PrefKeys::playHistory), numbered(1, 10));
-    settings.recordHistory("6"); // at position 5
-    EXPECT_EQ(settings.getHistoryIds().mid(0, 3), (QStringList{"6", "1", "2"}));
+    settings.recordHistory(QStringLiteral("6")); // at position 5
+    EXPECT_EQ(settings.getHistoryIds().mid(0, 3),
+        (QStringList{QStringLiteral("6"), QStringLiteral("1"), QStringLiteral("2")}));
     EXPECT_EQ(settings.getHistoryIds().size(), 10);
 
     homeStore().setStringList(homeSettings().key(PrefKeys::playHistory), numbered(1, 200));
-    settings.recordHistory("new");
+    settings.recordHistory(QStringLiteral("new"));
     const QStringList all = settings.getHistoryIds();
     ASSERT_EQ(all.size(), 200);
-    EXPECT_EQ(all.first(), "new");
-    EXPECT_EQ(all.last(), "199");
+    EXPECT_EQ(all.first(), QStringLiteral("new"));
+    EXPECT_EQ(all.last(), QStringLiteral("199"));
     EXPECT_EQ(settings.getHistoryIds(20), all.mid(0, 20));
     homeStore().setStringList(homeSettings().key(PrefKeys::playHistory), numbered(1, 3));
     EXPECT_EQ(settings.getHistoryIds(20).size(), 3);
@@ -78,14 +79,14 @@ TEST_F(StatisticsTest, ListeningTimeAndPlays)
     const QDate today = QDate::currentDate();
     settings.addListening(song, 0, true);
     settings.addListening(song, 900);
-    settings.addListening(Song{"s2", "Other", "B"}, 100);
+    settings.addListening(Song{QStringLiteral("s2"), QStringLiteral("Other"), QStringLiteral("B")}, 100);
     const QJsonObject year = settings.getListeningStats().year(today.year());
-    const QJsonObject entry = year.value("songs").toObject().value("s1").toObject();
-    EXPECT_EQ(entry.value("n").toInteger(), 1);
-    EXPECT_EQ(entry.value("ms").toInteger(), 900);
-    EXPECT_EQ(entry.value("t").toString(), "Title");
-    EXPECT_EQ(entry.value("a").toString(), "Artist");
-    EXPECT_EQ(year.value("ms").toInteger(), 1000);
+    const QJsonObject entry = year.value(QStringLiteral("songs")).toObject().value(QStringLiteral("s1")).toObject();
+    EXPECT_EQ(entry.value(QStringLiteral("n")).toInteger(), 1);
+    EXPECT_EQ(entry.value(QStringLiteral("ms")).toInteger(), 900);
+    EXPECT_EQ(entry.value(QStringLiteral("t")).toString(), QStringLiteral("Title"));
+    EXPECT_EQ(entry.value(QStringLiteral("a")).toString(), QStringLiteral("Artist"));
+    EXPECT_EQ(year.value(QStringLiteral("ms")).toInteger(), 1000);
     EXPECT_EQ(months(year).size(), 12);
     EXPECT_EQ(months(year).at(today.month() - 1).toInteger(), 1000);
 }
@@ -94,15 +95,16 @@ TEST_F(StatisticsTest, ABrokenStoredShapeDropsTheUpdate)
 {
     const QString year = QString::number(QDate::currentDate().year());
     for (const QString& stored : {
-             QString(R"({"%1":{"ms":5,"months":[1,2,3]}})").arg(year),
-             QString(R"({"%1":{"ms":"5","months":[0,0,0,0,0,0,0,0,0,0,0,0]}})").arg(year),
-             QString(R"({"%1":{"songs":{"s1":{"n":"two"}}}})").arg(year),
+             QString(QStringLiteral(R"({"%1":{"ms":5,"months":[1,2,3]}})")).arg(year),
+             QString(QStringLiteral(R"({"%1":{"ms":"5","months":[0,0,0,0,0,0,0,0,0,0,0,0]}})")).arg(year),
+             QString(QStringLiteral(R"({"%1":{"songs":{"s1":{"n":"two"}}}})")).arg(year),
          }) {
         homeStore().setString(homeSettings().key(PrefKeys::listenStats), stored);
         settings.addListening(song, 500, true);
         EXPECT_EQ(homeStore().getString(homeSettings().key(PrefKeys::listenStats)), stored);
     }
-    homeStore().setString(homeSettings().key(PrefKeys::listenStats), "[1]"); // not an object: read as empty
+    homeStore().setString(
+        homeSettings().key(PrefKeys::listenStats), QStringLiteral("[1]")); // not an object: read as empty
     settings.addListening(song, 500);
     EXPECT_EQ(settings.getListeningStats().toJson().keys(), QStringList{year});
 }
@@ -110,20 +112,28 @@ TEST_F(StatisticsTest, ABrokenStoredShapeDropsTheUpdate)
 TEST_F(StatisticsTest, ListeningAcrossAYearBoundary)
 {
     ListeningStats stats;
-    stats.add(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 30)), "s1", "T", "A", 30000, true);
-    stats.add(QDateTime(QDate(2027, 1, 1), QTime(0, 0, 10)), "s1", "T2", "A", 10000, false);
+    stats.add(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 30)), QStringLiteral("s1"), QStringLiteral("T"),
+        QStringLiteral("A"), 30000, true);
+    stats.add(QDateTime(QDate(2027, 1, 1), QTime(0, 0, 10)), QStringLiteral("s1"), QStringLiteral("T2"),
+        QStringLiteral("A"), 10000, false);
 
     const QJsonObject old = stats.year(2026);
-    EXPECT_EQ(old.value("ms").toInteger(), 30000);
+    EXPECT_EQ(old.value(QStringLiteral("ms")).toInteger(), 30000);
     EXPECT_EQ(months(old).at(11).toInteger(), 30000);
     const QJsonObject fresh = stats.year(2027);
-    EXPECT_EQ(fresh.value("ms").toInteger(), 10000);
+    EXPECT_EQ(fresh.value(QStringLiteral("ms")).toInteger(), 10000);
     QJsonArray expected{10000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(months(fresh), expected);
-    const QJsonObject entry = fresh.value("songs").toObject().value("s1").toObject();
-    EXPECT_EQ(entry.value("n").toInteger(), 0); // the play was counted in the old year
-    EXPECT_EQ(entry.value("t").toString(), "T2");
-    EXPECT_EQ(old.value("songs").toObject().value("s1").toObject().value("n").toInteger(), 1);
+    const QJsonObject entry = fresh.value(QStringLiteral("songs")).toObject().value(QStringLiteral("s1")).toObject();
+    EXPECT_EQ(entry.value(QStringLiteral("n")).toInteger(), 0); // the play was counted in the old year
+    EXPECT_EQ(entry.value(QStringLiteral("t")).toString(), QStringLiteral("T2"));
+    EXPECT_EQ(old.value(QStringLiteral("songs"))
+                  .toObject()
+                  .value(QStringLiteral("s1"))
+                  .toObject()
+                  .value(QStringLiteral("n"))
+                  .toInteger(),
+        1);
 }
 
 TEST_F(StatisticsTest, SearchHistory)
@@ -134,24 +144,24 @@ TEST_F(StatisticsTest, SearchHistory)
     };
     const Step steps[] = {
         {"  a  ", {}},
-        {" Daft Punk ", {"Daft Punk"}},
-        {"queen", {"queen", "Daft Punk"}},
-        {"DAFT punk", {"DAFT punk", "queen"}},
+        {" Daft Punk ", {QStringLiteral("Daft Punk")}},
+        {"queen", {QStringLiteral("queen"), QStringLiteral("Daft Punk")}},
+        {"DAFT punk", {QStringLiteral("DAFT punk"), QStringLiteral("queen")}},
     };
     for (const Step& s : steps) {
-        settings.addSearchQuery(s.add);
+        settings.addSearchQuery(QString::fromUtf8(s.add));
         EXPECT_EQ(settings.getSearchHistory(), s.expected) << s.add;
     }
     for (int i = 1; i <= 10; ++i)
-        settings.addSearchQuery(QString("query %1").arg(i));
+        settings.addSearchQuery(QString(QStringLiteral("query %1")).arg(i));
     const QStringList ten = settings.getSearchHistory();
     ASSERT_EQ(ten.size(), 10);
-    EXPECT_EQ(ten.first(), "query 10");
-    EXPECT_EQ(ten.last(), "query 1"); // the two oldest fell out
+    EXPECT_EQ(ten.first(), QStringLiteral("query 10"));
+    EXPECT_EQ(ten.last(), QStringLiteral("query 1")); // the two oldest fell out
 
-    settings.removeSearchQuery("QUERY 5");
+    settings.removeSearchQuery(QStringLiteral("QUERY 5"));
     EXPECT_EQ(settings.getSearchHistory(), ten);
-    settings.removeSearchQuery("query 5");
+    settings.removeSearchQuery(QStringLiteral("query 5"));
     EXPECT_EQ(settings.getSearchHistory().size(), 9);
     settings.clearSearchHistory();
     EXPECT_FALSE(homeStore().contains(homeSettings().key(PrefKeys::searchHistory)));
@@ -164,17 +174,17 @@ TEST_F(StatisticsTest, AlarmDefaultsAndStoredMembers)
     EXPECT_EQ(none.hour(), 8);
     EXPECT_EQ(none.minute(), 0);
     EXPECT_EQ(none.days(), (QList<int>{1, 2, 3, 4, 5, 6, 7}));
-    EXPECT_EQ(none.playlistId(), "");
+    EXPECT_EQ(none.playlistId(), QStringLiteral(""));
 
-    homeStore().setString(homeSettings().key(PrefKeys::alarm), R"({"enabled":true,"extra":"kept"})");
+    homeStore().setString(homeSettings().key(PrefKeys::alarm), QStringLiteral(R"({"enabled":true,"extra":"kept"})"));
     const AlarmSettings stored = settings.getAlarm();
     EXPECT_TRUE(stored.enabled());
     EXPECT_EQ(stored.hour(), 8);
-    EXPECT_EQ(stored.toJsonObject().value("extra").toString(), "kept");
+    EXPECT_EQ(stored.toJsonObject().value(QStringLiteral("extra")).toString(), QStringLiteral("kept"));
 
-    settings.setAlarm(stored.patched({{"hour", 6}, {"days", QJsonArray{1, 5}}}));
+    settings.setAlarm(stored.patched({{QStringLiteral("hour"), 6}, {QStringLiteral("days"), QJsonArray{1, 5}}}));
     EXPECT_EQ(homeStore().getString(homeSettings().key(PrefKeys::alarm)),
-        R"({"enabled":true,"hour":6,"minute":0,"days":[1,5],"playlistId":"","extra":"kept"})");
-    homeStore().setString(homeSettings().key(PrefKeys::alarm), R"({"hour":"six"})");
+        QStringLiteral(R"({"enabled":true,"hour":6,"minute":0,"days":[1,5],"playlistId":"","extra":"kept"})"));
+    homeStore().setString(homeSettings().key(PrefKeys::alarm), QStringLiteral(R"({"hour":"six"})"));
     EXPECT_THROW(settings.getAlarm().hour(), JsonFormatError);
 }

@@ -24,10 +24,10 @@ QString text(const OrderedJson& value)
 LocalLibrary library()
 {
     LocalLibrary local;
-    local.addSong("local_a", "A", "X", "Al");
-    local.addSong("local_b", "B", "X", "Al");
-    local.addSong("local_c", "C", "X", "Al");
-    local.likedKeys = {"a|x", "b|x"};
+    local.addSong(QStringLiteral("local_a"), QStringLiteral("A"), QStringLiteral("X"), QStringLiteral("Al"));
+    local.addSong(QStringLiteral("local_b"), QStringLiteral("B"), QStringLiteral("X"), QStringLiteral("Al"));
+    local.addSong(QStringLiteral("local_c"), QStringLiteral("C"), QStringLiteral("X"), QStringLiteral("Al"));
+    local.likedKeys = {QStringLiteral("a|x"), QStringLiteral("b|x")};
     return local;
 }
 
@@ -47,28 +47,30 @@ TEST(LibrarySyncStepsTest, SongKeys)
         QString title, artist, key;
     };
     const QList<Case> cases{
-        {"Mr. Blue (Live)", "The K/9 Band", "mrbluelive|thek9band"},
-        {"Hello, World!", "Foo", "helloworld|foo"},
-        {"hello world", "FOO", "helloworld|foo"},
-        {"!!!", "", "|"},
-        {"\U00020000 Song", "Ä-ß", "\U00020000song|äß"},
-        {"Tr\u0665ck \u0661", "\u0394\u0399", "tr\u0665ck\u0661|\u03b4\u03b9"},
+        {QStringLiteral("Mr. Blue (Live)"), QStringLiteral("The K/9 Band"), QStringLiteral("mrbluelive|thek9band")},
+        {QStringLiteral("Hello, World!"), QStringLiteral("Foo"), QStringLiteral("helloworld|foo")},
+        {QStringLiteral("hello world"), QStringLiteral("FOO"), QStringLiteral("helloworld|foo")},
+        {QStringLiteral("!!!"), QStringLiteral(""), QStringLiteral("|")},
+        {QStringLiteral("\U00020000 Song"), QStringLiteral("Ä-ß"), QStringLiteral("\U00020000song|äß")},
+        {QStringLiteral("Tr\u0665ck \u0661"), QStringLiteral("\u0394\u0399"),
+            QStringLiteral("tr\u0665ck\u0661|\u03b4\u03b9")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Sync::songKey(c.title, c.artist), c.key) << c.title.toStdString();
-    EXPECT_FALSE(Sync::songKeyOf("!!!", ""));
+    EXPECT_FALSE(Sync::songKeyOf(QStringLiteral("!!!"), QStringLiteral("")));
     LocalLibrary local;
-    local.addSong("x", "...", "", "");
+    local.addSong(QStringLiteral("x"), QStringLiteral("..."), QStringLiteral(""), QStringLiteral(""));
     EXPECT_TRUE(local.idByKey.isEmpty());
 }
 
 TEST(LibrarySyncStepsTest, DecodeAndDocNormalise)
 {
-    for (const std::optional<QString>& stored : {std::optional<QString>(), std::optional<QString>("junk"),
-             std::optional<QString>("[1]"), std::optional<QString>(R"({"favorites":3})")})
-        EXPECT_EQ(text(Sync::decode(stored)), R"({"v":1,"favorites":{},"playlists":{}})");
+    for (const std::optional<QString>& stored : {std::optional<QString>(),
+             std::optional<QString>(QStringLiteral("junk")), std::optional<QString>(QStringLiteral("[1]")),
+             std::optional<QString>(QStringLiteral(R"({"favorites":3})"))})
+        EXPECT_EQ(text(Sync::decode(stored)), QStringLiteral(R"({"v":1,"favorites":{},"playlists":{}})"));
     EXPECT_EQ(text(Sync::doc(parse(R"({"v":7,"playlists":{"p":1},"x":2})"))),
-        R"({"v":1,"favorites":{},"playlists":{"p":1}})");
+        QStringLiteral(R"({"v":1,"favorites":{},"playlists":{"p":1}})"));
     EXPECT_THROW(Sync::doc(parse(R"({"playlists":[]})")), LibrarySyncFormatError);
     EXPECT_EQ(Sync::t(parse(R"({"t":12.9})")), 12);
     EXPECT_EQ(Sync::t(parse(R"({"t":"12"})")), 0);
@@ -85,18 +87,19 @@ TEST(LibrarySyncStepsTest, LocalLikesAndUnlikesAreStamped)
         "b|x":{"t":8,"on":false,"title":"B","artist":"X","album":"Al"},
         "bad":3},"playlists":{}})");
     const OrderedJson doc = Sync::withLocalChanges(base, local, kNow);
-    const OrderedJson favorites = doc.value("favorites");
+    const OrderedJson favorites = doc.value(QStringLiteral("favorites"));
     // Already on: kept with its stamp. Liked again: stamped now. Unliked here: off, texts kept.
-    EXPECT_EQ(text(favorites.value("a|x")), R"({"t":5,"on":true,"title":"A","artist":"X","album":"Al","extra":1})");
-    EXPECT_EQ(text(favorites.value("b|x")),
+    EXPECT_EQ(text(favorites.value(QStringLiteral("a|x"))),
+        QStringLiteral(R"({"t":5,"on":true,"title":"A","artist":"X","album":"Al","extra":1})"));
+    EXPECT_EQ(text(favorites.value(QStringLiteral("b|x"))),
         QStringLiteral(R"({"t":%1,"on":true,"title":"B","artist":"X","album":"Al"})").arg(kNow));
-    EXPECT_EQ(text(favorites.value("c|x")),
+    EXPECT_EQ(text(favorites.value(QStringLiteral("c|x"))),
         QStringLiteral(R"({"t":%1,"on":false,"title":"C","artist":"X","album":"Al"})").arg(kNow));
     // A song this device does not have is left alone; a broken entry too.
-    EXPECT_EQ(Sync::t(favorites.value("z|y")), 7);
-    EXPECT_EQ(text(favorites.value("bad")), "3");
+    EXPECT_EQ(Sync::t(favorites.value(QStringLiteral("z|y"))), 7);
+    EXPECT_EQ(text(favorites.value(QStringLiteral("bad"))), QStringLiteral("3"));
     // The base itself is not changed.
-    EXPECT_EQ(Sync::t(base.value("favorites").value("c|x")), 6);
+    EXPECT_EQ(Sync::t(base.value(QStringLiteral("favorites")).value(QStringLiteral("c|x"))), 6);
 }
 
 TEST(LibrarySyncStepsTest, LocalPlaylistsAreStampedWhenTheyDiffer)
@@ -108,31 +111,43 @@ TEST(LibrarySyncStepsTest, LocalPlaylistsAreStampedWhenTheyDiffer)
         "reordered":{"t":3,"name":"R","songs":[{"k":"a|x"},{"k":"b|x"}],"mine":true},
         "gone":{"t":4,"name":"Gone","songs":[]},
         "back":{"t":5,"deleted":true,"name":"Back"}}})");
-    local.playlists = {playlist("same", "Same", {"local_a", "local_b"}), playlist("renamed", "New", {"local_a"}),
-        playlist("reordered", "R", {"local_b", "local_a"}), playlist("back", "Back", {"local_c", "unknown_id"}),
-        playlist("fresh", "Fresh", {"local_c", "local_c"})};
-    const OrderedJson playlists = Sync::withLocalChanges(base, local, kNow).value("playlists");
+    local.playlists = {playlist(QStringLiteral("same"), QStringLiteral("Same"),
+                           {QStringLiteral("local_a"), QStringLiteral("local_b")}),
+        playlist(QStringLiteral("renamed"), QStringLiteral("New"), {QStringLiteral("local_a")}),
+        playlist(
+            QStringLiteral("reordered"), QStringLiteral("R"), {QStringLiteral("local_b"), QStringLiteral("local_a")}),
+        playlist(
+            QStringLiteral("back"), QStringLiteral("Back"), {QStringLiteral("local_c"), QStringLiteral("unknown_id")}),
+        playlist(
+            QStringLiteral("fresh"), QStringLiteral("Fresh"), {QStringLiteral("local_c"), QStringLiteral("local_c")})};
+    const OrderedJson playlists = Sync::withLocalChanges(base, local, kNow).value(QStringLiteral("playlists"));
     // Unchanged apart from songs only other devices have.
-    EXPECT_EQ(Sync::t(playlists.value("same")), 1);
-    EXPECT_EQ(Sync::t(playlists.value("renamed")), kNow);
-    EXPECT_EQ(playlists.value("renamed").value("name").toString(), "New");
-    const OrderedJson reordered = playlists.value("reordered");
+    EXPECT_EQ(Sync::t(playlists.value(QStringLiteral("same"))), 1);
+    EXPECT_EQ(Sync::t(playlists.value(QStringLiteral("renamed"))), kNow);
+    EXPECT_EQ(
+        playlists.value(QStringLiteral("renamed")).value(QStringLiteral("name")).toString(), QStringLiteral("New"));
+    const OrderedJson reordered = playlists.value(QStringLiteral("reordered"));
     EXPECT_EQ(Sync::t(reordered), kNow);
-    EXPECT_TRUE(reordered.value("mine").isTrue());
-    EXPECT_EQ(reordered.value("songs").at(0).value("k").toString(), "b|x");
-    EXPECT_EQ(text(reordered.value("songs").at(0)), R"({"k":"b|x","title":"B","artist":"X","album":"Al"})");
-    EXPECT_EQ(text(playlists.value("gone")), QStringLiteral(R"({"t":%1,"deleted":true,"name":"Gone"})").arg(kNow));
+    EXPECT_TRUE(reordered.value(QStringLiteral("mine")).isTrue());
+    EXPECT_EQ(
+        reordered.value(QStringLiteral("songs")).at(0).value(QStringLiteral("k")).toString(), QStringLiteral("b|x"));
+    EXPECT_EQ(text(reordered.value(QStringLiteral("songs")).at(0)),
+        QStringLiteral(R"({"k":"b|x","title":"B","artist":"X","album":"Al"})"));
+    EXPECT_EQ(text(playlists.value(QStringLiteral("gone"))),
+        QStringLiteral(R"({"t":%1,"deleted":true,"name":"Gone"})").arg(kNow));
     // A local playlist beats its own old tombstone; songs without a key are left out, each key once.
-    EXPECT_EQ(text(playlists.value("back")),
+    EXPECT_EQ(text(playlists.value(QStringLiteral("back"))),
         QStringLiteral(
             R"({"t":%1,"name":"Back","createdAt":null,"songs":[{"k":"c|x","title":"C","artist":"X","album":"Al"}]})")
             .arg(kNow));
-    EXPECT_EQ(playlists.value("fresh").value("songs").size(), 1);
+    EXPECT_EQ(playlists.value(QStringLiteral("fresh")).value(QStringLiteral("songs")).size(), 1);
 
     // An edit keeps the songs only other devices have, after the local ones.
-    local.playlists[0].songIds = {"local_b"};
-    const OrderedJson same = Sync::withLocalChanges(base, local, kNow).value("playlists").value("same");
-    EXPECT_EQ(text(same.value("songs")), R"([{"k":"b|x","title":"B","artist":"X","album":"Al"},{"k":"far|away"}])");
+    local.playlists[0].songIds = {QStringLiteral("local_b")};
+    const OrderedJson same =
+        Sync::withLocalChanges(base, local, kNow).value(QStringLiteral("playlists")).value(QStringLiteral("same"));
+    EXPECT_EQ(text(same.value(QStringLiteral("songs"))),
+        QStringLiteral(R"([{"k":"b|x","title":"B","artist":"X","album":"Al"},{"k":"far|away"}])"));
 
     // A name of the wrong kind fails the run.
     EXPECT_THROW(
@@ -151,7 +166,8 @@ TEST(LibrarySyncStepsTest, MergeTakesTheNewerStampAndTheSecondSideOnTies)
         "playlists":{"p":{"t":9,"name":"B"},"q":5}})");
     const OrderedJson merged = Sync::merge(a, b);
     EXPECT_EQ(text(merged),
-        R"({"v":1,"favorites":{"k1":{"t":10,"on":true},"k2":{"t":6,"on":false},"k3":{"t":7,"on":false},"only-a":{"t":1},"new":{"t":1}},"playlists":{"p":{"t":9,"name":"B"},"q":5}})");
+        QStringLiteral(
+            R"({"v":1,"favorites":{"k1":{"t":10,"on":true},"k2":{"t":6,"on":false},"k3":{"t":7,"on":false},"only-a":{"t":1},"new":{"t":1}},"playlists":{"p":{"t":9,"name":"B"},"q":5}})"));
 }
 
 TEST(LibrarySyncStepsTest, PruneDropsOnlyOldDeletions)
@@ -166,9 +182,11 @@ TEST(LibrarySyncStepsTest, PruneDropsOnlyOldDeletions)
                   .toUtf8()
                   .constData());
     const OrderedJson pruned = Sync::prune(doc, kNow);
-    const OrderedJson favorites = pruned.value("favorites"), playlists = pruned.value("playlists");
-    EXPECT_FALSE(favorites.contains("off-old"));
-    EXPECT_TRUE(favorites.contains("off-new") && favorites.contains("on-old") && favorites.contains("odd"));
-    EXPECT_FALSE(playlists.contains("dead-old"));
-    EXPECT_TRUE(playlists.contains("dead-new") && playlists.contains("live-old"));
+    const OrderedJson favorites = pruned.value(QStringLiteral("favorites")),
+                      playlists = pruned.value(QStringLiteral("playlists"));
+    EXPECT_FALSE(favorites.contains(QStringLiteral("off-old")));
+    EXPECT_TRUE(favorites.contains(QStringLiteral("off-new")) && favorites.contains(QStringLiteral("on-old"))
+        && favorites.contains(QStringLiteral("odd")));
+    EXPECT_FALSE(playlists.contains(QStringLiteral("dead-old")));
+    EXPECT_TRUE(playlists.contains(QStringLiteral("dead-new")) && playlists.contains(QStringLiteral("live-old")));
 }

@@ -32,7 +32,8 @@ protected:
 
 TEST_F(AlarmCardTest, LoadsWhenShownAndSavesEveryEdit)
 {
-    settings.savePlaylists({Playlist{"pl_1", "Wake up", {}, std::nullopt, std::nullopt}}, false);
+    settings.savePlaylists(
+        {Playlist{QStringLiteral("pl_1"), QStringLiteral("Wake up"), {}, std::nullopt, std::nullopt}}, false);
     AlarmCard hidden(homeSettings(), Qt::red);
     EXPECT_FALSE(hidden.loaded());
     EXPECT_EQ(hidden.sizeHint(), QSize(0, 0));
@@ -40,11 +41,11 @@ TEST_F(AlarmCardTest, LoadsWhenShownAndSavesEveryEdit)
     auto card = shownCard();
     ASSERT_TRUE(card->loaded());
     EXPECT_FALSE(card->enabledSwitch()->isChecked());
-    EXPECT_EQ(card->timeButton()->text(), "08:00");
+    EXPECT_EQ(card->timeButton()->text(), QStringLiteral("08:00"));
     EXPECT_EQ(card->musicChoice()->count(), 2);
-    EXPECT_EQ(card->musicChoice()->currentText(), "All songs (shuffled)");
-    EXPECT_EQ(card->enabledSwitch()->text(), "Play music at the set time (the app must be open).");
-    EXPECT_EQ(card->dayChips()[0]->text(), "Mon");
+    EXPECT_EQ(card->musicChoice()->currentText(), QStringLiteral("All songs (shuffled)"));
+    EXPECT_EQ(card->enabledSwitch()->text(), QStringLiteral("Play music at the set time (the app must be open)."));
+    EXPECT_EQ(card->dayChips()[0]->text(), QStringLiteral("Mon"));
     EXPECT_TRUE(card->dayChips()[6]->isChecked());
 
     card->enabledSwitch()->click();
@@ -53,7 +54,7 @@ TEST_F(AlarmCardTest, LoadsWhenShownAndSavesEveryEdit)
     nextPick = QTime(7, 5);
     card->timeButton()->click();
     EXPECT_EQ(presets.value(0), QTime(8, 0));
-    EXPECT_EQ(card->timeButton()->text(), "07:05");
+    EXPECT_EQ(card->timeButton()->text(), QStringLiteral("07:05"));
     EXPECT_EQ(settings.getAlarm().hour(), 7);
     EXPECT_EQ(settings.getAlarm().minute(), 5);
     nextPick.reset(); // cancelled: nothing changes
@@ -62,7 +63,7 @@ TEST_F(AlarmCardTest, LoadsWhenShownAndSavesEveryEdit)
 
     card->musicChoice()->setCurrentIndex(1);
     Q_EMIT card->musicChoice()->activated(1);
-    EXPECT_EQ(settings.getAlarm().playlistId(), "pl_1");
+    EXPECT_EQ(settings.getAlarm().playlistId(), QStringLiteral("pl_1"));
 
     card->dayChips()[2]->click(); // Wednesday off
     card->dayChips()[2]->click(); // and on again
@@ -73,31 +74,32 @@ TEST_F(AlarmCardTest, LoadsWhenShownAndSavesEveryEdit)
 
 TEST_F(AlarmCardTest, UnknownPlaylistShowsAllSongs)
 {
-    settings.setAlarm(AlarmSettings().patched({{"playlistId", "pl_gone"}, {"hour", 6}, {"minute", 9}}));
+    settings.setAlarm(AlarmSettings().patched({{QStringLiteral("playlistId"), QStringLiteral("pl_gone")},
+        {QStringLiteral("hour"), 6}, {QStringLiteral("minute"), 9}}));
     auto card = shownCard();
     EXPECT_EQ(card->musicChoice()->currentIndex(), 0);
-    EXPECT_EQ(card->timeButton()->text(), "06:09");
+    EXPECT_EQ(card->timeButton()->text(), QStringLiteral("06:09"));
 }
 
 TEST_F(AlarmCardTest, ProfileSwitchWhileShownEditsTheNewProfilesAlarm)
 {
     auto& prefs = homeStore();
-    prefs.setString(PrefKeys::activeProfile, "profile_a");
-    settings.setAlarm(AlarmSettings().patched({{"enabled", true}, {"hour", 6}}));
+    prefs.setString(PrefKeys::activeProfile, QStringLiteral("profile_a"));
+    settings.setAlarm(AlarmSettings().patched({{QStringLiteral("enabled"), true}, {QStringLiteral("hour"), 6}}));
     auto card = shownCard();
-    EXPECT_EQ(card->timeButton()->text(), "06:00");
+    EXPECT_EQ(card->timeButton()->text(), QStringLiteral("06:00"));
 
-    prefs.setString(PrefKeys::activeProfile, "profile_b");
-    settings.setAlarm(AlarmSettings().patched({{"hour", 9}, {"minute", 15}}));
+    prefs.setString(PrefKeys::activeProfile, QStringLiteral("profile_b"));
+    settings.setAlarm(AlarmSettings().patched({{QStringLiteral("hour"), 9}, {QStringLiteral("minute"), 15}}));
     card->dayChips()[6]->click(); // Sunday off, on profile b's alarm
     const AlarmSettings b = settings.getAlarm();
     EXPECT_EQ(b.hour(), 9);
     EXPECT_EQ(b.minute(), 15);
     EXPECT_FALSE(b.enabled());
     EXPECT_EQ(b.days(), (QList<int>{1, 2, 3, 4, 5, 6}));
-    EXPECT_EQ(card->timeButton()->text(), "09:15");
+    EXPECT_EQ(card->timeButton()->text(), QStringLiteral("09:15"));
 
-    prefs.setString(PrefKeys::activeProfile, "profile_a");
+    prefs.setString(PrefKeys::activeProfile, QStringLiteral("profile_a"));
     const AlarmSettings a = settings.getAlarm();
     EXPECT_EQ(a.hour(), 6);
     EXPECT_TRUE(a.enabled());
