@@ -33,7 +33,9 @@ namespace {
 
 constexpr int songCount = 10000;
 constexpr int serverCount = 5000;
-const QStringList words = {"Queen", "Live", "Night", "Blue", "Drive", "Gold", "River", "Echo", "Road", "Rain"};
+const QStringList words = {QStringLiteral("Queen"), QStringLiteral("Live"), QStringLiteral("Night"),
+    QStringLiteral("Blue"), QStringLiteral("Drive"), QStringLiteral("Gold"), QStringLiteral("River"),
+    QStringLiteral("Echo"), QStringLiteral("Road"), QStringLiteral("Rain")};
 
 QString title(int i)
 {
@@ -61,12 +63,12 @@ public:
         QJsonArray songs;
         for (int i = 0; i < serverCount; ++i) {
             const QString id = QStringLiteral("srv_") + QString::number(i);
-            songs.append(QJsonObject{{"id", id}, {"title", title(i + 3)},
-                {"artist", QStringLiteral("Band ") + QString::number(i % 200)},
-                {"album", QStringLiteral("Record ") + QString::number(i % 500)},
-                {"streamUrl", "/api/songs/" + id + "/stream"}});
+            songs.append(QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("title"), title(i + 3)},
+                {QStringLiteral("artist"), QStringLiteral("Band ") + QString::number(i % 200)},
+                {QStringLiteral("album"), QStringLiteral("Record ") + QString::number(i % 500)},
+                {QStringLiteral("streamUrl"), QStringLiteral("/api/songs/") + id + QStringLiteral("/stream")}});
         }
-        m_body = QJsonDocument(QJsonObject{{"songs", songs}}).toJson(QJsonDocument::Compact);
+        m_body = QJsonDocument(QJsonObject{{QStringLiteral("songs"), songs}}).toJson(QJsonDocument::Compact);
         listen(QHostAddress::LocalHost);
         connect(this, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = nextPendingConnection()) {

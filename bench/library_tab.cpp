@@ -22,7 +22,9 @@
 namespace {
 
 constexpr int songCount = 10000;
-const QStringList words = {"Queen", "Live", "Night", "Blue", "Drive", "Gold", "River", "Echo", "Star", "Rain"};
+const QStringList words = {QStringLiteral("Queen"), QStringLiteral("Live"), QStringLiteral("Night"),
+    QStringLiteral("Blue"), QStringLiteral("Drive"), QStringLiteral("Gold"), QStringLiteral("River"),
+    QStringLiteral("Echo"), QStringLiteral("Star"), QStringLiteral("Rain")};
 
 QList<LocalSong> library()
 {

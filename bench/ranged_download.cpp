@@ -149,9 +149,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-    const QString music = home.path() + "/Music";
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
+    const QString music = home.path() + QStringLiteral("/Music");
     QDir().mkpath(music);
     bench::Settings().service().setMusicDirectory(music);
 
@@ -170,7 +170,7 @@ int main(int argc, char** argv)
     qint64 plain = std::numeric_limits<qint64>::max();
     qint64 ranged = std::numeric_limits<qint64>::max();
     for (int round = 0; round < 3; ++round) {
-        plain = qMin(plain, plainGet(server.url(), music + "/plain.bin"));
+        plain = qMin(plain, plainGet(server.url(), music + QStringLiteral("/plain.bin")));
         ranged = qMin(ranged, rangedSave(server.url(), size));
     }
     std::printf("64 MiB plain GET to QFile   %8.1f ms\n", plain / 1e6);

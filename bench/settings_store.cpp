@@ -42,7 +42,7 @@ int main(int argc, char** argv)
 {
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
     QCoreApplication app(argc, argv);
     AppPaths::applyIdentity();
 
@@ -66,7 +66,7 @@ int main(int argc, char** argv)
     settings.setRaw(QStringLiteral("bench_songs"), text);
 
     sqlite3* db = nullptr;
-    sqlite3_open(QFile::encodeName(home.path() + "/raw.sqlite").constData(), &db);
+    sqlite3_open(QFile::encodeName(home.path() + QStringLiteral("/raw.sqlite")).constData(), &db);
     sqlite3_exec(db,
         "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
         "CREATE TABLE t(key TEXT PRIMARY KEY, value BLOB);",
@@ -99,7 +99,8 @@ int main(int argc, char** argv)
         bestOf(rounds, [&] { settings.setRaw(QStringLiteral("bench_one"), QString::number(++written)); });
     const double rawWriteOne = bestOf(rounds, [&] { rawWrite("bench_one", QByteArray::number(++written)); });
 
-    std::printf("value: %lld bytes, %lld songs decoded\n", (long long)bytes.size(), (long long)sink / (2 * rounds));
+    std::printf("value: %lld bytes, %lld songs decoded\n", static_cast<long long>(bytes.size()),
+        static_cast<long long>(sink) / (2 * rounds));
     std::printf("read+decode: facade %.2f ms, raw sqlite %.2f ms, ratio %.2f\n", facadeRead / 1e6, rawRead / 1e6,
         facadeRead / rawRead);
     std::printf("one-key write: facade %.1f us, raw sqlite %.1f us, ratio %.2f\n", facadeWrite / 1e3, rawWriteOne / 1e3,

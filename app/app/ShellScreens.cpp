@@ -73,8 +73,8 @@ const ScreenCatalog::Registration palette(
         return root;
     },
     [](QWidget* page) {
-        const auto* palette = page->findChild<CommandPalette*>();
-        return palette && palette->loaded();
+        const auto* commandPalette = page->findChild<CommandPalette*>();
+        return commandPalette && commandPalette->loaded();
     });
 
 // The cover half way from the bar to the player page. The page opens once the bar shows its

@@ -27,5 +27,5 @@ TEST_F(FailedWriteNoticeTest, ARefusedWriteIsToldOtherErrorsAreNot)
     EXPECT_TRUE(FailedWriteNotice::handle(std::make_exception_ptr(PreferencesError("disk full")), &window));
     ASSERT_TRUE(spinUntil([&] { return MessageBar::current(&window) != nullptr; }));
     EXPECT_EQ(MessageBar::current(&window)->text(),
-        "This change couldn't be saved. The disk may be full; free some space and try again.");
+        QStringLiteral("This change couldn't be saved. The disk may be full; free some space and try again."));
 }

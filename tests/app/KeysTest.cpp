@@ -120,7 +120,8 @@ TEST_F(KeysTest, ShiftArrowsSeekTenSecondsAndNeverBelowZero)
     fake->log.clear();
     press(Qt::Key_Left, Qt::ShiftModifier);
     press(Qt::Key_Right, Qt::ShiftModifier, true);
-    ASSERT_TRUE(spinUntil([&] { return fake->log.size() >= 2; }, 2000)) << fake->log.join(',').toStdString();
+    ASSERT_TRUE(spinUntil([&] { return fake->log.size() >= 2; }, 2000))
+        << fake->log.join(QLatin1Char(',')).toStdString();
     EXPECT_EQ(fake->log.value(0), QStringLiteral("seek 0"));
     EXPECT_EQ(fake->log.value(1), QStringLiteral("seek 14000"));
 }
@@ -247,7 +248,8 @@ TEST_F(KeysTest, SpaceTypedIntoAFileDialogWithItsCompletionListOpenIsText)
         QApplication::activePopupWidget()->close();
     QAbstractItemView* files = nullptr;
     for (QAbstractItemView* view : dialog.findChildren<QAbstractItemView*>()) {
-        if (view->isVisible() && (view->objectName() == "listView" || view->objectName() == "treeView"))
+        if (view->isVisible()
+            && (view->objectName() == QStringLiteral("listView") || view->objectName() == QStringLiteral("treeView")))
             files = view;
     }
     ASSERT_NE(files, nullptr);

@@ -140,8 +140,9 @@ TEST_F(PaletteTest, LibraryEntriesFollowTheActions)
     for (qsizetype i = 20; i < entries.size(); ++i)
         tail << entries[i].title + QStringLiteral("|") + entries[i].subtitle;
     EXPECT_EQ(tail,
-        (QStringList{"Liked songs|Playlist", "Evening|Playlist", "?|Artist", "Ayla|Artist", "Sea|Album",
-            "Sky|Album · Ayla", "One|Ayla", "Two|"}));
+        (QStringList{QStringLiteral("Liked songs|Playlist"), QStringLiteral("Evening|Playlist"),
+            QStringLiteral("?|Artist"), QStringLiteral("Ayla|Artist"), QStringLiteral("Sea|Album"),
+            QStringLiteral("Sky|Album · Ayla"), QStringLiteral("One|Ayla"), QStringLiteral("Two|")}));
     // Opening an artist pushes its page over the top page; the tab stays.
     entries[23].run();
     EXPECT_EQ(root->pageStack()->topName(), QStringLiteral("artist"));

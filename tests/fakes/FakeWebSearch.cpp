@@ -6,7 +6,7 @@ namespace tavix::test {
 
 FakeWebSearch::FakeWebSearch() : m_override(Endpoint::WebSearch, m_peer.baseUrl())
 {
-    m_peer.on("GET", "/html/").handle([this](const PeerRequest&) {
+    m_peer.on("GET", QStringLiteral("/html/")).handle([this](const PeerRequest&) {
         return PeerReply::with(m_status, m_page, "text/html; charset=utf-8");
     });
     setResults({});

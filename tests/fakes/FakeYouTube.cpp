@@ -9,7 +9,7 @@ namespace {
 
 QJsonObject runs(const QString& text)
 {
-    return QJsonObject{{"runs", QJsonArray{QJsonObject{{"text", text}}}}};
+    return QJsonObject{{QStringLiteral("runs"), QJsonArray{QJsonObject{{QStringLiteral("text"), text}}}}};
 }
 
 QJsonObject bodyOf(const PeerRequest& request)
@@ -19,7 +19,12 @@ QJsonObject bodyOf(const PeerRequest& request)
 
 QString clientNameOf(const QJsonObject& body)
 {
-    return body.value("context").toObject().value("client").toObject().value("clientName").toString();
+    return body.value(QStringLiteral("context"))
+        .toObject()
+        .value(QStringLiteral("client"))
+        .toObject()
+        .value(QStringLiteral("clientName"))
+        .toString();
 }
 
 } // namespace
@@ -27,9 +32,9 @@ QString clientNameOf(const QJsonObject& body)
 FakeYouTube::FakeYouTube()
     : m_siteOverride(Endpoint::YouTube, m_site.baseUrl()), m_imagesOverride(Endpoint::YouTubeImages, m_images.baseUrl())
 {
-    m_site.on("POST", "/youtubei/v1/player").handle([this](const PeerRequest& r) { return player(r); });
-    m_site.on("POST", "/youtubei/v1/browse").handle([this](const PeerRequest& r) { return browse(r); });
-    m_site.on("POST", "/youtubei/v1/search").handle([this](const PeerRequest& r) { return search(r); });
+    m_site.on("POST", QStringLiteral("/youtubei/v1/player")).handle([this](const PeerRequest& r) { return player(r); });
+    m_site.on("POST", QStringLiteral("/youtubei/v1/browse")).handle([this](const PeerRequest& r) { return browse(r); });
+    m_site.on("POST", QStringLiteral("/youtubei/v1/search")).handle([this](const PeerRequest& r) { return search(r); });
 }
 
 void FakeYouTube::addPlaylist(const QString& id, const QString& title, const QStringList& videoIds, int pageSize)
@@ -60,7 +65,7 @@ FakeYouTube::Format FakeYouTube::audio(
 QList<QByteArray> FakeYouTube::playerBodies() const
 {
     QList<QByteArray> bodies;
-    for (const PeerRequest& r : m_site.requestsTo("/youtubei/v1/player"))
+    for (const PeerRequest& r : m_site.requestsTo(QStringLiteral("/youtubei/v1/player")))
         bodies.append(r.body);
     return bodies;
 }
@@ -68,23 +73,23 @@ QList<QByteArray> FakeYouTube::playerBodies() const
 QStringList FakeYouTube::playerClients() const
 {
     QStringList names;
-    for (const PeerRequest& r : m_site.requestsTo("/youtubei/v1/player"))
+    for (const PeerRequest& r : m_site.requestsTo(QStringLiteral("/youtubei/v1/player")))
         names.append(clientNameOf(bodyOf(r)));
     return names;
 }
 
 QJsonObject FakeYouTube::renderer(const Video& video, bool playlistStyle)
 {
-    QJsonObject entry{{"videoId", video.id}, {"title", runs(video.title)}};
+    QJsonObject entry{{QStringLiteral("videoId"), video.id}, {QStringLiteral("title"), runs(video.title)}};
     if (playlistStyle) {
-        entry.insert("shortBylineText", runs(video.author));
+        entry.insert(QStringLiteral("shortBylineText"), runs(video.author));
         if (video.seconds)
-            entry.insert("lengthSeconds", QString::number(*video.seconds));
+            entry.insert(QStringLiteral("lengthSeconds"), QString::number(*video.seconds));
     } else {
-        entry.insert("ownerText", runs(video.author));
+        entry.insert(QStringLiteral("ownerText"), runs(video.author));
         if (video.seconds)
-            entry.insert("lengthText",
-                QJsonObject{{"simpleText",
+            entry.insert(QStringLiteral("lengthText"),
+                QJsonObject{{QStringLiteral("simpleText"),
                     QStringLiteral("%1:%2")
                         .arg(*video.seconds / 60)
                         .arg(*video.seconds % 60, 2, 10, QLatin1Char('0'))}});
@@ -96,18 +101,23 @@ PeerReply FakeYouTube::player(const PeerRequest& request)
 {
     const QJsonObject body = bodyOf(request);
     const QString client = clientNameOf(body);
-    const QString videoId = body.value("videoId").toString();
+    const QString videoId = body.value(QStringLiteral("videoId")).toString();
     PeerReply reply;
     if (client == QLatin1String("WEB")) {
         const auto video = m_videos.constFind(videoId);
         if (video == m_videos.constEnd())
             return PeerReply::json(200,
-                QJsonObject{{"playabilityStatus", QJsonObject{{"status", "ERROR"}, {"reason", "Video unavailable"}}}});
-        QJsonObject details{{"videoId", video->id}, {"title", video->title}, {"author", video->author}};
+                QJsonObject{{QStringLiteral("playabilityStatus"),
+                    QJsonObject{{QStringLiteral("status"), QStringLiteral("ERROR")},
+                        {QStringLiteral("reason"), QStringLiteral("Video unavailable")}}}});
+        QJsonObject details{{QStringLiteral("videoId"), video->id}, {QStringLiteral("title"), video->title},
+            {QStringLiteral("author"), video->author}};
         if (video->seconds)
-            details.insert("lengthSeconds", QString::number(*video->seconds));
-        return PeerReply::json(
-            200, QJsonObject{{"playabilityStatus", QJsonObject{{"status", "OK"}}}, {"videoDetails", details}});
+            details.insert(QStringLiteral("lengthSeconds"), QString::number(*video->seconds));
+        return PeerReply::json(200,
+            QJsonObject{
+                {QStringLiteral("playabilityStatus"), QJsonObject{{QStringLiteral("status"), QStringLiteral("OK")}}},
+                {QStringLiteral("videoDetails"), details}});
     }
     if (const int status = m_playerStatus.value(client); status > 0) {
         reply = PeerReply::with(status, "refused");
@@ -117,14 +127,16 @@ PeerReply FakeYouTube::player(const PeerRequest& request)
             formats = m_formats.value(QStringLiteral("*/") + videoId);
         QJsonArray adaptive;
         for (const Format& f : formats) {
-            QJsonObject format{{"mimeType", f.mimeType}, {"bitrate", double(f.bitrate)}, {"url", f.url}};
+            QJsonObject format{{QStringLiteral("mimeType"), f.mimeType}, {QStringLiteral("bitrate"), double(f.bitrate)},
+                {QStringLiteral("url"), f.url}};
             if (f.contentLength)
-                format.insert("contentLength", QString::number(*f.contentLength));
+                format.insert(QStringLiteral("contentLength"), QString::number(*f.contentLength));
             adaptive.append(format);
         }
         reply = PeerReply::json(200,
-            QJsonObject{{"playabilityStatus", QJsonObject{{"status", "OK"}}},
-                {"streamingData", QJsonObject{{"adaptiveFormats", adaptive}}}});
+            QJsonObject{
+                {QStringLiteral("playabilityStatus"), QJsonObject{{QStringLiteral("status"), QStringLiteral("OK")}}},
+                {QStringLiteral("streamingData"), QJsonObject{{QStringLiteral("adaptiveFormats"), adaptive}}}});
     }
     if (const int delay = m_playerDelay.value(client); delay > 0)
         reply.delayHead(delay);
@@ -136,28 +148,32 @@ PeerReply FakeYouTube::page(const QString& playlistId, int offset)
     const Playlist playlist = m_playlists.value(playlistId);
     QJsonArray contents;
     for (int i = offset; i < playlist.ids.size() && i < offset + playlist.pageSize; ++i)
-        contents.append(QJsonObject{{"playlistVideoRenderer", renderer(m_videos.value(playlist.ids.at(i)), true)}});
+        contents.append(
+            QJsonObject{{QStringLiteral("playlistVideoRenderer"), renderer(m_videos.value(playlist.ids.at(i)), true)}});
     if (offset + playlist.pageSize < playlist.ids.size()) {
         const QString token = playlistId + QLatin1Char(':') + QString::number(offset + playlist.pageSize);
-        contents.append(QJsonObject{{"continuationItemRenderer",
-            QJsonObject{
-                {"continuationEndpoint", QJsonObject{{"continuationCommand", QJsonObject{{"token", token}}}}}}}});
+        contents.append(QJsonObject{{QStringLiteral("continuationItemRenderer"),
+            QJsonObject{{QStringLiteral("continuationEndpoint"),
+                QJsonObject{
+                    {QStringLiteral("continuationCommand"), QJsonObject{{QStringLiteral("token"), token}}}}}}}});
     }
-    QJsonObject answer{{"contents", contents}};
+    QJsonObject answer{{QStringLiteral("contents"), contents}};
     if (offset == 0)
-        answer.insert("metadata", QJsonObject{{"playlistMetadataRenderer", QJsonObject{{"title", playlist.title}}}});
+        answer.insert(QStringLiteral("metadata"),
+            QJsonObject{
+                {QStringLiteral("playlistMetadataRenderer"), QJsonObject{{QStringLiteral("title"), playlist.title}}}});
     return PeerReply::json(200, answer);
 }
 
 PeerReply FakeYouTube::browse(const PeerRequest& request)
 {
     const QJsonObject body = bodyOf(request);
-    const QString token = body.value("continuation").toString();
+    const QString token = body.value(QStringLiteral("continuation")).toString();
     if (!token.isEmpty())
         return page(token.section(QLatin1Char(':'), 0, 0), token.section(QLatin1Char(':'), 1).toInt());
-    const QString id = body.value("browseId").toString().mid(2);
+    const QString id = body.value(QStringLiteral("browseId")).toString().mid(2);
     if (!m_playlists.contains(id))
-        return PeerReply::json(200, QJsonObject{{"alerts", QJsonArray()}});
+        return PeerReply::json(200, QJsonObject{{QStringLiteral("alerts"), QJsonArray()}});
     return page(id, 0);
 }
 
@@ -165,9 +181,11 @@ PeerReply FakeYouTube::search(const PeerRequest&)
 {
     QJsonArray contents;
     for (const QString& id : m_search)
-        contents.append(QJsonObject{{"videoRenderer", renderer(m_videos.value(id), false)}});
-    return PeerReply::json(
-        200, QJsonObject{{"contents", QJsonObject{{"sectionListRenderer", QJsonObject{{"contents", contents}}}}}});
+        contents.append(QJsonObject{{QStringLiteral("videoRenderer"), renderer(m_videos.value(id), false)}});
+    return PeerReply::json(200,
+        QJsonObject{{QStringLiteral("contents"),
+            QJsonObject{
+                {QStringLiteral("sectionListRenderer"), QJsonObject{{QStringLiteral("contents"), contents}}}}}});
 }
 
 } // namespace tavix::test

@@ -42,19 +42,22 @@ TEST_P(LyricsParse, Lines)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LyricsParse,
-    ::testing::Values(ParseCase{"fractionOfOneDigit", "[00:12.5]Hello", {{12500, "Hello"}}},
-        ParseCase{"colonBeforeFraction", "[01:02:3]x", {{62300, "x"}}},
-        ParseCase{"twoDigitFraction", "[00:01.05]a\n[00:02.050]b", {{1050, "a"}, {2050, "b"}}},
-        ParseCase{"secondsPast59", "[00:75]late", {{75000, "late"}}},
-        ParseCase{"twoTagsOneText", "[00:20]Chorus\n[00:10][00:20.5] Chorus ",
-            {{10000, "Chorus"}, {20000, "Chorus"}, {20500, "Chorus"}}},
-        ParseCase{"mixedKeepsTimedSorted", "intro text\n[00:30]b\nloose\n[00:05]a\r\n[00:40]",
-            {{5000, "a"}, {30000, "b"}, {40000, ""}}},
-        ParseCase{"headersDropped", "[ar:Someone]\n[offset:500]\n[00:01]x", {{1000, "x"}}},
+    ::testing::Values(
+        ParseCase{"fractionOfOneDigit", QStringLiteral("[00:12.5]Hello"), {{12500, QStringLiteral("Hello")}}},
+        ParseCase{"colonBeforeFraction", QStringLiteral("[01:02:3]x"), {{62300, QStringLiteral("x")}}},
+        ParseCase{"twoDigitFraction", QStringLiteral("[00:01.05]a\n[00:02.050]b"),
+            {{1050, QStringLiteral("a")}, {2050, QStringLiteral("b")}}},
+        ParseCase{"secondsPast59", QStringLiteral("[00:75]late"), {{75000, QStringLiteral("late")}}},
+        ParseCase{"twoTagsOneText", QStringLiteral("[00:20]Chorus\n[00:10][00:20.5] Chorus "),
+            {{10000, QStringLiteral("Chorus")}, {20000, QStringLiteral("Chorus")}, {20500, QStringLiteral("Chorus")}}},
+        ParseCase{"mixedKeepsTimedSorted", QStringLiteral("intro text\n[00:30]b\nloose\n[00:05]a\r\n[00:40]"),
+            {{5000, QStringLiteral("a")}, {30000, QStringLiteral("b")}, {40000, QStringLiteral("")}}},
         ParseCase{
-            "plainTrimsOuterBlankLines", "\n  \nfirst\n\nsecond \r\n\n", {{-1, "first"}, {-1, ""}, {-1, "second"}}},
-        ParseCase{"plainHeaderOnlyLinesDropped", "[ti:Song]\nwords", {{-1, "words"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+            "headersDropped", QStringLiteral("[ar:Someone]\n[offset:500]\n[00:01]x"), {{1000, QStringLiteral("x")}}},
+        ParseCase{"plainTrimsOuterBlankLines", QStringLiteral("\n  \nfirst\n\nsecond \r\n\n"),
+            {{-1, QStringLiteral("first")}, {-1, QStringLiteral("")}, {-1, QStringLiteral("second")}}},
+        ParseCase{"plainHeaderOnlyLinesDropped", QStringLiteral("[ti:Song]\nwords"), {{-1, QStringLiteral("words")}}}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(LyricsParseNone, BlankOrHeadersOnly)
 {

@@ -33,18 +33,19 @@ TEST(PlaylistJson, WritesFixedOrderAndReadsLeniently)
     EXPECT_EQ(back.coverPath, p.coverPath);
 
     const Playlist mixed = Playlist::fromJson(obj(R"({"id":"x","songIds":["s1", 3, null, "s2"],"createdAt":"soon"})"));
-    EXPECT_EQ(mixed.songIds, QStringList({"s1", "s2"}));
+    EXPECT_EQ(mixed.songIds, QStringList({QStringLiteral("s1"), QStringLiteral("s2")}));
     EXPECT_FALSE(mixed.createdAt.has_value());
     EXPECT_EQ(Playlist::fromJson(obj(R"({"createdAt":"2024-01-02 03:04:05.123456"})")).createdAt,
         QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5, 123)));
     EXPECT_THROW(Playlist::fromJson(obj(R"({"id": 5})")), JsonFormatError);
     EXPECT_THROW(Playlist::fromJson(obj(R"({"songIds": "a,b"})")), JsonFormatError);
 
-    const Playlist renamed = p.copyWith({.name = QString("New")});
-    EXPECT_EQ(renamed.name, "New");
+    const Playlist renamed = p.copyWith({.name = QString(QStringLiteral("New"))});
+    EXPECT_EQ(renamed.name, QStringLiteral("New"));
     EXPECT_EQ(renamed.id, p.id);
     EXPECT_EQ(renamed.coverPath, p.coverPath);
-    EXPECT_FALSE(p.copyWith({.coverPath = QString("/d.png"), .clearCover = true}).coverPath.has_value());
+    EXPECT_FALSE(
+        p.copyWith({.coverPath = QString(QStringLiteral("/d.png")), .clearCover = true}).coverPath.has_value());
 }
 
 TEST(ProfileJson, RoundTrip)
@@ -59,22 +60,22 @@ TEST(AppUserJson, StrictReadingAndHandle)
 {
     const AppUser u = AppUser::fromJson(obj(
         R"({"id": 12, "name": "Ada", "email": null, "privacy": {"showStats": true, "bio": "x"}, "premium": "true"})"));
-    EXPECT_EQ(u.id, "12");
-    EXPECT_EQ(u.email, "");
+    EXPECT_EQ(u.id, QStringLiteral("12"));
+    EXPECT_EQ(u.email, QStringLiteral(""));
     EXPECT_EQ(u.privacy.size(), 1);
-    EXPECT_TRUE(u.privacy.value("showStats"));
+    EXPECT_TRUE(u.privacy.value(QStringLiteral("showStats")));
     EXPECT_FALSE(u.premium);
-    EXPECT_EQ(u.handle(), "Ada");
+    EXPECT_EQ(u.handle(), QStringLiteral("Ada"));
     EXPECT_FALSE(u.isStaff());
     EXPECT_EQ(JsonText::toJson(u.toJson()),
         QByteArray(R"({"id":"12","name":"Ada","email":"","username":null,"gender":null,"birthdate":null,)"
                    R"("country":null,"privacy":{"showStats":true},"role":null,"premium":false})"));
 
     const AppUser staff = AppUser::fromJson(obj(R"({"username": "ada", "role": "owner", "premium": true})"));
-    EXPECT_EQ(staff.handle(), "@ada");
+    EXPECT_EQ(staff.handle(), QStringLiteral("@ada"));
     EXPECT_TRUE(staff.isStaff());
     EXPECT_TRUE(staff.premium);
-    EXPECT_EQ(AppUser::fromJson(obj(R"({"username": ""})")).handle(), "");
+    EXPECT_EQ(AppUser::fromJson(obj(R"({"username": ""})")).handle(), QStringLiteral(""));
     EXPECT_THROW(AppUser::fromJson(obj(R"({"role": 1})")), JsonFormatError);
 }
 
@@ -124,8 +125,8 @@ TEST(ClassifyDownloadUrl, Table)
     };
     for (const Case& c : cases)
         EXPECT_EQ(classifyDownloadUrl(QString::fromUtf8(c.link)), c.kind) << c.link;
-    EXPECT_EQ(downloadKindName(DownloadKind::collection), "collection");
-    EXPECT_EQ(downloadKindText(DownloadKind::track), "DownloadKind.track");
+    EXPECT_EQ(downloadKindName(DownloadKind::collection), QStringLiteral("collection"));
+    EXPECT_EQ(downloadKindText(DownloadKind::track), QStringLiteral("DownloadKind.track"));
 }
 
 TEST(IdClock, NeverRepeatsWithinATick)

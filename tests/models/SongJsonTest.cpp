@@ -44,24 +44,24 @@ TEST(SongFromServerJson, AddressesResolveAgainstTheServerAndOnlyHttpSurvives)
         QString expected;
     };
     const Case cases[] = {
-        {"songs/a.mp3", base, base + "/songs/a.mp3"},
-        {"/songs/a.mp3", base, base + "/songs/a.mp3"},
-        {"  /x.mp3  ", base, base + "/x.mp3"},
-        {"https://cdn.example.org/a.mp3", base, "https://cdn.example.org/a.mp3"},
-        {"HTTP://cdn.example.org/a.mp3", base, "HTTP://cdn.example.org/a.mp3"},
-        {"https://cdn.example.org/a.mp3", QString(), "https://cdn.example.org/a.mp3"},
+        {"songs/a.mp3", base, base + QStringLiteral("/songs/a.mp3")},
+        {"/songs/a.mp3", base, base + QStringLiteral("/songs/a.mp3")},
+        {"  /x.mp3  ", base, base + QStringLiteral("/x.mp3")},
+        {"https://cdn.example.org/a.mp3", base, QStringLiteral("https://cdn.example.org/a.mp3")},
+        {"HTTP://cdn.example.org/a.mp3", base, QStringLiteral("HTTP://cdn.example.org/a.mp3")},
+        {"https://cdn.example.org/a.mp3", QString(), QStringLiteral("https://cdn.example.org/a.mp3")},
         // Not http(s): never handed to the player or the downloader.
-        {"file:///etc/passwd", base, ""},
-        {"edl://%3%abc", base, ""},
-        {"ytdl://something", base, ""},
-        {"/etc/passwd", QString(), ""},
-        {"   ", base, ""},
+        {"file:///etc/passwd", base, QStringLiteral("")},
+        {"edl://%3%abc", base, QStringLiteral("")},
+        {"ytdl://something", base, QStringLiteral("")},
+        {"/etc/passwd", QString(), QStringLiteral("")},
+        {"   ", base, QStringLiteral("")},
     };
     for (const Case& c : cases) {
         QJsonObject o;
-        o.insert("streamUrl", QString::fromUtf8(c.value));
-        o.insert("downloadUrl", QString::fromUtf8(c.value));
-        o.insert("coverUrl", QString::fromUtf8(c.value));
+        o.insert(QStringLiteral("streamUrl"), QString::fromUtf8(c.value));
+        o.insert(QStringLiteral("downloadUrl"), QString::fromUtf8(c.value));
+        o.insert(QStringLiteral("coverUrl"), QString::fromUtf8(c.value));
         const Song s = Song::fromJson(o, c.baseUrl);
         EXPECT_EQ(s.streamUrl, c.expected) << c.value;
         EXPECT_EQ(s.downloadUrl, c.expected) << c.value;
@@ -73,11 +73,11 @@ TEST(SongFromServerJson, AddressesResolveAgainstTheServerAndOnlyHttpSurvives)
 TEST(SongFromServerJson, MissingFieldsTakeDefaultsAndWrongTypesFail)
 {
     const Song s = Song::fromJson(obj(R"({"id": 42})"), base);
-    EXPECT_EQ(s.id, "42");
-    EXPECT_EQ(s.title, "Bilinmeyen");
-    EXPECT_EQ(s.artist, "Bilinmeyen Sanatçı");
-    EXPECT_EQ(s.album, "");
-    EXPECT_EQ(s.streamUrl, ""); // not an address built from the base
+    EXPECT_EQ(s.id, QStringLiteral("42"));
+    EXPECT_EQ(s.title, QStringLiteral("Bilinmeyen"));
+    EXPECT_EQ(s.artist, QStringLiteral("Bilinmeyen Sanatçı"));
+    EXPECT_EQ(s.album, QStringLiteral(""));
+    EXPECT_EQ(s.streamUrl, QStringLiteral("")); // not an address built from the base
     EXPECT_FALSE(s.coverUrl.has_value());
     EXPECT_FALSE(s.isRemote());
 
@@ -92,16 +92,16 @@ TEST(SongFromServerJson, FromListSkipsNonObjectsInOrder)
     const QJsonArray list = QJsonDocument::fromJson(R"([{"id":"a"}, 3, {"id":"b"}])").array();
     const QList<Song> songs = Song::fromList(list, base);
     ASSERT_EQ(songs.size(), 2);
-    EXPECT_EQ(songs[0].id, "a");
-    EXPECT_EQ(songs[1].id, "b");
+    EXPECT_EQ(songs[0].id, QStringLiteral("a"));
+    EXPECT_EQ(songs[1].id, QStringLiteral("b"));
 }
 
 TEST(SongStoredJson, RoundTripKeepsMemberOrderAndNullCover)
 {
     Song s;
-    s.id = "7";
-    s.title = "Şarkı \"one\"";
-    s.artist = "A";
+    s.id = QStringLiteral("7");
+    s.title = QStringLiteral("Şarkı \"one\"");
+    s.artist = QStringLiteral("A");
     s.duration = 183456;
     s.streamUrl = "/music/a.flac";
     s.downloadUrl = "/music/a.flac";
@@ -113,15 +113,16 @@ TEST(SongStoredJson, RoundTripKeepsMemberOrderAndNullCover)
     EXPECT_EQ(back.duration, 183456);
     EXPECT_EQ(back.title, s.title);
     // A stored local path is kept as it is: only peer addresses are filtered.
-    EXPECT_EQ(back.streamUrl, "/music/a.flac");
+    EXPECT_EQ(back.streamUrl, QStringLiteral("/music/a.flac"));
     EXPECT_EQ(Song::fromStoredJson(obj(R"({"duration": 1500.9})")).duration, 1500);
 }
 
 TEST(SongFromLocal, BothAddressesAreThePath)
 {
-    const LocalSong local{"local_1", "T", "A", "Al", "/home/u/Music/t.mp3"};
+    const LocalSong local{QStringLiteral("local_1"), QStringLiteral("T"), QStringLiteral("A"), QStringLiteral("Al"),
+        QStringLiteral("/home/u/Music/t.mp3")};
     const Song s = Song::fromLocal(local);
-    EXPECT_EQ(s.id, "local_1");
+    EXPECT_EQ(s.id, QStringLiteral("local_1"));
     EXPECT_EQ(s.streamUrl, local.path);
     EXPECT_EQ(s.downloadUrl, local.path);
     EXPECT_EQ(s.duration, 0);

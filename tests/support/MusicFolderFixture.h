@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        music = homeFile("Library");
+        music = homeFile(QStringLiteral("Library"));
         settings.setMusicDirectory(music);
     }
     void TearDown() override

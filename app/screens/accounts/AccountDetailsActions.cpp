@@ -253,7 +253,7 @@ QCoro::Task<> AccountDetailsScreen::exportData()
     auto fetching = m_accounts->exportData();
     const nlohmann::ordered_json data = co_await std::move(fetching);
     const QString folder = m_exportFolder ? m_exportFolder() : AccountExportFile::folder();
-    const QString path = AccountExportFile::write(data, folder, QDateTime::currentMSecsSinceEpoch());
+    const QString path = AccountExportFile::write(exported, folder, QDateTime::currentMSecsSinceEpoch());
     if (AccountParts::shown(self))
         AccountParts::snack(this, L::of(this, QStringLiteral("export_saved"), {{QStringLiteral("path"), path}}));
 }

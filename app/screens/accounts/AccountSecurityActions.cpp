@@ -60,14 +60,14 @@ QCoro::Task<> AccountDetailsScreen::changeSecurity(SecurityCall call, SecurityMe
     QPointer<AccountService> accounts = m_accounts;
     auto running = run([this, accounts, call, message]() -> QCoro::Task<> {
         return [](AccountDetailsScreen* page, QPointer<QWidget> guard, QPointer<AccountService> service,
-                   SecurityCall call, SecurityMessage message) -> QCoro::Task<> {
+                   SecurityCall securityCall, SecurityMessage securityMessage) -> QCoro::Task<> {
             if (!service)
                 throw AccountException(QStringLiteral("err_not_signed_in"));
-            auto changing = call(*service);
+            auto changing = securityCall(*service);
             const qint64 answer = co_await std::move(changing);
             if (!AccountParts::shown(guard))
                 co_return;
-            AccountParts::snack(page, message(page, answer));
+            AccountParts::snack(page, securityMessage(page, answer));
             auto reloading = page->loadSecurity();
             co_await std::move(reloading);
         }(this, QPointer<QWidget>(this), accounts, call, message);

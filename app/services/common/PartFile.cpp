@@ -60,8 +60,8 @@ QCoro::Task<bool> PartFile::copyComplete(QString source, QString target)
     // Only paths cross to the worker; it touches no Qt object of this thread.
     QFuture<bool> copied = QtConcurrent::run([source, target, part] {
         discard(part);
-        const bool copied = QFile::copy(source, part);
-        if (copied && QFileInfo(part).size() > 0 && !QFileInfo::exists(target) && QFile::rename(part, target))
+        const bool copiedToPart = QFile::copy(source, part);
+        if (copiedToPart && QFileInfo(part).size() > 0 && !QFileInfo::exists(target) && QFile::rename(part, target))
             return true;
         discard(part);
         return false;

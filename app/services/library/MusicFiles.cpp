@@ -9,13 +9,16 @@
 
 const QStringList& MusicFiles::audioExtensions()
 {
-    static const QStringList list = {"mp3", "m4a", "aac", "wav", "flac", "ogg", "opus", "wma", "aiff", "m4b", "webm"};
+    static const QStringList list = {QStringLiteral("mp3"), QStringLiteral("m4a"), QStringLiteral("aac"),
+        QStringLiteral("wav"), QStringLiteral("flac"), QStringLiteral("ogg"), QStringLiteral("opus"),
+        QStringLiteral("wma"), QStringLiteral("aiff"), QStringLiteral("m4b"), QStringLiteral("webm")};
     return list;
 }
 
 const QStringList& MusicFiles::pickerExtensions()
 {
-    static const QStringList list = {"mp3", "m4a", "aac", "wav", "flac", "ogg", "opus"};
+    static const QStringList list = {QStringLiteral("mp3"), QStringLiteral("m4a"), QStringLiteral("aac"),
+        QStringLiteral("wav"), QStringLiteral("flac"), QStringLiteral("ogg"), QStringLiteral("opus")};
     return list;
 }
 

@@ -265,7 +265,7 @@ QCoro::Task<QJsonArray> LyricsService::attempt(std::shared_ptr<Client> client, L
 
     *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (*status == 0)
-        throw LyricsHttpError(("lrclib " + reply->errorString()).toStdString());
+        throw LyricsHttpError((QStringLiteral("lrclib ") + reply->errorString()).toStdString());
     if (*status != 200)
         throw LyricsHttpError("lrclib " + std::to_string(*status));
     const QByteArray body = reply->readAll();

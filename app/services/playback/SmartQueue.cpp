@@ -76,8 +76,8 @@ QList<LocalSong> SmartQueue::pick(const QSet<QString>& exclude, const QSet<QStri
     for (const LocalSong& song : library) {
         if (exclude.contains(song.id))
             continue;
-        const double random = 2 * draw(rng);
-        candidates.push_back({random + points(song, seedArtists, seedAlbum, favorites, playCounts), &song});
+        const double jitter = 2 * draw(rng);
+        candidates.push_back({jitter + points(song, seedArtists, seedAlbum, favorites, playCounts), &song});
     }
     std::stable_sort(
         candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) { return a.score > b.score; });

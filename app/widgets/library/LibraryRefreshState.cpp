@@ -71,19 +71,19 @@ Completion LibraryRefreshState::serialize(Action action)
     Completion next;
     m_tail = next;
     // The step holds the alive flag, never the page: a page that goes stays gone.
-    auto step = [](std::optional<Completion> previous, Completion next, std::shared_ptr<bool> alive,
-                    LibraryRefreshState* self, Action action) -> QCoro::Task<> {
-        if (previous)
-            co_await *previous;
+    auto step = [](std::optional<Completion> earlier, Completion done, std::shared_ptr<bool> alive,
+                    LibraryRefreshState* self, Action work) -> QCoro::Task<> {
+        if (earlier)
+            co_await *earlier;
         try {
             if (*alive && self->libraryPageMounted()) {
-                auto running = action();
+                auto running = work();
                 co_await std::move(running);
             }
         } catch (...) {
             // A failed refresh keeps what the page shows; the next one runs as usual.
         }
-        next.resolve();
+        done.resolve();
     };
     Guard::start(step(std::move(previous), next, m_alive, this, std::move(action)));
     return next;

@@ -23,7 +23,9 @@ constexpr QPoint skipFromTopRight(-53, 36);
 // window's top; the rows stand in the languages' fixed order.
 constexpr int firstLanguageRowY = 197;
 constexpr int languageRowPitch = 49;
-const QStringList languageOrder{"tr", "en", "es", "fr", "de", "pt", "ru", "ar", "zh", "ja", "hi"};
+const QStringList languageOrder{QStringLiteral("tr"), QStringLiteral("en"), QStringLiteral("es"), QStringLiteral("fr"),
+    QStringLiteral("de"), QStringLiteral("pt"), QStringLiteral("ru"), QStringLiteral("ar"), QStringLiteral("zh"),
+    QStringLiteral("ja"), QStringLiteral("hi")};
 // The player bar: the song's cover from the bottom-left corner, the queue button's from the
 // bottom-right, the elapsed time's from the bottom middle.
 constexpr QPoint barCoverFromBottomLeft(50, -53);

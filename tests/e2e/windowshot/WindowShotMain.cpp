@@ -43,8 +43,8 @@ struct WindowScreen {
 QList<WindowScreen> screens()
 {
     QList<WindowScreen> list;
-    auto tab = [](const char* tab) {
-        return [tab](Context& c) { return steps::openTab(c.window, QString::fromLatin1(tab), c.language); };
+    auto tab = [](const char* name) {
+        return [name](Context& c) { return steps::openTab(c.window, QString::fromLatin1(name), c.language); };
     };
     list.append({QStringLiteral("home"), tab("home")});
     list.append({QStringLiteral("search"), tab("search")});

@@ -140,7 +140,9 @@ TEST(HostDiscordMpris, TheMediaControlsShowTheSongAndTheirButtonsBecomeMediaEven
     };
 
     // Nothing on the bus before the first "mediaInfo".
-    EXPECT_EQ(desktop.run(QStringLiteral("playerctl"), {QStringLiteral("--list-all")}).contains("tavixmusic"), false);
+    EXPECT_EQ(
+        desktop.run(QStringLiteral("playerctl"), {QStringLiteral("--list-all")}).contains(QStringLiteral("tavixmusic")),
+        false);
     host.call("mediaInfo",
         Value::map({{"title", "Song"}, {"artist", "Band"}, {"album", "Album"}, {"playing", true}, {"positionMs", 61000},
             {"durationMs", 180000}, {"thumbnail", "/tmp/tavix cover.img"}}));

@@ -41,12 +41,16 @@ protected:
     // Signs in "me" with `role`.
     void signInAs(const QString& role)
     {
-        hosted->addUser("me", "Me", "me@example.com", "me", "pw-me").role = role;
-        signIn(*accounts, "me");
+        hosted
+            ->addUser(QStringLiteral("me"), QStringLiteral("Me"), QStringLiteral("me@example.com"),
+                QStringLiteral("me"), QStringLiteral("pw-me"))
+            .role = role;
+        signIn(*accounts, QStringLiteral("me"));
     }
     FakeUser& member(const QString& id, const QString& role, const QString& username)
     {
-        FakeUser& user = hosted->addUser(id, "User " + id, id + "@example.com", username, "pw");
+        FakeUser& user = hosted->addUser(
+            id, QStringLiteral("User ") + id, id + QStringLiteral("@example.com"), username, QStringLiteral("pw"));
         user.role = role;
         return user;
     }

@@ -68,7 +68,7 @@ TEST_F(SongDownloaderPanelTest, TheQuotaAreaTakesTwoColumnsFrom560)
     panel->resize(560, 1400);
     EXPECT_TRUE(panel->wide());
     EXPECT_TRUE(hasCard("quotaWide"));
-    EXPECT_FALSE(panel->findChild<QWidget*>("quotaStacked"));
+    EXPECT_FALSE(panel->findChild<QWidget*>(QStringLiteral("quotaStacked")));
 }
 
 TEST_F(SongDownloaderPanelTest, TheTwoQuotaColumnsAreEqualFrom560)
@@ -81,13 +81,13 @@ TEST_F(SongDownloaderPanelTest, TheTwoQuotaColumnsAreEqualFrom560)
         QWidget* left = nullptr;
         QWidget* premium = nullptr;
         ASSERT_TRUE(spinUntil([&] {
-            left = panel->findChild<QWidget*>("quotaLeft");
-            premium = panel->findChild<QWidget*>("premiumCard");
+            left = panel->findChild<QWidget*>(QStringLiteral("quotaLeft"));
+            premium = panel->findChild<QWidget*>(QStringLiteral("premiumCard"));
             return left && premium && premium->width() > 0 && left->parentWidget()->width() >= 2 * left->width();
         })) << width;
         EXPECT_LE(std::abs(left->width() - premium->width()), 1) << width;
         EXPECT_EQ(left->height(), premium->height()) << width;
-        EXPECT_EQ(panel->findChild<QWidget*>("todayCard")->width(), left->width()) << width;
+        EXPECT_EQ(panel->findChild<QWidget*>(QStringLiteral("todayCard"))->width(), left->width()) << width;
         // Nothing of the premium card is cut: its content fits the column.
         EXPECT_LE(premium->minimumSizeHint().width(), premium->width()) << width;
         EXPECT_GE(premium->height(), premium->heightForWidth(premium->width())) << width;
@@ -101,17 +101,18 @@ TEST_F(SongDownloaderPanelTest, TimeEstimatesAndTheirFormat)
         double f;
         int elapsed;
         QString shown;
-    } cases[] = {
-        {0.25, 30, "1:30"}, {0.02, 30, ""}, {0.03, 30, "16:10"}, {1.0, 30, ""}, {0.5, 1, ""}, {0.5, 2, "0:02"}};
+    } cases[] = {{0.25, 30, QStringLiteral("1:30")}, {0.02, 30, QStringLiteral("")},
+        {0.03, 30, QStringLiteral("16:10")}, {1.0, 30, QStringLiteral("")}, {0.5, 1, QStringLiteral("")},
+        {0.5, 2, QStringLiteral("0:02")}};
     for (const auto& c : cases) {
         const auto left = SongDownloaderPanel::remaining(start, c.f, start.addSecs(c.elapsed));
         EXPECT_EQ(left ? SongDownloaderPanel::fmtDuration(*left) : QString(), c.shown) << c.f << " " << c.elapsed;
     }
     EXPECT_FALSE(SongDownloaderPanel::remaining(std::nullopt, 0.5, start));
     EXPECT_FALSE(SongDownloaderPanel::remaining(start, std::nullopt, start.addSecs(60)));
-    EXPECT_EQ(SongDownloaderPanel::fmtDuration(3725), "1:02:05");
-    EXPECT_EQ(SongDownloaderPanel::fmtDuration(59.9), "0:59");
-    EXPECT_EQ(SongDownloaderPanel::fmtDuration(600), "10:00");
+    EXPECT_EQ(SongDownloaderPanel::fmtDuration(3725), QStringLiteral("1:02:05"));
+    EXPECT_EQ(SongDownloaderPanel::fmtDuration(59.9), QStringLiteral("0:59"));
+    EXPECT_EQ(SongDownloaderPanel::fmtDuration(600), QStringLiteral("10:00"));
 }
 
 TEST_F(SongDownloaderPanelTest, TheProgressLineShowsSongsAndAFlooredPercentage)
@@ -122,8 +123,10 @@ TEST_F(SongDownloaderPanelTest, TheProgressLineShowsSongsAndAFlooredPercentage)
         int total, done;
         std::optional<double> fraction;
         QString line;
-    } cases[] = {{0, 0, std::nullopt, "Finding the song…"}, {1, 0, 0.5, "%50"}, {1, 0, 0.999, "%99"},
-        {1, 0, 0.29, "%29"}, {4, 1, std::nullopt, "1 / 4 songs  ·  %25"}, {4, 0, std::nullopt, "0 / 4 songs"}};
+    } cases[] = {{0, 0, std::nullopt, QStringLiteral("Finding the song…")}, {1, 0, 0.5, QStringLiteral("%50")},
+        {1, 0, 0.999, QStringLiteral("%99")}, {1, 0, 0.29, QStringLiteral("%29")},
+        {4, 1, std::nullopt, QStringLiteral("1 / 4 songs  ·  %25")},
+        {4, 0, std::nullopt, QStringLiteral("0 / 4 songs")}};
     for (const auto& c : cases) {
         DownloadFlowState state;
         state.busy = true;
@@ -134,14 +137,14 @@ TEST_F(SongDownloaderPanelTest, TheProgressLineShowsSongsAndAFlooredPercentage)
         show(state);
         EXPECT_TRUE(hasCard("progressCard"));
         EXPECT_EQ(panel->progressLine(), c.line);
-        EXPECT_EQ(panel->findChild<DownloadProgressBar*>("progressBar")->target().has_value(),
+        EXPECT_EQ(panel->findChild<DownloadProgressBar*>(QStringLiteral("progressBar"))->target().has_value(),
             panel->flow()->overall().has_value());
     }
     // Busy disables the link row and the search card's buttons; the status stays plain text.
     EXPECT_FALSE(panel->linkField()->isEnabled());
-    EXPECT_FALSE(panel->findChild<QPushButton*>("download")->isEnabled());
+    EXPECT_FALSE(panel->findChild<QPushButton*>(QStringLiteral("download"))->isEnabled());
     EXPECT_TRUE(panel->searchCard()->busy());
-    EXPECT_EQ(panel->findChild<QLabel*>("status")->textFormat(), Qt::PlainText);
+    EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("status"))->textFormat(), Qt::PlainText);
     show(DownloadFlowState{});
     EXPECT_FALSE(hasCard("progressCard"));
     EXPECT_TRUE(panel->linkField()->isEnabled());
@@ -153,48 +156,50 @@ TEST_F(SongDownloaderPanelTest, QuotaAndPremiumCardsFollowTheQuota)
     // Signed out: the sign-in line and the free offer with five of each.
     show(DownloadFlowState{}, false);
     QStringList shown = texts();
-    EXPECT_TRUE(shown.contains("Sign in to your Tavix Music account to use Song Downloader."));
-    EXPECT_TRUE(shown.contains("Free: 5 songs a day · Premium: unlimited, albums and playlists"));
-    EXPECT_TRUE(shown.contains("Watch an ad, get +5 downloads"));
-    EXPECT_FALSE(panel->findChild<QPushButton*>("watchAd")->isEnabled());
+    EXPECT_TRUE(shown.contains(QStringLiteral("Sign in to your Tavix Music account to use Song Downloader.")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Free: 5 songs a day · Premium: unlimited, albums and playlists")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Watch an ad, get +5 downloads")));
+    EXPECT_FALSE(panel->findChild<QPushButton*>(QStringLiteral("watchAd"))->isEnabled());
 
     DownloadFlowState state;
     DownloadQuota q;
     q.used = 2;
     state.quota = q;
     show(state);
-    EXPECT_EQ(panel->findChild<DownloadProgressBar*>("quotaBar")->target().value_or(0), 1.0);
-    EXPECT_TRUE(texts().contains("2 of 0 used today")) << texts().join("|").toStdString();
-    EXPECT_EQ(panel->findChild<QLabel*>("remaining")->text(), "0");
-    EXPECT_TRUE(
-        panel->findChild<QLabel*>("remaining")->styleSheet().contains(QColor::fromRgba(0xFFEF5350).name().mid(1)));
+    EXPECT_EQ(panel->findChild<DownloadProgressBar*>(QStringLiteral("quotaBar"))->target().value_or(0), 1.0);
+    EXPECT_TRUE(texts().contains(QStringLiteral("2 of 0 used today")))
+        << texts().join(QStringLiteral("|")).toStdString();
+    EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("remaining"))->text(), QStringLiteral("0"));
+    EXPECT_TRUE(panel->findChild<QLabel*>(QStringLiteral("remaining"))
+                    ->styleSheet()
+                    .contains(QColor::fromRgba(0xFFEF5350).name().mid(1)));
 
     q.limit = 4;
     q.remaining = 1;
     state.quota = q;
     show(state);
-    EXPECT_EQ(panel->findChild<DownloadProgressBar*>("quotaBar")->target().value_or(0), 0.5);
-    EXPECT_TRUE(panel->findChild<QLabel*>("remaining")->styleSheet().contains(accent.name().mid(1)));
+    EXPECT_EQ(panel->findChild<DownloadProgressBar*>(QStringLiteral("quotaBar"))->target().value_or(0), 0.5);
+    EXPECT_TRUE(panel->findChild<QLabel*>(QStringLiteral("remaining"))->styleSheet().contains(accent.name().mid(1)));
 
     q.premium = true;
     q.unlimited = true;
     state.quota = q;
     show(state);
     shown = texts();
-    EXPECT_TRUE(shown.contains("Premium is active"));
-    EXPECT_FALSE(shown.filter("Active until").size());
+    EXPECT_TRUE(shown.contains(QStringLiteral("Premium is active")));
+    EXPECT_FALSE(shown.filter(QStringLiteral("Active until")).size());
     q.premiumUntil = QDateTime(QDate(2026, 9, 4), QTime(12, 0));
     state.quota = q;
     show(state);
-    EXPECT_TRUE(texts().contains("Active until 04.09.2026"));
+    EXPECT_TRUE(texts().contains(QStringLiteral("Active until 04.09.2026")));
 
     q.premium = false;
     q.role = std::nullopt;
     state.quota = q;
     show(state);
     shown = texts();
-    EXPECT_TRUE(shown.contains("Tester"));
-    EXPECT_TRUE(shown.contains("2 · Songs downloaded today"));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Tester")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("2 · Songs downloaded today")));
 }
 
 TEST_F(SongDownloaderPanelTest, TheErrorLogIsForStaffWithEntriesAndTheSummaryCloses)
@@ -203,45 +208,47 @@ TEST_F(SongDownloaderPanelTest, TheErrorLogIsForStaffWithEntriesAndTheSummaryClo
     DownloadFlowState state;
     show(state, true, true);
     EXPECT_FALSE(hasCard("errorLogCard"));
-    state.errorLog = {"[09:00:00] a\n<b>x</b>", "[08:00:00] b\ny"};
+    state.errorLog = {QStringLiteral("[09:00:00] a\n<b>x</b>"), QStringLiteral("[08:00:00] b\ny")};
     show(state, true, false);
     EXPECT_FALSE(hasCard("errorLogCard"));
     show(state, true, true);
     ASSERT_TRUE(hasCard("errorLogCard"));
-    EXPECT_EQ(panel->findChild<QTextEdit*>("errorLog")->toPlainText(), "[09:00:00] a\n<b>x</b>\n\n[08:00:00] b\ny");
+    EXPECT_EQ(panel->findChild<QTextEdit*>(QStringLiteral("errorLog"))->toPlainText(),
+        QStringLiteral("[09:00:00] a\n<b>x</b>\n\n[08:00:00] b\ny"));
 
     state.summaryOk = 3;
     state.summaryTotal = 5;
-    state.summaryFailed = {"A - One", "B - Two"};
+    state.summaryFailed = {QStringLiteral("A - One"), QStringLiteral("B - Two")};
     state.busy = true;
     show(state);
     EXPECT_FALSE(hasCard("summaryCard"));
     state.busy = false;
     show(state);
     ASSERT_TRUE(hasCard("summaryCard"));
-    EXPECT_EQ(panel->findChild<QTextEdit*>("failedNames")->toPlainText(), "• A - One\n• B - Two");
-    EXPECT_TRUE(texts().contains("3 of 5 songs downloaded"));
-    panel->findChild<QAbstractButton*>("closeSummary")->click();
+    EXPECT_EQ(panel->findChild<QTextEdit*>(QStringLiteral("failedNames"))->toPlainText(),
+        QStringLiteral("• A - One\n• B - Two"));
+    EXPECT_TRUE(texts().contains(QStringLiteral("3 of 5 songs downloaded")));
+    panel->findChild<QAbstractButton*>(QStringLiteral("closeSummary"))->click();
     EXPECT_FALSE(hasCard("summaryCard"));
     EXPECT_EQ(panel->flow()->state().summaryOk, 3);
 }
 
 TEST_F(SongDownloaderPanelTest, ARunEndsWhileAnotherTabShowsAndTheQuotaLoadsAtCreation)
 {
-    signInUser("u1");
+    signInUser(QStringLiteral("u1"));
     makePanel();
     EXPECT_TRUE(spinUntil([&] { return panel->flow()->state().quota.has_value(); }));
-    EXPECT_EQ(requests("/api/me/quota"), 1);
+    EXPECT_EQ(requests(QStringLiteral("/api/me/quota")), 1);
     window->show();
     panel->hide(); // the shell hides a tab behind another
-    unplayable("dQw4w9WgXcQ", "Artist - Song");
-    panel->linkField()->setText("https://www.youtube.com/watch?v=dQw4w9WgXcQ");
+    unplayable(QStringLiteral("dQw4w9WgXcQ"), QStringLiteral("Artist - Song"));
+    panel->linkField()->setText(QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ"));
     Q_EMIT panel->linkField()->textEdited(panel->linkField()->text());
-    panel->findChild<QPushButton*>("download")->click();
-    EXPECT_TRUE(
-        spinUntil([&] { return requests("/api/me/quota/refund") == 1 && !panel->flow()->state().busy; }, 10000));
+    panel->findChild<QPushButton*>(QStringLiteral("download"))->click();
+    EXPECT_TRUE(spinUntil(
+        [&] { return requests(QStringLiteral("/api/me/quota/refund")) == 1 && !panel->flow()->state().busy; }, 10000));
     ASSERT_TRUE(MessageBar::current(panel));
-    EXPECT_EQ(MessageBar::current(panel)->text(), "The audio of this song could not be downloaded.");
+    EXPECT_EQ(MessageBar::current(panel)->text(), QStringLiteral("The audio of this song could not be downloaded."));
 }
 
 TEST_F(SongDownloaderPanelTest, OnlyTheLatestSearchIsShown)
@@ -249,22 +256,22 @@ TEST_F(SongDownloaderPanelTest, OnlyTheLatestSearchIsShown)
     makePanel();
     SongSearchCard* card = panel->searchCard();
     int searches = 0;
-    yt.site().on("POST", "/youtubei/v1/search").handle([&](const PeerRequest& r) {
+    yt.site().on("POST", QStringLiteral("/youtubei/v1/search")).handle([&](const PeerRequest& r) {
         ++searches;
         const bool first = r.body.contains("\"query\":\"first\"");
-        const FakeYouTube::Video video{
-            first ? "firstvideo1" : "secondvide1", first ? "First" : "Second", "Channel", 100};
-        QJsonObject answer{
-            {"contents", QJsonArray{QJsonObject{{"videoRenderer", FakeYouTube::renderer(video, false)}}}}};
+        const FakeYouTube::Video video{first ? QStringLiteral("firstvideo1") : QStringLiteral("secondvide1"),
+            first ? QStringLiteral("First") : QStringLiteral("Second"), QStringLiteral("Channel"), 100};
+        QJsonObject answer{{QStringLiteral("contents"),
+            QJsonArray{QJsonObject{{QStringLiteral("videoRenderer"), FakeYouTube::renderer(video, false)}}}}};
         return PeerReply::json(200, answer).delayHead(first ? 300 : 900);
     });
-    card->queryField()->setText("   ");
+    card->queryField()->setText(QStringLiteral("   "));
     card->run();
     EXPECT_FALSE(card->loading());
     EXPECT_FALSE(card->searched());
-    card->queryField()->setText("first");
+    card->queryField()->setText(QStringLiteral("first"));
     card->run();
-    card->queryField()->setText("second");
+    card->queryField()->setText(QStringLiteral("second"));
     card->run();
     EXPECT_TRUE(spinUntil([&] { return searches == 2; }));
     spinUntil([] { return false; }, 500);
@@ -272,15 +279,21 @@ TEST_F(SongDownloaderPanelTest, OnlyTheLatestSearchIsShown)
     EXPECT_TRUE(card->results().isEmpty());
     EXPECT_TRUE(spinUntil([&] { return !card->loading(); }));
     ASSERT_EQ(card->results().size(), 1);
-    EXPECT_EQ(card->results().first().title, "Second");
-    EXPECT_EQ(card->results().first().link, "https://www.youtube.com/watch?v=secondvide1");
+    EXPECT_EQ(card->results().first().title, QStringLiteral("Second"));
+    EXPECT_EQ(card->results().first().link, QStringLiteral("https://www.youtube.com/watch?v=secondvide1"));
 
     // A pick puts the link into the field and starts the flow (signed out here).
-    card->findChild<QAbstractButton*>("pick")->click();
-    EXPECT_EQ(panel->linkField()->text(), "https://www.youtube.com/watch?v=secondvide1");
-    EXPECT_EQ(SongSearchCard::subtitleOf({"t", "", 185000, std::nullopt, "l", SearchSource::youtube}), "3:05");
-    EXPECT_EQ(SongSearchCard::subtitleOf({"t", "A", std::nullopt, std::nullopt, "l", SearchSource::youtube}), "A");
-    EXPECT_EQ(SongSearchCard::subtitleOf({"t", "A", 61000, std::nullopt, "l", SearchSource::youtube}), "A  ·  1:01");
+    card->findChild<QAbstractButton*>(QStringLiteral("pick"))->click();
+    EXPECT_EQ(panel->linkField()->text(), QStringLiteral("https://www.youtube.com/watch?v=secondvide1"));
+    EXPECT_EQ(SongSearchCard::subtitleOf({QStringLiteral("t"), QStringLiteral(""), 185000, std::nullopt,
+                  QStringLiteral("l"), SearchSource::youtube}),
+        QStringLiteral("3:05"));
+    EXPECT_EQ(SongSearchCard::subtitleOf({QStringLiteral("t"), QStringLiteral("A"), std::nullopt, std::nullopt,
+                  QStringLiteral("l"), SearchSource::youtube}),
+        QStringLiteral("A"));
+    EXPECT_EQ(SongSearchCard::subtitleOf({QStringLiteral("t"), QStringLiteral("A"), 61000, std::nullopt,
+                  QStringLiteral("l"), SearchSource::youtube}),
+        QStringLiteral("A  ·  1:01"));
 }
 
 TEST_F(SongDownloaderPanelTest, AnAccentOrLanguageChangeKeepsTheQueryTheResultsAndASearchInFlight)
@@ -292,16 +305,16 @@ TEST_F(SongDownloaderPanelTest, AnAccentOrLanguageChangeKeepsTheQueryTheResultsA
     QList<FakeYouTube::Video> videos;
     for (int i = 0; i < 15; ++i)
         videos.append({QStringLiteral("video%1abcde").arg(i, 2, 10, QLatin1Char('0')).left(11),
-            QStringLiteral("Song %1").arg(i), "Channel", 100});
+            QStringLiteral("Song %1").arg(i), QStringLiteral("Channel"), 100});
     int delay = 0;
-    yt.site().on("POST", "/youtubei/v1/search").handle([&](const PeerRequest&) {
+    yt.site().on("POST", QStringLiteral("/youtubei/v1/search")).handle([&](const PeerRequest&) {
         QJsonArray contents;
         for (const FakeYouTube::Video& video : videos)
-            contents.append(QJsonObject{{"videoRenderer", FakeYouTube::renderer(video, false)}});
-        return PeerReply::json(200, QJsonObject{{"contents", contents}}).delayHead(delay);
+            contents.append(QJsonObject{{QStringLiteral("videoRenderer"), FakeYouTube::renderer(video, false)}});
+        return PeerReply::json(200, QJsonObject{{QStringLiteral("contents"), contents}}).delayHead(delay);
     });
     SongSearchCard* card = panel->searchCard();
-    card->queryField()->setText("songs");
+    card->queryField()->setText(QStringLiteral("songs"));
     card->run();
     ASSERT_TRUE(spinUntil([&] { return !card->loading(); }));
     ASSERT_EQ(card->results().size(), 15);
@@ -309,16 +322,17 @@ TEST_F(SongDownloaderPanelTest, AnAccentOrLanguageChangeKeepsTheQueryTheResultsA
     panel->setAccent(QColor(0xE9, 0x1E, 0x63));
     locale.setCode("de");
     ASSERT_TRUE(spinUntil([&] {
-        return card->findChild<QLineEdit*>("searchQuery")->placeholderText() != "Search for a song or artist";
+        return card->findChild<QLineEdit*>(QStringLiteral("searchQuery"))->placeholderText()
+            != QStringLiteral("Search for a song or artist");
     }));
     EXPECT_EQ(panel->searchCard(), card);
-    EXPECT_EQ(card->queryField()->text(), "songs");
+    EXPECT_EQ(card->queryField()->text(), QStringLiteral("songs"));
     EXPECT_EQ(card->results().size(), 15);
-    EXPECT_EQ(card->findChildren<QWidget*>("searchResult").size(), 15);
+    EXPECT_EQ(card->findChildren<QWidget*>(QStringLiteral("searchResult")).size(), 15);
 
     // A search in flight lands after the change.
     delay = 400;
-    card->queryField()->setText("more");
+    card->queryField()->setText(QStringLiteral("more"));
     card->run();
     ASSERT_TRUE(card->loading());
     panel->setAccent(QColor(0x21, 0x96, 0xF3));
@@ -326,8 +340,8 @@ TEST_F(SongDownloaderPanelTest, AnAccentOrLanguageChangeKeepsTheQueryTheResultsA
     EXPECT_TRUE(card->loading());
     ASSERT_TRUE(spinUntil([&] { return !card->loading(); }));
     EXPECT_EQ(card->results().size(), 15);
-    EXPECT_EQ(card->queryField()->text(), "more");
-    EXPECT_EQ(card->findChildren<QWidget*>("searchResult").size(), 15);
+    EXPECT_EQ(card->queryField()->text(), QStringLiteral("more"));
+    EXPECT_EQ(card->findChildren<QWidget*>(QStringLiteral("searchResult")).size(), 15);
     QLocale::setDefault(before);
 }
 
@@ -335,23 +349,23 @@ TEST_F(SongDownloaderPanelTest, TheKeysDialogHidesTheSecretAndSavesTrimmedKeys)
 {
     makePanel();
     MusicSearch keysOwner{homeStore()};
-    await(keysOwner.saveSpotifyKeys("old-id", "old-secret"));
+    await(keysOwner.saveSpotifyKeys(QStringLiteral("old-id"), QStringLiteral("old-secret")));
     SongSearchCard* card = panel->searchCard();
     card->setSource(SearchSource::spotify);
     auto editing = card->editKeys();
-    ASSERT_TRUE(spinUntil([&] { return window->findChild<QLineEdit*>("clientSecret") != nullptr; }));
-    auto* id = window->findChild<QLineEdit*>("clientId");
-    auto* secret = window->findChild<QLineEdit*>("clientSecret");
-    EXPECT_EQ(id->text(), "old-id");
+    ASSERT_TRUE(spinUntil([&] { return window->findChild<QLineEdit*>(QStringLiteral("clientSecret")) != nullptr; }));
+    auto* id = window->findChild<QLineEdit*>(QStringLiteral("clientId"));
+    auto* secret = window->findChild<QLineEdit*>(QStringLiteral("clientSecret"));
+    EXPECT_EQ(id->text(), QStringLiteral("old-id"));
     EXPECT_EQ(secret->echoMode(), QLineEdit::Password);
-    id->setText(" new-id ");
-    secret->setText("new-secret ");
-    window->findChild<QPushButton*>("save")->click();
+    id->setText(QStringLiteral(" new-id "));
+    secret->setText(QStringLiteral("new-secret "));
+    window->findChild<QPushButton*>(QStringLiteral("save"))->click();
     await(std::move(editing));
     const auto keys = await(keysOwner.spotifyKeys());
     ASSERT_TRUE(keys);
-    EXPECT_EQ(keys->first, "new-id");
-    EXPECT_EQ(keys->second, "new-secret");
+    EXPECT_EQ(keys->first, QStringLiteral("new-id"));
+    EXPECT_EQ(keys->second, QStringLiteral("new-secret"));
 }
 
 TEST_F(SongDownloaderPanelTest, EndAndHomeMoveTheListButNotTheLinkField)

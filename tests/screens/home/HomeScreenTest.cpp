@@ -50,7 +50,8 @@ protected:
 
 TEST_F(HomeLayoutTest, StoredListsAreCheckedOnLoad)
 {
-    const QStringList all{"playlists", "mixes", "played", "most", "added"};
+    const QStringList all{QStringLiteral("playlists"), QStringLiteral("mixes"), QStringLiteral("played"),
+        QStringLiteral("most"), QStringLiteral("added")};
     EXPECT_EQ(HomeLayout::load(homeStore()).order, all);
     EXPECT_TRUE(HomeLayout::load(homeStore()).hidden.isEmpty());
 
@@ -58,16 +59,27 @@ TEST_F(HomeLayoutTest, StoredListsAreCheckedOnLoad)
         QStringList order, hidden, wantOrder, wantHidden;
     };
     const Case cases[] = {
-        {{"most", "played"}, {}, {"most", "played", "playlists", "mixes", "added"}, {}},
-        {{"x", "added", "y"}, {"z", "mixes"}, {"added", "playlists", "mixes", "played", "most"}, {"mixes"}},
+        {{QStringLiteral("most"), QStringLiteral("played")}, {},
+            {QStringLiteral("most"), QStringLiteral("played"), QStringLiteral("playlists"), QStringLiteral("mixes"),
+                QStringLiteral("added")},
+            {}},
+        {{QStringLiteral("x"), QStringLiteral("added"), QStringLiteral("y")},
+            {QStringLiteral("z"), QStringLiteral("mixes")},
+            {QStringLiteral("added"), QStringLiteral("playlists"), QStringLiteral("mixes"), QStringLiteral("played"),
+                QStringLiteral("most")},
+            {QStringLiteral("mixes")}},
         // A repeated id counts once, where it first stands.
-        {{"most", "played", "most"}, {"added", "added"}, {"most", "played", "playlists", "mixes", "added"}, {"added"}},
+        {{QStringLiteral("most"), QStringLiteral("played"), QStringLiteral("most")},
+            {QStringLiteral("added"), QStringLiteral("added")},
+            {QStringLiteral("most"), QStringLiteral("played"), QStringLiteral("playlists"), QStringLiteral("mixes"),
+                QStringLiteral("added")},
+            {QStringLiteral("added")}},
     };
     for (const Case& c : cases) {
         store(c.order, c.hidden);
         const HomeLayout layout = HomeLayout::load(homeStore());
-        EXPECT_EQ(layout.order, c.wantOrder) << c.order.join(",").toStdString();
-        EXPECT_EQ(layout.hidden, c.wantHidden) << c.hidden.join(",").toStdString();
+        EXPECT_EQ(layout.order, c.wantOrder) << c.order.join(QStringLiteral(",")).toStdString();
+        EXPECT_EQ(layout.hidden, c.wantHidden) << c.hidden.join(QStringLiteral(",")).toStdString();
     }
 }
 
@@ -78,11 +90,21 @@ TEST_F(HomeLayoutTest, TheDropSlotIsCountedBeforeTheRowIsTakenOut)
         QStringList want;
     };
     const Case cases[] = {
-        {0, 2, {"mixes", "playlists", "played", "most", "added"}},
-        {0, 5, {"mixes", "played", "most", "added", "playlists"}},
-        {4, 0, {"added", "playlists", "mixes", "played", "most"}},
-        {2, 2, {"playlists", "mixes", "played", "most", "added"}},
-        {2, 3, {"playlists", "mixes", "played", "most", "added"}},
+        {0, 2,
+            {QStringLiteral("mixes"), QStringLiteral("playlists"), QStringLiteral("played"), QStringLiteral("most"),
+                QStringLiteral("added")}},
+        {0, 5,
+            {QStringLiteral("mixes"), QStringLiteral("played"), QStringLiteral("most"), QStringLiteral("added"),
+                QStringLiteral("playlists")}},
+        {4, 0,
+            {QStringLiteral("added"), QStringLiteral("playlists"), QStringLiteral("mixes"), QStringLiteral("played"),
+                QStringLiteral("most")}},
+        {2, 2,
+            {QStringLiteral("playlists"), QStringLiteral("mixes"), QStringLiteral("played"), QStringLiteral("most"),
+                QStringLiteral("added")}},
+        {2, 3,
+            {QStringLiteral("playlists"), QStringLiteral("mixes"), QStringLiteral("played"), QStringLiteral("most"),
+                QStringLiteral("added")}},
     };
     for (const Case& c : cases) {
         HomeLayout layout;
@@ -98,13 +120,13 @@ TEST_F(HomeLayoutTest, TheSheetSavesEveryChangeAtOnce)
         seen.append(layout);
         layout.save(homeStore());
     });
-    sheet.toggle("mixes");
-    sheet.toggle("most");
-    EXPECT_EQ(HomeLayout::load(homeStore()).hidden, QStringList({"mixes", "most"}));
+    sheet.toggle(QStringLiteral("mixes"));
+    sheet.toggle(QStringLiteral("most"));
+    EXPECT_EQ(HomeLayout::load(homeStore()).hidden, QStringList({QStringLiteral("mixes"), QStringLiteral("most")}));
     sheet.moveRow(4, 0);
-    EXPECT_EQ(HomeLayout::load(homeStore()).order.first(), "added");
-    sheet.toggle("mixes");
-    EXPECT_EQ(HomeLayout::load(homeStore()).hidden, QStringList({"most"}));
+    EXPECT_EQ(HomeLayout::load(homeStore()).order.first(), QStringLiteral("added"));
+    sheet.toggle(QStringLiteral("mixes"));
+    EXPECT_EQ(HomeLayout::load(homeStore()).hidden, QStringList({QStringLiteral("most")}));
     sheet.reset();
     EXPECT_EQ(HomeLayout::load(homeStore()), HomeLayout());
     EXPECT_EQ(seen.size(), 5);
@@ -150,37 +172,41 @@ protected:
 TEST_F(HomeScreenTest, AnEmptyLibraryShowsTheHeaderPlaylistsAndTheNotice)
 {
     open();
-    EXPECT_EQ(page->drawnSections(), QStringList({"playlists", "added"}));
-    EXPECT_EQ(page->findChild<QPushButton*>("shuffleAll"), nullptr);
-    EXPECT_NE(page->findChild<HomeCard*>("likedCard"), nullptr);
-    EXPECT_NE(page->findChild<QWidget*>("emptyLibrary"), nullptr);
-    EXPECT_EQ(page->findChild<QLabel*>("librarySize")->text(), "0 songs");
+    EXPECT_EQ(page->drawnSections(), QStringList({QStringLiteral("playlists"), QStringLiteral("added")}));
+    EXPECT_EQ(page->findChild<QPushButton*>(QStringLiteral("shuffleAll")), nullptr);
+    EXPECT_NE(page->findChild<HomeCard*>(QStringLiteral("likedCard")), nullptr);
+    EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("emptyLibrary")), nullptr);
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("librarySize"))->text(), QStringLiteral("0 songs"));
 }
 
 TEST_F(HomeScreenTest, RecentlyAddedShowsTwelveAndItsCarouselPlaysThemAll)
 {
     QDir().mkpath(music);
-    const QString tonePath = tone("tone.mp3");
+    const QString tonePath = tone(QStringLiteral("tone.mp3"));
     for (int i = 1; i <= 15; ++i) {
         const QString path = inMusic(QStringLiteral("t%1.mp3").arg(i));
         QFile::copy(tonePath, path);
-        settings.addLocalSong({QString::number(i), QStringLiteral("Song %1").arg(i), "A", "B", path});
+        settings.addLocalSong(
+            {QString::number(i), QStringLiteral("Song %1").arg(i), QStringLiteral("A"), QStringLiteral("B"), path});
     }
     QFile::remove(tonePath);
     startPlayer();
     open();
     const QStringList added = ids(page->recentlyAdded());
-    EXPECT_EQ(added, QStringList({"15", "14", "13", "12", "11", "10", "9", "8", "7", "6", "5", "4"}));
-    auto* section = page->findChild<QWidget*>("section_added");
+    EXPECT_EQ(added,
+        QStringList({QStringLiteral("15"), QStringLiteral("14"), QStringLiteral("13"), QStringLiteral("12"),
+            QStringLiteral("11"), QStringLiteral("10"), QStringLiteral("9"), QStringLiteral("8"), QStringLiteral("7"),
+            QStringLiteral("6"), QStringLiteral("5"), QStringLiteral("4")}));
+    auto* section = page->findChild<QWidget*>(QStringLiteral("section_added"));
     ASSERT_NE(section, nullptr);
     auto* carousel = section->findChild<HomeCarousel*>();
     ASSERT_EQ(carousel->songCards().size(), 10);
     EXPECT_EQ(section->findChildren<LocalSongTile*>().size(), 12);
-    EXPECT_NE(page->findChild<QPushButton*>("shuffleAll"), nullptr);
+    EXPECT_NE(page->findChild<QPushButton*>(QStringLiteral("shuffleAll")), nullptr);
 
     carousel->songCards()[9]->click();
     ASSERT_TRUE(spinUntil([&] { return player->currentSong() && player->queue().size() == 12; }));
-    EXPECT_EQ(player->currentSong()->id, "6");
+    EXPECT_EQ(player->currentSong()->id, QStringLiteral("6"));
     ASSERT_TRUE(spinUntil([&] { return player->playing(); }));
     // The marks follow the player in place: the same card, now playing.
     EXPECT_TRUE(spinUntil([&] { return carousel->songCards()[9]->playing(); }));
@@ -195,7 +221,7 @@ TEST_F(HomeScreenTest, TheStoredLibraryIsDrawnWithThePageAndTheScanKeepsIt)
     // Before any event is handled: the scan has not answered yet.
     EXPECT_TRUE(page->scanning());
     EXPECT_FALSE(page->loading());
-    EXPECT_EQ(ids(page->recentlyAdded()), QStringList({"3", "2", "1"}));
+    EXPECT_EQ(ids(page->recentlyAdded()), QStringList({QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("1")}));
     QPointer<HomeCarousel> carousel = page->findChild<HomeCarousel*>();
     ASSERT_NE(carousel, nullptr);
     ASSERT_TRUE(spinUntil([&] { return !page->scanning(); }));
@@ -238,13 +264,15 @@ TEST_F(HomeScreenTest, RecentlyPlayedKeepsExistingFilesAmongTheFirstTwentyIds)
     for (int i = 0; i < 3; ++i)
         QFile::remove(all[i].path);
     open();
-    EXPECT_EQ(
-        ids(page->recentlyPlayed()), QStringList({"4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15"}));
+    EXPECT_EQ(ids(page->recentlyPlayed()),
+        QStringList({QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"),
+            QStringLiteral("8"), QStringLiteral("9"), QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("12"),
+            QStringLiteral("13"), QStringLiteral("14"), QStringLiteral("15")}));
     for (int i = 3; i < 19; ++i)
         QFile::remove(all[i].path);
     reload();
     // Ids after the twentieth are never considered.
-    EXPECT_EQ(ids(page->recentlyPlayed()), QStringList({"20"}));
+    EXPECT_EQ(ids(page->recentlyPlayed()), QStringList({QStringLiteral("20")}));
 }
 
 TEST_F(HomeScreenTest, MostPlayedListsOnlyCountedSongsByCount)
@@ -254,9 +282,9 @@ TEST_F(HomeScreenTest, MostPlayedListsOnlyCountedSongsByCount)
         settings.statistics().recordPlay("2");
     settings.statistics().recordPlay("4");
     open();
-    EXPECT_EQ(ids(page->mostPlayed()), QStringList({"2", "4"}));
-    EXPECT_TRUE(page->drawnSections().contains("most"));
-    EXPECT_NE(page->findChild<QWidget*>("summaryCard"), nullptr);
+    EXPECT_EQ(ids(page->mostPlayed()), QStringList({QStringLiteral("2"), QStringLiteral("4")}));
+    EXPECT_TRUE(page->drawnSections().contains(QStringLiteral("most")));
+    EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("summaryCard")), nullptr);
 }
 
 TEST_F(HomeScreenTest, TheGreetingFollowsTheHour)
@@ -267,31 +295,31 @@ TEST_F(HomeScreenTest, TheGreetingFollowsTheHour)
     };
     for (const Case& c : {Case{4, "good_evening"}, Case{5, "good_morning"}, Case{11, "good_morning"},
              Case{12, "good_afternoon"}, Case{17, "good_afternoon"}, Case{18, "good_evening"}, Case{0, "good_evening"}})
-        EXPECT_EQ(HomeScreen::greetingKey(c.hour), c.key) << c.hour;
+        EXPECT_EQ(HomeScreen::greetingKey(c.hour), QString::fromUtf8(c.key)) << c.hour;
     open(nullptr, HomeClock([] { return QDateTime(QDate(2026, 1, 1), QTime(12, 30)); }));
-    EXPECT_EQ(page->findChild<QLabel*>("greeting")->text(), "Good afternoon");
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("greeting"))->text(), QStringLiteral("Good afternoon"));
 }
 
 TEST_F(HomeScreenTest, AFolderFilterHidesTheLikedCardUntilItsFolderEmpties)
 {
-    const Playlist a = settings.createPlaylist("Road");
-    const Playlist b = settings.createPlaylist("Work");
+    const Playlist a = settings.createPlaylist(QStringLiteral("Road"));
+    const Playlist b = settings.createPlaylist(QStringLiteral("Work"));
     settings.setPlaylistFolder(a.id, QStringLiteral("Trips"));
     open();
-    EXPECT_NE(page->findChild<QWidget*>("folderChips"), nullptr);
-    Access::setFolderFilter(*page, "Trips");
-    EXPECT_EQ(page->findChild<HomeCard*>("likedCard"), nullptr);
+    EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("folderChips")), nullptr);
+    Access::setFolderFilter(*page, QStringLiteral("Trips"));
+    EXPECT_EQ(page->findChild<HomeCard*>(QStringLiteral("likedCard")), nullptr);
     QStringList titles;
-    for (HomeCard* card : page->findChildren<HomeCard*>("playlistCard"))
+    for (HomeCard* card : page->findChildren<HomeCard*>(QStringLiteral("playlistCard")))
         titles.append(card->title());
-    EXPECT_EQ(titles, QStringList({"Road"}));
-    EXPECT_EQ(page->findChild<HomeCard*>("playlistCard")->subtitle(), "Trips · 0");
+    EXPECT_EQ(titles, QStringList({QStringLiteral("Road")}));
+    EXPECT_EQ(page->findChild<HomeCard*>(QStringLiteral("playlistCard"))->subtitle(), QStringLiteral("Trips · 0"));
 
     settings.deletePlaylist(a.id);
     reload();
     EXPECT_FALSE(page->folderFilter().has_value());
-    EXPECT_NE(page->findChild<HomeCard*>("likedCard"), nullptr);
-    EXPECT_EQ(page->findChild<QWidget*>("folderChips"), nullptr);
+    EXPECT_NE(page->findChild<HomeCard*>(QStringLiteral("likedCard")), nullptr);
+    EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("folderChips")), nullptr);
 }
 
 TEST_F(HomeScreenTest, SectionsFollowTheLayoutAndHidingAllLeavesTheHeader)
@@ -300,22 +328,23 @@ TEST_F(HomeScreenTest, SectionsFollowTheLayoutAndHidingAllLeavesTheHeader)
     settings.statistics().recordPlay("1");
     settings.statistics().recordHistory("1");
     HomeLayout layout;
-    layout.order = {"added", "most", "played", "mixes", "playlists"};
+    layout.order = {QStringLiteral("added"), QStringLiteral("most"), QStringLiteral("played"), QStringLiteral("mixes"),
+        QStringLiteral("playlists")};
     layout.save(homeStore());
     open();
-    EXPECT_EQ(page->drawnSections().first(), "added");
-    EXPECT_TRUE(page->drawnSections().contains("played"));
+    EXPECT_EQ(page->drawnSections().first(), QStringLiteral("added"));
+    EXPECT_TRUE(page->drawnSections().contains(QStringLiteral("played")));
     layout.hidden = HomeLayout::defaultOrder();
     Access::applyLayout(*page, layout);
     EXPECT_TRUE(page->drawnSections().isEmpty());
-    EXPECT_NE(page->findChild<QWidget*>("homeHeader"), nullptr);
+    EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("homeHeader")), nullptr);
 }
 
 TEST_F(HomeScreenTest, ASectionDraggedByItsHandleMovesOnTheSheetAndThePage)
 {
     songs(2);
     open();
-    page->findChild<IconButton*>("customize")->click();
+    page->findChild<IconButton*>(QStringLiteral("customize"))->click();
     ASSERT_TRUE(waitOverlay(1));
     auto* sheet = qobject_cast<HomeCustomizeSheet*>(overlay());
     ASSERT_NE(sheet, nullptr);
@@ -324,7 +353,7 @@ TEST_F(HomeScreenTest, ASectionDraggedByItsHandleMovesOnTheSheetAndThePage)
     const int rowHeight = HomeCustomizeSheet::rowHeight;
     // Press the handle of a row, move the mouse as a hand does, let go over a slot.
     const auto drag = [&](int from, int slot) {
-        QWidget* handle = list->rowAt(from)->findChild<QWidget*>("sectionHandle");
+        QWidget* handle = list->rowAt(from)->findChild<QWidget*>(QStringLiteral("sectionHandle"));
         ASSERT_NE(handle, nullptr);
         QTest::mousePress(handle, Qt::LeftButton, {}, handle->rect().center());
         const int x = list->viewport()->width() / 2;
@@ -336,26 +365,28 @@ TEST_F(HomeScreenTest, ASectionDraggedByItsHandleMovesOnTheSheetAndThePage)
     const auto titles = [&] {
         QStringList out;
         for (int i = 0; i < 5; ++i)
-            out.append(list->rowAt(i)->findChild<QLabel*>("sectionTitle")->text());
+            out.append(list->rowAt(i)->findChild<QLabel*>(QStringLiteral("sectionTitle"))->text());
         return out;
     };
 
     drag(4, 0);
-    const QStringList first{"added", "playlists", "mixes", "played", "most"};
+    const QStringList first{QStringLiteral("added"), QStringLiteral("playlists"), QStringLiteral("mixes"),
+        QStringLiteral("played"), QStringLiteral("most")};
     ASSERT_EQ(sheet->layout().order, first);
     EXPECT_EQ(page->layout().order, first);
-    EXPECT_EQ(page->drawnSections().first(), "added");
+    EXPECT_EQ(page->drawnSections().first(), QStringLiteral("added"));
     EXPECT_EQ(HomeLayout::load(homeStore()).order, first);
-    EXPECT_EQ(titles().first(), "Recently added");
+    EXPECT_EQ(titles().first(), QStringLiteral("Recently added"));
 
     drag(0, 3);
-    const QStringList second{"playlists", "mixes", "added", "played", "most"};
+    const QStringList second{QStringLiteral("playlists"), QStringLiteral("mixes"), QStringLiteral("added"),
+        QStringLiteral("played"), QStringLiteral("most")};
     ASSERT_EQ(page->layout().order, second);
     EXPECT_EQ(HomeLayout::load(homeStore()).order, second);
-    EXPECT_EQ(titles()[2], "Recently added");
+    EXPECT_EQ(titles()[2], QStringLiteral("Recently added"));
 
     // A press and release on a handle without moving changes nothing.
-    QWidget* handle = list->rowAt(1)->findChild<QWidget*>("sectionHandle");
+    QWidget* handle = list->rowAt(1)->findChild<QWidget*>(QStringLiteral("sectionHandle"));
     QTest::mouseClick(handle, Qt::LeftButton, {}, handle->rect().center());
     EXPECT_EQ(page->layout().order, second);
     EXPECT_FALSE(list->dragging());
@@ -366,7 +397,7 @@ TEST_F(HomeScreenTest, AnEditorOpenedFromARowOutlivesRefreshesThatFindChanges)
     songs(3);
     open();
     const auto rowOf = [&](const QString& id) -> LocalSongTile* {
-        auto* section = page->findChild<QWidget*>("section_added");
+        auto* section = page->findChild<QWidget*>(QStringLiteral("section_added"));
         for (LocalSongTile* tile : section ? section->findChildren<LocalSongTile*>() : QList<LocalSongTile*>()) {
             if (tile->fields().song.id == id)
                 return tile;
@@ -374,56 +405,59 @@ TEST_F(HomeScreenTest, AnEditorOpenedFromARowOutlivesRefreshesThatFindChanges)
         return nullptr;
     };
     const auto settle = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
-    QPointer<LocalSongTile> row = rowOf("2");
+    QPointer<LocalSongTile> row = rowOf(QStringLiteral("2"));
     ASSERT_NE(row, nullptr);
-    row->choose("edit");
+    row->choose(QStringLiteral("edit"));
     ASSERT_TRUE(waitOverlay(1));
     QPointer<SongInfoEditor> editor = qobject_cast<SongInfoEditor*>(overlay());
     ASSERT_NE(editor, nullptr);
     editor->titleField()->selectAll();
-    QTest::keyClicks(editor->titleField(), "Typed meanwhile");
+    QTest::keyClicks(editor->titleField(), QStringLiteral("Typed meanwhile"));
 
     // A counted play changes the history; a new file changes the very section of the row.
     settings.statistics().recordPlay("1");
     settings.statistics().recordHistory("1");
     reload();
     settle();
-    EXPECT_TRUE(page->drawnSections().contains("played"));
-    song("4", "Song 4");
+    EXPECT_TRUE(page->drawnSections().contains(QStringLiteral("played")));
+    song(QStringLiteral("4"), QStringLiteral("Song 4"));
     reload();
     settle();
-    EXPECT_EQ(page->recentlyAdded().first().id, "4");
+    EXPECT_EQ(page->recentlyAdded().first().id, QStringLiteral("4"));
     ASSERT_FALSE(editor.isNull());
     EXPECT_EQ(Overlays::count(window.get()), 1);
-    EXPECT_EQ(editor->titleField()->text(), "Typed meanwhile");
-    EXPECT_EQ(rowOf("2"), row.data()) << "an unchanged row is kept";
+    EXPECT_EQ(editor->titleField()->text(), QStringLiteral("Typed meanwhile"));
+    EXPECT_EQ(rowOf(QStringLiteral("2")), row.data()) << "an unchanged row is kept";
 
     // Saving still reaches Home.
     editor->save();
     ASSERT_TRUE(waitOverlay(0));
-    ASSERT_TRUE(spinUntil([&] { return rowOf("2") && rowOf("2")->fields().song.title == "Typed meanwhile"; }));
+    ASSERT_TRUE(spinUntil([&] {
+        return rowOf(QStringLiteral("2"))
+            && rowOf(QStringLiteral("2"))->fields().song.title == QStringLiteral("Typed meanwhile");
+    }));
 }
 
 TEST_F(HomeScreenTest, AnImportedM3uBecomesAPlaylist)
 {
     const QList<LocalSong> all = songs(2);
-    const QString list = homeFile("mix.m3u");
-    put(list, ("#EXTM3U\n" + all[1].path + "\n/nowhere/missing.mp3\n").toUtf8());
+    const QString list = homeFile(QStringLiteral("mix.m3u"));
+    put(list, (QStringLiteral("#EXTM3U\n") + all[1].path + QStringLiteral("\n/nowhere/missing.mp3\n")).toUtf8());
     dialogs.setOpenPicker([list](QWidget*, QString, QStringList extensions) -> QCoro::Task<std::optional<QString>> {
-        EXPECT_EQ(extensions, QStringList({"m3u", "m3u8"}));
+        EXPECT_EQ(extensions, QStringList({QStringLiteral("m3u"), QStringLiteral("m3u8")}));
         co_return list;
     });
     open();
     await(Access::importPlaylist(*page));
-    EXPECT_EQ(message(), "\"mix\": 1 of 2 songs found and added.");
+    EXPECT_EQ(message(), QStringLiteral("\"mix\": 1 of 2 songs found and added."));
     ASSERT_EQ(page->playlists().size(), 1);
-    EXPECT_EQ(page->playlists().first().songIds, QStringList({"2"}));
+    EXPECT_EQ(page->playlists().first().songIds, QStringList({QStringLiteral("2")}));
 
     dialogs.setOpenPicker([this](QWidget*, QString, QStringList) -> QCoro::Task<std::optional<QString>> {
-        co_return homeFile("gone.m3u");
+        co_return homeFile(QStringLiteral("gone.m3u"));
     });
     await(Access::importPlaylist(*page));
-    EXPECT_EQ(message(), "Could not import the playlist.");
+    EXPECT_EQ(message(), QStringLiteral("Could not import the playlist."));
     EXPECT_EQ(settings.getPlaylists().size(), 1);
 }
 
@@ -447,16 +481,16 @@ TEST_F(HomeScreenTest, CardsPushTheirPagesAndAClosedPlaylistReloads)
     songs(1);
     settings.statistics().recordPlay("1");
     open();
-    auto* summary = page->findChild<QWidget*>("summaryCard");
+    auto* summary = page->findChild<QWidget*>(QStringLiteral("summaryCard"));
     ASSERT_NE(summary, nullptr);
     QTest::mouseClick(summary, Qt::LeftButton);
-    EXPECT_EQ(stack->topName(), "summary");
+    EXPECT_EQ(stack->topName(), QStringLiteral("summary"));
     stack->pop();
     ASSERT_TRUE(spinUntil([&] { return stack->depth() == 1; }));
 
-    page->findChild<HomeCard*>("likedCard")->click();
-    EXPECT_EQ(stack->topName(), "playlist");
-    settings.createPlaylist("Made meanwhile");
+    page->findChild<HomeCard*>(QStringLiteral("likedCard"))->click();
+    EXPECT_EQ(stack->topName(), QStringLiteral("playlist"));
+    settings.createPlaylist(QStringLiteral("Made meanwhile"));
     stack->pop();
     EXPECT_TRUE(spinUntil([&] { return page->playlists().size() == 1; }));
 }
@@ -470,11 +504,11 @@ TEST_F(HomeScreenTest, APollThatFindsNothingNewKeepsTheDrawnPage)
     reload();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(carousel.isNull());
-    song("4", "Song 4");
+    song(QStringLiteral("4"), QStringLiteral("Song 4"));
     reload();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(carousel.isNull());
-    EXPECT_EQ(page->recentlyAdded().first().id, "4");
+    EXPECT_EQ(page->recentlyAdded().first().id, QStringLiteral("4"));
 }
 
 } // namespace
@@ -488,7 +522,7 @@ TEST_F(HomeScreenTest, TheBackdropShowsThroughThePageAndItsStrips)
     QImage image(page->size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(backdrop);
     page->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    auto* liked = page->findChild<HomeCard*>("likedCard");
+    auto* liked = page->findChild<HomeCard*>(QStringLiteral("likedCard"));
     ASSERT_NE(liked, nullptr);
     const QPoint card = liked->mapTo(page, liked->rect().center());
     const QPoint besideTheCards(page->width() - 60, card.y());

@@ -43,10 +43,10 @@ protected:
     }
     LocalSongTile* row(int index) const
     {
-        return qobject_cast<LocalSongTile*>(page->findChild<RecyclingList*>("songList")->rowAt(index));
+        return qobject_cast<LocalSongTile*>(page->findChild<RecyclingList*>(QStringLiteral("songList"))->rowAt(index));
     }
-    QString selectionTitle() const { return page->findChild<QLabel*>("selectionTitle")->text(); }
-    IconButton* bar(const char* name) const { return page->findChild<IconButton*>(name); }
+    QString selectionTitle() const { return page->findChild<QLabel*>(QStringLiteral("selectionTitle"))->text(); }
+    IconButton* bar(const char* name) const { return page->findChild<IconButton*>(QString::fromUtf8(name)); }
     QStringList visibleIds() const
     {
         QStringList ids;
@@ -73,12 +73,12 @@ protected:
 
 TEST_F(DownloadsScreenTest, ScansTheFolderAtStartAndShowsTheLibrary)
 {
-    put(inMusic("Queen - Live.mp3"));
-    put(inMusic("Other.flac"));
+    put(inMusic(QStringLiteral("Queen - Live.mp3")));
+    put(inMusic(QStringLiteral("Other.flac")));
     open();
     EXPECT_EQ(page->songs().size(), 2);
-    EXPECT_EQ(message(), "2 songs added");
-    EXPECT_EQ(page->findChild<QLabel*>("visibleCount")->text(), "2 songs");
+    EXPECT_EQ(message(), QStringLiteral("2 songs added"));
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("visibleCount"))->text(), QStringLiteral("2 songs"));
     EXPECT_TRUE(bar("sort")->isVisibleTo(page.get()));
 }
 
@@ -89,40 +89,40 @@ TEST_F(DownloadsScreenTest, AnEmptyLibraryOffersTheImport)
     EXPECT_FALSE(bar("sort")->isVisibleTo(page.get()));
     EXPECT_FALSE(bar("select")->isVisibleTo(page.get()));
     EXPECT_TRUE(bar("scan")->isVisibleTo(page.get()));
-    EXPECT_NE(page->findChild<QPushButton*>("addSong"), nullptr);
+    EXPECT_NE(page->findChild<QPushButton*>(QStringLiteral("addSong")), nullptr);
 }
 
 TEST_F(DownloadsScreenTest, SelectionMode)
 {
-    song("local_a", "Alpha", "X", "");
-    song("local_b", "Bravo", "Y", "");
-    song("local_c", "Charlie", "Z", "");
+    song(QStringLiteral("local_a"), QStringLiteral("Alpha"), QStringLiteral("X"), QStringLiteral(""));
+    song(QStringLiteral("local_b"), QStringLiteral("Bravo"), QStringLiteral("Y"), QStringLiteral(""));
+    song(QStringLiteral("local_c"), QStringLiteral("Charlie"), QStringLiteral("Z"), QStringLiteral(""));
     open();
     ASSERT_NE(row(0), nullptr);
     row(0)->longPress();
     ASSERT_TRUE(page->selection().has_value());
     EXPECT_EQ(*page->selection(), QSet<QString>{visibleIds().first()});
-    EXPECT_EQ(selectionTitle(), "1 selected");
+    EXPECT_EQ(selectionTitle(), QStringLiteral("1 selected"));
     EXPECT_FALSE(row(0)->heartButton()->isVisible());
     // Deselecting the only one keeps selection mode with nothing selected.
     row(0)->tap();
     ASSERT_TRUE(page->selection().has_value());
     EXPECT_TRUE(page->selection()->isEmpty());
-    EXPECT_EQ(selectionTitle(), "0 selected");
+    EXPECT_EQ(selectionTitle(), QStringLiteral("0 selected"));
     EXPECT_FALSE(bar("addSelected")->isEnabled());
     EXPECT_FALSE(bar("deleteSelected")->isEnabled());
 
     Access::selectAll(*page);
     EXPECT_EQ(page->selection()->size(), 3);
-    EXPECT_EQ(bar("selectAll")->iconName(), "deselect");
+    EXPECT_EQ(bar("selectAll")->iconName(), QStringLiteral("deselect"));
     Access::selectAll(*page);
     EXPECT_TRUE(page->selection()->isEmpty());
 
     // Select all under a search takes exactly the visible songs.
     row(0)->tap();
-    Access::setQuery(*page, "bravo");
+    Access::setQuery(*page, QStringLiteral("bravo"));
     Access::selectAll(*page);
-    EXPECT_EQ(*page->selection(), QSet<QString>{"local_b"});
+    EXPECT_EQ(*page->selection(), QSet<QString>{QStringLiteral("local_b")});
 
     // Escape leaves selection mode before anything else.
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -141,8 +141,8 @@ TEST_F(DownloadsScreenTest, MakesRowsOnlyForWhatIsInView)
 {
     QList<LocalSong> songs;
     for (int i = 0; i < 3000; ++i)
-        songs.append(LocalSong{
-            QString("local_%1").arg(i), QString("Song %1").arg(i), "A", "B", QString("/nowhere/%1.mp3").arg(i)});
+        songs.append(LocalSong{QString(QStringLiteral("local_%1")).arg(i), QString(QStringLiteral("Song %1")).arg(i),
+            QStringLiteral("A"), QStringLiteral("B"), QString(QStringLiteral("/nowhere/%1.mp3")).arg(i)});
     settings.saveLocalSongs(songs);
     // No music folder service: no scan drops the records of files that do not exist.
     page = std::make_unique<DownloadsScreen>(settings, nullptr, nullptr, nullptr, routes, true, window.get());
@@ -150,83 +150,84 @@ TEST_F(DownloadsScreenTest, MakesRowsOnlyForWhatIsInView)
     page->resize(window->size());
     page->show();
     ASSERT_EQ(page->visibleSongs().size(), 3000);
-    auto* list = page->findChild<RecyclingList*>("songList");
+    auto* list = page->findChild<RecyclingList*>(QStringLiteral("songList"));
     const int inView = list->viewport()->height() / list->rowHeight() + 2;
     EXPECT_LE(list->rowWidgetCount(), inView);
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
     EXPECT_LE(list->rowWidgetCount(), inView);
     EXPECT_TRUE(list->boundIndexes().contains(2999));
-    EXPECT_EQ(qobject_cast<LocalSongTile*>(list->rowAt(2999))->fields().song.id, "local_0");
+    EXPECT_EQ(qobject_cast<LocalSongTile*>(list->rowAt(2999))->fields().song.id, QStringLiteral("local_0"));
 }
 
 TEST_F(DownloadsScreenTest, AReloadDropsSelectedSongsThatWent)
 {
-    song("local_a", "A");
-    song("local_b", "B");
+    song(QStringLiteral("local_a"), QStringLiteral("A"));
+    song(QStringLiteral("local_b"), QStringLiteral("B"));
     open();
     Access::selectAll(*page);
-    settings.removeLocalSong("local_b");
+    settings.removeLocalSong(QStringLiteral("local_b"));
     page->refreshLibrary();
-    EXPECT_EQ(*page->selection(), QSet<QString>{"local_a"});
+    EXPECT_EQ(*page->selection(), QSet<QString>{QStringLiteral("local_a")});
 }
 
 TEST_F(DownloadsScreenTest, ImportMessages)
 {
     open();
-    const QString mp3 = put(homeFile("Picked/New.mp3"), "mp3");
-    const QString text = put(homeFile("Picked/notes.txt"), "text");
+    const QString mp3 = put(homeFile(QStringLiteral("Picked/New.mp3")), "mp3");
+    const QString text = put(homeFile(QStringLiteral("Picked/notes.txt")), "text");
     std::optional<QList<QUrl>> picked = QList<QUrl>{QUrl::fromLocalFile(mp3), QUrl::fromLocalFile(text)};
     downloads.setFilePicker([&](const QStringList&) -> QCoro::Task<std::optional<QList<QUrl>>> { co_return picked; });
     await(Access::importSongs(*page));
     EXPECT_EQ(message(),
-        "1 songs added\n1 file(s) could not be added: the format is not supported or the app is not allowed to read "
-        "them.");
+        QStringLiteral("1 songs added\n1 file(s) could not be added: the format is not supported or the app is not "
+                       "allowed to read "
+                       "them."));
     EXPECT_EQ(page->songs().size(), 1);
     EXPECT_FALSE(page->importing());
 
     // A cancelled pick shows nothing.
-    MessageBar::show(window.get(), "marker");
+    MessageBar::show(window.get(), QStringLiteral("marker"));
     picked.reset();
     await(Access::importSongs(*page));
-    EXPECT_EQ(message(), "marker");
+    EXPECT_EQ(message(), QStringLiteral("marker"));
 }
 
 TEST_F(DownloadsScreenTest, DeletesOneSongAfterConfirmation)
 {
-    const LocalSong a = song("local_a", "A");
-    song("local_b", "B");
+    const LocalSong a = song(QStringLiteral("local_a"), QStringLiteral("A"));
+    song(QStringLiteral("local_b"), QStringLiteral("B"));
     open();
     LocalSongTile::Fields fields = row(0)->fields();
     const QString id = fields.song.id;
     fields.onDelete();
-    answer("Cancel");
+    answer(QStringLiteral("Cancel"));
     ASSERT_TRUE(waitOverlay(0));
     EXPECT_EQ(page->songs().size(), 2);
 
     row(0)->fields().onDelete();
     ASSERT_TRUE(waitOverlay(1));
-    EXPECT_NE(buttonWithText(overlay(), "Delete"), nullptr);
-    answer("Delete");
+    EXPECT_NE(buttonWithText(overlay(), QStringLiteral("Delete")), nullptr);
+    answer(QStringLiteral("Delete"));
     ASSERT_TRUE(spinUntil([&] { return page->songs().size() == 1; }));
-    const QString deletedPath = id == a.id ? a.path : inMusic("local_b.mp3");
+    const QString deletedPath = id == a.id ? a.path : inMusic(QStringLiteral("local_b.mp3"));
     EXPECT_FALSE(QFileInfo::exists(deletedPath));
 }
 
 TEST_F(DownloadsScreenTest, DeletesTheSelectedSongs)
 {
-    const LocalSong a = song("local_a", "A");
-    const LocalSong b = song("local_b", "B");
-    const LocalSong c = song("local_c", "C");
+    const LocalSong a = song(QStringLiteral("local_a"), QStringLiteral("A"));
+    const LocalSong b = song(QStringLiteral("local_b"), QStringLiteral("B"));
+    const LocalSong c = song(QStringLiteral("local_c"), QStringLiteral("C"));
     open();
-    Access::setQuery(*page, "a");
+    Access::setQuery(*page, QStringLiteral("a"));
     Access::selectAll(*page);
-    Access::setQuery(*page, "");
+    Access::setQuery(*page, QStringLiteral(""));
     row(0)->tap();
     ASSERT_EQ(page->selection()->size(), 2);
     auto deleting = Access::deleteSelected(*page);
-    answer("Delete");
+    answer(QStringLiteral("Delete"));
     await(std::move(deleting));
-    EXPECT_EQ(message(), "2 songs deleted.");
+    EXPECT_EQ(message(), QStringLiteral("2 songs deleted."));
     EXPECT_FALSE(page->selection().has_value());
     EXPECT_EQ(page->songs().size(), 1);
     EXPECT_FALSE(QFileInfo::exists(a.path));
@@ -242,26 +243,26 @@ TEST_F(DownloadsScreenTest, SongsThatCouldNotBeDeletedStaySelectedAndAreCounted)
         int left;
     };
     const Case cases[] = {
-        {"a file stays", false, "2 songs deleted; 1 could not be deleted.", 1},
-        {"the batch fails", true, "1 songs deleted; 2 could not be deleted.", 2},
+        {"a file stays", false, QStringLiteral("2 songs deleted; 1 could not be deleted."), 1},
+        {"the batch fails", true, QStringLiteral("1 songs deleted; 2 could not be deleted."), 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         settings.saveLocalSongs({});
-        song("local_a", "A");
-        song("local_b", "B");
-        song("local_c", "C");
+        song(QStringLiteral("local_a"), QStringLiteral("A"));
+        song(QStringLiteral("local_b"), QStringLiteral("B"));
+        song(QStringLiteral("local_c"), QStringLiteral("C"));
         open();
         Access::selectAll(*page);
         const QStringList shown = visibleIds();
-        const QString stuck = inMusic(shown[1] + ".mp3");
+        const QString stuck = inMusic(shown[1] + QStringLiteral(".mp3"));
         downloads.setFileRemover([&](const QString& path) {
             if (path == stuck && c.throws)
                 throw std::runtime_error("store failed");
             return path != stuck && QFile::remove(path);
         });
         auto deleting = Access::deleteSelected(*page);
-        answer("Delete");
+        answer(QStringLiteral("Delete"));
         await(std::move(deleting));
         EXPECT_EQ(message(), c.want);
         EXPECT_TRUE(QFileInfo::exists(stuck));
@@ -275,12 +276,12 @@ TEST_F(DownloadsScreenTest, SongsThatCouldNotBeDeletedStaySelectedAndAreCounted)
 
     // One song from its row: the file stays, and the page says so.
     settings.saveLocalSongs({});
-    const LocalSong d = song("local_d", "D");
+    const LocalSong d = song(QStringLiteral("local_d"), QStringLiteral("D"));
     open();
     downloads.setFileRemover([](const QString&) { return false; });
     row(0)->fields().onDelete();
-    answer("Delete");
-    ASSERT_TRUE(spinUntil([&] { return message() == "\"D\" could not be deleted."; }));
+    answer(QStringLiteral("Delete"));
+    ASSERT_TRUE(spinUntil([&] { return message() == QStringLiteral("\"D\" could not be deleted."); }));
     EXPECT_EQ(page->songs().size(), 1);
     EXPECT_TRUE(QFileInfo::exists(d.path));
 }
@@ -293,12 +294,12 @@ TEST_F(DownloadsScreenTest, SortIsStoredAndReadBack)
     homeStore().setInt(PrefKeys::librarySort, 7);
     open();
     EXPECT_EQ(page->sort(), LibrarySort::added);
-    EXPECT_EQ(visibleIds(), (QStringList{"local_b", "local_a"}));
+    EXPECT_EQ(visibleIds(), (QStringList{QStringLiteral("local_b"), QStringLiteral("local_a")}));
     Access::setSort(*page, LibrarySort::title);
-    EXPECT_EQ(visibleIds(), (QStringList{"local_b", "local_a"}));
+    EXPECT_EQ(visibleIds(), (QStringList{QStringLiteral("local_b"), QStringLiteral("local_a")}));
     Access::setSort(*page, LibrarySort::plays);
     EXPECT_EQ(homeStore().getInt(PrefKeys::librarySort), qint64(4));
-    EXPECT_EQ(visibleIds(), (QStringList{"local_a", "local_b"}));
+    EXPECT_EQ(visibleIds(), (QStringList{QStringLiteral("local_a"), QStringLiteral("local_b")}));
     page.reset();
     open();
     EXPECT_EQ(page->sort(), LibrarySort::plays);
@@ -306,32 +307,32 @@ TEST_F(DownloadsScreenTest, SortIsStoredAndReadBack)
 
 TEST_F(DownloadsScreenTest, GroupViewsFilterByNameAndTheCountFollowsTheSongs)
 {
-    song("local_a", "One", "Queen", "Live");
-    song("local_b", "Two", "Queen feat. Bowie", "Hits");
-    song("local_c", "Three", "", "Hits");
+    song(QStringLiteral("local_a"), QStringLiteral("One"), QStringLiteral("Queen"), QStringLiteral("Live"));
+    song(QStringLiteral("local_b"), QStringLiteral("Two"), QStringLiteral("Queen feat. Bowie"), QStringLiteral("Hits"));
+    song(QStringLiteral("local_c"), QStringLiteral("Three"), QStringLiteral(""), QStringLiteral("Hits"));
     open();
     Access::setView(*page, DownloadsScreen::View::artists);
     QStringList names;
     for (const SongGroup& g : page->visibleGroups())
         names.append(g.name);
-    EXPECT_EQ(names, (QStringList{"Bowie", "Queen", "Unknown artist"}));
-    Access::setQuery(*page, "quee");
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Bowie"), QStringLiteral("Queen"), QStringLiteral("Unknown artist")}));
+    Access::setQuery(*page, QStringLiteral("quee"));
     EXPECT_EQ(page->visibleGroups().size(), 1);
-    EXPECT_EQ(page->findChild<QLabel*>("visibleCount")->text(), "2 songs");
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("visibleCount"))->text(), QStringLiteral("2 songs"));
     Access::setView(*page, DownloadsScreen::View::albums);
-    Access::setQuery(*page, "hits queen");
+    Access::setQuery(*page, QStringLiteral("hits queen"));
     ASSERT_EQ(page->visibleGroups().size(), 1);
-    EXPECT_EQ(page->visibleGroups().first().subtitle, "Queen feat. Bowie");
-    Access::setQuery(*page, "nothing");
+    EXPECT_EQ(page->visibleGroups().first().subtitle, QStringLiteral("Queen feat. Bowie"));
+    Access::setQuery(*page, QStringLiteral("nothing"));
     EXPECT_TRUE(page->visibleGroups().isEmpty());
-    EXPECT_TRUE(page->findChild<QLabel*>("noMatch")->isVisibleTo(page.get()));
+    EXPECT_TRUE(page->findChild<QLabel*>(QStringLiteral("noMatch"))->isVisibleTo(page.get()));
 }
 
 TEST_F(DownloadsScreenTest, BecomingVisibleScansThenLoads)
 {
     open(false);
     EXPECT_TRUE(page->songs().isEmpty());
-    put(inMusic("Later.mp3"));
+    put(inMusic(QStringLiteral("Later.mp3")));
     chain.reset(); // past the sync window of the start-up scan
     page->onLibraryTabVisibilityChanged(true);
     ASSERT_TRUE(spinUntil([&] { return page->songs().size() == 1; }));
@@ -341,12 +342,15 @@ TEST_F(DownloadsScreenTest, BecomingVisibleScansThenLoads)
 TEST_F(DownloadsScreenTest, ATapPlaysTheVisibleSongsFromThatRow)
 {
     startPlayer();
-    const LocalSong a{"local_a", "A", "X", "", tone("a.wav")};
-    const LocalSong b{"local_b", "B", "X", "", tone("b.wav")};
+    const LocalSong a{QStringLiteral("local_a"), QStringLiteral("A"), QStringLiteral("X"), QStringLiteral(""),
+        tone(QStringLiteral("a.wav"))};
+    const LocalSong b{QStringLiteral("local_b"), QStringLiteral("B"), QStringLiteral("X"), QStringLiteral(""),
+        tone(QStringLiteral("b.wav"))};
     settings.saveLocalSongs({a, b});
     open();
     row(1)->tap(); // under "added" the first stored song is the last row
-    ASSERT_TRUE(spinUntil([&] { return player->currentSong() && player->currentSong()->id == "local_a"; }));
+    ASSERT_TRUE(
+        spinUntil([&] { return player->currentSong() && player->currentSong()->id == QStringLiteral("local_a"); }));
     EXPECT_EQ(player->queue().size(), 2);
     ASSERT_TRUE(spinUntil([&] { return player->playing(); }));
     ASSERT_TRUE(spinUntil([&] { return row(1)->fields().playing; }));
@@ -357,7 +361,7 @@ TEST_F(DownloadsScreenTest, ATapPlaysTheVisibleSongsFromThatRow)
 // it all the same.
 TEST_F(DownloadsScreenTest, ACoverChosenInTheEditorShowsOnTheRowAtOnce)
 {
-    put(inMusic("Plain.mp3"));
+    put(inMusic(QStringLiteral("Plain.mp3")));
     open();
     ASSERT_EQ(page->songs().size(), 1);
     const auto artwork = [&] { return row(0) ? row(0)->artwork() : nullptr; };
@@ -365,14 +369,14 @@ TEST_F(DownloadsScreenTest, ACoverChosenInTheEditorShowsOnTheRowAtOnce)
     spinUntil([] { return false; }, 50);
     const QImage before = row(0)->grab().toImage();
 
-    answerImage(png("red.png", 0xff0000));
-    row(0)->choose("edit");
+    answerImage(png(QStringLiteral("red.png"), 0xff0000));
+    row(0)->choose(QStringLiteral("edit"));
     ASSERT_TRUE(waitOverlay(1));
     auto* editor = qobject_cast<SongInfoEditor*>(overlay());
     ASSERT_NE(editor, nullptr);
     editor->pickImage();
     ASSERT_TRUE(spinUntil([&] { return editor->pickedImage().has_value(); }));
-    click(buttonWithText(editor, "Save"));
+    click(buttonWithText(editor, QStringLiteral("Save")));
     ASSERT_TRUE(waitOverlay(0));
 
     ASSERT_TRUE(spinUntil([&] { return artwork() && artwork()->shown() == Artwork::Shown::picture; }))

@@ -25,24 +25,25 @@ QString ids(const QList<LocalSong>& songs)
 TEST(FilterAndSortSongs, Tokens)
 {
     const QList<LocalSong> songs{
-        song("1", "Live Forever", "Queen"),
-        song("2", "Bohemian", "Queen", "Live at Wembley"),
-        song("3", "Queenie", "Band", "Alive"),
-        song("4", "Live", "Other"),
-        song("5", "Quiet", "Queen"),
+        song(QStringLiteral("1"), QStringLiteral("Live Forever"), QStringLiteral("Queen")),
+        song(QStringLiteral("2"), QStringLiteral("Bohemian"), QStringLiteral("Queen"),
+            QStringLiteral("Live at Wembley")),
+        song(QStringLiteral("3"), QStringLiteral("Queenie"), QStringLiteral("Band"), QStringLiteral("Alive")),
+        song(QStringLiteral("4"), QStringLiteral("Live"), QStringLiteral("Other")),
+        song(QStringLiteral("5"), QStringLiteral("Quiet"), QStringLiteral("Queen")),
     };
     const struct {
         QString query;
         QString ids;
     } cases[] = {
-        {"  Queen \t  live  ", "1 2 3"},
-        {"LIVE queen", "1 2 3"},
-        {"   ", "1 2 3 4 5"},
-        {"", "1 2 3 4 5"},
-        {"nothing", ""},
+        {QStringLiteral("  Queen \t  live  "), QStringLiteral("1 2 3")},
+        {QStringLiteral("LIVE queen"), QStringLiteral("1 2 3")},
+        {QStringLiteral("   "), QStringLiteral("1 2 3 4 5")},
+        {QStringLiteral(""), QStringLiteral("1 2 3 4 5")},
+        {QStringLiteral("nothing"), QStringLiteral("")},
         // Fields are joined with a space, so a token never runs across two of them.
-        {"forever queen", "1"},
-        {"foreverqueen", ""},
+        {QStringLiteral("forever queen"), QStringLiteral("1")},
+        {QStringLiteral("foreverqueen"), QStringLiteral("")},
     };
     for (const auto& c : cases) {
         QList<LocalSong> shown = filterAndSortSongs(songs, {}, c.query, LibrarySort::added);
@@ -54,35 +55,37 @@ TEST(FilterAndSortSongs, Tokens)
 TEST(FilterAndSortSongs, Orders)
 {
     const QList<LocalSong> songs{
-        song("a", "beta", "ABBA", "Zoo"),
-        song("b", "Alpha", "abba", "zoo"),
-        song("c", "gamma", "Cher", "Album"),
-        song("d", "Delta", "Bee", "Zoo"),
-        song("e", "Émile", "Bee", ""),
+        song(QStringLiteral("a"), QStringLiteral("beta"), QStringLiteral("ABBA"), QStringLiteral("Zoo")),
+        song(QStringLiteral("b"), QStringLiteral("Alpha"), QStringLiteral("abba"), QStringLiteral("zoo")),
+        song(QStringLiteral("c"), QStringLiteral("gamma"), QStringLiteral("Cher"), QStringLiteral("Album")),
+        song(QStringLiteral("d"), QStringLiteral("Delta"), QStringLiteral("Bee"), QStringLiteral("Zoo")),
+        song(QStringLiteral("e"), QStringLiteral("Émile"), QStringLiteral("Bee"), QStringLiteral("")),
     };
-    const QHash<QString, qint64> plays{{"a", 3}, {"c", 3}, {"d", 9}, {"e", 0}};
+    const QHash<QString, qint64> plays{
+        {QStringLiteral("a"), 3}, {QStringLiteral("c"), 3}, {QStringLiteral("d"), 9}, {QStringLiteral("e"), 0}};
     const struct {
         LibrarySort sort;
         QString ids;
     } cases[] = {
-        {LibrarySort::added, "e d c b a"},
+        {LibrarySort::added, QStringLiteral("e d c b a")},
         // Code units after lower-casing: "é" sorts after every ASCII letter.
-        {LibrarySort::title, "b a d c e"},
-        {LibrarySort::artist, "b a d e c"},
-        {LibrarySort::album, "e c b a d"},
+        {LibrarySort::title, QStringLiteral("b a d c e")},
+        {LibrarySort::artist, QStringLiteral("b a d e c")},
+        {LibrarySort::album, QStringLiteral("e c b a d")},
         // Equal counts: the later stored song first; no count counts 0 and stays in reverse order.
-        {LibrarySort::plays, "d c a e b"},
+        {LibrarySort::plays, QStringLiteral("d c a e b")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ids(filterAndSortSongs(songs, plays, QString(), c.sort)), c.ids)
             << librarySortName(c.sort).toStdString();
-    EXPECT_EQ(songs.first().id, "a"); // the input is left as it was
+    EXPECT_EQ(songs.first().id, QStringLiteral("a")); // the input is left as it was
 }
 
 TEST(FilterAndSortSongs, FiltersBeforeOrdering)
 {
-    const QList<LocalSong> songs{song("1", "b x"), song("2", "a"), song("3", "a x")};
-    EXPECT_EQ(ids(filterAndSortSongs(songs, {}, "X", LibrarySort::title)), "3 1");
+    const QList<LocalSong> songs{song(QStringLiteral("1"), QStringLiteral("b x")),
+        song(QStringLiteral("2"), QStringLiteral("a")), song(QStringLiteral("3"), QStringLiteral("a x"))};
+    EXPECT_EQ(ids(filterAndSortSongs(songs, {}, QStringLiteral("X"), LibrarySort::title)), QStringLiteral("3 1"));
 }
 
 class LibrarySortStored : public TempHomeTest {};

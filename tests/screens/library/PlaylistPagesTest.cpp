@@ -49,27 +49,34 @@ Song streamedSong(const QString& id)
     Song s;
     s.id = id;
     s.title = id;
-    s.artist = "Web";
-    s.streamUrl = "http://127.0.0.1:9/" + id;
+    s.artist = QStringLiteral("Web");
+    s.streamUrl = QStringLiteral("http://127.0.0.1:9/") + id;
     return s;
 }
 
 TEST(PlaylistEntries, StoredIdsResolveToOneRowPerSong)
 {
-    const QList<LocalSong> locals{{"server_abc", "Abc", "", "", "/m/abc.mp3"}, {"local_x", "X", "", "", "/m/x.mp3"},
-        {"q", "Q", "", "", "/m/q.mp3"}};
-    const QHash<QString, Song> streamed{{"web", streamedSong("web")}};
+    const QList<LocalSong> locals{{QStringLiteral("server_abc"), QStringLiteral("Abc"), QStringLiteral(""),
+                                      QStringLiteral(""), QStringLiteral("/m/abc.mp3")},
+        {QStringLiteral("local_x"), QStringLiteral("X"), QStringLiteral(""), QStringLiteral(""),
+            QStringLiteral("/m/x.mp3")},
+        {QStringLiteral("q"), QStringLiteral("Q"), QStringLiteral(""), QStringLiteral(""), QStringLiteral("/m/q.mp3")}};
+    const QHash<QString, Song> streamed{{QStringLiteral("web"), streamedSong(QStringLiteral("web"))}};
     const auto entries = PlaylistDetailScreen::resolveEntries(
-        {"abc", "server_abc", "local_x", "gone", "server_q", "web", "x"}, locals, streamed);
-    EXPECT_EQ(keys(entries), (QStringList{"server_abc", "local_x", "q", "web"}));
-    EXPECT_EQ(entries[0].storedIds, (QStringList{"abc", "server_abc"}));
-    EXPECT_EQ(entries[1].storedIds, (QStringList{"local_x", "x"}));
-    EXPECT_EQ(entries[2].storedIds, QStringList{"server_q"});
+        {QStringLiteral("abc"), QStringLiteral("server_abc"), QStringLiteral("local_x"), QStringLiteral("gone"),
+            QStringLiteral("server_q"), QStringLiteral("web"), QStringLiteral("x")},
+        locals, streamed);
+    EXPECT_EQ(keys(entries),
+        (QStringList{
+            QStringLiteral("server_abc"), QStringLiteral("local_x"), QStringLiteral("q"), QStringLiteral("web")}));
+    EXPECT_EQ(entries[0].storedIds, (QStringList{QStringLiteral("abc"), QStringLiteral("server_abc")}));
+    EXPECT_EQ(entries[1].storedIds, (QStringList{QStringLiteral("local_x"), QStringLiteral("x")}));
+    EXPECT_EQ(entries[2].storedIds, QStringList{QStringLiteral("server_q")});
     EXPECT_FALSE(entries[3].local.has_value());
-    EXPECT_EQ(entries[0].song.streamUrl, "/m/abc.mp3");
-    EXPECT_EQ(entries[0].song.downloadUrl, "/m/abc.mp3");
-    EXPECT_EQ(PlaylistDetailScreen::exportFileName("a/b:c"), "a_b_c.m3u8");
-    EXPECT_EQ(PlaylistDetailScreen::exportFileName("x\\y*z?\"<>|"), "x_y_z_____.m3u8");
+    EXPECT_EQ(entries[0].song.streamUrl, QStringLiteral("/m/abc.mp3"));
+    EXPECT_EQ(entries[0].song.downloadUrl, QStringLiteral("/m/abc.mp3"));
+    EXPECT_EQ(PlaylistDetailScreen::exportFileName(QStringLiteral("a/b:c")), QStringLiteral("a_b_c.m3u8"));
+    EXPECT_EQ(PlaylistDetailScreen::exportFileName(QStringLiteral("x\\y*z?\"<>|")), QStringLiteral("x_y_z_____.m3u8"));
 }
 
 class PlaylistPageTest : public LibraryUiTest {
@@ -79,13 +86,13 @@ protected:
         LibraryUiTest::SetUp();
         stack = new PageStack(window.get());
         stack->resize(window->size());
-        stack->setFirst(new QWidget, "home");
+        stack->setFirst(new QWidget, QStringLiteral("home"));
         stack->show();
     }
     PlaylistDetailScreen* open(std::optional<QString> id, const QString& name)
     {
         page = new PlaylistDetailScreen(settings, &downloads, player.get(), std::move(id), name);
-        closed = stack->push("playlist", page);
+        closed = stack->push(QStringLiteral("playlist"), page);
         EXPECT_TRUE(spinUntil([&] { return !page->loading(); }));
         return page;
     }
@@ -121,12 +128,13 @@ protected:
 
 TEST_F(PlaylistPageTest, RowsFoundThroughAnotherFormOfTheirIdAreRemovedAndLikedThroughIt)
 {
-    song("server_abc", "Abc");
-    song("local_x", "X");
-    const Playlist p = playlist("Mix", {"abc", "local_x", "server_abc"});
-    settings.setFavorite("abc", true);
+    song(QStringLiteral("server_abc"), QStringLiteral("Abc"));
+    song(QStringLiteral("local_x"), QStringLiteral("X"));
+    const Playlist p = playlist(
+        QStringLiteral("Mix"), {QStringLiteral("abc"), QStringLiteral("local_x"), QStringLiteral("server_abc")});
+    settings.setFavorite(QStringLiteral("abc"), true);
     open(p.id, p.name);
-    ASSERT_EQ(keys(page->entries()), (QStringList{"server_abc", "local_x"}));
+    ASSERT_EQ(keys(page->entries()), (QStringList{QStringLiteral("server_abc"), QStringLiteral("local_x")}));
     EXPECT_TRUE(page->isLiked(page->entries()[0]));
 
     // Unliking reaches the stored form too.
@@ -134,26 +142,33 @@ TEST_F(PlaylistPageTest, RowsFoundThroughAnotherFormOfTheirIdAreRemovedAndLikedT
     EXPECT_TRUE(settings.getFavoriteIds().isEmpty());
     EXPECT_FALSE(page->isLiked(page->entries()[0]));
     Page::toggleFavorite(*page, 0);
-    EXPECT_EQ(settings.getFavoriteIds(), QStringList{"server_abc"});
+    EXPECT_EQ(settings.getFavoriteIds(), QStringList{QStringLiteral("server_abc")});
 
     Page::remove(*page, 0);
-    EXPECT_EQ(stored(p.id), QStringList{"local_x"});
-    EXPECT_EQ(keys(page->entries()), QStringList{"local_x"});
+    EXPECT_EQ(stored(p.id), QStringList{QStringLiteral("local_x")});
+    EXPECT_EQ(keys(page->entries()), QStringList{QStringLiteral("local_x")});
 }
 
 TEST_F(PlaylistPageTest, ReorderMovesTheRowAndSavesTheStoredIds)
 {
-    song("server_abc", "Abc");
-    song("local_x", "X");
-    song("local_y", "Y");
-    song("local_z", "Z");
-    const Playlist p = playlist("Mix", {"abc", "local_x", "local_y", "local_z"});
+    song(QStringLiteral("server_abc"), QStringLiteral("Abc"));
+    song(QStringLiteral("local_x"), QStringLiteral("X"));
+    song(QStringLiteral("local_y"), QStringLiteral("Y"));
+    song(QStringLiteral("local_z"), QStringLiteral("Z"));
+    const Playlist p = playlist(QStringLiteral("Mix"),
+        {QStringLiteral("abc"), QStringLiteral("local_x"), QStringLiteral("local_y"), QStringLiteral("local_z")});
     open(p.id, p.name);
     Page::reorder(*page, 0, 3);
-    EXPECT_EQ(keys(page->entries()), (QStringList{"local_x", "local_y", "server_abc", "local_z"}));
-    EXPECT_EQ(stored(p.id), (QStringList{"local_x", "local_y", "abc", "local_z"}));
+    EXPECT_EQ(keys(page->entries()),
+        (QStringList{QStringLiteral("local_x"), QStringLiteral("local_y"), QStringLiteral("server_abc"),
+            QStringLiteral("local_z")}));
+    EXPECT_EQ(stored(p.id),
+        (QStringList{
+            QStringLiteral("local_x"), QStringLiteral("local_y"), QStringLiteral("abc"), QStringLiteral("local_z")}));
     Page::reorder(*page, 3, 0);
-    EXPECT_EQ(stored(p.id), (QStringList{"local_z", "local_x", "local_y", "abc"}));
+    EXPECT_EQ(stored(p.id),
+        (QStringList{
+            QStringLiteral("local_z"), QStringLiteral("local_x"), QStringLiteral("local_y"), QStringLiteral("abc")}));
 
     // The drag of the list ends in the same move.
     RecyclingList* list = page->list();
@@ -161,90 +176,93 @@ TEST_F(PlaylistPageTest, ReorderMovesTheRowAndSavesTheStoredIds)
     list->beginDrag(0);
     list->dragTo(list->header()->height() + 3 * list->rowHeight() - list->verticalScrollBar()->value());
     list->endDrag();
-    EXPECT_EQ(keys(page->entries()), (QStringList{"local_x", "local_y", "local_z", "server_abc"}));
+    EXPECT_EQ(keys(page->entries()),
+        (QStringList{QStringLiteral("local_x"), QStringLiteral("local_y"), QStringLiteral("local_z"),
+            QStringLiteral("server_abc")}));
 }
 
 TEST_F(PlaylistPageTest, LikedSongsPage)
 {
-    song("local_x", "X");
-    settings.saveStreamedMeta(streamedSong("web"));
-    settings.setFavorite("web", true);
-    settings.setFavorite("local_x", true);
-    settings.setFavorite("nothing", true);
-    open(std::nullopt, "Liked songs");
-    EXPECT_EQ(keys(page->entries()), (QStringList{"local_x", "web"}));
+    song(QStringLiteral("local_x"), QStringLiteral("X"));
+    settings.saveStreamedMeta(streamedSong(QStringLiteral("web")));
+    settings.setFavorite(QStringLiteral("web"), true);
+    settings.setFavorite(QStringLiteral("local_x"), true);
+    settings.setFavorite(QStringLiteral("nothing"), true);
+    open(std::nullopt, QStringLiteral("Liked songs"));
+    EXPECT_EQ(keys(page->entries()), (QStringList{QStringLiteral("local_x"), QStringLiteral("web")}));
     EXPECT_TRUE(page->menuValues().isEmpty());
     Page::toggleFavorite(*page, 1);
-    EXPECT_EQ(keys(page->entries()), QStringList{"local_x"});
-    EXPECT_TRUE(settings.getStreamedSongs().contains("web")); // unliking keeps the record
+    EXPECT_EQ(keys(page->entries()), QStringList{QStringLiteral("local_x")});
+    EXPECT_TRUE(settings.getStreamedSongs().contains(QStringLiteral("web"))); // unliking keeps the record
     Page::reorder(*page, 0, 1);
-    EXPECT_EQ(settings.getFavoriteIds().first(), "local_x");
+    EXPECT_EQ(settings.getFavoriteIds().first(), QStringLiteral("local_x"));
 }
 
 TEST_F(PlaylistPageTest, LikingAStreamedRowStoresItsRecordFirst)
 {
-    settings.saveStreamedMeta(streamedSong("web"));
-    const Playlist p = playlist("Mix", {"web"});
+    settings.saveStreamedMeta(streamedSong(QStringLiteral("web")));
+    const Playlist p = playlist(QStringLiteral("Mix"), {QStringLiteral("web")});
     open(p.id, p.name);
     ASSERT_EQ(page->entries().size(), 1);
     EXPECT_NE(qobject_cast<QWidget*>(page->list()->rowAt(0)), nullptr);
     Page::toggleFavorite(*page, 0);
-    EXPECT_EQ(settings.getFavoriteIds(), QStringList{"web"});
-    EXPECT_TRUE(settings.getStreamedSongs().contains("web"));
+    EXPECT_EQ(settings.getFavoriteIds(), QStringList{QStringLiteral("web")});
+    EXPECT_TRUE(settings.getStreamedSongs().contains(QStringLiteral("web")));
 }
 
 TEST_F(PlaylistPageTest, AddSongsThroughThePicker)
 {
-    song("local_a", "A");
-    song("local_b", "B");
-    song("local_c", "C");
-    const Playlist p = playlist("Mix", {"local_a"});
+    song(QStringLiteral("local_a"), QStringLiteral("A"));
+    song(QStringLiteral("local_b"), QStringLiteral("B"));
+    song(QStringLiteral("local_c"), QStringLiteral("C"));
+    const Playlist p = playlist(QStringLiteral("Mix"), {QStringLiteral("local_a")});
     open(p.id, p.name);
     auto adding = Page::addSongs(*page);
     ASSERT_TRUE(spinUntil([&] { return qobject_cast<PickSongsScreen*>(stack->top()) != nullptr; }));
     auto* picker = qobject_cast<PickSongsScreen*>(stack->top());
     ASSERT_TRUE(spinUntil([&] { return !picker->loading(); }));
-    EXPECT_TRUE(picker->isIn("local_a"));
-    Picker::toggle(*picker, "local_a"); // already in the list: cannot be ticked
-    Picker::toggle(*picker, "local_c");
-    Picker::toggle(*picker, "local_b");
-    EXPECT_EQ(picker->picked(), (QStringList{"local_c", "local_b"}));
+    EXPECT_TRUE(picker->isIn(QStringLiteral("local_a")));
+    Picker::toggle(*picker, QStringLiteral("local_a")); // already in the list: cannot be ticked
+    Picker::toggle(*picker, QStringLiteral("local_c"));
+    Picker::toggle(*picker, QStringLiteral("local_b"));
+    EXPECT_EQ(picker->picked(), (QStringList{QStringLiteral("local_c"), QStringLiteral("local_b")}));
     Picker::finish(*picker);
     await(std::move(adding));
-    EXPECT_EQ(stored(p.id), (QStringList{"local_a", "local_c", "local_b"}));
-    EXPECT_EQ(message(), "2 songs added");
+    EXPECT_EQ(
+        stored(p.id), (QStringList{QStringLiteral("local_a"), QStringLiteral("local_c"), QStringLiteral("local_b")}));
+    EXPECT_EQ(message(), QStringLiteral("2 songs added"));
     EXPECT_EQ(page->entries().size(), 3);
 }
 
 TEST_F(PlaylistPageTest, ExportWritesTheLocalSongsAsM3u)
 {
-    const LocalSong a = song("local_a", "A");
-    settings.saveStreamedMeta(streamedSong("web"));
-    const Playlist p = playlist("a/b:c", {"web", "local_a"});
+    const LocalSong a = song(QStringLiteral("local_a"), QStringLiteral("A"));
+    settings.saveStreamedMeta(streamedSong(QStringLiteral("web")));
+    const Playlist p = playlist(QStringLiteral("a/b:c"), {QStringLiteral("web"), QStringLiteral("local_a")});
     open(p.id, p.name);
     QString suggested;
-    const QString target = homeFile("out/list.m3u8");
-    QDir().mkpath(homeFile("out"));
+    const QString target = homeFile(QStringLiteral("out/list.m3u8"));
+    QDir().mkpath(homeFile(QStringLiteral("out")));
     answerSave(target, &suggested);
     await(Page::exportPlaylist(*page));
-    EXPECT_EQ(suggested, "a_b_c.m3u8");
+    EXPECT_EQ(suggested, QStringLiteral("a_b_c.m3u8"));
     EXPECT_EQ(contents(target), PlaylistIo::buildM3u({a}));
-    EXPECT_EQ(message(), "Playlist saved.");
+    EXPECT_EQ(message(), QStringLiteral("Playlist saved."));
 
-    answerSave(homeFile("missing-folder/list.m3u8"));
+    answerSave(homeFile(QStringLiteral("missing-folder/list.m3u8")));
     await(Page::exportPlaylist(*page));
-    EXPECT_EQ(message(), "Could not save the playlist.");
+    EXPECT_EQ(message(), QStringLiteral("Could not save the playlist."));
 
-    MessageBar::show(window.get(), "marker");
+    MessageBar::show(window.get(), QStringLiteral("marker"));
     answerSave(std::nullopt);
     await(Page::exportPlaylist(*page));
-    EXPECT_EQ(message(), "marker");
+    EXPECT_EQ(message(), QStringLiteral("marker"));
 }
 
 TEST_F(PlaylistPageTest, APlaylistOfStreamedSongsOnlyCannotBeExported)
 {
-    settings.saveStreamedMeta(streamedSong("web"));
-    const Playlist p = playlist("Web", {"web"});
+    settings.saveStreamedMeta(streamedSong(QStringLiteral("web")));
+    const Playlist p = playlist(QStringLiteral("Web"), {QStringLiteral("web")});
     open(p.id, p.name);
     bool asked = false;
     dialogs.setSavePicker([&](QWidget*, QString, QString) -> QCoro::Task<std::optional<QString>> {
@@ -253,22 +271,22 @@ TEST_F(PlaylistPageTest, APlaylistOfStreamedSongsOnlyCannotBeExported)
     });
     await(Page::exportPlaylist(*page));
     EXPECT_FALSE(asked);
-    EXPECT_EQ(message(), "Could not save the playlist.");
+    EXPECT_EQ(message(), QStringLiteral("Could not save the playlist."));
 }
 
 TEST_F(PlaylistPageTest, DeleteClosesThePageWithTrue)
 {
-    const Playlist p = playlist("Mix", {});
+    const Playlist p = playlist(QStringLiteral("Mix"), {});
     open(p.id, p.name);
     auto cancelled = Page::deletePlaylist(*page);
     ASSERT_TRUE(waitOverlay(1));
-    click(buttonWithText(overlay(), "Cancel"));
+    click(buttonWithText(overlay(), QStringLiteral("Cancel")));
     await(std::move(cancelled));
     EXPECT_EQ(stack->top(), page);
 
     auto deleting = Page::deletePlaylist(*page);
     ASSERT_TRUE(waitOverlay(1));
-    click(buttonWithText(overlay(), "Delete"));
+    click(buttonWithText(overlay(), QStringLiteral("Delete")));
     await(std::move(deleting));
     auto waiting = [](Completion c) -> QCoro::Task<QVariant> { co_return co_await c; };
     EXPECT_EQ(await(waiting(closed)), QVariant(true));
@@ -277,63 +295,63 @@ TEST_F(PlaylistPageTest, DeleteClosesThePageWithTrue)
 
 TEST_F(PlaylistPageTest, FolderIsStoredAndRaisesTheChangeCounter)
 {
-    const Playlist p = playlist("Mix", {});
-    const Playlist other = playlist("Other", {});
+    const Playlist p = playlist(QStringLiteral("Mix"), {});
+    const Playlist other = playlist(QStringLiteral("Other"), {});
     settings.setPlaylistFolder(other.id, QStringLiteral("Road"));
     open(p.id, p.name);
     const int before = homeChanges().value();
     auto moving = Page::moveToFolder(*page);
     ASSERT_TRUE(waitOverlay(1));
-    EXPECT_NE(buttonWithText(overlay(), "Road"), nullptr);
-    click(buttonWithText(overlay(), "Road"));
-    click(buttonWithText(overlay(), "Save"));
+    EXPECT_NE(buttonWithText(overlay(), QStringLiteral("Road")), nullptr);
+    click(buttonWithText(overlay(), QStringLiteral("Road")));
+    click(buttonWithText(overlay(), QStringLiteral("Save")));
     await(std::move(moving));
-    EXPECT_EQ(settings.getPlaylistFolders().value(p.id), "Road");
+    EXPECT_EQ(settings.getPlaylistFolders().value(p.id), QStringLiteral("Road"));
     EXPECT_EQ(homeChanges().value(), before + 1);
 }
 
 TEST_F(PlaylistPageTest, CoverCopiesStayInTheirFolderAndOnlyOursAreDeleted)
 {
-    const Playlist p = playlist("Mix", {});
+    const Playlist p = playlist(QStringLiteral("Mix"), {});
     // An id that came through sync cannot steer the copy's name.
     QList<Playlist> all = settings.getPlaylists();
-    all.first().id = "../../evil/id";
+    all.first().id = QStringLiteral("../../evil/id");
     settings.savePlaylists(all);
-    open(QString("../../evil/id"), "Mix");
+    open(QString(QStringLiteral("../../evil/id")), QStringLiteral("Mix"));
 
-    answerImage(png("first.PNG", 0xff0000));
+    answerImage(png(QStringLiteral("first.PNG"), 0xff0000));
     await(Page::pickCover(*page));
-    const std::optional<QString> first = storedCover("../../evil/id");
+    const std::optional<QString> first = storedCover(QStringLiteral("../../evil/id"));
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(QFileInfo(*first).absolutePath(), QDir(PlaylistDetailScreen::coversDir()).absolutePath());
-    EXPECT_TRUE(QFileInfo(*first).fileName().contains("evil_id_")) << first->toStdString();
-    EXPECT_TRUE(first->endsWith(".png"));
+    EXPECT_TRUE(QFileInfo(*first).fileName().contains(QStringLiteral("evil_id_"))) << first->toStdString();
+    EXPECT_TRUE(first->endsWith(QStringLiteral(".png")));
     EXPECT_EQ(page->coverPath(), first);
-    EXPECT_TRUE(page->menuValues().contains("nocover"));
+    EXPECT_TRUE(page->menuValues().contains(QStringLiteral("nocover")));
 
-    answerImage(png("second.jpeg"));
+    answerImage(png(QStringLiteral("second.jpeg")));
     await(Page::pickCover(*page));
     EXPECT_FALSE(QFileInfo::exists(*first));
-    const std::optional<QString> second = storedCover("../../evil/id");
+    const std::optional<QString> second = storedCover(QStringLiteral("../../evil/id"));
     ASSERT_TRUE(second && QFileInfo::exists(*second));
 
     Page::removeCover(*page);
     EXPECT_FALSE(QFileInfo::exists(*second));
-    EXPECT_EQ(storedCover("../../evil/id"), std::nullopt);
+    EXPECT_EQ(storedCover(QStringLiteral("../../evil/id")), std::nullopt);
 
     // A stored cover elsewhere is never deleted.
-    const QString mine = png("mine.png");
-    settings.setPlaylistCover("../../evil/id", mine);
+    const QString mine = png(QStringLiteral("mine.png"));
+    settings.setPlaylistCover(QStringLiteral("../../evil/id"), mine);
     Page::load(*page);
     EXPECT_EQ(page->coverPath(), std::optional<QString>(mine));
     Page::removeCover(*page);
     EXPECT_TRUE(QFileInfo::exists(mine));
-    EXPECT_EQ(storedCover("../../evil/id"), std::nullopt);
-    EXPECT_FALSE(page->menuValues().contains("nocover"));
+    EXPECT_EQ(storedCover(QStringLiteral("../../evil/id")), std::nullopt);
+    EXPECT_FALSE(page->menuValues().contains(QStringLiteral("nocover")));
 
-    answerImage(homeFile("gone.png"));
+    answerImage(homeFile(QStringLiteral("gone.png")));
     await(Page::pickCover(*page));
-    EXPECT_EQ(message(), "Could not load the image.");
+    EXPECT_EQ(message(), QStringLiteral("Could not load the image."));
 }
 
 class PickSongsTest : public LibraryUiTest {
@@ -363,52 +381,52 @@ protected:
 TEST_F(PickSongsTest, EmptyLibrary)
 {
     open({});
-    EXPECT_TRUE(page->findChild<QWidget*>("noResults")->isVisibleTo(page.get()));
-    EXPECT_FALSE(page->findChild<QPushButton*>("selectAll")->isEnabled());
+    EXPECT_TRUE(page->findChild<QWidget*>(QStringLiteral("noResults"))->isVisibleTo(page.get()));
+    EXPECT_FALSE(page->findChild<QPushButton*>(QStringLiteral("selectAll"))->isEnabled());
 }
 
 TEST_F(PickSongsTest, SearchMatchesTitleOrArtistOnly)
 {
-    song("1", "Heartbeat", "Someone", "X");
-    song("2", "Yesterday", "The Beatles", "Help");
-    song("3", "Other", "Band", "Beat album");
+    song(QStringLiteral("1"), QStringLiteral("Heartbeat"), QStringLiteral("Someone"), QStringLiteral("X"));
+    song(QStringLiteral("2"), QStringLiteral("Yesterday"), QStringLiteral("The Beatles"), QStringLiteral("Help"));
+    song(QStringLiteral("3"), QStringLiteral("Other"), QStringLiteral("Band"), QStringLiteral("Beat album"));
     open({});
-    Picker::setQuery(*page, "  BEAT ");
-    EXPECT_EQ(visible(), (QStringList{"1", "2"}));
-    Picker::setQuery(*page, "beat album");
+    Picker::setQuery(*page, QStringLiteral("  BEAT "));
+    EXPECT_EQ(visible(), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    Picker::setQuery(*page, QStringLiteral("beat album"));
     EXPECT_TRUE(visible().isEmpty());
 }
 
 TEST_F(PickSongsTest, SelectAllTicksTheVisibleCandidatesAndKeepsOthers)
 {
-    song("1", "Alpha");
-    song("2", "Beta");
-    song("3", "Bravo");
-    song("4", "Charlie");
-    open({"3"});
-    Picker::toggle(*page, "4");
-    Picker::setQuery(*page, "b");
+    song(QStringLiteral("1"), QStringLiteral("Alpha"));
+    song(QStringLiteral("2"), QStringLiteral("Beta"));
+    song(QStringLiteral("3"), QStringLiteral("Bravo"));
+    song(QStringLiteral("4"), QStringLiteral("Charlie"));
+    open({QStringLiteral("3")});
+    Picker::toggle(*page, QStringLiteral("4"));
+    Picker::setQuery(*page, QStringLiteral("b"));
     Picker::toggleAll(*page);
-    EXPECT_EQ(page->picked(), (QStringList{"4", "2"}));
+    EXPECT_EQ(page->picked(), (QStringList{QStringLiteral("4"), QStringLiteral("2")}));
     Picker::toggleAll(*page);
-    EXPECT_EQ(page->picked(), QStringList{"4"});
+    EXPECT_EQ(page->picked(), QStringList{QStringLiteral("4")});
 
     // Untick and tick again: to the end.
-    Picker::setQuery(*page, "");
-    Picker::toggle(*page, "1");
-    Picker::toggle(*page, "4");
-    Picker::toggle(*page, "4");
-    EXPECT_EQ(page->picked(), (QStringList{"1", "4"}));
+    Picker::setQuery(*page, QStringLiteral(""));
+    Picker::toggle(*page, QStringLiteral("1"));
+    Picker::toggle(*page, QStringLiteral("4"));
+    Picker::toggle(*page, QStringLiteral("4"));
+    EXPECT_EQ(page->picked(), (QStringList{QStringLiteral("1"), QStringLiteral("4")}));
 }
 
 TEST_F(PickSongsTest, SelectAllChangesNothingWhenEverythingIsInTheList)
 {
-    song("1", "Alpha");
-    song("2", "Beta");
-    open({"1", "2"});
+    song(QStringLiteral("1"), QStringLiteral("Alpha"));
+    song(QStringLiteral("2"), QStringLiteral("Beta"));
+    open({QStringLiteral("1"), QStringLiteral("2")});
     Picker::toggleAll(*page);
     EXPECT_TRUE(page->picked().isEmpty());
-    EXPECT_TRUE(page->findChild<QPushButton*>("selectAll")->isEnabled());
+    EXPECT_TRUE(page->findChild<QPushButton*>(QStringLiteral("selectAll"))->isEnabled());
 }
 
 } // namespace

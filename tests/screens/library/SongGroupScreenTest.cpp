@@ -18,13 +18,18 @@ QStringList titles(const QList<LocalSong>& songs)
 TEST(SongGroupPage, OrdersByAlbumThenTitleOnArtistPagesAndByTitleOnAlbumPages)
 {
     const QList<LocalSong> songs{
-        {"1", "beta", "A", "Zeta", ""},
-        {"2", "Alpha", "A", "zeta", ""},
-        {"3", "gamma", "A", " alpha ", ""},
-        {"4", "Delta", "A", "", ""},
+        {QStringLiteral("1"), QStringLiteral("beta"), QStringLiteral("A"), QStringLiteral("Zeta"), QStringLiteral("")},
+        {QStringLiteral("2"), QStringLiteral("Alpha"), QStringLiteral("A"), QStringLiteral("zeta"), QStringLiteral("")},
+        {QStringLiteral("3"), QStringLiteral("gamma"), QStringLiteral("A"), QStringLiteral(" alpha "),
+            QStringLiteral("")},
+        {QStringLiteral("4"), QStringLiteral("Delta"), QStringLiteral("A"), QStringLiteral(""), QStringLiteral("")},
     };
-    EXPECT_EQ(titles(SongGroupScreen::sortForPage(songs, false)), (QStringList{"Delta", "gamma", "Alpha", "beta"}));
-    EXPECT_EQ(titles(SongGroupScreen::sortForPage(songs, true)), (QStringList{"Alpha", "beta", "Delta", "gamma"}));
+    EXPECT_EQ(titles(SongGroupScreen::sortForPage(songs, false)),
+        (QStringList{
+            QStringLiteral("Delta"), QStringLiteral("gamma"), QStringLiteral("Alpha"), QStringLiteral("beta")}));
+    EXPECT_EQ(titles(SongGroupScreen::sortForPage(songs, true)),
+        (QStringList{
+            QStringLiteral("Alpha"), QStringLiteral("beta"), QStringLiteral("Delta"), QStringLiteral("gamma")}));
     // Albums count exactly after trimming: "Zeta" and "zeta" are two.
     EXPECT_EQ(SongGroupScreen::countAlbums(songs), 3);
 }
@@ -33,26 +38,28 @@ class SongGroupScreenTest : public LibraryUiTest {};
 
 TEST_F(SongGroupScreenTest, HeaderCountsAndTheHeartFollowTheLikedSet)
 {
-    const LocalSong a = song("local_a", "One", "Queen", "Live");
-    const LocalSong b = song("local_b", "Two", "Queen", "Hits");
+    const LocalSong a =
+        song(QStringLiteral("local_a"), QStringLiteral("One"), QStringLiteral("Queen"), QStringLiteral("Live"));
+    const LocalSong b =
+        song(QStringLiteral("local_b"), QStringLiteral("Two"), QStringLiteral("Queen"), QStringLiteral("Hits"));
     const SongGroup group = groupByArtist({a, b}).first();
     SongGroupScreen page(group, nullptr, settings, false, window.get());
     page.resize(window->size());
     page.show();
-    EXPECT_EQ(page.infoLine(), "2 songs · 2 albums");
+    EXPECT_EQ(page.infoLine(), QStringLiteral("2 songs · 2 albums"));
     auto* first = qobject_cast<LocalSongTile*>(page.list()->rowAt(0));
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->fields().song.id, "local_b"); // "hits" before "live"
+    EXPECT_EQ(first->fields().song.id, QStringLiteral("local_b")); // "hits" before "live"
     EXPECT_FALSE(first->fields().favorite);
     EXPECT_TRUE(first->fields().onAddToPlaylist != nullptr);
     EXPECT_FALSE(first->fields().onDelete != nullptr);
     first->fields().onFavorite();
-    EXPECT_TRUE(settings.getFavoriteIdsSet().contains("local_b"));
+    EXPECT_TRUE(settings.getFavoriteIdsSet().contains(QStringLiteral("local_b")));
     EXPECT_TRUE(qobject_cast<LocalSongTile*>(page.list()->rowAt(0))->fields().favorite);
 
-    const SongGroup album{"Live", "Queen", {a}};
+    const SongGroup album{QStringLiteral("Live"), QStringLiteral("Queen"), {a}};
     SongGroupScreen albumPage(album, nullptr, settings, true, window.get());
-    EXPECT_EQ(albumPage.infoLine(), "Queen · 1 songs");
+    EXPECT_EQ(albumPage.infoLine(), QStringLiteral("Queen · 1 songs"));
 }
 
 } // namespace

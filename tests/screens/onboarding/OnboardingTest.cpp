@@ -21,7 +21,7 @@ class OnboardingTest : public SettingsUiTest {
 protected:
     OnboardingDialog* dialog() const { return qobject_cast<OnboardingDialog*>(overlay()); }
     // Starts the routine and waits until it shows the dialog or ends.
-    void start(bool force, bool* ended)
+    void start(bool force, bool* endFlag)
     {
         *ended = false;
         auto routine = [](QWidget* w, DownloadService* d, SettingsService* s, bool f, bool* e) -> QCoro::Task<> {
@@ -29,8 +29,8 @@ protected:
             co_await std::move(showing);
             *e = true;
         };
-        task.emplace(routine(window.get(), &downloads, &settings, force, ended));
-        spinUntil([&] { return *ended || dialog(); });
+        task.emplace(routine(window.get(), &downloads, &settings, force, endFlag));
+        spinUntil([&] { return *endFlag || dialog(); });
     }
     std::optional<bool> doneFlag() const { return homeStore().find(PrefKeys::onboardingDone); }
 
@@ -100,19 +100,20 @@ TEST_F(OnboardingTest, AGoneContextShowsNothing)
 
 TEST_F(OnboardingTest, TheWriteTestNeverFollowsAPlantedLinkAndLeavesNoFile)
 {
-    const QString folder = homeFile("Chosen");
+    const QString folder = homeFile(QStringLiteral("Chosen"));
     QDir().mkpath(folder);
-    const QString target = homeFile("victim.txt");
+    const QString target = homeFile(QStringLiteral("victim.txt"));
     put(target, "keep");
-    ASSERT_TRUE(QFile::link(target, QDir(folder).filePath(".tavix_write_test")));
+    ASSERT_TRUE(QFile::link(target, QDir(folder).filePath(QStringLiteral(".tavix_write_test"))));
     EXPECT_TRUE(canWriteInFolder(folder));
     EXPECT_EQ(contents(target), QByteArray("keep"));
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{".tavix_write_test"});
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+        QStringList{QStringLiteral(".tavix_write_test")});
 }
 
 TEST_F(OnboardingTest, ThePickChangesTheFolderOnlyWhenItCanBeWrittenAndStored)
 {
-    const QString writable = homeFile("New Music");
+    const QString writable = homeFile(QStringLiteral("New Music"));
     QDir().mkpath(writable);
     struct Case {
         const char* name;
@@ -122,7 +123,7 @@ TEST_F(OnboardingTest, ThePickChangesTheFolderOnlyWhenItCanBeWrittenAndStored)
     };
     const Case cases[] = {
         {"cancelled", std::nullopt, false, MusicFolderPick::cancelled},
-        {"gone after the pick", homeFile("Removed"), false, MusicFolderPick::notWritable},
+        {"gone after the pick", homeFile(QStringLiteral("Removed")), false, MusicFolderPick::notWritable},
         {"under /proc", QStringLiteral("/proc/self"), false, MusicFolderPick::notWritable},
         {"store refuses", writable, true, MusicFolderPick::notWritable},
         {"writable", QStringLiteral("  ") + writable + QStringLiteral(" "), false, MusicFolderPick::changed},
@@ -180,12 +181,13 @@ TEST_F(OnboardingTest, TheServerTestShowsItsOutcomeAndABlankAddressStaysIdle)
     EXPECT_EQ(d->serverState(), OnboardingDialog::ServerState::ok);
     // The status line is built anew for each state; the earlier one is hidden and goes later.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(named<QLabel>(d, QStringLiteral("onboardingServerStatusText"))->text(), L::byCode("en", "ob_server_ok"));
+    EXPECT_EQ(named<QLabel>(d, QStringLiteral("onboardingServerStatusText"))->text(),
+        L::byCode(QStringLiteral("en"), QStringLiteral("ob_server_ok")));
 
     // Editing sets it back to idle; a failing server ends in fail.
     QTest::keyClick(d->serverField(), Qt::Key_Backspace);
     EXPECT_EQ(d->serverState(), OnboardingDialog::ServerState::idle);
-    server.peer().on("GET", "/api/health").reply(500);
+    server.peer().on("GET", QStringLiteral("/api/health")).reply(500);
     d->serverField()->setText(server.baseUrl());
     click(test);
     ASSERT_TRUE(spinUntil([&] { return d->serverState() != OnboardingDialog::ServerState::testing; }));
@@ -205,15 +207,15 @@ TEST_F(OnboardingTest, TheFolderStepPicksResetsAndScansOnlyAtTheEnd)
     EXPECT_EQ(named(d, QStringLiteral("onboardingFolderDefault")), nullptr);
 
     // A folder that cannot be written: the error shows and the setting stays unset.
-    answerFolder(homeFile("Missing"));
+    answerFolder(homeFile(QStringLiteral("Missing")));
     click(named(d, QStringLiteral("onboardingFolderChange")));
     ASSERT_TRUE(spinUntil([&] { return d->folderError().has_value(); }));
-    EXPECT_EQ(*d->folderError(), L::byCode("en", "ob_folder_failed"));
+    EXPECT_EQ(*d->folderError(), L::byCode(QStringLiteral("en"), QStringLiteral("ob_folder_failed")));
     EXPECT_EQ(settings.getMusicDirectory(), std::nullopt);
 
     // A writable one with a song in it: taken, not scanned yet.
-    const QString chosen = homeFile("Picked");
-    put(QDir(chosen).filePath("song.mp3"));
+    const QString chosen = homeFile(QStringLiteral("Picked"));
+    put(QDir(chosen).filePath(QStringLiteral("song.mp3")));
     answerFolder(chosen);
     click(named(d, QStringLiteral("onboardingFolderChange")));
     ASSERT_TRUE(spinUntil([&] { return d->folderPath() == chosen; }));

@@ -52,10 +52,10 @@ TEST_F(StoreNoticeTest, ABrokenStoreIsSaidWithTheFileThatKeepsTheOldData)
     ASSERT_FALSE(facts.movedAside.isEmpty());
     EXPECT_FALSE(facts.unsaved);
     ASSERT_FALSE(show(facts));
-    EXPECT_EQ(overlay()->objectName(), "storeNotice");
-    EXPECT_TRUE(shownText("storeMovedText").contains(QDir::toNativeSeparators(store.movedAsidePath())));
-    EXPECT_TRUE(shownText("storeUnsavedText").isEmpty());
-    click(named(overlay(), "storeNoticeClose"));
+    EXPECT_EQ(overlay()->objectName(), QStringLiteral("storeNotice"));
+    EXPECT_TRUE(shownText(QStringLiteral("storeMovedText")).contains(QDir::toNativeSeparators(store.movedAsidePath())));
+    EXPECT_TRUE(shownText(QStringLiteral("storeUnsavedText")).isEmpty());
+    click(named(overlay(), QStringLiteral("storeNoticeClose")));
     EXPECT_TRUE(spinUntil([&] { return task->isReady(); }));
     EXPECT_EQ(overlay(), nullptr);
 
@@ -81,8 +81,9 @@ TEST_F(StoreNoticeTest, AStoreThatCannotBeWrittenSaysChangesAreNotKept)
     EXPECT_TRUE(facts->unsaved);
     EXPECT_TRUE(facts->movedAside.isEmpty());
     ASSERT_FALSE(show(*facts));
-    EXPECT_EQ(shownText("storeUnsavedText"), L::byCode("en", "store_unsaved_body"));
-    EXPECT_TRUE(shownText("storeMovedText").isEmpty());
+    EXPECT_EQ(shownText(QStringLiteral("storeUnsavedText")),
+        L::byCode(QStringLiteral("en"), QStringLiteral("store_unsaved_body")));
+    EXPECT_TRUE(shownText(QStringLiteral("storeMovedText")).isEmpty());
 }
 
 // Every language says both in its own words and names the file.
@@ -92,13 +93,17 @@ TEST_F(StoreNoticeTest, EveryLanguageSaysItInItsOwnWords)
     for (const AppLanguage& language : AppLanguage::all()) {
         for (const char* key : {"store_moved_title", "store_moved_body", "store_unsaved_title", "store_unsaved_body",
                  "change_not_saved", "playlist_not_created"}) {
-            const QString text = L::byCode(language.code, key, {{"path", file}});
+            const QString text = L::byCode(language.code, QString::fromLatin1(key), {{QStringLiteral("path"), file}});
             EXPECT_NE(text, QString::fromLatin1(key)) << language.code.toStdString() << " " << key;
-            if (language.code != "en") {
-                EXPECT_NE(text, L::byCode("en", key, {{"path", file}})) << language.code.toStdString() << " " << key;
+            if (language.code != QStringLiteral("en")) {
+                EXPECT_NE(
+                    text, L::byCode(QStringLiteral("en"), QString::fromLatin1(key), {{QStringLiteral("path"), file}}))
+                    << language.code.toStdString() << " " << key;
             }
         }
-        EXPECT_TRUE(L::byCode(language.code, "store_moved_body", {{"path", file}}).contains(file))
+        EXPECT_TRUE(L::byCode(language.code, QStringLiteral("store_moved_body"),
+            {{QStringLiteral("path"),
+                file}}).contains(file))
             << language.code.toStdString();
     }
 }

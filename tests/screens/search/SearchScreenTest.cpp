@@ -52,18 +52,20 @@ TEST(SearchMatchTest, ServerAddressesCompareByPartsNotByText)
         {"http://other.local:3000/a", "http://music.local:3000", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SearchScreen::isUnderServer(c.stream, c.server), c.under) << c.stream << " under " << c.server;
+        EXPECT_EQ(SearchScreen::isUnderServer(QString::fromUtf8(c.stream), QString::fromUtf8(c.server)), c.under)
+            << c.stream << " under " << c.server;
 }
 
 TEST(SearchMatchTest, OnePieceOfTextInTitleArtistOrAlbum)
 {
     const QString q = SearchScreen::queryOf(QStringLiteral("  ROAD "));
-    EXPECT_EQ(q, "road");
-    EXPECT_TRUE(SearchScreen::matches(q, "Long Road", "", ""));
-    EXPECT_TRUE(SearchScreen::matches(q, "", "Roadies", ""));
-    EXPECT_TRUE(SearchScreen::matches(q, "", "", "On the road"));
-    EXPECT_FALSE(SearchScreen::matches(SearchScreen::queryOf("long road"), "Road long", "", ""));
-    EXPECT_TRUE(SearchScreen::matches(QString(), "anything", "", ""));
+    EXPECT_EQ(q, QStringLiteral("road"));
+    EXPECT_TRUE(SearchScreen::matches(q, QStringLiteral("Long Road"), QStringLiteral(""), QStringLiteral("")));
+    EXPECT_TRUE(SearchScreen::matches(q, QStringLiteral(""), QStringLiteral("Roadies"), QStringLiteral("")));
+    EXPECT_TRUE(SearchScreen::matches(q, QStringLiteral(""), QStringLiteral(""), QStringLiteral("On the road")));
+    EXPECT_FALSE(SearchScreen::matches(SearchScreen::queryOf(QStringLiteral("long road")), QStringLiteral("Road long"),
+        QStringLiteral(""), QStringLiteral("")));
+    EXPECT_TRUE(SearchScreen::matches(QString(), QStringLiteral("anything"), QStringLiteral(""), QStringLiteral("")));
 }
 
 class SearchScreenTest : public LibraryUiTest {
@@ -113,7 +115,7 @@ protected:
             out.append(s.title);
         return out;
     }
-    qsizetype songListRequests() { return server.peer().requestsTo("/api/songs").size(); }
+    qsizetype songListRequests() { return server.peer().requestsTo(QStringLiteral("/api/songs")).size(); }
 
     FakeMusicServer server;
     DownloadService downloads{chain, homeSettings()};
@@ -123,25 +125,27 @@ protected:
 
 TEST_F(SearchScreenTest, ResultsFollowTheSharedTextAcrossReloadsAndModes)
 {
-    song("a", "Road Trip");
-    song("b", "Quiet", "Roadrunner");
-    song("c", "Silence", "X", "Nothing");
+    song(QStringLiteral("a"), QStringLiteral("Road Trip"));
+    song(QStringLiteral("b"), QStringLiteral("Quiet"), QStringLiteral("Roadrunner"));
+    song(QStringLiteral("c"), QStringLiteral("Silence"), QStringLiteral("X"), QStringLiteral("Nothing"));
     open();
-    EXPECT_EQ(localTitles(), QStringList({"Road Trip", "Quiet", "Silence"}));
+    EXPECT_EQ(
+        localTitles(), QStringList({QStringLiteral("Road Trip"), QStringLiteral("Quiet"), QStringLiteral("Silence")}));
 
-    search.setText("road");
-    EXPECT_EQ(localTitles(), QStringList({"Road Trip", "Quiet"}));
-    song("d", "Back Roads");
+    search.setText(QStringLiteral("road"));
+    EXPECT_EQ(localTitles(), QStringList({QStringLiteral("Road Trip"), QStringLiteral("Quiet")}));
+    song(QStringLiteral("d"), QStringLiteral("Back Roads"));
     await(Access::load(*page, false));
-    EXPECT_EQ(localTitles(), QStringList({"Road Trip", "Quiet", "Back Roads"}));
+    EXPECT_EQ(localTitles(),
+        QStringList({QStringLiteral("Road Trip"), QStringLiteral("Quiet"), QStringLiteral("Back Roads")}));
 
     toServer();
-    EXPECT_EQ(serverTitles(), QStringList({"Road Song", "Roadhouse"}));
-    search.setText("other");
-    EXPECT_EQ(serverTitles(), QStringList({"Other"}));
+    EXPECT_EQ(serverTitles(), QStringList({QStringLiteral("Road Song"), QStringLiteral("Roadhouse")}));
+    search.setText(QStringLiteral("other"));
+    EXPECT_EQ(serverTitles(), QStringList({QStringLiteral("Other")}));
     Access::setMode(*page, 0);
     EXPECT_TRUE(localTitles().isEmpty());
-    EXPECT_EQ(page->findChild<QStackedWidget*>("libraryBody")->currentIndex(), 1); // "no_results"
+    EXPECT_EQ(page->findChild<QStackedWidget*>(QStringLiteral("libraryBody"))->currentIndex(), 1); // "no_results"
 }
 
 TEST_F(SearchScreenTest, TheServerChipReloadsOnlyWhenComingFromTheLibrary)
@@ -162,21 +166,21 @@ TEST_F(SearchScreenTest, HistoryRecordsTheSettledTextOnly)
     open();
     QTimer& timer = Access::historyTimer(*page);
     for (const char* text : {"ro", "roa", "road"})
-        search.setText(text);
+        search.setText(QString::fromUtf8(text));
     EXPECT_TRUE(timer.isActive());
     EXPECT_TRUE(timer.isSingleShot());
     EXPECT_EQ(timer.interval(), 1800);
     Access::fireHistory(*page);
-    EXPECT_EQ(page->history(), QStringList({"road"}));
+    EXPECT_EQ(page->history(), QStringList({QStringLiteral("road")}));
 
-    search.setText(" a ");
+    search.setText(QStringLiteral(" a "));
     EXPECT_FALSE(timer.isActive());
     // Server mode records too.
     toServer();
-    search.setText("band");
+    search.setText(QStringLiteral("band"));
     EXPECT_TRUE(timer.isActive());
     Access::fireHistory(*page);
-    EXPECT_EQ(page->history(), QStringList({"band", "road"}));
+    EXPECT_EQ(page->history(), QStringList({QStringLiteral("band"), QStringLiteral("road")}));
 }
 
 TEST_F(SearchScreenTest, TheHistoryBarShowsOnlyForABlankTextInLibraryMode)
@@ -186,9 +190,9 @@ TEST_F(SearchScreenTest, TheHistoryBarShowsOnlyForABlankTextInLibraryMode)
     settings.statistics().addSearchQuery("trip");
     open();
     EXPECT_TRUE(Access::historyShown(*page));
-    search.setText("  ");
+    search.setText(QStringLiteral("  "));
     EXPECT_TRUE(Access::historyShown(*page));
-    search.setText(" r");
+    search.setText(QStringLiteral(" r"));
     EXPECT_FALSE(Access::historyShown(*page));
     search.clear();
     toServer();
@@ -197,11 +201,11 @@ TEST_F(SearchScreenTest, TheHistoryBarShowsOnlyForABlankTextInLibraryMode)
     EXPECT_TRUE(Access::historyShown(*page));
 
     // A chip sets the shared text; its close mark and "clear" forget texts.
-    auto* chip = page->findChildren<QPushButton*>("historyUse").value(0);
+    auto* chip = page->findChildren<QPushButton*>(QStringLiteral("historyUse")).value(0);
     ASSERT_NE(chip, nullptr);
-    EXPECT_EQ(chip->text(), "trip");
+    EXPECT_EQ(chip->text(), QStringLiteral("trip"));
     chip->click();
-    EXPECT_EQ(search.text(), "trip");
+    EXPECT_EQ(search.text(), QStringLiteral("trip"));
     EXPECT_EQ(search.cursor(), 4);
     search.clear();
     QCoreApplication::processEvents();
@@ -220,20 +224,20 @@ TEST_F(SearchScreenTest, ADoubleTapDownloadsOnce)
     const Song first = page->serverResults().first();
     auto one = Access::download(*page, first);
     auto two = Access::download(*page, first);
-    EXPECT_TRUE(page->downloading().contains("s1"));
+    EXPECT_TRUE(page->downloading().contains(QStringLiteral("s1")));
     await(std::move(one));
     await(std::move(two));
-    EXPECT_EQ(server.peer().requestsTo("/api/songs/s1/file").size(), 1);
-    EXPECT_TRUE(page->downloaded().contains("s1"));
-    EXPECT_FALSE(page->downloading().contains("s1"));
-    EXPECT_EQ(message(), "\"Road Song\" downloaded");
+    EXPECT_EQ(server.peer().requestsTo(QStringLiteral("/api/songs/s1/file")).size(), 1);
+    EXPECT_TRUE(page->downloaded().contains(QStringLiteral("s1")));
+    EXPECT_FALSE(page->downloading().contains(QStringLiteral("s1")));
+    EXPECT_EQ(message(), QStringLiteral("\"Road Song\" downloaded"));
     EXPECT_EQ(settings.getLocalSongs().size(), 1);
 
-    server.peer().on("GET", "/api/songs/s2/file").reply(500);
+    server.peer().on("GET", QStringLiteral("/api/songs/s2/file")).reply(500);
     await(Access::download(*page, page->serverResults()[1]));
-    EXPECT_EQ(message(), "Download failed.");
-    EXPECT_FALSE(page->downloading().contains("s2"));
-    EXPECT_FALSE(page->downloaded().contains("s2"));
+    EXPECT_EQ(message(), QStringLiteral("Download failed."));
+    EXPECT_FALSE(page->downloading().contains(QStringLiteral("s2")));
+    EXPECT_FALSE(page->downloaded().contains(QStringLiteral("s2")));
 }
 
 TEST_F(SearchScreenTest, LikingStoresOnlySongsOfOtherAddresses)
@@ -241,37 +245,39 @@ TEST_F(SearchScreenTest, LikingStoresOnlySongsOfOtherAddresses)
     // The server's address is a prefix of this one as text, but another port.
     settings.servers().setServerAddress(server.baseUrl());
     Song near;
-    near.id = "near";
-    near.title = "Near";
-    near.streamUrl = server.baseUrl() + "1/api/songs/near/stream";
+    near.id = QStringLiteral("near");
+    near.title = QStringLiteral("Near");
+    near.streamUrl = server.baseUrl() + QStringLiteral("1/api/songs/near/stream");
     open();
     toServer();
     Access::toggleFavorite(*page, page->serverResults().first());
-    EXPECT_TRUE(page->liked().contains("s1"));
-    EXPECT_FALSE(settings.getStreamedSongs().contains("s1"));
+    EXPECT_TRUE(page->liked().contains(QStringLiteral("s1")));
+    EXPECT_FALSE(settings.getStreamedSongs().contains(QStringLiteral("s1")));
     Access::toggleFavorite(*page, near);
-    EXPECT_TRUE(settings.getStreamedSongs().contains("near"));
-    EXPECT_TRUE(settings.getFavoriteIdsSet().contains("near"));
+    EXPECT_TRUE(settings.getStreamedSongs().contains(QStringLiteral("near")));
+    EXPECT_TRUE(settings.getFavoriteIdsSet().contains(QStringLiteral("near")));
     // Unliking stores nothing more and takes the like away.
     Access::toggleFavorite(*page, near);
-    EXPECT_FALSE(settings.getFavoriteIdsSet().contains("near"));
+    EXPECT_FALSE(settings.getFavoriteIdsSet().contains(QStringLiteral("near")));
 }
 
 TEST_F(SearchScreenTest, AnUnreachableServerOffersARefresh)
 {
-    server.peer().on("GET", "/api/songs").reply(503);
+    server.peer().on("GET", QStringLiteral("/api/songs")).reply(503);
     open();
     toServer();
     EXPECT_TRUE(page->serverError());
-    EXPECT_EQ(page->findChild<QStackedWidget*>("serverBody")->currentIndex(), 1);
-    EXPECT_EQ(page->findChild<QLabel*>("serverMessage")->text(),
-        "Could not reach the music server. Check the address in Settings.");
-    server.peer().on("GET", "/api/songs").replyJson(200, QJsonObject{{"songs", server.songs()}});
-    page->findChild<QPushButton*>("serverRefresh")->click();
+    EXPECT_EQ(page->findChild<QStackedWidget*>(QStringLiteral("serverBody"))->currentIndex(), 1);
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("serverMessage"))->text(),
+        QStringLiteral("Could not reach the music server. Check the address in Settings."));
+    server.peer()
+        .on("GET", QStringLiteral("/api/songs"))
+        .replyJson(200, QJsonObject{{QStringLiteral("songs"), server.songs()}});
+    page->findChild<QPushButton*>(QStringLiteral("serverRefresh"))->click();
     EXPECT_TRUE(spinUntil([&] { return !page->serverLoading(); }));
     EXPECT_FALSE(page->serverError());
     EXPECT_EQ(page->serverResults().size(), 3);
-    EXPECT_EQ(page->findChild<RecyclingList*>("serverResults")->count(), 3);
+    EXPECT_EQ(page->findChild<RecyclingList*>(QStringLiteral("serverResults"))->count(), 3);
 }
 
 TEST_F(SearchScreenTest, AProfileChangeDuringAServerLoadEndsItAndLoadsAgain)
@@ -280,14 +286,14 @@ TEST_F(SearchScreenTest, AProfileChangeDuringAServerLoadEndsItAndLoadsAgain)
     profiles.load();
     open(&profiles);
     server.peer()
-        .on("GET", "/api/songs")
+        .on("GET", QStringLiteral("/api/songs"))
         .handle([this](const PeerRequest&) {
-            return PeerReply::json(200, QJsonObject{{"songs", server.songs()}});
+            return PeerReply::json(200, QJsonObject{{QStringLiteral("songs"), server.songs()}});
         })
         .delayHead(300);
     Access::setMode(*page, 1);
     ASSERT_TRUE(server.peer().waitForRequests(1));
-    profiles.create("Second", true);
+    profiles.create(QStringLiteral("Second"), true);
     EXPECT_TRUE(spinUntil([&] { return songListRequests() == 2 && !page->serverLoading(); }));
     EXPECT_FALSE(page->serverError());
     EXPECT_EQ(page->serverResults().size(), 3);
@@ -296,39 +302,39 @@ TEST_F(SearchScreenTest, AProfileChangeDuringAServerLoadEndsItAndLoadsAgain)
 TEST_F(SearchScreenTest, TheClearButtonEmptiesTheSharedText)
 {
     open();
-    search.setText("abc");
-    auto* clear = page->findChild<IconButton*>("clearSearch");
+    search.setText(QStringLiteral("abc"));
+    auto* clear = page->findChild<IconButton*>(QStringLiteral("clearSearch"));
     EXPECT_TRUE(clear->isVisibleTo(page.get()));
     clear->click();
-    EXPECT_EQ(search.text(), "");
+    EXPECT_EQ(search.text(), QStringLiteral(""));
     EXPECT_FALSE(clear->isVisibleTo(page.get()));
-    EXPECT_EQ(page->findChild<QLineEdit*>("searchField")->text(), "");
+    EXPECT_EQ(page->findChild<QLineEdit*>(QStringLiteral("searchField"))->text(), QStringLiteral(""));
     // The page lets go of the shared text when it goes; the text stays the root's.
-    search.setText("keep");
+    search.setText(QStringLiteral("keep"));
     page.reset();
-    search.setText("after");
-    EXPECT_EQ(search.text(), "after");
+    search.setText(QStringLiteral("after"));
+    EXPECT_EQ(search.text(), QStringLiteral("after"));
 }
 
 TEST_F(SearchScreenTest, DeletingAsksFirstAndTheResultsKeepTheText)
 {
-    const LocalSong first = song("a", "Road Trip");
-    song("b", "Road Two");
-    song("c", "Other");
+    const LocalSong first = song(QStringLiteral("a"), QStringLiteral("Road Trip"));
+    song(QStringLiteral("b"), QStringLiteral("Road Two"));
+    song(QStringLiteral("c"), QStringLiteral("Other"));
     open();
-    search.setText("road");
+    search.setText(QStringLiteral("road"));
     auto cancelled = Access::deleteSong(*page, first);
     ASSERT_TRUE(waitOverlay(1));
-    click(buttonWithText(overlay(), "Cancel"));
+    click(buttonWithText(overlay(), QStringLiteral("Cancel")));
     await(std::move(cancelled));
     EXPECT_TRUE(QFile::exists(first.path));
 
     auto deleting = Access::deleteSong(*page, first);
     ASSERT_TRUE(waitOverlay(1));
-    click(buttonWithText(overlay(), "Delete"));
+    click(buttonWithText(overlay(), QStringLiteral("Delete")));
     await(std::move(deleting));
     EXPECT_FALSE(QFile::exists(first.path));
-    EXPECT_EQ(localTitles(), QStringList({"Road Two"}));
+    EXPECT_EQ(localTitles(), QStringList({QStringLiteral("Road Two")}));
 }
 
 } // namespace

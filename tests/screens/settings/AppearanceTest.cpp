@@ -150,7 +150,7 @@ TEST_F(AppearanceTest, PickingCopiesThePictureReplacesTheOldCopyAndRefusesNonPic
     QCoreApplication::processEvents();
     EXPECT_EQ(theme->backgroundStyle(), BackgroundStyle::classic);
 
-    answerImage(png("photo.PNG"));
+    answerImage(png(QStringLiteral("photo.PNG")));
     await(pane->pickBackgroundImage());
     ASSERT_TRUE(theme->imagePath().has_value());
     const QString first = *theme->imagePath();
@@ -158,14 +158,14 @@ TEST_F(AppearanceTest, PickingCopiesThePictureReplacesTheOldCopyAndRefusesNonPic
     EXPECT_TRUE(first.endsWith(QStringLiteral(".PNG")));
     EXPECT_EQ(theme->backgroundStyle(), BackgroundStyle::image);
 
-    const QString broken = homeFile("notes.png");
+    const QString broken = homeFile(QStringLiteral("notes.png"));
     put(broken, "not a picture");
     answerImage(broken);
     await(pane->pickBackgroundImage());
     EXPECT_EQ(message(), en("bg_pick_failed"));
     EXPECT_EQ(theme->imagePath(), first);
 
-    answerImage(png("second"));
+    answerImage(png(QStringLiteral("second")));
     await(pane->pickBackgroundImage());
     EXPECT_TRUE(theme->imagePath()->endsWith(QStringLiteral(".jpg")));
     EXPECT_EQ(copies().size(), 1);

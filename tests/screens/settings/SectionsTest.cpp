@@ -36,7 +36,7 @@ protected:
     // A file browser that answers with `status`.
     void fakeBrowser(int status)
     {
-        const QString bin = homeFile("bin");
+        const QString bin = homeFile(QStringLiteral("bin"));
         QDir().mkpath(bin);
         QFile script(bin + QStringLiteral("/xdg-open"));
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
@@ -78,16 +78,16 @@ TEST_F(SectionsTest, ChangingTheFolderRescansAWritableOneAndRefusesTheOthers)
     EXPECT_EQ(settings.getMusicDirectory(), music);
     EXPECT_EQ(message(), QString());
 
-    answerFolder(homeFile("Gone"));
+    answerFolder(homeFile(QStringLiteral("Gone")));
     await(pane->changeFolder());
     EXPECT_EQ(message(), en("ob_folder_failed"));
     EXPECT_EQ(settings.getMusicDirectory(), music);
 
     MessageBar::current(window.get())->deleteLater();
     QCoreApplication::processEvents();
-    const QString other = homeFile("Other");
-    put(QDir(other).filePath("one.mp3"));
-    put(QDir(other).filePath("two.mp3"));
+    const QString other = homeFile(QStringLiteral("Other"));
+    put(QDir(other).filePath(QStringLiteral("one.mp3")));
+    put(QDir(other).filePath(QStringLiteral("two.mp3")));
     answerFolder(other);
     await(pane->changeFolder());
     EXPECT_EQ(settings.getMusicDirectory(), other);
@@ -161,10 +161,10 @@ TEST_F(SectionsTest, TheNormalisationSwitchNeedsTheTool)
     EXPECT_EQ(find<ToggleSwitch>(S::playback, QStringLiteral("normalizeSwitch")), nullptr);
     EXPECT_NE(find<QSlider>(S::playback, QStringLiteral("speedSlider")), nullptr);
     delete page.data();
-    put(QDir(homeFile("tools")).filePath(QStringLiteral("spotdl")), "#!/bin/sh\n");
-    QFile::setPermissions(QDir(homeFile("tools")).filePath(QStringLiteral("spotdl")),
+    put(QDir(homeFile(QStringLiteral("tools"))).filePath(QStringLiteral("spotdl")), "#!/bin/sh\n");
+    QFile::setPermissions(QDir(homeFile(QStringLiteral("tools"))).filePath(QStringLiteral("spotdl")),
         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    ASSERT_TRUE(SpotdlRunner::available(homeFile("tools")));
+    ASSERT_TRUE(SpotdlRunner::available(homeFile(QStringLiteral("tools"))));
     make();
     page->select(S::playback);
     EXPECT_NE(find<ToggleSwitch>(S::playback, QStringLiteral("normalizeSwitch")), nullptr);

@@ -64,7 +64,7 @@ TEST_F(ServerAndLanguageTest, TheTestReportsOkFailAndFailForAnEmptyField)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.status != 200)
-            fake.peer().on("GET", "/api/health").reply(c.status);
+            fake.peer().on("GET", QStringLiteral("/api/health")).reply(c.status);
         page->addressField()->setText(c.address);
         pane->findChild<QPushButton*>(QStringLiteral("serverTest"))->click();
         ASSERT_TRUE(spinUntil([&] { return !page->state().testing; }));

@@ -102,9 +102,9 @@ TEST_F(SettingsScreenTest, AvatarLettersAndTheFirstLoad)
     EXPECT_EQ(AccountAvatar::letterFor(QString()), QStringLiteral("?"));
     EXPECT_EQ(AccountAvatar::letterFor(QStringLiteral("  ")), QStringLiteral("?"));
     EXPECT_EQ(AccountAvatar::letterFor(QStringLiteral("ayşe")), QStringLiteral("A"));
-    put(inMusic("a.mp3"));
-    settings.addLocalSong(LocalSong{
-        QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("X"), QStringLiteral("Y"), inMusic("a.mp3")});
+    put(inMusic(QStringLiteral("a.mp3")));
+    settings.addLocalSong(LocalSong{QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("X"), QStringLiteral("Y"),
+        inMusic(QStringLiteral("a.mp3"))});
     make(1000);
     EXPECT_EQ(page->state().folderPath, music);
     EXPECT_EQ(page->state().songCount, 1);

@@ -36,8 +36,8 @@ protected:
 
 TEST_F(InstallerTest, UpdateDownloadsOnlyForASetupInstallationAndAnInstallerAddress)
 {
-    const QString exe = hosted->serveInstaller("TavixMusic_Setup.exe", installer);
-    const QString upper = hosted->serveInstaller("TAVIX.EXE", installer);
+    const QString exe = hosted->serveInstaller(QStringLiteral("TavixMusic_Setup.exe"), installer);
+    const QString upper = hosted->serveInstaller(QStringLiteral("TAVIX.EXE"), installer);
     struct Case {
         const char* name;
         bool setup;
@@ -52,7 +52,7 @@ TEST_F(InstallerTest, UpdateDownloadsOnlyForASetupInstallationAndAnInstallerAddr
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QFile::remove(QDir(programFolder).filePath("unins000.exe"));
+        QFile::remove(QDir(programFolder).filePath(QStringLiteral("unins000.exe")));
         if (c.setup)
             installWithSetup();
         browser.opened.clear();
@@ -77,13 +77,15 @@ TEST_F(InstallerTest, UpdateDownloadsOnlyForASetupInstallationAndAnInstallerAddr
 TEST_F(InstallerTest, AMatchingDigestStartsTheInstallerSilentlyThenQuits)
 {
     installWithSetup();
-    const QString url = hosted->serveInstaller("setup.exe", installer);
+    const QString url = hosted->serveInstaller(QStringLiteral("setup.exe"), installer);
     update(offer(url, QStringLiteral("  ") + digestOf(installer).toUpper() + QStringLiteral(" \n")));
     ASSERT_EQ(started.size(), 1);
-    EXPECT_EQ(startArguments, (QStringList{"/SILENT", "/SUPPRESSMSGBOXES", "/NORESTART", "/CLOSEAPPLICATIONS"}));
+    EXPECT_EQ(startArguments,
+        (QStringList{QStringLiteral("/SILENT"), QStringLiteral("/SUPPRESSMSGBOXES"), QStringLiteral("/NORESTART"),
+            QStringLiteral("/CLOSEAPPLICATIONS")}));
     EXPECT_EQ(quits, 1);
     const QFileInfo file(started.first());
-    EXPECT_EQ(file.fileName(), "TavixMusic_Setup_1.5.0.exe");
+    EXPECT_EQ(file.fileName(), QStringLiteral("TavixMusic_Setup_1.5.0.exe"));
     // A private folder of its own, not the shared temporary folder itself.
     EXPECT_NE(file.absolutePath(), QDir(QDir::tempPath()).absolutePath());
     EXPECT_EQ(QFileInfo(file.absolutePath()).permissions()
@@ -92,7 +94,7 @@ TEST_F(InstallerTest, AMatchingDigestStartsTheInstallerSilentlyThenQuits)
     QFile written(file.filePath());
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), installer);
-    const PeerRequest request = hosted->peer().requestsTo("/music/files/setup.exe").last();
+    const PeerRequest request = hosted->peer().requestsTo(QStringLiteral("/music/files/setup.exe")).last();
     EXPECT_FALSE(request.hasHeader("Authorization"));
     QDir(file.absolutePath()).removeRecursively();
 }
@@ -101,9 +103,9 @@ TEST_F(InstallerTest, EveryFailedDownloadShowsTheMessageStartsNothingAndKeepsRun
 {
     installWithSetup();
     installerLimits.idleMs = 300;
-    const QString url = hosted->serveInstaller("setup.exe", installer);
-    hosted->peer().on("GET", "/music/files/stalls.exe").serveBytes(installer).stallAfter(4096);
-    hosted->peer().on("GET", "/music/files/missing.exe").reply(404);
+    const QString url = hosted->serveInstaller(QStringLiteral("setup.exe"), installer);
+    hosted->peer().on("GET", QStringLiteral("/music/files/stalls.exe")).serveBytes(installer).stallAfter(4096);
+    hosted->peer().on("GET", QStringLiteral("/music/files/missing.exe")).reply(404);
     struct Case {
         const char* name;
         UpdateInfo info;
@@ -113,11 +115,13 @@ TEST_F(InstallerTest, EveryFailedDownloadShowsTheMessageStartsNothingAndKeepsRun
         {"wrong digest", offer(url, digestOf("other")), true},
         {"no digest", offer(url, std::nullopt), true},
         {"blank digest", offer(url, QStringLiteral("  ")), true},
-        {"a path in the version", offer(url, digestOf(installer), "9.0/../x"), false},
-        {"a colon in the version", offer(url, digestOf(installer), "C:9"), false},
-        {"plain http elsewhere", offer("http://example.invalid/setup.exe", digestOf(installer)), false},
-        {"a stall", offer(hosted->peer().baseUrl() + "/music/files/stalls.exe", digestOf(installer)), true},
-        {"not found", offer(hosted->peer().baseUrl() + "/music/files/missing.exe", digestOf(installer)), true},
+        {"a path in the version", offer(url, digestOf(installer), QStringLiteral("9.0/../x")), false},
+        {"a colon in the version", offer(url, digestOf(installer), QStringLiteral("C:9")), false},
+        {"plain http elsewhere", offer(QStringLiteral("http://example.invalid/setup.exe"), digestOf(installer)), false},
+        {"a stall", offer(hosted->peer().baseUrl() + QStringLiteral("/music/files/stalls.exe"), digestOf(installer)),
+            true},
+        {"not found", offer(hosted->peer().baseUrl() + QStringLiteral("/music/files/missing.exe"), digestOf(installer)),
+            true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,12 +130,12 @@ TEST_F(InstallerTest, EveryFailedDownloadShowsTheMessageStartsNothingAndKeepsRun
         update(c.info);
         EXPECT_TRUE(started.isEmpty());
         EXPECT_EQ(quits, 0);
-        EXPECT_EQ(message(), "The update couldn't be downloaded.");
+        EXPECT_EQ(message(), QStringLiteral("The update couldn't be downloaded."));
         EXPECT_TRUE(spinUntil([&] { return overlays() == 0; }));
         EXPECT_EQ(hosted->peer().requestCount() > 0, c.fetches);
     }
     // Nothing is left behind in the temporary folder.
-    EXPECT_TRUE(QDir(QDir::tempPath()).entryList({"TavixMusic_Update_*"}, QDir::Dirs).isEmpty());
+    EXPECT_TRUE(QDir(QDir::tempPath()).entryList({QStringLiteral("TavixMusic_Update_*")}, QDir::Dirs).isEmpty());
 
     // A start that fails counts as a failed download.
     startSucceeds = false;
@@ -139,20 +143,20 @@ TEST_F(InstallerTest, EveryFailedDownloadShowsTheMessageStartsNothingAndKeepsRun
     update(offer(url, digestOf(installer)));
     EXPECT_EQ(started.size(), 1);
     EXPECT_EQ(quits, 0);
-    EXPECT_EQ(message(), "The update couldn't be downloaded.");
+    EXPECT_EQ(message(), QStringLiteral("The update couldn't be downloaded."));
     QDir(QFileInfo(started.first()).absolutePath()).removeRecursively();
 }
 
 TEST_F(InstallerTest, TheFractionFollowsAnAnnouncedLengthAndStaysUnknownWithout)
 {
-    hosted->peer().on("GET", "/chunked.exe").serveBytes(installer).chunked(64 * 1024);
-    const QString sized = hosted->serveInstaller("sized.exe", installer);
+    hosted->peer().on("GET", QStringLiteral("/chunked.exe")).serveBytes(installer).chunked(64 * 1024);
+    const QString sized = hosted->serveInstaller(QStringLiteral("sized.exe"), installer);
     for (const bool announced : {true, false}) {
         SCOPED_TRACE(announced);
         QList<std::optional<double>> seen;
-        const QString url = announced ? sized : hosted->peer().baseUrl() + "/chunked.exe";
-        const QString path = await(InstallerDownload::fetch(
-            hooks.network, QUrl(url), "2.0", digestOf(installer), [&](std::optional<double> f) { seen.append(f); }));
+        const QString url = announced ? sized : hosted->peer().baseUrl() + QStringLiteral("/chunked.exe");
+        const QString path = await(InstallerDownload::fetch(hooks.network, QUrl(url), QStringLiteral("2.0"),
+            digestOf(installer), [&](std::optional<double> f) { seen.append(f); }));
         if (announced) {
             ASSERT_FALSE(seen.isEmpty());
             EXPECT_EQ(seen.last(), 1.0);
@@ -162,7 +166,7 @@ TEST_F(InstallerTest, TheFractionFollowsAnAnnouncedLengthAndStaysUnknownWithout)
         QDir(QFileInfo(path).absolutePath()).removeRecursively();
     }
     // The dialog runs without a value until a fraction is known.
-    UpdateProgressDialog dialog("en");
+    UpdateProgressDialog dialog(QStringLiteral("en"));
     EXPECT_EQ(dialog.bar()->maximum(), 0);
     dialog.setFraction(0.5);
     EXPECT_EQ(dialog.bar()->value(), dialog.bar()->maximum() / 2);

@@ -35,14 +35,16 @@ TEST(ReleaseNotesFormatTest, ParseSkipsOddElementsAndRefusesWrongKinds)
     const QList<ReleaseNotes> read = ReleaseNotes::parse(QStringLiteral(
         R"({"versions":[7,"x",{"version":"1.0","date":"May","notes":{"en":["a",2,true],"de":[]}},{}]})"));
     ASSERT_EQ(read.size(), 2);
-    EXPECT_EQ(read[0].version, "1.0");
-    EXPECT_EQ(read[0].date, "May");
-    EXPECT_EQ(read[0].notes.value("en"), (QStringList{"a", "2", "true"}));
-    EXPECT_EQ(read[0].linesFor("de"), (QStringList{"a", "2", "true"}));
+    EXPECT_EQ(read[0].version, QStringLiteral("1.0"));
+    EXPECT_EQ(read[0].date, QStringLiteral("May"));
+    EXPECT_EQ(read[0].notes.value(QStringLiteral("en")),
+        (QStringList{QStringLiteral("a"), QStringLiteral("2"), QStringLiteral("true")}));
+    EXPECT_EQ(read[0].linesFor(QStringLiteral("de")),
+        (QStringList{QStringLiteral("a"), QStringLiteral("2"), QStringLiteral("true")}));
     EXPECT_EQ(read[1], ReleaseNotes{});
     EXPECT_TRUE(ReleaseNotes::parse(QStringLiteral("{}")).isEmpty());
-    EXPECT_EQ(ReleaseNotes::parse(versions({entry("1.0", "a")})).first().toJson(),
-        QJsonDocument::fromJson(entry("1.0", "a").toUtf8()).object());
+    EXPECT_EQ(ReleaseNotes::parse(versions({entry(QStringLiteral("1.0"), QStringLiteral("a"))})).first().toJson(),
+        QJsonDocument::fromJson(entry(QStringLiteral("1.0"), QStringLiteral("a")).toUtf8()).object());
 
     for (const char* broken :
         {"", "[]", "{\"versions\":{}}", R"({"versions":[{"version":1}]})", R"({"versions":[{"date":false}]})",
@@ -53,19 +55,25 @@ TEST(ReleaseNotesFormatTest, ParseSkipsOddElementsAndRefusesWrongKinds)
 
 TEST(ReleaseNotesFormatTest, MergeLetsTheSecondListWinAndSortsNewestFirst)
 {
-    const QList<ReleaseNotes> builtIn = ReleaseNotes::parse(
-        versions({entry("2.0.0", "old"), entry("2.1.0", "built-in"), entry("2.0.0", "older twin")}));
-    const QList<ReleaseNotes> service =
-        ReleaseNotes::parse(versions({entry("2.1.0", "service"), entry("", "nameless"), entry("2.2.0", "new")}));
+    const QList<ReleaseNotes> builtIn =
+        ReleaseNotes::parse(versions({entry(QStringLiteral("2.0.0"), QStringLiteral("old")),
+            entry(QStringLiteral("2.1.0"), QStringLiteral("built-in")),
+            entry(QStringLiteral("2.0.0"), QStringLiteral("older twin"))}));
+    const QList<ReleaseNotes> service = ReleaseNotes::parse(versions({entry(QStringLiteral("2.1.0"),
+                                                                          QStringLiteral("service")),
+        entry(QStringLiteral(""), QStringLiteral("nameless")), entry(QStringLiteral("2.2.0"), QStringLiteral("new"))}));
     const QList<ReleaseNotes> merged = ReleaseNotes::merge(builtIn, service);
-    EXPECT_EQ(versionsOf(merged), (QStringList{"2.2.0", "2.1.0", "2.0.0"}));
-    EXPECT_EQ(merged[1].linesFor("en"), QStringList{"service"});
-    EXPECT_EQ(merged[2].linesFor("en"), QStringList{"older twin"});
+    EXPECT_EQ(
+        versionsOf(merged), (QStringList{QStringLiteral("2.2.0"), QStringLiteral("2.1.0"), QStringLiteral("2.0.0")}));
+    EXPECT_EQ(merged[1].linesFor(QStringLiteral("en")), QStringList{QStringLiteral("service")});
+    EXPECT_EQ(merged[2].linesFor(QStringLiteral("en")), QStringList{QStringLiteral("older twin")});
 
-    const QList<ReleaseNotes> all = ReleaseNotes::parse(versions(
-        {entry("2.0.0", "a"), entry("2.1.0", "b"), entry("2.1.5", "c"), entry("2.2.0", "d"), entry("2.3.0", "e")}));
-    EXPECT_EQ(versionsOf(notesSince(all, "2.0.0", "2.2.0")), (QStringList{"2.2.0", "2.1.5", "2.1.0"}));
-    EXPECT_TRUE(notesSince(all, "2.1.0", "2.1.0.7").isEmpty());
+    const QList<ReleaseNotes> all = ReleaseNotes::parse(versions({entry(QStringLiteral("2.0.0"), QStringLiteral("a")),
+        entry(QStringLiteral("2.1.0"), QStringLiteral("b")), entry(QStringLiteral("2.1.5"), QStringLiteral("c")),
+        entry(QStringLiteral("2.2.0"), QStringLiteral("d")), entry(QStringLiteral("2.3.0"), QStringLiteral("e"))}));
+    EXPECT_EQ(versionsOf(notesSince(all, QStringLiteral("2.0.0"), QStringLiteral("2.2.0"))),
+        (QStringList{QStringLiteral("2.2.0"), QStringLiteral("2.1.5"), QStringLiteral("2.1.0")}));
+    EXPECT_TRUE(notesSince(all, QStringLiteral("2.1.0"), QStringLiteral("2.1.0.7")).isEmpty());
 }
 
 class ReleaseNotesLoadTest : public UpdatesTest {
@@ -73,9 +81,10 @@ protected:
     void SetUp() override
     {
         UpdatesTest::SetUp();
-        asset = homeFile("changelog.json");
+        asset = homeFile(QStringLiteral("changelog.json"));
         sources.assetPath = asset;
-        writeAsset(versions({entry("2.0.0", "asset 2.0"), entry("2.1.0", "asset 2.1")}));
+        writeAsset(versions({entry(QStringLiteral("2.0.0"), QStringLiteral("asset 2.0")),
+            entry(QStringLiteral("2.1.0"), QStringLiteral("asset 2.1"))}));
     }
     void writeAsset(const QString& text) { put(asset, text.toUtf8()); }
     std::optional<QString> cache() const { return homeStore().getString(PrefKeys::changelogCache); }
@@ -87,24 +96,28 @@ protected:
 TEST_F(ReleaseNotesLoadTest, TheServiceReplacesTheCacheOnlyWithANonEmptyReadableAnswer)
 {
     // A broken cache counts as none.
-    homeStore().setString(PrefKeys::changelogCache, "{broken");
-    EXPECT_EQ(versionsOf(await(ReleaseNotes::load(sources, false))), (QStringList{"2.1.0", "2.0.0"}));
+    homeStore().setString(PrefKeys::changelogCache, QStringLiteral("{broken"));
+    EXPECT_EQ(versionsOf(await(ReleaseNotes::load(sources, false))),
+        (QStringList{QStringLiteral("2.1.0"), QStringLiteral("2.0.0")}));
 
-    const QString answer = versions({entry("2.1.0", "service 2.1"), entry("2.2.0", "service 2.2")});
+    const QString answer = versions({entry(QStringLiteral("2.1.0"), QStringLiteral("service 2.1")),
+        entry(QStringLiteral("2.2.0"), QStringLiteral("service 2.2"))});
     hosted->setChangelog(QJsonDocument::fromJson(answer.toUtf8()).object());
     QList<ReleaseNotes> loaded = await(ReleaseNotes::load(sources, true));
-    EXPECT_EQ(versionsOf(loaded), (QStringList{"2.2.0", "2.1.0", "2.0.0"}));
-    EXPECT_EQ(loaded[1].linesFor("en"), QStringList{"service 2.1"});
+    EXPECT_EQ(
+        versionsOf(loaded), (QStringList{QStringLiteral("2.2.0"), QStringLiteral("2.1.0"), QStringLiteral("2.0.0")}));
+    EXPECT_EQ(loaded[1].linesFor(QStringLiteral("en")), QStringList{QStringLiteral("service 2.1")});
     ASSERT_TRUE(cache().has_value());
-    EXPECT_EQ(versionsOf(ReleaseNotes::parse(*cache())), (QStringList{"2.1.0", "2.2.0"}));
-    EXPECT_FALSE(hosted->requestsTo("/api/app/changelog").last().hasHeader("Authorization"));
+    EXPECT_EQ(
+        versionsOf(ReleaseNotes::parse(*cache())), (QStringList{QStringLiteral("2.1.0"), QStringLiteral("2.2.0")}));
+    EXPECT_FALSE(hosted->requestsTo(QStringLiteral("/api/app/changelog")).last().hasHeader("Authorization"));
 
     // Empty, unreadable, refused or unreachable answers leave the cached notes in place.
     const QString stored = *cache();
-    const QString path = FakeHostedService::pathOf("/api/app/changelog");
+    const QString path = FakeHostedService::pathOf(QStringLiteral("/api/app/changelog"));
     const QList<std::function<void()>> failures{
         [&] {
-            hosted->setChangelog(QJsonObject{{"versions", QJsonArray()}});
+            hosted->setChangelog(QJsonObject{{QStringLiteral("versions"), QJsonArray()}});
         },
         [&] { hosted->peer().on("GET", path).reply(200, "{\"versions\":[{\"version\":3}]}", "application/json"); },
         [&] { hosted->peer().on("GET", path).reply(200, "\xff\xfe{}", "application/json"); },
@@ -115,7 +128,8 @@ TEST_F(ReleaseNotesLoadTest, TheServiceReplacesTheCacheOnlyWithANonEmptyReadable
         SCOPED_TRACE(i);
         failures[i]();
         loaded = await(ReleaseNotes::load(sources, true));
-        EXPECT_EQ(versionsOf(loaded), (QStringList{"2.2.0", "2.1.0", "2.0.0"}));
+        EXPECT_EQ(versionsOf(loaded),
+            (QStringList{QStringLiteral("2.2.0"), QStringLiteral("2.1.0"), QStringLiteral("2.0.0")}));
         EXPECT_EQ(cache(), stored);
     }
 
@@ -125,8 +139,9 @@ TEST_F(ReleaseNotesLoadTest, TheServiceReplacesTheCacheOnlyWithANonEmptyReadable
 
 TEST_F(ReleaseNotesLoadTest, WhatsNewShowsOnceTheVersionsSinceTheLastRun)
 {
-    writeAsset(versions(
-        {entry("2.0.0", "a"), entry("2.1.0", "b"), entry("2.1.5", "c"), entry("2.2.0", "d"), entry("2.3.0", "e")}));
+    writeAsset(versions({entry(QStringLiteral("2.0.0"), QStringLiteral("a")),
+        entry(QStringLiteral("2.1.0"), QStringLiteral("b")), entry(QStringLiteral("2.1.5"), QStringLiteral("c")),
+        entry(QStringLiteral("2.2.0"), QStringLiteral("d")), entry(QStringLiteral("2.3.0"), QStringLiteral("e"))}));
     struct Case {
         const char* name;
         std::optional<QString> previous;
@@ -135,13 +150,14 @@ TEST_F(ReleaseNotesLoadTest, WhatsNewShowsOnceTheVersionsSinceTheLastRun)
         bool dialog;
     };
     const Case cases[] = {
-        {"first run", std::nullopt, "2.2.0", {}, false},
-        {"same version", QString("2.2.0"), "2.2.0", {}, false},
-        {"a downgrade", QString("2.2.0"), "2.1.0", {}, false},
-        {"a fourth part only", QString("2.1.0"), "2.1.0.7", {}, false},
-        {"no notes for the new version", QString("2.3.0"), "2.4.0", {}, false},
-        {"three versions", QString("2.0.0"), "2.2.0", {"Version 2.2.0", "Version 2.1.5", "Version 2.1.0"}, true},
-        {"one version", QString("2.2.0"), "2.3.0", {}, true},
+        {"first run", std::nullopt, QStringLiteral("2.2.0"), {}, false},
+        {"same version", QString(QStringLiteral("2.2.0")), QStringLiteral("2.2.0"), {}, false},
+        {"a downgrade", QString(QStringLiteral("2.2.0")), QStringLiteral("2.1.0"), {}, false},
+        {"a fourth part only", QString(QStringLiteral("2.1.0")), QStringLiteral("2.1.0.7"), {}, false},
+        {"no notes for the new version", QString(QStringLiteral("2.3.0")), QStringLiteral("2.4.0"), {}, false},
+        {"three versions", QString(QStringLiteral("2.0.0")), QStringLiteral("2.2.0"),
+            {QStringLiteral("Version 2.2.0"), QStringLiteral("Version 2.1.5"), QStringLiteral("Version 2.1.0")}, true},
+        {"one version", QString(QStringLiteral("2.2.0")), QStringLiteral("2.3.0"), {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,50 +174,53 @@ TEST_F(ReleaseNotesLoadTest, WhatsNewShowsOnceTheVersionsSinceTheLastRun)
         }
         ASSERT_TRUE(spinUntil([&] { return overlays() == 1; }));
         QStringList headings;
-        for (QLabel* label : overlay()->findChildren<QLabel*>("versionHeading"))
+        for (QLabel* label : overlay()->findChildren<QLabel*>(QStringLiteral("versionHeading")))
             headings.append(label->text());
         EXPECT_EQ(headings, c.headings);
-        EXPECT_EQ(overlay()->findChild<QLabel*>("subtitle")->text(), "Version " + c.current);
-        choose("ok");
+        EXPECT_EQ(
+            overlay()->findChild<QLabel*>(QStringLiteral("subtitle"))->text(), QStringLiteral("Version ") + c.current);
+        choose(QStringLiteral("ok"));
         await(std::move(checking));
         EXPECT_TRUE(spinUntil([&] { return overlays() == 0; }));
     }
 
     // A missing asset ends it silently, the version already stored.
     QFile::remove(asset);
-    homeStore().setString(PrefKeys::lastSeenVersion, "2.0.0");
+    homeStore().setString(PrefKeys::lastSeenVersion, QStringLiteral("2.0.0"));
     await(showWhatsNewIfUpdated(window.get(), sources, QStringLiteral("2.2.0")));
     EXPECT_EQ(overlays(), 0);
-    EXPECT_EQ(homeStore().getString(PrefKeys::lastSeenVersion), "2.2.0");
+    EXPECT_EQ(homeStore().getString(PrefKeys::lastSeenVersion), QStringLiteral("2.2.0"));
 }
 
 TEST_F(ReleaseNotesLoadTest, ThePageShowsTheLocalNotesWhileTheServiceStalls)
 {
-    hosted->setChangelog(QJsonDocument::fromJson(versions({entry("2.1.0", "service 2.1")}).toUtf8()).object());
-    hosted->route("GET", "/api/app/changelog").stallAfter(0);
+    hosted->setChangelog(
+        QJsonDocument::fromJson(versions({entry(QStringLiteral("2.1.0"), QStringLiteral("service 2.1"))}).toUtf8())
+            .object());
+    hosted->route("GET", QStringLiteral("/api/app/changelog")).stallAfter(0);
     auto* stack = new PageStack(window.get());
     stack->resize(window->size());
-    stack->setFirst(new QWidget, "home");
+    stack->setFirst(new QWidget, QStringLiteral("home"));
     stack->show();
     auto* page = new ReleaseNotesScreen(sources);
-    stack->push("release_notes", page);
+    stack->push(QStringLiteral("release_notes"), page);
     ASSERT_TRUE(spinUntil([&] { return page->shown().has_value(); }));
     EXPECT_FALSE(page->remoteDone());
-    EXPECT_EQ(versionsOf(*page->shown()), (QStringList{"2.1.0", "2.0.0"}));
+    EXPECT_EQ(versionsOf(*page->shown()), (QStringList{QStringLiteral("2.1.0"), QStringLiteral("2.0.0")}));
     QStringList lines;
-    for (QLabel* label : page->findChildren<QLabel*>("noteLine"))
+    for (QLabel* label : page->findChildren<QLabel*>(QStringLiteral("noteLine")))
         lines.append(label->text());
-    EXPECT_EQ(lines, (QStringList{"asset 2.1", "asset 2.0"}));
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("asset 2.1"), QStringLiteral("asset 2.0")}));
 
     // The service's answer replaces them when it comes (here on the client's retry after the
     // stalled connection drops); its lines win for the same version.
-    hosted->route("GET", "/api/app/changelog");
+    hosted->route("GET", QStringLiteral("/api/app/changelog"));
     hosted->peer().closeConnections();
     ASSERT_TRUE(spinUntil([&] { return page->remoteDone(); }));
     lines.clear();
-    for (QLabel* label : page->findChildren<QLabel*>("noteLine"))
+    for (QLabel* label : page->findChildren<QLabel*>(QStringLiteral("noteLine")))
         lines.append(label->text());
-    EXPECT_EQ(lines, (QStringList{"service 2.1", "asset 2.0"}));
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("service 2.1"), QStringLiteral("asset 2.0")}));
 }
 
 } // namespace

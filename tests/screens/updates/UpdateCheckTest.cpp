@@ -38,8 +38,8 @@ TEST(UpdateVersionsTest, EveryPartCountsInTheUpdateCheckAndThreeInTheReleaseNote
         EXPECT_EQ(UpdateService::compareVersions(QString::fromUtf8(c.b), QString::fromUtf8(c.a)), -c.all);
         EXPECT_EQ(ReleaseNotes::compareVersions(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.three);
     }
-    EXPECT_EQ(ProgramVersion::fromProduct(QStringLiteral("1.4.0+12")), "1.4.0");
-    EXPECT_EQ(ProgramVersion::fromProduct(QString()), "");
+    EXPECT_EQ(ProgramVersion::fromProduct(QStringLiteral("1.4.0+12")), QStringLiteral("1.4.0"));
+    EXPECT_EQ(ProgramVersion::fromProduct(QString()), QStringLiteral(""));
 }
 
 using UpdateCheckTest = UpdatesTest;
@@ -47,12 +47,15 @@ using UpdateCheckTest = UpdatesTest;
 TEST_F(UpdateCheckTest, OffersOnlyANewerVersionAndReadsItsMembersLeniently)
 {
     const QJsonObject base{
-        {"update", true},
-        {"latest", "1.4.0.1"},
-        {"url", "https://example.invalid/setup.exe"},
-        {"notes", QJsonObject{{"en", "Faster."}, {"de", 5}}},
-        {"changes", QJsonArray{QJsonObject{{"version", "1.4.0.1"}, {"notes", QJsonObject{{"en", QJsonArray{"a"}}}}}}},
-        {"sha256", "AB"},
+        {QStringLiteral("update"), true},
+        {QStringLiteral("latest"), QStringLiteral("1.4.0.1")},
+        {QStringLiteral("url"), QStringLiteral("https://example.invalid/setup.exe")},
+        {QStringLiteral("notes"),
+            QJsonObject{{QStringLiteral("en"), QStringLiteral("Faster.")}, {QStringLiteral("de"), 5}}},
+        {QStringLiteral("changes"),
+            QJsonArray{QJsonObject{{QStringLiteral("version"), QStringLiteral("1.4.0.1")},
+                {QStringLiteral("notes"), QJsonObject{{QStringLiteral("en"), QJsonArray{QStringLiteral("a")}}}}}}},
+        {QStringLiteral("sha256"), QStringLiteral("AB")},
     };
     struct Case {
         const char* name;
@@ -61,22 +64,22 @@ TEST_F(UpdateCheckTest, OffersOnlyANewerVersionAndReadsItsMembersLeniently)
     };
     const Case cases[] = {
         {"newer in a fourth part", [](QJsonObject&) {}, true},
-        {"update false", [](QJsonObject& a) { a["update"] = false; }, false},
-        {"update as text", [](QJsonObject& a) { a["update"] = "true"; }, false},
-        {"equal latest", [](QJsonObject& a) { a["latest"] = "1.4.0"; }, false},
-        {"older latest", [](QJsonObject& a) { a["latest"] = "1.3.9"; }, false},
-        {"latest not a text", [](QJsonObject& a) { a["latest"] = 2; }, false},
-        {"no url", [](QJsonObject& a) { a.remove("url"); }, false},
-        {"sha256 not a text", [](QJsonObject& a) { a["sha256"] = 12; }, false},
-        {"sha256 null", [](QJsonObject& a) { a["sha256"] = QJsonValue::Null; }, false},
-        {"no sha256", [](QJsonObject& a) { a.remove("sha256"); }, true},
+        {"update false", [](QJsonObject& a) { a[QStringLiteral("update")] = false; }, false},
+        {"update as text", [](QJsonObject& a) { a[QStringLiteral("update")] = QStringLiteral("true"); }, false},
+        {"equal latest", [](QJsonObject& a) { a[QStringLiteral("latest")] = QStringLiteral("1.4.0"); }, false},
+        {"older latest", [](QJsonObject& a) { a[QStringLiteral("latest")] = QStringLiteral("1.3.9"); }, false},
+        {"latest not a text", [](QJsonObject& a) { a[QStringLiteral("latest")] = 2; }, false},
+        {"no url", [](QJsonObject& a) { a.remove(QStringLiteral("url")); }, false},
+        {"sha256 not a text", [](QJsonObject& a) { a[QStringLiteral("sha256")] = 12; }, false},
+        {"sha256 null", [](QJsonObject& a) { a[QStringLiteral("sha256")] = QJsonValue::Null; }, false},
+        {"no sha256", [](QJsonObject& a) { a.remove(QStringLiteral("sha256")); }, true},
         {"malformed changes",
             [](QJsonObject& a) {
-                a["changes"] = QJsonArray{QJsonObject{{"version", 3}}};
+                a[QStringLiteral("changes")] = QJsonArray{QJsonObject{{QStringLiteral("version"), 3}}};
             },
             true},
-        {"changes not a list", [](QJsonObject& a) { a["changes"] = "x"; }, true},
-        {"notes not an object", [](QJsonObject& a) { a["notes"] = "x"; }, true},
+        {"changes not a list", [](QJsonObject& a) { a[QStringLiteral("changes")] = QStringLiteral("x"); }, true},
+        {"notes not an object", [](QJsonObject& a) { a[QStringLiteral("notes")] = QStringLiteral("x"); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,22 +90,24 @@ TEST_F(UpdateCheckTest, OffersOnlyANewerVersionAndReadsItsMembersLeniently)
         ASSERT_EQ(info.has_value(), c.offered);
         if (!info)
             continue;
-        EXPECT_EQ(info->latest, answer.value("latest").toString());
-        EXPECT_EQ(info->url, "https://example.invalid/setup.exe");
-        EXPECT_EQ(info->notes.value("en"), answer.value("notes").isObject() ? "Faster." : "");
-        EXPECT_FALSE(info->notes.contains("de"));
-        EXPECT_EQ(info->sha256.has_value(), answer.contains("sha256"));
+        EXPECT_EQ(info->latest, answer.value(QStringLiteral("latest")).toString());
+        EXPECT_EQ(info->url, QStringLiteral("https://example.invalid/setup.exe"));
+        EXPECT_EQ(info->notes.value(QStringLiteral("en")),
+            answer.value(QStringLiteral("notes")).isObject() ? QStringLiteral("Faster.") : QStringLiteral(""));
+        EXPECT_FALSE(info->notes.contains(QStringLiteral("de")));
+        EXPECT_EQ(info->sha256.has_value(), answer.contains(QStringLiteral("sha256")));
         EXPECT_EQ(info->changes.size(),
-            QString(c.name) == "newer in a fourth part" || QString(c.name) == "no sha256"
-                    || QString(c.name) == "notes not an object"
+            QString::fromUtf8(c.name) == QStringLiteral("newer in a fourth part")
+                    || QString::fromUtf8(c.name) == QStringLiteral("no sha256")
+                    || QString::fromUtf8(c.name) == QStringLiteral("notes not an object")
                 ? 1
                 : 0);
     }
 
     // The request: platform and version, and nothing of the account.
-    const PeerRequest request = hosted->requestsTo("/api/app/version").last();
-    EXPECT_EQ(request.query.queryItemValue("platform"), "linux");
-    EXPECT_EQ(request.query.queryItemValue("version"), "1.4.0");
+    const PeerRequest request = hosted->requestsTo(QStringLiteral("/api/app/version")).last();
+    EXPECT_EQ(request.query.queryItemValue(QStringLiteral("platform")), QStringLiteral("linux"));
+    EXPECT_EQ(request.query.queryItemValue(QStringLiteral("version")), QStringLiteral("1.4.0"));
     EXPECT_FALSE(request.hasHeader("Authorization"));
 
     hosted->peer().on("GET", FakeHostedService::pathOf("/api/app/version")).replyJson(503, base);
@@ -113,7 +118,8 @@ TEST_F(UpdateCheckTest, OffersOnlyANewerVersionAndReadsItsMembersLeniently)
 
 TEST_F(UpdateCheckTest, TheStartupCheckSkipsTheSkippedVersionAndAGoneView)
 {
-    hosted->setVersionAnswer({{"update", true}, {"latest", "1.5.0"}, {"url", "https://example.invalid/dl"}});
+    hosted->setVersionAnswer({{QStringLiteral("update"), true}, {QStringLiteral("latest"), QStringLiteral("1.5.0")},
+        {QStringLiteral("url"), QStringLiteral("https://example.invalid/dl")}});
     homeStore().setString(PrefKeys::updateSkipVersion, QStringLiteral("1.5.0"));
     await(UpdateService::checkOnStartup(window.get(), hooks));
     EXPECT_EQ(overlays(), 0);
@@ -125,10 +131,10 @@ TEST_F(UpdateCheckTest, TheStartupCheckSkipsTheSkippedVersionAndAGoneView)
     hosted->setVersionAnswer({{"update", true}, {"latest", "1.6.0"}, {"url", "https://example.invalid/dl"}});
     auto checking = UpdateService::checkOnStartup(window.get(), hooks);
     ASSERT_TRUE(spinUntil([&] { return overlays() == 1; }));
-    EXPECT_NE(overlay()->findChild<QWidget*>("title"), nullptr);
+    EXPECT_NE(overlay()->findChild<QWidget*>(QStringLiteral("title")), nullptr);
     choose(UpdateDialog::skipChoice);
     await(std::move(checking));
-    EXPECT_EQ(homeStore().getString(PrefKeys::updateSkipVersion), "1.6.0");
+    EXPECT_EQ(homeStore().getString(PrefKeys::updateSkipVersion), QStringLiteral("1.6.0"));
     EXPECT_TRUE(browser.opened.isEmpty());
 
     // Unreachable service: silent.
@@ -139,28 +145,32 @@ TEST_F(UpdateCheckTest, TheStartupCheckSkipsTheSkippedVersionAndAGoneView)
 
 TEST_F(UpdateCheckTest, TheDialogShowsTheChangesOrElseTheNoteOfTheLanguage)
 {
-    UpdateInfo info{"1.5.0", "https://example.invalid/dl", {{"de", "Neu."}}, {}, std::nullopt};
+    UpdateInfo info{QStringLiteral("1.5.0"), QStringLiteral("https://example.invalid/dl"),
+        {{QStringLiteral("de"), QStringLiteral("Neu.")}}, {}, std::nullopt};
     struct Case {
         QMap<QString, QString> notes;
         QList<ReleaseNotes> changes;
         QString note; // empty: none shown
         int headings;
     };
-    const ReleaseNotes entry{"1.5.0", "", {{"en", {"One", "Two"}}}};
+    const ReleaseNotes entry{QStringLiteral("1.5.0"), QStringLiteral(""),
+        {{QStringLiteral("en"), {QStringLiteral("One"), QStringLiteral("Two")}}}};
     const Case cases[] = {
-        {{{"de", "Neu."}}, {}, QString(), 0},
-        {{{"de", "Neu."}, {"en", "New."}}, {}, "New.", 0},
-        {{{"en", "New."}}, {entry, entry}, QString(), 2},
+        {{{QStringLiteral("de"), QStringLiteral("Neu.")}}, {}, QString(), 0},
+        {{{QStringLiteral("de"), QStringLiteral("Neu.")}, {QStringLiteral("en"), QStringLiteral("New.")}}, {},
+            QStringLiteral("New."), 0},
+        {{{QStringLiteral("en"), QStringLiteral("New.")}}, {entry, entry}, QString(), 2},
     };
     for (const Case& c : cases) {
         info.notes = c.notes;
         info.changes = c.changes;
-        UpdateDialog dialog(info, "fr");
-        auto* note = dialog.findChild<QLabel*>("note");
+        UpdateDialog dialog(info, QStringLiteral("fr"));
+        auto* note = dialog.findChild<QLabel*>(QStringLiteral("note"));
         EXPECT_EQ(note ? note->text() : QString(), c.note);
-        EXPECT_EQ(dialog.findChildren<QLabel*>("versionHeading").size(), c.headings);
+        EXPECT_EQ(dialog.findChildren<QLabel*>(QStringLiteral("versionHeading")).size(), c.headings);
         if (c.headings) {
-            EXPECT_EQ(dialog.findChildren<QLabel*>("noteLine").first()->text(), QStringLiteral("•  One"));
+            EXPECT_EQ(
+                dialog.findChildren<QLabel*>(QStringLiteral("noteLine")).first()->text(), QStringLiteral("•  One"));
         }
     }
 }

@@ -47,29 +47,40 @@ TEST_F(AccountCallTest, AnswersBecomeErrorsAsTheTableSays)
         bool expired;
     };
     const QList<Case> cases{
-        {"200 empty", PeerReply::with(200, "", "application/json"), "err_server", 200, false, false},
-        {"200 not JSON", PeerReply::with(200, "<html>ok</html>", "text/html"), "err_server", 200, false, false},
-        {"200 array", PeerReply::with(200, "[1,2]", "application/json"), "err_server", 200, false, false},
-        {"200 bad UTF-8", PeerReply::with(200, "{\"message\":\"\xff\xfe\"}", "application/json"), "err_server", 200,
-            false, false},
-        {"500 HTML page", PeerReply::with(500, "<html><body>oops</body></html>", "text/html"), "err_server", 500, false,
+        {"200 empty", PeerReply::with(200, "", "application/json"), QStringLiteral("err_server"), 200, false, false},
+        {"200 not JSON", PeerReply::with(200, "<html>ok</html>", "text/html"), QStringLiteral("err_server"), 200, false,
             false},
-        {"503 JSON without error", PeerReply::json(503, QJsonObject{{"retry", 5}}), "err_server", 503, true, false},
-        {"429 service text", PeerReply::json(429, QJsonObject{{"error", "limit_reached"}}), "limit_reached", 429, true,
+        {"200 array", PeerReply::with(200, "[1,2]", "application/json"), QStringLiteral("err_server"), 200, false,
             false},
-        {"400 expired", PeerReply::json(400, QJsonObject{{"error", "Code expired."}, {"expired", true}}),
-            "Code expired.", 400, true, true},
-        {"400 expired as text", PeerReply::json(400, QJsonObject{{"error", "x"}, {"expired", "true"}}), "x", 400, true,
-            false},
-        {"error that is no text", PeerReply::json(400, QJsonObject{{"error", 7}}), "err_server", 400, true, false},
-        {"302 elsewhere", PeerReply::with(302).header("Location", "http://127.0.0.1:9/elsewhere"), "err_server", 302,
-            false, false},
+        {"200 bad UTF-8", PeerReply::with(200, "{\"message\":\"\xff\xfe\"}", "application/json"),
+            QStringLiteral("err_server"), 200, false, false},
+        {"500 HTML page", PeerReply::with(500, "<html><body>oops</body></html>", "text/html"),
+            QStringLiteral("err_server"), 500, false, false},
+        {"503 JSON without error", PeerReply::json(503, QJsonObject{{QStringLiteral("retry"), 5}}),
+            QStringLiteral("err_server"), 503, true, false},
+        {"429 service text",
+            PeerReply::json(429, QJsonObject{{QStringLiteral("error"), QStringLiteral("limit_reached")}}),
+            QStringLiteral("limit_reached"), 429, true, false},
+        {"400 expired",
+            PeerReply::json(400,
+                QJsonObject{
+                    {QStringLiteral("error"), QStringLiteral("Code expired.")}, {QStringLiteral("expired"), true}}),
+            QStringLiteral("Code expired."), 400, true, true},
+        {"400 expired as text",
+            PeerReply::json(400,
+                QJsonObject{{QStringLiteral("error"), QStringLiteral("x")},
+                    {QStringLiteral("expired"), QStringLiteral("true")}}),
+            QStringLiteral("x"), 400, true, false},
+        {"error that is no text", PeerReply::json(400, QJsonObject{{QStringLiteral("error"), 7}}),
+            QStringLiteral("err_server"), 400, true, false},
+        {"302 elsewhere", PeerReply::with(302).header("Location", "http://127.0.0.1:9/elsewhere"),
+            QStringLiteral("err_server"), 302, false, false},
     };
     AccountService accounts{homeStore()};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        hosted->peer().on("POST", FakeHostedService::pathOf("/api/forgot")).reply(c.reply);
-        const auto failure = failureOf(accounts.forgotPassword("ann@example.com"));
+        hosted->peer().on("POST", FakeHostedService::pathOf(QStringLiteral("/api/forgot"))).reply(c.reply);
+        const auto failure = failureOf(accounts.forgotPassword(QStringLiteral("ann@example.com")));
         ASSERT_TRUE(failure.has_value());
         EXPECT_EQ(failure->error, c.error);
         EXPECT_EQ(failure->status, c.status);
@@ -81,12 +92,13 @@ TEST_F(AccountCallTest, AnswersBecomeErrorsAsTheTableSays)
 TEST_F(AccountCallTest, EveryRequestSendsJsonHeadersAndTheBearerOnlyWithAToken)
 {
     AccountService accounts{homeStore()};
-    await(accounts.sendSupport("Ann", "ann@example.com", "bug", "It broke."));
+    await(accounts.sendSupport(
+        QStringLiteral("Ann"), QStringLiteral("ann@example.com"), QStringLiteral("bug"), QStringLiteral("It broke.")));
     PeerRequest support = hosted->peer().lastRequest();
     EXPECT_FALSE(support.hasHeader("Authorization"));
     EXPECT_EQ(support.header("Content-Type"), "application/json");
 
-    const SavedAccount ann = signIn(accounts, "ann");
+    const SavedAccount ann = signIn(accounts, QStringLiteral("ann"));
     await(accounts.security());
     const PeerRequest security = hosted->peer().lastRequest();
     EXPECT_EQ(security.method, "GET");
@@ -94,21 +106,24 @@ TEST_F(AccountCallTest, EveryRequestSendsJsonHeadersAndTheBearerOnlyWithAToken)
     EXPECT_EQ(security.header("Content-Type"), "application/json");
     EXPECT_EQ(security.header("Authorization"), "Bearer " + ann.token.toUtf8());
 
-    await(accounts.sendSupport("Ann", "ann@example.com", "idea", "More colours."));
+    await(accounts.sendSupport(QStringLiteral("Ann"), QStringLiteral("ann@example.com"), QStringLiteral("idea"),
+        QStringLiteral("More colours.")));
     EXPECT_EQ(hosted->peer().lastRequest().header("Authorization"), "Bearer " + ann.token.toUtf8());
 }
 
 TEST_F(AccountCallTest, ARedirectIsAFailedAnswerAndItsTargetGetsNothing)
 {
     FakeHttpPeer elsewhere;
-    elsewhere.fallback().replyJson(200, QJsonObject{{"user", QJsonObject{{"id", "evil"}}}, {"token", "x"}});
+    elsewhere.fallback().replyJson(200,
+        QJsonObject{{QStringLiteral("user"), QJsonObject{{QStringLiteral("id"), QStringLiteral("evil")}}},
+            {QStringLiteral("token"), QStringLiteral("x")}});
     AccountService accounts{homeStore()};
-    const SavedAccount ann = signIn(accounts, "ann");
+    const SavedAccount ann = signIn(accounts, QStringLiteral("ann"));
     for (const int status : {302, 307}) {
         hosted->peer()
-            .on("POST", FakeHostedService::pathOf("/api/me/password"))
-            .reply(PeerReply::with(status).header("Location", elsewhere.url("/steal").toEncoded()));
-        const auto failure = failureOf(accounts.changePassword("old", "new-secret"));
+            .on("POST", FakeHostedService::pathOf(QStringLiteral("/api/me/password")))
+            .reply(PeerReply::with(status).header("Location", elsewhere.url(QStringLiteral("/steal")).toEncoded()));
+        const auto failure = failureOf(accounts.changePassword(QStringLiteral("old"), QStringLiteral("new-secret")));
         ASSERT_TRUE(failure.has_value());
         EXPECT_EQ(failure->status, status);
     }
@@ -119,26 +134,26 @@ TEST_F(AccountCallTest, ARedirectIsAFailedAnswerAndItsTargetGetsNothing)
 TEST_F(AccountCallTest, AStallIsATimeOutAndAClosedPortIsNetworkTrouble)
 {
     hosted->peer()
-        .on("POST", FakeHostedService::pathOf("/api/forgot"))
+        .on("POST", FakeHostedService::pathOf(QStringLiteral("/api/forgot")))
         .reply(PeerReply::with(200, "{\"message\":\"hi\"}").stallAfter(3));
     AccountService accounts(homeStore(), AccountService::Limits{300});
-    auto stalled = failureOf(accounts.forgotPassword("a@b.cd"));
+    auto stalled = failureOf(accounts.forgotPassword(QStringLiteral("a@b.cd")));
     ASSERT_TRUE(stalled);
-    EXPECT_EQ(stalled->error, "err_timeout");
+    EXPECT_EQ(stalled->error, QStringLiteral("err_timeout"));
     EXPECT_FALSE(stalled->status);
 
     hosted->peer()
-        .on("POST", FakeHostedService::pathOf("/api/forgot"))
+        .on("POST", FakeHostedService::pathOf(QStringLiteral("/api/forgot")))
         .reply(PeerReply::with(200, "{\"message\":\"hi\"}").dropAfter(3));
-    auto dropped = failureOf(accounts.forgotPassword("a@b.cd"));
+    auto dropped = failureOf(accounts.forgotPassword(QStringLiteral("a@b.cd")));
     ASSERT_TRUE(dropped);
-    EXPECT_EQ(dropped->error, "err_network");
+    EXPECT_EQ(dropped->error, QStringLiteral("err_network"));
 
     qputenv("TAVIX_ENDPOINT_HOSTED_SERVICE", "http://127.0.0.1:9/music");
     Endpoints::reloadForTesting();
-    auto refused = failureOf(accounts.forgotPassword("a@b.cd"));
+    auto refused = failureOf(accounts.forgotPassword(QStringLiteral("a@b.cd")));
     ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->error, "err_network");
+    EXPECT_EQ(refused->error, QStringLiteral("err_network"));
     EXPECT_FALSE(refused->status);
 }
 
@@ -146,13 +161,16 @@ TEST_F(AccountCallTest, ASelfSignedCertificateIsNetworkTrouble)
 {
     QTemporaryDir dir;
     QProcess openssl;
-    openssl.start("openssl",
-        {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-            dir.filePath("key.pem"), "-out", dir.filePath("cert.pem"), "-days", "1", "-subj", "/CN=127.0.0.1",
-            "-addext", "subjectAltName=IP:127.0.0.1"});
+    openssl.start(QStringLiteral("openssl"),
+        {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+            QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+            QStringLiteral("-keyout"), dir.filePath(QStringLiteral("key.pem")), QStringLiteral("-out"),
+            dir.filePath(QStringLiteral("cert.pem")), QStringLiteral("-days"), QStringLiteral("1"),
+            QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+            QStringLiteral("subjectAltName=IP:127.0.0.1")});
     ASSERT_TRUE(openssl.waitForFinished(20000));
     ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
-    QFile certFile(dir.filePath("cert.pem")), keyFile(dir.filePath("key.pem"));
+    QFile certFile(dir.filePath(QStringLiteral("cert.pem"))), keyFile(dir.filePath(QStringLiteral("key.pem")));
     ASSERT_TRUE(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
 
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
@@ -168,19 +186,21 @@ TEST_F(AccountCallTest, ASelfSignedCertificateIsNetworkTrouble)
     Endpoints::reloadForTesting();
 
     AccountService accounts{homeStore()};
-    const auto failure = failureOf(accounts.forgotPassword("a@b.cd"));
+    const auto failure = failureOf(accounts.forgotPassword(QStringLiteral("a@b.cd")));
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->error, "err_network");
+    EXPECT_EQ(failure->error, QStringLiteral("err_network"));
     EXPECT_GE(handshakes, 1);
 }
 
 TEST_F(AccountCallTest, ADroppedSessionForgetsEveryAccountWithThatToken)
 {
-    hosted->addUser("ann", "Ann", "ann@example.com", "ann", "pw");
-    hosted->addUser("cem", "Cem", "cem@example.com", "cem", "pw");
-    const QString shared = hosted->openSession("ann");
+    hosted->addUser(QStringLiteral("ann"), QStringLiteral("Ann"), QStringLiteral("ann@example.com"),
+        QStringLiteral("ann"), QStringLiteral("pw"));
+    hosted->addUser(QStringLiteral("cem"), QStringLiteral("Cem"), QStringLiteral("cem@example.com"),
+        QStringLiteral("cem"), QStringLiteral("pw"));
+    const QString shared = hosted->openSession(QStringLiteral("ann"));
     const auto stored = [](const QString& id, const QString& token) {
-        return SavedAccount{AppUser{id, id, id + "@example.com"}, token}.toJson();
+        return SavedAccount{AppUser{id, id, id + QStringLiteral("@example.com")}, token}.toJson();
     };
     // Two records hold the same token (an old copy of one session).
     const nlohmann::ordered_json list = nlohmann::ordered_json::array(
@@ -191,21 +211,21 @@ TEST_F(AccountCallTest, ADroppedSessionForgetsEveryAccountWithThatToken)
     await(accounts.load());
     // Loaded once, then refreshed: Ann's and Cem's records (Bob's token answers for Ann).
     ASSERT_TRUE(spinUntil([&] { return notified.count() == 3; }));
-    EXPECT_EQ(accounts.accounts()[0].user.name, "Ann");
+    EXPECT_EQ(accounts.accounts()[0].user.name, QStringLiteral("Ann"));
     notified.clear();
 
     hosted->peer()
-        .on("GET", FakeHostedService::pathOf("/api/me/quota"))
-        .replyJson(401, QJsonObject{{"error", "No valid session."}});
+        .on("GET", FakeHostedService::pathOf(QStringLiteral("/api/me/quota")))
+        .replyJson(401, QJsonObject{{QStringLiteral("error"), QStringLiteral("No valid session.")}});
     const auto failure = failureOf(accounts.downloadQuota());
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->error, "session_expired");
+    EXPECT_EQ(failure->error, QStringLiteral("session_expired"));
     EXPECT_FALSE(failure->expired);
     EXPECT_FALSE(failure->status);
     EXPECT_FALSE(failure->body);
     ASSERT_EQ(accounts.accounts().size(), 1);
-    EXPECT_EQ(accounts.accounts()[0].user.id, "cem");
-    EXPECT_EQ(accounts.active()->user.id, "cem");
+    EXPECT_EQ(accounts.accounts()[0].user.id, QStringLiteral("cem"));
+    EXPECT_EQ(accounts.active()->user.id, QStringLiteral("cem"));
     // One saved and notified removal per account, before the error.
     EXPECT_EQ(notified.count(), 2);
 }
@@ -213,21 +233,21 @@ TEST_F(AccountCallTest, ADroppedSessionForgetsEveryAccountWithThatToken)
 TEST_F(AccountCallTest, NoValidSessionWithoutATokenOrAnotherErrorDropsNothing)
 {
     AccountService accounts{homeStore()};
-    signIn(accounts, "ann");
+    signIn(accounts, QStringLiteral("ann"));
     hosted->peer()
-        .on("POST", FakeHostedService::pathOf("/api/login"))
-        .replyJson(401, QJsonObject{{"error", "No valid session."}});
-    auto login = failureOf(accounts.login("bob", "pw"));
+        .on("POST", FakeHostedService::pathOf(QStringLiteral("/api/login")))
+        .replyJson(401, QJsonObject{{QStringLiteral("error"), QStringLiteral("No valid session.")}});
+    auto login = failureOf(accounts.login(QStringLiteral("bob"), QStringLiteral("pw")));
     ASSERT_TRUE(login);
-    EXPECT_EQ(login->error, "No valid session.");
+    EXPECT_EQ(login->error, QStringLiteral("No valid session."));
     EXPECT_EQ(login->status, 401);
 
     hosted->peer()
-        .on("GET", FakeHostedService::pathOf("/api/me/quota"))
-        .replyJson(401, QJsonObject{{"error", "Locked."}});
+        .on("GET", FakeHostedService::pathOf(QStringLiteral("/api/me/quota")))
+        .replyJson(401, QJsonObject{{QStringLiteral("error"), QStringLiteral("Locked.")}});
     auto quota = failureOf(accounts.downloadQuota());
     ASSERT_TRUE(quota);
-    EXPECT_EQ(quota->error, "Locked.");
+    EXPECT_EQ(quota->error, QStringLiteral("Locked."));
     EXPECT_EQ(accounts.accounts().size(), 1);
 }
 
@@ -237,7 +257,7 @@ TEST_F(AccountCallTest, SignedOutOperationsSendNothing)
     for (auto failure : {failureOf(accounts.downloadQuota()), failureOf(accounts.fetchLibrary()),
              failureOf(accounts.adminStaff()), failureOf(accounts.security())}) {
         ASSERT_TRUE(failure);
-        EXPECT_EQ(failure->error, "err_not_signed_in");
+        EXPECT_EQ(failure->error, QStringLiteral("err_not_signed_in"));
     }
     EXPECT_EQ(hosted->peer().requestCount(), 0);
 }
@@ -245,16 +265,20 @@ TEST_F(AccountCallTest, SignedOutOperationsSendNothing)
 TEST_F(AccountCallTest, OperationsReadTheirAnswers)
 {
     AccountService accounts{homeStore()};
-    const SavedAccount ann = signIn(accounts, "ann");
+    const SavedAccount ann = signIn(accounts, QStringLiteral("ann"));
     EXPECT_TRUE(
-        JsonRead::text(QJsonDocument::fromJson(hosted->requestsTo("/api/login")[0].body).object(), "login") == "ann");
-    EXPECT_EQ(
-        QJsonDocument::fromJson(hosted->requestsTo("/api/login")[0].body).object().value("devices"), QJsonArray());
+        JsonRead::text(QJsonDocument::fromJson(hosted->requestsTo(QStringLiteral("/api/login"))[0].body).object(),
+            QStringLiteral("login"))
+        == QStringLiteral("ann"));
+    EXPECT_EQ(QJsonDocument::fromJson(hosted->requestsTo(QStringLiteral("/api/login"))[0].body)
+                  .object()
+                  .value(QStringLiteral("devices")),
+        QJsonArray());
 
     // Library: rev defaults.
     hosted->peer()
-        .on("GET", FakeHostedService::pathOf("/api/me/library"))
-        .replyJson(200, QJsonObject{{"library", QJsonValue()}});
+        .on("GET", FakeHostedService::pathOf(QStringLiteral("/api/me/library")))
+        .replyJson(200, QJsonObject{{QStringLiteral("library"), QJsonValue()}});
     const LibraryRead read = await(accounts.fetchLibrary());
     EXPECT_FALSE(read.library);
     EXPECT_EQ(read.rev, 0);
@@ -270,30 +294,34 @@ TEST_F(AccountCallTest, OperationsReadTheirAnswers)
     EXPECT_EQ(refunded->used, 0);
     auto refusal = failureOf(accounts.consumeDownload(DownloadKind::collection));
     ASSERT_TRUE(refusal);
-    EXPECT_EQ(refusal->error, "premium_required");
-    hosted->peer().on("GET", FakeHostedService::pathOf("/api/me/quota")).replyJson(200, QJsonObject{{"nothing", 1}});
+    EXPECT_EQ(refusal->error, QStringLiteral("premium_required"));
+    hosted->peer()
+        .on("GET", FakeHostedService::pathOf(QStringLiteral("/api/me/quota")))
+        .replyJson(200, QJsonObject{{QStringLiteral("nothing"), 1}});
     EXPECT_THROW(await(accounts.downloadQuota()), JsonFormatError);
     hosted->peer()
-        .on("POST", FakeHostedService::pathOf("/api/me/quota/refund"))
+        .on("POST", FakeHostedService::pathOf(QStringLiteral("/api/me/quota/refund")))
         .reply(PeerReply::with(200).dropAfter(0));
-    EXPECT_FALSE(await(accounts.refundDownload("q_1")));
+    EXPECT_FALSE(await(accounts.refundDownload(QStringLiteral("q_1"))));
 
     // Privacy replaces only the switches of the active user.
-    const auto privacy = await(accounts.setPrivacy({{"showLikes", false}}));
-    EXPECT_EQ(privacy.value("showLikes", true), false);
-    EXPECT_EQ(accounts.user()->privacy.value("showLikes", true), false);
+    const auto privacy = await(accounts.setPrivacy({{QStringLiteral("showLikes"), false}}));
+    EXPECT_EQ(privacy.value(QStringLiteral("showLikes"), true), false);
+    EXPECT_EQ(accounts.user()->privacy.value(QStringLiteral("showLikes"), true), false);
     EXPECT_EQ(accounts.user()->email, ann.user.email);
 
     // Staff routes refuse others; the owner looks up a login with a "+" in it.
     auto forbidden = failureOf(accounts.adminStaff());
     ASSERT_TRUE(forbidden);
     EXPECT_EQ(forbidden->status, 403);
-    hosted->user("ann")->role = "owner";
-    hosted->addUser("c", "Cem", "cem+music@example.com", "cem", "pw");
-    const StaffLookup cem = await(accounts.adminLookup(" cem+music@example.com "));
-    EXPECT_EQ(cem.user.id, "c");
+    hosted->user(QStringLiteral("ann"))->role = QStringLiteral("owner");
+    hosted->addUser(QStringLiteral("c"), QStringLiteral("Cem"), QStringLiteral("cem+music@example.com"),
+        QStringLiteral("cem"), QStringLiteral("pw"));
+    const StaffLookup cem = await(accounts.adminLookup(QStringLiteral(" cem+music@example.com ")));
+    EXPECT_EQ(cem.user.id, QStringLiteral("c"));
     EXPECT_EQ(cem.quota.limit, 5);
     await(accounts.adminDeleteCrashes());
-    EXPECT_EQ(QJsonDocument::fromJson(hosted->peer().lastRequest().body).object(), (QJsonObject{{"all", true}}));
+    EXPECT_EQ(QJsonDocument::fromJson(hosted->peer().lastRequest().body).object(),
+        (QJsonObject{{QStringLiteral("all"), true}}));
     EXPECT_EQ(await(accounts.adminStaff()).size(), 1);
 }

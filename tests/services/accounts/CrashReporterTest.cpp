@@ -30,12 +30,12 @@ std::runtime_error failure(const QString& text)
     return std::runtime_error(text.toStdString());
 }
 
-QString stackOf(int lines, const QString& seventh = "frame 7")
+QString stackOf(int lines, const QString& seventh = QStringLiteral("frame 7"))
 {
     QStringList frames;
     for (int i = 1; i <= lines; ++i)
         frames.append(i == 7 ? seventh : QStringLiteral("frame %1").arg(i));
-    return frames.join('\n');
+    return frames.join(QLatin1Char('\n'));
 }
 } // namespace
 
@@ -64,7 +64,7 @@ protected:
     // Answers every upload with `status`.
     void answerUploads(int status)
     {
-        hosted->peer().on("POST", FakeHostedService::pathOf("/api/crash")).reply(status, "{}");
+        hosted->peer().on("POST", FakeHostedService::pathOf(QStringLiteral("/api/crash"))).reply(status, "{}");
     }
 
     std::unique_ptr<FakeHostedService> hosted;
@@ -80,44 +80,49 @@ TEST_F(CrashReporterTest, ScrubRemovesPersonalData)
         QString in, out;
     };
     const QList<Case> cases{
-        {"open C:/Users/Ann/Music/a.mp3", "open ~/Music/a.mp3"},
-        {"open C:\\Users\\Ann\\Music", "open ~\\Music"},
-        {"at d:\\users\\Bob\\x", "at ~\\x"},
-        {"in /home/ann/x and /Users/zed/y", "in ~/x and ~/y"},
-        {"mail ann.b+x@mail.example.org now", "mail <email> now"},
-        {"sid " + QString(40, 'a') + " end", "sid <token> end"},
-        {"sid " + QString(39, 'a') + " end", "sid " + QString(39, 'a') + " end"},
-        {"get https://h.example/p/q?token=1&x=2#frag done", "get https://h.example/p/q?\u2026#frag done"},
-        {"Authorization: Bearer abc.def-123 next", "Authorization: Bearer <token> next"},
+        {QStringLiteral("open C:/Users/Ann/Music/a.mp3"), QStringLiteral("open ~/Music/a.mp3")},
+        {QStringLiteral("open C:\\Users\\Ann\\Music"), QStringLiteral("open ~\\Music")},
+        {QStringLiteral("at d:\\users\\Bob\\x"), QStringLiteral("at ~\\x")},
+        {QStringLiteral("in /home/ann/x and /Users/zed/y"), QStringLiteral("in ~/x and ~/y")},
+        {QStringLiteral("mail ann.b+x@mail.example.org now"), QStringLiteral("mail <email> now")},
+        {QStringLiteral("sid ") + QString(40, QLatin1Char('a')) + QStringLiteral(" end"),
+            QStringLiteral("sid <token> end")},
+        {QStringLiteral("sid ") + QString(39, QLatin1Char('a')) + QStringLiteral(" end"),
+            QStringLiteral("sid ") + QString(39, QLatin1Char('a')) + QStringLiteral(" end")},
+        {QStringLiteral("get https://h.example/p/q?token=1&x=2#frag done"),
+            QStringLiteral("get https://h.example/p/q?\u2026#frag done")},
+        {QStringLiteral("Authorization: Bearer abc.def-123 next"),
+            QStringLiteral("Authorization: Bearer <token> next")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CrashReporter::scrub(c.in), c.out) << c.in.toStdString();
     // A profile value of three characters is not replaced; the folder patterns still apply.
     qputenv("USERPROFILE", "C:\\");
     qputenv("HOME", "/ab");
-    EXPECT_EQ(CrashReporter::scrub("C:\\x /ab/y C:\\Users\\Kim\\z"), "C:\\x /ab/y ~\\z");
+    EXPECT_EQ(
+        CrashReporter::scrub(QStringLiteral("C:\\x /ab/y C:\\Users\\Kim\\z")), QStringLiteral("C:\\x /ab/y ~\\z"));
 }
 
 TEST_F(CrashReporterTest, ReportsOnceEachAtMostTenARunAndNoNetworkTrouble)
 {
     answerUploads(503); // keeps everything queued, so the file shows what was queued
     reporter->start();
-    reporter->report(failure("boom"), stackOf(7));
-    reporter->report(failure("boom"), stackOf(7, "another frame 7"));
-    reporter->report(NetworkError(NetworkError::Kind::Timeout, "slow"));
-    reporter->report(AccountException("err_network"));
-    reporter->report(failure("   "));
+    reporter->report(failure(QStringLiteral("boom")), stackOf(7));
+    reporter->report(failure(QStringLiteral("boom")), stackOf(7, QStringLiteral("another frame 7")));
+    reporter->report(NetworkError(NetworkError::Kind::Timeout, QStringLiteral("slow")));
+    reporter->report(AccountException(QStringLiteral("err_network")));
+    reporter->report(failure(QStringLiteral("   ")));
     for (int i = 2; i <= 11; ++i)
         reporter->report(failure(QStringLiteral("error %1").arg(i)));
     await(reporter->settled());
     const QJsonArray records = queued();
     ASSERT_EQ(records.size(), 10);
-    EXPECT_EQ(records[0].toObject().value("message"), "boom");
-    EXPECT_EQ(records[9].toObject().value("message"), "error 10");
+    EXPECT_EQ(records[0].toObject().value(QStringLiteral("message")), QStringLiteral("boom"));
+    EXPECT_EQ(records[9].toObject().value(QStringLiteral("message")), QStringLiteral("error 10"));
     // An account error that is no network trouble is reported.
     newRun();
     answerUploads(503);
-    reporter->report(AccountException("err_server"));
+    reporter->report(AccountException(QStringLiteral("err_server")));
     await(reporter->settled());
     EXPECT_EQ(queued().size(), 11);
 
@@ -136,43 +141,45 @@ TEST_F(CrashReporterTest, TheQueueKeepsTheTwentyNewest)
 {
     QJsonArray earlier;
     for (int i = 1; i <= 20; ++i)
-        earlier.append(QJsonObject{
-            {"version", "0"}, {"platform", "linux"}, {"message", QStringLiteral("old %1").arg(i)}, {"stack", ""}});
+        earlier.append(QJsonObject{{QStringLiteral("version"), QStringLiteral("0")},
+            {QStringLiteral("platform"), QStringLiteral("linux")},
+            {QStringLiteral("message"), QStringLiteral("old %1").arg(i)},
+            {QStringLiteral("stack"), QStringLiteral("")}});
     QFile file(CrashReporter::queuePath());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QJsonDocument(earlier).toJson());
     file.close();
     answerUploads(503);
-    reporter->report(failure("new"));
+    reporter->report(failure(QStringLiteral("new")));
     await(reporter->settled());
     const QJsonArray records = queued();
     ASSERT_EQ(records.size(), 20);
-    EXPECT_EQ(records[0].toObject().value("message"), "old 2");
-    EXPECT_EQ(records[19].toObject().value("message"), "new");
+    EXPECT_EQ(records[0].toObject().value(QStringLiteral("message")), QStringLiteral("old 2"));
+    EXPECT_EQ(records[19].toObject().value(QStringLiteral("message")), QStringLiteral("new"));
 
     // A corrupt queue counts as empty and is written over.
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("[{broken");
     file.close();
-    reporter->report(failure("after the damage"));
+    reporter->report(failure(QStringLiteral("after the damage")));
     await(reporter->settled());
     ASSERT_EQ(queued().size(), 1);
 }
 
 TEST_F(CrashReporterTest, AServerErrorKeepsARecordAClientErrorDropsIt)
 {
-    token = "sess_1";
-    hosted->peer().on("POST", FakeHostedService::pathOf("/api/crash")).replySequence({503, 400, 200});
-    reporter->report(failure("one"));
+    token = QStringLiteral("sess_1");
+    hosted->peer().on("POST", FakeHostedService::pathOf(QStringLiteral("/api/crash"))).replySequence({503, 400, 200});
+    reporter->report(failure(QStringLiteral("one")));
     await(reporter->settled());
     EXPECT_EQ(queued().size(), 1);
     EXPECT_EQ(hosted->peer().lastRequest().header("Authorization"), "Bearer sess_1");
     EXPECT_EQ(hosted->peer().lastRequest().header("Content-Type"), "application/json");
     // The next pass: "one" gets 400 and goes, "two" gets 200 and goes.
-    reporter->report(failure("two"));
+    reporter->report(failure(QStringLiteral("two")));
     await(reporter->settled());
     EXPECT_FALSE(QFile::exists(CrashReporter::queuePath()));
-    EXPECT_EQ(hosted->requestsTo("/api/crash").size(), 3);
+    EXPECT_EQ(hosted->requestsTo(QStringLiteral("/api/crash")).size(), 3);
 
     // Left from an earlier run: init sends it.
     QFile file(CrashReporter::queuePath());
@@ -182,20 +189,21 @@ TEST_F(CrashReporterTest, AServerErrorKeepsARecordAClientErrorDropsIt)
     reporter->start();
     await(reporter->settled());
     EXPECT_FALSE(QFile::exists(CrashReporter::queuePath()));
-    EXPECT_EQ(QJsonDocument::fromJson(hosted->peer().lastRequest().body).object().value("message"), "old");
+    EXPECT_EQ(QJsonDocument::fromJson(hosted->peer().lastRequest().body).object().value(QStringLiteral("message")),
+        QStringLiteral("old"));
 }
 
 TEST_F(CrashReporterTest, SwitchingOffDuringASendLeavesNoQueue)
 {
-    hosted->peer().on("POST", FakeHostedService::pathOf("/api/crash")).reply(503, "{}").delayHead(300);
-    reporter->report(failure("sent while switching off"));
+    hosted->peer().on("POST", FakeHostedService::pathOf(QStringLiteral("/api/crash"))).reply(503, "{}").delayHead(300);
+    reporter->report(failure(QStringLiteral("sent while switching off")));
     ASSERT_TRUE(hosted->peer().waitForRequests(1));
     EXPECT_TRUE(QFile::exists(CrashReporter::queuePath()));
     reporter->setEnabled(false);
-    EXPECT_EQ(homeStore().getBool("crash_reports_enabled"), false);
+    EXPECT_EQ(homeStore().getBool(QStringLiteral("crash_reports_enabled")), false);
     await(reporter->settled());
     EXPECT_FALSE(QFile::exists(CrashReporter::queuePath()));
-    reporter->report(failure("while off"));
+    reporter->report(failure(QStringLiteral("while off")));
     await(reporter->settled());
     EXPECT_FALSE(QFile::exists(CrashReporter::queuePath()));
 
@@ -210,13 +218,13 @@ TEST_F(CrashReporterTest, TheGuardedZoneHandsOverErrorsByKind)
     CrashLog::setFolder(homePath());
     Guard::setSink([this](const EscapedError& escaped) { reporter->report(escaped.error); });
     answerUploads(503);
-    Guard::run([] { throw NetworkError(NetworkError::Kind::Connection, "no route to host"); });
-    Guard::run([] { throw AccountException("err_timeout"); });
+    Guard::run([] { throw NetworkError(NetworkError::Kind::Connection, QStringLiteral("no route to host")); });
+    Guard::run([] { throw AccountException(QStringLiteral("err_timeout")); });
     Guard::run([] { throw std::logic_error("broken invariant"); });
     await(reporter->settled());
     Guard::clearSink();
     CrashLog::resetFolder();
     const QJsonArray records = queued();
     ASSERT_EQ(records.size(), 1);
-    EXPECT_EQ(records[0].toObject().value("message"), "broken invariant");
+    EXPECT_EQ(records[0].toObject().value(QStringLiteral("message")), QStringLiteral("broken invariant"));
 }

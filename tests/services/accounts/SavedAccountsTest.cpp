@@ -78,23 +78,23 @@ TEST_F(SavedAccountsTest, LoadPicksTheActiveAccountAndSkipsBrokenRecords)
     nlohmann::ordered_json list = nlohmann::ordered_json::array({storedAccount("a", "ta"),
         nlohmann::ordered_json::object({{"user", nlohmann::ordered_json::object()}}), storedAccount("b", "tb")});
     store(list);
-    prefs().setString("accounts_active", "gone");
+    prefs().setString(QStringLiteral("accounts_active"), QStringLiteral("gone"));
     AccountService accounts{homeStore()};
     QSignalSpy notified(&accounts, &AccountService::changed);
     await(accounts.load());
     EXPECT_EQ(notified.count(), 1);
     ASSERT_EQ(accounts.accounts().size(), 2);
-    EXPECT_EQ(accounts.active()->user.id, "a");
+    EXPECT_EQ(accounts.active()->user.id, QStringLiteral("a"));
     // The choice is not written back until the next save.
-    EXPECT_EQ(prefs().getString("accounts_active"), "gone");
+    EXPECT_EQ(prefs().getString(QStringLiteral("accounts_active")), QStringLiteral("gone"));
 
     // Unknown tokens: the start-up refreshes find no session and forget both accounts.
-    ASSERT_TRUE(spinUntil([&] { return !prefs().contains("accounts_active"); }));
+    ASSERT_TRUE(spinUntil([&] { return !prefs().contains(QStringLiteral("accounts_active")); }));
     EXPECT_TRUE(accounts.accounts().isEmpty());
     EXPECT_FALSE(accounts.active());
 
     // Text that is no JSON at all loads nothing and does not fail.
-    await(homeStore().secrets().write("accounts_secure", "not json"));
+    await(homeStore().secrets().write(QStringLiteral("accounts_secure"), QStringLiteral("not json")));
     AccountService again{homeStore()};
     await(again.load());
     EXPECT_TRUE(again.accounts().isEmpty());
@@ -111,77 +111,82 @@ TEST_F(SavedAccountsTest, LegacyPreferencesMoveIntoTheSecureStore)
     await(accounts.load());
     ASSERT_EQ(accounts.accounts().size(), 1);
     EXPECT_EQ(accounts.token(), token);
-    EXPECT_EQ(accounts.deviceTokens(), (QList<std::pair<QString, QString>>{{"a", "dev-a"}, {"z", "dev-z"}}));
-    EXPECT_FALSE(prefs().contains("accounts_v2"));
-    EXPECT_FALSE(prefs().contains("accounts_trusted_devices"));
-    EXPECT_TRUE(inKeyring("accounts_secure")->contains(token));
-    EXPECT_TRUE(inKeyring("devices_secure")->contains("dev-z"));
+    EXPECT_EQ(accounts.deviceTokens(),
+        (QList<std::pair<QString, QString>>{
+            {QStringLiteral("a"), QStringLiteral("dev-a")}, {QStringLiteral("z"), QStringLiteral("dev-z")}}));
+    EXPECT_FALSE(prefs().contains(QStringLiteral("accounts_v2")));
+    EXPECT_FALSE(prefs().contains(QStringLiteral("accounts_trusted_devices")));
+    EXPECT_TRUE(inKeyring(QStringLiteral("accounts_secure"))->contains(token));
+    EXPECT_TRUE(inKeyring(QStringLiteral("devices_secure"))->contains(QStringLiteral("dev-z")));
     // The refresh brings the service's current record.
-    ASSERT_TRUE(spinUntil([&] { return accounts.user()->name == "Ann"; }));
+    ASSERT_TRUE(spinUntil([&] { return accounts.user()->name == QStringLiteral("Ann"); }));
 }
 
 TEST_F(SavedAccountsTest, RemovalAndSwitchingRules)
 {
     AccountService accounts{homeStore()};
-    signIn(accounts, "a");
-    signIn(accounts, "b");
-    signIn(accounts, "c");
-    EXPECT_EQ(accounts.active()->user.id, "c");
+    signIn(accounts, QStringLiteral("a"));
+    signIn(accounts, QStringLiteral("b"));
+    signIn(accounts, QStringLiteral("c"));
+    EXPECT_EQ(accounts.active()->user.id, QStringLiteral("c"));
 
     QSignalSpy notified(&accounts, &AccountService::changed);
-    await(accounts.switchTo("c"));
-    await(accounts.switchTo("nobody"));
+    await(accounts.switchTo(QStringLiteral("c")));
+    await(accounts.switchTo(QStringLiteral("nobody")));
     EXPECT_EQ(notified.count(), 0);
-    await(accounts.switchTo("b"));
+    await(accounts.switchTo(QStringLiteral("b")));
     EXPECT_EQ(notified.count(), 1);
-    EXPECT_EQ(prefs().getString("accounts_active"), "b");
+    EXPECT_EQ(prefs().getString(QStringLiteral("accounts_active")), QStringLiteral("b"));
 
     // Signing out an id that is not saved sends nothing.
     const auto before = hosted->peer().requestCount();
-    await(accounts.logout(QString("nobody")));
+    await(accounts.logout(QString(QStringLiteral("nobody"))));
     EXPECT_EQ(hosted->peer().requestCount(), before);
 
     // The active one goes: the first remaining becomes active.
     await(accounts.logout());
-    EXPECT_EQ(accounts.active()->user.id, "a");
+    EXPECT_EQ(accounts.active()->user.id, QStringLiteral("a"));
     // The service cannot be reached: signed out all the same.
     qputenv("TAVIX_ENDPOINT_HOSTED_SERVICE", "http://127.0.0.1:9/music");
     Endpoints::reloadForTesting();
-    await(accounts.logout(QString("c")));
+    await(accounts.logout(QString(QStringLiteral("c"))));
     await(accounts.logout());
     EXPECT_TRUE(accounts.accounts().isEmpty());
     EXPECT_FALSE(accounts.active());
-    EXPECT_FALSE(prefs().contains("accounts_active"));
-    EXPECT_EQ(inKeyring("accounts_secure"), "[]");
+    EXPECT_FALSE(prefs().contains(QStringLiteral("accounts_active")));
+    EXPECT_EQ(inKeyring(QStringLiteral("accounts_secure")), QStringLiteral("[]"));
 }
 
 TEST_F(SavedAccountsTest, ATrustedDeviceSurvivesSignOutAndSkipsTheCodeNextTime)
 {
-    FakeUser& ann = hosted->addUser("a", "Ann", "ann@example.com", "ann", "pw");
+    FakeUser& ann = hosted->addUser(QStringLiteral("a"), QStringLiteral("Ann"), QStringLiteral("ann@example.com"),
+        QStringLiteral("ann"), QStringLiteral("pw"));
     ann.needsCode = true;
     AccountService accounts{homeStore()};
-    const AuthStep first = await(accounts.login("ann@example.com", "pw"));
+    const AuthStep first = await(accounts.login(QStringLiteral("ann@example.com"), QStringLiteral("pw")));
     ASSERT_TRUE(first.challenge);
     EXPECT_FALSE(first.user);
-    EXPECT_EQ(first.email, "a***@example.com");
+    EXPECT_EQ(first.email, QStringLiteral("a***@example.com"));
     EXPECT_TRUE(accounts.accounts().isEmpty());
-    const AppUser user = await(accounts.verify(*first.challenge, " 123456 ", true));
-    EXPECT_EQ(user.id, "a");
-    ASSERT_EQ(hosted->deviceTokensOf("a").size(), 1);
-    const QString device = hosted->deviceTokensOf("a")[0];
-    EXPECT_EQ(accounts.deviceTokens(), (QList<std::pair<QString, QString>>{{"a", device}}));
+    const AppUser user = await(accounts.verify(*first.challenge, QStringLiteral(" 123456 "), true));
+    EXPECT_EQ(user.id, QStringLiteral("a"));
+    ASSERT_EQ(hosted->deviceTokensOf(QStringLiteral("a")).size(), 1);
+    const QString device = hosted->deviceTokensOf(QStringLiteral("a"))[0];
+    EXPECT_EQ(accounts.deviceTokens(), (QList<std::pair<QString, QString>>{{QStringLiteral("a"), device}}));
 
     await(accounts.logout());
     EXPECT_FALSE(accounts.active());
     EXPECT_EQ(accounts.deviceTokens().size(), 1);
 
     QSignalSpy notified(&accounts, &AccountService::changed);
-    const AuthStep again = await(accounts.login("ann", "pw"));
+    const AuthStep again = await(accounts.login(QStringLiteral("ann"), QStringLiteral("pw")));
     ASSERT_TRUE(again.user);
-    EXPECT_EQ(QJsonDocument::fromJson(hosted->requestsTo("/api/login").last().body).object().value("devices"),
+    EXPECT_EQ(QJsonDocument::fromJson(hosted->requestsTo(QStringLiteral("/api/login")).last().body)
+                  .object()
+                  .value(QStringLiteral("devices")),
         QJsonArray{device});
     // The list changes at once; the notification follows the write.
-    EXPECT_EQ(accounts.active()->user.id, "a");
+    EXPECT_EQ(accounts.active()->user.id, QStringLiteral("a"));
     ASSERT_TRUE(spinUntil([&] { return notified.count() == 1; }));
 
     // A new process finds the device token again.
@@ -190,9 +195,9 @@ TEST_F(SavedAccountsTest, ATrustedDeviceSurvivesSignOutAndSkipsTheCodeNextTime)
     EXPECT_EQ(later.deviceTokens(), accounts.deviceTokens());
 
     // Changing the password ends the trust.
-    await(accounts.changePassword("pw", "pw2"));
+    await(accounts.changePassword(QStringLiteral("pw"), QStringLiteral("pw2")));
     EXPECT_TRUE(accounts.deviceTokens().isEmpty());
-    EXPECT_EQ(inKeyring("devices_secure"), "{}");
+    EXPECT_EQ(inKeyring(QStringLiteral("devices_secure")), QStringLiteral("{}"));
 }
 
 TEST_F(SavedAccountsTest, NoTokenOrPasswordReachesAFileOrTheConsole)
@@ -202,20 +207,20 @@ TEST_F(SavedAccountsTest, NoTokenOrPasswordReachesAFileOrTheConsole)
     QString token;
     {
         AccountService accounts{homeStore()};
-        token = signIn(accounts, "ann").token;
+        token = signIn(accounts, QStringLiteral("ann")).token;
         AccountService restarted{homeStore()};
         await(restarted.load());
-        ASSERT_TRUE(spinUntil([&] { return hosted->requestsTo("/api/me").size() == 1; }));
+        ASSERT_TRUE(spinUntil([&] { return hosted->requestsTo(QStringLiteral("/api/me")).size() == 1; }));
         QCoreApplication::processEvents();
         await(restarted.logout());
     }
     qInstallMessageHandler(previous);
     closeHomeStore();
     EXPECT_FALSE(foundUnder(homePath(), token));
-    EXPECT_FALSE(foundUnder(homePath(), "pw-ann"));
+    EXPECT_FALSE(foundUnder(homePath(), QStringLiteral("pw-ann")));
     for (const QString& line : consoleLines()) {
         EXPECT_FALSE(line.contains(token)) << line.toStdString();
-        EXPECT_FALSE(line.contains("pw-ann")) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("pw-ann"))) << line.toStdString();
     }
 }
 
@@ -230,8 +235,9 @@ TEST_F(SavedAccountsTest, ARefreshAfterSignOutDoesNotBringTheAccountBack)
     // Signed out while the refresh is on its way (the sign-out itself is answered at once).
     await(accounts.logout());
     EXPECT_TRUE(accounts.accounts().isEmpty());
-    ASSERT_TRUE(
-        spinUntil([&] { return hosted->requestsTo("/api/me").size() == 1 && hosted->peer().requestCount() == 2; }));
+    ASSERT_TRUE(spinUntil([&] {
+        return hosted->requestsTo(QStringLiteral("/api/me")).size() == 1 && hosted->peer().requestCount() == 2;
+    }));
     QTimer settle;
     settle.setSingleShot(true);
     settle.start(600);
@@ -244,16 +250,17 @@ TEST_F(SavedAccountsTest, SecureStoreWritesGoOneAtATime)
     auto slow = std::make_shared<SlowBackend>(std::make_shared<KeychainBackend>(keyringService));
     homeStore().secrets().setBackend(slow);
     AccountService accounts{homeStore()};
-    signIn(accounts, "a");
-    signIn(accounts, "b");
+    signIn(accounts, QStringLiteral("a"));
+    signIn(accounts, QStringLiteral("b"));
     // The first write is slow, the second quick: the second must still land last.
     slow->delaysMs = {400, 0};
-    auto switching = accounts.switchTo("a");
-    auto signingOut = accounts.logout(QString("a"));
+    auto switching = accounts.switchTo(QStringLiteral("a"));
+    auto signingOut = accounts.logout(QString(QStringLiteral("a")));
     await(std::move(switching));
     await(std::move(signingOut));
-    const auto stored = QJsonDocument::fromJson(inKeyring("accounts_secure")->toUtf8()).array();
+    const auto stored = QJsonDocument::fromJson(inKeyring(QStringLiteral("accounts_secure"))->toUtf8()).array();
     ASSERT_EQ(stored.size(), 1);
-    EXPECT_EQ(stored[0].toObject().value("user").toObject().value("id"), "b");
-    EXPECT_EQ(prefs().getString("accounts_active"), "b");
+    EXPECT_EQ(
+        stored[0].toObject().value(QStringLiteral("user")).toObject().value(QStringLiteral("id")), QStringLiteral("b"));
+    EXPECT_EQ(prefs().getString(QStringLiteral("accounts_active")), QStringLiteral("b"));
 }

@@ -85,13 +85,13 @@ TEST_F(MinecraftBridgeTest, ReleasedPlayerAnswersAsNoPlayer)
 {
     startBridge();
     play(remote(QStringLiteral("r1")), 100s);
-    EXPECT_EQ(json(get("/status"))["id"].toString(), QStringLiteral("r1"));
+    EXPECT_EQ(json(get("/status"))[QStringLiteral("id")].toString(), QStringLiteral("r1"));
     service->dispose();
     service.reset();
     handler.reset();
     const QJsonObject status = json(get("/status"));
-    EXPECT_TRUE(status["id"].isNull());
-    EXPECT_FALSE(status["playing"].toBool());
+    EXPECT_TRUE(status[QStringLiteral("id")].isNull());
+    EXPECT_FALSE(status[QStringLiteral("playing")].toBool());
     EXPECT_EQ(post("/control?action=next").status, 405);
     EXPECT_EQ(post("/play?id=r1").status, 405);
 }
@@ -114,39 +114,40 @@ TEST_F(MinecraftBridgeTest, LibraryPlaylistsAndQueue)
         settings.addToPlaylist(list.id, QString::fromLatin1(id));
     settings.setFavorite(QStringLiteral("b"), true);
 
-    const QJsonArray library = json(get("/library"))["songs"].toArray();
+    const QJsonArray library = json(get("/library"))[QStringLiteral("songs")].toArray();
     ASSERT_EQ(library.size(), 3);
-    EXPECT_EQ(library[0].toObject()["id"].toString(), QStringLiteral("a"));
-    EXPECT_EQ(library[1].toObject()["id"].toString(), QStringLiteral("b"));
+    EXPECT_EQ(library[0].toObject()[QStringLiteral("id")].toString(), QStringLiteral("a"));
+    EXPECT_EQ(library[1].toObject()[QStringLiteral("id")].toString(), QStringLiteral("b"));
 
-    const QJsonArray playlists = json(get("/playlists"))["playlists"].toArray();
+    const QJsonArray playlists = json(get("/playlists"))[QStringLiteral("playlists")].toArray();
     ASSERT_EQ(playlists.size(), 2);
-    EXPECT_EQ(playlists[0].toObject()["count"].toInt(), 1);
-    EXPECT_EQ(playlists[1].toObject()["name"].toString(), QStringLiteral("Mix"));
+    EXPECT_EQ(playlists[0].toObject()[QStringLiteral("count")].toInt(), 1);
+    EXPECT_EQ(playlists[1].toObject()[QStringLiteral("name")].toString(), QStringLiteral("Mix"));
 
     const BridgeAnswer songs = get("/playlist?id=" + list.id.toUtf8());
     EXPECT_TRUE(songs.body.startsWith(
         R"({"songs":[{"id":"srv","title":"srv","artist":"Artist","album":"","durationMs":1234},)"));
     QStringList ids;
-    for (const auto& s : json(songs)["songs"].toArray())
-        ids.append(s.toObject()["id"].toString());
-    EXPECT_EQ(ids, (QStringList{"srv", "local_7", "a"}));
+    for (const auto& s : json(songs)[QStringLiteral("songs")].toArray())
+        ids.append(s.toObject()[QStringLiteral("id")].toString());
+    EXPECT_EQ(ids, (QStringList{QStringLiteral("srv"), QStringLiteral("local_7"), QStringLiteral("a")}));
 
     // Playing from the library, then jumping within the queue.
     ASSERT_EQ(post("/play?id=b").status, 200);
     EXPECT_EQ(service->currentSong()->id, QStringLiteral("b"));
-    EXPECT_EQ(json(get("/queue"))["songs"].toArray().size(), 3);
+    EXPECT_EQ(json(get("/queue"))[QStringLiteral("songs")].toArray().size(), 3);
     EXPECT_EQ(post("/play?from=queue&id=nope").status, 404);
     fake->log.clear();
     ASSERT_EQ(post("/play?from=queue&id=a").body, QByteArray(R"({"ok":true})"));
-    EXPECT_TRUE(fake->log.contains(QStringLiteral("seek 0 @0"))) << fake->log.join(", ").toStdString();
+    EXPECT_TRUE(fake->log.contains(QStringLiteral("seek 0 @0"))) << fake->log.join(QStringLiteral(", ")).toStdString();
     EXPECT_EQ(post("/play?id=nope").status, 404);
     EXPECT_EQ(post("/play?from=playlist:none&id=a").status, 404);
     ASSERT_EQ(post("/play?from=playlist:" + list.id.toUtf8() + "&id=local_7").status, 200);
     EXPECT_EQ(service->queue().size(), 3);
     // Shuffle ignores the id.
     ASSERT_EQ(post("/play?shuffle=1&id=nope").status, 200);
-    EXPECT_TRUE(QStringList({"a", "b", "local_7"}).contains(service->currentSong()->id));
+    EXPECT_TRUE(QStringList({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("local_7")})
+                    .contains(service->currentSong()->id));
 }
 
 TEST_F(MinecraftBridgeTest, ControlCommandsThePlayer)
@@ -164,7 +165,7 @@ TEST_F(MinecraftBridgeTest, ControlCommandsThePlayer)
         SCOPED_TRACE(c.query.constData());
         const BridgeAnswer a = post("/control?action=volume&" + c.query);
         ASSERT_EQ(a.status, 200);
-        EXPECT_DOUBLE_EQ(json(a)["volume"].toDouble(), c.volume);
+        EXPECT_DOUBLE_EQ(json(a)[QStringLiteral("volume")].toDouble(), c.volume);
         EXPECT_DOUBLE_EQ(service->volume(), c.volume);
     }
 
@@ -172,16 +173,18 @@ TEST_F(MinecraftBridgeTest, ControlCommandsThePlayer)
     post("/control?action=seek&ms=-500");
     post("/control?action=seek&ms=0x10");
     post("/control?action=seek&ms=soon");
-    EXPECT_EQ(fake->log.filter(QStringLiteral("seek")), (QStringList{"seek 0", "seek 16"}));
+    EXPECT_EQ(
+        fake->log.filter(QStringLiteral("seek")), (QStringList{QStringLiteral("seek 0"), QStringLiteral("seek 16")}));
 
-    const QString repeatBefore = json(get("/status"))["repeat"].toString();
-    const QString repeatAfter = json(post("/control?action=repeat"))["repeat"].toString();
+    const QString repeatBefore = json(get("/status"))[QStringLiteral("repeat")].toString();
+    const QString repeatAfter = json(post("/control?action=repeat"))[QStringLiteral("repeat")].toString();
     EXPECT_NE(repeatAfter, repeatBefore);
-    EXPECT_TRUE(QStringList({"off", "all", "one"}).contains(repeatAfter));
-    EXPECT_TRUE(json(post("/control?action=shuffle"))["shuffle"].toBool());
-    EXPECT_FALSE(json(post("/control?action=shuffle"))["shuffle"].toBool());
+    EXPECT_TRUE(
+        QStringList({QStringLiteral("off"), QStringLiteral("all"), QStringLiteral("one")}).contains(repeatAfter));
+    EXPECT_TRUE(json(post("/control?action=shuffle"))[QStringLiteral("shuffle")].toBool());
+    EXPECT_FALSE(json(post("/control?action=shuffle"))[QStringLiteral("shuffle")].toBool());
     fake->setPlaying(true);
-    EXPECT_FALSE(json(post("/control?action=toggle"))["playing"].toBool());
+    EXPECT_FALSE(json(post("/control?action=toggle"))[QStringLiteral("playing")].toBool());
 }
 
 // A volume the store cannot keep is answered as an error, and the player stays at the stored one.
@@ -196,7 +199,7 @@ TEST_F(MinecraftBridgeTest, AVolumeThatCannotBeStoredIsAnErrorAndTheStoredOneSta
     }
     EXPECT_DOUBLE_EQ(service->volume(), 0.5);
     EXPECT_DOUBLE_EQ(fake->volume(), 0.5);
-    EXPECT_DOUBLE_EQ(json(get("/status"))["volume"].toDouble(), 0.5);
+    EXPECT_DOUBLE_EQ(json(get("/status"))[QStringLiteral("volume")].toDouble(), 0.5);
 }
 
 TEST_F(MinecraftBridgeTest, CoversAreSquarePngsOfTheAskedSize)
@@ -244,16 +247,16 @@ TEST_F(MinecraftBridgeTest, RemoteCoversComeFromFetchableAddressesWithinLimits)
     tavix::test::FakeHttpPeer peer;
     QImage blue(20, 20, QImage::Format_RGB32);
     blue.fill(Qt::blue);
-    peer.on("GET", "/ok.png").reply(200, pngOf(blue), "image/png");
-    peer.on("GET", "/missing.png").reply(404, pngOf(blue), "image/png");
+    peer.on("GET", QStringLiteral("/ok.png")).reply(200, pngOf(blue), "image/png");
+    peer.on("GET", QStringLiteral("/missing.png")).reply(404, pngOf(blue), "image/png");
     // A good picture followed by padding: only the size cap refuses it.
     const QByteArray huge = pngOf(blue) + QByteArray(9 * 1024 * 1024, '\0');
-    peer.on("GET", "/huge.png").reply(200, huge, "image/png");
-    peer.on("GET", "/huge-chunked.png").reply(200, huge, "image/png").chunked(64 * 1024);
-    peer.on("GET", "/padded.png").reply(200, pngOf(blue) + QByteArray(1024, '\0'), "image/png");
-    peer.on("GET", "/stall.png").reply(200, pngOf(blue), "image/png").delayHead(3000);
-    peer.on("GET", "/stall-body.png").reply(200, pngOf(blue), "image/png").stallAfter(10);
-    peer.on("GET", "/redirect.png").reply(302).header("Location", "file:///etc/hostname");
+    peer.on("GET", QStringLiteral("/huge.png")).reply(200, huge, "image/png");
+    peer.on("GET", QStringLiteral("/huge-chunked.png")).reply(200, huge, "image/png").chunked(64 * 1024);
+    peer.on("GET", QStringLiteral("/padded.png")).reply(200, pngOf(blue) + QByteArray(1024, '\0'), "image/png");
+    peer.on("GET", QStringLiteral("/stall.png")).reply(200, pngOf(blue), "image/png").delayHead(3000);
+    peer.on("GET", QStringLiteral("/stall-body.png")).reply(200, pngOf(blue), "image/png").stallAfter(10);
+    peer.on("GET", QStringLiteral("/redirect.png")).reply(302).header("Location", "file:///etc/hostname");
 
     const SettingsService settings = homeSettings();
     const auto coverSong = [&](const QString& id, const QString& url) {
@@ -267,14 +270,14 @@ TEST_F(MinecraftBridgeTest, RemoteCoversComeFromFetchableAddressesWithinLimits)
         int status;
     };
     const Case cases[] = {
-        {"ok", peer.url("/ok.png").toString(), 200},
-        {"missing", peer.url("/missing.png").toString(), 404},
-        {"padded", peer.url("/padded.png").toString(), 200},
-        {"huge", peer.url("/huge.png").toString(), 404},
-        {"huge-chunked", peer.url("/huge-chunked.png").toString(), 404},
-        {"stall", peer.url("/stall.png").toString(), 404},
-        {"stall-body", peer.url("/stall-body.png").toString(), 404},
-        {"redirect", peer.url("/redirect.png").toString(), 404},
+        {"ok", peer.url(QStringLiteral("/ok.png")).toString(), 200},
+        {"missing", peer.url(QStringLiteral("/missing.png")).toString(), 404},
+        {"padded", peer.url(QStringLiteral("/padded.png")).toString(), 200},
+        {"huge", peer.url(QStringLiteral("/huge.png")).toString(), 404},
+        {"huge-chunked", peer.url(QStringLiteral("/huge-chunked.png")).toString(), 404},
+        {"stall", peer.url(QStringLiteral("/stall.png")).toString(), 404},
+        {"stall-body", peer.url(QStringLiteral("/stall-body.png")).toString(), 404},
+        {"redirect", peer.url(QStringLiteral("/redirect.png")).toString(), 404},
         {"file", QStringLiteral("file:///etc/hostname"), 404},
         {"ftp", QStringLiteral("httpx://127.0.0.1/x.png"), 404},
     };
@@ -298,16 +301,17 @@ TEST_F(MinecraftBridgeTest, LyricsWaitForTheDurationOfALocalSong)
     lrc.write("[00:01.00]Hello\n[00:02.50]World\n");
     lrc.close();
 
-    EXPECT_EQ(json(get("/lyrics"))["state"].toString(), QStringLiteral("loading"));
-    EXPECT_EQ(json(get("/status"))["lyrics"].toString(), QStringLiteral("none"));
+    EXPECT_EQ(json(get("/lyrics"))[QStringLiteral("state")].toString(), QStringLiteral("loading"));
+    EXPECT_EQ(json(get("/status"))[QStringLiteral("lyrics")].toString(), QStringLiteral("none"));
     tavix::test::await(service->playLocalSongs({song}, 0));
-    EXPECT_EQ(json(get("/status"))["lyrics"].toString(), QStringLiteral("loading"));
+    EXPECT_EQ(json(get("/status"))[QStringLiteral("lyrics")].toString(), QStringLiteral("loading"));
     steadyMs += 1400;
-    EXPECT_EQ(json(get("/status"))["lyrics"].toString(), QStringLiteral("loading"));
-    EXPECT_TRUE(json(get("/lyrics"))["id"].isNull());
+    EXPECT_EQ(json(get("/status"))[QStringLiteral("lyrics")].toString(), QStringLiteral("loading"));
+    EXPECT_TRUE(json(get("/lyrics"))[QStringLiteral("id")].isNull());
 
     steadyMs += 200;
-    ASSERT_TRUE(tavix::test::spinUntil([&] { return json(get("/status"))["lyrics"].toString() == "synced"; }));
+    ASSERT_TRUE(tavix::test::spinUntil(
+        [&] { return json(get("/status"))[QStringLiteral("lyrics")].toString() == QStringLiteral("synced"); }));
     EXPECT_EQ(get("/lyrics").body,
         QByteArray(R"({"id":"ly","state":"synced","synced":true,"lines":[)"
                    R"({"t":1000,"text":"Hello"},{"t":2500,"text":"World"}]})"));

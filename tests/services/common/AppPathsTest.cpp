@@ -10,12 +10,17 @@ TEST(AppPaths, TheHomeFollowsThePlatformsRule)
         QString profile, home, fallback, windows, elsewhere;
     };
     const Case cases[] = {
-        {"C:\\Users\\Ann", "/home/ann", "/fallback", "C:\\Users\\Ann", "C:\\Users\\Ann"},
-        {"  C:\\Users\\Ann  ", "", "", "C:\\Users\\Ann", "C:\\Users\\Ann"},
-        {"", "/home/ann", "/fallback", "", "/home/ann"},
-        {"   ", " /home/ann ", "/fallback", "", "/home/ann"},
-        {"", "", "/fallback", "", "/fallback"},
-        {"", "", "", "", ""},
+        {QStringLiteral("C:\\Users\\Ann"), QStringLiteral("/home/ann"), QStringLiteral("/fallback"),
+            QStringLiteral("C:\\Users\\Ann"), QStringLiteral("C:\\Users\\Ann")},
+        {QStringLiteral("  C:\\Users\\Ann  "), QStringLiteral(""), QStringLiteral(""), QStringLiteral("C:\\Users\\Ann"),
+            QStringLiteral("C:\\Users\\Ann")},
+        {QStringLiteral(""), QStringLiteral("/home/ann"), QStringLiteral("/fallback"), QStringLiteral(""),
+            QStringLiteral("/home/ann")},
+        {QStringLiteral("   "), QStringLiteral(" /home/ann "), QStringLiteral("/fallback"), QStringLiteral(""),
+            QStringLiteral("/home/ann")},
+        {QStringLiteral(""), QStringLiteral(""), QStringLiteral("/fallback"), QStringLiteral(""),
+            QStringLiteral("/fallback")},
+        {QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral("")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.profile.toStdString() + "|" + c.home.toStdString() + "|" + c.fallback.toStdString());
@@ -26,7 +31,8 @@ TEST(AppPaths, TheHomeFollowsThePlatformsRule)
 
 TEST(AppPaths, TheDataFolderIsDataInTheProgramsFolder)
 {
-    EXPECT_EQ(AppPaths::dataDir("/opt/tavix"), "/opt/tavix/data");
-    EXPECT_EQ(AppPaths::dataDir("C:/Program Files/Tavix Music"), "C:/Program Files/Tavix Music/data");
-    EXPECT_EQ(AppPaths::dataDir(), QDir(AppPaths::programDir()).filePath("data"));
+    EXPECT_EQ(AppPaths::dataDir(QStringLiteral("/opt/tavix")), QStringLiteral("/opt/tavix/data"));
+    EXPECT_EQ(AppPaths::dataDir(QStringLiteral("C:/Program Files/Tavix Music")),
+        QStringLiteral("C:/Program Files/Tavix Music/data"));
+    EXPECT_EQ(AppPaths::dataDir(), QDir(AppPaths::programDir()).filePath(QStringLiteral("data")));
 }

@@ -77,4 +77,4 @@ TEST_P(FileCrashTest, KilledWriterLeavesTheOldFileOrTheNewOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, FileCrashTest, ::testing::Values(&writeThroughPart, &writeThroughSaveFile),
-    [](const auto& info) { return info.index == 0 ? std::string("PartFile") : std::string("SaveFile"); });
+    [](const auto& testInfo) { return testInfo.index == 0 ? std::string("PartFile") : std::string("SaveFile"); });

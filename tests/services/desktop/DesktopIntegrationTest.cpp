@@ -152,7 +152,7 @@ TEST_F(DesktopIntegrationTest, StoredSwitchesAreSentAtStart)
 TEST_F(DesktopIntegrationTest, PauseAndResumeSendPlaybackMediaAndPresence)
 {
     start();
-    const Song song = named("s1", "Gülümse", "Sezen Aksu");
+    const Song song = named(QStringLiteral("s1"), QStringLiteral("Gülümse"), QStringLiteral("Sezen Aksu"));
     play(song, 200s);
     advance(1s, 10s);
     const size_t playback = count("setPlayback"), media = count("mediaInfo"), presence = count("discord");
@@ -265,7 +265,7 @@ TEST_F(DesktopIntegrationTest, PresenceForms)
 {
     start();
     // A song without duration has no end; switching the presence off and on resends it.
-    play(named("z", "Zero", ""), 0s);
+    play(named(QStringLiteral("z"), QStringLiteral("Zero"), QStringLiteral("")), 0s);
     fake->setDuration(std::nullopt);
     advance(1s, 3s);
     const Value presence = sent("discord").back();
@@ -359,8 +359,10 @@ TEST_F(DesktopIntegrationTest, LabelsMiniModeAndHotkeysSendOnlyChanges)
 {
     start();
     const size_t trays = count("setCloseToTray");
-    const QMap<QString, QString> labels{{"show", "Show Tavix Music"}, {"prev", "Previous"}, {"play", "Play"},
-        {"pause", "Pause"}, {"next", "Next"}, {"quit", "Quit"}};
+    const QMap<QString, QString> labels{{QStringLiteral("show"), QStringLiteral("Show Tavix Music")},
+        {QStringLiteral("prev"), QStringLiteral("Previous")}, {QStringLiteral("play"), QStringLiteral("Play")},
+        {QStringLiteral("pause"), QStringLiteral("Pause")}, {QStringLiteral("next"), QStringLiteral("Next")},
+        {QStringLiteral("quit"), QStringLiteral("Quit")}};
     desktop->setLabels(labels);
     desktop->setLabels(labels);
     settle();

@@ -47,7 +47,7 @@ TEST_F(PerformanceServiceTest, LoadAcceptsOnlyTheOfferedValues)
         {qint64(2), qint64(1024), qint64(25), PerfQuality::high, 1024, 25},
         {qint64(0), qint64(256), qint64(33), PerfQuality::low, 256, 0},
         {qint64(-1), qint64(-256), qint64(-50), PerfQuality::balanced, 0, 0},
-        {QString("2"), true, 75.0, PerfQuality::balanced, 0, 0},
+        {QString(QStringLiteral("2")), true, 75.0, PerfQuality::balanced, 0, 0},
     };
     for (const auto& c : cases) {
         perf.reset();

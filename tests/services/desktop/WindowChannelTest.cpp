@@ -108,7 +108,7 @@ TEST(WindowChannel, TheHostsEventsAreSignalledAndAnswered)
     ASSERT_EQ(hidden.count(), 1);
     EXPECT_TRUE(hidden.at(0).at(0).toBool());
     EXPECT_EQ(media.at(0).at(0).toString(), QStringLiteral("toggle"));
-    EXPECT_EQ(handled, (QStringList{"windowHidden", "media"}));
+    EXPECT_EQ(handled, (QStringList{QStringLiteral("windowHidden"), QStringLiteral("media")}));
     EXPECT_TRUE(host.fromApp.empty()); // answered only once the handler has finished
 
     release = true;

@@ -40,12 +40,12 @@ protected:
     void SetUp() override
     {
         AccountsTest::SetUp();
-        music = homeFile("Library");
+        music = homeFile(QStringLiteral("Library"));
         QDir().mkpath(music);
         settings.setMusicDirectory(music);
         homeStore().set(PrefKeys::downloaderDisclaimer, true);
         // Empty until a test puts a spotDL there.
-        tools = homeFile("tools");
+        tools = homeFile(QStringLiteral("tools"));
         flow = std::make_unique<DownloadFlow>(
             &downloads, &accounts, settings, homePictures().covers(), hooks(), &progress, tools);
     }

@@ -28,9 +28,9 @@ TEST_F(DownloadFlowTest, TheGatesStopBeforeAnyQuotaIsUsed)
 {
     // Signed out.
     run(watch + vid);
-    EXPECT_EQ(toasts, QStringList{"dl_sign_in_required"});
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("dl_sign_in_required")});
 
-    signInUser("u1");
+    signInUser(QStringLiteral("u1"));
     // Blanks only, then the legal notice cancelled and asked again next time.
     run("   ");
     homeStore().remove(PrefKeys::downloaderDisclaimer.name);
@@ -44,9 +44,9 @@ TEST_F(DownloadFlowTest, TheGatesStopBeforeAnyQuotaIsUsed)
     homeStore().set(PrefKeys::downloaderDisclaimer, true);
     yt.addPlaylist("PLmix", "My mix", {vid});
     playlistAnswer = std::nullopt;
-    run(" https://www.youtube.com/playlist?list=PLmix ");
-    EXPECT_EQ(dialogs.last(), "collection playlist My mix");
-    EXPECT_EQ(requests("/api/me/quota/consume"), 0);
+    run(QStringLiteral(" https://www.youtube.com/playlist?list=PLmix "));
+    EXPECT_EQ(dialogs.last(), QStringLiteral("collection playlist My mix"));
+    EXPECT_EQ(requests(QStringLiteral("/api/me/quota/consume")), 0);
     EXPECT_FALSE(flow->state().busy);
     EXPECT_FALSE(flow->state().status);
     EXPECT_EQ(toasts.size(), 1);
@@ -61,30 +61,35 @@ TEST_F(DownloadFlowTest, RefusedQuotasEndTheRunAsTheServiceSays)
         QString dialog;
         QString toast;
     };
-    const QString consume = FakeHostedService::pathOf("/api/me/quota/consume");
+    const QString consume = FakeHostedService::pathOf(QStringLiteral("/api/me/quota/consume"));
     const Case cases[] = {
-        {"daily limit", [](FakeHostedService&, FakeUser& u) { u.used = 5; }, watch + vid, "limit daily",
-            "dl_premium_mobile_only"},
-        {"collections are premium", [](FakeHostedService&, FakeUser&) {}, "https://www.youtube.com/playlist?list=PLmix",
-            "limit collections", "dl_premium_mobile_only"},
+        {"daily limit", [](FakeHostedService&, FakeUser& u) { u.used = 5; }, watch + vid, QStringLiteral("limit daily"),
+            QStringLiteral("dl_premium_mobile_only")},
+        {"collections are premium", [](FakeHostedService&, FakeUser&) {},
+            QStringLiteral("https://www.youtube.com/playlist?list=PLmix"), QStringLiteral("limit collections"),
+            QStringLiteral("dl_premium_mobile_only")},
         {"no network",
             [this](FakeHostedService& h, FakeUser&) {
                 accounts.setLimits(AccountService::Limits{300});
-                h.route("POST", "/api/me/quota/consume").delayHead(3000);
+                h.route("POST", QStringLiteral("/api/me/quota/consume")).delayHead(3000);
             },
-            watch + vid, "", "dl_quota_error"},
+            watch + vid, QStringLiteral(""), QStringLiteral("dl_quota_error")},
         {"another refusal",
             [consume](FakeHostedService& h, FakeUser&) {
-                h.peer().on("POST", consume).replyJson(400, QJsonObject{{"error", "session_expired"}});
+                h.peer()
+                    .on("POST", consume)
+                    .replyJson(400, QJsonObject{{QStringLiteral("error"), QStringLiteral("session_expired")}});
             },
-            watch + vid, "", "session_expired"},
+            watch + vid, QStringLiteral(""), QStringLiteral("session_expired")},
         {"service text",
             [consume](FakeHostedService& h, FakeUser&) {
-                h.peer().on("POST", consume).replyJson(400, QJsonObject{{"error", "<b>Try later</b>"}});
+                h.peer()
+                    .on("POST", consume)
+                    .replyJson(400, QJsonObject{{QStringLiteral("error"), QStringLiteral("<b>Try later</b>")}});
             },
-            watch + vid, "", "<b>Try later</b>"},
+            watch + vid, QStringLiteral(""), QStringLiteral("<b>Try later</b>")},
     };
-    yt.addPlaylist("PLmix", "My mix", {vid});
+    yt.addPlaylist(QStringLiteral("PLmix"), QStringLiteral("My mix"), {vid});
     goPremiumAnswer = true;
     int serial = 0;
     for (const Case& c : cases) {
@@ -97,39 +102,42 @@ TEST_F(DownloadFlowTest, RefusedQuotasEndTheRunAsTheServiceSays)
         dialogs.clear();
         run(c.link);
         accounts.setLimits(AccountService::Limits());
-        EXPECT_EQ(dialogs.filter("limit"), c.dialog.isEmpty() ? QStringList() : QStringList{c.dialog});
+        EXPECT_EQ(dialogs.filter(QStringLiteral("limit")), c.dialog.isEmpty() ? QStringList() : QStringList{c.dialog});
         EXPECT_EQ(toasts, QStringList{c.toast});
         EXPECT_FALSE(flow->state().busy);
         EXPECT_FALSE(progress.status().busy);
-        EXPECT_TRUE(flow->state().errorLog.value(0).contains("consume " + c.link.trimmed() + "\nAccountException: "));
-        EXPECT_EQ(requests("/api/me/quota/refund"), 0);
+        EXPECT_TRUE(flow->state().errorLog.value(0).contains(
+            QStringLiteral("consume ") + c.link.trimmed() + QStringLiteral("\nAccountException: ")));
+        EXPECT_EQ(requests(QStringLiteral("/api/me/quota/refund")), 0);
     }
 }
 
 TEST_F(DownloadFlowTest, AQuotaInARefusalIsShown)
 {
-    signInUser("u1");
+    signInUser(QStringLiteral("u1"));
     hosted->peer()
-        .on("POST", FakeHostedService::pathOf("/api/me/quota/consume"))
+        .on("POST", FakeHostedService::pathOf(QStringLiteral("/api/me/quota/consume")))
         .replyJson(429,
-            QJsonObject{
-                {"error", "limit_reached"}, {"quota", QJsonObject{{"used", 9}, {"limit", 9}, {"remaining", 0}}}});
+            QJsonObject{{QStringLiteral("error"), QStringLiteral("limit_reached")},
+                {QStringLiteral("quota"),
+                    QJsonObject{
+                        {QStringLiteral("used"), 9}, {QStringLiteral("limit"), 9}, {QStringLiteral("remaining"), 0}}}});
     run(watch + vid);
     ASSERT_TRUE(flow->state().quota);
     EXPECT_EQ(flow->state().quota->used, 9);
     EXPECT_EQ(flow->state().errorLog.value(0),
-        "[09:05:07] consume " + watch + vid
-            + "\nAccountException: limit_reached (HTTP 429) "
-              "{\"error\":\"limit_reached\",\"quota\":{\"limit\":9,\"remaining\":0,\"used\":9}}");
+        QStringLiteral("[09:05:07] consume ") + watch + vid
+            + QStringLiteral("\nAccountException: limit_reached (HTTP 429) "
+                             "{\"error\":\"limit_reached\",\"quota\":{\"limit\":9,\"remaining\":0,\"used\":9}}"));
 }
 
 TEST_F(DownloadFlowTest, AFailedSongShowsItsKeyAndIsRefunded)
 {
-    FakeUser& user = signInUser("u1");
-    unplayable(vid, "Artist - Song");
-    run("  " + watch + vid + "  ");
-    EXPECT_EQ(toasts, QStringList{"dl_err_no_audio"});
-    EXPECT_EQ(requests("/api/me/quota/refund"), 1);
+    FakeUser& user = signInUser(QStringLiteral("u1"));
+    unplayable(vid, QStringLiteral("Artist - Song"));
+    run(QStringLiteral("  ") + watch + vid + QStringLiteral("  "));
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("dl_err_no_audio")});
+    EXPECT_EQ(requests(QStringLiteral("/api/me/quota/refund")), 1);
     EXPECT_EQ(user.used, 0);
     EXPECT_EQ(flow->state().quota->used, 0);
     EXPECT_TRUE(flow->state().summaryFailed.isEmpty());
@@ -137,33 +145,34 @@ TEST_F(DownloadFlowTest, AFailedSongShowsItsKeyAndIsRefunded)
     // Logged with the song's label and again with the link, newest first; every client too.
     const QStringList log = flow->state().errorLog;
     ASSERT_GE(log.size(), 2);
-    EXPECT_TRUE(log[0].startsWith("[09:05:07] " + watch + vid + "\nSongDownloaderException: dl_err_no_audio"))
+    EXPECT_TRUE(log[0].startsWith(
+        QStringLiteral("[09:05:07] ") + watch + vid + QStringLiteral("\nSongDownloaderException: dl_err_no_audio")))
         << log[0].toStdString();
-    EXPECT_TRUE(log[1].startsWith("[09:05:07] Artist - Song\nSongDownloaderException: dl_err_no_audio"))
+    EXPECT_TRUE(log[1].startsWith(QStringLiteral("[09:05:07] Artist - Song\nSongDownloaderException: dl_err_no_audio")))
         << log[1].toStdString();
-    EXPECT_EQ(flow->link(), "  " + watch + vid + "  ");
+    EXPECT_EQ(flow->link(), QStringLiteral("  ") + watch + vid + QStringLiteral("  "));
     EXPECT_FALSE(flow->state().busy);
 
     // The other sites, and Spotify artists, are refused by the engine and refunded.
     for (const QString& link :
-        {QStringLiteral("https://example.com/song"), "https://open.spotify.com/artist/" + artistId}) {
+        {QStringLiteral("https://example.com/song"), QStringLiteral("https://open.spotify.com/artist/") + artistId}) {
         user.premium = true;
         toasts.clear();
         dialogs.clear();
-        const int refunds = requests("/api/me/quota/refund");
+        const int refunds = requests(QStringLiteral("/api/me/quota/refund"));
         run(link);
-        EXPECT_EQ(toasts, QStringList{"dl_err_bad_link"}) << link.toStdString();
+        EXPECT_EQ(toasts, QStringList{QStringLiteral("dl_err_bad_link")}) << link.toStdString();
         EXPECT_TRUE(dialogs.isEmpty());
-        EXPECT_EQ(requests("/api/me/quota/refund"), refunds + 1);
+        EXPECT_EQ(requests(QStringLiteral("/api/me/quota/refund")), refunds + 1);
     }
-    const QList<PeerRequest> used = hosted->requestsTo("/api/me/quota/consume");
+    const QList<PeerRequest> used = hosted->requestsTo(QStringLiteral("/api/me/quota/consume"));
     EXPECT_TRUE(used.value(1).body.contains("\"track\""));
     EXPECT_TRUE(used.value(2).body.contains("\"collection\""));
 }
 
 TEST_F(DownloadFlowTest, FiveSongsWithTwoFailuresMakeAPlaylistOfTheThreeInOrder)
 {
-    FakeUser& user = signInUser("u1");
+    FakeUser& user = signInUser(QStringLiteral("u1"));
     user.premium = true;
     QStringList ids;
     for (int i = 1; i <= 5; ++i) {
@@ -174,20 +183,22 @@ TEST_F(DownloadFlowTest, FiveSongsWithTwoFailuresMakeAPlaylistOfTheThreeInOrder)
         else
             playable(id, QStringLiteral("Band - Song %1").arg(i));
     }
-    yt.addPlaylist("PLfive", "Five songs", ids);
+    yt.addPlaylist(QStringLiteral("PLfive"), QStringLiteral("Five songs"), ids);
     playlistAnswer = true;
     QList<DownloaderStatus> published;
     const auto listening = progress.listen(flow.get(), [&](DownloaderStatus s) { published.append(s); });
-    run("https://www.youtube.com/playlist?list=PLfive");
+    run(QStringLiteral("https://www.youtube.com/playlist?list=PLfive"));
 
-    EXPECT_EQ(dialogs, QStringList{"collection playlist Five songs"});
-    EXPECT_EQ(toasts.value(0), "dl_partial ok=3 n=5 fail=2") << flow->state().errorLog.join("\n\n").toStdString();
-    EXPECT_EQ(toasts.value(1), "dl_pl_created name=Five songs");
+    EXPECT_EQ(dialogs, QStringList{QStringLiteral("collection playlist Five songs")});
+    EXPECT_EQ(toasts.value(0), QStringLiteral("dl_partial ok=3 n=5 fail=2"))
+        << flow->state().errorLog.join(QStringLiteral("\n\n")).toStdString();
+    EXPECT_EQ(toasts.value(1), QStringLiteral("dl_pl_created name=Five songs"));
     EXPECT_EQ(flow->state().summaryOk, 3);
     EXPECT_EQ(flow->state().summaryTotal, 5);
-    EXPECT_EQ(flow->state().summaryFailed, QStringList({"Channel - Lost 2", "Channel - Lost 4"}));
-    EXPECT_EQ(requests("/api/me/quota/refund"), 0);
-    EXPECT_EQ(flow->link(), "");
+    EXPECT_EQ(flow->state().summaryFailed,
+        QStringList({QStringLiteral("Channel - Lost 2"), QStringLiteral("Channel - Lost 4")}));
+    EXPECT_EQ(requests(QStringLiteral("/api/me/quota/refund")), 0);
+    EXPECT_EQ(flow->link(), QStringLiteral(""));
     const QList<Playlist> playlists = settings.getPlaylists();
     ASSERT_EQ(playlists.size(), 1);
     QStringList titles;
@@ -195,7 +206,7 @@ TEST_F(DownloadFlowTest, FiveSongsWithTwoFailuresMakeAPlaylistOfTheThreeInOrder)
         for (const LocalSong& s : settings.getRawLocalSongs())
             if (s.id == id)
                 titles.append(s.title);
-    EXPECT_EQ(titles, QStringList({"Song 1", "Song 3", "Song 5"}));
+    EXPECT_EQ(titles, QStringList({QStringLiteral("Song 1"), QStringLiteral("Song 3"), QStringLiteral("Song 5")}));
     // The side navigation heard the run from its start to its end.
     ASSERT_FALSE(published.isEmpty());
     EXPECT_TRUE(std::any_of(
@@ -205,71 +216,76 @@ TEST_F(DownloadFlowTest, FiveSongsWithTwoFailuresMakeAPlaylistOfTheThreeInOrder)
 
 TEST_F(DownloadFlowTest, AWatchLinkWithAListIsAskedAboutButCountedAsOneTrack)
 {
-    FakeUser& user = signInUser("u1");
-    playable(vid, "Band - Tune");
-    yt.addPlaylist("PLlist", "Road trip", {vid, "otherxxxxxx"});
+    FakeUser& user = signInUser(QStringLiteral("u1"));
+    playable(vid, QStringLiteral("Band - Tune"));
+    yt.addPlaylist(QStringLiteral("PLlist"), QStringLiteral("Road trip"), {vid, QStringLiteral("otherxxxxxx")});
     playlistAnswer = true;
-    run(watch + vid + "&list=PLlist");
-    EXPECT_EQ(dialogs, QStringList{"collection playlist Road trip"});
-    EXPECT_TRUE(hosted->requestsTo("/api/me/quota/consume").value(0).body.contains("\"track\""));
+    run(watch + vid + QStringLiteral("&list=PLlist"));
+    EXPECT_EQ(dialogs, QStringList{QStringLiteral("collection playlist Road trip")});
+    EXPECT_TRUE(hosted->requestsTo(QStringLiteral("/api/me/quota/consume")).value(0).body.contains("\"track\""));
     EXPECT_EQ(user.used, 1);
-    EXPECT_EQ(toasts.value(0), "dl_added_one name=Band - Tune");
+    EXPECT_EQ(toasts.value(0), QStringLiteral("dl_added_one name=Band - Tune"));
     ASSERT_EQ(settings.getPlaylists().size(), 1);
-    EXPECT_EQ(settings.getPlaylists().first().name, "Road trip");
+    EXPECT_EQ(settings.getPlaylists().first().name, QStringLiteral("Road trip"));
     EXPECT_EQ(settings.getPlaylists().first().songIds.size(), 1);
 
     // A plain video link: no question, no playlist.
     dialogs.clear();
-    playable("plainvideo1", "Solo");
-    run(watch + "plainvideo1");
+    playable(QStringLiteral("plainvideo1"), QStringLiteral("Solo"));
+    run(watch + QStringLiteral("plainvideo1"));
     EXPECT_TRUE(dialogs.isEmpty());
     EXPECT_EQ(settings.getPlaylists().size(), 1);
 }
 
 TEST_F(DownloadFlowTest, AnAnswerWithoutTicketIsNeverRefunded)
 {
-    signInUser("u1");
+    signInUser(QStringLiteral("u1"));
     hosted->peer()
-        .on("POST", FakeHostedService::pathOf("/api/me/quota/consume"))
-        .replyJson(200, QJsonObject{{"quota", QJsonObject{{"used", 1}, {"limit", 5}}}});
-    unplayable(vid, "Gone");
+        .on("POST", FakeHostedService::pathOf(QStringLiteral("/api/me/quota/consume")))
+        .replyJson(200,
+            QJsonObject{
+                {QStringLiteral("quota"), QJsonObject{{QStringLiteral("used"), 1}, {QStringLiteral("limit"), 5}}}});
+    unplayable(vid, QStringLiteral("Gone"));
     run(watch + vid);
-    EXPECT_EQ(toasts, QStringList{"dl_err_no_audio"});
-    EXPECT_EQ(requests("/api/me/quota/refund"), 0);
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("dl_err_no_audio")});
+    EXPECT_EQ(requests(QStringLiteral("/api/me/quota/refund")), 0);
     EXPECT_EQ(flow->state().quota->used, 1);
 }
 
 TEST_F(DownloadFlowTest, WhateverEscapesTheStepsEndsBusyAndIsRefunded)
 {
-    signInUser("u1");
+    signInUser(QStringLiteral("u1"));
     // A successful answer without its "quota" object.
     hosted->peer()
-        .on("POST", FakeHostedService::pathOf("/api/me/quota/consume"))
-        .replyJson(200, QJsonObject{{"ticket", "t"}});
+        .on("POST", FakeHostedService::pathOf(QStringLiteral("/api/me/quota/consume")))
+        .replyJson(200, QJsonObject{{QStringLiteral("ticket"), QStringLiteral("t")}});
     run(watch + vid);
-    EXPECT_EQ(toasts, QStringList{"dl_failed"});
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("dl_failed")});
     EXPECT_FALSE(flow->state().busy);
     EXPECT_FALSE(progress.status().busy);
-    EXPECT_TRUE(flow->state().errorLog.value(0).startsWith("[09:05:07] download " + watch + vid));
+    EXPECT_TRUE(flow->state().errorLog.value(0).startsWith(QStringLiteral("[09:05:07] download ") + watch + vid));
 }
 
 TEST_F(DownloadFlowTest, ALateQuotaOfAnotherUserIsDropped)
 {
-    FakeUser& first = signInUser("u1");
+    FakeUser& first = signInUser(QStringLiteral("u1"));
     first.used = 1;
-    hosted->route("GET", "/api/me/quota").delayHead(700);
+    hosted->route("GET", QStringLiteral("/api/me/quota")).delayHead(700);
     flow->start();
     EXPECT_TRUE(spinUntil([&] { return flow->state().quotaLoading; }));
-    hosted->route("GET", "/api/me/quota").delayHead(0);
-    hosted->addUser("u2", "User u2", "u2@example.com", "u2", "pw-u2").used = 4;
-    signInUser("u2");
+    hosted->route("GET", QStringLiteral("/api/me/quota")).delayHead(0);
+    hosted
+        ->addUser(QStringLiteral("u2"), QStringLiteral("User u2"), QStringLiteral("u2@example.com"),
+            QStringLiteral("u2"), QStringLiteral("pw-u2"))
+        .used = 4;
+    signInUser(QStringLiteral("u2"));
     EXPECT_TRUE(spinUntil([&] { return flow->state().quota && !flow->state().quotaLoading; }, 5000));
-    EXPECT_EQ(flow->state().quotaUserId.value_or(""), "u2");
+    EXPECT_EQ(flow->state().quotaUserId.value_or(QStringLiteral("")), QStringLiteral("u2"));
     EXPECT_EQ(flow->state().quota->used, 4);
     spinUntil([] { return false; }, 900);
     EXPECT_EQ(flow->state().quota->used, 4);
 
-    await(accounts.logout("u1"));
+    await(accounts.logout(QStringLiteral("u1")));
     await(accounts.logout());
     EXPECT_TRUE(spinUntil([&] { return !flow->state().quotaUserId; }));
     EXPECT_FALSE(flow->state().quota);
@@ -277,7 +293,7 @@ TEST_F(DownloadFlowTest, ALateQuotaOfAnotherUserIsDropped)
 
 TEST_F(DownloadFlowTest, TheLogKeepsTwentyEntriesAndEightStackLines)
 {
-    FakeUser& user = signInUser("u1");
+    FakeUser& user = signInUser(QStringLiteral("u1"));
     user.dailyLimit = 0;
     for (int i = 0; i < 21; ++i) {
         clock = clock.addSecs(1);
@@ -285,42 +301,46 @@ TEST_F(DownloadFlowTest, TheLogKeepsTwentyEntriesAndEightStackLines)
     }
     const QStringList log = flow->state().errorLog;
     ASSERT_EQ(log.size(), 20);
-    EXPECT_TRUE(log.first().startsWith("[09:05:28] "));
-    EXPECT_TRUE(log.last().startsWith("[09:05:09] "));
+    EXPECT_TRUE(log.first().startsWith(QStringLiteral("[09:05:28] ")));
+    EXPECT_TRUE(log.last().startsWith(QStringLiteral("[09:05:09] ")));
 
     QStringList stack;
     for (int i = 1; i <= 30; ++i)
         stack.append(QStringLiteral("#%1 frame").arg(i));
-    const QString entry = DownloadFlow::logEntry(QTime(7, 3, 9), "ctx", "boom", "\n  " + stack.join('\n') + "\n\n");
-    EXPECT_EQ(entry, "[07:03:09] ctx\nboom\n" + stack.mid(0, 8).join('\n'));
-    EXPECT_EQ(DownloadFlow::logEntry(QTime(23, 0, 0), "c", "e", std::nullopt), "[23:00:00] c\ne");
+    const QString entry = DownloadFlow::logEntry(QTime(7, 3, 9), QStringLiteral("ctx"), QStringLiteral("boom"),
+        QStringLiteral("\n  ") + stack.join(QLatin1Char('\n')) + QStringLiteral("\n\n"));
+    EXPECT_EQ(entry, QStringLiteral("[07:03:09] ctx\nboom\n") + stack.mid(0, 8).join(QLatin1Char('\n')));
+    EXPECT_EQ(DownloadFlow::logEntry(QTime(23, 0, 0), QStringLiteral("c"), QStringLiteral("e"), std::nullopt),
+        QStringLiteral("[23:00:00] c\ne"));
 }
 
 TEST_F(DownloadFlowTest, SpotdlRunsKeepTheLastFortyLinesAndCountFromItsOutput)
 {
     QDir().mkpath(tools);
     const auto put = [&](const QString& name, const QByteArray& text) {
-        QFile file(tools + "/" + name);
+        QFile file(tools + QStringLiteral("/") + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
     };
-    put("spotdl", fakeSpotdl);
-    QFile::setPermissions(tools + "/spotdl", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    put(QStringLiteral("spotdl"), fakeSpotdl);
+    QFile::setPermissions(tools + QStringLiteral("/spotdl"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ASSERT_TRUE(SpotdlRunner::available(tools));
-    signInUser("u1");
+    signInUser(QStringLiteral("u1"));
 
     QByteArray out;
     for (int i = 1; i <= 98; ++i)
         out += "line " + QByteArray::number(i) + "\n";
-    put("stdout.txt", "Downloaded \"Artist - One\"\nLookupError: No results found for song: Gone - Song\n" + out);
-    put("files.txt", "Artist - One.mp3\n");
+    put(QStringLiteral("stdout.txt"),
+        "Downloaded \"Artist - One\"\nLookupError: No results found for song: Gone - Song\n" + out);
+    put(QStringLiteral("files.txt"), "Artist - One.mp3\n");
     run(watch + vid);
-    EXPECT_EQ(toasts.value(0), "dl_partial ok=1 n=2 fail=1");
+    EXPECT_EQ(toasts.value(0), QStringLiteral("dl_partial ok=1 n=2 fail=1"));
     const QString entry = flow->state().errorLog.value(0);
-    EXPECT_TRUE(entry.contains("LookupError: No results found for song: Gone - Song\n--- spotDL ---\nline 59\n"))
+    EXPECT_TRUE(entry.contains(
+        QStringLiteral("LookupError: No results found for song: Gone - Song\n--- spotDL ---\nline 59\n")))
         << entry.toStdString();
-    EXPECT_FALSE(entry.contains("line 58\n"));
-    EXPECT_EQ(requests("/api/me/quota/refund"), 0);
+    EXPECT_FALSE(entry.contains(QStringLiteral("line 58\n")));
+    EXPECT_EQ(requests(QStringLiteral("/api/me/quota/refund")), 0);
     EXPECT_FALSE(flow->state().busy);
 
     // Without "Found n songs" the total stays 1, so one "Downloaded" line fills the bar.
@@ -336,21 +356,21 @@ TEST_F(DownloadFlowTest, SpotdlRunsKeepTheLastFortyLinesAndCountFromItsOutput)
     // A run that adds nothing shows the last error line and is refunded; one song is named
     // after its library record.
     toasts.clear();
-    QFile::remove(tools + "/files.txt");
-    put("stdout.txt", "Found 3 songs\nLookupError: No results found for song: Gone - Song\n");
+    QFile::remove(tools + QStringLiteral("/files.txt"));
+    put(QStringLiteral("stdout.txt"), "Found 3 songs\nLookupError: No results found for song: Gone - Song\n");
     run(watch + vid);
-    EXPECT_EQ(toasts, QStringList{"LookupError: No results found for song: Gone - Song"});
-    EXPECT_EQ(requests("/api/me/quota/refund"), 1);
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("LookupError: No results found for song: Gone - Song")});
+    EXPECT_EQ(requests(QStringLiteral("/api/me/quota/refund")), 1);
     EXPECT_EQ(flow->state().summaryTotal, 3);
 
     toasts.clear();
-    put("stdout.txt", "");
-    put("files.txt", "Band - Two.mp3\n");
+    put(QStringLiteral("stdout.txt"), "");
+    put(QStringLiteral("files.txt"), "Band - Two.mp3\n");
     run(watch + vid);
-    EXPECT_EQ(toasts.value(0), "dl_added_one name=Band - Two");
+    EXPECT_EQ(toasts.value(0), QStringLiteral("dl_added_one name=Band - Two"));
 
     toasts.clear();
-    run("ftp://youtube.com/x");
-    EXPECT_EQ(toasts, QStringList{"dl_err_bad_link"});
-    EXPECT_EQ(requests("/api/me/quota/refund"), 2);
+    run(QStringLiteral("ftp://youtube.com/x"));
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("dl_err_bad_link")});
+    EXPECT_EQ(requests(QStringLiteral("/api/me/quota/refund")), 2);
 }

@@ -60,10 +60,11 @@ TEST(LinkClassification, VideoAndPlaylistIdsOfLinks)
         const std::optional<QString> parsed = YouTubeClient::parseVideoId(QString::fromUtf8(link));
         EXPECT_EQ(parsed.value_or(QString()), QString::fromUtf8(id)) << link;
     }
-    EXPECT_EQ(YouTubeClient::parsePlaylistId("https://www.youtube.com/watch?v=dQw4w9WgXcQ&list=PL_a-b1").value_or(""),
-        "PL_a-b1");
-    EXPECT_FALSE(YouTubeClient::parsePlaylistId("https://www.youtube.com/watch?v=dQw4w9WgXcQ"));
-    EXPECT_FALSE(YouTubeClient::parsePlaylistId("https://example.com/?list=PLabc"));
+    EXPECT_EQ(YouTubeClient::parsePlaylistId(QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ&list=PL_a-b1"))
+                  .value_or(QStringLiteral("")),
+        QStringLiteral("PL_a-b1"));
+    EXPECT_FALSE(YouTubeClient::parsePlaylistId(QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ")));
+    EXPECT_FALSE(YouTubeClient::parsePlaylistId(QStringLiteral("https://example.com/?list=PLabc")));
 }
 
 TEST(LinkClassification, TracksOfVideosSplitArtistAndTitle)
@@ -83,28 +84,29 @@ TEST(LinkClassification, TracksOfVideosSplitArtistAndTitle)
         {"  Padded  ", "", "", "Padded"},
     };
     for (const Case& c : cases) {
-        YouTubeVideo video{"dQw4w9WgXcQ", c.title, c.channel, 1500, "max", "high", "mid"};
+        YouTubeVideo video{QStringLiteral("dQw4w9WgXcQ"), QString::fromUtf8(c.title), QString::fromUtf8(c.channel),
+            1500, QStringLiteral("max"), QStringLiteral("high"), QStringLiteral("mid")};
         const DownloadTrack track = SongDownloader::trackFromVideo(video);
         EXPECT_EQ(track.artist, QString::fromUtf8(c.artist)) << c.title;
         EXPECT_EQ(track.title, QString::fromUtf8(c.song)) << c.title;
-        EXPECT_EQ(track.coverUrls, QStringList({"max", "high"}));
-        EXPECT_EQ(track.videoId.value_or(""), "dQw4w9WgXcQ");
+        EXPECT_EQ(track.coverUrls, QStringList({QStringLiteral("max"), QStringLiteral("high")}));
+        EXPECT_EQ(track.videoId.value_or(QStringLiteral("")), QStringLiteral("dQw4w9WgXcQ"));
         EXPECT_EQ(track.durationMs.value_or(0), 1500);
     }
-    EXPECT_EQ((DownloadTrack{"T", "A"}).label(), "A - T");
-    EXPECT_EQ((DownloadTrack{"T", ""}).label(), "T");
+    EXPECT_EQ((DownloadTrack{QStringLiteral("T"), QStringLiteral("A")}).label(), QStringLiteral("A - T"));
+    EXPECT_EQ((DownloadTrack{QStringLiteral("T"), QStringLiteral("")}).label(), QStringLiteral("T"));
 }
 
 TEST(LinkClassification, SearchMatchPrefersAKnownDurationWithinFifteenSeconds)
 {
     const auto video = [](const char* id, std::optional<qint64> ms) {
-        return YouTubeVideo{id, "t", "a", ms, {}, {}, {}};
+        return YouTubeVideo{QString::fromUtf8(id), QStringLiteral("t"), QStringLiteral("a"), ms, {}, {}, {}};
     };
     const QList<YouTubeVideo> results = {video("aaaaaaaaaaa", 184000), video("bbbbbbbbbbb", std::nullopt),
         video("ccccccccccc", 214000), video("ddddddddddd", 200000)};
-    EXPECT_EQ(SongDownloader::pickMatch(results, 200000)->id, "ccccccccccc");
-    EXPECT_EQ(SongDownloader::pickMatch(results, std::nullopt)->id, "aaaaaaaaaaa");
-    EXPECT_EQ(SongDownloader::pickMatch(results, 0)->id, "aaaaaaaaaaa");
-    EXPECT_EQ(SongDownloader::pickMatch(results, 999999)->id, "aaaaaaaaaaa");
+    EXPECT_EQ(SongDownloader::pickMatch(results, 200000)->id, QStringLiteral("ccccccccccc"));
+    EXPECT_EQ(SongDownloader::pickMatch(results, std::nullopt)->id, QStringLiteral("aaaaaaaaaaa"));
+    EXPECT_EQ(SongDownloader::pickMatch(results, 0)->id, QStringLiteral("aaaaaaaaaaa"));
+    EXPECT_EQ(SongDownloader::pickMatch(results, 999999)->id, QStringLiteral("aaaaaaaaaaa"));
     EXPECT_FALSE(SongDownloader::pickMatch({}, 200000));
 }

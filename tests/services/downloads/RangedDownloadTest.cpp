@@ -39,7 +39,7 @@ protected:
     // received so far after every chunk.
     QByteArray drain(qint64 total, QString* error = nullptr, std::function<void(qint64)> afterChunk = {})
     {
-        RangedDownload stream(peer.url("/stream").toString(), total, limits);
+        RangedDownload stream(peer.url(QStringLiteral("/stream")).toString(), total, limits);
         QByteArray received;
         try {
             for (;;) {
@@ -73,7 +73,7 @@ protected:
 
 TEST_F(RangedDownloadTest, NothingToFetchSendsNoRequest)
 {
-    peer.on("GET", "/stream").serveBytes(content(10));
+    peer.on("GET", QStringLiteral("/stream")).serveBytes(content(10));
     QString error;
     EXPECT_TRUE(drain(0, &error).isEmpty());
     EXPECT_TRUE(error.isEmpty());
@@ -83,7 +83,7 @@ TEST_F(RangedDownloadTest, NothingToFetchSendsNoRequest)
 TEST_F(RangedDownloadTest, AsksInMebibyteRangesAndDeliversEveryByteInOrder)
 {
     const QByteArray source = content(2500000);
-    peer.on("GET", "/stream").serveBytes(source);
+    peer.on("GET", QStringLiteral("/stream")).serveBytes(source);
     EXPECT_EQ(drain(source.size()), source);
     EXPECT_EQ(ranges(), (QList<QByteArray>{"bytes=0-1048575", "bytes=1048576-2097151", "bytes=2097152-2499999"}));
     EXPECT_TRUE(waits.isEmpty());
@@ -92,7 +92,7 @@ TEST_F(RangedDownloadTest, AsksInMebibyteRangesAndDeliversEveryByteInOrder)
 TEST_F(RangedDownloadTest, AServerIgnoringRangesSendsItAllInTheFirstAnswer)
 {
     const QByteArray source = content(1500000);
-    peer.on("GET", "/stream").reply(200, source);
+    peer.on("GET", QStringLiteral("/stream")).reply(200, source);
     EXPECT_EQ(drain(source.size()), source);
     EXPECT_EQ(peer.requestCount(), 1);
 }
@@ -101,7 +101,7 @@ TEST_F(RangedDownloadTest, ADroppedConnectionResumesFromTheFirstByteNotDelivered
 {
     const QByteArray source = content(1200000);
     int hits = 0;
-    peer.on("GET", "/stream").handle([&](const PeerRequest& r) {
+    peer.on("GET", QStringLiteral("/stream")).handle([&](const PeerRequest& r) {
         PeerReply reply = PeerReply::ranged(r, source);
         if (++hits == 1)
             reply.stallAfter(300000);
@@ -143,7 +143,7 @@ TEST_F(RangedDownloadTest, FailuresWithoutProgressAreRetriedThreeTimesThenEndIt)
         peer.clearRequests();
         peer.closeConnections();
         waits.clear();
-        c.script(peer.on("GET", "/stream"));
+        c.script(peer.on("GET", QStringLiteral("/stream")));
         QString error;
         EXPECT_TRUE(drain(100, &error).isEmpty());
         EXPECT_EQ(error, QString::fromUtf8(c.error));
@@ -158,7 +158,7 @@ TEST_F(RangedDownloadTest, ProgressResetsTheRetryCount)
     // never two in a row without progress. (Stalls, not dropped connections: Qt may resend a
     // dropped GET by itself, and then nothing is retried here at all.)
     const QByteArray source = content(50000);
-    peer.on("GET", "/stream").handle([&](const PeerRequest& r) {
+    peer.on("GET", QStringLiteral("/stream")).handle([&](const PeerRequest& r) {
         return PeerReply::ranged(r, source).stallAfter(10000);
     });
     EXPECT_EQ(drain(source.size()), source);
@@ -170,8 +170,8 @@ TEST_F(RangedDownloadTest, RefusalsEndTheDownloadAtOnce)
     for (const int status : {401, 403, 404, 410}) {
         peer.clearRoutes();
         peer.clearRequests();
-        peer.on("GET", "/stream").reply(status);
-        RangedDownload stream(peer.url("/stream").toString(), 100, limits);
+        peer.on("GET", QStringLiteral("/stream")).reply(status);
+        RangedDownload stream(peer.url(QStringLiteral("/stream")).toString(), 100, limits);
         try {
             await(stream.next(5000));
             ADD_FAILURE() << status;
@@ -190,7 +190,7 @@ TEST_F(RangedDownloadTest, AnswersFromTheWrongPlaceAreNeverDelivered)
     // 206 without Content-Range, and a 200 with the whole stream.
     const QByteArray source = content(1100000);
     int second = 0;
-    peer.on("GET", "/stream").handle([&](const PeerRequest& r) {
+    peer.on("GET", QStringLiteral("/stream")).handle([&](const PeerRequest& r) {
         if (!rangeOf(r).startsWith("bytes=1048576-"))
             return PeerReply::ranged(r, source);
         switch (++second) {
@@ -209,23 +209,23 @@ TEST_F(RangedDownloadTest, AnswersFromTheWrongPlaceAreNeverDelivered)
 TEST_F(RangedDownloadTest, TheConsumersIdleLimitHoldsAcrossRetries)
 {
     limits.retryStepMs = 10;
-    peer.on("GET", "/stream").reply(206, "x").delayHead(5000);
-    RangedDownload stream(peer.url("/stream").toString(), 100, limits);
+    peer.on("GET", QStringLiteral("/stream")).reply(206, "x").delayHead(5000);
+    RangedDownload stream(peer.url(QStringLiteral("/stream")).toString(), 100, limits);
     try {
         await(stream.next(250));
         ADD_FAILURE();
     } catch (const NetworkError& e) {
         EXPECT_TRUE(e.timedOut());
-        EXPECT_EQ(e.message(), "no data for 250 ms");
+        EXPECT_EQ(e.message(), QStringLiteral("no data for 250 ms"));
     }
     EXPECT_LT(waits.size(), 3);
 }
 
 TEST_F(RangedDownloadTest, AConsumerThatStopsClosesTheConnection)
 {
-    peer.on("GET", "/stream").serveBytes(content(3000000)).stallAfter(400000);
+    peer.on("GET", QStringLiteral("/stream")).serveBytes(content(3000000)).stallAfter(400000);
     {
-        RangedDownload stream(peer.url("/stream").toString(), 3000000, limits);
+        RangedDownload stream(peer.url(QStringLiteral("/stream")).toString(), 3000000, limits);
         const std::optional<QByteArray> chunk = await(stream.next(5000));
         ASSERT_TRUE(chunk);
         EXPECT_TRUE(spinUntil([&] { return peer.openConnections() == 1; }));
@@ -245,11 +245,12 @@ TEST_F(RangedSaveTest, BytesOnDiskEqualTheSource)
     peer.on("GET", "/s").serveBytes(source);
     DownloadService downloads(chain, homeSettings());
     QList<double> progress;
-    const std::unique_ptr<ByteStream> stream = rangedDownload(peer.url("/s").toString(), source.size());
+    const std::unique_ptr<ByteStream> stream = rangedDownload(peer.url(QStringLiteral("/s")).toString(), source.size());
     const LocalSong song = await(downloads.saveStreamToLibrary(
-        *stream, source.size(), "A - T.m4a", "A", [&](double f) { progress.append(f); }, "T"));
+        *stream, source.size(), QStringLiteral("A - T.m4a"), QStringLiteral("A"), [&](double f) { progress.append(f); },
+        QStringLiteral("T")));
     EXPECT_EQ(contents(song.path), source);
-    EXPECT_EQ(QFileInfo(song.path).fileName(), "A - T.m4a");
+    EXPECT_EQ(QFileInfo(song.path).fileName(), QStringLiteral("A - T.m4a"));
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_DOUBLE_EQ(progress.last(), 1.0);
 }

@@ -101,44 +101,54 @@ TEST_F(SongDownloaderTest, SpotifyCollectionsKeepTheirFirstHundredEntriesWithTit
     QJsonArray list;
     for (int i = 0; i < 120; ++i) {
         const bool empty = i == 3 || i == 50 || i == 99;
-        list.append(FakeSpotifyWeb::entry(empty ? "  " : QStringLiteral("Song %1").arg(i), "Artist", 1000.7 * i,
-            QStringLiteral("%1").arg(i, 22, 10, QLatin1Char('a'))));
+        list.append(FakeSpotifyWeb::entry(empty ? QStringLiteral("  ") : QStringLiteral("Song %1").arg(i),
+            QStringLiteral("Artist"), 1000.7 * i, QStringLiteral("%1").arg(i, 22, 10, QLatin1Char('a'))));
         if (i == 10)
-            list.append("not an object");
+            list.append(QStringLiteral("not an object"));
     }
-    spotify.setEntity("album", sid, FakeSpotifyWeb::collection("Album", list));
-    const QList<DownloadTrack> tracks = resolve(" https://open.spotify.com/album/" + sid + "?si=1 ");
+    spotify.setEntity(QStringLiteral("album"), sid, FakeSpotifyWeb::collection(QStringLiteral("Album"), list));
+    const QList<DownloadTrack> tracks =
+        resolve(QStringLiteral(" https://open.spotify.com/album/") + sid + QStringLiteral("?si=1 "));
     ASSERT_EQ(tracks.size(), 97);
-    EXPECT_EQ(tracks.first().title, "Song 0");
-    EXPECT_EQ(tracks.last().title, "Song 98");
-    EXPECT_EQ(tracks.at(1).artist, "Artist");
+    EXPECT_EQ(tracks.first().title, QStringLiteral("Song 0"));
+    EXPECT_EQ(tracks.last().title, QStringLiteral("Song 98"));
+    EXPECT_EQ(tracks.at(1).artist, QStringLiteral("Artist"));
     EXPECT_EQ(tracks.at(1).durationMs.value_or(0), 1000);
-    EXPECT_EQ(tracks.at(1).spotifyId.value_or(""), QStringLiteral("1").rightJustified(22, 'a'));
+    EXPECT_EQ(
+        tracks.at(1).spotifyId.value_or(QStringLiteral("")), QStringLiteral("1").rightJustified(22, QLatin1Char('a')));
     EXPECT_TRUE(tracks.at(1).coverUrls.isEmpty());
     EXPECT_FALSE(tracks.at(1).videoId);
-    EXPECT_EQ(await(engine.collectionName("https://open.spotify.com/album/" + sid)).value_or(""), "Album");
+    EXPECT_EQ(await(engine.collectionName(QStringLiteral("https://open.spotify.com/album/") + sid))
+                  .value_or(QStringLiteral("")),
+        QStringLiteral("Album"));
 
     const PeerRequest page = spotify.peer().lastRequest();
     EXPECT_EQ(page.header("User-Agent"), "Mozilla/5.0");
     EXPECT_EQ(page.header("Accept-Language"), "en");
 
-    spotify.setEntity("playlist", sid, FakeSpotifyWeb::collection("Empty", {FakeSpotifyWeb::entry("", "A", 1, sid)}));
-    EXPECT_EQ(failure(engine.resolve("https://open.spotify.com/playlist/" + sid)), "dl_err_empty");
+    spotify.setEntity(QStringLiteral("playlist"), sid,
+        FakeSpotifyWeb::collection(
+            QStringLiteral("Empty"), {FakeSpotifyWeb::entry(QStringLiteral(""), QStringLiteral("A"), 1, sid)}));
+    EXPECT_EQ(failure(engine.resolve(QStringLiteral("https://open.spotify.com/playlist/") + sid)),
+        QStringLiteral("dl_err_empty"));
 }
 
 TEST_F(SongDownloaderTest, ASpotifyTrackJoinsItsArtists)
 {
-    spotify.setEntity("track", sid, FakeSpotifyWeb::track(" Song ", {"A", "", "B"}, 200000.9));
-    const QList<DownloadTrack> tracks = resolve("https://open.spotify.com/intl-de/track/" + sid);
+    spotify.setEntity(QStringLiteral("track"), sid,
+        FakeSpotifyWeb::track(
+            QStringLiteral(" Song "), {QStringLiteral("A"), QStringLiteral(""), QStringLiteral("B")}, 200000.9));
+    const QList<DownloadTrack> tracks = resolve(QStringLiteral("https://open.spotify.com/intl-de/track/") + sid);
     ASSERT_EQ(tracks.size(), 1);
-    EXPECT_EQ(tracks.first(), (DownloadTrack{"Song", "A, B", 200000, std::nullopt, {}, sid}));
-    EXPECT_FALSE(await(engine.collectionName("https://open.spotify.com/track/" + sid)));
+    EXPECT_EQ(
+        tracks.first(), (DownloadTrack{QStringLiteral("Song"), QStringLiteral("A, B"), 200000, std::nullopt, {}, sid}));
+    EXPECT_FALSE(await(engine.collectionName(QStringLiteral("https://open.spotify.com/track/") + sid)));
 }
 
 TEST_F(SongDownloaderTest, UnreadableEmbedPagesAreSpotifyErrors)
 {
     const std::pair<int, QByteArray> pages[] = {
-        {404, FakeSpotifyWeb::embedPage(FakeSpotifyWeb::track("S", {}, 1))},
+        {404, FakeSpotifyWeb::embedPage(FakeSpotifyWeb::track(QStringLiteral("S"), {}, 1))},
         {200, "<html><body>nothing</body></html>"},
         {200, "<script id=\"__NEXT_DATA__\" type=\"application/json\">{broken</script>"},
         {200,
@@ -147,39 +157,45 @@ TEST_F(SongDownloaderTest, UnreadableEmbedPagesAreSpotifyErrors)
         {200, "<script type=\"application/json\" id=\"__NEXT_DATA__\">{}</script>"},
     };
     for (const auto& [status, html] : pages) {
-        spotify.setPage("track", sid, status, html);
-        EXPECT_EQ(failure(engine.resolve("https://open.spotify.com/track/" + sid)), "dl_err_spotify")
+        spotify.setPage(QStringLiteral("track"), sid, status, html);
+        EXPECT_EQ(failure(engine.resolve(QStringLiteral("https://open.spotify.com/track/") + sid)),
+            QStringLiteral("dl_err_spotify"))
             << html.toStdString();
-        EXPECT_FALSE(await(engine.collectionName("https://open.spotify.com/album/" + sid)));
+        EXPECT_FALSE(await(engine.collectionName(QStringLiteral("https://open.spotify.com/album/") + sid)));
     }
 }
 
 TEST_F(SongDownloaderTest, YouTubeLinksResolveToTheirVideoOrTheFirstHundredOfTheirPlaylist)
 {
-    yt.addVideo({vid, "Artist - Song - Live", "Chan", 185});
-    const QList<DownloadTrack> one = resolve("https://www.youtube.com/watch?v=" + vid + "&list=PLbig");
+    yt.addVideo({vid, QStringLiteral("Artist - Song - Live"), QStringLiteral("Chan"), 185});
+    const QList<DownloadTrack> one =
+        resolve(QStringLiteral("https://www.youtube.com/watch?v=") + vid + QStringLiteral("&list=PLbig"));
     ASSERT_EQ(one.size(), 1);
-    EXPECT_EQ(one.first().artist, "Artist");
-    EXPECT_EQ(one.first().title, "Song - Live");
+    EXPECT_EQ(one.first().artist, QStringLiteral("Artist"));
+    EXPECT_EQ(one.first().title, QStringLiteral("Song - Live"));
     EXPECT_EQ(one.first().durationMs.value_or(0), 185000);
     EXPECT_EQ(one.first().coverUrls,
-        QStringList({yt.images().url("/vi/" + vid + "/maxresdefault.jpg").toString(),
-            yt.images().url("/vi/" + vid + "/hqdefault.jpg").toString()}));
+        QStringList({yt.images().url(QStringLiteral("/vi/") + vid + QStringLiteral("/maxresdefault.jpg")).toString(),
+            yt.images().url(QStringLiteral("/vi/") + vid + QStringLiteral("/hqdefault.jpg")).toString()}));
 
     QStringList ids;
     for (int i = 0; i < 250; ++i)
         ids.append(QStringLiteral("v%1").arg(i, 10, 10, QLatin1Char('0')));
-    yt.addPlaylist("PLbig", " Big list ", ids, 40);
-    const QList<DownloadTrack> tracks = resolve("https://youtube.com/playlist?list=PLbig");
+    yt.addPlaylist(QStringLiteral("PLbig"), QStringLiteral(" Big list "), ids, 40);
+    const QList<DownloadTrack> tracks = resolve(QStringLiteral("https://youtube.com/playlist?list=PLbig"));
     ASSERT_EQ(tracks.size(), 100);
-    EXPECT_EQ(tracks.first().videoId.value_or(""), ids.first());
-    EXPECT_EQ(tracks.last().videoId.value_or(""), ids.at(99));
-    EXPECT_EQ(await(engine.collectionName("https://youtube.com/playlist?list=PLbig")).value_or(""), "Big list");
-    EXPECT_FALSE(await(engine.collectionName("https://youtube.com/playlist?list=PLnone")));
+    EXPECT_EQ(tracks.first().videoId.value_or(QStringLiteral("")), ids.first());
+    EXPECT_EQ(tracks.last().videoId.value_or(QStringLiteral("")), ids.at(99));
+    EXPECT_EQ(await(engine.collectionName(QStringLiteral("https://youtube.com/playlist?list=PLbig")))
+                  .value_or(QStringLiteral("")),
+        QStringLiteral("Big list"));
+    EXPECT_FALSE(await(engine.collectionName(QStringLiteral("https://youtube.com/playlist?list=PLnone"))));
 
-    EXPECT_EQ(failure(engine.resolve("https://www.youtube.com/channel/x")), "dl_err_bad_link");
-    EXPECT_EQ(failure(engine.resolve("https://example.com/a")), "dl_err_bad_link");
-    EXPECT_TRUE(failure(engine.resolve("https://youtu.be/aaaaaaaaaaa")).startsWith("other: "));
+    EXPECT_EQ(failure(engine.resolve(QStringLiteral("https://www.youtube.com/channel/x"))),
+        QStringLiteral("dl_err_bad_link"));
+    EXPECT_EQ(failure(engine.resolve(QStringLiteral("https://example.com/a"))), QStringLiteral("dl_err_bad_link"));
+    EXPECT_TRUE(
+        failure(engine.resolve(QStringLiteral("https://youtu.be/aaaaaaaaaaa"))).startsWith(QStringLiteral("other: ")));
 }
 
 TEST_F(SongDownloaderTest, ARefusedStreamMovesOnToTheNextClient)
@@ -188,38 +204,46 @@ TEST_F(SongDownloaderTest, ARefusedStreamMovesOnToTheNextClient)
     const QByteArray song = QByteArray(1500000, 'b') + QByteArray(1000, 'c');
     const FakeYouTube::Format refused = yt.audio(mp4, 128000, first);
     yt.site().on("GET", yt.streamPath(1)).reply(403, "no");
-    yt.setFormats("ANDROID", vid, {refused});
+    yt.setFormats(QStringLiteral("ANDROID"), vid, {refused});
     const QJsonArray formats = {
-        QJsonObject{
-            {"mimeType", webm}, {"bitrate", 256000}, {"url", yt.audio(webm, 1, "w").url}, {"contentLength", "1"}},
-        QJsonObject{
-            {"mimeType", mp4}, {"bitrate", 96000}, {"url", yt.audio(mp4, 1, "low").url}, {"contentLength", "3"}},
-        QJsonObject{{"mimeType", mp4}, {"bitrate", 129000}, {"url", yt.audio(mp4, 1, song, false).url}},
-        QJsonObject{
-            {"mimeType", "video/mp4"}, {"bitrate", 999999}, {"url", yt.audio(mp4, 1, "v").url}, {"contentLength", "1"}},
+        QJsonObject{{QStringLiteral("mimeType"), webm}, {QStringLiteral("bitrate"), 256000},
+            {QStringLiteral("url"), yt.audio(webm, 1, "w").url},
+            {QStringLiteral("contentLength"), QStringLiteral("1")}},
+        QJsonObject{{QStringLiteral("mimeType"), mp4}, {QStringLiteral("bitrate"), 96000},
+            {QStringLiteral("url"), yt.audio(mp4, 1, "low").url},
+            {QStringLiteral("contentLength"), QStringLiteral("3")}},
+        QJsonObject{{QStringLiteral("mimeType"), mp4}, {QStringLiteral("bitrate"), 129000},
+            {QStringLiteral("url"), yt.audio(mp4, 1, song, false).url}},
+        QJsonObject{{QStringLiteral("mimeType"), QStringLiteral("video/mp4")}, {QStringLiteral("bitrate"), 999999},
+            {QStringLiteral("url"), yt.audio(mp4, 1, "v").url}, {QStringLiteral("contentLength"), QStringLiteral("1")}},
     };
     // The second ANDROID identity is told apart by its "androidSdkVersion".
     yt.site()
         .onMatch([](const PeerRequest& r) {
-            return r.path == "/youtubei/v1/player" && r.body.contains("androidSdkVersion\":30");
+            return r.path == QStringLiteral("/youtubei/v1/player") && r.body.contains("androidSdkVersion\":30");
         })
         .replyJson(200,
-            QJsonObject{{"playabilityStatus", QJsonObject{{"status", "OK"}}},
-                {"streamingData", QJsonObject{{"adaptiveFormats", formats}}}});
-    yt.images().on("GET", "/vi/" + vid + "/maxresdefault.jpg").reply(404);
-    yt.images().on("GET", "/vi/" + vid + "/hqdefault.jpg").reply(200, picture(), "image/png");
+            QJsonObject{
+                {QStringLiteral("playabilityStatus"), QJsonObject{{QStringLiteral("status"), QStringLiteral("OK")}}},
+                {QStringLiteral("streamingData"), QJsonObject{{QStringLiteral("adaptiveFormats"), formats}}}});
+    yt.images().on("GET", QStringLiteral("/vi/") + vid + QStringLiteral("/maxresdefault.jpg")).reply(404);
+    yt.images()
+        .on("GET", QStringLiteral("/vi/") + vid + QStringLiteral("/hqdefault.jpg"))
+        .reply(200, picture(), "image/png");
 
-    const DownloadTrack track{"Song", "Artist", 1000, vid,
-        {yt.images().url("/vi/" + vid + "/maxresdefault.jpg").toString(),
-            yt.images().url("/vi/" + vid + "/hqdefault.jpg").toString()},
+    const DownloadTrack track{QStringLiteral("Song"), QStringLiteral("Artist"), 1000, vid,
+        {yt.images().url(QStringLiteral("/vi/") + vid + QStringLiteral("/maxresdefault.jpg")).toString(),
+            yt.images().url(QStringLiteral("/vi/") + vid + QStringLiteral("/hqdefault.jpg")).toString()},
         std::nullopt};
     const LocalSong saved = download(track);
     ASSERT_EQ(failed.size(), 1);
-    EXPECT_EQ(failed.first(), (std::pair<QString, QString>("ANDROID", "other: RangedDownloadRejected(HTTP 403)")));
-    EXPECT_EQ(musicFiles(), QStringList({"Artist - Song.m4a"}));
+    EXPECT_EQ(failed.first(),
+        (std::pair<QString, QString>(
+            QStringLiteral("ANDROID"), QStringLiteral("other: RangedDownloadRejected(HTTP 403)"))));
+    EXPECT_EQ(musicFiles(), QStringList({QStringLiteral("Artist - Song.m4a")}));
     EXPECT_EQ(contents(saved.path), song);
-    EXPECT_EQ(saved.title, "Song");
-    EXPECT_EQ(saved.artist, "Artist");
+    EXPECT_EQ(saved.title, QStringLiteral("Song"));
+    EXPECT_EQ(saved.artist, QStringLiteral("Artist"));
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_DOUBLE_EQ(progress.last(), 1.0);
     // The stream had no contentLength: its "clen" was absent too, so a one-byte probe sized it.
@@ -230,7 +254,9 @@ TEST_F(SongDownloaderTest, ARefusedStreamMovesOnToTheNextClient)
     QStringList covers;
     for (const PeerRequest& r : yt.images().requests())
         covers.append(r.path);
-    EXPECT_EQ(covers, QStringList({"/vi/" + vid + "/maxresdefault.jpg", "/vi/" + vid + "/hqdefault.jpg"}));
+    EXPECT_EQ(covers,
+        QStringList({QStringLiteral("/vi/") + vid + QStringLiteral("/maxresdefault.jpg"),
+            QStringLiteral("/vi/") + vid + QStringLiteral("/hqdefault.jpg")}));
     const std::optional<QByteArray> cover = await(homePictures().covers().load(saved.path));
     ASSERT_TRUE(cover);
     EXPECT_EQ(*cover, picture());
@@ -238,10 +264,11 @@ TEST_F(SongDownloaderTest, ARefusedStreamMovesOnToTheNextClient)
 
 TEST_F(SongDownloaderTest, ThePlayerBodiesOfTheThreeClients)
 {
-    yt.setPlayerStatus("ANDROID", 500);
-    yt.setPlayerStatus("ANDROID_VR", 500);
-    EXPECT_EQ(failure(engine.download({"T", "A", std::nullopt, vid, {}, std::nullopt}, downloads, {}, {})),
-        "dl_err_no_audio");
+    yt.setPlayerStatus(QStringLiteral("ANDROID"), 500);
+    yt.setPlayerStatus(QStringLiteral("ANDROID_VR"), 500);
+    EXPECT_EQ(failure(engine.download(
+                  {QStringLiteral("T"), QStringLiteral("A"), std::nullopt, vid, {}, std::nullopt}, downloads, {}, {})),
+        QStringLiteral("dl_err_no_audio"));
     const QString context =
         QStringLiteral(R"({"context":{"client":%1},"videoId":"dQw4w9WgXcQ","contentCheckOk":true,"racyCheckOk":true})");
     const QString android = QStringLiteral(
@@ -249,13 +276,14 @@ TEST_F(SongDownloaderTest, ThePlayerBodiesOfTheThreeClients)
     const QList<QByteArray> bodies = yt.playerBodies();
     ASSERT_EQ(bodies.size(), 3);
     EXPECT_EQ(QString::fromUtf8(bodies.at(0)),
-        context.arg(R"({"clientName":"ANDROID","clientVersion":"20.10.38",)" + android));
+        context.arg(QStringLiteral(R"({"clientName":"ANDROID","clientVersion":"20.10.38",)") + android));
     EXPECT_EQ(QString::fromUtf8(bodies.at(1)),
-        context.arg(R"({"clientName":"ANDROID","clientVersion":"20.10.38","androidSdkVersion":30,)" + android));
+        context.arg(
+            QStringLiteral(R"({"clientName":"ANDROID","clientVersion":"20.10.38","androidSdkVersion":30,)") + android));
     EXPECT_EQ(QString::fromUtf8(bodies.at(2)),
         context.arg(QStringLiteral(
             R"({"clientName":"ANDROID_VR","clientVersion":"1.56.21","deviceModel":"Quest 3","osVersion":"12","osName":"Android","androidSdkVersion":"32","hl":"en","timeZone":"UTC","utcOffsetMinutes":0})")));
-    for (const PeerRequest& r : yt.site().requestsTo("/youtubei/v1/player"))
+    for (const PeerRequest& r : yt.site().requestsTo(QStringLiteral("/youtubei/v1/player")))
         EXPECT_EQ(r.rawQuery, "prettyPrint=false");
 }
 
@@ -274,34 +302,38 @@ TEST_F(SongDownloaderTest, FailingClientsEndInOneKey)
         {"manifests time out",
             [](FakeYouTube& y) {
                 for (const char* c : {"ANDROID", "ANDROID_VR"})
-                    y.setPlayerDelay(c, 2000);
+                    y.setPlayerDelay(QString::fromUtf8(c), 2000);
             },
             "dl_err_timeout"},
         {"streams stall",
             [](FakeYouTube& y) {
                 const FakeYouTube::Format f = y.audio(mp4, 1, "bytes");
                 y.site().on("GET", QUrl(f.url).path()).reply(206, "x").delayHead(3000);
-                y.setFormats("*", vid, {f});
+                y.setFormats(QStringLiteral("*"), vid, {f});
             },
             "dl_err_timeout"},
-        {"no audio-only stream", [](FakeYouTube& y) { y.setFormats("*", vid, {y.audio("video/mp4", 1, "v")}); },
+        {"no audio-only stream",
+            [](FakeYouTube& y) {
+                y.setFormats(QStringLiteral("*"), vid, {y.audio(QStringLiteral("video/mp4"), 1, "v")});
+            },
             "dl_err_no_audio"},
         {"addresses off the web",
             [](FakeYouTube& y) {
-                y.setFormats("*", vid, {{mp4, 1, "file:///etc/hostname", 10}, {mp4, 1, "mpv://x", 10}});
+                y.setFormats(QStringLiteral("*"), vid,
+                    {{mp4, 1, QStringLiteral("file:///etc/hostname"), 10}, {mp4, 1, QStringLiteral("mpv://x"), 10}});
             },
             "dl_err_no_audio"},
         {"unsized streams",
             [](FakeYouTube& y) {
                 const FakeYouTube::Format f = y.audio(mp4, 1, "bytes", false);
                 y.site().on("GET", QUrl(f.url).path()).reply(200, "bytes");
-                y.setFormats("*", vid, {f});
+                y.setFormats(QStringLiteral("*"), vid, {f});
             },
             "dl_err_no_audio"},
         {"server errors",
             [](FakeYouTube& y) {
-                y.setFormats("*", vid, {y.audio(mp4, 1, "bytes")});
-                y.site().onPrefix("GET", "/videoplayback/").reply(500);
+                y.setFormats(QStringLiteral("*"), vid, {y.audio(mp4, 1, "bytes")});
+                y.site().onPrefix("GET", QStringLiteral("/videoplayback/")).reply(500);
             },
             "dl_err_no_audio"},
     };
@@ -310,17 +342,19 @@ TEST_F(SongDownloaderTest, FailingClientsEndInOneKey)
         FakeYouTube site;
         c.script(site);
         failed.clear();
-        EXPECT_EQ(failure(engine.download({"T", "A", std::nullopt, vid, {}, std::nullopt}, downloads,
+        EXPECT_EQ(failure(engine.download(
+                      {QStringLiteral("T"), QStringLiteral("A"), std::nullopt, vid, {}, std::nullopt}, downloads,
                       [&](const QString& name, std::exception_ptr e) {
                           failed.append({name, keyOf(e)});
                       },
                       {})),
-            c.key);
+            QString::fromUtf8(c.key));
         QStringList names;
         for (const auto& f : failed)
             names.append(f.first);
-        EXPECT_EQ(names, QStringList({"ANDROID", "ANDROID", "ANDROID_VR"}));
-        EXPECT_TRUE(musicFiles().isEmpty()) << musicFiles().join(' ').toStdString();
+        EXPECT_EQ(
+            names, QStringList({QStringLiteral("ANDROID"), QStringLiteral("ANDROID"), QStringLiteral("ANDROID_VR")}));
+        EXPECT_TRUE(musicFiles().isEmpty()) << musicFiles().join(QLatin1Char(' ')).toStdString();
     }
 }
 
@@ -328,38 +362,44 @@ TEST_F(SongDownloaderTest, ASpotifyTrackIsFoundOnYouTubeAndGetsTheSpotifyCoverFi
 {
     const QString near = QStringLiteral("nearMatch01");
     const QString far = QStringLiteral("farMatch001");
-    yt.addVideo({far, "Artist - Song (live)", "X", 184});
-    yt.addVideo({near, "Artist - Song", "Artist - Topic", 214});
+    yt.addVideo({far, QStringLiteral("Artist - Song (live)"), QStringLiteral("X"), 184});
+    yt.addVideo({near, QStringLiteral("Artist - Song"), QStringLiteral("Artist - Topic"), 214});
     yt.setSearch({far, near});
     const QByteArray song(70000, 's');
-    yt.setFormats("*", near, {yt.audio(mp4, 128000, song)});
-    spotify.setThumbnail(sid, yt.images().url("/spotify-cover.jpg").toString());
+    yt.setFormats(QStringLiteral("*"), near, {yt.audio(mp4, 128000, song)});
+    spotify.setThumbnail(sid, yt.images().url(QStringLiteral("/spotify-cover.jpg")).toString());
     // The Spotify cover is a page, not a picture: the video's still image is taken.
-    yt.images().on("GET", "/spotify-cover.jpg").reply(200, QByteArray(5000, '<'), "image/jpeg");
-    yt.images().on("GET", "/vi/" + near + "/hqdefault.jpg").reply(200, picture(), "image/jpeg");
+    yt.images().on("GET", QStringLiteral("/spotify-cover.jpg")).reply(200, QByteArray(5000, '<'), "image/jpeg");
+    yt.images()
+        .on("GET", QStringLiteral("/vi/") + near + QStringLiteral("/hqdefault.jpg"))
+        .reply(200, picture(), "image/jpeg");
 
-    const LocalSong saved = download({"Song", "Artist", 200000, std::nullopt, {}, sid});
+    const LocalSong saved = download({QStringLiteral("Song"), QStringLiteral("Artist"), 200000, std::nullopt, {}, sid});
     EXPECT_EQ(contents(saved.path), song);
     EXPECT_TRUE(failed.isEmpty());
-    const PeerRequest searched = yt.site().requestsTo("/youtubei/v1/search").value(0);
+    const PeerRequest searched = yt.site().requestsTo(QStringLiteral("/youtubei/v1/search")).value(0);
     EXPECT_TRUE(searched.body.contains("\"query\":\"Artist - Song\"")) << searched.body.toStdString();
     EXPECT_TRUE(yt.playerBodies().value(0).contains(near.toUtf8()));
-    const QList<PeerRequest> oembed = spotify.peer().requestsTo("/oembed");
+    const QList<PeerRequest> oembed = spotify.peer().requestsTo(QStringLiteral("/oembed"));
     ASSERT_EQ(oembed.size(), 1);
     EXPECT_EQ(oembed.first().rawQuery, "url=https://open.spotify.com/track/" + sid.toUtf8());
     QStringList covers;
     for (const PeerRequest& r : yt.images().requests())
         covers.append(r.path);
-    EXPECT_EQ(covers, QStringList({"/spotify-cover.jpg", "/vi/" + near + "/hqdefault.jpg"}));
+    EXPECT_EQ(covers,
+        QStringList(
+            {QStringLiteral("/spotify-cover.jpg"), QStringLiteral("/vi/") + near + QStringLiteral("/hqdefault.jpg")}));
     EXPECT_EQ(await(homePictures().covers().load(saved.path)).value_or(QByteArray()), picture());
 
     // A track without a duration takes the first result; no result at all is not found.
-    yt.setFormats("*", far, {yt.audio(mp4, 128000, song)});
-    download({"Song", "Artist", std::nullopt, std::nullopt, {}, std::nullopt});
+    yt.setFormats(QStringLiteral("*"), far, {yt.audio(mp4, 128000, song)});
+    download({QStringLiteral("Song"), QStringLiteral("Artist"), std::nullopt, std::nullopt, {}, std::nullopt});
     EXPECT_TRUE(yt.playerBodies().last().contains(far.toUtf8()));
     yt.setSearch({});
-    EXPECT_EQ(failure(engine.download({"Song", "Artist", 1, std::nullopt, {}, std::nullopt}, downloads, {}, {})),
-        "dl_err_not_found");
+    EXPECT_EQ(
+        failure(engine.download(
+            {QStringLiteral("Song"), QStringLiteral("Artist"), 1, std::nullopt, {}, std::nullopt}, downloads, {}, {})),
+        QStringLiteral("dl_err_not_found"));
 }
 
 TEST_F(SongDownloaderTest, ASavedSongIsNeverWrittenTwice)
@@ -367,14 +407,14 @@ TEST_F(SongDownloaderTest, ASavedSongIsNeverWrittenTwice)
     // The file is in place when the download service goes: the engine stops there instead of
     // trying the next client, which would save a second copy.
     const QByteArray song(600000, 'k');
-    yt.setFormats("*", vid, {yt.audio(mp4, 1, song)});
+    yt.setFormats(QStringLiteral("*"), vid, {yt.audio(mp4, 1, song)});
     yt.site().on("GET", yt.streamPath(1)).serveBytes(song).stallAfter(300000);
     auto* owner = new DownloadService(chain, homeSettings());
     QString error;
     bool deleting = false;
     try {
         await(engine.download(
-            {"T", "A", std::nullopt, vid, {}, std::nullopt}, *owner,
+            {QStringLiteral("T"), QStringLiteral("A"), std::nullopt, vid, {}, std::nullopt}, *owner,
             [&](const QString& name, std::exception_ptr) {
                 failed.append({name, QString()});
             },
@@ -388,8 +428,8 @@ TEST_F(SongDownloaderTest, ASavedSongIsNeverWrittenTwice)
     } catch (const KeptFileError& e) {
         error = QString::fromUtf8(e.what());
     }
-    EXPECT_EQ(error, "the save was discarded");
+    EXPECT_EQ(error, QStringLiteral("the save was discarded"));
     EXPECT_TRUE(failed.isEmpty());
-    EXPECT_EQ(musicFiles(), QStringList({"A - T.m4a"}));
+    EXPECT_EQ(musicFiles(), QStringList({QStringLiteral("A - T.m4a")}));
     EXPECT_EQ(yt.playerBodies().size(), 1);
 }

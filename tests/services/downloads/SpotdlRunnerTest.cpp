@@ -53,10 +53,11 @@ protected:
     {
         MusicFolderTest::SetUp();
         QDir().mkpath(music);
-        tools = homeFile("tools");
+        tools = homeFile(QStringLiteral("tools"));
         QDir().mkpath(tools);
-        put(tools + "/spotdl", fakeSpotdl);
-        QFile::setPermissions(tools + "/spotdl", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        put(tools + QStringLiteral("/spotdl"), fakeSpotdl);
+        QFile::setPermissions(
+            tools + QStringLiteral("/spotdl"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         runner = std::make_unique<SpotdlRunner>(tools);
     }
     void TearDown() override
@@ -64,13 +65,13 @@ protected:
         runner.reset();
         MusicFolderTest::TearDown();
     }
-    void script(const QString& name, const QByteArray& text) { put(tools + "/" + name, text); }
+    void script(const QString& name, const QByteArray& text) { put(tools + QStringLiteral("/") + name, text); }
     QStringList logLines(const QString& name) const
     {
-        QString text = QString::fromUtf8(contents(tools + "/" + name));
-        if (text.endsWith('\n'))
+        QString text = QString::fromUtf8(contents(tools + QStringLiteral("/") + name));
+        if (text.endsWith(QLatin1Char('\n')))
             text.chop(1);
-        return text.isEmpty() ? QStringList() : text.split('\n');
+        return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
     }
     SpotdlResult run(const QString& link)
     {
@@ -89,47 +90,53 @@ protected:
 
 TEST_F(SpotdlRunnerTest, RunsTheToolInTheMusicFolderAndRecordsItsNewFiles)
 {
-    put(inMusic("Old.MP3"));
-    put(inMusic("sub/deep.mp3"));
-    script("stdout.txt",
+    put(inMusic(QStringLiteral("Old.MP3")));
+    put(inMusic(QStringLiteral("sub/deep.mp3")));
+    script(QStringLiteral("stdout.txt"),
         "Artist - One: Downloading\nDownloaded \"Artist - One\"\nArtist - One: Done\nDownloaded \"B - Two\"\nno "
         "newline at the end");
-    script("stderr.txt", "LookupError: No results found for song: Gone - Song\n");
-    script("files.txt", "Artist - One.mp3\nB - Two.opus\nold.mp3\nnotes.txt\nsub/new.mp3\n");
-    const SpotdlResult result = run("  https://open.spotify.com/album/4uLU6hMCjMI75M1A2tKUQC ");
+    script(QStringLiteral("stderr.txt"), "LookupError: No results found for song: Gone - Song\n");
+    script(QStringLiteral("files.txt"), "Artist - One.mp3\nB - Two.opus\nold.mp3\nnotes.txt\nsub/new.mp3\n");
+    const SpotdlResult result = run(QStringLiteral("  https://open.spotify.com/album/4uLU6hMCjMI75M1A2tKUQC "));
 
-    EXPECT_EQ(logLines("args.log"),
-        QStringList({"download", "https://open.spotify.com/album/4uLU6hMCjMI75M1A2tKUQC", "--output",
-            music + "/{artists} - {title}.{output-ext}", "--ffmpeg", tools + "/ffmpeg", "--format", "mp3", "--threads",
-            "2", "--simple-tui", "--headless", "--print-errors", "--log-level", "INFO"}));
-    EXPECT_EQ(logLines("cwd.log"), QStringList({QFileInfo(music).canonicalFilePath()}));
-    const QStringList env = logLines("env.log");
-    const QString path = QProcessEnvironment::systemEnvironment().value("PATH");
-    EXPECT_TRUE(env.contains("PATH=" + tools + ":" + path));
+    EXPECT_EQ(logLines(QStringLiteral("args.log")),
+        QStringList(
+            {QStringLiteral("download"), QStringLiteral("https://open.spotify.com/album/4uLU6hMCjMI75M1A2tKUQC"),
+                QStringLiteral("--output"), music + QStringLiteral("/{artists} - {title}.{output-ext}"),
+                QStringLiteral("--ffmpeg"), tools + QStringLiteral("/ffmpeg"), QStringLiteral("--format"),
+                QStringLiteral("mp3"), QStringLiteral("--threads"), QStringLiteral("2"), QStringLiteral("--simple-tui"),
+                QStringLiteral("--headless"), QStringLiteral("--print-errors"), QStringLiteral("--log-level"),
+                QStringLiteral("INFO")}));
+    EXPECT_EQ(logLines(QStringLiteral("cwd.log")), QStringList({QFileInfo(music).canonicalFilePath()}));
+    const QStringList env = logLines(QStringLiteral("env.log"));
+    const QString path = QProcessEnvironment::systemEnvironment().value(QStringLiteral("PATH"));
+    EXPECT_TRUE(env.contains(QStringLiteral("PATH=") + tools + QStringLiteral(":") + path));
     for (const char* entry : {"PYTHONIOENCODING=utf-8", "PYTHONUTF8=1", "NO_COLOR=1"})
-        EXPECT_TRUE(env.contains(entry)) << entry;
-    EXPECT_TRUE(env.contains("HOME=" + qEnvironmentVariable("HOME")));
+        EXPECT_TRUE(env.contains(QString::fromUtf8(entry))) << entry;
+    EXPECT_TRUE(env.contains(QStringLiteral("HOME=") + qEnvironmentVariable("HOME")));
 
     EXPECT_EQ(counts, QList<int>({1, 2}));
     EXPECT_EQ(lines.size(), 6);
-    EXPECT_TRUE(lines.contains("no newline at the end"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("no newline at the end")));
     QStringList added;
     for (const LocalSong& s : result.added)
         added.append(QFileInfo(s.path).fileName());
     added.sort();
     // "old.mp3" was there as "Old.MP3"; the text file and the sub-folder file do not count.
-    EXPECT_EQ(added, QStringList({"Artist - One.mp3", "B - Two.opus"}));
-    EXPECT_EQ(result.errors, QStringList({"LookupError: No results found for song: Gone - Song"}));
-    EXPECT_EQ(result.failedNames, QStringList({"Gone - Song"}));
+    EXPECT_EQ(added, QStringList({QStringLiteral("Artist - One.mp3"), QStringLiteral("B - Two.opus")}));
+    EXPECT_EQ(result.errors, QStringList({QStringLiteral("LookupError: No results found for song: Gone - Song")}));
+    EXPECT_EQ(result.failedNames, QStringList({QStringLiteral("Gone - Song")}));
     EXPECT_EQ(storedPaths().size(), 2);
 }
 
 TEST_F(SpotdlRunnerTest, AFailedRunWithoutErrorLinesReportsItsExitCode)
 {
-    script("exit.txt", "1\n");
-    EXPECT_EQ(run("https://youtu.be/dQw4w9WgXcQ").errors, QStringList({"spotdl exit 1"}));
-    script("stdout.txt", "HTTPError: 429\n");
-    EXPECT_EQ(run("https://youtu.be/dQw4w9WgXcQ").errors, QStringList({"HTTPError: 429"}));
+    script(QStringLiteral("exit.txt"), "1\n");
+    EXPECT_EQ(
+        run(QStringLiteral("https://youtu.be/dQw4w9WgXcQ")).errors, QStringList({QStringLiteral("spotdl exit 1")}));
+    script(QStringLiteral("stdout.txt"), "HTTPError: 429\n");
+    EXPECT_EQ(
+        run(QStringLiteral("https://youtu.be/dQw4w9WgXcQ")).errors, QStringList({QStringLiteral("HTTPError: 429")}));
 }
 
 TEST_F(SpotdlRunnerTest, UnsafeLinksAndFoldersNeverStartTheTool)
@@ -139,34 +146,34 @@ TEST_F(SpotdlRunnerTest, UnsafeLinksAndFoldersNeverStartTheTool)
             run(QString::fromUtf8(link));
             ADD_FAILURE() << link;
         } catch (const SongDownloaderException& e) {
-            EXPECT_EQ(e.key(), "dl_err_bad_link");
+            EXPECT_EQ(e.key(), QStringLiteral("dl_err_bad_link"));
         }
     }
-    const QString braces = homeFile("Music {x}");
+    const QString braces = homeFile(QStringLiteral("Music {x}"));
     QDir().mkpath(braces);
     settings.setMusicDirectory(braces);
-    EXPECT_THROW(run("https://youtu.be/dQw4w9WgXcQ"), FileError);
-    EXPECT_FALSE(QFileInfo::exists(tools + "/args.log"));
+    EXPECT_THROW(run(QStringLiteral("https://youtu.be/dQw4w9WgXcQ")), FileError);
+    EXPECT_FALSE(QFileInfo::exists(tools + QStringLiteral("/args.log")));
 }
 
 TEST_F(SpotdlRunnerTest, TheToolIsThereOnlyWhenPresentAndNotWritableByOthers)
 {
     EXPECT_TRUE(SpotdlRunner::available(tools));
-    QFile::remove(tools + "/spotdl");
+    QFile::remove(tools + QStringLiteral("/spotdl"));
     EXPECT_FALSE(SpotdlRunner::available(tools));
-    EXPECT_THROW(run("https://youtu.be/dQw4w9WgXcQ"), FileError);
-    put(tools + "/spotdl", fakeSpotdl);
+    EXPECT_THROW(run(QStringLiteral("https://youtu.be/dQw4w9WgXcQ")), FileError);
+    put(tools + QStringLiteral("/spotdl"), fakeSpotdl);
     EXPECT_TRUE(SpotdlRunner::available(tools));
-    put(tools + "/ffmpeg", "");
-    QFile::setPermissions(tools + "/ffmpeg", QFile::ReadOwner | QFile::WriteOwner | QFile::WriteOther);
+    put(tools + QStringLiteral("/ffmpeg"), "");
+    QFile::setPermissions(tools + QStringLiteral("/ffmpeg"), QFile::ReadOwner | QFile::WriteOwner | QFile::WriteOther);
     EXPECT_FALSE(SpotdlRunner::available(tools));
-    QFile::setPermissions(tools + "/ffmpeg", QFile::ReadOwner | QFile::WriteOwner);
+    QFile::setPermissions(tools + QStringLiteral("/ffmpeg"), QFile::ReadOwner | QFile::WriteOwner);
     QFile::setPermissions(tools, QFile::permissions(tools) | QFile::WriteOther);
     EXPECT_FALSE(SpotdlRunner::available(tools));
     QFile::setPermissions(tools, QFile::permissions(tools) & ~QFile::WriteOther);
     EXPECT_TRUE(SpotdlRunner::available(tools));
-    EXPECT_EQ(SpotdlRunner::tool(tools, "spotdl"), tools + "/spotdl");
-    EXPECT_EQ(SpotdlRunner::ffmpegPath(tools), tools + "/ffmpeg");
+    EXPECT_EQ(SpotdlRunner::tool(tools, QStringLiteral("spotdl")), tools + QStringLiteral("/spotdl"));
+    EXPECT_EQ(SpotdlRunner::ffmpegPath(tools), tools + QStringLiteral("/ffmpeg"));
 }
 
 TEST(SpotdlRunnerTools, ToolNamesCarryExeOnWindowsOnly)
@@ -178,10 +185,14 @@ TEST(SpotdlRunnerTools, ToolNamesCarryExeOnWindowsOnly)
         QString path;
     };
     const Case cases[] = {
-        {"/opt/tavix/spotdl", "spotdl", P::Linux, "/opt/tavix/spotdl/spotdl"},
-        {"/opt/tavix/spotdl", "ffmpeg", P::Linux, "/opt/tavix/spotdl/ffmpeg"},
-        {"/opt/Tavix Music/spotdl", "spotdl", P::Windows, "/opt/Tavix Music/spotdl/spotdl.exe"},
-        {"/opt/Tavix Music/spotdl", "ffmpeg", P::Windows, "/opt/Tavix Music/spotdl/ffmpeg.exe"},
+        {QStringLiteral("/opt/tavix/spotdl"), QStringLiteral("spotdl"), P::Linux,
+            QStringLiteral("/opt/tavix/spotdl/spotdl")},
+        {QStringLiteral("/opt/tavix/spotdl"), QStringLiteral("ffmpeg"), P::Linux,
+            QStringLiteral("/opt/tavix/spotdl/ffmpeg")},
+        {QStringLiteral("/opt/Tavix Music/spotdl"), QStringLiteral("spotdl"), P::Windows,
+            QStringLiteral("/opt/Tavix Music/spotdl/spotdl.exe")},
+        {QStringLiteral("/opt/Tavix Music/spotdl"), QStringLiteral("ffmpeg"), P::Windows,
+            QStringLiteral("/opt/Tavix Music/spotdl/ffmpeg.exe")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SpotdlRunner::toolFor(c.folder, c.name, c.platform), c.path) << c.path.toStdString();
@@ -190,13 +201,14 @@ TEST(SpotdlRunnerTools, ToolNamesCarryExeOnWindowsOnly)
 
 TEST_F(SpotdlRunnerTest, TheToolEndsWithItsRunner)
 {
-    script("hang", "");
+    script(QStringLiteral("hang"), "");
     auto* owned = new SpotdlRunner(tools);
     bool waiting = false;
-    QCoro::Task<SpotdlResult> task = owned->download("https://youtu.be/dQw4w9WgXcQ", downloads, {},
-        [&](const QString& line) { waiting = waiting || line == "waiting"; });
+    QCoro::Task<SpotdlResult> task = owned->download(QStringLiteral("https://youtu.be/dQw4w9WgXcQ"), downloads, {},
+        [&](const QString& line) { waiting = waiting || line == QStringLiteral("waiting"); });
     ASSERT_TRUE(spinUntil([&] { return waiting; }, 10000));
-    const QStringList pids = QString::fromUtf8(contents(tools + "/pids")).trimmed().split(' ');
+    const QStringList pids =
+        QString::fromUtf8(contents(tools + QStringLiteral("/pids"))).trimmed().split(QLatin1Char(' '));
     ASSERT_EQ(pids.size(), 2);
     EXPECT_TRUE(owned->isRunning());
     delete owned;

@@ -48,8 +48,9 @@ public:
     bool start()
     {
         m_parec.start(QStringLiteral("parec"),
-            {"--device=" + qEnvironmentVariable("TAVIX_PULSE_SINK") + ".monitor", "--format=s16le", "--rate=44100",
-                "--channels=1", "--raw", "--latency-msec=20"});
+            {QStringLiteral("--device=") + qEnvironmentVariable("TAVIX_PULSE_SINK") + QStringLiteral(".monitor"),
+                QStringLiteral("--format=s16le"), QStringLiteral("--rate=44100"), QStringLiteral("--channels=1"),
+                QStringLiteral("--raw"), QStringLiteral("--latency-msec=20")});
         // The sink always runs, so its monitor delivers (silent) samples from the start.
         return m_parec.waitForStarted(5000) && spinUntil([&] { return m_parec.bytesAvailable() > 0; }, 5000);
     }
@@ -110,8 +111,8 @@ protected:
         ASSERT_FALSE(qEnvironmentVariable("TAVIX_PULSE_SINK").isEmpty())
             << "no sound server: run the tests through scripts/test, which starts one";
         qputenv("TAVIX_AUDIO_OUTPUT", "pulse");
-        first = homeFile("first.flac");
-        second = homeFile("second.flac");
+        first = homeFile(QStringLiteral("first.flac"));
+        second = homeFile(QStringLiteral("second.flac"));
         writePart(first, 0, firstCount);
         writePart(second, firstCount, secondCount);
     }
@@ -129,8 +130,8 @@ protected:
         SongAudioHandler handler(AudioEngine().createPlayer());
         handler.setCrossfade(crossfade);
         await(handler.setRepeat(PlayRepeat::off));
-        await(handler.load({fileSong("first", first), fileSong("second", second)}, 0));
-        EXPECT_FALSE(handler.error().has_value()) << handler.error().value_or("").toStdString();
+        await(handler.load({fileSong(QStringLiteral("first"), first), fileSong(QStringLiteral("second"), second)}, 0));
+        EXPECT_FALSE(handler.error().has_value()) << handler.error().value_or(QStringLiteral("")).toStdString();
         EXPECT_TRUE(spinUntil([&] { return handler.currentIndex() == 1; }, 10000));
         // The end of the last entry pauses at the start of the first.
         EXPECT_TRUE(spinUntil([&] { return !handler.player()->playing(); }, 10000));

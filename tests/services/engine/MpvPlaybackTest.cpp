@@ -44,11 +44,11 @@ protected:
     {
         TempHomeTest::SetUp();
         qputenv("TAVIX_AUDIO_OUTPUT", "null");
-        wav = homeFile("one.wav");
+        wav = homeFile(QStringLiteral("one.wav"));
         writeWav(wav, 1.0);
-        mp3 = homeFile("two.mp3");
-        flac = homeFile("three.flac");
-        const QString longer = homeFile("long.wav");
+        mp3 = homeFile(QStringLiteral("two.mp3"));
+        flac = homeFile(QStringLiteral("three.flac"));
+        const QString longer = homeFile(QStringLiteral("long.wav"));
         writeWav(longer, 1.5);
         encode(wav, mp3);
         encode(longer, flac);
@@ -69,8 +69,10 @@ TEST_F(MpvPlaybackTest, PlaysAdvancesSeeksAndStopsAtTheEnd)
     SongAudioHandler handler(AudioEngine().createPlayer());
     auto* player = handler.player();
     await(handler.setRepeat(PlayRepeat::off));
-    await(handler.load({fileSong("wav", wav), fileSong("mp3", mp3), fileSong("flac", flac)}, 0));
-    EXPECT_FALSE(handler.error().has_value()) << handler.error().value_or("").toStdString();
+    await(handler.load({fileSong(QStringLiteral("wav"), wav), fileSong(QStringLiteral("mp3"), mp3),
+                           fileSong(QStringLiteral("flac"), flac)},
+        0));
+    EXPECT_FALSE(handler.error().has_value()) << handler.error().value_or(QStringLiteral("")).toStdString();
     ASSERT_TRUE(spinUntil([&] { return player->playing() && player->position() > 100ms; }));
     EXPECT_EQ(player->currentIndex(), 0);
     ASSERT_TRUE(player->duration().has_value());
@@ -78,12 +80,12 @@ TEST_F(MpvPlaybackTest, PlaysAdvancesSeeksAndStopsAtTheEnd)
 
     // The end of the first entry moves on to the second by itself.
     ASSERT_TRUE(spinUntil([&] { return handler.currentIndex() == 1; }, 5000));
-    EXPECT_EQ(handler.mediaItem()->id, "mp3");
+    EXPECT_EQ(handler.mediaItem()->id, QStringLiteral("mp3"));
 
     await(handler.skipToNext());
     ASSERT_TRUE(
         spinUntil([&] { return player->currentIndex() == 2 && player->processingState() == ProcessingState::ready; }));
-    EXPECT_EQ(handler.mediaItem()->id, "flac");
+    EXPECT_EQ(handler.mediaItem()->id, QStringLiteral("flac"));
     await(handler.seek(800ms));
     ASSERT_TRUE(spinUntil([&] { return player->position() >= 800ms; }));
 
@@ -96,7 +98,7 @@ TEST_F(MpvPlaybackTest, PlaysAdvancesSeeksAndStopsAtTheEnd)
     ASSERT_TRUE(spinUntil([&] { return !player->playing() && player->currentIndex() == 0; }, 5000));
     EXPECT_EQ(handler.currentIndex(), 0);
     EXPECT_LT(player->position(), 100ms);
-    EXPECT_FALSE(handler.error().has_value()) << handler.error().value_or("").toStdString();
+    EXPECT_FALSE(handler.error().has_value()) << handler.error().value_or(QStringLiteral("")).toStdString();
     await(handler.dispose());
 }
 
@@ -104,7 +106,7 @@ TEST_F(MpvPlaybackTest, RemovingTheOnlyEntryStopsAndALaterInsertDoesNotPlay)
 {
     SongAudioHandler handler(AudioEngine().createPlayer());
     auto* player = handler.player();
-    await(handler.load({fileSong("wav", wav)}, 0));
+    await(handler.load({fileSong(QStringLiteral("wav"), wav)}, 0));
     ASSERT_TRUE(spinUntil([&] { return player->playing() && player->position() > 100ms; }));
 
     await(handler.removeAt(0));
@@ -113,12 +115,12 @@ TEST_F(MpvPlaybackTest, RemovingTheOnlyEntryStopsAndALaterInsertDoesNotPlay)
     EXPECT_FALSE(handler.mediaItem().has_value());
 
     // The first song put into the empty queue becomes current, and nothing plays.
-    await(handler.addToQueue({fileSong("flac", flac)}));
-    ASSERT_EQ(handler.mediaItem()->id, "flac");
+    await(handler.addToQueue({fileSong(QStringLiteral("flac"), flac)}));
+    ASSERT_EQ(handler.mediaItem()->id, QStringLiteral("flac"));
     spinUntil([] { return false; }, 300);
     EXPECT_FALSE(player->playing());
     EXPECT_LT(player->position(), 50ms);
-    EXPECT_FALSE(handler.error().has_value()) << handler.error().value_or("").toStdString();
+    EXPECT_FALSE(handler.error().has_value()) << handler.error().value_or(QStringLiteral("")).toStdString();
     await(handler.dispose());
 }
 
@@ -126,9 +128,11 @@ TEST_F(MpvPlaybackTest, QueueEditsKeepThePlayingSongCurrent)
 {
     SongAudioHandler handler(AudioEngine().createPlayer());
     auto* player = handler.player();
-    const QString longer = homeFile("longer.wav");
+    const QString longer = homeFile(QStringLiteral("longer.wav"));
     writeWav(longer, 4.0);
-    await(handler.load({fileSong("wav", wav), fileSong("mp3", mp3), fileSong("long", longer)}, 2));
+    await(handler.load({fileSong(QStringLiteral("wav"), wav), fileSong(QStringLiteral("mp3"), mp3),
+                           fileSong(QStringLiteral("long"), longer)},
+        2));
     ASSERT_TRUE(spinUntil([&] { return player->position() > 200ms; }, 3000));
 
     struct Step {
@@ -139,7 +143,7 @@ TEST_F(MpvPlaybackTest, QueueEditsKeepThePlayingSongCurrent)
     const Step steps[] = {
         {"remove before", [&] { return handler.removeAt(0); }, 1},
         {"move the playing one", [&] { return handler.move(1, 0); }, 0},
-        {"play next", [&] { return handler.playNext({fileSong("flac", flac)}); }, 0},
+        {"play next", [&] { return handler.playNext({fileSong(QStringLiteral("flac"), flac)}); }, 0},
         {"move another over it", [&] { return handler.move(2, 0); }, 1},
         {"clear upcoming", [&] { return handler.clearUpcoming(); }, 0},
     };
@@ -149,27 +153,27 @@ TEST_F(MpvPlaybackTest, QueueEditsKeepThePlayingSongCurrent)
         EXPECT_EQ(handler.currentIndex(), step.index) << step.edit;
         EXPECT_EQ(player->currentIndex(), step.index) << step.edit;
         ASSERT_TRUE(handler.mediaItem().has_value()) << step.edit;
-        EXPECT_EQ(handler.mediaItem()->id, "long") << step.edit;
+        EXPECT_EQ(handler.mediaItem()->id, QStringLiteral("long")) << step.edit;
         EXPECT_EQ(handler.playbackState().queueIndex, step.index) << step.edit;
     }
     EXPECT_EQ(handler.songs().size(), 1);
     EXPECT_TRUE(player->playing());
-    EXPECT_FALSE(handler.error().has_value()) << handler.error().value_or("").toStdString();
+    EXPECT_FALSE(handler.error().has_value()) << handler.error().value_or(QStringLiteral("")).toStdString();
     await(handler.dispose());
 }
 
 TEST_F(MpvPlaybackTest, AMissingFileAndAnUnreachableAddressAreReported)
 {
     SongAudioHandler handler(AudioEngine().createPlayer());
-    const QString longer = homeFile("longer.wav");
+    const QString longer = homeFile(QStringLiteral("longer.wav"));
     writeWav(longer, 4.0);
-    await(handler.load({fileSong("long", longer), fileSong("flac", flac)}, 0));
+    await(handler.load({fileSong(QStringLiteral("long"), longer), fileSong(QStringLiteral("flac"), flac)}, 0));
     // By now the engine may have opened the next file ahead of time: it is gone all the same.
     spinUntil([] { return false; }, 300);
     ASSERT_TRUE(QFile::remove(flac));
     await(handler.skipToQueueItem(1));
     ASSERT_TRUE(handler.error().has_value());
-    EXPECT_TRUE(handler.error()->startsWith("seek: ")) << handler.error()->toStdString();
+    EXPECT_TRUE(handler.error()->startsWith(QStringLiteral("seek: "))) << handler.error()->toStdString();
     // What played goes on, and stays the current entry.
     EXPECT_EQ(handler.currentIndex(), 0);
     EXPECT_EQ(handler.player()->currentIndex(), 0);
@@ -180,17 +184,17 @@ TEST_F(MpvPlaybackTest, AMissingFileAndAnUnreachableAddressAreReported)
     const quint16 port = server.serverPort();
     server.close();
     Song web;
-    web.id = "web";
+    web.id = QStringLiteral("web");
     web.streamUrl = QStringLiteral("http://127.0.0.1:%1/song.mp3").arg(port);
     handler.clearError();
     await(handler.load({web}, 0));
     ASSERT_TRUE(handler.error().has_value());
-    EXPECT_TRUE(handler.error()->startsWith("load: ")) << handler.error()->toStdString();
+    EXPECT_TRUE(handler.error()->startsWith(QStringLiteral("load: "))) << handler.error()->toStdString();
 
     // Other schemes never reach the engine.
-    web.streamUrl = "edl://" + wav;
+    web.streamUrl = QStringLiteral("edl://") + wav;
     EXPECT_FALSE(SongAudioHandler::isPlayable(web));
-    web.streamUrl = "file://" + wav;
+    web.streamUrl = QStringLiteral("file://") + wav;
     EXPECT_FALSE(SongAudioHandler::isPlayable(web));
     await(handler.dispose());
 }
@@ -206,9 +210,9 @@ TEST_F(MpvPlaybackTest, TheEqualizerFilterIsAcceptedByTheEngine)
     QStringList errors;
     QObject::connect(engine, &AudioPlayer::engineError, [&](const QString& e) { errors.append(e); });
 
-    const QString song = homeFile("eq.wav");
+    const QString song = homeFile(QStringLiteral("eq.wav"));
     writeWav(song, 3.0);
-    await(handler.load({fileSong("eq", song)}, 0));
+    await(handler.load({fileSong(QStringLiteral("eq"), song)}, 0));
     ASSERT_TRUE(spinUntil([&] { return handler.player()->position() > 100ms; }));
 
     // The check can fail: a broken graph is reported by the engine.
@@ -216,15 +220,16 @@ TEST_F(MpvPlaybackTest, TheEqualizerFilterIsAcceptedByTheEngine)
     ASSERT_TRUE(spinUntil([&] { return !errors.isEmpty(); }, 3000));
     errors.clear();
 
-    for (const QString preset : {"bass", "treble", "night"}) {
+    for (const QString preset : {QStringLiteral("bass"), QStringLiteral("treble"), QStringLiteral("night")}) {
         const auto start = handler.player()->position();
         equalizer.setPreset(preset);
         spinUntil([&] { return handler.player()->position() > start + 300ms; }, 2000);
-        EXPECT_TRUE(errors.isEmpty()) << preset.toStdString() << ": " << errors.join("; ").toStdString();
+        EXPECT_TRUE(errors.isEmpty()) << preset.toStdString() << ": "
+                                      << errors.join(QStringLiteral("; ")).toStdString();
     }
     EXPECT_TRUE(handler.player()->playing());
     EXPECT_FALSE(equalizer.audioDevices().isEmpty());
     ASSERT_TRUE(equalizer.audioDevice().has_value());
-    EXPECT_EQ(equalizer.audioDevice()->name, "auto");
+    EXPECT_EQ(equalizer.audioDevice()->name, QStringLiteral("auto"));
     await(handler.dispose());
 }

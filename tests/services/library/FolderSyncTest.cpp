@@ -55,25 +55,26 @@ TEST_F(FolderSyncTest, AudioFilesBecomeSongsWithTitlesAndIdsInWalkOrder)
 {
     for (const char* name : {"Song.MP3", ".mp3", "song.", "a.b.flac", "cover.jpg", "libCachedImageData_1.mp3",
              "deep/er/x.opus", ".hidden/y.m4a"})
-        put(inMusic(name));
+        put(inMusic(QString::fromUtf8(name)));
     const QList<LocalSong> added = scan();
     QStringList got = titles(added);
     got.sort();
-    EXPECT_EQ(got, QStringList({"Song", "a.b", "x", "y"}));
-    const QRegularExpression idForm("^local_(\\d+)_(\\d+)_([0-9a-z]+)$");
+    EXPECT_EQ(
+        got, QStringList({QStringLiteral("Song"), QStringLiteral("a.b"), QStringLiteral("x"), QStringLiteral("y")}));
+    const QRegularExpression idForm(QStringLiteral("^local_(\\d+)_(\\d+)_([0-9a-z]+)$"));
     QSet<QString> ids;
     for (int i = 0; i < added.size(); ++i) {
         const QRegularExpressionMatch m = idForm.match(added[i].id);
         ASSERT_TRUE(m.hasMatch()) << added[i].id.toStdString();
         EXPECT_EQ(m.captured(2).toInt(), i);
-        EXPECT_EQ(added[i].artist, "Cihaz");
-        EXPECT_EQ(added[i].album, "");
+        EXPECT_EQ(added[i].artist, QStringLiteral("Cihaz"));
+        EXPECT_EQ(added[i].album, QStringLiteral(""));
         EXPECT_TRUE(QFileInfo::exists(added[i].path));
         ids.insert(added[i].id);
     }
     EXPECT_EQ(ids.size(), added.size());
     EXPECT_EQ(settings.getRawLocalSongs().size(), 4);
-    EXPECT_TRUE(QFileInfo::exists(inMusic("libCachedImageData_1.mp3"))); // skipped, not deleted
+    EXPECT_TRUE(QFileInfo::exists(inMusic(QStringLiteral("libCachedImageData_1.mp3")))); // skipped, not deleted
 
     leaveWindow();
     EXPECT_TRUE(scan().isEmpty()); // known paths are not added again
@@ -83,7 +84,7 @@ TEST_F(FolderSyncTest, AudioFilesBecomeSongsWithTitlesAndIdsInWalkOrder)
 TEST_F(FolderSyncTest, AFileWhoseNameIsNotUtf8IsKeptWithAReadableTitleAndPlays)
 {
     // A real sound file under a name with two bytes that UTF-8 cannot read.
-    const QString made = homeFile("tone.wav");
+    const QString made = homeFile(QStringLiteral("tone.wav"));
     ASSERT_TRUE(AudioFiles::writeWav(made, 44100, [](int k) { return qint16(8000 * std::sin(k / 10.0)); }));
     QDir().mkpath(music);
     const QByteArray raw = QFile::encodeName(music) + "/bad_utf8_\xff\xfe_name.wav";
@@ -118,18 +119,19 @@ TEST_F(FolderSyncTest, AFileWhoseNameIsNotUtf8IsKeptWithAReadableTitleAndPlays)
 
 TEST_F(FolderSyncTest, ACopyOfAStoredSongIsRecognisedByNameAndSize)
 {
-    const QString elsewhere = put(homeFile("Other/X.mp3"), "12345");
-    settings.addLocalSong({"local_old", "X", "A", "", elsewhere});
-    put(inMusic("sub/x.mp3"), "54321"); // same name, same size: a copy
-    put(inMusic("a/twin.mp3"), "abc");  // two new twins are both added
-    put(inMusic("b/twin.mp3"), "abc");
+    const QString elsewhere = put(homeFile(QStringLiteral("Other/X.mp3")), "12345");
+    settings.addLocalSong(
+        {QStringLiteral("local_old"), QStringLiteral("X"), QStringLiteral("A"), QStringLiteral(""), elsewhere});
+    put(inMusic(QStringLiteral("sub/x.mp3")), "54321"); // same name, same size: a copy
+    put(inMusic(QStringLiteral("a/twin.mp3")), "abc");  // two new twins are both added
+    put(inMusic(QStringLiteral("b/twin.mp3")), "abc");
     QStringList got = titles(scan());
     got.sort();
-    EXPECT_EQ(got, QStringList({"twin", "twin"}));
+    EXPECT_EQ(got, QStringList({QStringLiteral("twin"), QStringLiteral("twin")}));
 
-    put(inMusic("sub/x.mp3"), "543210"); // now a different size
+    put(inMusic(QStringLiteral("sub/x.mp3")), "543210"); // now a different size
     leaveWindow();
-    EXPECT_EQ(titles(scan()), QStringList({"x"}));
+    EXPECT_EQ(titles(scan()), QStringList({QStringLiteral("x")}));
 }
 
 TEST_F(FolderSyncTest, AFileStoredUnderAnotherFormOfItsPathIsNotAddedAgain)
@@ -138,28 +140,37 @@ TEST_F(FolderSyncTest, AFileStoredUnderAnotherFormOfItsPathIsNotAddedAgain)
     // outside ASCII. Only the file with no record is new.
     for (const char* name : {"Ärger.mp3", "Beat.mp3", "sub/Deep.flac", "Tail.mp3", "new.mp3"})
         put(inMusic(QString::fromUtf8(name)));
-    QString backslashed = inMusic("sub/Deep.flac");
+    QString backslashed = inMusic(QStringLiteral("sub/Deep.flac"));
     backslashed.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    settings.saveLocalSongs(
-        {{"u", "Ärger", "", "", inMusic(QString::fromUtf8("ÄRGER.MP3"))}, {"b", "Beat", "", "", inMusic("beat.mp3")},
-            {"d", "Deep", "", "", backslashed}, {"t", "Tail", "", "", inMusic("Tail.mp3") + "/"}});
-    EXPECT_EQ(titles(scan()), QStringList({"new"}));
+    settings.saveLocalSongs({{QStringLiteral("u"), QStringLiteral("Ärger"), QStringLiteral(""), QStringLiteral(""),
+                                 inMusic(QString::fromUtf8("ÄRGER.MP3"))},
+        {QStringLiteral("b"), QStringLiteral("Beat"), QStringLiteral(""), QStringLiteral(""),
+            inMusic(QStringLiteral("beat.mp3"))},
+        {QStringLiteral("d"), QStringLiteral("Deep"), QStringLiteral(""), QStringLiteral(""), backslashed},
+        {QStringLiteral("t"), QStringLiteral("Tail"), QStringLiteral(""), QStringLiteral(""),
+            inMusic(QStringLiteral("Tail.mp3")) + QStringLiteral("/")}});
+    EXPECT_EQ(titles(scan()), QStringList({QStringLiteral("new")}));
 }
 
 TEST_F(FolderSyncTest, RecordsThatAreNotAudioAreDroppedAndOnlyKnownJunkIsDeleted)
 {
-    const QString cover = put(inMusic("cover.jpg"));
-    const QString junk = put(inMusic("profileInstalled"));
-    const QString artwork = put(inMusic("tavix_artwork_cache_3.png"));
-    const QString song = put(inMusic("keep.mp3"));
-    settings.saveLocalSongs({{"c", "cover", "", "", cover}, {"j", "j", "", "", junk}, {"w", "w", "", "", artwork},
-        {"k", "keep", "", "", song}, {"gone", "gone", "", "", inMusic("gone.mp3")}});
-    settings.setFavorite("gone", true);
+    const QString cover = put(inMusic(QStringLiteral("cover.jpg")));
+    const QString junk = put(inMusic(QStringLiteral("profileInstalled")));
+    const QString artwork = put(inMusic(QStringLiteral("tavix_artwork_cache_3.png")));
+    const QString song = put(inMusic(QStringLiteral("keep.mp3")));
+    settings.saveLocalSongs(
+        {{QStringLiteral("c"), QStringLiteral("cover"), QStringLiteral(""), QStringLiteral(""), cover},
+            {QStringLiteral("j"), QStringLiteral("j"), QStringLiteral(""), QStringLiteral(""), junk},
+            {QStringLiteral("w"), QStringLiteral("w"), QStringLiteral(""), QStringLiteral(""), artwork},
+            {QStringLiteral("k"), QStringLiteral("keep"), QStringLiteral(""), QStringLiteral(""), song},
+            {QStringLiteral("gone"), QStringLiteral("gone"), QStringLiteral(""), QStringLiteral(""),
+                inMusic(QStringLiteral("gone.mp3"))}});
+    settings.setFavorite(QStringLiteral("gone"), true);
     EXPECT_TRUE(scan().isEmpty());
     QStringList ids;
     for (const LocalSong& s : settings.getRawLocalSongs())
         ids.append(s.id);
-    EXPECT_EQ(ids, QStringList({"k"}));
+    EXPECT_EQ(ids, QStringList({QStringLiteral("k")}));
     EXPECT_TRUE(QFileInfo::exists(cover));
     EXPECT_FALSE(QFileInfo::exists(junk));
     EXPECT_FALSE(QFileInfo::exists(artwork));
@@ -169,17 +180,19 @@ TEST_F(FolderSyncTest, RecordsThatAreNotAudioAreDroppedAndOnlyKnownJunkIsDeleted
 TEST_F(FolderSyncTest, AMissingMusicFolderLeavesTheLibraryAlone)
 {
     // A folder that cannot exist: its parent is a file (an unplugged drive behaves the same).
-    put(homeFile("plain-file"));
-    settings.setMusicDirectory(homeFile("plain-file/Music"));
-    settings.saveLocalSongs(
-        {{"s1", "One", "", "", homeFile("Drive/one.mp3")}, {"s2", "cover", "", "", homeFile("Drive/c.jpg")}});
-    settings.setFavorite("s1", true);
-    const Playlist list = settings.createPlaylist("Trip");
-    settings.addToPlaylist(list.id, "s1");
+    put(homeFile(QStringLiteral("plain-file")));
+    settings.setMusicDirectory(homeFile(QStringLiteral("plain-file/Music")));
+    settings.saveLocalSongs({{QStringLiteral("s1"), QStringLiteral("One"), QStringLiteral(""), QStringLiteral(""),
+                                 homeFile(QStringLiteral("Drive/one.mp3"))},
+        {QStringLiteral("s2"), QStringLiteral("cover"), QStringLiteral(""), QStringLiteral(""),
+            homeFile(QStringLiteral("Drive/c.jpg"))}});
+    settings.setFavorite(QStringLiteral("s1"), true);
+    const Playlist list = settings.createPlaylist(QStringLiteral("Trip"));
+    settings.addToPlaylist(list.id, QStringLiteral("s1"));
     EXPECT_TRUE(scan().isEmpty());
     EXPECT_EQ(settings.getRawLocalSongs().size(), 2);
-    EXPECT_EQ(settings.getFavoriteIds(), QStringList({"s1"}));
-    EXPECT_EQ(settings.getPlaylists().first().songIds, QStringList({"s1"}));
+    EXPECT_EQ(settings.getFavoriteIds(), QStringList({QStringLiteral("s1")}));
+    EXPECT_EQ(settings.getPlaylists().first().songIds, QStringList({QStringLiteral("s1")}));
 }
 
 TEST_F(FolderSyncTest, ALargeFirstScanStoresEverySong)
@@ -211,7 +224,7 @@ TEST_F(FolderSyncTest, SyncsRunOneAfterAnotherAndTheWindowTurnsRequestsIntoWaits
     EXPECT_EQ(results[0].added.size(), 1);
 
     // 2 s after the end: no walk, an empty result.
-    put(inMusic("b.mp3"));
+    put(inMusic(QStringLiteral("b.mp3")));
     clock += 2'000'000;
     EXPECT_TRUE(await(service.syncFolder()).added.isEmpty());
     EXPECT_EQ(chain.lastQueued(), 3u);
@@ -219,10 +232,10 @@ TEST_F(FolderSyncTest, SyncsRunOneAfterAnotherAndTheWindowTurnsRequestsIntoWaits
 
     // 4 s after: a new walk.
     clock += 2'000'000;
-    EXPECT_EQ(titles(await(service.syncFolder()).added), QStringList({"b"}));
+    EXPECT_EQ(titles(await(service.syncFolder()).added), QStringList({QStringLiteral("b")}));
 
     // A request inside the window while a walk is queued waits for that walk.
-    put(inMusic("c.mp3"));
+    put(inMusic(QStringLiteral("c.mp3")));
     clock += 10'000'000;
     order.clear();
     auto walk = run(0); // outside the window: a walk of its own
@@ -230,7 +243,7 @@ TEST_F(FolderSyncTest, SyncsRunOneAfterAnotherAndTheWindowTurnsRequestsIntoWaits
     auto t3 = run(3);
     ASSERT_TRUE(spinUntil([&] { return order.size() == 2; }));
     EXPECT_EQ(order, QList<int>({0, 3}));
-    EXPECT_EQ(titles(results[0].added), QStringList({"c"}));
+    EXPECT_EQ(titles(results[0].added), QStringList({QStringLiteral("c")}));
     EXPECT_TRUE(results[3].added.isEmpty());
 }
 

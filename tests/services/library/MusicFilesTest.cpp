@@ -27,32 +27,33 @@ TEST(MusicFiles, NameRules)
         {"Track.FLAC", true, "Track", "FLAC"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(MusicFiles::isAudioFileName(c.name), c.audio) << c.name;
-        EXPECT_EQ(MusicFiles::titleOf(c.name), c.title) << c.name;
-        EXPECT_EQ(MusicFiles::titleOf(QStringView(QString(c.name))), c.title) << c.name;
-        EXPECT_EQ(MusicFiles::namingExtension(c.name), QString(c.naming)) << c.name;
+        EXPECT_EQ(MusicFiles::isAudioFileName(QString::fromUtf8(c.name)), c.audio) << c.name;
+        EXPECT_EQ(MusicFiles::titleOf(QString::fromUtf8(c.name)), QString::fromUtf8(c.title)) << c.name;
+        EXPECT_EQ(MusicFiles::titleOf(QStringView(QString::fromUtf8(c.name))), QString::fromUtf8(c.title)) << c.name;
+        EXPECT_EQ(MusicFiles::namingExtension(QString::fromUtf8(c.name)), QString::fromUtf8(c.naming)) << c.name;
     }
-    EXPECT_EQ(MusicFiles::normPath("C:\\Music\\Sub\\A.MP3//"), "c:/music/sub/a.mp3");
-    EXPECT_EQ(MusicFiles::fileNameOf("C:\\Music/sub\\a.mp3"), "a.mp3");
+    EXPECT_EQ(MusicFiles::normPath(QStringLiteral("C:\\Music\\Sub\\A.MP3//")), QStringLiteral("c:/music/sub/a.mp3"));
+    EXPECT_EQ(MusicFiles::fileNameOf(QStringLiteral("C:\\Music/sub\\a.mp3")), QStringLiteral("a.mp3"));
     const std::pair<const char*, const char*> names[] = {
         {"a.mp3", "a.mp3"}, {"/a.mp3", "a.mp3"}, {"dir/", ""}, {"\\x/z\\y.mp3", "y.mp3"}, {"", ""}};
     for (const auto& [path, name] : names)
-        EXPECT_EQ(MusicFiles::fileNameView(QString(path)), QString(name)) << path;
+        EXPECT_EQ(MusicFiles::fileNameView(QString::fromUtf8(path)), QString::fromUtf8(name)) << path;
 }
 
 TEST(MusicFiles, UniqueFileCountsUpFromTwo)
 {
     QTemporaryDir dir;
     const QDir d(dir.path());
-    EXPECT_EQ(MusicFiles::uniqueFile(dir.path(), "a.mp3"), d.filePath("a.mp3"));
+    EXPECT_EQ(MusicFiles::uniqueFile(dir.path(), QStringLiteral("a.mp3")), d.filePath(QStringLiteral("a.mp3")));
     for (const char* taken : {"a.mp3", "a (2).mp3"})
-        QFile(d.filePath(taken)).open(QIODevice::WriteOnly);
-    EXPECT_EQ(MusicFiles::uniqueFile(dir.path(), "a.mp3"), d.filePath("a (3).mp3"));
+        QFile(d.filePath(QString::fromUtf8(taken))).open(QIODevice::WriteOnly);
+    EXPECT_EQ(MusicFiles::uniqueFile(dir.path(), QStringLiteral("a.mp3")), d.filePath(QStringLiteral("a (3).mp3")));
     // Placeholders in a title are text, not arguments.
-    QFile(d.filePath("x%2.mp3")).open(QIODevice::WriteOnly);
-    EXPECT_EQ(MusicFiles::uniqueFile(dir.path(), "x%2.mp3"), d.filePath("x%2 (2).mp3"));
-    d.mkdir("folder.m4a");
-    EXPECT_EQ(MusicFiles::uniqueFile(dir.path(), "folder.m4a"), d.filePath("folder (2).m4a"));
+    QFile(d.filePath(QStringLiteral("x%2.mp3"))).open(QIODevice::WriteOnly);
+    EXPECT_EQ(MusicFiles::uniqueFile(dir.path(), QStringLiteral("x%2.mp3")), d.filePath(QStringLiteral("x%2 (2).mp3")));
+    d.mkdir(QStringLiteral("folder.m4a"));
+    EXPECT_EQ(
+        MusicFiles::uniqueFile(dir.path(), QStringLiteral("folder.m4a")), d.filePath(QStringLiteral("folder (2).m4a")));
 }
 
 TEST(DownloadExtension, Table)

@@ -10,7 +10,7 @@ using namespace tavix::test;
 namespace {
 class SongsDirTest : public MusicFolderTest {
 protected:
-    QString supportSongs() const { return QDir(AppPaths::appSupportDir()).filePath("songs"); }
+    QString supportSongs() const { return QDir(AppPaths::appSupportDir()).filePath(QStringLiteral("songs")); }
 };
 } // namespace
 
@@ -31,9 +31,9 @@ TEST_F(SongsDirTest, DefaultIsMusicInTheHomeThatUserProfileOrHomeNames)
     EXPECT_EQ(service.songsDir(), QDir(homePath()).filePath("Music"));
     EXPECT_TRUE(QFileInfo(homeFile("Music")).isDir());
 
-    QDir().mkpath(homeFile("profile"));
-    qputenv("USERPROFILE", homeFile("profile").toLocal8Bit());
-    EXPECT_EQ(service.songsDir(), homeFile("profile/Music"));
+    QDir().mkpath(homeFile(QStringLiteral("profile")));
+    qputenv("USERPROFILE", homeFile(QStringLiteral("profile")).toLocal8Bit());
+    EXPECT_EQ(service.songsDir(), homeFile(QStringLiteral("profile/Music")));
     qunsetenv("USERPROFILE");
 }
 
@@ -52,24 +52,28 @@ TEST_F(SongsDirTest, WithoutAUsableHomeTheSupportFolderIsUsedNeverTheRoot)
 TEST_F(SongsDirTest, FallbackTakesOverTheOldFolderAndLooseSupportFiles)
 {
     settings.setMusicDirectory(std::nullopt);
-    qputenv("HOME", homeFile("plain-file").toLocal8Bit()); // a home whose Music cannot be made
-    put(homeFile("plain-file"));
+    qputenv("HOME", homeFile(QStringLiteral("plain-file")).toLocal8Bit()); // a home whose Music cannot be made
+    put(homeFile(QStringLiteral("plain-file")));
     const QDir support(AppPaths::appSupportDir());
-    const QString oldSong = put(support.filePath("şarkılar/old.mp3"));
-    const QString loose = put(support.filePath("loose.ogg"), "loose");
-    put(support.filePath("libCachedImageData.json"));
-    put(support.filePath("libCachedImageData/x.png"));
-    settings.saveLocalSongs({{"o", "old", "", "", oldSong}, {"l", "loose", "", "", loose}});
+    const QString oldSong = put(support.filePath(QStringLiteral("şarkılar/old.mp3")));
+    const QString loose = put(support.filePath(QStringLiteral("loose.ogg")), "loose");
+    put(support.filePath(QStringLiteral("libCachedImageData.json")));
+    put(support.filePath(QStringLiteral("libCachedImageData/x.png")));
+    settings.saveLocalSongs(
+        {{QStringLiteral("o"), QStringLiteral("old"), QStringLiteral(""), QStringLiteral(""), oldSong},
+            {QStringLiteral("l"), QStringLiteral("loose"), QStringLiteral(""), QStringLiteral(""), loose}});
 
     DownloadService service(chain, homeSettings());
     EXPECT_EQ(service.songsDir(), supportSongs());
     qputenv("HOME", homePath().toLocal8Bit());
-    EXPECT_TRUE(QFileInfo::exists(support.filePath("songs/old.mp3")));
-    EXPECT_FALSE(QFileInfo::exists(support.filePath("şarkılar")));
-    EXPECT_EQ(contents(support.filePath("songs/loose.ogg")), "loose");
-    EXPECT_FALSE(QFileInfo::exists(support.filePath("libCachedImageData.json")));
-    EXPECT_FALSE(QFileInfo::exists(support.filePath("libCachedImageData")));
-    EXPECT_EQ(storedPaths(), QStringList({support.filePath("songs/old.mp3"), support.filePath("songs/loose.ogg")}));
+    EXPECT_TRUE(QFileInfo::exists(support.filePath(QStringLiteral("songs/old.mp3"))));
+    EXPECT_FALSE(QFileInfo::exists(support.filePath(QStringLiteral("şarkılar"))));
+    EXPECT_EQ(contents(support.filePath(QStringLiteral("songs/loose.ogg"))), "loose");
+    EXPECT_FALSE(QFileInfo::exists(support.filePath(QStringLiteral("libCachedImageData.json"))));
+    EXPECT_FALSE(QFileInfo::exists(support.filePath(QStringLiteral("libCachedImageData"))));
+    EXPECT_EQ(storedPaths(),
+        QStringList(
+            {support.filePath(QStringLiteral("songs/old.mp3")), support.filePath(QStringLiteral("songs/loose.ogg"))}));
 }
 
 TEST_F(SongsDirTest, SyncFailsQuietlyWhenNoFolderCanBeMade)
@@ -90,7 +94,7 @@ protected:
     void SetUp() override
     {
         MusicFolderTest::SetUp();
-        program = homeFile("Program");
+        program = homeFile(QStringLiteral("Program"));
         QDir().mkpath(program);
     }
     void migrate()
@@ -104,12 +108,14 @@ protected:
 
 TEST_F(MigrationTest, LegacyFilesMoveFlatUnderFreeNamesWithTheirRecords)
 {
-    put(inMusic("a.mp3"), "music");
-    const QString legacyA = put(program + "/songs/a.mp3", "legacy");
-    const QString deep = put(program + "/şarkılar/sub/b.mp3", "deep");
-    put(program + "/şarkılar/notes.txt");
-    settings.saveLocalSongs({{"L1", "a", "", "", legacyA}, {"L2", "b", "", "", deep}});
-    settings.setFavorite("L1", true);
+    put(inMusic(QStringLiteral("a.mp3")), "music");
+    const QString legacyA = put(program + QStringLiteral("/songs/a.mp3"), "legacy");
+    const QString deep = put(program + QStringLiteral("/şarkılar/sub/b.mp3"), "deep");
+    put(program + QStringLiteral("/şarkılar/notes.txt"));
+    settings.saveLocalSongs(
+        {{QStringLiteral("L1"), QStringLiteral("a"), QStringLiteral(""), QStringLiteral(""), legacyA},
+            {QStringLiteral("L2"), QStringLiteral("b"), QStringLiteral(""), QStringLiteral(""), deep}});
+    settings.setFavorite(QStringLiteral("L1"), true);
 
     migrate();
     EXPECT_EQ(contents(inMusic("a.mp3")), "music");
@@ -121,15 +127,15 @@ TEST_F(MigrationTest, LegacyFilesMoveFlatUnderFreeNamesWithTheirRecords)
     EXPECT_TRUE(QFileInfo::exists(program + "/şarkılar/notes.txt")); // still holds something
     EXPECT_TRUE(settings.store().get(PrefKeys::libraryMigratedV2));
 
-    put(program + "/songs/late.mp3");
+    put(program + QStringLiteral("/songs/late.mp3"));
     migrate(); // once only
-    EXPECT_TRUE(QFileInfo::exists(program + "/songs/late.mp3"));
+    EXPECT_TRUE(QFileInfo::exists(program + QStringLiteral("/songs/late.mp3")));
 }
 
 TEST_F(MigrationTest, ALegacyFolderThatIsTheMusicFolderIsLeftAlone)
 {
-    settings.setMusicDirectory(program + "/songs");
-    const QString song = put(program + "/songs/a.mp3");
+    settings.setMusicDirectory(program + QStringLiteral("/songs"));
+    const QString song = put(program + QStringLiteral("/songs/a.mp3"));
     migrate();
     EXPECT_TRUE(QFileInfo::exists(song));
     EXPECT_EQ(QDir(program + "/songs").entryList(QDir::Files), QStringList({"a.mp3"}));
@@ -138,11 +144,11 @@ TEST_F(MigrationTest, ALegacyFolderThatIsTheMusicFolderIsLeftAlone)
 
 TEST_F(MigrationTest, AFailureLeavesTheFlagUnsetAndTheNextStartRepeats)
 {
-    put(program + "/songs/a.mp3");
+    put(program + QStringLiteral("/songs/a.mp3"));
     settings.setMusicDirectory(std::nullopt);
-    put(homeFile("plain-file"));
-    qputenv("HOME", homeFile("plain-file").toLocal8Bit());
-    qputenv("XDG_DATA_HOME", homeFile("plain-file/data").toLocal8Bit());
+    put(homeFile(QStringLiteral("plain-file")));
+    qputenv("HOME", homeFile(QStringLiteral("plain-file")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", homeFile(QStringLiteral("plain-file/data")).toLocal8Bit());
     migrate();
     pointHomeAt(homePath());
     EXPECT_FALSE(settings.store().get(PrefKeys::libraryMigratedV2));
@@ -157,18 +163,19 @@ TEST_F(MigrationTest, AFailureLeavesTheFlagUnsetAndTheNextStartRepeats)
 TEST_F(MigrationTest, AnUnreachableMusicFolderLeavesTheLibraryAloneAndTheFlagUnset)
 {
     // A music folder that cannot exist: its parent is a file (an unplugged drive behaves the same).
-    put(homeFile("plain-file"));
-    settings.setMusicDirectory(homeFile("plain-file/Music"));
-    const QString legacy = put(program + "/songs/a.mp3");
-    settings.saveLocalSongs({{"s1", "One", "", "", homeFile("plain-file/Music/one.mp3")}});
-    settings.setFavorite("s1", true);
-    const Playlist list = settings.createPlaylist("Trip");
-    settings.addToPlaylist(list.id, "s1");
+    put(homeFile(QStringLiteral("plain-file")));
+    settings.setMusicDirectory(homeFile(QStringLiteral("plain-file/Music")));
+    const QString legacy = put(program + QStringLiteral("/songs/a.mp3"));
+    settings.saveLocalSongs({{QStringLiteral("s1"), QStringLiteral("One"), QStringLiteral(""), QStringLiteral(""),
+        homeFile(QStringLiteral("plain-file/Music/one.mp3"))}});
+    settings.setFavorite(QStringLiteral("s1"), true);
+    const Playlist list = settings.createPlaylist(QStringLiteral("Trip"));
+    settings.addToPlaylist(list.id, QStringLiteral("s1"));
 
     migrate();
     EXPECT_EQ(settings.getRawLocalSongs().size(), 1);
-    EXPECT_EQ(settings.getFavoriteIds(), QStringList({"s1"}));
-    EXPECT_EQ(settings.getPlaylists().first().songIds, QStringList({"s1"}));
+    EXPECT_EQ(settings.getFavoriteIds(), QStringList({QStringLiteral("s1")}));
+    EXPECT_EQ(settings.getPlaylists().first().songIds, QStringList({QStringLiteral("s1")}));
     EXPECT_TRUE(QFileInfo::exists(legacy));
     EXPECT_FALSE(settings.store().get(PrefKeys::libraryMigratedV2)); // tried again once the folder is back
 }

@@ -41,9 +41,10 @@ QString hostAndPort(const QString& base)
 
 TEST_F(ServerApiTest, TypedAddressWithoutSchemeReachesHealthOverPlainHttp)
 {
-    EXPECT_TRUE(await(api.testConnection("  " + hostAndPort(server.baseUrl()) + "///")));
+    EXPECT_TRUE(
+        await(api.testConnection(QStringLiteral("  ") + hostAndPort(server.baseUrl()) + QStringLiteral("///"))));
     const PeerRequest request = server.peer().lastRequest();
-    EXPECT_EQ(request.path, "/api/health");
+    EXPECT_EQ(request.path, QStringLiteral("/api/health"));
     EXPECT_EQ(request.header("Accept"), "application/json");
 }
 
@@ -68,44 +69,49 @@ TEST_F(ServerApiTest, HealthIsTrueOnlyForStatus200WithOkTrue)
         {500, R"({"ok": true})", "application/json", false},
     };
     for (const Case& c : cases) {
-        server.peer().on("GET", "/api/health").reply(c.status, c.body, c.type);
+        server.peer().on("GET", QStringLiteral("/api/health")).reply(c.status, c.body, c.type);
         EXPECT_EQ(await(api.testConnection(server.baseUrl())), c.ok) << c.status << " " << c.body;
     }
 }
 
 TEST_F(ServerApiTest, HealthFailsPastItsLimitAndForUnreachableOrEmptyAddresses)
 {
-    server.peer().on("GET", "/api/health").replyJson(200, QJsonObject{{"ok", true}}).delayHead(1500);
+    server.peer()
+        .on("GET", QStringLiteral("/api/health"))
+        .replyJson(200, QJsonObject{{QStringLiteral("ok"), true}})
+        .delayHead(1500);
     EXPECT_FALSE(await(api.testConnection(server.baseUrl())));
-    EXPECT_FALSE(await(api.testConnection("http://127.0.0.1:9")));
-    EXPECT_FALSE(await(api.testConnection("   ")));
-    EXPECT_FALSE(await(api.testConnection("http://exa mple:3000")));
+    EXPECT_FALSE(await(api.testConnection(QStringLiteral("http://127.0.0.1:9"))));
+    EXPECT_FALSE(await(api.testConnection(QStringLiteral("   "))));
+    EXPECT_FALSE(await(api.testConnection(QStringLiteral("http://exa mple:3000"))));
 }
 
 TEST_F(ServerApiTest, SongsResolveRelativeAndAbsoluteAddressesInListOrder)
 {
-    server.addSong("1", "One", "A", "x");
-    server.addSong("2", "Two", "B", "y", true);
-    server.addRawSong(QJsonObject{{"id", 3}, {"streamUrl", "files/3.mp3"}, {"downloadUrl", "file:///etc/passwd"}});
+    server.addSong(QStringLiteral("1"), QStringLiteral("One"), QStringLiteral("A"), "x");
+    server.addSong(QStringLiteral("2"), QStringLiteral("Two"), QStringLiteral("B"), "y", true);
+    server.addRawSong(
+        QJsonObject{{QStringLiteral("id"), 3}, {QStringLiteral("streamUrl"), QStringLiteral("files/3.mp3")},
+            {QStringLiteral("downloadUrl"), QStringLiteral("file:///etc/passwd")}});
     server.addRawSong(7);
-    server.addRawSong("text");
-    const QList<Song> songs = await(api.fetchSongs(server.baseUrl() + "/"));
+    server.addRawSong(QStringLiteral("text"));
+    const QList<Song> songs = await(api.fetchSongs(server.baseUrl() + QStringLiteral("/")));
     ASSERT_EQ(songs.size(), 3);
     const QString base = server.baseUrl();
-    EXPECT_EQ(songs[0].id, "1");
-    EXPECT_EQ(songs[0].streamUrl, base + "/api/songs/1/stream");
+    EXPECT_EQ(songs[0].id, QStringLiteral("1"));
+    EXPECT_EQ(songs[0].streamUrl, base + QStringLiteral("/api/songs/1/stream"));
     EXPECT_EQ(songs[0].duration, 180000);
-    EXPECT_EQ(songs[1].downloadUrl, base + "/api/songs/2/file");
-    EXPECT_EQ(songs[2].id, "3");
-    EXPECT_EQ(songs[2].streamUrl, base + "/files/3.mp3");
-    EXPECT_EQ(songs[2].downloadUrl, ""); // only http and https addresses are kept
+    EXPECT_EQ(songs[1].downloadUrl, base + QStringLiteral("/api/songs/2/file"));
+    EXPECT_EQ(songs[2].id, QStringLiteral("3"));
+    EXPECT_EQ(songs[2].streamUrl, base + QStringLiteral("/files/3.mp3"));
+    EXPECT_EQ(songs[2].downloadUrl, QStringLiteral("")); // only http and https addresses are kept
     EXPECT_EQ(server.peer().lastRequest().header("Accept"), "application/json");
 }
 
 TEST_F(ServerApiTest, MissingOrNullSongsGiveAnEmptyList)
 {
     for (const char* body : {"{}", R"({"songs": null, "other": 1})"}) {
-        server.peer().on("GET", "/api/songs").reply(200, body, "application/json");
+        server.peer().on("GET", QStringLiteral("/api/songs")).reply(200, body, "application/json");
         EXPECT_TRUE(await(api.fetchSongs(server.baseUrl())).isEmpty()) << body;
     }
 }
@@ -114,9 +120,9 @@ TEST_F(ServerApiTest, SongListFailures)
 {
     using Kind = NetworkError::Kind;
     QString message;
-    server.peer().on("GET", "/api/songs").reply(500, R"({"songs": []})", "application/json");
+    server.peer().on("GET", QStringLiteral("/api/songs")).reply(500, R"({"songs": []})", "application/json");
     EXPECT_EQ(failKind(server.baseUrl(), &message), Kind::Status);
-    EXPECT_EQ(message, "HTTP 500");
+    EXPECT_EQ(message, QStringLiteral("HTTP 500"));
 
     struct Case {
         QByteArray body;
@@ -130,11 +136,13 @@ TEST_F(ServerApiTest, SongListFailures)
         {R"({"songs": "none"})", Kind::Format},
     };
     for (const Case& c : cases) {
-        server.peer().on("GET", "/api/songs").reply(200, c.body, "application/json; charset=iso-8859-1");
+        server.peer()
+            .on("GET", QStringLiteral("/api/songs"))
+            .reply(200, c.body, "application/json; charset=iso-8859-1");
         EXPECT_EQ(failKind(server.baseUrl()), c.kind) << c.body.toStdString();
     }
 
-    server.peer().on("GET", "/api/songs").reply(200, "{}", "application/json").delayHead(1500);
+    server.peer().on("GET", QStringLiteral("/api/songs")).reply(200, "{}", "application/json").delayHead(1500);
     EXPECT_EQ(failKind(server.baseUrl()), Kind::Timeout);
-    EXPECT_EQ(failKind("http://127.0.0.1:9"), Kind::Connection);
+    EXPECT_EQ(failKind(QStringLiteral("http://127.0.0.1:9")), Kind::Connection);
 }

@@ -31,17 +31,18 @@ TEST(ArtistCredit, SplitsAtEverySeparatorInAnyCase)
         QString credit;
         QStringList names;
     } cases[] = {
-        {"Artist A feat. Artist B", {"Artist A", "Artist B"}},
-        {"A FEAT B", {"A", "B"}},
-        {"A Ft. B ft C", {"A", "B", "C"}},
-        {"Tom X Jerry", {"Tom", "Jerry"}},
-        {"Xavier", {"Xavier"}},
-        {"Tom Xu", {"Tom Xu"}},
-        {"A,B & C ;D", {"A", "B", "C", "D"}},
-        {"Featuring", {"Featuring"}},
-        {"Afeat. B", {"Afeat. B"}},
-        {" , & ; ", {}},
-        {"", {}},
+        {QStringLiteral("Artist A feat. Artist B"), {QStringLiteral("Artist A"), QStringLiteral("Artist B")}},
+        {QStringLiteral("A FEAT B"), {QStringLiteral("A"), QStringLiteral("B")}},
+        {QStringLiteral("A Ft. B ft C"), {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}},
+        {QStringLiteral("Tom X Jerry"), {QStringLiteral("Tom"), QStringLiteral("Jerry")}},
+        {QStringLiteral("Xavier"), {QStringLiteral("Xavier")}},
+        {QStringLiteral("Tom Xu"), {QStringLiteral("Tom Xu")}},
+        {QStringLiteral("A,B & C ;D"),
+            {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")}},
+        {QStringLiteral("Featuring"), {QStringLiteral("Featuring")}},
+        {QStringLiteral("Afeat. B"), {QStringLiteral("Afeat. B")}},
+        {QStringLiteral(" , & ; "), {}},
+        {QStringLiteral(""), {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ArtistCredit::names(c.credit), c.names) << c.credit.toStdString();
@@ -53,14 +54,18 @@ TEST(GroupByArtist, Cases)
         QList<LocalSong> songs;
         QString groups;
     } cases[] = {
-        {{song("1", "Artist A feat. Artist B")}, "Artist A: 1; Artist B: 1"},
-        {{song("1", "Tom X Jerry"), song("2", "Xavier"), song("3", "Tom Xu")},
-            "Jerry: 1; Tom: 1; Tom Xu: 3; Xavier: 2"},
-        {{song("1", ""), song("2", " & , ")}, "?: 1 2"},
-        {{song("1", "Foo, foo")}, "Foo: 1"},
-        {{song("1", "foo"), song("2", "Foo")}, "foo: 1 2"},
-        {{song("1", "  Spaced  & b")}, "b: 1; Spaced: 1"},
-        {{}, ""},
+        {{song(QStringLiteral("1"), QStringLiteral("Artist A feat. Artist B"))},
+            QStringLiteral("Artist A: 1; Artist B: 1")},
+        {{song(QStringLiteral("1"), QStringLiteral("Tom X Jerry")), song(QStringLiteral("2"), QStringLiteral("Xavier")),
+             song(QStringLiteral("3"), QStringLiteral("Tom Xu"))},
+            QStringLiteral("Jerry: 1; Tom: 1; Tom Xu: 3; Xavier: 2")},
+        {{song(QStringLiteral("1"), QStringLiteral("")), song(QStringLiteral("2"), QStringLiteral(" & , "))},
+            QStringLiteral("?: 1 2")},
+        {{song(QStringLiteral("1"), QStringLiteral("Foo, foo"))}, QStringLiteral("Foo: 1")},
+        {{song(QStringLiteral("1"), QStringLiteral("foo")), song(QStringLiteral("2"), QStringLiteral("Foo"))},
+            QStringLiteral("foo: 1 2")},
+        {{song(QStringLiteral("1"), QStringLiteral("  Spaced  & b"))}, QStringLiteral("b: 1; Spaced: 1")},
+        {{}, QStringLiteral("")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(describe(groupByArtist(c.songs)), c.groups);
@@ -68,10 +73,11 @@ TEST(GroupByArtist, Cases)
 
 TEST(GroupByArtist, UnknownNameAndCodeUnitOrder)
 {
-    const QList<LocalSong> songs{
-        song("1", ""), song("2", "beta"), song("3", "Alpha"), song("4", "Zed"), song("5", "Émile")};
-    EXPECT_EQ(
-        describe(groupByArtist(songs, "Unknown artist")), "Alpha: 3; beta: 2; Unknown artist: 1; Zed: 4; Émile: 5");
+    const QList<LocalSong> songs{song(QStringLiteral("1"), QStringLiteral("")),
+        song(QStringLiteral("2"), QStringLiteral("beta")), song(QStringLiteral("3"), QStringLiteral("Alpha")),
+        song(QStringLiteral("4"), QStringLiteral("Zed")), song(QStringLiteral("5"), QStringLiteral("Émile"))};
+    EXPECT_EQ(describe(groupByArtist(songs, QStringLiteral("Unknown artist"))),
+        QStringLiteral("Alpha: 3; beta: 2; Unknown artist: 1; Zed: 4; Émile: 5"));
 }
 
 TEST(GroupByAlbum, Cases)
@@ -80,15 +86,31 @@ TEST(GroupByAlbum, Cases)
         QList<LocalSong> songs;
         QString groups;
     } cases[] = {
-        {{song("1", "x", "  Album  "), song("2", "x", "album")}, "Album (x): 1 2"},
-        {{song("1", "x", "album"), song("2", "x", "  Album  ")}, "album (x): 1 2"},
-        {{song("1", "x", "   "), song("2", "x", "")}, ""},
-        {{song("1", "A", "L"), song("2", "B", "L"), song("3", "B", "L"), song("4", "A", "L")}, "L (A): 1 2 3 4"},
-        {{song("1", "A", "L"), song("2", "B", "L"), song("3", "B", "L")}, "L (B): 1 2 3"},
-        {{song("1", "", "L")}, "L: 1"},
+        {{song(QStringLiteral("1"), QStringLiteral("x"), QStringLiteral("  Album  ")),
+             song(QStringLiteral("2"), QStringLiteral("x"), QStringLiteral("album"))},
+            QStringLiteral("Album (x): 1 2")},
+        {{song(QStringLiteral("1"), QStringLiteral("x"), QStringLiteral("album")),
+             song(QStringLiteral("2"), QStringLiteral("x"), QStringLiteral("  Album  "))},
+            QStringLiteral("album (x): 1 2")},
+        {{song(QStringLiteral("1"), QStringLiteral("x"), QStringLiteral("   ")),
+             song(QStringLiteral("2"), QStringLiteral("x"), QStringLiteral(""))},
+            QStringLiteral("")},
+        {{song(QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("L")),
+             song(QStringLiteral("2"), QStringLiteral("B"), QStringLiteral("L")),
+             song(QStringLiteral("3"), QStringLiteral("B"), QStringLiteral("L")),
+             song(QStringLiteral("4"), QStringLiteral("A"), QStringLiteral("L"))},
+            QStringLiteral("L (A): 1 2 3 4")},
+        {{song(QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("L")),
+             song(QStringLiteral("2"), QStringLiteral("B"), QStringLiteral("L")),
+             song(QStringLiteral("3"), QStringLiteral("B"), QStringLiteral("L"))},
+            QStringLiteral("L (B): 1 2 3")},
+        {{song(QStringLiteral("1"), QStringLiteral(""), QStringLiteral("L"))}, QStringLiteral("L: 1")},
         // Same album by different artists is one group; artist texts are counted exactly.
-        {{song("1", "a", "Best"), song("2", "A", "Best"), song("3", "A", "Best"), song("4", "x", "Alpha")},
-            "Alpha (x): 4; Best (A): 1 2 3"},
+        {{song(QStringLiteral("1"), QStringLiteral("a"), QStringLiteral("Best")),
+             song(QStringLiteral("2"), QStringLiteral("A"), QStringLiteral("Best")),
+             song(QStringLiteral("3"), QStringLiteral("A"), QStringLiteral("Best")),
+             song(QStringLiteral("4"), QStringLiteral("x"), QStringLiteral("Alpha"))},
+            QStringLiteral("Alpha (x): 4; Best (A): 1 2 3")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(describe(groupByAlbum(c.songs)), c.groups);

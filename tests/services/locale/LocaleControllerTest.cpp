@@ -21,9 +21,12 @@ TEST_F(LocaleControllerTest, OffersTheElevenLanguagesInPickerOrder)
     QStringList codes;
     for (const AppLanguage& language : AppLanguage::all())
         codes.append(language.code);
-    EXPECT_EQ(codes, (QStringList{"tr", "en", "es", "fr", "de", "pt", "ru", "ar", "zh", "ja", "hi"}));
+    EXPECT_EQ(codes,
+        (QStringList{QStringLiteral("tr"), QStringLiteral("en"), QStringLiteral("es"), QStringLiteral("fr"),
+            QStringLiteral("de"), QStringLiteral("pt"), QStringLiteral("ru"), QStringLiteral("ar"),
+            QStringLiteral("zh"), QStringLiteral("ja"), QStringLiteral("hi")}));
     EXPECT_EQ(AppLanguage::all().at(7).ownName, QStringLiteral("العربية"));
-    EXPECT_EQ(LocaleController(homeStore()).code(), "en");
+    EXPECT_EQ(LocaleController(homeStore()).code(), QStringLiteral("en"));
 }
 
 TEST_F(LocaleControllerTest, LoadsTheStoredCodeOrTheOlderBooleanAndWritesNothing)
@@ -37,12 +40,12 @@ TEST_F(LocaleControllerTest, LoadsTheStoredCodeOrTheOlderBooleanAndWritesNothing
         {std::nullopt, std::nullopt, "en"},
         {std::nullopt, false, "tr"},
         {std::nullopt, true, "en"},
-        {"it", std::nullopt, "en"},
-        {"it", false, "en"},
-        {"", false, "en"},
-        {"de", false, "de"},
-        {"ar", std::nullopt, "ar"},
-        {"hi", true, "hi"},
+        {QStringLiteral("it"), std::nullopt, "en"},
+        {QStringLiteral("it"), false, "en"},
+        {QStringLiteral(""), false, "en"},
+        {QStringLiteral("de"), false, "de"},
+        {QStringLiteral("ar"), std::nullopt, "ar"},
+        {QStringLiteral("hi"), true, "hi"},
     };
     for (const Case& c : cases) {
         store().remove(PrefKeys::appLanguage.name);

@@ -42,9 +42,9 @@ TEST_F(LocaleScopeTest, AViewWithoutAScopeReadsEnglish)
     QWidget view;
     EXPECT_EQ(LocaleScope::maybeOf(&view), nullptr);
     EXPECT_THROW(LocaleScope::of(&view), std::logic_error);
-    EXPECT_EQ(LocaleScope::codeOf(&view), "en");
-    EXPECT_EQ(LocaleScope::codeOf(nullptr), "en");
-    EXPECT_EQ(L::of(&view, "cancel"), "Cancel");
+    EXPECT_EQ(LocaleScope::codeOf(&view), QStringLiteral("en"));
+    EXPECT_EQ(LocaleScope::codeOf(nullptr), QStringLiteral("en"));
+    EXPECT_EQ(L::of(&view, QStringLiteral("cancel")), QStringLiteral("Cancel"));
 }
 
 TEST_F(LocaleScopeTest, TheNearestScopeAboveAViewWins)
@@ -64,7 +64,7 @@ TEST_F(LocaleScopeTest, TheNearestScopeAboveAViewWins)
     auto appScope = std::make_unique<LocaleScope>(&appWide, nullptr);
     EXPECT_EQ(LocaleScope::maybeOf(child), &rooted);
     EXPECT_EQ(&LocaleScope::of(&outside), &appWide);
-    EXPECT_EQ(LocaleScope::codeOf(child), "de");
+    EXPECT_EQ(LocaleScope::codeOf(child), QStringLiteral("de"));
 
     root.reset(); // the scope goes with its host
     appScope.reset();
@@ -82,7 +82,7 @@ TEST_F(LocaleScopeTest, ASecondScopeOnOneHostCoversTheFirstUntilItGoes)
     QObject::connect(&first, &LocaleScope::changed, [&] { ++changes; });
     {
         LocaleScope second(&english, nullptr);
-        EXPECT_EQ(LocaleScope::codeOf(&view), "en");
+        EXPECT_EQ(LocaleScope::codeOf(&view), QStringLiteral("en"));
         EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
     }
     EXPECT_EQ(LocaleScope::maybeOf(&view), &arabic) << "the first scope is in force again";
@@ -102,19 +102,19 @@ TEST_F(LocaleScopeTest, AChangeRetranslatesViewsAndArabicRunsRightToLeft)
     LocaleBinding::attach(label, [&] {
         ++translations;
         shownCode = LocaleScope::codeOf(label);
-        PlainText::set(label, L::of(label, "cancel"));
+        PlainText::set(label, L::of(label, QStringLiteral("cancel")));
     });
     EXPECT_EQ(translations, 1);
-    EXPECT_EQ(label->text(), "Cancel");
+    EXPECT_EQ(label->text(), QStringLiteral("Cancel"));
 
     controller.setCode("ar");
     EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
     EXPECT_EQ(QLocale().language(), QLocale::Arabic);
     ASSERT_TRUE(spinUntil([&] { return translations >= 2; }));
-    EXPECT_EQ(shownCode, "ar");
+    EXPECT_EQ(shownCode, QStringLiteral("ar"));
     EXPECT_FALSE(label->text().isEmpty());
 
     controller.setCode("en");
     EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
-    ASSERT_TRUE(spinUntil([&] { return shownCode == "en"; }));
+    ASSERT_TRUE(spinUntil([&] { return shownCode == QStringLiteral("en"); }));
 }

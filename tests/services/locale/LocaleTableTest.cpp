@@ -30,29 +30,29 @@ QStringList listedKeys()
 }
 
 const QSet<QString> knownPlaceholders{
-    "artist",
-    "count",
-    "date",
-    "done",
-    "email",
-    "error",
-    "fail",
-    "found",
-    "i",
-    "limit",
-    "n",
-    "name",
-    "ok",
-    "path",
-    "ticket",
-    "time",
-    "title",
-    "total",
-    "url",
-    "used",
-    "v",
-    "version",
-    "year",
+    QStringLiteral("artist"),
+    QStringLiteral("count"),
+    QStringLiteral("date"),
+    QStringLiteral("done"),
+    QStringLiteral("email"),
+    QStringLiteral("error"),
+    QStringLiteral("fail"),
+    QStringLiteral("found"),
+    QStringLiteral("i"),
+    QStringLiteral("limit"),
+    QStringLiteral("n"),
+    QStringLiteral("name"),
+    QStringLiteral("ok"),
+    QStringLiteral("path"),
+    QStringLiteral("ticket"),
+    QStringLiteral("time"),
+    QStringLiteral("title"),
+    QStringLiteral("total"),
+    QStringLiteral("url"),
+    QStringLiteral("used"),
+    QStringLiteral("v"),
+    QStringLiteral("version"),
+    QStringLiteral("year"),
 };
 
 QStringList sorted(QSet<QString> set)
@@ -90,7 +90,8 @@ QStringList tableProblems(const LocaleTable& table)
             const QSet<QString> theirs = LocaleTable::placeholders(english->value(it.key()));
             if (mine != theirs) {
                 problems.append(QStringLiteral("%1: %2 has {%3}, English has {%4}")
-                                    .arg(code, it.key(), sorted(mine).join(','), sorted(theirs).join(',')));
+                                    .arg(code, it.key(), sorted(mine).join(QLatin1Char(',')),
+                                        sorted(theirs).join(QLatin1Char(','))));
             }
         }
     }
@@ -125,7 +126,7 @@ TEST(LocaleTable, EveryFileParsesAndIsCompiledIn)
 TEST(LocaleTable, EveryLanguagePresentMatchesEnglish)
 {
     const QStringList problems = tableProblems(LocaleTable::builtIn());
-    EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(LocaleTable, EnglishHoldsTheListedKeysWithKnownPlaceholders)
@@ -140,8 +141,8 @@ TEST(LocaleTable, EnglishHoldsTheListedKeysWithKnownPlaceholders)
     for (auto it = english->begin(); it != english->end(); ++it) {
         EXPECT_TRUE(listedSet.contains(it.key())) << "unknown key " << it.key().toStdString();
         const QSet<QString> unknown = LocaleTable::placeholders(it.value()) - knownPlaceholders;
-        EXPECT_TRUE(unknown.isEmpty()) << it.key().toStdString() << " has {" << sorted(unknown).join(',').toStdString()
-                                       << "}";
+        EXPECT_TRUE(unknown.isEmpty()) << it.key().toStdString() << " has {"
+                                       << sorted(unknown).join(QLatin1Char(',')).toStdString() << "}";
     }
     if (kAllLanguagesRequired) {
         for (const QString& key : listed)
@@ -152,17 +153,29 @@ TEST(LocaleTable, EnglishHoldsTheListedKeysWithKnownPlaceholders)
 TEST(LocaleTable, ChecksCatchAnIncompleteLanguage)
 {
     const LocaleTable table({
-        {"en", {{"cancel", "Cancel"}, {"songs_count", "{count} songs"}, {"close", "Close"}}},
-        {"de", {{"cancel", "Abbrechen"}, {"songs_count", "{n} Lieder"}, {"extra", "x"}}},
-        {"fr", {{"cancel", " "}, {"songs_count", "{count} titres"}, {"close", "Fermer"}}},
-        {"xx", {{"cancel", "?"}, {"songs_count", "{count}"}, {"close", "?"}}},
+        {QStringLiteral("en"),
+            {{QStringLiteral("cancel"), QStringLiteral("Cancel")},
+                {QStringLiteral("songs_count"), QStringLiteral("{count} songs")},
+                {QStringLiteral("close"), QStringLiteral("Close")}}},
+        {QStringLiteral("de"),
+            {{QStringLiteral("cancel"), QStringLiteral("Abbrechen")},
+                {QStringLiteral("songs_count"), QStringLiteral("{n} Lieder")},
+                {QStringLiteral("extra"), QStringLiteral("x")}}},
+        {QStringLiteral("fr"),
+            {{QStringLiteral("cancel"), QStringLiteral(" ")},
+                {QStringLiteral("songs_count"), QStringLiteral("{count} titres")},
+                {QStringLiteral("close"), QStringLiteral("Fermer")}}},
+        {QStringLiteral("xx"),
+            {{QStringLiteral("cancel"), QStringLiteral("?")},
+                {QStringLiteral("songs_count"), QStringLiteral("{count}")},
+                {QStringLiteral("close"), QStringLiteral("?")}}},
     });
     const QStringList expected{
-        "de: extra extra",
-        "de: missing close",
-        "de: songs_count has {n}, English has {count}",
-        "fr: empty text for cancel",
-        "xx: not an offered language",
+        QStringLiteral("de: extra extra"),
+        QStringLiteral("de: missing close"),
+        QStringLiteral("de: songs_count has {n}, English has {count}"),
+        QStringLiteral("fr: empty text for cancel"),
+        QStringLiteral("xx: not an offered language"),
     };
     EXPECT_EQ(tableProblems(table), expected);
 }
@@ -176,8 +189,8 @@ TEST(LocaleTable, ParseRefusesWhatIsNotAFlatTextObject)
     }
     const auto texts = LocaleTable::parse(R"({"a": "x\ny", "b": "“{name}” • ok"})");
     ASSERT_TRUE(texts.has_value());
-    EXPECT_EQ(texts->value("a"), "x\ny");
-    EXPECT_EQ(texts->value("b"), QStringLiteral("“{name}” • ok"));
+    EXPECT_EQ(texts->value(QStringLiteral("a")), QStringLiteral("x\ny"));
+    EXPECT_EQ(texts->value(QStringLiteral("b")), QStringLiteral("“{name}” • ok"));
 }
 
 TEST(LocaleTable, AFolderWithABrokenFileKeepsTheOtherLanguages)
@@ -189,17 +202,17 @@ TEST(LocaleTable, AFolderWithABrokenFileKeepsTheOtherLanguages)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(content);
     };
-    write("en.json", R"({"cancel": "Cancel"})");
-    write("tr.json", R"({"cancel": )");
+    write(QStringLiteral("en.json"), R"({"cancel": "Cancel"})");
+    write(QStringLiteral("tr.json"), R"({"cancel": )");
     QStringList problems;
     const LocaleTable table = LocaleTable::loadFolder(dir.path(), &problems);
-    EXPECT_EQ(table.codes(), QStringList{"en"});
+    EXPECT_EQ(table.codes(), QStringList{QStringLiteral("en")});
     ASSERT_EQ(problems.size(), 1);
-    EXPECT_TRUE(problems.first().startsWith("tr.json")) << problems.first().toStdString();
+    EXPECT_TRUE(problems.first().startsWith(QStringLiteral("tr.json"))) << problems.first().toStdString();
 }
 
 TEST(LocaleTable, PlaceholdersAreLettersAndDigitsInBraces)
 {
-    EXPECT_EQ(sorted(LocaleTable::placeholders("{ok}/{n} {fail} {n} {a b} {} {x-y} {v2}")),
-        (QStringList{"fail", "n", "ok", "v2"}));
+    EXPECT_EQ(sorted(LocaleTable::placeholders(QStringLiteral("{ok}/{n} {fail} {n} {a b} {} {x-y} {v2}"))),
+        (QStringList{QStringLiteral("fail"), QStringLiteral("n"), QStringLiteral("ok"), QStringLiteral("v2")}));
 }

@@ -6,8 +6,13 @@
 namespace {
 
 const LocaleTable table({
-    {"en", {{"cancel", "Cancel"}, {"songs_count", "{count} songs"}, {"only_en", "English only"}}},
-    {"tr", {{"cancel", "İptal"}, {"songs_count", "{count} şarkı"}}},
+    {QStringLiteral("en"),
+        {{QStringLiteral("cancel"), QStringLiteral("Cancel")},
+            {QStringLiteral("songs_count"), QStringLiteral("{count} songs")},
+            {QStringLiteral("only_en"), QStringLiteral("English only")}}},
+    {QStringLiteral("tr"),
+        {{QStringLiteral("cancel"), QStringLiteral("İptal")},
+            {QStringLiteral("songs_count"), QStringLiteral("{count} şarkı")}}},
 });
 
 } // namespace
@@ -21,24 +26,27 @@ TEST(Lookup, FallsBackFromTheLanguageToEnglishToTheKey)
     };
     const Case cases[] = {
         {"tr", "cancel", QStringLiteral("İptal")},
-        {"tr", "only_en", "English only"},
-        {"xx", "cancel", "Cancel"},
-        {"", "cancel", "Cancel"},
-        {"tr", "no_such_key", "no_such_key"},
-        {"en", "no_such_key", "no_such_key"},
+        {"tr", "only_en", QStringLiteral("English only")},
+        {"xx", "cancel", QStringLiteral("Cancel")},
+        {"", "cancel", QStringLiteral("Cancel")},
+        {"tr", "no_such_key", QStringLiteral("no_such_key")},
+        {"en", "no_such_key", QStringLiteral("no_such_key")},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(L::lookup(table, c.code, c.key), c.expected) << c.code << " " << c.key;
+        EXPECT_EQ(L::lookup(table, QString::fromUtf8(c.code), QString::fromUtf8(c.key)), c.expected)
+            << c.code << " " << c.key;
 }
 
 TEST(Lookup, TheBuiltInTableFallsBackToEnglishAndToTheKey)
 {
-    EXPECT_EQ(L::byCode("xx", "cancel"), "Cancel");
-    EXPECT_EQ(L::byCode("xx", "no_such_key"), "no_such_key");
-    EXPECT_EQ(L::byCode("en", "songs_count", {{"count", "5"}}), "5 songs");
-    EXPECT_EQ(L::byCode("en", "songs_count"), "{count} songs");
+    EXPECT_EQ(L::byCode(QStringLiteral("xx"), QStringLiteral("cancel")), QStringLiteral("Cancel"));
+    EXPECT_EQ(L::byCode(QStringLiteral("xx"), QStringLiteral("no_such_key")), QStringLiteral("no_such_key"));
+    EXPECT_EQ(L::byCode(QStringLiteral("en"), QStringLiteral("songs_count"),
+                  {{QStringLiteral("count"), QStringLiteral("5")}}),
+        QStringLiteral("5 songs"));
+    EXPECT_EQ(L::byCode(QStringLiteral("en"), QStringLiteral("songs_count")), QStringLiteral("{count} songs"));
     // A text that is no key (an already translated message) comes back unchanged.
-    EXPECT_EQ(L::byCode("tr", "Server said no"), "Server said no");
+    EXPECT_EQ(L::byCode(QStringLiteral("tr"), QStringLiteral("Server said no")), QStringLiteral("Server said no"));
 }
 
 TEST(Lookup, FillsPlaceholdersPairByPairInTheGivenOrder)
@@ -49,19 +57,28 @@ TEST(Lookup, FillsPlaceholdersPairByPairInTheGivenOrder)
         const char* expected;
     };
     const Case cases[] = {
-        {"{count} songs added to \"{name}\"", {{"count", "3"}}, "3 songs added to \"{name}\""},
-        {"{count} songs added to \"{name}\"", {{"name", "Road"}, {"count", "3"}}, "3 songs added to \"Road\""},
-        {"{ok}/{n} downloaded; {fail} failed", {{"ok", "2"}, {"n", "5"}, {"fail", "3"}}, "2/5 downloaded; 3 failed"},
-        {"{n} of {n}", {{"n", "7"}}, "7 of 7"},
-        {"{n} left", {{"unused", "x"}}, "{n} left"},
+        {"{count} songs added to \"{name}\"", {{QStringLiteral("count"), QStringLiteral("3")}},
+            "3 songs added to \"{name}\""},
+        {"{count} songs added to \"{name}\"",
+            {{QStringLiteral("name"), QStringLiteral("Road")}, {QStringLiteral("count"), QStringLiteral("3")}},
+            "3 songs added to \"Road\""},
+        {"{ok}/{n} downloaded; {fail} failed",
+            {{QStringLiteral("ok"), QStringLiteral("2")}, {QStringLiteral("n"), QStringLiteral("5")},
+                {QStringLiteral("fail"), QStringLiteral("3")}},
+            "2/5 downloaded; 3 failed"},
+        {"{n} of {n}", {{QStringLiteral("n"), QStringLiteral("7")}}, "7 of 7"},
+        {"{n} left", {{QStringLiteral("unused"), QStringLiteral("x")}}, "{n} left"},
         {"{n} left", {}, "{n} left"},
         // A value holding a placeholder is filled by a later pair, not by an earlier one.
-        {"Hi {a}", {{"a", "{b}"}, {"b", "there"}}, "Hi there"},
-        {"Hi {a}", {{"b", "there"}, {"a", "{b}"}}, "Hi {b}"},
+        {"Hi {a}", {{QStringLiteral("a"), QStringLiteral("{b}")}, {QStringLiteral("b"), QStringLiteral("there")}},
+            "Hi there"},
+        {"Hi {a}", {{QStringLiteral("b"), QStringLiteral("there")}, {QStringLiteral("a"), QStringLiteral("{b}")}},
+            "Hi {b}"},
         // Values are taken as they are: no pattern characters, no markup.
-        {"\"{title}\" plays next", {{"title", "$1 \\ <b>x</b> {"}}, "\"$1 \\ <b>x</b> {\" plays next"},
-        {"{N} {n}", {{"n", "1"}}, "{N} 1"},
+        {"\"{title}\" plays next", {{QStringLiteral("title"), QStringLiteral("$1 \\ <b>x</b> {")}},
+            "\"$1 \\ <b>x</b> {\" plays next"},
+        {"{N} {n}", {{QStringLiteral("n"), QStringLiteral("1")}}, "{N} 1"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(L::fill(c.text, c.params), c.expected) << c.text;
+        EXPECT_EQ(L::fill(QString::fromUtf8(c.text), c.params), QString::fromUtf8(c.expected)) << c.text;
 }

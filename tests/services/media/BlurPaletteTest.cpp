@@ -154,8 +154,8 @@ TEST_F(CoverPaletteCache, NetworkCoverReadAndTimeOut)
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     red.save(&buffer, "PNG");
-    peer.on("GET", "/red.png").serveBytes(png, "image/png");
-    peer.on("GET", "/slow.png").serveBytes(png, "image/png").stallAfter(10);
+    peer.on("GET", QStringLiteral("/red.png")).serveBytes(png, "image/png");
+    peer.on("GET", QStringLiteral("/slow.png")).serveBytes(png, "image/png").stallAfter(10);
 
     Song song{.id = QStringLiteral("a"), .coverUrl = peer.url(QStringLiteral("/red.png")).toString()};
     const QList<QColor> palette = tavix::test::await(palettes.of(song));

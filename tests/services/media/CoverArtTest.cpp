@@ -55,9 +55,10 @@ protected:
 TEST_F(CoverArtTest, EmbeddedPictureOfEachFormat)
 {
     unsigned colour = 0x102030;
-    for (const QString ext : {"mp3", "flac", "m4a", "ogg", "opus"}) {
+    for (const QString ext : {QStringLiteral("mp3"), QStringLiteral("flac"), QStringLiteral("m4a"),
+             QStringLiteral("ogg"), QStringLiteral("opus")}) {
         const QByteArray picture = AudioFiles::png(6, colour += 0x010101);
-        const QString path = toneWithPicture("tone." + ext, picture);
+        const QString path = toneWithPicture(QStringLiteral("tone.") + ext, picture);
         EXPECT_EQ(await(art.load(path)), std::optional<QByteArray>(picture)) << ext.toStdString();
     }
 }
@@ -104,22 +105,22 @@ TEST_F(CoverArtTest, AnEmbeddedJpegThatEndsEarlyIsNoPicture)
 
 TEST_F(CoverArtTest, MissingCoverIsCachedAsNone)
 {
-    const QString bare = toneWithPicture("bare.mp3", {});
+    const QString bare = toneWithPicture(QStringLiteral("bare.mp3"), {});
     EXPECT_EQ(await(art.load(bare)), std::nullopt);
     EXPECT_EQ(await(art.load(bare)), std::nullopt);
     EXPECT_EQ(started.size(), 1);
     EXPECT_EQ(art.peek(bare), std::optional<std::optional<QByteArray>>(std::optional<QByteArray>()));
 
-    EXPECT_EQ(await(art.load(homeFile("gone.mp3"))), std::nullopt);
+    EXPECT_EQ(await(art.load(homeFile(QStringLiteral("gone.mp3")))), std::nullopt);
     EXPECT_EQ(await(art.load(QString())), std::nullopt);
-    EXPECT_EQ(await(art.load("http://127.0.0.1:9/a.mp3")), std::nullopt);
+    EXPECT_EQ(await(art.load(QStringLiteral("http://127.0.0.1:9/a.mp3"))), std::nullopt);
     EXPECT_EQ(started.size(), 2); // the empty path and the address start no read
 }
 
 TEST_F(CoverArtTest, CachedCoverIsGivenAgainOnEveryLoad)
 {
     const QByteArray picture = AudioFiles::png(6, 0x405060);
-    const QString path = toneWithPicture("again.mp3", picture);
+    const QString path = toneWithPicture(QStringLiteral("again.mp3"), picture);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(await(art.load(path)), std::optional<QByteArray>(picture)) << i;
     EXPECT_EQ(art.cachedBytes(), picture.size());
@@ -132,7 +133,7 @@ TEST_F(CoverArtTest, TwoReadsAtATimeInRequestOrder)
         paths << writeBytes(QStringLiteral("c%1.png").arg(i), AudioFiles::png(4, 0x100000u * unsigned(i + 1)));
     QHash<QString, QString> overrides;
     for (const QString& p : paths)
-        overrides.insert(p + ".mp3", p);
+        overrides.insert(p + QStringLiteral(".mp3"), p);
     art.setOverrides(overrides);
 
     int done = 0;
@@ -144,14 +145,14 @@ TEST_F(CoverArtTest, TwoReadsAtATimeInRequestOrder)
         ++done;
     };
     for (const QString& p : paths) {
-        rows.push_back(row(p + ".mp3"));
+        rows.push_back(row(p + QStringLiteral(".mp3")));
         EXPECT_LE(art.activeReads(), 2);
         EXPECT_EQ(art.activeReads() + art.waitingReads(), int(rows.size()) - done);
     }
     ASSERT_TRUE(tavix::test::spinUntil([&] { return done == 10; }));
     QStringList expected;
     for (const QString& p : paths)
-        expected << p + ".mp3";
+        expected << p + QStringLiteral(".mp3");
     EXPECT_EQ(started, expected);
     EXPECT_LE(maxActive, 2);
     EXPECT_EQ(art.activeReads(), 0);
@@ -184,7 +185,7 @@ TEST_F(CoverArtTest, ReadsStillRunningWhenTheOwnerGoesAnswerTheirCallers)
 TEST_F(CoverArtTest, SamePathAtOnceSharesOneRead)
 {
     const QByteArray picture = AudioFiles::png(5);
-    const QString audio = toneWithPicture("shared.flac", picture);
+    const QString audio = toneWithPicture(QStringLiteral("shared.flac"), picture);
     std::optional<QByteArray> first;
     bool firstDone = false;
     auto view = [&]() -> QCoro::Task<> {
@@ -202,11 +203,11 @@ TEST_F(CoverArtTest, SamePathAtOnceSharesOneRead)
 TEST_F(CoverArtTest, OverridesReplaceAndFallBack)
 {
     const QByteArray embedded = AudioFiles::png(5, 0x00ff00);
-    const QString audio = toneWithPicture("song.mp3", embedded);
+    const QString audio = toneWithPicture(QStringLiteral("song.mp3"), embedded);
     EXPECT_EQ(await(art.load(audio)), std::optional<QByteArray>(embedded));
 
     const QByteArray chosen = AudioFiles::png(7, 0x0000ff);
-    const QString image = writeBytes("chosen.png", chosen);
+    const QString image = writeBytes(QStringLiteral("chosen.png"), chosen);
     art.setOverride(audio, image);
     EXPECT_FALSE(art.peek(audio));
     EXPECT_EQ(await(art.load(audio)), std::optional<QByteArray>(chosen));
@@ -224,9 +225,9 @@ TEST_F(CoverArtTest, OverridesReplaceAndFallBack)
 TEST_F(CoverArtTest, ReadOvertakenByANewOverrideStoresNothing)
 {
     const QByteArray embedded = AudioFiles::png(5, 0x00ff00);
-    const QString audio = toneWithPicture("race.mp3", embedded);
+    const QString audio = toneWithPicture(QStringLiteral("race.mp3"), embedded);
     const QByteArray chosen = AudioFiles::png(7, 0x0000ff);
-    const QString image = writeBytes("new.png", chosen);
+    const QString image = writeBytes(QStringLiteral("new.png"), chosen);
 
     std::optional<QByteArray> early;
     bool earlyDone = false;
@@ -248,16 +249,16 @@ TEST(CoverArtCache, ByteBudgetKeepsTheNewestEntry)
 {
     CoverArt art;
     art.setMaxBytes(8LL * 1024 * 1024);
-    art.put("a", QByteArray(3 * 1024 * 1024, 'a'));
-    art.put("b", std::nullopt);
-    art.put("c", QByteArray(3 * 1024 * 1024, 'c'));
+    art.put(QStringLiteral("a"), QByteArray(3 * 1024 * 1024, 'a'));
+    art.put(QStringLiteral("b"), std::nullopt);
+    art.put(QStringLiteral("c"), QByteArray(3 * 1024 * 1024, 'c'));
     EXPECT_EQ(art.cachedEntries(), 3);
-    art.put("big", QByteArray(9 * 1024 * 1024, 'x'));
+    art.put(QStringLiteral("big"), QByteArray(9 * 1024 * 1024, 'x'));
     EXPECT_EQ(art.cachedEntries(), 1);
-    EXPECT_TRUE(art.peek("big"));
+    EXPECT_TRUE(art.peek(QStringLiteral("big")));
     EXPECT_EQ(art.cachedBytes(), 9LL * 1024 * 1024);
     // Replacing an entry subtracts its old length.
-    art.put("big", QByteArray(10, 'y'));
+    art.put(QStringLiteral("big"), QByteArray(10, 'y'));
     EXPECT_EQ(art.cachedBytes(), 10);
     art.clear();
     EXPECT_EQ(art.cachedBytes(), 0);
@@ -269,11 +270,11 @@ TEST(CoverArtCache, EntryCountEvictsTheLeastRecentlyUsed)
     for (int i = 0; i < 500; ++i)
         art.put(QString::number(i), QByteArray(1, 'x'));
     // Reading entry 0 makes it the newest; the 501st entry then evicts entry 1.
-    EXPECT_TRUE(await(art.load("0")));
-    art.put("500", QByteArray(1, 'x'));
+    EXPECT_TRUE(await(art.load(QStringLiteral("0"))));
+    art.put(QStringLiteral("500"), QByteArray(1, 'x'));
     EXPECT_EQ(art.cachedEntries(), 500);
-    EXPECT_TRUE(art.peek("0"));
-    EXPECT_FALSE(art.peek("1"));
+    EXPECT_TRUE(art.peek(QStringLiteral("0")));
+    EXPECT_FALSE(art.peek(QStringLiteral("1")));
     EXPECT_EQ(art.cachedBytes(), 500);
 }
 

@@ -13,33 +13,35 @@ TEST(LyricsQueries, VideoTitleOfAVevoChannel)
     const auto queries =
         LyricsService::searchQueries(QStringLiteral("Artist - Song (Official Video)"), QStringLiteral("ArtistVEVO"));
     const QList<LyricsQuery> expected{
-        LyricsQuery::trackAndArtist("Song", "Artist"),
-        LyricsQuery::trackAndArtist("Artist - Song", "Artist"),
-        LyricsQuery::freeText("Artist Artist - Song"),
-        LyricsQuery::freeText("Artist - Song"),
+        LyricsQuery::trackAndArtist(QStringLiteral("Song"), QStringLiteral("Artist")),
+        LyricsQuery::trackAndArtist(QStringLiteral("Artist - Song"), QStringLiteral("Artist")),
+        LyricsQuery::freeText(QStringLiteral("Artist Artist - Song")),
+        LyricsQuery::freeText(QStringLiteral("Artist - Song")),
     };
     EXPECT_EQ(queries, expected);
 }
 
 TEST(LyricsQueries, FeaturedArtistsAndEmptyArtist)
 {
-    EXPECT_EQ(LyricsService::searchQueries("Song feat. Guest", "Main & Other"),
+    EXPECT_EQ(LyricsService::searchQueries(QStringLiteral("Song feat. Guest"), QStringLiteral("Main & Other")),
         (QList<LyricsQuery>{
-            LyricsQuery::trackAndArtist("Song", "Main & Other"),
-            LyricsQuery::trackAndArtist("Song", "Main"),
-            LyricsQuery::freeText("Main Song"),
-            LyricsQuery::freeText("Song"),
+            LyricsQuery::trackAndArtist(QStringLiteral("Song"), QStringLiteral("Main & Other")),
+            LyricsQuery::trackAndArtist(QStringLiteral("Song"), QStringLiteral("Main")),
+            LyricsQuery::freeText(QStringLiteral("Main Song")),
+            LyricsQuery::freeText(QStringLiteral("Song")),
         }));
     // No artist: the track-and-artist additions become the free-text query of the track.
-    EXPECT_EQ(LyricsService::searchQueries("Song", " "), (QList<LyricsQuery>{LyricsQuery::freeText("Song")}));
+    EXPECT_EQ(LyricsService::searchQueries(QStringLiteral("Song"), QStringLiteral(" ")),
+        (QList<LyricsQuery>{LyricsQuery::freeText(QStringLiteral("Song"))}));
     // A blank title leaves only the artist's free-text query; nothing at all without an artist.
-    EXPECT_EQ(LyricsService::searchQueries("  ", "Someone"), (QList<LyricsQuery>{LyricsQuery::freeText("Someone")}));
-    EXPECT_TRUE(LyricsService::searchQueries("  ", "").isEmpty());
+    EXPECT_EQ(LyricsService::searchQueries(QStringLiteral("  "), QStringLiteral("Someone")),
+        (QList<LyricsQuery>{LyricsQuery::freeText(QStringLiteral("Someone"))}));
+    EXPECT_TRUE(LyricsService::searchQueries(QStringLiteral("  "), QStringLiteral("")).isEmpty());
 }
 
 TEST(LyricsQueries, FormEncodingUsesPlusForBlanks)
 {
-    EXPECT_EQ(LyricsQuery::trackAndArtist("A & B", "C+D é").formEncoded(),
+    EXPECT_EQ(LyricsQuery::trackAndArtist(QStringLiteral("A & B"), QStringLiteral("C+D é")).formEncoded(),
         QByteArray("track_name=A+%26+B&artist_name=C%2BD+%C3%A9"));
 }
 
@@ -64,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CleanTitle,
 class ChannelName : public ::testing::TestWithParam<TextCase> {};
 TEST_P(ChannelName, Strips)
 {
-    EXPECT_EQ(LyricsService::channelName(GetParam().in), QString::fromUtf8(GetParam().out));
+    EXPECT_EQ(LyricsService::channelName(QString::fromUtf8(GetParam().in)), QString::fromUtf8(GetParam().out));
 }
 INSTANTIATE_TEST_SUITE_P(Cases, ChannelName,
     ::testing::Values(TextCase{"Artist - Topic", "Artist"}, TextCase{"ArtistVEVO", "Artist"}, TextCase{"VEVO", "VEVO"},
@@ -73,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChannelName,
 class PrimaryArtist : public ::testing::TestWithParam<TextCase> {};
 TEST_P(PrimaryArtist, FirstCredited)
 {
-    EXPECT_EQ(LyricsService::primaryArtist(GetParam().in), QString::fromUtf8(GetParam().out));
+    EXPECT_EQ(LyricsService::primaryArtist(QString::fromUtf8(GetParam().in)), QString::fromUtf8(GetParam().out));
 }
 INSTANTIATE_TEST_SUITE_P(Cases, PrimaryArtist,
     ::testing::Values(TextCase{"A, B", "A"}, TextCase{"A feat. B", "A"}, TextCase{"A ft. B", "A"}, TextCase{"A/B", "A"},
@@ -82,27 +84,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, PrimaryArtist,
 
 TEST(LyricsPickBest, DurationToleranceAndPenalties)
 {
-    const QJsonArray at210{FakeLrclib::entry("[00:01]x", "x", 210)};
+    const QJsonArray at210{FakeLrclib::entry(QStringLiteral("[00:01]x"), QStringLiteral("x"), 210)};
     EXPECT_EQ(LyricsService::pickBest(at210, 200, 15), QStringLiteral("[00:01]x"));
     EXPECT_FALSE(LyricsService::pickBest(at210, 200, 8));
-    const QJsonArray at240{FakeLrclib::entry("[00:01]x", "x", 240)};
+    const QJsonArray at240{FakeLrclib::entry(QStringLiteral("[00:01]x"), QStringLiteral("x"), 240)};
     EXPECT_FALSE(LyricsService::pickBest(at240, 200, 15));
     EXPECT_TRUE(LyricsService::pickBest(at240, 200, 45));
 
     // No target: a synced entry beats earlier plain-only ones.
-    const QJsonArray mixed{FakeLrclib::entry(std::nullopt, "plain one", 100), FakeLrclib::entry("", "plain two"),
-        FakeLrclib::entry("[00:02]synced", "p")};
+    const QJsonArray mixed{FakeLrclib::entry(std::nullopt, QStringLiteral("plain one"), 100),
+        FakeLrclib::entry(QStringLiteral(""), QStringLiteral("plain two")),
+        FakeLrclib::entry(QStringLiteral("[00:02]synced"), QStringLiteral("p"))};
     EXPECT_EQ(LyricsService::pickBest(mixed, std::nullopt, 15), QStringLiteral("[00:02]synced"));
 
     // A blank synced text does not hide the plain text; instrumental and empty entries are skipped.
-    const QJsonArray plainOnly{FakeLrclib::entry("[00:01]inst", "", std::nullopt, true), FakeLrclib::entry(" ", " "),
-        QJsonValue(7), FakeLrclib::entry("  ", "  words  ")};
+    const QJsonArray plainOnly{FakeLrclib::entry(QStringLiteral("[00:01]inst"), QStringLiteral(""), std::nullopt, true),
+        FakeLrclib::entry(QStringLiteral(" "), QStringLiteral(" ")), QJsonValue(7),
+        FakeLrclib::entry(QStringLiteral("  "), QStringLiteral("  words  "))};
     EXPECT_EQ(LyricsService::pickBest(plainOnly, std::nullopt, 15), QStringLiteral("  words  "));
 
     // Equal scores: the first wins; a closer duration wins over a synced penalty-free miss.
-    const QJsonArray ties{FakeLrclib::entry("[00:01]first", ""), FakeLrclib::entry("[00:01]second", "")};
+    const QJsonArray ties{FakeLrclib::entry(QStringLiteral("[00:01]first"), QStringLiteral("")),
+        FakeLrclib::entry(QStringLiteral("[00:01]second"), QStringLiteral(""))};
     EXPECT_EQ(LyricsService::pickBest(ties, std::nullopt, 15), QStringLiteral("[00:01]first"));
-    const QJsonArray closer{FakeLrclib::entry("[00:01]far", "", 212), FakeLrclib::entry(std::nullopt, "near", 200)};
+    const QJsonArray closer{FakeLrclib::entry(QStringLiteral("[00:01]far"), QStringLiteral(""), 212),
+        FakeLrclib::entry(std::nullopt, QStringLiteral("near"), 200)};
     EXPECT_EQ(LyricsService::pickBest(closer, 200, 15), QStringLiteral("near"));
     EXPECT_FALSE(LyricsService::pickBest(QJsonArray(), 200, 15));
 }

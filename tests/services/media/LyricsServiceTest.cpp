@@ -76,55 +76,60 @@ protected:
 
 TEST(LyricsSidecar, ReplacesOnlyTheFileNameExtension)
 {
-    EXPECT_EQ(LyricsService::sidecarPath("/m/song.flac"), "/m/song.lrc");
-    EXPECT_EQ(LyricsService::sidecarPath("/my.music/song"), "/my.music/song.lrc");
-    EXPECT_EQ(LyricsService::sidecarPath("/m/.hidden"), "/m/.hidden.lrc");
-    EXPECT_EQ(LyricsService::sidecarPath("/m/a.b.mp3"), "/m/a.b.lrc");
-    EXPECT_EQ(LyricsService::sidecarPath("C:\\My.Music\\track"), "C:\\My.Music\\track.lrc");
-    EXPECT_EQ(LyricsService::sidecarPath("noext"), "noext.lrc");
+    EXPECT_EQ(LyricsService::sidecarPath(QStringLiteral("/m/song.flac")), QStringLiteral("/m/song.lrc"));
+    EXPECT_EQ(LyricsService::sidecarPath(QStringLiteral("/my.music/song")), QStringLiteral("/my.music/song.lrc"));
+    EXPECT_EQ(LyricsService::sidecarPath(QStringLiteral("/m/.hidden")), QStringLiteral("/m/.hidden.lrc"));
+    EXPECT_EQ(LyricsService::sidecarPath(QStringLiteral("/m/a.b.mp3")), QStringLiteral("/m/a.b.lrc"));
+    EXPECT_EQ(
+        LyricsService::sidecarPath(QStringLiteral("C:\\My.Music\\track")), QStringLiteral("C:\\My.Music\\track.lrc"));
+    EXPECT_EQ(LyricsService::sidecarPath(QStringLiteral("noext")), QStringLiteral("noext.lrc"));
 }
 
 TEST_F(LyricsServiceTest, SidecarFileBesideTheAudioFileComesFirst)
 {
-    const QString audio = homeFile("my.music/track");
+    const QString audio = homeFile(QStringLiteral("my.music/track"));
     ASSERT_TRUE(writeFile(audio, "not audio"));
-    ASSERT_TRUE(writeFile(homeFile("my.music/track.lrc"), "[00:01.00]From the file"));
+    ASSERT_TRUE(writeFile(homeFile(QStringLiteral("my.music/track.lrc")), "[00:01.00]From the file"));
     const auto lyrics = await(service.forSong(localSong(audio)));
     ASSERT_TRUE(lyrics);
     EXPECT_TRUE(lyrics->synced());
-    EXPECT_EQ(firstText(lyrics), "From the file");
+    EXPECT_EQ(firstText(lyrics), QStringLiteral("From the file"));
     EXPECT_EQ(lrclib.peer().requestCount(), 0);
     EXPECT_FALSE(QFile::exists(LyricsService::cacheFilePath(localSong(audio).id)));
 }
 
 TEST_F(LyricsServiceTest, LyricsFromTheTagsOfEachFormat)
 {
-    for (const QString ext : {"mp3", "flac", "m4a", "ogg"}) {
-        const QString audio = homeFile("tags/tone." + ext);
-        QDir().mkpath(homeFile("tags"));
+    for (const QString ext :
+        {QStringLiteral("mp3"), QStringLiteral("flac"), QStringLiteral("m4a"), QStringLiteral("ogg")}) {
+        const QString audio = homeFile(QStringLiteral("tags/tone.") + ext);
+        QDir().mkpath(homeFile(QStringLiteral("tags")));
         ASSERT_TRUE(AudioFiles::writeTone(audio, 0.3)) << ext.toStdString();
-        ASSERT_TRUE(AudioFiles::embedLyrics(audio, "Tagged " + ext + "\nsecond")) << ext.toStdString();
+        ASSERT_TRUE(AudioFiles::embedLyrics(audio, QStringLiteral("Tagged ") + ext + QStringLiteral("\nsecond")))
+            << ext.toStdString();
         const auto lyrics = await(service.forSong(localSong(audio)));
-        EXPECT_EQ(firstText(lyrics), "Tagged " + ext) << ext.toStdString();
+        EXPECT_EQ(firstText(lyrics), QStringLiteral("Tagged ") + ext) << ext.toStdString();
     }
     EXPECT_EQ(lrclib.peer().requestCount(), 0);
 }
 
 TEST_F(LyricsServiceTest, SidecarThatIsNotUtf8FallsThroughToTheSearch)
 {
-    const QString audio = homeFile("m/track.mp3");
+    const QString audio = homeFile(QStringLiteral("m/track.mp3"));
     ASSERT_TRUE(writeFile(audio, "x"));
-    ASSERT_TRUE(writeFile(homeFile("m/track.lrc"), "\xff\xfe[00:01]bad"));
-    lrclib.answer(FakeLrclib::track("Song", "Artist"), {FakeLrclib::entry(std::nullopt, "Online words")});
-    EXPECT_EQ(firstText(await(service.forSong(localSong(audio)))), "Online words");
+    ASSERT_TRUE(writeFile(homeFile(QStringLiteral("m/track.lrc")), "\xff\xfe[00:01]bad"));
+    lrclib.answer(FakeLrclib::track(QStringLiteral("Song"), QStringLiteral("Artist")),
+        {FakeLrclib::entry(std::nullopt, QStringLiteral("Online words"))});
+    EXPECT_EQ(firstText(await(service.forSong(localSong(audio)))), QStringLiteral("Online words"));
 }
 
 TEST_F(LyricsServiceTest, OnlineResultIsCachedInMemoryAndOnDisk)
 {
     const Song song = remoteSong();
-    lrclib.answer(FakeLrclib::track("Song", "Artist"), {FakeLrclib::entry("[00:02]Sung", "Sung")});
+    lrclib.answer(FakeLrclib::track(QStringLiteral("Song"), QStringLiteral("Artist")),
+        {FakeLrclib::entry(QStringLiteral("[00:02]Sung"), QStringLiteral("Sung"))});
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
-    EXPECT_EQ(firstText(await(service.forSong(song))), "Sung");
+    EXPECT_EQ(firstText(await(service.forSong(song))), QStringLiteral("Sung"));
     ASSERT_EQ(lrclib.searches().size(), 1);
     const auto request = lrclib.peer().lastRequest();
     EXPECT_EQ(request.header("User-Agent"), "Tavix Music (https://tavixmusic.app)");
@@ -135,14 +140,14 @@ TEST_F(LyricsServiceTest, OnlineResultIsCachedInMemoryAndOnDisk)
     const QByteArray text = file.readAll();
     EXPECT_TRUE(text.startsWith("{\"v\":2,\"at\":")) << text.toStdString();
     EXPECT_TRUE(text.endsWith(",\"lyrics\":\"[00:02]Sung\"}")) << text.toStdString();
-    EXPECT_GE(cacheEntry(song).value("at").toDouble(), double(before));
-    EXPECT_TRUE(QFileInfo(file).fileName().contains(QRegularExpression("^[0-9a-f]{40}\\.json$")));
+    EXPECT_GE(cacheEntry(song).value(QStringLiteral("at")).toDouble(), double(before));
+    EXPECT_TRUE(QFileInfo(file).fileName().contains(QRegularExpression(QStringLiteral("^[0-9a-f]{40}\\.json$"))));
 
     // Same run: memory. Next run: the cache file, whatever its age.
-    EXPECT_EQ(firstText(await(service.forSong(song))), "Sung");
+    EXPECT_EQ(firstText(await(service.forSong(song))), QStringLiteral("Sung"));
     LyricsService nextRun(shortLimits);
     writeCache(song, R"({"v":2,"at":0,"lyrics":"[00:03]Old but kept"})");
-    EXPECT_EQ(firstText(await(nextRun.forSong(song))), "Old but kept");
+    EXPECT_EQ(firstText(await(nextRun.forSong(song))), QStringLiteral("Old but kept"));
     EXPECT_EQ(lrclib.searches().size(), 1);
 }
 
@@ -171,7 +176,7 @@ TEST_F(LyricsServiceTest, EmptyCacheEntriesExpire)
         EXPECT_FALSE(await(service.forSong(song))) << c.json.toStdString();
         EXPECT_EQ(lrclib.searches().size() > before, c.searches) << c.json.toStdString();
         if (c.searches) { // a new search writes a fresh entry without lyrics
-            EXPECT_EQ(cacheEntry(song).value("v").toInt(), 2);
+            EXPECT_EQ(cacheEntry(song).value(QStringLiteral("v")).toInt(), 2);
         }
     }
 }
@@ -180,24 +185,28 @@ TEST_F(LyricsServiceTest, QueryOrderWithToleranceAndTheWideRetry)
 {
     const Song song = remoteSong();
     // 240 s against a 200 s song: too far for every query, taken by the 45 s retry of the first.
-    lrclib.answer(FakeLrclib::track("Song", "Artist"), {FakeLrclib::entry("[00:01]Wide", "", 240)});
-    lrclib.answer(FakeLrclib::text("Song"), {FakeLrclib::entry("[00:01]Last", "", 210)});
-    EXPECT_EQ(firstText(await(service.forSong(song, seconds(200)))), "Wide");
+    lrclib.answer(FakeLrclib::track(QStringLiteral("Song"), QStringLiteral("Artist")),
+        {FakeLrclib::entry(QStringLiteral("[00:01]Wide"), QStringLiteral(""), 240)});
+    lrclib.answer(FakeLrclib::text(QStringLiteral("Song")),
+        {FakeLrclib::entry(QStringLiteral("[00:01]Last"), QStringLiteral(""), 210)});
+    EXPECT_EQ(firstText(await(service.forSong(song, seconds(200)))), QStringLiteral("Wide"));
     EXPECT_EQ(lrclib.searches(),
-        (QList<FakeLrclib::Params>{FakeLrclib::track("Song", "Artist"), FakeLrclib::text("Artist Song"),
-            FakeLrclib::text("Song"), FakeLrclib::track("Song", "Artist")}));
+        (QList<FakeLrclib::Params>{FakeLrclib::track(QStringLiteral("Song"), QStringLiteral("Artist")),
+            FakeLrclib::text(QStringLiteral("Artist Song")), FakeLrclib::text(QStringLiteral("Song")),
+            FakeLrclib::track(QStringLiteral("Song"), QStringLiteral("Artist"))}));
 }
 
 TEST_F(LyricsServiceTest, RetriesOnceAfterAServerError)
 {
     lrclib.failWith({503});
-    lrclib.answer(FakeLrclib::track("Song", "Artist"), {FakeLrclib::entry(std::nullopt, "After retry")});
-    EXPECT_EQ(firstText(await(service.forSong(remoteSong()))), "After retry");
+    lrclib.answer(FakeLrclib::track(QStringLiteral("Song"), QStringLiteral("Artist")),
+        {FakeLrclib::entry(std::nullopt, QStringLiteral("After retry"))});
+    EXPECT_EQ(firstText(await(service.forSong(remoteSong()))), QStringLiteral("After retry"));
     EXPECT_EQ(lrclib.searches().size(), 2);
 
     lrclib.failWith({500, 502});
     try {
-        await(service.search(LyricsQuery::freeText("x")));
+        await(service.search(LyricsQuery::freeText(QStringLiteral("x"))));
         FAIL() << "no error";
     } catch (const LyricsHttpError& e) {
         EXPECT_STREQ(e.what(), "lrclib 502");
@@ -207,7 +216,8 @@ TEST_F(LyricsServiceTest, RetriesOnceAfterAServerError)
 TEST_F(LyricsServiceTest, ClientErrorEndsTheLookupWithoutCaching)
 {
     lrclib.failWith({404});
-    lrclib.answer(FakeLrclib::text("Song"), {FakeLrclib::entry(std::nullopt, "never reached")});
+    lrclib.answer(
+        FakeLrclib::text(QStringLiteral("Song")), {FakeLrclib::entry(std::nullopt, QStringLiteral("never reached"))});
     const Song song = remoteSong();
     EXPECT_FALSE(await(service.forSong(song)));
     EXPECT_EQ(lrclib.searches().size(), 1);
@@ -218,7 +228,7 @@ TEST_F(LyricsServiceTest, ClientErrorEndsTheLookupWithoutCaching)
 
     lrclib.failWith({404});
     try {
-        await(service.search(LyricsQuery::freeText("x")));
+        await(service.search(LyricsQuery::freeText(QStringLiteral("x"))));
         FAIL() << "no error";
     } catch (const LyricsHttpError& e) {
         EXPECT_STREQ(e.what(), "lrclib 404");
@@ -230,10 +240,10 @@ TEST_F(LyricsServiceTest, AnswerThatIsJsonButNoArrayCountsAsNoResults)
     // Valid JSON that is not an array is an empty result, not a failure; broken JSON fails.
     for (const QByteArray& body : {QByteArray("null"), QByteArray("\"busy\""), QByteArray("7"), QByteArray("{}")}) {
         lrclib.peer().on("GET", QStringLiteral("/api/search")).reply(200, body, "application/json");
-        EXPECT_TRUE(await(service.search(LyricsQuery::freeText("x"))).isEmpty()) << body.constData();
+        EXPECT_TRUE(await(service.search(LyricsQuery::freeText(QStringLiteral("x")))).isEmpty()) << body.constData();
     }
     lrclib.peer().on("GET", QStringLiteral("/api/search")).reply(200, "[{\"plainLyrics\": ", "application/json");
-    EXPECT_THROW(await(service.search(LyricsQuery::freeText("x"))), LyricsHttpError);
+    EXPECT_THROW(await(service.search(LyricsQuery::freeText(QStringLiteral("x")))), LyricsHttpError);
 }
 
 TEST_F(LyricsServiceTest, SlowAnswerTimesOutWithoutRetry)
@@ -249,7 +259,8 @@ TEST_F(LyricsServiceTest, SlowAnswerTimesOutWithoutRetry)
 TEST_F(LyricsServiceTest, ConcurrentCallsShareOneLookup)
 {
     lrclib.delay(200);
-    lrclib.answer(FakeLrclib::track("Song", "Artist"), {FakeLrclib::entry(std::nullopt, "Shared")});
+    lrclib.answer(FakeLrclib::track(QStringLiteral("Song"), QStringLiteral("Artist")),
+        {FakeLrclib::entry(std::nullopt, QStringLiteral("Shared"))});
     const Song song = remoteSong();
     std::optional<Lyrics> second;
     bool secondDone = false;
@@ -259,9 +270,9 @@ TEST_F(LyricsServiceTest, ConcurrentCallsShareOneLookup)
         secondDone = true;
     };
     auto other = later();
-    EXPECT_EQ(firstText(await(service.forSong(song))), "Shared");
+    EXPECT_EQ(firstText(await(service.forSong(song))), QStringLiteral("Shared"));
     ASSERT_TRUE(tavix::test::spinUntil([&] { return secondDone; }));
-    EXPECT_EQ(firstText(second), "Shared");
+    EXPECT_EQ(firstText(second), QStringLiteral("Shared"));
     EXPECT_EQ(lrclib.searches().size(), 1);
 }
 
@@ -274,13 +285,14 @@ TEST_F(LyricsServiceTest, ALookupOutlivesItsServiceOnItsOwnClient)
     };
     const auto before = clients();
     lrclib.delay(300);
-    lrclib.answer(FakeLrclib::track("Song", "Artist"), {FakeLrclib::entry(std::nullopt, "Late")});
+    lrclib.answer(FakeLrclib::track(QStringLiteral("Song"), QStringLiteral("Artist")),
+        {FakeLrclib::entry(std::nullopt, QStringLiteral("Late"))});
     const Song song = remoteSong();
     auto owner = std::make_unique<LyricsService>(shortLimits);
     auto lookup = owner->forSong(song);
     owner.reset();
-    EXPECT_EQ(firstText(await(std::move(lookup))), "Late");
-    EXPECT_EQ(cacheEntry(song).value("lyrics").toString(), "Late");
+    EXPECT_EQ(firstText(await(std::move(lookup))), QStringLiteral("Late"));
+    EXPECT_EQ(cacheEntry(song).value(QStringLiteral("lyrics")).toString(), QStringLiteral("Late"));
     // The client goes with the last request it carried.
     EXPECT_TRUE(tavix::test::spinUntil([&] { return clients() == before; }));
 }

@@ -17,7 +17,7 @@ TEST(PictureCaches, AFetchOutlivesItsCachesOnTheirClient)
     };
     const auto before = clients();
     tavix::test::FakeHttpPeer peer;
-    peer.on("GET", "/late.png").serveBytes("picture", "image/png").delayHead(300);
+    peer.on("GET", QStringLiteral("/late.png")).serveBytes("picture", "image/png").delayHead(300);
     auto caches = std::make_unique<PictureCaches>();
     auto fetching = caches->fetch(peer.url(QStringLiteral("/late.png")), 5000);
     caches.reset();

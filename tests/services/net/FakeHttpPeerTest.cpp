@@ -61,54 +61,56 @@ protected:
 
 TEST_F(FakeHttpPeerTest, RoutesByMethodAndPathAndLogsEveryRequest)
 {
-    peer.on("POST", "/api/songs").replyJson(201, QJsonObject{{"ok", true}});
-    peer.on("GET", "/api/songs").reply(200, "list", "text/plain");
-    peer.onPrefix("*", "/covers/").reply(200, "cover");
-    peer.onMatch([](const PeerRequest& request) { return request.hasQueryItem("echo"); })
+    peer.on("POST", QStringLiteral("/api/songs")).replyJson(201, QJsonObject{{QStringLiteral("ok"), true}});
+    peer.on("GET", QStringLiteral("/api/songs")).reply(200, "list", "text/plain");
+    peer.onPrefix("*", QStringLiteral("/covers/")).reply(200, "cover");
+    peer.onMatch([](const PeerRequest& request) { return request.hasQueryItem(QStringLiteral("echo")); })
         .handle([](const PeerRequest& request) {
-            return PeerReply::with(200, request.formItem("echo").toUtf8() + "|" + request.body);
+            return PeerReply::with(200, request.formItem(QStringLiteral("echo")).toUtf8() + "|" + request.body);
         });
 
-    const Fetched posted = fetch("/api/songs?q=a+b%2Bc&flag", 0, "POST", "{\"x\":1}",
+    const Fetched posted = fetch(QStringLiteral("/api/songs?q=a+b%2Bc&flag"), 0, "POST", "{\"x\":1}",
         {{"X-Tavix-Test", "yes"}, {"Content-Type", "application/json"}});
     EXPECT_EQ(posted.error, QNetworkReply::NoError);
     EXPECT_EQ(posted.status, 201);
     EXPECT_EQ(posted.body, "{\"ok\":true}");
     EXPECT_EQ(posted.headers.value("content-type"), "application/json");
 
-    EXPECT_EQ(fetch("/api/songs").body, "list");
-    EXPECT_EQ(fetch("/covers/a%20b.jpg", 0, "HEAD").status, 200);
-    EXPECT_EQ(fetch("/anything?echo=hi+there", 0, "PUT", "payload").body, "hi there|payload");
-    const Fetched missing = fetch("/api/songs", 0, "DELETE");
+    EXPECT_EQ(fetch(QStringLiteral("/api/songs")).body, "list");
+    EXPECT_EQ(fetch(QStringLiteral("/covers/a%20b.jpg"), 0, "HEAD").status, 200);
+    EXPECT_EQ(fetch(QStringLiteral("/anything?echo=hi+there"), 0, "PUT", "payload").body, "hi there|payload");
+    const Fetched missing = fetch(QStringLiteral("/api/songs"), 0, "DELETE");
     EXPECT_EQ(missing.status, 404);
     EXPECT_EQ(missing.error, QNetworkReply::ContentNotFoundError);
 
     ASSERT_EQ(peer.requestCount(), 5);
     const PeerRequest& first = peer.requests().at(0);
     EXPECT_EQ(first.method, "POST");
-    EXPECT_EQ(first.path, "/api/songs");
+    EXPECT_EQ(first.path, QStringLiteral("/api/songs"));
     EXPECT_EQ(first.target, "/api/songs?q=a+b%2Bc&flag");
-    EXPECT_EQ(first.formItem("q"), "a b+c");
-    EXPECT_TRUE(first.hasQueryItem("flag"));
-    EXPECT_FALSE(first.hasQueryItem("other"));
+    EXPECT_EQ(first.formItem(QStringLiteral("q")), QStringLiteral("a b+c"));
+    EXPECT_TRUE(first.hasQueryItem(QStringLiteral("flag")));
+    EXPECT_FALSE(first.hasQueryItem(QStringLiteral("other")));
     EXPECT_EQ(first.header("x-tavix-test"), "yes");
     EXPECT_EQ(first.header("CONTENT-TYPE"), "application/json");
     EXPECT_EQ(first.body, "{\"x\":1}");
-    EXPECT_EQ(peer.requests().at(2).path, "/covers/a b.jpg");
+    EXPECT_EQ(peer.requests().at(2).path, QStringLiteral("/covers/a b.jpg"));
     EXPECT_EQ(peer.requests().at(2).method, "HEAD");
-    EXPECT_EQ(peer.requestsTo("/api/songs").size(), 3);
+    EXPECT_EQ(peer.requestsTo(QStringLiteral("/api/songs")).size(), 3);
 }
 
 TEST_F(FakeHttpPeerTest, LaterRoutesWinAndSequencesRepeatTheirLastStep)
 {
-    peer.on("GET", "/api/search").reply(200, "old");
-    PeerRoute& search = peer.on("GET", "/api/search").reply(200, "found").replySequence({503, 429, 200});
-    peer.on("GET", "/api/steps").replySequence({PeerReply::with(500, "first"), PeerReply::json(200, QJsonArray{1, 2})});
+    peer.on("GET", QStringLiteral("/api/search")).reply(200, "old");
+    PeerRoute& search =
+        peer.on("GET", QStringLiteral("/api/search")).reply(200, "found").replySequence({503, 429, 200});
+    peer.on("GET", QStringLiteral("/api/steps"))
+        .replySequence({PeerReply::with(500, "first"), PeerReply::json(200, QJsonArray{1, 2})});
 
     QList<int> statuses;
     QList<QByteArray> bodies;
     for (int i = 0; i < 4; ++i) {
-        const Fetched fetched = fetch("/api/search");
+        const Fetched fetched = fetch(QStringLiteral("/api/search"));
         statuses.append(fetched.status);
         bodies.append(fetched.body);
     }
@@ -116,45 +118,45 @@ TEST_F(FakeHttpPeerTest, LaterRoutesWinAndSequencesRepeatTheirLastStep)
     EXPECT_EQ(bodies.last(), "found");
     EXPECT_EQ(search.hits(), 4);
 
-    EXPECT_EQ(fetch("/api/steps").body, "first");
-    EXPECT_EQ(fetch("/api/steps").body, "[1,2]");
-    EXPECT_EQ(fetch("/api/steps").status, 200);
+    EXPECT_EQ(fetch(QStringLiteral("/api/steps")).body, "first");
+    EXPECT_EQ(fetch(QStringLiteral("/api/steps")).body, "[1,2]");
+    EXPECT_EQ(fetch(QStringLiteral("/api/steps")).status, 200);
 }
 
 TEST_F(FakeHttpPeerTest, KeepsConnectionsAliveForTheClient)
 {
-    peer.on("GET", "/a").reply(200, "a");
-    peer.on("GET", "/bye").reply(200, "bye").closeConnection();
+    peer.on("GET", QStringLiteral("/a")).reply(200, "a");
+    peer.on("GET", QStringLiteral("/bye")).reply(200, "bye").closeConnection();
     for (int i = 0; i < 3; ++i)
-        ASSERT_EQ(fetch("/a").body, "a");
+        ASSERT_EQ(fetch(QStringLiteral("/a")).body, "a");
     EXPECT_EQ(peer.connectionsAccepted(), 1);
 
-    EXPECT_EQ(fetch("/bye").body, "bye");
-    EXPECT_EQ(fetch("/a").body, "a");
+    EXPECT_EQ(fetch(QStringLiteral("/bye")).body, "bye");
+    EXPECT_EQ(fetch(QStringLiteral("/a")).body, "a");
     EXPECT_EQ(peer.connectionsAccepted(), 2);
     EXPECT_EQ(peer.requests().last().connection, 2);
 }
 
 TEST_F(FakeHttpPeerTest, DelayedHeadTripsTheClientsTransferTimeout)
 {
-    peer.on("GET", "/slow").reply(200, "late").delayHead(3000);
-    peer.on("GET", "/brief").reply(200, "soon").delayHead(50);
+    peer.on("GET", QStringLiteral("/slow")).reply(200, "late").delayHead(3000);
+    peer.on("GET", QStringLiteral("/brief")).reply(200, "soon").delayHead(50);
 
-    const Fetched slow = fetch("/slow", 200);
+    const Fetched slow = fetch(QStringLiteral("/slow"), 200);
     EXPECT_EQ(slow.error, QNetworkReply::OperationCanceledError);
     EXPECT_EQ(slow.status, 0);
     EXPECT_TRUE(slow.body.isEmpty());
 
-    const Fetched brief = fetch("/brief", 5000);
+    const Fetched brief = fetch(QStringLiteral("/brief"), 5000);
     EXPECT_EQ(brief.error, QNetworkReply::NoError);
     EXPECT_EQ(brief.body, "soon");
 }
 
 TEST_F(FakeHttpPeerTest, StalledBodyKeepsTheConnectionOpenUntilTheClientGivesUp)
 {
-    peer.on("GET", "/stall").reply(200, "0123456789").stallAfter(4);
+    peer.on("GET", QStringLiteral("/stall")).reply(200, "0123456789").stallAfter(4);
 
-    const Fetched stalled = fetch("/stall", 300);
+    const Fetched stalled = fetch(QStringLiteral("/stall"), 300);
     // A timeout rather than a closed connection: the peer went silent, it did not hang up.
     EXPECT_EQ(stalled.error, QNetworkReply::OperationCanceledError);
     EXPECT_EQ(stalled.status, 200);
@@ -164,22 +166,22 @@ TEST_F(FakeHttpPeerTest, StalledBodyKeepsTheConnectionOpenUntilTheClientGivesUp)
 TEST_F(FakeHttpPeerTest, ConnectionDroppedMidBodyIsAnErrorForTheClient)
 {
     const QByteArray content = "0123456789abcdefghij";
-    peer.on("GET", "/drop").reply(200, content).dropAfter(5);
-    peer.on("GET", "/drop-chunked").reply(200, content).chunked(4).dropAfter(12);
-    peer.on("GET", "/after").reply(200, "fine");
+    peer.on("GET", QStringLiteral("/drop")).reply(200, content).dropAfter(5);
+    peer.on("GET", QStringLiteral("/drop-chunked")).reply(200, content).chunked(4).dropAfter(12);
+    peer.on("GET", QStringLiteral("/after")).reply(200, "fine");
 
-    const Fetched dropped = fetch("/drop", 5000);
+    const Fetched dropped = fetch(QStringLiteral("/drop"), 5000);
     EXPECT_EQ(dropped.error, QNetworkReply::RemoteHostClosedError);
     EXPECT_TRUE(content.startsWith(dropped.body)) << dropped.body.constData();
     EXPECT_LT(dropped.body.size(), content.size());
 
     // Qt 6.4 now and then finishes a chunked reply cut short like this without an error, so
     // only the truncation is checked here; clients must check completeness themselves.
-    const Fetched droppedChunks = fetch("/drop-chunked", 5000);
+    const Fetched droppedChunks = fetch(QStringLiteral("/drop-chunked"), 5000);
     EXPECT_TRUE(content.startsWith(droppedChunks.body)) << droppedChunks.body.constData();
     EXPECT_LE(droppedChunks.body.size(), 4);
 
-    EXPECT_EQ(fetch("/after").body, "fine");
+    EXPECT_EQ(fetch(QStringLiteral("/after")).body, "fine");
 }
 
 TEST_F(FakeHttpPeerTest, ChunkedBodyArrivesWhole)
@@ -187,23 +189,23 @@ TEST_F(FakeHttpPeerTest, ChunkedBodyArrivesWhole)
     QByteArray content;
     for (int i = 0; i < 100; ++i)
         content += QByteArray::number(i) + ',';
-    peer.on("GET", "/chunked").reply(200, content, "text/csv").chunked(7);
-    peer.on("GET", "/chunked-empty").reply(200, "").chunked();
+    peer.on("GET", QStringLiteral("/chunked")).reply(200, content, "text/csv").chunked(7);
+    peer.on("GET", QStringLiteral("/chunked-empty")).reply(200, "").chunked();
 
-    const Fetched fetched = fetch("/chunked");
+    const Fetched fetched = fetch(QStringLiteral("/chunked"));
     EXPECT_EQ(fetched.error, QNetworkReply::NoError);
     EXPECT_EQ(fetched.body, content);
     EXPECT_EQ(fetched.headers.value("transfer-encoding"), "chunked");
     EXPECT_FALSE(fetched.headers.contains("content-length"));
 
-    const Fetched empty = fetch("/chunked-empty");
+    const Fetched empty = fetch(QStringLiteral("/chunked-empty"));
     EXPECT_EQ(empty.error, QNetworkReply::NoError);
     EXPECT_TRUE(empty.body.isEmpty());
 }
 
 TEST_F(FakeHttpPeerTest, ServesByteRanges)
 {
-    peer.on("GET", "/audio").serveBytes("0123456789", "audio/mpeg");
+    peer.on("GET", QStringLiteral("/audio")).serveBytes("0123456789", "audio/mpeg");
     struct Case {
         QByteArray range;
         int status;
@@ -224,7 +226,7 @@ TEST_F(FakeHttpPeerTest, ServesByteRanges)
         HeaderList headers;
         if (!c.range.isEmpty())
             headers.append({"Range", c.range});
-        const Fetched fetched = fetch("/audio", 0, "GET", {}, headers);
+        const Fetched fetched = fetch(QStringLiteral("/audio"), 0, "GET", {}, headers);
         EXPECT_EQ(fetched.status, c.status) << c.range.constData();
         EXPECT_EQ(fetched.body, c.body) << c.range.constData();
         EXPECT_EQ(fetched.headers.value("content-range"), c.contentRange) << c.range.constData();
@@ -234,17 +236,17 @@ TEST_F(FakeHttpPeerTest, ServesByteRanges)
 
 TEST_F(FakeHttpPeerTest, WaitsUntilRequestsArrive)
 {
-    peer.on("*", "/ping").reply(204);
+    peer.on("*", QStringLiteral("/ping")).reply(204);
     QList<QNetworkReply*> replies;
     for (int i = 0; i < 3; ++i)
-        replies.append(nam.get(QNetworkRequest(peer.url("/ping?n=" + QString::number(i)))));
+        replies.append(nam.get(QNetworkRequest(peer.url(QStringLiteral("/ping?n=") + QString::number(i)))));
     EXPECT_TRUE(peer.waitForRequests(3));
     EXPECT_FALSE(peer.waitForRequests(4, 100));
     QStringList seen;
     for (const PeerRequest& request : peer.requests())
-        seen.append(request.formItem("n"));
+        seen.append(request.formItem(QStringLiteral("n")));
     seen.sort();
-    EXPECT_EQ(seen, (QStringList{"0", "1", "2"}));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}));
     EXPECT_TRUE(spinUntil(
         [&] { return std::all_of(replies.begin(), replies.end(), [](QNetworkReply* r) { return r->isFinished(); }); }));
     for (QNetworkReply* reply : replies) {
@@ -256,10 +258,10 @@ TEST_F(FakeHttpPeerTest, WaitsUntilRequestsArrive)
 
 TEST_F(FakeHttpPeerTest, AnswersPipelinedRequestsInOrderAndReadsChunkedUploads)
 {
-    peer.on("POST", "/upload").handle([](const PeerRequest& request) {
+    peer.on("POST", QStringLiteral("/upload")).handle([](const PeerRequest& request) {
         return PeerReply::with(200, "got " + request.body);
     });
-    peer.on("GET", "/first").reply(200, "one").delayHead(50);
+    peer.on("GET", QStringLiteral("/first")).reply(200, "one").delayHead(50);
 
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, peer.port());

@@ -18,7 +18,7 @@ protected:
         PlayerTestBase::SetUp();
         alarm = std::make_unique<AlarmService>(service.get(), homeSettings());
         alarm->setClock([this] { return now; });
-        library = {local("s1"), local("s2"), local("s3")};
+        library = {local(QStringLiteral("s1")), local(QStringLiteral("s2")), local(QStringLiteral("s3"))};
         settings.saveLocalSongs(library);
     }
     void TearDown() override
@@ -42,14 +42,15 @@ protected:
 
 TEST_F(AlarmServiceTest, RingsOncePerMinuteOnItsDays)
 {
-    setAlarm({{"enabled", true}, {"hour", 7}, {"minute", 30}, {"days", QJsonArray{1, 2, 3, 4, 5}}});
+    setAlarm({{QStringLiteral("enabled"), true}, {QStringLiteral("hour"), 7}, {QStringLiteral("minute"), 30},
+        {QStringLiteral("days"), QJsonArray{1, 2, 3, 4, 5}}});
     now = monday(7, 29, 50);
     await(alarm->tick());
     EXPECT_EQ(rings(), 0);
     now = monday(7, 30, 5);
     await(alarm->tick());
     EXPECT_EQ(rings(), 1);
-    EXPECT_EQ(alarm->lastRungKey(), QString("2026-3-2-7:30"));
+    EXPECT_EQ(alarm->lastRungKey(), QString(QStringLiteral("2026-3-2-7:30")));
     now = monday(7, 30, 20);
     await(alarm->tick());
     now = monday(7, 30, 59);
@@ -61,18 +62,18 @@ TEST_F(AlarmServiceTest, RingsOncePerMinuteOnItsDays)
     now = QDateTime(QDate(2026, 3, 3), QTime(7, 30, 1)); // Tuesday
     await(alarm->tick());
     EXPECT_EQ(rings(), 2);
-    EXPECT_EQ(AlarmService::minuteKey(QDateTime(QDate(2027, 3, 3), QTime(9, 5))), "2027-3-3-9:5");
+    EXPECT_EQ(AlarmService::minuteKey(QDateTime(QDate(2027, 3, 3), QTime(9, 5))), QStringLiteral("2027-3-3-9:5"));
 }
 
 TEST_F(AlarmServiceTest, SilentCases)
 {
     now = monday(8, 0, 1);
     const QJsonObject cases[] = {
-        {{"enabled", false}},
-        {{"enabled", "true"}},
-        {{"enabled", true}, {"days", QJsonArray{}}},
-        {{"enabled", true}, {"hour", "8"}},
-        {{"enabled", true}, {"days", "1"}},
+        {{QStringLiteral("enabled"), false}},
+        {{QStringLiteral("enabled"), QStringLiteral("true")}},
+        {{QStringLiteral("enabled"), true}, {QStringLiteral("days"), QJsonArray{}}},
+        {{QStringLiteral("enabled"), true}, {QStringLiteral("hour"), QStringLiteral("8")}},
+        {{QStringLiteral("enabled"), true}, {QStringLiteral("days"), QStringLiteral("1")}},
     };
     for (const auto& c : cases) {
         setAlarm(c);
@@ -80,7 +81,7 @@ TEST_F(AlarmServiceTest, SilentCases)
         EXPECT_EQ(rings(), 0) << QJsonDocument(c).toJson().toStdString();
     }
     // 8.0 counts as 8.
-    setAlarm({{"enabled", true}, {"hour", 8.0}, {"minute", 0}});
+    setAlarm({{QStringLiteral("enabled"), true}, {QStringLiteral("hour"), 8.0}, {QStringLiteral("minute"), 0}});
     await(alarm->tick());
     EXPECT_EQ(rings(), 1);
 }
@@ -99,22 +100,25 @@ TEST_F(AlarmServiceTest, RingingRaisesAQuietVolumeOnly)
 
 TEST_F(AlarmServiceTest, PlaylistPlaysItsLocalSongsInOrder)
 {
-    Playlist mixed{"pl_1", "Morning", {"server_x", "s3", "gone", "s1"}, std::nullopt, std::nullopt};
-    Playlist remoteOnly{"pl_2", "Remote", {"srv9"}, std::nullopt, std::nullopt};
+    Playlist mixed{QStringLiteral("pl_1"), QStringLiteral("Morning"),
+        {QStringLiteral("server_x"), QStringLiteral("s3"), QStringLiteral("gone"), QStringLiteral("s1")}, std::nullopt,
+        std::nullopt};
+    Playlist remoteOnly{
+        QStringLiteral("pl_2"), QStringLiteral("Remote"), {QStringLiteral("srv9")}, std::nullopt, std::nullopt};
     settings.savePlaylists({mixed, remoteOnly}, false);
-    await(alarm->ring("pl_1"));
-    EXPECT_EQ(queueIds(), (QStringList{"s3", "s1"}));
-    EXPECT_EQ(service->currentSong()->id, "s3");
+    await(alarm->ring(QStringLiteral("pl_1")));
+    EXPECT_EQ(queueIds(), (QStringList{QStringLiteral("s3"), QStringLiteral("s1")}));
+    EXPECT_EQ(service->currentSong()->id, QStringLiteral("s3"));
 
     // A playlist without local songs: silent, the volume untouched.
     await(service->setVolume(0.1));
     const auto before = fake->log.size();
-    await(alarm->ring("pl_2"));
+    await(alarm->ring(QStringLiteral("pl_2")));
     EXPECT_DOUBLE_EQ(service->volume(), 0.1);
     EXPECT_EQ(fake->log.size(), before);
 
     // A deleted playlist: every local song.
-    await(alarm->ring("pl_deleted"));
+    await(alarm->ring(QStringLiteral("pl_deleted")));
     EXPECT_EQ(queueIds().size(), 3);
 }
 

@@ -17,19 +17,21 @@ TEST_F(EqualizerServiceTest, StoresTheGainsAsShortDecimals)
 {
     EqualizerService eq{homeStore()};
     await(eq.init());
-    eq.setPreset("vocal");
+    eq.setPreset(QStringLiteral("vocal"));
     eq.setGain(9, 2.25);
     auto& store = homeStore();
-    ASSERT_TRUE(spinUntil([&] { return store.contains("eq_gains"); }));
-    EXPECT_EQ(store.getStringList("eq_gains"),
-        QStringList({"-2.0", "-2.0", "-1.0", "1.0", "4.0", "4.0", "3.0", "1.0", "0.0", "2.25"}));
-    EXPECT_EQ(store.getString("eq_preset"), QString("custom"));
-    EXPECT_EQ(store.getBool("eq_enabled"), true);
+    ASSERT_TRUE(spinUntil([&] { return store.contains(QStringLiteral("eq_gains")); }));
+    EXPECT_EQ(store.getStringList(QStringLiteral("eq_gains")),
+        QStringList({QStringLiteral("-2.0"), QStringLiteral("-2.0"), QStringLiteral("-1.0"), QStringLiteral("1.0"),
+            QStringLiteral("4.0"), QStringLiteral("4.0"), QStringLiteral("3.0"), QStringLiteral("1.0"),
+            QStringLiteral("0.0"), QStringLiteral("2.25")}));
+    EXPECT_EQ(store.getString(QStringLiteral("eq_preset")), QString(QStringLiteral("custom")));
+    EXPECT_EQ(store.getBool(QStringLiteral("eq_enabled")), true);
 
     EqualizerService again{homeStore()};
     await(again.init());
     EXPECT_TRUE(again.enabled());
-    EXPECT_EQ(again.preset(), "custom");
+    EXPECT_EQ(again.preset(), QStringLiteral("custom"));
     EXPECT_EQ(again.gains(), eq.gains());
 }
 
@@ -42,24 +44,26 @@ TEST_F(EqualizerServiceTest, LoadingTakesOnlyAListOfTen)
     };
     const QList<double> zeros(10, 0.0);
     const Case cases[] = {
-        {QStringList(9, "3.0"), zeros},
-        {QStringList(11, "3.0"), zeros},
-        {{"x", "20", "-20", "1.5", "0", "0", "0", "0", "0", " 2 "}, {0, 12, -12, 1.5, 0, 0, 0, 0, 0, 2}},
+        {QStringList(9, QStringLiteral("3.0")), zeros},
+        {QStringList(11, QStringLiteral("3.0")), zeros},
+        {{QStringLiteral("x"), QStringLiteral("20"), QStringLiteral("-20"), QStringLiteral("1.5"), QStringLiteral("0"),
+             QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral(" 2 ")},
+            {0, 12, -12, 1.5, 0, 0, 0, 0, 0, 2}},
     };
     for (const auto& c : cases) {
-        store.setStringList("eq_gains", c.stored);
+        store.setStringList(QStringLiteral("eq_gains"), c.stored);
         EqualizerService eq{homeStore()};
         await(eq.init());
-        EXPECT_EQ(eq.gains(), c.expected) << c.stored.join(",").toStdString();
+        EXPECT_EQ(eq.gains(), c.expected) << c.stored.join(QStringLiteral(",")).toStdString();
     }
 
     // A wrong kind under a key ends the loading there; the rest keeps its defaults.
-    store.setString("eq_enabled", "yes");
-    store.setString("eq_preset", "rock");
+    store.setString(QStringLiteral("eq_enabled"), QStringLiteral("yes"));
+    store.setString(QStringLiteral("eq_preset"), QStringLiteral("rock"));
     EqualizerService eq{homeStore()};
     await(eq.init());
     EXPECT_FALSE(eq.enabled());
-    EXPECT_EQ(eq.preset(), "flat");
+    EXPECT_EQ(eq.preset(), QStringLiteral("flat"));
 }
 
 TEST_F(EqualizerServiceTest, ChangesFollowTheirRules)
@@ -68,14 +72,14 @@ TEST_F(EqualizerServiceTest, ChangesFollowTheirRules)
     QSignalSpy changed(&eq, &EqualizerService::changed);
     eq.setGain(10, 3);
     eq.setGain(-1, 3);
-    eq.setPreset("nope");
+    eq.setPreset(QStringLiteral("nope"));
     EXPECT_EQ(changed.count(), 0);
     EXPECT_FALSE(eq.enabled());
-    EXPECT_EQ(eq.preset(), "flat");
+    EXPECT_EQ(eq.preset(), QStringLiteral("flat"));
 
     eq.setGain(2, 30);
     EXPECT_TRUE(eq.enabled());
-    EXPECT_EQ(eq.preset(), "custom");
+    EXPECT_EQ(eq.preset(), QStringLiteral("custom"));
     EXPECT_EQ(eq.gains().at(2), 12.0);
     eq.setEnabled(false);
     EXPECT_EQ(eq.gains().at(2), 12.0);

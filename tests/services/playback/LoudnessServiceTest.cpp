@@ -50,11 +50,12 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        tools = homeFile("tools");
+        tools = homeFile(QStringLiteral("tools"));
         QDir().mkpath(tools);
-        ASSERT_TRUE(write(tools + "/spotdl", "#!/bin/sh\n"));
-        ASSERT_TRUE(write(tools + "/ffmpeg", fakeFfmpeg));
-        QFile::setPermissions(tools + "/ffmpeg", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ASSERT_TRUE(write(tools + QStringLiteral("/spotdl"), "#!/bin/sh\n"));
+        ASSERT_TRUE(write(tools + QStringLiteral("/ffmpeg"), fakeFfmpeg));
+        QFile::setPermissions(
+            tools + QStringLiteral("/ffmpeg"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
     // A "song" whose fake measurement prints `output`.
@@ -62,14 +63,14 @@ protected:
     {
         const QString path = homeFile(name);
         EXPECT_TRUE(write(path, "audio"));
-        EXPECT_TRUE(write(path + ".out", output.toUtf8()));
+        EXPECT_TRUE(write(path + QStringLiteral(".out"), output.toUtf8()));
         return path;
     }
     QString song(const QString& name, double lufs) { return song(name, summary(lufs)); }
 
     int calls() const
     {
-        QFile f(tools + "/calls.log");
+        QFile f(tools + QStringLiteral("/calls.log"));
         return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : 0;
     }
 
@@ -77,7 +78,7 @@ protected:
     {
         const auto text = homeStore().getString(PrefKeys::loudnessRecent);
         QList<double> list;
-        for (const auto& v : QJsonDocument::fromJson(text.value_or("[]").toUtf8()).array())
+        for (const auto& v : QJsonDocument::fromJson(text.value_or(QStringLiteral("[]")).toUtf8()).array())
             list.append(v.toDouble());
         return list;
     }
@@ -117,22 +118,23 @@ TEST(LoudnessFactor, Rules)
 TEST(LoudnessParse, LastIntegratedValueCounts)
 {
     EXPECT_EQ(LoudnessService::parseIntegrated(summary(-20.5) + summary(-7.25)), -7.3);
-    EXPECT_EQ(LoudnessService::parseIntegrated("I:  -12 LUFS"), -12.0);
-    EXPECT_EQ(LoudnessService::parseIntegrated("i: -12 lufs\nI: -x LUFS"), std::nullopt);
-    EXPECT_EQ(LoudnessService::ffmpegArguments("/m/a b.flac"),
-        (QStringList{
-            "-hide_banner", "-nostats", "-i", "/m/a b.flac", "-af", "ebur128=framelog=verbose", "-f", "null", "-"}));
+    EXPECT_EQ(LoudnessService::parseIntegrated(QStringLiteral("I:  -12 LUFS")), -12.0);
+    EXPECT_EQ(LoudnessService::parseIntegrated(QStringLiteral("i: -12 lufs\nI: -x LUFS")), std::nullopt);
+    EXPECT_EQ(LoudnessService::ffmpegArguments(QStringLiteral("/m/a b.flac")),
+        (QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-nostats"), QStringLiteral("-i"),
+            QStringLiteral("/m/a b.flac"), QStringLiteral("-af"), QStringLiteral("ebur128=framelog=verbose"),
+            QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")}));
 }
 
 TEST_F(LoudnessTest, HistoryGrowsToTwelveAndRepeatsAreRemembered)
 {
     storeRecent({-14, -18});
     LoudnessService service{homeStore(), tools};
-    EXPECT_NEAR(await(service.factorFor(song("a.mp3", -9.2))), 0.457, 0.001);
+    EXPECT_NEAR(await(service.factorFor(song(QStringLiteral("a.mp3"), -9.2))), 0.457, 0.001);
     EXPECT_EQ(storedRecent(), (QList<double>{-14, -18, -9.2}));
 
     // The same path again: the remembered factor, no measurement, no history change.
-    EXPECT_NEAR(await(service.factorFor(homeFile("a.mp3"))), 0.457, 0.001);
+    EXPECT_NEAR(await(service.factorFor(homeFile(QStringLiteral("a.mp3")))), 0.457, 0.001);
     EXPECT_EQ(calls(), 1);
     EXPECT_EQ(service.recent().size(), 3);
 
@@ -147,22 +149,22 @@ TEST_F(LoudnessTest, NothingToMeasure)
 {
     LoudnessService service{homeStore(), tools};
     EXPECT_EQ(await(service.lufs(QString())), std::nullopt);
-    EXPECT_EQ(await(service.lufs("http://127.0.0.1:9/a.mp3")), std::nullopt);
-    EXPECT_EQ(await(service.factorFor("http://127.0.0.1:9/a.mp3")), 1.0);
-    const QString noise = song("noise.mp3", QStringLiteral("no summary here"));
+    EXPECT_EQ(await(service.lufs(QStringLiteral("http://127.0.0.1:9/a.mp3"))), std::nullopt);
+    EXPECT_EQ(await(service.factorFor(QStringLiteral("http://127.0.0.1:9/a.mp3"))), 1.0);
+    const QString noise = song(QStringLiteral("noise.mp3"), QStringLiteral("no summary here"));
     EXPECT_EQ(await(service.lufs(noise)), std::nullopt);
     EXPECT_EQ(calls(), 1);
     // A failed measurement is not cached: the next request tries again.
     EXPECT_EQ(await(service.lufs(noise)), std::nullopt);
     EXPECT_EQ(calls(), 2);
     // A run that fails prints a summary of zeros; that is no measurement.
-    const QString broken = song("broken.mp3", 0.0);
-    ASSERT_TRUE(write(broken + ".fail", "1"));
+    const QString broken = song(QStringLiteral("broken.mp3"), 0.0);
+    ASSERT_TRUE(write(broken + QStringLiteral(".fail"), "1"));
     EXPECT_EQ(await(service.lufs(broken)), std::nullopt);
     EXPECT_EQ(calls(), 3);
 
-    QFile::remove(tools + "/spotdl");
-    EXPECT_EQ(await(service.lufs(song("b.mp3", -10))), std::nullopt);
+    QFile::remove(tools + QStringLiteral("/spotdl"));
+    EXPECT_EQ(await(service.lufs(song(QStringLiteral("b.mp3"), -10))), std::nullopt);
     EXPECT_EQ(calls(), 3);
 }
 
@@ -170,7 +172,7 @@ TEST_F(LoudnessTest, MeasurementsAreCachedAndWrittenAfterTheDelay)
 {
     LoudnessService service{homeStore(), tools};
     service.setSaveDelay(50ms);
-    const QString path = song("c.flac", -11.5);
+    const QString path = song(QStringLiteral("c.flac"), -11.5);
     EXPECT_EQ(await(service.lufs(path)), -11.5);
     EXPECT_EQ(await(service.lufs(path)), -11.5);
     EXPECT_EQ(calls(), 1);
@@ -194,7 +196,7 @@ TEST_F(LoudnessTest, ParallelRequestsShareOneMeasurement)
 {
     storeRecent({-16});
     LoudnessService service{homeStore(), tools};
-    const QString path = song("shared.mp3", -10);
+    const QString path = song(QStringLiteral("shared.mp3"), -10);
     std::optional<double> other;
     auto second = [&]() -> QCoro::Task<> {
         auto computing = service.factorFor(path);
@@ -211,17 +213,17 @@ TEST_F(LoudnessTest, ParallelRequestsShareOneMeasurement)
 TEST_F(LoudnessTest, TimedOutMeasurementEndsItsProcess)
 {
     LoudnessService service{homeStore(), tools};
-    const QString path = song("slow.mp3", -10);
-    ASSERT_TRUE(write(path + ".sleep", "1"));
+    const QString path = song(QStringLiteral("slow.mp3"), -10);
+    ASSERT_TRUE(write(path + QStringLiteral(".sleep"), "1"));
     // A starved machine can take longer than the timeout only to start the script: then it is
     // ended before it records its pid, and the measurement runs again with a longer one.
     for (auto timeout : {300ms, 3000ms}) {
         service.setMeasureTimeout(timeout);
         EXPECT_EQ(await(service.lufs(path)), std::nullopt);
-        if (QFile::exists(path + ".pid"))
+        if (QFile::exists(path + QStringLiteral(".pid")))
             break;
     }
-    QFile pidFile(path + ".pid");
+    QFile pidFile(path + QStringLiteral(".pid"));
     ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
     const pid_t pid = pid_t(pidFile.readAll().trimmed().toInt());
     ASSERT_GT(pid, 0);
@@ -231,9 +233,9 @@ TEST_F(LoudnessTest, TimedOutMeasurementEndsItsProcess)
 
 TEST_F(LoudnessTest, RealFfmpegMeasuresAGeneratedTone)
 {
-    QFile::remove(tools + "/ffmpeg");
-    ASSERT_TRUE(QFile::link(AudioFiles::ffmpeg(), tools + "/ffmpeg"));
-    const QString path = homeFile("tone.flac");
+    QFile::remove(tools + QStringLiteral("/ffmpeg"));
+    ASSERT_TRUE(QFile::link(AudioFiles::ffmpeg(), tools + QStringLiteral("/ffmpeg")));
+    const QString path = homeFile(QStringLiteral("tone.flac"));
     ASSERT_TRUE(AudioFiles::writeTone(path, 3.0, -20.0));
     LoudnessService service{homeStore(), tools};
     const auto lufs = await(service.lufs(path), 60000);

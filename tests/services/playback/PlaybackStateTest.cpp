@@ -39,13 +39,13 @@ protected:
     {
         TempHomeTest::SetUp();
         qputenv("TAVIX_AUDIO_OUTPUT", "null");
-        const QString wav = homeFile("tone.wav");
+        const QString wav = homeFile(QStringLiteral("tone.wav"));
         ASSERT_TRUE(AudioFiles::writeWav(wav, int(44100 * seconds(songLength)),
             [](int k) { return qint16(8000 * std::sin(2 * M_PI * 440 * k / 44100)); }));
         for (const char* id : {"a", "b", "c"}) {
-            const QString mp3 = homeFile(QString::fromLatin1(id) + ".mp3");
+            const QString mp3 = homeFile(QString::fromLatin1(id) + QStringLiteral(".mp3"));
             ASSERT_TRUE(AudioFiles::convert(wav, mp3));
-            songs.append(fileSong(id, mp3));
+            songs.append(fileSong(QString::fromUtf8(id), mp3));
         }
     }
     void TearDown() override
@@ -100,7 +100,7 @@ TEST_F(PlaybackStateTest, SongsOfOneLengthKeepTheirTimeThroughTheAutomaticAdvanc
         ASSERT_TRUE(playing(index)) << "entry " << index;
         expectTimeKnown(qPrintable(QStringLiteral("entry %1").arg(index)));
     }
-    EXPECT_FALSE(handler->error().has_value()) << handler->error().value_or("").toStdString();
+    EXPECT_FALSE(handler->error().has_value()) << handler->error().value_or(QStringLiteral("")).toStdString();
 }
 
 TEST_F(PlaybackStateTest, RepeatOneKeepsTheTimeOfTheLoopedSong)
@@ -142,7 +142,7 @@ TEST_F(PlaybackStateTest, SleepAtTheEndOfTheSongPausesAtTheEndOfAnAdvancedAndACl
     // Playing again goes on with what follows.
     await(service->togglePlay());
     ASSERT_TRUE(playing(0, 100ms));
-    EXPECT_FALSE(handler->error().has_value()) << handler->error().value_or("").toStdString();
+    EXPECT_FALSE(handler->error().has_value()) << handler->error().value_or(QStringLiteral("")).toStdString();
 }
 
 // No sound server to play on: the player stops at the song that failed, paused, and says why;
@@ -151,7 +151,7 @@ TEST_F(PlaybackStateTest, WithoutAnAudioOutputThePlayerStopsPausedAndSaysSo)
 {
     const QByteArray server = qgetenv("PULSE_SERVER");
     qputenv("TAVIX_AUDIO_OUTPUT", "pulse");
-    qputenv("PULSE_SERVER", QByteArray("unix:") + homeFile("no-server").toUtf8());
+    qputenv("PULSE_SERVER", QByteArray("unix:") + homeFile(QStringLiteral("no-server")).toUtf8());
     const auto restore = qScopeGuard([&] {
         if (server.isEmpty())
             qunsetenv("PULSE_SERVER");
@@ -168,7 +168,7 @@ TEST_F(PlaybackStateTest, WithoutAnAudioOutputThePlayerStopsPausedAndSaysSo)
         EXPECT_FALSE(service->playing()) << attempt;
         EXPECT_EQ(handler->currentIndex(), 0) << attempt;
         ASSERT_TRUE(service->currentSong().has_value());
-        EXPECT_EQ(service->currentSong()->id, "a") << attempt;
+        EXPECT_EQ(service->currentSong()->id, QStringLiteral("a")) << attempt;
         service->consumePlayerError();
         if (attempt == 0)
             await(service->togglePlay());

@@ -24,7 +24,7 @@ TEST_F(PlayerServiceTest, PlayIsCountedAtHalfTheSongAtMostThirtySeconds)
     const Case cases[] = {{"short", 40s, 20s}, {"long", 300s, 30s}, {"unknown", 0s, 30s}};
     SettingsService settings = homeSettings();
     for (const auto& c : cases) {
-        play(remote(c.id), c.duration);
+        play(remote(QString::fromUtf8(c.id)), c.duration);
         at(c.threshold - 1ms);
         EXPECT_EQ(settings.statistics().getPlayCounts().value(c.id), 0) << c.id;
         at(c.threshold);
@@ -38,7 +38,7 @@ TEST_F(PlayerServiceTest, PlayIsCountedAtHalfTheSongAtMostThirtySeconds)
 TEST_F(PlayerServiceTest, ReplayFromTheStartCountsAgainPausingDoesNot)
 {
     SettingsService settings = homeSettings();
-    play(remote("song"), 200s);
+    play(remote(QStringLiteral("song")), 200s);
     at(31s);
     fake->setPlaying(false);
     fake->setPlaying(true);
@@ -51,7 +51,7 @@ TEST_F(PlayerServiceTest, ReplayFromTheStartCountsAgainPausingDoesNot)
 
 TEST_F(PlayerServiceTest, ListeningTimeSkipsJumpsAndIsHandedOverOnSongChange)
 {
-    play(remote("a"), 200s);
+    play(remote(QStringLiteral("a")), 200s);
     for (int i = 1; i <= 50; ++i)
         at(Micros(i * 500'000));
     EXPECT_EQ(service->pendingListeningMs(), 25000);
@@ -79,7 +79,7 @@ TEST_F(PlayerServiceTest, PositionIsPublishedAtTheQualityPace)
         if (published.isEmpty() || published.last() != service->publishedPosition().count() / 1000)
             published.append(service->publishedPosition().count() / 1000);
     });
-    play(remote("a"), 200s);
+    play(remote(QStringLiteral("a")), 200s);
     published.clear();
     for (int ms = 100; ms <= 1000; ms += 100) {
         clockMs += 100;
@@ -162,32 +162,34 @@ TEST_F(PlayerServiceTest, CycleRepeatSavesModes)
 
 TEST_F(PlayerServiceTest, MissingLocalFilesMoveTheStartForward)
 {
-    const QList<LocalSong> five{local("l0"), local("l1"), local("l2", false), local("l3", false), local("l4")};
+    const QList<LocalSong> five{local(QStringLiteral("l0")), local(QStringLiteral("l1")),
+        local(QStringLiteral("l2"), false), local(QStringLiteral("l3"), false), local(QStringLiteral("l4"))};
     await(service->playLocalSongs(five, 2));
     ASSERT_TRUE(service->currentSong());
-    EXPECT_EQ(service->currentSong()->id, "l4");
-    EXPECT_EQ(queueIds(), (QStringList{"l0", "l1", "l4"}));
+    EXPECT_EQ(service->currentSong()->id, QStringLiteral("l4"));
+    EXPECT_EQ(queueIds(), (QStringList{QStringLiteral("l0"), QStringLiteral("l1"), QStringLiteral("l4")}));
 
     makeService();
-    const QList<LocalSong> tail{local("m0"), local("m1"), local("m2", false), local("m3", false), local("m4", false)};
+    const QList<LocalSong> tail{local(QStringLiteral("m0")), local(QStringLiteral("m1")),
+        local(QStringLiteral("m2"), false), local(QStringLiteral("m3"), false), local(QStringLiteral("m4"), false)};
     await(service->playLocalSongs(tail, 2));
     EXPECT_FALSE(service->currentSong());
-    EXPECT_TRUE(fake->log.isEmpty()) << fake->log.join(", ").toStdString();
+    EXPECT_TRUE(fake->log.isEmpty()) << fake->log.join(QStringLiteral(", ")).toStdString();
     await(service->playLocalSongs(tail, 5));
     EXPECT_FALSE(service->currentSong());
 }
 
 TEST_F(PlayerServiceTest, PlaySongOutsideTheListGoesFirst)
 {
-    const QList<Song> list{remote("a"), remote("b")};
-    await(service->playSong(remote("x"), list));
-    EXPECT_EQ(queueIds(), (QStringList{"x", "a", "b"}));
-    EXPECT_EQ(service->currentSong()->id, "x");
+    const QList<Song> list{remote(QStringLiteral("a")), remote(QStringLiteral("b"))};
+    await(service->playSong(remote(QStringLiteral("x")), list));
+    EXPECT_EQ(queueIds(), (QStringList{QStringLiteral("x"), QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(service->currentSong()->id, QStringLiteral("x"));
 
-    const Song gone = PlayerService::localSongs({local("gone", false)}).first();
+    const Song gone = PlayerService::localSongs({local(QStringLiteral("gone"), false)}).first();
     await(service->playSong(gone, list));
-    EXPECT_EQ(queueIds(), (QStringList{"a", "b"}));
-    EXPECT_EQ(service->currentSong()->id, "a");
+    EXPECT_EQ(queueIds(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(service->currentSong()->id, QStringLiteral("a"));
 }
 
 TEST_F(PlayerServiceTest, SmartQueueExtendsAQueueAboutToEnd)
@@ -217,14 +219,14 @@ TEST_F(PlayerServiceTest, SongRadioQueuesTheSeedAndThirtyPicks)
     homeSettings().saveLocalSongs(library);
     await(service->startRadio(PlayerService::localSongs({library[5]}).first()));
     ASSERT_GE(service->queue().size(), 31);
-    EXPECT_EQ(service->queue().first().id, "r5");
+    EXPECT_EQ(service->queue().first().id, QStringLiteral("r5"));
     EXPECT_EQ(service->queue().mid(1, 30).size(), 30);
     EXPECT_TRUE(service->smartQueue());
 }
 
 TEST_F(PlayerServiceTest, SleepTimerFadesOverTheLastTenSecondsThenPauses)
 {
-    play(remote("a"), 600s);
+    play(remote(QStringLiteral("a")), 600s);
     const qint64 start = clockMs;
     service->setSleepTimer(60s);
     ASSERT_TRUE(service->sleepEndsAt());

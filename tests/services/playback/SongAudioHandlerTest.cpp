@@ -83,28 +83,30 @@ protected:
 
 TEST_F(SongAudioHandlerTest, LoadStartsAtTheFirstEntryWithTheChosenIdAndDropsVanishedFiles)
 {
-    await(handler->load({remote("x"), remote("y"), remote("x")}, 2));
+    await(handler->load({remote(QStringLiteral("x")), remote(QStringLiteral("y")), remote(QStringLiteral("x"))}, 2));
     EXPECT_EQ(handler->currentIndex(), 0);
-    EXPECT_EQ(fake->log, QStringList({"sources 3 @0 +0", "play"}));
+    EXPECT_EQ(fake->log, QStringList({QStringLiteral("sources 3 @0 +0"), QStringLiteral("play")}));
     ASSERT_TRUE(handler->mediaItem().has_value());
-    EXPECT_EQ(handler->mediaItem()->id, "x");
+    EXPECT_EQ(handler->mediaItem()->id, QStringLiteral("x"));
 
     fake->log.clear();
-    await(handler->load({localFile("a", true), localFile("gone", false), localFile("b", true)}, 1));
-    EXPECT_EQ(ids(), QStringList({"a", "b"}));
+    await(handler->load({localFile(QStringLiteral("a"), true), localFile(QStringLiteral("gone"), false),
+                            localFile(QStringLiteral("b"), true)},
+        1));
+    EXPECT_EQ(ids(), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_EQ(handler->currentIndex(), 0);
-    EXPECT_EQ(fake->log, QStringList({"sources 2 @0 +0", "play"}));
-    EXPECT_EQ(handler->mediaItem()->artUri, QUrl::fromLocalFile(homeFile("a.wav")));
+    EXPECT_EQ(fake->log, QStringList({QStringLiteral("sources 2 @0 +0"), QStringLiteral("play")}));
+    EXPECT_EQ(handler->mediaItem()->artUri, QUrl::fromLocalFile(homeFile(QStringLiteral("a.wav"))));
 
     // Nothing playable: nothing changes and nothing is reported.
     fake->log.clear();
-    await(handler->load({ localFile("gone", false), remote("ftp").streamUrl.isEmpty() ? Song() : [] {
-        Song s = remote("edl");
-        s.streamUrl = "edl://x";
+    await(handler->load({ localFile(QStringLiteral("gone"), false), remote(QStringLiteral("ftp")).streamUrl.isEmpty() ? Song() : [] {
+        Song s = remote(QStringLiteral("edl"));
+        s.streamUrl = QStringLiteral("edl://x");
         return s;
     }() }, 0));
     EXPECT_TRUE(fake->log.isEmpty());
-    EXPECT_EQ(ids(), QStringList({"a", "b"}));
+    EXPECT_EQ(ids(), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_FALSE(handler->error().has_value());
 }
 
@@ -116,10 +118,10 @@ TEST_F(SongAudioHandlerTest, PreviousRestartsOnlyAfterThreeSeconds)
         QString expected;
     };
     const Case cases[] = {
-        {1, 3000000us, "seek 0 @0"},
-        {0, 3000000us, "seek 0 @2"}, // from the first entry to the last
-        {1, 3001000us, "seek 0"},    // restart in place
-        {0, 0us, "seek 0 @2"},
+        {1, 3000000us, QStringLiteral("seek 0 @0")},
+        {0, 3000000us, QStringLiteral("seek 0 @2")}, // from the first entry to the last
+        {1, 3001000us, QStringLiteral("seek 0")},    // restart in place
+        {0, 0us, QStringLiteral("seek 0 @2")},
     };
     for (const auto& c : cases) {
         loadAt(3, c.index);
@@ -127,8 +129,8 @@ TEST_F(SongAudioHandlerTest, PreviousRestartsOnlyAfterThreeSeconds)
         await(handler->skipToPrevious());
         ASSERT_FALSE(fake->log.isEmpty()) << c.index;
         EXPECT_EQ(fake->log.first(), c.expected) << c.index << " " << c.position.count();
-        const bool restart = c.expected == "seek 0";
-        EXPECT_EQ(fake->log.contains("play"), !restart);
+        const bool restart = c.expected == QStringLiteral("seek 0");
+        EXPECT_EQ(fake->log.contains(QStringLiteral("play")), !restart);
     }
 }
 
@@ -139,9 +141,9 @@ TEST_F(SongAudioHandlerTest, NextOnTheLastEntryFollowsTheRepeatMode)
         QStringList expected;
     };
     const Case cases[] = {
-        {PlayRepeat::off, {"pause", "seek 0 @0"}},
-        {PlayRepeat::all, {"seek 0 @0", "play"}},
-        {PlayRepeat::one, {"seek 0 @0", "play"}},
+        {PlayRepeat::off, {QStringLiteral("pause"), QStringLiteral("seek 0 @0")}},
+        {PlayRepeat::all, {QStringLiteral("seek 0 @0"), QStringLiteral("play")}},
+        {PlayRepeat::one, {QStringLiteral("seek 0 @0"), QStringLiteral("play")}},
     };
     for (const auto& c : cases) {
         await(handler->setRepeat(c.repeat));
@@ -152,7 +154,7 @@ TEST_F(SongAudioHandlerTest, NextOnTheLastEntryFollowsTheRepeatMode)
     }
     // With the repeat mode "one" the player loops the source itself.
     await(handler->setRepeat(PlayRepeat::one));
-    EXPECT_EQ(fake->log.last(), "loop one");
+    EXPECT_EQ(fake->log.last(), QStringLiteral("loop one"));
 }
 
 TEST_F(SongAudioHandlerTest, CrossfadeRampsInAndOut)
@@ -217,21 +219,25 @@ TEST_F(SongAudioHandlerTest, ShuffleKeepsTheChosenSongFirstAndRestoresTheOrderAs
     await(handler->setShuffle(true));
     await(handler->load(remotes(6), 3));
     ASSERT_EQ(ids().size(), 6);
-    EXPECT_EQ(ids().first(), "s3");
+    EXPECT_EQ(ids().first(), QStringLiteral("s3"));
     QStringList sorted = ids();
     sorted.sort();
-    EXPECT_EQ(sorted, QStringList({"s0", "s1", "s2", "s3", "s4", "s5"}));
+    EXPECT_EQ(sorted,
+        QStringList({QStringLiteral("s0"), QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("s3"),
+            QStringLiteral("s4"), QStringLiteral("s5")}));
 
-    await(handler->addToQueue({remote("s6")}));
-    await(handler->removeAt(int(ids().indexOf("s1"))));
+    await(handler->addToQueue({remote(QStringLiteral("s6"))}));
+    await(handler->removeAt(int(ids().indexOf(QStringLiteral("s1")))));
     fake->setPosition(42s);
     fake->setPlaying(false);
     fake->log.clear();
     await(handler->setShuffle(false));
-    EXPECT_EQ(ids(), QStringList({"s0", "s2", "s3", "s4", "s5", "s6"}));
+    EXPECT_EQ(ids(),
+        QStringList({QStringLiteral("s0"), QStringLiteral("s2"), QStringLiteral("s3"), QStringLiteral("s4"),
+            QStringLiteral("s5"), QStringLiteral("s6")}));
     EXPECT_EQ(handler->currentIndex(), 2);
     // The same song resumes at the same position, paused as it was.
-    EXPECT_EQ(fake->log, QStringList({"sources 6 @2 +42000"}));
+    EXPECT_EQ(fake->log, QStringList({QStringLiteral("sources 6 @2 +42000")}));
     EXPECT_EQ(handler->playbackState().shuffleMode, SessionShuffleMode::none);
 }
 
@@ -239,25 +245,27 @@ TEST_F(SongAudioHandlerTest, ClearUpcomingLeavesOnlyThePlayingSong)
 {
     loadAt(5, 2);
     await(handler->clearUpcoming());
-    EXPECT_EQ(ids(), QStringList({"s2"}));
+    EXPECT_EQ(ids(), QStringList({QStringLiteral("s2")}));
     EXPECT_EQ(handler->currentIndex(), 0);
-    EXPECT_EQ(fake->log, QStringList({"remove 4", "remove 3", "remove 1", "remove 0"}));
-    EXPECT_EQ(fake->sourceIds(), QStringList({"s2"}));
+    EXPECT_EQ(fake->log,
+        QStringList({QStringLiteral("remove 4"), QStringLiteral("remove 3"), QStringLiteral("remove 1"),
+            QStringLiteral("remove 0")}));
+    EXPECT_EQ(fake->sourceIds(), QStringList({QStringLiteral("s2")}));
 }
 
 TEST_F(SongAudioHandlerTest, RemovingEntries)
 {
     loadAt(3, 2);
     await(handler->removeAt(0));
-    EXPECT_EQ(ids(), QStringList({"s1", "s2"}));
+    EXPECT_EQ(ids(), QStringList({QStringLiteral("s1"), QStringLiteral("s2")}));
     EXPECT_EQ(handler->currentIndex(), 1);
-    EXPECT_EQ(handler->mediaItem()->id, "s2");
+    EXPECT_EQ(handler->mediaItem()->id, QStringLiteral("s2"));
     await(handler->removeAt(5)); // out of range: nothing
-    EXPECT_EQ(fake->log, QStringList({"remove 0"}));
+    EXPECT_EQ(fake->log, QStringList({QStringLiteral("remove 0")}));
 
     loadAt(1, 0);
     await(handler->removeAt(0));
-    EXPECT_EQ(fake->log, QStringList({"stop", "clear"}));
+    EXPECT_EQ(fake->log, QStringList({QStringLiteral("stop"), QStringLiteral("clear")}));
     EXPECT_TRUE(ids().isEmpty());
     EXPECT_FALSE(handler->mediaItem().has_value());
     EXPECT_TRUE(handler->queue().isEmpty());
@@ -265,17 +273,17 @@ TEST_F(SongAudioHandlerTest, RemovingEntries)
 
 TEST_F(SongAudioHandlerTest, InsertingIntoAnEmptyQueueLoadsWithoutPlaying)
 {
-    await(handler->playNext({remote("a"), remote("b")}));
-    EXPECT_EQ(fake->log, QStringList({"sources 2 @0 +0"}));
+    await(handler->playNext({remote(QStringLiteral("a")), remote(QStringLiteral("b"))}));
+    EXPECT_EQ(fake->log, QStringList({QStringLiteral("sources 2 @0 +0")}));
     fake->log.clear();
-    await(handler->playNext({remote("c")}));
-    await(handler->addToQueue({remote("d")}));
-    EXPECT_EQ(fake->log, QStringList({"insert 1 x1", "insert 3 x1"}));
-    EXPECT_EQ(ids(), QStringList({"a", "c", "b", "d"}));
+    await(handler->playNext({remote(QStringLiteral("c"))}));
+    await(handler->addToQueue({remote(QStringLiteral("d"))}));
+    EXPECT_EQ(fake->log, QStringList({QStringLiteral("insert 1 x1"), QStringLiteral("insert 3 x1")}));
+    EXPECT_EQ(ids(), QStringList({QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("d")}));
     EXPECT_EQ(fake->sourceIds(), ids());
 
     await(handler->move(0, 2));
-    EXPECT_EQ(ids(), QStringList({"c", "b", "a", "d"}));
+    EXPECT_EQ(ids(), QStringList({QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("d")}));
     EXPECT_EQ(handler->currentIndex(), 2); // the player's index after the move
 }
 
@@ -285,14 +293,14 @@ TEST_F(SongAudioHandlerTest, CompletionAdvancesOnceAndStopsAtTheEndWithRepeatOff
     loadAt(2, 0);
     fake->setCurrent(ProcessingState::completed, 0);
     fake->setCurrent(ProcessingState::completed, 0);
-    ASSERT_TRUE(spinUntil([&] { return fake->log.contains("seek 0 @1"); }));
+    ASSERT_TRUE(spinUntil([&] { return fake->log.contains(QStringLiteral("seek 0 @1")); }));
     spinUntil([] { return false; }, 300);
-    EXPECT_EQ(fake->log.count("seek 0 @1"), 1);
+    EXPECT_EQ(fake->log.count(QStringLiteral("seek 0 @1")), 1);
 
     fake->log.clear();
     fake->setCurrent(ProcessingState::completed, 1);
     ASSERT_TRUE(spinUntil([&] { return fake->log.size() >= 2; }));
-    EXPECT_EQ(fake->log, QStringList({"pause", "seek 0 @0"}));
+    EXPECT_EQ(fake->log, QStringList({QStringLiteral("pause"), QStringLiteral("seek 0 @0")}));
 
     // A completion that is over before the timer fires does nothing.
     fake->log.clear();
@@ -307,12 +315,12 @@ TEST_F(SongAudioHandlerTest, AnEventWithoutIndexKeepsTheLastValidIndex)
     loadAt(3, 2);
     fake->setCurrent(ProcessingState::idle, std::nullopt);
     EXPECT_EQ(handler->currentIndex(), 2);
-    EXPECT_EQ(handler->mediaItem()->id, "s2");
+    EXPECT_EQ(handler->mediaItem()->id, QStringLiteral("s2"));
     EXPECT_EQ(handler->playbackState().queueIndex, 2);
 
     fake->setCurrent(ProcessingState::ready, 1);
     EXPECT_EQ(handler->currentIndex(), 1);
-    EXPECT_EQ(handler->mediaItem()->id, "s1");
+    EXPECT_EQ(handler->mediaItem()->id, QStringLiteral("s1"));
     fake->setCurrent(ProcessingState::ready, 7); // out of range: ignored
     EXPECT_EQ(handler->currentIndex(), 1);
 }
@@ -320,33 +328,33 @@ TEST_F(SongAudioHandlerTest, AnEventWithoutIndexKeepsTheLastValidIndex)
 TEST_F(SongAudioHandlerTest, FailuresAreReportedOnceAndNeverStopTheChain)
 {
     QSignalSpy spy(handler.get(), &SongAudioHandler::errorChanged);
-    fake->failNext("sources", "unreachable");
+    fake->failNext(QStringLiteral("sources"), QStringLiteral("unreachable"));
     await(handler->load(remotes(3), 0));
-    EXPECT_EQ(handler->error(), QString("load: unreachable"));
-    EXPECT_TRUE(fake->log.contains("play")); // a failed load still plays
+    EXPECT_EQ(handler->error(), QString(QStringLiteral("load: unreachable")));
+    EXPECT_TRUE(fake->log.contains(QStringLiteral("play"))); // a failed load still plays
 
     await(handler->load(remotes(3), 0));
-    fake->failNext("insert", "refused");
-    await(handler->addToQueue({remote("x")}));
-    EXPECT_EQ(handler->error(), QString("seek: refused"));
-    EXPECT_EQ(ids(), QStringList({"s0", "s1", "s2"}));
+    fake->failNext(QStringLiteral("insert"), QStringLiteral("refused"));
+    await(handler->addToQueue({remote(QStringLiteral("x"))}));
+    EXPECT_EQ(handler->error(), QString(QStringLiteral("seek: refused")));
+    EXPECT_EQ(ids(), QStringList({QStringLiteral("s0"), QStringLiteral("s1"), QStringLiteral("s2")}));
 
-    fake->failNext("insert", "refused");
-    await(handler->addToQueue({remote("x")}));
+    fake->failNext(QStringLiteral("insert"), QStringLiteral("refused"));
+    await(handler->addToQueue({remote(QStringLiteral("x"))}));
     EXPECT_EQ(spy.count(), 2); // the same text twice shows once
 
     handler->clearError();
-    fake->failNext("seek", "refused");
+    fake->failNext(QStringLiteral("seek"), QStringLiteral("refused"));
     await(handler->skipToQueueItem(1));
-    EXPECT_EQ(handler->error(), QString("seek: refused"));
+    EXPECT_EQ(handler->error(), QString(QStringLiteral("seek: refused")));
     EXPECT_EQ(spy.count(), 4);
 
     // The chain goes on after the failures.
     await(handler->load(remotes(3), 0));
     fake->log.clear();
     await(handler->move(0, 1));
-    EXPECT_EQ(fake->log, QStringList({"move 0>1"}));
-    EXPECT_EQ(handler->error(), QString("seek: refused"));
+    EXPECT_EQ(fake->log, QStringList({QStringLiteral("move 0>1")}));
+    EXPECT_EQ(handler->error(), QString(QStringLiteral("seek: refused")));
 }
 
 TEST_F(SongAudioHandlerTest, SleepAtEndOfSongPausesOnceWhilePlaying)
@@ -366,7 +374,7 @@ TEST_F(SongAudioHandlerTest, SleepAtEndOfSongPausesOnceWhilePlaying)
     fake->setPosition(9599ms);
     EXPECT_TRUE(fake->log.isEmpty());
     fake->setPosition(9600ms);
-    EXPECT_EQ(fake->log, QStringList({"pause"}));
+    EXPECT_EQ(fake->log, QStringList({QStringLiteral("pause")}));
     EXPECT_FALSE(handler->sleepAtEnd());
     EXPECT_EQ(calls, 1);
 }

@@ -57,20 +57,22 @@ TEST_F(MusicSearchTest, YouTubeGivesTheFirstFifteenVideosWithWatchLinks)
     QStringList ids;
     for (int i = 0; i < 17; ++i) {
         const QString id = QStringLiteral("vid%1").arg(i, 8, 10, QLatin1Char('0'));
-        yt.addVideo({id, QStringLiteral("Song %1").arg(i), i == 0 ? "Artist - Topic" : "  Channel  ",
+        yt.addVideo({id, QStringLiteral("Song %1").arg(i),
+            i == 0 ? QStringLiteral("Artist - Topic") : QStringLiteral("  Channel  "),
             i == 1 ? std::nullopt : std::optional<int>(185)});
         ids.append(id);
     }
     yt.setSearch(ids);
-    const QList<SearchResult> results = find(SearchSource::youtube, "  some song ");
+    const QList<SearchResult> results = find(SearchSource::youtube, QStringLiteral("  some song "));
     ASSERT_EQ(results.size(), 15);
-    EXPECT_EQ(results[0].title, "Song 0");
-    EXPECT_EQ(results[0].artist, "Artist");
-    EXPECT_EQ(results[2].artist, "Channel");
-    EXPECT_EQ(results[0].link, "https://www.youtube.com/watch?v=vid00000000");
+    EXPECT_EQ(results[0].title, QStringLiteral("Song 0"));
+    EXPECT_EQ(results[0].artist, QStringLiteral("Artist"));
+    EXPECT_EQ(results[2].artist, QStringLiteral("Channel"));
+    EXPECT_EQ(results[0].link, QStringLiteral("https://www.youtube.com/watch?v=vid00000000"));
     EXPECT_EQ(results[0].durationMs.value_or(0), 185000);
     EXPECT_FALSE(results[1].durationMs);
-    EXPECT_EQ(results[0].thumbnailUrl.value_or(""), YouTubeClient::thumbnail("vid00000000", "mqdefault"));
+    EXPECT_EQ(results[0].thumbnailUrl.value_or(QStringLiteral("")),
+        YouTubeClient::thumbnail(QStringLiteral("vid00000000"), QStringLiteral("mqdefault")));
     EXPECT_EQ(results[14].source, SearchSource::youtube);
     EXPECT_TRUE(yt.site().lastRequest().body.contains("\"query\":\"some song\""));
 }
@@ -79,8 +81,8 @@ TEST_F(MusicSearchTest, BlankQueriesSendNothing)
 {
     FakeYouTube yt;
     FakeWebSearch web;
-    EXPECT_TRUE(find(SearchSource::youtube, "   ").isEmpty());
-    EXPECT_TRUE(find(SearchSource::spotify, "\t ").isEmpty());
+    EXPECT_TRUE(find(SearchSource::youtube, QStringLiteral("   ")).isEmpty());
+    EXPECT_TRUE(find(SearchSource::spotify, QStringLiteral("\t ")).isEmpty());
     EXPECT_EQ(yt.site().requestCount() + web.peer().requestCount(), 0);
 }
 
@@ -91,43 +93,44 @@ TEST_F(MusicSearchTest, FailuresBecomeTheSearchKeys)
     MusicSearch::Limits limits;
     limits.searchMs = 300;
     search.setLimits(limits);
-    yt.site().on("POST", "/youtubei/v1/search").delayHead(3000);
-    EXPECT_EQ(failure(SearchSource::youtube, "x"), "dl_err_timeout");
-    yt.site().on("POST", "/youtubei/v1/search").reply(500, "no");
-    EXPECT_EQ(failure(SearchSource::youtube, "x"), "dl_search_error");
+    yt.site().on("POST", QStringLiteral("/youtubei/v1/search")).delayHead(3000);
+    EXPECT_EQ(failure(SearchSource::youtube, QStringLiteral("x")), QStringLiteral("dl_err_timeout"));
+    yt.site().on("POST", QStringLiteral("/youtubei/v1/search")).reply(500, "no");
+    EXPECT_EQ(failure(SearchSource::youtube, QStringLiteral("x")), QStringLiteral("dl_search_error"));
     web.setStatus(503);
-    EXPECT_EQ(failure(SearchSource::spotify, "x"), "dl_search_error");
-    web.peer().on("GET", "/html/").delayHead(3000);
-    EXPECT_EQ(failure(SearchSource::spotify, "x"), "dl_err_timeout");
+    EXPECT_EQ(failure(SearchSource::spotify, QStringLiteral("x")), QStringLiteral("dl_search_error"));
+    web.peer().on("GET", QStringLiteral("/html/")).delayHead(3000);
+    EXPECT_EQ(failure(SearchSource::spotify, QStringLiteral("x")), QStringLiteral("dl_err_timeout"));
     search.close();
-    yt.site().on("POST", "/youtubei/v1/search").reply(200, "{}", "application/json");
-    EXPECT_EQ(failure(SearchSource::youtube, "x"), "dl_search_error");
+    yt.site().on("POST", QStringLiteral("/youtubei/v1/search")).reply(200, "{}", "application/json");
+    EXPECT_EQ(failure(SearchSource::youtube, QStringLiteral("x")), QStringLiteral("dl_search_error"));
 }
 
 TEST_F(MusicSearchTest, TheWebApiReusesItsTokenUntilAMinuteBeforeItExpires)
 {
     FakeSpotifyAccounts accounts;
     FakeSpotifyApi api(accounts);
-    api.setItems({FakeSpotifyApi::track(trackId(1), "One", {"A", "B"}, 185400,
-                      {"http://127.0.0.1:1/big.jpg", "http://127.0.0.1:1/small.jpg"}),
-        FakeSpotifyApi::track(trackId(2), "Two", {}, std::nullopt)});
-    saveKeys(" client-id ", "client-secret\n");
+    api.setItems(
+        {FakeSpotifyApi::track(trackId(1), QStringLiteral("One"), {QStringLiteral("A"), QStringLiteral("B")}, 185400,
+             {QStringLiteral("http://127.0.0.1:1/big.jpg"), QStringLiteral("http://127.0.0.1:1/small.jpg")}),
+            FakeSpotifyApi::track(trackId(2), QStringLiteral("Two"), {}, std::nullopt)});
+    saveKeys(QStringLiteral(" client-id "), QStringLiteral("client-secret\n"));
 
-    const QList<SearchResult> results = find(SearchSource::spotify, "AC/DC & Queen + C#");
+    const QList<SearchResult> results = find(SearchSource::spotify, QStringLiteral("AC/DC & Queen + C#"));
     ASSERT_EQ(results.size(), 2);
-    EXPECT_EQ(results[0].title, "One");
-    EXPECT_EQ(results[0].artist, "A, B");
+    EXPECT_EQ(results[0].title, QStringLiteral("One"));
+    EXPECT_EQ(results[0].artist, QStringLiteral("A, B"));
     EXPECT_EQ(results[0].durationMs.value_or(0), 185400);
-    EXPECT_EQ(results[0].thumbnailUrl.value_or(""), "http://127.0.0.1:1/small.jpg");
-    EXPECT_EQ(results[0].link, "https://open.spotify.com/track/" + trackId(1));
+    EXPECT_EQ(results[0].thumbnailUrl.value_or(QStringLiteral("")), QStringLiteral("http://127.0.0.1:1/small.jpg"));
+    EXPECT_EQ(results[0].link, QStringLiteral("https://open.spotify.com/track/") + trackId(1));
     EXPECT_EQ(results[0].source, SearchSource::spotify);
-    EXPECT_EQ(results[1].artist, "");
+    EXPECT_EQ(results[1].artist, QStringLiteral(""));
     EXPECT_FALSE(results[1].durationMs);
     EXPECT_FALSE(results[1].thumbnailUrl);
     const PeerRequest sent = api.searches().last();
-    EXPECT_EQ(sent.formItem("q"), "AC/DC & Queen + C#");
-    EXPECT_EQ(sent.formItem("type"), "track");
-    EXPECT_EQ(sent.formItem("limit"), "15");
+    EXPECT_EQ(sent.formItem(QStringLiteral("q")), QStringLiteral("AC/DC & Queen + C#"));
+    EXPECT_EQ(sent.formItem(QStringLiteral("type")), QStringLiteral("track"));
+    EXPECT_EQ(sent.formItem(QStringLiteral("limit")), QStringLiteral("15"));
     EXPECT_EQ(accounts.tokenRequests(), 1);
     for (const PeerRequest& r : api.searches())
         EXPECT_EQ(r.header("Authorization"), "Bearer token-1");
@@ -141,10 +144,10 @@ TEST_F(MusicSearchTest, TheWebApiReusesItsTokenUntilAMinuteBeforeItExpires)
     for (const auto& step : steps) {
         clock = clock.addSecs(step.advance);
         if (step.newKeys) {
-            accounts.setKeys("other-id", "other-secret");
-            saveKeys("other-id", "other-secret");
+            accounts.setKeys(QStringLiteral("other-id"), QStringLiteral("other-secret"));
+            saveKeys(QStringLiteral("other-id"), QStringLiteral("other-secret"));
         }
-        EXPECT_EQ(failure(SearchSource::spotify, "q"), "") << step.advance;
+        EXPECT_EQ(failure(SearchSource::spotify, QStringLiteral("q")), QStringLiteral("")) << step.advance;
         EXPECT_EQ(accounts.tokenRequests(), step.tokens) << step.advance;
     }
     for (const PeerRequest& r : api.searches())
@@ -155,34 +158,40 @@ TEST_F(MusicSearchTest, RejectedKeysAndTokensAskForANewTokenNextTime)
 {
     FakeSpotifyAccounts accounts;
     FakeSpotifyApi api(accounts);
-    saveKeys("client-id", "client-secret");
-    find(SearchSource::spotify, "q");
+    saveKeys(QStringLiteral("client-id"), QStringLiteral("client-secret"));
+    find(SearchSource::spotify, QStringLiteral("q"));
     accounts.revokeAll();
-    EXPECT_EQ(failure(SearchSource::spotify, "q"), "dl_spotify_bad_keys");
+    EXPECT_EQ(failure(SearchSource::spotify, QStringLiteral("q")), QStringLiteral("dl_spotify_bad_keys"));
     EXPECT_FALSE(search.cachedToken());
-    find(SearchSource::spotify, "q");
+    find(SearchSource::spotify, QStringLiteral("q"));
     EXPECT_EQ(accounts.tokenRequests(), 2);
 
-    saveKeys("client-id", "wrong");
-    EXPECT_EQ(failure(SearchSource::spotify, "q"), "dl_spotify_bad_keys");
-    accounts.peer().on("POST", "/api/token").reply(500, "down");
-    EXPECT_EQ(failure(SearchSource::spotify, "q"), "dl_search_error");
-    accounts.peer().on("POST", "/api/token").replyJson(200, QJsonObject{{"token_type", "Bearer"}});
-    EXPECT_EQ(failure(SearchSource::spotify, "q"), "dl_search_error");
+    saveKeys(QStringLiteral("client-id"), QStringLiteral("wrong"));
+    EXPECT_EQ(failure(SearchSource::spotify, QStringLiteral("q")), QStringLiteral("dl_spotify_bad_keys"));
+    accounts.peer().on("POST", QStringLiteral("/api/token")).reply(500, "down");
+    EXPECT_EQ(failure(SearchSource::spotify, QStringLiteral("q")), QStringLiteral("dl_search_error"));
+    accounts.peer()
+        .on("POST", QStringLiteral("/api/token"))
+        .replyJson(200, QJsonObject{{QStringLiteral("token_type"), QStringLiteral("Bearer")}});
+    EXPECT_EQ(failure(SearchSource::spotify, QStringLiteral("q")), QStringLiteral("dl_search_error"));
 }
 
 TEST_F(MusicSearchTest, OnlyPlainTrackAddressesAreTakenFromTheApi)
 {
-    QJsonObject outside = FakeSpotifyApi::track(trackId(1), "Outside", {"A"}, 1000);
-    outside.insert("external_urls", QJsonObject{{"spotify", "https://evil.example/track/" + trackId(1)}});
-    QJsonObject noId = FakeSpotifyApi::track("short", "No id", {"A"}, 1000);
-    noId.insert("external_urls", QJsonObject{{"spotify", "javascript:alert(1)"}});
-    QJsonObject plain = FakeSpotifyApi::track(trackId(3), "Plain", {"A"}, 1000, {"file:///etc/passwd"});
-    const QList<SearchResult> results = MusicSearch::apiResults(
-        QJsonObject{{"tracks", QJsonObject{{"items", QJsonArray{outside, noId, plain, "text"}}}}});
+    QJsonObject outside = FakeSpotifyApi::track(trackId(1), QStringLiteral("Outside"), {QStringLiteral("A")}, 1000);
+    outside.insert(QStringLiteral("external_urls"),
+        QJsonObject{{QStringLiteral("spotify"), QStringLiteral("https://evil.example/track/") + trackId(1)}});
+    QJsonObject noId =
+        FakeSpotifyApi::track(QStringLiteral("short"), QStringLiteral("No id"), {QStringLiteral("A")}, 1000);
+    noId.insert(QStringLiteral("external_urls"),
+        QJsonObject{{QStringLiteral("spotify"), QStringLiteral("javascript:alert(1)")}});
+    QJsonObject plain = FakeSpotifyApi::track(
+        trackId(3), QStringLiteral("Plain"), {QStringLiteral("A")}, 1000, {QStringLiteral("file:///etc/passwd")});
+    const QList<SearchResult> results = MusicSearch::apiResults(QJsonObject{{QStringLiteral("tracks"),
+        QJsonObject{{QStringLiteral("items"), QJsonArray{outside, noId, plain, QStringLiteral("text")}}}}});
     ASSERT_EQ(results.size(), 2);
-    EXPECT_EQ(results[0].link, "https://open.spotify.com/track/" + trackId(1));
-    EXPECT_EQ(results[1].link, "https://open.spotify.com/track/" + trackId(3));
+    EXPECT_EQ(results[0].link, QStringLiteral("https://open.spotify.com/track/") + trackId(1));
+    EXPECT_EQ(results[1].link, QStringLiteral("https://open.spotify.com/track/") + trackId(3));
     EXPECT_FALSE(results[1].thumbnailUrl);
     EXPECT_TRUE(MusicSearch::apiResults(QJsonObject{}).isEmpty());
 }
@@ -195,10 +204,12 @@ TEST_F(MusicSearchTest, WithoutKeysTheWebSearchPageGivesEachTrackOnceWithItsCove
     QList<std::pair<QByteArray, QByteArray>> anchors{
         FakeWebSearch::anchor(
             FakeWebSearch::redirect(page + trackId(1)), "<b>Song</b> - song and lyrics by Artist | Spotify"),
-        FakeWebSearch::anchor(FakeWebSearch::redirect(page + trackId(1) + "?si=x"), "Song again | Spotify"),
         FakeWebSearch::anchor(
-            FakeWebSearch::redirect("https://open.spotify.com/album/" + trackId(2)), "An album | Spotify"),
-        FakeWebSearch::anchor(FakeWebSearch::redirect("https://open.spotify.com/intl-de/track/" + trackId(3)),
+            FakeWebSearch::redirect(page + trackId(1) + QStringLiteral("?si=x")), "Song again | Spotify"),
+        FakeWebSearch::anchor(FakeWebSearch::redirect(QStringLiteral("https://open.spotify.com/album/") + trackId(2)),
+            "An album | Spotify"),
+        FakeWebSearch::anchor(
+            FakeWebSearch::redirect(QStringLiteral("https://open.spotify.com/intl-de/track/") + trackId(3)),
             "Tom &amp; Jerry - song by A, B | Spotify"),
         FakeWebSearch::anchor((page + trackId(4)).toUtf8(), "Just &#39;a&#x27; &quot;title&quot; &lt;3 |  Spotify"),
     };
@@ -206,40 +217,42 @@ TEST_F(MusicSearchTest, WithoutKeysTheWebSearchPageGivesEachTrackOnceWithItsCove
         anchors.append(FakeWebSearch::anchor(
             FakeWebSearch::redirect(page + trackId(i)), QStringLiteral("S%1 - song by X | Spotify").arg(i).toUtf8()));
     web.setResults(anchors);
-    spotify.setEncodedThumbnail(trackId(1), "http://127.0.0.1:1/one.jpg");
-    spotify.setEncodedThumbnail(trackId(3), "file:///etc/passwd");
+    spotify.setEncodedThumbnail(trackId(1), QStringLiteral("http://127.0.0.1:1/one.jpg"));
+    spotify.setEncodedThumbnail(trackId(3), QStringLiteral("file:///etc/passwd"));
 
-    const QList<SearchResult> results = find(SearchSource::spotify, "AC/DC & Queen + C#");
+    const QList<SearchResult> results = find(SearchSource::spotify, QStringLiteral("AC/DC & Queen + C#"));
     ASSERT_EQ(results.size(), 15);
     const struct {
         QString title, artist, id;
-    } expected[] = {{"Song", "Artist", trackId(1)}, {"Tom & Jerry", "A, B", trackId(3)},
-        {"Just 'a' \"title\" <3", "", trackId(4)}, {"S10", "X", trackId(10)}};
+    } expected[] = {{QStringLiteral("Song"), QStringLiteral("Artist"), trackId(1)},
+        {QStringLiteral("Tom & Jerry"), QStringLiteral("A, B"), trackId(3)},
+        {QStringLiteral("Just 'a' \"title\" <3"), QStringLiteral(""), trackId(4)},
+        {QStringLiteral("S10"), QStringLiteral("X"), trackId(10)}};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(results[i].title, expected[i].title) << i;
         EXPECT_EQ(results[i].artist, expected[i].artist) << i;
         EXPECT_EQ(results[i].link, page + expected[i].id) << i;
         EXPECT_FALSE(results[i].durationMs);
     }
-    EXPECT_EQ(results[0].thumbnailUrl.value_or(""), "http://127.0.0.1:1/one.jpg");
+    EXPECT_EQ(results[0].thumbnailUrl.value_or(QStringLiteral("")), QStringLiteral("http://127.0.0.1:1/one.jpg"));
     EXPECT_FALSE(results[1].thumbnailUrl);
-    EXPECT_EQ(results[14].title, "S21");
+    EXPECT_EQ(results[14].title, QStringLiteral("S21"));
     const PeerRequest sent = web.searches().last();
-    EXPECT_EQ(sent.formItem("q"), "site:open.spotify.com/track AC/DC & Queen + C#");
+    EXPECT_EQ(sent.formItem(QStringLiteral("q")), QStringLiteral("site:open.spotify.com/track AC/DC & Queen + C#"));
     EXPECT_EQ(sent.header("Accept-Language"), "en");
     EXPECT_TRUE(sent.header("User-Agent").startsWith("Mozilla/5.0 (Windows NT 10.0"));
-    EXPECT_EQ(spotify.peer().requestsTo("/oembed").size(), 15);
+    EXPECT_EQ(spotify.peer().requestsTo(QStringLiteral("/oembed")).size(), 15);
 }
 
 TEST_F(MusicSearchTest, UnescapeRemovesTagsAndDecodesFiveEntities)
 {
     const std::pair<QString, QString> cases[] = {
-        {"  <b>Bold</b> text ", "Bold text"},
-        {"&amp;quot;", "\""},
-        {"a &lt;b&gt; c", "a <b> c"},
-        {"it&#39;s &#x27;x&#x27; &quot;y&quot;", "it's 'x' \"y\""},
-        {"<span class=\"x\">&amp;</span>&nbsp;", "&&nbsp;"},
-        {"no tags", "no tags"},
+        {QStringLiteral("  <b>Bold</b> text "), QStringLiteral("Bold text")},
+        {QStringLiteral("&amp;quot;"), QStringLiteral("\"")},
+        {QStringLiteral("a &lt;b&gt; c"), QStringLiteral("a <b> c")},
+        {QStringLiteral("it&#39;s &#x27;x&#x27; &quot;y&quot;"), QStringLiteral("it's 'x' \"y\"")},
+        {QStringLiteral("<span class=\"x\">&amp;</span>&nbsp;"), QStringLiteral("&&nbsp;")},
+        {QStringLiteral("no tags"), QStringLiteral("no tags")},
     };
     for (const auto& [input, output] : cases)
         EXPECT_EQ(MusicSearch::unescape(input), output) << input.toStdString();
@@ -248,19 +261,21 @@ TEST_F(MusicSearchTest, UnescapeRemovesTagsAndDecodesFiveEntities)
 TEST_F(MusicSearchTest, KeysMoveOverFromThePlainPreferencesWhichAreRemoved)
 {
     PreferencesStore& prefs = homeStore();
-    prefs.setString("spotify_client_id", " legacy-id ");
-    prefs.setString("spotify_client_secret", "legacy-secret");
+    prefs.setString(QStringLiteral("spotify_client_id"), QStringLiteral(" legacy-id "));
+    prefs.setString(QStringLiteral("spotify_client_secret"), QStringLiteral("legacy-secret"));
     const auto keys = await(search.spotifyKeys());
     ASSERT_TRUE(keys);
-    EXPECT_EQ(keys->first, "legacy-id");
-    EXPECT_EQ(keys->second, "legacy-secret");
-    EXPECT_FALSE(prefs.contains("spotify_client_id"));
-    EXPECT_FALSE(prefs.contains("spotify_client_secret"));
-    EXPECT_EQ(inKeyring("spotify_client_secret_secure").value_or(""), "legacy-secret");
+    EXPECT_EQ(keys->first, QStringLiteral("legacy-id"));
+    EXPECT_EQ(keys->second, QStringLiteral("legacy-secret"));
+    EXPECT_FALSE(prefs.contains(QStringLiteral("spotify_client_id")));
+    EXPECT_FALSE(prefs.contains(QStringLiteral("spotify_client_secret")));
+    EXPECT_EQ(inKeyring(QStringLiteral("spotify_client_secret_secure")).value_or(QStringLiteral("")),
+        QStringLiteral("legacy-secret"));
 
-    prefs.setString("spotify_client_id", "stale");
-    saveKeys("  ", "only-secret");
+    prefs.setString(QStringLiteral("spotify_client_id"), QStringLiteral("stale"));
+    saveKeys(QStringLiteral("  "), QStringLiteral("only-secret"));
     EXPECT_FALSE(await(search.spotifyKeys()));
-    EXPECT_FALSE(prefs.contains("spotify_client_id"));
-    EXPECT_EQ(inKeyring("spotify_client_secret_secure").value_or(""), "only-secret");
+    EXPECT_FALSE(prefs.contains(QStringLiteral("spotify_client_id")));
+    EXPECT_EQ(inKeyring(QStringLiteral("spotify_client_secret_secure")).value_or(QStringLiteral("")),
+        QStringLiteral("only-secret"));
 }

@@ -31,7 +31,10 @@ protected:
         return path;
     }
 
-    LocalSong song(const QString& id, const QString& path) { return LocalSong{id, "T " + id, "A", "", path}; }
+    LocalSong song(const QString& id, const QString& path)
+    {
+        return LocalSong{id, QStringLiteral("T ") + id, QStringLiteral("A"), QStringLiteral(""), path};
+    }
 
     SettingsService settings = homeSettings();
 };
@@ -40,10 +43,10 @@ protected:
 // then the shallowest path; the result keeps stored order.
 TEST_F(LibraryTest, UniqueSongsPreferCollectionsThenTheShallowestCopy)
 {
-    const QString shallow = makeFile("Music/song.mp3");
-    const QString deep = makeFile("Music/a/b/Song.MP3");
-    const QString other = makeFile("Music/other.mp3", 10);
-    const QString sameNameOtherSize = makeFile("Music/c/song.mp3", 11);
+    const QString shallow = makeFile(QStringLiteral("Music/song.mp3"));
+    const QString deep = makeFile(QStringLiteral("Music/a/b/Song.MP3"));
+    const QString other = makeFile(QStringLiteral("Music/other.mp3"), 10);
+    const QString sameNameOtherSize = makeFile(QStringLiteral("Music/c/song.mp3"), 11);
 
     struct Case {
         const char* name;
@@ -51,23 +54,26 @@ TEST_F(LibraryTest, UniqueSongsPreferCollectionsThenTheShallowestCopy)
         QStringList expected;
     };
     const Case cases[] = {
-        {"neither in a collection", [] {}, {"other", "shallow", "sized"}},
-        {"the deeper copy is liked", [&] { settings.setFavorite("deep", true); }, {"deep", "other", "sized"}},
-        {"the deeper copy is in a playlist", [&] { settings.addToPlaylist(settings.createPlaylist("p").id, "deep"); },
-            {"deep", "other", "sized"}},
+        {"neither in a collection", [] {},
+            {QStringLiteral("other"), QStringLiteral("shallow"), QStringLiteral("sized")}},
+        {"the deeper copy is liked", [&] { settings.setFavorite(QStringLiteral("deep"), true); },
+            {QStringLiteral("deep"), QStringLiteral("other"), QStringLiteral("sized")}},
+        {"the deeper copy is in a playlist",
+            [&] { settings.addToPlaylist(settings.createPlaylist(QStringLiteral("p")).id, QStringLiteral("deep")); },
+            {QStringLiteral("deep"), QStringLiteral("other"), QStringLiteral("sized")}},
         {"both are liked",
             [&] {
-                settings.replaceFavorites({"deep", "shallow"});
+                settings.replaceFavorites({QStringLiteral("deep"), QStringLiteral("shallow")});
             },
-            {"other", "shallow", "sized"}},
+            {QStringLiteral("other"), QStringLiteral("shallow"), QStringLiteral("sized")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         homeStore().remove(homeSettings().key(PrefKeys::favoriteSongs));
         homeStore().remove(homeSettings().key(PrefKeys::playlists));
         // "deep" is stored first: the chosen copy still sits at its own stored place.
-        settings.saveLocalSongs(
-            {song("deep", deep), song("other", other), song("shallow", shallow), song("sized", sameNameOtherSize)});
+        settings.saveLocalSongs({song(QStringLiteral("deep"), deep), song(QStringLiteral("other"), other),
+            song(QStringLiteral("shallow"), shallow), song(QStringLiteral("sized"), sameNameOtherSize)});
         c.arrange();
         EXPECT_EQ(idsOf(settings.getLocalSongsUnique()), c.expected);
     }
@@ -77,39 +83,42 @@ TEST_F(LibraryTest, UniqueSongsPreferCollectionsThenTheShallowestCopy)
 // read: a song added, edited or deleted, a copy liked or listed, another profile.
 TEST_F(LibraryTest, UniqueSongsShowEveryChangeAtOnce)
 {
-    const QString a = makeFile("Music/a.mp3");
-    const QString b = makeFile("Music/b.mp3");
-    const QString deep = makeFile("Music/x/a.mp3");
-    settings.saveLocalSongs({song("a", a), song("b", b)});
-    ASSERT_EQ(idsOf(settings.getLocalSongsUnique()), (QStringList{"a", "b"}));
+    const QString a = makeFile(QStringLiteral("Music/a.mp3"));
+    const QString b = makeFile(QStringLiteral("Music/b.mp3"));
+    const QString deep = makeFile(QStringLiteral("Music/x/a.mp3"));
+    settings.saveLocalSongs({song(QStringLiteral("a"), a), song(QStringLiteral("b"), b)});
+    ASSERT_EQ(idsOf(settings.getLocalSongsUnique()), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
 
-    const QString c = makeFile("Music/c.mp3");
-    settings.addLocalSong(song("c", c));
-    EXPECT_EQ(idsOf(settings.getLocalSongsUnique()), (QStringList{"a", "b", "c"}));
+    const QString c = makeFile(QStringLiteral("Music/c.mp3"));
+    settings.addLocalSong(song(QStringLiteral("c"), c));
+    EXPECT_EQ(idsOf(settings.getLocalSongsUnique()),
+        (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
 
-    settings.setSongOverride("b", "Edited", "Someone", "Album");
+    settings.setSongOverride(
+        QStringLiteral("b"), QStringLiteral("Edited"), QStringLiteral("Someone"), QStringLiteral("Album"));
     const QList<LocalSong> edited = settings.getLocalSongsUnique();
     ASSERT_EQ(edited.size(), 3);
-    EXPECT_EQ(edited[1].title, "Edited");
-    EXPECT_EQ(edited[1].artist, "Someone");
+    EXPECT_EQ(edited[1].title, QStringLiteral("Edited"));
+    EXPECT_EQ(edited[1].artist, QStringLiteral("Someone"));
 
-    settings.removeLocalSong("a");
-    EXPECT_EQ(idsOf(settings.getLocalSongsUnique()), (QStringList{"b", "c"}));
+    settings.removeLocalSong(QStringLiteral("a"));
+    EXPECT_EQ(idsOf(settings.getLocalSongsUnique()), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
 
     // A deeper copy of a.mp3: the shallow one wins until the deeper one is liked.
-    settings.saveLocalSongs({song("a", a), song("b", b), song("deep", deep)});
-    EXPECT_EQ(idsOf(settings.getLocalSongsUnique()), (QStringList{"a", "b"}));
-    settings.setFavorite("deep", true);
-    EXPECT_EQ(idsOf(settings.getLocalSongsUnique()), (QStringList{"b", "deep"}));
-    settings.setFavorite("deep", false);
-    settings.addToPlaylist(settings.createPlaylist("p").id, "deep");
-    EXPECT_EQ(idsOf(settings.getLocalSongsUnique()), (QStringList{"b", "deep"}));
+    settings.saveLocalSongs(
+        {song(QStringLiteral("a"), a), song(QStringLiteral("b"), b), song(QStringLiteral("deep"), deep)});
+    EXPECT_EQ(idsOf(settings.getLocalSongsUnique()), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    settings.setFavorite(QStringLiteral("deep"), true);
+    EXPECT_EQ(idsOf(settings.getLocalSongsUnique()), (QStringList{QStringLiteral("b"), QStringLiteral("deep")}));
+    settings.setFavorite(QStringLiteral("deep"), false);
+    settings.addToPlaylist(settings.createPlaylist(QStringLiteral("p")).id, QStringLiteral("deep"));
+    EXPECT_EQ(idsOf(settings.getLocalSongsUnique()), (QStringList{QStringLiteral("b"), QStringLiteral("deep")}));
 
     // Another profile has its own library.
     homeStore().set(PrefKeys::activeProfile, "other");
     EXPECT_TRUE(settings.getLocalSongsUnique().isEmpty());
-    settings.saveLocalSongs({song("o", c)});
-    EXPECT_EQ(idsOf(settings.getLocalSongsUnique()), (QStringList{"o"}));
+    settings.saveLocalSongs({song(QStringLiteral("o"), c)});
+    EXPECT_EQ(idsOf(settings.getLocalSongsUnique()), (QStringList{QStringLiteral("o")}));
 }
 
 // A large library's records are one long stored text, kept as its UTF-8 and read by revision:
@@ -127,68 +136,80 @@ TEST_F(LibraryTest, ALargeLibraryShowsEveryChangeAtOnce)
     ASSERT_EQ(settings.getRawLocalSongs().size(), 2000);
     ASSERT_EQ(settings.getLocalSongsUnique().size(), 2000);
 
-    settings.addLocalSong(LocalSong{"new", "New", "Someone", "", "/m/new.mp3"});
+    settings.addLocalSong(LocalSong{QStringLiteral("new"), QStringLiteral("New"), QStringLiteral("Someone"),
+        QStringLiteral(""), QStringLiteral("/m/new.mp3")});
     EXPECT_EQ(settings.getRawLocalSongs().size(), 2001);
-    EXPECT_EQ(settings.getLocalSongsUnique().last().id, "new");
+    EXPECT_EQ(settings.getLocalSongsUnique().last().id, QStringLiteral("new"));
 
-    settings.setSongOverride("7", "Edited", "Artist 7", "Album 7");
-    EXPECT_EQ(settings.getLocalSongsUnique()[7].title, "Edited");
+    settings.setSongOverride(
+        QStringLiteral("7"), QStringLiteral("Edited"), QStringLiteral("Artist 7"), QStringLiteral("Album 7"));
+    EXPECT_EQ(settings.getLocalSongsUnique()[7].title, QStringLiteral("Edited"));
 
-    settings.removeLocalSong("0");
+    settings.removeLocalSong(QStringLiteral("0"));
     const QList<LocalSong> left = settings.getLocalSongsUnique();
     ASSERT_EQ(left.size(), 2000);
-    EXPECT_EQ(left.first().id, "1");
-    EXPECT_EQ(left[6].title, "Edited");
+    EXPECT_EQ(left.first().id, QStringLiteral("1"));
+    EXPECT_EQ(left[6].title, QStringLiteral("Edited"));
 
     closeHomeStore();
     SettingsService reopened = homeSettings();
     const QList<LocalSong> read = reopened.getRawLocalSongs();
     ASSERT_EQ(read.size(), 2000);
-    EXPECT_EQ(read[5].artist, "Artist 6");
-    EXPECT_EQ(read[5].album, "Album 6");
-    EXPECT_EQ(read.last().id, "new");
-    EXPECT_EQ(reopened.getLocalSongsUnique()[6].title, "Edited");
+    EXPECT_EQ(read[5].artist, QStringLiteral("Artist 6"));
+    EXPECT_EQ(read[5].album, QStringLiteral("Album 6"));
+    EXPECT_EQ(read.last().id, QStringLiteral("new"));
+    EXPECT_EQ(reopened.getLocalSongsUnique()[6].title, QStringLiteral("Edited"));
 }
 
 TEST_F(LibraryTest, CopyKeysAndFindCopies)
 {
     // Missing files: the key is the normalised path, blind to letter case and "\" versus "/".
-    EXPECT_EQ(SettingsService::copyKey(song("a", "C:\\Music\\X.mp3")), "path:c:/music/x.mp3");
-    EXPECT_EQ(SettingsService::copyKey(song("a", "C:\\Music\\X.mp3")),
-        SettingsService::copyKey(song("b", "c:/music/x.mp3/")));
-    const QString one = makeFile("one/Track.mp3", 7);
-    EXPECT_EQ(SettingsService::copyKey(song("a", one)), "track.mp3|7");
-    EXPECT_EQ(SettingsService::depth("/a//b\\c.mp3"), 3);
+    EXPECT_EQ(SettingsService::copyKey(song(QStringLiteral("a"), QStringLiteral("C:\\Music\\X.mp3"))),
+        QStringLiteral("path:c:/music/x.mp3"));
+    EXPECT_EQ(SettingsService::copyKey(song(QStringLiteral("a"), QStringLiteral("C:\\Music\\X.mp3"))),
+        SettingsService::copyKey(song(QStringLiteral("b"), QStringLiteral("c:/music/x.mp3/"))));
+    const QString one = makeFile(QStringLiteral("one/Track.mp3"), 7);
+    EXPECT_EQ(SettingsService::copyKey(song(QStringLiteral("a"), one)), QStringLiteral("track.mp3|7"));
+    EXPECT_EQ(SettingsService::depth(QStringLiteral("/a//b\\c.mp3")), 3);
 
-    const QString two = makeFile("two/track.mp3", 7);
-    const QList<LocalSong> list{song("x", one), song("y", makeFile("y.mp3")), song("z", two), song("x", "/gone.mp3")};
-    EXPECT_EQ(idsOf(SettingsService::findCopies(list[0], list)), (QStringList{"x", "z", "x"}));
+    const QString two = makeFile(QStringLiteral("two/track.mp3"), 7);
+    const QList<LocalSong> list{song(QStringLiteral("x"), one),
+        song(QStringLiteral("y"), makeFile(QStringLiteral("y.mp3"))), song(QStringLiteral("z"), two),
+        song(QStringLiteral("x"), QStringLiteral("/gone.mp3"))};
+    EXPECT_EQ(idsOf(SettingsService::findCopies(list[0], list)),
+        (QStringList{QStringLiteral("x"), QStringLiteral("z"), QStringLiteral("x")}));
 }
 
 TEST_F(LibraryTest, OverridesApplyOnReadAndKeepTheirCover)
 {
-    settings.saveLocalSongs({LocalSong{"s1", "Tag title", "Tag artist", "Tag album", "/m/s1.mp3"},
-        LocalSong{"s2", "Two", "B", "", "/m/s2.mp3"}});
-    homeStore().setString(
-        homeSettings().key(PrefKeys::songOverrides), R"({"s1":{"title":"Mine","artist":null},"s2":"not an object"})");
+    settings.saveLocalSongs({LocalSong{QStringLiteral("s1"), QStringLiteral("Tag title"), QStringLiteral("Tag artist"),
+                                 QStringLiteral("Tag album"), QStringLiteral("/m/s1.mp3")},
+        LocalSong{QStringLiteral("s2"), QStringLiteral("Two"), QStringLiteral("B"), QStringLiteral(""),
+            QStringLiteral("/m/s2.mp3")}});
+    homeStore().setString(homeSettings().key(PrefKeys::songOverrides),
+        QStringLiteral(R"({"s1":{"title":"Mine","artist":null},"s2":"not an object"})"));
     const QList<LocalSong> songs = settings.getLocalSongs();
-    EXPECT_EQ(songs[0].title, "Mine");
-    EXPECT_EQ(songs[0].artist, "Tag artist");
-    EXPECT_EQ(songs[0].path, "/m/s1.mp3");
-    EXPECT_EQ(songs[1].title, "Two");
-    EXPECT_EQ(settings.getRawLocalSongs()[0].title, "Tag title");
+    EXPECT_EQ(songs[0].title, QStringLiteral("Mine"));
+    EXPECT_EQ(songs[0].artist, QStringLiteral("Tag artist"));
+    EXPECT_EQ(songs[0].path, QStringLiteral("/m/s1.mp3"));
+    EXPECT_EQ(songs[1].title, QStringLiteral("Two"));
+    EXPECT_EQ(settings.getRawLocalSongs()[0].title, QStringLiteral("Tag title"));
     EXPECT_EQ(settings.getSongOverrides().size(), 1);
 
-    settings.setSongOverride("s1", "T", "A", "Al", QString("/covers/1.jpg"));
-    settings.setSongOverride("s1", "T2", "A", "Al"); // no cover given: the old one stays
-    EXPECT_EQ(settings.getSongOverrides().value("s1").cover, "/covers/1.jpg");
-    EXPECT_EQ(settings.getCoverPathOverrides(), (QHash<QString, QString>{{"/m/s1.mp3", "/covers/1.jpg"}}));
+    settings.setSongOverride(QStringLiteral("s1"), QStringLiteral("T"), QStringLiteral("A"), QStringLiteral("Al"),
+        QString(QStringLiteral("/covers/1.jpg")));
+    settings.setSongOverride(QStringLiteral("s1"), QStringLiteral("T2"), QStringLiteral("A"),
+        QStringLiteral("Al")); // no cover given: the old one stays
+    EXPECT_EQ(settings.getSongOverrides().value(QStringLiteral("s1")).cover, QStringLiteral("/covers/1.jpg"));
+    EXPECT_EQ(settings.getCoverPathOverrides(),
+        (QHash<QString, QString>{{QStringLiteral("/m/s1.mp3"), QStringLiteral("/covers/1.jpg")}}));
 
     const QString before = *homeStore().getString(homeSettings().key(PrefKeys::songOverrides));
-    homeStore().setString(homeSettings().key(PrefKeys::songOverrides), before + " "); // a rewrite would drop the blank
-    settings.clearSongOverride("s2-unknown");
-    EXPECT_EQ(homeStore().getString(homeSettings().key(PrefKeys::songOverrides)), before + " ");
-    settings.clearSongOverride("s1");
+    homeStore().setString(
+        homeSettings().key(PrefKeys::songOverrides), before + QStringLiteral(" ")); // a rewrite would drop the blank
+    settings.clearSongOverride(QStringLiteral("s2-unknown"));
+    EXPECT_EQ(homeStore().getString(homeSettings().key(PrefKeys::songOverrides)), before + QStringLiteral(" "));
+    settings.clearSongOverride(QStringLiteral("s1"));
     EXPECT_TRUE(settings.getSongOverrides().isEmpty());
     EXPECT_TRUE(settings.getCoverPathOverrides().isEmpty());
 }
@@ -196,33 +217,36 @@ TEST_F(LibraryTest, OverridesApplyOnReadAndKeepTheirCover)
 TEST_F(LibraryTest, CleanupDropsMissingAndRepeatedPathsFromEverywhere)
 {
     // B names A's file in other letter case (both exist here, as on a case-blind file system).
-    const QString a = makeFile("Music/A.mp3");
-    const QString b = makeFile("music/a.mp3");
-    settings.saveLocalSongs(
-        {song("A", a), song("B", b), song("C", homeFile("gone.mp3")), song("W", "https://server/x.mp3")});
-    settings.replaceFavorites({"C", "A", "B"});
-    const Playlist p = settings.createPlaylist("p");
-    settings.replacePlaylists({p.copyWith({.songIds = QStringList{"B", "A", "C", "B"}})});
+    const QString a = makeFile(QStringLiteral("Music/A.mp3"));
+    const QString b = makeFile(QStringLiteral("music/a.mp3"));
+    settings.saveLocalSongs({song(QStringLiteral("A"), a), song(QStringLiteral("B"), b),
+        song(QStringLiteral("C"), homeFile(QStringLiteral("gone.mp3"))),
+        song(QStringLiteral("W"), QStringLiteral("https://server/x.mp3"))});
+    settings.replaceFavorites({QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("B")});
+    const Playlist p = settings.createPlaylist(QStringLiteral("p"));
+    settings.replacePlaylists({p.copyWith(
+        {.songIds = QStringList{QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("B")}})});
 
     EXPECT_EQ(settings.cleanupLibrary(), 2);
-    EXPECT_EQ(idsOf(settings.getRawLocalSongs()), (QStringList{"A", "W"}));
-    EXPECT_EQ(settings.getFavoriteIds(), QStringList{"A"});
-    EXPECT_EQ(settings.getPlaylists()[0].songIds, QStringList{"A"});
+    EXPECT_EQ(idsOf(settings.getRawLocalSongs()), (QStringList{QStringLiteral("A"), QStringLiteral("W")}));
+    EXPECT_EQ(settings.getFavoriteIds(), QStringList{QStringLiteral("A")});
+    EXPECT_EQ(settings.getPlaylists()[0].songIds, QStringList{QStringLiteral("A")});
 
     // Nothing to do: nothing is written (a rewrite would drop the blank).
     const QString key = homeSettings().key(PrefKeys::localSongs);
-    homeStore().setString(key, *homeStore().getString(key) + " ");
+    homeStore().setString(key, *homeStore().getString(key) + QStringLiteral(" "));
     EXPECT_EQ(settings.cleanupLibrary(), 0);
-    EXPECT_TRUE(homeStore().getString(key)->endsWith(' '));
+    EXPECT_TRUE(homeStore().getString(key)->endsWith(QLatin1Char(' ')));
 }
 
 TEST_F(LibraryTest, CleanupKeepsTheIdOfAKeptRecordInCollections)
 {
-    settings.saveLocalSongs(
-        {song("A", makeFile("A.mp3")), song("A", makeFile("a.mp3")), song("gone", homeFile("gone.mp3"))});
-    settings.replaceFavorites({"A", "gone"});
+    settings.saveLocalSongs({song(QStringLiteral("A"), makeFile(QStringLiteral("A.mp3"))),
+        song(QStringLiteral("A"), makeFile(QStringLiteral("a.mp3"))),
+        song(QStringLiteral("gone"), homeFile(QStringLiteral("gone.mp3")))});
+    settings.replaceFavorites({QStringLiteral("A"), QStringLiteral("gone")});
     EXPECT_EQ(settings.cleanupLibrary(), 2);
-    EXPECT_EQ(settings.getFavoriteIds(), QStringList{"A"});
+    EXPECT_EQ(settings.getFavoriteIds(), QStringList{QStringLiteral("A")});
 }
 
 TEST_F(LibraryTest, MigrateStoredPathsRewritesOnlyPathsBelowTheRoot)
@@ -242,40 +266,41 @@ TEST_F(LibraryTest, MigrateStoredPathsRewritesOnlyPathsBelowTheRoot)
         SCOPED_TRACE(root);
         QList<LocalSong> songs;
         for (const Case& c : cases)
-            songs.append(song(c.path, c.path));
+            songs.append(song(QString::fromUtf8(c.path), QString::fromUtf8(c.path)));
         settings.saveLocalSongs(songs);
-        settings.migrateStoredPaths(root, "/new/songs");
+        settings.migrateStoredPaths(QString::fromUtf8(root), QStringLiteral("/new/songs"));
         const QList<LocalSong> after = settings.getRawLocalSongs();
         for (qsizetype i = 0; i < after.size(); ++i)
-            EXPECT_EQ(after[i].path, cases[i].expected) << cases[i].path;
+            EXPECT_EQ(after[i].path, QString::fromUtf8(cases[i].expected)) << cases[i].path;
     }
 
     const QString key = homeSettings().key(PrefKeys::localSongs);
-    homeStore().setString(key, *homeStore().getString(key) + " ");
-    settings.migrateStoredPaths("/nowhere", "/x");
-    EXPECT_TRUE(homeStore().getString(key)->endsWith(' '));
+    homeStore().setString(key, *homeStore().getString(key) + QStringLiteral(" "));
+    settings.migrateStoredPaths(QStringLiteral("/nowhere"), QStringLiteral("/x"));
+    EXPECT_TRUE(homeStore().getString(key)->endsWith(QLatin1Char(' ')));
 }
 
 TEST_F(LibraryTest, AddAndRemoveLocalSongs)
 {
-    settings.addLocalSong(song("s1", "/a.mp3"));
-    settings.addLocalSong(song("s1", "/other.mp3"));
-    settings.addLocalSong(song("s2", "/a.mp3")); // same path, new id: the next clean-up decides
-    settings.addLocalSong(song("s1", "/third.mp3"));
-    EXPECT_EQ(idsOf(settings.getRawLocalSongs()), (QStringList{"s1", "s2"}));
-    settings.removeLocalSong("s1");
-    EXPECT_EQ(idsOf(settings.getRawLocalSongs()), QStringList{"s2"});
+    settings.addLocalSong(song(QStringLiteral("s1"), QStringLiteral("/a.mp3")));
+    settings.addLocalSong(song(QStringLiteral("s1"), QStringLiteral("/other.mp3")));
+    settings.addLocalSong(
+        song(QStringLiteral("s2"), QStringLiteral("/a.mp3"))); // same path, new id: the next clean-up decides
+    settings.addLocalSong(song(QStringLiteral("s1"), QStringLiteral("/third.mp3")));
+    EXPECT_EQ(idsOf(settings.getRawLocalSongs()), (QStringList{QStringLiteral("s1"), QStringLiteral("s2")}));
+    settings.removeLocalSong(QStringLiteral("s1"));
+    EXPECT_EQ(idsOf(settings.getRawLocalSongs()), QStringList{QStringLiteral("s2")});
 }
 
 TEST_F(LibraryTest, BrokenStoredListsReadAsEmpty)
 {
     for (const char* stored : {"{broken", "{\"a\":1}", "[{\"id\":\"x\",\"title\":5,\"name\":5}]"}) {
         SCOPED_TRACE(stored);
-        homeStore().setString(homeSettings().key(PrefKeys::localSongs), stored);
-        homeStore().setString(homeSettings().key(PrefKeys::playlists), stored);
+        homeStore().setString(homeSettings().key(PrefKeys::localSongs), QString::fromUtf8(stored));
+        homeStore().setString(homeSettings().key(PrefKeys::playlists), QString::fromUtf8(stored));
         EXPECT_TRUE(settings.getLocalSongs().isEmpty());
         EXPECT_TRUE(settings.getPlaylists().isEmpty());
     }
-    homeStore().setString(homeSettings().key(PrefKeys::localSongs), R"([7,{"id":"x","path":"/x"}])");
-    EXPECT_EQ(idsOf(settings.getLocalSongs()), QStringList{"x"});
+    homeStore().setString(homeSettings().key(PrefKeys::localSongs), QStringLiteral(R"([7,{"id":"x","path":"/x"}])"));
+    EXPECT_EQ(idsOf(settings.getLocalSongs()), QStringList{QStringLiteral("x")});
 }

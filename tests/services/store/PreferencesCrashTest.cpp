@@ -59,9 +59,9 @@ TEST_F(PreferencesCrashTest, KilledWriterLosesNoCompletedWrite)
     // Each slot holds the last completed write to it, or the one begun right after.
     const QString payload(2000, QLatin1Char('x'));
     for (int i = std::max(0, int(stored) - 299); i <= stored; ++i) {
-        const QString value = store.getString(QStringLiteral("key%1").arg(i % 300)).value_or(QString());
-        ASSERT_TRUE(value.startsWith(payload)) << i;
-        const int written = value.mid(payload.size()).toInt();
+        const QString slot = store.getString(QStringLiteral("key%1").arg(i % 300)).value_or(QString());
+        ASSERT_TRUE(slot.startsWith(payload)) << i;
+        const int written = slot.mid(payload.size()).toInt();
         ASSERT_TRUE(written == i || written == i + 300) << i << " holds " << written;
     }
 }

@@ -21,8 +21,8 @@ TEST_F(ProfileServiceTest, FirstRunCreatesTheDefaultProfile)
     profiles.load();
     ASSERT_EQ(profiles.profiles().size(), 1);
     const Profile first = profiles.profiles().first();
-    EXPECT_EQ(first.name, "Varsayılan");
-    EXPECT_TRUE(first.id.startsWith("profile_"));
+    EXPECT_EQ(first.name, QStringLiteral("Varsayılan"));
+    EXPECT_TRUE(first.id.startsWith(QStringLiteral("profile_")));
     EXPECT_EQ(activeId(), first.id);
     EXPECT_EQ(homeStore().find(PrefKeys::activeProfile), first.id);
     EXPECT_TRUE(homeStore().find(PrefKeys::profiles)->contains(first.id));
@@ -40,17 +40,17 @@ TEST_F(ProfileServiceTest, FirstProfileTakesOverTheDefaultLibrary)
     profiles.load();
     const QString pid = activeId();
     EXPECT_EQ(homeSettings().pid(), pid);
-    EXPECT_EQ(settings.getFavoriteIds(), QStringList{"s1"});
+    EXPECT_EQ(settings.getFavoriteIds(), QStringList{QStringLiteral("s1")});
     EXPECT_EQ(settings.getPlaylists().value(0).id, p.id);
     EXPECT_EQ(settings.statistics().getPlayCounts().value("s1"), 1);
     EXPECT_FALSE(homeStore().contains("unrelated_" + pid));
     EXPECT_TRUE(homeStore().contains("favorite_songs_default")); // copied, not moved
 
     // An existing list is loaded as it is: nothing is copied again.
-    homeStore().setStringList("favorite_songs_default", {"later"});
+    homeStore().setStringList(QStringLiteral("favorite_songs_default"), {QStringLiteral("later")});
     ProfileService again{homeStore()};
     again.load();
-    EXPECT_EQ(settings.getFavoriteIds(), QStringList{"s1"});
+    EXPECT_EQ(settings.getFavoriteIds(), QStringList{QStringLiteral("s1")});
 }
 
 TEST_F(ProfileServiceTest, LoadReadsTheStoredListAndActiveProfile)
@@ -60,16 +60,16 @@ TEST_F(ProfileServiceTest, LoadReadsTheStoredListAndActiveProfile)
     homeStore().set(PrefKeys::activeProfile, "profile_2");
     profiles.load();
     ASSERT_EQ(profiles.profiles().size(), 2);
-    EXPECT_EQ(activeId(), "profile_2");
-    EXPECT_EQ(profiles.active()->name, "Two");
+    EXPECT_EQ(activeId(), QStringLiteral("profile_2"));
+    EXPECT_EQ(profiles.active()->name, QStringLiteral("Two"));
 
     homeStore().set(PrefKeys::activeProfile, "profile_gone");
     profiles.load();
     EXPECT_FALSE(profiles.active().has_value());
-    EXPECT_EQ(homeSettings().pid(), "profile_gone");
+    EXPECT_EQ(homeSettings().pid(), QStringLiteral("profile_gone"));
 
     QSignalSpy spy(&profiles, &ProfileService::changed);
-    profiles.setActive(Profile{"profile_9", "Unlisted"});
+    profiles.setActive(Profile{QStringLiteral("profile_9"), QStringLiteral("Unlisted")});
     EXPECT_EQ(spy.count(), 0);
     EXPECT_EQ(homeStore().find(PrefKeys::activeProfile), "profile_gone");
 }
@@ -89,12 +89,12 @@ TEST_F(ProfileServiceTest, BrokenStoredListFailsTheLoadAndKeepsTheState)
 
 TEST_F(ProfileServiceTest, EachAccountGetsAProfileOfItsOwn)
 {
-    profiles.useForAccount("A", "@alice"); // loads first
+    profiles.useForAccount(QStringLiteral("A"), QStringLiteral("@alice")); // loads first
     ASSERT_EQ(profiles.profiles().size(), 1);
     const QString first = activeId();
-    EXPECT_EQ(profiles.profiles().first().name, "Varsayılan"); // A adopted the unbound profile
+    EXPECT_EQ(profiles.profiles().first().name, QStringLiteral("Varsayılan")); // A adopted the unbound profile
 
-    profiles.useForAccount("B", "@bob");
+    profiles.useForAccount(QStringLiteral("B"), QStringLiteral("@bob"));
     ASSERT_EQ(profiles.profiles().size(), 2);
     const QString bobs = activeId();
     EXPECT_NE(bobs, first);
@@ -102,22 +102,23 @@ TEST_F(ProfileServiceTest, EachAccountGetsAProfileOfItsOwn)
     EXPECT_EQ(homeStore().find(PrefKeys::activeProfile), bobs);
 
     QSignalSpy spy(&profiles, &ProfileService::changed);
-    profiles.useForAccount("A", "@alice");
+    profiles.useForAccount(QStringLiteral("A"), QStringLiteral("@alice"));
     EXPECT_EQ(activeId(), first);
     EXPECT_EQ(spy.count(), 1);
-    profiles.useForAccount("A", "@alice"); // already active: nothing happens
+    profiles.useForAccount(QStringLiteral("A"), QStringLiteral("@alice")); // already active: nothing happens
     EXPECT_EQ(spy.count(), 1);
     EXPECT_EQ(profiles.profiles().size(), 2);
 
     // A binding to a profile that is gone is made anew: to the active profile while it is
     // unbound, else to a new one.
-    homeStore().setString(PrefKeys::accountProfiles, QString(R"({"A":"%1","C":"profile_gone"})").arg(first));
-    profiles.useForAccount("C", "@carol");
+    homeStore().setString(
+        PrefKeys::accountProfiles, QString(QStringLiteral(R"({"A":"%1","C":"profile_gone"})")).arg(first));
+    profiles.useForAccount(QStringLiteral("C"), QStringLiteral("@carol"));
     EXPECT_EQ(profiles.profiles().size(), 3);
-    EXPECT_EQ(profiles.active()->name, "@carol");
-    const Profile loose = profiles.create("  ", true);
-    EXPECT_EQ(loose.name, "Varsayılan");
-    profiles.useForAccount("D", "@dave");
+    EXPECT_EQ(profiles.active()->name, QStringLiteral("@carol"));
+    const Profile loose = profiles.create(QStringLiteral("  "), true);
+    EXPECT_EQ(loose.name, QStringLiteral("Varsayılan"));
+    profiles.useForAccount(QStringLiteral("D"), QStringLiteral("@dave"));
     EXPECT_EQ(activeId(), loose.id);
     EXPECT_EQ(profiles.profiles().size(), 4);
 }
@@ -127,6 +128,6 @@ TEST_F(ProfileServiceTest, ProfilesMadeInOneTickGetDistinctIds)
     profiles.load();
     QSet<QString> ids;
     for (int i = 0; i < 20; ++i)
-        ids.insert(profiles.create("p").id);
+        ids.insert(profiles.create(QStringLiteral("p")).id);
     EXPECT_EQ(ids.size(), 20);
 }

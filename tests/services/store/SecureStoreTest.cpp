@@ -87,76 +87,80 @@ protected:
 TEST_F(SecureStoreTest, WritesAndReadsThroughTheKeyringNeverInClear)
 {
     const QString secret = QStringLiteral("token-") + QUuid::createUuid().toString(QUuid::Id128);
-    await(secrets->write("accounts_secure", secret));
-    EXPECT_EQ(await(secrets->read("accounts_secure")), secret);
-    await(secrets->write("accounts_secure", secret + "-2"));
-    EXPECT_EQ(inKeyring("accounts_secure"), secret + "-2");
+    await(secrets->write(QStringLiteral("accounts_secure"), secret));
+    EXPECT_EQ(await(secrets->read(QStringLiteral("accounts_secure"))), secret);
+    await(secrets->write(QStringLiteral("accounts_secure"), secret + QStringLiteral("-2")));
+    EXPECT_EQ(inKeyring(QStringLiteral("accounts_secure")), secret + QStringLiteral("-2"));
 
     EXPECT_FALSE(secrets->failed());
-    EXPECT_TRUE(consoleLines().isEmpty()) << consoleLines().join('\n').toStdString();
+    EXPECT_TRUE(consoleLines().isEmpty()) << consoleLines().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(prefs().keys().isEmpty());
     // The keyring's files are encrypted, and nothing landed in the home folder.
     const QString keyringHome = qEnvironmentVariable("TAVIX_KEYRING_HOME");
-    EXPECT_FALSE(QDir(keyringHome + "/data/keyrings").entryList(QDir::Files).isEmpty());
+    EXPECT_FALSE(QDir(keyringHome + QStringLiteral("/data/keyrings")).entryList(QDir::Files).isEmpty());
     EXPECT_FALSE(foundInClear(keyringHome, secret));
     EXPECT_FALSE(foundInClear(homePath(), secret));
 }
 
 TEST_F(SecureStoreTest, ReadOfAnUnknownNameGivesNoneAndWritesNothing)
 {
-    EXPECT_EQ(await(secrets->read("devices_secure")), std::nullopt);
-    EXPECT_EQ(inKeyring("devices_secure"), std::nullopt);
+    EXPECT_EQ(await(secrets->read(QStringLiteral("devices_secure"))), std::nullopt);
+    EXPECT_EQ(inKeyring(QStringLiteral("devices_secure")), std::nullopt);
     EXPECT_TRUE(prefs().keys().isEmpty());
     EXPECT_FALSE(secrets->failed());
 }
 
 TEST_F(SecureStoreTest, LegacySecureKeyMovesIntoTheKeyring)
 {
-    prefs().setString("secure_devices_secure", "{\"d1\":\"t1\"}");
-    EXPECT_EQ(await(secrets->read("devices_secure")), "{\"d1\":\"t1\"}");
-    EXPECT_EQ(inKeyring("devices_secure"), "{\"d1\":\"t1\"}");
-    EXPECT_FALSE(prefs().contains("secure_devices_secure"));
-    EXPECT_EQ(await(secrets->read("devices_secure")), "{\"d1\":\"t1\"}");
+    prefs().setString(QStringLiteral("secure_devices_secure"), QStringLiteral("{\"d1\":\"t1\"}"));
+    EXPECT_EQ(await(secrets->read(QStringLiteral("devices_secure"))), QStringLiteral("{\"d1\":\"t1\"}"));
+    EXPECT_EQ(inKeyring(QStringLiteral("devices_secure")), QStringLiteral("{\"d1\":\"t1\"}"));
+    EXPECT_FALSE(prefs().contains(QStringLiteral("secure_devices_secure")));
+    EXPECT_EQ(await(secrets->read(QStringLiteral("devices_secure"))), QStringLiteral("{\"d1\":\"t1\"}"));
 }
 
 TEST_F(SecureStoreTest, ReadOrMigrateMovesThePlainKey)
 {
-    prefs().setString("accounts_v2", "[{\"token\":\"t\"}]");
-    EXPECT_EQ(await(secrets->readOrMigrate("accounts_secure", "accounts_v2")), "[{\"token\":\"t\"}]");
-    EXPECT_EQ(inKeyring("accounts_secure"), "[{\"token\":\"t\"}]");
-    EXPECT_FALSE(prefs().contains("accounts_v2"));
+    prefs().setString(QStringLiteral("accounts_v2"), QStringLiteral("[{\"token\":\"t\"}]"));
+    EXPECT_EQ(await(secrets->readOrMigrate(QStringLiteral("accounts_secure"), QStringLiteral("accounts_v2"))),
+        QStringLiteral("[{\"token\":\"t\"}]"));
+    EXPECT_EQ(inKeyring(QStringLiteral("accounts_secure")), QStringLiteral("[{\"token\":\"t\"}]"));
+    EXPECT_FALSE(prefs().contains(QStringLiteral("accounts_v2")));
     // The second call finds it in the keyring.
-    EXPECT_EQ(await(secrets->readOrMigrate("accounts_secure", "accounts_v2")), "[{\"token\":\"t\"}]");
-    EXPECT_EQ(await(secrets->readOrMigrate("spotify_client_id_secure", "spotify_client_id")), std::nullopt);
+    EXPECT_EQ(await(secrets->readOrMigrate(QStringLiteral("accounts_secure"), QStringLiteral("accounts_v2"))),
+        QStringLiteral("[{\"token\":\"t\"}]"));
+    EXPECT_EQ(
+        await(secrets->readOrMigrate(QStringLiteral("spotify_client_id_secure"), QStringLiteral("spotify_client_id"))),
+        std::nullopt);
 }
 
 TEST_F(SecureStoreTest, AfterAFailedWriteTheRunKeepsSecretsInMemory)
 {
     flaky->failWrites = true;
-    await(secrets->write("spotify_client_secret_secure", "s1"));
+    await(secrets->write(QStringLiteral("spotify_client_secret_secure"), QStringLiteral("s1")));
     EXPECT_TRUE(secrets->failed());
     EXPECT_EQ(consoleLines(), QStringList{kFailWrite});
 
     // The protected store is not asked again in this run, even once it works.
     flaky->failWrites = false;
     const int calls = flaky->calls;
-    await(secrets->write("spotify_client_secret_secure", "s2"));
-    EXPECT_EQ(await(secrets->read("spotify_client_secret_secure")), "s2");
+    await(secrets->write(QStringLiteral("spotify_client_secret_secure"), QStringLiteral("s2")));
+    EXPECT_EQ(await(secrets->read(QStringLiteral("spotify_client_secret_secure"))), QStringLiteral("s2"));
     EXPECT_EQ(flaky->calls, calls);
     EXPECT_TRUE(prefs().keys().isEmpty());
-    EXPECT_EQ(inKeyring("spotify_client_secret_secure"), std::nullopt);
+    EXPECT_EQ(inKeyring(QStringLiteral("spotify_client_secret_secure")), std::nullopt);
     EXPECT_EQ(consoleLines().size(), 1);
 }
 
 TEST_F(SecureStoreTest, AFailedReadFallsBackAndLeavesLegacyKeys)
 {
     flaky->failReads = true;
-    prefs().setString("secure_accounts_secure", "legacy");
-    EXPECT_EQ(await(secrets->read("accounts_secure")), "legacy");
+    prefs().setString(QStringLiteral("secure_accounts_secure"), QStringLiteral("legacy"));
+    EXPECT_EQ(await(secrets->read(QStringLiteral("accounts_secure"))), QStringLiteral("legacy"));
     EXPECT_EQ(consoleLines(), QStringList{kFailRead});
     EXPECT_TRUE(secrets->failed());
-    EXPECT_EQ(prefs().getString("secure_accounts_secure"), "legacy");
-    EXPECT_EQ(await(secrets->read("devices_secure")), std::nullopt);
+    EXPECT_EQ(prefs().getString(QStringLiteral("secure_accounts_secure")), QStringLiteral("legacy"));
+    EXPECT_EQ(await(secrets->read(QStringLiteral("devices_secure"))), std::nullopt);
 }
 
 // A legacy value leaves the preferences only once it sits in the protected store: when the move
@@ -171,26 +175,27 @@ TEST_F(SecureStoreTest, MigrationKeepsThePlainValueWhenTheWriteFails)
         SCOPED_TRACE(c.plainKey);
         secrets = std::make_unique<SecureStore>(prefs(), flaky);
         consoleLines().clear();
-        prefs().setString(c.plainKey, "client-1");
+        prefs().setString(QString::fromUtf8(c.plainKey), QStringLiteral("client-1"));
         const auto readIt = [&] {
-            return c.throughReadOrMigrate ? await(secrets->readOrMigrate("spotify_client_id_secure", c.plainKey))
-                                          : await(secrets->read("spotify_client_id_secure"));
+            return c.throughReadOrMigrate ? await(secrets->readOrMigrate(
+                       QStringLiteral("spotify_client_id_secure"), QString::fromUtf8(c.plainKey)))
+                                          : await(secrets->read(QStringLiteral("spotify_client_id_secure")));
         };
 
         flaky->failWrites = true;
-        EXPECT_EQ(readIt(), "client-1");
+        EXPECT_EQ(readIt(), QStringLiteral("client-1"));
         EXPECT_EQ(consoleLines(), QStringList{kFailWrite});
-        EXPECT_EQ(prefs().getString(c.plainKey), "client-1");
-        EXPECT_EQ(readIt(), "client-1"); // still there, still left in place
-        EXPECT_EQ(prefs().getString(c.plainKey), "client-1");
-        EXPECT_EQ(inKeyring("spotify_client_id_secure"), std::nullopt);
+        EXPECT_EQ(prefs().getString(QString::fromUtf8(c.plainKey)), QStringLiteral("client-1"));
+        EXPECT_EQ(readIt(), QStringLiteral("client-1")); // still there, still left in place
+        EXPECT_EQ(prefs().getString(QString::fromUtf8(c.plainKey)), QStringLiteral("client-1"));
+        EXPECT_EQ(inKeyring(QStringLiteral("spotify_client_id_secure")), std::nullopt);
 
         // Next run, the store works again.
         secrets = std::make_unique<SecureStore>(prefs(), flaky);
         flaky->failWrites = false;
-        EXPECT_EQ(readIt(), "client-1");
-        EXPECT_FALSE(prefs().contains(c.plainKey));
-        EXPECT_EQ(inKeyring("spotify_client_id_secure"), "client-1");
+        EXPECT_EQ(readIt(), QStringLiteral("client-1"));
+        EXPECT_FALSE(prefs().contains(QString::fromUtf8(c.plainKey)));
+        EXPECT_EQ(inKeyring(QStringLiteral("spotify_client_id_secure")), QStringLiteral("client-1"));
         service = QStringLiteral("Tavix Music test ") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         keyring = std::make_shared<KeychainBackend>(service);
         flaky = std::make_shared<FlakyBackend>(keyring);

@@ -76,21 +76,21 @@ TEST_F(SettingsServiceTest, LibraryKeysFollowTheActiveProfileAtOnce)
 TEST_F(SettingsServiceTest, ReadMapTreatsBrokenValuesAsEmpty)
 {
     for (const char* stored : {"[1,2]", "{broken", "\"text\"", ""}) {
-        homeStore().setString(homeSettings().key("play_counts"), QString::fromUtf8(stored));
-        EXPECT_TRUE(settings.readMap("play_counts").isEmpty()) << stored;
+        homeStore().setString(homeSettings().key(QStringLiteral("play_counts")), QString::fromUtf8(stored));
+        EXPECT_TRUE(settings.readMap(QStringLiteral("play_counts")).isEmpty()) << stored;
     }
     QJsonObject map;
-    map.insert("a", 1);
-    settings.writeMap("play_counts", map);
-    EXPECT_EQ(settings.readMap("play_counts"), map);
-    EXPECT_EQ(homeStore().getString("play_counts_default"), "{\"a\":1}");
+    map.insert(QStringLiteral("a"), 1);
+    settings.writeMap(QStringLiteral("play_counts"), map);
+    EXPECT_EQ(settings.readMap(QStringLiteral("play_counts")), map);
+    EXPECT_EQ(homeStore().getString(QStringLiteral("play_counts_default")), QStringLiteral("{\"a\":1}"));
 }
 
 TEST_F(SettingsServiceTest, AppWideSettingsClampAndTrim)
 {
-    settings.setMusicDirectory(QString("  /home/u/Music  "));
-    EXPECT_EQ(settings.getMusicDirectory(), "/home/u/Music");
-    settings.setMusicDirectory(QString("   "));
+    settings.setMusicDirectory(QString(QStringLiteral("  /home/u/Music  ")));
+    EXPECT_EQ(settings.getMusicDirectory(), QStringLiteral("/home/u/Music"));
+    settings.setMusicDirectory(QString(QStringLiteral("   ")));
     EXPECT_FALSE(homeStore().contains(PrefKeys::musicDirectory));
 
     PreferencesStore& store = settings.store();
@@ -131,10 +131,11 @@ TEST_F(SettingsServiceTest, SavedServers)
     homeStore().setString(PrefKeys::defaultServer, "192.168.1.2:3000/");
     const QList<SavedServer> servers = settings.servers().getSavedServers();
     ASSERT_EQ(servers.size(), 2);
-    EXPECT_EQ(servers[0].url, "http://192.168.1.2:3000");
+    EXPECT_EQ(servers[0].url, QStringLiteral("http://192.168.1.2:3000"));
     EXPECT_EQ(homeStore().getString(PrefKeys::savedServers),
-        R"([{"name":"Home","url":"http://192.168.1.2:3000"},{"name":"Work","url":"https://w.example.com"}])");
-    EXPECT_EQ(homeStore().getString(PrefKeys::defaultServer), "http://192.168.1.2:3000");
+        QStringLiteral(
+            R"([{"name":"Home","url":"http://192.168.1.2:3000"},{"name":"Work","url":"https://w.example.com"}])"));
+    EXPECT_EQ(homeStore().getString(PrefKeys::defaultServer), QStringLiteral("http://192.168.1.2:3000"));
 
     // Re-adding moves the entry to the end with its new name; a blank name becomes the url.
     settings.servers().addSavedServer("Living room", "192.168.1.2:3000");
@@ -178,25 +179,29 @@ TEST_F(SettingsServiceTest, TheLibraryListReadsWhatTheStoreHolds)
         PreferencesStore reopened(homeStore().filePath());
         return SettingsService(reopened, homeChanges()).getRawLocalSongs();
     };
-    settings.saveLocalSongs({{"a", "One", "Cihaz", "", "/m/One.mp3"}, {"b", "Two \"x\"\n", "", "", "/m/t.flac"}});
+    settings.saveLocalSongs({{QStringLiteral("a"), QStringLiteral("One"), QStringLiteral("Cihaz"), QStringLiteral(""),
+                                 QStringLiteral("/m/One.mp3")},
+        {QStringLiteral("b"), QStringLiteral("Two \"x\"\n"), QStringLiteral(""), QStringLiteral(""),
+            QStringLiteral("/m/t.flac")}});
     const QList<LocalSong> saved = settings.getRawLocalSongs();
     ASSERT_EQ(saved.size(), 2);
     EXPECT_EQ(saved, fromDisk());
 
     // Written under the key directly, not through the list.
-    homeStore().setString(listKey, R"([{"id":"c","title":"Three","path":"/m/3.mp3"}])");
+    homeStore().setString(listKey, QStringLiteral(R"([{"id":"c","title":"Three","path":"/m/3.mp3"}])"));
     ASSERT_EQ(settings.getRawLocalSongs().size(), 1);
-    EXPECT_EQ(settings.getRawLocalSongs().first().id, "c");
+    EXPECT_EQ(settings.getRawLocalSongs().first().id, QStringLiteral("c"));
     EXPECT_EQ(settings.getRawLocalSongs(), fromDisk());
 
     // A title with half a surrogate pair.
     const QString broken = QStringLiteral("Bad ") + QChar(0xD800);
-    settings.saveLocalSongs({{"d", broken, "", "", "/m/d.mp3"}});
+    settings.saveLocalSongs(
+        {{QStringLiteral("d"), broken, QStringLiteral(""), QStringLiteral(""), QStringLiteral("/m/d.mp3")}});
     const QList<LocalSong> read = settings.getRawLocalSongs();
     ASSERT_EQ(read.size(), 1);
     EXPECT_EQ(read, fromDisk());
 
-    homeStore().setString(listKey, "{broken");
+    homeStore().setString(listKey, QStringLiteral("{broken"));
     EXPECT_TRUE(settings.getRawLocalSongs().isEmpty());
     homeStore().remove(listKey);
     EXPECT_TRUE(settings.getRawLocalSongs().isEmpty());

@@ -19,14 +19,14 @@ QStringList numbered(int from, int to)
 
 QJsonArray months(const QJsonObject& year)
 {
-    return year.value("months").toArray();
+    return year.value(QStringLiteral("months")).toArray();
 }
 } // namespace
 
 class StatisticsTest : public tavix::test::TempHomeTest {
 protected:
     SettingsService settings = homeSettings();
-    const Song song{"s1", "Title", "Artist"};
+    const Song song{QStringLiteral("s1"), QStringLiteral("Title"), QStringLiteral("Artist")};
 };
 
 TEST_F(StatisticsTest, PlayCounts)
@@ -94,9 +94,9 @@ TEST_F(StatisticsTest, ABrokenStoredShapeDropsTheUpdate)
 {
     const QString year = QString::number(QDate::currentDate().year());
     for (const QString& stored : {
-             QString(R"({"%1":{"ms":5,"months":[1,2,3]}})").arg(year),
-             QString(R"({"%1":{"ms":"5","months":[0,0,0,0,0,0,0,0,0,0,0,0]}})").arg(year),
-             QString(R"({"%1":{"songs":{"s1":{"n":"two"}}}})").arg(year),
+             QString(QStringLiteral(R"({"%1":{"ms":5,"months":[1,2,3]}})")).arg(year),
+             QString(QStringLiteral(R"({"%1":{"ms":"5","months":[0,0,0,0,0,0,0,0,0,0,0,0]}})")).arg(year),
+             QString(QStringLiteral(R"({"%1":{"songs":{"s1":{"n":"two"}}}})")).arg(year),
          }) {
         homeStore().setString(homeSettings().key(PrefKeys::listenStats), stored);
         settings.statistics().addListening(song, 500, true);
@@ -110,20 +110,28 @@ TEST_F(StatisticsTest, ABrokenStoredShapeDropsTheUpdate)
 TEST_F(StatisticsTest, ListeningAcrossAYearBoundary)
 {
     ListeningStats stats;
-    stats.add(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 30)), "s1", "T", "A", 30000, true);
-    stats.add(QDateTime(QDate(2027, 1, 1), QTime(0, 0, 10)), "s1", "T2", "A", 10000, false);
+    stats.add(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 30)), QStringLiteral("s1"), QStringLiteral("T"),
+        QStringLiteral("A"), 30000, true);
+    stats.add(QDateTime(QDate(2027, 1, 1), QTime(0, 0, 10)), QStringLiteral("s1"), QStringLiteral("T2"),
+        QStringLiteral("A"), 10000, false);
 
     const QJsonObject old = stats.year(2026);
-    EXPECT_EQ(old.value("ms").toInteger(), 30000);
+    EXPECT_EQ(old.value(QStringLiteral("ms")).toInteger(), 30000);
     EXPECT_EQ(months(old).at(11).toInteger(), 30000);
     const QJsonObject fresh = stats.year(2027);
-    EXPECT_EQ(fresh.value("ms").toInteger(), 10000);
+    EXPECT_EQ(fresh.value(QStringLiteral("ms")).toInteger(), 10000);
     QJsonArray expected{10000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(months(fresh), expected);
-    const QJsonObject entry = fresh.value("songs").toObject().value("s1").toObject();
-    EXPECT_EQ(entry.value("n").toInteger(), 0); // the play was counted in the old year
-    EXPECT_EQ(entry.value("t").toString(), "T2");
-    EXPECT_EQ(old.value("songs").toObject().value("s1").toObject().value("n").toInteger(), 1);
+    const QJsonObject entry = fresh.value(QStringLiteral("songs")).toObject().value(QStringLiteral("s1")).toObject();
+    EXPECT_EQ(entry.value(QStringLiteral("n")).toInteger(), 0); // the play was counted in the old year
+    EXPECT_EQ(entry.value(QStringLiteral("t")).toString(), QStringLiteral("T2"));
+    EXPECT_EQ(old.value(QStringLiteral("songs"))
+                  .toObject()
+                  .value(QStringLiteral("s1"))
+                  .toObject()
+                  .value(QStringLiteral("n"))
+                  .toInteger(),
+        1);
 }
 
 TEST_F(StatisticsTest, SearchHistory)
@@ -134,9 +142,9 @@ TEST_F(StatisticsTest, SearchHistory)
     };
     const Step steps[] = {
         {"  a  ", {}},
-        {" Daft Punk ", {"Daft Punk"}},
-        {"queen", {"queen", "Daft Punk"}},
-        {"DAFT punk", {"DAFT punk", "queen"}},
+        {" Daft Punk ", {QStringLiteral("Daft Punk")}},
+        {"queen", {QStringLiteral("queen"), QStringLiteral("Daft Punk")}},
+        {"DAFT punk", {QStringLiteral("DAFT punk"), QStringLiteral("queen")}},
     };
     for (const Step& s : steps) {
         settings.statistics().addSearchQuery(s.add);
@@ -146,8 +154,8 @@ TEST_F(StatisticsTest, SearchHistory)
         settings.statistics().addSearchQuery(QString("query %1").arg(i));
     const QStringList ten = settings.statistics().getSearchHistory();
     ASSERT_EQ(ten.size(), 10);
-    EXPECT_EQ(ten.first(), "query 10");
-    EXPECT_EQ(ten.last(), "query 1"); // the two oldest fell out
+    EXPECT_EQ(ten.first(), QStringLiteral("query 10"));
+    EXPECT_EQ(ten.last(), QStringLiteral("query 1")); // the two oldest fell out
 
     settings.statistics().removeSearchQuery("QUERY 5");
     EXPECT_EQ(settings.statistics().getSearchHistory(), ten);
@@ -164,13 +172,13 @@ TEST_F(StatisticsTest, AlarmDefaultsAndStoredMembers)
     EXPECT_EQ(none.hour(), 8);
     EXPECT_EQ(none.minute(), 0);
     EXPECT_EQ(none.days(), (QList<int>{1, 2, 3, 4, 5, 6, 7}));
-    EXPECT_EQ(none.playlistId(), "");
+    EXPECT_EQ(none.playlistId(), QStringLiteral(""));
 
     homeStore().setString(homeSettings().key(PrefKeys::alarm), R"({"enabled":true,"extra":"kept"})");
     const AlarmSettings stored = settings.statistics().getAlarm();
     EXPECT_TRUE(stored.enabled());
     EXPECT_EQ(stored.hour(), 8);
-    EXPECT_EQ(stored.toJsonObject().value("extra").toString(), "kept");
+    EXPECT_EQ(stored.toJsonObject().value(QStringLiteral("extra")).toString(), QStringLiteral("kept"));
 
     settings.statistics().setAlarm(stored.patched({{"hour", 6}, {"days", QJsonArray{1, 5}}}));
     EXPECT_EQ(homeStore().getString(homeSettings().key(PrefKeys::alarm)),

@@ -19,7 +19,8 @@ nlohmann::ordered_json parse(const QString& text)
 
 LocalSong song(const QString& id, const QString& title)
 {
-    return LocalSong{id, title, "X", "Al", "/music/" + id + ".mp3"};
+    return LocalSong{
+        id, title, QStringLiteral("X"), QStringLiteral("Al"), QStringLiteral("/music/") + id + QStringLiteral(".mp3")};
 }
 } // namespace
 
@@ -29,8 +30,11 @@ protected:
     {
         TempHomeTest::SetUp();
         // Two files of one song ("a"), and two more songs; "odd" has no key.
-        settings.saveLocalSongs({song("local_a1", "A"), song("local_a2", "A"), song("local_b", "B"),
-            song("local_c", "C"), LocalSong{"local_odd", "!!!", "", "", "/music/odd.mp3"}});
+        settings.saveLocalSongs({song(QStringLiteral("local_a1"), QStringLiteral("A")),
+            song(QStringLiteral("local_a2"), QStringLiteral("A")), song(QStringLiteral("local_b"), QStringLiteral("B")),
+            song(QStringLiteral("local_c"), QStringLiteral("C")),
+            LocalSong{QStringLiteral("local_odd"), QStringLiteral("!!!"), QStringLiteral(""), QStringLiteral(""),
+                QStringLiteral("/music/odd.mp3")}});
     }
     QStringList playlistNames()
     {
@@ -54,21 +58,23 @@ TEST_F(LibrarySyncApplyTest, LikedSongsFollowTheDocument)
     sync.apply(doc, sync.readLocal());
     // Added newest first, before the kept ones; the first file stands for a key, the liked copy
     // stays liked; ids without a key or without an entry stay; switched-off ones go.
-    EXPECT_EQ(settings.getFavoriteIds(), (QStringList{"local_a1", "local_c", "local_odd", "local_a2", "gone_id"}));
+    EXPECT_EQ(settings.getFavoriteIds(),
+        (QStringList{QStringLiteral("local_a1"), QStringLiteral("local_c"), QStringLiteral("local_odd"),
+            QStringLiteral("local_a2"), QStringLiteral("gone_id")}));
     EXPECT_EQ(changes.count(), 0);
 }
 
 TEST_F(LibrarySyncApplyTest, PlaylistsFollowTheDocument)
 {
     Playlist mine;
-    mine.id = "pl_mine";
-    mine.name = "Mine";
-    mine.songIds = {"local_odd", "local_b", "local_c"};
-    mine.coverPath = "/covers/mine.jpg";
+    mine.id = QStringLiteral("pl_mine");
+    mine.name = QStringLiteral("Mine");
+    mine.songIds = {QStringLiteral("local_odd"), QStringLiteral("local_b"), QStringLiteral("local_c")};
+    mine.coverPath = QStringLiteral("/covers/mine.jpg");
     Playlist dead = mine;
-    dead.id = "pl_dead";
+    dead.id = QStringLiteral("pl_dead");
     Playlist untouched = mine;
-    untouched.id = "pl_new_here";
+    untouched.id = QStringLiteral("pl_new_here");
     settings.replacePlaylists({mine, dead, untouched});
     const nlohmann::ordered_json doc = parse(R"({"favorites":{},"playlists":{
         "pl_mine":{"t":4,"name":"Renamed","songs":[{"k":"c|x"},{"k":"far|away"},{"k":"a|x"},{"k":"a|x"}]},
@@ -76,19 +82,23 @@ TEST_F(LibrarySyncApplyTest, PlaylistsFollowTheDocument)
         "pl_late":{"t":4,"name":"Late","createdAt":"2024-05-01T10:00:00.000","songs":[{"k":"b|x"}]},
         "pl_undated":{"t":4,"name":"Undated","createdAt":null,"songs":[]},
         "pl_early":{"t":4,"name":"Early","createdAt":"2020-01-01T10:00:00.000","songs":[]},
-        "pl_gone":{"t":4,"deleted":true,"name":"Gone"}}})");
+        "pl_gone":{"t":4,"deleted":true,"name":"Gone"}}})"));
     sync.apply(doc, sync.readLocal());
     const QList<Playlist> stored = settings.getPlaylists();
-    EXPECT_EQ(playlistNames(), (QStringList{"Renamed", "Mine", "Undated", "Early", "Late"}));
+    EXPECT_EQ(playlistNames(),
+        (QStringList{QStringLiteral("Renamed"), QStringLiteral("Mine"), QStringLiteral("Undated"),
+            QStringLiteral("Early"), QStringLiteral("Late")}));
     // The song without a key keeps its place; a key missing here falls out; the cover stays.
-    EXPECT_EQ(stored[0].songIds, (QStringList{"local_odd", "local_c", "local_a1"}));
-    EXPECT_EQ(stored[0].coverPath, "/covers/mine.jpg");
-    EXPECT_EQ(stored[1].id, "pl_new_here");
-    EXPECT_EQ(stored[4].songIds, QStringList{"local_b"});
+    EXPECT_EQ(stored[0].songIds,
+        (QStringList{QStringLiteral("local_odd"), QStringLiteral("local_c"), QStringLiteral("local_a1")}));
+    EXPECT_EQ(stored[0].coverPath, QStringLiteral("/covers/mine.jpg"));
+    EXPECT_EQ(stored[1].id, QStringLiteral("pl_new_here"));
+    EXPECT_EQ(stored[4].songIds, QStringList{QStringLiteral("local_b")});
     EXPECT_FALSE(stored[2].createdAt);
 
     // A document of the wrong kind fails before anything is written.
-    EXPECT_THROW(sync.apply(parse(R"({"playlists":{"pl_mine":{"name":"x","songs":"no"}}})"), sync.readLocal()),
+    EXPECT_THROW(
+        sync.apply(parse(QStringLiteral(R"({"playlists":{"pl_mine":{"name":"x","songs":"no"}}})")), sync.readLocal()),
         LibrarySyncFormatError);
     EXPECT_EQ(playlistNames().size(), 5);
 }

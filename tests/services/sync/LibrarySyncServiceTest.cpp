@@ -12,7 +12,8 @@ using namespace tavix::test;
 namespace {
 LocalSong song(const QString& id, const QString& title)
 {
-    return LocalSong{id, title, "X", "Al", "/music/" + id + ".mp3"};
+    return LocalSong{
+        id, title, QStringLiteral("X"), QStringLiteral("Al"), QStringLiteral("/music/") + id + QStringLiteral(".mp3")};
 }
 
 nlohmann::ordered_json libraryOf(const PeerRequest& push)
@@ -28,8 +29,10 @@ protected:
         AccountsTest::SetUp();
         // No timer of its own during a test unless the test asks for one.
         limits.debounceMs = 60000;
-        settings.saveLocalSongs({song("local_a", "A"), song("local_b", "B"), song("local_c", "C")});
-        ann = signIn(accounts, "ann");
+        settings.saveLocalSongs(
+            {song(QStringLiteral("local_a"), QStringLiteral("A")), song(QStringLiteral("local_b"), QStringLiteral("B")),
+                song(QStringLiteral("local_c"), QStringLiteral("C"))});
+        ann = signIn(accounts, QStringLiteral("ann"));
         hosted->peer().clearRequests();
         sync = std::make_unique<LibrarySyncService>(accounts, settings, limits);
         sync->init();
@@ -48,17 +51,17 @@ protected:
         ASSERT_TRUE(spinUntil([&] { return notified.count() >= 2 && !sync->busy(); }));
     }
     bool runNow() { return await(sync->syncNow()); }
-    qsizetype gets() const { return hosted->requestsTo("/api/me/library").size() - posts(); }
+    qsizetype gets() const { return hosted->requestsTo(QStringLiteral("/api/me/library")).size() - posts(); }
     qsizetype posts() const
     {
         qsizetype n = 0;
-        for (const PeerRequest& r : hosted->requestsTo("/api/me/library"))
+        for (const PeerRequest& r : hosted->requestsTo(QStringLiteral("/api/me/library")))
             n += r.method == "POST";
         return n;
     }
-    QString base(const QString& userId = "ann") const
+    QString base(const QString& userId = QStringLiteral("ann")) const
     {
-        return settings.getRaw(LibrarySyncService::baseKey(userId, homeSettings().pid())).value_or("");
+        return settings.getRaw(LibrarySyncService::baseKey(userId, homeSettings().pid())).value_or(QStringLiteral(""));
     }
 
     SettingsService settings = homeSettings();
@@ -70,8 +73,8 @@ protected:
 
 TEST_F(LibrarySyncServiceTest, FirstPushThenARunWithoutChangesOnlyReads)
 {
-    settings.setFavorite("local_a", true);
-    settings.createPlaylist("Road");
+    settings.setFavorite(QStringLiteral("local_a"), true);
+    settings.createPlaylist(QStringLiteral("Road"));
     attachAndWait();
     EXPECT_TRUE(sync->lastSync());
     EXPECT_FALSE(sync->lastError());
@@ -93,7 +96,7 @@ TEST_F(LibrarySyncServiceTest, FirstPushThenARunWithoutChangesOnlyReads)
 
 TEST_F(LibrarySyncServiceTest, ThreeConflictsAreMergedAndAFourthFailsTheRun)
 {
-    settings.setFavorite("local_a", true);
+    settings.setFavorite(QStringLiteral("local_a"), true);
     attachAndWait();
     // Another device pushes before each of our pushes.
     int moves = 3;
@@ -107,7 +110,7 @@ TEST_F(LibrarySyncServiceTest, ThreeConflictsAreMergedAndAFourthFailsTheRun)
         doc["favorites"] = favorites;
         hosted->setLibrary(userId, doc, hosted->libraryRev(userId) + 1);
     });
-    settings.setFavorite("local_b", true);
+    settings.setFavorite(QStringLiteral("local_b"), true);
     hosted->peer().clearRequests();
     EXPECT_TRUE(runNow());
     EXPECT_EQ(posts(), 4);
@@ -116,41 +119,41 @@ TEST_F(LibrarySyncServiceTest, ThreeConflictsAreMergedAndAFourthFailsTheRun)
 
     moves = 100;
     const QString before = base();
-    settings.setFavorite("local_c", true);
+    settings.setFavorite(QStringLiteral("local_c"), true);
     hosted->peer().clearRequests();
     EXPECT_FALSE(runNow());
     EXPECT_EQ(posts(), 4);
-    EXPECT_EQ(sync->lastError(), "conflict");
+    EXPECT_EQ(sync->lastError(), QStringLiteral("conflict"));
     EXPECT_EQ(base(), before);
 }
 
 TEST_F(LibrarySyncServiceTest, ARunWhoseUserChangesDuringTheReadStoresNothing)
 {
     attachAndWait();
-    signIn(accounts, "bob");
-    await(accounts.switchTo("ann"));
-    hosted->route("GET", "/api/me/library").delayHead(300);
-    settings.setFavorite("local_a", true);
+    signIn(accounts, QStringLiteral("bob"));
+    await(accounts.switchTo(QStringLiteral("ann")));
+    hosted->route("GET", QStringLiteral("/api/me/library")).delayHead(300);
+    settings.setFavorite(QStringLiteral("local_a"), true);
     const QString before = base();
     hosted->peer().clearRequests();
     auto running = sync->syncNow();
     ASSERT_TRUE(hosted->peer().waitForRequests(1));
-    await(accounts.switchTo("bob"));
+    await(accounts.switchTo(QStringLiteral("bob")));
     EXPECT_TRUE(await(std::move(running)));
     EXPECT_EQ(posts(), 0);
     EXPECT_EQ(base(), before);
-    EXPECT_EQ(settings.getFavoriteIds(), QStringList{"local_a"});
+    EXPECT_EQ(settings.getFavoriteIds(), QStringList{QStringLiteral("local_a")});
 }
 
 TEST_F(LibrarySyncServiceTest, AnUnlikeDuringTheReadIsNotLost)
 {
-    settings.setFavorite("local_a", true);
+    settings.setFavorite(QStringLiteral("local_a"), true);
     attachAndWait();
-    hosted->route("GET", "/api/me/library").delayHead(300);
+    hosted->route("GET", QStringLiteral("/api/me/library")).delayHead(300);
     hosted->peer().clearRequests();
     auto running = sync->syncNow();
     ASSERT_TRUE(hosted->peer().waitForRequests(1));
-    settings.setFavorite("local_a", false);
+    settings.setFavorite(QStringLiteral("local_a"), false);
     EXPECT_TRUE(await(std::move(running)));
     // The run leaves the library alone and goes again; that run carries the unlike.
     ASSERT_TRUE(spinUntil([&] { return gets() == 2 && !sync->busy(); }));
@@ -162,10 +165,10 @@ TEST_F(LibrarySyncServiceTest, AnUnlikeDuringTheReadIsNotLost)
 TEST_F(LibrarySyncServiceTest, AnEditDuringThePushWinsOverWhatTheRunPushed)
 {
     attachAndWait();
-    hosted->route("POST", "/api/me/library").delayHead(300);
+    hosted->route("POST", QStringLiteral("/api/me/library")).delayHead(300);
     for (const bool likedAtEnd : {false, true}) {
         SCOPED_TRACE(likedAtEnd ? "unlike, then like during the push" : "like, then unlike during the push");
-        settings.setFavorite("local_a", likedAtEnd);
+        settings.setFavorite(QStringLiteral("local_a"), likedAtEnd);
         ASSERT_TRUE(runNow());
         hosted->peer().clearRequests();
         if (!likedAtEnd) {
@@ -179,10 +182,10 @@ TEST_F(LibrarySyncServiceTest, AnEditDuringThePushWinsOverWhatTheRunPushed)
             doc["favorites"] = favorites;
             hosted->setLibrary("ann", doc, hosted->libraryRev("ann") + 1);
         }
-        settings.setFavorite("local_a", !likedAtEnd);
+        settings.setFavorite(QStringLiteral("local_a"), !likedAtEnd);
         auto running = sync->syncNow();
         ASSERT_TRUE(spinUntil([&] { return posts() == 1; }));
-        settings.setFavorite("local_a", likedAtEnd);
+        settings.setFavorite(QStringLiteral("local_a"), likedAtEnd);
         EXPECT_TRUE(await(std::move(running)));
         ASSERT_TRUE(spinUntil([&] { return gets() == 2 && !sync->busy(); }));
         EXPECT_EQ(settings.getFavoriteIds().contains("local_a"), likedAtEnd);
@@ -208,24 +211,27 @@ TEST_F(LibrarySyncServiceTest, TwoProfilesOfOneAccountConverge)
 {
     PreferencesStore& prefs = homeStore();
     const auto useProfile = [&](const QString& id) {
-        prefs.setString("active_profile", id);
-        settings.saveLocalSongs({song("local_a", "A"), song("local_b", "B"), song("local_c", "C")});
+        prefs.setString(QStringLiteral("active_profile"), id);
+        settings.saveLocalSongs(
+            {song(QStringLiteral("local_a"), QStringLiteral("A")), song(QStringLiteral("local_b"), QStringLiteral("B")),
+                song(QStringLiteral("local_c"), QStringLiteral("C"))});
     };
-    useProfile("p1");
-    settings.setFavorite("local_a", true);
-    settings.createPlaylist("One");
+    useProfile(QStringLiteral("p1"));
+    settings.setFavorite(QStringLiteral("local_a"), true);
+    settings.createPlaylist(QStringLiteral("One"));
     attachAndWait();
-    useProfile("p2");
-    settings.setFavorite("local_b", true);
-    settings.createPlaylist("Two");
+    useProfile(QStringLiteral("p2"));
+    settings.setFavorite(QStringLiteral("local_b"), true);
+    settings.createPlaylist(QStringLiteral("Two"));
     EXPECT_TRUE(runNow());
-    for (const QString profile : {"p1", "p2", "p1", "p2"}) {
-        prefs.setString("active_profile", profile);
+    for (const QString profile :
+        {QStringLiteral("p1"), QStringLiteral("p2"), QStringLiteral("p1"), QStringLiteral("p2")}) {
+        prefs.setString(QStringLiteral("active_profile"), profile);
         EXPECT_TRUE(runNow());
     }
     hosted->peer().clearRequests();
-    for (const QString profile : {"p1", "p2"}) {
-        prefs.setString("active_profile", profile);
+    for (const QString profile : {QStringLiteral("p1"), QStringLiteral("p2")}) {
+        prefs.setString(QStringLiteral("active_profile"), profile);
         EXPECT_TRUE(runNow());
         EXPECT_EQ(settings.getFavoriteIds().size(), 2) << profile.toStdString();
         EXPECT_EQ(settings.getPlaylists().size(), 2) << profile.toStdString();
@@ -236,7 +242,7 @@ TEST_F(LibrarySyncServiceTest, TwoProfilesOfOneAccountConverge)
 TEST_F(LibrarySyncServiceTest, RequestsDuringARunCollapseIntoOneMoreRun)
 {
     attachAndWait();
-    hosted->route("GET", "/api/me/library").delayHead(200);
+    hosted->route("GET", QStringLiteral("/api/me/library")).delayHead(200);
     hosted->peer().clearRequests();
     auto first = sync->syncNow();
     for (int i = 0; i < 5; ++i)
@@ -250,7 +256,7 @@ TEST_F(LibrarySyncServiceTest, RequestsDuringARunCollapseIntoOneMoreRun)
     sync->setLimits(limits);
     hosted->peer().clearRequests();
     for (int i = 0; i < 10; ++i)
-        settings.setFavorite(i % 2 ? "local_a" : "local_b", i % 3 == 0);
+        settings.setFavorite(i % 2 ? QStringLiteral("local_a") : QStringLiteral("local_b"), i % 3 == 0);
     ASSERT_TRUE(spinUntil([&] { return gets() == 1 && !sync->busy(); }));
     EXPECT_EQ(gets(), 1);
 

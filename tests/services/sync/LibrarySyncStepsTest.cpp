@@ -24,10 +24,10 @@ QString text(const nlohmann::ordered_json& value)
 LocalLibrary library()
 {
     LocalLibrary local;
-    local.addSong("local_a", "A", "X", "Al");
-    local.addSong("local_b", "B", "X", "Al");
-    local.addSong("local_c", "C", "X", "Al");
-    local.likedKeys = {"a|x", "b|x"};
+    local.addSong(QStringLiteral("local_a"), QStringLiteral("A"), QStringLiteral("X"), QStringLiteral("Al"));
+    local.addSong(QStringLiteral("local_b"), QStringLiteral("B"), QStringLiteral("X"), QStringLiteral("Al"));
+    local.addSong(QStringLiteral("local_c"), QStringLiteral("C"), QStringLiteral("X"), QStringLiteral("Al"));
+    local.likedKeys = {QStringLiteral("a|x"), QStringLiteral("b|x")};
     return local;
 }
 
@@ -47,28 +47,30 @@ TEST(LibrarySyncStepsTest, SongKeys)
         QString title, artist, key;
     };
     const QList<Case> cases{
-        {"Mr. Blue (Live)", "The K/9 Band", "mrbluelive|thek9band"},
-        {"Hello, World!", "Foo", "helloworld|foo"},
-        {"hello world", "FOO", "helloworld|foo"},
-        {"!!!", "", "|"},
-        {"\U00020000 Song", "Ä-ß", "\U00020000song|äß"},
-        {"Tr\u0665ck \u0661", "\u0394\u0399", "tr\u0665ck\u0661|\u03b4\u03b9"},
+        {QStringLiteral("Mr. Blue (Live)"), QStringLiteral("The K/9 Band"), QStringLiteral("mrbluelive|thek9band")},
+        {QStringLiteral("Hello, World!"), QStringLiteral("Foo"), QStringLiteral("helloworld|foo")},
+        {QStringLiteral("hello world"), QStringLiteral("FOO"), QStringLiteral("helloworld|foo")},
+        {QStringLiteral("!!!"), QStringLiteral(""), QStringLiteral("|")},
+        {QStringLiteral("\U00020000 Song"), QStringLiteral("Ä-ß"), QStringLiteral("\U00020000song|äß")},
+        {QStringLiteral("Tr\u0665ck \u0661"), QStringLiteral("\u0394\u0399"),
+            QStringLiteral("tr\u0665ck\u0661|\u03b4\u03b9")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Sync::songKey(c.title, c.artist), c.key) << c.title.toStdString();
-    EXPECT_FALSE(Sync::songKeyOf("!!!", ""));
+    EXPECT_FALSE(Sync::songKeyOf(QStringLiteral("!!!"), QStringLiteral("")));
     LocalLibrary local;
-    local.addSong("x", "...", "", "");
+    local.addSong(QStringLiteral("x"), QStringLiteral("..."), QStringLiteral(""), QStringLiteral(""));
     EXPECT_TRUE(local.idByKey.isEmpty());
 }
 
 TEST(LibrarySyncStepsTest, DecodeAndDocNormalise)
 {
-    for (const std::optional<QString>& stored : {std::optional<QString>(), std::optional<QString>("junk"),
-             std::optional<QString>("[1]"), std::optional<QString>(R"({"favorites":3})")})
-        EXPECT_EQ(text(Sync::decode(stored)), R"({"v":1,"favorites":{},"playlists":{}})");
+    for (const std::optional<QString>& stored : {std::optional<QString>(),
+             std::optional<QString>(QStringLiteral("junk")), std::optional<QString>(QStringLiteral("[1]")),
+             std::optional<QString>(QStringLiteral(R"({"favorites":3})"))})
+        EXPECT_EQ(text(Sync::decode(stored)), QStringLiteral(R"({"v":1,"favorites":{},"playlists":{}})"));
     EXPECT_EQ(text(Sync::doc(parse(R"({"v":7,"playlists":{"p":1},"x":2})"))),
-        R"({"v":1,"favorites":{},"playlists":{"p":1}})");
+        QStringLiteral(R"({"v":1,"favorites":{},"playlists":{"p":1}})"));
     EXPECT_THROW(Sync::doc(parse(R"({"playlists":[]})")), LibrarySyncFormatError);
     EXPECT_EQ(Sync::t(parse(R"({"t":12.9})")), 12);
     EXPECT_EQ(Sync::t(parse(R"({"t":"12"})")), 0);
@@ -155,7 +157,8 @@ TEST(LibrarySyncStepsTest, MergeTakesTheNewerStampAndTheSecondSideOnTies)
         "playlists":{"p":{"t":9,"name":"B"},"q":5}})");
     const nlohmann::ordered_json merged = Sync::merge(a, b);
     EXPECT_EQ(text(merged),
-        R"({"v":1,"favorites":{"k1":{"t":10,"on":true},"k2":{"t":6,"on":false},"k3":{"t":7,"on":false},"only-a":{"t":1},"new":{"t":1}},"playlists":{"p":{"t":9,"name":"B"},"q":5}})");
+        QStringLiteral(
+            R"({"v":1,"favorites":{"k1":{"t":10,"on":true},"k2":{"t":6,"on":false},"k3":{"t":7,"on":false},"only-a":{"t":1},"new":{"t":1}},"playlists":{"p":{"t":9,"name":"B"},"q":5}})"));
 }
 
 TEST(LibrarySyncStepsTest, PruneDropsOnlyOldDeletions)

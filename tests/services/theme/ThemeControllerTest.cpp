@@ -62,13 +62,13 @@ TEST_F(ThemeControllerTest, StartsWithTheDefaultsAndLoadsThemFromAnEmptyStore)
 
 TEST_F(ThemeControllerTest, LoadLimitsBlurAndDimButNotTheScale)
 {
-    homeStore().setDouble("ui_scale", 2.0);
-    homeStore().setDouble("bg_blur", 50);
-    homeStore().setDouble("bg_dim", 0.9);
-    homeStore().setBool("show_artwork", false);
-    homeStore().setInt("accent_color", qint64(qint32(0xFFE91E63))); // an older, sign-extended write
-    homeStore().setInt("bg_gradient_a", 0x80102030);
-    homeStore().setInt("tile_radius", 12);
+    homeStore().setDouble(QStringLiteral("ui_scale"), 2.0);
+    homeStore().setDouble(QStringLiteral("bg_blur"), 50);
+    homeStore().setDouble(QStringLiteral("bg_dim"), 0.9);
+    homeStore().setBool(QStringLiteral("show_artwork"), false);
+    homeStore().setInt(QStringLiteral("accent_color"), qint64(qint32(0xFFE91E63))); // an older, sign-extended write
+    homeStore().setInt(QStringLiteral("bg_gradient_a"), 0x80102030);
+    homeStore().setInt(QStringLiteral("tile_radius"), 12);
     auto loadedTheme = loaded();
     ThemeController& theme = *loadedTheme;
     EXPECT_EQ(theme.uiScale(), 2.0);
@@ -78,11 +78,11 @@ TEST_F(ThemeControllerTest, LoadLimitsBlurAndDimButNotTheScale)
     EXPECT_EQ(theme.accentColor().rgba(), 0xFFE91E63u);
     EXPECT_EQ(theme.gradientA().rgba(), 0x80102030u);
     EXPECT_EQ(theme.gradientB().rgba(), 0xFF0F2027u);
-    EXPECT_FALSE(homeStore().contains("tile_radius"));
-    EXPECT_EQ(homeStore().getDouble("bg_blur"), 50.0); // loading writes nothing back
+    EXPECT_FALSE(homeStore().contains(QStringLiteral("tile_radius")));
+    EXPECT_EQ(homeStore().getDouble(QStringLiteral("bg_blur")), 50.0); // loading writes nothing back
 
-    homeStore().setDouble("bg_blur", -3);
-    homeStore().setDouble("bg_dim", -0.1);
+    homeStore().setDouble(QStringLiteral("bg_blur"), -3);
+    homeStore().setDouble(QStringLiteral("bg_dim"), -0.1);
     auto lowTheme = loaded();
     ThemeController& low = *lowTheme;
     EXPECT_EQ(low.blur(), 0.0);
@@ -100,17 +100,17 @@ TEST_F(ThemeControllerTest, AStoredStyleOutsideTheRangeLeavesClassic)
         {3, BackgroundStyle::customGradient},
     };
     for (const auto& [stored, expected] : cases) {
-        homeStore().setInt("background_style", stored);
+        homeStore().setInt(QStringLiteral("background_style"), stored);
         EXPECT_EQ(loaded()->backgroundStyle(), expected) << stored;
     }
 }
 
 TEST_F(ThemeControllerTest, AnImageStyleWithoutItsFileShowsClassicAndKeepsTheStore)
 {
-    const QString picture = AppPaths::appSupportFile("background_1.png");
+    const QString picture = AppPaths::appSupportFile(QStringLiteral("background_1.png"));
     ASSERT_TRUE(touch(picture));
-    homeStore().setInt("background_style", 4);
-    homeStore().setString("bg_image_path", picture);
+    homeStore().setInt(QStringLiteral("background_style"), 4);
+    homeStore().setString(QStringLiteral("bg_image_path"), picture);
     EXPECT_EQ(loaded()->backgroundStyle(), BackgroundStyle::image);
 
     QFile::remove(picture);
@@ -118,11 +118,11 @@ TEST_F(ThemeControllerTest, AnImageStyleWithoutItsFileShowsClassicAndKeepsTheSto
     ThemeController& theme = *loadedTheme;
     EXPECT_EQ(theme.backgroundStyle(), BackgroundStyle::classic);
     EXPECT_EQ(theme.imagePath(), picture);
-    EXPECT_EQ(homeStore().getInt("background_style"), 4);
+    EXPECT_EQ(homeStore().getInt(QStringLiteral("background_style")), 4);
 
-    homeStore().remove("bg_image_path");
+    homeStore().remove(QStringLiteral("bg_image_path"));
     EXPECT_EQ(loaded()->backgroundStyle(), BackgroundStyle::classic);
-    EXPECT_EQ(homeStore().getInt("background_style"), 4);
+    EXPECT_EQ(homeStore().getInt(QStringLiteral("background_style")), 4);
 }
 
 TEST_F(ThemeControllerTest, SettersClampAndNotifyBeforeTheyStore)
@@ -136,23 +136,23 @@ TEST_F(ThemeControllerTest, SettersClampAndNotifyBeforeTheyStore)
     theme.setDim(-1);
     EXPECT_EQ(theme.dim(), 0.0);
     ASSERT_TRUE(spinUntil([&] { return saved.count() == 1; }));
-    EXPECT_EQ(homeStore().getDouble("ui_scale"), 1.5);
-    EXPECT_EQ(homeStore().getDouble("bg_blur"), 40.0);
-    EXPECT_EQ(homeStore().getDouble("bg_dim"), 0.0);
+    EXPECT_EQ(homeStore().getDouble(QStringLiteral("ui_scale")), 1.5);
+    EXPECT_EQ(homeStore().getDouble(QStringLiteral("bg_blur")), 40.0);
+    EXPECT_EQ(homeStore().getDouble(QStringLiteral("bg_dim")), 0.0);
     theme.setScale(0.5);
     EXPECT_EQ(theme.uiScale(), 0.8);
 
     std::optional<qint64> storedWhenNotified;
     QObject::connect(&theme, &ThemeController::changed,
-        [&] { storedWhenNotified = homeStore().getInt("accent_color").value_or(-1); });
+        [&] { storedWhenNotified = homeStore().getInt(QStringLiteral("accent_color")).value_or(-1); });
     theme.setAccentColor(QColor::fromRgba(0x80FF0000));
     EXPECT_EQ(storedWhenNotified, -1);
-    EXPECT_EQ(homeStore().getInt("accent_color"), 0x80FF0000LL);
+    EXPECT_EQ(homeStore().getInt(QStringLiteral("accent_color")), 0x80FF0000LL);
 
     theme.setShowArtwork(false);
-    EXPECT_EQ(homeStore().getBool("show_artwork"), false);
+    EXPECT_EQ(homeStore().getBool(QStringLiteral("show_artwork")), false);
     theme.setBackgroundStyle(BackgroundStyle::cover);
-    EXPECT_EQ(homeStore().getInt("background_style"), 5);
+    EXPECT_EQ(homeStore().getInt(QStringLiteral("background_style")), 5);
 }
 
 TEST_F(ThemeControllerTest, ABurstOfSliderMovesIsWrittenOnceWithTheLastValues)
@@ -161,19 +161,19 @@ TEST_F(ThemeControllerTest, ABurstOfSliderMovesIsWrittenOnceWithTheLastValues)
     QSignalSpy saved(&theme, &ThemeController::realsSaved);
     for (int i = 1; i <= 10; ++i)
         theme.setBlur(i * 2.0);
-    EXPECT_FALSE(homeStore().contains("bg_blur")); // nothing before the delay
+    EXPECT_FALSE(homeStore().contains(QStringLiteral("bg_blur"))); // nothing before the delay
     ASSERT_TRUE(spinUntil([&] { return saved.count() == 1; }));
-    EXPECT_EQ(saved.at(0).at(0).toStringList(), QStringList{"bg_blur"});
-    EXPECT_EQ(homeStore().getDouble("bg_blur"), 20.0);
+    EXPECT_EQ(saved.at(0).at(0).toStringList(), QStringList{QStringLiteral("bg_blur")});
+    EXPECT_EQ(homeStore().getDouble(QStringLiteral("bg_blur")), 20.0);
 
     // Keys changed within one delay go together, each in the place of its first change.
     theme.setScale(1.2);
     theme.setDim(0.3);
     theme.setScale(1.3);
     ASSERT_TRUE(spinUntil([&] { return saved.count() == 2; }));
-    EXPECT_EQ(saved.at(1).at(0).toStringList(), (QStringList{"ui_scale", "bg_dim"}));
-    EXPECT_EQ(homeStore().getDouble("ui_scale"), 1.3);
-    EXPECT_EQ(homeStore().getDouble("bg_dim"), 0.3);
+    EXPECT_EQ(saved.at(1).at(0).toStringList(), (QStringList{QStringLiteral("ui_scale"), QStringLiteral("bg_dim")}));
+    EXPECT_EQ(homeStore().getDouble(QStringLiteral("ui_scale")), 1.3);
+    EXPECT_EQ(homeStore().getDouble(QStringLiteral("bg_dim")), 0.3);
     EXPECT_EQ(saved.count(), 2);
 }
 
@@ -183,11 +183,11 @@ TEST_F(ThemeControllerTest, SetGradientColorsWritesBothKeys)
     theme.setGradientColors(QColor::fromRgba(0xFF112233));
     EXPECT_EQ(theme.gradientA().rgba(), 0xFF112233u);
     EXPECT_EQ(theme.gradientB().rgba(), 0xFF0F2027u);
-    EXPECT_EQ(homeStore().getInt("bg_gradient_a"), 0xFF112233LL);
-    EXPECT_EQ(homeStore().getInt("bg_gradient_b"), 0xFF0F2027LL);
+    EXPECT_EQ(homeStore().getInt(QStringLiteral("bg_gradient_a")), 0xFF112233LL);
+    EXPECT_EQ(homeStore().getInt(QStringLiteral("bg_gradient_b")), 0xFF0F2027LL);
     theme.setGradientColors(std::nullopt, QColor::fromRgba(0xFF445566));
     EXPECT_EQ(theme.gradientA().rgba(), 0xFF112233u);
-    EXPECT_EQ(homeStore().getInt("bg_gradient_b"), 0xFF445566LL);
+    EXPECT_EQ(homeStore().getInt(QStringLiteral("bg_gradient_b")), 0xFF445566LL);
 }
 
 TEST_F(ThemeControllerTest, SetImageDeletesOnlyOurOwnPreviousCopy)
@@ -199,27 +199,28 @@ TEST_F(ThemeControllerTest, SetImageDeletesOnlyOurOwnPreviousCopy)
         bool deleted;
     };
     const Case cases[] = {
-        {"our earlier copy", QDir(support).filePath("background_100.jpg"), true},
-        {"a user's own picture", homeFile("Pictures/background_100.jpg"), false},
-        {"our folder, another name", QDir(support).filePath("cover.jpg"), false},
-        {"a folder below ours", QDir(support).filePath("songs/background_1.jpg"), false},
-        {"our copy by a detour", homeFile("Pictures/../.local/share/Tavix Music/background_2.png"), true},
+        {"our earlier copy", QDir(support).filePath(QStringLiteral("background_100.jpg")), true},
+        {"a user's own picture", homeFile(QStringLiteral("Pictures/background_100.jpg")), false},
+        {"our folder, another name", QDir(support).filePath(QStringLiteral("cover.jpg")), false},
+        {"a folder below ours", QDir(support).filePath(QStringLiteral("songs/background_1.jpg")), false},
+        {"our copy by a detour", homeFile(QStringLiteral("Pictures/../.local/share/Tavix Music/background_2.png")),
+            true},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(touch(c.previous)) << c.name;
-        homeStore().setString("bg_image_path", c.previous);
+        homeStore().setString(QStringLiteral("bg_image_path"), c.previous);
         ThemeController theme{homeStore()};
         theme.load();
 
-        const QString next = ThemeController::backgroundCopyPath("/somewhere/picked.PNG", 200);
+        const QString next = ThemeController::backgroundCopyPath(QStringLiteral("/somewhere/picked.PNG"), 200);
         ASSERT_TRUE(touch(next));
         QSignalSpy changed(&theme, &ThemeController::changed);
         theme.setImage(next);
         EXPECT_EQ(changed.count(), 1);
         EXPECT_EQ(theme.imagePath(), next);
         EXPECT_EQ(theme.backgroundStyle(), BackgroundStyle::image);
-        EXPECT_EQ(homeStore().getString("bg_image_path"), next);
-        EXPECT_EQ(homeStore().getInt("background_style"), 4);
+        EXPECT_EQ(homeStore().getString(QStringLiteral("bg_image_path")), next);
+        EXPECT_EQ(homeStore().getInt(QStringLiteral("background_style")), 4);
         EXPECT_EQ(!QFile::exists(c.previous), c.deleted) << c.name;
         EXPECT_TRUE(QFile::exists(next));
 
@@ -233,9 +234,12 @@ TEST_F(ThemeControllerTest, SetImageDeletesOnlyOurOwnPreviousCopy)
 TEST_F(ThemeControllerTest, CopiesAreNamedInOurFolderWithTheirExtension)
 {
     const QDir support(AppPaths::appSupportDir());
-    EXPECT_EQ(ThemeController::backgroundCopyPath("/p/photo.webp", 42), support.filePath("background_42.webp"));
-    EXPECT_EQ(ThemeController::backgroundCopyPath("/p.d/photo", 42), support.filePath("background_42.jpg"));
-    EXPECT_FALSE(ThemeController::isOwnBackgroundCopy(support.filePath("background_42.jpg"))); // no file yet
+    EXPECT_EQ(ThemeController::backgroundCopyPath(QStringLiteral("/p/photo.webp"), 42),
+        support.filePath(QStringLiteral("background_42.webp")));
+    EXPECT_EQ(ThemeController::backgroundCopyPath(QStringLiteral("/p.d/photo"), 42),
+        support.filePath(QStringLiteral("background_42.jpg")));
+    EXPECT_FALSE(
+        ThemeController::isOwnBackgroundCopy(support.filePath(QStringLiteral("background_42.jpg")))); // no file yet
     EXPECT_FALSE(ThemeController::isOwnBackgroundCopy(QString()));
 }
 
@@ -283,8 +287,8 @@ TEST_F(ThemeControllerTest, GradientsAndPanelsFollowTheStyle)
 
 TEST(BackgroundStyle, PositionsNamesAndKeyStems)
 {
-    EXPECT_EQ(backgroundStyleText(BackgroundStyle::customGradient), "BackgroundStyle.customGradient");
-    EXPECT_EQ(backgroundStyleKeyStem(BackgroundStyle::customGradient), "custom_gradient");
+    EXPECT_EQ(backgroundStyleText(BackgroundStyle::customGradient), QStringLiteral("BackgroundStyle.customGradient"));
+    EXPECT_EQ(backgroundStyleKeyStem(BackgroundStyle::customGradient), QStringLiteral("custom_gradient"));
     EXPECT_EQ(backgroundStyleTurkishName(BackgroundStyle::cover), QStringLiteral("Şarkı kapağı"));
     EXPECT_EQ(backgroundStylePosition(BackgroundStyle::atmosphere), 6);
     EXPECT_EQ(backgroundStyleAt(4), BackgroundStyle::image);

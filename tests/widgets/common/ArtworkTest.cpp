@@ -40,7 +40,7 @@ protected:
 
     QString coveredSong(const QByteArray& picture)
     {
-        const QString path = homeFile("song.mp3");
+        const QString path = homeFile(QStringLiteral("song.mp3"));
         EXPECT_TRUE(AudioFiles::writeTone(path, 0.3));
         EXPECT_TRUE(AudioFiles::embedPicture(path, picture));
         return path;
@@ -79,7 +79,7 @@ TEST_F(ArtworkTest, ArtworkSwitchOffShowsThePlaceholderWithoutReading)
     // follows a moment with nothing drawn.
     theme->setShowArtwork(true);
     EXPECT_EQ(art.shown(), Artwork::Shown::nothing);
-    art.setSource(homeFile("song.mp3"), std::nullopt);
+    art.setSource(homeFile(QStringLiteral("song.mp3")), std::nullopt);
     ASSERT_TRUE(settles(art, Artwork::Shown::picture));
     EXPECT_EQ(reads, 1);
 }
@@ -103,19 +103,19 @@ TEST_F(ArtworkTest, WebAddressWinsOverThePath)
 {
     FakeHttpPeer peer;
     const QByteArray green = AudioFiles::png(64, 0x00ff00);
-    peer.on("GET", "/cover.png").reply(200, green, "image/png");
-    peer.on("GET", "/huge.png").reply(200, QByteArray(Artwork::maxDownloadBytes + 1, 'x'), "image/png");
-    peer.on("GET", "/broken.png").reply(200, "not a picture", "image/png");
+    peer.on("GET", QStringLiteral("/cover.png")).reply(200, green, "image/png");
+    peer.on("GET", QStringLiteral("/huge.png")).reply(200, QByteArray(Artwork::maxDownloadBytes + 1, 'x'), "image/png");
+    peer.on("GET", QStringLiteral("/broken.png")).reply(200, "not a picture", "image/png");
 
     const QString path = coveredSong(AudioFiles::png(8, 0xff0000));
-    Artwork art(path, peer.baseUrl() + "/cover.png", 32);
+    Artwork art(path, peer.baseUrl() + QStringLiteral("/cover.png"), 32);
     EXPECT_EQ(art.shown(), Artwork::Shown::nothing); // nothing drawn while it loads
     ASSERT_TRUE(settles(art, Artwork::Shown::picture));
     EXPECT_EQ(art.picture().width(), 32);
     EXPECT_EQ(reads, 0);
 
     for (const char* bad : {"/missing.png", "/huge.png", "/broken.png"}) {
-        art.setSource(path, peer.baseUrl() + bad);
+        art.setSource(path, peer.baseUrl() + QString::fromUtf8(bad));
         ASSERT_TRUE(settles(art, Artwork::Shown::placeholder)) << bad;
     }
     EXPECT_EQ(reads, 0);

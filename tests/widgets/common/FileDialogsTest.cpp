@@ -43,11 +43,17 @@ TEST_F(FileDialogsTest, DialogsOpenInTheUsersFoldersWithReadableNames)
         std::function<QCoro::Task<std::optional<QString>>()> open;
         QString folder;
     } cases[] = {
-        {"import", [&] { return FileDialogs::pickOpenFile(&window, "Import", {"m3u8"}); }, homeFile("Documents")},
-        {"export", [&] { return FileDialogs::pickSavePath(&window, "Export", "Road Trip.m3u8"); },
-            homeFile("Documents")},
-        {"folder", [&] { return FileDialogs::pickFolder(&window); }, homeFile("Music")},
-        {"image, without a pictures folder", [&] { return FileDialogs::pickImage(&window); }, homeFile(".")},
+        {"import",
+            [&] { return FileDialogs::pickOpenFile(&window, QStringLiteral("Import"), {QStringLiteral("m3u8")}); },
+            homeFile(QStringLiteral("Documents"))},
+        {"export",
+            [&] {
+                return FileDialogs::pickSavePath(&window, QStringLiteral("Export"), QStringLiteral("Road Trip.m3u8"));
+            },
+            homeFile(QStringLiteral("Documents"))},
+        {"folder", [&] { return FileDialogs::pickFolder(&window); }, homeFile(QStringLiteral("Music"))},
+        {"image, without a pictures folder", [&] { return FileDialogs::pickImage(&window); },
+            homeFile(QStringLiteral("."))},
     };
     for (const auto& c : cases) {
         QString folder;

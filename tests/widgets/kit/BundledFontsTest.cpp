@@ -13,28 +13,32 @@ TEST(BundledFonts, TheOtherFamiliesBecomeTheFallbacksInTheirOrder)
         QStringList loaded, fallbacks;
     };
     const Case cases[] = {
-        {{"Noto Sans", "Noto Sans Arabic", "Noto Sans CJK JP"}, {"Noto Sans Arabic", "Noto Sans CJK JP"}},
-        {{"Noto Sans Devanagari", "noto sans", "Noto Sans Devanagari"}, {"Noto Sans Devanagari"}},
-        {{"Noto Sans"}, {}},
+        {{QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans Arabic"), QStringLiteral("Noto Sans CJK JP")},
+            {QStringLiteral("Noto Sans Arabic"), QStringLiteral("Noto Sans CJK JP")}},
+        {{QStringLiteral("Noto Sans Devanagari"), QStringLiteral("noto sans"), QStringLiteral("Noto Sans Devanagari")},
+            {QStringLiteral("Noto Sans Devanagari")}},
+        {{QStringLiteral("Noto Sans")}, {}},
         {{}, {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(BundledFonts::fallbacksFor(Fonts::family, c.loaded), c.fallbacks) << c.loaded.join(",").toStdString();
+        EXPECT_EQ(BundledFonts::fallbacksFor(Fonts::family, c.loaded), c.fallbacks)
+            << c.loaded.join(QStringLiteral(",")).toStdString();
 }
 
 TEST(BundledFonts, TheFontFilesOfAFolderLoadAndBackTheInterfaceFamily)
 {
-    const QString noto = "/usr/share/fonts/truetype/noto/";
+    const QString noto = QStringLiteral("/usr/share/fonts/truetype/noto/");
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    ASSERT_TRUE(QFile::copy(noto + "NotoSansArabic-Regular.ttf", folder.filePath("NotoSansArabic-Regular.ttf")));
-    ASSERT_TRUE(
-        QFile::copy(noto + "NotoSansDevanagari-Regular.ttf", folder.filePath("NotoSansDevanagari-Regular.ttf")));
-    QFile notFont(folder.filePath("notes.txt"));
+    ASSERT_TRUE(QFile::copy(noto + QStringLiteral("NotoSansArabic-Regular.ttf"),
+        folder.filePath(QStringLiteral("NotoSansArabic-Regular.ttf"))));
+    ASSERT_TRUE(QFile::copy(noto + QStringLiteral("NotoSansDevanagari-Regular.ttf"),
+        folder.filePath(QStringLiteral("NotoSansDevanagari-Regular.ttf"))));
+    QFile notFont(folder.filePath(QStringLiteral("notes.txt")));
     ASSERT_TRUE(notFont.open(QIODevice::WriteOnly));
     notFont.write("not a font");
     notFont.close();
-    QFile broken(folder.filePath("broken.ttf"));
+    QFile broken(folder.filePath(QStringLiteral("broken.ttf")));
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write("not a font either");
     broken.close();
@@ -47,7 +51,7 @@ TEST(BundledFonts, TheFontFilesOfAFolderLoadAndBackTheInterfaceFamily)
     if (!before.isEmpty())
         QFont::insertSubstitutions(Fonts::family, before);
 
-    EXPECT_EQ(families, QStringList({"Noto Sans Arabic", "Noto Sans Devanagari"}));
-    EXPECT_TRUE(substitutes.contains("Noto Sans Arabic", Qt::CaseInsensitive));
-    EXPECT_TRUE(substitutes.contains("Noto Sans Devanagari", Qt::CaseInsensitive));
+    EXPECT_EQ(families, QStringList({QStringLiteral("Noto Sans Arabic"), QStringLiteral("Noto Sans Devanagari")}));
+    EXPECT_TRUE(substitutes.contains(QStringLiteral("Noto Sans Arabic"), Qt::CaseInsensitive));
+    EXPECT_TRUE(substitutes.contains(QStringLiteral("Noto Sans Devanagari"), Qt::CaseInsensitive));
 }

@@ -66,7 +66,8 @@ TEST_F(PageStackTest, PushPopAndResults)
     auto* detail = new QLabel(QStringLiteral("detail"));
     auto first = push(QStringLiteral("detail"), detail);
     auto second = push(QStringLiteral("picker"), new QLabel(QStringLiteral("picker")));
-    EXPECT_EQ(stack->names(), (QStringList{"home", "detail", "picker"}));
+    EXPECT_EQ(
+        stack->names(), (QStringList{QStringLiteral("home"), QStringLiteral("detail"), QStringLiteral("picker")}));
     EXPECT_EQ(stack->topName(), QStringLiteral("picker"));
     EXPECT_FALSE(detail->isVisible()); // below the top, hidden but mounted
     EXPECT_TRUE(PageGuard(detail).shown());
@@ -80,7 +81,7 @@ TEST_F(PageStackTest, PushPopAndResults)
     ASSERT_TRUE(spinUntil([&] { return first->resumes > 0; }));
     EXPECT_EQ(first->value.toInt(), 7);
     EXPECT_FALSE(stack->pop()); // the first page stays
-    EXPECT_EQ(stack->names(), QStringList{"home"});
+    EXPECT_EQ(stack->names(), QStringList{QStringLiteral("home")});
     spinUntil([] { return Motion::running() == 0; });
     QCoreApplication::processEvents();
     EXPECT_EQ(first->resumes, 1);
@@ -116,7 +117,7 @@ TEST_F(PageStackTest, DecoratorWrapsPushedPagesButTopIsThePage)
     });
     auto* page = new QLabel(QStringLiteral("detail"));
     push(QStringLiteral("detail"), page);
-    EXPECT_EQ(decorated, QStringList{"detail"});
+    EXPECT_EQ(decorated, QStringList{QStringLiteral("detail")});
     EXPECT_EQ(stack->top(), page);
     EXPECT_NE(page->parentWidget(), stack);
     EXPECT_EQ(PageStack::of(page), stack);

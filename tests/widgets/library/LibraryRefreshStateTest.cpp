@@ -92,7 +92,7 @@ TEST_F(LibraryRefreshStateTest, CreatedVisiblePollsAtOnceButLoadsVisibleOnlyAfte
     page.onLibraryTabVisibilityChanged(false);
     EXPECT_FALSE(page.isPolling());
     page.onLibraryTabVisibilityChanged(true);
-    EXPECT_EQ(page.runs, QStringList{"visible"});
+    EXPECT_EQ(page.runs, QStringList{QStringLiteral("visible")});
     EXPECT_TRUE(page.isPolling());
 
     Page hidden(false, true, std::chrono::hours(1));
@@ -107,14 +107,14 @@ TEST_F(LibraryRefreshStateTest, SameVisibilityTwiceQueuesNothingAndKeepsThePerio
     const int starts = page.pollStarts();
     page.onLibraryTabVisibilityChanged(true);
     page.onLibraryTabVisibilityChanged(true);
-    EXPECT_EQ(page.runs, QStringList{"visible"});
+    EXPECT_EQ(page.runs, QStringList{QStringLiteral("visible")});
     EXPECT_EQ(page.pollStarts(), starts);
     page.onLibraryTabVisibilityChanged(false);
     page.onLibraryTabVisibilityChanged(false);
     EXPECT_FALSE(page.isPolling());
     // Away and back: exactly one visible load and a new period from the switch.
     page.onLibraryTabVisibilityChanged(true);
-    EXPECT_EQ(page.runs, (QStringList{"visible", "visible"}));
+    EXPECT_EQ(page.runs, (QStringList{QStringLiteral("visible"), QStringLiteral("visible")}));
     EXPECT_EQ(page.pollStarts(), starts + 1);
 }
 
@@ -122,7 +122,7 @@ TEST_F(LibraryRefreshStateTest, PollsWhileVisibleOnly)
 {
     Page page(true);
     ASSERT_TRUE(spinUntil([&] { return page.runs.size() >= 2; }));
-    EXPECT_EQ(page.runs.first(), "refresh");
+    EXPECT_EQ(page.runs.first(), QStringLiteral("refresh"));
     page.onLibraryTabVisibilityChanged(false);
     const qsizetype before = page.runs.size();
     idle();
@@ -161,7 +161,7 @@ TEST_F(LibraryRefreshStateTest, AFailedRefreshDoesNotStopLaterOnes)
     EXPECT_TRUE(failed.isDone());
     EXPECT_NO_THROW(failed.await_resume());
     page.refreshLibrary();
-    EXPECT_EQ(page.runs, (QStringList{"refresh", "refresh"}));
+    EXPECT_EQ(page.runs, (QStringList{QStringLiteral("refresh"), QStringLiteral("refresh")}));
     EXPECT_EQ(page.running, 0);
 }
 
@@ -197,9 +197,9 @@ TEST_F(LibraryRefreshStateTest, ResumeRefreshesVisibleAndHiddenPagesAndSettingsN
     visible.runs.clear();
 
     resume();
-    EXPECT_EQ(visible.runs, QStringList{"refresh"});
-    EXPECT_EQ(hidden.runs, QStringList{"refresh"});
-    EXPECT_EQ(settings.runs, QStringList{"refresh"});
+    EXPECT_EQ(visible.runs, QStringList{QStringLiteral("refresh")});
+    EXPECT_EQ(hidden.runs, QStringList{QStringLiteral("refresh")});
+    EXPECT_EQ(settings.runs, QStringList{QStringLiteral("refresh")});
 
     // Only a return to active counts.
     lifecycle.report(Qt::ApplicationActive);
@@ -212,7 +212,8 @@ TEST_F(LibraryRefreshStateTest, ResumeRefreshesVisibleAndHiddenPagesAndSettingsN
     settings.setLibraryPollPeriod(std::chrono::milliseconds(10));
     settings.onLibraryTabVisibilityChanged(true);
     EXPECT_FALSE(settings.isPolling());
-    EXPECT_EQ(settings.runs, (QStringList{"refresh", "refresh", "visible"}));
+    EXPECT_EQ(
+        settings.runs, (QStringList{QStringLiteral("refresh"), QStringLiteral("refresh"), QStringLiteral("visible")}));
     idle();
     EXPECT_EQ(settings.runs.size(), 3);
 }
@@ -231,7 +232,7 @@ TEST_F(LibraryRefreshStateTest, AnEndedPageNoLongerHearsResume)
     ended.end();
     EXPECT_FALSE(ended.isPolling());
     resume();
-    EXPECT_EQ(page.runs, QStringList{"refresh"});
+    EXPECT_EQ(page.runs, QStringList{QStringLiteral("refresh")});
     EXPECT_TRUE(ended.runs.isEmpty());
 }
 

@@ -42,39 +42,41 @@ protected:
 
 TEST_F(PlaylistPickerTest, AddsTheSongsThatAreNotThereYetAndSaysHowMany)
 {
-    const Playlist mix = settings.createPlaylist("Mix");
-    settings.addToPlaylist(mix.id, "b");
-    settings.addToPlaylist(mix.id, "d");
-    open({"a", "b", "c", "d", "e"});
-    EXPECT_FALSE(overlay()->findChild<QAbstractButton*>("playlist_0")->property("allIn").toBool());
-    choose("playlist_0");
+    const Playlist mix = settings.createPlaylist(QStringLiteral("Mix"));
+    settings.addToPlaylist(mix.id, QStringLiteral("b"));
+    settings.addToPlaylist(mix.id, QStringLiteral("d"));
+    open({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("e")});
+    EXPECT_FALSE(overlay()->findChild<QAbstractButton*>(QStringLiteral("playlist_0"))->property("allIn").toBool());
+    choose(QStringLiteral("playlist_0"));
     ASSERT_TRUE(finished());
-    EXPECT_EQ(songsOf(mix.id), (QStringList{"b", "d", "a", "c", "e"}));
-    EXPECT_EQ(message(), "3 songs added to \"Mix\"");
+    EXPECT_EQ(songsOf(mix.id),
+        (QStringList{
+            QStringLiteral("b"), QStringLiteral("d"), QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("e")}));
+    EXPECT_EQ(message(), QStringLiteral("3 songs added to \"Mix\""));
 }
 
 TEST_F(PlaylistPickerTest, ASongAlreadyThereChangesNothing)
 {
-    const Playlist mix = settings.createPlaylist("Mix");
-    settings.addToPlaylist(mix.id, "a");
-    running = std::make_unique<QCoro::Task<>>(showAddToPlaylistSheet(window.get(), settings, "a"));
+    const Playlist mix = settings.createPlaylist(QStringLiteral("Mix"));
+    settings.addToPlaylist(mix.id, QStringLiteral("a"));
+    running = std::make_unique<QCoro::Task<>>(showAddToPlaylistSheet(window.get(), settings, QStringLiteral("a")));
     ASSERT_TRUE(waitOverlay(1));
-    EXPECT_TRUE(overlay()->findChild<QAbstractButton*>("playlist_0")->property("allIn").toBool());
-    choose("playlist_0");
+    EXPECT_TRUE(overlay()->findChild<QAbstractButton*>(QStringLiteral("playlist_0"))->property("allIn").toBool());
+    choose(QStringLiteral("playlist_0"));
     ASSERT_TRUE(finished());
-    EXPECT_EQ(songsOf(mix.id), QStringList{"a"});
-    EXPECT_EQ(message(), "Song is already in this playlist");
+    EXPECT_EQ(songsOf(mix.id), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(message(), QStringLiteral("Song is already in this playlist"));
 }
 
 TEST_F(PlaylistPickerTest, APlaylistDeletedWhileTheSheetIsOpenIsSaidToBeGone)
 {
-    const Playlist mix = settings.createPlaylist("Mix");
-    open({"a"});
+    const Playlist mix = settings.createPlaylist(QStringLiteral("Mix"));
+    open({QStringLiteral("a")});
     settings.deletePlaylist(mix.id);
-    choose("playlist_0");
+    choose(QStringLiteral("playlist_0"));
     ASSERT_TRUE(finished());
     EXPECT_TRUE(settings.getPlaylists().isEmpty());
-    EXPECT_EQ(message(), "This playlist no longer exists.");
+    EXPECT_EQ(message(), QStringLiteral("This playlist no longer exists."));
 }
 
 TEST_F(PlaylistPickerTest, ANewPlaylistFromTheSheet)
@@ -82,68 +84,73 @@ TEST_F(PlaylistPickerTest, ANewPlaylistFromTheSheet)
     const struct {
         QString typed;
         QString name;
-    } cases[] = {{"  Road trip ", "Road trip"}, {"   ", "Çalma listesi"}};
+    } cases[] = {{QStringLiteral("  Road trip "), QStringLiteral("Road trip")},
+        {QStringLiteral("   "), QStringLiteral("Çalma listesi")}};
     for (const auto& c : cases) {
         settings.savePlaylists({});
-        open({"a"});
-        choose("newPlaylist");
-        ASSERT_TRUE(spinUntil([&] { return overlay() && overlay()->objectName() == "playlistNameDialog"; }));
-        auto* field = overlay()->findChild<QLineEdit*>("playlistName");
+        open({QStringLiteral("a")});
+        choose(QStringLiteral("newPlaylist"));
+        ASSERT_TRUE(
+            spinUntil([&] { return overlay() && overlay()->objectName() == QStringLiteral("playlistNameDialog"); }));
+        auto* field = overlay()->findChild<QLineEdit*>(QStringLiteral("playlistName"));
         field->setText(c.typed);
         Q_EMIT field->returnPressed();
         ASSERT_TRUE(finished());
         const QList<Playlist> playlists = settings.getPlaylists();
         ASSERT_EQ(playlists.size(), 1);
         EXPECT_EQ(playlists.first().name, c.name);
-        EXPECT_EQ(playlists.first().songIds, QStringList{"a"});
-        EXPECT_EQ(message(), "Added to \"" + c.name + "\"");
+        EXPECT_EQ(playlists.first().songIds, QStringList{QStringLiteral("a")});
+        EXPECT_EQ(message(), QStringLiteral("Added to \"") + c.name + QStringLiteral("\""));
     }
 }
 
 // A playlist that cannot be stored is not made, and the user is told.
 TEST_F(PlaylistPickerTest, ANewPlaylistOnAFullDiskSaysItWasNotCreated)
 {
-    open({"a"});
-    choose("newPlaylist");
-    ASSERT_TRUE(spinUntil([&] { return overlay() && overlay()->objectName() == "playlistNameDialog"; }));
-    auto* field = overlay()->findChild<QLineEdit*>("playlistName");
-    field->setText("Road trip");
+    open({QStringLiteral("a")});
+    choose(QStringLiteral("newPlaylist"));
+    ASSERT_TRUE(
+        spinUntil([&] { return overlay() && overlay()->objectName() == QStringLiteral("playlistNameDialog"); }));
+    auto* field = overlay()->findChild<QLineEdit*>(QStringLiteral("playlistName"));
+    field->setText(QStringLiteral("Road trip"));
     {
         const FullDisk full(0);
         Q_EMIT field->returnPressed();
         ASSERT_TRUE(finished());
     }
     EXPECT_TRUE(settings.getPlaylists().isEmpty());
-    EXPECT_EQ(message(), "The playlist couldn't be created. The disk may be full; free some space and try again.");
+    EXPECT_EQ(message(),
+        QStringLiteral("The playlist couldn't be created. The disk may be full; free some space and try again."));
 }
 
 TEST_F(PlaylistPickerTest, DismissingTheSheetOrThePromptChangesNothing)
 {
-    const Playlist mix = settings.createPlaylist("Mix");
-    open({"a"});
+    const Playlist mix = settings.createPlaylist(QStringLiteral("Mix"));
+    open({QStringLiteral("a")});
     Overlays::dismissTop(window.get());
     ASSERT_TRUE(finished());
 
-    open({"a"});
-    choose("newPlaylist");
-    ASSERT_TRUE(spinUntil([&] { return overlay() && overlay()->objectName() == "playlistNameDialog"; }));
+    open({QStringLiteral("a")});
+    choose(QStringLiteral("newPlaylist"));
+    ASSERT_TRUE(
+        spinUntil([&] { return overlay() && overlay()->objectName() == QStringLiteral("playlistNameDialog"); }));
     Overlays::dismissTop(window.get());
     ASSERT_TRUE(finished());
     EXPECT_EQ(settings.getPlaylists().size(), 1);
     EXPECT_TRUE(songsOf(mix.id).isEmpty());
-    EXPECT_EQ(message(), "");
+    EXPECT_EQ(message(), QStringLiteral(""));
 }
 
 TEST_F(PlaylistPickerTest, AskPlaylistNameForARename)
 {
-    auto asking = askPlaylistName(window.get(), "Old");
+    auto asking = askPlaylistName(window.get(), QStringLiteral("Old"));
     ASSERT_TRUE(waitOverlay(1));
-    auto* field = overlay()->findChild<QLineEdit*>("playlistName");
-    EXPECT_EQ(field->text(), "Old");
-    EXPECT_NE(buttonWithText(overlay(), "Save"), nullptr);
-    field->setText(" New ");
-    click(buttonWithText(overlay(), "Save"));
-    EXPECT_EQ(await(std::move(asking)), std::optional<QString>(" New "));
+    auto* field = overlay()->findChild<QLineEdit*>(QStringLiteral("playlistName"));
+    EXPECT_EQ(field->text(), QStringLiteral("Old"));
+    EXPECT_NE(buttonWithText(overlay(), QStringLiteral("Save")), nullptr);
+    field->setText(QStringLiteral(" New "));
+    click(buttonWithText(overlay(), QStringLiteral("Save")));
+    EXPECT_EQ(await(std::move(asking)), std::optional<QString>(QStringLiteral(" New ")));
 }
 
 class SongEditorTest : public LibraryUiTest {
@@ -162,23 +169,24 @@ protected:
 
 TEST_F(SongEditorTest, SavesTextsAndAPickedCover)
 {
-    const LocalSong s = song("local_1", "Own", "Artist", "Album");
-    const QString picked = png("My.Pics/cover.PNG");
+    const LocalSong s =
+        song(QStringLiteral("local_1"), QStringLiteral("Own"), QStringLiteral("Artist"), QStringLiteral("Album"));
+    const QString picked = png(QStringLiteral("My.Pics/cover.PNG"));
     answerImage(picked);
     SongInfoEditor* editor = openEditor(s);
     ASSERT_NE(editor, nullptr);
-    editor->titleField()->setText("  ");
-    editor->artistField()->setText(" New artist ");
-    editor->albumField()->setText("");
+    editor->titleField()->setText(QStringLiteral("  "));
+    editor->artistField()->setText(QStringLiteral(" New artist "));
+    editor->albumField()->setText(QStringLiteral(""));
     editor->pickImage();
     ASSERT_TRUE(spinUntil([&] { return editor->pickedImage().has_value(); }));
     editor->save();
     EXPECT_TRUE(result());
 
-    const SongOverride stored = settings.getSongOverrides().value("local_1");
-    EXPECT_EQ(stored.title, std::optional<QString>("Own"));
-    EXPECT_EQ(stored.artist, std::optional<QString>("New artist"));
-    EXPECT_EQ(stored.album, std::optional<QString>(""));
+    const SongOverride stored = settings.getSongOverrides().value(QStringLiteral("local_1"));
+    EXPECT_EQ(stored.title, std::optional<QString>(QStringLiteral("Own")));
+    EXPECT_EQ(stored.artist, std::optional<QString>(QStringLiteral("New artist")));
+    EXPECT_EQ(stored.album, std::optional<QString>(QStringLiteral("")));
     const QStringList files = coverFiles();
     ASSERT_EQ(files.size(), 1);
     const QRegularExpression name("^" + QString::number(DownloadService::coverHash("local_1")) + "_[0-9]+\\.png$");
@@ -190,60 +198,63 @@ TEST_F(SongEditorTest, SavesTextsAndAPickedCover)
 
 TEST_F(SongEditorTest, TextChangesKeepAnEarlierCover)
 {
-    const LocalSong s = song("local_1", "Own");
-    settings.setSongOverride("local_1", "Own", "Artist", "Album", "/covers/old.jpg");
+    const LocalSong s = song(QStringLiteral("local_1"), QStringLiteral("Own"));
+    settings.setSongOverride(QStringLiteral("local_1"), QStringLiteral("Own"), QStringLiteral("Artist"),
+        QStringLiteral("Album"), QStringLiteral("/covers/old.jpg"));
     SongInfoEditor* editor = openEditor(settings.getLocalSongs().first());
-    editor->albumField()->setText("Other");
+    editor->albumField()->setText(QStringLiteral("Other"));
     editor->save();
     EXPECT_TRUE(result());
-    const SongOverride stored = settings.getSongOverrides().value("local_1");
-    EXPECT_EQ(stored.album, std::optional<QString>("Other"));
-    EXPECT_EQ(stored.cover, std::optional<QString>("/covers/old.jpg"));
+    const SongOverride stored = settings.getSongOverrides().value(QStringLiteral("local_1"));
+    EXPECT_EQ(stored.album, std::optional<QString>(QStringLiteral("Other")));
+    EXPECT_EQ(stored.cover, std::optional<QString>(QStringLiteral("/covers/old.jpg")));
 }
 
 TEST_F(SongEditorTest, ResetDropsThePickAndTheWholeOverride)
 {
-    const LocalSong s = song("local_1", "Own");
-    settings.setSongOverride("local_1", "Shown", "X", "Y", png("old.png"));
-    homePictures().covers().setOverride(s.path, homeFile("old.png"));
-    answerImage(png("new.png"));
-    SongInfoEditor* editor = openEditor(LocalSong{"local_1", "Shown", "X", "Y", s.path});
+    const LocalSong s = song(QStringLiteral("local_1"), QStringLiteral("Own"));
+    settings.setSongOverride(QStringLiteral("local_1"), QStringLiteral("Shown"), QStringLiteral("X"),
+        QStringLiteral("Y"), png(QStringLiteral("old.png")));
+    homePictures().covers().setOverride(s.path, homeFile(QStringLiteral("old.png")));
+    answerImage(png(QStringLiteral("new.png")));
+    SongInfoEditor* editor = openEditor(LocalSong{
+        QStringLiteral("local_1"), QStringLiteral("Shown"), QStringLiteral("X"), QStringLiteral("Y"), s.path});
     editor->pickImage();
     ASSERT_TRUE(spinUntil([&] { return editor->pickedImage().has_value(); }));
     editor->reset();
     EXPECT_FALSE(editor->pickedImage().has_value());
-    EXPECT_EQ(editor->titleField()->text(), "Shown");
-    EXPECT_EQ(editor->artistField()->text(), "X");
+    EXPECT_EQ(editor->titleField()->text(), QStringLiteral("Shown"));
+    EXPECT_EQ(editor->artistField()->text(), QStringLiteral("X"));
     editor->save();
     EXPECT_TRUE(result());
-    EXPECT_FALSE(settings.getSongOverrides().contains("local_1"));
+    EXPECT_FALSE(settings.getSongOverrides().contains(QStringLiteral("local_1")));
     EXPECT_TRUE(coverFiles().isEmpty());
     EXPECT_EQ(await(homePictures().covers().load(s.path)), std::nullopt);
 }
 
 TEST_F(SongEditorTest, APickAfterResetClearsTheReset)
 {
-    const LocalSong s = song("local_1", "Own");
-    answerImage(png("new.png"));
+    const LocalSong s = song(QStringLiteral("local_1"), QStringLiteral("Own"));
+    answerImage(png(QStringLiteral("new.png")));
     SongInfoEditor* editor = openEditor(s);
     editor->reset();
     editor->pickImage();
     ASSERT_TRUE(spinUntil([&] { return editor->pickedImage().has_value(); }));
     EXPECT_FALSE(editor->resetRequested());
-    editor->titleField()->setText("Renamed");
+    editor->titleField()->setText(QStringLiteral("Renamed"));
     editor->save();
     EXPECT_TRUE(result());
-    const SongOverride stored = settings.getSongOverrides().value("local_1");
-    EXPECT_EQ(stored.title, std::optional<QString>("Renamed"));
+    const SongOverride stored = settings.getSongOverrides().value(QStringLiteral("local_1"));
+    EXPECT_EQ(stored.title, std::optional<QString>(QStringLiteral("Renamed")));
     EXPECT_TRUE(stored.cover.has_value());
     EXPECT_EQ(coverFiles().size(), 1);
 }
 
 TEST_F(SongEditorTest, CancelOrDismissChangesNothing)
 {
-    const LocalSong s = song("local_1", "Own");
+    const LocalSong s = song(QStringLiteral("local_1"), QStringLiteral("Own"));
     SongInfoEditor* editor = openEditor(s);
-    editor->titleField()->setText("Changed");
+    editor->titleField()->setText(QStringLiteral("Changed"));
     editor->cancel();
     EXPECT_FALSE(result());
     openEditor(s);
@@ -254,16 +265,16 @@ TEST_F(SongEditorTest, CancelOrDismissChangesNothing)
 
 TEST_F(SongEditorTest, ACoverThatCannotBeCopiedIsLeftOut)
 {
-    const LocalSong s = song("local_1", "Own");
-    answerImage(homeFile("gone.png"));
+    const LocalSong s = song(QStringLiteral("local_1"), QStringLiteral("Own"));
+    answerImage(homeFile(QStringLiteral("gone.png")));
     SongInfoEditor* editor = openEditor(s);
     editor->pickImage();
     ASSERT_TRUE(spinUntil([&] { return editor->pickedImage().has_value(); }));
-    editor->artistField()->setText("B");
+    editor->artistField()->setText(QStringLiteral("B"));
     editor->save();
     EXPECT_TRUE(result());
-    const SongOverride stored = settings.getSongOverrides().value("local_1");
-    EXPECT_EQ(stored.artist, std::optional<QString>("B"));
+    const SongOverride stored = settings.getSongOverrides().value(QStringLiteral("local_1"));
+    EXPECT_EQ(stored.artist, std::optional<QString>(QStringLiteral("B")));
     EXPECT_FALSE(stored.cover.has_value());
 }
 
@@ -273,13 +284,13 @@ TEST(FileDialogsSuffix, FromTheFileNameOnly)
         QString path;
         QString suffix;
     } cases[] = {
-        {"/a/cover.PNG", "png"},
-        {"/a/My.Pics/cover", "jpg"},
-        {"/a/x.jpeg", "jpeg"},
-        {"/a/x.toolong", "jpg"},
-        {"/a/x.p/ng", "jpg"},
-        {"/a/x.", "jpg"},
-        {"/a/x.w€bp", "jpg"},
+        {QStringLiteral("/a/cover.PNG"), QStringLiteral("png")},
+        {QStringLiteral("/a/My.Pics/cover"), QStringLiteral("jpg")},
+        {QStringLiteral("/a/x.jpeg"), QStringLiteral("jpeg")},
+        {QStringLiteral("/a/x.toolong"), QStringLiteral("jpg")},
+        {QStringLiteral("/a/x.p/ng"), QStringLiteral("jpg")},
+        {QStringLiteral("/a/x."), QStringLiteral("jpg")},
+        {QStringLiteral("/a/x.w€bp"), QStringLiteral("jpg")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FileDialogs::imageSuffix(c.path), c.suffix) << c.path.toStdString();

@@ -17,7 +17,8 @@ class SongTilesTest : public LibraryUiTest {};
 
 LocalSong localSong(const QString& artist = QStringLiteral("Artist"))
 {
-    return LocalSong{"local_1", "Title", artist, "Album", "/nowhere/1.mp3"};
+    return LocalSong{QStringLiteral("local_1"), QStringLiteral("Title"), artist, QStringLiteral("Album"),
+        QStringLiteral("/nowhere/1.mp3")};
 }
 
 TEST_F(SongTilesTest, LocalRowShowsOnlyWhatItsActionsAllow)
@@ -32,10 +33,10 @@ TEST_F(SongTilesTest, LocalRowShowsOnlyWhatItsActionsAllow)
     } cases[] = {
         {"bare", {localSong()}, false, false, {}},
         {"all actions", {localSong(), false, false, noop, noop, noop, noop, noop, noop, std::nullopt, noop}, true, true,
-            {"playlist", "edit", "unlist", "delete"}},
+            {QStringLiteral("playlist"), QStringLiteral("edit"), QStringLiteral("unlist"), QStringLiteral("delete")}},
         {"selecting", {localSong(), false, false, noop, noop, noop, noop, noop, noop, true, noop}, false, false,
-            {"playlist", "edit", "unlist", "delete"}},
-        {"only delete", {localSong(), false, false, {}, {}, {}, noop}, false, true, {"delete"}},
+            {QStringLiteral("playlist"), QStringLiteral("edit"), QStringLiteral("unlist"), QStringLiteral("delete")}},
+        {"only delete", {localSong(), false, false, {}, {}, {}, noop}, false, true, {QStringLiteral("delete")}},
     };
     for (const auto& c : cases) {
         LocalSongTile tile(c.fields, window.get());
@@ -50,26 +51,28 @@ TEST_F(SongTilesTest, LocalRowShowsOnlyWhatItsActionsAllow)
     LocalSongTile withPlayer(playerFields, window.get());
     withPlayer.show();
     EXPECT_TRUE(withPlayer.menuButton()->isVisible());
-    EXPECT_EQ(withPlayer.menuValues(), (QStringList{"next", "radio", "queue"}));
+    EXPECT_EQ(withPlayer.menuValues(),
+        (QStringList{QStringLiteral("next"), QStringLiteral("radio"), QStringLiteral("queue")}));
 }
 
 TEST_F(SongTilesTest, EmptyArtistReadsUnknownInBothRows)
 {
-    LocalSongTile local(LocalSongTile::Fields{localSong("")}, window.get());
+    LocalSongTile local(LocalSongTile::Fields{localSong(QStringLiteral(""))}, window.get());
     Song remote;
-    remote.id = "r";
-    remote.title = "Remote";
+    remote.id = QStringLiteral("r");
+    remote.title = QStringLiteral("Remote");
     SongTile streamed(SongTile::Fields{remote}, window.get());
-    EXPECT_EQ(local.subtitleText(), "Unknown artist");
-    EXPECT_EQ(streamed.subtitleText(), "Unknown artist");
-    EXPECT_EQ(LocalSongTile(LocalSongTile::Fields{localSong("Someone")}).subtitleText(), "Someone");
+    EXPECT_EQ(local.subtitleText(), QStringLiteral("Unknown artist"));
+    EXPECT_EQ(streamed.subtitleText(), QStringLiteral("Unknown artist"));
+    EXPECT_EQ(LocalSongTile(LocalSongTile::Fields{localSong(QStringLiteral("Someone"))}).subtitleText(),
+        QStringLiteral("Someone"));
 }
 
 TEST_F(SongTilesTest, StreamedRowHeartAndDownloadControl)
 {
     Song remote;
-    remote.id = "r";
-    remote.title = "Remote";
+    remote.id = QStringLiteral("r");
+    remote.title = QStringLiteral("Remote");
     const auto noop = [] {};
     SongTile::Fields liked{remote};
     liked.favorite = true;
@@ -77,7 +80,7 @@ TEST_F(SongTilesTest, StreamedRowHeartAndDownloadControl)
     tile.show();
     EXPECT_TRUE(tile.heartButton()->isVisible());
     EXPECT_FALSE(tile.heartButton()->isEnabled());
-    EXPECT_EQ(tile.heartButton()->toolTip(), PlainText::toolTipOf("Unlike"));
+    EXPECT_EQ(tile.heartButton()->toolTip(), PlainText::toolTipOf(QStringLiteral("Unlike")));
     EXPECT_FALSE(tile.downloadButton()->isVisible());
     EXPECT_FALSE(tile.addButton()->isVisible());
 
@@ -87,10 +90,10 @@ TEST_F(SongTilesTest, StreamedRowHeartAndDownloadControl)
     downloaded.onFavorite = noop;
     tile.set(downloaded);
     EXPECT_TRUE(tile.heartButton()->isEnabled());
-    EXPECT_EQ(tile.heartButton()->toolTip(), PlainText::toolTipOf("Like"));
+    EXPECT_EQ(tile.heartButton()->toolTip(), PlainText::toolTipOf(QStringLiteral("Like")));
     EXPECT_TRUE(tile.downloadButton()->isVisible());
     EXPECT_FALSE(tile.downloadButton()->isEnabled());
-    EXPECT_EQ(tile.downloadButton()->toolTip(), PlainText::toolTipOf("Downloaded"));
+    EXPECT_EQ(tile.downloadButton()->toolTip(), PlainText::toolTipOf(QStringLiteral("Downloaded")));
     EXPECT_FALSE(tile.spinner()->isVisible());
 
     SongTile::Fields downloading = downloaded;
@@ -107,7 +110,7 @@ TEST_F(SongTilesTest, StreamedRowHeartAndDownloadControl)
     tile.set(offered);
     EXPECT_TRUE(tile.addButton()->isVisible());
     EXPECT_TRUE(tile.removeButton()->isVisible());
-    EXPECT_EQ(tile.downloadButton()->toolTip(), PlainText::toolTipOf("Download"));
+    EXPECT_EQ(tile.downloadButton()->toolTip(), PlainText::toolTipOf(QStringLiteral("Download")));
     tile.downloadButton()->click();
     EXPECT_EQ(downloads, 1);
 }
@@ -131,18 +134,18 @@ TEST_F(SongTilesTest, TapLongPressAndHeartRunTheirActions)
 
 TEST_F(SongTilesTest, EditRunsOnEditedOnlyAfterASave)
 {
-    const LocalSong s = song("local_1", "Own");
+    const LocalSong s = song(QStringLiteral("local_1"), QStringLiteral("Own"));
     int edited = 0;
     LocalSongTile::Fields fields{s};
     fields.onEdited = [&] { ++edited; };
     LocalSongTile tile(fields, window.get());
-    tile.choose("edit");
+    tile.choose(QStringLiteral("edit"));
     ASSERT_TRUE(waitOverlay(1));
     qobject_cast<SongInfoEditor*>(overlay())->cancel();
     ASSERT_TRUE(waitOverlay(0));
     spinUntil([] { return false; }, 50);
     EXPECT_EQ(edited, 0);
-    tile.choose("edit");
+    tile.choose(QStringLiteral("edit"));
     ASSERT_TRUE(waitOverlay(1));
     qobject_cast<SongInfoEditor*>(overlay())->save();
     ASSERT_TRUE(spinUntil([&] { return edited == 1; }));
@@ -151,27 +154,29 @@ TEST_F(SongTilesTest, EditRunsOnEditedOnlyAfterASave)
 TEST_F(SongTilesTest, QueueEntriesGoToTheApplicationPlayer)
 {
     startPlayer();
-    const LocalSong first{"local_a", "First", "A", "", tone("a.wav")};
-    const LocalSong second{"local_b", "Second", "B", "", tone("b.wav")};
+    const LocalSong first{QStringLiteral("local_a"), QStringLiteral("First"), QStringLiteral("A"), QStringLiteral(""),
+        tone(QStringLiteral("a.wav"))};
+    const LocalSong second{QStringLiteral("local_b"), QStringLiteral("Second"), QStringLiteral("B"), QStringLiteral(""),
+        tone(QStringLiteral("b.wav"))};
     await(player->playLocalSongs({first}, 0));
     LocalSongTile::Fields fields{second};
     fields.player = player.get();
     LocalSongTile tile(fields, window.get());
-    tile.choose("queue");
-    EXPECT_EQ(message(), "“Second” added to the queue");
+    tile.choose(QStringLiteral("queue"));
+    EXPECT_EQ(message(), QStringLiteral("“Second” added to the queue"));
     ASSERT_TRUE(spinUntil([&] { return player->queue().size() == 2; }));
-    EXPECT_EQ(player->queue().last().id, "local_b");
-    tile.choose("next");
-    EXPECT_EQ(message(), "“Second” plays next");
+    EXPECT_EQ(player->queue().last().id, QStringLiteral("local_b"));
+    tile.choose(QStringLiteral("next"));
+    EXPECT_EQ(message(), QStringLiteral("“Second” plays next"));
     ASSERT_TRUE(spinUntil([&] { return player->queue().size() == 3; }));
-    EXPECT_EQ(player->queue().at(1).id, "local_b");
+    EXPECT_EQ(player->queue().at(1).id, QStringLiteral("local_b"));
 
     // Once its player is gone the entries do nothing.
     player->dispose();
     player.reset();
-    MessageBar::show(window.get(), "marker");
-    tile.choose("queue");
-    EXPECT_EQ(message(), "marker");
+    MessageBar::show(window.get(), QStringLiteral("marker"));
+    tile.choose(QStringLiteral("queue"));
+    EXPECT_EQ(message(), QStringLiteral("marker"));
 }
 
 // The columns where two pictures of the same size differ, within the rows [top, bottom) and
@@ -202,7 +207,9 @@ TEST_F(SongTilesTest, ALatinTitleKeepsItsOwnOrderInTheArabicLayout)
     const auto restore = qScopeGuard([] { QGuiApplication::setLayoutDirection(Qt::LeftToRight); });
     QRect cover;
     const auto draw = [&](const QString& title) {
-        LocalSongTile tile({LocalSong{"local_1", title, "Artist", "Album", "/nowhere/1.mp3"}}, window.get());
+        LocalSongTile tile({LocalSong{QStringLiteral("local_1"), title, QStringLiteral("Artist"),
+                               QStringLiteral("Album"), QStringLiteral("/nowhere/1.mp3")}},
+            window.get());
         tile.setLayoutDirection(Qt::RightToLeft);
         tile.resize(480, tile.sizeHint().height());
         tile.show();

@@ -32,7 +32,8 @@ protected:
 
 TEST_F(AlarmCardTest, LoadsWhenShownAndSavesEveryEdit)
 {
-    settings.savePlaylists({Playlist{"pl_1", "Wake up", {}, std::nullopt, std::nullopt}}, false);
+    settings.savePlaylists(
+        {Playlist{QStringLiteral("pl_1"), QStringLiteral("Wake up"), {}, std::nullopt, std::nullopt}}, false);
     AlarmCard hidden(homeSettings(), Qt::red);
     EXPECT_FALSE(hidden.loaded());
     EXPECT_EQ(hidden.sizeHint(), QSize(0, 0));
@@ -40,11 +41,11 @@ TEST_F(AlarmCardTest, LoadsWhenShownAndSavesEveryEdit)
     auto card = shownCard();
     ASSERT_TRUE(card->loaded());
     EXPECT_FALSE(card->enabledSwitch()->isChecked());
-    EXPECT_EQ(card->timeButton()->text(), "08:00");
+    EXPECT_EQ(card->timeButton()->text(), QStringLiteral("08:00"));
     EXPECT_EQ(card->musicChoice()->count(), 2);
-    EXPECT_EQ(card->musicChoice()->currentText(), "All songs (shuffled)");
-    EXPECT_EQ(card->enabledSwitch()->text(), "Play music at the set time (the app must be open).");
-    EXPECT_EQ(card->dayChips()[0]->text(), "Mon");
+    EXPECT_EQ(card->musicChoice()->currentText(), QStringLiteral("All songs (shuffled)"));
+    EXPECT_EQ(card->enabledSwitch()->text(), QStringLiteral("Play music at the set time (the app must be open)."));
+    EXPECT_EQ(card->dayChips()[0]->text(), QStringLiteral("Mon"));
     EXPECT_TRUE(card->dayChips()[6]->isChecked());
 
     card->enabledSwitch()->click();
@@ -76,7 +77,7 @@ TEST_F(AlarmCardTest, UnknownPlaylistShowsAllSongs)
     settings.statistics().setAlarm(AlarmSettings().patched({{"playlistId", "pl_gone"}, {"hour", 6}, {"minute", 9}}));
     auto card = shownCard();
     EXPECT_EQ(card->musicChoice()->currentIndex(), 0);
-    EXPECT_EQ(card->timeButton()->text(), "06:09");
+    EXPECT_EQ(card->timeButton()->text(), QStringLiteral("06:09"));
 }
 
 TEST_F(AlarmCardTest, ProfileSwitchWhileShownEditsTheNewProfilesAlarm)
@@ -85,7 +86,7 @@ TEST_F(AlarmCardTest, ProfileSwitchWhileShownEditsTheNewProfilesAlarm)
     prefs.set(PrefKeys::activeProfile, "profile_a");
     settings.statistics().setAlarm(AlarmSettings().patched({{"enabled", true}, {"hour", 6}}));
     auto card = shownCard();
-    EXPECT_EQ(card->timeButton()->text(), "06:00");
+    EXPECT_EQ(card->timeButton()->text(), QStringLiteral("06:00"));
 
     prefs.set(PrefKeys::activeProfile, "profile_b");
     settings.statistics().setAlarm(AlarmSettings().patched({{"hour", 9}, {"minute", 15}}));
@@ -95,7 +96,7 @@ TEST_F(AlarmCardTest, ProfileSwitchWhileShownEditsTheNewProfilesAlarm)
     EXPECT_EQ(b.minute(), 15);
     EXPECT_FALSE(b.enabled());
     EXPECT_EQ(b.days(), (QList<int>{1, 2, 3, 4, 5, 6}));
-    EXPECT_EQ(card->timeButton()->text(), "09:15");
+    EXPECT_EQ(card->timeButton()->text(), QStringLiteral("09:15"));
 
     prefs.set(PrefKeys::activeProfile, "profile_a");
     const AlarmSettings a = settings.statistics().getAlarm();

@@ -21,10 +21,12 @@ const char* const timed =
 
 TEST(LyricsCardPreselection, StartsAtTheFirstOccurrenceOfTheCurrentLine)
 {
-    const std::optional<Lyrics> chorus =
-        Lyrics::parse(QString("[00:01.00]la la\n[00:02.00]verse\n[00:03.00] \n[00:04.00]la la\n[00:05.00]end\n"));
+    const std::optional<Lyrics> chorus = Lyrics::parse(
+        QString(QStringLiteral("[00:01.00]la la\n[00:02.00]verse\n[00:03.00] \n[00:04.00]la la\n[00:05.00]end\n")));
     const QStringList texts = LyricsCardDialog::lineTexts(chorus);
-    EXPECT_EQ(texts, (QStringList{"la la", "verse", "la la", "end"}));
+    EXPECT_EQ(texts,
+        (QStringList{
+            QStringLiteral("la la"), QStringLiteral("verse"), QStringLiteral("la la"), QStringLiteral("end")}));
     const struct {
         const char* what;
         std::optional<Lyrics> lyrics;
@@ -35,8 +37,8 @@ TEST(LyricsCardPreselection, StartsAtTheFirstOccurrenceOfTheCurrentLine)
         {"verse", chorus, 2500ms, {1, 2, 3}},
         {"line 0", chorus, 1500ms, {0, 1, 2}},
         {"before the first line", chorus, 0ms, {0, 1, 2}},
-        {"plain", Lyrics::parse(QString("a\nb\nc\nd")), 9000ms, {0, 1, 2}},
-        {"two lines", Lyrics::parse(QString("a\n\nb")), 0ms, {0, 1}},
+        {"plain", Lyrics::parse(QString(QStringLiteral("a\nb\nc\nd"))), 9000ms, {0, 1, 2}},
+        {"two lines", Lyrics::parse(QString(QStringLiteral("a\n\nb"))), 0ms, {0, 1}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(
@@ -72,10 +74,10 @@ protected:
     Song song(const QString& id, const char* lrc)
     {
         Song s;
-        s.id = "local_" + id;
+        s.id = QStringLiteral("local_") + id;
         s.title = id;
-        s.artist = "Artist";
-        s.streamUrl = homeFile(id + ".mp3");
+        s.artist = QStringLiteral("Artist");
+        s.streamUrl = homeFile(id + QStringLiteral(".mp3"));
         QFile(s.streamUrl).open(QIODevice::WriteOnly);
         if (lrc) {
             QFile sidecar(LyricsService::sidecarPath(s.streamUrl));
@@ -121,7 +123,7 @@ TEST_F(LyricsTest, TheHighlightRunsAheadAndOnlyALineChangeRepaints)
 {
     LyricsView* v = view();
     EXPECT_EQ(v->showing(), LyricsView::Showing::noSong);
-    play(song("a", timed));
+    play(song(QStringLiteral("a"), timed));
     Q_EMIT player->progress();
     ASSERT_TRUE(spinUntil([&] { return v->showing() == LyricsView::Showing::lyrics; }));
     at(0ms);
@@ -146,7 +148,7 @@ TEST_F(LyricsTest, TheHighlightRunsAheadAndOnlyALineChangeRepaints)
 TEST_F(LyricsTest, UserScrollsPauseTheFollowingAndATapSeeks)
 {
     LyricsView* v = view();
-    play(song("a", timed));
+    play(song(QStringLiteral("a"), timed));
     Q_EMIT player->progress();
     ASSERT_TRUE(spinUntil([&] { return v->showing() == LyricsView::Showing::lyrics; }));
     at(2000ms);
@@ -164,20 +166,20 @@ TEST_F(LyricsTest, UserScrollsPauseTheFollowingAndATapSeeks)
     v->userScroll(-20);
     v->tapLine(4);
     EXPECT_EQ(v->pauseUntil(), 0);
-    ASSERT_TRUE(spinUntil([&] { return fake->log.contains("seek 16000"); }));
+    ASSERT_TRUE(spinUntil([&] { return fake->log.contains(QStringLiteral("seek 16000")); }));
 }
 
 TEST_F(LyricsTest, PlainLyricsHaveNoHighlightAndNoSeek)
 {
     LyricsView* v = view();
-    play(song("p", "first\nsecond\n\nthird"));
+    play(song(QStringLiteral("p"), "first\nsecond\n\nthird"));
     Q_EMIT player->progress();
     ASSERT_TRUE(spinUntil([&] { return v->showing() == LyricsView::Showing::lyrics; }));
     at(5000ms);
     EXPECT_EQ(v->currentIndex(), -2);
     v->tapLine(1);
     spinUntil([] { return false; }, 50);
-    EXPECT_FALSE(fake->log.join(",").contains("seek"));
+    EXPECT_FALSE(fake->log.join(QStringLiteral(",")).contains(QStringLiteral("seek")));
     EXPECT_LT(v->lineRect(0).height(), 24 * 1.6); // 0.75 of the size
 }
 
@@ -185,20 +187,20 @@ TEST_F(LyricsTest, AnAnswerForAnEarlierSongIsDropped)
 {
     lrclib->delay(600);
     LyricsView* v = view();
-    play(song("slow", nullptr)); // no sidecar: asks the fake database
+    play(song(QStringLiteral("slow"), nullptr)); // no sidecar: asks the fake database
     Q_EMIT player->progress();
     ASSERT_TRUE(spinUntil([&] { return v->showing() == LyricsView::Showing::loading; }));
-    play(song("b", timed));
+    play(song(QStringLiteral("b"), timed));
     Q_EMIT player->progress();
     ASSERT_TRUE(spinUntil([&] { return v->showing() == LyricsView::Showing::lyrics; }));
     spinUntil([] { return false; }, 900); // the slow answer arrives
     EXPECT_EQ(v->showing(), LyricsView::Showing::lyrics);
-    EXPECT_EQ(v->lyrics()->lines().first().text, "one");
+    EXPECT_EQ(v->lyrics()->lines().first().text, QStringLiteral("one"));
 }
 
 TEST_F(LyricsTest, TheCardPicksUpToFiveLinesAndSavesAPng)
 {
-    play(song("a", timed));
+    play(song(QStringLiteral("a"), timed));
     at(8500ms); // "three"
     auto opening = std::make_unique<QCoro::Task<>>(showLyricsCardDialog(window.get(), player.get(), &lyrics));
     ASSERT_TRUE(spinUntil([&] { return Overlays::topContent(window.get()) != nullptr; }));
@@ -220,23 +222,23 @@ TEST_F(LyricsTest, TheCardPicksUpToFiveLinesAndSavesAPng)
         co_return std::nullopt;
     });
     await(card->save());
-    EXPECT_EQ(suggested, "tavix_lyrics.png");
+    EXPECT_EQ(suggested, QStringLiteral("tavix_lyrics.png"));
     EXPECT_EQ(MessageBar::current(window.get()), nullptr);
     EXPECT_EQ(Overlays::count(window.get()), 1);
     EXPECT_TRUE(card->saveButton()->isEnabled());
 
     // A target that cannot be written: the failure message, still open.
     dialogs.setSavePicker([&](QWidget*, QString, QString) -> QCoro::Task<std::optional<QString>> {
-        co_return homeFile("missing/folder/card.png");
+        co_return homeFile(QStringLiteral("missing/folder/card.png"));
     });
     await(card->save());
-    EXPECT_EQ(MessageBar::current(window.get())->text(), "Could not save the card.");
+    EXPECT_EQ(MessageBar::current(window.get())->text(), QStringLiteral("Could not save the card."));
     EXPECT_EQ(Overlays::count(window.get()), 1);
 
-    const QString target = homeFile("card.png");
+    const QString target = homeFile(QStringLiteral("card.png"));
     dialogs.setSavePicker([&](QWidget*, QString, QString) -> QCoro::Task<std::optional<QString>> { co_return target; });
     await(card->save());
-    EXPECT_EQ(MessageBar::current(window.get())->text(), "Card saved.");
+    EXPECT_EQ(MessageBar::current(window.get())->text(), QStringLiteral("Card saved."));
     ASSERT_TRUE(spinUntil([&] { return Overlays::count(window.get()) == 0; }));
     const QImage saved(target);
     EXPECT_EQ(saved.size(), QSize(380, 475));

@@ -72,8 +72,8 @@ TEST_F(MiniPlayerTest, CloseWaitsForTheFullWindowAndTouchesNothingAfter)
     await(desktop->setMiniMode(true));
     auto* view = new MiniPlayerView(player.get(), desktop.get(), window.get());
     view->show();
-    EXPECT_EQ(view->titleLabel()->text(), "Queue is empty");
-    EXPECT_EQ(view->artistLabel()->text(), "");
+    EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Queue is empty"));
+    EXPECT_EQ(view->artistLabel()->text(), QStringLiteral(""));
     EXPECT_EQ(view->cover()->shown(), Artwork::Shown::placeholder);
     EXPECT_EQ(view->progressLine()->fraction(), 0);
     host->calls.clear();
@@ -99,7 +99,7 @@ TEST_F(MiniPlayerTest, TooltipsComeUpOverTheSmallWindow)
     QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), close->mapToGlobal(QPoint(4, 4)));
     QCoreApplication::sendEvent(close, &help);
     ASSERT_TRUE(spinUntil([] { return QToolTip::isVisible(); }));
-    EXPECT_TRUE(QToolTip::text().contains("Close"));
+    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("Close")));
     QToolTip::hideText();
 }
 
@@ -109,9 +109,9 @@ TEST_F(MiniPlayerTest, NowPlayingBarGrowsWithASongAndShowsThePlayingIcon)
         player.get(), performance, [] {}, window.get());
     bar.show();
     EXPECT_EQ(bar.height(), 0);
-    playTones({tone("a")});
+    playTones({tone(QStringLiteral("a"))});
     ASSERT_TRUE(spinUntil([&] { return bar.height() == 76; }));
-    EXPECT_EQ(bar.titleLabel()->text(), "a");
+    EXPECT_EQ(bar.titleLabel()->text(), QStringLiteral("a"));
     ASSERT_TRUE(spinUntil([&] { return player->playing(); }));
     ASSERT_TRUE(spinUntil([&] { return bar.playingIcon() != nullptr; }));
     await(player->togglePlay());
@@ -120,10 +120,10 @@ TEST_F(MiniPlayerTest, NowPlayingBarGrowsWithASongAndShowsThePlayingIcon)
     NowPlayingBar::State state = bar.state();
     state.volume = 0;
     bar.setState(state);
-    EXPECT_EQ(bar.volumeIcon()->property("icon").toString(), "volume_off");
+    EXPECT_EQ(bar.volumeIcon()->property("icon").toString(), QStringLiteral("volume_off"));
     state.volume = 0.01;
     bar.setState(state);
-    EXPECT_EQ(bar.volumeIcon()->property("icon").toString(), "volume_up");
+    EXPECT_EQ(bar.volumeIcon()->property("icon").toString(), QStringLiteral("volume_up"));
 }
 
 } // namespace

@@ -31,32 +31,36 @@ TEST(PlaybackOptionTexts, NumbersAsTheControlsShowThem)
     } gains[] = {{0.4, "+0"}, {-0.4, "0"}, {-0.5, "-1"}, {0.5, "+1"}, {0.0, "0"}, {-0.0, "0"}, {3.0, "+3"},
         {-12.0, "-12"}, {11.5, "+12"}};
     for (const auto& g : gains)
-        EXPECT_EQ(EqualizerPanel::gainLabel(g.dB), g.text) << g.dB;
+        EXPECT_EQ(EqualizerPanel::gainLabel(g.dB), QString::fromUtf8(g.text)) << g.dB;
 
     const struct {
         int hz;
         const char* text;
     } frequencies[] = {{31, "31"}, {500, "500"}, {1000, "1k"}, {2500, "2.5k"}, {16000, "16k"}};
     for (const auto& f : frequencies)
-        EXPECT_EQ(EqualizerPanel::frequencyLabel(f.hz), f.text);
+        EXPECT_EQ(EqualizerPanel::frequencyLabel(f.hz), QString::fromUtf8(f.text));
 
     QStringList chips;
     for (double s : PlaybackOptionsSheet::speeds)
         chips.append(PlaybackOptionsSheet::chipLabel(s));
-    EXPECT_EQ(chips, (QStringList{"0.5x", "0.75x", "1.0x", "1.25x", "1.5x", "2.0x"}));
-    EXPECT_EQ(PlaybackOptionsSheet::speedText(1.0), "1.00x");
-    EXPECT_EQ(PlaybackOptionsSheet::speedText(1.05), "1.05x");
+    EXPECT_EQ(chips,
+        (QStringList{QStringLiteral("0.5x"), QStringLiteral("0.75x"), QStringLiteral("1.0x"), QStringLiteral("1.25x"),
+            QStringLiteral("1.5x"), QStringLiteral("2.0x")}));
+    EXPECT_EQ(PlaybackOptionsSheet::speedText(1.0), QStringLiteral("1.00x"));
+    EXPECT_EQ(PlaybackOptionsSheet::speedText(1.05), QStringLiteral("1.05x"));
 
     const struct {
         qint64 ms;
         std::optional<QString> text;
-    } spans[] = {{7'000, "0:07"}, {899'000, "14:59"}, {3'599'000, "59:59"}, {3'600'000, "1:00:00"},
-        {5'400'000, "1:30:00"}, {999, "0:00"}, {0, "0:00"}, {-1, std::nullopt}};
+    } spans[] = {{7'000, QStringLiteral("0:07")}, {899'000, QStringLiteral("14:59")},
+        {3'599'000, QStringLiteral("59:59")}, {3'600'000, QStringLiteral("1:00:00")},
+        {5'400'000, QStringLiteral("1:30:00")}, {999, QStringLiteral("0:00")}, {0, QStringLiteral("0:00")},
+        {-1, std::nullopt}};
     for (const auto& s : spans)
         EXPECT_EQ(sleepRemainingText(s.ms), s.text) << s.ms;
 
-    EXPECT_EQ(CrossfadeSlider::valueText(nullptr, 0), "Off");
-    EXPECT_EQ(CrossfadeSlider::valueText(nullptr, 12), "12 s");
+    EXPECT_EQ(CrossfadeSlider::valueText(nullptr, 0), QStringLiteral("Off"));
+    EXPECT_EQ(CrossfadeSlider::valueText(nullptr, 12), QStringLiteral("12 s"));
 }
 
 class PlaybackOptionsTest : public PlayerUiTest {
@@ -83,20 +87,20 @@ TEST_F(PlaybackOptionsTest, SpeedChipsFollowThePlayerAndKeepTheSheetOpen)
                 on.append(chip->text());
         return on;
     };
-    EXPECT_EQ(selected(), QStringList{"1.0x"});
-    EXPECT_EQ(sheet->speedLabel()->text(), "1.00x");
+    EXPECT_EQ(selected(), QStringList{QStringLiteral("1.0x")});
+    EXPECT_EQ(sheet->speedLabel()->text(), QStringLiteral("1.00x"));
     EXPECT_FALSE(button->active());
 
     sheet->speedChips()[3]->click();
     ASSERT_TRUE(spinUntil([&] { return player->speed() == 1.25; }));
-    EXPECT_EQ(selected(), QStringList{"1.25x"});
-    EXPECT_EQ(sheet->speedLabel()->text(), "1.25x");
+    EXPECT_EQ(selected(), QStringList{QStringLiteral("1.25x")});
+    EXPECT_EQ(sheet->speedLabel()->text(), QStringLiteral("1.25x"));
     EXPECT_TRUE(button->active());
     EXPECT_EQ(overlays(), 1);
 
     await(player->setSpeed(1.05));
     EXPECT_TRUE(selected().isEmpty());
-    EXPECT_EQ(sheet->speedLabel()->text(), "1.05x");
+    EXPECT_EQ(sheet->speedLabel()->text(), QStringLiteral("1.05x"));
 }
 
 TEST_F(PlaybackOptionsTest, RowsFollowTheCurrentSong)
@@ -108,23 +112,24 @@ TEST_F(PlaybackOptionsTest, RowsFollowTheCurrentSong)
     EXPECT_FALSE(sheet->audioOutputRow()->isVisibleTo(sheet)); // no second output device
     EXPECT_EQ(sheet->normalizeRow()->isVisibleTo(sheet), player->normalizeSupported());
 
-    playTones({tone("a")});
+    playTones({tone(QStringLiteral("a"))});
     EXPECT_TRUE(sheet->radioRow()->isVisibleTo(sheet));
     EXPECT_TRUE(sheet->editSongRow()->isVisibleTo(sheet));
 
     Song remote;
-    remote.id = "srv1";
-    remote.title = "Remote";
-    remote.streamUrl = "http://127.0.0.1:9/srv1";
+    remote.id = QStringLiteral("srv1");
+    remote.title = QStringLiteral("Remote");
+    remote.streamUrl = QStringLiteral("http://127.0.0.1:9/srv1");
     auto playing = player->playSong(remote, {remote});
-    ASSERT_TRUE(spinUntil([&] { return player->currentSong() && player->currentSong()->id == "srv1"; }));
+    ASSERT_TRUE(
+        spinUntil([&] { return player->currentSong() && player->currentSong()->id == QStringLiteral("srv1"); }));
     EXPECT_TRUE(sheet->radioRow()->isVisibleTo(sheet));
     EXPECT_FALSE(sheet->editSongRow()->isVisibleTo(sheet));
 }
 
 TEST_F(PlaybackOptionsTest, SongRadioClosesTheSheetAndStartsFromTheSongOfTheSheet)
 {
-    const Song a = tone("a");
+    const Song a = tone(QStringLiteral("a"));
     playTones({a});
     PlaybackOptionsSheet* sheet = openOptions();
     ASSERT_NE(sheet, nullptr);
@@ -156,7 +161,7 @@ TEST_F(PlaybackOptionsTest, NormalizeSwitchWritesThroughThePlayer)
 
 TEST_F(PlaybackOptionsTest, EditSongInfoOpensTheEditorAndSaysWhenSaved)
 {
-    const Song a = tone("a");
+    const Song a = tone(QStringLiteral("a"));
     playTones({a});
     for (const bool save : {false, true}) {
         PlaybackOptionsSheet* sheet = openOptions();
@@ -165,19 +170,21 @@ TEST_F(PlaybackOptionsTest, EditSongInfoOpensTheEditorAndSaysWhenSaved)
         sheet->editSongRow()->click();
         ASSERT_TRUE(spinUntil([&] { return qobject_cast<SongInfoEditor*>(overlay()) != nullptr; }));
         auto* editor = qobject_cast<SongInfoEditor*>(overlay());
-        EXPECT_EQ(editor->titleField()->text(), "a");
+        EXPECT_EQ(editor->titleField()->text(), QStringLiteral("a"));
         if (save) {
-            editor->titleField()->setText("Renamed");
+            editor->titleField()->setText(QStringLiteral("Renamed"));
             editor->save();
         } else {
             editor->cancel();
         }
         ASSERT_TRUE(waitOverlays(0));
         spinUntil([] { return false; }, 50);
-        EXPECT_EQ(message(), save ? "Saved. The new info shows the next time the song is played." : "") << save;
+        EXPECT_EQ(message(),
+            save ? QStringLiteral("Saved. The new info shows the next time the song is played.") : QStringLiteral(""))
+            << save;
         delete button;
     }
-    EXPECT_EQ(homeSettings().getSongOverrides().value(a.id).title, "Renamed");
+    EXPECT_EQ(homeSettings().getSongOverrides().value(a.id).title, QStringLiteral("Renamed"));
 }
 
 TEST_F(PlaybackOptionsTest, TheOutputDialogSwitchesAndClosesAndStaysOpenOnFailure)
@@ -191,12 +198,12 @@ TEST_F(PlaybackOptionsTest, TheOutputDialogSwitchesAndClosesAndStaysOpenOnFailur
     PlaybackOptionsSheet* sheet = openOptions();
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(sheet->audioOutputRow()->isVisibleTo(sheet));
-    EXPECT_EQ(sheet->audioOutputRow()->subtitle(), "");
+    EXPECT_EQ(sheet->audioOutputRow()->subtitle(), QStringLiteral(""));
     sheet->audioOutputRow()->click();
-    ASSERT_TRUE(spinUntil([&] { return overlay() && overlay()->objectName() == "audioOutputDialog"; }));
-    EXPECT_TRUE(inOverlay<SheetRow>("device_0")->radioSelected());
-    EXPECT_EQ(inOverlay<SheetRow>("device_0")->title(), "auto");
-    EXPECT_EQ(inOverlay<SheetRow>("device_2")->title(), "Headphones <b>");
+    ASSERT_TRUE(spinUntil([&] { return overlay() && overlay()->objectName() == QStringLiteral("audioOutputDialog"); }));
+    EXPECT_TRUE(inOverlay<SheetRow>(QStringLiteral("device_0"))->radioSelected());
+    EXPECT_EQ(inOverlay<SheetRow>(QStringLiteral("device_0"))->title(), QStringLiteral("auto"));
+    EXPECT_EQ(inOverlay<SheetRow>(QStringLiteral("device_2"))->title(), QStringLiteral("Headphones <b>"));
 
     engine.failNext("device", "device");
     inOverlay<SheetRow>("device_1")->click();
@@ -213,7 +220,7 @@ TEST_F(SleepTimerTest, RowsSetTheTimerAndCloseTheSheet)
 {
     SleepTimerButton button(player.get(), Qt::white, 23, window.get());
     EXPECT_FALSE(button.active());
-    EXPECT_EQ(button.toolTip(), PlainText::toolTipOf("Sleep timer"));
+    EXPECT_EQ(button.toolTip(), PlainText::toolTipOf(QStringLiteral("Sleep timer")));
 
     button.click();
     ASSERT_TRUE(waitOverlays(1));
@@ -227,10 +234,11 @@ TEST_F(SleepTimerTest, RowsSetTheTimerAndCloseTheSheet)
     ASSERT_TRUE(player->sleepEndsAt().has_value());
     const std::optional<QString> label = sleepTimerLabel(nullptr, player.get());
     ASSERT_TRUE(label.has_value());
-    EXPECT_TRUE(*label == "1:30:00" || *label == "1:29:59") << label->toStdString();
+    EXPECT_TRUE(*label == QStringLiteral("1:30:00") || *label == QStringLiteral("1:29:59")) << label->toStdString();
     EXPECT_TRUE(button.active());
-    EXPECT_EQ(button.iconName(), "bedtime");
-    EXPECT_TRUE(button.accessibleName().startsWith("Sleep timer: 1:")) << button.accessibleName().toStdString();
+    EXPECT_EQ(button.iconName(), QStringLiteral("bedtime"));
+    EXPECT_TRUE(button.accessibleName().startsWith(QStringLiteral("Sleep timer: 1:")))
+        << button.accessibleName().toStdString();
 
     // After the end time but before the tick: no label, the button still active.
     EXPECT_EQ(sleepTimerLabel(nullptr, player.get(), player->sleepEndsAt()->addSecs(1)), std::nullopt);
@@ -243,13 +251,13 @@ TEST_F(SleepTimerTest, RowsSetTheTimerAndCloseTheSheet)
     sheet->endOfSongRow()->click();
     ASSERT_TRUE(waitOverlays(0));
     EXPECT_TRUE(player->sleepAtEndOfSong());
-    EXPECT_EQ(sleepTimerLabel(nullptr, player.get()), "When the song ends");
+    EXPECT_EQ(sleepTimerLabel(nullptr, player.get()), QStringLiteral("When the song ends"));
 
     button.click();
     ASSERT_TRUE(waitOverlays(1));
     sheet = qobject_cast<SleepTimerSheet*>(overlay());
     EXPECT_TRUE(sheet->endOfSongRow()->radioSelected());
-    EXPECT_EQ(sheet->remainingLabel()->text(), "When the song ends");
+    EXPECT_EQ(sheet->remainingLabel()->text(), QStringLiteral("When the song ends"));
     sheet->offRow()->click();
     ASSERT_TRUE(waitOverlays(0));
     EXPECT_FALSE(button.active());
@@ -275,24 +283,24 @@ TEST_F(EqualizerPanelTest, PresetsCustomAndBands)
     EXPECT_TRUE(selectedChips().isEmpty());
     EXPECT_DOUBLE_EQ(panel.bandOpacity(), 0.45);
     EXPECT_FALSE(panel.customChip()->isVisibleTo(&panel));
-    EXPECT_EQ(panel.findChild<QLabel*>("equalizerTitle")->text(), "Equalizer is off");
+    EXPECT_EQ(panel.findChild<QLabel*>(QStringLiteral("equalizerTitle"))->text(), QStringLiteral("Equalizer is off"));
 
     panel.presetChips()[4]->click(); // rock
     EXPECT_TRUE(equalizer->enabled());
-    EXPECT_EQ(equalizer->preset(), "rock");
-    EXPECT_EQ(selectedChips(), QStringList{"preset_rock"});
+    EXPECT_EQ(equalizer->preset(), QStringLiteral("rock"));
+    EXPECT_EQ(selectedChips(), QStringList{QStringLiteral("preset_rock")});
     EXPECT_DOUBLE_EQ(panel.bandOpacity(), 1.0);
-    EXPECT_EQ(panel.findChild<QLabel*>("equalizerTitle")->text(), "Equalizer is on");
+    EXPECT_EQ(panel.findChild<QLabel*>(QStringLiteral("equalizerTitle"))->text(), QStringLiteral("Equalizer is on"));
     EXPECT_EQ(panel.bandSliders()[0]->value(), int(equalizer->gains()[0] * 2));
 
     panel.enabledSwitch()->click();
     EXPECT_FALSE(equalizer->enabled());
     panel.bandSliders()[2]->setValue(-7); // -3.5 dB: the equalizer goes on, hand-set
     EXPECT_TRUE(equalizer->enabled());
-    EXPECT_EQ(equalizer->preset(), "custom");
+    EXPECT_EQ(equalizer->preset(), QStringLiteral("custom"));
     EXPECT_DOUBLE_EQ(equalizer->gains()[2], -3.5);
-    EXPECT_EQ(panel.gainLabels()[2]->text(), "-4");
-    EXPECT_EQ(selectedChips(), QStringList{"preset_custom"});
+    EXPECT_EQ(panel.gainLabels()[2]->text(), QStringLiteral("-4"));
+    EXPECT_EQ(selectedChips(), QStringList{QStringLiteral("preset_custom")});
 
     panel.enabledSwitch()->click();
     EXPECT_TRUE(selectedChips().isEmpty()); // custom and off: nothing selected
@@ -317,7 +325,7 @@ TEST_F(EqualizerPanelTest, InTheArabicLayoutTheBandsRunFromLowToHighAndNegativeG
     // right of the minus sign.
     sliders[2]->setValue(-7);
     QLabel* gain = panel.gainLabels()[2];
-    ASSERT_EQ(gain->text(), "-4");
+    ASSERT_EQ(gain->text(), QStringLiteral("-4"));
     const QImage picture = gain->grab().toImage();
     const QColor background = picture.pixelColor(0, 0);
     int left = picture.width(), right = -1, digitLeft = picture.width();
@@ -341,13 +349,13 @@ TEST_F(EqualizerPanelTest, InTheArabicLayoutTheBandsRunFromLowToHighAndNegativeG
 TEST_F(EqualizerPanelTest, CrossfadeSliderWritesWholeSeconds)
 {
     CrossfadeSlider slider(player.get(), window.get());
-    EXPECT_EQ(slider.valueLabel()->text(), "Off");
+    EXPECT_EQ(slider.valueLabel()->text(), QStringLiteral("Off"));
     slider.slider()->setValue(12);
     ASSERT_TRUE(spinUntil([&] { return player->fadeSeconds() == 12; }));
-    EXPECT_EQ(slider.valueLabel()->text(), "12 s");
+    EXPECT_EQ(slider.valueLabel()->text(), QStringLiteral("12 s"));
     await(player->setFadeSeconds(3));
     EXPECT_EQ(slider.slider()->value(), 3);
-    EXPECT_EQ(slider.valueLabel()->text(), "3 s");
+    EXPECT_EQ(slider.valueLabel()->text(), QStringLiteral("3 s"));
 }
 
 } // namespace

@@ -28,7 +28,7 @@ TEST(PlayerTexts, TimesAreMinutesAndSeconds)
     } cases[] = {
         {9s, "0:09"}, {75min + 3s, "75:03"}, {3599s, "59:59"}, {900ms, "0:00"}, {61'499'600us, "1:01"}, {0us, "0:00"}};
     for (const auto& c : cases)
-        EXPECT_EQ(fmt(c.d), c.text) << c.d.count();
+        EXPECT_EQ(fmt(c.d), QString::fromUtf8(c.text)) << c.d.count();
 }
 
 TEST(PlayerBarTools, RightRegionWidths)
@@ -78,7 +78,7 @@ protected:
 
 TEST_F(PlayerBarTest, RegionsShareTheInnerWidthAndLikesNeedRoom)
 {
-    playTones({tone("a")});
+    playTones({tone(QStringLiteral("a"))});
     makeBar(1028);
     EXPECT_EQ(bar->leftRegion().width(), 300);
     EXPECT_EQ(bar->centreRegion().width(), 400);
@@ -94,17 +94,25 @@ TEST_F(PlayerBarTest, RegionsShareTheInnerWidthAndLikesNeedRoom)
 
 TEST_F(PlayerBarTest, ToolsFollowTheRoomOnTheRight)
 {
-    playTones({tone("a")});
+    playTones({tone(QStringLiteral("a"))});
     makeBar(1028);
     const struct {
         int region;
         QStringList tools;
     } cases[] = {
-        {304, {"Lyrics", "Sleep timer", "Mini player", "Up next", "Volume", "100"}},
-        {404, {"Lyrics", "Sleep timer", "Mini player", "Equalizer", "Up next", "Volume", "110"}},
-        {308, {"Lyrics", "Sleep timer", "Mini player", "Equalizer", "Up next", "Volume", "64"}},
-        {134, {"Lyrics", "Up next", "Volume"}},
-        {84, {"Up next", "Volume"}},
+        {304,
+            {QStringLiteral("Lyrics"), QStringLiteral("Sleep timer"), QStringLiteral("Mini player"),
+                QStringLiteral("Up next"), QStringLiteral("Volume"), QStringLiteral("100")}},
+        {404,
+            {QStringLiteral("Lyrics"), QStringLiteral("Sleep timer"), QStringLiteral("Mini player"),
+                QStringLiteral("Equalizer"), QStringLiteral("Up next"), QStringLiteral("Volume"),
+                QStringLiteral("110")}},
+        {308,
+            {QStringLiteral("Lyrics"), QStringLiteral("Sleep timer"), QStringLiteral("Mini player"),
+                QStringLiteral("Equalizer"), QStringLiteral("Up next"), QStringLiteral("Volume"),
+                QStringLiteral("64")}},
+        {134, {QStringLiteral("Lyrics"), QStringLiteral("Up next"), QStringLiteral("Volume")}},
+        {84, {QStringLiteral("Up next"), QStringLiteral("Volume")}},
     };
     for (const auto& c : cases) {
         bar->setGeometry(0, 0, widthFor(c.region), PlayerStyle::barHeight);
@@ -133,7 +141,7 @@ TEST_F(PlayerBarTest, VolumeToolMutesAndRestoresASetLevel)
 TEST_F(PlayerBarTest, WithoutASongOnlyTheToolsWork)
 {
     makeBar(1028);
-    EXPECT_EQ(window->findChild<QLabel*>("barQueueEmpty")->isVisibleTo(bar), true);
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("barQueueEmpty"))->isVisibleTo(bar), true);
     EXPECT_TRUE(bar->controls()->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_FALSE(bar->seekSlider()->isEnabled());
     EXPECT_EQ(bar->seekSlider()->maximum(), 1);
@@ -142,12 +150,12 @@ TEST_F(PlayerBarTest, WithoutASongOnlyTheToolsWork)
     ASSERT_TRUE(waitOverlays(1));
     auto* sheet = qobject_cast<QueueSheet*>(overlay());
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->countLabel()->text(), "0");
+    EXPECT_EQ(sheet->countLabel()->text(), QStringLiteral("0"));
     EXPECT_TRUE(sheet->emptyLabel()->isVisibleTo(sheet));
     EXPECT_FALSE(sheet->clearButton()->isVisibleTo(sheet));
     Overlays::dismissTop(window.get());
 
-    playTones({tone("a")});
+    playTones({tone(QStringLiteral("a"))});
     EXPECT_FALSE(bar->controls()->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_TRUE(bar->lyricsTool()->isEnabled());
     bar->lyricsTool()->click();
@@ -157,33 +165,35 @@ TEST_F(PlayerBarTest, WithoutASongOnlyTheToolsWork)
 TEST_F(PlayerBarTest, LikesStoreAServerSongFirstAndFollowLibraryChanges)
 {
     Song remote;
-    remote.id = "srv9";
-    remote.title = "Remote";
-    remote.artist = "Someone";
-    remote.streamUrl = "http://127.0.0.1:9/srv9";
+    remote.id = QStringLiteral("srv9");
+    remote.title = QStringLiteral("Remote");
+    remote.artist = QStringLiteral("Someone");
+    remote.streamUrl = QStringLiteral("http://127.0.0.1:9/srv9");
     auto playing = player->playSong(remote, {remote});
-    ASSERT_TRUE(spinUntil([&] { return player->currentSong() && player->currentSong()->id == "srv9"; }));
+    ASSERT_TRUE(
+        spinUntil([&] { return player->currentSong() && player->currentSong()->id == QStringLiteral("srv9"); }));
     makeBar(1028);
-    EXPECT_EQ(bar->likeButton()->iconName(), "favorite_border");
+    EXPECT_EQ(bar->likeButton()->iconName(), QStringLiteral("favorite_border"));
     bar->likeButton()->click();
-    EXPECT_TRUE(settings.getStreamedSongs().contains("srv9"));
-    EXPECT_TRUE(settings.getFavoriteIdsSet().contains("srv9"));
+    EXPECT_TRUE(settings.getStreamedSongs().contains(QStringLiteral("srv9")));
+    EXPECT_TRUE(settings.getFavoriteIdsSet().contains(QStringLiteral("srv9")));
     EXPECT_EQ(bar->likeButton()->iconName(), Icons::favorite);
 
     // A like made elsewhere shows too; unliking stores nothing.
-    settings.setFavorite("srv9", false);
-    EXPECT_EQ(bar->likeButton()->iconName(), "favorite_border");
+    settings.setFavorite(QStringLiteral("srv9"), false);
+    EXPECT_EQ(bar->likeButton()->iconName(), QStringLiteral("favorite_border"));
     Song other = remote;
-    other.id = "srv10";
+    other.id = QStringLiteral("srv10");
     auto next = player->playSong(other, {other});
-    ASSERT_TRUE(spinUntil([&] { return player->currentSong() && player->currentSong()->id == "srv10"; }));
-    settings.setFavorite("srv10", true);
+    ASSERT_TRUE(
+        spinUntil([&] { return player->currentSong() && player->currentSong()->id == QStringLiteral("srv10"); }));
+    settings.setFavorite(QStringLiteral("srv10"), true);
     EXPECT_EQ(bar->likeButton()->iconName(), Icons::favorite);
     bar->likeButton()->click();
-    EXPECT_FALSE(settings.getFavoriteIdsSet().contains("srv10"));
-    EXPECT_FALSE(settings.getStreamedSongs().contains("srv10"));
+    EXPECT_FALSE(settings.getFavoriteIdsSet().contains(QStringLiteral("srv10")));
+    EXPECT_FALSE(settings.getStreamedSongs().contains(QStringLiteral("srv10")));
 
-    const Song local = tone("b");
+    const Song local = tone(QStringLiteral("b"));
     playTones({local});
     bar->likeButton()->click();
     EXPECT_TRUE(settings.getFavoriteIdsSet().contains(local.id));
@@ -192,7 +202,7 @@ TEST_F(PlayerBarTest, LikesStoreAServerSongFirstAndFollowLibraryChanges)
 
 TEST_F(PlayerUiTest, TransportButtonsAskThePlayerAndShowItsModesLeftToRight)
 {
-    playTones({tone("a"), tone("b")});
+    playTones({tone(QStringLiteral("a")), tone(QStringLiteral("b"))});
     window->setLayoutDirection(Qt::RightToLeft);
     auto* controls = new PlaybackControls(player.get(), 1, window.get());
     controls->resize(400, 80);
@@ -200,16 +210,16 @@ TEST_F(PlayerUiTest, TransportButtonsAskThePlayerAndShowItsModesLeftToRight)
     EXPECT_LT(controls->previousButton()->x(), controls->nextButton()->x());
 
     controls->nextButton()->click();
-    ASSERT_TRUE(spinUntil([&] { return player->currentSong()->id == "local_b"; }));
+    ASSERT_TRUE(spinUntil([&] { return player->currentSong()->id == QStringLiteral("local_b"); }));
     controls->previousButton()->click();
-    ASSERT_TRUE(spinUntil([&] { return player->currentSong()->id == "local_a"; }));
+    ASSERT_TRUE(spinUntil([&] { return player->currentSong()->id == QStringLiteral("local_a"); }));
     const bool wasPlaying = player->playing();
     controls->playButton()->click();
     ASSERT_TRUE(spinUntil([&] { return player->playing() != wasPlaying; }));
 
     controls->shuffleButton()->click();
     ASSERT_TRUE(spinUntil([&] { return player->shuffle(); }));
-    EXPECT_EQ(controls->shuffleButton()->toolTip(), PlainText::toolTipOf("Shuffle"));
+    EXPECT_EQ(controls->shuffleButton()->toolTip(), PlainText::toolTipOf(QStringLiteral("Shuffle")));
     // Three clicks go round every mode once, whichever comes first.
     const struct {
         PlayRepeat mode;
@@ -228,7 +238,7 @@ TEST_F(PlayerUiTest, TransportButtonsAskThePlayerAndShowItsModesLeftToRight)
             if (m.mode != player->repeat())
                 continue;
             EXPECT_EQ(controls->repeatButton()->iconName(), m.icon);
-            EXPECT_EQ(controls->repeatButton()->toolTip(), PlainText::toolTipOf(m.tip));
+            EXPECT_EQ(controls->repeatButton()->toolTip(), PlainText::toolTipOf(QString::fromUtf8(m.tip)));
         }
     }
     std::sort(seen.begin(), seen.end());
@@ -246,9 +256,9 @@ TEST_F(SeekSliderTest, DraggingShowsTheThumbAndReleaseSeeksToTheNearestMilliseco
     LoudnessService loudness{homeStore()};
     PlayerService service(homeSettings(), &handler, loudness);
     Song s;
-    s.id = "x";
-    s.title = "x";
-    s.streamUrl = homeFile("x.mp3");
+    s.id = QStringLiteral("x");
+    s.title = QStringLiteral("x");
+    s.streamUrl = homeFile(QStringLiteral("x.mp3"));
     await(service.playSong(s, {s}));
     QWidget window;
     SeekSlider slider(&service, &window);
@@ -263,9 +273,10 @@ TEST_F(SeekSliderTest, DraggingShowsTheThumbAndReleaseSeeksToTheNearestMilliseco
 
     Q_EMIT slider.moved(61499.6);
     EXPECT_EQ(slider.dragValue(), 61499.6);
-    EXPECT_EQ(fmt(std::chrono::milliseconds(slider.shownMs())), "1:01");
+    EXPECT_EQ(fmt(std::chrono::milliseconds(slider.shownMs())), QStringLiteral("1:01"));
     Q_EMIT slider.released(61499.6);
-    ASSERT_TRUE(spinUntil([&] { return fake->log.contains("seek 61500"); })) << fake->log.join(", ").toStdString();
+    ASSERT_TRUE(spinUntil([&] { return fake->log.contains(QStringLiteral("seek 61500")); }))
+        << fake->log.join(QStringLiteral(", ")).toStdString();
     EXPECT_FALSE(slider.dragValue().has_value());
     service.dispose();
 }

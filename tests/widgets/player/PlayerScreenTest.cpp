@@ -60,11 +60,11 @@ TEST(CoverShadowPicture, DarkestJustBelowTheCoverAndClearFarAway)
 
 class PlayerScreenTest : public PlayerUiTest {
 protected:
-    PlayerScreen* screen(int width, bool lyrics = false, int height = 700)
+    PlayerScreen* screen(int width, bool showLyrics = false, int height = 700)
     {
         window->resize(width, height);
         auto* s = new PlayerScreen(
-            player.get(), &settings, equalizer.get(), performance, visualizer, &this->lyrics, lyrics, window.get());
+            player.get(), &settings, equalizer.get(), performance, visualizer, &this->lyrics, showLyrics, window.get());
         s->setGeometry(0, 0, width, height);
         s->show();
         return s;
@@ -74,7 +74,7 @@ protected:
 
 TEST_F(PlayerScreenTest, TheLayoutAndTheToggleFollowTheWidths)
 {
-    playTones({tone("a")});
+    playTones({tone(QStringLiteral("a"))});
     for (const auto& [width, wide] : {std::pair{900, true}, std::pair{899, false}}) {
         PlayerScreen* s = screen(width);
         EXPECT_EQ(s->wide(), wide) << width;
@@ -95,7 +95,7 @@ TEST_F(PlayerScreenTest, TheLayoutAndTheToggleFollowTheWidths)
 // column must not cut the shadow off in straight edges there.
 TEST_F(PlayerScreenTest, NothingAroundTheCoverCutsItsShadowOff)
 {
-    playTones({tone("a")});
+    playTones({tone(QStringLiteral("a"))});
     for (const int width : {900, 1280, 600}) {
         SCOPED_TRACE(width);
         PlayerScreen* s = screen(width, false, 800);
@@ -121,7 +121,7 @@ TEST_F(PlayerScreenTest, NothingAroundTheCoverCutsItsShadowOff)
 
 TEST_F(PlayerScreenTest, LyricsFirstInNarrowWindowsAndTheCoverTapOpensThem)
 {
-    playTones({tone("a")});
+    playTones({tone(QStringLiteral("a"))});
     PlayerScreen* narrow = screen(600, true);
     ASSERT_NE(narrow->narrowLyrics(), nullptr);
     EXPECT_TRUE(narrow->narrowLyrics()->isVisibleTo(narrow));
@@ -154,7 +154,7 @@ TEST_F(PlayerScreenTest, TicksNeverRebuildTheBackdropAndAnEmptyQueueShowsItsText
     EXPECT_FALSE(empty->leftColumn()->isVisibleTo(empty));
     delete empty;
 
-    const QList<Song> songs{tone("a"), tone("b")};
+    const QList<Song> songs{tone(QStringLiteral("a")), tone(QStringLiteral("b"))};
     playTones(songs);
     PlayerScreen* s = screen(1200);
     EXPECT_FALSE(s->emptyLabel()->isVisibleTo(s));
@@ -174,7 +174,7 @@ TEST_F(PlayerScreenTest, TicksNeverRebuildTheBackdropAndAnEmptyQueueShowsItsText
 // eighth-size frame rounds apart that much).
 TEST_F(PlayerScreenTest, AMovingWashLooksAsTheSameMomentStandingStill)
 {
-    playTones({tone("a")});
+    playTones({tone(QStringLiteral("a"))});
     for (const PerfQuality tier : {PerfQuality::balanced, PerfQuality::high}) {
         performance.setQuality(tier);
         PlayerScreen* s = screen(1280);
@@ -205,7 +205,7 @@ TEST_F(PlayerScreenTest, AMovingWashLooksAsTheSameMomentStandingStill)
 // without the pictures.
 TEST_F(PlayerScreenTest, WashFramesRepaintNoPartAboveItUntilThePartChanges)
 {
-    playTones({tone("a")});
+    playTones({tone(QStringLiteral("a"))});
     PlayerScreen* s = screen(1280, false, 800);
     auto* backdrop = s->findChild<BackdropView*>(QStringLiteral("playerBackdrop"));
     auto* wash = s->findChild<AnimatedCoverGradient*>();
@@ -271,7 +271,7 @@ TEST_F(PlayerScreenTest, WashFramesRepaintNoPartAboveItUntilThePartChanges)
 // through such a spell, as nothing in them changed.
 TEST_F(PlayerScreenTest, PartsOverTheWashKeepTheirPicturesThroughAnIdleSpell)
 {
-    playTones({tone("a", 30)});
+    playTones({tone(QStringLiteral("a"), 30)});
     PlayerScreen* s = screen(1280, false, 800);
     auto* backdrop = s->findChild<BackdropView*>(QStringLiteral("playerBackdrop"));
     auto* wash = s->findChild<AnimatedCoverGradient*>();
@@ -304,7 +304,7 @@ TEST_F(PlayerScreenTest, PartsOverTheWashKeepTheirPicturesThroughAnIdleSpell)
 // after it is drawn in the next frame, not skipped as if the backdrop had laid it in.
 TEST_F(PlayerScreenTest, APartChangedAfterAnotherRepaintedAloneIsDrawnInTheNextFrame)
 {
-    playTones({tone("a")});
+    playTones({tone(QStringLiteral("a"))});
     PlayerScreen* s = screen(1280, false, 800);
     auto* backdrop = s->findChild<BackdropView*>(QStringLiteral("playerBackdrop"));
     auto* wash = s->findChild<AnimatedCoverGradient*>();
@@ -336,7 +336,7 @@ TEST_F(PlayerScreenTest, WashFramesReachTheWindowWithoutPaintingTheParts)
 {
     // The visualizer paints itself over the wash.
     visualizer.setEnabled(false);
-    playTones({tone("a", 30)});
+    playTones({tone(QStringLiteral("a"), 30)});
     PlayerScreen* s = screen(1280, false, 800);
     auto* backdrop = s->findChild<BackdropView*>(QStringLiteral("playerBackdrop"));
     auto* wash = s->findChild<AnimatedCoverGradient*>();
@@ -385,7 +385,7 @@ TEST_F(PlayerScreenTest, WashFramesReachTheWindowWithoutPaintingTheParts)
 // whose pixels stay as they are; the window still shows what the parts drawn directly show.
 TEST_F(PlayerScreenTest, WashFramesLeaveTheOpaqueCoverAsItIs)
 {
-    playTones({tone("a")});
+    playTones({tone(QStringLiteral("a"))});
     PlayerScreen* s = screen(1280, false, 800);
     auto* backdrop = s->findChild<BackdropView*>(QStringLiteral("playerBackdrop"));
     auto* wash = s->findChild<AnimatedCoverGradient*>();
@@ -428,25 +428,26 @@ TEST_F(PlayerScreenTest, WashFramesLeaveTheOpaqueCoverAsItIs)
 TEST_F(PlayerScreenTest, LikingAServerSongStoresItsRecordFirst)
 {
     Song remote;
-    remote.id = "srv7";
-    remote.title = "Remote";
-    remote.streamUrl = "http://127.0.0.1:9/srv7";
+    remote.id = QStringLiteral("srv7");
+    remote.title = QStringLiteral("Remote");
+    remote.streamUrl = QStringLiteral("http://127.0.0.1:9/srv7");
     auto playing = player->playSong(remote, {remote});
-    ASSERT_TRUE(spinUntil([&] { return player->currentSong() && player->currentSong()->id == "srv7"; }));
+    ASSERT_TRUE(
+        spinUntil([&] { return player->currentSong() && player->currentSong()->id == QStringLiteral("srv7"); }));
     PlayerScreen* s = screen(1200);
     s->details()->likeButton()->click();
-    EXPECT_TRUE(settings.getStreamedSongs().contains("srv7"));
-    EXPECT_TRUE(s->likedSet().contains("srv7"));
+    EXPECT_TRUE(settings.getStreamedSongs().contains(QStringLiteral("srv7")));
+    EXPECT_TRUE(s->likedSet().contains(QStringLiteral("srv7")));
     EXPECT_EQ(s->details()->likeButton()->iconName(), Icons::favorite);
     s->details()->likeButton()->click();
-    EXPECT_FALSE(settings.getFavoriteIdsSet().contains("srv7"));
+    EXPECT_FALSE(settings.getFavoriteIdsSet().contains(QStringLiteral("srv7")));
 }
 
 // Down to the host's smallest window and in short narrow ones, every part lies inside the page
 // and the cover overlaps nothing; details that do not fit scroll, all of them within reach.
 TEST_F(PlayerScreenTest, ShortWindowsKeepEveryPartInsideThePage)
 {
-    playTones({tone("a")});
+    playTones({tone(QStringLiteral("a"))});
     const QSize sizes[] = {{400, 480}, {900, 600}, {1200, 480}};
     for (const QSize& size : sizes) {
         const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());

@@ -44,16 +44,16 @@ protected:
 
 TEST_F(QueueSheetTest, RowsTapsAndTheClearButton)
 {
-    playTones({tone("a")});
+    playTones({tone(QStringLiteral("a"))});
     QueueSheet* sheet = open();
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->countLabel()->text(), "1");
+    EXPECT_EQ(sheet->countLabel()->text(), QStringLiteral("1"));
     EXPECT_FALSE(sheet->clearButton()->isVisibleTo(sheet));
     EXPECT_EQ(sheet->list()->count(), 1);
 
     const QList<Song> more = songs(3);
     await(player->addToQueue({more[1], more[2]}));
-    ASSERT_TRUE(spinUntil([&] { return sheet->countLabel()->text() == "3"; }));
+    ASSERT_TRUE(spinUntil([&] { return sheet->countLabel()->text() == QStringLiteral("3"); }));
     EXPECT_TRUE(sheet->clearButton()->isVisibleTo(sheet));
     sheet->tapRow(2);
     ASSERT_TRUE(spinUntil([&] { return player->queueIndex() == 2; }));
@@ -62,7 +62,7 @@ TEST_F(QueueSheetTest, RowsTapsAndTheClearButton)
     // Clearing keeps the current entry only.
     sheet->clearButton()->click();
     ASSERT_TRUE(spinUntil([&] { return player->queue().size() == 1; }));
-    ASSERT_TRUE(spinUntil([&] { return sheet->countLabel()->text() == "1"; }));
+    ASSERT_TRUE(spinUntil([&] { return sheet->countLabel()->text() == QStringLiteral("1"); }));
     EXPECT_FALSE(sheet->clearButton()->isVisibleTo(sheet));
 }
 
@@ -74,12 +74,12 @@ TEST_F(QueueSheetTest, ASecondClickOnRemoveBeforeTheQueueChangesRemovesNothingMo
     ASSERT_NE(sheet, nullptr);
     QWidget* row = sheet->list()->rowAt(1);
     ASSERT_NE(row, nullptr);
-    auto* remove = row->findChild<QAbstractButton*>("removeFromQueue");
+    auto* remove = row->findChild<QAbstractButton*>(QStringLiteral("removeFromQueue"));
     remove->click();
     remove->click(); // before the player has told anyone
     ASSERT_TRUE(spinUntil([&] { return player->queue().size() == 2; }));
     spinUntil([] { return false; }, 200);
-    EXPECT_EQ(ids(), (QStringList{"a", "c"}));
+    EXPECT_EQ(ids(), (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
 }
 
 TEST_F(QueueSheetTest, DropsMoveToTheFinalIndexAndRowsWaitForThePlayer)
@@ -94,23 +94,27 @@ TEST_F(QueueSheetTest, DropsMoveToTheFinalIndexAndRowsWaitForThePlayer)
     list->dragTo(3 * list->rowHeight() + 2);
     list->endDrag();
     ASSERT_TRUE(spinUntil([&] {
-        return ids() == QStringList({"b", "c", "a", "d", "e"});
-    })) << ids().join(",").toStdString();
+        return ids()
+            == QStringList({QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("d"),
+                QStringLiteral("e")});
+    })) << ids().join(QStringLiteral(",")).toStdString();
     sheet->dropRow(3, 0);
     ASSERT_TRUE(spinUntil([&] {
-        return ids() == QStringList({"d", "b", "c", "a", "e"});
-    })) << ids().join(",").toStdString();
+        return ids()
+            == QStringList({QStringLiteral("d"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a"),
+                QStringLiteral("e")});
+    })) << ids().join(QStringLiteral(",")).toStdString();
 }
 
 TEST_F(QueueSheetTest, ASongQueuedTwiceKeepsTwoRowsAndTheModeButtonsWork)
 {
-    const Song a = tone("a");
+    const Song a = tone(QStringLiteral("a"));
     playTones({a});
     await(player->addToQueue({a}));
     QueueSheet* sheet = open();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->list()->count(), 2);
-    EXPECT_EQ(sheet->countLabel()->text(), "2");
+    EXPECT_EQ(sheet->countLabel()->text(), QStringLiteral("2"));
 
     sheet->shuffleButton()->click();
     ASSERT_TRUE(spinUntil([&] { return player->shuffle(); }));
@@ -120,7 +124,8 @@ TEST_F(QueueSheetTest, ASongQueuedTwiceKeepsTwoRowsAndTheModeButtonsWork)
                                                        : PlayRepeat::off;
     sheet->repeatButton()->click();
     ASSERT_TRUE(spinUntil([&] { return player->repeat() == after; }));
-    EXPECT_EQ(sheet->repeatButton()->iconName(), after == PlayRepeat::one ? "repeat_one" : "repeat");
+    EXPECT_EQ(sheet->repeatButton()->iconName(),
+        after == PlayRepeat::one ? QStringLiteral("repeat_one") : QStringLiteral("repeat"));
     const bool smart = player->smartQueue();
     sheet->smartButton()->click();
     ASSERT_TRUE(spinUntil([&] { return player->smartQueue() != smart; }));
@@ -141,14 +146,15 @@ TEST_F(QueueSheetTest, TwoQuickRemovalsRemoveTheEntriesOfTheirRows)
     for (int row : {1, 2}) {
         QWidget* widget = sheet->list()->rowAt(row);
         ASSERT_NE(widget, nullptr) << row;
-        removes.append(widget->findChild<QAbstractButton*>("removeFromQueue"));
+        removes.append(widget->findChild<QAbstractButton*>(QStringLiteral("removeFromQueue")));
     }
     for (QAbstractButton* remove : removes)
         remove->click();
-    ASSERT_TRUE(spinUntil([&] { return player->queue().size() == 3; })) << ids().join(",").toStdString();
+    ASSERT_TRUE(spinUntil([&] { return player->queue().size() == 3; }))
+        << ids().join(QStringLiteral(",")).toStdString();
     spinUntil([] { return false; }, 200);
-    EXPECT_EQ(ids(), (QStringList{"a", "d", "e"}));
-    EXPECT_EQ(player->currentSong()->id, "local_a");
+    EXPECT_EQ(ids(), (QStringList{QStringLiteral("a"), QStringLiteral("d"), QStringLiteral("e")}));
+    EXPECT_EQ(player->currentSong()->id, QStringLiteral("local_a"));
 }
 
 } // namespace

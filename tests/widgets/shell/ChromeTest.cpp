@@ -67,28 +67,28 @@ TEST_F(ChromeTest, DoubleClickMaximisesAndShowsTheRestoreIcon)
     host->answer("isMaximized", Value(false));
     window->show();
     QApplication::setActiveWindow(window.get());
-    ASSERT_TRUE(spinUntil([&] { return methods().contains("isMaximized"); }));
+    ASSERT_TRUE(spinUntil([&] { return methods().contains(QStringLiteral("isMaximized")); }));
     spinUntil([] { return false; }, 50);
     host->calls.clear();
 
     host->answer("isMaximized", Value(true));
     QTest::mouseDClick(bar, Qt::LeftButton, {}, QPoint(300, 20));
     ASSERT_TRUE(spinUntil([&] { return bar->maximized(); }));
-    EXPECT_EQ(methods(), (QStringList{"maximize", "isMaximized"}));
+    EXPECT_EQ(methods(), (QStringList{QStringLiteral("maximize"), QStringLiteral("isMaximized")}));
     EXPECT_EQ(bar->maximizeButton()->icon(), Icons::filterNone);
 
     host->calls.clear();
     host->answer("isMaximized", Value(false));
     QTest::mouseClick(bar->maximizeButton(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return !bar->maximized(); }));
-    EXPECT_EQ(methods(), (QStringList{"maximize", "isMaximized"}));
+    EXPECT_EQ(methods(), (QStringList{QStringLiteral("maximize"), QStringLiteral("isMaximized")}));
     EXPECT_EQ(bar->maximizeButton()->icon(), Icons::cropSquare);
 
     host->calls.clear();
     QTest::mouseClick(bar->minimizeButton(), Qt::LeftButton);
     QTest::mouseClick(bar->closeButton(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return host->calls.size() == 2; }));
-    EXPECT_EQ(methods(), (QStringList{"minimize", "close"}));
+    EXPECT_EQ(methods(), (QStringList{QStringLiteral("minimize"), QStringLiteral("close")}));
 }
 
 // The host answers "close" but tears the window down (and the app with it) before the answer
@@ -114,7 +114,7 @@ TEST_F(ChromeTest, CloseRacingTheHostsTearDownIsNoCrash)
 
     host->hold("close");
     QTest::mouseClick(bar->closeButton(), Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return methods().contains("close"); }));
+    ASSERT_TRUE(spinUntil([&] { return methods().contains(QStringLiteral("close")); }));
     channel.disconnectHost(); // what the app's shutdown does
     spinUntil([] { return false; }, 50);
     EXPECT_EQ(reports, QStringList());
@@ -156,7 +156,7 @@ TEST_F(ChromeTest, DraggingTheBarStartsOneSystemMoveThenRereadsTheState)
     auto* bar = new WindowTitleBar(channel, window.get());
     bar->setGeometry(0, 0, 800, ChromeStyle::titleBarHeight);
     window->show();
-    ASSERT_TRUE(spinUntil([&] { return methods().contains("isMaximized"); }));
+    ASSERT_TRUE(spinUntil([&] { return methods().contains(QStringLiteral("isMaximized")); }));
     host->calls.clear();
     host->answer("isMaximized", Value(true));
     const QPoint start(200, 20);
@@ -166,7 +166,7 @@ TEST_F(ChromeTest, DraggingTheBarStartsOneSystemMoveThenRereadsTheState)
     dragTo(bar, start + QPoint(30, 0), bar->mapToGlobal(start + QPoint(30, 0)));
     dragTo(bar, start + QPoint(60, 0), bar->mapToGlobal(start + QPoint(60, 0)));
     ASSERT_TRUE(spinUntil([&] { return bar->maximized(); }));
-    EXPECT_EQ(methods(), (QStringList{"startDrag", "isMaximized"}));
+    EXPECT_EQ(methods(), (QStringList{QStringLiteral("startDrag"), QStringLiteral("isMaximized")}));
 }
 
 TEST_F(ChromeTest, EdgeZonesSendTheirCodesAndTheGripOwnsTheCorner)

@@ -63,10 +63,11 @@ TEST(CommandSearchTest, RanksBestFirstAndKeepsListOrderForTies)
         entry(CommandKind::Song, QStringLiteral("Annexed")),
         entry(CommandKind::Song, QStringLiteral("Unrelated")),
     };
-    EXPECT_EQ(
-        titles(searchCommands(entries, QStringLiteral("next"))), (QStringList{"Next To Me", "Next", "The Next Day"}));
+    EXPECT_EQ(titles(searchCommands(entries, QStringLiteral("next"))),
+        (QStringList{QStringLiteral("Next To Me"), QStringLiteral("Next"), QStringLiteral("The Next Day")}));
     EXPECT_EQ(titles(searchCommands(entries, QStringLiteral("nex"))),
-        (QStringList{"Next To Me", "Next", "The Next Day", "Annexed"}));
+        (QStringList{QStringLiteral("Next To Me"), QStringLiteral("Next"), QStringLiteral("The Next Day"),
+            QStringLiteral("Annexed")}));
 }
 
 TEST(CommandSearchTest, FindsAcrossTurkishFolding)
@@ -75,8 +76,8 @@ TEST(CommandSearchTest, FindsAcrossTurkishFolding)
         entry(CommandKind::Song, QStringLiteral("istanbul")),
         entry(CommandKind::Playlist, QStringLiteral("Şarkılar"), QStringLiteral("Playlist")),
     };
-    EXPECT_EQ(titles(searchCommands(entries, QStringLiteral("İSTANBUL"))), QStringList{"istanbul"});
-    EXPECT_EQ(titles(searchCommands(entries, QStringLiteral("sarki"))), QStringList{"Şarkılar"});
+    EXPECT_EQ(titles(searchCommands(entries, QStringLiteral("İSTANBUL"))), QStringList{QStringLiteral("istanbul")});
+    EXPECT_EQ(titles(searchCommands(entries, QStringLiteral("sarki"))), QStringList{QStringLiteral("Şarkılar")});
 }
 
 TEST(CommandSearchTest, BlankQueryGivesTheFirstFortyActionsAndMatchesAreCapped)

@@ -131,13 +131,13 @@ AlarmCard::AlarmCard(SettingsService settings, QColor accent, QWidget* parent)
         connect(chip, &QAbstractButton::toggled, this, [this, day](bool on) {
             if (m_rebuilding)
                 return;
-            QList<int> days = storedDays();
-            days.removeAll(day);
+            QList<int> chosen = storedDays();
+            chosen.removeAll(day);
             if (on)
-                days.append(day);
-            std::sort(days.begin(), days.end());
+                chosen.append(day);
+            std::sort(chosen.begin(), chosen.end());
             QJsonArray list;
-            for (int d : days)
+            for (int d : chosen)
                 list.append(d);
             save({{QStringLiteral("days"), list}});
         });

@@ -163,12 +163,12 @@ public:
     TAVIX_FAKE_FLAG(IsChannelUpEnabled)
     TAVIX_FAKE_FLAG(IsChannelDownEnabled)
 #undef TAVIX_FAKE_FLAG
-    HRESULT STDMETHODCALLTYPE add_ButtonPressed(IButtonPressedHandler* handler, EventToken* token) override
+    HRESULT STDMETHODCALLTYPE add_ButtonPressed(IButtonPressedHandler* added, EventToken* token) override
     {
         const HRESULT result = m_log.step("add_ButtonPressed");
         if (SUCCEEDED(result)) {
-            handler->AddRef();
-            this->handler = handler;
+            added->AddRef();
+            handler = added;
             token->value = 7;
         }
         return result;
