@@ -53,7 +53,7 @@ TEST_F(AppCompositionTest, TheMusicFoldersImportAsksThroughTheFileDialog)
     }
     EXPECT_EQ(failure, QString());
     EXPECT_TRUE(services.downloads().lastPickCancelled());
-    EXPECT_TRUE(filters.contains("*.mp3")) << filters.toStdString();
+    EXPECT_TRUE(filters.contains(QStringLiteral("*.mp3"))) << filters.toStdString();
 }
 
 TEST_F(AppCompositionTest, EachServiceIsBuiltAfterWhatItIsHandedAndTornDownInReverse)
@@ -85,15 +85,16 @@ TEST_F(AppCompositionTest, EachServiceIsBuiltAfterWhatItIsHandedAndTornDownInRev
         const char* service;
         QStringList uses;
     } handed[] = {
-        {"performance", {"pictures"}},
-        {"engine", {"performance"}},
-        {"handler", {"engine"}},
-        {"downloads", {"syncChain"}},
-        {"sync", {"accounts"}},
-        {"player", {"handler", "loudness", "performance"}},
-        {"alarm", {"player"}},
-        {"desktop", {"player", "performance", "pictures"}},
-        {"bridge", {"player", "locale", "lyrics", "pictures"}},
+        {"performance", {QStringLiteral("pictures")}},
+        {"engine", {QStringLiteral("performance")}},
+        {"handler", {QStringLiteral("engine")}},
+        {"downloads", {QStringLiteral("syncChain")}},
+        {"sync", {QStringLiteral("accounts")}},
+        {"player", {QStringLiteral("handler"), QStringLiteral("loudness"), QStringLiteral("performance")}},
+        {"alarm", {QStringLiteral("player")}},
+        {"desktop", {QStringLiteral("player"), QStringLiteral("performance"), QStringLiteral("pictures")}},
+        {"bridge",
+            {QStringLiteral("player"), QStringLiteral("locale"), QStringLiteral("lyrics"), QStringLiteral("pictures")}},
     };
     for (const auto& entry : handed) {
         const QString service = QString::fromLatin1(entry.service);

@@ -51,20 +51,30 @@ TEST(NavOrderTest, StoredOrderKeepsItsKnownTabsAndAppendsTheMissingOnesInTableOr
         std::optional<QList<int>> expected;
     };
     const QList<Case> cases{
-        {{"4", "3", "2", "1", "0"}, QList<int>{4, 3, 2, 1, 0}},
+        {{QStringLiteral("4"), QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("0")},
+            QList<int>{4, 3, 2, 1, 0}},
         // A tab missing (an older build had fewer), repeated or unknown.
-        {{"0", "1", "2", "3"}, QList<int>{0, 1, 2, 3, 4}},
-        {{"3", "1"}, QList<int>{3, 1, 0, 2, 4}},
-        {{"0", "1", "1", "3", "4"}, QList<int>{0, 1, 3, 4, 2}},
-        {{"2", "2", "2"}, QList<int>{2, 0, 1, 3, 4}},
-        {{"0", "1", "2", "3", "5"}, QList<int>{0, 1, 2, 3, 4}},
-        {{"4", "3", "2", "1", "0", "5"}, QList<int>{4, 3, 2, 1, 0}},
-        {{"-1", "1", "2", "3", "4"}, QList<int>{1, 2, 3, 4, 0}},
-        {{"0", "1", "2", "x", "3", "4"}, QList<int>{0, 1, 2, 3, 4}},
-        {{"4", "", "0x2", "2"}, QList<int>{4, 2, 0, 1, 3}},
+        {{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")},
+            QList<int>{0, 1, 2, 3, 4}},
+        {{QStringLiteral("3"), QStringLiteral("1")}, QList<int>{3, 1, 0, 2, 4}},
+        {{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("4")},
+            QList<int>{0, 1, 3, 4, 2}},
+        {{QStringLiteral("2"), QStringLiteral("2"), QStringLiteral("2")}, QList<int>{2, 0, 1, 3, 4}},
+        {{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("5")},
+            QList<int>{0, 1, 2, 3, 4}},
+        {{QStringLiteral("4"), QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("0"),
+             QStringLiteral("5")},
+            QList<int>{4, 3, 2, 1, 0}},
+        {{QStringLiteral("-1"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")},
+            QList<int>{1, 2, 3, 4, 0}},
+        {{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("x"), QStringLiteral("3"),
+             QStringLiteral("4")},
+            QList<int>{0, 1, 2, 3, 4}},
+        {{QStringLiteral("4"), QStringLiteral(""), QStringLiteral("0x2"), QStringLiteral("2")},
+            QList<int>{4, 2, 0, 1, 3}},
         // Nothing to keep: the default order stays.
         {{}, std::nullopt},
-        {{"x", "7", "-3"}, std::nullopt},
+        {{QStringLiteral("x"), QStringLiteral("7"), QStringLiteral("-3")}, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored.join(QLatin1Char(',')).toStdString());

@@ -19,7 +19,8 @@ QJsonObject obj(const char* json)
 
 TEST(PlaylistJson, WritesFixedOrderAndReadsLeniently)
 {
-    Playlist p{"pl_1", "Mix", {"a", "b"}, std::nullopt, std::nullopt};
+    Playlist p{QStringLiteral("pl_1"), QStringLiteral("Mix"), {QStringLiteral("a"), QStringLiteral("b")}, std::nullopt,
+        std::nullopt};
     EXPECT_EQ(
         JsonText::toJson(p.toJson()), QByteArray(R"({"id":"pl_1","name":"Mix","songIds":["a","b"],"createdAt":""})"));
 

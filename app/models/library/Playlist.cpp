@@ -21,8 +21,8 @@ Playlist Playlist::copyWith(const Changes& changes) const
 nlohmann::ordered_json Playlist::toJson() const
 {
     nlohmann::ordered_json ids = nlohmann::ordered_json::array();
-    for (const QString& id : songIds)
-        ids.push_back(id);
+    for (const QString& songId : songIds)
+        ids.push_back(songId);
     nlohmann::ordered_json json = nlohmann::ordered_json::object({
         {QStringLiteral("id"), id},
         {QStringLiteral("name"), name},

@@ -251,7 +251,7 @@ QCoro::Task<> AccountDetailsScreen::exportData()
         throw AccountException(QStringLiteral("err_not_signed_in"));
     QPointer<QWidget> self(this);
     auto fetching = m_accounts->exportData();
-    const nlohmann::ordered_json data = co_await std::move(fetching);
+    const nlohmann::ordered_json exported = co_await std::move(fetching);
     const QString folder = m_exportFolder ? m_exportFolder() : AccountExportFile::folder();
     const QString path = AccountExportFile::write(exported, folder, QDateTime::currentMSecsSinceEpoch());
     if (AccountParts::shown(self))

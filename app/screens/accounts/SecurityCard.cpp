@@ -101,8 +101,8 @@ void SecurityCard::render()
     const QColor accent = Kit::accent(this);
     const QColor grey = QColor::fromRgba(AccountStyle::greyText);
 
-    const std::optional<QJsonObject> data = m_page->securityData();
-    if (!data) {
+    const std::optional<QJsonObject> security = m_page->securityData();
+    if (!security) {
         if (m_page->securityLoading()) {
             auto* spinner = new BusySpinner(AccountStyle::spinnerSide + 8, m_content);
             spinner->setColor(accent);
@@ -113,7 +113,7 @@ void SecurityCard::render()
     }
     m_dataShown = true;
 
-    const bool verified = data->value(QStringLiteral("emailVerified")) == QJsonValue(true);
+    const bool verified = security->value(QStringLiteral("emailVerified")) == QJsonValue(true);
     auto* emailRow = new QHBoxLayout;
     emailRow->setSpacing(10);
     emailRow->addWidget(iconLabel(verified ? Icons::checkCircle : Icons::warning,
@@ -122,7 +122,7 @@ void SecurityCard::render()
     emailRow->addWidget(Kit::paragraph(m_emailText, AccountStyle::bodyPx, Qt::white, 500, m_content), 1);
     column->addLayout(emailRow);
 
-    const QJsonValue changed = data->value(QStringLiteral("passwordChangedAt"));
+    const QJsonValue changed = security->value(QStringLiteral("passwordChangedAt"));
     m_passwordText = changed.isDouble() ? L::of(this, QStringLiteral("password_changed"),
                          {{QStringLiteral("date"), AccountParts::isolated(AccountDetailsScreen::date(changed))}})
                                         : L::of(this, QStringLiteral("password_never_changed"));
@@ -152,7 +152,7 @@ void SecurityCard::render()
     column->addWidget(
         Kit::paragraph(L::of(this, QStringLiteral("sessions")), AccountStyle::bodyPx, Qt::white, 700, m_content));
 
-    const QJsonArray sessions = data->value(QStringLiteral("sessions")).toArray();
+    const QJsonArray sessions = security->value(QStringLiteral("sessions")).toArray();
     for (const QJsonValue& element : sessions) {
         if (!element.isObject())
             continue;
@@ -211,7 +211,7 @@ void SecurityCard::render()
             Icons::devices, QStringLiteral("revoke_others"), [](AccountDetailsScreen* p) { return p->revokeOthers(); });
 
     column->addWidget(divider(m_content));
-    const QJsonValue trusted = data->value(QStringLiteral("trustedDevices"));
+    const QJsonValue trusted = security->value(QStringLiteral("trustedDevices"));
     const qint64 count = trusted.isDouble() ? qint64(std::trunc(trusted.toDouble())) : 0;
     m_trustedText = L::of(this, QStringLiteral("trusted_devices"), {{QStringLiteral("count"), QString::number(count)}});
     column->addWidget(Kit::paragraph(m_trustedText, AccountStyle::smallPx + 1, grey, 400, m_content));

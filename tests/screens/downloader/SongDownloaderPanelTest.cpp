@@ -320,7 +320,7 @@ TEST_F(SongDownloaderPanelTest, AnAccentOrLanguageChangeKeepsTheQueryTheResultsA
     ASSERT_EQ(card->results().size(), 15);
 
     panel->setAccent(QColor(0xE9, 0x1E, 0x63));
-    locale.setCode("de");
+    locale.setCode(QStringLiteral("de"));
     ASSERT_TRUE(spinUntil([&] {
         return card->findChild<QLineEdit*>(QStringLiteral("searchQuery"))->placeholderText()
             != QStringLiteral("Search for a song or artist");
@@ -336,7 +336,7 @@ TEST_F(SongDownloaderPanelTest, AnAccentOrLanguageChangeKeepsTheQueryTheResultsA
     card->run();
     ASSERT_TRUE(card->loading());
     panel->setAccent(QColor(0x21, 0x96, 0xF3));
-    locale.setCode("en");
+    locale.setCode(QStringLiteral("en"));
     EXPECT_TRUE(card->loading());
     ASSERT_TRUE(spinUntil([&] { return !card->loading(); }));
     EXPECT_EQ(card->results().size(), 15);

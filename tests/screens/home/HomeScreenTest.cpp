@@ -150,7 +150,7 @@ protected:
     HomeScreen* open(ProfileService* profiles = nullptr, HomeClock clock = {})
     {
         page = calm(new HomeScreen(settings, &downloads, player.get(), profiles, routes, true, std::move(clock)));
-        stack->setFirst(page, "home");
+        stack->setFirst(page, QStringLiteral("home"));
         EXPECT_TRUE(spinUntil([&] { return !page->loading() && !page->scanning(); }));
         return page;
     }
@@ -217,7 +217,7 @@ TEST_F(HomeScreenTest, TheStoredLibraryIsDrawnWithThePageAndTheScanKeepsIt)
 {
     songs(3);
     page = calm(new HomeScreen(settings, &downloads, player.get(), nullptr, routes, true));
-    stack->setFirst(page, "home");
+    stack->setFirst(page, QStringLiteral("home"));
     // Before any event is handled: the scan has not answered yet.
     EXPECT_TRUE(page->scanning());
     EXPECT_FALSE(page->loading());
@@ -238,19 +238,19 @@ TEST_F(HomeScreenTest, AFirstScanShowsTheSongsOfEachStoredBatchAndEndsWithAll)
     limits.firstScanBatch = 10;
     downloads.setLimits(limits);
     page = calm(new HomeScreen(settings, &downloads, player.get(), nullptr, routes, true));
-    stack->setFirst(page, "home");
-    EXPECT_EQ(page->findChild<QLabel*>("librarySize")->text(), "0 songs");
+    stack->setFirst(page, QStringLiteral("home"));
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("librarySize"))->text(), QStringLiteral("0 songs"));
     // Told after the page, which shows each batch as it is stored.
     QStringList shown;
     QList<qsizetype> listed;
     QObject::connect(&downloads, &DownloadService::songsStored, page, [&] {
-        shown.append(page->findChild<QLabel*>("librarySize")->text());
+        shown.append(page->findChild<QLabel*>(QStringLiteral("librarySize"))->text());
         listed.append(page->library().size());
     });
     ASSERT_TRUE(spinUntil([&] { return !page->loading() && !page->scanning(); }));
-    EXPECT_EQ(shown, QStringList({"10 songs", "50 songs"}));
+    EXPECT_EQ(shown, QStringList({QStringLiteral("10 songs"), QStringLiteral("50 songs")}));
     EXPECT_EQ(listed, QList<qsizetype>({10, 50}));
-    EXPECT_EQ(page->findChild<QLabel*>("librarySize")->text(), "60 songs");
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("librarySize"))->text(), QStringLiteral("60 songs"));
     EXPECT_EQ(page->library().size(), 60);
     EXPECT_EQ(page->recentlyAdded().first().id, settings.getRawLocalSongs().last().id);
 }
@@ -279,8 +279,8 @@ TEST_F(HomeScreenTest, MostPlayedListsOnlyCountedSongsByCount)
 {
     songs(4);
     for (int n = 0; n < 3; ++n)
-        settings.statistics().recordPlay("2");
-    settings.statistics().recordPlay("4");
+        settings.statistics().recordPlay(QStringLiteral("2"));
+    settings.statistics().recordPlay(QStringLiteral("4"));
     open();
     EXPECT_EQ(ids(page->mostPlayed()), QStringList({QStringLiteral("2"), QStringLiteral("4")}));
     EXPECT_TRUE(page->drawnSections().contains(QStringLiteral("most")));
@@ -325,8 +325,8 @@ TEST_F(HomeScreenTest, AFolderFilterHidesTheLikedCardUntilItsFolderEmpties)
 TEST_F(HomeScreenTest, SectionsFollowTheLayoutAndHidingAllLeavesTheHeader)
 {
     songs(2);
-    settings.statistics().recordPlay("1");
-    settings.statistics().recordHistory("1");
+    settings.statistics().recordPlay(QStringLiteral("1"));
+    settings.statistics().recordHistory(QStringLiteral("1"));
     HomeLayout layout;
     layout.order = {QStringLiteral("added"), QStringLiteral("most"), QStringLiteral("played"), QStringLiteral("mixes"),
         QStringLiteral("playlists")};
@@ -415,8 +415,8 @@ TEST_F(HomeScreenTest, AnEditorOpenedFromARowOutlivesRefreshesThatFindChanges)
     QTest::keyClicks(editor->titleField(), QStringLiteral("Typed meanwhile"));
 
     // A counted play changes the history; a new file changes the very section of the row.
-    settings.statistics().recordPlay("1");
-    settings.statistics().recordHistory("1");
+    settings.statistics().recordPlay(QStringLiteral("1"));
+    settings.statistics().recordHistory(QStringLiteral("1"));
     reload();
     settle();
     EXPECT_TRUE(page->drawnSections().contains(QStringLiteral("played")));
@@ -466,11 +466,12 @@ TEST_F(HomeScreenTest, AProfileSwitchDuringTheScanLoadsTheNewProfile)
     ProfileService profiles{homeStore()};
     profiles.load();
     // A song of the first profile outside the music folder: no scan of the new profile finds it.
-    const QString elsewhere = put(homeFile("elsewhere/old.mp3"));
-    settings.addLocalSong({"old", "Old", "A", "B", elsewhere});
+    const QString elsewhere = put(homeFile(QStringLiteral("elsewhere/old.mp3")));
+    settings.addLocalSong(
+        {QStringLiteral("old"), QStringLiteral("Old"), QStringLiteral("A"), QStringLiteral("B"), elsewhere});
     page = calm(new HomeScreen(settings, &downloads, player.get(), &profiles, routes, true));
-    stack->setFirst(page, "home");
-    profiles.create("Second", true);
+    stack->setFirst(page, QStringLiteral("home"));
+    profiles.create(QStringLiteral("Second"), true);
     ASSERT_TRUE(spinUntil([&] { return !page->loading() && !page->scanning(); }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(page->library().isEmpty());
@@ -479,7 +480,7 @@ TEST_F(HomeScreenTest, AProfileSwitchDuringTheScanLoadsTheNewProfile)
 TEST_F(HomeScreenTest, CardsPushTheirPagesAndAClosedPlaylistReloads)
 {
     songs(1);
-    settings.statistics().recordPlay("1");
+    settings.statistics().recordPlay(QStringLiteral("1"));
     open();
     auto* summary = page->findChild<QWidget*>(QStringLiteral("summaryCard"));
     ASSERT_NE(summary, nullptr);

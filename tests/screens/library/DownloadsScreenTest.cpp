@@ -288,9 +288,9 @@ TEST_F(DownloadsScreenTest, SongsThatCouldNotBeDeletedStaySelectedAndAreCounted)
 
 TEST_F(DownloadsScreenTest, SortIsStoredAndReadBack)
 {
-    song("local_a", "b title");
-    song("local_b", "a title");
-    settings.statistics().recordPlay("local_a");
+    song(QStringLiteral("local_a"), QStringLiteral("b title"));
+    song(QStringLiteral("local_b"), QStringLiteral("a title"));
+    settings.statistics().recordPlay(QStringLiteral("local_a"));
     homeStore().setInt(PrefKeys::librarySort, 7);
     open();
     EXPECT_EQ(page->sort(), LibrarySort::added);

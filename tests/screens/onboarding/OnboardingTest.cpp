@@ -23,7 +23,7 @@ protected:
     // Starts the routine and waits until it shows the dialog or ends.
     void start(bool force, bool* endFlag)
     {
-        *ended = false;
+        *endFlag = false;
         auto routine = [](QWidget* w, DownloadService* d, SettingsService* s, bool f, bool* e) -> QCoro::Task<> {
             auto showing = showOnboardingIfFirstRun(w, d, *s, f);
             co_await std::move(showing);

@@ -74,9 +74,12 @@ protected:
     {
         LibraryUiTest::SetUp();
         settings.servers().setServerAddress(server.baseUrl());
-        server.addSong("s1", "Road Song", "Band", "bytes-one");
-        server.addSong("s2", "Other", "Band", "bytes-two");
-        server.addSong("s3", "Roadhouse", "Else", "bytes-three");
+        server.addSong(
+            QStringLiteral("s1"), QStringLiteral("Road Song"), QStringLiteral("Band"), QByteArrayLiteral("bytes-one"));
+        server.addSong(
+            QStringLiteral("s2"), QStringLiteral("Other"), QStringLiteral("Band"), QByteArrayLiteral("bytes-two"));
+        server.addSong(QStringLiteral("s3"), QStringLiteral("Roadhouse"), QStringLiteral("Else"),
+            QByteArrayLiteral("bytes-three"));
     }
     void TearDown() override
     {
@@ -185,9 +188,9 @@ TEST_F(SearchScreenTest, HistoryRecordsTheSettledTextOnly)
 
 TEST_F(SearchScreenTest, TheHistoryBarShowsOnlyForABlankTextInLibraryMode)
 {
-    song("a", "Road Trip");
-    settings.statistics().addSearchQuery("road");
-    settings.statistics().addSearchQuery("trip");
+    song(QStringLiteral("a"), QStringLiteral("Road Trip"));
+    settings.statistics().addSearchQuery(QStringLiteral("road"));
+    settings.statistics().addSearchQuery(QStringLiteral("trip"));
     open();
     EXPECT_TRUE(Access::historyShown(*page));
     search.setText(QStringLiteral("  "));
@@ -209,10 +212,10 @@ TEST_F(SearchScreenTest, TheHistoryBarShowsOnlyForABlankTextInLibraryMode)
     EXPECT_EQ(search.cursor(), 4);
     search.clear();
     QCoreApplication::processEvents();
-    page->findChildren<IconButton*>("historyRemove").value(0)->click();
-    EXPECT_EQ(settings.statistics().getSearchHistory(), QStringList({"road"}));
+    page->findChildren<IconButton*>(QStringLiteral("historyRemove")).value(0)->click();
+    EXPECT_EQ(settings.statistics().getSearchHistory(), QStringList({QStringLiteral("road")}));
     QCoreApplication::processEvents();
-    page->findChild<QPushButton*>("historyClear")->click();
+    page->findChild<QPushButton*>(QStringLiteral("historyClear"))->click();
     EXPECT_TRUE(settings.statistics().getSearchHistory().isEmpty());
     EXPECT_FALSE(Access::historyShown(*page));
 }

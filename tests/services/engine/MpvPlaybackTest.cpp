@@ -220,7 +220,7 @@ TEST_F(MpvPlaybackTest, TheEqualizerFilterIsAcceptedByTheEngine)
     ASSERT_TRUE(spinUntil([&] { return !errors.isEmpty(); }, 3000));
     errors.clear();
 
-    for (const QString preset : {QStringLiteral("bass"), QStringLiteral("treble"), QStringLiteral("night")}) {
+    for (const QString& preset : {QStringLiteral("bass"), QStringLiteral("treble"), QStringLiteral("night")}) {
         const auto start = handler.player()->position();
         equalizer.setPreset(preset);
         spinUntil([&] { return handler.player()->position() > start + 300ms; }, 2000);

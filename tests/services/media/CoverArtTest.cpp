@@ -55,7 +55,7 @@ protected:
 TEST_F(CoverArtTest, EmbeddedPictureOfEachFormat)
 {
     unsigned colour = 0x102030;
-    for (const QString ext : {QStringLiteral("mp3"), QStringLiteral("flac"), QStringLiteral("m4a"),
+    for (const QString& ext : {QStringLiteral("mp3"), QStringLiteral("flac"), QStringLiteral("m4a"),
              QStringLiteral("ogg"), QStringLiteral("opus")}) {
         const QByteArray picture = AudioFiles::png(6, colour += 0x010101);
         const QString path = toneWithPicture(QStringLiteral("tone.") + ext, picture);

@@ -100,7 +100,7 @@ TEST_F(LyricsServiceTest, SidecarFileBesideTheAudioFileComesFirst)
 
 TEST_F(LyricsServiceTest, LyricsFromTheTagsOfEachFormat)
 {
-    for (const QString ext :
+    for (const QString& ext :
         {QStringLiteral("mp3"), QStringLiteral("flac"), QStringLiteral("m4a"), QStringLiteral("ogg")}) {
         const QString audio = homeFile(QStringLiteral("tags/tone.") + ext);
         QDir().mkpath(homeFile(QStringLiteral("tags")));

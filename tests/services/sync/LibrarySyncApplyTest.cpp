@@ -76,7 +76,7 @@ TEST_F(LibrarySyncApplyTest, PlaylistsFollowTheDocument)
     Playlist untouched = mine;
     untouched.id = QStringLiteral("pl_new_here");
     settings.replacePlaylists({mine, dead, untouched});
-    const nlohmann::ordered_json doc = parse(R"({"favorites":{},"playlists":{
+    const nlohmann::ordered_json doc = parse(QStringLiteral(R"({"favorites":{},"playlists":{
         "pl_mine":{"t":4,"name":"Renamed","songs":[{"k":"c|x"},{"k":"far|away"},{"k":"a|x"},{"k":"a|x"}]},
         "pl_dead":{"t":4,"deleted":true,"name":"Mine"},
         "pl_late":{"t":4,"name":"Late","createdAt":"2024-05-01T10:00:00.000","songs":[{"k":"b|x"}]},

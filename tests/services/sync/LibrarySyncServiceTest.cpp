@@ -224,13 +224,13 @@ TEST_F(LibrarySyncServiceTest, TwoProfilesOfOneAccountConverge)
     settings.setFavorite(QStringLiteral("local_b"), true);
     settings.createPlaylist(QStringLiteral("Two"));
     EXPECT_TRUE(runNow());
-    for (const QString profile :
+    for (const QString& profile :
         {QStringLiteral("p1"), QStringLiteral("p2"), QStringLiteral("p1"), QStringLiteral("p2")}) {
         prefs.setString(QStringLiteral("active_profile"), profile);
         EXPECT_TRUE(runNow());
     }
     hosted->peer().clearRequests();
-    for (const QString profile : {QStringLiteral("p1"), QStringLiteral("p2")}) {
+    for (const QString& profile : {QStringLiteral("p1"), QStringLiteral("p2")}) {
         prefs.setString(QStringLiteral("active_profile"), profile);
         EXPECT_TRUE(runNow());
         EXPECT_EQ(settings.getFavoriteIds().size(), 2) << profile.toStdString();

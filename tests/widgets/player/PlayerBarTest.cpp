@@ -46,8 +46,8 @@ protected:
     PlayerBar* makeBar(int width)
     {
         bar = new PlayerBar(
-            player.get(), equalizer.get(), &settings, performance, [this](bool lyrics) { opened.append(lyrics); },
-            [this] { ++minis; }, window.get());
+            player.get(), equalizer.get(), &settings, performance,
+            [this](bool showLyrics) { opened.append(showLyrics); }, [this] { ++minis; }, window.get());
         bar->setGeometry(0, 0, width, PlayerStyle::barHeight);
         bar->show();
         return bar;

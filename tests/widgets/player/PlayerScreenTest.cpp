@@ -457,9 +457,9 @@ TEST_F(PlayerScreenTest, ShortWindowsKeepEveryPartInsideThePage)
         auto* scroll =
             qobject_cast<QScrollArea*>(details->parentWidget() ? details->parentWidget()->parentWidget() : nullptr);
         QWidget* detailsArea = scroll ? static_cast<QWidget*>(scroll) : details;
-        auto* visualizer = s->leftColumn()->findChild<AudioVisualizer*>();
-        ASSERT_NE(visualizer, nullptr);
-        QList<QWidget*> parts{s->cover(), visualizer, detailsArea, s->queueButton()};
+        auto* visualizerBars = s->leftColumn()->findChild<AudioVisualizer*>();
+        ASSERT_NE(visualizerBars, nullptr);
+        QList<QWidget*> parts{s->cover(), visualizerBars, detailsArea, s->queueButton()};
         if (s->wideLyrics())
             parts.append(s->wideLyrics());
         for (QWidget* w : parts) {
@@ -468,9 +468,9 @@ TEST_F(PlayerScreenTest, ShortWindowsKeepEveryPartInsideThePage)
                 << at << " " << w->metaObject()->className() << " at " << placed(w).y() << "+" << placed(w).height();
         }
         EXPECT_GE(s->cover()->width(), 160) << at;
-        EXPECT_FALSE(placed(s->cover()).intersects(placed(visualizer))) << at;
+        EXPECT_FALSE(placed(s->cover()).intersects(placed(visualizerBars))) << at;
         EXPECT_FALSE(placed(s->cover()).intersects(placed(detailsArea))) << at;
-        EXPECT_FALSE(placed(visualizer).intersects(placed(detailsArea))) << at;
+        EXPECT_FALSE(placed(visualizerBars).intersects(placed(detailsArea))) << at;
         // What the area does not show, it scrolls to.
         const int hidden = details->height() - detailsArea->height();
         if (hidden > 0) {
