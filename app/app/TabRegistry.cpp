@@ -128,21 +128,20 @@ QList<int> defaultOrder()
 
 std::optional<QList<int>> orderFromStored(const QStringList& stored)
 {
+    // Texts that do not read as a number are dropped; what remains must name every tab once.
     QList<int> order;
     for (const QString& text : stored) {
         bool ok = false;
         const int id = text.toInt(&ok, 10);
-        const int index = ok ? indexOf(TabId(id)) : -1;
-        if (index >= 0 && !order.contains(index))
-            order.append(index);
+        if (!ok)
+            continue;
+        const int index = indexOf(TabId(id));
+        if (index < 0 || order.contains(index))
+            return std::nullopt;
+        order.append(index);
     }
-    if (order.isEmpty())
+    if (order.size() != count())
         return std::nullopt;
-    // The tabs it lacks (newer than the build that stored it) follow in table order.
-    for (int index : defaultOrder()) {
-        if (!order.contains(index))
-            order.append(index);
-    }
     return order;
 }
 

@@ -52,9 +52,8 @@ int count();
 int indexOf(TabId id);
 int indexNamed(const QString& name);
 QList<int> defaultOrder();
-// A stored order (the tabs' ids as decimal texts) as indices: the known ids in their stored
-// order, then the tabs it lacks in table order; unknown, repeated and unreadable entries are
-// dropped. Nothing when it names no tab at all.
+// A stored order (the tabs' ids as decimal texts) as indices. Texts that are not decimal numbers
+// are dropped; the rest must name every tab exactly once, else nothing (the default order stays).
 std::optional<QList<int>> orderFromStored(const QStringList& stored);
 // The order as it is stored.
 QStringList storedOrder(const QList<int>& order);

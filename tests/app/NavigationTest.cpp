@@ -44,37 +44,31 @@ private:
     QWidget* m_widget;
 };
 
-TEST(NavOrderTest, StoredOrderKeepsItsKnownTabsAndAppendsTheMissingOnesInTableOrder)
+TEST(NavOrderTest, OnlyAStoredOrderNamingEveryTabOnceIsTaken)
 {
+    const auto texts = [](const char* joined) {
+        return QString::fromLatin1(joined).split(QLatin1Char(','), Qt::KeepEmptyParts);
+    };
     struct Case {
         QStringList stored;
         std::optional<QList<int>> expected;
     };
     const QList<Case> cases{
-        {{QStringLiteral("4"), QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("0")},
-            QList<int>{4, 3, 2, 1, 0}},
-        // A tab missing (an older build had fewer), repeated or unknown.
-        {{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")},
-            QList<int>{0, 1, 2, 3, 4}},
-        {{QStringLiteral("3"), QStringLiteral("1")}, QList<int>{3, 1, 0, 2, 4}},
-        {{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("4")},
-            QList<int>{0, 1, 3, 4, 2}},
-        {{QStringLiteral("2"), QStringLiteral("2"), QStringLiteral("2")}, QList<int>{2, 0, 1, 3, 4}},
-        {{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("5")},
-            QList<int>{0, 1, 2, 3, 4}},
-        {{QStringLiteral("4"), QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("0"),
-             QStringLiteral("5")},
-            QList<int>{4, 3, 2, 1, 0}},
-        {{QStringLiteral("-1"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")},
-            QList<int>{1, 2, 3, 4, 0}},
-        {{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("x"), QStringLiteral("3"),
-             QStringLiteral("4")},
-            QList<int>{0, 1, 2, 3, 4}},
-        {{QStringLiteral("4"), QStringLiteral(""), QStringLiteral("0x2"), QStringLiteral("2")},
-            QList<int>{4, 2, 0, 1, 3}},
-        // Nothing to keep: the default order stays.
+        {texts("4,3,2,1,0"), QList<int>{4, 3, 2, 1, 0}},
+        {texts("2,0,1,3,4"), QList<int>{2, 0, 1, 3, 4}},
+        // A text that does not read as a number is dropped; the rest still names every tab once.
+        {texts("0,1,2,x,3,4"), QList<int>{0, 1, 2, 3, 4}},
+        {texts("4,,0x2,3,2,1,0"), QList<int>{4, 3, 2, 1, 0}},
+        // Too few, repeated, out of range, too many: the default order stays.
+        {texts("0,1,2,3"), std::nullopt},
+        {texts("0,1,1,3,4"), std::nullopt},
+        {texts("0,1,2,3,5"), std::nullopt},
+        {texts("-1,1,2,3,4"), std::nullopt},
+        {texts("4,3,2,1,0,5"), std::nullopt},
+        {texts("4,3,2,1,0,0"), std::nullopt},
+        {texts("3,1"), std::nullopt},
         {{}, std::nullopt},
-        {{QStringLiteral("x"), QStringLiteral("7"), QStringLiteral("-3")}, std::nullopt},
+        {texts("x,7,-3"), std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored.join(QLatin1Char(',')).toStdString());
