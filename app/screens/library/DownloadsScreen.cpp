@@ -204,6 +204,11 @@ void DownloadsScreen::setQuery(const QString& query)
         return;
     m_query = query;
     refreshView();
+    // A new filter shows its first results, not the old scroll offset cut to the shorter list.
+    for (RecyclingList* list : {m_songList, m_artistList, m_albumGrid}) {
+        if (list)
+            list->scrollToTop();
+    }
 }
 
 void DownloadsScreen::toggleFavorite(const LocalSong& song)

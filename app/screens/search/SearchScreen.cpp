@@ -12,6 +12,7 @@
 #include "widgets/kit/pages/PageGuard.h"
 #include "widgets/kit/text/TextController.h"
 #include "widgets/library/PlaylistPicker.h"
+#include "widgets/library/RecyclingList.h"
 
 SearchScreen::SearchScreen(SettingsService settings, DownloadService* downloads, PlayerService* player,
     ProfileService* profiles, TextController* searchController, bool tabVisible, QWidget* parent)
@@ -169,6 +170,11 @@ void SearchScreen::filter(const QString& text)
 {
     scheduleHistory(text);
     computeResults(m_mode);
+    // New text shows its first results, not the old scroll offset cut to the shorter list.
+    for (RecyclingList* list : {m_localList, m_serverList}) {
+        if (list)
+            list->scrollToTop();
+    }
     refreshHistoryBar();
     refreshClearButton();
 }

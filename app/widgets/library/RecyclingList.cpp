@@ -130,6 +130,11 @@ void RecyclingList::scrollToIndex(int index)
         bar->setValue(top + m_rowHeight - viewport()->height());
 }
 
+void RecyclingList::scrollToTop()
+{
+    verticalScrollBar()->setValue(0);
+}
+
 int RecyclingList::headerHeight() const
 {
     if (!m_header)

@@ -45,6 +45,7 @@ public:
     // How many row widgets exist (in view and pooled).
     int rowWidgetCount() const;
     void scrollToIndex(int index);
+    void scrollToTop();
 
     void setMoveHandler(MoveHandler handler) { m_onMove = std::move(handler); }
     // Marks a child of a row (made by the factory) as its drag handle.

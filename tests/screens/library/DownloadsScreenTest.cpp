@@ -1,5 +1,6 @@
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <stdexcept>
 
@@ -157,6 +158,48 @@ TEST_F(DownloadsScreenTest, MakesRowsOnlyForWhatIsInView)
     EXPECT_LE(list->rowWidgetCount(), inView);
     EXPECT_TRUE(list->boundIndexes().contains(2999));
     EXPECT_EQ(qobject_cast<LocalSongTile*>(list->rowAt(2999))->fields().song.id, QStringLiteral("local_0"));
+}
+
+TEST_F(DownloadsScreenTest, ANewFilterStartsTheListAtItsFirstResults)
+{
+    QList<LocalSong> songs;
+    for (int i = 0; i < 900; ++i)
+        songs.append(LocalSong{QString(QStringLiteral("local_%1")).arg(i), QString(QStringLiteral("Song %1")).arg(i),
+            QString(QStringLiteral("Artist %1")).arg(i), QString(QStringLiteral("Album %1")).arg(i),
+            QString(QStringLiteral("/nowhere/%1.mp3")).arg(i)});
+    settings.saveLocalSongs(songs);
+    page = std::make_unique<DownloadsScreen>(settings, nullptr, nullptr, nullptr, routes, true, window.get());
+    calm(page.get());
+    page->resize(window->size());
+    page->show();
+    auto* field = page->findChild<QLineEdit*>(QStringLiteral("search"));
+    ASSERT_NE(field, nullptr);
+    // Each filter still fills several screens, but far fewer than the whole list.
+    const struct {
+        DownloadsScreen::View view;
+        const char* list;
+        const char* query;
+    } cases[] = {
+        {DownloadsScreen::View::songs, "songList", "1"},
+        {DownloadsScreen::View::songs, "songList", "2"},
+        {DownloadsScreen::View::artists, "artistList", "3"},
+        {DownloadsScreen::View::albums, "albumGrid", "4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list + std::string(" ") + c.query);
+        field->clear();
+        Access::setView(*page, c.view);
+        auto* list = page->findChild<RecyclingList*>(QString::fromLatin1(c.list));
+        ASSERT_NE(list, nullptr);
+        QCoreApplication::processEvents();
+        QScrollBar* bar = list->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        ASSERT_GT(bar->value(), 0);
+        field->setText(QString::fromLatin1(c.query));
+        ASSERT_GT(bar->maximum(), 0);
+        EXPECT_EQ(bar->value(), 0);
+        EXPECT_TRUE(list->boundIndexes().contains(0));
+    }
 }
 
 TEST_F(DownloadsScreenTest, AReloadDropsSelectedSongsThatWent)

@@ -2,6 +2,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include "fakes/FakeMusicServer.h"
 #include "screens/library/LibraryUiFixture.h"
@@ -149,6 +150,29 @@ TEST_F(SearchScreenTest, ResultsFollowTheSharedTextAcrossReloadsAndModes)
     Access::setMode(*page, 0);
     EXPECT_TRUE(localTitles().isEmpty());
     EXPECT_EQ(page->findChild<QStackedWidget*>(QStringLiteral("libraryBody"))->currentIndex(), 1); // "no_results"
+}
+
+TEST_F(SearchScreenTest, ANewTextStartsTheResultsAtTheirTop)
+{
+    QList<LocalSong> songs;
+    for (int i = 0; i < 600; ++i)
+        songs.append(LocalSong{QString(QStringLiteral("local_%1")).arg(i), QString(QStringLiteral("Song %1")).arg(i),
+            QStringLiteral("A"), QStringLiteral("B"), QString(QStringLiteral("/nowhere/%1.mp3")).arg(i)});
+    settings.saveLocalSongs(songs);
+    page = std::make_unique<SearchScreen>(settings, nullptr, player.get(), nullptr, &search, true, window.get());
+    calm(page.get());
+    page->resize(window->size());
+    page->show();
+    ASSERT_TRUE(spinUntil([&] { return !page->loading() && page->localResults().size() == 600; }));
+    auto* list = page->findChild<RecyclingList*>(QStringLiteral("localResults"));
+    ASSERT_NE(list, nullptr);
+    QScrollBar* bar = list->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    ASSERT_GT(bar->value(), 0);
+    search.setText(QStringLiteral("1"));
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_TRUE(list->boundIndexes().contains(0));
 }
 
 TEST_F(SearchScreenTest, TheServerChipReloadsOnlyWhenComingFromTheLibrary)
