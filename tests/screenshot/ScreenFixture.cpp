@@ -54,7 +54,7 @@ struct FixtureSong {
 const FixtureSong fixtureSongs[] = {
     {"Midnight Drive.mp3", "Midnight Drive", "Neon Harbor", "City Lights", 0xFF7B2FF7, 0xFF1FA2FF},
     {"Golden Hour.mp3", "Golden Hour", "Sunfield", "Warm Days", 0xFFFF8C00, 0xFFE52D27},
-    {"Deep Blue.mp3", "Deep Blue", "Tidal", "Oceans", 0xFF00C9A7, 0xFF005F73},
+    {"02 Deep Blue.mp3", "02 Deep Blue", "Tidal", "Oceans", 0xFF00C9A7, 0xFF005F73},
     {"Ember.mp3", "Ember", "Ash & Oak", "Firelight", 0xFFB31217, 0xFF2B0A0A},
 };
 

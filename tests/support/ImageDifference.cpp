@@ -31,6 +31,22 @@ ImageDifference ImageDifference::between(const QImage& a, const QImage& b, int n
     return d;
 }
 
+QList<int> differingColumns(const QImage& a, const QImage& b, int top, int bottom, QRect skip)
+{
+    QList<int> columns;
+    for (int x = 0; x < a.width(); ++x) {
+        if (!skip.isNull() && x >= skip.left() && x <= skip.right())
+            continue;
+        for (int y = top; y < bottom; ++y) {
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                columns.append(x);
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
 QString ImageDifference::describe() const
 {
     return QStringLiteral("%1 % within %2,%3 %4x%5")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QRect>
 
 namespace tavix::test {
@@ -18,6 +19,10 @@ struct ImageDifference {
     // "1.25 % within 10,20 300x40"
     QString describe() const;
 };
+
+// The columns where two pictures of the same size differ at all, within the rows [top, bottom)
+// and outside the columns of `skip`.
+QList<int> differingColumns(const QImage& a, const QImage& b, int top, int bottom, QRect skip = {});
 
 } // namespace tavix::test
 

@@ -13,6 +13,7 @@
 #include "widgets/kit/style/FocusCue.h"
 #include "widgets/kit/style/Fonts.h"
 #include "widgets/kit/style/Icons.h"
+#include "widgets/kit/text/OwnDirection.h"
 #include "widgets/player/PlayerStyle.h"
 
 namespace PlayerParts {
@@ -195,15 +196,18 @@ void SheetRow::paintEvent(QPaintEvent*)
     const QFontMetrics titleMetrics(p.font());
     p.setPen(m_color);
     if (m_subtitle.isEmpty()) {
-        p.drawText(area, align, titleMetrics.elidedText(text(), Qt::ElideRight, area.width()));
+        p.drawText(area, int(align) | Kit::ownDirection(text()),
+            titleMetrics.elidedText(text(), Qt::ElideRight, area.width()));
         return;
     }
     const QRect top(area.left(), area.top() + 10, area.width(), area.height() / 2 - 8);
     const QRect bottom(area.left(), area.center().y() + 2, area.width(), area.height() / 2 - 12);
-    p.drawText(top, align, titleMetrics.elidedText(text(), Qt::ElideRight, area.width()));
+    p.drawText(
+        top, int(align) | Kit::ownDirection(text()), titleMetrics.elidedText(text(), Qt::ElideRight, area.width()));
     p.setFont(Fonts::text(PlayerStyle::rowSubtitlePx));
     p.setPen(QColor::fromRgba(PlayerStyle::secondaryText));
-    p.drawText(bottom, align, QFontMetrics(p.font()).elidedText(m_subtitle, Qt::ElideRight, area.width()));
+    p.drawText(bottom, int(align) | Kit::ownDirection(m_subtitle),
+        QFontMetrics(p.font()).elidedText(m_subtitle, Qt::ElideRight, area.width()));
 }
 
 FlowLayout::FlowLayout(QWidget* parent, int spacing, bool centred)

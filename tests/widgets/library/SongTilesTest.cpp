@@ -2,6 +2,7 @@
 #include <QScopeGuard>
 
 #include "screens/library/LibraryUiFixture.h"
+#include "support/ImageDifference.h"
 #include "widgets/common/Artwork.h"
 #include "widgets/common/PlainText.h"
 #include "widgets/kit/controls/IconButton.h"
@@ -177,24 +178,6 @@ TEST_F(SongTilesTest, QueueEntriesGoToTheApplicationPlayer)
     MessageBar::show(window.get(), QStringLiteral("marker"));
     tile.choose(QStringLiteral("queue"));
     EXPECT_EQ(message(), QStringLiteral("marker"));
-}
-
-// The columns where two pictures of the same size differ, within the rows [top, bottom) and
-// outside the columns of `skip`.
-QList<int> differingColumns(const QImage& a, const QImage& b, int top, int bottom, QRect skip)
-{
-    QList<int> columns;
-    for (int x = 0; x < a.width(); ++x) {
-        if (x >= skip.left() && x <= skip.right())
-            continue;
-        for (int y = top; y < bottom; ++y) {
-            if (a.pixel(x, y) != b.pixel(x, y)) {
-                columns.append(x);
-                break;
-            }
-        }
-    }
-    return columns;
 }
 
 TEST_F(SongTilesTest, ALatinTitleKeepsItsOwnOrderInTheArabicLayout)

@@ -5,6 +5,7 @@
 #include <QTextLayout>
 
 #include "widgets/kit/style/Fonts.h"
+#include "widgets/kit/text/OwnDirection.h"
 
 ElidedText::ElidedText(int pixelSize, int weight, QColor color, QWidget* parent)
     : QLabel(parent), m_color(std::move(color))
@@ -118,7 +119,7 @@ void ElidedText::paintEvent(QPaintEvent*)
     const QString shown = shownText();
     int flags = int(Qt::AlignAbsolute | side | Qt::AlignVCenter);
     if (!m_interfaceDirection)
-        flags |= shown.isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
+        flags |= Kit::ownDirection(shown);
     if (m_maxLines > 1)
         flags |= Qt::TextWordWrap;
     painter.drawText(contentsRect(), flags, shown);

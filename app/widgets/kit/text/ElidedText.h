@@ -20,8 +20,8 @@ public:
     void setMaxLines(int lines);
     // Asks for the font's height a line instead of a label's line box, which rounds up.
     void setFontHeight(bool on);
-    // Lays the text out in the interface's direction instead of its own, as the player's lines
-    // and the settings menu's subtitles do.
+    // Lays the text out in the interface's direction instead of its own: for the program's own
+    // texts (the settings menu's subtitles), never for outside ones (titles, artists, names).
     void setInterfaceDirection(bool on);
     // The text as drawn at the current width.
     QString shownText() const { return QLabel::text(); }

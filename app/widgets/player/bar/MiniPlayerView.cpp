@@ -110,12 +110,10 @@ MiniPlayerView::MiniPlayerView(PlayerService* player, DesktopIntegration* deskto
     texts->setSpacing(1);
     m_title = new ElidedText(14, 700, Qt::white, m_textArea);
     m_title->setFontHeight(true);
-    m_title->setInterfaceDirection(true);
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_title->setObjectName(QStringLiteral("miniTitle"));
     m_artist = new ElidedText(12, 400, QColor::fromRgba(PlayerStyle::secondaryText), m_textArea);
     m_artist->setFontHeight(true);
-    m_artist->setInterfaceDirection(true);
     m_artist->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_artist->setObjectName(QStringLiteral("miniArtist"));
     texts->addWidget(m_title);
@@ -207,6 +205,8 @@ void MiniPlayerView::refresh()
         else
             m_cover->setSource(std::nullopt, std::nullopt);
     }
+    // A title keeps its own direction; the empty queue's text is the program's own.
+    m_title->setInterfaceDirection(!song);
     m_title->setText(song ? song->title : L::of(this, QStringLiteral("queue_empty")));
     m_artist->setText(song ? song->artist : QString());
     const bool playing = m_player->playing();

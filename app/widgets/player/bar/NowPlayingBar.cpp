@@ -58,13 +58,11 @@ NowPlayingBar::NowPlayingBar(
     titleRow->setSpacing(6);
     m_title = new ElidedText(14, 700, Qt::white, m_titleRow);
     m_title->setFontHeight(true);
-    m_title->setInterfaceDirection(true);
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_title->setObjectName(QStringLiteral("nowPlayingTitle"));
     titleRow->addWidget(m_title, 1);
     m_artist = new ElidedText(12, 400, QColor(0xBD, 0xBD, 0xBD), m_panel);
     m_artist->setFontHeight(true);
-    m_artist->setInterfaceDirection(true);
     m_artist->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_artist->setObjectName(QStringLiteral("nowPlayingArtist"));
     column->addStretch(1);

@@ -123,7 +123,8 @@ public:
         p.setFont(lines);
         p.setPen(Qt::white);
         const QRectF free(inner.left(), inner.top(), inner.width(), row.top() - inner.top() - 12);
-        p.drawText(free, lead | Qt::AlignVCenter | Qt::TextWordWrap, chosen.join(QLatin1Char('\n')));
+        const QString chosenText = chosen.join(QLatin1Char('\n'));
+        p.drawText(free, int(lead | Qt::AlignVCenter | Qt::TextWordWrap) | Kit::ownDirection(chosenText), chosenText);
         // The bottom row: thumbnail, title over artist, the product name.
         double x = row.left();
         double end = row.right();

@@ -15,6 +15,7 @@
 #include "widgets/kit/style/Fonts.h"
 #include "widgets/kit/style/Icons.h"
 #include "widgets/kit/controls/BusySpinner.h"
+#include "widgets/kit/text/OwnDirection.h"
 #include "widgets/player/PlayerParts.h"
 
 namespace {
@@ -336,7 +337,9 @@ void LyricsView::paintEvent(QPaintEvent*)
             }
             p.setPen(synced ? lineColor(i) : QColor(255, 255, 255, 230));
             p.drawText(r.adjusted(8, pad, -8, -pad),
-                Qt::TextWordWrap | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop, text);
+                int(Qt::TextWordWrap | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop)
+                    | Kit::ownDirection(text),
+                text);
         }
         QLinearGradient fade(0, 0, 0, height());
         fade.setColorAt(0, Qt::transparent);

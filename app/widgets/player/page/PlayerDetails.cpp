@@ -36,7 +36,6 @@ PlayerDetails::PlayerDetails(PlayerService* player, QWidget* parent) : QWidget(p
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_artist = new ElidedText(15, 400, QColor::fromRgba(PlayerStyle::secondaryText), this);
     m_artist->setFontHeight(true);
-    m_artist->setInterfaceDirection(true);
     m_artist->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_artist->setObjectName(QStringLiteral("playerArtist"));
     texts->addWidget(m_title);

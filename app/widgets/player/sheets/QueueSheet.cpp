@@ -85,13 +85,12 @@ public:
         texts->setSpacing(2);
         m_title = new ElidedText(14, 600, Qt::white, this);
         m_title->setFontHeight(true);
-        m_title->setInterfaceDirection(true);
         m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_title->setObjectName(QStringLiteral("queueTitle"));
         m_artist = new ElidedText(12, 400, QColor::fromRgba(0xFF9E9E9E), this);
         m_artist->setFontHeight(true);
-        m_artist->setInterfaceDirection(true);
         m_artist->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_artist->setObjectName(QStringLiteral("queueArtist"));
         texts->addStretch(1);
         texts->addWidget(m_title);
         texts->addWidget(m_artist);
