@@ -152,6 +152,39 @@ TEST_F(AuthScreenTest, ASecondPressWhileARequestRunsSendsNothing)
     EXPECT_EQ(hosted->requestsTo(QStringLiteral("/api/login")).size(), 1);
 }
 
+// A service that holds every step back past the limit: each step ends with the time-out's text
+// in the message bar and the card ready again, on the same step.
+TEST_F(AuthScreenTest, AStepTheServiceDoesNotAnswerInTimeSaysSo)
+{
+    hosted->addUser(QStringLiteral("u1"), QStringLiteral("Amira"), QStringLiteral("a@example.com"),
+        QStringLiteral("amira"), QStringLiteral("pw"));
+    accounts->setLimits(AccountService::Limits{300});
+    for (const char* path : {"/api/login", "/api/register", "/api/forgot"})
+        hosted->route("POST", QString::fromLatin1(path)).delayHead(5000);
+    const struct {
+        Mode mode;
+        const char* path;
+    } cases[] = {{Mode::signIn, "/api/login"}, {Mode::signUp, "/api/register"}, {Mode::forgot, "/api/forgot"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        clearMessage();
+        AuthScreen* auth = open();
+        auth->goTo(c.mode);
+        auth->loginField()->setText(QStringLiteral("amira"));
+        auth->nameField()->setText(QStringLiteral("Amira"));
+        auth->emailField()->setText(QStringLiteral("a@example.com"));
+        auth->passwordField()->setText(QStringLiteral("pw-secret"));
+        auth->submit();
+        EXPECT_TRUE(auth->busy());
+        EXPECT_TRUE(waitForMessage(en("err_timeout")));
+        EXPECT_TRUE(waitIdle(auth));
+        EXPECT_TRUE(auth->primaryButton()->isEnabled());
+        EXPECT_EQ(auth->mode(), c.mode);
+        EXPECT_EQ(hosted->requestsTo(QString::fromLatin1(c.path)).size(), 1);
+        stack->popToFirst();
+    }
+}
+
 TEST_F(AuthScreenTest, ThePasswordIsMaskedWithBulletsUntilTheEyeShowsIt)
 {
     AuthScreen* auth = open();

@@ -131,6 +131,82 @@ TEST_F(AccountCallTest, ARedirectIsAFailedAnswerAndItsTargetGetsNothing)
     EXPECT_EQ(elsewhere.requestCount(), 0);
 }
 
+// Every call of the service ends within its limit when the service holds the answer back, as
+// "err_timeout" with no status, whatever the call.
+TEST_F(AccountCallTest, EveryCallThatGetsNoAnswerInTimeEndsAsATimeOut)
+{
+    AccountService accounts(homeStore());
+    signIn(accounts, QStringLiteral("ann"));
+    accounts.setLimits(AccountService::Limits{300});
+    for (const char* method : {"GET", "POST"})
+        hosted->peer()
+            .onPrefix(method, FakeHostedService::pathOf(QStringLiteral("/api/")))
+            .reply(200, "{}")
+            .delayHead(5000);
+    const auto ignore = [](auto task) -> QCoro::Task<> { co_await std::move(task); };
+    const QString c = QStringLiteral("challenge");
+    const QList<std::pair<const char*, std::function<QCoro::Task<>()>>> calls{
+        {"login", [&] { return ignore(accounts.login(QStringLiteral("ann"), QStringLiteral("pw"))); }},
+        {"register",
+            [&] {
+                return ignore(accounts.registerAccount(QStringLiteral("Ann"), QStringLiteral("ann2"),
+                    QStringLiteral("a@b.cd"), QStringLiteral("secret-pw")));
+            }},
+        {"verify", [&] { return ignore(accounts.verify(c, QStringLiteral("123456"), true)); }},
+        {"resend", [&] { return ignore(accounts.resendCode(c)); }},
+        {"forgot", [&] { return ignore(accounts.forgotPassword(QStringLiteral("a@b.cd"))); }},
+        {"security", [&] { return ignore(accounts.security()); }},
+        {"clear devices", [&] { return accounts.clearTrustedDevices(); }},
+        {"revoke others", [&] { return ignore(accounts.revokeOtherSessions()); }},
+        {"revoke one", [&] { return accounts.revokeSession(QStringLiteral("s1")); }},
+        {"start e-mail change",
+            [&] { return ignore(accounts.startEmailChange(QStringLiteral("n@b.cd"), QStringLiteral("pw"))); }},
+        {"confirm e-mail change", [&] { return ignore(accounts.confirmEmailChange(c, QStringLiteral("123456"))); }},
+        {"password", [&] { return accounts.changePassword(QStringLiteral("old"), QStringLiteral("new-secret")); }},
+        {"privacy",
+            [&] {
+                return ignore(accounts.setPrivacy({{QStringLiteral("showLikes"), true}}));
+            }},
+        {"profile",
+            [&] {
+                return ignore(accounts.updateProfile(
+                    QStringLiteral("Ann"), QStringLiteral("ann"), QString(), QString(), QString()));
+            }},
+        {"delete", [&] { return accounts.deleteAccount(QStringLiteral("pw")); }},
+        {"support",
+            [&] {
+                return ignore(accounts.sendSupport(
+                    QStringLiteral("Ann"), QStringLiteral("a@b.cd"), QStringLiteral("bug"), QStringLiteral("hello")));
+            }},
+        {"export", [&] { return ignore(accounts.exportData()); }},
+        {"fetch library", [&] { return ignore(accounts.fetchLibrary()); }},
+        {"push library", [&] { return ignore(accounts.pushLibrary(nlohmann::ordered_json::object(), 0)); }},
+        {"quota", [&] { return ignore(accounts.downloadQuota()); }},
+        {"consume", [&] { return ignore(accounts.consumeDownload(DownloadKind::track)); }},
+        {"admin lookup", [&] { return ignore(accounts.adminLookup(QStringLiteral("bob"))); }},
+        {"admin premium", [&] { return ignore(accounts.adminPremium(QStringLiteral("bob"), 30)); }},
+        {"admin role", [&] { return ignore(accounts.adminSetRole(QStringLiteral("bob"), QStringLiteral("admin"))); }},
+        {"admin staff", [&] { return ignore(accounts.adminStaff()); }},
+        {"admin crashes", [&] { return ignore(accounts.adminCrashes()); }},
+        {"admin feedback", [&] { return ignore(accounts.adminFeedback()); }},
+        {"admin delete crashes", [&] { return accounts.adminDeleteCrashes(); }},
+    };
+    // All at once: each waits out the same short limit.
+    std::vector<QCoro::Task<>> running;
+    for (const auto& call : calls)
+        running.push_back(call.second());
+    for (size_t i = 0; i < running.size(); ++i) {
+        SCOPED_TRACE(calls[qsizetype(i)].first);
+        const auto failure = failureOf(std::move(running[i]));
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->error, QStringLiteral("err_timeout"));
+        EXPECT_FALSE(failure->status);
+        EXPECT_FALSE(failure->expired);
+    }
+    // Refunds answer none on every failure.
+    EXPECT_EQ(await(accounts.refundDownload(QStringLiteral("ticket"))), std::nullopt);
+}
+
 TEST_F(AccountCallTest, AStallIsATimeOutAndAClosedPortIsNetworkTrouble)
 {
     hosted->peer()
