@@ -53,9 +53,9 @@ UpdateService::Hooks UpdateService::defaultHooks(WindowChannel& channel, UpdateN
     };
 }
 
-QCoro::Task<std::optional<UpdateInfo>> UpdateService::fetch(UpdateNetwork network, QString programVersion)
+QCoro::Task<std::optional<UpdateInfo>> UpdateService::fetch(UpdateNetwork network, QString programVersion, int limitMs)
 {
-    return VersionCheck::fetch(std::move(network), std::move(programVersion));
+    return VersionCheck::fetch(std::move(network), std::move(programVersion), limitMs);
 }
 
 int UpdateService::compareVersions(const QString& a, const QString& b)

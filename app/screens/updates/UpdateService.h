@@ -11,6 +11,7 @@
 #include "services/updates/InstallerDownload.h"
 #include "services/updates/UpdateInfo.h"
 #include "services/updates/UpdateNetwork.h"
+#include "services/updates/VersionCheck.h"
 
 class PreferencesStore;
 class WindowChannel;
@@ -34,7 +35,8 @@ public:
     // given client and store, the build's version.
     static Hooks defaultHooks(WindowChannel& channel, UpdateNetwork network, PreferencesStore& store);
 
-    static QCoro::Task<std::optional<UpdateInfo>> fetch(UpdateNetwork network, QString programVersion);
+    static QCoro::Task<std::optional<UpdateInfo>> fetch(
+        UpdateNetwork network, QString programVersion, int limitMs = VersionCheck::requestMs);
     // The whole check on start, with the context of the root page stack (none once the view is
     // gone). Never fails and never shows an error.
     static QCoro::Task<> checkOnStartup(QPointer<QWidget> stackContext, Hooks hooks);

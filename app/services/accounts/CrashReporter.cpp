@@ -34,7 +34,8 @@ bool isNetworkTrouble(const std::exception& error)
 }
 
 // Whether the record left the queue: any answer but a server error does.
-QCoro::Task<bool> upload(QNetworkAccessManager* net, nlohmann::ordered_json record, std::optional<QString> token)
+QCoro::Task<bool> upload(
+    QNetworkAccessManager* net, nlohmann::ordered_json record, std::optional<QString> token, int limitMs)
 {
     QNetworkRequest request(Endpoints::url(Endpoint::HostedService, QStringLiteral("/api/crash")));
     request.setRawHeader("Content-Type", "application/json");
@@ -45,7 +46,7 @@ QCoro::Task<bool> upload(QNetworkAccessManager* net, nlohmann::ordered_json reco
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, reply, [reply] { reply->abort(); });
-    limit.start(CrashReporter::uploadMs);
+    limit.start(limitMs);
     co_await reply.data();
     limit.stop();
     if (!reply)
@@ -199,7 +200,7 @@ QCoro::Task<> CrashReporter::send()
     QPointer<CrashReporter> self(this);
     QList<nlohmann::ordered_json> stays;
     for (const nlohmann::ordered_json& record : queue) {
-        auto sending = upload(m_network, record, token);
+        auto sending = upload(m_network, record, token, m_uploadMs);
         const bool left = co_await std::move(sending);
         if (!self)
             co_return;

@@ -28,7 +28,7 @@ public:
     // Gives the active account's session token for the uploads; may give none.
     using TokenProvider = std::function<std::optional<QString>()>;
 
-    // The whole exchange's limit of one upload.
+    // The whole exchange's limit of one upload, unless set otherwise (tests shorten it).
     static constexpr int uploadMs = 15000;
 
     static constexpr int maxReportsPerRun = 10;
@@ -51,6 +51,7 @@ public:
     // Switched off: the queue file is deleted and nothing is written until switched on again.
     void setEnabled(bool on);
     bool enabled() const { return m_enabled; }
+    void setUploadLimit(int ms) { m_uploadMs = ms; }
 
     // The personal-data filter: home folders, e-mail addresses, bearer tokens, long hexadecimal
     // runs and query strings.
@@ -75,6 +76,7 @@ private:
     QString m_version = ProgramVersion::current();
     QSet<QString> m_seen;
     int m_reportCount = 0;
+    int m_uploadMs = uploadMs;
     QNetworkAccessManager* m_network;
     std::unique_ptr<SerialChain> m_chain;
 };

@@ -15,14 +15,14 @@ int VersionCheck::compareVersions(const QString& a, const QString& b)
     return compareVersionParts(a, b);
 }
 
-QCoro::Task<std::optional<UpdateInfo>> VersionCheck::fetch(UpdateNetwork network, QString version)
+QCoro::Task<std::optional<UpdateInfo>> VersionCheck::fetch(UpdateNetwork network, QString version, int limitMs)
 {
     QUrl url = Endpoints::url(Endpoint::HostedService, QStringLiteral("/api/app/version"));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("platform"), platformName());
     query.addQueryItem(QStringLiteral("version"), version);
     url.setQuery(query);
-    auto fetching = HttpFetch::get(network.manager(), QNetworkRequest(url), requestMs);
+    auto fetching = HttpFetch::get(network.manager(), QNetworkRequest(url), limitMs);
     const HttpAnswer answer = co_await std::move(fetching);
     if (answer.status != 200 || answer.timedOut)
         co_return std::nullopt;

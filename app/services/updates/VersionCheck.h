@@ -12,8 +12,10 @@
 class VersionCheck {
 public:
     // GET /api/app/version with the platform and the program's version, no token; none for any
-    // failure or when nothing newer than `programVersion` is offered. Never throws.
-    static QCoro::Task<std::optional<UpdateInfo>> fetch(UpdateNetwork network, QString programVersion);
+    // failure or when nothing newer than `programVersion` is offered. Never throws. `limitMs`
+    // bounds the whole exchange (tests shorten it).
+    static QCoro::Task<std::optional<UpdateInfo>> fetch(
+        UpdateNetwork network, QString programVersion, int limitMs = requestMs);
     // The offer in a 200 answer's body, for the program at `programVersion`; none when the body
     // is not a JSON object, nothing newer is offered or a member is of the wrong kind.
     static std::optional<UpdateInfo> read(const QByteArray& body, const QString& programVersion);

@@ -114,6 +114,11 @@ TEST_F(UpdateCheckTest, OffersOnlyANewerVersionAndReadsItsMembersLeniently)
     EXPECT_FALSE(await(UpdateService::fetch(hooks.network, hooks.version)).has_value());
     hosted->peer().on("GET", FakeHostedService::pathOf("/api/app/version")).reply(200, "[1,2]", "application/json");
     EXPECT_FALSE(await(UpdateService::fetch(hooks.network, hooks.version)).has_value());
+    // An answer held back past the limit ends the check as silently.
+    hosted->peer().on("GET", FakeHostedService::pathOf("/api/app/version")).replyJson(200, base).delayHead(5000);
+    const qsizetype asked = hosted->requestsTo(QStringLiteral("/api/app/version")).size();
+    EXPECT_FALSE(await(UpdateService::fetch(hooks.network, hooks.version, 300)).has_value());
+    EXPECT_EQ(hosted->requestsTo(QStringLiteral("/api/app/version")).size(), asked + 1);
 }
 
 TEST_F(UpdateCheckTest, TheStartupCheckSkipsTheSkippedVersionAndAGoneView)

@@ -193,6 +193,18 @@ TEST_F(CrashReporterTest, AServerErrorKeepsARecordAClientErrorDropsIt)
         QStringLiteral("old"));
 }
 
+TEST_F(CrashReporterTest, AnUploadThatGetsNoAnswerInTimeStaysQueued)
+{
+    reporter->setUploadLimit(300);
+    hosted->peer().on("POST", FakeHostedService::pathOf(QStringLiteral("/api/crash"))).reply(200, "{}").delayHead(5000);
+    reporter->report(failure(QStringLiteral("held back")));
+    await(reporter->settled());
+    EXPECT_EQ(hosted->requestsTo(QStringLiteral("/api/crash")).size(), 1);
+    QFile queue(CrashReporter::queuePath());
+    ASSERT_TRUE(queue.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(queue.readAll().contains("held back"));
+}
+
 TEST_F(CrashReporterTest, SwitchingOffDuringASendLeavesNoQueue)
 {
     hosted->peer().on("POST", FakeHostedService::pathOf(QStringLiteral("/api/crash"))).reply(503, "{}").delayHead(300);
