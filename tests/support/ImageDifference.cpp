@@ -47,6 +47,26 @@ QList<int> differingColumns(const QImage& a, const QImage& b, int top, int botto
     return columns;
 }
 
+QString numberedLineFault(
+    const QImage& none, const QImage& words, const QImage& numbered, int top, int bottom, QRect skip)
+{
+    if (none.size() != words.size() || none.size() != numbered.size())
+        return QStringLiteral("the pictures differ in size");
+    const QList<int> wordInk = differingColumns(none, words, top, bottom, skip);
+    const QList<int> added = differingColumns(words, numbered, top, bottom, skip);
+    if (wordInk.isEmpty() || added.isEmpty())
+        return QStringLiteral("no text drawn");
+    if (wordInk.first() <= none.width() / 2)
+        return QStringLiteral("the words start at x %1, not at the reading side").arg(wordInk.first());
+    if (added.last() > wordInk.first() + 1)
+        return QStringLiteral("the digits start at x %1 and end at %2; the words span %3 to %4")
+            .arg(added.first())
+            .arg(added.last())
+            .arg(wordInk.first())
+            .arg(wordInk.last());
+    return {};
+}
+
 QString ImageDifference::describe() const
 {
     return QStringLiteral("%1 % within %2,%3 %4x%5")

@@ -24,6 +24,13 @@ struct ImageDifference {
 // and outside the columns of `skip`.
 QList<int> differingColumns(const QImage& a, const QImage& b, int top, int bottom, QRect skip = {});
 
+// Pictures of one line in the right-to-left layout, showing no text, "Words" and "01 Words", in
+// the rows [top, bottom) and outside the columns of `skip`: empty when the line reads as written
+// (the words at the reading side, where "Words" alone stands, and the digits to their left),
+// else what is wrong. Laid out right to left it would read "Words 01", the digits at the right.
+QString numberedLineFault(
+    const QImage& none, const QImage& words, const QImage& numbered, int top, int bottom, QRect skip = {});
+
 } // namespace tavix::test
 
 // The largest difference of one colour channel between two pictures of the same size, in 0..255.

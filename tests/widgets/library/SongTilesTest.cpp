@@ -203,15 +203,7 @@ TEST_F(SongTilesTest, ALatinTitleKeepsItsOwnOrderInTheArabicLayout)
     const QImage none = draw(QString());
     const QImage words = draw(QStringLiteral("Morning Light"));
     const QImage numbered = draw(QStringLiteral("01 Morning Light"));
-    const int titleRows = none.height() / 2;
-    const QList<int> wordInk = differingColumns(none, words, 0, titleRows, cover);
-    const QList<int> added = differingColumns(words, numbered, 0, titleRows, cover);
-    ASSERT_FALSE(wordInk.isEmpty());
-    ASSERT_FALSE(added.isEmpty());
-    EXPECT_GT(wordInk.first(), none.width() / 2); // at the reading side
-    EXPECT_LE(added.last(), wordInk.first() + 1)
-        << "the digits start at x " << added.first() << " and end at " << added.last() << "; the words span "
-        << wordInk.first() << " to " << wordInk.last();
+    EXPECT_EQ(numberedLineFault(none, words, numbered, 0, none.height() / 2, cover), QString());
 }
 
 } // namespace

@@ -128,16 +128,8 @@ TEST_F(OutsideTextTest, ALatinLineStartingWithDigitsKeepsItsOrderInTheArabicLayo
             return picture.copy(picture.width() - width, 0, width, picture.height());
         };
         const QImage none = fromRight(pictures[l][0]);
-        const QImage words = fromRight(pictures[l][1]);
-        const QImage numbered = fromRight(pictures[l][2]);
-        const QList<int> wordInk = differingColumns(none, words, 0, none.height());
-        const QList<int> added = differingColumns(words, numbered, 0, none.height());
-        ASSERT_FALSE(wordInk.isEmpty());
-        ASSERT_FALSE(added.isEmpty());
-        EXPECT_GT(wordInk.first(), none.width() / 2); // at the reading side
-        EXPECT_LE(added.last(), wordInk.first() + 1)
-            << "the digits start at x " << added.first() << " and end at " << added.last() << "; the words span "
-            << wordInk.first() << " to " << wordInk.last();
+        EXPECT_EQ(
+            numberedLineFault(none, fromRight(pictures[l][1]), fromRight(pictures[l][2]), 0, none.height()), QString());
     }
 }
 
