@@ -71,11 +71,6 @@ QString MusicSearch::watchLink(const QString& videoId)
     return QStringLiteral("https://www.youtube.com/watch?v=") + videoId;
 }
 
-QString MusicSearch::trackLink(const QString& trackId)
-{
-    return QStringLiteral("https://open.spotify.com/track/") + trackId;
-}
-
 QString MusicSearch::withoutTopic(const QString& channel)
 {
     static const QRegularExpression topic(QStringLiteral("\\s*-\\s*Topic$"));
@@ -217,7 +212,7 @@ QList<SearchResult> MusicSearch::apiResults(const QJsonObject& answer)
         if (external.isString() && trackAddress.match(external.toString()).hasMatch())
             result.link = external.toString();
         else if (trackId.match(id).hasMatch())
-            result.link = trackLink(id);
+            result.link = SearchResult::spotifyTrackLink(id);
         else
             continue;
         result.title = item.value(QStringLiteral("name")).toVariant().toString();
