@@ -162,7 +162,13 @@ TEST_F(BridgeServerTest, SlowHeadsAreClosedAndConnectionsAreCapped)
 // bridge's places wait their turn in the listen queue, and every one is answered.
 TEST_F(BridgeServerTest, SimultaneousClientsBeyondTheCapAreAllAnswered)
 {
-    startBridge();
+    // Deadlines out of the way: a small listen queue of the system may hold connections back
+    // for seconds while the first ones wait for their requests.
+    BridgeLimits limits;
+    limits.headMs = 30000;
+    limits.readMs = 30000;
+    limits.idleMs = 30000;
+    startBridge(limits);
     constexpr int clients = 200;
     std::vector<int> statuses(clients, 0);
     std::atomic<bool> done{false};
