@@ -23,6 +23,8 @@ public:
     FakeHttpPeer& peer() { return m_peer; }
     // The anchors of the page: address and inner HTML, written into the page as given.
     void setResults(const QList<std::pair<QByteArray, QByteArray>>& anchors);
+    // A page of its own, answered as it is.
+    void setPage(const QByteArray& page) { m_page = page; }
     void setStatus(int status) { m_status = status; }
     QList<PeerRequest> searches() const { return m_peer.requestsTo(QStringLiteral("/html/")); }
 

@@ -134,14 +134,6 @@ QCoro::Task<nlohmann::ordered_json> AccountService::authed(
     co_return co_await std::move(request);
 }
 
-AppUser AccountService::userFrom(const nlohmann::ordered_json& answer)
-{
-    const nlohmann::ordered_json user = JsonText::member(answer, "user");
-    if (!user.is_object())
-        throw AccountException(QStringLiteral("err_bad_response"));
-    return AppUser::fromJson(JsonText::toQt(user).toObject());
-}
-
 AuthStep AccountService::step(const nlohmann::ordered_json& answer)
 {
     const nlohmann::ordered_json challenge = JsonText::member(answer, "challenge");
@@ -167,25 +159,4 @@ AuthStep AccountService::step(const nlohmann::ordered_json& answer)
     };
     Guard::start(persisting(QPointer<AccountService>(this)));
     return AuthStep{user, std::nullopt, std::nullopt};
-}
-
-StaffLookup AccountService::staffUser(const nlohmann::ordered_json& answer)
-{
-    const nlohmann::ordered_json userJson = JsonText::member(answer, "user");
-    if (!userJson.is_object())
-        throw AccountException(QStringLiteral("err_bad_response"));
-    const QJsonObject object = JsonText::toQt(userJson).toObject();
-    StaffLookup result{DownloadQuota(), AppUser::fromJson(object)};
-    const QJsonValue quota = object.value(QStringLiteral("quota"));
-    if (quota.isObject()) {
-        result.quota = DownloadQuota::fromJson(quota.toObject());
-    } else {
-        result.quota.premium = JsonRead::isTrue(object.value(QStringLiteral("premium")));
-        result.quota.used = 0;
-        result.quota.adsLeft = 0;
-        result.quota.adBonus = 0;
-        result.quota.freeDaily = 5;
-        result.quota.unlimited = result.quota.premium;
-    }
-    return result;
 }

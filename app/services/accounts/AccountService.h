@@ -108,6 +108,11 @@ public:
     // Deletes one crash report, or all of them without an id.
     QCoro::Task<> adminDeleteCrashes(std::optional<QString> id = std::nullopt);
 
+    // The user of an answer's "user" member, and a staff lookup's user with the quota;
+    // AccountException "err_bad_response" without one, JsonFormatError on a wrong member.
+    static AppUser userFrom(const nlohmann::ordered_json& answer);
+    static StaffLookup staffUser(const nlohmann::ordered_json& answer);
+
 Q_SIGNALS:
     void changed();
 
@@ -124,8 +129,6 @@ private:
         QString method, QString path, std::optional<nlohmann::ordered_json> body = std::nullopt);
 
     AuthStep step(const nlohmann::ordered_json& answer);
-    static AppUser userFrom(const nlohmann::ordered_json& answer);
-    static StaffLookup staffUser(const nlohmann::ordered_json& answer);
 
     // State changes; each saves and then notifies.
     QCoro::Task<> upsert(SavedAccount account, bool makeActive);

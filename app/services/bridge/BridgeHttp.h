@@ -12,9 +12,13 @@ struct BridgeLimits {
     int bodyBytes = 64 * 1024;
     int headMs = 2000;  // the request line and headers must have arrived by then
     int readMs = 10000; // the whole request must have arrived by then
-    // Open at once. When all are taken, a new client takes the place of the oldest one that has
-    // not sent its whole request yet; it is closed at once only when every one is being answered.
+    // A connection on which nothing arrives while its request is read, or nothing leaves while
+    // its answer is written, is closed after this long.
+    int idleMs = 5000;
+    // Served at once. Further clients wait to be taken, in the order they came: up to
+    // `connections` more accepted by the server, then up to `waiting` in the system's listen queue.
     int connections = 16;
+    int waiting = 256;
 };
 
 // One request as read from the socket: header names lower-cased, the target split into the

@@ -14,45 +14,38 @@ BridgeServer::BridgeServer(Handler handler, BridgeLimits limits, QObject* parent
 
 bool BridgeServer::listen(quint16 port)
 {
+    m_server.setListenBacklogSize(m_limits.waiting);
+    m_server.setMaxPendingConnections(m_limits.connections);
     return m_server.listen(QHostAddress(QHostAddress::LocalHost), port);
 }
 
 void BridgeServer::accept()
 {
-    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-        if (m_open.size() >= m_limits.connections && !makeRoom()) {
-            socket->abort();
-            socket->deleteLater();
-            Q_EMIT connectionDone();
-            continue;
-        }
+    while (m_open.size() < m_limits.connections) {
+        QTcpSocket* socket = m_server.nextPendingConnection();
+        if (!socket)
+            break;
         auto* connection = new BridgeConnection(socket, m_handler, m_limits, this);
         m_open.append(connection);
         connect(connection, &BridgeConnection::finished, this, [this, connection] { forget(connection); });
     }
-}
-
-bool BridgeServer::makeRoom()
-{
-    // A client that has just sent its whole request is served, not dropped.
-    const QList<BridgeConnection*> open = m_open;
-    for (BridgeConnection* connection : open) {
-        if (connection->awaitingRequest())
-            connection->readArrived();
-    }
-    for (BridgeConnection* connection : m_open) {
-        if (connection->awaitingRequest()) {
-            connection->drop(); // leaves the table at once
-            return true;
-        }
-    }
-    return m_open.size() < m_limits.connections;
+    // Taking a connection lets the server listen again; the ones after stay queued until a place
+    // frees up.
+    if (m_open.size() >= m_limits.connections)
+        m_server.pauseAccepting();
 }
 
 void BridgeServer::forget(BridgeConnection* connection)
 {
-    if (m_open.removeOne(connection))
-        Q_EMIT connectionDone();
+    if (!m_open.removeOne(connection))
+        return;
+    Q_EMIT connectionDone();
+    if (m_open.size() < m_limits.connections) {
+        m_server.resumeAccepting();
+        // Clients the server has already accepted raise no new signal; they are taken here, after
+        // the finished connection has unwound.
+        QMetaObject::invokeMethod(this, &BridgeServer::accept, Qt::QueuedConnection);
+    }
 }
 
 BridgeConnection::BridgeConnection(
@@ -63,8 +56,6 @@ BridgeConnection::BridgeConnection(
     connect(socket, &QTcpSocket::readyRead, this, &BridgeConnection::onReadyRead);
     connect(socket, &QTcpSocket::disconnected, this, &BridgeConnection::drop);
     connect(socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
-        if (error == QAbstractSocket::SocketTimeoutError)
-            return; // the zero wait of readArrived found nothing
         if (error != QAbstractSocket::RemoteHostClosedError || m_stage != Stage::Handling)
             drop();
     });
@@ -80,19 +71,14 @@ BridgeConnection::BridgeConnection(
             drop();
     });
     m_deadline.start(limits.readMs);
+    m_idle.setSingleShot(true);
+    m_idle.setInterval(limits.idleMs);
+    connect(&m_idle, &QTimer::timeout, this, &BridgeConnection::drop);
+    m_idle.start();
+    connect(socket, &QTcpSocket::bytesWritten, &m_idle, qOverload<>(&QTimer::start));
     // Bytes may already be waiting.
     if (socket->bytesAvailable() > 0)
         QMetaObject::invokeMethod(this, &BridgeConnection::onReadyRead, Qt::QueuedConnection);
-}
-
-void BridgeConnection::readArrived()
-{
-    if (!m_socket || m_stage != Stage::Reading)
-        return;
-    // Takes what the system holds for the socket without waiting for more.
-    m_socket->waitForReadyRead(0);
-    if (m_socket && m_socket->bytesAvailable() > 0)
-        onReadyRead();
 }
 
 void BridgeConnection::onReadyRead()
@@ -102,6 +88,7 @@ void BridgeConnection::onReadyRead()
     const QByteArray bytes = m_socket->readAll();
     if (m_stage != Stage::Reading)
         return;
+    m_idle.start();
     switch (m_parser.feed(bytes)) {
     case BridgeRequestParser::State::NeedMore: return;
     case BridgeRequestParser::State::Failed: respond(BridgeResponse::empty(m_parser.failureStatus())); return;
@@ -109,6 +96,7 @@ void BridgeConnection::onReadyRead()
         m_stage = Stage::Handling;
         m_headDeadline.stop();
         m_deadline.stop();
+        m_idle.stop();
         Guard::start(serve(m_parser.request()));
         return;
     }
@@ -139,6 +127,8 @@ void BridgeConnection::respond(const BridgeResponse& response)
         drop();
         return;
     }
+    // The client has until the idle time passes to take each part of the answer.
+    m_idle.start();
     m_socket->write(response.serialize());
     // Closes once the answer is written; disconnected() then ends this connection.
     m_socket->disconnectFromHost();
@@ -151,6 +141,7 @@ void BridgeConnection::drop()
     m_stage = Stage::Done;
     m_headDeadline.stop();
     m_deadline.stop();
+    m_idle.stop();
     if (m_socket) {
         m_socket->disconnect(this);
         m_socket->abort();

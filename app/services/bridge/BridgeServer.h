@@ -16,8 +16,9 @@ class BridgeConnection;
 
 // A small HTTP/1.1 server on the loopback address: one request per connection, answered with
 // its length and closed. Requests that break the limits are refused before any handler runs.
-// Slow clients cannot hold it: the head has a short deadline, and a full table makes room for a
-// new client by closing the oldest connection that is still sending its request.
+// With every place taken, new clients wait in the listen queue and are taken in turn as places
+// free up; none is closed to make room. Slow clients cannot hold a place: the head has a short
+// deadline, and a connection on which nothing moves is closed.
 class BridgeServer : public QObject {
     Q_OBJECT
 public:
@@ -35,9 +36,8 @@ Q_SIGNALS:
     void connectionDone();
 
 private:
+    // Takes waiting clients while there is room; stops listening for more when there is none.
     void accept();
-    // Closes the oldest connection still sending its request; false when every one has sent it.
-    bool makeRoom();
     void forget(BridgeConnection* connection);
 
     QTcpServer m_server;
@@ -53,11 +53,6 @@ public:
     BridgeConnection(
         QTcpSocket* socket, const BridgeServer::Handler& handler, BridgeLimits limits, QObject* parent = nullptr);
 
-    // Still reading: the whole request has not arrived yet.
-    bool awaitingRequest() const { return m_stage == Stage::Reading; }
-    // Reads what the client has already sent, so a request that is complete is not taken for a
-    // slow one.
-    void readArrived();
     void drop();
 
 Q_SIGNALS:
@@ -75,6 +70,7 @@ private:
     BridgeRequestParser m_parser;
     QTimer m_headDeadline;
     QTimer m_deadline;
+    QTimer m_idle; // runs while the connection waits on the client
     Stage m_stage = Stage::Reading;
     bool m_finished = false;
 };

@@ -5,7 +5,6 @@
 #include <QJsonObject>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QStringDecoder>
 
 #include "services/net/HttpFetch.h"
 #include "services/net/NetworkError.h"
@@ -62,20 +61,5 @@ QCoro::Task<QList<Song>> ServerApi::fetchSongs(QString address)
     if (answer.status != 200)
         throw NetworkError(Kind::Status, QStringLiteral("HTTP %1").arg(answer.status), answer.status);
 
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(answer.body);
-    if (utf8.hasError())
-        throw NetworkError(Kind::Format, QStringLiteral("the song list is not UTF-8"));
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        throw NetworkError(Kind::Format, QStringLiteral("the song list is not JSON: %1").arg(parseError.errorString()));
-    if (!doc.isObject())
-        throw NetworkError(Kind::Format, QStringLiteral("the song list is not a JSON object"));
-    const QJsonValue songs = doc.object().value(QStringLiteral("songs"));
-    if (songs.isUndefined() || songs.isNull())
-        co_return QList<Song>();
-    if (!songs.isArray())
-        throw NetworkError(Kind::Format, QStringLiteral("\"songs\" is not an array"));
-    co_return Song::fromList(songs.toArray(), base);
+    co_return readSongs(answer.body, base);
 }

@@ -32,6 +32,9 @@ public:
     // NetworkError: the time limit, connection errors, "HTTP " + status for any status but
     // 200, and a body that is not a UTF-8 JSON object with a "songs" array.
     QCoro::Task<QList<Song>> fetchSongs(QString address);
+    // The body of the song-list answer read against the normalised server address; throws
+    // NetworkError (Format) for anything but a UTF-8 JSON object with a "songs" array (or none).
+    static QList<Song> readSongs(const QByteArray& body, const QString& base);
 
 private:
     Limits m_limits;

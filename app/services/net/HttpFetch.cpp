@@ -7,13 +7,6 @@
 #include <QCoroNetworkReply>
 #include <memory>
 
-bool HttpFetch::isFetchable(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty()
-        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
-
 QCoro::Task<HttpAnswer> HttpFetch::get(QNetworkAccessManager& net, QNetworkRequest request, int limitMs)
 {
     return get(net, std::move(request), limitMs, -1);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "models/json/JsonRead.h"
 #include "services/net/Endpoints.h"
 #include "services/net/HttpFetch.h"
 #include "services/net/NetworkError.h"
@@ -18,66 +19,6 @@
 namespace {
 
 using Kind = NetworkError::Kind;
-
-// Calls `visit` on every object that is the value of a member named `key`, in document order.
-void collect(
-    const QJsonValue& value, const QString& key, const std::function<bool(const QJsonObject&)>& visit, bool& stop)
-{
-    if (stop)
-        return;
-    if (value.isArray()) {
-        for (const QJsonValue& item : value.toArray()) {
-            collect(item, key, visit, stop);
-            if (stop)
-                return;
-        }
-        return;
-    }
-    if (!value.isObject())
-        return;
-    const QJsonObject object = value.toObject();
-    // QJsonObject sorts its members; the site's arrays keep the order that matters.
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (it.key() == key && it.value().isObject()) {
-            if (!visit(it.value().toObject())) {
-                stop = true;
-                return;
-            }
-            continue;
-        }
-        collect(it.value(), key, visit, stop);
-        if (stop)
-            return;
-    }
-}
-
-QList<QJsonObject> allObjects(const QJsonValue& root, const QString& key)
-{
-    QList<QJsonObject> found;
-    bool stop = false;
-    collect(
-        root, key,
-        [&](const QJsonObject& o) {
-            found.append(o);
-            return true;
-        },
-        stop);
-    return found;
-}
-
-std::optional<QJsonObject> firstObject(const QJsonValue& root, const QString& key)
-{
-    std::optional<QJsonObject> found;
-    bool stop = false;
-    collect(
-        root, key,
-        [&](const QJsonObject& o) {
-            found = o;
-            return false;
-        },
-        stop);
-    return found;
-}
 
 QUrl apiUrl(const QString& name)
 {
@@ -205,9 +146,9 @@ QCoro::Task<YouTubePlaylist> YouTubeClient::getPlaylist(QString playlistId, int 
         JsonText::toJson(webBody({{QStringLiteral("browseId"), QStringLiteral("VL") + playlistId}}));
     QCoro::Task<QJsonObject> posted = postJson(apiUrl(QStringLiteral("browse")), body, {}, QDeadlineTimer(limitMs));
     const QJsonObject answer = co_await std::move(posted);
-    std::optional<QJsonObject> holder = firstObject(answer, QStringLiteral("playlistMetadataRenderer"));
+    std::optional<QJsonObject> holder = YouTubeClient::firstObject(answer, QStringLiteral("playlistMetadataRenderer"));
     if (!holder)
-        holder = firstObject(answer, QStringLiteral("playlistHeaderRenderer"));
+        holder = YouTubeClient::firstObject(answer, QStringLiteral("playlistHeaderRenderer"));
     if (!holder)
         throw NetworkError(Kind::Format, QStringLiteral("playlist unavailable"));
     co_return YouTubePlaylist{playlistId, YouTubeClient::textOf(holder->value(QStringLiteral("title")))};
@@ -226,9 +167,10 @@ QCoro::Task<QList<YouTubeVideo>> YouTubeClient::playlistVideos(QString playlistI
         const QJsonObject answer = co_await std::move(posted);
         if (!self)
             throw NetworkError(Kind::Connection, QStringLiteral("the YouTube client is gone"));
-        const QList<QJsonObject> entries = allObjects(answer, QStringLiteral("playlistVideoRenderer"));
-        if (first && entries.isEmpty() && !firstObject(answer, QStringLiteral("playlistMetadataRenderer"))
-            && !firstObject(answer, QStringLiteral("playlistHeaderRenderer")))
+        const QList<QJsonObject> entries = YouTubeClient::allObjects(answer, QStringLiteral("playlistVideoRenderer"));
+        if (first && entries.isEmpty()
+            && !YouTubeClient::firstObject(answer, QStringLiteral("playlistMetadataRenderer"))
+            && !YouTubeClient::firstObject(answer, QStringLiteral("playlistHeaderRenderer")))
             throw NetworkError(Kind::Format, QStringLiteral("playlist unavailable"));
         first = false;
         for (const QJsonObject& entry : entries) {
@@ -237,7 +179,8 @@ QCoro::Task<QList<YouTubeVideo>> YouTubeClient::playlistVideos(QString playlistI
             if (std::optional<YouTubeVideo> video = videoFromRenderer(entry))
                 videos.append(*video);
         }
-        const std::optional<QJsonObject> command = firstObject(answer, QStringLiteral("continuationCommand"));
+        const std::optional<QJsonObject> command =
+            YouTubeClient::firstObject(answer, QStringLiteral("continuationCommand"));
         const QString token = command ? command->value(QStringLiteral("token")).toString() : QString();
         // A page that points back to one already read would loop for ever.
         if (token.isEmpty() || tokens.contains(token) || entries.isEmpty())
@@ -255,7 +198,7 @@ QCoro::Task<QList<YouTubeVideo>> YouTubeClient::search(QString query, int limitM
     QCoro::Task<QJsonObject> posted = postJson(apiUrl(QStringLiteral("search")), body, {}, QDeadlineTimer(limitMs));
     const QJsonObject answer = co_await std::move(posted);
     QList<YouTubeVideo> videos;
-    for (const QJsonObject& entry : allObjects(answer, QStringLiteral("videoRenderer"))) {
+    for (const QJsonObject& entry : YouTubeClient::allObjects(answer, QStringLiteral("videoRenderer"))) {
         if (std::optional<YouTubeVideo> video = videoFromRenderer(entry))
             videos.append(*video);
     }
@@ -326,7 +269,7 @@ QCoro::Task<QList<YouTubeAudioStream>> YouTubeClient::audioStreams(
             YouTubeAudioStream stream;
             stream.url = url;
             stream.container = mime.mid(6).section(QLatin1Char(';'), 0, 0).trimmed().toLower();
-            stream.bitrate = qint64(format.value(QStringLiteral("bitrate")).toDouble(0));
+            stream.bitrate = JsonRead::truncatedNumber(format.value(QStringLiteral("bitrate"))).value_or(0);
             std::optional<qint64> size = digits(format.value(QStringLiteral("contentLength")).toString());
             if (!size)
                 size = digits(QUrlQuery(QUrl(url)).queryItemValue(QStringLiteral("clen")));

@@ -74,6 +74,10 @@ public:
     static bool isVideoId(const QString& text);
     // The image host's "/vi/<id>/<name>.jpg" ("maxresdefault", "hqdefault", "mqdefault").
     static QString thumbnail(const QString& videoId, const QString& name);
+    // Every object (the first one) that is the value of a member named `key`, anywhere in
+    // `root`, in document order.
+    static QList<QJsonObject> allObjects(const QJsonValue& root, const QString& key);
+    static std::optional<QJsonObject> firstObject(const QJsonValue& root, const QString& key);
     // A renderer object (search or playlist entry) as a video; none without a valid id.
     static std::optional<YouTubeVideo> videoFromRenderer(const QJsonObject& renderer);
     // "3:05" or "1:02:03" in milliseconds.

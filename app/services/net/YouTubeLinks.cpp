@@ -2,10 +2,77 @@
 
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <functional>
+#include <limits>
 
+#include "models/json/JsonRead.h"
 #include "services/net/Endpoints.h"
 
 // The text-only side of the client: ids, thumbnails and the entries of its answers.
+
+namespace {
+
+// Calls `visit` on every object that is the value of a member named `key`, in document order.
+void collect(
+    const QJsonValue& value, const QString& key, const std::function<bool(const QJsonObject&)>& visit, bool& stop)
+{
+    if (stop)
+        return;
+    if (value.isArray()) {
+        for (const QJsonValue& item : value.toArray()) {
+            collect(item, key, visit, stop);
+            if (stop)
+                return;
+        }
+        return;
+    }
+    if (!value.isObject())
+        return;
+    const QJsonObject object = value.toObject();
+    // QJsonObject sorts its members; the site's arrays keep the order that matters.
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it.key() == key && it.value().isObject()) {
+            if (!visit(it.value().toObject())) {
+                stop = true;
+                return;
+            }
+            continue;
+        }
+        collect(it.value(), key, visit, stop);
+        if (stop)
+            return;
+    }
+}
+
+} // namespace
+
+QList<QJsonObject> YouTubeClient::allObjects(const QJsonValue& root, const QString& key)
+{
+    QList<QJsonObject> found;
+    bool stop = false;
+    collect(
+        root, key,
+        [&](const QJsonObject& o) {
+            found.append(o);
+            return true;
+        },
+        stop);
+    return found;
+}
+
+std::optional<QJsonObject> YouTubeClient::firstObject(const QJsonValue& root, const QString& key)
+{
+    std::optional<QJsonObject> found;
+    bool stop = false;
+    collect(
+        root, key,
+        [&](const QJsonObject& o) {
+            found = o;
+            return false;
+        },
+        stop);
+    return found;
+}
 
 bool YouTubeClient::isVideoId(const QString& text)
 {
@@ -90,13 +157,20 @@ QString firstRun(const QJsonValue& value)
 
 std::optional<qint64> secondsOf(const QJsonValue& value)
 {
-    bool ok = false;
-    const qint64 seconds = value.isString() ? value.toString().toLongLong(&ok) : qint64(value.toDouble(-1));
-    if (value.isDouble())
-        ok = seconds >= 0;
-    if (!ok || seconds < 0)
+    std::optional<qint64> seconds;
+    if (value.isString()) {
+        bool ok = false;
+        const qint64 read = value.toString().toLongLong(&ok);
+        if (ok)
+            seconds = read;
+    } else {
+        seconds = JsonRead::truncatedNumber(value);
+    }
+    // Beyond this the milliseconds would not fit.
+    constexpr qint64 most = std::numeric_limits<qint64>::max() / 1000;
+    if (!seconds || *seconds < 0 || *seconds > most)
         return std::nullopt;
-    return seconds * 1000;
+    return *seconds * 1000;
 }
 
 } // namespace

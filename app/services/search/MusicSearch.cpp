@@ -5,7 +5,9 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QUrl>
+#include <algorithm>
 
+#include "models/json/JsonRead.h"
 #include "services/net/Endpoints.h"
 #include "services/net/HttpFetch.h"
 #include "services/net/NetworkError.h"
@@ -64,22 +66,6 @@ QDateTime MusicSearch::now() const
 void MusicSearch::close()
 {
     m_client.close();
-}
-
-QString MusicSearch::watchLink(const QString& videoId)
-{
-    return QStringLiteral("https://www.youtube.com/watch?v=") + videoId;
-}
-
-QString MusicSearch::trackLink(const QString& trackId)
-{
-    return QStringLiteral("https://open.spotify.com/track/") + trackId;
-}
-
-QString MusicSearch::withoutTopic(const QString& channel)
-{
-    static const QRegularExpression topic(QStringLiteral("\\s*-\\s*Topic$"));
-    return QString(channel).remove(topic).trimmed();
 }
 
 QCoro::Task<QList<SearchResult>> MusicSearch::search(SearchSource source, QString query)
@@ -157,7 +143,8 @@ QCoro::Task<QString> MusicSearch::accessToken(Keys keys)
     const QJsonObject body = QJsonDocument::fromJson(answer.body).object();
     const QJsonValue token = body.value(QStringLiteral("access_token"));
     const QJsonValue expiresIn = body.value(QStringLiteral("expires_in"));
-    const qint64 seconds = expiresIn.isDouble() ? qint64(expiresIn.toDouble()) : 3600;
+    // Clamped: a lifetime past the calendar's end is as good as for ever.
+    const qint64 seconds = std::clamp<qint64>(JsonRead::truncatedNumber(expiresIn).value_or(3600), -1, 1LL << 40);
     m_token = token.isString() ? std::optional<QString>(token.toString()) : std::nullopt;
     m_tokenExpiry = now().addSecs(seconds - 60);
     m_tokenKeys = pair;
@@ -196,49 +183,6 @@ QCoro::Task<QList<SearchResult>> MusicSearch::searchApi(QString query, Keys keys
     } catch (...) {
         rethrowAsSearchError(std::current_exception());
     }
-}
-
-QList<SearchResult> MusicSearch::apiResults(const QJsonObject& answer)
-{
-    static const QRegularExpression trackAddress(
-        QStringLiteral("^https://open\\.spotify\\.com/track/[A-Za-z0-9]{22}$"));
-    static const QRegularExpression trackId(QStringLiteral("^[A-Za-z0-9]{22}$"));
-    QList<SearchResult> results;
-    const QJsonArray items = answer.value(QStringLiteral("tracks")).toObject().value(QStringLiteral("items")).toArray();
-    for (const QJsonValue& value : items) {
-        if (!value.isObject())
-            continue;
-        const QJsonObject item = value.toObject();
-        SearchResult result;
-        // An address only when it is a plain track page, else one built from a well-formed id.
-        const QJsonValue external =
-            item.value(QStringLiteral("external_urls")).toObject().value(QStringLiteral("spotify"));
-        const QString id = item.value(QStringLiteral("id")).toString();
-        if (external.isString() && trackAddress.match(external.toString()).hasMatch())
-            result.link = external.toString();
-        else if (trackId.match(id).hasMatch())
-            result.link = trackLink(id);
-        else
-            continue;
-        result.title = item.value(QStringLiteral("name")).toVariant().toString();
-        QStringList artists;
-        for (const QJsonValue& artist : item.value(QStringLiteral("artists")).toArray())
-            artists.append(artist.toObject().value(QStringLiteral("name")).toVariant().toString());
-        result.artist = artists.join(QStringLiteral(", "));
-        const QJsonValue duration = item.value(QStringLiteral("duration_ms"));
-        if (duration.isDouble())
-            result.durationMs = qint64(duration.toDouble());
-        const QJsonArray images =
-            item.value(QStringLiteral("album")).toObject().value(QStringLiteral("images")).toArray();
-        if (!images.isEmpty()) {
-            const QJsonValue url = images.last().toObject().value(QStringLiteral("url"));
-            if (url.isString() && HttpFetch::isFetchable(QUrl(url.toString())))
-                result.thumbnailUrl = url.toString();
-        }
-        result.source = SearchSource::spotify;
-        results.append(result);
-    }
-    return results;
 }
 
 QCoro::Task<std::optional<MusicSearch::Keys>> MusicSearch::spotifyKeys()

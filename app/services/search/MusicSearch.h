@@ -69,15 +69,9 @@ public:
 
     // Pure steps, public for tests.
     static QString watchLink(const QString& videoId);
-    static QString trackLink(const QString& trackId);
     static QString withoutTopic(const QString& channel);
-    // Tags removed, the five entities decoded, trimmed.
-    static QString unescape(const QString& html);
     // The Web API's answer: every usable track, in order.
     static QList<SearchResult> apiResults(const QJsonObject& answer);
-    // The result anchors of the web search page: Spotify tracks, each once, at most 15, no
-    // thumbnails yet.
-    static QList<SearchResult> webResults(const QString& html);
 
 private:
     QCoro::Task<QList<SearchResult>> searchYouTube(QString query);

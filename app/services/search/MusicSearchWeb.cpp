@@ -3,14 +3,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkRequest>
-#include <QRegularExpression>
-#include <QSet>
 #include <QUrl>
 #include <vector>
 
 #include "services/net/Endpoints.h"
 #include "services/net/HttpFetch.h"
 #include "services/search/MusicSearch.h"
+#include "services/search/WebSearchPage.h"
 
 namespace {
 
@@ -18,57 +17,6 @@ const QByteArray browserAgent = QByteArrayLiteral(
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Safari/537.36");
 
 } // namespace
-
-QString MusicSearch::unescape(const QString& html)
-{
-    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
-    QString text = html;
-    text.remove(tag);
-    text.replace(QLatin1String("&amp;"), QLatin1String("&"));
-    text.replace(QLatin1String("&quot;"), QLatin1String("\""));
-    text.replace(QLatin1String("&#x27;"), QLatin1String("'"));
-    text.replace(QLatin1String("&#39;"), QLatin1String("'"));
-    text.replace(QLatin1String("&lt;"), QLatin1String("<"));
-    text.replace(QLatin1String("&gt;"), QLatin1String(">"));
-    return text.trimmed();
-}
-
-QList<SearchResult> MusicSearch::webResults(const QString& html)
-{
-    static const QRegularExpression anchor(QStringLiteral("class=\"result__a\"[^>]*href=\"([^\"]+)\"[^>]*>(.*?)</a>"),
-        QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression track(
-        QStringLiteral("open\\.spotify\\.com/(?:intl-[a-z-]+/)?track/([A-Za-z0-9]{22})"));
-    static const QRegularExpression songBy(
-        QStringLiteral("^(.*?)\\s+-\\s+song (?:and lyrics )?by\\s+(.*?)\\s*\\|\\s*Spotify$"),
-        QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression spotifySuffix(QStringLiteral("\\s*\\|\\s*Spotify$"));
-    QList<SearchResult> results;
-    QSet<QString> seen;
-    auto matches = anchor.globalMatch(html);
-    while (matches.hasNext() && results.size() < maxResults) {
-        const QRegularExpressionMatch match = matches.next();
-        // Percent-decoding keeps a "+" as it is.
-        const QString address = QUrl::fromPercentEncoding(unescape(match.captured(1)).toUtf8());
-        const QRegularExpressionMatch id = track.match(address);
-        if (!id.hasMatch() || seen.contains(id.captured(1)))
-            continue;
-        seen.insert(id.captured(1));
-        SearchResult result;
-        const QString text = unescape(match.captured(2));
-        const QRegularExpressionMatch named = songBy.match(text);
-        if (named.hasMatch()) {
-            result.title = named.captured(1).trimmed();
-            result.artist = named.captured(2).trimmed();
-        } else {
-            result.title = QString(text).remove(spotifySuffix);
-        }
-        result.link = trackLink(id.captured(1));
-        result.source = SearchSource::spotify;
-        results.append(result);
-    }
-    return results;
-}
 
 QCoro::Task<QList<SearchResult>> MusicSearch::searchWeb(QString query)
 {
@@ -80,13 +28,15 @@ QCoro::Task<QList<SearchResult>> MusicSearch::searchWeb(QString query)
                 + "?q=" + QUrl::toPercentEncoding(words)));
         request.setHeader(QNetworkRequest::UserAgentHeader, browserAgent);
         request.setRawHeader("Accept-Language", "en");
-        auto task = HttpFetch::get(m_net, request, m_limits.searchMs);
+        auto task = HttpFetch::get(m_net, request, m_limits.searchMs, WebSearchPage::maxBytes);
         const HttpAnswer answer = co_await std::move(task);
         if (answer.timedOut)
             throw MusicSearchException(QStringLiteral("dl_err_timeout"));
+        if (answer.tooLarge)
+            throw MusicSearchException(QStringLiteral("dl_search_too_large"));
         if (answer.status != 200)
             throw MusicSearchException(QStringLiteral("dl_search_error"));
-        results = webResults(QString::fromUtf8(answer.body));
+        results = WebSearchPage::results(QString::fromUtf8(answer.body), maxResults);
     } catch (const MusicSearchException&) {
         throw;
     } catch (...) {

@@ -15,4 +15,10 @@ struct SearchResult {
     SearchSource source = SearchSource::youtube;
 
     bool operator==(const SearchResult&) const = default;
+
+    // The public address of a Spotify track, whatever host the requests went to.
+    static QString spotifyTrackLink(const QString& trackId)
+    {
+        return QStringLiteral("https://open.spotify.com/track/") + trackId;
+    }
 };

@@ -2,31 +2,12 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkRequest>
-#include <QUrlQuery>
 
-#include "services/common/PlatformName.h"
-#include "services/net/Endpoints.h"
-#include "services/net/HttpFetch.h"
 #include "services/updates/VersionParts.h"
 
 int VersionCheck::compareVersions(const QString& a, const QString& b)
 {
     return compareVersionParts(a, b);
-}
-
-QCoro::Task<std::optional<UpdateInfo>> VersionCheck::fetch(UpdateNetwork network, QString version, int limitMs)
-{
-    QUrl url = Endpoints::url(Endpoint::HostedService, QStringLiteral("/api/app/version"));
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("platform"), platformName());
-    query.addQueryItem(QStringLiteral("version"), version);
-    url.setQuery(query);
-    auto fetching = HttpFetch::get(network.manager(), QNetworkRequest(url), limitMs);
-    const HttpAnswer answer = co_await std::move(fetching);
-    if (answer.status != 200 || answer.timedOut)
-        co_return std::nullopt;
-    co_return read(answer.body, version);
 }
 
 std::optional<UpdateInfo> VersionCheck::read(const QByteArray& body, const QString& programVersion)

@@ -1,11 +1,13 @@
 #include <QRandomGenerator>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <gtest/gtest.h>
 
 #include "services/bridge/BridgeFixture.h"
 #include "services/bridge/BridgeHttp.h"
+#include "services/bridge/BridgeServer.h"
 #include "services/bridge/SlowClients.h"
 
 namespace {
@@ -131,22 +133,94 @@ TEST_F(BridgeServerTest, SlowHeadsAreClosedAndConnectionsAreCapped)
 
     limits.headMs = 60000;
     limits.readMs = 60000;
+    limits.idleMs = 60000;
     bridge.reset();
     startBridge(limits);
     std::vector<std::unique_ptr<QTcpSocket>> idle;
     for (int i = 0; i < 3; ++i)
         idle.push_back(openBridge(port));
     tavix::test::spinUntil([] { return false; }, 100);
-    // Over the cap: the newcomer takes the place of the oldest connection that has not sent its
-    // request, which is closed unanswered.
-    EXPECT_EQ(exchange(port, requestText("GET", "/status"), 3000).status, 200);
-    EXPECT_EQ(finish(*idle[0], 3000).status, 0);
-    EXPECT_EQ(idle[0]->state(), QAbstractSocket::UnconnectedState);
-    // The others still get their answers.
-    idle[1]->write(requestText("GET", "/status"));
-    EXPECT_EQ(finish(*idle[1]).status, 200);
-    tavix::test::spinUntil([] { return false; }, 100);
+    // Over the cap: the newcomer waits, connected and unanswered, while every place is taken...
+    auto newcomer = openBridge(port);
+    ASSERT_EQ(newcomer->state(), QAbstractSocket::ConnectedState);
+    newcomer->write(requestText("GET", "/status"));
+    tavix::test::spinUntil([] { return false; }, 300);
+    EXPECT_EQ(newcomer->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(newcomer->bytesAvailable(), 0);
+    // ...and is answered as soon as one frees up; nobody was closed to make room for it.
+    idle[0]->write(requestText("GET", "/status"));
+    EXPECT_EQ(finish(*idle[0]).status, 200);
+    EXPECT_EQ(finish(*newcomer).status, 200);
+    for (int i = 1; i < 3; ++i) {
+        idle[size_t(i)]->write(requestText("GET", "/status"));
+        EXPECT_EQ(finish(*idle[size_t(i)]).status, 200) << i;
+    }
     EXPECT_EQ(get("/status").status, 200);
+}
+
+// Two hundred game clients connect at once, then send their requests: the ones beyond the
+// bridge's places wait their turn in the listen queue, and every one is answered.
+TEST_F(BridgeServerTest, SimultaneousClientsBeyondTheCapAreAllAnswered)
+{
+    // Deadlines out of the way: a small listen queue of the system may hold connections back
+    // for seconds while the first ones wait for their requests.
+    BridgeLimits limits;
+    limits.headMs = 30000;
+    limits.readMs = 30000;
+    limits.idleMs = 30000;
+    startBridge(limits);
+    constexpr int clients = 200;
+    std::vector<int> statuses(clients, 0);
+    std::atomic<bool> done{false};
+    std::thread thread([&] {
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        for (int i = 0; i < clients; ++i) {
+            sockets.push_back(std::make_unique<QTcpSocket>());
+            sockets.back()->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+        }
+        for (auto& socket : sockets)
+            socket->waitForConnected(10000);
+        for (auto& socket : sockets) {
+            socket->write(requestText("GET", "/status"));
+            socket->waitForBytesWritten(10000);
+        }
+        for (int i = 0; i < clients; ++i) {
+            QTcpSocket& socket = *sockets[size_t(i)];
+            QByteArray raw;
+            while (socket.waitForReadyRead(10000))
+                raw += socket.readAll();
+            raw += socket.readAll();
+            statuses[size_t(i)] = parseAnswer(raw).status;
+        }
+        done = true;
+    });
+    tavix::test::spinUntil([&] { return done.load(); }, 60000);
+    thread.join();
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 200), clients);
+}
+
+// A client that asks for an answer and never takes it gives its place up once nothing moves, so
+// the next client is answered.
+TEST(BridgeServer, AnAnswerNobodyTakesGivesUpItsPlace)
+{
+    BridgeLimits limits;
+    limits.idleMs = 300;
+    limits.connections = 1;
+    BridgeServer server(
+        [](BridgeRequest request) -> QCoro::Task<BridgeResponse> {
+            // Far more than the system buffers between the two sockets.
+            co_return BridgeResponse{200, "application/octet-stream",
+                QByteArray(request.path == QStringLiteral("/big") ? 64 << 20 : 2, 'x'), {}};
+        },
+        limits);
+    ASSERT_TRUE(server.listen(0));
+    auto stuck = openBridge(server.port());
+    stuck->setReadBufferSize(1024);
+    stuck->write(requestText("GET", "/big"));
+    // Its answer has begun: the one place is taken by a client that is being answered.
+    ASSERT_TRUE(tavix::test::spinUntil([&] { return stuck->bytesAvailable() > 0; }, 3000));
+    EXPECT_EQ(exchange(server.port(), requestText("GET", "/small"), 10000).body, QByteArray("xx"));
+    EXPECT_TRUE(tavix::test::spinUntil([&] { return server.openConnections() == 0; }, 3000));
 }
 
 // Clients that trickle their heads and come back whenever they are closed, twice as many as the

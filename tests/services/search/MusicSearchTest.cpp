@@ -8,6 +8,7 @@
 #include "fakes/FakeWebSearch.h"
 #include "fakes/FakeYouTube.h"
 #include "services/search/MusicSearch.h"
+#include "services/search/WebSearchPage.h"
 #include "services/store/PreferencesStore.h"
 
 using namespace tavix::test;
@@ -244,6 +245,29 @@ TEST_F(MusicSearchTest, WithoutKeysTheWebSearchPageGivesEachTrackOnceWithItsCove
     EXPECT_EQ(spotify.peer().requestsTo(QStringLiteral("/oembed")).size(), 15);
 }
 
+// A page of anchors that never close answers at once with nothing; a page over the cap is refused
+// with its own key, one at the cap is still read.
+TEST_F(MusicSearchTest, TheWebSearchPageIsReadInOnePassAndCapped)
+{
+    FakeWebSearch web;
+    FakeSpotifyWeb spotify;
+    QByteArray hostile;
+    while (hostile.size() < 2 * 1024 * 1024)
+        hostile += "<a class=\"result__a\" href=\"https://open.spotify.com/track/" + trackId(1).toUtf8() + "\">x ";
+    web.setPage(hostile);
+    EXPECT_TRUE(find(SearchSource::spotify, QStringLiteral("x")).isEmpty());
+
+    const QByteArray anchor =
+        "<a class=\"result__a\" href=\"https://open.spotify.com/track/" + trackId(2).toUtf8() + "\">Two | Spotify</a>";
+    QByteArray full = anchor + QByteArray(WebSearchPage::maxBytes - anchor.size(), ' ');
+    web.setPage(full);
+    const QList<SearchResult> results = find(SearchSource::spotify, QStringLiteral("x"));
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_EQ(results[0].title, QStringLiteral("Two"));
+    web.setPage(full + ' ');
+    EXPECT_EQ(failure(SearchSource::spotify, QStringLiteral("x")), QStringLiteral("dl_search_too_large"));
+}
+
 TEST_F(MusicSearchTest, UnescapeRemovesTagsAndDecodesFiveEntities)
 {
     const std::pair<QString, QString> cases[] = {
@@ -255,7 +279,7 @@ TEST_F(MusicSearchTest, UnescapeRemovesTagsAndDecodesFiveEntities)
         {QStringLiteral("no tags"), QStringLiteral("no tags")},
     };
     for (const auto& [input, output] : cases)
-        EXPECT_EQ(MusicSearch::unescape(input), output) << input.toStdString();
+        EXPECT_EQ(WebSearchPage::unescape(input), output) << input.toStdString();
 }
 
 TEST_F(MusicSearchTest, KeysMoveOverFromThePlainPreferencesWhichAreRemoved)
