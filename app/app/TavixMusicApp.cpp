@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QLibraryInfo>
 #include <QTranslator>
 #include <QVBoxLayout>
 
@@ -11,6 +10,7 @@
 #include "app/NavigationShell.h"
 #include "app/Navigator.h"
 #include "app/PlayerErrorAlerter.h"
+#include "app/QtTranslations.h"
 #include "app/RootKeyFilter.h"
 #include "app/RootTheme.h"
 #include "app/ThemeTransition.h"
@@ -190,7 +190,7 @@ void TavixMusicApp::applyLanguage()
     }
     if (code != m_qtTranslatorCode) {
         m_qtTranslatorCode = code;
-        if (m_qtTranslator->load(QStringLiteral("qtbase_") + code, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        if (loadQtTranslations(*m_qtTranslator, code))
             QCoreApplication::installTranslator(m_qtTranslator);
     }
     if (desktop())

@@ -14,7 +14,7 @@ HRESULT MediaButtonHandler::QueryInterface(REFIID requested, void** object)
 {
     if (!object)
         return E_POINTER;
-    if (IsEqualGUID(requested, IID_IUnknown) || IsEqualGUID(requested, IID_IAgileObject)
+    if (IsEqualGUID(requested, IID_IUnknown) || IsEqualGUID(requested, __uuidof(IAgileObject))
         || IsEqualGUID(requested, iid())) {
         *object = static_cast<IButtonPressedHandler*>(this);
         AddRef();

@@ -33,7 +33,7 @@ public:
     {
         if (!object)
             return E_POINTER;
-        if (IsEqualGUID(requested, IID_IUnknown) || IsEqualGUID(requested, IID_IAgileObject)
+        if (IsEqualGUID(requested, IID_IUnknown) || IsEqualGUID(requested, __uuidof(IAgileObject))
             || IsEqualGUID(requested, iid())) {
             *object = static_cast<IStorageFileCompletedHandler*>(this);
             AddRef();
@@ -150,7 +150,7 @@ IStorageFile* MediaSession::openFile(const std::u16string& path)
     if (!handler->waitFor(kThumbnailWaitMs)) {
         // A stuck storage broker must not freeze the window: give the picture up.
         ComRef<IAsyncInfo> info;
-        if (SUCCEEDED(operation->QueryInterface(IID_IAsyncInfo, info.putVoid())))
+        if (SUCCEEDED(operation->QueryInterface(__uuidof(IAsyncInfo), info.putVoid())))
             info->Cancel();
         return nullptr;
     }

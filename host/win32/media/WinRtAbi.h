@@ -1,10 +1,13 @@
 #pragma once
 
 // Our own declarations of the few Windows Runtime interfaces that the media session uses, written
-// from their documented shapes (the toolchain ships none of them). Each interface lists its
-// methods in their vtable order, up to the last one the host calls; nothing after that is
-// declared. Parameterised instances get their identifiers from ParameterizedIid.
+// from their documented shapes, beside what the toolchain has (IInspectable, IAsyncInfo with
+// AsyncStatus, the event token, IAgileObject). Each interface lists its methods in their vtable
+// order, up to the last one the host calls; nothing after that is declared. Parameterised
+// instances get their identifiers from ParameterizedIid.
 #include <windows.h>
+#include <asyncinfo.h>
+#include <eventtoken.h>
 #include <inspectable.h>
 
 #include <cstdint>
@@ -17,21 +20,18 @@ struct TimeSpan {
     int64_t duration; // 100 ns units
 };
 
-struct EventToken {
-    int64_t value;
-};
+using EventToken = ::EventRegistrationToken;
+using ::AsyncStatus;
+using ::IAsyncInfo;
 
 enum class MediaPlaybackStatus : int32_t { Closed = 0, Changing = 1, Stopped = 2, Playing = 3, Paused = 4 };
 enum class MediaPlaybackType : int32_t { Unknown = 0, Music = 1, Video = 2, Image = 3 };
-enum class AsyncStatus : int32_t { Started = 0, Completed = 1, Canceled = 2, Error = 3 };
 
 inline constexpr wchar_t kMediaControlsClass[] = L"Windows.Media.SystemMediaTransportControls";
 inline constexpr wchar_t kTimelinePropertiesClass[] = L"Windows.Media.SystemMediaTransportControlsTimelineProperties";
 inline constexpr wchar_t kStorageFileClass[] = L"Windows.Storage.StorageFile";
 inline constexpr wchar_t kStreamReferenceClass[] = L"Windows.Storage.Streams.RandomAccessStreamReference";
 
-inline constexpr GUID IID_IAgileObject{0x94ea2b94, 0xe9cc, 0x49e0, {0xc0, 0xff, 0xee, 0x64, 0xca, 0x8f, 0x5b, 0x90}};
-inline constexpr GUID IID_IAsyncInfo{0x00000036, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 inline constexpr GUID IID_ISystemMediaTransportControls{
     0x99fa3ff4, 0x1742, 0x42a6, {0x90, 0x2e, 0x08, 0x7d, 0x41, 0xf9, 0x65, 0xec}};
 inline constexpr GUID IID_ISystemMediaTransportControls2{
@@ -67,13 +67,6 @@ inline constexpr char kStorageFileCompletedSignature[] = "pinterface({fcdcf02c-e
 struct IStorageFile : IInspectable {};
 
 struct IRandomAccessStreamReference : IInspectable {};
-
-struct IAsyncInfo : IInspectable {
-    virtual HRESULT STDMETHODCALLTYPE get_Id(UINT32* id) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_Status(AsyncStatus* status) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_ErrorCode(HRESULT* error) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Cancel() = 0;
-};
 
 struct IStorageFileOperation;
 

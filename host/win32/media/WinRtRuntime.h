@@ -2,6 +2,8 @@
 
 #include <windows.h>
 #include <inspectable.h>
+#include <roapi.h>
+#include <winstring.h>
 
 #include <string_view>
 
@@ -31,10 +33,11 @@ public:
 private:
     bool load();
 
-    using GetFactoryFn = HRESULT(WINAPI*)(HSTRING, REFIID, void**);
-    using ActivateFn = HRESULT(WINAPI*)(HSTRING, IInspectable**);
-    using CreateStringFn = HRESULT(WINAPI*)(const wchar_t*, UINT32, HSTRING*);
-    using DeleteStringFn = HRESULT(WINAPI*)(HSTRING);
+    // The toolchain's declarations; the functions are looked up, never linked.
+    using GetFactoryFn = decltype(&::RoGetActivationFactory);
+    using ActivateFn = decltype(&::RoActivateInstance);
+    using CreateStringFn = decltype(&::WindowsCreateString);
+    using DeleteStringFn = decltype(&::WindowsDeleteString);
 
     bool m_tried = false;
     HMODULE m_library = nullptr;

@@ -66,7 +66,7 @@ FakeOperation::~FakeOperation()
 
 HRESULT FakeOperation::QueryInterface(REFIID iid, void** object)
 {
-    if (IsEqualGUID(iid, IID_IAsyncInfo))
+    if (IsEqualGUID(iid, __uuidof(IAsyncInfo)))
         return hand(static_cast<IAsyncInfo*>(this), object);
     *object = nullptr;
     return E_NOINTERFACE;

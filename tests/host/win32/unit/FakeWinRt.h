@@ -262,6 +262,7 @@ public:
     HRESULT STDMETHODCALLTYPE get_Status(AsyncStatus*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE get_ErrorCode(HRESULT*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE Cancel() override { return m_log.step("Cancel"); }
+    HRESULT STDMETHODCALLTYPE Close() override { return E_NOTIMPL; }
 
     OpenOutcome outcome = OpenOutcome::Completes;
 

@@ -165,7 +165,7 @@ TEST(MediaButtonHandler, IsAgileAndOnlyPostsTheButtonFromAnotherThread)
     ASSERT_NE(window, nullptr);
     auto* handler = new win32::winrt::MediaButtonHandler(window, WM_APP + 3);
     void* agile = nullptr;
-    ASSERT_EQ(handler->QueryInterface(win32::winrt::IID_IAgileObject, &agile), S_OK);
+    ASSERT_EQ(handler->QueryInterface(__uuidof(IAgileObject), &agile), S_OK);
     handler->Release();
     void* typed = nullptr;
     ASSERT_EQ(
