@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "services/common/Guard.h"
+#include "services/engine/AudioFilterCheck.h"
 #include "services/engine/MpvEngine.h"
 #include "services/engine/MpvFilter.h"
 #include "services/engine/MpvLibrary.h"
@@ -262,6 +263,20 @@ QCoro::Task<> MpvAudioPlayer::setAudioFilter(QString filter)
     // A chain refused once is refused again: the entries would each fail to start for it.
     if (!filter.isEmpty() && filter == m_refusedFilter)
         co_return;
+    if (const auto why = filter.isEmpty() ? std::nullopt : AudioFilterCheck::refusal(filter)) {
+        // Never handed to mpv; the chain in force before goes too, as the equalizer changed.
+        m_refusedFilter = filter;
+        m_filter.clear();
+        QPointer<MpvAudioPlayer> self(this);
+        Q_EMIT engineError(*why);
+        if (self)
+            Q_EMIT filterRefused(*why);
+        if (!self)
+            co_return;
+        auto clearing = setEngineOption(QByteArrayLiteral("af"), QString());
+        co_await std::move(clearing);
+        co_return;
+    }
     m_filter = filter;
     m_filterChangedAt = m_timePos;
     auto setting = setEngineOption(QByteArrayLiteral("af"), filter);
