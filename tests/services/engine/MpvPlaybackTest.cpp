@@ -1,11 +1,15 @@
 #include <QDataStream>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "services/common/FileNames.h"
 #include "services/engine/AudioEngine.h"
 #include "services/playback/EqualizerService.h"
 #include "services/engine/MpvAudioPlayer.h"
@@ -277,4 +281,37 @@ TEST_F(MpvPlaybackTest, ARefusedFilterChainIsReportedAndTheSongsPlayWithoutIt)
         EXPECT_EQ(refusals.size(), 1);
         await(handler.dispose());
     }
+}
+
+// File names in any script reach the engine as the file system names them, one not in UTF-8
+// included.
+TEST_F(MpvPlaybackTest, SongsWhosePathsHoldAnyScriptPlay)
+{
+    const QString names[] = {
+        QStringLiteral("فرقة النور/أغنية.wav"),
+        QStringLiteral("Çağrı Öztürk/Şarkı.wav"),
+        QStringLiteral("山田 花子/歌.wav"),
+        QStringLiteral("静夜思.wav"),
+        FileNames::decode(QByteArrayLiteral("caf\xe9 latin-1.wav")),
+    };
+    SongAudioHandler handler(AudioEngine().createPlayer());
+    for (const QString& name : names) {
+        SCOPED_TRACE(FileNames::encode(name).toStdString());
+        const QString path = homeFile(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        {
+            // By its bytes: Qt's own file calls cannot name the one that is not UTF-8.
+            QFile tone(wav);
+            ASSERT_TRUE(tone.open(QIODevice::ReadOnly));
+            std::ofstream out(FileNames::encode(path).constData(), std::ios::binary);
+            const QByteArray bytes = tone.readAll();
+            out.write(bytes.constData(), bytes.size());
+        }
+        ASSERT_TRUE(FileNames::exists(path));
+        await(handler.load({fileSong(name, path)}, 0));
+        EXPECT_FALSE(handler.error().has_value()) << handler.error().value_or(QString()).toStdString();
+        EXPECT_TRUE(spinUntil([&] { return handler.player()->position() > 100ms; }));
+        handler.clearError();
+    }
+    await(handler.dispose());
 }
