@@ -18,6 +18,7 @@
 #include "services/playback/SongAudioHandler.h"
 #include "services/store/KeychainBackend.h"
 #include "services/store/PreferencesStore.h"
+#include "services/store/SecretParts.h"
 #include "services/store/SecureStore.h"
 #include "support/AudioFiles.h"
 #include "widgets/shell/FolderOpener.h"
@@ -109,7 +110,8 @@ TEST_F(ServicesOnWindowsTest, TheFolderWriteCheckPassesAndLeavesNoFile)
     EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty());
 }
 
-// The credential store takes 2,560 bytes an entry; six saved accounts take more.
+// The credential store takes 2,560 bytes an entry; six saved accounts take more. (Wine's store
+// takes longer blobs too, so the limit itself is shown by the Linux test of SecureStore.)
 TEST_F(ServicesOnWindowsTest, ASecretLongerThanOneCredentialIsKeptAndReadBack)
 {
     PreferencesStore prefs(file(QStringLiteral("prefs.db")));
@@ -127,6 +129,11 @@ TEST_F(ServicesOnWindowsTest, ASecretLongerThanOneCredentialIsKeptAndReadBack)
     SecureStore later(prefs, std::make_shared<KeychainBackend>(service));
     EXPECT_EQ(await(later.read(QStringLiteral("accounts_secure"))), value);
     EXPECT_FALSE(later.failed());
+    // Each credential holds a part that fits; the one under the name is their index.
+    const auto stored = await(KeychainBackend(service).read(QStringLiteral("accounts_secure")));
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_LE(stored->toUtf8().size(), SecretParts::maxEntryBytes);
+    EXPECT_TRUE(SecretParts::parseIndex(*stored).has_value());
 }
 
 // What Windows is handed or shown carries its own separators.
