@@ -1,6 +1,7 @@
 #include "services/engine/AudioFilterCheck.h"
 
 #include <QLibrary>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -81,6 +82,21 @@ QString graphOf(QString options)
     return options;
 }
 
+// The names of the filters in an FFmpeg graph ("[in]name=options,name;..."), labels left out.
+QStringList filterNamesOf(const QString& graph)
+{
+    static const QRegularExpression separators(QStringLiteral("[,;]"));
+    static const QRegularExpression labels(QStringLiteral("^\\s*(\\[[^\\]]*\\]\\s*)*"));
+    QStringList names;
+    for (QString filter : graph.split(separators, Qt::SkipEmptyParts)) {
+        filter.remove(labels);
+        const QString name = filter.section(QLatin1Char('='), 0, 0).section(QLatin1Char('['), 0, 0).trimmed();
+        if (!name.isEmpty())
+            names.append(name);
+    }
+    return names;
+}
+
 } // namespace
 
 std::optional<QString> AudioFilterCheck::refusal(const QString& chain)
@@ -110,6 +126,10 @@ std::optional<QString> AudioFilterCheck::refusal(const QString& chain)
         const QString name = equals < 0 ? entry : entry.left(equals);
         const QString options = equals < 0 ? QString() : entry.mid(equals + 1);
         if (name == QLatin1String("lavfi")) {
+            for (const QString& filter : filterNamesOf(graphOf(options))) {
+                if (!avfilter.getByName(filter.toUtf8().constData()))
+                    return QStringLiteral("the engine has no audio filter \"%1\"").arg(filter);
+            }
             if (!avfilter.builds(graphOf(options)))
                 return QStringLiteral("the engine cannot build the audio filter graph %1").arg(graphOf(options));
             continue;

@@ -99,6 +99,12 @@ TEST_F(ServicesOnWindowsTest, ARefusedFilterChainIsReportedAndTheSongPlaysWithou
     EXPECT_TRUE(spinUntil([&] { return player->playing() && player->position() > 100ms; }));
     ASSERT_TRUE(handler.error().has_value());
     EXPECT_TRUE(handler.error()->startsWith(QStringLiteral("equalizer: "))) << handler.error()->toStdString();
+
+    // The equalizer's own chain ("Treble boost"), whether this FFmpeg has its filter or not.
+    handler.clearError();
+    await(player->setEqualizer(true, {0, 0, 0, 0, 0, 1, 3, 5, 6, 7}));
+    await(handler.load({fileSong(QStringLiteral("first"), first)}, 0));
+    EXPECT_TRUE(spinUntil([&] { return player->playing() && player->position() > 100ms; }));
     await(handler.dispose());
 }
 
