@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include "services/common/FolderWriteCheck.h"
 #include "services/store/SettingsService.h"
 
 class QWidget;
@@ -15,8 +16,3 @@ enum class MusicFolderPick { cancelled, notWritable, changed };
 // store that refuses the new setting, keeps the old folder. The folder is not rescanned here:
 // callers do that.
 QCoro::Task<MusicFolderPick> pickMusicFolder(SettingsService settings, QWidget* parent = nullptr);
-
-// Creates a file of a fresh random name starting ".tavix_write_test" in `folder` (never
-// opening an existing one, so a planted link is not followed), writes "ok", flushes and
-// removes it. False on any failure.
-bool canWriteInFolder(const QString& folder);

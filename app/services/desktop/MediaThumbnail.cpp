@@ -52,7 +52,7 @@ QString MediaThumbnail::fileName(const QString& songId)
 QString MediaThumbnail::folder()
 {
     const QString name = QStringLiteral("tavix-music");
-    QString found = privateFolder(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation), name);
+    QString found = privateFolder(temporaryBase(), name);
     if (found.isEmpty())
         found = privateFolder(
             QStandardPaths::writableLocation(QStandardPaths::CacheLocation), QStringLiteral("media-overlay"));
@@ -62,7 +62,8 @@ QString MediaThumbnail::folder()
 QString MediaThumbnail::pathFor(const QString& songId)
 {
     const QString dir = folder();
-    return dir.isEmpty() ? QString() : QDir(dir).filePath(fileName(songId));
+    // The host hands it to the system's media controls as it is.
+    return dir.isEmpty() ? QString() : QDir::toNativeSeparators(QDir(dir).filePath(fileName(songId)));
 }
 
 bool MediaThumbnail::write(const QString& path, const QByteArray& bytes)

@@ -94,4 +94,8 @@ Q_SIGNALS:
     void audioDevicesChanged();
     // An error the engine wrote to its log (a filter that failed to build, for example).
     void engineError(const QString& text);
+    // The equalizer's filter chain could not be built: the player has dropped it and plays on
+    // without it (an entry that could not start for it starts again). The same chain is not
+    // tried again; another one is.
+    void filterRefused(const QString& text);
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "services/common/Guard.h"
+#include "services/engine/AudioFilterCheck.h"
 #include "services/engine/MpvEngine.h"
 #include "services/engine/MpvFilter.h"
 #include "services/engine/MpvLibrary.h"
@@ -20,6 +21,7 @@ MpvAudioPlayer::MpvAudioPlayer(qint64 bufferBytes, QObject* parent)
 {
     m_engine->onEvent = [this](const mpv_event& event) { onEngineEvent(&event); };
     m_engine->onError = [this](const QString& text) { Q_EMIT engineError(text); };
+    m_engine->onFilterFailed = [this](const QString& text) { refuseFilter(text); };
     m_engine->onDevicesChanged = [this] { Q_EMIT audioDevicesChanged(); };
     m_engine->observe(obsTimePos, "time-pos", MPV_FORMAT_DOUBLE);
     m_engine->observe(obsDuration, "duration", MPV_FORMAT_DOUBLE);
@@ -100,6 +102,8 @@ qint64 entryIdOf(const QVariant& result)
 
 Completion MpvAudioPlayer::armLoadWait(qint64 entryId)
 {
+    m_restarting.reset();
+    m_endAfterLog.reset();
     failLoadWait(QStringLiteral("loading interrupted"));
     m_loadWait = LoadWait{entryId, false, Completion()};
     return m_loadWait->done;
@@ -138,6 +142,8 @@ QCoro::Task<> MpvAudioPlayer::setAudioSources(
 {
     ensureOpen();
     failLoadWait(QStringLiteral("loading interrupted"));
+    m_restarting.reset();
+    m_endAfterLog.reset();
     auto pending = callv(QStringLiteral("stop"));
     co_await std::move(pending);
     m_halted = false;
@@ -254,8 +260,87 @@ QCoro::Task<> MpvAudioPlayer::setEqualizer(bool enabled, QList<double> gains)
 
 QCoro::Task<> MpvAudioPlayer::setAudioFilter(QString filter)
 {
+    // A chain refused once is refused again: the entries would each fail to start for it.
+    if (!filter.isEmpty() && filter == m_refusedFilter)
+        co_return;
+    if (const auto why = filter.isEmpty() ? std::nullopt : AudioFilterCheck::refusal(filter)) {
+        // Never handed to mpv; the chain in force before goes too, as the equalizer changed.
+        m_refusedFilter = filter;
+        m_filter.clear();
+        QPointer<MpvAudioPlayer> self(this);
+        Q_EMIT engineError(*why);
+        if (self)
+            Q_EMIT filterRefused(*why);
+        if (!self)
+            co_return;
+        auto clearing = setEngineOption(QByteArrayLiteral("af"), QString());
+        co_await std::move(clearing);
+        co_return;
+    }
+    m_filter = filter;
+    m_filterChangedAt = m_timePos;
     auto setting = setEngineOption(QByteArrayLiteral("af"), filter);
     co_await std::move(setting);
+}
+
+void MpvAudioPlayer::refuseFilter(const QString& text)
+{
+    if (m_filter.isEmpty())
+        return;
+    m_refusedFilter = std::exchange(m_filter, QString());
+    // mpv keeps a chain it could not build and then has no sound to play: an entry loading now
+    // ends without starting, and one playing runs out at once. The chain goes; the entry
+    // loading starts again, the one playing goes on from where it was.
+    QPointer<MpvAudioPlayer> self(this);
+    if ((m_loading || m_endAfterLog) && m_currentId) {
+        m_endAfterLog.reset();
+        m_restarting = m_currentId;
+        Guard::start(dropRefusedFilter(std::nullopt));
+        Guard::start(restartEntry(*m_currentId));
+    } else {
+        const bool playing = m_active && !m_halted;
+        Guard::start(dropRefusedFilter(playing ? std::optional<double>(m_filterChangedAt) : std::nullopt));
+    }
+    if (self)
+        Q_EMIT filterRefused(text);
+}
+
+QCoro::Task<> MpvAudioPlayer::dropRefusedFilter(std::optional<double> resumeAt)
+{
+    try {
+        auto dropping = setEngineOption(QByteArrayLiteral("af"), QString());
+        co_await std::move(dropping);
+        if (resumeAt) {
+            auto seeking = callv(QStringLiteral("seek"), QString::number(*resumeAt, 'f', 6), QStringLiteral("absolute"));
+            co_await std::move(seeking);
+        }
+    } catch (const AudioPlayerError&) {
+        // A closed player has nothing left to play.
+    }
+}
+
+QCoro::Task<> MpvAudioPlayer::restartEntry(qint64 entryId)
+{
+    QPointer<MpvAudioPlayer> self(this);
+    try {
+        const qsizetype index = m_entryIds.indexOf(entryId);
+        if (index < 0 || m_restarting != entryId) {
+            // Gone, or a newer command chose what plays.
+            if (m_restarting == entryId)
+                m_restarting.reset();
+            co_return;
+        }
+        // Queued behind the chain's removal, so the entry starts without it; a load waiting for
+        // it goes on waiting.
+        auto starting = callv(QStringLiteral("playlist-play-index"), QString::number(index));
+        co_await std::move(starting);
+    } catch (const AudioPlayerError& error) {
+        if (!self)
+            co_return;
+        if (m_restarting == entryId)
+            m_restarting.reset();
+        failLoadWait(QString::fromUtf8(error.what()));
+    }
 }
 
 QCoro::Task<> MpvAudioPlayer::setGapless(bool on)
@@ -341,6 +426,8 @@ QCoro::Task<> MpvAudioPlayer::removeSource(int index)
 QCoro::Task<> MpvAudioPlayer::clearSources()
 {
     // "stop" clears the whole playlist; "playlist-clear" would keep the playing entry.
+    m_restarting.reset();
+    m_endAfterLog.reset();
     auto pending = callv(QStringLiteral("stop"));
     co_await std::move(pending);
     m_halted = false;
@@ -364,6 +451,7 @@ void MpvAudioPlayer::shutdown()
     m_positionTimer.stop();
     m_engine->onEvent = nullptr;
     m_engine->onError = nullptr;
+    m_engine->onFilterFailed = nullptr;
     m_engine->onDevicesChanged = nullptr;
     m_engine->close();
     if (m_loadWait) {
@@ -422,9 +510,14 @@ void MpvAudioPlayer::onEngineEvent(const void* raw)
     std::optional<std::pair<PlaybackFailure, QString>> failure;
     // After an output failure mpv goes on through the playlist until the stop arrives: those
     // entries are not what the player shows.
-    const bool passedOver = m_halted
-        && (event.event_id == MPV_EVENT_START_FILE || event.event_id == MPV_EVENT_FILE_LOADED
-            || event.event_id == MPV_EVENT_END_FILE);
+    // After a refused filter chain the same holds until the entry that could not start for it
+    // starts again.
+    const bool entryEvent = event.event_id == MPV_EVENT_START_FILE || event.event_id == MPV_EVENT_FILE_LOADED
+        || event.event_id == MPV_EVENT_END_FILE;
+    if (m_restarting && event.event_id == MPV_EVENT_START_FILE
+        && static_cast<mpv_event_start_file*>(event.data)->playlist_entry_id == *m_restarting)
+        m_restarting.reset();
+    const bool passedOver = (m_halted || m_restarting) && entryEvent;
     switch (passedOver ? MPV_EVENT_NONE : event.event_id) {
     case MPV_EVENT_START_FILE: {
         const qint64 id = static_cast<mpv_event_start_file*>(event.data)->playlist_entry_id;
@@ -433,6 +526,7 @@ void MpvAudioPlayer::onEngineEvent(const void* raw)
         m_loading = true;
         m_eof = false;
         m_timePos = 0;
+        m_filterChangedAt = 0;
         m_duration.reset();
         if (m_loadWait && m_loadWait->entryId == id)
             m_loadWait->started = true;
@@ -462,6 +556,7 @@ void MpvAudioPlayer::onEngineEvent(const void* raw)
     case MPV_EVENT_END_FILE: {
         const auto* end = static_cast<mpv_event_end_file*>(event.data);
         const bool current = m_currentId && *m_currentId == end->playlist_entry_id;
+        const bool unloaded = current && m_loading;
         if (current)
             m_loading = false;
         if (end->reason == MPV_END_FILE_REASON_ERROR && end->error == MPV_ERROR_AO_INIT_FAILED) {
@@ -469,17 +564,14 @@ void MpvAudioPlayer::onEngineEvent(const void* raw)
             failure = {PlaybackFailure::output, MpvLibrary::errorText(end->error)};
             break;
         }
-        const bool awaited = m_loadWait && m_loadWait->entryId == end->playlist_entry_id;
-        if (end->reason == MPV_END_FILE_REASON_ERROR && !awaited)
-            failure = {PlaybackFailure::source, MpvLibrary::errorText(end->error)};
-        if (awaited) {
-            if (m_resetStart) {
-                m_resetStart = false;
-                Guard::start(setProperty(QByteArrayLiteral("start"), QStringLiteral("none")));
-            }
-            failLoadWait(end->reason == MPV_END_FILE_REASON_ERROR ? MpvLibrary::errorText(end->error)
-                                                                  : QStringLiteral("loading interrupted"));
+        if (end->reason == MPV_END_FILE_REASON_ERROR && unloaded && !m_filter.isEmpty()) {
+            // mpv hands out its log lines only between events: the line that says the filter
+            // chain failed may come after this end. It is taken once this round of events is in.
+            m_endAfterLog = EndedEntry{end->playlist_entry_id, end->error};
+            QMetaObject::invokeMethod(this, [this] { finishEndAfterLog(); }, Qt::QueuedConnection);
+            break;
         }
+        failure = endEntry(end->playlist_entry_id, end->reason == MPV_END_FILE_REASON_ERROR, end->error);
         break;
     }
     case MPV_EVENT_PROPERTY_CHANGE:
@@ -492,6 +584,37 @@ void MpvAudioPlayer::onEngineEvent(const void* raw)
     publishChanges(playerEvent);
     if (self && failure)
         Q_EMIT playbackFailed(failure->first, failure->second, m_halted ? currentIndex() : std::nullopt);
+}
+
+std::optional<std::pair<PlaybackFailure, QString>> MpvAudioPlayer::endEntry(qint64 entryId, bool failed, int error)
+{
+    const bool awaited = m_loadWait && m_loadWait->entryId == entryId;
+    if (!awaited) {
+        if (failed)
+            return std::make_pair(PlaybackFailure::source, MpvLibrary::errorText(error));
+        return std::nullopt;
+    }
+    if (m_resetStart) {
+        m_resetStart = false;
+        Guard::start(setProperty(QByteArrayLiteral("start"), QStringLiteral("none")));
+    }
+    failLoadWait(failed ? MpvLibrary::errorText(error) : QStringLiteral("loading interrupted"));
+    return std::nullopt;
+}
+
+void MpvAudioPlayer::finishEndAfterLog()
+{
+    // The filter chain was not what ended it: it is an end like any other.
+    if (!m_endAfterLog || m_disposed)
+        return;
+    const EndedEntry ended = *std::exchange(m_endAfterLog, std::nullopt);
+    QPointer<MpvAudioPlayer> self(this);
+    const auto failure = endEntry(ended.entryId, true, ended.error);
+    if (!self)
+        return;
+    publishChanges(true);
+    if (self && failure)
+        Q_EMIT playbackFailed(failure->first, failure->second, std::nullopt);
 }
 
 void MpvAudioPlayer::haltAfterOutputFailure(qint64 entryId)

@@ -52,7 +52,7 @@ public:
     QCoro::Task<> setAudioDevice(const AudioDevice& device) override;
 
     // Sets mpv's audio-filter chain ("af") as it is written, in the order of the other settings;
-    // a chain mpv cannot build is reported through engineError.
+    // a chain mpv cannot build is reported through engineError and filterRefused, and dropped.
     QCoro::Task<> setAudioFilter(QString filter);
 
 private:
@@ -77,6 +77,12 @@ private:
     Completion armLoadWait(qint64 entryId);
     void failLoadWait(const QString& text);
     void haltAfterOutputFailure(qint64 entryId);
+    // What an ended entry means for the load waiting for it, or the failure to report.
+    std::optional<std::pair<PlaybackFailure, QString>> endEntry(qint64 entryId, bool failed, int error);
+    void finishEndAfterLog();
+    void refuseFilter(const QString& text);
+    QCoro::Task<> dropRefusedFilter(std::optional<double> resumeAt);
+    QCoro::Task<> restartEntry(qint64 entryId);
     QCoro::Task<> halt();
     void onEngineEvent(const void* event);
     void onPropertyChange(uint64_t observed, const void* property);
@@ -102,6 +108,15 @@ private:
     std::optional<double> m_engineDuration; // the last value mpv reported, which it does not repeat
     bool m_halted = false;                  // stopped after an output failure until an entry is loaded again
     bool m_holdAtEnd = false;
+    QString m_filter;         // the chain asked for and not refused
+    QString m_refusedFilter;  // the last chain mpv could not build
+    double m_filterChangedAt = 0; // where the current entry was when the chain last changed
+    struct EndedEntry {
+        qint64 entryId;
+        int error;
+    };
+    std::optional<EndedEntry> m_endAfterLog; // an entry that ended unloaded while a chain was set
+    std::optional<qint64> m_restarting; // the entry that could not start for a refused chain, until it starts again
     LoopMode m_loopMode = LoopMode::off;
     double m_cacheTime = 0;
     double m_speed = 1.0;

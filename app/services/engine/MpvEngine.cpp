@@ -6,7 +6,6 @@
 #include <QTimer>
 #include <clocale>
 
-#include "services/common/FileNames.h"
 #include "services/engine/AudioEngine.h"
 #include "services/engine/AudioPlayer.h"
 #include "services/engine/MpvLibrary.h"
@@ -113,9 +112,8 @@ Completion MpvEngine::command(const QStringList& args)
     if (Completion failed = startOrFail(); failed.isDone())
         return failed;
     QList<QByteArray> words;
-    // mpv takes file names as the file system's bytes.
     for (const auto& a : args)
-        words.append(FileNames::encode(a));
+        words.append(MpvLibrary::commandWord(a));
     return enqueue([words](mpv_handle* h, uint64_t id) {
         std::vector<const char*> argv;
         for (const auto& w : words)
@@ -268,8 +266,14 @@ void MpvEngine::dispatch(const mpv_event& event)
         const QString text =
             QString::fromUtf8(log->prefix) + QStringLiteral(": ") + QString::fromUtf8(log->text).trimmed();
         qWarning().noquote() << "mpv:" << text;
+        // The wrapper is where mpv makes each filter of the chain; its errors name the filter
+        // it could not make (FFmpeg's own line before it names the cause).
+        const bool filterFailed = qstrcmp(log->prefix, "user_filter_wrapper") == 0;
+        QPointer<MpvEngine> self(this);
         if (onError)
             onError(text);
+        if (self && filterFailed && onFilterFailed)
+            onFilterFailed(text);
         return;
     }
     case MPV_EVENT_PROPERTY_CHANGE:

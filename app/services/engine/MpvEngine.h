@@ -38,6 +38,8 @@ public:
     // The events the engine does not handle itself, its error log lines and device list changes.
     std::function<void(const mpv_event&)> onEvent;
     std::function<void(const QString&)> onError;
+    // An error line of mpv's filter wrapper: a filter of the "af" chain could not be made.
+    std::function<void(const QString&)> onFilterFailed;
     std::function<void()> onDevicesChanged;
 
     // The engine itself starts with the first command (a load, a seek, a stop): property

@@ -29,6 +29,9 @@ struct MpvLibrary {
     static const MpvLibrary& get();
     // The engine's own text for an error code.
     static QString errorText(int code);
+    // A command word as libmpv takes it: on Linux a path's file-system bytes (a name that is not
+    // UTF-8 included), on Windows UTF-8, which mpv turns into the wide names Windows opens by.
+    static QByteArray commandWord(const QString& word);
     // A node the engine answered with, as a QVariant (lists and maps nested).
     static QVariant toVariant(const mpv_node& node);
 

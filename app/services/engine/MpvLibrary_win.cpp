@@ -17,3 +17,9 @@ bool MpvLibrary::open(QLibrary& library)
     library.setFileName(file);
     return library.load();
 }
+
+QByteArray MpvLibrary::commandWord(const QString& word)
+{
+    // Not the ANSI code page of QFile::encodeName: it has no letters for most scripts.
+    return word.toUtf8();
+}

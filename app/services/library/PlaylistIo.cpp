@@ -1,5 +1,6 @@
 #include "services/library/PlaylistIo.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
@@ -53,7 +54,8 @@ QByteArray PlaylistIo::buildM3u(const QList<LocalSong>& songs)
         // A line break in a tag would start a line of its own in the file.
         text += QStringLiteral("#EXTINF:-1,") + QString(labelOf(song)).replace(lineBreaks, QStringLiteral(" "))
             + QLatin1Char('\n');
-        text += song.path + QLatin1Char('\n');
+        // Written as the system writes paths: players there read Windows' own separators.
+        text += QDir::toNativeSeparators(song.path) + QLatin1Char('\n');
     }
     return text.toUtf8();
 }

@@ -41,6 +41,9 @@ SongAudioHandler::SongAudioHandler(std::unique_ptr<AudioPlayer> player) : m_play
     connect(m_player.get(), &AudioPlayer::playingChanged, this, [this](bool) { publishState(); });
     connect(m_player.get(), &AudioPlayer::playbackEventChanged, this, &SongAudioHandler::onPlaybackEvent);
     connect(m_player.get(), &AudioPlayer::playbackFailed, this, &SongAudioHandler::onPlaybackFailed);
+    // The song plays on without the equalizer; the user is told why it does nothing.
+    connect(m_player.get(), &AudioPlayer::filterRefused, this,
+        [this](const QString& text) { reportError(QStringLiteral("equalizer: ") + text); });
 }
 
 SongAudioHandler::~SongAudioHandler() = default;

@@ -6,12 +6,16 @@
 
 #include "services/store/KeychainBackend.h"
 #include "services/store/PreferencesStore.h"
+#include "services/store/SecretParts.h"
 
 struct SecureStore::State {
     std::shared_ptr<SecretBackend> backend;
     bool failed = false;
     QHash<QString, QString> memory;
     QPointer<PreferencesStore> prefs;
+    // What the protected store holds under a name, where known: its index, or none for a value
+    // kept whole. A write reads it first where it is not known, to reuse no part in use.
+    QHash<QString, std::optional<SecretParts::Index>> stored;
 
     std::shared_ptr<SecretBackend> protectedStore()
     {
@@ -36,6 +40,65 @@ QString legacyKey(const QString& name)
 
 } // namespace
 
+QCoro::Task<void> SecureStore::writeProtected(
+    std::shared_ptr<State> state, std::shared_ptr<SecretBackend> backend, QString name, QString value)
+{
+    using namespace SecretParts;
+    if (!state->stored.contains(name)) {
+        auto readingOld = backend->read(name);
+        const std::optional<QString> old = co_await std::move(readingOld);
+        state->stored.insert(name, old ? parseIndex(*old) : std::nullopt);
+    }
+    const std::optional<Index> old = state->stored.value(name);
+    std::optional<Index> written;
+    if (!needsParts(value)) {
+        auto writing = backend->write(name, value);
+        co_await std::move(writing);
+    } else {
+        // The parts go to the generation the stored index does not name and the index last: until
+        // it is written, the stored index and its parts stay whole.
+        const QStringList parts = split(value);
+        written = Index{old ? 1 - old->generation : 0, int(parts.size()), digestOf(value)};
+        for (int i = 0; i < parts.size(); ++i) {
+            auto writingPart = backend->write(partName(name, written->generation, i), parts.at(i));
+            co_await std::move(writingPart);
+        }
+        auto writingIndex = backend->write(name, indexText(*written));
+        co_await std::move(writingIndex);
+    }
+    state->stored.insert(name, written);
+    // The parts of the value before are emptied, so no stale secret stays behind.
+    if (old) {
+        for (int i = 0; i < old->count; ++i) {
+            auto emptying = backend->write(partName(name, old->generation, i), QString());
+            co_await std::move(emptying);
+        }
+    }
+}
+
+QCoro::Task<std::optional<QString>> SecureStore::readProtected(
+    std::shared_ptr<State> state, std::shared_ptr<SecretBackend> backend, QString name)
+{
+    using namespace SecretParts;
+    auto reading = backend->read(name);
+    const std::optional<QString> entry = co_await std::move(reading);
+    const std::optional<Index> index = entry ? parseIndex(*entry) : std::nullopt;
+    state->stored.insert(name, index);
+    if (!index)
+        co_return entry;
+    QString value;
+    for (int i = 0; i < index->count; ++i) {
+        auto readingPart = backend->read(partName(name, index->generation, i));
+        const std::optional<QString> part = co_await std::move(readingPart);
+        if (!part)
+            throw SecretStoreError("a part of a stored secret is missing");
+        value += *part;
+    }
+    if (digestOf(value) != index->digest)
+        throw SecretStoreError("the parts of a stored secret do not match its index");
+    co_return value;
+}
+
 // Whether the value reached the protected store (false: it went to memory).
 QCoro::Task<bool> SecureStore::store(std::shared_ptr<State> state, QString name, QString value)
 {
@@ -43,7 +106,8 @@ QCoro::Task<bool> SecureStore::store(std::shared_ptr<State> state, QString name,
         // Held for the whole wait: a backend swapped meanwhile must not vanish under the call.
         const std::shared_ptr<SecretBackend> protectedStore = state->protectedStore();
         try {
-            co_await protectedStore->write(name, value);
+            auto writing = writeProtected(state, protectedStore, name, value);
+            co_await std::move(writing);
             co_return true;
         } catch (const std::exception& error) {
             state->fail("write", error);
@@ -65,7 +129,8 @@ QCoro::Task<std::optional<QString>> SecureStore::readFrom(std::shared_ptr<State>
         bool readFailed = false;
         std::optional<QString> value;
         try {
-            value = co_await protectedStore->read(name);
+            auto reading = readProtected(state, protectedStore, name);
+            value = co_await std::move(reading);
         } catch (const std::exception& error) {
             state->fail("read", error);
             readFailed = true;
@@ -136,4 +201,5 @@ bool SecureStore::failed() const
 void SecureStore::setBackend(std::shared_ptr<SecretBackend> backend)
 {
     m_state->backend = std::move(backend);
+    m_state->stored.clear();
 }

@@ -13,6 +13,7 @@ class PreferencesStore;
 // platform's protected store. The first failure of that store switches the rest of its life to
 // a table in memory; no error of the protected store reaches a caller, and no secret is ever
 // written in plain text. Values that older data kept in the preferences move over on reading.
+// A value too long for one entry of the platform's store is kept in parts (SecretParts).
 // The preferences store owns one for the run; a test may make its own.
 class SecureStore {
 public:
@@ -42,6 +43,11 @@ public:
 private:
     struct State;
     // The tasks hold the state, not the store: they may outlive it.
+    // The value in the protected store, whole or in parts (see SecretParts); throws its errors.
+    static QCoro::Task<void> writeProtected(
+        std::shared_ptr<State> state, std::shared_ptr<SecretBackend> backend, QString name, QString value);
+    static QCoro::Task<std::optional<QString>> readProtected(
+        std::shared_ptr<State> state, std::shared_ptr<SecretBackend> backend, QString name);
     static QCoro::Task<bool> store(std::shared_ptr<State> state, QString name, QString value);
     static QCoro::Task<void> writeTo(std::shared_ptr<State> state, QString name, QString value);
     static QCoro::Task<std::optional<QString>> readFrom(std::shared_ptr<State> state, QString name);

@@ -127,5 +127,6 @@ QString FileDialogs::copyImageInto(const QString& picked, const QString& folder,
     const QString target = SafeFileName::inFolder(folder, stem + QLatin1Char('.') + imageSuffix(picked));
     if (!QFileInfo(picked).isFile() || !QFile::copy(picked, target))
         throw std::runtime_error("cannot copy the image");
-    return target;
+    // Stored and shown as the system writes paths.
+    return QDir::toNativeSeparators(target);
 }

@@ -2,10 +2,18 @@
 
 #include <QDir>
 #include <QProcess>
+#include <windows.h>
 
 QString FolderOpener::program()
 {
-    return QStringLiteral("explorer.exe");
+    // By its full path in the Windows folder: a bare name is looked up in the current and the
+    // program's folders first, where anything called explorer.exe could stand.
+    wchar_t folder[MAX_PATH];
+    const UINT length = GetWindowsDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return QStringLiteral("C:\\Windows\\explorer.exe");
+    return QDir::toNativeSeparators(
+        QDir(QString::fromWCharArray(folder, int(length))).filePath(QStringLiteral("explorer.exe")));
 }
 
 QString FolderOpener::argumentFor(const QString& path)

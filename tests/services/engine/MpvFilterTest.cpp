@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "services/engine/AudioFilterCheck.h"
 #include "services/engine/MpvFilter.h"
 #include "services/playback/EqualizerService.h"
 
@@ -65,4 +66,26 @@ TEST(MpvFilter, FilterText)
     };
     for (const auto& c : cases)
         EXPECT_EQ(mpvFilter(c.enabled, c.gains), c.expected) << c.expected.toStdString();
+}
+
+// The check asks the engine's own libavfilter: a chain with a filter it lacks, or options a
+// filter refuses, is named; the equalizer's chains and mpv's own filters pass.
+TEST(AudioFilterCheckTest, NamesWhatTheEngineCannotBuild)
+{
+    struct Case {
+        QString chain;
+        std::optional<QString> refusal;
+    };
+    const Case cases[] = {
+        {mpvFilter(true, {0, 0, 0, 0, 0, 1, 3, 5, 6, 7}), std::nullopt},
+        {QStringLiteral("format=format=floatp,lavfi=[equalizer=f=1000:t=o:w=1:g=3]"), std::nullopt},
+        {QStringLiteral("scaletempo2,@eq:lavfi=graph=[volume=0.5]"), std::nullopt},
+        {QStringLiteral("format=format=floatp,lavfi=[tavixnosuchfilter=f=1000]"),
+            QStringLiteral("the engine has no audio filter \"tavixnosuchfilter\"")},
+        {QStringLiteral("tavixnosuchfilter=f=1"), QStringLiteral("the engine has no audio filter \"tavixnosuchfilter\"")},
+        {QStringLiteral("lavfi=[equalizer=f=31:t=o:w=1:gX=3]"),
+            QStringLiteral("the engine cannot build the audio filter graph equalizer=f=31:t=o:w=1:gX=3")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AudioFilterCheck::refusal(c.chain), c.refusal) << c.chain.toStdString();
 }

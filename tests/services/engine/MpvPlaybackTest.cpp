@@ -1,11 +1,15 @@
 #include <QDataStream>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "services/common/FileNames.h"
 #include "services/engine/AudioEngine.h"
 #include "services/playback/EqualizerService.h"
 #include "services/engine/MpvAudioPlayer.h"
@@ -231,5 +235,83 @@ TEST_F(MpvPlaybackTest, TheEqualizerFilterIsAcceptedByTheEngine)
     EXPECT_FALSE(equalizer.audioDevices().isEmpty());
     ASSERT_TRUE(equalizer.audioDevice().has_value());
     EXPECT_EQ(equalizer.audioDevice()->name, QStringLiteral("auto"));
+    await(handler.dispose());
+}
+
+// A chain mpv cannot build (a filter its FFmpeg lacks) never leaves the player silent: the
+// chain is dropped and reported, and the song plays without it, whether the chain was set
+// before the first song (as a stored equalizer is at start) or while one played.
+TEST_F(MpvPlaybackTest, ARefusedFilterChainIsReportedAndTheSongsPlayWithoutIt)
+{
+    const QString refused = QStringLiteral("format=format=floatp,lavfi=[tavixnosuchfilter=f=1000:t=o:w=1:g=3]");
+    const QString first = homeFile(QStringLiteral("first.wav"));
+    const QString second = homeFile(QStringLiteral("second.wav"));
+    writeWav(first, 3.0);
+    writeWav(second, 3.0);
+    for (const bool whilePlaying : {false, true}) {
+        SCOPED_TRACE(whilePlaying ? "set while a song plays" : "set before the first song");
+        SongAudioHandler handler(AudioEngine().createPlayer());
+        auto* engine = qobject_cast<MpvAudioPlayer*>(handler.player());
+        ASSERT_NE(engine, nullptr);
+        QStringList refusals;
+        QObject::connect(engine, &AudioPlayer::filterRefused, [&](const QString& e) { refusals.append(e); });
+        if (!whilePlaying)
+            await(engine->setAudioFilter(refused));
+        await(handler.load({fileSong(QStringLiteral("first"), first)}, 0));
+        ASSERT_TRUE(spinUntil([&] { return handler.player()->playing() && handler.player()->position() > 200ms; }));
+        if (whilePlaying) {
+            await(engine->setAudioFilter(refused));
+            ASSERT_TRUE(spinUntil([&] { return !refusals.isEmpty(); }, 3000));
+            // The song goes on where it was, not from its end.
+            const auto at = handler.player()->position();
+            EXPECT_TRUE(spinUntil([&] { return handler.player()->position() > at + 200ms; }));
+            EXPECT_NE(handler.player()->processingState(), ProcessingState::completed);
+            EXPECT_EQ(handler.player()->currentIndex(), 0);
+        }
+        EXPECT_EQ(refusals.size(), 1);
+        ASSERT_TRUE(handler.error().has_value());
+        EXPECT_TRUE(handler.error()->startsWith(QStringLiteral("equalizer: "))) << handler.error()->toStdString();
+
+        // The same chain is not tried again: the next song starts at once.
+        handler.clearError();
+        await(engine->setAudioFilter(refused));
+        await(handler.load({fileSong(QStringLiteral("second"), second)}, 0));
+        EXPECT_FALSE(handler.error().has_value()) << handler.error().value_or(QString()).toStdString();
+        EXPECT_TRUE(spinUntil([&] { return handler.player()->playing() && handler.player()->position() > 200ms; }));
+        EXPECT_EQ(refusals.size(), 1);
+        await(handler.dispose());
+    }
+}
+
+// File names in any script reach the engine as the file system names them, one not in UTF-8
+// included.
+TEST_F(MpvPlaybackTest, SongsWhosePathsHoldAnyScriptPlay)
+{
+    const QString names[] = {
+        QStringLiteral("فرقة النور/أغنية.wav"),
+        QStringLiteral("Çağrı Öztürk/Şarkı.wav"),
+        QStringLiteral("山田 花子/歌.wav"),
+        QStringLiteral("静夜思.wav"),
+        FileNames::decode(QByteArrayLiteral("caf\xe9 latin-1.wav")),
+    };
+    SongAudioHandler handler(AudioEngine().createPlayer());
+    for (const QString& name : names) {
+        SCOPED_TRACE(FileNames::encode(name).toStdString());
+        const QString path = homeFile(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        {
+            // By its bytes: Qt's own file calls cannot name the one that is not UTF-8.
+            QFile tone(wav);
+            ASSERT_TRUE(tone.open(QIODevice::ReadOnly));
+            std::ofstream out(FileNames::encode(path).constData(), std::ios::binary);
+            const QByteArray bytes = tone.readAll();
+            out.write(bytes.constData(), bytes.size());
+        }
+        ASSERT_TRUE(FileNames::exists(path));
+        await(handler.load({fileSong(name, path)}, 0));
+        EXPECT_FALSE(handler.error().has_value()) << handler.error().value_or(QString()).toStdString();
+        EXPECT_TRUE(spinUntil([&] { return handler.player()->position() > 100ms; }));
+        handler.clearError();
+    }
     await(handler.dispose());
 }

@@ -12,6 +12,8 @@ public:
     bool failReads = false;
     bool failWrites = false;
     int calls = 0;
+    // Above zero, a longer value (in UTF-8 bytes) is refused, as Windows' credential store does.
+    int refuseOverBytes = 0;
 
     static constexpr const char* errorText = "backend offline";
 
@@ -28,6 +30,8 @@ public:
         ++calls;
         if (failWrites)
             throw SecretStoreError(errorText);
+        if (refuseOverBytes > 0 && value.toUtf8().size() > refuseOverBytes)
+            throw SecretStoreError("value too long");
         co_await m_real->write(std::move(name), std::move(value));
     }
 

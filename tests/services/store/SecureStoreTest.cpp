@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "FlakyBackend.h"
+#include "services/accounts/SavedAccount.h"
+#include "models/json/JsonText.h"
 #include "services/store/KeychainBackend.h"
+#include "services/store/SecretParts.h"
 #include "services/store/SecureStore.h"
 #include "support/Await.h"
 #include "support/TempHome.h"
@@ -200,4 +203,77 @@ TEST_F(SecureStoreTest, MigrationKeepsThePlainValueWhenTheWriteFails)
         keyring = std::make_shared<KeychainBackend>(service);
         flaky = std::make_shared<FlakyBackend>(keyring);
     }
+}
+
+namespace {
+// The saved accounts as the account service stores them: a full user record and a long token each.
+QString savedAccounts(int count)
+{
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (int i = 0; i < count; ++i) {
+        const QString id = QStringLiteral("user-%1-").arg(i) + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        AppUser user{id, QStringLiteral("Çağrı Öztürk %1").arg(i), QStringLiteral("user%1@example.com").arg(i),
+            QStringLiteral("cagri_%1").arg(i), QStringLiteral("male"), QStringLiteral("1990-04-0%1").arg(i % 9 + 1),
+            QStringLiteral("TR"), {{QStringLiteral("showLikes"), true}, {QStringLiteral("showStats"), false}},
+            QStringLiteral("user"), i % 2 == 0};
+        QString token = QStringLiteral("sess_");
+        while (token.size() < 200)
+            token += QUuid::createUuid().toString(QUuid::Id128);
+        list.push_back(SavedAccount{user, token}.toJson());
+    }
+    return JsonText::toJsonText(list);
+}
+} // namespace
+
+// Windows' credential store takes at most 2,560 bytes an entry: a longer value goes in parts,
+// reads back whole in a later run, and a shorter one after it leaves no stale part behind.
+TEST_F(SecureStoreTest, AValueTooLongForOneEntryIsKeptInPartsAndReadsBackWhole)
+{
+    flaky->refuseOverBytes = SecretParts::maxEntryBytes;
+    const QString name = QStringLiteral("accounts_secure");
+    QMap<int, QString> values;
+    for (int count : {1, 3, 6})
+        values.insert(count, savedAccounts(count));
+    RecordProperty("bytes_1_3_6", QStringLiteral("%1 %2 %3")
+                                      .arg(values[1].toUtf8().size())
+                                      .arg(values[3].toUtf8().size())
+                                      .arg(values[6].toUtf8().size())
+                                      .toStdString());
+    ASSERT_GT(values[6].toUtf8().size(), SecretParts::maxEntryBytes);
+    // A value that only starts as an index does is a value too.
+    const QString lookalike = QStringLiteral("tavix-secret-parts/1 0 1 ") + QString(64, QLatin1Char('a'));
+
+    for (const QString& value : {values[6], values[3], values[6], lookalike, values[1]}) {
+        await(secrets->write(name, value));
+        EXPECT_FALSE(secrets->failed()) << consoleLines().join(QLatin1Char('\n')).toStdString();
+        // A later run reads it whole.
+        SecureStore later(prefs(), flaky);
+        EXPECT_EQ(await(later.read(name)), value);
+    }
+    // The last value fits: it stands whole under its name, as values always did, and the parts
+    // of the long ones before it hold nothing any more.
+    EXPECT_EQ(inKeyring(name), values[1]);
+    for (int generation : {0, 1}) {
+        for (int i = 0; i < 4; ++i) {
+            const auto part = inKeyring(SecretParts::partName(name, generation, i));
+            EXPECT_TRUE(!part || part->isEmpty()) << generation << "." << i;
+        }
+    }
+    EXPECT_FALSE(secrets->failed());
+}
+
+// Parts that do not add up to the index's digest are a failure of the store, not a value.
+TEST_F(SecureStoreTest, PartsThatDoNotMatchTheirIndexAreAFailedRead)
+{
+    flaky->refuseOverBytes = SecretParts::maxEntryBytes;
+    const QString name = QStringLiteral("accounts_secure");
+    await(secrets->write(name, savedAccounts(6)));
+    ASSERT_FALSE(secrets->failed());
+    const auto index = SecretParts::parseIndex(inKeyring(name).value_or(QString()));
+    ASSERT_TRUE(index.has_value());
+    await(keyring->write(SecretParts::partName(name, index->generation, 1), QStringLiteral("changed")));
+
+    SecureStore later(prefs(), flaky);
+    EXPECT_EQ(await(later.read(name)), std::nullopt);
+    EXPECT_TRUE(later.failed());
 }
