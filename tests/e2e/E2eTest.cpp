@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
@@ -30,7 +31,14 @@ class EndToEndTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        s_session = std::make_unique<DesktopSession>();
+        // A free port for the hosted service: refusing until a test holds it.
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        s_hostedPort = probe.serverPort();
+        probe.close();
+        DesktopSession::Options options;
+        options.hostedService = QStringLiteral("http://127.0.0.1:%1/music").arg(s_hostedPort);
+        s_session = std::make_unique<DesktopSession>(options);
         if (!s_session->start()) {
             s_error = s_session->error();
             return;
@@ -96,6 +104,7 @@ protected:
     static inline std::unique_ptr<DesktopSession> s_session;
     static inline std::unique_ptr<AppWindow> s_window;
     static inline QString s_error;
+    static inline quint16 s_hostedPort = 0;
 };
 
 TEST_F(EndToEndTest, FirstRunGuideAndItsSkip)
@@ -185,6 +194,25 @@ TEST_F(EndToEndTest, PlayerPageAndQueueSheet)
         w.key(QStringLiteral("Escape"));
         return true;
     });
+}
+
+// A service that takes the sign-in and never answers: past the call's limit the card says so
+// in the window's short message, as a refused connection does at once.
+TEST_F(EndToEndTest, ASignInTheServiceHoldsEndsWithAMessage)
+{
+    QTcpServer held;
+    ASSERT_TRUE(held.listen(QHostAddress::LocalHost, s_hostedPort)) << held.errorString().toStdString();
+    ASSERT_TRUE(steps::submitSignIn(window(), QStringLiteral("amira"), QStringLiteral("pw-secret")))
+        << "the sign-in card did not open";
+    const QImage sent = window().capture();
+    const bool shown = steps::waitForMessage(window(), sent, 30000);
+    EXPECT_TRUE(held.hasPendingConnections() || held.waitForNewConnection(0))
+        << "the sign-in never reached the service";
+    if (!shown || qEnvironmentVariableIsSet("TAVIX_E2E_KEEP")) {
+        const QString kept = keep(QStringLiteral("sign-in held"), window().capture());
+        EXPECT_TRUE(shown) << "no message 30 s after the sign-in was sent: " << kept.toStdString();
+    }
+    window().key(QStringLiteral("Escape"));
 }
 
 } // namespace

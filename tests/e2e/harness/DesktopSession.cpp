@@ -79,6 +79,8 @@ DesktopSession::DesktopSession(Options options)
     // Nothing leaves the machine: every peer of the program is a refusing loopback port.
     for (Endpoint endpoint : Endpoints::all())
         m_env.insert(Endpoints::variableName(endpoint), Endpoints::unreachableBase());
+    if (!m_options.hostedService.isEmpty())
+        m_env.insert(Endpoints::variableName(Endpoint::HostedService), m_options.hostedService);
     if (underWine()) {
         root.mkpath(QStringLiteral("wine"));
         m_env.insert(QStringLiteral("WINEPREFIX"), root.filePath(QStringLiteral("wine")));

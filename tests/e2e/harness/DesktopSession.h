@@ -29,6 +29,8 @@ public:
         double songSeconds = 5;
         // The Windows program ("Tavix Music.exe") to run under wine instead of the Linux one.
         QString windowsProgram;
+        // The hosted service's base address in place of the refusing port, when set.
+        QString hostedService;
     };
 
     explicit DesktopSession(Options options);

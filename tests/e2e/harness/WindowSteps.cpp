@@ -36,6 +36,14 @@ constexpr QPoint lowQualityAt(602, 199);
 constexpr int elapsedFromBottom = -44;
 // The player page's close chevron, under the title bar.
 constexpr QPoint playerCloseAt(30, 72);
+// The account section's Sign in button, and the sign-in card's fields, in the middle column.
+constexpr QPoint signInFromTopRight(-94, 273);
+constexpr int loginFieldY = 258;
+constexpr int passwordFieldY = 336;
+// The band the short message covers, above the player bar's bottom.
+constexpr int messageHalfWidth = 250;
+constexpr int messageFromBottom = -48;
+constexpr int messageBandHeight = 32;
 
 bool near(QRgb a, QRgb b)
 {
@@ -242,6 +250,34 @@ bool chooseLowQuality(AppWindow& window)
     window.click(lowQualityAt);
     window.parkPointer();
     return changed(window, before, 0.0005);
+}
+
+bool submitSignIn(AppWindow& window, const QString& login, const QString& password)
+{
+    if (!openSection(window, QStringLiteral("account")))
+        return false;
+    const QImage section = window.settled();
+    window.click(QPoint(window.size().width() + signInFromTopRight.x(), signInFromTopRight.y()));
+    window.parkPointer();
+    if (!changed(window, section, 0.1))
+        return false;
+    const int middle = window.size().width() / 2;
+    window.click(QPoint(middle, loginFieldY));
+    window.type(login);
+    window.click(QPoint(middle, passwordFieldY));
+    window.type(password);
+    window.key(QStringLiteral("Return"));
+    return true;
+}
+
+bool waitForMessage(AppWindow& window, const QImage& before, int timeoutMs)
+{
+    const auto band = [](const QImage& picture) {
+        return picture.copy(picture.width() / 2 - messageHalfWidth, picture.height() + messageFromBottom,
+            2 * messageHalfWidth, messageBandHeight);
+    };
+    const QImage empty = band(before);
+    return waitUntil([&] { return ImageDifference::between(empty, band(window.capture()), 4).share > 0.5; }, timeoutMs);
 }
 
 bool openPlayerPage(AppWindow& window, bool rightToLeft)

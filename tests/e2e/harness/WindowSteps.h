@@ -41,6 +41,12 @@ bool resizeAndBack(AppWindow& window);
 bool chooseLanguage(AppWindow& window, const QString& code, const QImage& english);
 bool toggleMiniMode(AppWindow& window, bool on, QSize full);
 
+// The settings account section's Sign in, then the sign-in card's two fields filled and sent
+// with Enter; false when the card did not open.
+bool submitSignIn(AppWindow& window, const QString& login, const QString& password);
+// Whether the window's short message shows at its bottom, against `before`, within `timeoutMs`.
+bool waitForMessage(AppWindow& window, const QImage& before, int timeoutMs);
+
 // The MPRIS state of the program's player: title, length in microseconds and status; empty
 // without a song.
 QStringList mediaState(DesktopSession& session);
