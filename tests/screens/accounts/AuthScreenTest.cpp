@@ -158,9 +158,9 @@ TEST_F(AuthScreenTest, AStepTheServiceDoesNotAnswerInTimeSaysSo)
 {
     hosted->addUser(QStringLiteral("u1"), QStringLiteral("Amira"), QStringLiteral("a@example.com"),
         QStringLiteral("amira"), QStringLiteral("pw"));
-    accounts->setLimits(AccountService::Limits{300});
+    accounts->setLimits(AccountService::Limits{2000});
     for (const char* path : {"/api/login", "/api/register", "/api/forgot"})
-        hosted->route("POST", QString::fromLatin1(path)).delayHead(5000);
+        hosted->route("POST", QString::fromLatin1(path)).delayHead(10000);
     const struct {
         Mode mode;
         const char* path;
