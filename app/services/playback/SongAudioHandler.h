@@ -52,7 +52,12 @@ public:
     void setNormalizeFactor(double factor);
     QCoro::Task<> setPlaybackSpeed(double speed);
 
+    // A copy of the whole queue; for one entry or the length, songAt and queueLength cost nothing.
     QList<Song> songs() const;
+    int queueLength() const { return int(m_queue.size()); }
+    std::optional<Song> songAt(int index) const;
+    // The place of the first entry with this id, or -1.
+    int indexOfId(const QString& id) const;
     int currentIndex() const { return m_index; }
     std::chrono::microseconds livePosition() const { return m_player->position(); }
     bool shuffle() const { return m_shuffle; }
