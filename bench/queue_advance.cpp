@@ -12,6 +12,7 @@
 //
 //     <play call ms> <first sound ms> <longest stall ms> <bridge p50 ms> <bridge p99 ms>
 //     <bridge max ms> <resident before MiB> <after the load MiB> <after the advances MiB> <advances>
+//     <longest stall of 2 s with nothing played, ms>
 //
 // the play call: until playLocalSongs returns to its caller; first sound: until the player
 // says it plays the chosen song; resident after the load: 2 s after the first sound.
@@ -131,7 +132,10 @@ public:
         m_timer.setInterval(interval);
         connect(&m_timer, &QTimer::timeout, this, [this] {
             const qint64 now = m_clock.nsecsElapsed();
-            m_longest = std::max(m_longest, now - m_last - qint64(interval) * 1000000);
+            const qint64 stall = now - m_last - qint64(interval) * 1000000;
+            if (stall > 50000000 && qEnvironmentVariableIsSet("TAVIX_BENCH_TRACE"))
+                std::fprintf(stderr, "stall of %.0f ms ending %.0f ms after the start\n", stall / 1e6, now / 1e6);
+            m_longest = std::max(m_longest, stall);
             m_last = now;
         });
     }
@@ -294,6 +298,10 @@ int main(int argc, char** argv)
     StallWatch stalls;
     BridgeProbe probe(port);
     pump(500);
+    // What the machine's load alone does to the loop, with nothing played: the floor of a stall.
+    stalls.start();
+    pump(2000);
+    const double quiet = stalls.longestMs();
     stalls.start();
     const int chosen = count / 2;
     const QString chosenId = library[chosen].id;
@@ -329,8 +337,8 @@ int main(int argc, char** argv)
     const double after = residentMiB();
     const double stall = stalls.longestMs();
     probe.stop();
-    std::printf("%.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %d\n", callMs, soundMs, stall, probe.quantile(0.5),
-        probe.quantile(0.99), probe.quantile(1.0), before, loaded, after, advanced);
+    std::printf("%.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %d %.1f\n", callMs, soundMs, stall, probe.quantile(0.5),
+        probe.quantile(0.99), probe.quantile(1.0), before, loaded, after, advanced, quiet);
     delete container;
     startUp.release();
     return 0;

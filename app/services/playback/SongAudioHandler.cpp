@@ -111,6 +111,16 @@ int SongAudioHandler::indexOfId(const QString& id) const
     return found == m_queue.end() ? -1 : int(found - m_queue.begin());
 }
 
+SongAudioHandler::LoadPlan SongAudioHandler::planLoad(const QList<SongRef>& list)
+{
+    LoadPlan plan;
+    plan.playable = playableOf(list);
+    plan.sources.reserve(plan.playable.size());
+    for (const auto& s : std::as_const(plan.playable))
+        plan.sources.append(*sourceOf(*s));
+    return plan;
+}
+
 QList<Song> SongAudioHandler::songs() const
 {
     QList<Song> out;
@@ -183,17 +193,18 @@ QCoro::Task<> SongAudioHandler::loadCommand(
     if (list.isEmpty() || m_disposed)
         co_return;
     QPointer<SongAudioHandler> self(this);
-    QList<SongRef> playable;
+    LoadPlan plan;
     if (list.size() < checkOnWorkerFrom) {
-        playable = playableOf(list);
+        plan = planLoad(list);
     } else {
-        // A whole library's file checks would hold up the window: they run on a worker.
-        QFuture<QList<SongRef>> checking = QtConcurrent::run(&SongAudioHandler::playableOf, list);
-        FutureAwaiter pending(checking);
-        playable = co_await pending;
+        // A whole library's file checks and sources would hold up the window: a worker makes them.
+        QFuture<LoadPlan> planning = QtConcurrent::run(&SongAudioHandler::planLoad, list);
+        FutureAwaiter pending(planning);
+        plan = co_await pending;
         if (!self || m_disposed)
             co_return;
     }
+    const QList<SongRef>& playable = plan.playable;
     if (playable.isEmpty())
         co_return;
     m_queue = playable;
@@ -204,13 +215,9 @@ QCoro::Task<> SongAudioHandler::loadCommand(
     queueChanged();
     publishMediaItem(toMediaItem(*m_queue.at(m_index)));
 
-    QList<AudioSource> sources;
-    sources.reserve(m_queue.size());
-    for (const auto& s : m_queue)
-        sources.append(*sourceOf(*s));
     std::exception_ptr failure;
     try {
-        auto replacing = m_player->setAudioSources(sources, m_index, position);
+        auto replacing = m_player->setAudioSources(std::move(plan.sources), m_index, position);
         auto pending = withTimeout(std::move(replacing), loadLimit, QStringLiteral("timed out"));
         co_await std::move(pending);
     } catch (...) {

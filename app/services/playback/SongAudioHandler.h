@@ -92,6 +92,12 @@ private:
 
     static QList<SongRef> refsOf(const QList<Song>& songs);
     static QList<SongRef> playableOf(const QList<SongRef>& songs);
+    // The playable entries of a list to load and their sources.
+    struct LoadPlan {
+        QList<SongRef> playable;
+        QList<AudioSource> sources;
+    };
+    static LoadPlan planLoad(const QList<SongRef>& list);
     static std::optional<AudioSource> sourceOf(const Song& song);
 
     QCoro::Task<> enqueueCommand(Command command);

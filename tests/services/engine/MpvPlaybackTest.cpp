@@ -165,7 +165,7 @@ TEST_F(MpvPlaybackTest, QueueEditsKeepThePlayingSongCurrent)
 TEST_F(MpvPlaybackTest, ALongQueueKeepsOnlyTheCurrentAndTheNextEntryInTheEngine)
 {
     const QString tone = homeFile(QStringLiteral("short.wav"));
-    writeWav(tone, 0.4);
+    writeWav(tone, 1.2);
     QList<Song> queue;
     for (int i = 0; i < 300; ++i) {
         const QString path = homeFile(QStringLiteral("q%1.wav").arg(i));
@@ -189,8 +189,8 @@ TEST_F(MpvPlaybackTest, ALongQueueKeepsOnlyTheCurrentAndTheNextEntryInTheEngine)
     ASSERT_TRUE(spinUntil([&] { return handler.mediaItem()->id == QStringLiteral("flac"); }, 5000));
     EXPECT_EQ(handler.currentIndex(), 152);
     await(handler.skipToQueueItem(3));
-    ASSERT_TRUE(spinUntil([&] { return player->currentIndex() == 3 && player->playing(); }));
-    EXPECT_EQ(handler.mediaItem()->id, QStringLiteral("q3"));
+    EXPECT_EQ(player->currentIndex(), 3);
+    ASSERT_TRUE(spinUntil([&] { return handler.mediaItem()->id == QStringLiteral("q3") && player->playing(); }));
     ASSERT_TRUE(spinUntil([&] { return player->engineEntryCount() == 2; }));
     EXPECT_EQ(player->sourceCount(), 301);
     EXPECT_FALSE(handler.error().has_value()) << handler.error().value_or(QStringLiteral("")).toStdString();
