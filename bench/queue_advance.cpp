@@ -6,13 +6,15 @@
 //
 //     bench_queue_advance [COUNT] [ADVANCES]
 //
-// Meanwhile a 5 ms timer measures the event loop's stalls (its longest gap between two ticks,
-// less the interval) and a thread of its own asks the game bridge for "/status" every 100 ms on
-// a fresh connection. Prints one line:
+// A one-song queue plays first: the engine starts with the first song ever played, a cost of
+// its own. Meanwhile a 5 ms timer measures the event loop's stalls (its longest gap between two
+// ticks, less the interval; during the advances and, apart, from the play to 2 s after its
+// sound) and a thread of its own asks the game bridge for "/status" every 100 ms on a fresh
+// connection. Prints one line:
 //
-//     <play call ms> <first sound ms> <longest stall ms> <bridge p50 ms> <bridge p99 ms>
+//     <play call ms> <first sound ms> <longest stall of the advances ms> <bridge p50 ms> <bridge p99 ms>
 //     <bridge max ms> <resident before MiB> <after the load MiB> <after the advances MiB> <advances>
-//     <longest stall of 2 s with nothing played, ms>
+//     <longest stall of 2 s with nothing played, ms> <longest stall of the load, ms>
 //
 // the play call: until playLocalSongs returns to its caller; first sound: until the player
 // says it plays the chosen song; resident after the load: 2 s after the first sound.
@@ -294,6 +296,13 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // The engine starts with the first song ever played (libmpv and its decoders come in then):
+    // a one-song queue plays first, so that what follows is the queue's own cost.
+    {
+        auto warming = player->playLocalSongs(library.mid(0, 1), 0);
+        pumpUntil([&] { return player->playing(); }, 60000);
+        pump(1500);
+    }
     const double before = residentMiB();
     StallWatch stalls;
     BridgeProbe probe(port);
@@ -322,6 +331,8 @@ int main(int argc, char** argv)
     pump(2000);
     const double loaded = residentMiB();
 
+    const double loadStall = stalls.longestMs();
+    stalls.start();
     int advanced = 0;
     QString last = player->currentSong() ? player->currentSong()->id : QString();
     pumpUntil(
@@ -336,9 +347,11 @@ int main(int argc, char** argv)
         advances * 3000);
     const double after = residentMiB();
     const double stall = stalls.longestMs();
+    std::fprintf(stderr, "queue_advance: longest stall of the load %.1f ms\n", loadStall);
     probe.stop();
-    std::printf("%.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %d %.1f\n", callMs, soundMs, stall, probe.quantile(0.5),
-        probe.quantile(0.99), probe.quantile(1.0), before, loaded, after, advanced, quiet);
+    std::printf("%.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %d %.1f %.1f\n", callMs, soundMs, stall,
+        probe.quantile(0.5), probe.quantile(0.99), probe.quantile(1.0), before, loaded, after, advanced, quiet,
+        loadStall);
     delete container;
     startUp.release();
     return 0;
