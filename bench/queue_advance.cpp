@@ -164,6 +164,9 @@ double statusMs(quint16 port)
     static const std::string request = "GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
     const auto start = Clock::now();
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    // An answer that never comes counts as none rather than holding the probe.
+    const timeval limit{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -194,12 +197,18 @@ public:
                   }
                   std::this_thread::sleep_for(std::chrono::milliseconds(100));
               }
+              m_done = true;
           })
     {}
     ~BridgeProbe() { stop(); }
+    BridgeProbe(const BridgeProbe&) = delete;
+    BridgeProbe& operator=(const BridgeProbe&) = delete;
+    // The bridge answers on this thread's event loop: it runs until the last request is answered.
     void stop()
     {
         m_stop = true;
+        while (!m_done)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
         if (m_thread.joinable())
             m_thread.join();
     }
@@ -219,6 +228,7 @@ public:
 
 private:
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_done{false};
     std::mutex m_lock;
     std::vector<double> m_times;
     std::thread m_thread;
