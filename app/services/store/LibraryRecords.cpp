@@ -487,9 +487,9 @@ Completion SongListReading::prepare(const SettingsService& settings)
     const Completion done;
     parsed.preparing() = ParsedSongs::Preparing{inputs, done};
 
-    // The watcher lives with the store: a store that goes first never hears of the result.
+    // The watcher lives with the store: a store that goes first never hears of the result, and
+    // nothing waiting on it resumes over what went with the store.
     auto* watcher = new QFutureWatcher<PreparedSongs>(&store);
-    QObject::connect(watcher, &QObject::destroyed, [done] { done.resolve(); });
     QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, settings, inputs, done] {
         const PreparedSongs result = watcher->result();
         watcher->deleteLater();

@@ -13,7 +13,7 @@ class SettingsService;
 namespace SongListReading {
 
 bool ready(const SettingsService& settings);
-// Makes the lists ready; completes on the UI thread once they are (or once the store has gone).
+// Makes the lists ready; completes on the UI thread once they are (never, when the store goes first).
 Completion prepare(const SettingsService& settings);
 // ready(), and when not, prepares the lists and calls `then` once they are, while `context` lives.
 bool readyOr(const SettingsService& settings, QObject* context, std::function<void()> then);
