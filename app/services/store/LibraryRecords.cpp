@@ -21,9 +21,10 @@ namespace {
 // From this many records a pass over the whole library is worth giving its memory back after.
 constexpr qsizetype largeLibrary = 5000;
 // A stored list up to this size (about 1,500 records) is read where it is asked for; a larger one
-// is read on a worker first, so that no frame waits for it.
+// is read on a worker first, so that no frame waits for it. Records already parsed leave only the
+// grouping of copies (a look-up and a file size per record): up to this many it is done on the spot.
 constexpr qsizetype readOnTheSpotBytes = 256 * 1024;
-constexpr qsizetype readOnTheSpotRecords = 1500;
+constexpr qsizetype groupOnTheSpotRecords = 5000;
 
 // Records parsed from text each hold their own copy of an artist or album name that hundreds
 // of them share; one copy each keeps a large library's records smaller.
@@ -453,7 +454,7 @@ bool SongListReading::ready(const SettingsService& settings)
         return true;
     const auto& [storeKey, revision] = inputs.first();
     if (const std::optional<QList<LocalSong>> raw = parsed.find(storeKey, revision))
-        return raw->size() <= readOnTheSpotRecords;
+        return raw->size() <= groupOnTheSpotRecords;
     const std::optional<QByteArray> text = settings.store().getTextUtf8(storeKey);
     return !text || text->size() <= readOnTheSpotBytes;
 }
