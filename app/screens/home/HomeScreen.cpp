@@ -10,6 +10,7 @@
 #include "screens/home/HomeCards.h"
 #include "screens/home/HomeCustomizeSheet.h"
 #include "screens/common/PageRoutes.h"
+#include "services/store/SongListReading.h"
 #include "services/common/Guard.h"
 #include "services/library/DownloadService.h"
 #include "services/library/PlaylistIo.h"
@@ -34,8 +35,8 @@ HomeScreen::HomeScreen(SettingsService settings, DownloadService* downloads, Pla
     buildUi();
     startLibraryRefresh(this);
     loadLayout();
-    // The stored library is drawn with the page, so its first frame shows it; the scan's load
-    // after it redraws only what changed.
+    // The stored library is drawn with the page, so its first frame shows it (a large one as soon
+    // as a worker has read it); the scan's load after it redraws only what changed.
     try {
         showStored();
     } catch (...) {
@@ -144,6 +145,12 @@ QCoro::Task<> HomeScreen::load(bool scan)
 
 void HomeScreen::showStored()
 {
+    // A large library is read on a worker: the page shows its loading state until it is known.
+    if (!SongListReading::readyOr(m_settings, this, [this] {
+            if (mounted())
+                Guard::run([this] { showStored(); });
+        }))
+        return;
     QList<LocalSong> library = m_settings.getLocalSongsUnique();
     QList<Playlist> playlists = m_settings.getPlaylists();
     QSet<QString> liked = m_settings.getFavoriteIdsSet();

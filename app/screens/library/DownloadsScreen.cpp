@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 
 #include "screens/common/PageRoutes.h"
+#include "services/store/SongListReading.h"
 #include "services/common/Guard.h"
 #include "services/library/DownloadService.h"
 #include "services/locale/L.h"
@@ -106,6 +107,9 @@ QList<SongGroup> DownloadsScreen::visibleGroups() const
 
 void DownloadsScreen::load()
 {
+    // A large library is read on a worker; the page loads again once it is known.
+    if (!SongListReading::readyOr(m_settings, this, [this] { load(); }))
+        return;
     PageGuard guard(this);
     QList<LocalSong> songs = m_settings.getLocalSongsUnique();
     QSet<QString> liked = m_settings.getFavoriteIdsSet();

@@ -2,6 +2,7 @@
 
 #include <QUrl>
 
+#include "services/store/SongListReading.h"
 #include "services/common/Guard.h"
 #include "services/library/DownloadService.h"
 #include "services/locale/L.h"
@@ -120,6 +121,11 @@ QCoro::Task<> SearchScreen::load(bool scan)
         if (!self || !mounted() || activeProfileId() != profile)
             co_return;
     }
+    // A large library is read on a worker first.
+    const Completion ready = SongListReading::prepare(m_settings);
+    co_await ready;
+    if (!self || !mounted() || activeProfileId() != profile)
+        co_return;
     QList<LocalSong> songs = m_settings.getLocalSongsUnique();
     QSet<QString> liked = m_settings.getFavoriteIdsSet();
     if (!self || !mounted() || activeProfileId() != profile)

@@ -251,7 +251,7 @@ nlohmann::ordered_json MinecraftBridge::status()
         {QStringLiteral("shuffle"), handler && handler->shuffle()},
         {QStringLiteral("repeat"), player ? repeatText(player->repeat()) : QStringLiteral("off")},
         {QStringLiteral("queueIndex"), handler ? handler->currentIndex() : -1},
-        {QStringLiteral("queueLength"), player ? int(player->queue().size()) : 0},
+        {QStringLiteral("queueLength"), handler ? handler->queueLength() : 0},
         {QStringLiteral("lang"), s.locale ? s.locale->code() : QStringLiteral("en")},
     });
 }
@@ -405,10 +405,8 @@ std::optional<Song> MinecraftBridge::findSong(const QString& id) const
         return std::nullopt;
     if (player->currentSong() && player->currentSong()->id == id)
         return player->currentSong();
-    for (const Song& song : player->queue())
-        if (song.id == id)
-            return song;
-    return std::nullopt;
+    const SongAudioHandler* handler = player->handler();
+    return handler ? handler->songAt(handler->indexOfId(id)) : std::nullopt;
 }
 
 QCoro::Task<std::optional<nlohmann::ordered_json>> MinecraftBridge::play(BridgeRequest request)
@@ -421,11 +419,11 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> MinecraftBridge::play(BridgeR
     if (!player)
         co_return std::nullopt;
     if (from == QLatin1String("queue")) {
-        const QList<Song> queue = player->queue();
-        const auto it = std::find_if(queue.begin(), queue.end(), [&](const Song& s) { return id && s.id == *id; });
-        if (it == queue.end() || !player->handler())
+        SongAudioHandler* handler = player->handler();
+        const int at = handler && id ? handler->indexOfId(*id) : -1;
+        if (at < 0)
             co_return std::nullopt;
-        auto skipping = player->handler()->skipToQueueItem(int(it - queue.begin()));
+        auto skipping = handler->skipToQueueItem(at);
         co_await std::move(skipping);
         co_return ok;
     }

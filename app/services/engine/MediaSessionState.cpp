@@ -1,5 +1,7 @@
 #include "services/engine/MediaSessionState.h"
 
+#include <QMetaMethod>
+
 MediaSessionState::MediaSessionState(QObject* parent) : QObject(parent)
 {}
 
@@ -13,7 +15,7 @@ QMetaObject::Connection MediaSessionState::listenMediaItem(
 QMetaObject::Connection MediaSessionState::listenQueue(
     QObject* context, std::function<void(const QList<MediaItem>&)> listener)
 {
-    listener(m_queue);
+    listener(queue());
     return connect(this, &MediaSessionState::queueChanged, context, listener);
 }
 
@@ -30,10 +32,11 @@ void MediaSessionState::publishMediaItem(std::optional<MediaItem> item)
     Q_EMIT mediaItemChanged(m_mediaItem);
 }
 
-void MediaSessionState::publishQueue(QList<MediaItem> queue)
+void MediaSessionState::publishQueue(std::function<QList<MediaItem>()> items)
 {
-    m_queue = std::move(queue);
-    Q_EMIT queueChanged(m_queue);
+    m_queue = std::move(items);
+    if (isSignalConnected(QMetaMethod::fromSignal(&MediaSessionState::queueChanged)))
+        Q_EMIT queueChanged(queue());
 }
 
 void MediaSessionState::publishPlaybackState(PlaybackState state)

@@ -18,7 +18,8 @@ public:
     explicit MediaSessionState(QObject* parent = nullptr);
 
     const std::optional<MediaItem>& mediaItem() const { return m_mediaItem; }
-    const QList<MediaItem>& queue() const { return m_queue; }
+    // Made when asked for: a long queue's items cost more than its songs, and few ever look.
+    QList<MediaItem> queue() const { return m_queue ? m_queue() : QList<MediaItem>(); }
     const PlaybackState& playbackState() const { return m_playbackState; }
 
     QMetaObject::Connection listenMediaItem(
@@ -40,11 +41,12 @@ Q_SIGNALS:
 
 protected:
     void publishMediaItem(std::optional<MediaItem> item);
-    void publishQueue(QList<MediaItem> queue);
+    // `items` makes the queue as it stands at the call; it is kept until the next publication.
+    void publishQueue(std::function<QList<MediaItem>()> items);
     void publishPlaybackState(PlaybackState state);
 
 private:
     std::optional<MediaItem> m_mediaItem;
-    QList<MediaItem> m_queue;
+    std::function<QList<MediaItem>()> m_queue;
     PlaybackState m_playbackState;
 };

@@ -86,11 +86,6 @@ QString target(const AudioSource& source)
     return source.location();
 }
 
-QString fileOf(const AudioSource& source)
-{
-    return source.kind() == AudioSource::Kind::file ? source.location() : QString();
-}
-
 qint64 entryIdOf(const QVariant& result)
 {
     const QVariant id = result.toMap().value(QStringLiteral("playlist_entry_id"));
@@ -123,22 +118,135 @@ QCoro::Task<> MpvAudioPlayer::playEntry(int index, microseconds position)
     // mpv may have opened the next entry ahead of time (for a gapless change) and would play that
     // open file even when it is gone from the folder by now: a file that is gone fails as it would
     // without that, and what plays goes on.
-    if (const QString& file = m_entryFiles.at(index); !file.isEmpty() && !FileNames::exists(file))
+    if (const Entry& entry = m_entries.at(index); entry.file && !FileNames::exists(entry.location))
         throw AudioPlayerError(MpvLibrary::errorText(MPV_ERROR_LOADING_FAILED).toStdString());
-    m_halted = false;
-    if (position.count() > 0) {
-        auto pending = setProperty(QByteArrayLiteral("start"), seconds(position));
-        co_await std::move(pending);
-        m_resetStart = true;
+    // An entry put into mpv's playlist behind one at its end would be played by mpv at once, before
+    // it is asked to: mpv stays at the end of every entry until the one asked for plays.
+    const bool known = m_entries.at(index).engineId != 0;
+    if (!known) {
+        auto holding = setProperty(QByteArrayLiteral("keep-open"), QStringLiteral("always"));
+        co_await std::move(holding);
     }
-    Completion loaded = armLoadWait(m_entryIds.at(index));
-    auto starting = callv(QStringLiteral("playlist-play-index"), QString::number(index));
-    co_await std::move(starting);
-    co_await loaded;
+    std::exception_ptr failure;
+    try {
+        auto loading = loadIntoEngine(index);
+        const qint64 id = co_await std::move(loading);
+        m_halted = false;
+        if (position.count() > 0) {
+            auto pending = setProperty(QByteArrayLiteral("start"), seconds(position));
+            co_await std::move(pending);
+            m_resetStart = true;
+        }
+        Completion loaded = armLoadWait(id);
+        auto starting = callv(QStringLiteral("playlist-play-index"), QString::number(m_window.indexOf(id)));
+        co_await std::move(starting);
+        co_await loaded;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!known) {
+        auto releasing = setProperty(
+            QByteArrayLiteral("keep-open"), m_holdAtEnd ? QStringLiteral("always") : QStringLiteral("yes"));
+        co_await std::move(releasing);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    auto fitting = fitWindow();
+    co_await std::move(fitting);
+}
+
+QCoro::Task<qint64> MpvAudioPlayer::loadIntoEngine(int index)
+{
+    if (const qint64 known = m_entries.at(index).engineId)
+        co_return known;
+    const QString location = m_entries.at(index).location;
+    auto appending = callv(QStringLiteral("loadfile"), location, QStringLiteral("append"));
+    const QVariant result = co_await std::move(appending);
+    const qint64 id = entryIdOf(result);
+    m_window.append(id);
+    // The entries may have been replaced meanwhile; what mpv holds is still known by its id.
+    if (index < m_entries.size() && m_entries.at(index).location == location && m_entries.at(index).engineId == 0)
+        m_entries[index].engineId = id;
+    co_return id;
+}
+
+QCoro::Task<> MpvAudioPlayer::fitWindow()
+{
+    const std::optional<int> current = currentIndex();
+    if (!current || !m_currentId)
+        co_return;
+    const qint64 currentId = *m_currentId;
+    const int next = *current + 1 < m_entries.size() ? *current + 1 : -1;
+    const qint64 nextId = next >= 0 ? m_entries.at(next).engineId : 0;
+    // What mpv would go on to must be the next entry: anything else leaves its playlist.
+    const QList<qint64> window = m_window;
+    for (int i = 0; i < window.size(); ++i) {
+        const qint64 id = window.at(i);
+        const bool keep = id == currentId || (id != 0 && id == nextId && i > 0 && window.at(i - 1) == currentId);
+        if (keep)
+            continue;
+        auto removing = callv(QStringLiteral("playlist-remove"), QString::number(m_window.indexOf(id)));
+        co_await std::move(removing);
+        m_window.removeOne(id);
+        if (const std::optional<int> at = indexOfEngineId(id))
+            m_entries[*at].engineId = 0;
+    }
+    if (next >= 0 && next < m_entries.size() && m_entries.at(next).engineId == 0) {
+        auto loading = loadIntoEngine(next);
+        co_await std::move(loading);
+    }
+}
+
+void MpvAudioPlayer::scheduleFitWindow()
+{
+    if (m_fitPending || m_disposed)
+        return;
+    m_fitPending = true;
+    auto fit = [](QPointer<MpvAudioPlayer> self) -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        auto step = self->m_edits.run([self]() -> QCoro::Task<> {
+            if (!self)
+                co_return;
+            self->m_fitPending = false;
+            auto fitting = self->fitWindow();
+            co_await std::move(fitting);
+        });
+        try {
+            co_await std::move(step);
+        } catch (const AudioPlayerError&) {
+            // A closed player has no playlist left to fit.
+        }
+    };
+    Guard::start(fit(QPointer<MpvAudioPlayer>(this)));
+}
+
+std::optional<int> MpvAudioPlayer::indexOfEngineId(qint64 id) const
+{
+    if (id == 0)
+        return std::nullopt;
+    if (m_currentHint < m_entries.size() && m_entries.at(m_currentHint).engineId == id)
+        return int(m_currentHint);
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        if (m_entries.at(i).engineId == id) {
+            m_currentHint = i;
+            return int(i);
+        }
+    }
+    return std::nullopt;
 }
 
 QCoro::Task<> MpvAudioPlayer::setAudioSources(
     QList<AudioSource> sources, int initialIndex, microseconds initialPosition)
+{
+    ensureOpen();
+    auto replacing = m_edits.run([this, sources, initialIndex, initialPosition] {
+        return replaceSources(sources, initialIndex, initialPosition);
+    });
+    co_await std::move(replacing);
+}
+
+QCoro::Task<> MpvAudioPlayer::replaceSources(QList<AudioSource> sources, int initialIndex, microseconds position)
 {
     ensureOpen();
     failLoadWait(QStringLiteral("loading interrupted"));
@@ -147,17 +255,14 @@ QCoro::Task<> MpvAudioPlayer::setAudioSources(
     auto pending = callv(QStringLiteral("stop"));
     co_await std::move(pending);
     m_halted = false;
-    m_entryIds.clear();
-    m_entryFiles.clear();
-    for (const auto& source : sources) {
-        auto appending = callv(QStringLiteral("loadfile"), target(source), QStringLiteral("append"));
-        const QVariant result = co_await std::move(appending);
-        m_entryIds.append(entryIdOf(result));
-        m_entryFiles.append(fileOf(source));
-    }
-    if (m_entryIds.isEmpty())
+    m_window.clear();
+    m_entries.clear();
+    m_entries.reserve(sources.size());
+    for (const auto& source : sources)
+        m_entries.append({target(source), source.kind() == AudioSource::Kind::file, 0});
+    if (m_entries.isEmpty())
         co_return;
-    auto playing = playEntry(std::clamp(initialIndex, 0, int(m_entryIds.size()) - 1), initialPosition);
+    auto playing = playEntry(std::clamp(initialIndex, 0, int(m_entries.size()) - 1), position);
     co_await std::move(playing);
 }
 
@@ -193,12 +298,19 @@ QCoro::Task<> MpvAudioPlayer::seek(microseconds position, std::optional<int> ind
 {
     ensureOpen();
     if (index) {
-        if (m_entryIds.isEmpty())
+        if (m_entries.isEmpty())
             co_return;
-        if (*index < 0 || *index >= m_entryIds.size())
+        if (*index < 0 || *index >= m_entries.size())
             throw AudioPlayerError("no playlist entry at that index");
         if (currentIndex() != index || m_loading || processingState() == ProcessingState::idle) {
-            auto pending = playEntry(*index, position);
+            const int at = *index;
+            auto pending = m_edits.run([this, at, position]() -> QCoro::Task<> {
+                // Edits queued before may have shortened the playlist.
+                if (at >= m_entries.size())
+                    throw AudioPlayerError("no playlist entry at that index");
+                auto playing = playEntry(at, position);
+                co_await std::move(playing);
+            });
             co_await std::move(pending);
             co_return;
         }
@@ -323,7 +435,7 @@ QCoro::Task<> MpvAudioPlayer::restartEntry(qint64 entryId)
 {
     QPointer<MpvAudioPlayer> self(this);
     try {
-        const qsizetype index = m_entryIds.indexOf(entryId);
+        const qsizetype index = m_window.indexOf(entryId);
         if (index < 0 || m_restarting != entryId) {
             // Gone, or a newer command chose what plays.
             if (m_restarting == entryId)
@@ -369,25 +481,19 @@ QCoro::Task<> MpvAudioPlayer::setAudioDevice(const AudioDevice& device)
 QCoro::Task<> MpvAudioPlayer::insertSources(int index, QList<AudioSource> sources)
 {
     ensureOpen();
-    if (index < 0 || index > m_entryIds.size())
-        throw AudioPlayerError("insert position out of range");
-    // libmpv 0.35 only appends: each entry is appended, then moved into place.
-    int at = index;
-    for (const auto& source : sources) {
-        auto appending = callv(QStringLiteral("loadfile"), target(source), QStringLiteral("append"));
-        const QVariant result = co_await std::move(appending);
-        const qint64 id = entryIdOf(result);
-        const int last = int(m_entryIds.size());
-        m_entryIds.append(id);
-        m_entryFiles.append(fileOf(source));
-        if (at != last) {
-            auto pending = callv(QStringLiteral("playlist-move"), QString::number(last), QString::number(at));
-            co_await std::move(pending);
-            m_entryIds.move(last, at);
-            m_entryFiles.move(last, at);
-        }
-        ++at;
-    }
+    auto inserting = m_edits.run([this, index, sources]() -> QCoro::Task<> {
+        if (index < 0 || index > m_entries.size())
+            throw AudioPlayerError("insert position out of range");
+        QList<Entry> added;
+        added.reserve(sources.size());
+        for (const auto& source : sources)
+            added.append({target(source), source.kind() == AudioSource::Kind::file, 0});
+        m_entries.insert(index, added.size(), Entry());
+        std::copy(added.begin(), added.end(), m_entries.begin() + index);
+        auto fitting = fitWindow();
+        co_await std::move(fitting);
+    });
+    co_await std::move(inserting);
     // The event goes out once the caller has taken in the edit, never before it resumes.
     QTimer::singleShot(0, this, [this] { publishChanges(true); });
 }
@@ -395,17 +501,17 @@ QCoro::Task<> MpvAudioPlayer::insertSources(int index, QList<AudioSource> source
 QCoro::Task<> MpvAudioPlayer::moveSource(int from, int to)
 {
     ensureOpen();
-    const int n = int(m_entryIds.size());
-    if (from < 0 || from >= n || to < 0 || to >= n)
-        throw AudioPlayerError("move out of range");
-    if (from == to)
-        co_return;
-    // mpv's second index names the entry to stand before.
-    const int before = from < to ? to + 1 : to;
-    auto pending = callv(QStringLiteral("playlist-move"), QString::number(from), QString::number(before));
-    co_await std::move(pending);
-    m_entryIds.move(from, to);
-    m_entryFiles.move(from, to);
+    auto moving = m_edits.run([this, from, to]() -> QCoro::Task<> {
+        const int n = int(m_entries.size());
+        if (from < 0 || from >= n || to < 0 || to >= n)
+            throw AudioPlayerError("move out of range");
+        if (from == to)
+            co_return;
+        m_entries.move(from, to);
+        auto fitting = fitWindow();
+        co_await std::move(fitting);
+    });
+    co_await std::move(moving);
     // The event goes out once the caller has taken in the edit, never before it resumes.
     QTimer::singleShot(0, this, [this] { publishChanges(true); });
 }
@@ -413,26 +519,37 @@ QCoro::Task<> MpvAudioPlayer::moveSource(int from, int to)
 QCoro::Task<> MpvAudioPlayer::removeSource(int index)
 {
     ensureOpen();
-    if (index < 0 || index >= m_entryIds.size())
-        throw AudioPlayerError("remove out of range");
-    auto pending = callv(QStringLiteral("playlist-remove"), QString::number(index));
-    co_await std::move(pending);
-    m_entryIds.removeAt(index);
-    m_entryFiles.removeAt(index);
+    auto removing = m_edits.run([this, index]() -> QCoro::Task<> {
+        if (index < 0 || index >= m_entries.size())
+            throw AudioPlayerError("remove out of range");
+        // The entry that plays goes from mpv too, which moves on to what follows it there.
+        if (const qint64 id = m_entries.at(index).engineId) {
+            auto pending = callv(QStringLiteral("playlist-remove"), QString::number(m_window.indexOf(id)));
+            co_await std::move(pending);
+            m_window.removeOne(id);
+        }
+        m_entries.removeAt(index);
+        auto fitting = fitWindow();
+        co_await std::move(fitting);
+    });
+    co_await std::move(removing);
     // The event goes out once the caller has taken in the edit, never before it resumes.
     QTimer::singleShot(0, this, [this] { publishChanges(true); });
 }
 
 QCoro::Task<> MpvAudioPlayer::clearSources()
 {
-    // "stop" clears the whole playlist; "playlist-clear" would keep the playing entry.
     m_restarting.reset();
     m_endAfterLog.reset();
-    auto pending = callv(QStringLiteral("stop"));
-    co_await std::move(pending);
-    m_halted = false;
-    m_entryIds.clear();
-    m_entryFiles.clear();
+    auto clearing = m_edits.run([this]() -> QCoro::Task<> {
+        // "stop" clears the whole playlist; "playlist-clear" would keep the playing entry.
+        auto pending = callv(QStringLiteral("stop"));
+        co_await std::move(pending);
+        m_halted = false;
+        m_entries.clear();
+        m_window.clear();
+    });
+    co_await std::move(clearing);
     auto pausing = pause();
     co_await std::move(pausing);
 }
@@ -481,7 +598,7 @@ std::optional<microseconds> MpvAudioPlayer::duration() const
 
 ProcessingState MpvAudioPlayer::processingState() const
 {
-    if (m_entryIds.isEmpty() || !m_active || m_halted)
+    if (m_entries.isEmpty() || !m_active || m_halted)
         return ProcessingState::idle;
     if (m_loading)
         return ProcessingState::loading;
@@ -497,10 +614,7 @@ std::optional<int> MpvAudioPlayer::currentIndex() const
     // After an output failure the entry that failed stays the current one.
     if ((!m_active && !m_halted) || !m_currentId)
         return std::nullopt;
-    const qsizetype i = m_entryIds.indexOf(*m_currentId);
-    if (i < 0)
-        return std::nullopt;
-    return int(i);
+    return indexOfEngineId(*m_currentId);
 }
 
 void MpvAudioPlayer::onEngineEvent(const void* raw)
@@ -530,6 +644,8 @@ void MpvAudioPlayer::onEngineEvent(const void* raw)
         m_duration.reset();
         if (m_loadWait && m_loadWait->entryId == id)
             m_loadWait->started = true;
+        // mpv went on to the next entry, or was told to play one: the one after it follows.
+        scheduleFitWindow();
         break;
     }
     case MPV_EVENT_FILE_LOADED:

@@ -5,12 +5,15 @@
 
 #include "services/engine/AudioPlayer.h"
 #include "services/common/Completion.h"
+#include "services/common/SerialChain.h"
 
 class MpvEngine;
 
 // The audio player over libmpv (client API 2.x). One engine player per instance, with a demuxer
 // buffer of `bufferBytes`. Events reach the UI thread through the engine's wakeup callback; every
-// engine call is asynchronous and answered in order.
+// engine call is asynchronous and answered in order. The playlist lives here: the engine holds
+// only the entry that plays and the one after it (for a gapless change), so a playlist of any
+// length costs the engine two entries and a load two commands.
 class MpvAudioPlayer final : public AudioPlayer {
     Q_OBJECT
 public:
@@ -45,11 +48,14 @@ public:
     double volume() const override { return m_volume; }
     ProcessingState processingState() const override;
     std::optional<int> currentIndex() const override;
-    int sourceCount() const override { return int(m_entryIds.size()); }
+    int sourceCount() const override { return int(m_entries.size()); }
 
     std::optional<AudioDevice> audioDevice() const override;
     QList<AudioDevice> audioDevices() const override;
     QCoro::Task<> setAudioDevice(const AudioDevice& device) override;
+
+    // How many entries mpv's own playlist holds: the current one and the next, whatever the length.
+    int engineEntryCount() const { return int(m_window.size()); }
 
     // Sets mpv's audio-filter chain ("af") as it is written, in the order of the other settings;
     // a chain mpv cannot build is reported through engineError and filterRefused, and dropped.
@@ -73,7 +79,14 @@ private:
     QCoro::Task<> setProperty(QByteArray name, QVariant value);
     // An option of the engine rather than of what plays: it needs only an engine not yet closed.
     QCoro::Task<> setEngineOption(QByteArray name, QString value);
+    QCoro::Task<> replaceSources(QList<AudioSource> sources, int initialIndex, std::chrono::microseconds position);
     QCoro::Task<> playEntry(int index, std::chrono::microseconds position);
+    // Puts the entry into the engine's playlist when it is not there; its engine id.
+    QCoro::Task<qint64> loadIntoEngine(int index);
+    // Leaves the engine the current entry and, right after it, the next one.
+    QCoro::Task<> fitWindow();
+    void scheduleFitWindow();
+    std::optional<int> indexOfEngineId(qint64 id) const;
     Completion armLoadWait(qint64 entryId);
     void failLoadWait(const QString& text);
     void haltAfterOutputFailure(qint64 entryId);
@@ -94,8 +107,16 @@ private:
     std::unique_ptr<MpvEngine> m_engine;
     bool m_disposed = false;
 
-    QList<qint64> m_entryIds;    // mpv's entry ids, in playlist order
-    QList<QString> m_entryFiles; // the local file of each entry; empty for an address
+    struct Entry {
+        QString location;
+        bool file = false;
+        qint64 engineId = 0; // mpv's id of the entry while it is in mpv's playlist, else 0
+    };
+    QList<Entry> m_entries;  // the playlist
+    QList<qint64> m_window;  // mpv's playlist: engine ids, in its order
+    SerialChain m_edits;     // every change of mpv's playlist, one at a time
+    bool m_fitPending = false;
+    mutable qsizetype m_currentHint = 0;
     std::optional<qint64> m_currentId;
     bool m_active = false;
     bool m_loading = false;

@@ -18,6 +18,7 @@
 #include "services/store/PrefKeys.h"
 #include "services/store/PreferencesStore.h"
 #include "services/store/SettingsService.h"
+#include "services/store/SongListReading.h"
 
 namespace {
 
@@ -237,6 +238,10 @@ QCoro::Task<FolderSync> LibraryScanner::run(QStringList roots, const SettingsSer
         FutureAwaiter pending(walk);
         walks.append(co_await pending);
     }
+
+    // A large stored list is parsed on a worker, not here.
+    const Completion parsed = SongListReading::prepare(settings);
+    co_await parsed;
 
     // The profile whose list this scan holds; its key and the revision of its last write.
     const QString storeKey = settings.key(PrefKeys::localSongs);

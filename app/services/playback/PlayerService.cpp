@@ -285,20 +285,13 @@ void PlayerService::onMediaItem(const std::optional<MediaItem>& item)
         notify();
         return;
     }
-    const QList<Song> songs = m_handler->songs();
-    int i = m_handler->currentIndex();
-    if (i < 0 || i >= songs.size() || songs[i].id != item->id) {
-        i = -1;
-        for (int k = 0; k < songs.size(); ++k) {
-            if (songs[k].id == item->id) {
-                i = k;
-                break;
-            }
-        }
-    }
-    if (i < 0)
+    // Runs on every playback event: the queue is looked at, never copied.
+    std::optional<Song> song = m_handler->songAt(m_handler->currentIndex());
+    if (!song || song->id != item->id)
+        song = m_handler->songAt(m_handler->indexOfId(item->id));
+    if (!song)
         return;
-    m_currentSong = songs[i];
+    m_currentSong = std::move(song);
     notify();
     Guard::start(applyNormalize());
 }
@@ -314,10 +307,8 @@ QCoro::Task<> PlayerService::applyNormalize()
         if (!self || !m_currentSong || m_currentSong->id != id || !m_normalize)
             co_return;
         m_handler->setNormalizeFactor(factor);
-        const QList<Song> songs = m_handler->songs();
-        const int nextIndex = m_handler->currentIndex() + 1;
-        if (nextIndex < songs.size() && isLocal(songs[nextIndex]))
-            Guard::start(m_loudness.lufs(songs[nextIndex].streamUrl));
+        if (const std::optional<Song> next = m_handler->songAt(m_handler->currentIndex() + 1); next && isLocal(*next))
+            Guard::start(m_loudness.lufs(next->streamUrl));
         co_return;
     }
     m_handler->setNormalizeFactor(1.0);
@@ -327,9 +318,9 @@ QCoro::Task<> PlayerService::extendSmartQueue()
 {
     if (!m_smartQueue || m_extending || !m_currentSong)
         co_return;
-    const QList<Song> songs = m_handler->songs();
-    if (songs.size() - 1 - m_handler->currentIndex() > 1)
+    if (m_handler->queueLength() - 1 - m_handler->currentIndex() > 1)
         co_return;
+    const QList<Song> songs = m_handler->songs();
     QPointer<PlayerService> self(this);
     m_extending = true;
     try {

@@ -1,7 +1,9 @@
 #include "services/playback/SongAudioHandler.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QUrl>
+#include <QtConcurrent>
 #include <algorithm>
 #include <random>
 
@@ -9,6 +11,7 @@
 #include "services/common/Guard.h"
 #include "services/common/IgnoredError.h"
 #include "services/common/FileNames.h"
+#include "services/common/FutureAwaiter.h"
 
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
@@ -18,6 +21,8 @@ constexpr milliseconds loadLimit{25000};
 constexpr milliseconds advanceDelay{150};
 constexpr microseconds restartThreshold{3000000};
 constexpr microseconds sleepLead{400000};
+// From this many entries a load checks its files on a worker.
+constexpr qsizetype checkOnWorkerFrom = 1000;
 constexpr const char* onlyClosedRefuses = "only a closed player refuses";
 
 bool isFileAddress(const QString& address)
@@ -96,6 +101,29 @@ QList<SongAudioHandler::SongRef> SongAudioHandler::playableOf(const QList<SongRe
     return out;
 }
 
+std::optional<Song> SongAudioHandler::songAt(int index) const
+{
+    if (index < 0 || index >= m_queue.size())
+        return std::nullopt;
+    return *m_queue.at(index);
+}
+
+int SongAudioHandler::indexOfId(const QString& id) const
+{
+    const auto found = std::find_if(m_queue.begin(), m_queue.end(), [&](const SongRef& s) { return s->id == id; });
+    return found == m_queue.end() ? -1 : int(found - m_queue.begin());
+}
+
+SongAudioHandler::LoadPlan SongAudioHandler::planLoad(const QList<SongRef>& list)
+{
+    LoadPlan plan;
+    plan.playable = playableOf(list);
+    plan.sources.reserve(plan.playable.size());
+    for (const auto& s : std::as_const(plan.playable))
+        plan.sources.append(*sourceOf(*s));
+    return plan;
+}
+
 QList<Song> SongAudioHandler::songs() const
 {
     QList<Song> out;
@@ -167,7 +195,19 @@ QCoro::Task<> SongAudioHandler::loadCommand(
 {
     if (list.isEmpty() || m_disposed)
         co_return;
-    const QList<SongRef> playable = playableOf(list);
+    QPointer<SongAudioHandler> self(this);
+    LoadPlan plan;
+    if (list.size() < checkOnWorkerFrom) {
+        plan = planLoad(list);
+    } else {
+        // A whole library's file checks and sources would hold up the window: a worker makes them.
+        QFuture<LoadPlan> planning = QtConcurrent::run(&SongAudioHandler::planLoad, list);
+        FutureAwaiter pending(planning);
+        plan = co_await pending;
+        if (!self || m_disposed)
+            co_return;
+    }
+    const QList<SongRef>& playable = plan.playable;
     if (playable.isEmpty())
         co_return;
     m_queue = playable;
@@ -178,13 +218,9 @@ QCoro::Task<> SongAudioHandler::loadCommand(
     queueChanged();
     publishMediaItem(toMediaItem(*m_queue.at(m_index)));
 
-    QList<AudioSource> sources;
-    for (const auto& s : m_queue)
-        sources.append(*sourceOf(*s));
-    QPointer<SongAudioHandler> self(this);
     std::exception_ptr failure;
     try {
-        auto replacing = m_player->setAudioSources(sources, m_index, position);
+        auto replacing = m_player->setAudioSources(std::move(plan.sources), m_index, position);
         auto pending = withTimeout(std::move(replacing), loadLimit, QStringLiteral("timed out"));
         co_await std::move(pending);
     } catch (...) {
@@ -530,11 +566,21 @@ QCoro::Task<> SongAudioHandler::setShuffle(bool on)
         next.append(rest);
     } else {
         const QList<SongRef> base = m_unshuffled.value_or(m_queue);
+        // Entries are told apart by identity; sets keep a long queue's reorder linear.
+        const auto identities = [](const QList<SongRef>& list) {
+            QSet<const Song*> set;
+            set.reserve(list.size());
+            for (const auto& s : list)
+                set.insert(s.get());
+            return set;
+        };
+        const QSet<const Song*> inQueue = identities(m_queue);
+        const QSet<const Song*> inBase = identities(base);
         for (const auto& s : base)
-            if (m_queue.contains(s))
+            if (inQueue.contains(s.get()))
                 next.append(s);
         for (const auto& s : m_queue)
-            if (!base.contains(s))
+            if (!inBase.contains(s.get()))
                 next.append(s);
         m_unshuffled.reset();
     }
@@ -701,11 +747,13 @@ void SongAudioHandler::publishModes()
 
 void SongAudioHandler::queueChanged()
 {
-    QList<MediaItem> items;
-    items.reserve(m_queue.size());
-    for (const auto& s : m_queue)
-        items.append(toMediaItem(*s));
-    publishQueue(std::move(items));
+    publishQueue([songs = m_queue] {
+        QList<MediaItem> items;
+        items.reserve(songs.size());
+        for (const auto& s : songs)
+            items.append(toMediaItem(*s));
+        return items;
+    });
     Q_EMIT queueVersionChanged(++m_queueVersion);
 }
 

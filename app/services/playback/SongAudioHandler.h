@@ -52,7 +52,12 @@ public:
     void setNormalizeFactor(double factor);
     QCoro::Task<> setPlaybackSpeed(double speed);
 
+    // A copy of the whole queue; for one entry or the length, songAt and queueLength cost nothing.
     QList<Song> songs() const;
+    int queueLength() const { return int(m_queue.size()); }
+    std::optional<Song> songAt(int index) const;
+    // The place of the first entry with this id, or -1.
+    int indexOfId(const QString& id) const;
     int currentIndex() const { return m_index; }
     std::chrono::microseconds livePosition() const { return m_player->position(); }
     bool shuffle() const { return m_shuffle; }
@@ -87,6 +92,12 @@ private:
 
     static QList<SongRef> refsOf(const QList<Song>& songs);
     static QList<SongRef> playableOf(const QList<SongRef>& songs);
+    // The playable entries of a list to load and their sources.
+    struct LoadPlan {
+        QList<SongRef> playable;
+        QList<AudioSource> sources;
+    };
+    static LoadPlan planLoad(const QList<SongRef>& list);
     static std::optional<AudioSource> sourceOf(const Song& song);
 
     QCoro::Task<> enqueueCommand(Command command);

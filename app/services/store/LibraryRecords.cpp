@@ -1,20 +1,30 @@
 // The local songs of the active profile: records, overrides, copies, clean-up and path moves.
+#include <QFutureWatcher>
+#include <QPointer>
 #include <QSet>
+#include <QtConcurrent>
 #include <algorithm>
 
 #include "models/json/JsonRead.h"
 #include "services/common/AllocatorTuning.h"
 #include "services/common/FileNames.h"
+#include "services/common/Guard.h"
 #include "services/store/ParsedSongs.h"
 #include "services/store/PathKeySet.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/LibraryRecords.h"
 #include "services/store/SettingsService.h"
+#include "services/store/SongListReading.h"
 #include "services/store/StoredRecords.h"
 
 namespace {
 // From this many records a pass over the whole library is worth giving its memory back after.
 constexpr qsizetype largeLibrary = 5000;
+// A stored list up to this size (about 1,500 records) is read where it is asked for; a larger one
+// is read on a worker first, so that no frame waits for it. Records already parsed leave only the
+// grouping of copies (a look-up and a file size per record): up to this many it is done on the spot.
+constexpr qsizetype readOnTheSpotBytes = 256 * 1024;
+constexpr qsizetype groupOnTheSpotRecords = 5000;
 
 // Records parsed from text each hold their own copy of an artist or album name that hundreds
 // of them share; one copy each keeps a large library's records smaller.
@@ -140,10 +150,9 @@ void LibraryRecords::saveLocalSongs(const QList<LocalSong>& songs) const
         prefs().parsedSongs().remember(storeKey, prefs().revision(storeKey), songs);
 }
 
-QList<LocalSong> LibraryRecords::getLocalSongs() const
+namespace {
+QList<LocalSong> withOverrides(QList<LocalSong> songs, const QHash<QString, SongOverride>& overrides)
 {
-    QList<LocalSong> songs = getRawLocalSongs();
-    const QHash<QString, SongOverride> overrides = getSongOverrides();
     if (overrides.isEmpty())
         return songs;
     for (LocalSong& s : songs) {
@@ -155,6 +164,12 @@ QList<LocalSong> LibraryRecords::getLocalSongs() const
         s.album = it->album.value_or(s.album);
     }
     return songs;
+}
+} // namespace
+
+QList<LocalSong> LibraryRecords::getLocalSongs() const
+{
+    return withOverrides(getRawLocalSongs(), getSongOverrides());
 }
 
 void LibraryRecords::addLocalSong(const LocalSong& song) const
@@ -259,27 +274,42 @@ QList<LocalSong> uniqueOf(const QList<LocalSong>& songs, const QSet<QString>& in
 
 } // namespace
 
+namespace {
+// The stored values the one-record-per-copy list is made from, with their revisions.
+ParsedSongs::Inputs uniqueInputs(const SettingsService& settings)
+{
+    ParsedSongs::Inputs inputs;
+    for (const QString* base :
+        {&PrefKeys::localSongs, &PrefKeys::songOverrides, &PrefKeys::favoriteSongs, &PrefKeys::playlists}) {
+        QString storeKey = settings.key(*base);
+        const quint64 revision = settings.store().revision(storeKey);
+        inputs.append({std::move(storeKey), revision});
+    }
+    return inputs;
+}
+
+// The ids of the liked songs and of every playlist's songs.
+QSet<QString> collectionIds(const SettingsService& settings)
+{
+    QSet<QString> inCollections = settings.collections().getFavoriteIdsSet();
+    for (const Playlist& p : settings.collections().getPlaylists()) {
+        for (const QString& id : p.songIds)
+            inCollections.insert(id);
+    }
+    return inCollections;
+}
+} // namespace
+
 QList<LocalSong> LibraryRecords::getLocalSongsUnique() const
 {
     // Read by every page at every load: made once per change of what it derives from.
     ParsedSongs& parsed = prefs().parsedSongs();
-    ParsedSongs::Inputs inputs;
-    for (const QString* base :
-        {&PrefKeys::localSongs, &PrefKeys::songOverrides, &PrefKeys::favoriteSongs, &PrefKeys::playlists}) {
-        QString storeKey = key(*base);
-        const quint64 revision = prefs().revision(storeKey);
-        inputs.append({std::move(storeKey), revision});
-    }
+    ParsedSongs::Inputs inputs = uniqueInputs(profile());
     if (std::optional<QList<LocalSong>> known = parsed.findUnique(inputs))
         return *known;
 
     const QList<LocalSong> songs = getLocalSongs();
-    QSet<QString> inCollections = collections().getFavoriteIdsSet();
-    for (const Playlist& p : collections().getPlaylists()) {
-        for (const QString& id : p.songIds)
-            inCollections.insert(id);
-    }
-    const QList<LocalSong> unique = uniqueOf(songs, inCollections);
+    const QList<LocalSong> unique = uniqueOf(songs, collectionIds(profile()));
     parsed.rememberUnique(std::move(inputs), unique);
     // A large library's pass leaves a key and a hash node per record free behind it.
     if (songs.size() >= largeLibrary)
@@ -412,4 +442,98 @@ QHash<QString, QString> LibraryRecords::getCoverPathOverrides() const
             covers.insert(s.path, *it->cover);
     }
     return covers;
+}
+
+// --- reading a large list on a worker ---
+
+bool SongListReading::ready(const SettingsService& settings)
+{
+    ParsedSongs& parsed = settings.store().parsedSongs();
+    const ParsedSongs::Inputs inputs = uniqueInputs(settings);
+    if (parsed.findUnique(inputs))
+        return true;
+    const auto& [storeKey, revision] = inputs.first();
+    if (const std::optional<QList<LocalSong>> raw = parsed.find(storeKey, revision))
+        return raw->size() <= groupOnTheSpotRecords;
+    const std::optional<QByteArray> text = settings.store().getTextUtf8(storeKey);
+    return !text || text->size() <= readOnTheSpotBytes;
+}
+
+namespace {
+struct PreparedSongs {
+    std::optional<QList<LocalSong>> raw; // parsed here, when it was not known before
+    QList<LocalSong> unique;
+};
+} // namespace
+
+Completion SongListReading::prepare(const SettingsService& settings)
+{
+    PreferencesStore& store = settings.store();
+    ParsedSongs& parsed = store.parsedSongs();
+    ParsedSongs::Inputs inputs = uniqueInputs(settings);
+    if (ready(settings)) {
+        Completion ready;
+        ready.resolve();
+        return ready;
+    }
+    if (const auto& running = parsed.preparing(); running && running->inputs == inputs)
+        return running->done;
+
+    // What the worker needs is taken here; it touches nothing of the store.
+    const auto [storeKey, revision] = inputs.first();
+    const std::optional<QList<LocalSong>> known = parsed.find(storeKey, revision);
+    const std::optional<QByteArray> text = known ? std::nullopt : store.getTextUtf8(storeKey);
+    const QHash<QString, SongOverride> overrides = settings.records().getSongOverrides();
+    const QSet<QString> inCollections = collectionIds(settings);
+    const Completion done;
+    parsed.preparing() = ParsedSongs::Preparing{inputs, done};
+
+    // The watcher lives with the store: a store that goes first never hears of the result, and
+    // nothing waiting on it resumes over what went with the store.
+    auto* watcher = new QFutureWatcher<PreparedSongs>(&store);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, settings, inputs, done] {
+        const PreparedSongs result = watcher->result();
+        watcher->deleteLater();
+        ParsedSongs& cache = settings.store().parsedSongs();
+        if (cache.preparing() && cache.preparing()->inputs == inputs)
+            cache.preparing().reset();
+        // A list written meanwhile is newer than this one: it is not replaced.
+        if (uniqueInputs(settings) == inputs) {
+            if (result.raw)
+                cache.remember(inputs.first().first, inputs.first().second, *result.raw);
+            cache.rememberUnique(inputs, result.unique);
+        }
+        if (result.unique.size() >= largeLibrary)
+            AllocatorTuning::giveBack();
+        done.resolve();
+    });
+    watcher->setFuture(QtConcurrent::run([known, text, overrides, inCollections] {
+        PreparedSongs out;
+        QList<LocalSong> songs;
+        if (known) {
+            songs = *known;
+        } else if (text) {
+            songs = readStoredRecords<LocalSong>(*text);
+            shareNames(songs);
+            out.raw = songs;
+        } else {
+            out.raw = songs;
+        }
+        out.unique = uniqueOf(withOverrides(songs, overrides), inCollections);
+        return out;
+    }));
+    return done;
+}
+
+bool SongListReading::readyOr(const SettingsService& settings, QObject* context, std::function<void()> then)
+{
+    if (ready(settings))
+        return true;
+    auto later = [](Completion ready, QPointer<QObject> guard, std::function<void()> call) -> QCoro::Task<> {
+        co_await ready;
+        if (guard)
+            call();
+    };
+    Guard::start(later(prepare(settings), QPointer<QObject>(context), std::move(then)));
+    return false;
 }

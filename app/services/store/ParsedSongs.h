@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "models/library/LocalSong.h"
+#include "services/common/Completion.h"
 #include "services/store/PreferencesStore.h"
 
 // The records of the last stored song list read or written, kept with the key and the revision
@@ -55,7 +56,15 @@ public:
         m_uniqueKnown = true;
     }
 
+    // The read of a list on a worker while it runs, and the inputs it reads; UI thread only.
+    struct Preparing {
+        Inputs inputs;
+        Completion done;
+    };
+    std::optional<Preparing>& preparing() { return m_preparing; }
+
 private:
+    std::optional<Preparing> m_preparing;
     std::mutex m_lock;
     QString m_key;
     quint64 m_revision = 0;

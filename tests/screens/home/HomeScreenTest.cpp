@@ -230,6 +230,24 @@ TEST_F(HomeScreenTest, TheStoredLibraryIsDrawnWithThePageAndTheScanKeepsIt)
     EXPECT_FALSE(carousel.isNull());
 }
 
+TEST_F(HomeScreenTest, ALargeStoredLibraryIsReadOnAWorkerAndDrawnOnceRead)
+{
+    QList<LocalSong> library;
+    for (int i = 0; i < 6000; ++i) {
+        const QString id = QStringLiteral("big%1").arg(i);
+        library.append({id, QStringLiteral("Song %1").arg(i), QStringLiteral("Artist"), QStringLiteral("Album"),
+            put(inMusic(id + QStringLiteral(".mp3")))});
+    }
+    settings.saveLocalSongs(library);
+    page = calm(new HomeScreen(settings, &downloads, player.get(), nullptr, routes, true));
+    stack->setFirst(page, QStringLiteral("home"));
+    // Its first frame shows the page loading: the list is not read on the UI thread.
+    EXPECT_TRUE(page->loading());
+    ASSERT_TRUE(spinUntil([&] { return !page->loading() && !page->scanning(); }, 20000));
+    EXPECT_EQ(page->library().size(), 6000);
+    EXPECT_EQ(ids(page->recentlyAdded()).first(), QStringLiteral("big5999"));
+}
+
 TEST_F(HomeScreenTest, AFirstScanShowsTheSongsOfEachStoredBatchAndEndsWithAll)
 {
     for (int i = 0; i < 60; ++i)

@@ -166,6 +166,41 @@ TEST_F(MpvPlaybackTest, QueueEditsKeepThePlayingSongCurrent)
     await(handler.dispose());
 }
 
+TEST_F(MpvPlaybackTest, ALongQueueKeepsOnlyTheCurrentAndTheNextEntryInTheEngine)
+{
+    const QString tone = homeFile(QStringLiteral("short.wav"));
+    writeWav(tone, 1.2);
+    QList<Song> queue;
+    for (int i = 0; i < 300; ++i) {
+        const QString path = homeFile(QStringLiteral("q%1.wav").arg(i));
+        ASSERT_TRUE(QFile::link(tone, path) || QFile::copy(tone, path));
+        queue.append(fileSong(QStringLiteral("q%1").arg(i), path));
+    }
+    SongAudioHandler handler(AudioEngine().createPlayer());
+    auto* player = qobject_cast<MpvAudioPlayer*>(handler.player());
+    ASSERT_NE(player, nullptr);
+    await(handler.load(queue, 150));
+    ASSERT_TRUE(spinUntil([&] { return player->playing() && player->currentIndex() == 150; }));
+    ASSERT_TRUE(spinUntil([&] { return player->engineEntryCount() == 2; }));
+
+    // The end of the song goes on to the next by itself, and the one after it is queued behind.
+    ASSERT_TRUE(spinUntil([&] { return handler.currentIndex() == 151; }, 5000));
+    EXPECT_EQ(handler.mediaItem()->id, QStringLiteral("q151"));
+    ASSERT_TRUE(spinUntil([&] { return player->engineEntryCount() == 2; }));
+
+    // A song put next is the one that follows; a jump back plays where it was asked to.
+    await(handler.playNext({fileSong(QStringLiteral("flac"), flac)}));
+    ASSERT_TRUE(spinUntil([&] { return handler.mediaItem()->id == QStringLiteral("flac"); }, 5000));
+    EXPECT_EQ(handler.currentIndex(), 152);
+    await(handler.skipToQueueItem(3));
+    EXPECT_EQ(player->currentIndex(), 3);
+    ASSERT_TRUE(spinUntil([&] { return handler.mediaItem()->id == QStringLiteral("q3") && player->playing(); }));
+    ASSERT_TRUE(spinUntil([&] { return player->engineEntryCount() == 2; }));
+    EXPECT_EQ(player->sourceCount(), 301);
+    EXPECT_FALSE(handler.error().has_value()) << handler.error().value_or(QStringLiteral("")).toStdString();
+    await(handler.dispose());
+}
+
 TEST_F(MpvPlaybackTest, AMissingFileAndAnUnreachableAddressAreReported)
 {
     SongAudioHandler handler(AudioEngine().createPlayer());

@@ -110,6 +110,30 @@ TEST_F(SongAudioHandlerTest, LoadStartsAtTheFirstEntryWithTheChosenIdAndDropsVan
     EXPECT_FALSE(handler->error().has_value());
 }
 
+TEST_F(SongAudioHandlerTest, ALongListDropsVanishedFilesAsAShortOneDoes)
+{
+    // Long enough for its files to be looked at on a worker: every odd entry is gone.
+    QList<Song> list;
+    QStringList present;
+    for (int i = 0; i < 1200; ++i) {
+        const QString id = QStringLiteral("f%1").arg(i);
+        list.append(localFile(id, i % 2 == 0));
+        if (i % 2 == 0)
+            present.append(id);
+    }
+    await(handler->load(list, 600));
+    EXPECT_EQ(ids(), present);
+    EXPECT_EQ(handler->currentIndex(), 300);
+    EXPECT_EQ(handler->mediaItem()->id, QStringLiteral("f600"));
+    EXPECT_EQ(fake->log, QStringList({QStringLiteral("sources 600 @300 +0"), QStringLiteral("play")}));
+    // The session's queue of media items is made when asked for, and follows the queue.
+    ASSERT_EQ(handler->queue().size(), 600);
+    EXPECT_EQ(handler->queue().at(300).id, QStringLiteral("f600"));
+    EXPECT_EQ(handler->songAt(1)->id, QStringLiteral("f2"));
+    EXPECT_EQ(handler->indexOfId(QStringLiteral("f1198")), 599);
+    EXPECT_EQ(handler->indexOfId(QStringLiteral("f1")), -1);
+}
+
 TEST_F(SongAudioHandlerTest, PreviousRestartsOnlyAfterThreeSeconds)
 {
     struct Case {

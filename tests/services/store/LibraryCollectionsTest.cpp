@@ -3,8 +3,11 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "services/store/LibraryChanges.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/SettingsService.h"
+#include "services/store/SongListReading.h"
+#include "support/Await.h"
 #include "support/TempHome.h"
 
 namespace {
@@ -303,4 +306,41 @@ TEST_F(LibraryTest, BrokenStoredListsReadAsEmpty)
     }
     homeStore().setString(homeSettings().key(PrefKeys::localSongs), QStringLiteral(R"([7,{"id":"x","path":"/x"}])"));
     EXPECT_EQ(idsOf(settings.getLocalSongs()), QStringList{QStringLiteral("x")});
+}
+
+TEST_F(LibraryTest, ALargeStoredListIsReadOnAWorkerIntoTheSameRecords)
+{
+    // Large enough to be read on a worker; a copy of song 7 deeper down, and song 9 edited.
+    QList<LocalSong> songs;
+    for (int i = 0; i < 3000; ++i)
+        songs.append(song(QStringLiteral("s%1").arg(i), makeFile(QStringLiteral("Music/s%1.mp3").arg(i))));
+    songs.append(song(QStringLiteral("copy7"), makeFile(QStringLiteral("Music/deep/s7.mp3"))));
+    settings.saveLocalSongs(songs);
+    settings.setSongOverride(QStringLiteral("s9"), QStringLiteral("Edited"), QStringLiteral("A"), QString());
+    const QList<LocalSong> expected = settings.getLocalSongsUnique();
+    ASSERT_EQ(expected.size(), 3000);
+
+    // A second start: the store knows the list only as its stored text.
+    PreferencesStore reopened(homeStore().filePath());
+    LibraryChanges changes;
+    const SettingsService fresh(reopened, changes);
+    EXPECT_FALSE(SongListReading::ready(fresh));
+    const Completion first = SongListReading::prepare(fresh);
+    const Completion second = SongListReading::prepare(fresh);
+    EXPECT_FALSE(first.isDone()); // nothing was parsed on the spot
+    ASSERT_TRUE(tavix::test::spinUntil([&] { return first.isDone() && second.isDone(); }, 20000));
+    EXPECT_TRUE(SongListReading::ready(fresh));
+    const QList<LocalSong> unique = fresh.getLocalSongsUnique();
+    EXPECT_EQ(idsOf(unique), idsOf(expected));
+    EXPECT_EQ(unique[9].title, QStringLiteral("Edited"));
+    EXPECT_EQ(fresh.getRawLocalSongs().size(), 3001);
+
+    // A song stored while a worker reads is kept: the older list read does not replace it.
+    PreferencesStore again(homeStore().filePath());
+    const SettingsService racing(again, changes);
+    const Completion reading = SongListReading::prepare(racing);
+    racing.addLocalSong(song(QStringLiteral("late"), makeFile(QStringLiteral("Music/late.mp3"))));
+    ASSERT_TRUE(tavix::test::spinUntil([&] { return reading.isDone(); }, 20000));
+    EXPECT_EQ(racing.getLocalSongsUnique().last().id, QStringLiteral("late"));
+    EXPECT_EQ(racing.getRawLocalSongs().size(), 3002);
 }
