@@ -4,3 +4,5 @@ QString AppPaths::userHome()
 {
     return homeOnWindows(qEnvironmentVariable("USERPROFILE"));
 }
+
+void AppPaths::keepPrivate(const QString&, bool) {}

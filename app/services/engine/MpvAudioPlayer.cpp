@@ -533,6 +533,10 @@ void MpvAudioPlayer::onPropertyChange(uint64_t observed, const void* raw)
     const auto number = [&] {
         return known ? std::optional<double>(*static_cast<double*>(property.data)) : std::nullopt;
     };
+    // Halted, the failed entry keeps its place and length: what mpv reports now is of the
+    // entries it runs on to and of the stop, not of what the player shows.
+    if (m_halted && (observed == obsTimePos || observed == obsDuration || observed == obsEof))
+        return;
     switch (observed) {
     case obsTimePos: m_timePos = std::max(0.0, number().value_or(m_loading ? 0.0 : m_timePos)); break;
     case obsDuration: m_duration = m_engineDuration = number(); break;

@@ -132,9 +132,9 @@ TEST(LocaleTable, EveryLanguagePresentMatchesEnglish)
 TEST(LocaleTable, EnglishHoldsTheListedKeysWithKnownPlaceholders)
 {
     const QStringList listed = listedKeys();
-    ASSERT_EQ(listed.size(), 619);
+    ASSERT_EQ(listed.size(), 621);
     const QSet<QString> listedSet(listed.begin(), listed.end());
-    ASSERT_EQ(listedSet.size(), 619);
+    ASSERT_EQ(listedSet.size(), 621);
 
     const LocaleTable::Texts* english = LocaleTable::builtIn().texts(QStringLiteral("en"));
     ASSERT_NE(english, nullptr);
