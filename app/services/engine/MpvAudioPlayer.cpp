@@ -122,6 +122,9 @@ QCoro::Task<> MpvAudioPlayer::playEntry(int index, microseconds position)
     if (const QString& file = m_entryFiles.at(index); !file.isEmpty() && !FileNames::exists(file))
         throw AudioPlayerError(MpvLibrary::errorText(MPV_ERROR_LOADING_FAILED).toStdString());
     m_halted = false;
+    m_startedAt.reset();
+    if (position.count() > 0)
+        m_startedAt = {m_entryIds.at(index), double(position.count()) / 1e6};
     if (position.count() > 0) {
         auto pending = setProperty(QByteArrayLiteral("start"), seconds(position));
         co_await std::move(pending);
@@ -496,6 +499,10 @@ void MpvAudioPlayer::onEngineEvent(const void* raw)
 
 void MpvAudioPlayer::haltAfterOutputFailure(qint64 entryId)
 {
+    // Failed again before it played (the output still gone): the place it was to go on from stays.
+    if (m_startedAt && m_startedAt->first == entryId)
+        m_timePos = std::max(m_timePos, m_startedAt->second);
+    m_startedAt.reset();
     m_halted = true;
     m_currentId = entryId;
     m_loading = false;
@@ -538,7 +545,11 @@ void MpvAudioPlayer::onPropertyChange(uint64_t observed, const void* raw)
     if (m_halted && (observed == obsTimePos || observed == obsDuration || observed == obsEof))
         return;
     switch (observed) {
-    case obsTimePos: m_timePos = std::max(0.0, number().value_or(m_loading ? 0.0 : m_timePos)); break;
+    case obsTimePos:
+        m_timePos = std::max(0.0, number().value_or(m_loading ? 0.0 : m_timePos));
+        if (m_timePos > 0)
+            m_startedAt.reset();
+        break;
     case obsDuration: m_duration = m_engineDuration = number(); break;
     case obsPause: m_paused = flag(); break;
     case obsEof: m_eof = flag(); break;

@@ -238,8 +238,9 @@ private:
 } // namespace
 
 // The sound server dies while a song plays and comes back later. The player says once that the
-// output was lost, keeps the song, its length and its place, and Play goes on from there once
-// the server is back: with the song alone in the queue and with songs after it.
+// output was lost, keeps the song, its length and its place (also through a Play pressed while
+// the server is still gone), and Play goes on from there once the server is back: with the song
+// alone in the queue and with songs after it.
 TEST_F(PlaybackStateTest, ALostSoundServerKeepsTheSongAndItsPlaceUntilPlayGoesOn)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
@@ -283,6 +284,15 @@ TEST_F(PlaybackStateTest, ALostSoundServerKeepsTheSongAndItsPlaceUntilPlayGoesOn
         const microseconds kept = service->position();
         EXPECT_GE(kept, 1400ms);
         EXPECT_NEAR(seconds(service->duration()), 8.0, 0.1);
+
+        // Play while the server is still gone fails again and keeps the place.
+        await(service->togglePlay());
+        ASSERT_TRUE(spinUntil([&] { return handler->error().has_value(); }, 8000));
+        service->consumePlayerError();
+        spinUntil([] { return false; }, 500);
+        EXPECT_FALSE(service->playing());
+        EXPECT_NEAR(seconds(player()->position()), seconds(kept), 0.05);
+        EXPECT_NEAR(seconds(service->position()), seconds(kept), 0.05);
 
         ASSERT_TRUE(sound.start());
         await(service->togglePlay());
