@@ -130,8 +130,10 @@ TEST_F(ProfileSwitchTest, PagesOfTheOldLibraryCloseOnASwitch)
     stack->push(QStringLiteral("account"), new QWidget);
     auto liked = root->routes().open(Route::playlist(std::nullopt, QStringLiteral("Liked")));
     auto summary = root->routes().open(Route::summary());
-    ASSERT_TRUE(spinUntil([&] { return stack->depth() == 4; }, 3000)) << stack->names().join(QLatin1Char(' ')).toStdString();
+    ASSERT_TRUE(spinUntil([&] { return stack->depth() == 4; }, 3000))
+        << stack->names().join(QLatin1Char(' ')).toStdString();
     profiles->setActive(second);
-    ASSERT_TRUE(spinUntil([&] { return stack->depth() == 2; }, 3000)) << stack->names().join(QLatin1Char(' ')).toStdString();
+    ASSERT_TRUE(spinUntil([&] { return stack->depth() == 2; }, 3000))
+        << stack->names().join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(stack->topName(), QStringLiteral("account"));
 }

@@ -40,8 +40,8 @@ void AppPaths::keepPrivate(const QString& path, bool inside)
     if (!inside)
         return;
     // Links are not followed: what lies behind one is not ours to change.
-    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
+    QDirIterator it(
+        path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext())
         tighten(QFile::encodeName(it.next()));
 }

@@ -5,4 +5,5 @@ QString AppPaths::userHome()
     return homeOnWindows(qEnvironmentVariable("USERPROFILE"));
 }
 
-void AppPaths::keepPrivate(const QString&, bool) {}
+void AppPaths::keepPrivate(const QString&, bool)
+{}

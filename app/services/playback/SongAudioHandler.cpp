@@ -237,8 +237,8 @@ QCoro::Task<> SongAudioHandler::playIndex(int index, SongRef entry, microseconds
     if (m_queue.isEmpty())
         co_return;
     const int pauses = m_pauses;
-    auto pending = enqueueCommand(
-        [this, index, pauses, entry, from] { return playIndexCommand(index, pauses, entry, from); });
+    auto pending =
+        enqueueCommand([this, index, pauses, entry, from] { return playIndexCommand(index, pauses, entry, from); });
     co_await std::move(pending);
 }
 
@@ -637,7 +637,7 @@ void SongAudioHandler::onPlaybackFailed(PlaybackFailure failure, const QString& 
     // An output that goes away while a song plays leaves the player halted at that place.
     const QString prefix = failure == PlaybackFailure::source ? QStringLiteral("play: ")
         : m_player->position() > microseconds(0)              ? outputLostPrefix
-                                                               : outputErrorPrefix;
+                                                              : outputErrorPrefix;
     reportError(prefix + text);
     publishState();
 }

@@ -128,7 +128,9 @@ TEST_F(PreferencesStoreTest, TheDataFolderAndTheStoreAreTheOwnersAlone)
         QFile shared(outside);
         ASSERT_TRUE(shared.open(QIODevice::WriteOnly));
         ASSERT_TRUE(QFile::link(outside, QDir(folder).filePath(QStringLiteral("link.txt"))));
-        const auto loosen = [](const QString& path, mode_t mode) { ASSERT_EQ(::chmod(QFile::encodeName(path), mode), 0); };
+        const auto loosen = [](const QString& path, mode_t mode) {
+            ASSERT_EQ(::chmod(QFile::encodeName(path), mode), 0);
+        };
         loosen(folder, 0755);
         loosen(folder + QStringLiteral("/song_covers"), 0755);
         loosen(folder + QStringLiteral("/song_covers/a.jpg"), 0644);
