@@ -126,6 +126,10 @@ private:
     void showTheme(const QColor& accent, bool settled);
     void applyLanguage();
     void onFirstShow();
+    // The cover overrides of the active profile's song edits, handed to the cover art.
+    void loadCoverOverrides();
+    // Says once a run that the store refused a change.
+    void tellRefusedWrite();
     void onAccountChanged();
     QCoro::Task<> runFirstRunTasks();
     void applyMiniMode();
@@ -159,5 +163,7 @@ private:
     QPointer<QWidget> m_paletteContent;
     bool m_firstShown = false;
     bool m_released = false;
+    // A change the store refused during the run has been told.
+    bool m_refusalTold = false;
     bool m_wiresPushedPageBars = false;
 };

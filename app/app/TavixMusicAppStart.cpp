@@ -29,6 +29,8 @@
 #include "services/media/PictureCaches.h"
 #include "services/playback/AlarmService.h"
 #include "services/playback/PlayerService.h"
+#include "services/store/PrefKeys.h"
+#include "services/store/PreferencesStore.h"
 #include "services/store/ProfileService.h"
 #include "services/updates/ProgramVersion.h"
 #include "widgets/kit/pages/PageGuard.h"
@@ -64,6 +66,9 @@ void TavixMusicApp::showEvent(QShowEvent* event)
 
 void TavixMusicApp::onFirstShow()
 {
+    // A change the store refuses later in the run is said once, as a store that cannot be
+    // written at the start is.
+    connect(&m_services.store(), &PreferencesStore::writeRefused, this, &TavixMusicApp::tellRefusedWrite);
     applyTheme();
     // The host's window has the theme only from now on.
     m_themeTransition->jumpTo(RootTheme::accentOf(theme()));
@@ -73,11 +78,9 @@ void TavixMusicApp::onFirstShow()
 
     m_services.buildPlayback();
     alarm()->start();
-    try {
-        m_services.pictures().covers().setOverrides(settings()->getCoverPathOverrides());
-    } catch (...) {
-        // Without its overrides the cover art shows the embedded pictures.
-    }
+    loadCoverOverrides();
+    // The song edits, their covers among them, are the active profile's.
+    m_services.store().watch<QString>(PrefKeys::activeProfile, this, [this](const QString&) { loadCoverOverrides(); });
     Guard::start(desktop()->init());
     connect(desktop(), &DesktopIntegration::miniModeChanged, this, &TavixMusicApp::applyMiniMode);
     connect(desktop(), &DesktopIntegration::windowHiddenChanged, this, &TavixMusicApp::applyMiniMode);
@@ -106,6 +109,25 @@ void TavixMusicApp::onFirstShow()
         Guard::start(checkForUpdate(
             m_pageStack, UpdateService::defaultHooks(channel(), m_services.updateNetwork(), settings()->store())));
     });
+}
+
+void TavixMusicApp::tellRefusedWrite()
+{
+    if (m_refusalTold || m_released)
+        return;
+    m_refusalTold = true;
+    // From the event loop: the refused write is still unwinding in its caller.
+    QPointer<QWidget> stack(m_pageStack);
+    QTimer::singleShot(0, this, [stack] { Guard::start(showStoreNotice(stack, StoreNoticeFacts::refusedInRun())); });
+}
+
+void TavixMusicApp::loadCoverOverrides()
+{
+    try {
+        m_services.pictures().covers().setOverrides(settings()->getCoverPathOverrides());
+    } catch (...) {
+        // Without its overrides the cover art shows the embedded pictures.
+    }
 }
 
 QCoro::Task<> TavixMusicApp::runFirstRunTasks()

@@ -93,6 +93,19 @@ TEST_F(RootViewTest, PlaybackErrorFromBeforeTheAlertIsShownAndEachErrorOnce)
     EXPECT_FALSE(root->player()->playerError().has_value()) << "shown once, then cleared";
 }
 
+// An output that goes away in the middle of a song is told as a loss, not as a missing output.
+TEST_F(RootViewTest, AnOutputLostWhileASongPlaysIsToldAsALoss)
+{
+    makeRoot();
+    const Song song = remote(QStringLiteral("a"));
+    await(handler->load({song}, 0));
+    fake->setPosition(std::chrono::seconds(42));
+    Q_EMIT fake->playbackFailed(PlaybackFailure::output, QStringLiteral("audio output initialization failed"), 0);
+    ASSERT_TRUE(spinUntil([&] { return MessageBar::current(root) != nullptr; }, 2000));
+    EXPECT_EQ(MessageBar::current(root)->text(), QStringLiteral("The sound output was lost"));
+    EXPECT_FALSE(root->player()->playerError().has_value()) << "shown once, then cleared";
+}
+
 TEST_F(RootViewTest, BackdropRedrawsOnlyWhenTheSongChanges)
 {
     makeRoot();

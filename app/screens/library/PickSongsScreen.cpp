@@ -25,6 +25,7 @@
 #include "widgets/kit/pages/LibraryTopBar.h"
 #include "widgets/library/RecyclingList.h"
 #include "widgets/kit/text/OwnDirection.h"
+#include "widgets/kit/pages/ProfileBound.h"
 
 namespace {
 
@@ -101,6 +102,7 @@ PickSongsScreen::PickSongsScreen(SettingsService settings, QSet<QString> existin
     : QWidget(parent), m_settings(settings), m_existing(std::move(existingIds))
 {
     setObjectName(QStringLiteral("pickSongsPage"));
+    ProfileBound::closeOnProfileChange(this, m_settings.store());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

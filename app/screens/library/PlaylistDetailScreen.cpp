@@ -25,6 +25,7 @@
 #include "widgets/library/PlaylistPicker.h"
 #include "widgets/library/RecyclingList.h"
 #include "services/common/WholeFile.h"
+#include "widgets/kit/pages/ProfileBound.h"
 
 PlaylistDetailScreen::PlaylistDetailScreen(SettingsService settings, DownloadService* downloads, PlayerService* player,
     std::optional<QString> playlistId, QString name, QWidget* parent)
@@ -32,6 +33,7 @@ PlaylistDetailScreen::PlaylistDetailScreen(SettingsService settings, DownloadSer
       m_playlistId(std::move(playlistId)), m_title(std::move(name))
 {
     setObjectName(m_playlistId ? QStringLiteral("playlistPage") : QStringLiteral("likedSongsPage"));
+    ProfileBound::closeOnProfileChange(this, m_settings.store());
     buildUi();
     if (m_player)
         connect(m_player, &PlayerService::changed, this, [this] { m_list->rebind(); });

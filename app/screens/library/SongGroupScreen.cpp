@@ -23,12 +23,14 @@
 #include "widgets/library/LocalSongTile.h"
 #include "widgets/library/PlaylistPicker.h"
 #include "widgets/library/RecyclingList.h"
+#include "widgets/kit/pages/ProfileBound.h"
 
 SongGroupScreen::SongGroupScreen(
     SongGroup group, PlayerService* player, SettingsService settings, bool isAlbum, QWidget* parent)
     : QWidget(parent), m_group(std::move(group)), m_player(player), m_settings(settings), m_isAlbum(isAlbum)
 {
     setObjectName(isAlbum ? QStringLiteral("albumPage") : QStringLiteral("artistPage"));
+    ProfileBound::closeOnProfileChange(this, m_settings.store());
     m_sorted = sortForPage(m_group.songs, isAlbum);
     m_albums = isAlbum ? 0 : countAlbums(m_sorted);
     m_liked = m_settings.getFavoriteIdsSet();

@@ -35,7 +35,7 @@ const ScreenCatalog::Registration server(
 const ScreenCatalog::Registration done(
     QStringLiteral("onboarding.done"), [](ScreenContext& context) { return openAtStep(context, 3); });
 
-// The start's word about the preferences file: moved aside, and not writable now.
+// The word about the preferences file: moved aside, not writable now, a change refused later.
 QWidget* storeNotice(ScreenContext& context, const StoreNoticeFacts& facts)
 {
     auto* page = new QWidget(context.window);
@@ -50,5 +50,7 @@ const ScreenCatalog::Registration storeMoved(QStringLiteral("onboarding.storeMov
 const ScreenCatalog::Registration storeUnsaved(QStringLiteral("onboarding.storeUnsaved"), [](ScreenContext& context) {
     return storeNotice(context, {QString(), true});
 });
+const ScreenCatalog::Registration storeRefused(QStringLiteral("onboarding.storeRefused"),
+    [](ScreenContext& context) { return storeNotice(context, StoreNoticeFacts::refusedInRun()); });
 
 } // namespace

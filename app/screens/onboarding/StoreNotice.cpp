@@ -36,6 +36,8 @@ DialogContent* storeNoticeDialog(const QWidget* context, const StoreNoticeFacts&
             QStringLiteral("storeMovedText"));
     if (facts.unsaved)
         paragraph(L::of(context, QStringLiteral("store_unsaved_body")), QStringLiteral("storeUnsavedText"));
+    else if (facts.refused)
+        paragraph(L::of(context, QStringLiteral("store_refused_body")), QStringLiteral("storeRefusedText"));
     QPushButton* close = dialog->addButton(L::of(context, QStringLiteral("close")), true);
     close->setObjectName(QStringLiteral("storeNoticeClose"));
     QObject::connect(close, &QPushButton::clicked, dialog, [dialog] { Overlays::close(dialog, true); });

@@ -9,13 +9,17 @@ class PreferencesStore;
 class QWidget;
 
 // What the start has to say about the preferences file: where a broken one was moved, and
-// that changes of this run cannot be saved while the file cannot be written.
+// that changes of this run cannot be saved while the file cannot be written; or, later in the
+// run, that a change was refused.
 struct StoreNoticeFacts {
     QString movedAside; // the file that keeps the old data, or empty
     bool unsaved = false;
+    bool refused = false; // a change of this run could not be written
 
     static StoreNoticeFacts of(const PreferencesStore& store);
-    bool any() const { return unsaved || !movedAside.isEmpty(); }
+    // What to say when the store refuses a change during the run.
+    static StoreNoticeFacts refusedInRun() { return {QString(), false, true}; }
+    bool any() const { return unsaved || refused || !movedAside.isEmpty(); }
 };
 
 // The dialog that says it, with one button that closes it.

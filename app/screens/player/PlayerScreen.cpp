@@ -20,6 +20,7 @@
 #include "services/media/LyricsService.h"
 #include "services/playback/EqualizerService.h"
 #include "services/playback/PlayerService.h"
+#include "services/store/PrefKeys.h"
 #include "widgets/backdrop/BlurredImage.h"
 #include "widgets/backdrop/CachedLayer.h"
 #include "widgets/backdrop/GlassPanel.h"
@@ -190,6 +191,8 @@ PlayerScreen::PlayerScreen(PlayerService* player, SettingsService* settings, Equ
         connect(player, &PlayerService::progress, m_details, &PlayerDetails::showPosition);
     }
     LocaleBinding::attach(this, [this] { retranslate(); });
+    // Another profile's library is another liked set, and other ids for the same files.
+    m_settings.store().watch<QString>(PrefKeys::activeProfile, this, [this](const QString&) { loadLiked(); });
     loadLiked();
 }
 
@@ -197,6 +200,7 @@ void PlayerScreen::loadLiked()
 {
     Guard::run([this] {
         m_liked = m_settings.getFavoriteIdsSet();
+        m_likeSongId.reset(); // the song's id in this library is looked up again
         refresh();
     });
 }
@@ -206,7 +210,7 @@ void PlayerScreen::like()
     if (!m_song)
         return;
     const Song song = *m_song;
-    const bool liked = m_liked.contains(song.id);
+    const bool liked = SongActions::isLiked(m_liked, m_libraryId, song);
     Guard::run([this, &song, liked] {
         SongActions::toggleLike(m_settings, song, liked);
         loadLiked();
@@ -272,7 +276,12 @@ void PlayerScreen::refresh()
     m_song = song;
     if (songChanged && song)
         m_cover->setSource(song->streamUrl, song->coverUrl);
-    m_details->show(song, song && m_liked.contains(song->id));
+    if (song && (!m_likeSongId || *m_likeSongId != song->id)) {
+        m_likeSongId = song->id;
+        m_libraryId.reset();
+        Guard::run([&] { m_libraryId = SongActions::libraryId(m_settings, *song); });
+    }
+    m_details->show(song, song && SongActions::isLiked(m_liked, m_libraryId, *song));
     const QColor accent = Kit::accent(this);
     m_lyricsToggle->setIconColor(m_lyrics ? accent : QColor(Qt::white));
     if (presenceChanged)

@@ -86,6 +86,9 @@ private:
     bool m_wide = false;
     QSet<QString> m_liked;
     std::optional<Song> m_song;
+    // The song whose id in the active library was looked up, and that id.
+    std::optional<QString> m_likeSongId;
+    std::optional<QString> m_libraryId;
 
     QWidget* m_backdrop;
     SongListener* m_listener;

@@ -28,6 +28,7 @@
 #include "widgets/kit/text/ElidedText.h"
 #include "widgets/kit/text/Label.h"
 #include "widgets/kit/pages/LibraryTopBar.h"
+#include "widgets/kit/pages/ProfileBound.h"
 
 namespace {
 
@@ -121,6 +122,7 @@ ListeningSummaryScreen::ListeningSummaryScreen(SettingsService settings, HomeClo
     : QWidget(parent), m_settings(settings), m_clock(std::move(clock)), m_year(m_clock.year())
 {
     setObjectName(QStringLiteral("listeningSummary"));
+    ProfileBound::closeOnProfileChange(this, m_settings.store());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -158,6 +158,14 @@ BridgeResponse MinecraftBridge::jsonResponse(const nlohmann::ordered_json& body)
         200, "application/json; charset=utf-8", JsonText::toJson(body), {{"Cache-Control", "no-store"}}};
 }
 
+BridgeResponse MinecraftBridge::refusedResponse(const QString& reason)
+{
+    BridgeResponse response = jsonResponse(nlohmann::ordered_json::object(
+        {{QStringLiteral("error"), QStringLiteral("not_saved")}, {QStringLiteral("message"), reason}}));
+    response.status = refusedStatus;
+    return response;
+}
+
 QCoro::Task<BridgeResponse> MinecraftBridge::handle(BridgeRequest request)
 {
     if (!allowed(request))
@@ -217,14 +225,19 @@ QCoro::Task<BridgeResponse> MinecraftBridge::handle(BridgeRequest request)
     if (path == QLatin1String("/play") || path == QLatin1String("/control")) {
         if (!post || !m_state->player)
             co_return BridgeResponse::empty(405);
-        if (path == QLatin1String("/play")) {
-            auto playing = play(request);
-            const std::optional<nlohmann::ordered_json> answer = co_await std::move(playing);
-            co_return answer ? jsonResponse(*answer) : BridgeResponse::empty(404);
+        try {
+            if (path == QLatin1String("/play")) {
+                auto playing = play(request);
+                const std::optional<nlohmann::ordered_json> answer = co_await std::move(playing);
+                co_return answer ? jsonResponse(*answer) : BridgeResponse::empty(404);
+            }
+            auto controlling = control(request);
+            const nlohmann::ordered_json answer = co_await std::move(controlling);
+            co_return jsonResponse(answer);
+        } catch (const PreferencesError& error) {
+            // The store refused the change (a full disk, a lock): the client reads why.
+            co_return refusedResponse(QString::fromStdString(error.what()));
         }
-        auto controlling = control(request);
-        const nlohmann::ordered_json answer = co_await std::move(controlling);
-        co_return jsonResponse(answer);
     }
     co_return BridgeResponse::empty(404);
 }

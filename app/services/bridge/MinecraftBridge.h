@@ -36,6 +36,8 @@ public:
     static constexpr int maxCoverSize = 512;
     static constexpr qint64 lyricsWaitMs = 1500;
     static constexpr qint64 maxDownloadBytes = 8 * 1024 * 1024;
+    // The status of an edit the preferences store refused.
+    static constexpr int refusedStatus = 503;
     // A picture with more pixels is not decoded at all.
     static constexpr qint64 maxCoverPixels = 32LL * 1024 * 1024;
     static inline const QString favoritesId = QStringLiteral("__favorites");
@@ -84,6 +86,8 @@ private:
     static nlohmann::ordered_json localJson(const LocalSong& local);
     static nlohmann::ordered_json songJson(const Song& song);
     static BridgeResponse jsonResponse(const nlohmann::ordered_json& body);
+    // A change the preferences store refused: {"error": "not_saved", "message": why}.
+    static BridgeResponse refusedResponse(const QString& reason);
     QNetworkAccessManager& network();
 
     SettingsService m_settings;

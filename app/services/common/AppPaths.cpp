@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QMutex>
+#include <QSet>
 #include <QStandardPaths>
 
 void AppPaths::applyIdentity()
@@ -15,6 +17,14 @@ QString AppPaths::appSupportDir()
 {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(dir);
+    // Once a run for each folder (tests move the home): the walk costs a look at every file.
+    static QMutex mutex;
+    static QSet<QString> tightened;
+    const QMutexLocker lock(&mutex);
+    if (!tightened.contains(dir)) {
+        tightened.insert(dir);
+        keepPrivate(dir, true);
+    }
     return dir;
 }
 

@@ -4,3 +4,6 @@ QString AppPaths::userHome()
 {
     return homeOnWindows(qEnvironmentVariable("USERPROFILE"));
 }
+
+void AppPaths::keepPrivate(const QString&, bool)
+{}

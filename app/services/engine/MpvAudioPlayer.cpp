@@ -132,6 +132,9 @@ QCoro::Task<> MpvAudioPlayer::playEntry(int index, microseconds position)
         auto loading = loadIntoEngine(index);
         const qint64 id = co_await std::move(loading);
         m_halted = false;
+        m_startedAt.reset();
+        if (position.count() > 0)
+            m_startedAt = {id, double(position.count()) / 1e6};
         if (position.count() > 0) {
             auto pending = setProperty(QByteArrayLiteral("start"), seconds(position));
             co_await std::move(pending);
@@ -735,6 +738,10 @@ void MpvAudioPlayer::finishEndAfterLog()
 
 void MpvAudioPlayer::haltAfterOutputFailure(qint64 entryId)
 {
+    // Failed again before it played (the output still gone): the place it was to go on from stays.
+    if (m_startedAt && m_startedAt->first == entryId)
+        m_timePos = std::max(m_timePos, m_startedAt->second);
+    m_startedAt.reset();
     m_halted = true;
     m_currentId = entryId;
     m_loading = false;
@@ -772,8 +779,16 @@ void MpvAudioPlayer::onPropertyChange(uint64_t observed, const void* raw)
     const auto number = [&] {
         return known ? std::optional<double>(*static_cast<double*>(property.data)) : std::nullopt;
     };
+    // Halted, the failed entry keeps its place and length: what mpv reports now is of the
+    // entries it runs on to and of the stop, not of what the player shows.
+    if (m_halted && (observed == obsTimePos || observed == obsDuration || observed == obsEof))
+        return;
     switch (observed) {
-    case obsTimePos: m_timePos = std::max(0.0, number().value_or(m_loading ? 0.0 : m_timePos)); break;
+    case obsTimePos:
+        m_timePos = std::max(0.0, number().value_or(m_loading ? 0.0 : m_timePos));
+        if (m_timePos > 0)
+            m_startedAt.reset();
+        break;
     case obsDuration: m_duration = m_engineDuration = number(); break;
     case obsPause: m_paused = flag(); break;
     case obsEof: m_eof = flag(); break;

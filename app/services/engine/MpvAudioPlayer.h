@@ -128,6 +128,9 @@ private:
     std::optional<double> m_duration;
     std::optional<double> m_engineDuration; // the last value mpv reported, which it does not repeat
     bool m_halted = false;                  // stopped after an output failure until an entry is loaded again
+    // The entry last loaded at a place and that place (s), until mpv reports a time of it: an
+    // output that fails before then keeps that place.
+    std::optional<std::pair<qint64, double>> m_startedAt;
     bool m_holdAtEnd = false;
     QString m_filter;         // the chain asked for and not refused
     QString m_refusedFilter;  // the last chain mpv could not build

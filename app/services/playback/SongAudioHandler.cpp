@@ -271,12 +271,13 @@ QCoro::Task<> SongAudioHandler::skipToQueueItem(int index)
     }
 }
 
-QCoro::Task<> SongAudioHandler::playIndex(int index, SongRef entry)
+QCoro::Task<> SongAudioHandler::playIndex(int index, SongRef entry, microseconds from)
 {
     if (m_queue.isEmpty())
         co_return;
     const int pauses = m_pauses;
-    auto pending = enqueueCommand([this, index, pauses, entry] { return playIndexCommand(index, pauses, entry); });
+    auto pending =
+        enqueueCommand([this, index, pauses, entry, from] { return playIndexCommand(index, pauses, entry, from); });
     co_await std::move(pending);
 }
 
@@ -285,7 +286,7 @@ int SongAudioHandler::placeOf(const SongRef& entry, int index) const
     return entry ? int(m_queue.indexOf(entry)) : index;
 }
 
-QCoro::Task<> SongAudioHandler::playIndexCommand(int index, int pauses, SongRef entry)
+QCoro::Task<> SongAudioHandler::playIndexCommand(int index, int pauses, SongRef entry, microseconds from)
 {
     if (m_queue.isEmpty() || m_disposed || (entry && !m_queue.contains(entry)))
         co_return;
@@ -295,7 +296,7 @@ QCoro::Task<> SongAudioHandler::playIndexCommand(int index, int pauses, SongRef 
     m_index = j;
     QPointer<SongAudioHandler> self(this);
     try {
-        auto pending = m_player->seek(microseconds(0), j);
+        auto pending = m_player->seek(from, j);
         co_await std::move(pending);
     } catch (...) {
         if (!self)
@@ -354,8 +355,8 @@ QCoro::Task<> SongAudioHandler::togglePlay()
     if (!m_player->playing()) {
         if (m_player->processingState() == ProcessingState::idle && !m_queue.isEmpty()) {
             // Nothing is loaded (after an output failure, for one): the current entry is
-            // loaded again and played.
-            auto loading = playIndex(m_index);
+            // loaded again where it stopped and played.
+            auto loading = playIndex(m_index, nullptr, m_player->position());
             co_await std::move(loading);
             co_return;
         }
@@ -682,7 +683,11 @@ void SongAudioHandler::onPlaybackFailed(PlaybackFailure failure, const QString& 
         m_index = *index;
         publishMediaItem(toMediaItem(*m_queue.at(m_index)));
     }
-    reportError((failure == PlaybackFailure::output ? outputErrorPrefix : QStringLiteral("play: ")) + text);
+    // An output that goes away while a song plays leaves the player halted at that place.
+    const QString prefix = failure == PlaybackFailure::source ? QStringLiteral("play: ")
+        : m_player->position() > microseconds(0)              ? outputLostPrefix
+                                                              : outputErrorPrefix;
+    reportError(prefix + text);
     publishState();
 }
 

@@ -22,6 +22,9 @@ class SongAudioHandler : public MediaSessionState {
 public:
     // The start of the error text when the audio output could not be opened.
     static inline const QString outputErrorPrefix = QStringLiteral("output: ");
+    // The start of the error text when the audio output went away while a song played; the
+    // song and its place are kept, and play goes on from there.
+    static inline const QString outputLostPrefix = QStringLiteral("output lost: ");
 
     explicit SongAudioHandler(std::unique_ptr<AudioPlayer> player);
     ~SongAudioHandler() override;
@@ -106,8 +109,9 @@ private:
         std::chrono::microseconds position = std::chrono::microseconds(0));
     QCoro::Task<> loadCommand(
         QList<SongRef> list, int start, bool autoplay, std::chrono::microseconds position, int pauses);
-    QCoro::Task<> playIndex(int index, SongRef entry = nullptr);
-    QCoro::Task<> playIndexCommand(int index, int pauses, SongRef entry);
+    // Plays entry `index` from `from`.
+    QCoro::Task<> playIndex(int index, SongRef entry = nullptr, std::chrono::microseconds from = {});
+    QCoro::Task<> playIndexCommand(int index, int pauses, SongRef entry, std::chrono::microseconds from);
     QCoro::Task<> stopAtEndCommand();
     QCoro::Task<> restartCommand();
     QCoro::Task<> insert(int at, QList<Song> songs);

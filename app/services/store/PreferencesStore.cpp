@@ -54,12 +54,22 @@ PreferencesStore::PreferencesStore(QString filePath, QObject* parent)
     open();
 }
 
+void PreferencesStore::keepFilesPrivate() const
+{
+    // SQLite makes the journal files with the database's own rights.
+    for (const char* suffix : {"", "-wal", "-shm"})
+        AppPaths::keepPrivate(m_filePath + QLatin1String(suffix));
+}
+
 void PreferencesStore::open()
 {
     OpenError error;
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    if (attempt(m_filePath, Access::ReadWrite, &error))
+    keepFilesPrivate();
+    if (attempt(m_filePath, Access::ReadWrite, &error)) {
+        keepFilesPrivate();
         return;
+    }
     if (!error.corrupt) {
         // Not writable now: read what the file holds, with the locks if they can be had and
         // without them if not, and leave the file alone.
@@ -73,8 +83,10 @@ void PreferencesStore::open()
     if (error.corrupt) {
         moveAside(error.message);
         clearCache();
-        if (attempt(m_filePath, Access::ReadWrite, &error))
+        if (attempt(m_filePath, Access::ReadWrite, &error)) {
+            keepFilesPrivate();
             return;
+        }
     }
     qWarning("preferences: cannot write %s (%s); changes of this run will not be kept", qPrintable(m_filePath),
         qPrintable(error.message));
@@ -267,6 +279,12 @@ void PreferencesStore::keepText(const QString& key, const QByteArray& utf8)
     }
 }
 
+void PreferencesStore::refuse(const QString& message)
+{
+    Q_EMIT writeRefused(message);
+    throw PreferencesError(message.toStdString());
+}
+
 void PreferencesStore::changed(const QString& key)
 {
     m_revisions.insert(key, ++m_lastRevision);
@@ -353,8 +371,7 @@ void PreferencesStore::writeRow(const QString& key, Bind bindValue)
     sqlite3_reset(m_upsert);
     sqlite3_clear_bindings(m_upsert);
     if (rc != SQLITE_DONE)
-        throw PreferencesError(
-            "preferences: cannot store \"" + key.toStdString() + "\": " + sqliteMessage(m_db).toStdString());
+        refuse(QStringLiteral("preferences: cannot store \"%1\": %2").arg(key, sqliteMessage(m_db)));
 }
 
 void PreferencesStore::set(const QString& key, const PrefValue& value)
@@ -426,8 +443,7 @@ void PreferencesStore::remove(const QString& key)
     const int rc = sqlite3_step(m_delete);
     sqlite3_reset(m_delete);
     if (rc != SQLITE_DONE)
-        throw PreferencesError(
-            "preferences: cannot remove \"" + key.toStdString() + "\": " + sqliteMessage(m_db).toStdString());
+        refuse(QStringLiteral("preferences: cannot remove \"%1\": %2").arg(key, sqliteMessage(m_db)));
     const bool kept = m_cache.remove(key);
     if (m_longTexts.remove(key) || kept)
         changed(key);

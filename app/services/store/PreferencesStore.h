@@ -108,6 +108,9 @@ public:
 Q_SIGNALS:
     // After the key's value was written or removed.
     void keyChanged(const QString& key);
+    // A write or a removal was refused (a full disk, an I/O error, a lock), just before its
+    // PreferencesError is thrown; the value stays as it was.
+    void writeRefused(const QString& reason);
 
 private:
     // What stopped an attempt to open and read the file.
@@ -118,6 +121,8 @@ private:
     enum class Access { ReadWrite, ReadOnly, Unlocked };
 
     void open();
+    // The file and its journal files are readable by their owner alone (Linux).
+    void keepFilesPrivate() const;
     bool attempt(const QString& path, Access access, OpenError* error);
     bool openFile(const QString& path, Access access, OpenError* error);
     bool loadAll(Access access, OpenError* error);
@@ -128,6 +133,8 @@ private:
     void clearCache();
     void keepText(const QString& key, const QByteArray& utf8);
     void changed(const QString& key);
+    // Tells the refusal and throws it.
+    [[noreturn]] void refuse(const QString& message);
 
     QString m_filePath;
     QString m_movedAside;

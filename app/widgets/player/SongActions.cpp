@@ -5,11 +5,47 @@
 
 namespace SongActions {
 
+std::optional<QString> libraryId(const SettingsService& settings, const Song& song)
+{
+    if (song.isRemote())
+        return song.id;
+    const QList<LocalSong> songs = settings.getRawLocalSongs();
+    for (const LocalSong& local : songs) {
+        if (local.id == song.id)
+            return local.id;
+    }
+    const QString file = SettingsService::normPath(song.streamUrl);
+    for (const LocalSong& local : songs) {
+        if (SettingsService::normPath(local.path) == file)
+            return local.id;
+    }
+    return std::nullopt;
+}
+
+bool isLiked(const QSet<QString>& liked, const std::optional<QString>& libraryId, const Song& song)
+{
+    return liked.contains(libraryId.value_or(song.id));
+}
+
+namespace {
+
+// The id of `song` in the active library, recording a file it does not know yet.
+QString recordedId(const SettingsService& settings, const Song& song)
+{
+    if (const std::optional<QString> id = libraryId(settings, song))
+        return *id;
+    settings.addLocalSong(LocalSong{song.id, song.title, song.artist, song.album, song.streamUrl});
+    return song.id;
+}
+
+} // namespace
+
 void toggleLike(const SettingsService& settings, const Song& song, bool liked)
 {
     if (!liked && song.isRemote())
         settings.saveStreamedMeta(song);
-    settings.setFavorite(song.id, !liked);
+    const QString id = liked ? libraryId(settings, song).value_or(song.id) : recordedId(settings, song);
+    settings.setFavorite(id, !liked);
 }
 
 QCoro::Task<> addToPlaylist(QWidget* context, SettingsService settings, Song song)
@@ -17,9 +53,10 @@ QCoro::Task<> addToPlaylist(QWidget* context, SettingsService settings, Song son
     PageGuard guard(context);
     if (song.isRemote())
         settings.saveStreamedMeta(song);
+    const QString id = recordedId(settings, song);
     if (!guard)
         co_return;
-    auto picking = showAddToPlaylistSheet(context, settings, song.id);
+    auto picking = showAddToPlaylistSheet(context, settings, id);
     co_await std::move(picking);
 }
 

@@ -187,19 +187,36 @@ TEST_F(MinecraftBridgeTest, ControlCommandsThePlayer)
     EXPECT_FALSE(json(post("/control?action=toggle"))[QStringLiteral("playing")].toBool());
 }
 
-// A volume the store cannot keep is answered as an error, and the player stays at the stored one.
-TEST_F(MinecraftBridgeTest, AVolumeThatCannotBeStoredIsAnErrorAndTheStoredOneStays)
+// An edit the store cannot keep (a real full disk) is answered with a JSON error and a 5xx
+// status, never an empty answer; the player stays at what is stored.
+TEST_F(MinecraftBridgeTest, AnEditThatCannotBeStoredIsAJsonErrorAndTheStoredValueStays)
 {
     startBridge();
     play(remote(QStringLiteral("c")), 100s);
     tavix::test::await(service->setVolume(0.5));
-    {
-        const tavix::test::FullDisk full(0);
-        EXPECT_EQ(post("/control?action=volume&v=0.9").status, 500);
+    const auto modes = [this] {
+        const QJsonObject status = json(get("/status"));
+        return QStringList{QString::number(status.value(QStringLiteral("volume")).toDouble()),
+            status.value(QStringLiteral("shuffle")).toBool() ? QStringLiteral("shuffle") : QStringLiteral("in order"),
+            status.value(QStringLiteral("repeat")).toString()};
+    };
+    const QStringList before = modes();
+    for (const char* edit : {"/control?action=volume&v=0.9", "/control?action=shuffle", "/control?action=repeat"}) {
+        SCOPED_TRACE(edit);
+        BridgeAnswer answer;
+        {
+            const tavix::test::FullDisk full(0);
+            answer = post(edit);
+        }
+        EXPECT_EQ(answer.status, 503);
+        const QJsonObject error = json(answer);
+        EXPECT_EQ(error.value(QStringLiteral("error")).toString(), QStringLiteral("not_saved"));
+        EXPECT_TRUE(error.value(QStringLiteral("message")).toString().contains(QStringLiteral("cannot store")))
+            << answer.body.toStdString();
+        EXPECT_EQ(modes(), before);
     }
     EXPECT_DOUBLE_EQ(service->volume(), 0.5);
     EXPECT_DOUBLE_EQ(fake->volume(), 0.5);
-    EXPECT_DOUBLE_EQ(json(get("/status"))[QStringLiteral("volume")].toDouble(), 0.5);
 }
 
 TEST_F(MinecraftBridgeTest, CoversAreSquarePngsOfTheAskedSize)

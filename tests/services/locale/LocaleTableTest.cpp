@@ -132,9 +132,9 @@ TEST(LocaleTable, EveryLanguagePresentMatchesEnglish)
 TEST(LocaleTable, EnglishHoldsTheListedKeysWithKnownPlaceholders)
 {
     const QStringList listed = listedKeys();
-    ASSERT_EQ(listed.size(), 620);
+    ASSERT_EQ(listed.size(), 622);
     const QSet<QString> listedSet(listed.begin(), listed.end());
-    ASSERT_EQ(listedSet.size(), 620);
+    ASSERT_EQ(listedSet.size(), 622);
 
     const LocaleTable::Texts* english = LocaleTable::builtIn().texts(QStringLiteral("en"));
     ASSERT_NE(english, nullptr);

@@ -1,4 +1,7 @@
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QScopeGuard>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -172,5 +175,136 @@ TEST_F(PlaybackStateTest, WithoutAnAudioOutputThePlayerStopsPausedAndSaysSo)
         service->consumePlayerError();
         if (attempt == 0)
             await(service->togglePlay());
+    }
+}
+
+namespace {
+
+// A PulseAudio server of the test's own, on its own socket, with one null sink: it can be
+// killed like a crashing sound server and started again on the same socket.
+class PrivateSoundServer {
+public:
+    explicit PrivateSoundServer(const QString& folder) : m_folder(folder)
+    {
+        QDir().mkpath(m_folder + QStringLiteral("/home"));
+    }
+    ~PrivateSoundServer() { kill(); }
+    QString address() const { return QStringLiteral("unix:") + m_folder + QStringLiteral("/native"); }
+    bool start()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), m_folder + QStringLiteral("/home"));
+        env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), m_folder);
+        // Off the session bus, where the session's own sound server holds the server's name.
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        m_server.setProcessEnvironment(env);
+        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_server.start(QStringLiteral("pulseaudio"),
+            {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"),
+                QStringLiteral("--log-target=stderr"), QStringLiteral("--log-level=error"), QStringLiteral("-L"),
+                QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + m_folder
+                    + QStringLiteral("/native"),
+                QStringLiteral("-L"),
+                QStringLiteral("module-null-sink sink_name=lost_test rate=44100 format=s16le channels=1")});
+        if (!m_server.waitForStarted(5000))
+            return false;
+        return spinUntil([&] { return answers(); }, 8000);
+    }
+    // SIGKILL, as a crash would end it.
+    void kill()
+    {
+        if (m_server.state() == QProcess::NotRunning)
+            return;
+        m_server.kill();
+        m_server.waitForFinished(5000);
+    }
+
+private:
+    bool answers() const
+    {
+        QProcess info;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PULSE_SERVER"), address());
+        info.setProcessEnvironment(env);
+        info.start(QStringLiteral("pactl"), {QStringLiteral("info")});
+        return info.waitForFinished(3000) && info.exitStatus() == QProcess::NormalExit && info.exitCode() == 0;
+    }
+
+    QString m_folder;
+    QProcess m_server;
+};
+
+} // namespace
+
+// The sound server dies while a song plays and comes back later. The player says once that the
+// output was lost, keeps the song, its length and its place (also through a Play pressed while
+// the server is still gone), and Play goes on from there once the server is back: with the song
+// alone in the queue and with songs after it.
+TEST_F(PlaybackStateTest, ALostSoundServerKeepsTheSongAndItsPlaceUntilPlayGoesOn)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
+        GTEST_SKIP() << "pulseaudio is missing (scripts/install-deps installs it)";
+    const QString wav = homeFile(QStringLiteral("long.wav"));
+    ASSERT_TRUE(AudioFiles::writeWav(
+        wav, 44100 * 8, [](int k) { return qint16(8000 * std::sin(2 * M_PI * 330 * k / 44100)); }));
+    const Song longSong = fileSong(QStringLiteral("long"), wav);
+
+    const QByteArray server = qgetenv("PULSE_SERVER");
+    const auto restore = qScopeGuard([&] {
+        if (server.isEmpty())
+            qunsetenv("PULSE_SERVER");
+        else
+            qputenv("PULSE_SERVER", server);
+    });
+    for (const int queued : {1, 3}) {
+        SCOPED_TRACE(queued);
+        PrivateSoundServer sound(homeFile(QStringLiteral("pulse-%1").arg(queued)));
+        ASSERT_TRUE(sound.start());
+        qputenv("TAVIX_AUDIO_OUTPUT", "pulse");
+        qputenv("PULSE_SERVER", sound.address().toUtf8());
+        handler = std::make_unique<SongAudioHandler>(AudioEngine().createPlayer());
+        service = std::make_unique<PlayerService>(homeSettings(), handler.get(), loudness);
+        QList<Song> queue{longSong};
+        queue.append(songs.mid(0, queued - 1));
+        await(service->playSong(longSong, queue));
+        ASSERT_TRUE(playing(0, 1500ms, 10000));
+
+        sound.kill();
+        ASSERT_TRUE(spinUntil([&] { return handler->error().has_value(); }, 8000));
+        EXPECT_TRUE(handler->error()->startsWith(SongAudioHandler::outputLostPrefix))
+            << handler->error()->toStdString();
+        service->consumePlayerError();
+        spinUntil([] { return false; }, 500); // what mpv still does
+        EXPECT_FALSE(handler->error().has_value()) << "said once: " << handler->error()->toStdString();
+        EXPECT_FALSE(service->playing());
+        ASSERT_TRUE(service->currentSong().has_value());
+        EXPECT_EQ(service->currentSong()->id, QStringLiteral("long"));
+        EXPECT_EQ(handler->currentIndex(), 0);
+        const microseconds kept = service->position();
+        EXPECT_GE(kept, 1400ms);
+        EXPECT_NEAR(seconds(service->duration()), 8.0, 0.1);
+
+        // Play while the server is still gone fails again and keeps the place.
+        await(service->togglePlay());
+        ASSERT_TRUE(spinUntil([&] { return handler->error().has_value(); }, 8000));
+        service->consumePlayerError();
+        spinUntil([] { return false; }, 500);
+        EXPECT_FALSE(service->playing());
+        EXPECT_NEAR(seconds(player()->position()), seconds(kept), 0.05);
+        EXPECT_NEAR(seconds(service->position()), seconds(kept), 0.05);
+
+        ASSERT_TRUE(sound.start());
+        await(service->togglePlay());
+        ASSERT_TRUE(spinUntil([&] { return player()->playing() && player()->position() > 0us; }, 8000));
+        EXPECT_GE(player()->position(), kept - 300ms) << "it goes on from there, not from the start";
+        EXPECT_LT(player()->position(), kept + 1500ms) << "nor from further on";
+        EXPECT_EQ(handler->currentIndex(), 0);
+        EXPECT_TRUE(spinUntil([&] { return player()->position() > kept + 300ms; }, 5000)) << "and it plays";
+        EXPECT_FALSE(handler->error().has_value()) << handler->error().value_or(QString()).toStdString();
+
+        service->dispose();
+        service.reset();
+        handler.reset();
     }
 }

@@ -1,7 +1,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "services/store/PreferencesStore.h"
 #include "support/TempHome.h"
@@ -104,4 +107,60 @@ TEST_F(PreferencesStoreTest, CorruptDatabaseIsMovedAsideAndTheStoreStartsEmpty)
     PreferencesStore reopened(path);
     EXPECT_TRUE(reopened.movedAsidePath().isEmpty());
     EXPECT_EQ(reopened.getBool(QStringLiteral("works")), true);
+}
+
+// The application-support folder holds the library's paths, the history and the account: on
+// Linux only its owner may read it. A folder an older run left open to everyone is closed at the
+// next start, and the store's database with its journal files is made for its owner alone.
+TEST_F(PreferencesStoreTest, TheDataFolderAndTheStoreAreTheOwnersAlone)
+{
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tavix-older-run-XXXXXX"));
+    tavix::test::pointHomeAt(root.path());
+    const auto back = qScopeGuard([&] { tavix::test::pointHomeAt(homePath()); });
+    const QString folder = root.filePath(QStringLiteral(".local/share/Tavix Music"));
+    const QString outside = root.filePath(QStringLiteral("shared.txt"));
+    {
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/song_covers")));
+        for (const QString& name : {QStringLiteral("crash_queue.json"), QStringLiteral("song_covers/a.jpg")}) {
+            QFile file(QDir(folder).filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        QFile shared(outside);
+        ASSERT_TRUE(shared.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(QFile::link(outside, QDir(folder).filePath(QStringLiteral("link.txt"))));
+        const auto loosen = [](const QString& path, mode_t mode) {
+            ASSERT_EQ(::chmod(QFile::encodeName(path), mode), 0);
+        };
+        loosen(folder, 0755);
+        loosen(folder + QStringLiteral("/song_covers"), 0755);
+        loosen(folder + QStringLiteral("/song_covers/a.jpg"), 0644);
+        loosen(folder + QStringLiteral("/crash_queue.json"), 0644);
+        loosen(outside, 0644);
+    }
+
+    PreferencesStore store(PreferencesStore::defaultFilePath());
+    store.setString(QStringLiteral("play_history_default"), QStringLiteral("[\"local_1\"]"));
+
+    const auto mode = [](const QString& path) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    EXPECT_EQ(store.filePath(), QDir(folder).filePath(QStringLiteral("preferences.sqlite")));
+    struct Expected {
+        QString path;
+        int mode;
+    };
+    const Expected expected[] = {
+        {folder, 0700},
+        {store.filePath(), 0600},
+        {store.filePath() + QStringLiteral("-wal"), 0600},
+        {store.filePath() + QStringLiteral("-shm"), 0600},
+        {folder + QStringLiteral("/crash_queue.json"), 0600},
+        {folder + QStringLiteral("/song_covers"), 0700},
+        {folder + QStringLiteral("/song_covers/a.jpg"), 0600},
+        // What a link points to is not the folder's to change.
+        {outside, 0644},
+    };
+    for (const Expected& e : expected)
+        EXPECT_EQ(mode(e.path), e.mode) << e.path.toStdString() << " is " << std::oct << mode(e.path);
 }

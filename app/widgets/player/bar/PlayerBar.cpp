@@ -12,6 +12,7 @@
 #include "services/playback/EqualizerService.h"
 #include "services/playback/PlayerService.h"
 #include "services/store/LibraryChanges.h"
+#include "services/store/PrefKeys.h"
 #include "widgets/common/Artwork.h"
 #include "widgets/common/LocaleBinding.h"
 #include "widgets/common/PlainText.h"
@@ -164,6 +165,8 @@ PlayerBar::PlayerBar(PlayerService* player, EqualizerService* equalizer, Setting
         connect(player, &PlayerService::progress, this, &PlayerBar::refresh);
     m_libraryConnection =
         connect(&m_settings.libraryChanges(), &LibraryChanges::changed, this, [this] { loadLiked(); });
+    // Another profile's library is another liked set, and other ids for the same files.
+    m_settings.store().watch<QString>(PrefKeys::activeProfile, this, [this](const QString&) { loadLiked(); });
     LocaleBinding::attach(this, [this] { retranslate(); });
     loadLiked();
 }
@@ -178,6 +181,7 @@ void PlayerBar::loadLiked()
     // Store failures reach the application's handler; the set stays as it was.
     Guard::run([this] {
         m_liked = m_settings.getFavoriteIdsSet();
+        m_likeSongId.reset(); // the song's id in this library is looked up again
         refresh();
     });
 }
@@ -187,7 +191,7 @@ void PlayerBar::like()
     if (!m_song)
         return;
     const Song song = *m_song;
-    const bool liked = m_liked.contains(song.id);
+    const bool liked = SongActions::isLiked(m_liked, m_libraryId, song);
     // The write raises libraryChanges, which reloads the set.
     Guard::run([this, &song, liked] { SongActions::toggleLike(m_settings, song, liked); });
 }
@@ -223,7 +227,12 @@ void PlayerBar::refresh()
         if (songChanged)
             m_cover->setSource(song->streamUrl, song->coverUrl);
         m_texts->show(song->id, song->title, song->artist);
-        const bool liked = m_liked.contains(song->id);
+        if (songChanged || !m_likeSongId || *m_likeSongId != song->id) {
+            m_likeSongId = song->id;
+            m_libraryId.reset();
+            Guard::run([&] { m_libraryId = SongActions::libraryId(m_settings, *song); });
+        }
+        const bool liked = SongActions::isLiked(m_liked, m_libraryId, *song);
         if (!m_shownLiked || *m_shownLiked != liked) {
             const bool animate = m_shownLiked.has_value() && !songChanged && AnimationGate::allows(m_like);
             m_shownLiked = liked;

@@ -89,6 +89,9 @@ private:
     bool m_showLikes = true;
     std::optional<Song> m_song;
     std::optional<bool> m_shownLiked;
+    // The song whose id in the active library was looked up, and that id.
+    std::optional<QString> m_likeSongId;
+    std::optional<QString> m_libraryId;
     QRect m_regions[3];
 
     QWidget* m_left;
