@@ -20,14 +20,23 @@ void registerWindowClass(WNDPROC procedure)
 {
     if (g_classRegistered)
         return;
-    WNDCLASSW wc{};
+    // The icon in both sizes the system shows: the large one (Alt+Tab, the taskbar) and the small
+    // one (the taskbar at small sizes, the window's own menu), each the image drawn for it.
+    const HINSTANCE module = GetModuleHandleW(nullptr);
+    const auto icon = [module](int width, int height) {
+        return static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(kProgramIcon), IMAGE_ICON,
+            GetSystemMetrics(width), GetSystemMetrics(height), LR_DEFAULTCOLOR | LR_SHARED));
+    };
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
     wc.style = CS_HREDRAW | CS_VREDRAW;
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kProgramIcon));
-    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hIcon = icon(SM_CXICON, SM_CYICON);
+    wc.hIconSm = icon(SM_CXSMICON, SM_CYSMICON);
+    wc.hInstance = module;
     wc.lpszClassName = kWindowClassName;
     wc.lpfnWndProc = procedure;
-    g_classRegistered = RegisterClassW(&wc) != 0;
+    g_classRegistered = RegisterClassExW(&wc) != 0;
 }
 
 void enableNonClientDpiScaling(HWND window)
@@ -209,11 +218,15 @@ LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam, LPA
             SetTimer(window, kSaveSizeTimer, kSaveSizeDelayMs, nullptr);
         return 0;
     }
-    case WM_ACTIVATE:
+    case WM_ACTIVATE: {
         ApplyDarkFrame(window);
-        if (m_content)
+        // The system's own handling puts the focus on the frame, so the view takes it after that;
+        // a window losing the activation or coming up minimised gives no focus away.
+        const LRESULT result = DefWindowProcW(window, message, wparam, lparam);
+        if (m_content && LOWORD(wparam) != WA_INACTIVE && HIWORD(wparam) == 0)
             SetFocus(m_content);
-        return DefWindowProcW(window, message, wparam, lparam);
+        return result;
+    }
     case WM_SETFOCUS:
         // The focus that comes back to the window (a popup of the app closed) goes on to the view.
         if (m_content) {

@@ -1,0 +1,5 @@
+#include "app/NativeFaultLog.h"
+
+void NativeFaultLog::install(const QString&) {}
+
+void NativeFaultLog::uninstall() {}
