@@ -26,7 +26,7 @@ class WebAddressHandOff : public QObject {
 public:
     static constexpr const char* schemes[] = {"http", "https"};
 
-public slots:
+public Q_SLOTS:
     void open(const QUrl& address) { HandOff::openWebAddress(address); }
 };
 

@@ -39,6 +39,7 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int)
 
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        window->NoteInput(message);
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }

@@ -149,9 +149,14 @@ LRESULT CALLBACK EngineView::windowProcedure(HWND window, UINT message, WPARAM w
             InvalidateRect(window, nullptr, FALSE);
             return 0;
         case WM_SETFOCUS:
-            // The keyboard belongs to the app's root view inside.
-            if (HWND child = GetWindow(window, GW_CHILD))
-                SetFocus(child);
+            // The keyboard belongs to the app's root view inside: the child that can take it (one
+            // that a modal dialog disabled cannot).
+            for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+                if (IsWindowVisible(child) && IsWindowEnabled(child)) {
+                    SetFocus(child);
+                    break;
+                }
+            }
             return 0;
         case WM_ERASEBKGND: return 1; // the frame covers the whole view
         case WM_PAINT: self->paint(); return 0;
