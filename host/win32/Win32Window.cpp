@@ -5,6 +5,7 @@
 #include "host/core/WindowGeometry.h"
 #include "host/win32/WindowStateFile.h"
 #include "host/win32/engine/Engine.h"
+#include "host/win32/engine/EngineView.h"
 
 namespace tavix::win32 {
 
@@ -135,7 +136,18 @@ void Win32Window::SetContentView(HWND content)
     SetParent(content, m_window);
     const RECT rc = GetClientArea();
     MoveWindow(content, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, TRUE);
-    SetFocus(content);
+    focusContent();
+}
+
+void Win32Window::focusContent()
+{
+    // Straight to the window that takes the keys: the focus may already rest on the view (given
+    // while the app's window inside could not take it), where giving it again changes nothing.
+    if (!m_content)
+        return;
+    HWND target = engine::EngineView::FocusTarget(m_content);
+    if (GetFocus() != target)
+        SetFocus(target);
 }
 
 bool Win32Window::Reveal()
@@ -223,14 +235,14 @@ LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam, LPA
         // The system's own handling puts the focus on the frame, so the view takes it after that;
         // a window losing the activation or coming up minimised gives no focus away.
         const LRESULT result = DefWindowProcW(window, message, wparam, lparam);
-        if (m_content && LOWORD(wparam) != WA_INACTIVE && HIWORD(wparam) == 0)
-            SetFocus(m_content);
+        if (LOWORD(wparam) != WA_INACTIVE && HIWORD(wparam) == 0)
+            focusContent();
         return result;
     }
     case WM_SETFOCUS:
         // The focus that comes back to the window (a popup of the app closed) goes on to the view.
         if (m_content) {
-            SetFocus(m_content);
+            focusContent();
             return 0;
         }
         break;

@@ -72,6 +72,15 @@ EngineView::~EngineView()
         DeleteObject(m_frame);
 }
 
+HWND EngineView::FocusTarget(HWND view)
+{
+    for (HWND child = GetWindow(view, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if ((GetWindowLongW(child, GWL_STYLE) & WS_VISIBLE) && IsWindowEnabled(child))
+            return child;
+    }
+    return view;
+}
+
 void EngineView::SetNextFrameCallback(std::function<void()> callback)
 {
     m_nextFrame = std::move(callback);
@@ -149,14 +158,9 @@ LRESULT CALLBACK EngineView::windowProcedure(HWND window, UINT message, WPARAM w
             InvalidateRect(window, nullptr, FALSE);
             return 0;
         case WM_SETFOCUS:
-            // The keyboard belongs to the app's root view inside: the child that can take it (one
-            // that a modal dialog disabled cannot).
-            for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-                if (IsWindowVisible(child) && IsWindowEnabled(child)) {
-                    SetFocus(child);
-                    break;
-                }
-            }
+            // The keyboard belongs to the app's root view inside.
+            if (HWND target = FocusTarget(window); target != window)
+                SetFocus(target);
             return 0;
         case WM_ERASEBKGND: return 1; // the frame covers the whole view
         case WM_PAINT: self->paint(); return 0;

@@ -67,13 +67,15 @@ class EmbeddedFocusTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(frame.Open(L"Tavix Music", {40, 40}, {900, 600}));
+        // As in the host: the app places its root view into the engine's view while it starts,
+        // then the hidden window adopts the view and is shown.
         root = new QWidget;
         field = new QLineEdit(root);
         (new QVBoxLayout(root))->addWidget(field);
         ToolkitHost::placeRootView(root, frame.view.GetNativeWindow());
         rootWindow = reinterpret_cast<HWND>(root->winId());
         field->setFocus();
+        ASSERT_TRUE(frame.Open(L"Tavix Music", {40, 40}, {900, 600}));
         frame.Reveal();
         SetForegroundWindow(frame.GetHandle());
     }
