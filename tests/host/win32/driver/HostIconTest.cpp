@@ -47,7 +47,8 @@ int colouredPixels(HICON icon, int side)
     format.bmiHeader.biCompression = BI_RGB;
     std::vector<RGBQUAD> pixels(static_cast<size_t>(side * side));
     HDC screen = GetDC(nullptr);
-    const int rows = GetDIBits(screen, info.hbmColor, 0, static_cast<UINT>(side), pixels.data(), &format, DIB_RGB_COLORS);
+    const int rows =
+        GetDIBits(screen, info.hbmColor, 0, static_cast<UINT>(side), pixels.data(), &format, DIB_RGB_COLORS);
     ReleaseDC(nullptr, screen);
     DeleteObject(info.hbmColor);
     DeleteObject(info.hbmMask);
@@ -65,8 +66,8 @@ int colouredPixels(HICON icon, int side)
 
 TEST(HostIcon, TheProgramIconHoldsAColouredImageForEverySizeTheSystemShows)
 {
-    HMODULE program = LoadLibraryExW(
-        (programFolder() + L"\\..\\out\\Tavix Music.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    HMODULE program = LoadLibraryExW((programFolder() + L"\\..\\out\\Tavix Music.exe").c_str(), nullptr,
+        LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     ASSERT_NE(program, nullptr);
     HRSRC groupResource = FindResourceW(program, MAKEINTRESOURCEW(101), reinterpret_cast<LPCWSTR>(RT_GROUP_ICON));
     ASSERT_NE(groupResource, nullptr);

@@ -223,7 +223,8 @@ TEST_F(WineHostTest, QuitEndsTheAppsToolsButNotWhatItHandedToTheDesktop)
     EXPECT_EQ(WaitForSingleObject(toolProcess, 15000), WAIT_OBJECT_0);
     CloseHandle(toolProcess);
     for (HANDLE process : handedProcesses) {
-        EXPECT_EQ(WaitForSingleObject(process, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the handed-off program was ended";
+        EXPECT_EQ(WaitForSingleObject(process, 0), static_cast<DWORD>(WAIT_TIMEOUT))
+            << "the handed-off program was ended";
         TerminateProcess(process, 0);
         CloseHandle(process);
     }

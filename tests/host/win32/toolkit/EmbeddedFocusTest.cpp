@@ -110,8 +110,7 @@ protected:
 
 TEST_F(EmbeddedFocusTest, TheKeyboardReachesTheRootViewOnEveryWayBackToTheWindow)
 {
-    ASSERT_TRUE(keyboardInTheRootView()) << "after the window was shown, the focus is on "
-                                         << GetFocus();
+    ASSERT_TRUE(keyboardInTheRootView()) << "after the window was shown, the focus is on " << GetFocus();
     EXPECT_TRUE(typingReachesTheField(L"abc", QStringLiteral("abc")));
 
     // The frame itself is given the focus (the system does so on activation).

@@ -38,7 +38,8 @@ std::vector<wchar_t> environmentFor(const QString& home)
             FreeEnvironmentStringsW(block);
     }
     for (const Endpoint endpoint : Endpoints::all())
-        entries.push_back((Endpoints::variableName(endpoint) + QLatin1Char('=') + Endpoints::unreachableBase()).toStdWString());
+        entries.push_back(
+            (Endpoints::variableName(endpoint) + QLatin1Char('=') + Endpoints::unreachableBase()).toStdWString());
     entries.push_back(L"LOCALAPPDATA=" + QDir::toNativeSeparators(home + QStringLiteral("/local")).toStdWString());
     entries.push_back(L"APPDATA=" + QDir::toNativeSeparators(home + QStringLiteral("/roaming")).toStdWString());
     std::vector<wchar_t> block;

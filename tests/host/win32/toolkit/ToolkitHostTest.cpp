@@ -203,12 +203,13 @@ TEST(NativeFaultLogTest, AnUnhandledFaultIsWrittenToCrashLogWithWhereItHappened)
     const std::wstring log = std::wstring(temp) + L"tavix-fault-" + std::to_wstring(GetCurrentProcessId()) + L".log";
     DeleteFileW(log.c_str());
     const std::string logUtf8 = QString::fromStdWString(log).toLocal8Bit().toStdString();
-    std::wstring commandLine = L"\"" + std::wstring(self) + L"\" " + std::wstring(faultOption, faultOption + sizeof(faultOption) - 1)
-        + log;
+    std::wstring commandLine =
+        L"\"" + std::wstring(self) + L"\" " + std::wstring(faultOption, faultOption + sizeof(faultOption) - 1) + log;
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION child{};
-    ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child));
+    ASSERT_TRUE(
+        CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child));
     ASSERT_EQ(WaitForSingleObject(child.hProcess, 60000), WAIT_OBJECT_0);
     DWORD code = 0;
     GetExitCodeProcess(child.hProcess, &code);

@@ -62,15 +62,15 @@ TEST(LoopbackCapture, HearsWhatTheDefaultOutputPlaysWhereTheSystemOffersIt)
         if (FAILED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
                 reinterpret_cast<void**>(&devices.p)))
             || FAILED(devices.p->GetDefaultAudioEndpoint(eRender, eConsole, &output.p))
-            || FAILED(output.p->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&probe.p)))
+            || FAILED(
+                output.p->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&probe.p)))
             || FAILED(probe.p->GetMixFormat(&mix))) {
             CoUninitialize();
             GTEST_SKIP() << "this system has no audio output";
         }
         const bool floatMix = win32::captureFormatOf(mix).float32;
-        const HRESULT initialized = probe.p->Initialize(
-            AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_LOOPBACK, win32::WasapiCaptureSource::kBufferDuration, 0, mix,
-            nullptr);
+        const HRESULT initialized = probe.p->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_LOOPBACK,
+            win32::WasapiCaptureSource::kBufferDuration, 0, mix, nullptr);
         Com<IAudioCaptureClient> service;
         const HRESULT served = SUCCEEDED(initialized)
             ? probe.p->GetService(__uuidof(IAudioCaptureClient), reinterpret_cast<void**>(&service.p))

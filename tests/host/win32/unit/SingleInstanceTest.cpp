@@ -33,8 +33,9 @@ TEST(SingleInstance, TheRunningCopyMayComeForwardBeforeItIsAskedToShow)
     };
     win32::SingleInstance::ShowRunningCopy(fake);
     const UINT show = RegisterWindowMessageW(win32::kShowWindowMessage);
-    EXPECT_EQ(calls, (std::vector<std::string>{
-                         "allow " + std::to_string(GetCurrentProcessId()), "broadcast " + std::to_string(show)}));
+    EXPECT_EQ(calls,
+        (std::vector<std::string>{
+            "allow " + std::to_string(GetCurrentProcessId()), "broadcast " + std::to_string(show)}));
 
     DestroyWindow(running);
     UnregisterClassW(win32::kWindowClassName, wc.hInstance);
