@@ -8,12 +8,14 @@
 
 #include "services/common/Guard.h"
 #include "app/FailedWriteNotice.h"
+#include "app/NativeFaultLog.h"
 #include "app/StartUp.h"
 #include "services/accounts/CrashReporter.h"
 #include "app/ToolkitErrorHandler.h"
 #include "app/ToolkitHost.h"
 #include "channel/tavix_channel.h"
 #include "services/common/AppPaths.h"
+#include "services/common/CrashLog.h"
 #include "services/store/LibraryChanges.h"
 #include "services/store/PreferencesStore.h"
 #include "services/desktop/WindowChannel.h"
@@ -96,6 +98,9 @@ extern "C" Q_DECL_EXPORT int32_t tavix_app_main(const TavixAppEntryArgs* args, T
     });
     Guard::run([container, session] { Guard::start(session->startUp.launch(container)); });
     ToolkitErrorHandler::install();
+    // Stays after the shutdown: a fault while the host ends is logged too (the library stays
+    // loaded once it ran).
+    NativeFaultLog::install(CrashLog::path());
 
     connection->version = TAVIX_CHANNEL_VERSION;
     connection->app_context = session;

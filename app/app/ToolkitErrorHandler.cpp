@@ -17,7 +17,7 @@ thread_local bool t_inside = false;
 
 void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
-    if ((type == QtCriticalMsg || type == QtFatalMsg) && !t_inside) {
+    if (ToolkitErrorHandler::isError(type, context.category) && !t_inside) {
         t_inside = true; // a message raised while logging takes the plain path
         const QString message = qFormatLogMessage(type, context, text);
         CrashLog::logCrash(message, QString());
@@ -54,6 +54,19 @@ void ToolkitErrorHandler::uninstall()
     qInstallMessageHandler(g_previous);
     g_previous = nullptr;
     g_installed = false;
+}
+
+bool ToolkitErrorHandler::isError(QtMsgType type, const char* category)
+{
+    if (type == QtFatalMsg)
+        return true; // it ends the process
+    if (type != QtCriticalMsg || !category)
+        return false;
+    static constexpr char own[] = "tavix";
+    if (std::strncmp(category, own, sizeof(own) - 1) != 0)
+        return false;
+    const char next = category[sizeof(own) - 1];
+    return next == '\0' || next == '.';
 }
 
 bool ToolkitErrorHandler::isImageLoading(const char* category)

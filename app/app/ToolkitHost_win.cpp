@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QPointer>
 #include <QWidget>
@@ -14,8 +15,20 @@
 
 #include "app/DeferredDeletePump.h"
 #include "app/EmbeddedRootEvents.h"
+#include "services/desktop/HandOff.h"
 
 namespace {
+
+// Web addresses that the app opens go to the browser through the desktop shell: Qt's own way
+// makes the browser our child, and the host ends its descendants when it closes.
+class WebAddressHandOff : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* schemes[] = {"http", "https"};
+
+public Q_SLOTS:
+    void open(const QUrl& address) { HandOff::openWebAddress(address); }
+};
 
 // What the QApplication made here refers to for its whole life.
 struct OwnToolkit {
@@ -24,6 +37,7 @@ struct OwnToolkit {
     int argc = 0;
     std::unique_ptr<QApplication> application;
     std::unique_ptr<DeferredDeletePump> pump;
+    std::unique_ptr<WebAddressHandOff> webAddresses;
     QPointer<QWindow> hostView; // the host's view window, as Qt knows it
 };
 
@@ -80,6 +94,9 @@ bool ToolkitHost::start(int argc, const char* const* argv)
     QApplication::setQuitOnLastWindowClosed(false);
     toolkit->pump = std::make_unique<DeferredDeletePump>();
     toolkit->application->installNativeEventFilter(toolkit->pump.get());
+    toolkit->webAddresses = std::make_unique<WebAddressHandOff>();
+    for (const char* scheme : WebAddressHandOff::schemes)
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), toolkit->webAddresses.get(), "open");
     g_toolkit = toolkit.release();
     return true;
 }
@@ -115,8 +132,13 @@ void ToolkitHost::finish()
     g_toolkit = nullptr;
     toolkit->application->removeNativeEventFilter(toolkit->pump.get());
     toolkit->pump.reset();
+    for (const char* scheme : WebAddressHandOff::schemes)
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    toolkit->webAddresses.reset();
     // Like the end of an event loop: what is still posted goes with the application, undelivered.
     delete toolkit->hostView.data();
     toolkit->application.reset();
     delete toolkit;
 }
+
+#include "ToolkitHost_win.moc"

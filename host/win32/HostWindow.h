@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/core/HostChannel.h"
@@ -31,6 +32,9 @@ public:
     ~HostWindow() override;
 
     void SetMiniMode(bool enabled);
+    // Every message the loop takes, before it is dispatched: the left button's presses and
+    // releases on the window and the view inside are noted for "startDrag".
+    void NoteInput(const MSG& message);
 
 protected:
     LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override;
@@ -106,6 +110,10 @@ private:
     HICON m_iconPlay = nullptr;
     HICON m_iconPause = nullptr;
     HICON m_iconNext = nullptr;
+
+    // The last press of the left button and the release after it, in screen pixels.
+    std::optional<POINT> m_press;
+    std::optional<POINT> m_release;
 
     bool m_inMiniMode = false;
     bool m_maximizedBeforeMini = false;

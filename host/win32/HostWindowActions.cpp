@@ -45,11 +45,41 @@ bool HostWindow::isMaximized()
     return IsMaximized();
 }
 
+void HostWindow::NoteInput(const MSG& message)
+{
+    if (!message.hwnd || (message.hwnd != GetHandle() && !IsChild(GetHandle(), message.hwnd)))
+        return;
+    if (message.message == WM_LBUTTONDOWN || message.message == WM_NCLBUTTONDOWN) {
+        m_press = message.pt;
+        m_release.reset();
+    } else if ((message.message == WM_LBUTTONUP || message.message == WM_NCLBUTTONUP) && m_press) {
+        m_release = message.pt;
+    }
+}
+
 void HostWindow::startDrag(Done done)
 {
-    // The system's move loop runs inside SendMessageW until the mouse button is released.
-    ReleaseCapture();
-    SendMessageW(GetHandle(), WM_NCLBUTTONDOWN, HTCAPTION, 0);
+    // The app asks once the pointer has moved past the drag distance, and the call comes later
+    // still: the window first catches up with the way the pointer went since the press (all of
+    // it when the button is up already, as after a quick drag), then the system's move loop
+    // follows the pointer from where it is, inside SendMessageW until the button is released.
+    HWND window = GetHandle();
+    const int button = GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
+    const bool held = (GetAsyncKeyState(button) & 0x8000) != 0;
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    RECT rc{};
+    if (m_press && !IsZoomed(window) && GetWindowRect(window, &rc)) {
+        const POINT to = held ? cursor : m_release.value_or(cursor);
+        SetWindowPos(window, nullptr, rc.left + (to.x - m_press->x), rc.top + (to.y - m_press->y), 0, 0,
+            SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    m_press.reset();
+    m_release.reset();
+    if (held) {
+        ReleaseCapture();
+        SendMessageW(window, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(cursor.x, cursor.y));
+    }
     done();
 }
 

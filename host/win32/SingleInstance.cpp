@@ -1,5 +1,7 @@
 #include "host/win32/SingleInstance.h"
 
+#include "host/win32/Win32Window.h"
+
 namespace tavix::win32 {
 
 SingleInstance::SingleInstance()
@@ -15,11 +17,25 @@ SingleInstance::~SingleInstance()
         CloseHandle(m_mutex);
 }
 
-void SingleInstance::ShowRunningCopy()
+SingleInstance::ShowCalls SingleInstance::SystemShowCalls()
+{
+    return {
+        [] { return FindWindowW(kWindowClassName, nullptr); },
+        [](DWORD pid) { return AllowSetForegroundWindow(pid); },
+        [](UINT message) { return PostMessageW(HWND_BROADCAST, message, 0, 0); },
+    };
+}
+
+void SingleInstance::ShowRunningCopy(const ShowCalls& calls)
 {
     const UINT message = RegisterWindowMessageW(kShowWindowMessage);
-    if (message != 0)
-        PostMessageW(HWND_BROADCAST, message, 0, 0);
+    if (message == 0)
+        return;
+    DWORD pid = 0;
+    if (HWND running = calls.findRunningWindow())
+        GetWindowThreadProcessId(running, &pid);
+    calls.allowSetForegroundWindow(pid != 0 ? pid : ASFW_ANY);
+    calls.broadcast(message);
 }
 
 } // namespace tavix::win32

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <functional>
+
 namespace tavix::win32 {
 
 inline constexpr wchar_t kSingleInstanceMutex[] = L"TavixMusic.SingleInstance";
@@ -17,8 +19,18 @@ public:
 
     // Another copy holds the mutex.
     bool anotherIsRunning() const { return m_anotherRunning; }
-    // Asks the running copy to show its window (a broadcast of the show-window message).
-    static void ShowRunningCopy();
+    // What showing the running copy asks of the system; the real calls by default.
+    struct ShowCalls {
+        std::function<HWND()> findRunningWindow;
+        std::function<BOOL(DWORD pid)> allowSetForegroundWindow;
+        std::function<BOOL(UINT message)> broadcast;
+    };
+    static ShowCalls SystemShowCalls();
+
+    // Asks the running copy to show its window (a broadcast of the show-window message). This
+    // copy was started by the user, so it may bring a window forward: it passes that right on
+    // to the running copy first, which otherwise could only flash in the taskbar.
+    static void ShowRunningCopy(const ShowCalls& calls = SystemShowCalls());
 
 private:
     HANDLE m_mutex = nullptr;

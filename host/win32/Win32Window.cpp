@@ -5,6 +5,7 @@
 #include "host/core/WindowGeometry.h"
 #include "host/win32/WindowStateFile.h"
 #include "host/win32/engine/Engine.h"
+#include "host/win32/engine/EngineView.h"
 
 namespace tavix::win32 {
 
@@ -20,14 +21,23 @@ void registerWindowClass(WNDPROC procedure)
 {
     if (g_classRegistered)
         return;
-    WNDCLASSW wc{};
+    // The icon in both sizes the system shows: the large one (Alt+Tab, the taskbar) and the small
+    // one (the taskbar at small sizes, the window's own menu), each the image drawn for it.
+    const HINSTANCE module = GetModuleHandleW(nullptr);
+    const auto icon = [module](int width, int height) {
+        return static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(kProgramIcon), IMAGE_ICON,
+            GetSystemMetrics(width), GetSystemMetrics(height), LR_DEFAULTCOLOR | LR_SHARED));
+    };
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
     wc.style = CS_HREDRAW | CS_VREDRAW;
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kProgramIcon));
-    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hIcon = icon(SM_CXICON, SM_CYICON);
+    wc.hIconSm = icon(SM_CXSMICON, SM_CYSMICON);
+    wc.hInstance = module;
     wc.lpszClassName = kWindowClassName;
     wc.lpfnWndProc = procedure;
-    g_classRegistered = RegisterClassW(&wc) != 0;
+    g_classRegistered = RegisterClassExW(&wc) != 0;
 }
 
 void enableNonClientDpiScaling(HWND window)
@@ -126,7 +136,18 @@ void Win32Window::SetContentView(HWND content)
     SetParent(content, m_window);
     const RECT rc = GetClientArea();
     MoveWindow(content, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, TRUE);
-    SetFocus(content);
+    focusContent();
+}
+
+void Win32Window::focusContent()
+{
+    // Straight to the window that takes the keys: the focus may already rest on the view (given
+    // while the app's window inside could not take it), where giving it again changes nothing.
+    if (!m_content)
+        return;
+    HWND target = engine::EngineView::FocusTarget(m_content);
+    if (GetFocus() != target)
+        SetFocus(target);
 }
 
 bool Win32Window::Reveal()
@@ -209,15 +230,19 @@ LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam, LPA
             SetTimer(window, kSaveSizeTimer, kSaveSizeDelayMs, nullptr);
         return 0;
     }
-    case WM_ACTIVATE:
+    case WM_ACTIVATE: {
         ApplyDarkFrame(window);
-        if (m_content)
-            SetFocus(m_content);
-        return DefWindowProcW(window, message, wparam, lparam);
+        // The system's own handling puts the focus on the frame, so the view takes it after that;
+        // a window losing the activation or coming up minimised gives no focus away.
+        const LRESULT result = DefWindowProcW(window, message, wparam, lparam);
+        if (LOWORD(wparam) != WA_INACTIVE && HIWORD(wparam) == 0)
+            focusContent();
+        return result;
+    }
     case WM_SETFOCUS:
         // The focus that comes back to the window (a popup of the app closed) goes on to the view.
         if (m_content) {
-            SetFocus(m_content);
+            focusContent();
             return 0;
         }
         break;

@@ -58,6 +58,8 @@ protected:
 private:
     static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     void saveSizeIfRestored();
+    // Gives the keyboard to the content's own target (the app's root view inside the view).
+    void focusContent();
 
     bool m_quitOnClose = false;
     HWND m_window = nullptr;

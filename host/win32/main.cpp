@@ -39,8 +39,13 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int)
 
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        window->NoteInput(message);
         TranslateMessage(&message);
         DispatchMessageW(&message);
+        // The loop ends with the window, whichever loop saw its WM_QUIT: a modal loop that runs
+        // when the window goes (a menu's, a dialog's) can take the message for itself.
+        if (!window->GetHandle())
+            break;
     }
 
     CoUninitialize();

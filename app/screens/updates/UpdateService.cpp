@@ -4,11 +4,11 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QUrl>
 
 #include "screens/updates/UpdateDialog.h"
 #include "screens/updates/UpdateProgressDialog.h"
+#include "services/desktop/HandOff.h"
 #include "services/desktop/WindowChannel.h"
 #include "services/locale/L.h"
 #include "services/locale/LocaleScope.h"
@@ -37,9 +37,8 @@ UpdateService::Hooks UpdateService::defaultHooks(WindowChannel& channel, UpdateN
 {
     return {
         [] { return QCoreApplication::applicationDirPath(); },
-        [](const QString& program, const QStringList& arguments) {
-            return QProcess::startDetached(program, arguments);
-        },
+        // Handed to the desktop: the installer must outlive the program it replaces.
+        [](const QString& program, const QStringList& arguments) { return HandOff::start(program, arguments); },
         [channel = QPointer<WindowChannel>(&channel)] {
             // The window's quit: the host tears down and pending writes finish.
             if (channel && channel->isConnected())

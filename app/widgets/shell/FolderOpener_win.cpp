@@ -1,8 +1,9 @@
 #include "widgets/shell/FolderOpener.h"
 
 #include <QDir>
-#include <QProcess>
 #include <windows.h>
+
+#include "services/desktop/HandOff.h"
 
 QString FolderOpener::program()
 {
@@ -24,7 +25,8 @@ QString FolderOpener::argumentFor(const QString& path)
 bool FolderOpener::open(const QString& path)
 {
     try {
-        return QProcess::startDetached(program(), {argumentFor(path)});
+        // Handed to the desktop: the file browser stays open when the program closes.
+        return HandOff::start(program(), {argumentFor(path)});
     } catch (...) {
         return false;
     }

@@ -72,6 +72,15 @@ EngineView::~EngineView()
         DeleteObject(m_frame);
 }
 
+HWND EngineView::FocusTarget(HWND view)
+{
+    for (HWND child = GetWindow(view, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if ((GetWindowLongW(child, GWL_STYLE) & WS_VISIBLE) && IsWindowEnabled(child))
+            return child;
+    }
+    return view;
+}
+
 void EngineView::SetNextFrameCallback(std::function<void()> callback)
 {
     m_nextFrame = std::move(callback);
@@ -150,8 +159,8 @@ LRESULT CALLBACK EngineView::windowProcedure(HWND window, UINT message, WPARAM w
             return 0;
         case WM_SETFOCUS:
             // The keyboard belongs to the app's root view inside.
-            if (HWND child = GetWindow(window, GW_CHILD))
-                SetFocus(child);
+            if (HWND target = FocusTarget(window); target != window)
+                SetFocus(target);
             return 0;
         case WM_ERASEBKGND: return 1; // the frame covers the whole view
         case WM_PAINT: self->paint(); return 0;

@@ -14,6 +14,7 @@
 #include "host/win32/engine/ModuleHandle.h"
 #include "host/win32/stubapp/Hex.h"
 #include "host/win32/stubapp/TestBridge.h"
+#include "services/desktop/ShellChildProcess.h"
 
 namespace tavix::stubapp {
 
@@ -92,7 +93,12 @@ private:
     {
         const std::string spawn = "SPAWN ";
         if (line.rfind(spawn, 0) == 0) {
-            startProcess(line.substr(spawn.size()));
+            startProcess(line.substr(spawn.size()), false);
+            return;
+        }
+        const std::string handOff = "HANDOFF ";
+        if (line.rfind(handOff, 0) == 0) {
+            startProcess(line.substr(handOff.size()), true);
             return;
         }
         const std::string prefix = "SEND ";
@@ -102,8 +108,9 @@ private:
             toHost(*bytes);
     }
 
-    // Starts a helper as the app would start a tool: a child of the host process, not waited for.
-    void startProcess(const std::string& hexCommandLine)
+    // Starts a helper as the app would start a tool (a child of the host process, not waited
+    // for) or, handed off, as the app starts what it hands to the user (the installer, a browser).
+    void startProcess(const std::string& hexCommandLine, bool handedOff)
     {
         const auto bytes = fromHex(hexCommandLine);
         if (!bytes)
@@ -112,6 +119,10 @@ private:
         const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
         std::wstring commandLine(static_cast<size_t>(units), L'\0');
         MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), commandLine.data(), units);
+        if (handedOff) {
+            StartAsShellChild(commandLine);
+            return;
+        }
         STARTUPINFOW startup{};
         startup.cb = sizeof(startup);
         PROCESS_INFORMATION info{};

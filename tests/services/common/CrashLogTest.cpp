@@ -195,26 +195,43 @@ TEST_F(CrashLogTest, EscapedErrorsOfTheZoneAreLoggedAndReportedOnce)
     EXPECT_EQ(log.count("task failed"), 1);
 }
 
-Q_LOGGING_CATEGORY(imageIo, "qt.gui.imageio")
-Q_LOGGING_CATEGORY(imageIoJpeg, "qt.gui.imageio.jpeg")
 Q_LOGGING_CATEGORY(painting, "qt.gui.painting")
+Q_LOGGING_CATEGORY(platformWindows, "qt.qpa.windows")
+Q_LOGGING_CATEGORY(ownPlayer, "tavix.player")
+Q_LOGGING_CATEGORY(ownRoot, "tavix")
+Q_LOGGING_CATEGORY(lookalike, "tavixfake")
 
-TEST_F(CrashLogTest, ToolkitErrorsAreLoggedAndReportedExceptImageLoading)
+TEST_F(CrashLogTest, OnlyFatalAndOurOwnCriticalMessagesAreLoggedAndReported)
 {
-    qCritical("before install");
+    qCCritical(ownPlayer, "before install");
     ToolkitErrorHandler::install();
-    qCCritical(imageIo, "cannot decode picture");
-    qCCritical(imageIoJpeg, "corrupt jpeg");
+    // What Qt reports of itself is a diagnostic, whatever its level: a system call that failed
+    // (the platform's non-client scaling on every top-level window under wine), a painter misuse.
+    qErrnoWarning("EnableNonClientDpiScaling() failed for HWND 0x1234 (120)");
     qCCritical(painting, "painter not active");
+    qCCritical(platformWindows, "cannot create window");
+    qCritical("uncategorised");
+    qCCritical(lookalike, "not ours either");
     qWarning("only a warning");
+    qCWarning(ownPlayer, "our warning");
+    qCCritical(ownPlayer, "the player failed");
+    qCCritical(ownRoot, "the root failed");
     const QByteArray log = logBytes();
-    EXPECT_FALSE(log.contains("before install"));
-    EXPECT_FALSE(log.contains("only a warning"));
-    EXPECT_TRUE(log.contains("cannot decode picture"));
-    EXPECT_TRUE(log.contains("corrupt jpeg"));
-    EXPECT_TRUE(log.contains("painter not active"));
-    ASSERT_EQ(reports.size(), 1);
-    EXPECT_TRUE(reports[0].error.contains(QStringLiteral("painter not active")));
+    for (const char* absent : {"before install", "EnableNonClientDpiScaling", "painter not active",
+             "cannot create window", "uncategorised", "not ours either", "only a warning", "our warning"})
+        EXPECT_FALSE(log.contains(absent)) << absent;
+    EXPECT_EQ(log.count("the player failed"), 1);
+    EXPECT_EQ(log.count("the root failed"), 1);
+    ASSERT_EQ(reports.size(), 2);
+    EXPECT_TRUE(reports[0].error.contains(QStringLiteral("the player failed")));
+    EXPECT_TRUE(reports[1].error.contains(QStringLiteral("the root failed")));
+
+    // A fatal message ends the process: it is an error whoever sends it.
+    EXPECT_TRUE(ToolkitErrorHandler::isError(QtFatalMsg, "qt.qpa.windows"));
+    EXPECT_TRUE(ToolkitErrorHandler::isError(QtFatalMsg, nullptr));
+    EXPECT_FALSE(ToolkitErrorHandler::isError(QtCriticalMsg, nullptr));
+    EXPECT_FALSE(ToolkitErrorHandler::isError(QtWarningMsg, "tavix.player"));
+    EXPECT_TRUE(ToolkitErrorHandler::isImageLoading("qt.gui.imageio.jpeg"));
     EXPECT_FALSE(ToolkitErrorHandler::isImageLoading("qt.gui.imageiox"));
 }
 

@@ -112,12 +112,22 @@ std::vector<std::string> BridgeClient::mediaActions() const
 
 void BridgeClient::spawn(const std::wstring& commandLine)
 {
+    sendProcess("SPAWN ", commandLine);
+}
+
+void BridgeClient::handOff(const std::wstring& commandLine)
+{
+    sendProcess("HANDOFF ", commandLine);
+}
+
+void BridgeClient::sendProcess(const std::string& command, const std::wstring& commandLine)
+{
     const int bytes = WideCharToMultiByte(
         CP_UTF8, 0, commandLine.data(), static_cast<int>(commandLine.size()), nullptr, 0, nullptr, nullptr);
     std::vector<uint8_t> utf8(static_cast<size_t>(bytes));
     WideCharToMultiByte(CP_UTF8, 0, commandLine.data(), static_cast<int>(commandLine.size()),
         reinterpret_cast<char*>(utf8.data()), bytes, nullptr, nullptr);
-    writeLine("SPAWN " + toHex(utf8));
+    writeLine(command + toHex(utf8));
 }
 
 bool BridgeClient::waitForEvents(size_t count, DWORD timeoutMs)

@@ -34,6 +34,8 @@ public:
 
     // Has the stub app start `commandLine` as a child of the host process.
     void spawn(const std::wstring& commandLine);
+    // Has the stub app hand `commandLine` to the desktop, as the app starts the installer.
+    void handOff(const std::wstring& commandLine);
 
     // The host's events (its calls to the app) seen so far.
     const std::vector<channel::MethodCall>& events() const { return m_events; }
@@ -46,6 +48,7 @@ public:
 private:
     bool readLine(std::string& line, DWORD timeoutMs);
     bool writeLine(const std::string& line);
+    void sendProcess(const std::string& command, const std::wstring& commandLine);
     void take(const std::string& line);
 
     SOCKET m_socket = INVALID_SOCKET;

@@ -1,6 +1,8 @@
 // Discord presence, the visualizer, the limits and the ending of descendants under wine.
 #include "tests/host/win32/driver/WineHostFixture.h"
 
+#include <tlhelp32.h>
+
 #include <string>
 
 namespace tavix::win32test {
@@ -77,6 +79,23 @@ channel::Value presence(const std::string& clientId, const std::string& title)
 bool isNullSuccess(const std::optional<channel::Reply>& reply)
 {
     return reply && reply->kind == channel::Reply::Kind::Success && reply->result.isNull();
+}
+
+// The parent process id the system records for `pid`; 0 when it is not found.
+DWORD parentOf(DWORD pid)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return 0;
+    DWORD parent = 0;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (entry.th32ProcessID == pid)
+            parent = entry.th32ParentProcessID;
+    }
+    CloseHandle(snapshot);
+    return parent;
 }
 
 } // namespace
@@ -167,6 +186,46 @@ TEST_F(WineHostTest, QuitEndsTheAppsChildAndGrandchild)
         DWORD code = 1;
         GetExitCodeProcess(process, &code);
         EXPECT_EQ(code, 0u);
+        CloseHandle(process);
+    }
+}
+
+TEST_F(WineHostTest, QuitEndsTheAppsToolsButNotWhatItHandedToTheDesktop)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const std::wstring tool = folder() + L"\\tool";
+    const std::wstring installer = folder() + L"\\installer";
+    const std::wstring helper = L"\"" + programFolder() + L"\\win32host_tests.exe\" --tavix-helper=";
+    bridge->spawn(helper + tool);
+    bridge->handOff(helper + installer);
+    std::string toolPid, handedPid, handedLeafPid;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            toolPid = readFileText(tool + L".helper");
+            handedPid = readFileText(installer + L".helper");
+            handedLeafPid = readFileText(installer + L".leaf");
+            return !toolPid.empty() && !handedPid.empty() && !handedLeafPid.empty();
+        },
+        30000))
+        << "the tool and the handed-off program run";
+    const DWORD handed = std::stoul(handedPid);
+    // The desktop's shell is its parent: the host's walk of its descendants never reaches it.
+    EXPECT_NE(parentOf(handed), host->pid());
+    HANDLE toolProcess = OpenProcess(SYNCHRONIZE, FALSE, std::stoul(toolPid));
+    HANDLE handedProcesses[] = {OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, handed),
+        OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, std::stoul(handedLeafPid))};
+    ASSERT_NE(toolProcess, nullptr);
+    ASSERT_NE(handedProcesses[0], nullptr);
+    ASSERT_NE(handedProcesses[1], nullptr);
+
+    quitAndExpectCleanExit();
+    // The tool went in the same walk that would have taken the handed-off program.
+    EXPECT_EQ(WaitForSingleObject(toolProcess, 15000), WAIT_OBJECT_0);
+    CloseHandle(toolProcess);
+    for (HANDLE process : handedProcesses) {
+        EXPECT_EQ(WaitForSingleObject(process, 0), static_cast<DWORD>(WAIT_TIMEOUT))
+            << "the handed-off program was ended";
+        TerminateProcess(process, 0);
         CloseHandle(process);
     }
 }

@@ -18,7 +18,38 @@ int height(const RECT& rc)
     return rc.bottom - rc.top;
 }
 
+// The pointer's press, travel and release as the system gets them from the mouse.
+void dragPointer(POINT from, POINT to)
+{
+    const auto at = [](POINT point, DWORD flags) {
+        INPUT input{};
+        input.type = INPUT_MOUSE;
+        input.mi.dx = MulDiv(point.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+        input.mi.dy = MulDiv(point.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+        input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | flags;
+        return input;
+    };
+    INPUT inputs[] = {at(from, 0), at(from, MOUSEEVENTF_LEFTDOWN), at(to, 0), at(to, MOUSEEVENTF_LEFTUP)};
+    SendInput(4, inputs, sizeof(INPUT));
+}
+
 } // namespace
+
+// The app asks for the move once the pointer has gone past the drag distance; a quick drag is
+// over by the time the host hears of it, and the window still goes the whole way.
+TEST_F(WineHostTest, AQuickDragThatEndedBeforeTheCallCameStillMovesTheWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const RECT before = windowRect();
+    dragPointer(POINT{before.left + 400, before.top + 30}, POINT{before.left + 520, before.top + 110});
+    ASSERT_TRUE(host->waitInputIdle(10000));
+    ASSERT_TRUE(call("startDrag"));
+    const RECT after = windowRect();
+    EXPECT_EQ(after.left - before.left, 120);
+    EXPECT_EQ(after.top - before.top, 80);
+    EXPECT_EQ(width(after), width(before));
+    quitAndExpectCleanExit();
+}
 
 TEST_F(WineHostTest, SizeIsRememberedAfterAResizeButNeverWhileMinimisedOrMaximised)
 {

@@ -9,9 +9,14 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
+#include <QFile>
+#include <QRegularExpression>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <gtest/gtest.h>
 
+#include "app/NativeFaultLog.h"
 #include "app/ToolkitHost.h"
 
 namespace {
@@ -176,10 +181,67 @@ TEST(ToolkitHostTest, WithoutAHostWindowTheRootViewStaysItsOwn)
     EXPECT_EQ(root.windowHandle(), nullptr);
 }
 
+// A fault that nothing handles is written to crash.log before the process ends; the handling in
+// place before (here one that ends the process quietly, as the system's would) still runs.
+constexpr char faultOption[] = "--tavix-fault=";
+
+[[noreturn]] void faultWithLogAt(const char* logPath)
+{
+    SetUnhandledExceptionFilter([](EXCEPTION_POINTERS*) -> LONG { return EXCEPTION_EXECUTE_HANDLER; });
+    NativeFaultLog::install(QString::fromLocal8Bit(logPath));
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+    ExitProcess(1);
+}
+
+TEST(NativeFaultLogTest, AnUnhandledFaultIsWrittenToCrashLogWithWhereItHappened)
+{
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring log = std::wstring(temp) + L"tavix-fault-" + std::to_wstring(GetCurrentProcessId()) + L".log";
+    DeleteFileW(log.c_str());
+    const std::string logUtf8 = QString::fromStdWString(log).toLocal8Bit().toStdString();
+    std::wstring commandLine =
+        L"\"" + std::wstring(self) + L"\" " + std::wstring(faultOption, faultOption + sizeof(faultOption) - 1) + log;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION child{};
+    ASSERT_TRUE(
+        CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child));
+    ASSERT_EQ(WaitForSingleObject(child.hProcess, 60000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeProcess(child.hProcess, &code);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    EXPECT_EQ(code, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+
+    QFile file(QString::fromStdWString(log));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "nothing was logged";
+    const QString entry = QString::fromUtf8(file.readAll());
+    file.close();
+    file.remove();
+    const QStringList lines = entry.split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 3) << entry.toStdString();
+    // The log's entry form: local time, the message, then the stack lines.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3} Native fault: "
+                                                  "access violation \\(0xc0000005\\) writing 0x0 at "
+                                                  "win32_toolkit_tests\\.exe\\+0x[0-9a-f]+$"))
+                    .match(lines[0])
+                    .hasMatch())
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("#0 win32_toolkit_tests.exe+0x"))) << entry.toStdString();
+    EXPECT_TRUE(entry.contains(QStringLiteral("\n#1 "))) << "no frame below the fault: " << entry.toStdString();
+    EXPECT_TRUE(entry.endsWith(QStringLiteral("\n"))) << entry.toStdString();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strncmp(argv[1], faultOption, sizeof(faultOption) - 1) == 0)
+        faultWithLogAt(argv[1] + sizeof(faultOption) - 1);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
     return RUN_ALL_TESTS();

@@ -1,0 +1,7 @@
+#include "app/NativeFaultLog.h"
+
+void NativeFaultLog::install(const QString&)
+{}
+
+void NativeFaultLog::uninstall()
+{}
