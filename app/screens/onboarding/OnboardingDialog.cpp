@@ -283,8 +283,9 @@ QWidget* OnboardingDialog::folderBox(QWidget* parent)
     tileLayout->addWidget(SettingsParts::iconTile(Icons::folder, Kit::accent(this), 0.0, 24, 22, false, tile));
     // The ellipsis of the dialog is the single character.
     // A path reads left to right in every language.
-    QLabel* path = Kit::label(m_folderPath ? QChar(0x200E) + QDir::toNativeSeparators(*m_folderPath) : QStringLiteral("…"), SettingsStyle::textPx,
-        Qt::white, 400, tile);
+    QLabel* path =
+        Kit::label(m_folderPath ? QChar(0x200E) + QDir::toNativeSeparators(*m_folderPath) : QStringLiteral("…"),
+            SettingsStyle::textPx, Qt::white, 400, tile);
     path->setObjectName(QStringLiteral("onboardingFolder"));
     path->setWordWrap(true);
     path->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -148,8 +148,8 @@ QCoro::Task<> MpvAudioPlayer::playEntry(int index, microseconds position)
         failure = std::current_exception();
     }
     if (!known) {
-        auto releasing = setProperty(
-            QByteArrayLiteral("keep-open"), m_holdAtEnd ? QStringLiteral("always") : QStringLiteral("yes"));
+        auto releasing =
+            setProperty(QByteArrayLiteral("keep-open"), m_holdAtEnd ? QStringLiteral("always") : QStringLiteral("yes"));
         co_await std::move(releasing);
     }
     if (failure)
@@ -426,7 +426,8 @@ QCoro::Task<> MpvAudioPlayer::dropRefusedFilter(std::optional<double> resumeAt)
         auto dropping = setEngineOption(QByteArrayLiteral("af"), QString());
         co_await std::move(dropping);
         if (resumeAt) {
-            auto seeking = callv(QStringLiteral("seek"), QString::number(*resumeAt, 'f', 6), QStringLiteral("absolute"));
+            auto seeking =
+                callv(QStringLiteral("seek"), QString::number(*resumeAt, 'f', 6), QStringLiteral("absolute"));
             co_await std::move(seeking);
         }
     } catch (const AudioPlayerError&) {
@@ -687,7 +688,8 @@ void MpvAudioPlayer::onEngineEvent(const void* raw)
             // mpv hands out its log lines only between events: the line that says the filter
             // chain failed may come after this end. It is taken once this round of events is in.
             m_endAfterLog = EndedEntry{end->playlist_entry_id, end->error};
-            QMetaObject::invokeMethod(this, [this] { finishEndAfterLog(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { finishEndAfterLog(); }, Qt::QueuedConnection);
             break;
         }
         failure = endEntry(end->playlist_entry_id, end->reason == MPV_END_FILE_REASON_ERROR, end->error);

@@ -112,9 +112,9 @@ private:
         bool file = false;
         qint64 engineId = 0; // mpv's id of the entry while it is in mpv's playlist, else 0
     };
-    QList<Entry> m_entries;  // the playlist
-    QList<qint64> m_window;  // mpv's playlist: engine ids, in its order
-    SerialChain m_edits;     // every change of mpv's playlist, one at a time
+    QList<Entry> m_entries; // the playlist
+    QList<qint64> m_window; // mpv's playlist: engine ids, in its order
+    SerialChain m_edits;    // every change of mpv's playlist, one at a time
     bool m_fitPending = false;
     mutable qsizetype m_currentHint = 0;
     std::optional<qint64> m_currentId;
@@ -132,8 +132,8 @@ private:
     // output that fails before then keeps that place.
     std::optional<std::pair<qint64, double>> m_startedAt;
     bool m_holdAtEnd = false;
-    QString m_filter;         // the chain asked for and not refused
-    QString m_refusedFilter;  // the last chain mpv could not build
+    QString m_filter;             // the chain asked for and not refused
+    QString m_refusedFilter;      // the last chain mpv could not build
     double m_filterChangedAt = 0; // where the current entry was when the chain last changed
     struct EndedEntry {
         qint64 entryId;

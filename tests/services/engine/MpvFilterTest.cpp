@@ -82,7 +82,8 @@ TEST(AudioFilterCheckTest, NamesWhatTheEngineCannotBuild)
         {QStringLiteral("scaletempo2,@eq:lavfi=graph=[volume=0.5]"), std::nullopt},
         {QStringLiteral("format=format=floatp,lavfi=[tavixnosuchfilter=f=1000]"),
             QStringLiteral("the engine has no audio filter \"tavixnosuchfilter\"")},
-        {QStringLiteral("tavixnosuchfilter=f=1"), QStringLiteral("the engine has no audio filter \"tavixnosuchfilter\"")},
+        {QStringLiteral("tavixnosuchfilter=f=1"),
+            QStringLiteral("the engine has no audio filter \"tavixnosuchfilter\"")},
         {QStringLiteral("lavfi=[equalizer=f=31:t=o:w=1:gX=3]"),
             QStringLiteral("the engine cannot build the audio filter graph equalizer=f=31:t=o:w=1:gX=3")},
     };

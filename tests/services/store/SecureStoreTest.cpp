@@ -234,11 +234,12 @@ TEST_F(SecureStoreTest, AValueTooLongForOneEntryIsKeptInPartsAndReadsBackWhole)
     QMap<int, QString> values;
     for (int count : {1, 3, 6})
         values.insert(count, savedAccounts(count));
-    RecordProperty("bytes_1_3_6", QStringLiteral("%1 %2 %3")
-                                      .arg(values[1].toUtf8().size())
-                                      .arg(values[3].toUtf8().size())
-                                      .arg(values[6].toUtf8().size())
-                                      .toStdString());
+    RecordProperty("bytes_1_3_6",
+        QStringLiteral("%1 %2 %3")
+            .arg(values[1].toUtf8().size())
+            .arg(values[3].toUtf8().size())
+            .arg(values[6].toUtf8().size())
+            .toStdString());
     ASSERT_GT(values[6].toUtf8().size(), SecretParts::maxEntryBytes);
     // A value that only starts as an index does is a value too.
     const QString lookalike = QStringLiteral("tavix-secret-parts/1 0 1 ") + QString(64, QLatin1Char('a'));

@@ -95,7 +95,8 @@ QWidget* LibraryPane::folderTile(QWidget* parent)
     texts->addWidget(Kit::label(text(parent, "songs_folder"), SettingsStyle::smallPx + 1,
         QColor::fromRgba(SettingsStyle::greyColor), 400, tile));
     // The settings' ellipsis is three dots; a path reads left to right in every language.
-    QLabel* path = Kit::label(state.folderPath ? QChar(0x200E) + QDir::toNativeSeparators(*state.folderPath) : QStringLiteral("..."),
+    QLabel* path = Kit::label(
+        state.folderPath ? QChar(0x200E) + QDir::toNativeSeparators(*state.folderPath) : QStringLiteral("..."),
         SettingsStyle::textPx, Qt::white, 600, tile);
     path->setObjectName(QStringLiteral("folderPath"));
     path->setWordWrap(true);
@@ -130,8 +131,8 @@ void LibraryPane::openFolder()
         return;
     page->state().openingFolder = false;
     page->rebuild();
-    page->snack(
-        opened ? text(page, "folder_opened") : text(page, "folder_open_failed", {{QStringLiteral("path"), QDir::toNativeSeparators(path)}}));
+    page->snack(opened ? text(page, "folder_opened")
+                       : text(page, "folder_open_failed", {{QStringLiteral("path"), QDir::toNativeSeparators(path)}}));
 }
 
 QCoro::Task<> LibraryPane::changeFolder()

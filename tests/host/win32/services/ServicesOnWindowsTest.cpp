@@ -53,7 +53,8 @@ protected:
         const QString path = file(relative);
         const int rate = 44100;
         EXPECT_TRUE(tavix::test::AudioFiles::writeWav(
-            path, int(rate * seconds), [](int k) { return qint16(8000 * std::sin(2 * std::numbers::pi * 440 * k / rate)); }, rate));
+            path, int(rate * seconds),
+            [](int k) { return qint16(8000 * std::sin(2 * std::numbers::pi * 440 * k / rate)); }, rate));
         return path;
     }
 
@@ -113,7 +114,8 @@ TEST_F(ServicesOnWindowsTest, TheFolderWriteCheckPassesAndLeavesNoFile)
     const QString folder = file(QStringLiteral("Music/Çağrı"));
     QDir().mkpath(folder);
     EXPECT_TRUE(canWriteInFolder(folder));
-    EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_TRUE(
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty());
 }
 
 // The credential store takes 2,560 bytes an entry; six saved accounts take more. (Wine's store
@@ -149,7 +151,8 @@ TEST_F(ServicesOnWindowsTest, PathsHandedToWindowsUseItsSeparators)
     song.title = QStringLiteral("静夜思");
     song.path = QStringLiteral("C:/Users/user/Music/山田 花子/静夜思.flac");
     const QString m3u = QString::fromUtf8(PlaylistIo::buildM3u({song}));
-    EXPECT_TRUE(m3u.contains(QStringLiteral("\nC:\\Users\\user\\Music\\山田 花子\\静夜思.flac\n"))) << m3u.toStdString();
+    EXPECT_TRUE(m3u.contains(QStringLiteral("\nC:\\Users\\user\\Music\\山田 花子\\静夜思.flac\n")))
+        << m3u.toStdString();
 
     // The folder opener starts Windows' own explorer, wherever the program was started from.
     const QString explorer = FolderOpener::program();
@@ -160,7 +163,8 @@ TEST_F(ServicesOnWindowsTest, PathsHandedToWindowsUseItsSeparators)
     // The media overlay's picture goes to the user's temporary folder, named as Windows names it.
     const QString thumbnail = MediaThumbnail::pathFor(QStringLiteral("local_1"));
     EXPECT_FALSE(thumbnail.contains(QLatin1Char('/'))) << thumbnail.toStdString();
-    EXPECT_TRUE(thumbnail.startsWith(QDir::toNativeSeparators(QDir::tempPath()) + QLatin1Char('\\'), Qt::CaseInsensitive))
+    EXPECT_TRUE(
+        thumbnail.startsWith(QDir::toNativeSeparators(QDir::tempPath()) + QLatin1Char('\\'), Qt::CaseInsensitive))
         << thumbnail.toStdString();
 }
 
