@@ -123,6 +123,7 @@ QCoro::Task<> MpvAudioPlayer::playEntry(int index, microseconds position)
     // An entry put into mpv's playlist behind one at its end would be played by mpv at once, before
     // it is asked to: mpv stays at the end of every entry until the one asked for plays.
     const bool known = m_entries.at(index).engineId != 0;
+    QPointer<MpvAudioPlayer> self(this);
     if (!known) {
         auto holding = setProperty(QByteArrayLiteral("keep-open"), QStringLiteral("always"));
         co_await std::move(holding);
@@ -147,6 +148,9 @@ QCoro::Task<> MpvAudioPlayer::playEntry(int index, microseconds position)
     } catch (...) {
         failure = std::current_exception();
     }
+    // A player closed (or gone) while the entry loaded has no engine left to release.
+    if (!self || m_disposed)
+        throw AudioPlayerError("the player is closed");
     if (!known) {
         auto releasing =
             setProperty(QByteArrayLiteral("keep-open"), m_holdAtEnd ? QStringLiteral("always") : QStringLiteral("yes"));
