@@ -12,17 +12,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
+#include "LoopbackRequest.h"
 #include "services/bridge/MinecraftBridge.h"
 #include "services/media/CoverArt.h"
 #include "services/store/LibraryChanges.h"
@@ -32,30 +29,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// One blocking request on a fresh connection; the time until the server has closed it.
-double requestMs(quint16 port, const std::string& request)
-{
-    const auto start = Clock::now();
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    ::send(fd, request.data(), request.size(), 0);
-    char buffer[4096];
-    size_t total = 0;
-    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
-        total += size_t(n);
-    ::close(fd);
-    if (total == 0)
-        return -1;
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 struct Result {
     double p50 = 0, p99 = 0;
@@ -75,7 +48,7 @@ Result measure(quint16 port, int seconds, int perSecond)
         for (int i = 0; i < seconds * perSecond; ++i) {
             std::this_thread::sleep_until(next);
             next += step;
-            const double ms = requestMs(port, request);
+            const double ms = bench::loopbackRequestMs(port, request);
             if (ms < 0)
                 ++failed;
             else

@@ -25,20 +25,17 @@
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "BenchSupport.h"
+#include "LoopbackRequest.h"
 #include "app/AppComposition.h"
 #include "app/StartUp.h"
 #include "app/TavixMusicApp.h"
@@ -58,8 +55,6 @@
 #include "services/updates/ProgramVersion.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // A mono 16-bit 44.1 kHz sine tone of `seconds`.
 bool writeWav(const QString& path, double seconds)
@@ -162,26 +157,7 @@ private:
 double statusMs(quint16 port)
 {
     static const std::string request = "GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-    const auto start = Clock::now();
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    // An answer that never comes counts as none rather than holding the probe.
-    const timeval limit{10, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    ::send(fd, request.data(), request.size(), 0);
-    char buffer[4096];
-    size_t total = 0;
-    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
-        total += size_t(n);
-    ::close(fd);
-    return total == 0 ? -1 : std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return bench::loopbackRequestMs(port, request, 10);
 }
 
 // Asks every 100 ms, from its own thread, while it lives.
