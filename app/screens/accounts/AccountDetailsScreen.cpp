@@ -88,14 +88,11 @@ const QStringList& AccountDetailsScreen::privacyNames()
     return list;
 }
 
-QString AccountDetailsScreen::date(const QJsonValue& value)
+QString AccountDetailsScreen::date(std::optional<qint64> ms)
 {
-    if (!value.isDouble())
+    if (!ms || std::abs(*ms) > qint64(8.64e15))
         return QStringLiteral("-");
-    const double ms = std::trunc(value.toDouble());
-    if (!std::isfinite(ms) || std::abs(ms) > 8.64e15)
-        return QStringLiteral("-");
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(qint64(ms)).toLocalTime();
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(*ms).toLocalTime();
     if (!local.isValid())
         return QStringLiteral("-");
     const auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };

@@ -2,8 +2,6 @@
 
 #include <QCoroTask>
 #include <QHash>
-#include <QJsonObject>
-#include <QJsonValue>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -42,7 +40,7 @@ public:
     static const QStringList& genders();
     static const QStringList& privacyNames();
     // A time in milliseconds since the epoch as local "YYYY-MM-DD HH:MM"; "-" for a non-number.
-    static QString date(const QJsonValue& value);
+    static QString date(std::optional<qint64> ms);
     // The avatar's letter: the first character (a whole code point) upper-cased, "?" for none.
     static QString initialOf(const QString& name);
 
@@ -51,7 +49,7 @@ public:
     QString gender() const { return m_gender; }
     QString birthdate() const { return m_birthdate; }
     QString region() const { return m_region; }
-    std::optional<QJsonObject> securityData() const { return m_security; }
+    const std::optional<AccountSecurity>& securityData() const { return m_security; }
     bool securityLoading() const { return m_securityLoading; }
     AccountService* accounts() const { return m_accounts; }
 
@@ -144,7 +142,7 @@ private:
     bool m_busy = false;
     bool m_wide = false;
     bool m_filled = false;
-    std::optional<QJsonObject> m_security;
+    std::optional<AccountSecurity> m_security;
     bool m_securityLoading = false;
     std::function<QString()> m_exportFolder;
 

@@ -23,7 +23,7 @@ QCoro::Task<> AccountDetailsScreen::loadSecurity()
     try {
         if (m_accounts) {
             auto loading = m_accounts->security();
-            QJsonObject answer = co_await std::move(loading);
+            AccountSecurity answer = co_await std::move(loading);
             if (AccountParts::shown(self))
                 m_security = std::move(answer);
         }

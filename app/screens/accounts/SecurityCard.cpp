@@ -1,10 +1,8 @@
 #include "screens/accounts/SecurityCard.h"
 
 #include <QHBoxLayout>
-#include <QJsonArray>
 #include <QLabel>
 #include <QVBoxLayout>
-#include <cmath>
 
 #include "screens/accounts/AccountDetailsScreen.h"
 #include "screens/accounts/AccountStyle.h"
@@ -35,15 +33,6 @@ QLabel* iconLabel(const QString& icon, const QColor& color, QWidget* parent)
     label->setPixmap(Icons::pixmap(icon, AccountStyle::actionIcon, color));
     label->setFixedSize(AccountStyle::actionIcon, AccountStyle::actionIcon);
     return label;
-}
-
-// A non-empty text member, or none.
-std::optional<QString> textOf(const QJsonObject& object, const QString& key)
-{
-    const QJsonValue value = object.value(key);
-    if (value.isString() && !value.toString().isEmpty())
-        return value.toString();
-    return std::nullopt;
 }
 
 } // namespace
@@ -101,7 +90,7 @@ void SecurityCard::render()
     const QColor accent = Kit::accent(this);
     const QColor grey = QColor::fromRgba(AccountStyle::greyText);
 
-    const std::optional<QJsonObject> security = m_page->securityData();
+    const std::optional<AccountSecurity>& security = m_page->securityData();
     if (!security) {
         if (m_page->securityLoading()) {
             auto* spinner = new BusySpinner(AccountStyle::spinnerSide + 8, m_content);
@@ -113,7 +102,7 @@ void SecurityCard::render()
     }
     m_dataShown = true;
 
-    const bool verified = security->value(QStringLiteral("emailVerified")) == QJsonValue(true);
+    const bool verified = security->emailVerified;
     auto* emailRow = new QHBoxLayout;
     emailRow->setSpacing(10);
     emailRow->addWidget(iconLabel(verified ? Icons::checkCircle : Icons::warning,
@@ -122,10 +111,10 @@ void SecurityCard::render()
     emailRow->addWidget(Kit::paragraph(m_emailText, AccountStyle::bodyPx, Qt::white, 500, m_content), 1);
     column->addLayout(emailRow);
 
-    const QJsonValue changed = security->value(QStringLiteral("passwordChangedAt"));
-    m_passwordText = changed.isDouble() ? L::of(this, QStringLiteral("password_changed"),
+    const std::optional<qint64> changed = security->passwordChangedMs;
+    m_passwordText = changed ? L::of(this, QStringLiteral("password_changed"),
                          {{QStringLiteral("date"), AccountParts::isolated(AccountDetailsScreen::date(changed))}})
-                                        : L::of(this, QStringLiteral("password_never_changed"));
+                             : L::of(this, QStringLiteral("password_never_changed"));
     column->addWidget(Kit::paragraph(m_passwordText, AccountStyle::smallPx + 1, grey, 400, m_content));
 
     QPointer<AccountDetailsScreen> page = m_page;
@@ -152,23 +141,16 @@ void SecurityCard::render()
     column->addWidget(
         Kit::paragraph(L::of(this, QStringLiteral("sessions")), AccountStyle::bodyPx, Qt::white, 700, m_content));
 
-    const QJsonArray sessions = security->value(QStringLiteral("sessions")).toArray();
-    for (const QJsonValue& element : sessions) {
-        if (!element.isObject())
-            continue;
-        const QJsonObject session = element.toObject();
+    for (const AccountSession& session : security->sessions) {
         SessionRow row;
-        row.current = session.value(QStringLiteral("current")) == QJsonValue(true);
-        const QJsonValue ip = session.value(QStringLiteral("ip"));
+        row.current = session.current;
         if (row.current)
             row.title = L::of(this, QStringLiteral("this_device"));
         else
-            row.title = textOf(session, QStringLiteral("ua"))
-                            .value_or(textOf(session, QStringLiteral("ip")).value_or(QStringLiteral("-")));
-        row.subtitle = (ip.isString() ? ip.toString() : QString()) + QStringLiteral("  \u00B7  ")
+            row.title = session.userAgent.value_or(session.ip.isEmpty() ? QStringLiteral("-") : session.ip);
+        row.subtitle = session.ip + QStringLiteral("  \u00B7  ")
             + L::of(this, QStringLiteral("last_seen"),
-                {{QStringLiteral("date"),
-                    AccountParts::isolated(AccountDetailsScreen::date(session.value(QStringLiteral("lastSeen"))))}});
+                {{QStringLiteral("date"), AccountParts::isolated(AccountDetailsScreen::date(session.lastSeenMs))}});
         row.closable = !row.current;
 
         auto* line = new QHBoxLayout;
@@ -193,7 +175,7 @@ void SecurityCard::render()
             close->setFixedSize(36, 36);
             close->setGlyphSize(20);
             PlainText::setToolTip(close, L::of(this, QStringLiteral("revoke")));
-            const QString id = session.value(QStringLiteral("id")).toString();
+            const QString id = session.id;
             connect(close, &QAbstractButton::clicked, this, [page, id] {
                 if (!page)
                     return;
@@ -211,9 +193,8 @@ void SecurityCard::render()
             Icons::devices, QStringLiteral("revoke_others"), [](AccountDetailsScreen* p) { return p->revokeOthers(); });
 
     column->addWidget(divider(m_content));
-    const QJsonValue trusted = security->value(QStringLiteral("trustedDevices"));
-    const qint64 count = trusted.isDouble() ? qint64(std::trunc(trusted.toDouble())) : 0;
-    m_trustedText = L::of(this, QStringLiteral("trusted_devices"), {{QStringLiteral("count"), QString::number(count)}});
+    m_trustedText = L::of(this, QStringLiteral("trusted_devices"),
+        {{QStringLiteral("count"), QString::number(security->trustedDevices)}});
     column->addWidget(Kit::paragraph(m_trustedText, AccountStyle::smallPx + 1, grey, 400, m_content));
     addAction(
         Icons::deleteIcon, QStringLiteral("clear_trusted"), [](AccountDetailsScreen* p) { return p->clearTrusted(); });

@@ -104,11 +104,11 @@ QCoro::Task<QString> AccountService::forgotPassword(QString email)
     co_return JsonText::text(JsonText::member(answer, "message"));
 }
 
-QCoro::Task<QJsonObject> AccountService::security()
+QCoro::Task<AccountSecurity> AccountService::security()
 {
     auto request = authed(kGet, QStringLiteral("/api/me/security"));
     const nlohmann::ordered_json answer = co_await std::move(request);
-    co_return JsonText::toQt(answer).toObject();
+    co_return AccountSecurity::fromJson(JsonText::toQt(answer).toObject());
 }
 
 QCoro::Task<> AccountService::clearTrustedDevices()

@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+#include "models/account/AccountSecurity.h"
 #include "models/account/AppUser.h"
 #include "models/account/DownloadKind.h"
 #include "models/account/DownloadQuota.h"
@@ -71,7 +72,7 @@ public:
     QCoro::Task<QString> forgotPassword(QString email);
 
     // The active account.
-    QCoro::Task<QJsonObject> security();
+    QCoro::Task<AccountSecurity> security();
     QCoro::Task<> clearTrustedDevices();
     QCoro::Task<qint64> revokeOtherSessions();
     QCoro::Task<> revokeSession(QString id);
