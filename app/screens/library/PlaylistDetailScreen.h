@@ -59,7 +59,6 @@ public:
     // shown again (its stored id joins the first row).
     static QList<Entry> resolveEntries(
         const QStringList& storedIds, const QList<LocalSong>& locals, const QHash<QString, Song>& streamed);
-    static Song toSong(const LocalSong& local);
     // The title with \ / : * ? " < > | as "_", then ".m3u8".
     static QString exportFileName(const QString& title);
     // "playlist_covers" in the application-support folder.

@@ -358,18 +358,6 @@ QList<LocalSong> MinecraftBridge::library() const
     return songs;
 }
 
-Song MinecraftBridge::toSong(const LocalSong& local)
-{
-    Song song;
-    song.id = local.id;
-    song.title = local.title;
-    song.artist = local.artist;
-    song.album = local.album;
-    song.streamUrl = local.path;
-    song.downloadUrl = local.path;
-    return song;
-}
-
 QList<Song> MinecraftBridge::playlistSongs(const QString& id) const
 {
     const SettingsService& settings = m_settings;
@@ -397,7 +385,7 @@ QList<Song> MinecraftBridge::playlistSongs(const QString& id) const
         std::optional<Song> song;
         for (const QString& c : candidates) {
             if (const auto it = locals.constFind(c); it != locals.constEnd()) {
-                song = toSong(*it);
+                song = Song::fromLocal(*it);
                 break;
             }
         }
@@ -445,7 +433,7 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> MinecraftBridge::play(BridgeR
         list = playlistSongs(from.mid(9));
     } else {
         for (const LocalSong& local : library())
-            list.append(toSong(local));
+            list.append(Song::fromLocal(local));
     }
     if (list.isEmpty())
         co_return std::nullopt;

@@ -77,7 +77,6 @@ private:
     QCoro::Task<> loadLyrics(QString id, Song song, std::optional<qint64> durationMs);
     QList<LocalSong> library() const;
     QList<Song> playlistSongs(const QString& id) const;
-    static Song toSong(const LocalSong& local);
     std::optional<Song> findSong(const QString& id) const;
     QCoro::Task<std::optional<nlohmann::ordered_json>> play(BridgeRequest request);
     QCoro::Task<nlohmann::ordered_json> control(BridgeRequest request);
