@@ -76,7 +76,9 @@ QCoro::Task<> migrateLegacyFolders(DownloadService& downloads)
     try {
         auto migrating = downloads.migrateLibrary();
         co_await migrating;
-    } catch (...) {}
+    } catch (...) {
+        // A failed migration never stops the start-up; the old folders stay where they are.
+    }
 }
 
 } // namespace

@@ -23,6 +23,7 @@ bool FailedWriteNotice::handle(const std::exception_ptr& error, QPointer<QWidget
         }
         return true;
     } catch (...) {
+        // Not a failed write: the caller shows its own error.
         return false;
     }
 }

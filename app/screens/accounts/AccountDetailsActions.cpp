@@ -181,7 +181,8 @@ QCoro::Task<> AccountDetailsScreen::run(Action action)
         co_return;
     QPointer<QWidget> self(this);
     setBusy(true);
-    const std::exception_ptr failure = (co_await AccountParts::attempt(self, std::move(action))).failure;
+    auto attempt = AccountParts::attempt(self, std::move(action));
+    const std::exception_ptr failure = (co_await std::move(attempt)).failure;
     if (failure && AccountParts::shown(self) && (!m_accounts || !m_accounts->isSignedIn()))
         closeSelf();
     if (AccountParts::shown(self))

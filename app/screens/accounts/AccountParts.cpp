@@ -35,7 +35,9 @@ QString err(const QObject* context, std::exception_ptr error)
             std::rethrow_exception(error);
     } catch (const AccountException& failure) {
         return L::of(context, failure.error);
-    } catch (...) {}
+    } catch (...) {
+        // Any other failure gets the general message below.
+    }
     return L::of(context, QStringLiteral("unexpected_error"));
 }
 

@@ -288,14 +288,17 @@ QCoro::Task<> AuthScreen::run(Action action)
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
         focused->clearFocus();
     setBusy(true);
-    const std::exception_ptr failure = (co_await AccountParts::attempt(self, std::move(action))).failure;
+    auto attempt = AccountParts::attempt(self, std::move(action));
+    const std::exception_ptr failure = (co_await std::move(attempt)).failure;
     if (failure && AccountParts::shown(self)) {
         try {
             std::rethrow_exception(failure);
         } catch (const AccountException& error) {
             if (error.expired)
                 goTo(Mode::signIn);
-        } catch (...) {}
+        } catch (...) {
+            // Only an expired session changes the mode.
+        }
     }
     if (AccountParts::shown(self))
         setBusy(false);

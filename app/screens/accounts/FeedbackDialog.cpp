@@ -248,6 +248,7 @@ QCoro::Task<> FeedbackDialog::sendMessage()
         if (self)
             m_state.error = L::of(m_context, failure.error);
     } catch (...) {
+        // Anything else reached no answer from the service.
         if (self)
             m_state.error = L::of(m_context, QStringLiteral("err_network"));
     }

@@ -86,6 +86,7 @@ QString failureText(const QWidget* context, std::exception_ptr error)
     } catch (const AccountException& failure) {
         return L::of(context, failure.error);
     } catch (...) {
+        // Anything else has no message of its own.
         return L::of(context, QStringLiteral("unexpected_error"));
     }
 }

@@ -197,6 +197,7 @@ QCoro::Task<> SongSearchCard::runSearch(QString query, int request)
     } catch (const MusicSearchException& e) {
         error = e.key();
     } catch (...) {
+        // Anything else is shown as the general search failure.
         error = QStringLiteral("dl_search_error");
     }
     if (!guard || request != m_requestId)

@@ -280,6 +280,7 @@ QCoro::Task<> HomeScreen::importPlaylist()
                 {{QStringLiteral("name"), result.name}, {QStringLiteral("found"), QString::number(result.found)},
                     {QStringLiteral("total"), QString::number(result.total)}}));
     } catch (...) {
+        // Unreadable file or failed write alike: the import did not happen.
         if (self && guard)
             MessageBar::show(this, L::of(this, QStringLiteral("playlist_import_failed")));
         co_return;

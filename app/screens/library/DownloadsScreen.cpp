@@ -144,6 +144,7 @@ QCoro::Task<> DownloadsScreen::scan()
             MessageBar::show(this,
                 L::of(this, QStringLiteral("n_added"), {{QStringLiteral("count"), QString::number(added.size())}}));
     } catch (...) {
+        // Whatever stopped the scan, the songs stored so far stay.
         if (guard)
             MessageBar::show(this, L::of(this, QStringLiteral("scan_error")));
     }
@@ -177,6 +178,7 @@ QCoro::Task<> DownloadsScreen::importSongs()
             MessageBar::show(this, lines.join(QLatin1Char('\n')));
         }
     } catch (...) {
+        // Whatever stopped the import, the files copied so far stay.
         if (guard)
             MessageBar::show(this, L::of(this, QStringLiteral("import_error")));
     }

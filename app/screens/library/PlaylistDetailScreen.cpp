@@ -40,19 +40,6 @@ PlaylistDetailScreen::PlaylistDetailScreen(SettingsService settings, DownloadSer
     load();
 }
 
-Song PlaylistDetailScreen::toSong(const LocalSong& local)
-{
-    Song song;
-    song.id = local.id;
-    song.title = local.title;
-    song.artist = local.artist;
-    song.album = local.album;
-    song.duration = 0;
-    song.streamUrl = local.path;
-    song.downloadUrl = local.path;
-    return song;
-}
-
 QList<PlaylistDetailScreen::Entry> PlaylistDetailScreen::resolveEntries(
     const QStringList& storedIds, const QList<LocalSong>& locals, const QHash<QString, Song>& streamed)
 {
@@ -70,7 +57,7 @@ QList<PlaylistDetailScreen::Entry> PlaylistDetailScreen::resolveEntries(
             const auto hit = byId.constFind(candidate);
             if (hit != byId.constEnd()) {
                 entry.local = *hit;
-                entry.song = toSong(*hit);
+                entry.song = Song::fromLocal(*hit);
                 break;
             }
         }
@@ -301,6 +288,7 @@ QCoro::Task<> PlaylistDetailScreen::pickCover()
         deleteOwnCover(m_coverPath);
         load();
     } catch (...) {
+        // The old cover stays whatever failed.
         MessageBar::show(this, L::of(this, QStringLiteral("bg_pick_failed")));
     }
 }

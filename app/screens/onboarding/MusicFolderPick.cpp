@@ -9,6 +9,7 @@ QCoro::Task<MusicFolderPick> pickMusicFolder(SettingsService settings, QWidget* 
         auto picking = FileDialogs::pickFolder(parent);
         folder = co_await std::move(picking);
     } catch (...) {
+        // A dialog that could not open counts as no choice.
         co_return MusicFolderPick::cancelled;
     }
     if (!folder || folder->trimmed().isEmpty())

@@ -404,7 +404,9 @@ void OnboardingDialog::prefill()
         const QList<SavedServer> servers = m_settings.servers().getSavedServers();
         if (!servers.isEmpty() && m_server->text().isEmpty())
             m_server->setText(servers.first().url);
-    } catch (...) {}
+    } catch (...) {
+        // An unreadable server list only leaves the field empty.
+    }
 }
 
 QCoro::Task<> OnboardingDialog::pickFolder()

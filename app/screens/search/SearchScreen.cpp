@@ -164,6 +164,7 @@ QCoro::Task<> SearchScreen::loadServer()
         m_serverLoading = false;
         computeResults(1);
     } catch (...) {
+        // Any failure shows the server part as unavailable.
         if (!self || !mounted())
             co_return;
         m_serverLoading = false;
@@ -314,6 +315,7 @@ QCoro::Task<> SearchScreen::downloadSong(Song song)
             downloads->addServerSongToLibrary(song, file);
         ok = true;
     } catch (...) {
+        // Any failure is the one "not downloaded" message.
         ok = false;
     }
     if (!self || !mounted())

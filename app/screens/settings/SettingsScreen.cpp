@@ -318,6 +318,7 @@ void SettingsScreen::openUrl(const QString& address)
     try {
         opened = canOpen(address) && QDesktopServices::openUrl(QUrl(address));
     } catch (...) {
+        // Any failure is shown as the address that could not be opened.
         opened = false;
     }
     if (!opened && guard)

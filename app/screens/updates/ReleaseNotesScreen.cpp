@@ -27,6 +27,7 @@ QCoro::Task<std::optional<QList<ReleaseNotes>>> loadQuietly(ReleaseNotes::Source
         QList<ReleaseNotes> notes = co_await std::move(loading);
         co_return notes;
     } catch (...) {
+        // Any failure keeps the spinner, as a missing asset does.
         co_return std::nullopt;
     }
 }

@@ -87,7 +87,8 @@ QCoro::Task<nlohmann::ordered_json> AccountService::call(
         reply->abort();
     });
     limit.start(m_limits.callMs);
-    co_await reply.data();
+    QNetworkReply* const answering = reply.data();
+    co_await answering;
     limit.stop();
     if (!reply)
         throw AccountException(QStringLiteral("err_network"));

@@ -47,7 +47,8 @@ QCoro::Task<bool> upload(
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, reply, [reply] { reply->abort(); });
     limit.start(limitMs);
-    co_await reply.data();
+    QNetworkReply* const answering = reply.data();
+    co_await answering;
     limit.stop();
     if (!reply)
         co_return false;
@@ -104,7 +105,9 @@ void CrashReporter::report(const std::exception& error, const std::optional<QStr
         if (!m_enabled || isNetworkTrouble(error))
             return;
         accept(QString::fromUtf8(error.what()), stackTrace);
-    } catch (...) {}
+    } catch (...) {
+        // Reporting must never raise an error of its own.
+    }
 }
 
 void CrashReporter::report(std::exception_ptr error, const std::optional<QString>& stackTrace)
@@ -115,6 +118,7 @@ void CrashReporter::report(std::exception_ptr error, const std::optional<QString
     } catch (const std::exception& e) {
         report(e, stackTrace);
     } catch (...) {
+        // Not a std::exception: there is no text to report.
         reportText(QStringLiteral("unknown error"), stackTrace);
     }
 }
@@ -124,7 +128,9 @@ void CrashReporter::reportText(const QString& message, const std::optional<QStri
     try {
         if (m_enabled)
             accept(message, stackTrace);
-    } catch (...) {}
+    } catch (...) {
+        // Reporting must never raise an error of its own.
+    }
 }
 
 void CrashReporter::accept(const QString& text, const std::optional<QString>& stackTrace)
@@ -161,7 +167,9 @@ void CrashReporter::serial(std::function<QCoro::Task<>()> step)
         try {
             auto task = step();
             co_await std::move(task);
-        } catch (...) {}
+        } catch (...) {
+            // A failed step must not stop the ones queued after it.
+        }
     };
     Guard::start(m_chain->run(guarded));
 }
@@ -194,7 +202,9 @@ QCoro::Task<> CrashReporter::send()
     if (m_tokenProvider) {
         try {
             token = m_tokenProvider();
-        } catch (...) {}
+        } catch (...) {
+            // Without a token the reports go anonymous.
+        }
     }
     // The session may end, and this object with it, during an upload.
     QPointer<CrashReporter> self(this);

@@ -110,6 +110,7 @@ QCoro::Task<> BridgeConnection::serve(BridgeRequest request)
         auto handling = m_handler(std::move(request));
         response = co_await std::move(handling);
     } catch (...) {
+        // The caller only learns that the request failed.
         response = BridgeResponse::empty(500);
     }
     // The client may have gone while the route worked.

@@ -9,6 +9,7 @@ QString describeError(std::exception_ptr error)
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
+        // Not a std::exception: there is no text to give.
         return QStringLiteral("unknown error");
     }
 }

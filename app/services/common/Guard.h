@@ -17,6 +17,8 @@ struct EscapedError {
 // How tasks are written here: every awaited task or awaiter is made in a statement of its own
 // (`auto loading = load(); co_await std::move(loading);`), never as a temporary inside the
 // co_await: GCC 12 can destroy the argument temporaries of a co_await full-expression twice.
+// A wrapper whose member makes the task (`qCoro(reply)`) is kept in a local of its own too, so it
+// outlives the wait. scripts/check-idioms finds a co_await that breaks this.
 //
 // The guarded zone of the start-up: the body and every task it starts without waiting run
 // inside it. An error that escapes goes to crash.log and then to the zone's sink. C++ has no

@@ -16,7 +16,8 @@ QCoro::Task<qint64> PartFile::fill(ByteStream& stream, QString part, int idleMs,
         throw FileError("cannot write " + part.toStdString() + ": " + file.errorString().toStdString());
     qint64 written = 0;
     for (;;) {
-        const std::optional<QByteArray> chunk = co_await stream.next(idleMs);
+        auto reading = stream.next(idleMs);
+        const std::optional<QByteArray> chunk = co_await std::move(reading);
         if (!chunk)
             break;
         if (file.write(*chunk) != chunk->size())

@@ -45,6 +45,7 @@ QCoro::Task<std::optional<typename Method::Reply>> quietly(WindowChannel& channe
         typename Method::Reply reply = co_await std::move(call);
         co_return reply;
     } catch (...) {
+        // No host, an older host or a refusal: the feature is simply absent.
         co_return std::nullopt;
     }
 }

@@ -132,6 +132,7 @@ void DownloadFlow::toastFailure(std::exception_ptr failure)
     } catch (const SongDownloaderException& e) {
         toast(e.key());
     } catch (...) {
+        // Anything else is the general download failure.
         toast(QStringLiteral("dl_failed"));
     }
 }
@@ -145,6 +146,7 @@ QString DownloadFlow::errorText(std::exception_ptr error)
     } catch (const AccountException& e) {
         return accountErrorText(e);
     } catch (...) {
+        // Anything else is described by its own text.
         return describeError(error);
     }
 }
@@ -260,6 +262,7 @@ QCoro::Task<> DownloadFlow::loadQuota()
         auto task = m_accounts->downloadQuota();
         answer = co_await std::move(task);
     } catch (...) {
+        // Any failure leaves the quota unknown.
         failed = true;
     }
     // An answer for a user who is no longer active is dropped; that user's own load runs.
@@ -466,6 +469,7 @@ void DownloadFlow::maybeCreatePlaylist()
             m_settings.addToPlaylist(playlist.id, song.id);
         toast(QStringLiteral("dl_pl_created"), {{QStringLiteral("name"), playlist.name}});
     } catch (...) {
+        // The downloaded songs stay in the library without the playlist.
         toast(QStringLiteral("dl_pl_create_failed"));
     }
 }

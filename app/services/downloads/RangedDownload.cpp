@@ -146,7 +146,8 @@ QCoro::Task<std::optional<QByteArray>> RangedDownload::next(int idleMs)
                 && !m_reply->isFinished()) {
                 const bool consumerFirst = !consumer.isForever() && consumer.remainingTime() < head.remainingTime();
                 const int limit = consumerFirst ? remainingMs(consumer) : remainingMs(head);
-                const bool woke = co_await m_activity.wait(limit);
+                auto waiting = m_activity.wait(limit);
+                const bool woke = co_await std::move(waiting);
                 if (!woke && m_reply && !m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
                     && !m_reply->isFinished()) {
                     if (consumerFirst)
@@ -192,7 +193,8 @@ QCoro::Task<std::optional<QByteArray>> RangedDownload::next(int idleMs)
         }
         const bool consumerFirst = !consumer.isForever() && consumer.remainingTime() < m_limits.idleMs;
         const int limit = consumerFirst ? remainingMs(consumer) : m_limits.idleMs;
-        const bool woke = co_await m_activity.wait(limit);
+        auto waiting = m_activity.wait(limit);
+        const bool woke = co_await std::move(waiting);
         if (!woke && m_reply && m_reply->bytesAvailable() == 0 && !m_reply->isFinished()) {
             if (consumerFirst)
                 giveUp();

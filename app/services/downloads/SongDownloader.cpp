@@ -26,6 +26,7 @@ bool isTimeout(std::exception_ptr error)
     } catch (const NetworkError& e) {
         return e.timedOut();
     } catch (...) {
+        // Only a network error can be a time-out.
         return false;
     }
 }
@@ -170,6 +171,7 @@ QCoro::Task<std::optional<QString>> SongDownloader::collectionName(QString link)
         const YouTubePlaylist found = co_await std::move(got);
         co_return found.title.trimmed();
     } catch (...) {
+        // Without a title the playlist gets the default name.
         co_return std::nullopt;
     }
 }

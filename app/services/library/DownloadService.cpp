@@ -43,7 +43,9 @@ QString fallbackFolder(const SettingsService& settings, DownloadService::Tidying
     try {
         if (!QFileInfo::exists(songs) && QFileInfo(old).isDir() && QDir().rename(old, songs))
             settings.migrateStoredPaths(old, songs);
-    } catch (...) {}
+    } catch (...) {
+        // The old folder stays as it is; the new one is made below.
+    }
     if (!QFileInfo(songs).isDir() && !QDir().mkpath(songs))
         throw FileError("cannot create the music folder " + songs.toStdString());
     if (!tidying.supportMoveDone) {
@@ -51,7 +53,9 @@ QString fallbackFolder(const SettingsService& settings, DownloadService::Tidying
         LegacyMigration::migrateFromSupport(support.path(), songs, settings);
         try {
             settings.migrateStoredPaths(old, songs);
-        } catch (...) {}
+        } catch (...) {
+            // Paths left unmoved still point at files that exist.
+        }
     }
     if (!tidying.supportPurgeDone) {
         tidying.supportPurgeDone = true;
@@ -102,14 +106,16 @@ QCoro::Task<FolderSync> DownloadService::syncFolder()
     const std::shared_ptr<Tidying> tidying = m_tidying;
     const std::optional<qint64> lastEnd = chain->lastEndUs();
     if (lastEnd && chain->nowUs() - *lastEnd < m_limits.syncWindowUs && chain->hasChain()) {
-        co_await chain->waitUntilEnded(chain->lastQueued());
+        auto running = chain->waitUntilEnded(chain->lastQueued());
+        co_await std::move(running);
         co_return FolderSync();
     }
     const quint64 ticket = chain->enqueue();
     const SettingsService settings = m_settings;
     const Limits limits = m_limits;
     const QPointer<DownloadService> self(this);
-    co_await chain->waitUntilEnded(ticket - 1);
+    auto earlier = chain->waitUntilEnded(ticket - 1);
+    co_await std::move(earlier);
     FolderSync result;
     try {
         const QStringList roots(musicFolderFor(settings, *tidying));
@@ -119,8 +125,10 @@ QCoro::Task<FolderSync> DownloadService::syncFolder()
             if (self)
                 Q_EMIT self->songsStored();
         };
-        result = co_await LibraryScanner::run(roots, settings, std::move(batches));
+        auto scanning = LibraryScanner::run(roots, settings, std::move(batches));
+        result = co_await std::move(scanning);
     } catch (...) {
+        // A failed scan adds nothing; what it stored stays.
         result = FolderSync();
     }
     if (chain)
@@ -130,7 +138,8 @@ QCoro::Task<FolderSync> DownloadService::syncFolder()
 
 QCoro::Task<QList<LocalSong>> DownloadService::scanFolder()
 {
-    const FolderSync sync = co_await syncFolder();
+    auto syncing = syncFolder();
+    const FolderSync sync = co_await std::move(syncing);
     co_return sync.added;
 }
 
@@ -170,7 +179,8 @@ QCoro::Task<QList<LocalSong>> DownloadService::importFromPicker()
     if (!m_picker)
         throw FileError("no file dialog is installed");
     QPointer<DownloadService> self(this);
-    const std::optional<QList<QUrl>> picked = co_await m_picker(MusicFiles::pickerExtensions());
+    auto picking = m_picker(MusicFiles::pickerExtensions());
+    const std::optional<QList<QUrl>> picked = co_await std::move(picking);
     if (!self)
         throw FileError("the import was discarded");
     m_lastPickCancelled = !picked || picked->isEmpty();
@@ -192,7 +202,8 @@ QCoro::Task<QList<LocalSong>> DownloadService::importFromPicker()
         }
         const QString id = QStringLiteral("local_%1_%2").arg(IdClock::nextMillis()).arg(added.size());
         const QString target = QDir(folder).filePath(id + QLatin1Char('.') + MusicFiles::namingExtension(name));
-        const bool copied = co_await PartFile::copyComplete(source, target);
+        auto copying = PartFile::copyComplete(source, target);
+        const bool copied = co_await std::move(copying);
         if (!self)
             throw FileError("the import was discarded");
         if (!copied) {
@@ -228,7 +239,8 @@ QCoro::Task<QString> DownloadService::download(Song song)
     const QString target =
         SafeFileName::inFolder(folder, base + QLatin1Char('.') + downloadExtension(song.downloadUrl));
     QPointer<DownloadService> self(this);
-    co_await downloadTo(QUrl(song.downloadUrl), target);
+    auto downloading = downloadTo(QUrl(song.downloadUrl), target);
+    co_await std::move(downloading);
     if (!self)
         throw FileError("the download was discarded");
     m_settings.addDownloadedSong(song.id);
@@ -260,7 +272,8 @@ QCoro::Task<> DownloadService::downloadTo(QUrl address, QString target)
         std::optional<QByteArray> first;
         std::exception_ptr headError;
         try {
-            first = co_await stream.next(limits.headMs);
+            auto head = stream.next(limits.headMs);
+            first = co_await std::move(head);
         } catch (...) {
             headError = std::current_exception();
         }
@@ -275,10 +288,12 @@ QCoro::Task<> DownloadService::downloadTo(QUrl address, QString target)
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw FileError("cannot write " + part.toStdString());
         qint64 written = 0;
-        for (std::optional<QByteArray> chunk = std::move(first); chunk; chunk = co_await stream.next(limits.idleMs)) {
+        for (std::optional<QByteArray> chunk = std::move(first); chunk;) {
             if (file.write(*chunk) != chunk->size())
                 throw FileError("cannot write " + part.toStdString());
             written += chunk->size();
+            auto reading = stream.next(limits.idleMs);
+            chunk = co_await std::move(reading);
         }
         if (!file.flush())
             throw FileError("cannot write " + part.toStdString());
@@ -319,10 +334,11 @@ QCoro::Task<LocalSong> DownloadService::saveStreamToLibrary(ByteStream& stream, 
     QPointer<DownloadService> self(this);
     std::exception_ptr failure;
     try {
-        const qint64 written = co_await PartFile::fill(stream, part, m_limits.streamIdleMs, [&](qint64 bytes) {
+        auto filling = PartFile::fill(stream, part, m_limits.streamIdleMs, [&](qint64 bytes) {
             if (totalBytes > 0 && onProgress)
                 onProgress(std::clamp(double(bytes) / double(totalBytes), 0.0, 1.0));
         });
+        const qint64 written = co_await std::move(filling);
         if (written == 0)
             throw FileError("empty");
         PartFile::commit(part, target, false);
@@ -418,7 +434,9 @@ QCoro::Task<std::optional<QString>> DownloadService::attachCover(LocalSong song,
                 continue;
             m_settings.setSongOverride(song.id, song.title, song.artist, song.album, path);
             co_return path;
-        } catch (...) {}
+        } catch (...) {
+            // A cover that cannot be saved: the next address is tried.
+        }
     }
     co_return std::nullopt;
 }

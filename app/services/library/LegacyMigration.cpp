@@ -64,8 +64,12 @@ void LegacyMigration::migrateFromSupport(
                 if (MusicFiles::entryExists(to) || !QFile::rename(from, to))
                     continue;
                 settings.migrateStoredPaths(from, to);
-            } catch (...) {}
+            } catch (...) {
+                // This entry stays in the old folder; the others still move.
+            }
         }
         MusicFiles::purgeCacheJunk(supportDir);
-    } catch (...) {}
+    } catch (...) {
+        // What moved stays moved; the rest stays in the old folder.
+    }
 }

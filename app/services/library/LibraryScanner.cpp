@@ -248,7 +248,9 @@ QCoro::Task<FolderSync> LibraryScanner::run(QStringList roots, const SettingsSer
     std::optional<StoredList> stored;
     try {
         stored.emplace(settings.getRawLocalSongs());
-    } catch (...) {}
+    } catch (...) {
+        // An unreadable list is no list: the scan below never writes over it.
+    }
 
     if (stored) {
         int index = 0;
@@ -316,7 +318,9 @@ QCoro::Task<FolderSync> LibraryScanner::run(QStringList roots, const SettingsSer
                         std::optional<QList<LocalSong>> current;
                         try {
                             current = settings.getRawLocalSongs();
-                        } catch (...) {}
+                        } catch (...) {
+                            // Unreadable again: left unset, so the list is not written over.
+                        }
                         // A list that cannot be read again is never written over.
                         if (!current)
                             co_return result;
@@ -346,12 +350,16 @@ QCoro::Task<FolderSync> LibraryScanner::run(QStringList roots, const SettingsSer
     try {
         dropped = stored ? dropNonAudioRecords(settings, stored->songs, stored->seen)
                          : dropNonAudioRecords(settings, settings.getLocalSongs(), {});
-    } catch (...) {}
+    } catch (...) {
+        // The records stay as they are until the next scan.
+    }
     try {
         if (stored && !dropped)
             settings.cleanupLibrary(stored->songs, stored->seen);
         else
             settings.cleanupLibrary();
-    } catch (...) {}
+    } catch (...) {
+        // The records stay as they are until the next scan.
+    }
     co_return result;
 }

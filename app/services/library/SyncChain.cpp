@@ -14,8 +14,10 @@ qint64 SyncChain::nowUs() const
 
 QCoro::Task<> SyncChain::waitUntilEnded(quint64 ticket)
 {
-    while (m_ended < ticket)
-        co_await qCoro(this, &SyncChain::ended);
+    while (m_ended < ticket) {
+        auto nextEnd = qCoro(this, &SyncChain::ended);
+        co_await std::move(nextEnd);
+    }
 }
 
 void SyncChain::finish(quint64 ticket, qint64 nowUs)

@@ -144,6 +144,7 @@ QCoro::Task<std::optional<QByteArray>> CoverArt::read(std::shared_ptr<State> sta
         FutureAwaiter pending(future);
         result = co_await pending;
     } catch (...) {
+        // An unreadable file has no cover.
         result.reset();
     }
 
@@ -166,7 +167,9 @@ std::optional<QByteArray> CoverArt::readBytes(const QString& path, const QString
         }
         if (QFileInfo(path).isFile())
             return AudioTags::firstPicture(path);
-    } catch (...) {}
+    } catch (...) {
+        // An unreadable file has no cover.
+    }
     return std::nullopt;
 }
 

@@ -90,6 +90,7 @@ QCoro::Task<> LyricsService::run(QPointer<LyricsService> self, std::shared_ptr<C
         auto lookup = find(std::move(client), std::move(song), duration);
         result = co_await std::move(lookup);
     } catch (...) {
+        // Any failure is no lyrics.
         result.reset();
     }
     if (self) {
@@ -161,7 +162,9 @@ QCoro::Task<std::optional<Lyrics>> LyricsService::fromFile(QString path)
             }
             if (QFileInfo(audio).isFile())
                 return AudioTags::lyrics(audio);
-        } catch (...) {}
+        } catch (...) {
+            // An unreadable file has no lyrics.
+        }
         return std::nullopt;
     };
     auto future = QtConcurrent::run(read, path);
@@ -259,7 +262,8 @@ QCoro::Task<QJsonArray> LyricsService::attempt(std::shared_ptr<Client> client, L
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, reply.get(), &QNetworkReply::abort);
     limit.start(client->limits.request);
-    auto finished = qCoro(reply.get()).waitForFinished();
+    auto answer = qCoro(reply.get());
+    auto finished = answer.waitForFinished();
     co_await std::move(finished);
     limit.stop();
 

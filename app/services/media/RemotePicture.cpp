@@ -82,7 +82,8 @@ QCoro::Task<std::optional<QByteArray>> RemotePicture::fetch(
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, r, &QNetworkReply::abort);
     limit.start(limitMs);
-    auto finished = qCoro(r).waitForFinished();
+    auto answer = qCoro(r);
+    auto finished = answer.waitForFinished();
     co_await std::move(finished);
     limit.stop();
     QObject::disconnect(r, nullptr, r, nullptr);

@@ -58,7 +58,8 @@ QCoro::Task<HttpAnswer> HttpFetch::exchange(
             reply, &QNetworkReply::downloadProgress, reply, [check](qint64 received, qint64) { check(received); });
     }
     limit.start(limitMs);
-    co_await reply.data();
+    QNetworkReply* const answering = reply.data();
+    co_await answering;
     limit.stop();
     if (!reply) {
         answer.errorText = QStringLiteral("request discarded");

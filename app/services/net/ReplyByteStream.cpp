@@ -17,7 +17,10 @@ QCoro::Task<std::optional<QByteArray>> ReplyByteStream::next(int idleMs)
                 throw NetworkError(Kind::Connection, m_reply->errorString());
             co_return std::nullopt;
         }
-        const bool woke = co_await qCoro(m_reply.data()).waitForReadyRead(idleMs);
+        // The wrapper outlives the wait: the wait is its member coroutine.
+        auto device = qCoro(m_reply.data());
+        auto readable = device.waitForReadyRead(idleMs);
+        const bool woke = co_await std::move(readable);
         if (!m_reply)
             throw NetworkError(Kind::Connection, QStringLiteral("request discarded"));
         // An error wakes the wait too; the finish follows it at once.

@@ -88,7 +88,8 @@ QCoro::Task<YouTubeClient::Exchange> YouTubeClient::send(
         reply->abort();
     });
     limit.start(remaining(deadline));
-    co_await reply.data();
+    QNetworkReply* const answering = reply.data();
+    co_await answering;
     limit.stop();
     if (!reply)
         throw NetworkError(Kind::Connection, QStringLiteral("request discarded"));

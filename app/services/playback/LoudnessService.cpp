@@ -95,6 +95,7 @@ QCoro::Task<> LoudnessService::runShared(QString path, SharedResult<std::optiona
         auto measuring = measure(path);
         value = co_await std::move(measuring);
     } catch (...) {
+        // A song that cannot be measured plays at its own level.
         value.reset();
     }
     if (self) {
@@ -162,6 +163,7 @@ QCoro::Task<> LoudnessService::runFactor(QString path, SharedResult<double> resu
         auto computing = computeFactor(path);
         factor = co_await std::move(computing);
     } catch (...) {
+        // A song that cannot be measured plays at its own level.
         factor = 1.0;
     }
     if (self) {
@@ -209,6 +211,7 @@ void LoudnessService::load()
             }
         }
     } catch (...) {
+        // An unreadable cache is measured again.
         map.clear();
     }
     m_cache = std::move(map);
@@ -233,6 +236,7 @@ void LoudnessService::loadRecent()
             }
         }
     } catch (...) {
+        // An unreadable cache is measured again.
         list.clear();
     }
     m_recent = std::move(list);

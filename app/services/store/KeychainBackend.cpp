@@ -14,7 +14,8 @@ QCoro::Task<void> run(QKeychain::Job* job, std::chrono::milliseconds timeout)
     job->setInsecureFallback(false);
     // Started from the event loop, so the wait below is connected before any answer can come.
     QTimer::singleShot(0, job, &QKeychain::Job::start);
-    const auto finished = co_await qCoro(job, &QKeychain::Job::finished, timeout);
+    auto finishing = qCoro(job, &QKeychain::Job::finished, timeout);
+    const auto finished = co_await std::move(finishing);
     if (!finished) {
         job->setAutoDelete(true);
         throw SecretStoreError("the secret store did not answer in time");
@@ -38,7 +39,8 @@ QCoro::Task<std::optional<QString>> KeychainBackend::read(QString name)
 {
     auto* job = new QKeychain::ReadPasswordJob(m_service);
     job->setKey(name);
-    co_await run(job, m_timeout);
+    auto running = run(job, m_timeout);
+    co_await std::move(running);
     const std::unique_ptr<QKeychain::ReadPasswordJob> done(job);
     if (done->error() == QKeychain::EntryNotFound)
         co_return std::nullopt;
@@ -52,7 +54,8 @@ QCoro::Task<void> KeychainBackend::write(QString name, QString value)
     auto* job = new QKeychain::WritePasswordJob(m_service);
     job->setKey(name);
     job->setTextData(value);
-    co_await run(job, m_timeout);
+    auto running = run(job, m_timeout);
+    co_await std::move(running);
     const std::unique_ptr<QKeychain::WritePasswordJob> done(job);
     if (done->error() != QKeychain::NoError)
         throw SecretStoreError(describe(*done).toStdString());

@@ -119,7 +119,8 @@ QCoro::Task<bool> SecureStore::store(std::shared_ptr<State> state, QString name,
 
 QCoro::Task<void> SecureStore::writeTo(std::shared_ptr<State> state, QString name, QString value)
 {
-    co_await store(std::move(state), std::move(name), std::move(value));
+    auto storing = store(std::move(state), std::move(name), std::move(value));
+    co_await std::move(storing);
 }
 
 QCoro::Task<std::optional<QString>> SecureStore::readFrom(std::shared_ptr<State> state, QString name)
@@ -142,7 +143,8 @@ QCoro::Task<std::optional<QString>> SecureStore::readFrom(std::shared_ptr<State>
                 state->prefs ? state->prefs->getString(legacyKey(name)) : std::nullopt;
             if (!legacy)
                 co_return std::nullopt;
-            if (co_await store(state, name, *legacy) && state->prefs)
+            auto moving = store(state, name, *legacy);
+            if (co_await std::move(moving) && state->prefs)
                 state->prefs->remove(legacyKey(name));
             co_return legacy;
         }

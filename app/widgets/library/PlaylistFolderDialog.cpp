@@ -33,5 +33,6 @@ QCoro::Task<std::optional<QString>> askPlaylistFolder(QWidget* context, QString 
         }
         dialog->body()->addWidget(chips);
     }
-    co_return co_await askText(context, dialog, field, L::of(context, QStringLiteral("save")));
+    auto asking = askText(context, dialog, field, L::of(context, QStringLiteral("save")));
+    co_return co_await std::move(asking);
 }

@@ -215,6 +215,7 @@ QCoro::Task<std::optional<QString>> askPlaylistName(QWidget* context, QString in
     dialog->body()->addWidget(field);
     QObject::connect(
         field, &QLineEdit::returnPressed, dialog, [dialog, field] { Overlays::close(dialog, field->text()); });
-    co_return co_await askText(
-        context, dialog, field, L::of(context, rename ? QStringLiteral("save") : QStringLiteral("create")));
+    auto asking =
+        askText(context, dialog, field, L::of(context, rename ? QStringLiteral("save") : QStringLiteral("create")));
+    co_return co_await std::move(asking);
 }

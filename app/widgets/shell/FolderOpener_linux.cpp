@@ -23,6 +23,7 @@ bool FolderOpener::open(const QString& path)
             return false;
         return QProcess::startDetached(program(), {argumentFor(path)});
     } catch (...) {
+        // Any failure to start the browser is a folder not opened.
         return false;
     }
 }

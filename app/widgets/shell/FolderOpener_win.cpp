@@ -28,6 +28,7 @@ bool FolderOpener::open(const QString& path)
         // Handed to the desktop: the file browser stays open when the program closes.
         return HandOff::start(program(), {argumentFor(path)});
     } catch (...) {
+        // Any failure to start the browser is a folder not opened.
         return false;
     }
 }

@@ -176,7 +176,8 @@ TEST_F(CrashLogTest, UnwritableFolderLogsNothingButStillReports)
 
 QCoro::Task<> failLater()
 {
-    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    auto pause = QCoro::sleepFor(std::chrono::milliseconds(1));
+    co_await std::move(pause);
     throw std::runtime_error("task failed");
 }
 

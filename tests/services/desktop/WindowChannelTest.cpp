@@ -27,7 +27,8 @@ struct Outcome {
 QCoro::Task<> run(WindowChannel& channel, QString method, Value argument, Outcome* out)
 {
     try {
-        out->value = co_await channel.invoke(std::move(method), std::move(argument));
+        auto call = channel.invoke(std::move(method), std::move(argument));
+        out->value = co_await std::move(call);
     } catch (const WindowChannelError& e) {
         out->error = e.kind();
         out->code = e.code();
@@ -98,8 +99,10 @@ TEST(WindowChannel, TheHostsEventsAreSignalledAndAnswered)
     bool release = false;
     channel.setCallHandler([&](QString method, Value) -> QCoro::Task<> {
         handled << method;
-        while (!release)
-            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        while (!release) {
+            auto pause = QCoro::sleepFor(std::chrono::milliseconds(5));
+            co_await std::move(pause);
+        }
     });
 
     host.sendRaw(goldenBytes("event_windowHidden_true.bin"));

@@ -211,7 +211,8 @@ TEST_F(FolderSyncTest, SyncsRunOneAfterAnotherAndTheWindowTurnsRequestsIntoWaits
     QList<int> order;
     QList<FolderSync> results(4);
     auto run = [&](int n) -> QCoro::Task<> {
-        results[n] = co_await service.syncFolder();
+        auto syncing = service.syncFolder();
+        results[n] = co_await std::move(syncing);
         order.append(n);
     };
     // Three requests before any sync has ended: three walks, in turn.

@@ -31,7 +31,9 @@ protected:
         auto received = std::make_shared<QByteArray>();
         QObject::connect(reply, &QNetworkReply::readyRead, reply,
             [reply = reply.data(), received] { received->append(reply->readAll()); });
-        co_await qCoro(reply.data()).waitForFinished();
+        auto answer = qCoro(reply.data());
+        auto finishing = answer.waitForFinished();
+        co_await std::move(finishing);
         Fetched fetched;
         if (reply->isOpen())
             received->append(reply->readAll());

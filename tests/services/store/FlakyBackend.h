@@ -22,7 +22,8 @@ public:
         ++calls;
         if (failReads)
             throw SecretStoreError(errorText);
-        co_return co_await m_real->read(std::move(name));
+        auto reading = m_real->read(std::move(name));
+        co_return co_await std::move(reading);
     }
 
     QCoro::Task<void> write(QString name, QString value) override
@@ -32,7 +33,8 @@ public:
             throw SecretStoreError(errorText);
         if (refuseOverBytes > 0 && value.toUtf8().size() > refuseOverBytes)
             throw SecretStoreError("value too long");
-        co_await m_real->write(std::move(name), std::move(value));
+        auto writing = m_real->write(std::move(name), std::move(value));
+        co_await std::move(writing);
     }
 
 private:

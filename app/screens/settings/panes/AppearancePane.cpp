@@ -307,6 +307,7 @@ QCoro::Task<> AppearancePane::pickBackgroundImage()
             }
         }
     } catch (...) {
+        // Any failure keeps the current background.
         failed = true;
     }
     if (failed && page && guard)

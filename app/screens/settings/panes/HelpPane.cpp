@@ -142,6 +142,7 @@ void HelpPane::openChat()
         opened = SettingsHost::canOpen(SettingsHost::chatInviteUrl)
             && QDesktopServices::openUrl(QUrl(SettingsHost::chatInviteUrl));
     } catch (...) {
+        // Any failure is shown as the address that could not be opened.
         opened = false;
     }
     if (!opened && page && guard)

@@ -404,6 +404,7 @@ QCoro::Task<> LyricsCardDialog::save()
                 done = !failed;
             }
         } catch (...) {
+            // Any failure is shown as the card not saved.
             failed = true;
         }
     }

@@ -47,6 +47,7 @@ int safeNumber(const std::function<int()>& read, int fallback)
     try {
         return read();
     } catch (...) {
+        // Unreadable: the default shows.
         return fallback;
     }
 }
@@ -173,6 +174,7 @@ QList<int> AlarmCard::storedDays() const
     try {
         return m_record.days();
     } catch (...) {
+        // Unreadable days show as none chosen.
         return {};
     }
 }
@@ -215,7 +217,9 @@ void AlarmCard::rebuild()
     QString chosen;
     try {
         chosen = m_record.playlistId();
-    } catch (...) {}
+    } catch (...) {
+        // An unreadable choice shows as all songs.
+    }
     int current = 0;
     for (const Playlist& playlist : m_playlists) {
         m_music->addItem(playlist.name, playlist.id);
