@@ -146,6 +146,11 @@ LRESULT HostWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, LPAR
     if (message == WM_QUERYENDSESSION || message == WM_ENDSESSION)
         m_quitting = true;
 
+    if (message == WM_TIMER && wparam == kQuitTimer) {
+        CloseOtherWindows(); // one may have refused or come up since
+        return 0;
+    }
+
     if (message == WM_SIZE) {
         if (wparam == SIZE_MINIMIZED)
             NotifyWindowHidden(true);

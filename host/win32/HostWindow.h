@@ -32,6 +32,9 @@ public:
     ~HostWindow() override;
 
     void SetMiniMode(bool enabled);
+    // Called by the main loop after each message, where no modal loop runs: ends the window when
+    // a quit was asked.
+    void FinishQuitIfAsked();
     // Every message the loop takes, before it is dispatched: the left button's presses and
     // releases on the window and the view inside are noted for "startDrag".
     void NoteInput(const MSG& message);
@@ -75,6 +78,10 @@ private:
     void OnMediaButton(WPARAM code);
     void InstallMediaKeyHook();
     void RemoveMediaKeyHook();
+    // Hides the window and ends the modal loops of the thread's other windows (a dialog's, a
+    // menu's); the app ends once control is back in the main loop, never inside one of them.
+    void Quit();
+    void CloseOtherWindows();
     void openChannel(engine::Engine& engine);
     void closeChannel();
 
@@ -87,6 +94,7 @@ private:
     UINT m_showWindowMessage = 0;
 
     bool m_quitting = false; // once set, a close never hides to the tray
+    bool m_quitAsked = false;
     bool m_closeToTray = false;
     bool m_playing = false;
     bool m_hasTrack = false;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "host/core/WindowGeometry.h"
+#include "host/win32/HostMessages.h"
 
 namespace tavix::win32 {
 
@@ -36,7 +37,38 @@ void HostWindow::requestClose()
 
 void HostWindow::quit()
 {
+    Quit();
+}
+
+void HostWindow::Quit()
+{
     m_quitting = true;
+    if (m_quitAsked || !GetHandle())
+        return;
+    m_quitAsked = true;
+    ShowWindow(GetHandle(), SW_HIDE);
+    CloseOtherWindows();
+    SetTimer(GetHandle(), kQuitTimer, kQuitRetryMs, nullptr);
+}
+
+void HostWindow::CloseOtherWindows()
+{
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND other, LPARAM self) -> BOOL {
+            if (other != reinterpret_cast<HWND>(self) && IsWindowVisible(other))
+                PostMessageW(other, WM_CLOSE, 0, 0);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(GetHandle()));
+}
+
+void HostWindow::FinishQuitIfAsked()
+{
+    if (!m_quitAsked || !GetHandle())
+        return;
+    m_quitAsked = false;
+    KillTimer(GetHandle(), kQuitTimer);
     DestroyWindow(GetHandle());
 }
 

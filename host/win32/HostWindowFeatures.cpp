@@ -152,10 +152,7 @@ bool HostWindow::OnCommand(WPARAM wparam)
     const host::TrayCommandEffect effect = host::trayCommandFor(id);
     switch (effect.command) {
     case host::TrayCommand::Show: ShowFromTray(); return true;
-    case host::TrayCommand::Quit:
-        m_quitting = true;
-        DestroyWindow(GetHandle());
-        return true;
+    case host::TrayCommand::Quit: Quit(); return true;
     case host::TrayCommand::Media: NotifyMediaAction(effect.mediaAction); return true;
     case host::TrayCommand::None: break;
     }

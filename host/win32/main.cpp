@@ -42,6 +42,7 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int)
         window->NoteInput(message);
         TranslateMessage(&message);
         DispatchMessageW(&message);
+        window->FinishQuitIfAsked();
         // The loop ends with the window, whichever loop saw its WM_QUIT: a modal loop that runs
         // when the window goes (a menu's, a dialog's) can take the message for itself.
         if (!window->GetHandle())

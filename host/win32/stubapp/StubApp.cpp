@@ -1,8 +1,11 @@
 // A stand-in for the app library in the Windows host's tests: it speaks the window channel and
 // lets a test drive it over the loopback test bridge. Every call from the host (an event) is
-// answered with success and passed on to the test, like every reply.
+// answered with success and passed on to the test, like every reply. On "DIALOG" it shows the
+// system's file dialog over the window as the app's toolkit does, inside the dialog's own loop,
+// and tells the test "NOTE dialog shown" and, once the dialog has ended, "NOTE dialog ended".
 #include <winsock2.h>
 #include <windows.h>
+#include <shobjidl.h>
 
 #include <deque>
 #include <string>
@@ -23,10 +26,12 @@ namespace {
 constexpr wchar_t kClassName[] = L"TavixStubApp";
 constexpr UINT kInboxMessage = WM_APP + 1;
 constexpr UINT kSocketMessage = WM_APP + 2;
+constexpr UINT kDialogMessage = WM_APP + 3;
 
 class StubApp {
 public:
-    explicit StubApp(const TavixAppEntryArgs& args) : m_messenger(*args.messenger)
+    explicit StubApp(const TavixAppEntryArgs& args)
+        : m_messenger(*args.messenger), m_parent(static_cast<HWND>(args.parent_window))
     {
         for (int32_t i = 0; i < args.argc; ++i)
             m_arguments.emplace_back(args.argv[i] ? args.argv[i] : "");
@@ -74,6 +79,9 @@ public:
         PostMessageW(self->m_window, kInboxMessage, 0, 0);
     }
 
+    // A stub shut down while its dialog runs goes only once the dialog has returned to it.
+    bool inDialog() const { return m_inDialog; }
+
 private:
     channel::Value argumentList() const
     {
@@ -91,6 +99,10 @@ private:
 
     void fromTest(const std::string& line)
     {
+        if (line == "DIALOG") {
+            PostMessageW(m_window, kDialogMessage, 0, 0); // from the loop, not the socket's handling
+            return;
+        }
         const std::string spawn = "SPAWN ";
         if (line.rfind(spawn, 0) == 0) {
             startProcess(line.substr(spawn.size()), false);
@@ -133,6 +145,24 @@ private:
         }
     }
 
+    // Ends with `this` deleted when the app was shut down meanwhile.
+    void runDialog()
+    {
+        IFileOpenDialog* dialog = nullptr;
+        if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&dialog))))
+            return;
+        m_inDialog = true;
+        m_bridge.sendLine("NOTE dialog shown");
+        dialog->Show(m_parent ? GetAncestor(m_parent, GA_ROOT) : nullptr);
+        dialog->Release();
+        m_inDialog = false;
+        if (m_closed) {
+            delete this;
+            return;
+        }
+        m_bridge.sendLine("NOTE dialog ended");
+    }
+
     void processInbox()
     {
         while (!m_inbox.empty() && !m_closed) {
@@ -156,6 +186,10 @@ private:
             self->processInbox();
             return 0;
         }
+        if (self && message == kDialogMessage) {
+            self->runDialog();
+            return 0;
+        }
         if (self && message == kSocketMessage) {
             self->m_bridge.handleSocketMessage(wparam, lparam);
             return 0;
@@ -164,18 +198,21 @@ private:
     }
 
     TavixHostMessenger m_messenger;
+    HWND m_parent = nullptr;
     std::vector<std::string> m_arguments;
     HWND m_window = nullptr;
     TestBridge m_bridge;
     std::deque<std::vector<uint8_t>> m_inbox;
     bool m_closed = false;
+    bool m_inDialog = false;
 };
 
 void shutdownApp(void* context)
 {
     auto* app = static_cast<StubApp*>(context);
     app->shutdown();
-    delete app;
+    if (!app->inDialog())
+        delete app;
 }
 
 } // namespace

@@ -143,8 +143,30 @@ bool BridgeClient::waitForEvents(size_t count, DWORD timeoutMs)
     return true;
 }
 
+void BridgeClient::showDialog()
+{
+    writeLine("DIALOG");
+}
+
+bool BridgeClient::waitForNotes(size_t count, DWORD timeoutMs)
+{
+    const DWORD deadline = GetTickCount() + timeoutMs;
+    while (m_notes.size() < count) {
+        const DWORD now = GetTickCount();
+        std::string line;
+        if (now >= deadline || !readLine(line, deadline - now))
+            return false;
+        take(line);
+    }
+    return true;
+}
+
 void BridgeClient::take(const std::string& line)
 {
+    if (line.rfind("NOTE ", 0) == 0) {
+        m_notes.push_back(line.substr(5));
+        return;
+    }
     if (line.rfind("ARGS ", 0) == 0) {
         if (auto bytes = fromHex(line.substr(5))) {
             const channel::Value list = channel::decodeValue(*bytes);

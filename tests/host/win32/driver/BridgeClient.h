@@ -45,6 +45,13 @@ public:
     // Reads until `count` events have come.
     bool waitForEvents(size_t count, DWORD timeoutMs);
 
+    // Has the stub app show the system's file dialog over the window.
+    void showDialog();
+    // The stub app's notes ("dialog shown", "dialog ended") seen so far, in order.
+    const std::vector<std::string>& notes() const { return m_notes; }
+    // Reads until `count` notes have come, or the app's end of the bridge has gone.
+    bool waitForNotes(size_t count, DWORD timeoutMs);
+
 private:
     bool readLine(std::string& line, DWORD timeoutMs);
     bool writeLine(const std::string& line);
@@ -57,6 +64,7 @@ private:
     bool m_argumentsSeen = false;
     std::vector<channel::MethodCall> m_events;
     std::vector<channel::Reply> m_replies;
+    std::vector<std::string> m_notes;
     uint32_t m_nextId = 1000;
 };
 

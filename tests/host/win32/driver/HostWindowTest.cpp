@@ -2,8 +2,10 @@
 #include "tests/host/win32/driver/WineHostFixture.h"
 
 #include <cmath>
+#include <functional>
 
 #include "host/core/WindowGeometry.h"
+#include "host/core/desktop/TrayMenu.h"
 
 namespace tavix::win32test {
 
@@ -33,7 +35,56 @@ void dragPointer(POINT from, POINT to)
     SendInput(4, inputs, sizeof(INPUT));
 }
 
+// A visible top-level window of process `pid` other than `main` (the app's dialog), or null.
+HWND otherWindowOf(DWORD pid, HWND main)
+{
+    struct Search {
+        DWORD pid;
+        HWND main;
+        HWND found;
+    } search{pid, main, nullptr};
+    EnumWindows(
+        [](HWND candidate, LPARAM context) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(context);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(candidate, &owner);
+            if (owner == s->pid && candidate != s->main && IsWindowVisible(candidate)) {
+                s->found = candidate;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 } // namespace
+
+// The app's file dialog runs in a loop of its own, on the app's stack: a quit that comes meanwhile
+// (the tray menu's or the app's) ends the dialog first and the app after it, from the main loop.
+TEST_F(WineHostTest, QuitWhileTheAppShowsAFileDialogEndsTheProcess)
+{
+    const struct {
+        const char* name;
+        std::function<void()> quit;
+    } ways[] = {
+        {"tray menu", [&] { PostMessageW(window, WM_COMMAND, MAKEWPARAM(host::kTrayQuit, 0), 0); }},
+        {"the app's call", [&] { bridge->send("quit"); }},
+    };
+    for (const auto& way : ways) {
+        ASSERT_NO_FATAL_FAILURE(launch());
+        bridge->showDialog();
+        ASSERT_TRUE(bridge->waitForNotes(1, 30000)) << way.name;
+        ASSERT_TRUE(spinUntil([&] { return otherWindowOf(host->pid(), window) != nullptr; }, 30000))
+            << way.name << ": the dialog shows";
+        way.quit();
+        const std::optional<DWORD> code = host->waitExit(60000);
+        ASSERT_TRUE(code.has_value()) << way.name << ": the program is still running after Quit";
+        EXPECT_EQ(*code, 0u) << way.name;
+        bridge->waitForNotes(2, 5000);
+        EXPECT_EQ(bridge->notes(), (std::vector<std::string>{"dialog shown", "dialog ended"})) << way.name;
+    }
+}
 
 // The app asks for the move once the pointer has gone past the drag distance; a quick drag is
 // over by the time the host hears of it, and the window still goes the whole way.
