@@ -4,8 +4,11 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QCoroTimer>
+#include <chrono>
 #include <stdexcept>
 
 #include "services/common/SafeFileName.h"
@@ -20,9 +23,9 @@ const FileDialogs* scopeOf(const QWidget* parent)
 
 // Qt's own dialog: opened in `folder`, dressed like the window it belongs to (a dialog window
 // takes the program's dark field style from the window but not its palette, which left light
-// text on a light field). The first chosen path, or none when cancelled.
-std::optional<QString> runDialog(QWidget* parent, QFileDialog::AcceptMode accept, QFileDialog::FileMode mode,
-    const QString& title, const QString& folder, const QString& filter, const QString& name = QString())
+// text on a light field). The chosen paths, none when cancelled.
+QStringList runDialog(QWidget* parent, QFileDialog::AcceptMode accept, QFileDialog::FileMode mode, const QString& title,
+    const QString& folder, const QString& filter, const QString& name = QString())
 {
     QFileDialog dialog(parent, title, folder, filter);
     dialog.setObjectName(QStringLiteral("tavixFileDialog"));
@@ -34,12 +37,40 @@ std::optional<QString> runDialog(QWidget* parent, QFileDialog::AcceptMode accept
         dialog.selectFile(name);
     if (parent)
         dialog.setPalette(parent->palette());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    QStringList paths = dialog.selectedFiles();
+    paths.removeAll(QString());
+    return paths;
+}
+
+std::optional<QString> firstOf(const QStringList& paths)
+{
+    if (paths.isEmpty())
         return std::nullopt;
-    const QString path = dialog.selectedFiles().constFirst();
-    if (path.isEmpty())
-        return std::nullopt;
-    return path;
+    return paths.constFirst();
+}
+
+// The dialog opens once the event that asked for it has been handled: its loop, run inside that
+// handling, would free what the handling still touches (a menu that deletes itself once closed).
+// A parent gone by then counts as cancelled.
+QCoro::Task<QStringList> runDialogLater(QWidget* parent, QFileDialog::AcceptMode accept, QFileDialog::FileMode mode,
+    QString title, QString folder, QString filter, QString name = QString())
+{
+    const QPointer<QWidget> guard(parent);
+    auto turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await std::move(turn);
+    if (parent && !guard)
+        co_return QStringList();
+    co_return runDialog(guard.data(), accept, mode, title, folder, filter, name);
+}
+
+QString patternsFor(const QStringList& extensions)
+{
+    QStringList patterns;
+    for (const QString& extension : extensions)
+        patterns.append(QStringLiteral("*.") + extension);
+    return patterns.join(QLatin1Char(' '));
 }
 
 } // namespace
@@ -68,8 +99,9 @@ QCoro::Task<std::optional<QString>> FileDialogs::pickFolder(QWidget* parent)
         auto picking = scope->m_folder(parent);
         co_return co_await std::move(picking);
     }
-    co_return runDialog(parent, QFileDialog::AcceptOpen, QFileDialog::Directory, QString(),
+    auto picking = runDialogLater(parent, QFileDialog::AcceptOpen, QFileDialog::Directory, QString(),
         startFolder(QStandardPaths::MusicLocation), QString());
+    co_return firstOf(co_await std::move(picking));
 }
 
 QCoro::Task<std::optional<QString>> FileDialogs::pickImage(QWidget* parent)
@@ -79,9 +111,10 @@ QCoro::Task<std::optional<QString>> FileDialogs::pickImage(QWidget* parent)
         auto picking = scope->m_image(parent);
         co_return co_await std::move(picking);
     }
-    co_return runDialog(parent, QFileDialog::AcceptOpen, QFileDialog::ExistingFile, QString(),
+    auto picking = runDialogLater(parent, QFileDialog::AcceptOpen, QFileDialog::ExistingFile, QString(),
         startFolder(QStandardPaths::PicturesLocation),
         QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.bmp *.gif)"));
+    co_return firstOf(co_await std::move(picking));
 }
 
 QCoro::Task<std::optional<QString>> FileDialogs::pickOpenFile(QWidget* parent, QString title, QStringList extensions)
@@ -91,11 +124,9 @@ QCoro::Task<std::optional<QString>> FileDialogs::pickOpenFile(QWidget* parent, Q
         auto picking = scope->m_open(parent, title, extensions);
         co_return co_await std::move(picking);
     }
-    QStringList patterns;
-    for (const QString& extension : extensions)
-        patterns.append(QStringLiteral("*.") + extension);
-    co_return runDialog(parent, QFileDialog::AcceptOpen, QFileDialog::ExistingFile, title,
-        startFolder(QStandardPaths::DocumentsLocation), patterns.join(QLatin1Char(' ')));
+    auto picking = runDialogLater(parent, QFileDialog::AcceptOpen, QFileDialog::ExistingFile, title,
+        startFolder(QStandardPaths::DocumentsLocation), patternsFor(extensions));
+    co_return firstOf(co_await std::move(picking));
 }
 
 QCoro::Task<std::optional<QString>> FileDialogs::pickSavePath(QWidget* parent, QString title, QString suggestedName)
@@ -105,8 +136,24 @@ QCoro::Task<std::optional<QString>> FileDialogs::pickSavePath(QWidget* parent, Q
         auto picking = scope->m_save(parent, title, suggestedName);
         co_return co_await std::move(picking);
     }
-    co_return runDialog(parent, QFileDialog::AcceptSave, QFileDialog::AnyFile, title,
+    auto picking = runDialogLater(parent, QFileDialog::AcceptSave, QFileDialog::AnyFile, title,
         startFolder(QStandardPaths::DocumentsLocation), QString(), suggestedName);
+    co_return firstOf(co_await std::move(picking));
+}
+
+QCoro::Task<std::optional<QStringList>> FileDialogs::pickAudioFiles(QWidget* parent, QStringList extensions)
+{
+    const FileDialogs* scope = scopeOf(parent);
+    if (scope && scope->m_audio) {
+        auto picking = scope->m_audio(parent, extensions);
+        co_return co_await std::move(picking);
+    }
+    auto picking = runDialogLater(parent, QFileDialog::AcceptOpen, QFileDialog::ExistingFiles, QString(),
+        startFolder(QStandardPaths::DownloadLocation), patternsFor(extensions));
+    QStringList paths = co_await std::move(picking);
+    if (paths.isEmpty())
+        co_return std::nullopt;
+    co_return paths;
 }
 
 QString FileDialogs::imageSuffix(const QString& path)

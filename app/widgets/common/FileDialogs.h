@@ -27,6 +27,8 @@ public:
     // One file with one of the extensions (without dots), or none when cancelled.
     using OpenPicker =
         std::function<QCoro::Task<std::optional<QString>>(QWidget* parent, QString title, QStringList extensions)>;
+    // One or more audio files with one of the extensions (without dots), or none when cancelled.
+    using AudioPicker = std::function<QCoro::Task<std::optional<QStringList>>(QWidget* parent, QStringList extensions)>;
 
     explicit FileDialogs(QObject* host);
     ~FileDialogs() override;
@@ -36,12 +38,16 @@ public:
     void setOpenPicker(OpenPicker picker) { m_open = std::move(picker); }
     void setSavePicker(SavePicker picker) { m_save = std::move(picker); }
     void setFolderPicker(FolderPicker picker) { m_folder = std::move(picker); }
+    void setAudioPicker(AudioPicker picker) { m_audio = std::move(picker); }
 
-    // The dialog of the nearest scope above `parent`, else the platform's.
+    // The dialog of the nearest scope above `parent`, else the platform's, which opens on the next
+    // turn of the event loop, once the caller's event handling (a menu's click) has unwound.
     static QCoro::Task<std::optional<QString>> pickImage(QWidget* parent);
     static QCoro::Task<std::optional<QString>> pickOpenFile(QWidget* parent, QString title, QStringList extensions);
     static QCoro::Task<std::optional<QString>> pickSavePath(QWidget* parent, QString title, QString suggestedName);
     static QCoro::Task<std::optional<QString>> pickFolder(QWidget* parent);
+    // Opens in the user's downloads folder.
+    static QCoro::Task<std::optional<QStringList>> pickAudioFiles(QWidget* parent, QStringList extensions);
     // Where the platform's dialogs open: the user's folder of that kind, or home without one
     // (never the folder the program was started in).
     static QString startFolder(QStandardPaths::StandardLocation kind);
@@ -59,4 +65,5 @@ private:
     OpenPicker m_open;
     SavePicker m_save;
     FolderPicker m_folder;
+    AudioPicker m_audio;
 };

@@ -2,15 +2,21 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "app/RootTheme.h"
 #include "support/Await.h"
 #include "support/TempHome.h"
 #include "widgets/common/FileDialogs.h"
+#include "widgets/kit/overlays/PopupMenu.h"
 
 using tavix::test::await;
+using tavix::test::spinUntil;
 
 namespace {
 
@@ -21,13 +27,37 @@ double luminance(QRgb c)
     return (0.2126 * qRed(c) + 0.7152 * qGreen(c) + 0.0722 * qBlue(c)) / 255.0;
 }
 
-QFileDialog* openDialog()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
-            return d;
-    return nullptr;
-}
+// Calls `seen` on the next turn of the event loop after each of Qt's file dialogs shows (from
+// inside the dialog's own loop); `shown` is told at once.
+class DialogWatch : public QObject {
+public:
+    explicit DialogWatch(std::function<void(QFileDialog*)> seen, std::function<void()> shown = {})
+        : m_seen(std::move(seen)), m_shown(std::move(shown))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~DialogWatch() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* dialog = qobject_cast<QFileDialog*>(watched);
+        if (dialog && event->type() == QEvent::Show) {
+            if (m_shown)
+                m_shown();
+            QPointer<QFileDialog> guard(dialog);
+            QTimer::singleShot(0, this, [this, guard] {
+                if (guard)
+                    m_seen(guard.data());
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void(QFileDialog*)> m_seen;
+    std::function<void()> m_shown;
+};
 
 TEST_F(FileDialogsTest, DialogsOpenInTheUsersFoldersWithReadableNames)
 {
@@ -58,9 +88,7 @@ TEST_F(FileDialogsTest, DialogsOpenInTheUsersFoldersWithReadableNames)
     for (const auto& c : cases) {
         QString folder;
         double contrast = -1;
-        QTimer::singleShot(0, [&] {
-            QFileDialog* dialog = openDialog();
-            ASSERT_TRUE(dialog) << c.name;
+        const DialogWatch watch([&](QFileDialog* dialog) {
             folder = dialog->directory().absolutePath();
             auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             if (field && field->isVisible()) {
@@ -80,6 +108,36 @@ TEST_F(FileDialogsTest, DialogsOpenInTheUsersFoldersWithReadableNames)
             EXPECT_GT(contrast, 0.5) << c.name;
         }
     }
+}
+
+// A menu's item that asks for a dialog: the dialog's loop starts only once the menu's click has
+// been handled, since the menu deletes itself once closed and its click handling goes on after
+// the item has run.
+TEST_F(FileDialogsTest, ADialogAskedForFromAMenuOpensOnceTheMenusClickIsHandled)
+{
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    QPointer<QMenu> menu = Kit::popupMenu(&window, QStringLiteral("8px"));
+    QAction* item = menu->addAction(QStringLiteral("Change cover"));
+    std::optional<std::optional<QString>> picked;
+    QObject::connect(item, &QAction::triggered, &window, [&] {
+        QCoro::connect(FileDialogs::pickImage(&window), &window, [&](std::optional<QString> path) { picked = path; });
+    });
+    bool clicking = false;
+    std::optional<bool> clickingWhenShown;
+    const DialogWatch watch([](QFileDialog* dialog) { dialog->reject(); }, [&] { clickingWhenShown = clicking; });
+
+    menu->popup(window.mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(spinUntil([&] { return menu->isVisible(); }));
+    clicking = true;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    clicking = false;
+
+    ASSERT_TRUE(spinUntil([&] { return picked.has_value(); }));
+    EXPECT_EQ(clickingWhenShown, std::optional<bool>(false));
+    EXPECT_EQ(*picked, std::nullopt);
+    EXPECT_TRUE(spinUntil([&] { return menu.isNull(); }));
 }
 
 } // namespace
