@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QScreen>
+#include <QThread>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
@@ -19,6 +20,8 @@ constexpr int kSaveDelayMs = 400;
 // The X window manager may report a minimise in a few steps (minimised, normal, minimised);
 // the hidden state is read once the reports have settled.
 constexpr int kHiddenSettleMs = 100;
+// How soon a close that waits for the app's own loops (a dialog's, a menu's) to end tries again.
+constexpr int kCloseRetryMs = 10;
 
 Qt::Edges qtEdges(int32_t code)
 {
@@ -202,6 +205,13 @@ void HostWindow::closeEvent(QCloseEvent* event)
         m_features->hideToTray();
         return;
     }
+    if (QThread::currentThread()->loopLevel() > 1) {
+        // A dialog's or a menu's own loop runs on the app's stack: the app may end only after
+        // those loops, from the main loop.
+        event->ignore();
+        closeOutOfNestedLoops();
+        return;
+    }
     m_closing = true;
     m_saveTimer.stop();
     saveSizeIfRestored();
@@ -211,6 +221,18 @@ void HostWindow::closeEvent(QCloseEvent* event)
         m_channel->close();
     event->accept();
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void HostWindow::closeOutOfNestedLoops()
+{
+    m_quitting = true; // closing for good: the retry never hides to the tray
+    hide();
+    // Closing a dialog or a menu ends its loop.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget != this && widget->isVisible())
+            widget->close();
+    }
+    QTimer::singleShot(kCloseRetryMs, this, &QWidget::close);
 }
 
 void HostWindow::resizeEvent(QResizeEvent* event)

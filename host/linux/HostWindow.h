@@ -68,6 +68,8 @@ private:
     void saveSizeIfRestored();
     void applyMinimumSize();
     void reportHiddenLater();
+    // Ends the app's own loops and closes again once they have ended.
+    void closeOutOfNestedLoops();
 
     QTimer m_saveTimer;
     QTimer m_hiddenCheck;

@@ -121,6 +121,9 @@ void HostProcess::onData()
             fromHost.push_back(channel::decodeMessage(bytes, static_cast<size_t>(body.size())));
         } else if (type == 'S') {
             shutdownSeen = true;
+            appNotes.push_back("shutdown");
+        } else if (type == 'N') {
+            appNotes.push_back(body.toStdString());
         }
     }
 }
@@ -136,6 +139,11 @@ void HostProcess::spawn(const QStringList& command, bool detached)
     for (const QString& w : command)
         words.emplace_back(w.toStdString());
     sendFrame(detached ? 'D' : 'P', channel::encodeValue(channel::Value(std::move(words))));
+}
+
+void HostProcess::runDialog()
+{
+    sendFrame('F', {});
 }
 
 void HostProcess::sendFrame(char type, const std::vector<uint8_t>& bytes)

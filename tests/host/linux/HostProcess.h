@@ -41,10 +41,14 @@ public:
     std::vector<channel::Message> fromHost;
     std::vector<QByteArray> rawFromHost;
     bool shutdownSeen = false;
+    // The fake app's notes in order, with "shutdown" where the host called it.
+    std::vector<std::string> appNotes;
 
     void sendRaw(const std::vector<uint8_t>& bytes);
     // Lets the fake app start a child process (kept as a QProcess, or detached).
     void spawn(const QStringList& command, bool detached = false);
+    // Lets the fake app run a modal file dialog.
+    void runDialog();
     // Sends a call and waits for its reply.
     std::optional<channel::Reply> call(const std::string& method, channel::Value argument = {}, int timeoutMs = 5000);
     // Waits for the host's event with this method and argument, counting from `from`.

@@ -103,6 +103,23 @@ TEST(LinuxHost, AnswersTheChannelAndEndsInOrder)
     EXPECT_EQ(p->exitCode(), 0);
 }
 
+// The app's dialogs run on its stack in loops of their own: a quit asked meanwhile (by the app,
+// the tray or a signal) ends the dialog first, and the app afterwards.
+TEST(LinuxHost, QuitWhileTheAppRunsAModalDialogEndsTheDialogBeforeTheApp)
+{
+    HostProcess host;
+    QProcess* p = host.start();
+    ASSERT_TRUE(host.waitForApp());
+    host.runDialog();
+    ASSERT_TRUE(test::spinUntil([&] { return !host.appNotes.empty(); }));
+
+    host.sendRaw(channel::encodeMessage(channel::MethodCall{1, "quit", Value()}));
+    ASSERT_TRUE(finishes(p));
+    EXPECT_EQ(host.appNotes, (std::vector<std::string>{"dialog shown", "dialog ended", "shutdown"}));
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p->exitCode(), 0);
+}
+
 TEST(LinuxHost, ASecondStartShowsTheRunningWindowAndExitsWithZero)
 {
     HostProcess host;

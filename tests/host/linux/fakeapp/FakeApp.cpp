@@ -1,13 +1,17 @@
 // A stand-in for the app library in the host's tests: a byte pipe between the host's
 // messenger and a local socket that the test opens (TAVIX_FAKE_APP_BRIDGE). Frames both ways
 // are a type byte, a uint32 length and the bytes: 'H' hello (the entry's arguments as a
-// channel list), 'M' one channel message, 'S' the host called shutdown; from the test, 'P' and
-// 'D' start a child process (a channel list: program, arguments), kept or detached.
+// channel list), 'M' one channel message, 'S' the host called shutdown, 'N' a note of what the app
+// did (text); from the test, 'P' and 'D' start a child process (a channel list: program,
+// arguments), kept or detached, and 'F' runs a modal file dialog over the root view, as the app's
+// dialogs run: on the stack, in a loop of its own.
 
 #include <QByteArray>
+#include <QFileDialog>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QProcess>
+#include <QTimer>
 #include <QWidget>
 #include <vector>
 #include <QtEndian>
@@ -43,6 +47,15 @@ struct FakeApp {
         children.push_back(child);
     }
 
+    void runDialog()
+    {
+        QFileDialog dialog(root.data());
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        write('N', "dialog shown");
+        dialog.exec();
+        write('N', "dialog ended");
+    }
+
     void write(char type, const QByteArray& bytes)
     {
         QByteArray frame(1, type);
@@ -65,6 +78,8 @@ struct FakeApp {
             buffer.remove(0, static_cast<qsizetype>(5 + n));
             if (type == 'P' || type == 'D')
                 spawn(body, type == 'D');
+            else if (type == 'F') // later: the socket's signal does not come again inside its own handler
+                QTimer::singleShot(0, root.data(), [this] { runDialog(); });
             else if (type == 'M' && messenger)
                 messenger->send_to_host(messenger->host_context, reinterpret_cast<const uint8_t*>(body.constData()),
                     static_cast<size_t>(body.size()));
