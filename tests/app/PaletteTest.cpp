@@ -1,4 +1,5 @@
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -94,6 +95,29 @@ TEST_F(PaletteTest, EnterRunsTheSelectedEntryAfterClosingAndEscapeCloses)
     EXPECT_EQ(second.content->field()->text(), QStringLiteral("zzz"));
     key(second.content, Qt::Key_Escape);
     EXPECT_TRUE(second.closed.isDone());
+}
+
+TEST_F(PaletteTest, AClosedPaletteLetsClicksThroughWhileItFades)
+{
+    QWidget page;
+    page.resize(600, 400);
+    auto* under = new QPushButton(QStringLiteral("Under"), &page);
+    under->setGeometry(20, 20, 120, 40);
+    int clicks = 0;
+    QObject::connect(under, &QPushButton::clicked, [&] { ++clicks; });
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    const QPoint onButton = under->geometry().center();
+
+    OpenedPalette opened = showCommandPalette(&page, [] { return CommandList(); });
+    // Open, the barrier takes the click and closes the palette.
+    QTest::mouseClick(page.windowHandle(), Qt::LeftButton, {}, onButton);
+    EXPECT_TRUE(opened.closed.isDone());
+    EXPECT_EQ(clicks, 0);
+    // Fading out, it is still over the page and the next click reaches the button under it.
+    ASSERT_NE(page.findChild<QWidget*>(QStringLiteral("commandPaletteLayer")), nullptr);
+    QTest::mouseClick(page.windowHandle(), Qt::LeftButton, {}, onButton);
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(PaletteTest, EmptyLibraryListsTheActionsAndTheLikedSongs)

@@ -17,7 +17,12 @@ public:
     bool isTopLayer() const { return topOf(parentWidget()) == this; }
 
 protected:
-    void setClosing() { m_closing = true; }
+    // A closing layer may still be fading out over the window: clicks go through it.
+    void setClosing()
+    {
+        m_closing = true;
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
 
 private:
     bool m_closing = false;
