@@ -273,6 +273,45 @@ TEST_F(MpvPlaybackTest, TheEqualizerFilterIsAcceptedByTheEngine)
     await(handler.dispose());
 }
 
+// A preset chosen while a song of the queue plays changes only the sound: that song goes on
+// from where it was and the automatic advance then plays the next one, whether the engine holds
+// an entry before it or not.
+TEST_F(MpvPlaybackTest, APresetChosenWhileASongPlaysKeepsTheQueueOrder)
+{
+    QList<Song> queue;
+    for (int i = 0; i < 3; ++i) {
+        const QString path = homeFile(QStringLiteral("order%1.wav").arg(i));
+        writeWav(path, 1.5);
+        queue.append(fileSong(QStringLiteral("order%1").arg(i), path));
+    }
+    for (const int during : {0, 1}) {
+        SCOPED_TRACE(during);
+        EqualizerService equalizer{homeStore()};
+        await(equalizer.init());
+        SongAudioHandler handler(AudioEngine().createPlayer());
+        equalizer.attachPlayer(handler.player());
+        auto* player = handler.player();
+        QList<int> seen;
+        QObject::connect(player, &AudioPlayer::playbackEventChanged, [&](ProcessingState, std::optional<int> index) {
+            if (index && (seen.isEmpty() || seen.last() != *index))
+                seen.append(*index);
+        });
+        await(handler.setRepeat(PlayRepeat::off));
+        await(handler.load(queue, 0));
+        ASSERT_TRUE(spinUntil([&] { return player->currentIndex() == during && player->position() > 300ms; }, 8000));
+        const auto before = player->position();
+        equalizer.setPreset(during == 0 ? QStringLiteral("treble") : QStringLiteral("bass"));
+        ASSERT_TRUE(spinUntil([&] { return player->position() > before + 500ms || player->currentIndex() != during; }));
+        EXPECT_EQ(player->currentIndex(), during);
+        EXPECT_GT(player->position(), before);
+        // Repeat off: the last song's end pauses at the start of the first.
+        spinUntil([&] { return seen.size() >= 4 && !player->playing(); }, 10000);
+        EXPECT_EQ(seen, (QList<int>{0, 1, 2, 0}));
+        EXPECT_FALSE(handler.error().has_value()) << handler.error().value_or(QString()).toStdString();
+        await(handler.dispose());
+    }
+}
+
 // A chain mpv cannot build (a filter its FFmpeg lacks) never leaves the player silent: the
 // chain is dropped and reported, and the song plays without it, whether the chain was set
 // before the first song (as a stored equalizer is at start) or while one played.
