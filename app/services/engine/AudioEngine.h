@@ -5,6 +5,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "services/engine/MpvOptions.h"
+
 class AudioPlayer;
 
 // The audio engine could not be loaded or is of an unusable version.
@@ -19,8 +21,8 @@ class AudioEngine {
 public:
     using PlayerFactory = std::function<std::unique_ptr<AudioPlayer>(qint64 bufferBytes)>;
 
-    static constexpr qint64 smallBufferBytes = 4 * 1024 * 1024;
-    static constexpr qint64 largeBufferBytes = 8 * 1024 * 1024;
+    static constexpr qint64 smallBufferBytes = mpvSmallBufferBytes;
+    static constexpr qint64 largeBufferBytes = mpvLargeBufferBytes;
 
     // The libmpv players.
     explicit AudioEngine(qint64 bufferBytes = largeBufferBytes);

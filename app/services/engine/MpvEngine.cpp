@@ -9,6 +9,7 @@
 #include "services/engine/AudioEngine.h"
 #include "services/engine/AudioPlayer.h"
 #include "services/engine/MpvLibrary.h"
+#include "services/engine/MpvOptions.h"
 
 namespace {
 const MpvLibrary& mpv()
@@ -30,37 +31,9 @@ void MpvEngine::start()
         throw AudioPlayerError("mpv: could not create a player");
     const QString output = AudioEngine::audioOutputOverride();
     const QByteArray buffer = QByteArray::number(m_bufferBytes);
-    const std::pair<const char*, QByteArray> options[] = {
-        {"config", "no"},
-        {"load-scripts", "no"},
-        {"ytdl", "no"},
-        {"osc", "no"},
-        {"load-stats-overlay", "no"},
-        {"load-osd-console", "no"},
-        {"load-auto-profiles", "no"},
-        {"input-default-bindings", "no"},
-        {"input-vo-keyboard", "no"},
-        {"input-terminal", "no"},
-        {"terminal", "no"},
-        {"resume-playback", "no"},
-        {"vid", "no"},
-        {"audio-display", "no"},
-        {"sub-auto", "no"},
-        {"idle", "yes"},
-        {"keep-open", "yes"},
-        {"keep-open-pause", "no"},
-        {"gapless-audio", "yes"},
-        // The next entry is opened while the current one plays out, so a slow open or a busy
-        // machine does not leave a gap between songs.
-        {"prefetch-playlist", "yes"},
-        {"pause", "yes"},
-        // A stream is played as itself: playlists and references inside it are not followed.
-        {"access-references", "no"},
-        {"load-unsafe-playlists", "no"},
-        {"demuxer-max-bytes", buffer},
-    };
-    for (const auto& [name, value] : options)
-        mpv().set_option_string(m_handle, name, value.constData());
+    for (const MpvOption& option : mpvOptions)
+        mpv().set_option_string(m_handle, option.name, option.value);
+    mpv().set_option_string(m_handle, "demuxer-max-bytes", buffer.constData());
     if (!output.isEmpty() && mpv().set_option_string(m_handle, "ao", output.toUtf8().constData()) < 0) {
         mpv().terminate_destroy(std::exchange(m_handle, nullptr));
         m_closed = true;
