@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QPointer>
+#include <QTimer>
 #include <cmath>
 
 #include "services/common/Guard.h"
@@ -31,8 +32,7 @@ MpvAudioPlayer::MpvAudioPlayer(qint64 bufferBytes, QObject* parent)
     m_engine->observe(obsCacheTime, "demuxer-cache-time", MPV_FORMAT_DOUBLE);
     m_engine->observe(obsSpeed, "speed", MPV_FORMAT_DOUBLE);
     m_engine->observe(obsIdle, "idle-active", MPV_FORMAT_FLAG);
-    m_positionTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_positionTimer, &QTimer::timeout, this, &MpvAudioPlayer::emitPositionIfChanged);
+    m_positionClock.start();
 }
 
 MpvAudioPlayer::~MpvAudioPlayer()
@@ -573,7 +573,6 @@ void MpvAudioPlayer::shutdown()
     if (m_disposed)
         return;
     m_disposed = true;
-    m_positionTimer.stop();
     m_engine->onEvent = nullptr;
     m_engine->onError = nullptr;
     m_engine->onFilterFailed = nullptr;
@@ -815,7 +814,6 @@ void MpvAudioPlayer::publishChanges(bool playerEvent)
     const bool nowPlaying = playing();
     if (nowPlaying != m_lastPlaying) {
         m_lastPlaying = nowPlaying;
-        updatePositionTimer();
         Q_EMIT playingChanged(nowPlaying);
         if (!self)
             return;
@@ -823,7 +821,6 @@ void MpvAudioPlayer::publishChanges(bool playerEvent)
     const auto d = duration();
     if (d != m_lastDuration) {
         m_lastDuration = d;
-        updatePositionTimer();
         Q_EMIT durationChanged(d);
         if (!self)
             return;
@@ -844,27 +841,22 @@ void MpvAudioPlayer::publishChanges(bool playerEvent)
         if (!self)
             return;
     }
-    if (playerEvent)
-        emitPositionIfChanged();
+    // mpv reports the time as it plays: the feed follows those reports, with no timer of its own.
+    emitPositionIfChanged(!playerEvent);
 }
 
-void MpvAudioPlayer::emitPositionIfChanged()
+void MpvAudioPlayer::emitPositionIfChanged(bool throttled)
 {
     const auto p = position();
     if (p == m_lastPosition)
         return;
-    m_lastPosition = p;
-    Q_EMIT positionChanged(p);
-}
-
-void MpvAudioPlayer::updatePositionTimer()
-{
-    if (!playing() || m_disposed) {
-        m_positionTimer.stop();
-        return;
-    }
+    // While playing, a value kept back is followed by the next report; paused, none may follow.
+    const qint64 now = m_positionClock.elapsed();
     const qint64 durationMs = m_duration ? qint64(*m_duration * 1000) : 0;
-    const int interval = int(std::clamp<qint64>(durationMs / 800, 16, 200));
-    if (!m_positionTimer.isActive() || m_positionTimer.interval() != interval)
-        m_positionTimer.start(interval);
+    const qint64 interval = std::clamp<qint64>(durationMs / 800, 16, 200);
+    if (throttled && playing() && m_lastPositionAt >= 0 && now - m_lastPositionAt < interval)
+        return;
+    m_lastPosition = p;
+    m_lastPositionAt = now;
+    Q_EMIT positionChanged(p);
 }

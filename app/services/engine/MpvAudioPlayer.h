@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QTimer>
+#include <QElapsedTimer>
 #include <memory>
 
 #include "services/engine/AudioPlayer.h"
@@ -100,8 +100,8 @@ private:
     void onEngineEvent(const void* event);
     void onPropertyChange(uint64_t observed, const void* property);
     void publishChanges(bool playerEvent);
-    void emitPositionIfChanged();
-    void updatePositionTimer();
+    // A time report of mpv's (`throttled`) goes out at most every duration/800 (16 to 200 ms).
+    void emitPositionIfChanged(bool throttled = false);
     void shutdown();
 
     std::unique_ptr<MpvEngine> m_engine;
@@ -147,7 +147,8 @@ private:
     double m_volume = 1.0;
     std::optional<LoadWait> m_loadWait;
 
-    QTimer m_positionTimer;
+    QElapsedTimer m_positionClock;
+    qint64 m_lastPositionAt = -1; // ms on m_positionClock
     std::chrono::microseconds m_lastPosition{-1};
     std::chrono::microseconds m_lastBuffered{-1};
     std::optional<std::chrono::microseconds> m_lastDuration;

@@ -1,4 +1,6 @@
+#include <QCoreApplication>
 #include <QDataStream>
+#include <QEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
@@ -39,6 +41,22 @@ void encode(const QString& wav, const QString& target)
 {
     ASSERT_TRUE(AudioFiles::convert(wav, target));
 }
+
+// Counts the timer events the application delivers, to any of its objects.
+class TimerEvents : public QObject {
+public:
+    TimerEvents() { qApp->installEventFilter(this); }
+    ~TimerEvents() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Timer)
+            ++count;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -103,6 +121,31 @@ TEST_F(MpvPlaybackTest, PlaysAdvancesSeeksAndStopsAtTheEnd)
     EXPECT_EQ(handler.currentIndex(), 0);
     EXPECT_LT(player->position(), 100ms);
     EXPECT_FALSE(handler.error().has_value()) << handler.error().value_or(QStringLiteral("")).toStdString();
+    await(handler.dispose());
+}
+
+// The position feed follows mpv's own reports of the position: a song that plays on wakes the
+// program for nothing else, and the feed still moves at least every 200 ms.
+TEST_F(MpvPlaybackTest, ThePositionFollowsTheEngineWithoutATimer)
+{
+    const QString song = homeFile(QStringLiteral("steady.wav"));
+    writeWav(song, 4.0);
+    SongAudioHandler handler(AudioEngine().createPlayer());
+    auto* player = handler.player();
+    QList<std::chrono::microseconds> positions;
+    QObject::connect(player, &AudioPlayer::positionChanged, [&](auto p) { positions.append(p); });
+    await(handler.load({fileSong(QStringLiteral("steady"), song)}, 0));
+    ASSERT_TRUE(spinUntil([&] { return player->playing() && player->position() > 300ms; }));
+
+    positions.clear();
+    TimerEvents timers;
+    spinUntil([] { return false; }, 1000);
+    EXPECT_EQ(timers.count, 0);
+    ASSERT_GE(positions.size(), 5);
+    for (qsizetype i = 1; i < positions.size(); ++i) {
+        EXPECT_GT(positions[i], positions[i - 1]);
+        EXPECT_LE(positions[i] - positions[i - 1], 250ms) << i;
+    }
     await(handler.dispose());
 }
 
