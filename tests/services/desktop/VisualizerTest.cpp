@@ -214,3 +214,21 @@ TEST_F(VisualizerTest, MiniModeOrAHiddenWindowStopsTheCapture)
     EXPECT_FALSE(view->isActive());
     EXPECT_EQ(countOf(*host, "visualizerStop"), 2u);
 }
+
+TEST_F(VisualizerTest, BarsThatStayTheSameAreNotRepainted)
+{
+    // Silence: the host's levels stay at 0, so after the first poll nothing changes.
+    host->answer("visualizerBands", Value::float64List(std::vector<double>(32, 0.0)));
+    play(remote(QStringLiteral("s")), 100s);
+    AudioVisualizer* view = addView();
+    ASSERT_TRUE(view->isPolling());
+    ASSERT_TRUE(test::spinUntil([&] { return view->bands().size() == 32; }));
+    test::spinUntil([] { return false; }, 100);
+    int changes = 0;
+    QObject::connect(view, &AudioVisualizer::bandsChanged, [&] { ++changes; });
+    const size_t polls = countOf(*host, "visualizerBands");
+    test::spinUntil([] { return false; }, 400);
+    EXPECT_GT(countOf(*host, "visualizerBands"), polls + 5);
+    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(view->isPolling());
+}

@@ -107,9 +107,13 @@ QCoro::Task<> AudioVisualizer::onTick()
     if (!self)
         co_return;
     m_reading = false;
-    m_bands = VisualizerService::smooth(m_bands, levels);
-    update();
-    Q_EMIT bandsChanged();
+    // Bars that did not move (silence, bars at rest) are not painted again.
+    QList<double> bands = VisualizerService::smooth(m_bands, levels);
+    if (bands != m_bands) {
+        m_bands = std::move(bands);
+        update();
+        Q_EMIT bandsChanged();
+    }
     if (!m_active && !anyAbove(m_bands))
         m_timer.stop();
 }
