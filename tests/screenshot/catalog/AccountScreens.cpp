@@ -11,7 +11,7 @@
 #include "screens/accounts/SecurityCard.h"
 #include "services/accounts/AccountService.h"
 #include "services/common/Guard.h"
-#include "widgets/kit/ScreenCatalog.h"
+#include "catalog/ScreenCatalog.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "services/library/DownloadService.h"
 #include "services/playback/PlayerService.h"
 #include "services/store/ProfileService.h"
-#include "widgets/kit/ScreenCatalog.h"
+#include "catalog/ScreenCatalog.h"
 #include "widgets/library/LocalSongTile.h"
 #include "widgets/library/PlaylistFolderDialog.h"
 #include "widgets/library/PlaylistPicker.h"
