@@ -59,7 +59,7 @@ PlaylistDetailScreen* playlistPage(ScreenContext& context, bool liked)
         name = playlists.first().name;
     }
     return new PlaylistDetailScreen(context.settings(), context.service<DownloadService>(),
-        context.service<PlayerService>(), id, name, context.window);
+        context.service<PlayerService>(), *context.service<PageRoutes>(), id, name, context.window);
 }
 
 // A column of song rows in their states, for review.
