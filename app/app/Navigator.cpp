@@ -2,12 +2,17 @@
 
 #include "app/AppComposition.h"
 #include "screens/accounts/AccountScreen.h"
+#include "screens/admin/AdminScreen.h"
+#include "screens/library/PickSongsScreen.h"
 #include "screens/library/PlaylistDetailScreen.h"
 #include "screens/library/SongGroupScreen.h"
 #include "screens/player/PlayerScreen.h"
+#include "screens/settings/LicencesScreen.h"
 #include "screens/summary/ListeningSummaryScreen.h"
+#include "screens/updates/ReleaseNotesScreen.h"
 #include "services/common/Overloaded.h"
 #include "services/playback/PlayerService.h"
+#include "services/updates/ProgramVersion.h"
 #include "widgets/kit/pages/PageStack.h"
 
 Navigator::Navigator(PageStack* stack, AppComposition& services, QObject* parent)
@@ -38,7 +43,7 @@ QWidget* Navigator::build(const Route& route)
                     player, &s.settings(), &s.equalizer(), s.performance(), s.visualizer(), &s.lyrics(), to.lyrics);
             },
             [&](const Route::Playlist& to) -> QWidget* {
-                return new PlaylistDetailScreen(s.settings(), &s.downloads(), player, to.id, to.title);
+                return new PlaylistDetailScreen(s.settings(), &s.downloads(), player, *this, to.id, to.title);
             },
             [&](const Route::Album& to) -> QWidget* {
                 return new SongGroupScreen(to.group, player, s.settings(), true);
@@ -47,7 +52,13 @@ QWidget* Navigator::build(const Route& route)
                 return new SongGroupScreen(to.group, player, s.settings(), false);
             },
             [&](const Route::Summary&) -> QWidget* { return new ListeningSummaryScreen(s.settings()); },
-            [&](const Route::Account& to) -> QWidget* { return new AccountScreen(&s.accounts(), to.add); },
+            [&](const Route::Account& to) -> QWidget* { return new AccountScreen(&s.accounts(), *this, to.add); },
+            [&](const Route::Admin&) -> QWidget* { return new AdminScreen(&s.accounts()); },
+            [&](const Route::ReleaseNotes&) -> QWidget* {
+                return new ReleaseNotesScreen({.store = &s.settings().store()});
+            },
+            [&](const Route::Licences&) -> QWidget* { return new LicencesScreen(ProgramVersion::current()); },
+            [&](const Route::PickSongs& to) -> QWidget* { return new PickSongsScreen(s.settings(), to.existing); },
         },
         route.target);
 }

@@ -140,25 +140,13 @@ CommandList TavixMusicApp::commandEntries()
             Guard::start(desktop->setMiniMode(true));
         }
     });
-    auto toTab = [self](int tab) {
-        return [self, tab] {
-            if (self)
-                self->goToTab(tab);
-        };
-    };
-    for (int tab = 0; tab < TabRegistry::count(); ++tab) {
-        if (TabRegistry::all()[tab].inPalette)
-            action(TabRegistry::all()[tab].label(text), {}, toTab(tab));
-    }
-    const int settingsTab = TabRegistry::indexOf(TabId::settings);
-    const QString settingsTitle = TabRegistry::all()[settingsTab].label(text);
-    for (SettingsSection section : settingsSectionsInPaletteOrder()) {
-        const SettingsSectionMeta& meta = settingsSectionMeta(section);
-        action(text(meta.titleKey), settingsTitle, [self, settingsTab, name = meta.name] {
+    for (const RouteCommand& command : TabRegistry::routeCommands()) {
+        action(command.title(text), command.subtitle(text), [self, command] {
             if (!self)
                 return;
-            self->goToTab(settingsTab);
-            self->m_settingsSection->set(name);
+            self->goToTab(command.tab);
+            if (command.section)
+                self->m_settingsSection->set(settingsSectionMeta(*command.section).name);
         });
     }
 

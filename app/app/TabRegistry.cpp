@@ -77,6 +77,16 @@ QString TabEntry::label(const std::function<QString(const QString& key)>& text) 
     return labelKey.isEmpty() ? fixedLabel : text(labelKey);
 }
 
+QString RouteCommand::title(const Text& text) const
+{
+    return section ? text(settingsSectionMeta(*section).titleKey) : TabRegistry::all().at(tab).label(text);
+}
+
+QString RouteCommand::subtitle(const Text& text) const
+{
+    return section ? TabRegistry::all().at(tab).label(text) : QString();
+}
+
 namespace TabRegistry {
 
 const QList<TabEntry>& all()
@@ -151,6 +161,19 @@ QStringList storedOrder(const QList<int>& order)
     for (int index : order)
         texts << QString::number(int(all().at(index).id));
     return texts;
+}
+
+QList<RouteCommand> routeCommands()
+{
+    QList<RouteCommand> commands;
+    for (int tab = 0; tab < count(); ++tab) {
+        if (all()[tab].inPalette)
+            commands.append({tab, std::nullopt});
+    }
+    const int settingsTab = indexOf(TabId::settings);
+    for (SettingsSection section : settingsSectionsInPaletteOrder())
+        commands.append({settingsTab, section});
+    return commands;
 }
 
 } // namespace TabRegistry

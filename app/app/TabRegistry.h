@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+#include "screens/settings/SettingsSection.h"
+
 class AppComposition;
 class QWidget;
 class ShellHost;
@@ -42,6 +44,20 @@ struct TabEntry {
     QString label(const std::function<QString(const QString& key)>& text) const;
 };
 
+// A place the command palette goes to: a tab, or a section of the settings tab.
+struct RouteCommand {
+    using Text = std::function<QString(const QString& key)>;
+
+    // The tab's index in TabRegistry::all().
+    int tab;
+    std::optional<SettingsSection> section;
+
+    // The palette's title and subtitle, keys looked up with `text`: a tab's label alone, a
+    // section's title under the settings tab's label.
+    QString title(const Text& text) const;
+    QString subtitle(const Text& text) const;
+};
+
 // The tabs in their default order, which is also the bottom bar's fixed order: everywhere in the
 // shell a tab is known by its index here.
 namespace TabRegistry {
@@ -57,5 +73,8 @@ QList<int> defaultOrder();
 std::optional<QList<int>> orderFromStored(const QStringList& stored);
 // The order as it is stored.
 QStringList storedOrder(const QList<int>& order);
+// The palette's places: the tabs it lists, in tab order, then the settings sections in the
+// palette's order.
+QList<RouteCommand> routeCommands();
 
 } // namespace TabRegistry

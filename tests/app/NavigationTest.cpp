@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <algorithm>
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QTest>
@@ -7,6 +8,8 @@
 #include "RootFixture.h"
 #include "app/NavigationShell.h"
 #include "app/TabRegistry.h"
+#include "screens/common/PageRoutes.h"
+#include "screens/common/Route.h"
 #include "services/downloads/DownloaderProgress.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/PreferencesStore.h"
@@ -334,6 +337,39 @@ TEST_F(NavigationTest, MiniModeHidesTheContentAndKeepsItsState)
     EXPECT_FALSE(AnimationGate::isStopped(root->windowContent()));
     EXPECT_EQ(root->currentTab(), 3);
     EXPECT_EQ(root->pageStack()->depth(), 2);
+}
+
+// Every pushed page is asked for by its route: the navigator builds its page and pushes it under
+// the route's name.
+TEST_F(NavigationTest, EveryRoutePushesItsPageUnderItsName)
+{
+    makeRoot(1280, 800);
+    struct Case {
+        Route route;
+        const char* page;
+    };
+    const QList<Case> cases{
+        {Route::playlist(std::nullopt, QStringLiteral("Liked")), "PlaylistDetailScreen"},
+        {Route::summary(), "ListeningSummaryScreen"},
+        {Route::account(true), "AccountScreen"},
+        {Route::admin(), "AdminScreen"},
+        {Route::releaseNotes(), "ReleaseNotesScreen"},
+        {Route::licences(), "LicencesScreen"},
+        {Route::pickSongs({}), "PickSongsScreen"},
+    };
+    PageStack* stack = root->pageStack();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.route.name().toStdString());
+        Completion closed = root->routes().open(c.route);
+        ASSERT_EQ(stack->depth(), 2);
+        EXPECT_EQ(stack->topName(), c.route.name());
+        QWidget* top = stack->top();
+        const QList<QWidget*> inside = top->findChildren<QWidget*>();
+        EXPECT_TRUE(top->inherits(c.page)
+            || std::any_of(inside.begin(), inside.end(), [&c](QWidget* w) { return w->inherits(c.page); }));
+        stack->pop();
+        ASSERT_TRUE(spinUntil([&] { return stack->depth() == 1 && closed.isDone(); }, 3000));
+    }
 }
 
 } // namespace

@@ -15,13 +15,12 @@
 #include "screens/accounts/Regions.h"
 #include "screens/accounts/RoleBadge.h"
 #include "screens/accounts/SecurityCard.h"
-#include "screens/admin/AdminScreen.h"
+#include "screens/common/PageRoutes.h"
 #include "services/accounts/AccountExportFile.h"
 #include "services/accounts/AccountService.h"
 #include "services/common/Guard.h"
 #include "services/locale/L.h"
 #include "widgets/common/PlainText.h"
-#include "widgets/kit/pages/PageStack.h"
 #include "widgets/kit/text/ElidedText.h"
 
 void AccountDetailsScreen::resizeEvent(QResizeEvent* event)
@@ -329,8 +328,7 @@ QCoro::Task<> AccountDetailsScreen::deleteAccount()
 
 void AccountDetailsScreen::openAdmin()
 {
-    PageStack* stack = PageStack::of(this);
-    if (m_busy || !stack || !m_accounts)
+    if (m_busy || !m_accounts)
         return;
-    stack->push(QStringLiteral("admin"), new AdminScreen(m_accounts));
+    m_routes.open(Route::admin());
 }

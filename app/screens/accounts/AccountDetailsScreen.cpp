@@ -117,8 +117,8 @@ QString AccountDetailsScreen::initialOf(const QString& name)
     return QString::fromUcs4(&code, 1).toUpper();
 }
 
-AccountDetailsScreen::AccountDetailsScreen(AccountService* accounts, QWidget* parent)
-    : QWidget(parent), m_accounts(accounts)
+AccountDetailsScreen::AccountDetailsScreen(AccountService* accounts, PageRoutes& routes, QWidget* parent)
+    : QWidget(parent), m_accounts(accounts), m_routes(routes)
 {
     setObjectName(QStringLiteral("accountDetails"));
     m_content = new QWidget;

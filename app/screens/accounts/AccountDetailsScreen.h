@@ -25,6 +25,7 @@ class QVBoxLayout;
 class RoleBadge;
 class SecurityCard;
 class AccountSwitch;
+class PageRoutes;
 
 // The signed-in account's page: header, staff card, profile, privacy, security, data & help and
 // the sign-out row. It works on the active account and redraws on every change of the account
@@ -34,7 +35,8 @@ class AccountDetailsScreen : public QWidget {
 public:
     using Action = std::function<QCoro::Task<>()>;
 
-    explicit AccountDetailsScreen(AccountService* accounts, QWidget* parent = nullptr);
+    // The admin console is asked for through `routes`.
+    AccountDetailsScreen(AccountService* accounts, PageRoutes& routes, QWidget* parent = nullptr);
     ~AccountDetailsScreen() override;
 
     static const QStringList& genders();
@@ -136,6 +138,7 @@ private:
         const QString& icon, const QString& labelKey, QLabel** value, QLabel** flag, std::function<void()> onClick);
 
     QPointer<AccountService> m_accounts;
+    PageRoutes& m_routes;
     QString m_gender;
     QString m_birthdate;
     QString m_region;

@@ -9,7 +9,7 @@
 #include "widgets/common/LocaleBinding.h"
 #include "widgets/kit/pages/LibraryTopBar.h"
 
-AccountScreen::AccountScreen(AccountService* accounts, bool add, QWidget* parent) : QWidget(parent)
+AccountScreen::AccountScreen(AccountService* accounts, PageRoutes& routes, bool add, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("accountScreen"));
     auto* layout = new QVBoxLayout(this);
@@ -18,7 +18,7 @@ AccountScreen::AccountScreen(AccountService* accounts, bool add, QWidget* parent
     auto* bar = new LibraryTopBar(true, this);
     layout->addWidget(bar);
     if (!add && accounts && accounts->isSignedIn()) {
-        m_details = new AccountDetailsScreen(accounts, this);
+        m_details = new AccountDetailsScreen(accounts, routes, this);
         layout->addWidget(m_details, 1);
     } else {
         m_auth = new AuthScreen(accounts, this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <optional>
 #include <variant>
@@ -36,7 +37,23 @@ struct Route {
         // The sign-in card for another account rather than the active one's details.
         bool add = false;
     };
-    using Target = std::variant<Player, Playlist, Album, Artist, Summary, Account>;
+    struct Admin {
+        static constexpr const char* name = "admin";
+    };
+    struct ReleaseNotes {
+        static constexpr const char* name = "release_notes";
+    };
+    struct Licences {
+        static constexpr const char* name = "licenses";
+    };
+    // Resolves with the ids chosen, a QStringList.
+    struct PickSongs {
+        static constexpr const char* name = "pickSongs";
+        // Already in the list: shown ticked, not offered.
+        QSet<QString> existing;
+    };
+    using Target =
+        std::variant<Player, Playlist, Album, Artist, Summary, Account, Admin, ReleaseNotes, Licences, PickSongs>;
 
     Target target;
 
@@ -49,6 +66,10 @@ struct Route {
     static Route artist(SongGroup group) { return {Artist{std::move(group)}}; }
     static Route summary() { return {Summary{}}; }
     static Route account(bool add) { return {Account{add}}; }
+    static Route admin() { return {Admin{}}; }
+    static Route releaseNotes() { return {ReleaseNotes{}}; }
+    static Route licences() { return {Licences{}}; }
+    static Route pickSongs(QSet<QString> existing) { return {PickSongs{std::move(existing)}}; }
 
     // The name the page has in the page stack.
     QString name() const

@@ -8,7 +8,7 @@
 #include <random>
 
 #include "models/library/IdClock.h"
-#include "screens/library/PickSongsScreen.h"
+#include "screens/common/PageRoutes.h"
 #include "services/common/AppPaths.h"
 #include "services/common/Guard.h"
 #include "services/common/SafeFileName.h"
@@ -28,8 +28,8 @@
 #include "widgets/kit/pages/ProfileBound.h"
 
 PlaylistDetailScreen::PlaylistDetailScreen(SettingsService settings, DownloadService* downloads, PlayerService* player,
-    std::optional<QString> playlistId, QString name, QWidget* parent)
-    : QWidget(parent), m_settings(settings), m_downloads(downloads), m_player(player),
+    PageRoutes& routes, std::optional<QString> playlistId, QString name, QWidget* parent)
+    : QWidget(parent), m_settings(settings), m_downloads(downloads), m_player(player), m_routes(routes),
       m_playlistId(std::move(playlistId)), m_title(std::move(name))
 {
     setObjectName(m_playlistId ? QStringLiteral("playlistPage") : QStringLiteral("likedSongsPage"));
@@ -212,13 +212,10 @@ void PlaylistDetailScreen::removeFromPlaylist(int row)
 QCoro::Task<> PlaylistDetailScreen::addSongs()
 {
     PageGuard guard(this);
-    PageStack* stack = PageStack::of(this);
-    if (!stack)
-        co_return;
     QSet<QString> existing;
     for (const Entry& entry : m_entries)
         existing.insert(entry.key());
-    Completion closed = stack->push(QStringLiteral("pickSongs"), new PickSongsScreen(m_settings, existing));
+    Completion closed = m_routes.open(Route::pickSongs(existing));
     const QVariant result = co_await closed;
     if (!guard || !result.isValid())
         co_return;

@@ -14,6 +14,7 @@
 #include "services/store/SettingsService.h"
 
 class DownloadService;
+class PageRoutes;
 class PlayerService;
 class RecyclingList;
 class LibraryTopBar;
@@ -41,8 +42,9 @@ public:
         QString key() const { return local ? local->id : song.id; }
     };
 
+    // The song picker is asked for through `routes`.
     PlaylistDetailScreen(SettingsService settings, DownloadService* downloads, PlayerService* player,
-        std::optional<QString> playlistId, QString name, QWidget* parent = nullptr);
+        PageRoutes& routes, std::optional<QString> playlistId, QString name, QWidget* parent = nullptr);
 
     bool loading() const { return m_loading; }
     const QList<Entry>& entries() const { return m_entries; }
@@ -93,6 +95,7 @@ private:
     SettingsService m_settings;
     QPointer<DownloadService> m_downloads;
     QPointer<PlayerService> m_player;
+    PageRoutes& m_routes;
     std::optional<QString> m_playlistId;
     QString m_title;
     QList<Entry> m_entries;

@@ -74,6 +74,16 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
+// Runs the palette's entry of a place. Its title, and a section's subtitle "Settings" with it,
+// pick the entry alone; the titles are the program's, looked up in `language`.
+bool runRoute(AppWindow& window, const RouteCommand& command, const QString& language)
+{
+    const RouteCommand::Text text = [&language](const QString& key) { return L::byCode(language, key); };
+    const QString subtitle = command.subtitle(text);
+    return window.runCommand(
+        subtitle.isEmpty() ? command.title(text) : command.title(text) + QLatin1Char(' ') + subtitle);
+}
+
 } // namespace
 
 QRect dialogPanel(const QImage& picture)
@@ -178,15 +188,12 @@ bool skipGuide(AppWindow& window)
 bool openTab(AppWindow& window, const QString& tab, const QString& language)
 {
     const int index = TabRegistry::indexNamed(tab);
-    if (index < 0)
-        return false;
-    const TabEntry& entry = TabRegistry::all()[index];
     // The palette has no entry for the settings tab itself: its first section opens it.
-    if (entry.id == TabId::settings)
-        return openSection(window, settingsSections().value(0), language);
-    // The palette's title, as the program looks it up.
-    return entry.inPalette
-        && window.runCommand(entry.label([&language](const QString& key) { return L::byCode(language, key); }));
+    for (const RouteCommand& command : TabRegistry::routeCommands()) {
+        if (command.tab == index)
+            return runRoute(window, command, language);
+    }
+    return false;
 }
 
 QStringList tabs()
@@ -207,9 +214,11 @@ QStringList settingsSections()
 
 bool openSection(AppWindow& window, const QString& section, const QString& language)
 {
-    // The section's title and the subtitle "Settings" pick its palette entry alone.
-    return window.runCommand(L::byCode(language, QStringLiteral("set_") + section) + QLatin1Char(' ')
-        + L::byCode(language, QStringLiteral("tab_settings")));
+    for (const RouteCommand& command : TabRegistry::routeCommands()) {
+        if (command.section && settingsSectionMeta(*command.section).name == section)
+            return runRoute(window, command, language);
+    }
+    return false;
 }
 
 bool resizeAndBack(AppWindow& window)

@@ -10,6 +10,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 
 #include "AppWindow.h"
 #include "DesktopSession.h"
@@ -49,7 +50,7 @@ int colourArea(const QImage& picture, QRgb colour)
 }
 
 struct Step {
-    const char* name;
+    std::string name;
     std::function<bool(AppWindow&, DesktopSession&, QString& why)> act;
     bool again = false; // may be taken twice: it only shows a place
 };
@@ -68,7 +69,7 @@ TEST(WindowsProgramUnderWine, EveryStepOfTheTable)
     QImage english;
     steps::Playback played;
 
-    const std::vector<Step> table = {
+    std::vector<Step> table = {
         {"first-run guide", [](AppWindow& w, DesktopSession&, QString&) { return steps::waitForGuide(w); }},
         {"guide skipped", [](AppWindow& w, DesktopSession&, QString&) { return steps::skipGuide(w); }},
         {"home lists the songs",
@@ -83,65 +84,63 @@ TEST(WindowsProgramUnderWine, EveryStepOfTheTable)
                 }
                 return true;
             }},
-        {"tab search",
-            [](AppWindow& w, DesktopSession&, QString&) { return steps::openTab(w, QStringLiteral("search")); }, true},
-        {"tab downloader",
-            [](AppWindow& w, DesktopSession&, QString&) { return steps::openTab(w, QStringLiteral("downloader")); },
-            true},
-        {"tab downloads",
-            [](AppWindow& w, DesktopSession&, QString&) { return steps::openTab(w, QStringLiteral("downloads")); },
-            true},
-        {"tab settings",
-            [](AppWindow& w, DesktopSession&, QString&) { return steps::openTab(w, QStringLiteral("settings")); },
-            true},
-        {"tab home", [](AppWindow& w, DesktopSession&, QString&) { return steps::openTab(w, QStringLiteral("home")); },
-            true},
-        {"language section",
-            [&](AppWindow& w, DesktopSession&, QString&) {
-                const bool opened = steps::openSection(w, QStringLiteral("language"));
-                english = w.settled();
-                return opened;
-            },
-            true},
-        {"arabic",
-            [&](AppWindow& w, DesktopSession&, QString&) {
-                return steps::chooseLanguage(w, QStringLiteral("ar"), english);
-            }},
-        {"arabic home",
-            [](AppWindow& w, DesktopSession&, QString&) {
-                return steps::openTab(w, QStringLiteral("home"), QStringLiteral("ar"));
-            },
-            true},
-        {"arabic settings",
-            [](AppWindow& w, DesktopSession&, QString&) {
-                return steps::openTab(w, QStringLiteral("settings"), QStringLiteral("ar"))
-                    && steps::openSection(w, QStringLiteral("language"), QStringLiteral("ar"));
-            },
-            true},
-        {"english again",
-            [&](AppWindow& w, DesktopSession&, QString&) {
-                return steps::chooseLanguage(w, QStringLiteral("en"), english);
-            }},
-        {"three songs through the automatic advance, heard",
-            [&](AppWindow& w, DesktopSession& s, QString& why) {
-                played = steps::playThroughByEar(w, s);
-                why = played.log;
-                return played.titles == s.songTitles() && !played.timeLabelMoved.contains(false);
-            }},
-        {"mini mode", [&](AppWindow& w, DesktopSession&, QString&) { return steps::toggleMiniMode(w, true, full); }},
-        {"mini mode off",
-            [&](AppWindow& w, DesktopSession&, QString&) { return steps::toggleMiniMode(w, false, full); }},
-        {"a second start brings the window forward and ends",
-            [](AppWindow& w, DesktopSession& s, QString& why) {
-                s.run(QStringLiteral("xdotool"),
-                    {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Tavix Music$"),
-                        QStringLiteral("windowminimize")});
-                const std::optional<int> code = s.startSecondCopy();
-                why = code ? QStringLiteral("the second copy ended with %1").arg(*code)
-                           : QStringLiteral("the second copy did not end");
-                return code == 0 && s.appRunning() && w.find(20000);
-            }},
     };
+    // Every tab after the one the program starts on, then back to that one.
+    QStringList tour = steps::tabs();
+    tour.append(tour.takeFirst());
+    for (const QString& name : tour) {
+        table.push_back({"tab " + name.toStdString(),
+            [name](AppWindow& w, DesktopSession&, QString&) { return steps::openTab(w, name); }, true});
+    }
+    table.insert(table.end(),
+        {
+            {"language section",
+                [&](AppWindow& w, DesktopSession&, QString&) {
+                    const bool opened = steps::openSection(w, QStringLiteral("language"));
+                    english = w.settled();
+                    return opened;
+                },
+                true},
+            {"arabic",
+                [&](AppWindow& w, DesktopSession&, QString&) {
+                    return steps::chooseLanguage(w, QStringLiteral("ar"), english);
+                }},
+            {"arabic home",
+                [](AppWindow& w, DesktopSession&, QString&) {
+                    return steps::openTab(w, QStringLiteral("home"), QStringLiteral("ar"));
+                },
+                true},
+            {"arabic settings",
+                [](AppWindow& w, DesktopSession&, QString&) {
+                    return steps::openTab(w, QStringLiteral("settings"), QStringLiteral("ar"))
+                        && steps::openSection(w, QStringLiteral("language"), QStringLiteral("ar"));
+                },
+                true},
+            {"english again",
+                [&](AppWindow& w, DesktopSession&, QString&) {
+                    return steps::chooseLanguage(w, QStringLiteral("en"), english);
+                }},
+            {"three songs through the automatic advance, heard",
+                [&](AppWindow& w, DesktopSession& s, QString& why) {
+                    played = steps::playThroughByEar(w, s);
+                    why = played.log;
+                    return played.titles == s.songTitles() && !played.timeLabelMoved.contains(false);
+                }},
+            {"mini mode",
+                [&](AppWindow& w, DesktopSession&, QString&) { return steps::toggleMiniMode(w, true, full); }},
+            {"mini mode off",
+                [&](AppWindow& w, DesktopSession&, QString&) { return steps::toggleMiniMode(w, false, full); }},
+            {"a second start brings the window forward and ends",
+                [](AppWindow& w, DesktopSession& s, QString& why) {
+                    s.run(QStringLiteral("xdotool"),
+                        {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Tavix Music$"),
+                            QStringLiteral("windowminimize")});
+                    const std::optional<int> code = s.startSecondCopy();
+                    why = code ? QStringLiteral("the second copy ended with %1").arg(*code)
+                               : QStringLiteral("the second copy did not end");
+                    return code == 0 && s.appRunning() && w.find(20000);
+                }},
+        });
     for (const Step& step : table) {
         SCOPED_TRACE(step.name);
         QString why;
@@ -153,7 +152,7 @@ TEST(WindowsProgramUnderWine, EveryStepOfTheTable)
             done = step.act(window, session, why);
         }
         window.parkPointer();
-        const QString kept = keep(QString::fromLatin1(step.name), window.settled());
+        const QString kept = keep(QString::fromStdString(step.name), window.settled());
         ASSERT_TRUE(done) << "the step did not come about (" << kept.toStdString() << "): " << why.toStdString() << "\n"
                           << session.appOutput().toStdString();
         ASSERT_TRUE(session.appRunning()) << "the program is gone: " << session.appOutput().toStdString();

@@ -17,6 +17,7 @@
 #include "AppWindow.h"
 #include "DesktopSession.h"
 #include "WindowSteps.h"
+#include "app/TabRegistry.h"
 #include "models/settings/AppLanguage.h"
 
 using tavix::test::AppWindow;
@@ -43,13 +44,13 @@ struct WindowScreen {
 QList<WindowScreen> screens()
 {
     QList<WindowScreen> list;
-    auto tab = [](const char* name) {
-        return [name](Context& c) { return steps::openTab(c.window, QString::fromLatin1(name), c.language); };
-    };
-    list.append({QStringLiteral("home"), tab("home")});
-    list.append({QStringLiteral("search"), tab("search")});
-    list.append({QStringLiteral("downloader.tab"), tab("downloader")});
-    list.append({QStringLiteral("library.tab"), tab("downloads")});
+    // The settings tab is shown by its sections.
+    for (const TabEntry& entry : TabRegistry::all()) {
+        if (entry.id != TabId::settings) {
+            list.append(
+                {entry.name, [tab = entry.name](Context& c) { return steps::openTab(c.window, tab, c.language); }});
+        }
+    }
     for (const QString& section : steps::settingsSections()) {
         list.append({QStringLiteral("settings.") + section,
             [section](Context& c) { return steps::openSection(c.window, section, c.language); }});

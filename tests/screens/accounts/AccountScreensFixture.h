@@ -9,7 +9,9 @@
 
 #include "services/accounts/AccountsFixture.h"
 #include "screens/accounts/AccountScreen.h"
+#include "screens/admin/AdminScreen.h"
 #include "services/locale/L.h"
+#include "support/RouteLog.h"
 #include "widgets/kit/overlays/MessageBar.h"
 #include "widgets/kit/overlays/Overlays.h"
 #include "widgets/kit/pages/PageStack.h"
@@ -30,6 +32,10 @@ protected:
         stack = new PageStack(window.get());
         stack->setGeometry(0, 0, 1000, 800);
         stack->setFirst(new QWidget, QStringLiteral("first"));
+        routes.stack = stack;
+        routes.make = [this](const Route& route) -> QWidget* {
+            return std::holds_alternative<Route::Admin>(route.target) ? new AdminScreen(accounts.get()) : nullptr;
+        };
         window->show();
     }
     void TearDown() override
@@ -43,7 +49,7 @@ protected:
     // Pushes the account page; `closed` resolves when it leaves.
     AccountScreen* push(bool add = false)
     {
-        auto* page = new AccountScreen(accounts.get(), add);
+        auto* page = new AccountScreen(accounts.get(), routes, add);
         closed = stack->push(QStringLiteral("account"), page);
         settle();
         return page;
@@ -104,6 +110,8 @@ protected:
     std::unique_ptr<AccountService> accounts;
     std::unique_ptr<QWidget> window;
     PageStack* stack = nullptr;
+    // The pages the account pages ask for, pushed on `stack`.
+    RouteLog routes;
     Completion closed;
 };
 

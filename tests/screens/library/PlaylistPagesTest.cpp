@@ -7,6 +7,7 @@
 #include "screens/library/PlaylistDetailScreen.h"
 #include "services/library/DownloadService.h"
 #include "services/library/PlaylistIo.h"
+#include "support/RouteLog.h"
 #include "widgets/kit/pages/PageStack.h"
 #include "widgets/library/RecyclingList.h"
 
@@ -88,10 +89,15 @@ protected:
         stack->resize(window->size());
         stack->setFirst(new QWidget, QStringLiteral("home"));
         stack->show();
+        routes.stack = stack;
+        routes.make = [this](const Route& route) -> QWidget* {
+            const auto* pick = std::get_if<Route::PickSongs>(&route.target);
+            return pick ? new PickSongsScreen(settings, pick->existing) : nullptr;
+        };
     }
     PlaylistDetailScreen* open(std::optional<QString> id, const QString& name)
     {
-        page = new PlaylistDetailScreen(settings, &downloads, player.get(), std::move(id), name);
+        page = new PlaylistDetailScreen(settings, &downloads, player.get(), routes, std::move(id), name);
         closed = stack->push(QStringLiteral("playlist"), page);
         EXPECT_TRUE(spinUntil([&] { return !page->loading(); }));
         return page;
@@ -122,6 +128,7 @@ protected:
 
     DownloadService downloads{chain, homeSettings()};
     PageStack* stack = nullptr;
+    RouteLog routes;
     PlaylistDetailScreen* page = nullptr;
     Completion closed;
 };

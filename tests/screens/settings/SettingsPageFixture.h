@@ -49,7 +49,7 @@ protected:
         section = std::make_unique<OptionalText>();
         routes.make = [this](const Route& route) -> QWidget* {
             const auto* account = std::get_if<Route::Account>(&route.target);
-            return account ? new AccountScreen(accounts.get(), account->add) : nullptr;
+            return account ? new AccountScreen(accounts.get(), routes, account->add) : nullptr;
         };
     }
     void TearDown() override

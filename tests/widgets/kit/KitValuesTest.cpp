@@ -6,7 +6,6 @@
 #include "widgets/common/ChipFlow.h"
 #include "widgets/kit/controls/CardPanel.h"
 #include "widgets/kit/text/OptionalText.h"
-#include "widgets/kit/ScreenCatalog.h"
 #include "widgets/kit/text/TextController.h"
 
 TEST(TextController, TwoEditsShareTextAndSelection)
@@ -66,24 +65,6 @@ TEST(CardPanel, FillFollowsTheBackgroundStyle)
     for (const auto& c : cases)
         EXPECT_EQ(CardPanel::fillFor(c.style).rgba(), c.fill) << backgroundStyleName(c.style).toStdString();
     EXPECT_EQ(CardPanel::borderColor().alpha(), 26);
-}
-
-TEST(ScreenCatalog, KeepsTheFirstOfTwoRegistrations)
-{
-    int made = 0;
-    ScreenCatalog::add(QStringLiteral("test.twice"), [&](ScreenContext&) -> QWidget* {
-        ++made;
-        return nullptr;
-    });
-    ScreenCatalog::add(QStringLiteral("test.twice"), [&](ScreenContext&) -> QWidget* {
-        made += 10;
-        return nullptr;
-    });
-    ScreenContext context;
-    ScreenCatalog::find(QStringLiteral("test.twice"))->factory(context);
-    EXPECT_EQ(made, 1);
-    EXPECT_TRUE(ScreenCatalog::names().contains(QStringLiteral("kit")));
-    EXPECT_EQ(ScreenCatalog::find(QStringLiteral("no.such.screen")), nullptr);
 }
 
 namespace {

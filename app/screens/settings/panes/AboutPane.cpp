@@ -2,18 +2,17 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
-#include "screens/settings/LicencesScreen.h"
+#include "screens/common/PageRoutes.h"
 #include "screens/settings/SettingsDeps.h"
 #include "screens/settings/SettingsHost.h"
-#include "screens/updates/ReleaseNotesScreen.h"
 #include "services/common/Guard.h"
 #include "services/locale/L.h"
 #include "widgets/kit/controls/CardPanel.h"
 #include "widgets/kit/style/Accent.h"
 #include "widgets/kit/style/Icons.h"
-#include "widgets/kit/pages/PageStack.h"
 #include "widgets/kit/text/Label.h"
 #include "widgets/settings/SettingsParts.h"
 #include "widgets/settings/SettingsStyle.h"
@@ -56,9 +55,9 @@ void AboutPane::build(QWidget* column, QVBoxLayout* layout)
 
     TapPanel* notes = SettingsParts::actionTile(
         Icons::newReleases, text(column, "release_notes"),
-        [page, store = &deps().settings.store()] {
-            if (PageStack* stack = PageStack::of(page))
-                stack->push(QStringLiteral("release_notes"), new ReleaseNotesScreen({.store = store}));
+        [routes = QPointer<PageRoutes>(&deps().routes)] {
+            if (routes)
+                routes->open(Route::releaseNotes());
         },
         Icons::chevronRight, column);
     notes->setObjectName(QStringLiteral("aboutReleaseNotes"));
@@ -81,6 +80,5 @@ void AboutPane::build(QWidget* column, QVBoxLayout* layout)
 
 void AboutPane::openLicences()
 {
-    if (PageStack* stack = PageStack::of(host()))
-        stack->push(QStringLiteral("licenses"), new LicencesScreen(host()->state().appVersion));
+    deps().routes.open(Route::licences());
 }

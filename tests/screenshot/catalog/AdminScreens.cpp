@@ -9,7 +9,7 @@
 #include "screens/admin/CrashReportsView.h"
 #include "screens/admin/FeedbackListView.h"
 #include "services/accounts/AccountService.h"
-#include "widgets/kit/ScreenCatalog.h"
+#include "catalog/ScreenCatalog.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "widgets/kit/style/Icons.h"
 #include "widgets/kit/overlays/MessageBar.h"
 #include "widgets/kit/overlays/Overlays.h"
-#include "widgets/kit/ScreenCatalog.h"
+#include "catalog/ScreenCatalog.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "widgets/kit/style/Fonts.h"
 #include "widgets/kit/controls/IconButton.h"
 #include "widgets/kit/style/Icons.h"
-#include "widgets/kit/ScreenCatalog.h"
+#include "catalog/ScreenCatalog.h"
 
 namespace {
 

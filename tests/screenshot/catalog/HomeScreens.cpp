@@ -11,7 +11,7 @@
 #include "services/store/PrefKeys.h"
 #include "services/store/ProfileService.h"
 #include "widgets/kit/overlays/Overlays.h"
-#include "widgets/kit/ScreenCatalog.h"
+#include "catalog/ScreenCatalog.h"
 
 namespace {
 

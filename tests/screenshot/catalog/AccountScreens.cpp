@@ -6,18 +6,20 @@
 #include "screens/accounts/AccountDetailsScreen.h"
 #include "screens/accounts/AccountDialogs.h"
 #include "screens/accounts/AccountScreen.h"
+#include "screens/common/PageRoutes.h"
 #include "screens/accounts/AuthScreen.h"
 #include "screens/accounts/FeedbackDialog.h"
 #include "screens/accounts/SecurityCard.h"
 #include "services/accounts/AccountService.h"
 #include "services/common/Guard.h"
-#include "widgets/kit/ScreenCatalog.h"
+#include "catalog/ScreenCatalog.h"
 
 namespace {
 
 AccountScreen* authPage(ScreenContext& context, AuthScreen::Mode mode)
 {
-    auto* page = new AccountScreen(context.service<AccountService>(), true, context.window);
+    auto* page =
+        new AccountScreen(context.service<AccountService>(), *context.service<PageRoutes>(), true, context.window);
     page->authScreen()->goTo(mode);
     return page;
 }
@@ -25,7 +27,7 @@ AccountScreen* authPage(ScreenContext& context, AuthScreen::Mode mode)
 // The details page of the fixture's signed-in account.
 AccountScreen* detailsPage(ScreenContext& context)
 {
-    return new AccountScreen(context.service<AccountService>(), false, context.window);
+    return new AccountScreen(context.service<AccountService>(), *context.service<PageRoutes>(), false, context.window);
 }
 
 bool securityLoaded(QWidget* page)

@@ -19,7 +19,7 @@
 #include "services/theme/ThemeController.h"
 #include "widgets/kit/style/Icons.h"
 #include "widgets/kit/text/OptionalText.h"
-#include "widgets/kit/ScreenCatalog.h"
+#include "catalog/ScreenCatalog.h"
 #include "services/updates/ProgramVersion.h"
 
 namespace {

@@ -11,12 +11,12 @@
 #include "services/net/Endpoints.h"
 #include "services/playback/EqualizerService.h"
 #include "services/playback/PlayerService.h"
-#include "widgets/kit/ScreenCatalog.h"
+#include "catalog/ScreenCatalog.h"
 #include "widgets/player/lyrics/LyricsCard.h"
 #include "widgets/player/bar/MiniPlayerView.h"
 #include "widgets/player/bar/NowPlayingBar.h"
 #include "widgets/player/bar/PlayerBar.h"
-#include "widgets/player/sheets/PlaybackOptionScreens.h"
+#include "catalog/PlaybackOptionScreens.h"
 #include "widgets/player/sheets/QueueSheet.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "widgets/kit/ScreenCatalog.h"
+#include "catalog/ScreenCatalog.h"
 
 #include <QDebug>
 

@@ -5,7 +5,7 @@
 #include "screens/updates/WhatsNewDialog.h"
 #include "services/locale/LocaleScope.h"
 #include "widgets/kit/overlays/Overlays.h"
-#include "widgets/kit/ScreenCatalog.h"
+#include "catalog/ScreenCatalog.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "services/library/DownloadService.h"
 #include "services/playback/PlayerService.h"
 #include "services/store/ProfileService.h"
-#include "widgets/kit/ScreenCatalog.h"
+#include "catalog/ScreenCatalog.h"
 #include "widgets/library/LocalSongTile.h"
 #include "widgets/library/PlaylistFolderDialog.h"
 #include "widgets/library/PlaylistPicker.h"
@@ -59,7 +59,7 @@ PlaylistDetailScreen* playlistPage(ScreenContext& context, bool liked)
         name = playlists.first().name;
     }
     return new PlaylistDetailScreen(context.settings(), context.service<DownloadService>(),
-        context.service<PlayerService>(), id, name, context.window);
+        context.service<PlayerService>(), *context.service<PageRoutes>(), id, name, context.window);
 }
 
 // A column of song rows in their states, for review.

@@ -11,7 +11,7 @@
 #include "services/library/DownloadService.h"
 #include "services/search/MusicSearch.h"
 #include "widgets/kit/overlays/Overlays.h"
-#include "widgets/kit/ScreenCatalog.h"
+#include "catalog/ScreenCatalog.h"
 #include "widgets/kit/style/Accent.h"
 
 namespace {

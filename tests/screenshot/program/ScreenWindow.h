@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QSize>
 
-#include "widgets/kit/ScreenCatalog.h"
+#include "catalog/ScreenCatalog.h"
 
 // Draws one catalogue entry as the window would show it: the backdrop, the page over it and
 // any overlays the factory opened, once loads and the kit's animations have settled.

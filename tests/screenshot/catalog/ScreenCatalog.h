@@ -35,7 +35,7 @@ struct ScreenContext {
 // Every screen, sheet and dialog by name, for scripts/screenshot. A factory builds the page
 // shown in the window (over the backdrop); a sheet or dialog's factory builds the page it
 // opens over and opens itself on `context.window`. Each area registers its screens from a
-// file of its own, e.g. app/screens/player/PlayerScreens.cpp:
+// file of its own in this folder, e.g. PlayerScreens.cpp:
 //
 //     static const ScreenCatalog::Registration queueSheet(QStringLiteral("player.queue"),
 //         [](ScreenContext& context) -> QWidget* { ... });
@@ -64,7 +64,7 @@ public:
     };
 
 private:
-    // A static table on purpose: the registrations fill it while the library loads, before any
+    // A static table on purpose: the registrations fill it while the program loads, before any
     // code of ours runs, and afterwards it is only read.
     static std::map<QString, Entry>& entries();
 };

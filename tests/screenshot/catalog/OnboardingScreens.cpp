@@ -9,7 +9,7 @@
 #include "widgets/kit/overlays/DialogContent.h"
 #include "services/library/DownloadService.h"
 #include "widgets/kit/overlays/Overlays.h"
-#include "widgets/kit/ScreenCatalog.h"
+#include "catalog/ScreenCatalog.h"
 
 namespace {
 

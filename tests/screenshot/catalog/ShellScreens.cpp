@@ -16,7 +16,7 @@
 #include "services/playback/SongAudioHandler.h"
 #include "services/theme/ThemeController.h"
 #include "widgets/kit/pages/PageStack.h"
-#include "widgets/kit/ScreenCatalog.h"
+#include "catalog/ScreenCatalog.h"
 #include "widgets/kit/pages/SharedElement.h"
 #include "widgets/kit/pages/SharedFlight.h"
 #include "widgets/player/PlayerStyle.h"

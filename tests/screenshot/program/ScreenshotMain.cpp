@@ -28,7 +28,7 @@
 #include "support/ImageDifference.h"
 #include "support/TempHome.h"
 #include "widgets/kit/style/Fonts.h"
-#include "widgets/kit/ScreenCatalog.h"
+#include "catalog/ScreenCatalog.h"
 
 namespace {
 

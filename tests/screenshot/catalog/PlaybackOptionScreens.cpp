@@ -1,5 +1,5 @@
 // The playback option sheets in the screen catalogue, each over an empty page.
-#include "widgets/player/sheets/PlaybackOptionScreens.h"
+#include "catalog/PlaybackOptionScreens.h"
 
 #include <QPointer>
 #include <chrono>
@@ -8,7 +8,7 @@
 #include "services/media/LyricsService.h"
 #include "services/playback/EqualizerService.h"
 #include "services/playback/PlayerService.h"
-#include "widgets/kit/ScreenCatalog.h"
+#include "catalog/ScreenCatalog.h"
 #include "widgets/player/sheets/PlaybackOptionSheets.h"
 #include "widgets/player/sheets/SleepTimer.h"
 

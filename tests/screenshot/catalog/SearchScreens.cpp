@@ -4,7 +4,7 @@
 #include "services/library/DownloadService.h"
 #include "services/playback/PlayerService.h"
 #include "services/store/ProfileService.h"
-#include "widgets/kit/ScreenCatalog.h"
+#include "catalog/ScreenCatalog.h"
 #include "widgets/kit/text/TextController.h"
 
 namespace {
