@@ -22,6 +22,14 @@
 //     <songs listed> <Page Down % of a core> <wheel % of a core> <longest gap between frames, ms>
 //
 // The CPU is the whole process's over each phase; a frame is a flush of the window.
+//
+//     bench_large_library stalls COUNT
+//
+// a second start in-process over the home in HOME, whose library is already scanned: opens the
+// real root view and runs until Home lists COUNT songs and 3 s more, while a 2 ms timer notes
+// how long the event loop was held between its ticks. Prints
+//
+//     <Home complete ms> <longest hold once the root view shows, ms> <longest hold of the whole start, ms>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -35,6 +43,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
 #include "BenchSupport.h"
 #include "app/StartUp.h"
@@ -227,6 +236,60 @@ int scroll(int argc, char** argv)
     return 0;
 }
 
+// The longest time the event loop was held between two ticks of a 2 ms timer.
+class HoldClock : public QObject {
+public:
+    explicit HoldClock(const QElapsedTimer& clock) : m_clock(clock), m_last(clock.nsecsElapsed())
+    {
+        m_tick.setTimerType(Qt::PreciseTimer);
+        m_tick.setInterval(2);
+        connect(&m_tick, &QTimer::timeout, this, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            longest = std::max(longest, now - m_last - 2000000);
+            m_last = now;
+        });
+        m_tick.start();
+    }
+    qint64 longest = 0; // ns
+
+private:
+    const QElapsedTimer& m_clock;
+    qint64 m_last;
+    QTimer m_tick;
+};
+
+int stalls(int argc, char** argv, int count)
+{
+    bench::sealOffPeers();
+    QApplication app(argc, argv);
+    AppPaths::applyIdentity();
+    Endpoints::reloadForTesting();
+    QElapsedTimer clock;
+    clock.start();
+    HoldClock whole(clock);
+    PreferencesStore prefs(PreferencesStore::defaultFilePath());
+    LibraryChanges changes;
+    QWidget* container = bench::showRootContainer();
+    WindowChannel channel;
+    StartUp startUp(channel, prefs, changes);
+    auto body = startUp.run(QPointer<QWidget>(container));
+    std::optional<HoldClock> shown;
+    qint64 complete = -1;
+    while (clock.elapsed() < 120000 && (complete < 0 || clock.elapsed() < complete + 3000)) {
+        pump(5);
+        const auto* root = container->findChild<TavixMusicApp*>();
+        if (!shown && root && root->firstShown())
+            shown.emplace(clock);
+        const HomeScreen* home = container->findChild<HomeScreen*>();
+        if (complete < 0 && home && !home->loading() && !home->scanning() && home->library().size() >= count)
+            complete = clock.elapsed();
+    }
+    std::printf("%lld %.1f %.1f\n", complete, shown ? shown->longest / 1e6 : -1.0, whole.longest / 1e6);
+    delete container;
+    startUp.release();
+    return complete >= 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -238,6 +301,8 @@ int main(int argc, char** argv)
         return start(argc, argv, QString::fromLocal8Bit(argv[2]).toInt());
     if (mode == QStringLiteral("scroll"))
         return scroll(argc, argv);
-    std::fprintf(stderr, "usage: %s make DIR COUNT | start COUNT | scroll\n", argv[0]);
+    if (mode == QStringLiteral("stalls") && argc == 3)
+        return stalls(argc, argv, QString::fromLocal8Bit(argv[2]).toInt());
+    std::fprintf(stderr, "usage: %s make DIR COUNT | start COUNT | scroll | stalls COUNT\n", argv[0]);
     return 2;
 }

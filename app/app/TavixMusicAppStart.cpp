@@ -31,6 +31,7 @@
 #include "services/playback/PlayerService.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/PreferencesStore.h"
+#include "services/store/SongListReading.h"
 #include "services/store/ProfileService.h"
 #include "services/updates/ProgramVersion.h"
 #include "widgets/kit/pages/PageGuard.h"
@@ -123,7 +124,12 @@ void TavixMusicApp::tellRefusedWrite()
 
 void TavixMusicApp::loadCoverOverrides()
 {
+    if (m_released)
+        return;
     try {
+        // The covers are found by the songs' paths: a large library is read on a worker first.
+        if (!SongListReading::readyOr(*settings(), this, [this] { loadCoverOverrides(); }))
+            return;
         m_services.pictures().covers().setOverrides(settings()->getCoverPathOverrides());
     } catch (...) {
         // Without its overrides the cover art shows the embedded pictures.

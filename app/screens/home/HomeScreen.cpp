@@ -157,13 +157,11 @@ void HomeScreen::showStored()
     const QHash<QString, qint64> counts = m_settings.statistics().getPlayCounts();
     QHash<QString, QString> folders = m_settings.getPlaylistFolders();
     const QStringList history = m_settings.statistics().getHistoryIds();
-    const QList<LocalSong> records = m_settings.getLocalSongs();
+    const QStringList considered = history.mid(0, historyConsidered);
 
-    QHash<QString, LocalSong> byId;
-    for (const LocalSong& song : records)
-        byId.insert(song.id, song);
+    const QHash<QString, LocalSong> byId = m_settings.records().findLocalSongs(considered);
     QList<LocalSong> recent;
-    for (const QString& id : history.mid(0, historyConsidered)) {
+    for (const QString& id : considered) {
         auto found = byId.constFind(id);
         if (found != byId.constEnd() && FileNames::exists(found->path))
             recent.append(*found);

@@ -14,7 +14,8 @@ class QLineEdit;
 // The state the sections show and change besides their owners' values.
 struct SettingsState {
     std::optional<QString> folderPath;
-    int songCount = 0;
+    // Unknown while a large library is still being read.
+    std::optional<int> songCount;
     bool openingFolder = false;
     bool testing = false;
     QList<SavedServer> savedServers;

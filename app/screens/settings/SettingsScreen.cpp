@@ -25,6 +25,7 @@
 #include "services/locale/L.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/ProfileService.h"
+#include "services/store/SongListReading.h"
 #include "services/theme/ThemeController.h"
 #include "widgets/kit/controls/FormControls.h"
 #include "widgets/kit/controls/IconButton.h"
@@ -268,11 +269,14 @@ void SettingsScreen::load()
     if (!downloads)
         return;
     const QString folder = downloads->songsDir();
-    const int count = int(m_deps.settings.getLocalSongsUnique().size());
     if (!guard)
         return;
     state().folderPath = folder;
-    state().songCount = count;
+    // A large library is read on a worker: the count is shown once it is known.
+    if (SongListReading::readyOr(m_deps.settings, this, [this] { Guard::run([this] { load(); }); }))
+        state().songCount = int(m_deps.settings.getLocalSongsUnique().size());
+    else
+        state().songCount.reset();
     rebuild();
 }
 

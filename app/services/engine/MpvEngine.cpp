@@ -3,8 +3,11 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QPointer>
+#include <QFutureWatcher>
 #include <QTimer>
+#include <QtConcurrent>
 #include <clocale>
+#include <mutex>
 
 #include "services/engine/AudioEngine.h"
 #include "services/engine/AudioPlayer.h"
@@ -18,72 +21,142 @@ const MpvLibrary& mpv()
 }
 } // namespace
 
+namespace {
+
+struct Made {
+    mpv_handle* handle = nullptr;
+    QString error;
+};
+
+// Any thread: the handle is nobody else's until it is handed over.
+Made makePlayer(const QString& output, const QByteArray& buffer)
+{
+    const MpvLibrary& lib = mpv();
+    if (!lib.error.isEmpty())
+        return {nullptr, QStringLiteral("mpv: ") + lib.error};
+    mpv_handle* handle = lib.create();
+    if (!handle)
+        return {nullptr, QStringLiteral("mpv: could not create a player")};
+    for (const MpvOption& option : mpvOptions)
+        lib.set_option_string(handle, option.name, option.value);
+    lib.set_option_string(handle, "demuxer-max-bytes", buffer.constData());
+    if (!output.isEmpty() && lib.set_option_string(handle, "ao", output.toUtf8().constData()) < 0) {
+        lib.terminate_destroy(handle);
+        return {nullptr, QStringLiteral("mpv: unknown audio output ") + output};
+    }
+    if (const int rc = lib.initialize(handle); rc < 0) {
+        lib.terminate_destroy(handle);
+        return {nullptr, QStringLiteral("mpv: ") + MpvLibrary::errorText(rc)};
+    }
+    return {handle, QString()};
+}
+
+} // namespace
+
+struct MpvEngine::Starting {
+    std::mutex lock;
+    bool abandoned = false;
+    Made made;
+};
+
 void MpvEngine::start()
 {
-    if (m_handle || m_closed)
+    if (m_handle || m_closed || m_starting)
         return;
-    // mpv parses numbers with the C library and refuses to start under another LC_NUMERIC.
+    // mpv parses numbers with the C library and refuses to start under another LC_NUMERIC; set
+    // here, on the UI thread, as the C library's locale is the whole process's.
     std::setlocale(LC_NUMERIC, "C");
-    if (!mpv().error.isEmpty())
-        throw AudioPlayerError("mpv: " + mpv().error.toStdString());
-    m_handle = mpv().create();
-    if (!m_handle)
-        throw AudioPlayerError("mpv: could not create a player");
+    // What was set before, in the order it was set, goes first; its callers had their answer.
+    for (const auto& [name, value] : std::exchange(m_deferred, {}))
+        m_waiting.enqueue({propertySender(name, value), Completion()});
+    auto starting = std::make_shared<Starting>();
+    m_starting = starting;
     const QString output = AudioEngine::audioOutputOverride();
     const QByteArray buffer = QByteArray::number(m_bufferBytes);
-    for (const MpvOption& option : mpvOptions)
-        mpv().set_option_string(m_handle, option.name, option.value);
-    mpv().set_option_string(m_handle, "demuxer-max-bytes", buffer.constData());
-    if (!output.isEmpty() && mpv().set_option_string(m_handle, "ao", output.toUtf8().constData()) < 0) {
-        mpv().terminate_destroy(std::exchange(m_handle, nullptr));
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, starting] {
+        watcher->deleteLater();
+        if (m_starting != starting)
+            return; // closed meanwhile: the handle went with it
+        m_starting.reset();
+        Made made;
+        {
+            const std::lock_guard guard(starting->lock);
+            made = std::exchange(starting->made, Made());
+        }
+        started(made.handle, made.error);
+    });
+    watcher->setFuture(QtConcurrent::run([starting, output, buffer] {
+        Made made = makePlayer(output, buffer);
+        const std::lock_guard guard(starting->lock);
+        if (starting->abandoned) {
+            if (made.handle)
+                mpv().terminate_destroy(made.handle);
+            return;
+        }
+        starting->made = std::move(made);
+    }));
+}
+
+void MpvEngine::started(mpv_handle* handle, const QString& error)
+{
+    if (!handle) {
         m_closed = true;
-        throw AudioPlayerError("mpv: unknown audio output " + output.toStdString());
+        qWarning().noquote() << error;
+        failWaiting(error);
+        return;
     }
-    const int rc = mpv().initialize(m_handle);
-    if (rc < 0) {
-        mpv().terminate_destroy(std::exchange(m_handle, nullptr));
-        m_closed = true;
-        throw AudioPlayerError("mpv: " + MpvLibrary::errorText(rc).toStdString());
-    }
+    m_handle = handle;
     mpv().request_log_messages(m_handle, "error");
     mpv().observe_property(m_handle, obsAudioDevice, "audio-device", MPV_FORMAT_STRING);
     mpv().observe_property(m_handle, obsAudioDeviceList, "audio-device-list", MPV_FORMAT_NODE);
     for (const Observation& o : std::exchange(m_observations, {}))
         mpv().observe_property(m_handle, o.id, o.name, o.format);
     mpv().set_wakeup_callback(m_handle, &MpvEngine::wakeup, this);
-    // What was set before, in the order it was set; its callers had their answer already.
-    for (const auto& [name, value] : std::exchange(m_deferred, {}))
-        m_waiting.enqueue({propertySender(name, value), Completion()});
+    pump();
 }
 
-void MpvEngine::close()
+void MpvEngine::failWaiting(const QString& text)
 {
-    m_closed = true;
-    m_deferred.clear();
-    if (!m_handle)
-        return;
-    mpv().set_wakeup_callback(m_handle, nullptr, nullptr);
-    mpv_handle* handle = std::exchange(m_handle, nullptr);
-    mpv().terminate_destroy(handle);
-    // Waiters resume later, from the event loop, never inside a destructor.
     QList<Completion> pending;
     if (m_inFlight)
         pending.append(m_inFlight->second);
     m_inFlight.reset();
     while (!m_waiting.isEmpty())
         pending.append(m_waiting.dequeue().done);
-    if (!pending.isEmpty()) {
-        QTimer::singleShot(0, QCoreApplication::instance(), [pending] {
-            for (const auto& c : pending)
-                c.fail(AudioPlayerError("the player is closed"));
-        });
+    if (pending.isEmpty())
+        return;
+    // Waiters resume later, from the event loop, never inside a destructor.
+    QTimer::singleShot(0, QCoreApplication::instance(), [pending, text] {
+        for (const auto& c : pending)
+            c.fail(AudioPlayerError(text.toStdString()));
+    });
+}
+
+void MpvEngine::close()
+{
+    m_closed = true;
+    m_deferred.clear();
+    if (const std::shared_ptr<Starting> starting = std::exchange(m_starting, nullptr)) {
+        mpv_handle* made = nullptr;
+        {
+            const std::lock_guard guard(starting->lock);
+            starting->abandoned = true;
+            made = std::exchange(starting->made.handle, nullptr);
+        }
+        if (made)
+            mpv().terminate_destroy(made);
     }
+    if (m_handle) {
+        mpv().set_wakeup_callback(m_handle, nullptr, nullptr);
+        mpv().terminate_destroy(std::exchange(m_handle, nullptr));
+    }
+    failWaiting(QStringLiteral("the player is closed"));
 }
 
 Completion MpvEngine::command(const QStringList& args)
 {
-    if (Completion failed = startOrFail(); failed.isDone())
-        return failed;
+    start();
     QList<QByteArray> words;
     for (const auto& a : args)
         words.append(MpvLibrary::commandWord(a));
@@ -98,7 +171,7 @@ Completion MpvEngine::command(const QStringList& args)
 
 Completion MpvEngine::setProperty(const QByteArray& name, const QVariant& value)
 {
-    if (!m_handle && !m_closed) {
+    if (!m_handle && !m_starting && !m_closed) {
         m_deferred.removeIf([&](const auto& d) { return d.first == name; });
         m_deferred.append({name, value});
         Completion done;
@@ -170,7 +243,7 @@ void MpvEngine::wakeup(void* data)
 Completion MpvEngine::enqueue(Sender send)
 {
     Completion done;
-    if (!m_handle) {
+    if (!m_handle && !m_starting) {
         done.fail(AudioPlayerError("the player is closed"));
         return done;
     }
@@ -283,29 +356,14 @@ void MpvEngine::readDevices(const mpv_event_property& property, uint64_t id)
         onDevicesChanged();
 }
 
-Completion MpvEngine::startOrFail()
-{
-    Completion result;
-    try {
-        start();
-    } catch (...) {
-        result.fail(std::current_exception());
-    }
-    return result;
-}
-
 void MpvEngine::startSoon() const
 {
-    if (m_handle || m_closed || m_startScheduled)
+    if (m_handle || m_starting || m_closed || m_startScheduled)
         return;
     m_startScheduled = true;
     QTimer::singleShot(0, const_cast<MpvEngine*>(this), [this] {
         auto* self = const_cast<MpvEngine*>(this);
         self->m_startScheduled = false;
-        try {
-            self->start();
-        } catch (const std::exception& e) {
-            qWarning().noquote() << e.what();
-        }
+        self->start();
     });
 }

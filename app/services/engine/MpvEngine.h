@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mpv/client.h>
 #include <optional>
 #include <vector>
@@ -50,8 +51,11 @@ public:
 
     bool isOpen() const { return !m_closed; }
     bool isStarted() const { return m_handle != nullptr; }
+    bool isStarting() const { return m_starting != nullptr; }
 
-    // Creates the mpv player; throws AudioPlayerError when it cannot (the player is closed then).
+    // Creates the mpv player on a worker: loading libmpv and initialising it take tens of
+    // milliseconds that no frame should wait for. Requests made meanwhile wait in their order;
+    // when the player cannot be made, they fail and the engine is closed.
     void start();
     void close();
     Completion command(const QStringList& args);
@@ -76,6 +80,10 @@ private:
     void drain();
     void dispatch(const mpv_event& event);
     void readDevices(const mpv_event_property& property, uint64_t id);
+    // The worker's result, on the UI thread.
+    void started(mpv_handle* handle, const QString& error);
+    // Fails every waiting request, later, from the event loop.
+    void failWaiting(const QString& text);
 
     struct Observation {
         uint64_t id;
@@ -83,14 +91,14 @@ private:
         mpv_format format;
     };
 
-    // A failed Completion when the engine cannot start, else an unfinished one.
-    Completion startOrFail();
-
     // The device list comes from the engine: asking for it starts the engine soon after.
     void startSoon() const;
 
     qint64 m_bufferBytes;
     mpv_handle* m_handle = nullptr;
+    // What the worker making the player shares with the engine while it runs.
+    struct Starting;
+    std::shared_ptr<Starting> m_starting;
     bool m_closed = false;
     mutable bool m_startScheduled = false;
     std::vector<Observation> m_observations;

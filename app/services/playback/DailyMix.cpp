@@ -1,6 +1,7 @@
 #include "services/playback/DailyMix.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 
 #include "services/playback/SmartQueue.h"
@@ -24,9 +25,13 @@ QList<DailyMix> DailyMix::build(const QSet<QString>& favorites, const QStringLis
         date = QDate::currentDate();
     const quint32 baseSeed = quint32(date.year() * 10000 + date.month() * 100 + date.day());
 
+    // Only the songs of the history are looked up by id.
+    const QSet<QString> inHistory(history.cbegin(), history.cend());
     QHash<QString, const LocalSong*> byId;
-    for (const LocalSong& song : library)
-        byId.insert(song.id, &song);
+    for (const LocalSong& song : library) {
+        if (inHistory.contains(song.id))
+            byId.insert(song.id, &song);
+    }
     QHash<QString, double> scores;
     QHash<QString, QString> names;
     QStringList order; // keys in the order first scored, for a fixed order among equal scores

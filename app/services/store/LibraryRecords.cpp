@@ -151,18 +151,22 @@ void LibraryRecords::saveLocalSongs(const QList<LocalSong>& songs) const
 }
 
 namespace {
+void applyOverride(LocalSong& s, const QHash<QString, SongOverride>& overrides)
+{
+    const auto it = overrides.constFind(s.id);
+    if (it == overrides.constEnd())
+        return;
+    s.title = it->title.value_or(s.title);
+    s.artist = it->artist.value_or(s.artist);
+    s.album = it->album.value_or(s.album);
+}
+
 QList<LocalSong> withOverrides(QList<LocalSong> songs, const QHash<QString, SongOverride>& overrides)
 {
     if (overrides.isEmpty())
         return songs;
-    for (LocalSong& s : songs) {
-        const auto it = overrides.constFind(s.id);
-        if (it == overrides.constEnd())
-            continue;
-        s.title = it->title.value_or(s.title);
-        s.artist = it->artist.value_or(s.artist);
-        s.album = it->album.value_or(s.album);
-    }
+    for (LocalSong& s : songs)
+        applyOverride(s, overrides);
     return songs;
 }
 } // namespace
@@ -170,6 +174,23 @@ QList<LocalSong> withOverrides(QList<LocalSong> songs, const QHash<QString, Song
 QList<LocalSong> LibraryRecords::getLocalSongs() const
 {
     return withOverrides(getRawLocalSongs(), getSongOverrides());
+}
+
+QHash<QString, LocalSong> LibraryRecords::findLocalSongs(const QStringList& ids) const
+{
+    // A walk of the shared records: no copy of the library, no hash of every id.
+    const QSet<QString> wanted(ids.cbegin(), ids.cend());
+    const QHash<QString, SongOverride> overrides = getSongOverrides();
+    QHash<QString, LocalSong> found;
+    const QList<LocalSong> songs = getRawLocalSongs();
+    for (const LocalSong& s : songs) {
+        if (!wanted.contains(s.id))
+            continue;
+        LocalSong edited = s;
+        applyOverride(edited, overrides);
+        found.insert(s.id, edited);
+    }
+    return found;
 }
 
 void LibraryRecords::addLocalSong(const LocalSong& song) const
@@ -434,7 +455,8 @@ QHash<QString, QString> LibraryRecords::getCoverPathOverrides() const
 {
     const QHash<QString, SongOverride> overrides = getSongOverrides();
     QHash<QString, QString> covers;
-    if (overrides.isEmpty())
+    // Edits of tags alone need no walk of the library.
+    if (std::none_of(overrides.cbegin(), overrides.cend(), [](const SongOverride& o) { return o.cover.has_value(); }))
         return covers;
     for (const LocalSong& s : getRawLocalSongs()) {
         const auto it = overrides.constFind(s.id);

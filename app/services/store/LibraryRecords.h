@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "models/library/LocalSong.h"
@@ -24,6 +25,8 @@ public:
     // Records are read with the user's overrides applied unless named raw.
     QList<LocalSong> getLocalSongs() const;
     QList<LocalSong> getRawLocalSongs() const;
+    // The record of each of these ids that is stored (the later one of an id stored twice).
+    QHash<QString, LocalSong> findLocalSongs(const QStringList& ids) const;
     void saveLocalSongs(const QList<LocalSong>& songs) const;
     void addLocalSong(const LocalSong& song) const;
     void removeLocalSong(const QString& id) const;

@@ -14,6 +14,7 @@
 #include "screens/settings/panes/PlaybackPane.h"
 #include "services/desktop/PerformanceService.h"
 #include "services/downloads/SpotdlRunner.h"
+#include "services/store/PrefKeys.h"
 #include "widgets/kit/controls/ChoiceChip.h"
 #include "widgets/kit/controls/ToggleSwitch.h"
 #include "widgets/settings/TapPanel.h"
@@ -95,6 +96,27 @@ TEST_F(SectionsTest, ChangingTheFolderRescansAWritableOneAndRefusesTheOthers)
     EXPECT_EQ(page->state().songCount, 2);
     EXPECT_EQ(labelText(S::library, QStringLiteral("songCount")), QStringLiteral("2"));
     EXPECT_EQ(message(), QString());
+}
+
+TEST_F(SectionsTest, ALargeLibraryIsCountedAfterThePageIsBuilt)
+{
+    // Stored as text only, as a second start finds it: too large to be read where it is asked for.
+    QByteArray stored = "[";
+    for (int i = 0; i < 4000; ++i) {
+        if (i)
+            stored += ',';
+        stored += QStringLiteral(R"({"id":"s%1","title":"Song %1","artist":"Artist","album":"Album","path":"%2"})")
+                      .arg(i)
+                      .arg(inMusic(QStringLiteral("Artist/Album/Song %1.mp3").arg(i)))
+                      .toUtf8();
+    }
+    stored += ']';
+    homeStore().setString(homeSettings().key(PrefKeys::localSongs), QString::fromUtf8(stored));
+    make();
+    library();
+    EXPECT_EQ(labelText(S::library, QStringLiteral("songCount")), QStringLiteral("\u2026"));
+    ASSERT_TRUE(spinUntil([&] { return page->state().songCount == 4000; }, 20000));
+    EXPECT_EQ(labelText(S::library, QStringLiteral("songCount")), QStringLiteral("4000"));
 }
 
 TEST_F(SectionsTest, SyncStatusWithNobodySignedIn)

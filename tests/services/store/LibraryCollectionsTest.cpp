@@ -217,6 +217,37 @@ TEST_F(LibraryTest, OverridesApplyOnReadAndKeepTheirCover)
     EXPECT_TRUE(settings.getCoverPathOverrides().isEmpty());
 }
 
+TEST_F(LibraryTest, FindingSongsByIdGivesTheStoredRecordsWithOverrides)
+{
+    settings.saveLocalSongs({song(QStringLiteral("a"), QStringLiteral("/m/a.mp3")),
+        song(QStringLiteral("b"), QStringLiteral("/m/b.mp3")), song(QStringLiteral("c"), QStringLiteral("/m/c.mp3")),
+        song(QStringLiteral("b"), QStringLiteral("/m/b-again.mp3"))});
+    settings.setSongOverride(QStringLiteral("c"), QStringLiteral("Mine"), QStringLiteral("Me"), QString());
+
+    struct Case {
+        const char* name;
+        QStringList ids;
+        QHash<QString, QString> expected; // id to "title|path"
+    };
+    const Case cases[] = {
+        {"none asked", {}, {}},
+        {"an unknown id", {QStringLiteral("x")}, {}},
+        {"an id stored twice gives the later record", {QStringLiteral("b")},
+            {{QStringLiteral("b"), QStringLiteral("T b|/m/b-again.mp3")}}},
+        {"an edited song and an id asked twice", {QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("c")},
+            {{QStringLiteral("c"), QStringLiteral("Mine|/m/c.mp3")},
+                {QStringLiteral("a"), QStringLiteral("T a|/m/a.mp3")}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QHash<QString, QString> found;
+        const QHash<QString, LocalSong> songs = settings.records().findLocalSongs(c.ids);
+        for (auto it = songs.cbegin(); it != songs.cend(); ++it)
+            found.insert(it.key(), it->title + QLatin1Char('|') + it->path);
+        EXPECT_EQ(found, c.expected);
+    }
+}
+
 TEST_F(LibraryTest, CleanupDropsMissingAndRepeatedPathsFromEverywhere)
 {
     // B names A's file in other letter case (both exist here, as on a case-blind file system).
@@ -306,6 +337,27 @@ TEST_F(LibraryTest, BrokenStoredListsReadAsEmpty)
     }
     homeStore().setString(homeSettings().key(PrefKeys::localSongs), QStringLiteral(R"([7,{"id":"x","path":"/x"}])"));
     EXPECT_EQ(idsOf(settings.getLocalSongs()), QStringList{QStringLiteral("x")});
+}
+
+TEST_F(LibraryTest, CoverOverridesReadTheSongListOnlyWhenAnEditHasACover)
+{
+    QList<LocalSong> songs;
+    for (int i = 0; i < 4000; ++i)
+        songs.append(song(QStringLiteral("s%1").arg(i), QStringLiteral("/m/Artist/Album/s%1.mp3").arg(i)));
+    settings.saveLocalSongs(songs);
+    settings.setSongOverride(QStringLiteral("s1"), QStringLiteral("Edited"), QStringLiteral("A"), QString());
+
+    // A second start: the store knows the list only as its stored text.
+    PreferencesStore reopened(homeStore().filePath());
+    LibraryChanges changes;
+    const SettingsService fresh(reopened, changes);
+    EXPECT_TRUE(fresh.getCoverPathOverrides().isEmpty());
+    EXPECT_FALSE(SongListReading::ready(fresh)); // nothing was parsed for it
+
+    fresh.setSongOverride(QStringLiteral("s2"), QStringLiteral("T"), QStringLiteral("A"), QString(),
+        QString(QStringLiteral("/covers/2.jpg")));
+    EXPECT_EQ(fresh.getCoverPathOverrides(),
+        (QHash<QString, QString>{{QStringLiteral("/m/Artist/Album/s2.mp3"), QStringLiteral("/covers/2.jpg")}}));
 }
 
 TEST_F(LibraryTest, ALargeStoredListIsReadOnAWorkerIntoTheSameRecords)

@@ -31,6 +31,9 @@
 
 namespace {
 
+// The song count while a large library is still being read.
+const QString unknownCount = QStringLiteral("\u2026");
+
 QString text(const QObject* context, const char* key, const L::Params& params = {})
 {
     return L::of(context, QString::fromLatin1(key), params);
@@ -46,7 +49,9 @@ LibraryPane::LibraryPane(SettingsDeps& deps, SettingsHost* host, QWidget* parent
 
 void LibraryPane::build(QWidget* column, QVBoxLayout* layout)
 {
-    layout->addWidget(infoTile(text(column, "local_song_count"), QString::number(host()->state().songCount), column));
+    const std::optional<int> count = host()->state().songCount;
+    layout->addWidget(
+        infoTile(text(column, "local_song_count"), count ? QString::number(*count) : unknownCount, column));
     layout->addWidget(folderTile(column));
     layout->addWidget(syncCard(column));
     QPushButton* refresh = SettingsParts::outlinedButton(text(column, "refresh"), column);
