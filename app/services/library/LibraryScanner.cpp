@@ -244,7 +244,7 @@ QCoro::Task<FolderSync> LibraryScanner::run(QStringList roots, const SettingsSer
     co_await parsed;
 
     // The profile whose list this scan holds; its key and the revision of its last write.
-    const QString storeKey = settings.key(PrefKeys::localSongs);
+    const QString storeKey = settings.key(PrefKeys::localSongs).name;
     std::optional<StoredList> stored;
     try {
         stored.emplace(settings.getRawLocalSongs());
@@ -312,7 +312,7 @@ QCoro::Task<FolderSync> LibraryScanner::run(QStringList roots, const SettingsSer
                     QCoro::Task<> turn = QCoro::sleepFor(std::chrono::milliseconds(0));
                     co_await std::move(turn);
                     // Another profile's list is not this scan's to change.
-                    if (settings.key(PrefKeys::localSongs) != storeKey)
+                    if (settings.key(PrefKeys::localSongs).name != storeKey)
                         co_return result;
                     if (settings.store().revision(storeKey) != written) {
                         std::optional<QList<LocalSong>> current;

@@ -197,7 +197,7 @@ QCoro::Task<> PlayerService::restoreModes()
     m_normalize = m_settings.store().get(PrefKeys::normalizeVolume);
     std::optional<double> speed = m_settings.store().find(PrefKeys::playSpeed);
     if (!speed) {
-        if (const auto whole = m_settings.store().getInt(PrefKeys::playSpeed.name))
+        if (const auto whole = m_settings.store().find(PrefKeys::playSpeedWhole))
             speed = PrefKeys::playSpeed.constrain(double(*whole));
     }
     if (speed) {

@@ -38,18 +38,20 @@ public:
     // The active profile id, or "default" before any profile is active.
     QString pid() const { return activeProfile(*m_store); }
     static QString activeProfile(const PreferencesStore& store);
-    // base + "_" + the active profile id.
-    QString key(const QString& base) const;
+    // The setting kept for the active profile.
+    template <typename T>
+    SettingKey<T> key(const SettingKey<T>& base) const
+    {
+        return base.scoped(pid());
+    }
 
     // The JSON object under key(base); absent, broken or non-object text reads as empty.
-    QJsonObject readMap(const QString& base) const;
-    void writeMap(const QString& base, const QJsonObject& map) const;
+    QJsonObject readMap(const SettingKey<QString>& base) const;
+    void writeMap(const SettingKey<QString>& base, const QJsonObject& map) const;
 
-    // The music folder (trimmed; an empty one is removed) and raw texts.
+    // The music folder (trimmed; an empty one is removed).
     std::optional<QString> getMusicDirectory() const;
     void setMusicDirectory(const std::optional<QString>& folder) const;
-    std::optional<QString> getRaw(const QString& key) const;
-    void setRaw(const QString& key, const QString& text) const;
 
     // The music server settings.
     ServerSettings servers() const { return ServerSettings(*m_store); }

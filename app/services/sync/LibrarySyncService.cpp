@@ -117,8 +117,8 @@ QCoro::Task<> LibrarySyncService::sync(QString userId)
 {
     QPointer<LibrarySyncService> self(this);
     const QString profileId = m_settings.pid();
-    const QString key = baseKey(userId, profileId);
-    const nlohmann::ordered_json base = decode(m_settings.getRaw(key));
+    const SettingKey<QString> key = baseKey(userId, profileId);
+    const nlohmann::ordered_json base = decode(m_settings.store().find(key));
     // Edits made after this reading must not be overwritten by the apply below.
     const int changesAtRead = m_settings.libraryChanges().value();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -159,7 +159,7 @@ QCoro::Task<> LibrarySyncService::sync(QString userId)
         co_return;
     if (m_settings.libraryChanges().value() == changesAtRead) {
         apply(merged, readLocal());
-        m_settings.setRaw(key, JsonText::toJsonText(merged));
+        m_settings.store().set(key, JsonText::toJsonText(merged));
         co_return;
     }
     // A like or an edit came in meanwhile. The merged document is what the server holds now and
@@ -169,7 +169,7 @@ QCoro::Task<> LibrarySyncService::sync(QString userId)
     const nlohmann::ordered_json editedDocument =
         withLocalChanges(local, edited, std::max(now + 1, QDateTime::currentMSecsSinceEpoch()));
     apply(withEdits(merged, local, editedDocument), edited);
-    m_settings.setRaw(key, JsonText::toJsonText(merged));
+    m_settings.store().set(key, JsonText::toJsonText(merged));
     m_rerunPending = true;
 }
 

@@ -16,7 +16,7 @@ protected:
 
 TEST_F(SongsDirTest, ChosenFolderIsTrimmedAndCreated)
 {
-    settings.setRaw("music_directory", "  " + homeFile("My Music/x") + "  ");
+    settings.store().setString(QStringLiteral("music_directory"), "  " + homeFile("My Music/x") + "  ");
     DownloadService service(chain, homeSettings());
     EXPECT_EQ(service.songsDir(), homeFile("My Music/x"));
     EXPECT_TRUE(QFileInfo(homeFile("My Music/x")).isDir());
@@ -26,7 +26,7 @@ TEST_F(SongsDirTest, ChosenFolderIsTrimmedAndCreated)
 
 TEST_F(SongsDirTest, DefaultIsMusicInTheHomeThatUserProfileOrHomeNames)
 {
-    settings.setRaw("music_directory", "   ");
+    settings.store().setString(QStringLiteral("music_directory"), "   ");
     DownloadService service(chain, homeSettings());
     EXPECT_EQ(service.songsDir(), QDir(homePath()).filePath("Music"));
     EXPECT_TRUE(QFileInfo(homeFile("Music")).isDir());

@@ -61,7 +61,7 @@ protected:
     }
     QString base(const QString& userId = QStringLiteral("ann")) const
     {
-        return settings.getRaw(LibrarySyncService::baseKey(userId, homeSettings().pid())).value_or(QStringLiteral(""));
+        return settings.store().get(LibrarySyncService::baseKey(userId, homeSettings().pid()));
     }
 
     SettingsService settings = homeSettings();
