@@ -124,7 +124,7 @@ void TavixMusicApp::tellRefusedWrite()
 void TavixMusicApp::loadCoverOverrides()
 {
     try {
-        m_services.pictures().covers().setOverrides(settings()->getCoverPathOverrides());
+        m_services.pictures().covers().setOverrides(settings()->records().getCoverPathOverrides());
     } catch (...) {
         // Without its overrides the cover art shows the embedded pictures.
     }

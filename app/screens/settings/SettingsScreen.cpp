@@ -269,7 +269,7 @@ void SettingsScreen::load()
     if (!downloads)
         return;
     const QString folder = downloads->songsDir();
-    const int count = int(m_deps.settings.getLocalSongsUnique().size());
+    const int count = int(m_deps.settings.records().getLocalSongsUnique().size());
     if (!guard)
         return;
     state().folderPath = folder;

@@ -176,11 +176,11 @@ QCoro::Task<> LibrarySyncService::sync(QString userId)
 LocalLibrary LibrarySyncService::readLocal() const
 {
     LocalLibrary local;
-    for (const LocalSong& song : m_settings.getLocalSongsUnique())
+    for (const LocalSong& song : m_settings.records().getLocalSongsUnique())
         local.addSong(song.id, song.title, song.artist, song.album);
-    for (const LocalSong& song : m_settings.getLocalSongs())
+    for (const LocalSong& song : m_settings.records().getLocalSongs())
         local.addSong(song.id, song.title, song.artist, song.album);
-    const QHash<QString, Song> streamed = m_settings.getStreamedSongs();
+    const QHash<QString, Song> streamed = m_settings.collections().getStreamedSongs();
     QStringList ids = streamed.keys();
     std::sort(ids.begin(), ids.end());
     for (const QString& id : ids) {
@@ -188,13 +188,13 @@ LocalLibrary LibrarySyncService::readLocal() const
         local.addSong(id, song.title, song.artist, song.album);
     }
     QSet<QString> liked;
-    for (const QString& id : m_settings.getFavoriteIds()) {
+    for (const QString& id : m_settings.collections().getFavoriteIds()) {
         const auto it = local.keyById.constFind(id);
         if (it == local.keyById.constEnd() || liked.contains(*it))
             continue;
         liked.insert(*it);
         local.likedKeys.append(*it);
     }
-    local.playlists = m_settings.getPlaylists();
+    local.playlists = m_settings.collections().getPlaylists();
     return local;
 }

@@ -14,9 +14,9 @@ std::optional<QString> libraryId(const SettingsService& settings, const Song& so
         if (local.id == song.id)
             return local.id;
     }
-    const QString file = SettingsService::normPath(song.streamUrl);
+    const QString file = LibraryRecords::normPath(song.streamUrl);
     for (const LocalSong& local : songs) {
-        if (SettingsService::normPath(local.path) == file)
+        if (LibraryRecords::normPath(local.path) == file)
             return local.id;
     }
     return std::nullopt;

@@ -167,19 +167,19 @@ TEST_F(LibraryTest, ALargeLibraryShowsEveryChangeAtOnce)
 TEST_F(LibraryTest, CopyKeysAndFindCopies)
 {
     // Missing files: the key is the normalised path, blind to letter case and "\" versus "/".
-    EXPECT_EQ(SettingsService::copyKey(song(QStringLiteral("a"), QStringLiteral("C:\\Music\\X.mp3"))),
+    EXPECT_EQ(LibraryRecords::copyKey(song(QStringLiteral("a"), QStringLiteral("C:\\Music\\X.mp3"))),
         QStringLiteral("path:c:/music/x.mp3"));
-    EXPECT_EQ(SettingsService::copyKey(song(QStringLiteral("a"), QStringLiteral("C:\\Music\\X.mp3"))),
-        SettingsService::copyKey(song(QStringLiteral("b"), QStringLiteral("c:/music/x.mp3/"))));
+    EXPECT_EQ(LibraryRecords::copyKey(song(QStringLiteral("a"), QStringLiteral("C:\\Music\\X.mp3"))),
+        LibraryRecords::copyKey(song(QStringLiteral("b"), QStringLiteral("c:/music/x.mp3/"))));
     const QString one = makeFile(QStringLiteral("one/Track.mp3"), 7);
-    EXPECT_EQ(SettingsService::copyKey(song(QStringLiteral("a"), one)), QStringLiteral("track.mp3|7"));
-    EXPECT_EQ(SettingsService::depth(QStringLiteral("/a//b\\c.mp3")), 3);
+    EXPECT_EQ(LibraryRecords::copyKey(song(QStringLiteral("a"), one)), QStringLiteral("track.mp3|7"));
+    EXPECT_EQ(LibraryRecords::depth(QStringLiteral("/a//b\\c.mp3")), 3);
 
     const QString two = makeFile(QStringLiteral("two/track.mp3"), 7);
     const QList<LocalSong> list{song(QStringLiteral("x"), one),
         song(QStringLiteral("y"), makeFile(QStringLiteral("y.mp3"))), song(QStringLiteral("z"), two),
         song(QStringLiteral("x"), QStringLiteral("/gone.mp3"))};
-    EXPECT_EQ(idsOf(SettingsService::findCopies(list[0], list)),
+    EXPECT_EQ(idsOf(LibraryRecords::findCopies(list[0], list)),
         (QStringList{QStringLiteral("x"), QStringLiteral("z"), QStringLiteral("x")}));
 }
 
