@@ -54,10 +54,10 @@ QCoro::Task<std::optional<typename Method::Reply>> quietly(WindowChannel& channe
 
 DesktopIntegration::DesktopIntegration(WindowChannel& channel, PlayerService* player, PerformanceService& performance,
     PreferencesStore& store, CoverArt& covers, Clocks clocks, QObject* parent)
-    : QObject(parent), m_channel(channel), m_player(player), m_performance(performance), m_store(store),
-      m_covers(covers), m_clocks(std::move(clocks)), m_closeToTray(store, PrefKeys::closeToTray),
-      m_mediaKeys(store, PrefKeys::mediaKeys), m_discordPresence(store, PrefKeys::discordPresence),
-      m_discordSongOnly(store, PrefKeys::discordSongOnly), m_globalHotkeys(store, PrefKeys::globalHotkeys)
+    : QObject(parent), m_channel(channel), m_player(player), m_performance(performance), m_covers(covers),
+      m_clocks(std::move(clocks)), m_closeToTray(store, PrefKeys::closeToTray), m_mediaKeys(store, PrefKeys::mediaKeys),
+      m_discordPresence(store, PrefKeys::discordPresence), m_discordSongOnly(store, PrefKeys::discordSongOnly),
+      m_globalHotkeys(store, PrefKeys::globalHotkeys)
 {
     if (!m_clocks.steady)
         m_clocks.steady = steadyNow;

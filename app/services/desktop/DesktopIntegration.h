@@ -117,7 +117,6 @@ private:
     WindowChannel& m_channel;
     QPointer<PlayerService> m_player;
     PerformanceService& m_performance;
-    PreferencesStore& m_store;
     CoverArt& m_covers;
     Clocks m_clocks;
     StoredSetting<bool> m_closeToTray;
