@@ -73,7 +73,7 @@ int main(int argc, char** argv)
     PreferencesStore prefs(PreferencesStore::defaultFilePath());
     LibraryChanges changes;
     prefs.set(PrefKeys::onboardingDone, true);
-    prefs.setString(PrefKeys::lastSeenVersion, ProgramVersion::current());
+    prefs.set(PrefKeys::lastSeenVersion, ProgramVersion::current());
     prefs.set(PrefKeys::visualizerOn, false);
 
     QWidget* container = bench::showRootContainer();

@@ -119,7 +119,7 @@ void searchKeystroke(benchmark::State& state)
     const QList<LocalSong> songs = library();
     bench::Settings held;
     SettingsService settings = held.service();
-    settings.saveLocalSongs(songs);
+    settings.records().saveLocalSongs(songs);
     SongListServer server;
     settings.servers().setServerAddress(server.address());
     TextController text;
@@ -161,15 +161,15 @@ void homeLoad(benchmark::State& state)
     const QList<LocalSong> songs = library();
     bench::Settings held;
     SettingsService settings = held.service();
-    settings.saveLocalSongs(songs);
+    settings.records().saveLocalSongs(songs);
     for (int i = 0; i < 200; ++i) {
         settings.statistics().recordHistory(songs[i * 37].id);
         settings.statistics().recordPlay(songs[i * 11].id);
     }
     for (int i = 0; i < 20; ++i) {
-        const Playlist playlist = settings.createPlaylist(QStringLiteral("List ") + QString::number(i));
-        settings.addToPlaylist(playlist.id, songs[i].id);
-        settings.setFavorite(songs[i * 3].id, true);
+        const Playlist playlist = settings.collections().createPlaylist(QStringLiteral("List ") + QString::number(i));
+        settings.collections().addToPlaylist(playlist.id, songs[i].id);
+        settings.collections().setFavorite(songs[i * 3].id, true);
     }
     bench::NoRoutes routes;
     HomeScreen page(settings, nullptr, nullptr, nullptr, routes, true);
@@ -187,13 +187,13 @@ void homeLoad(benchmark::State& state)
         }
         pageMs += msSince(clock);
         clock.restart();
-        benchmark::DoNotOptimize(settings.getLocalSongsUnique().size());
-        benchmark::DoNotOptimize(settings.getPlaylists().size());
-        benchmark::DoNotOptimize(settings.getFavoriteIdsSet().size());
+        benchmark::DoNotOptimize(settings.records().getLocalSongsUnique().size());
+        benchmark::DoNotOptimize(settings.collections().getPlaylists().size());
+        benchmark::DoNotOptimize(settings.collections().getFavoriteIdsSet().size());
         benchmark::DoNotOptimize(settings.statistics().getPlayCounts().size());
-        benchmark::DoNotOptimize(settings.getPlaylistFolders().size());
+        benchmark::DoNotOptimize(settings.collections().getPlaylistFolders().size());
         benchmark::DoNotOptimize(settings.statistics().getHistoryIds().size());
-        benchmark::DoNotOptimize(settings.getLocalSongs().size());
+        benchmark::DoNotOptimize(settings.records().getLocalSongs().size());
         rawMs += msSince(clock);
     }
     const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));

@@ -149,7 +149,7 @@ int scroll(int argc, char** argv)
     Endpoints::reloadForTesting();
     PreferencesStore prefs(PreferencesStore::defaultFilePath());
     LibraryChanges changes;
-    const int stored = int(SettingsService(prefs, changes).getLocalSongsUnique().size());
+    const int stored = int(SettingsService(prefs, changes).records().getLocalSongsUnique().size());
 
     QWidget* container = bench::showRootContainer();
     WindowChannel channel;

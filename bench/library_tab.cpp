@@ -46,7 +46,7 @@ void firstShow(benchmark::State& state)
 {
     const QList<LocalSong> songs = library();
     bench::Settings held;
-    held.service().saveLocalSongs(songs);
+    held.service().records().saveLocalSongs(songs);
     QStringList titles;
     for (const LocalSong& s : songs)
         titles.append(s.title);

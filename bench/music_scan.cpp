@@ -113,7 +113,7 @@ int main(int argc, char** argv)
     int added = 0;
     int again = 0;
     for (int round = 0; round < rounds; ++round) {
-        settings.saveLocalSongs({});
+        settings.records().saveLocalSongs({});
         walks.append(measure([&] { walked = bareWalk(music); }));
         firsts.append(measure([&] { added = int(run(service.scanFolder()).size()); }));
         rescans.append(measure([&] { again = int(run(service.scanFolder()).size()); }));

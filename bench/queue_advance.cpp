@@ -255,8 +255,8 @@ int main(int argc, char** argv)
     }
     {
         prefs.set(PrefKeys::onboardingDone, true);
-        prefs.setString(PrefKeys::lastSeenVersion, ProgramVersion::current());
-        SettingsService(prefs, changes).saveLocalSongs(library);
+        prefs.set(PrefKeys::lastSeenVersion, ProgramVersion::current());
+        SettingsService(prefs, changes).records().saveLocalSongs(library);
     }
 
     QWidget* container = bench::showRootContainer();

@@ -18,7 +18,7 @@ int main(int argc, char** argv)
     try {
         PreferencesStore prefs(PreferencesStore::defaultFilePath());
         prefs.set(PrefKeys::onboardingDone, true);
-        prefs.setString(PrefKeys::lastSeenVersion, ProgramVersion::current());
+        prefs.set(PrefKeys::lastSeenVersion, ProgramVersion::current());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "returning_home: %s\n", error.what());
         return 1;

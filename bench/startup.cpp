@@ -106,8 +106,8 @@ std::unique_ptr<QTemporaryDir> libraryHome(int count)
     PreferencesStore store(PreferencesStore::defaultFilePath());
     LibraryChanges changes;
     store.set(PrefKeys::onboardingDone, true);
-    store.setString(PrefKeys::lastSeenVersion, ProgramVersion::current());
-    SettingsService(store, changes).saveLocalSongs(songs);
+    store.set(PrefKeys::lastSeenVersion, ProgramVersion::current());
+    SettingsService(store, changes).records().saveLocalSongs(songs);
     return home;
 }
 

@@ -150,8 +150,8 @@ CommandList TavixMusicApp::commandEntries()
         });
     }
 
-    const QList<LocalSong> songs = settings()->getLocalSongsUnique();
-    const QList<Playlist> playlists = settings()->getPlaylists();
+    const QList<LocalSong> songs = settings()->records().getLocalSongsUnique();
+    const QList<Playlist> playlists = settings()->collections().getPlaylists();
     if (!self || !guard)
         return entries;
 

@@ -317,7 +317,7 @@ void TavixMusicApp::goToTab(int index)
 void TavixMusicApp::loadNavOrder()
 {
     try {
-        const auto stored = m_services.store().getStringList(PrefKeys::navOrder);
+        const auto stored = m_services.store().find(PrefKeys::navOrder);
         const auto order = TabRegistry::orderFromStored(stored.value_or(QStringList()));
         if (order && *order != m_navOrder) {
             m_navOrder = *order;
@@ -337,7 +337,7 @@ void TavixMusicApp::reorderNav(int from, int to)
     m_navOrder = order;
     Q_EMIT navOrderChanged();
     try {
-        m_services.store().setStringList(PrefKeys::navOrder, TabRegistry::storedOrder(order));
+        m_services.store().set(PrefKeys::navOrder, TabRegistry::storedOrder(order));
     } catch (...) {
         // The new order holds for this run.
     }

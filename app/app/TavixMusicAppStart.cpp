@@ -130,7 +130,7 @@ void TavixMusicApp::loadCoverOverrides()
         // The covers are found by the songs' paths: a large library is read on a worker first.
         if (!SongListReading::readyOr(*settings(), this, [this] { loadCoverOverrides(); }))
             return;
-        m_services.pictures().covers().setOverrides(settings()->getCoverPathOverrides());
+        m_services.pictures().covers().setOverrides(settings()->records().getCoverPathOverrides());
     } catch (...) {
         // Without its overrides the cover art shows the embedded pictures.
     }

@@ -33,8 +33,9 @@ protected:
             QFile file(path);
             file.open(QIODevice::WriteOnly);
             file.write("audio");
-            settings.addLocalSong(LocalSong{QStringLiteral("local_%1").arg(i), QStringLiteral("Song %1").arg(i),
-                QStringLiteral("Artist %1").arg(i % 3), QStringLiteral("Album"), path});
+            settings.records().addLocalSong(
+                LocalSong{QStringLiteral("local_%1").arg(i), QStringLiteral("Song %1").arg(i),
+                    QStringLiteral("Artist %1").arg(i % 3), QStringLiteral("Album"), path});
         }
         makeRoot();
         QApplication::setActiveWindow(window);

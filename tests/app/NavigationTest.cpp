@@ -111,7 +111,7 @@ TEST(NavOrderTest, PercentIsRoundedDown)
 
 TEST_F(NavigationTest, StoredOrderIsReadAtFirstShowAndDraggingToTheEndStoresTheNewOrder)
 {
-    homeStore().setStringList(PrefKeys::navOrder,
+    homeStore().set(PrefKeys::navOrder,
         {QStringLiteral("2"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("4")});
     makeRoot();
     EXPECT_EQ(root->navOrder(), (QList<int>{2, 0, 1, 3, 4}));
@@ -143,7 +143,7 @@ TEST_F(NavigationTest, StoredOrderIsReadAtFirstShowAndDraggingToTheEndStoresTheN
     QApplication::sendEvent(side, &move2);
     QTest::mouseRelease(side, Qt::LeftButton, {}, to);
     EXPECT_EQ(root->navOrder(), (QList<int>{0, 1, 3, 4, 2}));
-    EXPECT_EQ(homeStore().getStringList(PrefKeys::navOrder),
+    EXPECT_EQ(homeStore().find(PrefKeys::navOrder),
         (QStringList{
             QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("2")}));
     EXPECT_EQ(root->currentTab(), 2) << "a drag selects nothing";
@@ -154,7 +154,7 @@ TEST_F(NavigationTest, DefaultOrderDraggedToTheEndBecomesOneTwoThreeFourZero)
     makeRoot();
     root->reorderNav(0, SideNav::dropMove(0, 5)->second);
     EXPECT_EQ(root->navOrder(), (QList<int>{1, 2, 3, 4, 0}));
-    EXPECT_EQ(homeStore().getStringList(PrefKeys::navOrder),
+    EXPECT_EQ(homeStore().find(PrefKeys::navOrder),
         (QStringList{
             QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("0")}));
 }

@@ -154,8 +154,8 @@ TEST_F(PaletteTest, LibraryEntriesFollowTheActions)
         return LocalSong{QString::fromLatin1(id), QString::fromLatin1(title), QString::fromLatin1(artist),
             QString::fromLatin1(album), homeFile(QString::fromLatin1(id) + QStringLiteral(".mp3"))};
     };
-    settings.saveLocalSongs({song("local_1", "One", "Ayla", "Sky"), song("local_2", "Two", "", "Sea")});
-    settings.createPlaylist(QStringLiteral("Evening"));
+    settings.records().saveLocalSongs({song("local_1", "One", "Ayla", "Sky"), song("local_2", "Two", "", "Sea")});
+    settings.collections().createPlaylist(QStringLiteral("Evening"));
     // Not shown: the home tab's first scan would drop these songs, whose files do not exist.
     makeRoot(1280, 800, false);
     const CommandList entries = root->commandEntries();

@@ -71,7 +71,7 @@ TEST_F(ProfileSwitchTest, EveryHeartFollowsTheActiveProfileAndALikeStaysInIt)
     const LocalSong inSecond{QStringLiteral("local_2_second"), QStringLiteral("Song"), QStringLiteral("A"), {}, path};
     addRecord(first, inFirst);
     addRecord(second, inSecond);
-    root->settings()->setFavorite(inFirst.id, true);
+    root->settings()->collections().setFavorite(inFirst.id, true);
 
     auto playing = root->player()->playLocalSongs({inFirst}, 0);
     ASSERT_TRUE(spinUntil([&] { return root->player()->currentSong().has_value(); }));
@@ -113,7 +113,7 @@ TEST_F(ProfileSwitchTest, EveryHeartFollowsTheActiveProfileAndALikeStaysInIt)
     EXPECT_EQ(hearts(), QStringList(3, outlined));
     pushedBar->likeButton()->click();
     EXPECT_EQ(likedIn(third), QStringList{inFirst.id});
-    const QList<LocalSong> recorded = root->settings()->getLocalSongs();
+    const QList<LocalSong> recorded = root->settings()->records().getLocalSongs();
     ASSERT_EQ(recorded.size(), 1);
     EXPECT_EQ(recorded.first().path, path);
     EXPECT_EQ(likedIn(first), QStringList());

@@ -44,7 +44,7 @@ TEST_F(StartUpTest, BodyShowsTheRootWithTheBufferOfTheMemoryBudget)
     };
     for (const Case c : {Case{256, AudioEngine::smallBufferBytes}, Case{512, AudioEngine::largeBufferBytes}}) {
         SCOPED_TRACE(c.ramMb);
-        homeStore().setInt(PrefKeys::perfRamMb, c.ramMb);
+        homeStore().set(PrefKeys::perfRamMb, c.ramMb);
         delete container.data();
         startUp.release();
         container = new QWidget;

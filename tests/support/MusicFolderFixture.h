@@ -50,7 +50,7 @@ protected:
     QStringList storedPaths() const
     {
         QStringList paths;
-        for (const LocalSong& s : settings.getRawLocalSongs())
+        for (const LocalSong& s : settings.records().getRawLocalSongs())
             paths.append(s.path);
         return paths;
     }

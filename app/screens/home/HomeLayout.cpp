@@ -42,13 +42,13 @@ HomeLayout HomeLayout::load(const PreferencesStore& store)
 {
     HomeLayout layout;
     try {
-        QStringList order = known(store.getStringList(PrefKeys::homeLayoutOrder).value_or(QStringList()));
+        QStringList order = known(store.get(PrefKeys::homeLayoutOrder));
         for (const QString& id : defaultOrder()) {
             if (!order.contains(id))
                 order.append(id);
         }
         layout.order = order;
-        layout.hidden = known(store.getStringList(PrefKeys::homeLayoutHidden).value_or(QStringList()));
+        layout.hidden = known(store.get(PrefKeys::homeLayoutHidden));
     } catch (const std::exception&) {
         return HomeLayout();
     }
@@ -58,8 +58,8 @@ HomeLayout HomeLayout::load(const PreferencesStore& store)
 void HomeLayout::save(PreferencesStore& store) const
 {
     try {
-        store.setStringList(PrefKeys::homeLayoutOrder, order);
-        store.setStringList(PrefKeys::homeLayoutHidden, hidden);
+        store.set(PrefKeys::homeLayoutOrder, order);
+        store.set(PrefKeys::homeLayoutHidden, hidden);
     } catch (const std::exception&) {
         // The layout stays as shown; the next change tries again.
     }

@@ -151,11 +151,11 @@ void HomeScreen::showStored()
                 Guard::run([this] { showStored(); });
         }))
         return;
-    QList<LocalSong> library = m_settings.getLocalSongsUnique();
-    QList<Playlist> playlists = m_settings.getPlaylists();
-    QSet<QString> liked = m_settings.getFavoriteIdsSet();
+    QList<LocalSong> library = m_settings.records().getLocalSongsUnique();
+    QList<Playlist> playlists = m_settings.collections().getPlaylists();
+    QSet<QString> liked = m_settings.collections().getFavoriteIdsSet();
     const QHash<QString, qint64> counts = m_settings.statistics().getPlayCounts();
-    QHash<QString, QString> folders = m_settings.getPlaylistFolders();
+    QHash<QString, QString> folders = m_settings.collections().getPlaylistFolders();
     const QStringList history = m_settings.statistics().getHistoryIds();
     const QStringList considered = history.mid(0, historyConsidered);
 
@@ -239,7 +239,7 @@ void HomeScreen::playList(const QList<LocalSong>& list, int index)
 
 void HomeScreen::toggleFavorite(const LocalSong& song)
 {
-    m_settings.setFavorite(song.id, !m_liked.contains(song.id));
+    m_settings.collections().setFavorite(song.id, !m_liked.contains(song.id));
     Guard::start(load());
 }
 
@@ -251,7 +251,7 @@ QCoro::Task<> HomeScreen::newPlaylist()
     if (!name || !self)
         co_return;
     try {
-        m_settings.createPlaylist(*name);
+        m_settings.collections().createPlaylist(*name);
     } catch (const PreferencesError&) {
         MessageBar::show(this, L::of(this, QStringLiteral("playlist_not_created")));
         co_return;

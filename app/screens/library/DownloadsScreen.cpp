@@ -111,8 +111,8 @@ void DownloadsScreen::load()
     if (!SongListReading::readyOr(m_settings, this, [this] { load(); }))
         return;
     PageGuard guard(this);
-    QList<LocalSong> songs = m_settings.getLocalSongsUnique();
-    QSet<QString> liked = m_settings.getFavoriteIdsSet();
+    QList<LocalSong> songs = m_settings.records().getLocalSongsUnique();
+    QSet<QString> liked = m_settings.collections().getFavoriteIdsSet();
     QHash<QString, qint64> counts = m_settings.statistics().getPlayCounts();
     if (!guard)
         return;
@@ -220,7 +220,7 @@ void DownloadsScreen::setQuery(const QString& query)
 void DownloadsScreen::toggleFavorite(const LocalSong& song)
 {
     const bool liked = m_liked.contains(song.id);
-    m_settings.setFavorite(song.id, !liked);
+    m_settings.collections().setFavorite(song.id, !liked);
     if (liked)
         m_liked.remove(song.id);
     else

@@ -7,24 +7,15 @@
 
 #include "services/store/PrefKeys.h"
 
-std::optional<LibrarySort> librarySortFromStored(const std::optional<PrefValue>& stored)
-{
-    if (!stored)
-        return LibrarySort::added;
-    const qint64* index = std::get_if<qint64>(&*stored);
-    if (!index || *index < 0 || *index >= librarySortCount)
-        return std::nullopt;
-    return LibrarySort(int(*index));
-}
-
 LibrarySort storedLibrarySort(const PreferencesStore& store)
 {
-    return librarySortFromStored(store.value(PrefKeys::librarySort)).value_or(LibrarySort::added);
+    const qint64 index = store.get(PrefKeys::librarySort);
+    return index >= 0 && index < librarySortCount ? LibrarySort(int(index)) : LibrarySort::added;
 }
 
 void storeLibrarySort(PreferencesStore& store, LibrarySort sort)
 {
-    store.setInt(PrefKeys::librarySort, int(sort));
+    store.set(PrefKeys::librarySort, int(sort));
 }
 
 QString librarySortName(LibrarySort sort)

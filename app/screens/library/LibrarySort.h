@@ -13,8 +13,6 @@ enum class LibrarySort { added = 0, title = 1, artist = 2, album = 3, plays = 4 
 
 inline constexpr int librarySortCount = 5;
 
-// The order an index stands for; none unless it is an integer 0..4 (a double, text or 7 is not).
-std::optional<LibrarySort> librarySortFromStored(const std::optional<PrefValue>& stored);
 // The stored order ("library_sort"); a missing key is `added`, a value that is not an order is
 // ignored (`added`).
 LibrarySort storedLibrarySort(const PreferencesStore& store);

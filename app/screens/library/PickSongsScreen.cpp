@@ -197,7 +197,7 @@ QList<LocalSong> PickSongsScreen::visibleSongs() const
 void PickSongsScreen::load()
 {
     PageGuard guard(this);
-    QList<LocalSong> songs = m_settings.getLocalSongsUnique();
+    QList<LocalSong> songs = m_settings.records().getLocalSongsUnique();
     if (!guard)
         return;
     m_songs = std::move(songs);

@@ -119,9 +119,9 @@ void PlaylistDetailScreen::load()
     QStringList ids;
     std::optional<QString> cover;
     if (!m_playlistId) {
-        ids = m_settings.getFavoriteIds();
+        ids = m_settings.collections().getFavoriteIds();
     } else {
-        for (const Playlist& playlist : m_settings.getPlaylists()) {
+        for (const Playlist& playlist : m_settings.collections().getPlaylists()) {
             if (playlist.id == *m_playlistId) {
                 ids = playlist.songIds;
                 cover = playlist.coverPath;
@@ -130,8 +130,8 @@ void PlaylistDetailScreen::load()
         }
     }
     const QList<LocalSong> locals = m_downloads ? m_downloads->resolveSongIds(ids) : QList<LocalSong>();
-    const QHash<QString, Song> streamed = m_settings.getStreamedSongs();
-    QSet<QString> liked = m_settings.getFavoriteIdsSet();
+    const QHash<QString, Song> streamed = m_settings.collections().getStreamedSongs();
+    QSet<QString> liked = m_settings.collections().getFavoriteIdsSet();
     QList<Entry> entries = resolveEntries(ids, locals, streamed);
     if (!guard)
         return;
@@ -170,9 +170,9 @@ void PlaylistDetailScreen::reorder(int oldIndex, int newIndex)
     for (const Entry& entry : m_entries)
         order.append(entry.storedIds);
     if (m_playlistId)
-        m_settings.reorderPlaylist(*m_playlistId, order);
+        m_settings.collections().reorderPlaylist(*m_playlistId, order);
     else
-        m_settings.reorderFavorites(order);
+        m_settings.collections().reorderFavorites(order);
 }
 
 void PlaylistDetailScreen::toggleFavorite(int row)
@@ -186,12 +186,12 @@ void PlaylistDetailScreen::toggleFavorite(int row)
             ids.prepend(entry.key());
         for (const QString& id : ids) {
             if (m_liked.contains(id))
-                m_settings.setFavorite(id, false);
+                m_settings.collections().setFavorite(id, false);
         }
     } else {
         if (!entry.local)
-            m_settings.saveStreamedMeta(entry.song);
-        m_settings.setFavorite(entry.key(), true);
+            m_settings.collections().saveStreamedMeta(entry.song);
+        m_settings.collections().setFavorite(entry.key(), true);
     }
     load();
 }
@@ -205,7 +205,7 @@ void PlaylistDetailScreen::removeFromPlaylist(int row)
     if (!ids.contains(entry.key()))
         ids.append(entry.key());
     for (const QString& id : ids)
-        m_settings.removeFromPlaylist(*m_playlistId, id);
+        m_settings.collections().removeFromPlaylist(*m_playlistId, id);
     load();
 }
 
@@ -225,9 +225,9 @@ QCoro::Task<> PlaylistDetailScreen::addSongs()
     int counted = 0;
     for (const QString& id : chosen) {
         if (!m_playlistId) {
-            m_settings.setFavorite(id, true);
+            m_settings.collections().setFavorite(id, true);
             ++counted;
-        } else if (m_settings.addToPlaylist(*m_playlistId, id)) {
+        } else if (m_settings.collections().addToPlaylist(*m_playlistId, id)) {
             ++counted;
         }
     }
@@ -246,7 +246,7 @@ QCoro::Task<> PlaylistDetailScreen::rename()
     const std::optional<QString> answer = co_await std::move(asking);
     if (!answer || answer->trimmed().isEmpty() || !guard)
         co_return;
-    m_settings.renamePlaylist(*m_playlistId, *answer);
+    m_settings.collections().renamePlaylist(*m_playlistId, *answer);
     m_title = answer->trimmed();
     retranslate();
 }
@@ -281,7 +281,7 @@ QCoro::Task<> PlaylistDetailScreen::pickCover()
             stem = QStringLiteral("playlist");
         stem += QLatin1Char('_') + QString::number(IdClock::nextMillis());
         const QString copy = FileDialogs::copyImageInto(*picked, coversDir(), stem);
-        settings.setPlaylistCover(playlistId, copy);
+        settings.collections().setPlaylistCover(playlistId, copy);
         deleteOwnCover(m_coverPath);
         load();
     } catch (...) {
@@ -294,7 +294,7 @@ void PlaylistDetailScreen::removeCover()
 {
     if (!m_playlistId)
         return;
-    m_settings.setPlaylistCover(*m_playlistId, std::nullopt);
+    m_settings.collections().setPlaylistCover(*m_playlistId, std::nullopt);
     deleteOwnCover(m_coverPath);
     load();
 }
@@ -305,7 +305,7 @@ QCoro::Task<> PlaylistDetailScreen::moveToFolder()
         co_return;
     const QString playlistId = *m_playlistId;
     SettingsService settings = m_settings;
-    const QHash<QString, QString> folders = settings.getPlaylistFolders();
+    const QHash<QString, QString> folders = settings.collections().getPlaylistFolders();
     QStringList names = folders.values();
     names.removeDuplicates();
     std::sort(names.begin(), names.end());
@@ -313,7 +313,7 @@ QCoro::Task<> PlaylistDetailScreen::moveToFolder()
     const std::optional<QString> answer = co_await std::move(asking);
     if (!answer)
         co_return;
-    settings.setPlaylistFolder(playlistId, *answer);
+    settings.collections().setPlaylistFolder(playlistId, *answer);
     m_settings.libraryChanges().bump();
 }
 
@@ -355,7 +355,7 @@ QCoro::Task<> PlaylistDetailScreen::deletePlaylist()
     const bool yes = co_await std::move(asking);
     if (!yes)
         co_return;
-    settings.deletePlaylist(playlistId);
+    settings.collections().deletePlaylist(playlistId);
     if (!guard)
         co_return;
     if (PageStack* stack = PageStack::of(this))

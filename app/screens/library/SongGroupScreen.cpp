@@ -33,7 +33,7 @@ SongGroupScreen::SongGroupScreen(
     ProfileBound::closeOnProfileChange(this, m_settings.store());
     m_sorted = sortForPage(m_group.songs, isAlbum);
     m_albums = isAlbum ? 0 : countAlbums(m_sorted);
-    m_liked = m_settings.getFavoriteIdsSet();
+    m_liked = m_settings.collections().getFavoriteIdsSet();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -176,7 +176,7 @@ void SongGroupScreen::shuffleAll()
 
 void SongGroupScreen::toggleFavorite(const QString& id)
 {
-    m_settings.setFavorite(id, !m_liked.contains(id));
-    m_liked = m_settings.getFavoriteIdsSet();
+    m_settings.collections().setFavorite(id, !m_liked.contains(id));
+    m_liked = m_settings.collections().getFavoriteIdsSet();
     m_list->rebind();
 }

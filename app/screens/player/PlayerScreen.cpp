@@ -199,7 +199,7 @@ PlayerScreen::PlayerScreen(PlayerService* player, SettingsService* settings, Equ
 void PlayerScreen::loadLiked()
 {
     Guard::run([this] {
-        m_liked = m_settings.getFavoriteIdsSet();
+        m_liked = m_settings.collections().getFavoriteIdsSet();
         m_likeSongId.reset(); // the song's id in this library is looked up again
         refresh();
     });

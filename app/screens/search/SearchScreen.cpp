@@ -126,8 +126,8 @@ QCoro::Task<> SearchScreen::load(bool scan)
     co_await ready;
     if (!self || !mounted() || activeProfileId() != profile)
         co_return;
-    QList<LocalSong> songs = m_settings.getLocalSongsUnique();
-    QSet<QString> liked = m_settings.getFavoriteIdsSet();
+    QList<LocalSong> songs = m_settings.records().getLocalSongsUnique();
+    QSet<QString> liked = m_settings.collections().getFavoriteIdsSet();
     if (!self || !mounted() || activeProfileId() != profile)
         co_return;
     m_localSongs = std::move(songs);
@@ -158,7 +158,7 @@ QCoro::Task<> SearchScreen::loadServer()
                 Guard::start(loadServer());
             co_return;
         }
-        const QStringList downloaded = m_settings.getDownloadedSongIds();
+        const QStringList downloaded = m_settings.collections().getDownloadedSongIds();
         m_serverSongs = std::move(songs);
         m_downloaded = QSet<QString>(downloaded.begin(), downloaded.end());
         m_serverLoading = false;
@@ -245,7 +245,7 @@ void SearchScreen::toggleFavorite(const QString& id, const std::optional<Song>& 
     const bool liked = m_liked.contains(id);
     if (!liked && probe)
         saveMetaIfRemote(*probe);
-    m_settings.setFavorite(id, !liked);
+    m_settings.collections().setFavorite(id, !liked);
     if (!mounted())
         return;
     if (liked)
@@ -294,7 +294,7 @@ void SearchScreen::saveMetaIfRemote(const Song& song)
     // An empty server address counts every song as the server's, as a bare prefix would.
     if (server.isEmpty() || isUnderServer(song.streamUrl, server))
         return;
-    m_settings.saveStreamedMeta(song);
+    m_settings.collections().saveStreamedMeta(song);
 }
 
 QCoro::Task<> SearchScreen::downloadSong(Song song)

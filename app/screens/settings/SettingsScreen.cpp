@@ -70,11 +70,12 @@ SettingsScreen::SettingsScreen(SettingsDeps deps, bool tabVisible, QWidget* pare
     // performance limits) are followed by that section alone.
     // Whoever moves the music folder, the library section shows the new one.
     connect(&m_deps.settings.store(), &PreferencesStore::keyChanged, this, [this](const QString& key) {
-        if (key == PrefKeys::musicDirectory)
+        if (key == PrefKeys::musicDirectory.name)
             Guard::run([this] { load(); });
         // Whoever changes the music server (the first-run guide, a section of this page), the
         // server section shows the store as it is.
-        if (key == PrefKeys::serverAddress || key == PrefKeys::defaultServer || key == PrefKeys::savedServers)
+        if (key == PrefKeys::serverAddress.name || key == PrefKeys::defaultServer.name
+            || key == PrefKeys::savedServers.name)
             followServerStore();
     });
 

@@ -69,7 +69,7 @@ QCoro::Task<> UpdateService::checkOnStartup(QPointer<QWidget> stackContext, Hook
         const std::optional<UpdateInfo> info = co_await std::move(fetching);
         if (!info)
             co_return;
-        if (hooks.store->getString(PrefKeys::updateSkipVersion) == info->latest)
+        if (hooks.store->find(PrefKeys::updateSkipVersion) == info->latest)
             co_return;
         if (!stackContext)
             co_return;
@@ -92,7 +92,7 @@ QCoro::Task<> UpdateService::prompt(
     if (Overlays::dismissed(choice) || choice.toString() == UpdateDialog::laterChoice)
         co_return;
     if (choice.toString() == UpdateDialog::skipChoice) {
-        hooks.store->setString(PrefKeys::updateSkipVersion, info.latest);
+        hooks.store->set(PrefKeys::updateSkipVersion, info.latest);
         co_return;
     }
     if (choice.toString() != UpdateDialog::updateChoice || !context || !guard)

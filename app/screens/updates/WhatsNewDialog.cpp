@@ -101,9 +101,9 @@ QCoro::Task<> showWhatsNewIfUpdated(QWidget* context, ReleaseNotes::Sources sour
     PageGuard guard(context);
     try {
         PreferencesStore& prefs = *sources.store;
-        const std::optional<QString> previous = prefs.getString(PrefKeys::lastSeenVersion);
+        const std::optional<QString> previous = prefs.find(PrefKeys::lastSeenVersion);
         // Stored first: whatever follows, this version is not offered again.
-        prefs.setString(PrefKeys::lastSeenVersion, current);
+        prefs.set(PrefKeys::lastSeenVersion, current);
         if (!previous || ReleaseNotes::compareVersions(current, *previous) <= 0)
             co_return;
         auto loading = ReleaseNotes::load(std::move(sources), true);

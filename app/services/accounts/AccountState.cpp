@@ -8,15 +8,13 @@
 
 #include "models/json/JsonText.h"
 #include "services/common/Guard.h"
+#include "services/store/PrefKeys.h"
 #include "services/store/PreferencesStore.h"
 #include "services/store/SecureStore.h"
 
 namespace {
 const QString kAccountsSecure = QStringLiteral("accounts_secure");
 const QString kDevicesSecure = QStringLiteral("devices_secure");
-const QString kAccountsActive = QStringLiteral("accounts_active");
-const QString kAccountsLegacy = QStringLiteral("accounts_v2");
-const QString kDevicesLegacy = QStringLiteral("accounts_trusted_devices");
 
 // Appends the accounts of the stored array, stopping at the first element that cannot be read.
 void decodeAccounts(const QString& text, QList<SavedAccount>& into)
@@ -51,21 +49,21 @@ QCoro::Task<> AccountService::load()
 {
     QPointer<AccountService> self(this);
     m_accounts.clear();
-    auto readingAccounts = m_store.secrets().readOrMigrate(kAccountsSecure, kAccountsLegacy);
+    auto readingAccounts = m_store.secrets().readOrMigrate(kAccountsSecure, PrefKeys::accountsLegacy);
     const std::optional<QString> accountsText = co_await std::move(readingAccounts);
     if (!self)
         co_return;
     QList<SavedAccount> loaded;
     decodeAccounts(accountsText.value_or(QStringLiteral("[]")), loaded);
 
-    auto readingDevices = m_store.secrets().readOrMigrate(kDevicesSecure, kDevicesLegacy);
+    auto readingDevices = m_store.secrets().readOrMigrate(kDevicesSecure, PrefKeys::trustedDevicesLegacy);
     const std::optional<QString> devicesText = co_await std::move(readingDevices);
     if (!self)
         co_return;
     m_accounts = loaded;
     m_deviceTokens = decodeDevices(devicesText.value_or(QStringLiteral("{}")));
 
-    m_activeId = m_store.getString(kAccountsActive);
+    m_activeId = m_store.find(PrefKeys::accountsActive);
     if (!active() && !m_accounts.isEmpty())
         m_activeId = m_accounts.first().user.id;
     Q_EMIT changed();
@@ -202,11 +200,11 @@ QCoro::Task<> AccountService::save()
         co_await std::move(writing);
         if (!prefs)
             co_return;
-        prefs->remove(kAccountsLegacy);
+        prefs->remove(PrefKeys::accountsLegacy);
         if (activeId)
-            prefs->setString(kAccountsActive, *activeId);
+            prefs->set(PrefKeys::accountsActive, *activeId);
         else
-            prefs->remove(kAccountsActive);
+            prefs->remove(PrefKeys::accountsActive);
     };
     try {
         auto queued = m_saves.run(step);
@@ -229,7 +227,7 @@ QCoro::Task<> AccountService::saveDevices()
         auto writing = prefs->secrets().write(kDevicesSecure, JsonText::toJsonText(map));
         co_await std::move(writing);
         if (prefs)
-            prefs->remove(kDevicesLegacy);
+            prefs->remove(PrefKeys::trustedDevicesLegacy);
     };
     try {
         auto queued = m_saves.run(step);

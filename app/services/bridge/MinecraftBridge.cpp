@@ -189,8 +189,8 @@ QCoro::Task<BridgeResponse> MinecraftBridge::handle(BridgeRequest request)
         nlohmann::ordered_json list = nlohmann::ordered_json::array();
         list.push_back(nlohmann::ordered_json::object(
             {{QStringLiteral("id"), favoritesId}, {QStringLiteral("name"), favoritesName},
-                {QStringLiteral("count"), int(settings.getFavoriteIds().size())}}));
-        for (const Playlist& p : settings.getPlaylists())
+                {QStringLiteral("count"), int(settings.collections().getFavoriteIds().size())}}));
+        for (const Playlist& p : settings.collections().getPlaylists())
             list.push_back(nlohmann::ordered_json::object({{QStringLiteral("id"), p.id},
                 {QStringLiteral("name"), p.name}, {QStringLiteral("count"), int(p.songIds.size())}}));
         co_return jsonResponse(nlohmann::ordered_json::object({{QStringLiteral("playlists"), list}}));
@@ -352,7 +352,7 @@ QCoro::Task<> MinecraftBridge::loadLyrics(QString id, Song song, std::optional<q
 
 QList<LocalSong> MinecraftBridge::library() const
 {
-    QList<LocalSong> songs = m_settings.getLocalSongsUnique();
+    QList<LocalSong> songs = m_settings.records().getLocalSongsUnique();
     std::stable_sort(songs.begin(), songs.end(),
         [](const LocalSong& a, const LocalSong& b) { return a.title.toLower() < b.title.toLower(); });
     return songs;
@@ -363,9 +363,9 @@ QList<Song> MinecraftBridge::playlistSongs(const QString& id) const
     const SettingsService& settings = m_settings;
     QStringList ids;
     if (id == favoritesId) {
-        ids = settings.getFavoriteIds();
+        ids = settings.collections().getFavoriteIds();
     } else {
-        for (const Playlist& p : settings.getPlaylists()) {
+        for (const Playlist& p : settings.collections().getPlaylists()) {
             if (p.id == id) {
                 ids = p.songIds;
                 break;
@@ -373,9 +373,9 @@ QList<Song> MinecraftBridge::playlistSongs(const QString& id) const
         }
     }
     QHash<QString, LocalSong> locals;
-    for (const LocalSong& song : settings.getLocalSongs())
+    for (const LocalSong& song : settings.records().getLocalSongs())
         locals.insert(song.id, song);
-    const QHash<QString, Song> streamed = settings.getStreamedSongs();
+    const QHash<QString, Song> streamed = settings.collections().getStreamedSongs();
     QList<Song> out;
     QSet<QString> taken;
     for (const QString& songId : ids) {

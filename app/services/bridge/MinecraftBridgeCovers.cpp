@@ -42,14 +42,14 @@ QCoro::Task<std::optional<QByteArray>> MinecraftBridge::cover(QString id, int si
         path = song->streamUrl;
     } else {
         const SettingsService& settings = m_settings;
-        for (const LocalSong& local : settings.getLocalSongs()) {
+        for (const LocalSong& local : settings.records().getLocalSongs()) {
             if (local.id == id) {
                 path = local.path;
                 break;
             }
         }
         if (path.isEmpty()) {
-            const QHash<QString, Song> streamed = settings.getStreamedSongs();
+            const QHash<QString, Song> streamed = settings.collections().getStreamedSongs();
             if (streamed.contains(id))
                 song = streamed.value(id);
         }

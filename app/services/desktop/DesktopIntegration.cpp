@@ -54,8 +54,10 @@ QCoro::Task<std::optional<typename Method::Reply>> quietly(WindowChannel& channe
 
 DesktopIntegration::DesktopIntegration(WindowChannel& channel, PlayerService* player, PerformanceService& performance,
     PreferencesStore& store, CoverArt& covers, Clocks clocks, QObject* parent)
-    : QObject(parent), m_channel(channel), m_player(player), m_performance(performance), m_store(store),
-      m_covers(covers), m_clocks(std::move(clocks))
+    : QObject(parent), m_channel(channel), m_player(player), m_performance(performance), m_covers(covers),
+      m_clocks(std::move(clocks)), m_closeToTray(store, PrefKeys::closeToTray), m_mediaKeys(store, PrefKeys::mediaKeys),
+      m_discordPresence(store, PrefKeys::discordPresence), m_discordSongOnly(store, PrefKeys::discordSongOnly),
+      m_globalHotkeys(store, PrefKeys::globalHotkeys)
 {
     if (!m_clocks.steady)
         m_clocks.steady = steadyNow;
@@ -72,12 +74,11 @@ DesktopIntegration::~DesktopIntegration()
 QCoro::Task<> DesktopIntegration::init()
 {
     QPointer<DesktopIntegration> self(this);
-    const PreferencesStore& store = m_store;
-    m_closeToTray = store.get(PrefKeys::closeToTray);
-    m_mediaKeys = store.get(PrefKeys::mediaKeys);
-    m_discordPresence = store.get(PrefKeys::discordPresence);
-    m_discordSongOnly = store.get(PrefKeys::discordSongOnly);
-    m_globalHotkeys = store.get(PrefKeys::globalHotkeys);
+    m_closeToTray.load();
+    m_mediaKeys.load();
+    m_discordPresence.load();
+    m_discordSongOnly.load();
+    m_globalHotkeys.load();
 
     m_channel.setCallHandler([self](QString method, Value argument) {
         if (!self || self->m_disposed)
@@ -95,7 +96,7 @@ QCoro::Task<> DesktopIntegration::init()
     co_await std::move(tray);
     if (!self || m_disposed)
         co_return;
-    auto keys = quietly(m_channel, window::SetMediaKeys{.enabled = m_mediaKeys});
+    auto keys = quietly(m_channel, window::SetMediaKeys{.enabled = m_mediaKeys.value()});
     co_await std::move(keys);
     if (!self || m_disposed)
         co_return;
@@ -115,61 +116,51 @@ void DesktopIntegration::announce()
         told = now;
         Q_EMIT(this->*signal)(now);
     };
-    tell(m_announced.closeToTray, m_closeToTray, &DesktopIntegration::closeToTrayChanged);
-    tell(m_announced.mediaKeys, m_mediaKeys, &DesktopIntegration::mediaKeysChanged);
-    tell(m_announced.discordPresence, m_discordPresence, &DesktopIntegration::discordPresenceChanged);
-    tell(m_announced.discordSongOnly, m_discordSongOnly, &DesktopIntegration::discordSongOnlyChanged);
-    tell(m_announced.globalHotkeys, m_globalHotkeys, &DesktopIntegration::globalHotkeysChanged);
+    tell(m_announced.closeToTray, closeToTray(), &DesktopIntegration::closeToTrayChanged);
+    tell(m_announced.mediaKeys, mediaKeys(), &DesktopIntegration::mediaKeysChanged);
+    tell(m_announced.discordPresence, discordPresence(), &DesktopIntegration::discordPresenceChanged);
+    tell(m_announced.discordSongOnly, discordSongOnly(), &DesktopIntegration::discordSongOnlyChanged);
+    tell(m_announced.globalHotkeys, globalHotkeys(), &DesktopIntegration::globalHotkeysChanged);
     tell(m_announced.hotkeyFailures, m_hotkeyFailures, &DesktopIntegration::hotkeyFailuresChanged);
     Q_EMIT changed();
 }
 
-void DesktopIntegration::writeSwitch(const SettingKey<bool>& key, bool on)
-{
-    m_store.set(key, on);
-}
-
 QCoro::Task<> DesktopIntegration::setCloseToTray(bool on)
 {
-    m_closeToTray = on;
+    m_closeToTray.write(on);
     announce();
-    writeSwitch(PrefKeys::closeToTray, on);
     auto send = sendCloseToTray();
     co_await std::move(send);
 }
 
 QCoro::Task<> DesktopIntegration::setMediaKeys(bool on)
 {
-    m_mediaKeys = on;
+    m_mediaKeys.write(on);
     announce();
-    writeSwitch(PrefKeys::mediaKeys, on);
     auto send = quietly(m_channel, window::SetMediaKeys{.enabled = on});
     co_await std::move(send);
 }
 
 void DesktopIntegration::setDiscord(bool on)
 {
-    m_discordPresence = on;
+    m_discordPresence.write(on);
     m_presenceKey.reset();
     announce();
-    writeSwitch(PrefKeys::discordPresence, on);
     syncDiscord();
 }
 
 void DesktopIntegration::setDiscordSongOnly(bool on)
 {
-    m_discordSongOnly = on;
+    m_discordSongOnly.write(on);
     m_presenceKey.reset();
     announce();
-    writeSwitch(PrefKeys::discordSongOnly, on);
     syncDiscord();
 }
 
 QCoro::Task<> DesktopIntegration::setGlobalHotkeys(bool on)
 {
     QPointer<DesktopIntegration> self(this);
-    m_globalHotkeys = on;
-    writeSwitch(PrefKeys::globalHotkeys, on);
+    m_globalHotkeys.write(on);
     auto send = sendHotkeys();
     co_await std::move(send);
     if (self)
@@ -224,7 +215,7 @@ QCoro::Task<> DesktopIntegration::sendCloseToTray()
         return m_labels.value(key).toStdString();
     };
     auto send = quietly(m_channel,
-        window::SetCloseToTray{.enabled = m_closeToTray,
+        window::SetCloseToTray{.enabled = closeToTray(),
             .show = label(QStringLiteral("show")),
             .prev = label(QStringLiteral("prev")),
             .play = label(QStringLiteral("play")),
@@ -237,7 +228,7 @@ QCoro::Task<> DesktopIntegration::sendCloseToTray()
 QCoro::Task<> DesktopIntegration::sendHotkeys()
 {
     QPointer<DesktopIntegration> self(this);
-    auto send = quietly(m_channel, window::SetGlobalHotkeys{.enabled = m_globalHotkeys});
+    auto send = quietly(m_channel, window::SetGlobalHotkeys{.enabled = globalHotkeys()});
     const std::optional<int32_t> refused = co_await std::move(send);
     if (!self)
         co_return;

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "channel/Value.h"
+#include "services/store/StoredSetting.h"
 
 template <typename T>
 struct SettingKey;
@@ -46,11 +47,17 @@ public:
         PreferencesStore& store, CoverArt& covers, Clocks clocks = {}, QObject* parent = nullptr);
     ~DesktopIntegration() override;
 
-    bool closeToTray() const { return m_closeToTray; }
-    bool mediaKeys() const { return m_mediaKeys; }
-    bool discordPresence() const { return m_discordPresence; }
-    bool discordSongOnly() const { return m_discordSongOnly; }
-    bool globalHotkeys() const { return m_globalHotkeys; }
+    bool closeToTray() const { return m_closeToTray.value(); }
+    bool mediaKeys() const { return m_mediaKeys.value(); }
+    bool discordPresence() const { return m_discordPresence.value(); }
+    bool discordSongOnly() const { return m_discordSongOnly.value(); }
+    bool globalHotkeys() const { return m_globalHotkeys.value(); }
+    // The switches as stored settings, for a control bound to one.
+    const StoredSetting<bool>& closeToTraySetting() const { return m_closeToTray; }
+    const StoredSetting<bool>& mediaKeysSetting() const { return m_mediaKeys; }
+    const StoredSetting<bool>& discordPresenceSetting() const { return m_discordPresence; }
+    const StoredSetting<bool>& discordSongOnlySetting() const { return m_discordSongOnly; }
+    const StoredSetting<bool>& globalHotkeysSetting() const { return m_globalHotkeys; }
     int hotkeyFailures() const { return m_hotkeyFailures; }
     bool miniMode() const { return m_miniMode; }
     bool windowHidden() const { return m_windowHidden; }
@@ -58,7 +65,8 @@ public:
     // Reads the switches, takes the host's calls, follows the player and pushes the start state.
     QCoro::Task<> init();
 
-    // The switches of the settings screens; a store failure reaches the caller.
+    // The switches of the settings screens; a switch the store refuses stays as it was and the
+    // error reaches the caller.
     QCoro::Task<> setCloseToTray(bool on);
     QCoro::Task<> setMediaKeys(bool on);
     void setDiscord(bool on);
@@ -103,21 +111,19 @@ private:
     QCoro::Task<> sendCloseToTray();
     QCoro::Task<> sendHotkeys();
     bool isCurrent(const QString& songId) const;
-    void writeSwitch(const SettingKey<bool>& key, bool on);
     // Emits the signals of the values that changed since the last time, then changed().
     void announce();
 
     WindowChannel& m_channel;
     QPointer<PlayerService> m_player;
     PerformanceService& m_performance;
-    PreferencesStore& m_store;
     CoverArt& m_covers;
     Clocks m_clocks;
-    bool m_closeToTray = true;
-    bool m_mediaKeys = true;
-    bool m_discordPresence = true;
-    bool m_discordSongOnly = false;
-    bool m_globalHotkeys = true;
+    StoredSetting<bool> m_closeToTray;
+    StoredSetting<bool> m_mediaKeys;
+    StoredSetting<bool> m_discordPresence;
+    StoredSetting<bool> m_discordSongOnly;
+    StoredSetting<bool> m_globalHotkeys;
     int m_hotkeyFailures = 0;
     // The values as their signals last told them.
     struct Announced {

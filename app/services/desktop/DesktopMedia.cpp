@@ -103,7 +103,7 @@ void DesktopIntegration::syncDiscord()
         return;
     WindowChannel& channel = m_channel;
     const auto& current = m_player->currentSong();
-    if (m_discordPresence && current && m_player->playing()) {
+    if (discordPresence() && current && m_player->playing()) {
         const Micros duration = m_player->duration();
         const Micros start = m_clocks.wall() - m_player->position();
         const QString key = current->id + QLatin1Char('|') + QString::number(duration_cast<seconds>(duration).count());
@@ -120,7 +120,7 @@ void DesktopIntegration::syncDiscord()
         return;
     }
     m_presenceStart.reset();
-    if (!m_discordPresence || m_discordSongOnly) {
+    if (!discordPresence() || discordSongOnly()) {
         if (m_presenceKey && m_presenceKey->isEmpty())
             return;
         m_presenceKey = QString();

@@ -57,10 +57,10 @@ int PerformanceService::backdropWidthFor(PerfQuality quality)
 void PerformanceService::load()
 {
     const PreferencesStore& store = m_store;
-    if (const auto q = store.getInt(PrefKeys::perfQuality); q && *q >= 0 && *q < 3)
+    if (const auto q = store.find(PrefKeys::perfQuality); q && *q >= 0 && *q < 3)
         m_quality = static_cast<PerfQuality>(*q);
-    const auto pick = [&](const QString& key, const QList<int>& choices) {
-        const qint64 stored = store.getInt(key).value_or(0);
+    const auto pick = [&](const SettingKey<qint64>& key, const QList<int>& choices) {
+        const qint64 stored = store.get(key);
         return choices.contains(stored) ? static_cast<int>(stored) : 0;
     };
     m_ramMb = pick(PrefKeys::perfRamMb, ramChoices());
@@ -73,7 +73,7 @@ void PerformanceService::setQuality(PerfQuality quality)
     m_quality = quality;
     applyCaches();
     Q_EMIT changed();
-    m_store.setInt(PrefKeys::perfQuality, static_cast<int>(quality));
+    m_store.set(PrefKeys::perfQuality, static_cast<int>(quality));
 }
 
 QCoro::Task<> PerformanceService::setRamMb(int mb)
@@ -81,7 +81,7 @@ QCoro::Task<> PerformanceService::setRamMb(int mb)
     m_ramMb = mb;
     applyCaches();
     Q_EMIT changed();
-    m_store.setInt(PrefKeys::perfRamMb, mb);
+    m_store.set(PrefKeys::perfRamMb, mb);
     auto task = applyNative();
     co_await std::move(task);
 }
@@ -90,7 +90,7 @@ QCoro::Task<> PerformanceService::setCpuPercent(int percent)
 {
     m_cpuPercent = percent;
     Q_EMIT changed();
-    m_store.setInt(PrefKeys::perfCpu, percent);
+    m_store.set(PrefKeys::perfCpu, percent);
     auto task = applyNative();
     co_await std::move(task);
 }

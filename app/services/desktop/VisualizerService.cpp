@@ -9,19 +9,18 @@
 namespace window = tavix::window;
 
 VisualizerService::VisualizerService(WindowChannel& channel, PreferencesStore& store, QObject* parent)
-    : QObject(parent), m_channel(channel), m_store(store)
+    : QObject(parent), m_channel(channel), m_enabled(store, PrefKeys::visualizerOn)
 {}
 
 void VisualizerService::load()
 {
-    m_enabled = m_store.get(PrefKeys::visualizerOn);
+    m_enabled.load();
 }
 
 void VisualizerService::setEnabled(bool on)
 {
-    m_enabled = on;
+    m_enabled.write(on);
     Q_EMIT enabledChanged(on);
-    m_store.set(PrefKeys::visualizerOn, on);
 }
 
 void VisualizerService::start()
@@ -72,6 +71,6 @@ QList<double> VisualizerService::smooth(const QList<double>& previous, const QLi
 
 void VisualizerService::reset()
 {
-    m_enabled = true;
+    m_enabled.show(true);
     m_active = 0;
 }

@@ -4,7 +4,8 @@
 #include <QList>
 #include <QObject>
 
-class PreferencesStore;
+#include "services/store/StoredSetting.h"
+
 class WindowChannel;
 
 // The spectrum visualizer's application side: the on/off setting, the host's sound capture
@@ -19,10 +20,13 @@ public:
 
     VisualizerService(WindowChannel& channel, PreferencesStore& store, QObject* parent = nullptr);
 
-    bool enabled() const { return m_enabled; }
+    bool enabled() const { return m_enabled.value(); }
+    // The switch as a stored setting, for a control bound to one.
+    const StoredSetting<bool>& enabledSetting() const { return m_enabled; }
     // The stored "visualizer_on", true when absent.
     void load();
-    // Changes the setting (listeners are told first), then stores it.
+    // Stores the setting, then tells listeners; one the store refuses stays as it was and the
+    // error goes on to the caller.
     void setEnabled(bool on);
 
     // An active view begins or ends; the host is told on the first begin and the last end.
@@ -44,7 +48,6 @@ Q_SIGNALS:
 
 private:
     WindowChannel& m_channel;
-    PreferencesStore& m_store;
-    bool m_enabled = true;
+    StoredSetting<bool> m_enabled;
     int m_active = 0;
 };

@@ -464,9 +464,9 @@ void DownloadFlow::maybeCreatePlaylist()
     if (name.isEmpty())
         name = t(QStringLiteral("dl_pl_default_name"));
     try {
-        const Playlist playlist = m_settings.createPlaylist(name);
+        const Playlist playlist = m_settings.collections().createPlaylist(name);
         for (const LocalSong& song : songs)
-            m_settings.addToPlaylist(playlist.id, song.id);
+            m_settings.collections().addToPlaylist(playlist.id, song.id);
         toast(QStringLiteral("dl_pl_created"), {{QStringLiteral("name"), playlist.name}});
     } catch (...) {
         // The downloaded songs stay in the library without the playlist.

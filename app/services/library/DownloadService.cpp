@@ -42,7 +42,7 @@ QString fallbackFolder(const SettingsService& settings, DownloadService::Tidying
     const QString old = support.filePath(QStringLiteral("şarkılar"));
     try {
         if (!QFileInfo::exists(songs) && QFileInfo(old).isDir() && QDir().rename(old, songs))
-            settings.migrateStoredPaths(old, songs);
+            settings.records().migrateStoredPaths(old, songs);
     } catch (...) {
         // The old folder stays as it is; the new one is made below.
     }
@@ -52,7 +52,7 @@ QString fallbackFolder(const SettingsService& settings, DownloadService::Tidying
         tidying.supportMoveDone = true;
         LegacyMigration::migrateFromSupport(support.path(), songs, settings);
         try {
-            settings.migrateStoredPaths(old, songs);
+            settings.records().migrateStoredPaths(old, songs);
         } catch (...) {
             // Paths left unmoved still point at files that exist.
         }
@@ -166,7 +166,7 @@ QCoro::Task<> DownloadService::migrateLibrary(QString programDir)
                 continue;
             LegacyMigration::moveAudioToRoot(legacy, music, settings);
         }
-        settings.cleanupLibrary();
+        settings.records().cleanupLibrary();
         settings.store().set(PrefKeys::libraryMigratedV2, true);
     } catch (...) {
         // Left unset, so the next start tries again.
@@ -211,7 +211,7 @@ QCoro::Task<QList<LocalSong>> DownloadService::importFromPicker()
             continue;
         }
         const LocalSong song{id, MusicFiles::titleOf(name), QStringLiteral("Cihaz"), QString(), target};
-        m_settings.addLocalSong(song);
+        m_settings.records().addLocalSong(song);
         added.append(song);
     }
     m_skippedCount = skipped;
@@ -243,8 +243,8 @@ QCoro::Task<QString> DownloadService::download(Song song)
     co_await std::move(downloading);
     if (!self)
         throw FileError("the download was discarded");
-    m_settings.addDownloadedSong(song.id);
-    m_settings.saveDownloadedSongMeta(song.id, song.title, song.artist, song.album, target);
+    m_settings.collections().addDownloadedSong(song.id);
+    m_settings.collections().saveDownloadedSongMeta(song.id, song.title, song.artist, song.album, target);
     addServerSongToLibrary(song, target);
     co_return target;
 }
@@ -316,11 +316,11 @@ QCoro::Task<> DownloadService::downloadTo(QUrl address, QString target)
 void DownloadService::addServerSongToLibrary(const Song& song, const QString& file) const
 {
     const QString key = file.toLower();
-    for (const LocalSong& s : m_settings.getLocalSongs()) {
+    for (const LocalSong& s : m_settings.records().getLocalSongs()) {
         if (s.path.toLower() == key)
             return;
     }
-    m_settings.addLocalSong({QStringLiteral("server_") + song.id, song.title, song.artist, song.album, file});
+    m_settings.records().addLocalSong({QStringLiteral("server_") + song.id, song.title, song.artist, song.album, file});
 }
 
 QCoro::Task<LocalSong> DownloadService::saveStreamToLibrary(ByteStream& stream, qint64 totalBytes, QString fileName,
@@ -356,7 +356,7 @@ QCoro::Task<LocalSong> DownloadService::saveStreamToLibrary(ByteStream& stream, 
         title.isEmpty() ? MusicFiles::titleOf(cleaned) : title,
         artist.isEmpty() ? QStringLiteral("Song Downloader") : artist, QString(), target};
     try {
-        m_settings.addLocalSong(song);
+        m_settings.records().addLocalSong(song);
     } catch (const std::exception& e) {
         throw KeptFileError(std::string("cannot record ") + target.toStdString() + ": " + e.what());
     }
@@ -368,7 +368,7 @@ QCoro::Task<LocalSong> DownloadService::saveStreamToLibrary(ByteStream& stream, 
 LocalSong DownloadService::addFileToLibrary(const QString& file) const
 {
     const QString key = MusicFiles::normPath(file);
-    for (const LocalSong& s : m_settings.getLocalSongs()) {
+    for (const LocalSong& s : m_settings.records().getLocalSongs()) {
         if (MusicFiles::normPath(s.path) == key)
             return s;
     }
@@ -379,7 +379,7 @@ LocalSong DownloadService::addFileToLibrary(const QString& file) const
         QStringLiteral("local_%1_%2").arg(IdClock::nextMillis()).arg(QString::number(IdClock::nextMicros(), 36)),
         hasArtist ? name.mid(split + 3) : name, hasArtist ? name.left(split) : QStringLiteral("Song Downloader"),
         QString(), file};
-    m_settings.addLocalSong(song);
+    m_settings.records().addLocalSong(song);
     return song;
 }
 
@@ -432,7 +432,7 @@ QCoro::Task<std::optional<QString>> DownloadService::attachCover(LocalSong song,
             if (!file.open(QIODevice::WriteOnly) || file.write(answer.body) != answer.body.size()
                 || !WholeFile::commit(file))
                 continue;
-            m_settings.setSongOverride(song.id, song.title, song.artist, song.album, path);
+            m_settings.records().setSongOverride(song.id, song.title, song.artist, song.album, path);
             co_return path;
         } catch (...) {
             // A cover that cannot be saved: the next address is tried.
@@ -443,11 +443,11 @@ QCoro::Task<std::optional<QString>> DownloadService::attachCover(LocalSong song,
 
 bool DownloadService::deleteLocalSong(const QString& id) const
 {
-    const QList<LocalSong> songs = m_settings.getLocalSongs();
+    const QList<LocalSong> songs = m_settings.records().getLocalSongs();
     const auto song = std::find_if(songs.begin(), songs.end(), [&](const LocalSong& s) { return s.id == id; });
     if (song == songs.end()) {
-        m_settings.removeLocalSong(id);
-        m_settings.removeSongIdFromCollections(id);
+        m_settings.records().removeLocalSong(id);
+        m_settings.collections().removeSongIdFromCollections(id);
         return true;
     }
     const auto remove = [this](const QString& path) {
@@ -461,7 +461,7 @@ bool DownloadService::deleteLocalSong(const QString& id) const
     // likes and playlist places: it is kept.
     QList<LocalSong> gone;
     QSet<QString> kept;
-    for (const LocalSong& copy : m_settings.findCopies(*song, songs)) {
+    for (const LocalSong& copy : m_settings.records().findCopies(*song, songs)) {
         if (remove(copy.path))
             gone.append(copy);
         else
@@ -470,9 +470,9 @@ bool DownloadService::deleteLocalSong(const QString& id) const
     for (const LocalSong& copy : gone) {
         if (kept.contains(copy.id))
             continue;
-        m_settings.removeLocalSong(copy.id);
+        m_settings.records().removeLocalSong(copy.id);
         if (kept.isEmpty())
-            m_settings.removeSongIdFromCollections(copy.id);
+            m_settings.collections().removeSongIdFromCollections(copy.id);
     }
     return kept.isEmpty();
 }
@@ -480,7 +480,7 @@ bool DownloadService::deleteLocalSong(const QString& id) const
 QList<LocalSong> DownloadService::resolveSongIds(const QStringList& ids) const
 {
     QHash<QString, LocalSong> byId;
-    for (const LocalSong& s : m_settings.getLocalSongs())
+    for (const LocalSong& s : m_settings.records().getLocalSongs())
         byId.insert(s.id, s);
     QList<LocalSong> result;
     QSet<QString> taken;

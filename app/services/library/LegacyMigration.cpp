@@ -33,7 +33,7 @@ void LegacyMigration::moveAudioToRoot(
         const QString target = MusicFiles::uniqueFile(musicFolder, MusicFiles::fileNameOf(file));
         if (!moveFile(file, target))
             continue;
-        settings.migrateStoredPaths(file, target);
+        settings.records().migrateStoredPaths(file, target);
     }
     const QDir dir(legacy);
     if (dir.exists() && dir.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
@@ -63,7 +63,7 @@ void LegacyMigration::migrateFromSupport(
                 const QString to = songs.filePath(name);
                 if (MusicFiles::entryExists(to) || !QFile::rename(from, to))
                     continue;
-                settings.migrateStoredPaths(from, to);
+                settings.records().migrateStoredPaths(from, to);
             } catch (...) {
                 // This entry stays in the old folder; the others still move.
             }

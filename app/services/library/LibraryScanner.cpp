@@ -92,7 +92,7 @@ struct StoredList {
     {
         if (songs.size() == storedCount)
             return;
-        settings.saveLocalSongs(songs);
+        settings.records().saveLocalSongs(songs);
         storedCount = songs.size();
     }
 
@@ -163,7 +163,7 @@ bool dropNonAudioRecords(const SettingsService& settings, const QList<LocalSong>
         const QStringView name = MusicFiles::fileNameView(song.path);
         if (MusicFiles::isAudioFileName(name))
             continue;
-        settings.removeLocalSong(song.id);
+        settings.records().removeLocalSong(song.id);
         dropped = true;
         if (name == QLatin1String("profileInstalled") || name.startsWith(QLatin1String("tavix_artwork_cache")))
             QFile::remove(song.path);
@@ -244,10 +244,10 @@ QCoro::Task<FolderSync> LibraryScanner::run(QStringList roots, const SettingsSer
     co_await parsed;
 
     // The profile whose list this scan holds; its key and the revision of its last write.
-    const QString storeKey = settings.key(PrefKeys::localSongs);
+    const QString storeKey = settings.key(PrefKeys::localSongs).name;
     std::optional<StoredList> stored;
     try {
-        stored.emplace(settings.getRawLocalSongs());
+        stored.emplace(settings.records().getRawLocalSongs());
     } catch (...) {
         // An unreadable list is no list: the scan below never writes over it.
     }
@@ -312,12 +312,12 @@ QCoro::Task<FolderSync> LibraryScanner::run(QStringList roots, const SettingsSer
                     QCoro::Task<> turn = QCoro::sleepFor(std::chrono::milliseconds(0));
                     co_await std::move(turn);
                     // Another profile's list is not this scan's to change.
-                    if (settings.key(PrefKeys::localSongs) != storeKey)
+                    if (settings.key(PrefKeys::localSongs).name != storeKey)
                         co_return result;
                     if (settings.store().revision(storeKey) != written) {
                         std::optional<QList<LocalSong>> current;
                         try {
-                            current = settings.getRawLocalSongs();
+                            current = settings.records().getRawLocalSongs();
                         } catch (...) {
                             // Unreadable again: left unset, so the list is not written over.
                         }
@@ -349,15 +349,15 @@ QCoro::Task<FolderSync> LibraryScanner::run(QStringList roots, const SettingsSer
     bool dropped = true; // the held list is no longer the stored one
     try {
         dropped = stored ? dropNonAudioRecords(settings, stored->songs, stored->seen)
-                         : dropNonAudioRecords(settings, settings.getLocalSongs(), {});
+                         : dropNonAudioRecords(settings, settings.records().getLocalSongs(), {});
     } catch (...) {
         // The records stay as they are until the next scan.
     }
     try {
         if (stored && !dropped)
-            settings.cleanupLibrary(stored->songs, stored->seen);
+            settings.records().cleanupLibrary(stored->songs, stored->seen);
         else
-            settings.cleanupLibrary();
+            settings.records().cleanupLibrary();
     } catch (...) {
         // The records stay as they are until the next scan.
     }

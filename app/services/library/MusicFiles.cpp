@@ -82,7 +82,7 @@ QString MusicFiles::titleOf(QStringView fileName)
 QString MusicFiles::normPath(const QString& path)
 {
     // One path key for the scan and the stored library.
-    return SettingsService::normPath(path);
+    return LibraryRecords::normPath(path);
 }
 
 QString MusicFiles::namingExtension(const QString& fileName)

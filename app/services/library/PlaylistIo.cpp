@@ -71,7 +71,7 @@ M3uImportResult PlaylistIo::import(const SettingsService& settings, const QStrin
     file.close();
     const QList<M3uEntry> entries = M3uParser::parse(bytes);
 
-    const QList<LocalSong> library = settings.getLocalSongsUnique();
+    const QList<LocalSong> library = settings.records().getLocalSongsUnique();
     QHash<QString, qsizetype> byPath;
     QHash<QString, qsizetype> byFileName;
     QHash<QString, qsizetype> byLabel;
@@ -101,8 +101,8 @@ M3uImportResult PlaylistIo::import(const SettingsService& settings, const QStrin
         }
     }
 
-    const Playlist playlist = settings.createPlaylist(playlistNameOf(path));
+    const Playlist playlist = settings.collections().createPlaylist(playlistNameOf(path));
     for (qsizetype index : matched)
-        settings.addToPlaylist(playlist.id, library[index].id);
+        settings.collections().addToPlaylist(playlist.id, library[index].id);
     return M3uImportResult{int(matched.size()), playlist.name, int(entries.size())};
 }

@@ -64,13 +64,13 @@ QCoro::Task<> AlarmService::ring(QString playlistId)
     QPointer<AlarmService> self(this);
     if (!m_player)
         co_return;
-    QList<LocalSong> songs = m_settings.getLocalSongsUnique();
+    QList<LocalSong> songs = m_settings.records().getLocalSongsUnique();
     bool shuffled = true;
     if (!playlistId.isEmpty()) {
         QHash<QString, LocalSong> byId;
         for (const LocalSong& s : songs)
             byId.insert(s.id, s);
-        for (const Playlist& playlist : m_settings.getPlaylists()) {
+        for (const Playlist& playlist : m_settings.collections().getPlaylists()) {
             if (playlist.id != playlistId)
                 continue;
             QList<LocalSong> ordered;

@@ -55,19 +55,19 @@ void EqualizerService::load()
     try {
         PreferencesStore& store = m_store;
         if (store.contains(PrefKeys::eqEnabled)) {
-            const auto v = store.getBool(PrefKeys::eqEnabled);
+            const auto v = store.find(PrefKeys::eqEnabled);
             if (!v)
                 return;
             m_enabled = *v;
         }
         if (store.contains(PrefKeys::eqPreset)) {
-            const auto v = store.getString(PrefKeys::eqPreset);
+            const auto v = store.find(PrefKeys::eqPreset);
             if (!v)
                 return;
             m_preset = *v;
         }
         if (store.contains(PrefKeys::eqGains)) {
-            const auto v = store.getStringList(PrefKeys::eqGains);
+            const auto v = store.find(PrefKeys::eqGains);
             if (!v || v->size() != int(m_gains.size()))
                 return;
             for (int i = 0; i < v->size(); ++i) {
@@ -153,12 +153,12 @@ void EqualizerService::save()
 {
     try {
         PreferencesStore& store = m_store;
-        store.setBool(PrefKeys::eqEnabled, m_enabled);
-        store.setString(PrefKeys::eqPreset, m_preset);
+        store.set(PrefKeys::eqEnabled, m_enabled);
+        store.set(PrefKeys::eqPreset, m_preset);
         QStringList texts;
         for (double g : m_gains)
             texts.append(gainText(g));
-        store.setStringList(PrefKeys::eqGains, texts);
+        store.set(PrefKeys::eqGains, texts);
     } catch (...) {
         IgnoredError::note(std::current_exception(), "the state stays in memory and the next change writes it");
     }

@@ -197,7 +197,7 @@ void LoudnessService::load()
         return;
     QHash<QString, double> map;
     try {
-        const auto text = m_store.getString(PrefKeys::loudnessCache);
+        const auto text = m_store.find(PrefKeys::loudnessCache);
         if (text) {
             QJsonParseError error{};
             const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8(), &error);
@@ -223,7 +223,7 @@ void LoudnessService::loadRecent()
         return;
     QList<double> list;
     try {
-        const auto text = m_store.getString(PrefKeys::loudnessRecent);
+        const auto text = m_store.find(PrefKeys::loudnessRecent);
         if (text) {
             QJsonParseError error{};
             const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8(), &error);
@@ -255,8 +255,7 @@ void LoudnessService::saveCache()
     for (auto it = m_cache->constBegin(); it != m_cache->constEnd(); ++it)
         object.insert(it.key(), it.value());
     try {
-        m_store.setString(
-            PrefKeys::loudnessCache, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+        m_store.set(PrefKeys::loudnessCache, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
     } catch (...) {
         IgnoredError::note(std::current_exception(), "the cache stays in memory and the next measurement writes it");
     }
@@ -268,8 +267,7 @@ void LoudnessService::saveRecent()
     for (double v : *m_recent)
         array.append(v);
     try {
-        m_store.setString(
-            PrefKeys::loudnessRecent, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+        m_store.set(PrefKeys::loudnessRecent, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
     } catch (...) {
         IgnoredError::note(std::current_exception(), "the recent levels stay in memory and the next one writes them");
     }

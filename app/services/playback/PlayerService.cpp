@@ -30,11 +30,30 @@ void quietly(F&& work)
 
 } // namespace
 
+template <typename T, typename Value>
+void PlayerService::announceOn(const StoredSetting<T>& setting, void (PlayerService::*signal)(Value))
+{
+    connect(&setting.notifier(), &SettingNotifier::changed, this, [this, &setting, signal] {
+        if (m_disposed)
+            return;
+        Q_EMIT(this->*signal)(Value(setting.value()));
+        notify();
+    });
+}
+
 PlayerService::PlayerService(
     SettingsService settings, SongAudioHandler* handler, LoudnessService& loudness, QObject* parent)
-    : QObject(parent), m_handler(handler), m_loudness(loudness), m_settings(settings),
-      m_quality([] { return PerfQuality::balanced; }), m_now([] { return QDateTime::currentMSecsSinceEpoch(); })
+    : QObject(parent), m_handler(handler), m_loudness(loudness), m_volume(settings.store(), PrefKeys::playerVolume),
+      m_fadeSeconds(settings.store(), PrefKeys::crossfadeSeconds), m_speed(settings.store(), PrefKeys::playSpeed),
+      m_normalize(settings.store(), PrefKeys::normalizeVolume), m_smartQueue(settings.store(), PrefKeys::smartQueue),
+      m_settings(settings), m_quality([] { return PerfQuality::balanced; }),
+      m_now([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
+    announceOn(m_volume, &PlayerService::volumeChanged);
+    announceOn(m_speed, &PlayerService::speedChanged);
+    announceOn(m_fadeSeconds, &PlayerService::fadeSecondsChanged);
+    announceOn(m_normalize, &PlayerService::normalizeChanged);
+    announceOn(m_smartQueue, &PlayerService::smartQueueChanged);
     AudioPlayer* player = handler->player();
     connect(player, &AudioPlayer::playingChanged, this, [this](bool on) {
         m_playing = on;
@@ -52,10 +71,7 @@ PlayerService::PlayerService(
         m_duration = d.value_or(Micros(0));
         notify();
     });
-    connect(handler, &SongAudioHandler::volumeChanges, this, [this](double v) {
-        m_volume = v;
-        notify();
-    });
+    connect(handler, &SongAudioHandler::volumeChanges, this, [this](double v) { m_volume.show(v); });
     handler->listenMediaItem(this, [this](const std::optional<MediaItem>& item) { onMediaItem(item); });
     connect(handler, &SongAudioHandler::queueVersionChanged, this, [this](int) { notify(); });
     connect(handler, &SongAudioHandler::errorChanged, this, [this] { notify(); });
@@ -76,24 +92,8 @@ void PlayerService::notify()
 {
     if (m_disposed)
         return;
-    announceSettings();
     Q_EMIT changed();
     Q_EMIT progress();
-}
-
-void PlayerService::announceSettings()
-{
-    auto announce = [this](auto& told, auto now, auto signal) {
-        if (told == now)
-            return;
-        told = now;
-        Q_EMIT(this->*signal)(now);
-    };
-    announce(m_announced.volume, m_volume, &PlayerService::volumeChanged);
-    announce(m_announced.speed, m_speed, &PlayerService::speedChanged);
-    announce(m_announced.fadeSeconds, m_fadeSeconds, &PlayerService::fadeSecondsChanged);
-    announce(m_announced.normalize, m_normalize, &PlayerService::normalizeChanged);
-    announce(m_announced.smartQueue, m_smartQueue, &PlayerService::smartQueueChanged);
 }
 
 QList<Song> PlayerService::queue() const
@@ -208,9 +208,9 @@ QCoro::Task<> PlayerService::start(Song song, QList<Song> songs)
 QCoro::Task<> PlayerService::startRadio(Song seed)
 {
     QPointer<PlayerService> self(this);
-    const QList<LocalSong> library = m_settings.getLocalSongsUnique();
+    const QList<LocalSong> library = m_settings.records().getLocalSongsUnique();
     const auto counts = m_settings.statistics().getPlayCounts();
-    const auto favorites = m_settings.getFavoriteIdsSet();
+    const auto favorites = m_settings.collections().getFavoriteIdsSet();
     const auto picks = SmartQueue::pick({seed.id}, favorites, library, counts, seed.album, seed.artist, radioCount);
     QList<Song> queue{seed};
     queue += localSongs(picks);
@@ -299,12 +299,12 @@ void PlayerService::onMediaItem(const std::optional<MediaItem>& item)
 QCoro::Task<> PlayerService::applyNormalize()
 {
     QPointer<PlayerService> self(this);
-    if (m_normalize && m_currentSong && m_loudness.available() && isLocal(*m_currentSong)) {
+    if (m_normalize.value() && m_currentSong && m_loudness.available() && isLocal(*m_currentSong)) {
         const QString id = m_currentSong->id;
         auto measuring = m_loudness.factorFor(m_currentSong->streamUrl);
         const double factor = co_await std::move(measuring);
         // Another song, or the switch turned off meanwhile: this factor is not wanted.
-        if (!self || !m_currentSong || m_currentSong->id != id || !m_normalize)
+        if (!self || !m_currentSong || m_currentSong->id != id || !m_normalize.value())
             co_return;
         m_handler->setNormalizeFactor(factor);
         if (const std::optional<Song> next = m_handler->songAt(m_handler->currentIndex() + 1); next && isLocal(*next))
@@ -316,7 +316,7 @@ QCoro::Task<> PlayerService::applyNormalize()
 
 QCoro::Task<> PlayerService::extendSmartQueue()
 {
-    if (!m_smartQueue || m_extending || !m_currentSong)
+    if (!m_smartQueue.value() || m_extending || !m_currentSong)
         co_return;
     if (m_handler->queueLength() - 1 - m_handler->currentIndex() > 1)
         co_return;
@@ -324,12 +324,12 @@ QCoro::Task<> PlayerService::extendSmartQueue()
     QPointer<PlayerService> self(this);
     m_extending = true;
     try {
-        const QList<LocalSong> library = m_settings.getLocalSongsUnique();
+        const QList<LocalSong> library = m_settings.records().getLocalSongsUnique();
         QSet<QString> exclude;
         for (const Song& s : songs)
             exclude.insert(s.id);
         const auto counts = m_settings.statistics().getPlayCounts();
-        const auto favorites = m_settings.getFavoriteIdsSet();
+        const auto favorites = m_settings.collections().getFavoriteIdsSet();
         const auto picks =
             SmartQueue::pick(exclude, favorites, library, counts, m_currentSong->album, m_currentSong->artist);
         if (!picks.isEmpty()) {

@@ -17,6 +17,7 @@
 #include "models/library/Song.h"
 #include "services/engine/MediaItem.h"
 #include "services/store/SettingsService.h"
+#include "services/store/StoredSetting.h"
 
 class LoudnessService;
 class SongAudioHandler;
@@ -50,11 +51,14 @@ public:
     bool playing() const { return m_playing; }
     Micros position() const { return m_position; }
     Micros duration() const { return m_duration; }
-    double volume() const { return m_volume; }
-    double speed() const { return m_speed; }
-    bool normalize() const { return m_normalize; }
-    bool smartQueue() const { return m_smartQueue; }
-    int fadeSeconds() const { return m_fadeSeconds; }
+    double volume() const { return m_volume.value(); }
+    double speed() const { return m_speed.value(); }
+    bool normalize() const { return m_normalize.value(); }
+    bool smartQueue() const { return m_smartQueue.value(); }
+    int fadeSeconds() const { return int(m_fadeSeconds.value()); }
+    // The switches as stored settings, for a control bound to one.
+    const StoredSetting<bool>& normalizeSetting() const { return m_normalize; }
+    const StoredSetting<bool>& smartQueueSetting() const { return m_smartQueue; }
     bool windowVisible() const { return m_windowVisible; }
     std::optional<QDateTime> sleepEndsAt() const { return m_sleepEndsAt; }
     // The throttled position that progress() announces.
@@ -129,7 +133,9 @@ Q_SIGNALS:
 
 private:
     void notify();
-    void announceSettings();
+    // Tells the setting's own signal, then the change of the service, after each change of it.
+    template <typename T, typename Value>
+    void announceOn(const StoredSetting<T>& setting, void (PlayerService::*signal)(Value));
     void onPosition(Micros p);
     void trackListening(Micros p);
     void flushListening();
@@ -150,7 +156,7 @@ private:
     bool m_playing = false;
     Micros m_position{0};
     Micros m_duration{0};
-    double m_volume = 1.0;
+    StoredSetting<double> m_volume;
     std::optional<QString> m_countedId;
     qint64 m_listenMs = 0;
     std::optional<Song> m_listenSong;
@@ -158,24 +164,16 @@ private:
     QTimer m_flushTimer;
     std::unique_ptr<QTimer> m_sleepTimer;
     std::optional<QDateTime> m_sleepEndsAt;
-    int m_fadeSeconds = 0;
+    StoredSetting<qint64> m_fadeSeconds;
     Micros m_published{0};
     qint64 m_lastPublishAt = 0;
     bool m_windowVisible = true;
-    double m_speed = 1.0;
-    bool m_normalize = false;
-    bool m_smartQueue = false;
+    StoredSetting<double> m_speed;
+    StoredSetting<bool> m_normalize;
+    StoredSetting<bool> m_smartQueue;
     bool m_extending = false;
     bool m_disposed = false;
     SettingsService m_settings;
-    // The settings as their signals last told them.
-    struct Announced {
-        double volume = 1.0;
-        double speed = 1.0;
-        int fadeSeconds = 0;
-        bool normalize = false;
-        bool smartQueue = false;
-    } m_announced;
     std::function<PerfQuality()> m_quality;
     std::function<qint64()> m_now;
 };

@@ -28,25 +28,15 @@ std::exception_ptr failedWrite(Write write)
 
 } // namespace
 
-// Each setter below that cannot store its value goes back to the stored one (the player and
-// every control show what a new start would) and passes the error on to the caller.
+// A setting the store refuses stays as it was (the player and every control show what a new
+// start would), and the error goes on to the caller; shuffle and repeat live in the player and are
+// undone there.
 
 QCoro::Task<> PlayerService::setVolume(double volume)
 {
-    QPointer<PlayerService> self(this);
-    const double before = m_volume;
-    m_volume = std::clamp(volume, 0.0, 1.0);
-    notify();
-    m_handler->setVolume(m_volume);
-    if (!self)
-        co_return;
-    const std::exception_ptr failed = failedWrite([&] { m_settings.store().set(PrefKeys::playerVolume, m_volume); });
-    if (!failed)
-        co_return;
-    m_volume = m_settings.store().find(PrefKeys::playerVolume).value_or(before);
-    notify();
-    m_handler->setVolume(m_volume);
-    std::rethrow_exception(failed);
+    m_volume.write(volume);
+    m_handler->setVolume(m_volume.value());
+    co_return;
 }
 
 double PlayerService::steppedSpeed(double speed)
@@ -56,37 +46,15 @@ double PlayerService::steppedSpeed(double speed)
 
 QCoro::Task<> PlayerService::setSpeed(double speed)
 {
-    QPointer<PlayerService> self(this);
-    const double before = m_speed;
-    m_speed = steppedSpeed(speed);
-    notify();
-    auto setting = m_handler->setPlaybackSpeed(m_speed);
+    m_speed.write(steppedSpeed(speed));
+    auto setting = m_handler->setPlaybackSpeed(m_speed.value());
     co_await std::move(setting);
-    if (!self)
-        co_return;
-    const std::exception_ptr failed = failedWrite([&] { m_settings.store().set(PrefKeys::playSpeed, m_speed); });
-    if (!failed)
-        co_return;
-    m_speed = before;
-    notify();
-    auto undoing = m_handler->setPlaybackSpeed(m_speed);
-    co_await std::move(undoing);
-    std::rethrow_exception(failed);
 }
 
 QCoro::Task<> PlayerService::setFadeSeconds(int seconds)
 {
-    const int before = m_fadeSeconds;
-    m_fadeSeconds = int(PrefKeys::crossfadeSeconds.constrain(seconds));
-    if (const std::exception_ptr failed =
-            failedWrite([&] { m_settings.store().set(PrefKeys::crossfadeSeconds, m_fadeSeconds); })) {
-        m_fadeSeconds = before;
-        Q_EMIT fadeSecondsChanged(m_fadeSeconds);
-        notify();
-        std::rethrow_exception(failed);
-    }
-    m_handler->setCrossfade(std::chrono::seconds(m_fadeSeconds));
-    notify();
+    m_fadeSeconds.write(seconds);
+    m_handler->setCrossfade(std::chrono::seconds(m_fadeSeconds.value()));
     co_return;
 }
 
@@ -137,27 +105,14 @@ void PlayerService::saveModes()
 
 QCoro::Task<> PlayerService::setNormalize(bool on)
 {
-    if (const std::exception_ptr failed = failedWrite([&] { m_settings.store().set(PrefKeys::normalizeVolume, on); })) {
-        // Told again, so a switch that shows the asked value goes back.
-        Q_EMIT normalizeChanged(m_normalize);
-        notify();
-        std::rethrow_exception(failed);
-    }
-    m_normalize = on;
-    notify();
+    m_normalize.write(on);
     auto applying = applyNormalize();
     co_await std::move(applying);
 }
 
 QCoro::Task<> PlayerService::setSmartQueue(bool on)
 {
-    if (const std::exception_ptr failed = failedWrite([&] { m_settings.store().set(PrefKeys::smartQueue, on); })) {
-        Q_EMIT smartQueueChanged(m_smartQueue);
-        notify();
-        std::rethrow_exception(failed);
-    }
-    m_smartQueue = on;
-    notify();
+    m_smartQueue.write(on);
     auto extending = extendSmartQueue();
     co_await std::move(extending);
 }
@@ -172,8 +127,8 @@ void PlayerService::restoreVolume()
     }
     if (!stored)
         return;
-    m_volume = std::clamp(*stored, 0.0, 1.0);
-    m_handler->setVolume(m_volume);
+    m_volume.show(*stored);
+    m_handler->setVolume(m_volume.value());
     notify();
 }
 
@@ -193,16 +148,16 @@ QCoro::Task<> PlayerService::restoreModes()
         if (!self)
             co_return;
     }
-    m_smartQueue = m_settings.store().get(PrefKeys::smartQueue);
-    m_normalize = m_settings.store().get(PrefKeys::normalizeVolume);
+    m_smartQueue.load();
+    m_normalize.load();
     std::optional<double> speed = m_settings.store().find(PrefKeys::playSpeed);
     if (!speed) {
-        if (const auto whole = m_settings.store().getInt(PrefKeys::playSpeed.name))
+        if (const auto whole = m_settings.store().find(PrefKeys::playSpeedWhole))
             speed = PrefKeys::playSpeed.constrain(double(*whole));
     }
     if (speed) {
-        m_speed = *speed;
-        auto setting = m_handler->setPlaybackSpeed(m_speed);
+        m_speed.show(*speed);
+        auto setting = m_handler->setPlaybackSpeed(m_speed.value());
         co_await std::move(setting);
         if (!self)
             co_return;

@@ -11,6 +11,7 @@
 #include "services/net/Endpoints.h"
 #include "services/net/HttpFetch.h"
 #include "services/net/NetworkError.h"
+#include "services/store/PrefKeys.h"
 #include "services/store/PreferencesStore.h"
 #include "services/store/SecureStore.h"
 
@@ -18,8 +19,6 @@ namespace {
 
 const QString idSecret = QStringLiteral("spotify_client_id_secure");
 const QString secretSecret = QStringLiteral("spotify_client_secret_secure");
-const QString idLegacy = QStringLiteral("spotify_client_id");
-const QString secretLegacy = QStringLiteral("spotify_client_secret");
 
 const QString searchError = QStringLiteral("dl_search_error");
 const QString timeoutError = QStringLiteral("dl_err_timeout");
@@ -189,9 +188,9 @@ QCoro::Task<std::optional<MusicSearch::Keys>> MusicSearch::spotifyKeys()
 {
     // Taken before the first wait: the store outlives this object, which may go meanwhile.
     PreferencesStore& prefs = m_store;
-    auto idTask = prefs.secrets().readOrMigrate(idSecret, idLegacy);
+    auto idTask = prefs.secrets().readOrMigrate(idSecret, PrefKeys::spotifyClientIdLegacy);
     const std::optional<QString> id = co_await std::move(idTask);
-    auto secretTask = prefs.secrets().readOrMigrate(secretSecret, secretLegacy);
+    auto secretTask = prefs.secrets().readOrMigrate(secretSecret, PrefKeys::spotifyClientSecretLegacy);
     const std::optional<QString> secret = co_await std::move(secretTask);
     const QString idText = id.value_or(QString()).trimmed();
     const QString secretText = secret.value_or(QString()).trimmed();
@@ -207,6 +206,6 @@ QCoro::Task<> MusicSearch::saveSpotifyKeys(QString id, QString secret)
     co_await std::move(idTask);
     auto secretTask = prefs.secrets().write(secretSecret, secret.trimmed());
     co_await std::move(secretTask);
-    prefs.remove(idLegacy);
-    prefs.remove(secretLegacy);
+    prefs.remove(PrefKeys::spotifyClientIdLegacy);
+    prefs.remove(PrefKeys::spotifyClientSecretLegacy);
 }

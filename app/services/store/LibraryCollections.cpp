@@ -45,17 +45,17 @@ SettingsService LibraryCollections::profile() const
     return SettingsService(m_store, m_changes);
 }
 
-QString LibraryCollections::key(const QString& base) const
+QString LibraryCollections::profileId() const
 {
-    return profile().key(base);
+    return profile().pid();
 }
 
-QJsonObject LibraryCollections::readMap(const QString& base) const
+QJsonObject LibraryCollections::readMap(const SettingKey<QString>& base) const
 {
     return profile().readMap(base);
 }
 
-void LibraryCollections::writeMap(const QString& base, const QJsonObject& map) const
+void LibraryCollections::writeMap(const SettingKey<QString>& base, const QJsonObject& map) const
 {
     profile().writeMap(base, map);
 }
@@ -67,7 +67,7 @@ void LibraryCollections::changed() const
 
 QStringList LibraryCollections::getFavoriteIds() const
 {
-    return prefs().getStringList(key(PrefKeys::favoriteSongs)).value_or(QStringList());
+    return prefs().get(key(PrefKeys::favoriteSongs));
 }
 
 QSet<QString> LibraryCollections::getFavoriteIdsSet() const
@@ -88,7 +88,7 @@ void LibraryCollections::setFavorite(const QString& songId, bool liked) const
 
 void LibraryCollections::replaceFavorites(const QStringList& ids) const
 {
-    prefs().setStringList(key(PrefKeys::favoriteSongs), ids);
+    prefs().set(key(PrefKeys::favoriteSongs), ids);
 }
 
 void LibraryCollections::reorderFavorites(const QStringList& order) const
@@ -98,7 +98,7 @@ void LibraryCollections::reorderFavorites(const QStringList& order) const
 
 QList<Playlist> LibraryCollections::getPlaylists() const
 {
-    return readStoredRecords<Playlist>(prefs().getString(key(PrefKeys::playlists)));
+    return readStoredRecords<Playlist>(prefs().find(key(PrefKeys::playlists)));
 }
 
 void LibraryCollections::savePlaylists(const QList<Playlist>& playlists, bool notify) const
@@ -106,7 +106,7 @@ void LibraryCollections::savePlaylists(const QList<Playlist>& playlists, bool no
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const Playlist& p : playlists)
         list.push_back(p.toJson());
-    prefs().setString(key(PrefKeys::playlists), JsonText::toJsonText(list));
+    prefs().set(key(PrefKeys::playlists), JsonText::toJsonText(list));
     if (notify)
         changed();
 }
@@ -252,12 +252,12 @@ void LibraryCollections::addDownloadedSong(const QString& songId) const
     if (ids.contains(songId))
         return;
     ids.append(songId);
-    prefs().setStringList(key(PrefKeys::downloadedSongs), ids);
+    prefs().set(key(PrefKeys::downloadedSongs), ids);
 }
 
 QStringList LibraryCollections::getDownloadedSongIds() const
 {
-    return prefs().getStringList(key(PrefKeys::downloadedSongs)).value_or(QStringList());
+    return prefs().get(key(PrefKeys::downloadedSongs));
 }
 
 void LibraryCollections::saveDownloadedSongMeta(const QString& songId, const QString& title, const QString& artist,

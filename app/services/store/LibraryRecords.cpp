@@ -47,17 +47,17 @@ SettingsService LibraryRecords::profile() const
     return SettingsService(m_store, m_changes);
 }
 
-QString LibraryRecords::key(const QString& base) const
+QString LibraryRecords::profileId() const
 {
-    return profile().key(base);
+    return profile().pid();
 }
 
-QJsonObject LibraryRecords::readMap(const QString& base) const
+QJsonObject LibraryRecords::readMap(const SettingKey<QString>& base) const
 {
     return profile().readMap(base);
 }
 
-void LibraryRecords::writeMap(const QString& base, const QJsonObject& map) const
+void LibraryRecords::writeMap(const SettingKey<QString>& base, const QJsonObject& map) const
 {
     profile().writeMap(base, map);
 }
@@ -105,16 +105,16 @@ QString LibraryRecords::copyKey(const LocalSong& song)
 
 QList<LocalSong> LibraryRecords::getRawLocalSongs() const
 {
-    const QString storeKey = key(PrefKeys::localSongs);
-    const quint64 revision = prefs().revision(storeKey);
-    if (std::optional<QList<LocalSong>> known = prefs().parsedSongs().find(storeKey, revision))
+    const SettingKey<QString> storeKey = key(PrefKeys::localSongs);
+    const quint64 revision = prefs().revision(storeKey.name);
+    if (std::optional<QList<LocalSong>> known = prefs().parsedSongs().find(storeKey.name, revision))
         return *known;
     const std::optional<QByteArray> text = prefs().getTextUtf8(storeKey);
     if (!text)
         return {};
     QList<LocalSong> songs = readStoredRecords<LocalSong>(*text);
     shareNames(songs);
-    prefs().parsedSongs().remember(storeKey, revision, songs);
+    prefs().parsedSongs().remember(storeKey.name, revision, songs);
     // The parse of a large list leaves its document's blocks free among the records'.
     if (songs.size() >= largeLibrary)
         AllocatorTuning::giveBack();
@@ -144,10 +144,10 @@ void LibraryRecords::saveLocalSongs(const QList<LocalSong>& songs) const
         }
     }
     text.append(']');
-    const QString storeKey = key(PrefKeys::localSongs);
+    const SettingKey<QString> storeKey = key(PrefKeys::localSongs);
     prefs().setTextUtf8(storeKey, text);
     if (exact)
-        prefs().parsedSongs().remember(storeKey, prefs().revision(storeKey), songs);
+        prefs().parsedSongs().remember(storeKey.name, prefs().revision(storeKey.name), songs);
 }
 
 namespace {
@@ -300,12 +300,14 @@ namespace {
 ParsedSongs::Inputs uniqueInputs(const SettingsService& settings)
 {
     ParsedSongs::Inputs inputs;
-    for (const QString* base :
-        {&PrefKeys::localSongs, &PrefKeys::songOverrides, &PrefKeys::favoriteSongs, &PrefKeys::playlists}) {
-        QString storeKey = settings.key(*base);
-        const quint64 revision = settings.store().revision(storeKey);
-        inputs.append({std::move(storeKey), revision});
-    }
+    const auto add = [&](const auto& base) {
+        const QString storeKey = settings.key(base).name;
+        inputs.append({storeKey, settings.store().revision(storeKey)});
+    };
+    add(PrefKeys::localSongs);
+    add(PrefKeys::songOverrides);
+    add(PrefKeys::favoriteSongs);
+    add(PrefKeys::playlists);
     return inputs;
 }
 
@@ -477,7 +479,7 @@ bool SongListReading::ready(const SettingsService& settings)
     const auto& [storeKey, revision] = inputs.first();
     if (const std::optional<QList<LocalSong>> raw = parsed.find(storeKey, revision))
         return raw->size() <= groupOnTheSpotRecords;
-    const std::optional<QByteArray> text = settings.store().getTextUtf8(storeKey);
+    const std::optional<QByteArray> text = settings.store().getTextUtf8(settings.key(PrefKeys::localSongs));
     return !text || text->size() <= readOnTheSpotBytes;
 }
 
@@ -504,7 +506,7 @@ Completion SongListReading::prepare(const SettingsService& settings)
     // What the worker needs is taken here; it touches nothing of the store.
     const auto [storeKey, revision] = inputs.first();
     const std::optional<QList<LocalSong>> known = parsed.find(storeKey, revision);
-    const std::optional<QByteArray> text = known ? std::nullopt : store.getTextUtf8(storeKey);
+    const std::optional<QByteArray> text = known ? std::nullopt : store.getTextUtf8(settings.key(PrefKeys::localSongs));
     const QHash<QString, SongOverride> overrides = settings.records().getSongOverrides();
     const QSet<QString> inCollections = collectionIds(settings);
     const Completion done;

@@ -9,6 +9,7 @@
 
 #include "models/library/LocalSong.h"
 #include "models/library/SongOverride.h"
+#include "services/store/SettingKey.h"
 
 class LibraryChanges;
 class LibraryCollections;
@@ -59,9 +60,14 @@ public:
 private:
     // The profile-scoped keys and maps.
     SettingsService profile() const;
-    QString key(const QString& base) const;
-    QJsonObject readMap(const QString& base) const;
-    void writeMap(const QString& base, const QJsonObject& map) const;
+    template <typename T>
+    SettingKey<T> key(const SettingKey<T>& base) const
+    {
+        return base.scoped(profileId());
+    }
+    QString profileId() const;
+    QJsonObject readMap(const SettingKey<QString>& base) const;
+    void writeMap(const SettingKey<QString>& base, const QJsonObject& map) const;
     PreferencesStore& prefs() const { return m_store; }
     void changed() const;
 

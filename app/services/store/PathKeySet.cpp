@@ -48,14 +48,14 @@ size_t PathKeySet::keyHash(const QString& path)
         key[i] = keyChar(c);
     }
     if (seen >= 0x80)
-        return qHash(QStringView(SettingsService::normPath(path)));
+        return qHash(QStringView(LibraryRecords::normPath(path)));
     return qHash(QStringView(key.constData(), end));
 }
 
 bool PathKeySet::sameKey(const QString& a, const QString& b)
 {
     if (!isAscii(a) || !isAscii(b))
-        return SettingsService::normPath(a) == SettingsService::normPath(b);
+        return LibraryRecords::normPath(a) == LibraryRecords::normPath(b);
     const qsizetype end = keyEnd(a);
     if (keyEnd(b) != end)
         return false;

@@ -4,7 +4,7 @@
 #include <QList>
 #include <QString>
 
-// A set of path keys (SettingsService::normPath) that makes no key text for ASCII paths: the
+// A set of path keys (LibraryRecords::normPath) that makes no key text for ASCII paths: the
 // key's hash is taken from the path as it stands, and texts are compared only when two hashes
 // meet. Scans and clean-up hold one key for every record of the library.
 class PathKeySet {

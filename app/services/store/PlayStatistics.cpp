@@ -47,18 +47,18 @@ QHash<QString, qint64> PlayStatistics::getPlayCounts() const
 
 void PlayStatistics::recordHistory(const QString& songId) const
 {
-    const QString k = profile().key(PrefKeys::playHistory);
-    QStringList ids = m_store.getStringList(k).value_or(QStringList());
+    const SettingKey<QStringList> k = profile().key(PrefKeys::playHistory);
+    QStringList ids = m_store.get(k);
     ids.removeOne(songId);
     ids.prepend(songId);
     if (ids.size() > kHistoryLimit)
         ids.resize(kHistoryLimit);
-    m_store.setStringList(k, ids);
+    m_store.set(k, ids);
 }
 
 QStringList PlayStatistics::getHistoryIds(int limit) const
 {
-    const QStringList ids = m_store.getStringList(profile().key(PrefKeys::playHistory)).value_or(QStringList());
+    const QStringList ids = m_store.get(profile().key(PrefKeys::playHistory));
     return ids.mid(0, std::max(limit, 0));
 }
 
@@ -84,7 +84,7 @@ ListeningStats PlayStatistics::getListeningStats() const
 
 QStringList PlayStatistics::getSearchHistory() const
 {
-    return m_store.getStringList(profile().key(PrefKeys::searchHistory)).value_or(QStringList());
+    return m_store.get(profile().key(PrefKeys::searchHistory));
 }
 
 void PlayStatistics::addSearchQuery(const QString& text) const
@@ -98,14 +98,14 @@ void PlayStatistics::addSearchQuery(const QString& text) const
     list.prepend(query);
     if (list.size() > kSearchHistoryLimit)
         list.resize(kSearchHistoryLimit);
-    m_store.setStringList(profile().key(PrefKeys::searchHistory), list);
+    m_store.set(profile().key(PrefKeys::searchHistory), list);
 }
 
 void PlayStatistics::removeSearchQuery(const QString& text) const
 {
     QStringList list = getSearchHistory();
     list.removeOne(text);
-    m_store.setStringList(profile().key(PrefKeys::searchHistory), list);
+    m_store.set(profile().key(PrefKeys::searchHistory), list);
 }
 
 void PlayStatistics::clearSearchHistory() const
@@ -120,5 +120,5 @@ AlarmSettings PlayStatistics::getAlarm() const
 
 void PlayStatistics::setAlarm(const AlarmSettings& alarm) const
 {
-    m_store.setString(profile().key(PrefKeys::alarm), JsonText::toJsonText(alarm.toJson()));
+    m_store.set(profile().key(PrefKeys::alarm), JsonText::toJsonText(alarm.toJson()));
 }

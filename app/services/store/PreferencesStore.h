@@ -66,6 +66,20 @@ public:
     {
         set(key.name, PrefValue(key.constrain(value)));
     }
+    template <typename T>
+    void remove(const SettingKey<T>& key)
+    {
+        remove(key.name);
+    }
+    // Whether the setting is stored, as any kind.
+    template <typename T>
+    bool contains(const SettingKey<T>& key) const
+    {
+        return contains(key.name);
+    }
+    // A text setting as the UTF-8 it is stored as, and written so (see getTextUtf8).
+    std::optional<QByteArray> getTextUtf8(const SettingKey<QString>& key) const { return getTextUtf8(key.name); }
+    void setTextUtf8(const SettingKey<QString>& key, const QByteArray& utf8) { setTextUtf8(key.name, utf8); }
     // Calls `slot` with the setting's new value each time a write or a removal changes the value
     // it reads as, while `context` lives; a write of the value it already has calls nothing.
     template <typename T>

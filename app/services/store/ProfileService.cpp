@@ -14,7 +14,7 @@
 namespace {
 QJsonObject readAccountProfiles(const PreferencesStore& store)
 {
-    const std::optional<QString> text = store.getString(PrefKeys::accountProfiles);
+    const std::optional<QString> text = store.find(PrefKeys::accountProfiles);
     if (!text)
         return {};
     const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8());
@@ -93,7 +93,7 @@ void ProfileService::useForAccount(const QString& accountId, const QString& name
         }
         bound = (m_active && !activeTaken) ? *m_active : create(name);
         bindings.insert(accountId, bound->id);
-        m_store.setString(
+        m_store.set(
             PrefKeys::accountProfiles, QString::fromUtf8(QJsonDocument(bindings).toJson(QJsonDocument::Compact)));
     }
 

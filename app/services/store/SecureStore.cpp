@@ -33,9 +33,9 @@ struct SecureStore::State {
 
 namespace {
 
-QString legacyKey(const QString& name)
+SettingKey<QString> legacyKey(const QString& name)
 {
-    return QStringLiteral("secure_") + name;
+    return {QStringLiteral("secure_") + name};
 }
 
 } // namespace
@@ -139,8 +139,7 @@ QCoro::Task<std::optional<QString>> SecureStore::readFrom(std::shared_ptr<State>
         if (!readFailed) {
             if (value)
                 co_return value;
-            const std::optional<QString> legacy =
-                state->prefs ? state->prefs->getString(legacyKey(name)) : std::nullopt;
+            const std::optional<QString> legacy = state->prefs ? state->prefs->find(legacyKey(name)) : std::nullopt;
             if (!legacy)
                 co_return std::nullopt;
             auto moving = store(state, name, *legacy);
@@ -152,17 +151,17 @@ QCoro::Task<std::optional<QString>> SecureStore::readFrom(std::shared_ptr<State>
     const auto it = state->memory.constFind(name);
     if (it != state->memory.constEnd())
         co_return *it;
-    co_return state->prefs ? state->prefs->getString(legacyKey(name)) : std::nullopt;
+    co_return state->prefs ? state->prefs->find(legacyKey(name)) : std::nullopt;
 }
 
 QCoro::Task<std::optional<QString>> SecureStore::readOrMigrateFrom(
-    std::shared_ptr<State> state, QString name, QString plainKey)
+    std::shared_ptr<State> state, QString name, SettingKey<QString> plainKey)
 {
     auto reading = readFrom(state, name);
     const std::optional<QString> value = co_await std::move(reading);
     if (value)
         co_return value;
-    const std::optional<QString> plain = state->prefs ? state->prefs->getString(plainKey) : std::nullopt;
+    const std::optional<QString> plain = state->prefs ? state->prefs->find(plainKey) : std::nullopt;
     if (!plain)
         co_return std::nullopt;
     auto storing = store(state, name, *plain);
@@ -190,7 +189,7 @@ QCoro::Task<std::optional<QString>> SecureStore::read(QString name)
     return readFrom(m_state, std::move(name));
 }
 
-QCoro::Task<std::optional<QString>> SecureStore::readOrMigrate(QString name, QString plainKey)
+QCoro::Task<std::optional<QString>> SecureStore::readOrMigrate(QString name, SettingKey<QString> plainKey)
 {
     return readOrMigrateFrom(m_state, std::move(name), std::move(plainKey));
 }

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "services/store/SecretBackend.h"
+#include "services/store/SettingKey.h"
 
 class PreferencesStore;
 
@@ -32,7 +33,7 @@ public:
     QCoro::Task<std::optional<QString>> read(QString name);
     // As read; when there is no value, the value of the plain preference key moves over. The
     // plain key goes only once the value has reached the protected store.
-    QCoro::Task<std::optional<QString>> readOrMigrate(QString name, QString plainKey);
+    QCoro::Task<std::optional<QString>> readOrMigrate(QString name, SettingKey<QString> plainKey);
 
     // True once the protected store has failed.
     bool failed() const;
@@ -52,7 +53,7 @@ private:
     static QCoro::Task<void> writeTo(std::shared_ptr<State> state, QString name, QString value);
     static QCoro::Task<std::optional<QString>> readFrom(std::shared_ptr<State> state, QString name);
     static QCoro::Task<std::optional<QString>> readOrMigrateFrom(
-        std::shared_ptr<State> state, QString name, QString plainKey);
+        std::shared_ptr<State> state, QString name, SettingKey<QString> plainKey);
 
     std::shared_ptr<State> m_state;
 };

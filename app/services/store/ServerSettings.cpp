@@ -44,9 +44,9 @@ QString removeDotSegments(QString input)
 
 QString ServerSettings::getServerAddress() const
 {
-    std::optional<QString> stored = m_store.getString(PrefKeys::serverAddress);
+    std::optional<QString> stored = m_store.find(PrefKeys::serverAddress);
     if (!stored)
-        stored = m_store.getString(PrefKeys::defaultServer);
+        stored = m_store.find(PrefKeys::defaultServer);
     if (stored && !stored->trimmed().isEmpty())
         return normalizeServerUrl(*stored);
     return Endpoints::base(Endpoint::MusicServer);
@@ -56,12 +56,12 @@ void ServerSettings::setServerAddress(const QString& address) const
 {
     const QString normalised = normalizeServerUrl(address);
     if (!normalised.isEmpty())
-        m_store.setString(PrefKeys::serverAddress, normalised);
+        m_store.set(PrefKeys::serverAddress, normalised);
 }
 
 std::optional<QString> ServerSettings::getDefaultServer() const
 {
-    const std::optional<QString> stored = m_store.getString(PrefKeys::defaultServer);
+    const std::optional<QString> stored = m_store.find(PrefKeys::defaultServer);
     if (!stored)
         return std::nullopt;
     return normalizeServerUrl(*stored);
@@ -70,13 +70,13 @@ std::optional<QString> ServerSettings::getDefaultServer() const
 void ServerSettings::setDefaultServer(const QString& address) const
 {
     const QString normalised = normalizeServerUrl(address);
-    m_store.setString(PrefKeys::defaultServer, normalised);
+    m_store.set(PrefKeys::defaultServer, normalised);
     setServerAddress(normalised);
 }
 
 QList<SavedServer> ServerSettings::getSavedServers() const
 {
-    const std::optional<QString> text = m_store.getString(PrefKeys::savedServers);
+    const std::optional<QString> text = m_store.find(PrefKeys::savedServers);
     if (!text)
         return {};
     const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8());
@@ -98,11 +98,11 @@ QList<SavedServer> ServerSettings::getSavedServers() const
     }
     if (rewritten) {
         storeSavedServers(servers);
-        const std::optional<QString> def = m_store.getString(PrefKeys::defaultServer);
+        const std::optional<QString> def = m_store.find(PrefKeys::defaultServer);
         if (def) {
             const QString normalised = normalizeServerUrl(*def);
             if (normalised != *def)
-                m_store.setString(PrefKeys::defaultServer, normalised);
+                m_store.set(PrefKeys::defaultServer, normalised);
         }
     }
     return servers;
@@ -114,7 +114,7 @@ void ServerSettings::storeSavedServers(const QList<SavedServer>& servers) const
     for (const SavedServer& s : servers)
         list.push_back(
             nlohmann::ordered_json::object({{QStringLiteral("name"), s.name}, {QStringLiteral("url"), s.url}}));
-    m_store.setString(PrefKeys::savedServers, JsonText::toJsonText(list));
+    m_store.set(PrefKeys::savedServers, JsonText::toJsonText(list));
 }
 
 void ServerSettings::addSavedServer(const QString& name, const QString& url, bool makeDefault) const
@@ -136,7 +136,7 @@ void ServerSettings::removeSavedServer(const QString& url) const
     QList<SavedServer> servers = getSavedServers();
     servers.removeIf([&](const SavedServer& s) { return s.url == url; });
     storeSavedServers(servers);
-    if (m_store.getString(PrefKeys::defaultServer) == url)
+    if (m_store.find(PrefKeys::defaultServer) == url)
         m_store.remove(PrefKeys::defaultServer);
 }
 

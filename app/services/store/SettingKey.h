@@ -29,6 +29,14 @@ struct SettingKey {
     T defaultValue{};
     std::optional<Range> range{};
 
+    // The same setting kept for one profile: its name + "_" + the profile id.
+    SettingKey scoped(const QString& profileId) const
+    {
+        SettingKey key = *this;
+        key.name += QLatin1Char('_') + profileId;
+        return key;
+    }
+
     // The value as this setting keeps it.
     T constrain(const T& value) const
     {

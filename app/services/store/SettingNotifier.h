@@ -2,8 +2,8 @@
 
 #include <QObject>
 
-// Tells that one preference was written or removed with a change; the store makes one per
-// watched key.
+// Tells that a setting changed: one preference in the store (one per watched key), or the value
+// a StoredSetting holds.
 class SettingNotifier : public QObject {
     Q_OBJECT
 public:

@@ -38,18 +38,20 @@ public:
     // The active profile id, or "default" before any profile is active.
     QString pid() const { return activeProfile(*m_store); }
     static QString activeProfile(const PreferencesStore& store);
-    // base + "_" + the active profile id.
-    QString key(const QString& base) const;
+    // The setting kept for the active profile.
+    template <typename T>
+    SettingKey<T> key(const SettingKey<T>& base) const
+    {
+        return base.scoped(pid());
+    }
 
     // The JSON object under key(base); absent, broken or non-object text reads as empty.
-    QJsonObject readMap(const QString& base) const;
-    void writeMap(const QString& base, const QJsonObject& map) const;
+    QJsonObject readMap(const SettingKey<QString>& base) const;
+    void writeMap(const SettingKey<QString>& base, const QJsonObject& map) const;
 
-    // The music folder (trimmed; an empty one is removed) and raw texts.
+    // The music folder (trimmed; an empty one is removed).
     std::optional<QString> getMusicDirectory() const;
     void setMusicDirectory(const std::optional<QString>& folder) const;
-    std::optional<QString> getRaw(const QString& key) const;
-    void setRaw(const QString& key, const QString& text) const;
 
     // The music server settings.
     ServerSettings servers() const { return ServerSettings(*m_store); }
@@ -58,95 +60,11 @@ public:
     LibraryRecords records() const { return LibraryRecords(*m_store, *m_changes); }
     LibraryCollections collections() const { return LibraryCollections(*m_store, *m_changes); }
 
-    // The calls of records() and collections() under their older names, while callers move.
-    QList<LocalSong> getLocalSongs() const { return records().getLocalSongs(); }
-    QList<LocalSong> getRawLocalSongs() const { return records().getRawLocalSongs(); }
-    void saveLocalSongs(const QList<LocalSong>& songs) const { return records().saveLocalSongs(songs); }
-    void addLocalSong(const LocalSong& song) const { return records().addLocalSong(song); }
-    void removeLocalSong(const QString& id) const { return records().removeLocalSong(id); }
-    QList<LocalSong> getLocalSongsUnique() const { return records().getLocalSongsUnique(); }
-    static QList<LocalSong> findCopies(const LocalSong& song, const QList<LocalSong>& list)
-    {
-        return LibraryRecords::findCopies(song, list);
-    }
-    int cleanupLibrary() const { return records().cleanupLibrary(); }
-    int cleanupLibrary(const QList<LocalSong>& songs, const QList<bool>& seen) const
-    {
-        return records().cleanupLibrary(songs, seen);
-    }
-    void migrateStoredPaths(const QString& oldRoot, const QString& newRoot) const
-    {
-        return records().migrateStoredPaths(oldRoot, newRoot);
-    }
-    static QString normPath(const QString& path) { return LibraryRecords::normPath(path); }
-    static int depth(const QString& path) { return LibraryRecords::depth(path); }
-    static QString copyKey(const LocalSong& song) { return LibraryRecords::copyKey(song); }
-    QHash<QString, SongOverride> getSongOverrides() const { return records().getSongOverrides(); }
-    void setSongOverride(const QString& songId, const QString& title, const QString& artist, const QString& album,
-        const std::optional<QString>& cover = std::nullopt) const
-    {
-        return records().setSongOverride(songId, title, artist, album, cover);
-    }
-    void clearSongOverride(const QString& songId) const { return records().clearSongOverride(songId); }
-    QHash<QString, QString> getCoverPathOverrides() const { return records().getCoverPathOverrides(); }
-    QStringList getFavoriteIds() const { return collections().getFavoriteIds(); }
-    QSet<QString> getFavoriteIdsSet() const { return collections().getFavoriteIdsSet(); }
-    void setFavorite(const QString& songId, bool liked) const { return collections().setFavorite(songId, liked); }
-    void replaceFavorites(const QStringList& ids) const { return collections().replaceFavorites(ids); }
-    void reorderFavorites(const QStringList& order) const { return collections().reorderFavorites(order); }
-    QList<Playlist> getPlaylists() const { return collections().getPlaylists(); }
-    void savePlaylists(const QList<Playlist>& playlists, bool notify = true) const
-    {
-        return collections().savePlaylists(playlists, notify);
-    }
-    Playlist createPlaylist(const QString& name) const { return collections().createPlaylist(name); }
-    bool addToPlaylist(const QString& playlistId, const QString& songId) const
-    {
-        return collections().addToPlaylist(playlistId, songId);
-    }
-    void removeFromPlaylist(const QString& playlistId, const QString& songId) const
-    {
-        return collections().removeFromPlaylist(playlistId, songId);
-    }
-    void renamePlaylist(const QString& playlistId, const QString& name) const
-    {
-        return collections().renamePlaylist(playlistId, name);
-    }
-    void reorderPlaylist(const QString& playlistId, const QStringList& order) const
-    {
-        return collections().reorderPlaylist(playlistId, order);
-    }
-    void deletePlaylist(const QString& playlistId) const { return collections().deletePlaylist(playlistId); }
-    void setPlaylistCover(const QString& playlistId, const std::optional<QString>& path) const
-    {
-        return collections().setPlaylistCover(playlistId, path);
-    }
-    void replacePlaylists(const QList<Playlist>& playlists) const { return collections().replacePlaylists(playlists); }
-    QHash<QString, QString> getPlaylistFolders() const { return collections().getPlaylistFolders(); }
-    void setPlaylistFolder(const QString& playlistId, const std::optional<QString>& folder) const
-    {
-        return collections().setPlaylistFolder(playlistId, folder);
-    }
-    void saveStreamedMeta(const Song& song) const { return collections().saveStreamedMeta(song); }
-    QHash<QString, Song> getStreamedSongs() const { return collections().getStreamedSongs(); }
-    void addDownloadedSong(const QString& songId) const { return collections().addDownloadedSong(songId); }
-    QStringList getDownloadedSongIds() const { return collections().getDownloadedSongIds(); }
-    void saveDownloadedSongMeta(const QString& songId, const QString& title, const QString& artist,
-        const QString& album, const QString& localPath) const
-    {
-        return collections().saveDownloadedSongMeta(songId, title, artist, album, localPath);
-    }
-    void removeSongIdFromCollections(const QString& songId) const
-    {
-        return collections().removeSongIdFromCollections(songId);
-    }
-
     // Play statistics, history and small lists.
     PlayStatistics statistics() const { return PlayStatistics(*m_store, *m_changes); }
 
 private:
     PreferencesStore& prefs() const { return *m_store; }
-    void changed() const { m_changes->bump(); }
 
     PreferencesStore* m_store;
     LibraryChanges* m_changes;

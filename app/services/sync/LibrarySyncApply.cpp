@@ -36,7 +36,7 @@ void LibrarySyncService::apply(const nlohmann::ordered_json& document, const Loc
     // Liked songs: drop what was switched off, add what is on and exists here, newest first.
     const nlohmann::ordered_json& favorites = JsonText::member(document, "favorites");
     const JsonText::MemberLookup favoriteByKey(favorites);
-    const QStringList current = m_settings.getFavoriteIds();
+    const QStringList current = m_settings.collections().getFavoriteIds();
     QStringList kept;
     for (const QString& id : current) {
         const auto key = local.keyById.constFind(id);
@@ -112,7 +112,7 @@ void LibrarySyncService::apply(const nlohmann::ordered_json& document, const Loc
     result += arrived;
     // Written only once both halves were read without a fault.
     if (liked != current)
-        m_settings.replaceFavorites(liked);
+        m_settings.collections().replaceFavorites(liked);
     if (listText(result) != listText(local.playlists))
-        m_settings.replacePlaylists(result);
+        m_settings.collections().replacePlaylists(result);
 }

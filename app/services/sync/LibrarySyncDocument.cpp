@@ -5,6 +5,7 @@
 
 #include "models/json/JsonRead.h"
 #include "models/json/JsonText.h"
+#include "services/store/PrefKeys.h"
 
 namespace {
 using nlohmann::ordered_json;
@@ -107,9 +108,9 @@ qint64 LibrarySyncService::t(const ordered_json& entry)
     return JsonRead::truncatedNumber(JsonText::toQt(JsonText::member(entry, "t"))).value_or(0);
 }
 
-QString LibrarySyncService::baseKey(const QString& userId, const QString& profileId)
+SettingKey<QString> LibrarySyncService::baseKey(const QString& userId, const QString& profileId)
 {
-    return QStringLiteral("library_sync_") + userId + QLatin1Char('_') + profileId;
+    return PrefKeys::librarySyncBase.scoped(userId).scoped(profileId);
 }
 
 ordered_json LibrarySyncService::decode(const std::optional<QString>& text)

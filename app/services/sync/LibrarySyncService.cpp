@@ -117,8 +117,8 @@ QCoro::Task<> LibrarySyncService::sync(QString userId)
 {
     QPointer<LibrarySyncService> self(this);
     const QString profileId = m_settings.pid();
-    const QString key = baseKey(userId, profileId);
-    const nlohmann::ordered_json base = decode(m_settings.getRaw(key));
+    const SettingKey<QString> key = baseKey(userId, profileId);
+    const nlohmann::ordered_json base = decode(m_settings.store().find(key));
     // Edits made after this reading must not be overwritten by the apply below.
     const int changesAtRead = m_settings.libraryChanges().value();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -159,7 +159,7 @@ QCoro::Task<> LibrarySyncService::sync(QString userId)
         co_return;
     if (m_settings.libraryChanges().value() == changesAtRead) {
         apply(merged, readLocal());
-        m_settings.setRaw(key, JsonText::toJsonText(merged));
+        m_settings.store().set(key, JsonText::toJsonText(merged));
         co_return;
     }
     // A like or an edit came in meanwhile. The merged document is what the server holds now and
@@ -169,18 +169,18 @@ QCoro::Task<> LibrarySyncService::sync(QString userId)
     const nlohmann::ordered_json editedDocument =
         withLocalChanges(local, edited, std::max(now + 1, QDateTime::currentMSecsSinceEpoch()));
     apply(withEdits(merged, local, editedDocument), edited);
-    m_settings.setRaw(key, JsonText::toJsonText(merged));
+    m_settings.store().set(key, JsonText::toJsonText(merged));
     m_rerunPending = true;
 }
 
 LocalLibrary LibrarySyncService::readLocal() const
 {
     LocalLibrary local;
-    for (const LocalSong& song : m_settings.getLocalSongsUnique())
+    for (const LocalSong& song : m_settings.records().getLocalSongsUnique())
         local.addSong(song.id, song.title, song.artist, song.album);
-    for (const LocalSong& song : m_settings.getLocalSongs())
+    for (const LocalSong& song : m_settings.records().getLocalSongs())
         local.addSong(song.id, song.title, song.artist, song.album);
-    const QHash<QString, Song> streamed = m_settings.getStreamedSongs();
+    const QHash<QString, Song> streamed = m_settings.collections().getStreamedSongs();
     QStringList ids = streamed.keys();
     std::sort(ids.begin(), ids.end());
     for (const QString& id : ids) {
@@ -188,13 +188,13 @@ LocalLibrary LibrarySyncService::readLocal() const
         local.addSong(id, song.title, song.artist, song.album);
     }
     QSet<QString> liked;
-    for (const QString& id : m_settings.getFavoriteIds()) {
+    for (const QString& id : m_settings.collections().getFavoriteIds()) {
         const auto it = local.keyById.constFind(id);
         if (it == local.keyById.constEnd() || liked.contains(*it))
             continue;
         liked.insert(*it);
         local.likedKeys.append(*it);
     }
-    local.playlists = m_settings.getPlaylists();
+    local.playlists = m_settings.collections().getPlaylists();
     return local;
 }

@@ -86,7 +86,7 @@ public:
     // A member that may be absent or null; another kind than text throws.
     static std::optional<QString> optionalTextOf(const nlohmann::ordered_json& entry, const QString& member);
     // The preference of the base.
-    static QString baseKey(const QString& userId, const QString& profileId);
+    static SettingKey<QString> baseKey(const QString& userId, const QString& profileId);
 
     LocalLibrary readLocal() const;
     // Writes the document into the active profile's liked songs and playlists, silently.

@@ -59,11 +59,11 @@ QColor ThemeController::panelColor() const
 void ThemeController::load()
 {
     PreferencesStore& prefs = m_store;
-    if (const auto accent = prefs.getInt(PrefKeys::accentColor))
+    if (const auto accent = prefs.find(PrefKeys::accentColor))
         m_accent = colourOf(*accent);
-    m_scale = prefs.getDouble(PrefKeys::uiScale).value_or(defaultScale);
+    m_scale = prefs.get(PrefKeys::uiScale);
     m_showArtwork = prefs.get(PrefKeys::showArtwork);
-    if (const auto position = prefs.getInt(PrefKeys::backgroundStyle)) {
+    if (const auto position = prefs.find(PrefKeys::backgroundStyle)) {
         if (const auto style = backgroundStyleAt(*position))
             m_style = *style;
     }
@@ -74,13 +74,13 @@ void ThemeController::load()
             // An unused leftover; the next load tries again.
         }
     }
-    if (const auto a = prefs.getInt(PrefKeys::bgGradientA))
+    if (const auto a = prefs.find(PrefKeys::bgGradientA))
         m_gradientA = colourOf(*a);
-    if (const auto b = prefs.getInt(PrefKeys::bgGradientB))
+    if (const auto b = prefs.find(PrefKeys::bgGradientB))
         m_gradientB = colourOf(*b);
-    m_imagePath = prefs.getString(PrefKeys::bgImagePath);
-    m_blur = std::clamp(prefs.getDouble(PrefKeys::bgBlur).value_or(defaultBlur), 0.0, maxBlur);
-    m_dim = std::clamp(prefs.getDouble(PrefKeys::bgDim).value_or(defaultDim), 0.0, maxDim);
+    m_imagePath = prefs.find(PrefKeys::bgImagePath);
+    m_blur = std::clamp(prefs.get(PrefKeys::bgBlur), 0.0, maxBlur);
+    m_dim = std::clamp(prefs.get(PrefKeys::bgDim), 0.0, maxDim);
     // An image style whose picture is gone shows the classic backdrop this run only.
     if (m_style == BackgroundStyle::image && (!m_imagePath || !QFileInfo(*m_imagePath).isFile()))
         m_style = BackgroundStyle::classic;
@@ -109,7 +109,7 @@ void ThemeController::setAccentColor(QColor color)
     const QRgb before = m_accent;
     m_accent = color.rgba();
     Q_EMIT changed();
-    storeOrUndo([&] { m_store.setInt(PrefKeys::accentColor, static_cast<qint64>(m_accent)); },
+    storeOrUndo([&] { m_store.set(PrefKeys::accentColor, static_cast<qint64>(m_accent)); },
         [&] {
             m_accent = before;
             Q_EMIT changed();
@@ -140,7 +140,7 @@ void ThemeController::setBackgroundStyle(BackgroundStyle style)
     const BackgroundStyle before = m_style;
     m_style = style;
     Q_EMIT changed();
-    storeOrUndo([&] { m_store.setInt(PrefKeys::backgroundStyle, backgroundStylePosition(style)); },
+    storeOrUndo([&] { m_store.set(PrefKeys::backgroundStyle, backgroundStylePosition(style)); },
         [&] {
             m_style = before;
             Q_EMIT changed();
@@ -158,13 +158,13 @@ void ThemeController::setGradientColors(std::optional<QColor> a, std::optional<Q
     Q_EMIT changed();
     storeOrUndo(
         [&] {
-            m_store.setInt(PrefKeys::bgGradientA, static_cast<qint64>(m_gradientA));
-            m_store.setInt(PrefKeys::bgGradientB, static_cast<qint64>(m_gradientB));
+            m_store.set(PrefKeys::bgGradientA, static_cast<qint64>(m_gradientA));
+            m_store.set(PrefKeys::bgGradientB, static_cast<qint64>(m_gradientB));
         },
         [&] {
             // The first colour may have been kept before the second failed.
-            m_gradientA = colourOf(m_store.getInt(PrefKeys::bgGradientA).value_or(qint64(beforeA)));
-            m_gradientB = colourOf(m_store.getInt(PrefKeys::bgGradientB).value_or(qint64(beforeB)));
+            m_gradientA = colourOf(m_store.find(PrefKeys::bgGradientA).value_or(qint64(beforeA)));
+            m_gradientB = colourOf(m_store.find(PrefKeys::bgGradientB).value_or(qint64(beforeB)));
             Q_EMIT changed();
         });
 }
@@ -178,11 +178,11 @@ void ThemeController::setImage(QString path)
     Q_EMIT changed();
     storeOrUndo(
         [&] {
-            m_store.setString(PrefKeys::bgImagePath, path);
-            m_store.setInt(PrefKeys::backgroundStyle, backgroundStylePosition(BackgroundStyle::image));
+            m_store.set(PrefKeys::bgImagePath, path);
+            m_store.set(PrefKeys::backgroundStyle, backgroundStylePosition(BackgroundStyle::image));
         },
         [&] {
-            m_imagePath = m_store.getString(PrefKeys::bgImagePath);
+            m_imagePath = m_store.find(PrefKeys::bgImagePath);
             m_style = before;
             Q_EMIT changed();
         });
@@ -205,9 +205,9 @@ void ThemeController::setDim(double dim)
     saveDouble(PrefKeys::bgDim, m_dim);
 }
 
-void ThemeController::saveDouble(const QString& key, double value)
+void ThemeController::saveDouble(const SettingKey<double>& key, double value)
 {
-    auto it = std::find_if(m_pending.begin(), m_pending.end(), [&](const auto& p) { return p.first == key; });
+    auto it = std::find_if(m_pending.begin(), m_pending.end(), [&](const auto& p) { return p.first.name == key.name; });
     if (it != m_pending.end())
         it->second = value;
     else
@@ -222,18 +222,18 @@ void ThemeController::flushPending()
     std::exception_ptr refused;
     for (const auto& [key, value] : pending) {
         try {
-            m_store.setDouble(key, value);
-            keys.append(key);
+            m_store.set(key, value);
+            keys.append(key.name);
         } catch (const PreferencesError&) {
             // The look goes back to the stored value, as a new start would show it.
             refused = std::current_exception();
-            const std::optional<double> stored = m_store.getDouble(key);
-            if (key == PrefKeys::uiScale)
-                m_scale = stored.value_or(defaultScale);
-            else if (key == PrefKeys::bgBlur)
-                m_blur = std::clamp(stored.value_or(defaultBlur), 0.0, maxBlur);
-            else if (key == PrefKeys::bgDim)
-                m_dim = std::clamp(stored.value_or(defaultDim), 0.0, maxDim);
+            const double stored = m_store.get(key);
+            if (key.name == PrefKeys::uiScale.name)
+                m_scale = stored;
+            else if (key.name == PrefKeys::bgBlur.name)
+                m_blur = std::clamp(stored, 0.0, maxBlur);
+            else if (key.name == PrefKeys::bgDim.name)
+                m_dim = std::clamp(stored, 0.0, maxDim);
         }
     }
     if (refused)

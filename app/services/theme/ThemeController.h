@@ -85,7 +85,7 @@ Q_SIGNALS:
     void realsSaved(const QStringList& keys);
 
 private:
-    void saveDouble(const QString& key, double value);
+    void saveDouble(const SettingKey<double>& key, double value);
     void flushPending();
 
     PreferencesStore& m_store;
@@ -99,6 +99,6 @@ private:
     double m_blur = defaultBlur;
     double m_dim = defaultDim;
 
-    QList<std::pair<QString, double>> m_pending;
+    QList<std::pair<SettingKey<double>, double>> m_pending;
     QTimer m_saveTimer;
 };

@@ -24,7 +24,7 @@ std::optional<QString> strictUtf8(const QByteArray& body)
 QList<ReleaseNotes> cached(const PreferencesStore& store)
 {
     try {
-        const std::optional<QString> text = store.getString(PrefKeys::changelogCache);
+        const std::optional<QString> text = store.find(PrefKeys::changelogCache);
         return text ? ReleaseNotes::parse(*text) : QList<ReleaseNotes>();
     } catch (const std::exception&) {
         return {};
@@ -50,7 +50,7 @@ QCoro::Task<std::optional<QList<ReleaseNotes>>> fromService(ReleaseNotes::Source
     if (list.isEmpty())
         co_return std::nullopt;
     try {
-        sources.store->setString(PrefKeys::changelogCache, *text);
+        sources.store->set(PrefKeys::changelogCache, *text);
     } catch (const std::exception&) {
         // The answer is still good for this load.
     }

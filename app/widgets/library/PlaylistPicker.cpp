@@ -155,7 +155,7 @@ QCoro::Task<> showAddToPlaylistSheet(QWidget* context, SettingsService settings,
 QCoro::Task<> showAddSongsToPlaylistSheet(QWidget* context, SettingsService settings, QStringList songIds)
 {
     PageGuard guard(context);
-    const QList<Playlist> playlists = settings.getPlaylists();
+    const QList<Playlist> playlists = settings.collections().getPlaylists();
     if (!guard)
         co_return;
     Completion chosen = Overlays::sheet(context, playlistSheet(context, playlists, songIds));
@@ -171,7 +171,7 @@ QCoro::Task<> showAddSongsToPlaylistSheet(QWidget* context, SettingsService sett
         if (!name || !guard)
             co_return;
         try {
-            target = settings.createPlaylist(*name);
+            target = settings.collections().createPlaylist(*name);
         } catch (const PreferencesError&) {
             MessageBar::show(context, L::of(context, QStringLiteral("playlist_not_created")));
             co_return;
@@ -184,12 +184,12 @@ QCoro::Task<> showAddSongsToPlaylistSheet(QWidget* context, SettingsService sett
 
     int added = 0;
     for (const QString& id : songIds) {
-        if (settings.addToPlaylist(target.id, id))
+        if (settings.collections().addToPlaylist(target.id, id))
             ++added;
     }
     if (!guard)
         co_return;
-    const QList<Playlist> now = settings.getPlaylists();
+    const QList<Playlist> now = settings.collections().getPlaylists();
     const bool gone = std::none_of(now.begin(), now.end(), [&](const Playlist& p) { return p.id == target.id; });
     QString text;
     if (gone)

@@ -162,7 +162,7 @@ QCoro::Task<bool> showEditSongDialog(QWidget* context, LocalSong song)
         co_return false;
     const QVariantMap fields = answer.toMap();
     if (fields.value(resetKey).toBool()) {
-        settings.clearSongOverride(song.id);
+        settings.records().clearSongOverride(song.id);
         if (pictures)
             pictures->covers().setOverride(song.path, std::nullopt);
         co_return true;
@@ -178,8 +178,8 @@ QCoro::Task<bool> showEditSongDialog(QWidget* context, LocalSong song)
         }
     }
     const QString title = fields.value(titleKey).toString();
-    settings.setSongOverride(song.id, title.isEmpty() ? song.title : title, fields.value(artistKey).toString(),
-        fields.value(albumKey).toString(), cover);
+    settings.records().setSongOverride(song.id, title.isEmpty() ? song.title : title,
+        fields.value(artistKey).toString(), fields.value(albumKey).toString(), cover);
     if (cover && pictures)
         pictures->covers().setOverride(song.path, cover);
     co_return true;

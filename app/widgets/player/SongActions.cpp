@@ -9,14 +9,14 @@ std::optional<QString> libraryId(const SettingsService& settings, const Song& so
 {
     if (song.isRemote())
         return song.id;
-    const QList<LocalSong> songs = settings.getRawLocalSongs();
+    const QList<LocalSong> songs = settings.records().getRawLocalSongs();
     for (const LocalSong& local : songs) {
         if (local.id == song.id)
             return local.id;
     }
-    const QString file = SettingsService::normPath(song.streamUrl);
+    const QString file = LibraryRecords::normPath(song.streamUrl);
     for (const LocalSong& local : songs) {
-        if (SettingsService::normPath(local.path) == file)
+        if (LibraryRecords::normPath(local.path) == file)
             return local.id;
     }
     return std::nullopt;
@@ -34,7 +34,7 @@ QString recordedId(const SettingsService& settings, const Song& song)
 {
     if (const std::optional<QString> id = libraryId(settings, song))
         return *id;
-    settings.addLocalSong(LocalSong{song.id, song.title, song.artist, song.album, song.streamUrl});
+    settings.records().addLocalSong(LocalSong{song.id, song.title, song.artist, song.album, song.streamUrl});
     return song.id;
 }
 
@@ -43,16 +43,16 @@ QString recordedId(const SettingsService& settings, const Song& song)
 void toggleLike(const SettingsService& settings, const Song& song, bool liked)
 {
     if (!liked && song.isRemote())
-        settings.saveStreamedMeta(song);
+        settings.collections().saveStreamedMeta(song);
     const QString id = liked ? libraryId(settings, song).value_or(song.id) : recordedId(settings, song);
-    settings.setFavorite(id, !liked);
+    settings.collections().setFavorite(id, !liked);
 }
 
 QCoro::Task<> addToPlaylist(QWidget* context, SettingsService settings, Song song)
 {
     PageGuard guard(context);
     if (song.isRemote())
-        settings.saveStreamedMeta(song);
+        settings.collections().saveStreamedMeta(song);
     const QString id = recordedId(settings, song);
     if (!guard)
         co_return;

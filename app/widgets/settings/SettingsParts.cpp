@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "services/common/Guard.h"
-#include "services/store/PreferencesStore.h"
+#include "services/store/StoredSetting.h"
 #include "widgets/kit/controls/CardPanel.h"
 #include "widgets/kit/style/Accent.h"
 #include "widgets/kit/style/Fonts.h"
@@ -173,32 +173,17 @@ SwitchRow switchRow(const QString& text, bool on, std::function<void(bool)> onTo
     return {row, toggle};
 }
 
-SwitchRow storedSwitchRow(PreferencesStore& store, const SettingKey<bool>& key, const QString& text, QWidget* parent)
+SwitchRow settingSwitchRow(
+    const StoredSetting<bool>* setting, const QString& text, std::function<void(bool)> onToggle, QWidget* parent)
 {
-    QPointer<PreferencesStore> prefs(&store);
-    // Made by the row below, which the toggle handler needs to put back.
-    auto made = std::make_shared<QPointer<ToggleSwitch>>();
-    const SwitchRow row = switchRow(
-        text, store.get(key),
-        [prefs, key, made](bool on) {
-            if (!prefs)
-                return;
-            try {
-                prefs->set(key, on);
-            } catch (...) {
-                if (ToggleSwitch* toggle = *made) {
-                    const QSignalBlocker block(toggle);
-                    toggle->setChecked(prefs->get(key));
-                }
-                throw;
-            }
-        },
-        parent);
-    *made = row.toggle;
-    store.watch<bool>(key, row.toggle, [toggle = row.toggle](bool on) {
-        const QSignalBlocker block(toggle);
-        toggle->setChecked(on);
-    });
+    const SwitchRow row = switchRow(text, setting && setting->value(), std::move(onToggle), parent);
+    if (setting) {
+        // The setting tells a refused write too; its notifier goes with it.
+        QObject::connect(&setting->notifier(), &SettingNotifier::changed, row.toggle, [setting, toggle = row.toggle] {
+            const QSignalBlocker block(toggle);
+            toggle->setChecked(setting->value());
+        });
+    }
     return row;
 }
 

@@ -6,9 +6,8 @@
 #include <optional>
 
 template <typename T>
-struct SettingKey;
+class StoredSetting;
 class CardPanel;
-class PreferencesStore;
 class ChoiceChip;
 class QLabel;
 class QPushButton;
@@ -41,10 +40,11 @@ struct SwitchRow {
     ToggleSwitch* toggle;
 };
 SwitchRow switchRow(const QString& text, bool on, std::function<void(bool)> onToggle, QWidget* parent);
-// The same row bound to a stored switch: it shows the setting, writes it when toggled and
-// follows every other change of it. A write the store refuses puts the switch back to the
-// stored value and goes on to the uncaught-error path.
-SwitchRow storedSwitchRow(PreferencesStore& store, const SettingKey<bool>& key, const QString& text, QWidget* parent);
+// The same row bound to a setting (none shows off): it shows the setting and follows every
+// change of it; a toggle goes to `onToggle`, the owner, and a write the store refuses puts the
+// switch back.
+SwitchRow settingSwitchRow(
+    const StoredSetting<bool>* setting, const QString& text, std::function<void(bool)> onToggle, QWidget* parent);
 
 // A tappable panel with the card fill, an accent icon, a bold text and a trailing icon.
 TapPanel* actionTile(

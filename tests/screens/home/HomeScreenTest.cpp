@@ -43,8 +43,8 @@ class HomeLayoutTest : public TempHomeTest {
 protected:
     void store(const QStringList& order, const QStringList& hidden)
     {
-        homeStore().setStringList(PrefKeys::homeLayoutOrder, order);
-        homeStore().setStringList(PrefKeys::homeLayoutHidden, hidden);
+        homeStore().set(PrefKeys::homeLayoutOrder, order);
+        homeStore().set(PrefKeys::homeLayoutHidden, hidden);
     }
 };
 
@@ -186,7 +186,7 @@ TEST_F(HomeScreenTest, RecentlyAddedShowsTwelveAndItsCarouselPlaysThemAll)
     for (int i = 1; i <= 15; ++i) {
         const QString path = inMusic(QStringLiteral("t%1.mp3").arg(i));
         QFile::copy(tonePath, path);
-        settings.addLocalSong(
+        settings.records().addLocalSong(
             {QString::number(i), QStringLiteral("Song %1").arg(i), QStringLiteral("A"), QStringLiteral("B"), path});
     }
     QFile::remove(tonePath);
@@ -238,7 +238,7 @@ TEST_F(HomeScreenTest, ALargeStoredLibraryIsReadOnAWorkerAndDrawnOnceRead)
         library.append({id, QStringLiteral("Song %1").arg(i), QStringLiteral("Artist"), QStringLiteral("Album"),
             put(inMusic(id + QStringLiteral(".mp3")))});
     }
-    settings.saveLocalSongs(library);
+    settings.records().saveLocalSongs(library);
     page = calm(new HomeScreen(settings, &downloads, player.get(), nullptr, routes, true));
     stack->setFirst(page, QStringLiteral("home"));
     // Its first frame shows the page loading: the list is not read on the UI thread.
@@ -270,7 +270,7 @@ TEST_F(HomeScreenTest, AFirstScanShowsTheSongsOfEachStoredBatchAndEndsWithAll)
     EXPECT_EQ(listed, QList<qsizetype>({10, 50}));
     EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("librarySize"))->text(), QStringLiteral("60 songs"));
     EXPECT_EQ(page->library().size(), 60);
-    EXPECT_EQ(page->recentlyAdded().first().id, settings.getRawLocalSongs().last().id);
+    EXPECT_EQ(page->recentlyAdded().first().id, settings.records().getRawLocalSongs().last().id);
 }
 
 TEST_F(HomeScreenTest, RecentlyPlayedKeepsExistingFilesAmongTheFirstTwentyIds)
@@ -320,9 +320,9 @@ TEST_F(HomeScreenTest, TheGreetingFollowsTheHour)
 
 TEST_F(HomeScreenTest, AFolderFilterHidesTheLikedCardUntilItsFolderEmpties)
 {
-    const Playlist a = settings.createPlaylist(QStringLiteral("Road"));
-    const Playlist b = settings.createPlaylist(QStringLiteral("Work"));
-    settings.setPlaylistFolder(a.id, QStringLiteral("Trips"));
+    const Playlist a = settings.collections().createPlaylist(QStringLiteral("Road"));
+    const Playlist b = settings.collections().createPlaylist(QStringLiteral("Work"));
+    settings.collections().setPlaylistFolder(a.id, QStringLiteral("Trips"));
     open();
     EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("folderChips")), nullptr);
     Access::setFolderFilter(*page, QStringLiteral("Trips"));
@@ -333,7 +333,7 @@ TEST_F(HomeScreenTest, AFolderFilterHidesTheLikedCardUntilItsFolderEmpties)
     EXPECT_EQ(titles, QStringList({QStringLiteral("Road")}));
     EXPECT_EQ(page->findChild<HomeCard*>(QStringLiteral("playlistCard"))->subtitle(), QStringLiteral("Trips · 0"));
 
-    settings.deletePlaylist(a.id);
+    settings.collections().deletePlaylist(a.id);
     reload();
     EXPECT_FALSE(page->folderFilter().has_value());
     EXPECT_NE(page->findChild<HomeCard*>(QStringLiteral("likedCard")), nullptr);
@@ -476,7 +476,7 @@ TEST_F(HomeScreenTest, AnImportedM3uBecomesAPlaylist)
     });
     await(Access::importPlaylist(*page));
     EXPECT_EQ(message(), QStringLiteral("Could not import the playlist."));
-    EXPECT_EQ(settings.getPlaylists().size(), 1);
+    EXPECT_EQ(settings.collections().getPlaylists().size(), 1);
 }
 
 TEST_F(HomeScreenTest, AProfileSwitchDuringTheScanLoadsTheNewProfile)
@@ -485,7 +485,7 @@ TEST_F(HomeScreenTest, AProfileSwitchDuringTheScanLoadsTheNewProfile)
     profiles.load();
     // A song of the first profile outside the music folder: no scan of the new profile finds it.
     const QString elsewhere = put(homeFile(QStringLiteral("elsewhere/old.mp3")));
-    settings.addLocalSong(
+    settings.records().addLocalSong(
         {QStringLiteral("old"), QStringLiteral("Old"), QStringLiteral("A"), QStringLiteral("B"), elsewhere});
     page = calm(new HomeScreen(settings, &downloads, player.get(), &profiles, routes, true));
     stack->setFirst(page, QStringLiteral("home"));
@@ -509,7 +509,7 @@ TEST_F(HomeScreenTest, CardsPushTheirPagesAndAClosedPlaylistReloads)
 
     page->findChild<HomeCard*>(QStringLiteral("likedCard"))->click();
     EXPECT_EQ(stack->topName(), QStringLiteral("playlist"));
-    settings.createPlaylist(QStringLiteral("Made meanwhile"));
+    settings.collections().createPlaylist(QStringLiteral("Made meanwhile"));
     stack->pop();
     EXPECT_TRUE(spinUntil([&] { return page->playlists().size() == 1; }));
 }

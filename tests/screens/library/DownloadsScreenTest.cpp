@@ -144,7 +144,7 @@ TEST_F(DownloadsScreenTest, MakesRowsOnlyForWhatIsInView)
     for (int i = 0; i < 3000; ++i)
         songs.append(LocalSong{QString(QStringLiteral("local_%1")).arg(i), QString(QStringLiteral("Song %1")).arg(i),
             QStringLiteral("A"), QStringLiteral("B"), QString(QStringLiteral("/nowhere/%1.mp3")).arg(i)});
-    settings.saveLocalSongs(songs);
+    settings.records().saveLocalSongs(songs);
     // No music folder service: no scan drops the records of files that do not exist.
     page = std::make_unique<DownloadsScreen>(settings, nullptr, nullptr, nullptr, routes, true, window.get());
     calm(page.get());
@@ -167,7 +167,7 @@ TEST_F(DownloadsScreenTest, ANewFilterStartsTheListAtItsFirstResults)
         songs.append(LocalSong{QString(QStringLiteral("local_%1")).arg(i), QString(QStringLiteral("Song %1")).arg(i),
             QString(QStringLiteral("Artist %1")).arg(i), QString(QStringLiteral("Album %1")).arg(i),
             QString(QStringLiteral("/nowhere/%1.mp3")).arg(i)});
-    settings.saveLocalSongs(songs);
+    settings.records().saveLocalSongs(songs);
     page = std::make_unique<DownloadsScreen>(settings, nullptr, nullptr, nullptr, routes, true, window.get());
     calm(page.get());
     page->resize(window->size());
@@ -208,7 +208,7 @@ TEST_F(DownloadsScreenTest, AReloadDropsSelectedSongsThatWent)
     song(QStringLiteral("local_b"), QStringLiteral("B"));
     open();
     Access::selectAll(*page);
-    settings.removeLocalSong(QStringLiteral("local_b"));
+    settings.records().removeLocalSong(QStringLiteral("local_b"));
     page->refreshLibrary();
     EXPECT_EQ(*page->selection(), QSet<QString>{QStringLiteral("local_a")});
 }
@@ -291,7 +291,7 @@ TEST_F(DownloadsScreenTest, SongsThatCouldNotBeDeletedStaySelectedAndAreCounted)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        settings.saveLocalSongs({});
+        settings.records().saveLocalSongs({});
         song(QStringLiteral("local_a"), QStringLiteral("A"));
         song(QStringLiteral("local_b"), QStringLiteral("B"));
         song(QStringLiteral("local_c"), QStringLiteral("C"));
@@ -318,7 +318,7 @@ TEST_F(DownloadsScreenTest, SongsThatCouldNotBeDeletedStaySelectedAndAreCounted)
     }
 
     // One song from its row: the file stays, and the page says so.
-    settings.saveLocalSongs({});
+    settings.records().saveLocalSongs({});
     const LocalSong d = song(QStringLiteral("local_d"), QStringLiteral("D"));
     open();
     downloads.setFileRemover([](const QString&) { return false; });
@@ -334,14 +334,14 @@ TEST_F(DownloadsScreenTest, SortIsStoredAndReadBack)
     song(QStringLiteral("local_a"), QStringLiteral("b title"));
     song(QStringLiteral("local_b"), QStringLiteral("a title"));
     settings.statistics().recordPlay(QStringLiteral("local_a"));
-    homeStore().setInt(PrefKeys::librarySort, 7);
+    homeStore().set(PrefKeys::librarySort, 7);
     open();
     EXPECT_EQ(page->sort(), LibrarySort::added);
     EXPECT_EQ(visibleIds(), (QStringList{QStringLiteral("local_b"), QStringLiteral("local_a")}));
     Access::setSort(*page, LibrarySort::title);
     EXPECT_EQ(visibleIds(), (QStringList{QStringLiteral("local_b"), QStringLiteral("local_a")}));
     Access::setSort(*page, LibrarySort::plays);
-    EXPECT_EQ(homeStore().getInt(PrefKeys::librarySort), qint64(4));
+    EXPECT_EQ(homeStore().find(PrefKeys::librarySort), qint64(4));
     EXPECT_EQ(visibleIds(), (QStringList{QStringLiteral("local_a"), QStringLiteral("local_b")}));
     page.reset();
     open();
@@ -389,7 +389,7 @@ TEST_F(DownloadsScreenTest, ATapPlaysTheVisibleSongsFromThatRow)
         tone(QStringLiteral("a.wav"))};
     const LocalSong b{QStringLiteral("local_b"), QStringLiteral("B"), QStringLiteral("X"), QStringLiteral(""),
         tone(QStringLiteral("b.wav"))};
-    settings.saveLocalSongs({a, b});
+    settings.records().saveLocalSongs({a, b});
     open();
     row(1)->tap(); // under "added" the first stored song is the last row
     ASSERT_TRUE(

@@ -107,13 +107,13 @@ TEST_F(LibrarySortStored, OnlyAnIntegerOfAnOrderCounts)
     };
     for (const auto& c : cases) {
         if (c.stored)
-            homeStore().set(PrefKeys::librarySort, *c.stored);
+            homeStore().set(PrefKeys::librarySort.name, *c.stored);
         else
             homeStore().remove(PrefKeys::librarySort);
         EXPECT_EQ(storedLibrarySort(homeStore()), c.sort);
     }
     storeLibrarySort(homeStore(), LibrarySort::album);
-    EXPECT_EQ(homeStore().getInt(PrefKeys::librarySort), qint64(3));
+    EXPECT_EQ(homeStore().find(PrefKeys::librarySort), qint64(3));
     EXPECT_EQ(storedLibrarySort(homeStore()), LibrarySort::album);
 }
 

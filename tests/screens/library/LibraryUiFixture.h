@@ -63,7 +63,7 @@ protected:
         const QString& album = QStringLiteral("Album"))
     {
         const LocalSong s{id, title, artist, album, put(inMusic(id + QStringLiteral(".mp3")))};
-        settings.addLocalSong(s);
+        settings.records().addLocalSong(s);
         return s;
     }
     // A real audio file in the music folder (for playback).

@@ -104,14 +104,14 @@ protected:
     }
     Playlist playlist(const QString& name, const QStringList& ids)
     {
-        const Playlist p = settings.createPlaylist(name);
+        const Playlist p = settings.collections().createPlaylist(name);
         for (const QString& id : ids)
-            settings.addToPlaylist(p.id, id);
+            settings.collections().addToPlaylist(p.id, id);
         return p;
     }
     QStringList stored(const QString& id) const
     {
-        for (const Playlist& p : settings.getPlaylists()) {
+        for (const Playlist& p : settings.collections().getPlaylists()) {
             if (p.id == id)
                 return p.songIds;
         }
@@ -119,7 +119,7 @@ protected:
     }
     std::optional<QString> storedCover(const QString& id) const
     {
-        for (const Playlist& p : settings.getPlaylists()) {
+        for (const Playlist& p : settings.collections().getPlaylists()) {
             if (p.id == id)
                 return p.coverPath;
         }
@@ -139,17 +139,17 @@ TEST_F(PlaylistPageTest, RowsFoundThroughAnotherFormOfTheirIdAreRemovedAndLikedT
     song(QStringLiteral("local_x"), QStringLiteral("X"));
     const Playlist p = playlist(
         QStringLiteral("Mix"), {QStringLiteral("abc"), QStringLiteral("local_x"), QStringLiteral("server_abc")});
-    settings.setFavorite(QStringLiteral("abc"), true);
+    settings.collections().setFavorite(QStringLiteral("abc"), true);
     open(p.id, p.name);
     ASSERT_EQ(keys(page->entries()), (QStringList{QStringLiteral("server_abc"), QStringLiteral("local_x")}));
     EXPECT_TRUE(page->isLiked(page->entries()[0]));
 
     // Unliking reaches the stored form too.
     Page::toggleFavorite(*page, 0);
-    EXPECT_TRUE(settings.getFavoriteIds().isEmpty());
+    EXPECT_TRUE(settings.collections().getFavoriteIds().isEmpty());
     EXPECT_FALSE(page->isLiked(page->entries()[0]));
     Page::toggleFavorite(*page, 0);
-    EXPECT_EQ(settings.getFavoriteIds(), QStringList{QStringLiteral("server_abc")});
+    EXPECT_EQ(settings.collections().getFavoriteIds(), QStringList{QStringLiteral("server_abc")});
 
     Page::remove(*page, 0);
     EXPECT_EQ(stored(p.id), QStringList{QStringLiteral("local_x")});
@@ -191,30 +191,30 @@ TEST_F(PlaylistPageTest, ReorderMovesTheRowAndSavesTheStoredIds)
 TEST_F(PlaylistPageTest, LikedSongsPage)
 {
     song(QStringLiteral("local_x"), QStringLiteral("X"));
-    settings.saveStreamedMeta(streamedSong(QStringLiteral("web")));
-    settings.setFavorite(QStringLiteral("web"), true);
-    settings.setFavorite(QStringLiteral("local_x"), true);
-    settings.setFavorite(QStringLiteral("nothing"), true);
+    settings.collections().saveStreamedMeta(streamedSong(QStringLiteral("web")));
+    settings.collections().setFavorite(QStringLiteral("web"), true);
+    settings.collections().setFavorite(QStringLiteral("local_x"), true);
+    settings.collections().setFavorite(QStringLiteral("nothing"), true);
     open(std::nullopt, QStringLiteral("Liked songs"));
     EXPECT_EQ(keys(page->entries()), (QStringList{QStringLiteral("local_x"), QStringLiteral("web")}));
     EXPECT_TRUE(page->menuValues().isEmpty());
     Page::toggleFavorite(*page, 1);
     EXPECT_EQ(keys(page->entries()), QStringList{QStringLiteral("local_x")});
-    EXPECT_TRUE(settings.getStreamedSongs().contains(QStringLiteral("web"))); // unliking keeps the record
+    EXPECT_TRUE(settings.collections().getStreamedSongs().contains(QStringLiteral("web"))); // unliking keeps the record
     Page::reorder(*page, 0, 1);
-    EXPECT_EQ(settings.getFavoriteIds().first(), QStringLiteral("local_x"));
+    EXPECT_EQ(settings.collections().getFavoriteIds().first(), QStringLiteral("local_x"));
 }
 
 TEST_F(PlaylistPageTest, LikingAStreamedRowStoresItsRecordFirst)
 {
-    settings.saveStreamedMeta(streamedSong(QStringLiteral("web")));
+    settings.collections().saveStreamedMeta(streamedSong(QStringLiteral("web")));
     const Playlist p = playlist(QStringLiteral("Mix"), {QStringLiteral("web")});
     open(p.id, p.name);
     ASSERT_EQ(page->entries().size(), 1);
     EXPECT_NE(qobject_cast<QWidget*>(page->list()->rowAt(0)), nullptr);
     Page::toggleFavorite(*page, 0);
-    EXPECT_EQ(settings.getFavoriteIds(), QStringList{QStringLiteral("web")});
-    EXPECT_TRUE(settings.getStreamedSongs().contains(QStringLiteral("web")));
+    EXPECT_EQ(settings.collections().getFavoriteIds(), QStringList{QStringLiteral("web")});
+    EXPECT_TRUE(settings.collections().getStreamedSongs().contains(QStringLiteral("web")));
 }
 
 TEST_F(PlaylistPageTest, AddSongsThroughThePicker)
@@ -244,7 +244,7 @@ TEST_F(PlaylistPageTest, AddSongsThroughThePicker)
 TEST_F(PlaylistPageTest, ExportWritesTheLocalSongsAsM3u)
 {
     const LocalSong a = song(QStringLiteral("local_a"), QStringLiteral("A"));
-    settings.saveStreamedMeta(streamedSong(QStringLiteral("web")));
+    settings.collections().saveStreamedMeta(streamedSong(QStringLiteral("web")));
     const Playlist p = playlist(QStringLiteral("a/b:c"), {QStringLiteral("web"), QStringLiteral("local_a")});
     open(p.id, p.name);
     QString suggested;
@@ -268,7 +268,7 @@ TEST_F(PlaylistPageTest, ExportWritesTheLocalSongsAsM3u)
 
 TEST_F(PlaylistPageTest, APlaylistOfStreamedSongsOnlyCannotBeExported)
 {
-    settings.saveStreamedMeta(streamedSong(QStringLiteral("web")));
+    settings.collections().saveStreamedMeta(streamedSong(QStringLiteral("web")));
     const Playlist p = playlist(QStringLiteral("Web"), {QStringLiteral("web")});
     open(p.id, p.name);
     bool asked = false;
@@ -297,14 +297,14 @@ TEST_F(PlaylistPageTest, DeleteClosesThePageWithTrue)
     await(std::move(deleting));
     auto waiting = [](Completion c) -> QCoro::Task<QVariant> { co_return co_await c; };
     EXPECT_EQ(await(waiting(closed)), QVariant(true));
-    EXPECT_TRUE(settings.getPlaylists().isEmpty());
+    EXPECT_TRUE(settings.collections().getPlaylists().isEmpty());
 }
 
 TEST_F(PlaylistPageTest, FolderIsStoredAndRaisesTheChangeCounter)
 {
     const Playlist p = playlist(QStringLiteral("Mix"), {});
     const Playlist other = playlist(QStringLiteral("Other"), {});
-    settings.setPlaylistFolder(other.id, QStringLiteral("Road"));
+    settings.collections().setPlaylistFolder(other.id, QStringLiteral("Road"));
     open(p.id, p.name);
     const int before = homeChanges().value();
     auto moving = Page::moveToFolder(*page);
@@ -313,7 +313,7 @@ TEST_F(PlaylistPageTest, FolderIsStoredAndRaisesTheChangeCounter)
     click(buttonWithText(overlay(), QStringLiteral("Road")));
     click(buttonWithText(overlay(), QStringLiteral("Save")));
     await(std::move(moving));
-    EXPECT_EQ(settings.getPlaylistFolders().value(p.id), QStringLiteral("Road"));
+    EXPECT_EQ(settings.collections().getPlaylistFolders().value(p.id), QStringLiteral("Road"));
     EXPECT_EQ(homeChanges().value(), before + 1);
 }
 
@@ -321,9 +321,9 @@ TEST_F(PlaylistPageTest, CoverCopiesStayInTheirFolderAndOnlyOursAreDeleted)
 {
     const Playlist p = playlist(QStringLiteral("Mix"), {});
     // An id that came through sync cannot steer the copy's name.
-    QList<Playlist> all = settings.getPlaylists();
+    QList<Playlist> all = settings.collections().getPlaylists();
     all.first().id = QStringLiteral("../../evil/id");
-    settings.savePlaylists(all);
+    settings.collections().savePlaylists(all);
     open(QString(QStringLiteral("../../evil/id")), QStringLiteral("Mix"));
 
     answerImage(png(QStringLiteral("first.PNG"), 0xff0000));
@@ -348,7 +348,7 @@ TEST_F(PlaylistPageTest, CoverCopiesStayInTheirFolderAndOnlyOursAreDeleted)
 
     // A stored cover elsewhere is never deleted.
     const QString mine = png(QStringLiteral("mine.png"));
-    settings.setPlaylistCover(QStringLiteral("../../evil/id"), mine);
+    settings.collections().setPlaylistCover(QStringLiteral("../../evil/id"), mine);
     Page::load(*page);
     EXPECT_EQ(page->coverPath(), std::optional<QString>(mine));
     Page::removeCover(*page);

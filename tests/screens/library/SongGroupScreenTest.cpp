@@ -54,7 +54,7 @@ TEST_F(SongGroupScreenTest, HeaderCountsAndTheHeartFollowTheLikedSet)
     EXPECT_TRUE(first->fields().onAddToPlaylist != nullptr);
     EXPECT_FALSE(first->fields().onDelete != nullptr);
     first->fields().onFavorite();
-    EXPECT_TRUE(settings.getFavoriteIdsSet().contains(QStringLiteral("local_b")));
+    EXPECT_TRUE(settings.collections().getFavoriteIdsSet().contains(QStringLiteral("local_b")));
     EXPECT_TRUE(qobject_cast<LocalSongTile*>(page.list()->rowAt(0))->fields().favorite);
 
     const SongGroup album{QStringLiteral("Live"), QStringLiteral("Queen"), {a}};

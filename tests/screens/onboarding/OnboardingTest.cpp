@@ -69,7 +69,7 @@ TEST_F(OnboardingTest, TheFlagsDecideWhetherTheDialogShowsAndItIsRecordedAfterwa
         if (c.done)
             prefs.set(PrefKeys::onboardingDone, *c.done);
         if (c.lastSeen)
-            prefs.setString(PrefKeys::lastSeenVersion, QStringLiteral("1.0.0"));
+            prefs.set(PrefKeys::lastSeenVersion, QStringLiteral("1.0.0"));
         start(c.force, &ended);
         EXPECT_EQ(dialog() != nullptr, c.shows);
         if (c.shows) {
@@ -222,7 +222,7 @@ TEST_F(OnboardingTest, TheFolderStepPicksResetsAndScansOnlyAtTheEnd)
     EXPECT_FALSE(d->folderError());
     EXPECT_TRUE(d->customFolder());
     ASSERT_NE(named(d, QStringLiteral("onboardingFolderDefault")), nullptr);
-    EXPECT_TRUE(settings.getLocalSongs().isEmpty());
+    EXPECT_TRUE(settings.records().getLocalSongs().isEmpty());
 
     // Back to the default, then to the chosen one again and on to the end.
     click(named(d, QStringLiteral("onboardingFolderDefault")));
@@ -236,7 +236,7 @@ TEST_F(OnboardingTest, TheFolderStepPicksResetsAndScansOnlyAtTheEnd)
     EXPECT_EQ(named(d, QStringLiteral("onboardingSkip"))->isVisibleTo(d), false);
     click(named(d, QStringLiteral("onboardingMain")));
     ASSERT_TRUE(spinUntil([&] { return ended; }));
-    EXPECT_TRUE(spinUntil([&] { return settings.getLocalSongs().size() == 1; }));
+    EXPECT_TRUE(spinUntil([&] { return settings.records().getLocalSongs().size() == 1; }));
     // Nothing was typed: no server saved.
     EXPECT_TRUE(settings.servers().getSavedServers().isEmpty());
 }

@@ -158,7 +158,7 @@ TEST_F(SearchScreenTest, ANewTextStartsTheResultsAtTheirTop)
     for (int i = 0; i < 600; ++i)
         songs.append(LocalSong{QString(QStringLiteral("local_%1")).arg(i), QString(QStringLiteral("Song %1")).arg(i),
             QStringLiteral("A"), QStringLiteral("B"), QString(QStringLiteral("/nowhere/%1.mp3")).arg(i)});
-    settings.saveLocalSongs(songs);
+    settings.records().saveLocalSongs(songs);
     page = std::make_unique<SearchScreen>(settings, nullptr, player.get(), nullptr, &search, true, window.get());
     calm(page.get());
     page->resize(window->size());
@@ -258,7 +258,7 @@ TEST_F(SearchScreenTest, ADoubleTapDownloadsOnce)
     EXPECT_TRUE(page->downloaded().contains(QStringLiteral("s1")));
     EXPECT_FALSE(page->downloading().contains(QStringLiteral("s1")));
     EXPECT_EQ(message(), QStringLiteral("\"Road Song\" downloaded"));
-    EXPECT_EQ(settings.getLocalSongs().size(), 1);
+    EXPECT_EQ(settings.records().getLocalSongs().size(), 1);
 
     server.peer().on("GET", QStringLiteral("/api/songs/s2/file")).reply(500);
     await(Access::download(*page, page->serverResults()[1]));
@@ -279,13 +279,13 @@ TEST_F(SearchScreenTest, LikingStoresOnlySongsOfOtherAddresses)
     toServer();
     Access::toggleFavorite(*page, page->serverResults().first());
     EXPECT_TRUE(page->liked().contains(QStringLiteral("s1")));
-    EXPECT_FALSE(settings.getStreamedSongs().contains(QStringLiteral("s1")));
+    EXPECT_FALSE(settings.collections().getStreamedSongs().contains(QStringLiteral("s1")));
     Access::toggleFavorite(*page, near);
-    EXPECT_TRUE(settings.getStreamedSongs().contains(QStringLiteral("near")));
-    EXPECT_TRUE(settings.getFavoriteIdsSet().contains(QStringLiteral("near")));
+    EXPECT_TRUE(settings.collections().getStreamedSongs().contains(QStringLiteral("near")));
+    EXPECT_TRUE(settings.collections().getFavoriteIdsSet().contains(QStringLiteral("near")));
     // Unliking stores nothing more and takes the like away.
     Access::toggleFavorite(*page, near);
-    EXPECT_FALSE(settings.getFavoriteIdsSet().contains(QStringLiteral("near")));
+    EXPECT_FALSE(settings.collections().getFavoriteIdsSet().contains(QStringLiteral("near")));
 }
 
 TEST_F(SearchScreenTest, AnUnreachableServerOffersARefresh)

@@ -112,14 +112,14 @@ TEST_F(AccountSectionTest, TheSyncStatusFollowsItsOrderAndOnlyASuccessfulSyncRel
     EXPECT_TRUE(find<QPushButton>(S::library, QStringLiteral("syncNow"))->isEnabled());
 
     put(inMusic(QStringLiteral("one.mp3")));
-    settings.addLocalSong(LocalSong{QStringLiteral("1"), QStringLiteral("One"), QStringLiteral("A"),
+    settings.records().addLocalSong(LocalSong{QStringLiteral("1"), QStringLiteral("One"), QStringLiteral("A"),
         QStringLiteral("B"), inMusic(QStringLiteral("one.mp3"))});
     await(pane->syncNow());
     EXPECT_EQ(page->state().songCount, 1);
 
     hosted->peer().on("GET", FakeHostedService::pathOf(QStringLiteral("/api/me/library"))).reply(500);
     put(inMusic(QStringLiteral("two.mp3")));
-    settings.addLocalSong(LocalSong{QStringLiteral("2"), QStringLiteral("Two"), QStringLiteral("A"),
+    settings.records().addLocalSong(LocalSong{QStringLiteral("2"), QStringLiteral("Two"), QStringLiteral("A"),
         QStringLiteral("B"), inMusic(QStringLiteral("two.mp3"))});
     await(pane->syncNow());
     EXPECT_EQ(page->state().songCount, 1);

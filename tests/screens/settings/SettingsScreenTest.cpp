@@ -103,8 +103,8 @@ TEST_F(SettingsScreenTest, AvatarLettersAndTheFirstLoad)
     EXPECT_EQ(AccountAvatar::letterFor(QStringLiteral("  ")), QStringLiteral("?"));
     EXPECT_EQ(AccountAvatar::letterFor(QStringLiteral("ayşe")), QStringLiteral("A"));
     put(inMusic(QStringLiteral("a.mp3")));
-    settings.addLocalSong(LocalSong{QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("X"), QStringLiteral("Y"),
-        inMusic(QStringLiteral("a.mp3"))});
+    settings.records().addLocalSong(LocalSong{QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("X"),
+        QStringLiteral("Y"), inMusic(QStringLiteral("a.mp3"))});
     make(1000);
     EXPECT_EQ(page->state().folderPath, music);
     EXPECT_EQ(page->state().songCount, 1);

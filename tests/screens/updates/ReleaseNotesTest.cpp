@@ -87,7 +87,7 @@ protected:
             entry(QStringLiteral("2.1.0"), QStringLiteral("asset 2.1"))}));
     }
     void writeAsset(const QString& text) { put(asset, text.toUtf8()); }
-    std::optional<QString> cache() const { return homeStore().getString(PrefKeys::changelogCache); }
+    std::optional<QString> cache() const { return homeStore().find(PrefKeys::changelogCache); }
 
     QString asset;
     ReleaseNotes::Sources sources{.store = &homeStore()};
@@ -96,7 +96,7 @@ protected:
 TEST_F(ReleaseNotesLoadTest, TheServiceReplacesTheCacheOnlyWithANonEmptyReadableAnswer)
 {
     // A broken cache counts as none.
-    homeStore().setString(PrefKeys::changelogCache, QStringLiteral("{broken"));
+    homeStore().set(PrefKeys::changelogCache, QStringLiteral("{broken"));
     EXPECT_EQ(versionsOf(await(ReleaseNotes::load(sources, false))),
         (QStringList{QStringLiteral("2.1.0"), QStringLiteral("2.0.0")}));
 
@@ -162,11 +162,11 @@ TEST_F(ReleaseNotesLoadTest, WhatsNewShowsOnceTheVersionsSinceTheLastRun)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.previous)
-            homeStore().setString(PrefKeys::lastSeenVersion, *c.previous);
+            homeStore().set(PrefKeys::lastSeenVersion, *c.previous);
         else
             homeStore().remove(PrefKeys::lastSeenVersion);
         auto checking = showWhatsNewIfUpdated(window.get(), sources, c.current);
-        EXPECT_EQ(homeStore().getString(PrefKeys::lastSeenVersion), c.current);
+        EXPECT_EQ(homeStore().find(PrefKeys::lastSeenVersion), c.current);
         if (!c.dialog) {
             await(std::move(checking));
             EXPECT_EQ(overlays(), 0);
@@ -186,10 +186,10 @@ TEST_F(ReleaseNotesLoadTest, WhatsNewShowsOnceTheVersionsSinceTheLastRun)
 
     // A missing asset ends it silently, the version already stored.
     QFile::remove(asset);
-    homeStore().setString(PrefKeys::lastSeenVersion, QStringLiteral("2.0.0"));
+    homeStore().set(PrefKeys::lastSeenVersion, QStringLiteral("2.0.0"));
     await(showWhatsNewIfUpdated(window.get(), sources, QStringLiteral("2.2.0")));
     EXPECT_EQ(overlays(), 0);
-    EXPECT_EQ(homeStore().getString(PrefKeys::lastSeenVersion), QStringLiteral("2.2.0"));
+    EXPECT_EQ(homeStore().find(PrefKeys::lastSeenVersion), QStringLiteral("2.2.0"));
 }
 
 TEST_F(ReleaseNotesLoadTest, ThePageShowsTheLocalNotesWhileTheServiceStalls)

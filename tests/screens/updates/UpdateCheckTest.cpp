@@ -125,7 +125,7 @@ TEST_F(UpdateCheckTest, TheStartupCheckSkipsTheSkippedVersionAndAGoneView)
 {
     hosted->setVersionAnswer({{QStringLiteral("update"), true}, {QStringLiteral("latest"), QStringLiteral("1.5.0")},
         {QStringLiteral("url"), QStringLiteral("https://example.invalid/dl")}});
-    homeStore().setString(PrefKeys::updateSkipVersion, QStringLiteral("1.5.0"));
+    homeStore().set(PrefKeys::updateSkipVersion, QStringLiteral("1.5.0"));
     await(UpdateService::checkOnStartup(window.get(), hooks));
     EXPECT_EQ(overlays(), 0);
 
@@ -139,7 +139,7 @@ TEST_F(UpdateCheckTest, TheStartupCheckSkipsTheSkippedVersionAndAGoneView)
     EXPECT_NE(overlay()->findChild<QWidget*>(QStringLiteral("title")), nullptr);
     choose(UpdateDialog::skipChoice);
     await(std::move(checking));
-    EXPECT_EQ(homeStore().getString(PrefKeys::updateSkipVersion), QStringLiteral("1.6.0"));
+    EXPECT_EQ(homeStore().find(PrefKeys::updateSkipVersion), QStringLiteral("1.6.0"));
     EXPECT_TRUE(browser.opened.isEmpty());
 
     // Unreachable service: silent.

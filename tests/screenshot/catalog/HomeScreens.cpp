@@ -18,7 +18,7 @@ namespace {
 // Listening of the fixture's songs: history, play counts and two years of statistics.
 void listen(SettingsService settings)
 {
-    const QList<LocalSong> songs = settings.getLocalSongsUnique();
+    const QList<LocalSong> songs = settings.records().getLocalSongsUnique();
     for (int i = 0; i < songs.size(); ++i) {
         for (int n = 0; n <= i; ++n)
             settings.statistics().recordPlay(songs[i].id);

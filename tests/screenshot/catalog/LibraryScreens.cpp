@@ -43,7 +43,7 @@ DownloadsScreen* tabInView(ScreenContext& context, const char* viewButton)
 
 SongGroupScreen* groupPage(ScreenContext& context, bool album)
 {
-    const QList<LocalSong> songs = context.settings().getLocalSongsUnique();
+    const QList<LocalSong> songs = context.settings().records().getLocalSongsUnique();
     const QList<SongGroup> groups = album ? groupByAlbum(songs) : groupByArtist(songs);
     SongGroup group = groups.isEmpty() ? SongGroup{} : groups.first();
     return new SongGroupScreen(group, context.service<PlayerService>(), context.settings(), album, context.window);
@@ -51,7 +51,7 @@ SongGroupScreen* groupPage(ScreenContext& context, bool album)
 
 PlaylistDetailScreen* playlistPage(ScreenContext& context, bool liked)
 {
-    const QList<Playlist> playlists = context.settings().getPlaylists();
+    const QList<Playlist> playlists = context.settings().collections().getPlaylists();
     std::optional<QString> id;
     QString name = QStringLiteral("Liked songs");
     if (!liked && !playlists.isEmpty()) {
@@ -69,7 +69,7 @@ QWidget* songRows(ScreenContext& context)
     auto* column = new QWidget;
     auto* layout = new QVBoxLayout(column);
     layout->setSpacing(0);
-    const QList<LocalSong> songs = context.settings().getLocalSongsUnique();
+    const QList<LocalSong> songs = context.settings().records().getLocalSongsUnique();
     const auto noop = [] {};
     LocalSong first =
         songs.value(0, LocalSong{QStringLiteral("a"), QStringLiteral("Song"), QString(), QString(), QString()});
@@ -124,7 +124,7 @@ const ScreenCatalog::Registration liked(
     [](QWidget* page) { return !static_cast<PlaylistDetailScreen*>(page)->loading(); });
 const ScreenCatalog::Registration pick(QStringLiteral("library.pickSongs"), [](ScreenContext& c) -> QWidget* {
     QSet<QString> existing;
-    const QList<LocalSong> songs = c.settings().getLocalSongsUnique();
+    const QList<LocalSong> songs = c.settings().records().getLocalSongsUnique();
     if (!songs.isEmpty())
         existing.insert(songs.first().id);
     return new PickSongsScreen(c.settings(), existing, c.window);
@@ -133,7 +133,7 @@ const ScreenCatalog::Registration rows(QStringLiteral("library.songRows"), songR
 const ScreenCatalog::Registration addToPlaylist(
     QStringLiteral("library.addToPlaylist"), [](ScreenContext& c) -> QWidget* {
         QWidget* page = libraryTab(c);
-        const QList<LocalSong> songs = c.settings().getLocalSongsUnique();
+        const QList<LocalSong> songs = c.settings().records().getLocalSongsUnique();
         Guard::start(
             showAddToPlaylistSheet(c.window, c.settings(), songs.isEmpty() ? QStringLiteral("x") : songs.first().id));
         return page;
@@ -146,7 +146,7 @@ const ScreenCatalog::Registration playlistName(
     });
 const ScreenCatalog::Registration editSong(QStringLiteral("library.editSong"), [](ScreenContext& c) -> QWidget* {
     QWidget* page = libraryTab(c);
-    const QList<LocalSong> songs = c.settings().getLocalSongsUnique();
+    const QList<LocalSong> songs = c.settings().records().getLocalSongsUnique();
     Guard::start(showEditSongDialog(
         c.window, songs.value(0, LocalSong{QStringLiteral("x"), QStringLiteral("Song"), {}, {}, {}})));
     return page;

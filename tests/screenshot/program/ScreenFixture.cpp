@@ -166,7 +166,7 @@ bool ScreenFixture::build()
         for (int i = 0; i < backgroundStyleCount; ++i) {
             const BackgroundStyle style = *backgroundStyleAt(i);
             if (backgroundStyleName(style) == m_options.style) {
-                prefs.setInt(PrefKeys::backgroundStyle, backgroundStylePosition(style));
+                prefs.set(PrefKeys::backgroundStyle, backgroundStylePosition(style));
                 known = true;
             }
         }
@@ -212,12 +212,12 @@ bool ScreenFixture::build()
     m_songs = tavix::test::await(m_downloads->scanFolder());
 
     if (m_songs.size() >= 3) {
-        const Playlist evening = settings.createPlaylist(QStringLiteral("Evening"));
-        const Playlist focus = settings.createPlaylist(QStringLiteral("Focus"));
+        const Playlist evening = settings.collections().createPlaylist(QStringLiteral("Evening"));
+        const Playlist focus = settings.collections().createPlaylist(QStringLiteral("Focus"));
         for (int i = 0; i < m_songs.size(); ++i) {
-            settings.addToPlaylist(i % 2 ? focus.id : evening.id, m_songs[i].id);
+            settings.collections().addToPlaylist(i % 2 ? focus.id : evening.id, m_songs[i].id);
             if (i != 1)
-                settings.setFavorite(m_songs[i].id, true);
+                settings.collections().setFavorite(m_songs[i].id, true);
         }
     }
 

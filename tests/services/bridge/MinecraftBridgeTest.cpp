@@ -18,7 +18,7 @@ protected:
     {
         LocalSong song = local(id);
         song.title = title;
-        homeSettings().addLocalSong(song);
+        homeSettings().records().addLocalSong(song);
         return song;
     }
 
@@ -108,11 +108,11 @@ TEST_F(MinecraftBridgeTest, LibraryPlaylistsAndQueue)
     const SettingsService settings = homeSettings();
     Song streamed = remote(QStringLiteral("srv"));
     streamed.duration = 1234;
-    settings.saveStreamedMeta(streamed);
-    const Playlist list = settings.createPlaylist(QStringLiteral("Mix"));
+    settings.collections().saveStreamedMeta(streamed);
+    const Playlist list = settings.collections().createPlaylist(QStringLiteral("Mix"));
     for (const char* id : {"srv", "7", "a", "a", "gone"})
-        settings.addToPlaylist(list.id, QString::fromLatin1(id));
-    settings.setFavorite(QStringLiteral("b"), true);
+        settings.collections().addToPlaylist(list.id, QString::fromLatin1(id));
+    settings.collections().setFavorite(QStringLiteral("b"), true);
 
     const QJsonArray library = json(get("/library"))[QStringLiteral("songs")].toArray();
     ASSERT_EQ(library.size(), 3);
@@ -279,7 +279,7 @@ TEST_F(MinecraftBridgeTest, RemoteCoversComeFromFetchableAddressesWithinLimits)
     const auto coverSong = [&](const QString& id, const QString& url) {
         Song s = remote(id);
         s.coverUrl = url;
-        settings.saveStreamedMeta(s);
+        settings.collections().saveStreamedMeta(s);
     };
     struct Case {
         const char* id;

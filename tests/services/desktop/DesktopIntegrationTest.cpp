@@ -12,6 +12,7 @@
 #include "services/media/PictureCaches.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/PreferencesStore.h"
+#include "support/FullDisk.h"
 
 using namespace tavix;
 using channel::Value;
@@ -393,6 +394,46 @@ TEST_F(DesktopIntegrationTest, LabelsMiniModeAndHotkeysSendOnlyChanges)
     test::await(desktop->setGlobalHotkeys(false));
     EXPECT_EQ(desktop->hotkeyFailures(), 0);
     EXPECT_EQ(homeStore().find(PrefKeys::globalHotkeys), false);
+}
+
+// A switch the store cannot keep stays as stored: the error reaches the caller, and neither the
+// service, its listeners nor the host take the asked value.
+TEST_F(DesktopIntegrationTest, ASwitchTheStoreRefusesStaysAsStored)
+{
+    start();
+    struct Case {
+        const char* name;
+        std::function<void()> ask;
+        std::function<bool()> shown;
+        bool stored;
+        const char* sentAs;
+    };
+    const Case cases[] = {
+        {"close to tray", [&] { test::await(desktop->setCloseToTray(false)); }, [&] { return desktop->closeToTray(); },
+            true, "setCloseToTray"},
+        {"media keys", [&] { test::await(desktop->setMediaKeys(false)); }, [&] { return desktop->mediaKeys(); }, true,
+            "setMediaKeys"},
+        {"hotkeys", [&] { test::await(desktop->setGlobalHotkeys(false)); }, [&] { return desktop->globalHotkeys(); },
+            true, "setGlobalHotkeys"},
+        {"presence", [&] { desktop->setDiscord(false); }, [&] { return desktop->discordPresence(); }, true, "discord"},
+        {"song only", [&] { desktop->setDiscordSongOnly(true); }, [&] { return desktop->discordSongOnly(); }, false,
+            "discord"},
+    };
+    for (const Case& c : cases) {
+        int heard = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(desktop.get(), &DesktopIntegration::changed, [&] { ++heard; });
+        const size_t calls = count(c.sentAs);
+        {
+            const tavix::test::FullDisk full(0);
+            EXPECT_THROW(c.ask(), PreferencesError) << c.name;
+        }
+        QObject::disconnect(counting);
+        settle();
+        EXPECT_EQ(c.shown(), c.stored) << c.name;
+        EXPECT_EQ(heard, 0) << c.name;
+        EXPECT_EQ(count(c.sentAs), calls) << c.name;
+    }
 }
 
 TEST_F(DesktopIntegrationTest, NothingHappensAfterDispose)

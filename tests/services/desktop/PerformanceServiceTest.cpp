@@ -55,7 +55,7 @@ TEST_F(PerformanceServiceTest, LoadAcceptsOnlyTheOfferedValues)
         for (const auto& [key, value] : {std::pair{PrefKeys::perfQuality, c.quality},
                  std::pair{PrefKeys::perfRamMb, c.ram}, std::pair{PrefKeys::perfCpu, c.cpu}}) {
             if (value)
-                store.set(key, *value);
+                store.set(key.name, *value);
             else
                 store.remove(key);
         }
@@ -106,7 +106,7 @@ TEST_F(PerformanceServiceTest, OnlyTheCapsReachTheHost)
 
     perf.setQuality(PerfQuality::high);
     EXPECT_TRUE(host.calls.empty());
-    EXPECT_EQ(homeStore().getInt(PrefKeys::perfQuality), 2);
+    EXPECT_EQ(homeStore().find(PrefKeys::perfQuality), 2);
 
     test::await(perf.setRamMb(512));
     test::await(perf.setCpuPercent(25));
@@ -116,8 +116,8 @@ TEST_F(PerformanceServiceTest, OnlyTheCapsReachTheHost)
     EXPECT_EQ(sent[1].argument, Value::map({{"ramMb", 512}, {"cpuPercent", 25}}));
     EXPECT_EQ(host.calls.size(), 2u);
     EXPECT_EQ(notified, 3);
-    EXPECT_EQ(homeStore().getInt(PrefKeys::perfRamMb), 512);
-    EXPECT_EQ(homeStore().getInt(PrefKeys::perfCpu), 25);
+    EXPECT_EQ(homeStore().find(PrefKeys::perfRamMb), 512);
+    EXPECT_EQ(homeStore().find(PrefKeys::perfCpu), 25);
 
     // Loading does neither.
     perf.load();

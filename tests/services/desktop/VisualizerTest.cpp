@@ -7,6 +7,7 @@
 #include "services/desktop/VisualizerService.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/PreferencesStore.h"
+#include "support/FullDisk.h"
 #include "widgets/kit/motion/AnimationGate.h"
 #include "widgets/player/visualizer/AudioVisualizer.h"
 
@@ -97,6 +98,22 @@ TEST(VisualizerService, SmoothRisesFastAndFallsSlowly)
         ++ticks;
     }
     EXPECT_EQ(ticks, 31);
+}
+
+// A switch the store cannot keep stays as stored: the error reaches the caller and listeners
+// hear nothing.
+TEST_F(VisualizerTest, ASwitchTheStoreRefusesStaysAsStored)
+{
+    visualizer.load();
+    int heard = 0;
+    QObject::connect(&visualizer, &VisualizerService::enabledChanged, [&](bool) { ++heard; });
+    {
+        const tavix::test::FullDisk full(0);
+        EXPECT_THROW(visualizer.setEnabled(false), PreferencesError);
+    }
+    EXPECT_TRUE(visualizer.enabled());
+    EXPECT_EQ(heard, 0);
+    EXPECT_FALSE(homeStore().contains(PrefKeys::visualizerOn));
 }
 
 TEST_F(VisualizerTest, ReadTakesOnlyFiniteNumbers)

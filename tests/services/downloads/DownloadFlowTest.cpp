@@ -199,11 +199,11 @@ TEST_F(DownloadFlowTest, FiveSongsWithTwoFailuresMakeAPlaylistOfTheThreeInOrder)
         QStringList({QStringLiteral("Channel - Lost 2"), QStringLiteral("Channel - Lost 4")}));
     EXPECT_EQ(requests(QStringLiteral("/api/me/quota/refund")), 0);
     EXPECT_EQ(flow->link(), QStringLiteral(""));
-    const QList<Playlist> playlists = settings.getPlaylists();
+    const QList<Playlist> playlists = settings.collections().getPlaylists();
     ASSERT_EQ(playlists.size(), 1);
     QStringList titles;
     for (const QString& id : playlists.first().songIds)
-        for (const LocalSong& s : settings.getRawLocalSongs())
+        for (const LocalSong& s : settings.records().getRawLocalSongs())
             if (s.id == id)
                 titles.append(s.title);
     EXPECT_EQ(titles, QStringList({QStringLiteral("Song 1"), QStringLiteral("Song 3"), QStringLiteral("Song 5")}));
@@ -225,16 +225,16 @@ TEST_F(DownloadFlowTest, AWatchLinkWithAListIsAskedAboutButCountedAsOneTrack)
     EXPECT_TRUE(hosted->requestsTo(QStringLiteral("/api/me/quota/consume")).value(0).body.contains("\"track\""));
     EXPECT_EQ(user.used, 1);
     EXPECT_EQ(toasts.value(0), QStringLiteral("dl_added_one name=Band - Tune"));
-    ASSERT_EQ(settings.getPlaylists().size(), 1);
-    EXPECT_EQ(settings.getPlaylists().first().name, QStringLiteral("Road trip"));
-    EXPECT_EQ(settings.getPlaylists().first().songIds.size(), 1);
+    ASSERT_EQ(settings.collections().getPlaylists().size(), 1);
+    EXPECT_EQ(settings.collections().getPlaylists().first().name, QStringLiteral("Road trip"));
+    EXPECT_EQ(settings.collections().getPlaylists().first().songIds.size(), 1);
 
     // A plain video link: no question, no playlist.
     dialogs.clear();
     playable(QStringLiteral("plainvideo1"), QStringLiteral("Solo"));
     run(watch + QStringLiteral("plainvideo1"));
     EXPECT_TRUE(dialogs.isEmpty());
-    EXPECT_EQ(settings.getPlaylists().size(), 1);
+    EXPECT_EQ(settings.collections().getPlaylists().size(), 1);
 }
 
 TEST_F(DownloadFlowTest, AnAnswerWithoutTicketIsNeverRefunded)

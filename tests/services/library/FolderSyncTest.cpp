@@ -73,12 +73,12 @@ TEST_F(FolderSyncTest, AudioFilesBecomeSongsWithTitlesAndIdsInWalkOrder)
         ids.insert(added[i].id);
     }
     EXPECT_EQ(ids.size(), added.size());
-    EXPECT_EQ(settings.getRawLocalSongs().size(), 4);
+    EXPECT_EQ(settings.records().getRawLocalSongs().size(), 4);
     EXPECT_TRUE(QFileInfo::exists(inMusic(QStringLiteral("libCachedImageData_1.mp3")))); // skipped, not deleted
 
     leaveWindow();
     EXPECT_TRUE(scan().isEmpty()); // known paths are not added again
-    EXPECT_EQ(settings.getRawLocalSongs().size(), 4);
+    EXPECT_EQ(settings.records().getRawLocalSongs().size(), 4);
 }
 
 TEST_F(FolderSyncTest, AFileWhoseNameIsNotUtf8IsKeptWithAReadableTitleAndPlays)
@@ -99,12 +99,12 @@ TEST_F(FolderSyncTest, AFileWhoseNameIsNotUtf8IsKeptWithAReadableTitleAndPlays)
     // The clean-up of the next scan finds the file and keeps the song.
     leaveWindow();
     EXPECT_TRUE(scan().isEmpty());
-    ASSERT_EQ(settings.getRawLocalSongs().size(), 1);
-    EXPECT_EQ(settings.getRawLocalSongs()[0].path, added[0].path);
+    ASSERT_EQ(settings.records().getRawLocalSongs().size(), 1);
+    EXPECT_EQ(settings.records().getRawLocalSongs()[0].path, added[0].path);
 
     qputenv("TAVIX_AUDIO_OUTPUT", "null");
     SongAudioHandler handler(AudioEngine().createPlayer());
-    await(handler.load({fileSong(added[0].id, settings.getRawLocalSongs()[0].path)}, 0));
+    await(handler.load({fileSong(added[0].id, settings.records().getRawLocalSongs()[0].path)}, 0));
     ASSERT_TRUE(spinUntil([&] { return handler.player()->playing() && handler.player()->position().count() > 0; }))
         << handler.error().value_or(QString()).toStdString();
     EXPECT_FALSE(handler.error().has_value());
@@ -120,7 +120,7 @@ TEST_F(FolderSyncTest, AFileWhoseNameIsNotUtf8IsKeptWithAReadableTitleAndPlays)
 TEST_F(FolderSyncTest, ACopyOfAStoredSongIsRecognisedByNameAndSize)
 {
     const QString elsewhere = put(homeFile(QStringLiteral("Other/X.mp3")), "12345");
-    settings.addLocalSong(
+    settings.records().addLocalSong(
         {QStringLiteral("local_old"), QStringLiteral("X"), QStringLiteral("A"), QStringLiteral(""), elsewhere});
     put(inMusic(QStringLiteral("sub/x.mp3")), "54321"); // same name, same size: a copy
     put(inMusic(QStringLiteral("a/twin.mp3")), "abc");  // two new twins are both added
@@ -142,8 +142,8 @@ TEST_F(FolderSyncTest, AFileStoredUnderAnotherFormOfItsPathIsNotAddedAgain)
         put(inMusic(QString::fromUtf8(name)));
     QString backslashed = inMusic(QStringLiteral("sub/Deep.flac"));
     backslashed.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    settings.saveLocalSongs({{QStringLiteral("u"), QStringLiteral("Ärger"), QStringLiteral(""), QStringLiteral(""),
-                                 inMusic(QString::fromUtf8("ÄRGER.MP3"))},
+    settings.records().saveLocalSongs({{QStringLiteral("u"), QStringLiteral("Ärger"), QStringLiteral(""),
+                                           QStringLiteral(""), inMusic(QString::fromUtf8("ÄRGER.MP3"))},
         {QStringLiteral("b"), QStringLiteral("Beat"), QStringLiteral(""), QStringLiteral(""),
             inMusic(QStringLiteral("beat.mp3"))},
         {QStringLiteral("d"), QStringLiteral("Deep"), QStringLiteral(""), QStringLiteral(""), backslashed},
@@ -158,23 +158,23 @@ TEST_F(FolderSyncTest, RecordsThatAreNotAudioAreDroppedAndOnlyKnownJunkIsDeleted
     const QString junk = put(inMusic(QStringLiteral("profileInstalled")));
     const QString artwork = put(inMusic(QStringLiteral("tavix_artwork_cache_3.png")));
     const QString song = put(inMusic(QStringLiteral("keep.mp3")));
-    settings.saveLocalSongs(
+    settings.records().saveLocalSongs(
         {{QStringLiteral("c"), QStringLiteral("cover"), QStringLiteral(""), QStringLiteral(""), cover},
             {QStringLiteral("j"), QStringLiteral("j"), QStringLiteral(""), QStringLiteral(""), junk},
             {QStringLiteral("w"), QStringLiteral("w"), QStringLiteral(""), QStringLiteral(""), artwork},
             {QStringLiteral("k"), QStringLiteral("keep"), QStringLiteral(""), QStringLiteral(""), song},
             {QStringLiteral("gone"), QStringLiteral("gone"), QStringLiteral(""), QStringLiteral(""),
                 inMusic(QStringLiteral("gone.mp3"))}});
-    settings.setFavorite(QStringLiteral("gone"), true);
+    settings.collections().setFavorite(QStringLiteral("gone"), true);
     EXPECT_TRUE(scan().isEmpty());
     QStringList ids;
-    for (const LocalSong& s : settings.getRawLocalSongs())
+    for (const LocalSong& s : settings.records().getRawLocalSongs())
         ids.append(s.id);
     EXPECT_EQ(ids, QStringList({QStringLiteral("k")}));
     EXPECT_TRUE(QFileInfo::exists(cover));
     EXPECT_FALSE(QFileInfo::exists(junk));
     EXPECT_FALSE(QFileInfo::exists(artwork));
-    EXPECT_TRUE(settings.getFavoriteIds().isEmpty());
+    EXPECT_TRUE(settings.collections().getFavoriteIds().isEmpty());
 }
 
 TEST_F(FolderSyncTest, AMissingMusicFolderLeavesTheLibraryAlone)
@@ -182,17 +182,17 @@ TEST_F(FolderSyncTest, AMissingMusicFolderLeavesTheLibraryAlone)
     // A folder that cannot exist: its parent is a file (an unplugged drive behaves the same).
     put(homeFile(QStringLiteral("plain-file")));
     settings.setMusicDirectory(homeFile(QStringLiteral("plain-file/Music")));
-    settings.saveLocalSongs({{QStringLiteral("s1"), QStringLiteral("One"), QStringLiteral(""), QStringLiteral(""),
-                                 homeFile(QStringLiteral("Drive/one.mp3"))},
+    settings.records().saveLocalSongs({{QStringLiteral("s1"), QStringLiteral("One"), QStringLiteral(""),
+                                           QStringLiteral(""), homeFile(QStringLiteral("Drive/one.mp3"))},
         {QStringLiteral("s2"), QStringLiteral("cover"), QStringLiteral(""), QStringLiteral(""),
             homeFile(QStringLiteral("Drive/c.jpg"))}});
-    settings.setFavorite(QStringLiteral("s1"), true);
-    const Playlist list = settings.createPlaylist(QStringLiteral("Trip"));
-    settings.addToPlaylist(list.id, QStringLiteral("s1"));
+    settings.collections().setFavorite(QStringLiteral("s1"), true);
+    const Playlist list = settings.collections().createPlaylist(QStringLiteral("Trip"));
+    settings.collections().addToPlaylist(list.id, QStringLiteral("s1"));
     EXPECT_TRUE(scan().isEmpty());
-    EXPECT_EQ(settings.getRawLocalSongs().size(), 2);
-    EXPECT_EQ(settings.getFavoriteIds(), QStringList({QStringLiteral("s1")}));
-    EXPECT_EQ(settings.getPlaylists().first().songIds, QStringList({QStringLiteral("s1")}));
+    EXPECT_EQ(settings.records().getRawLocalSongs().size(), 2);
+    EXPECT_EQ(settings.collections().getFavoriteIds(), QStringList({QStringLiteral("s1")}));
+    EXPECT_EQ(settings.collections().getPlaylists().first().songIds, QStringList({QStringLiteral("s1")}));
 }
 
 TEST_F(FolderSyncTest, ALargeFirstScanStoresEverySong)
@@ -201,7 +201,7 @@ TEST_F(FolderSyncTest, ALargeFirstScanStoresEverySong)
     for (int i = 0; i < count; ++i)
         put(inMusic(QStringLiteral("d%1/t%2.mp3").arg(i % 13).arg(i)), QByteArray::number(i));
     EXPECT_EQ(scan().size(), count);
-    EXPECT_EQ(settings.getRawLocalSongs().size(), count);
+    EXPECT_EQ(settings.records().getRawLocalSongs().size(), count);
 }
 
 TEST_F(FolderSyncTest, SyncsRunOneAfterAnotherAndTheWindowTurnsRequestsIntoWaits)
@@ -229,7 +229,7 @@ TEST_F(FolderSyncTest, SyncsRunOneAfterAnotherAndTheWindowTurnsRequestsIntoWaits
     clock += 2'000'000;
     EXPECT_TRUE(await(service.syncFolder()).added.isEmpty());
     EXPECT_EQ(chain.lastQueued(), 3u);
-    EXPECT_EQ(settings.getRawLocalSongs().size(), 1);
+    EXPECT_EQ(settings.records().getRawLocalSongs().size(), 1);
 
     // 4 s after: a new walk.
     clock += 2'000'000;
@@ -273,7 +273,7 @@ TEST_F(FolderSyncTest, AWalkThatOutlivesItsChainLeavesTheNextChainAlone)
     ASSERT_TRUE(spinUntil([&] { return walk.isReady(); }));
     EXPECT_EQ(ended, 0);
     EXPECT_FALSE(next.lastEndUs().has_value());
-    EXPECT_EQ(settings.getRawLocalSongs().size(), 1); // what the walk found is still stored
+    EXPECT_EQ(settings.records().getRawLocalSongs().size(), 1); // what the walk found is still stored
 }
 
 namespace {
@@ -283,7 +283,7 @@ QList<LocalSong> storedOnDisk()
 {
     PreferencesStore fresh(PreferencesStore::defaultFilePath());
     LibraryChanges changes;
-    return SettingsService(fresh, changes).getRawLocalSongs();
+    return SettingsService(fresh, changes).records().getRawLocalSongs();
 }
 
 QStringList pathsOf(const QList<LocalSong>& songs)
@@ -326,14 +326,14 @@ TEST_F(ScanBatchTest, AFirstScanStoresGrowingBatchesThatAStopLeavesStoredAndEnds
     QList<int> storedAtBatch;
     QList<int> onDiskAtBatch;
     const QList<LocalSong> added = scanInBatches([&](int) {
-        storedAtBatch.append(int(settings.getRawLocalSongs().size()));
+        storedAtBatch.append(int(settings.records().getRawLocalSongs().size()));
         // The program ending here keeps what is on disk.
         onDiskAtBatch.append(int(storedOnDisk().size()));
     });
     EXPECT_EQ(storedAtBatch, QList<int>({10, 50}));
     EXPECT_EQ(onDiskAtBatch, QList<int>({10, 50}));
     ASSERT_EQ(added.size(), 70);
-    const QList<LocalSong> stored = settings.getRawLocalSongs();
+    const QList<LocalSong> stored = settings.records().getRawLocalSongs();
     EXPECT_EQ(pathsOf(stored), pathsOf(added));
     QSet<QString> ids;
     for (const LocalSong& s : stored)
@@ -365,11 +365,11 @@ TEST_F(ScanBatchTest, WhatAnotherWriterStoresBetweenBatchesIsKept)
         if (batch != 0)
             return;
         // An import and a deletion while the scan shows its first batch.
-        settings.addLocalSong({"imported", "Imported", "A", "B", elsewhere});
-        removed = settings.getRawLocalSongs().first().id;
-        settings.removeLocalSong(removed);
+        settings.records().addLocalSong({"imported", "Imported", "A", "B", elsewhere});
+        removed = settings.records().getRawLocalSongs().first().id;
+        settings.records().removeLocalSong(removed);
     });
-    const QList<LocalSong> stored = settings.getRawLocalSongs();
+    const QList<LocalSong> stored = settings.records().getRawLocalSongs();
     EXPECT_EQ(stored.size(), 70);
     QStringList ids;
     for (const LocalSong& s : stored)
@@ -388,7 +388,7 @@ TEST_F(ScanBatchTest, AProfileSwitchBetweenBatchesStopsTheScanAndLeavesTheNewPro
             homeStore().set(PrefKeys::activeProfile, QStringLiteral("second"));
     });
     EXPECT_EQ(added.size(), 10);
-    EXPECT_TRUE(settings.getRawLocalSongs().isEmpty());
+    EXPECT_TRUE(settings.records().getRawLocalSongs().isEmpty());
     homeStore().set(PrefKeys::activeProfile, first);
-    EXPECT_EQ(pathsOf(settings.getRawLocalSongs()), pathsOf(added));
+    EXPECT_EQ(pathsOf(settings.records().getRawLocalSongs()), pathsOf(added));
 }

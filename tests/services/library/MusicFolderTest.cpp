@@ -16,7 +16,7 @@ protected:
 
 TEST_F(SongsDirTest, ChosenFolderIsTrimmedAndCreated)
 {
-    settings.setRaw("music_directory", "  " + homeFile("My Music/x") + "  ");
+    settings.store().setString(QStringLiteral("music_directory"), "  " + homeFile("My Music/x") + "  ");
     DownloadService service(chain, homeSettings());
     EXPECT_EQ(service.songsDir(), homeFile("My Music/x"));
     EXPECT_TRUE(QFileInfo(homeFile("My Music/x")).isDir());
@@ -26,7 +26,7 @@ TEST_F(SongsDirTest, ChosenFolderIsTrimmedAndCreated)
 
 TEST_F(SongsDirTest, DefaultIsMusicInTheHomeThatUserProfileOrHomeNames)
 {
-    settings.setRaw("music_directory", "   ");
+    settings.store().setString(QStringLiteral("music_directory"), "   ");
     DownloadService service(chain, homeSettings());
     EXPECT_EQ(service.songsDir(), QDir(homePath()).filePath("Music"));
     EXPECT_TRUE(QFileInfo(homeFile("Music")).isDir());
@@ -59,7 +59,7 @@ TEST_F(SongsDirTest, FallbackTakesOverTheOldFolderAndLooseSupportFiles)
     const QString loose = put(support.filePath(QStringLiteral("loose.ogg")), "loose");
     put(support.filePath(QStringLiteral("libCachedImageData.json")));
     put(support.filePath(QStringLiteral("libCachedImageData/x.png")));
-    settings.saveLocalSongs(
+    settings.records().saveLocalSongs(
         {{QStringLiteral("o"), QStringLiteral("old"), QStringLiteral(""), QStringLiteral(""), oldSong},
             {QStringLiteral("l"), QStringLiteral("loose"), QStringLiteral(""), QStringLiteral(""), loose}});
 
@@ -112,17 +112,17 @@ TEST_F(MigrationTest, LegacyFilesMoveFlatUnderFreeNamesWithTheirRecords)
     const QString legacyA = put(program + QStringLiteral("/songs/a.mp3"), "legacy");
     const QString deep = put(program + QStringLiteral("/şarkılar/sub/b.mp3"), "deep");
     put(program + QStringLiteral("/şarkılar/notes.txt"));
-    settings.saveLocalSongs(
+    settings.records().saveLocalSongs(
         {{QStringLiteral("L1"), QStringLiteral("a"), QStringLiteral(""), QStringLiteral(""), legacyA},
             {QStringLiteral("L2"), QStringLiteral("b"), QStringLiteral(""), QStringLiteral(""), deep}});
-    settings.setFavorite(QStringLiteral("L1"), true);
+    settings.collections().setFavorite(QStringLiteral("L1"), true);
 
     migrate();
     EXPECT_EQ(contents(inMusic("a.mp3")), "music");
     EXPECT_EQ(contents(inMusic("a (2).mp3")), "legacy");
     EXPECT_EQ(contents(inMusic("b.mp3")), "deep");
     EXPECT_EQ(storedPaths(), QStringList({inMusic("a (2).mp3"), inMusic("b.mp3")}));
-    EXPECT_EQ(settings.getFavoriteIds(), QStringList({"L1"}));
+    EXPECT_EQ(settings.collections().getFavoriteIds(), QStringList({"L1"}));
     EXPECT_FALSE(QFileInfo::exists(program + "/songs"));             // held only audio
     EXPECT_TRUE(QFileInfo::exists(program + "/şarkılar/notes.txt")); // still holds something
     EXPECT_TRUE(settings.store().get(PrefKeys::libraryMigratedV2));
@@ -166,16 +166,16 @@ TEST_F(MigrationTest, AnUnreachableMusicFolderLeavesTheLibraryAloneAndTheFlagUns
     put(homeFile(QStringLiteral("plain-file")));
     settings.setMusicDirectory(homeFile(QStringLiteral("plain-file/Music")));
     const QString legacy = put(program + QStringLiteral("/songs/a.mp3"));
-    settings.saveLocalSongs({{QStringLiteral("s1"), QStringLiteral("One"), QStringLiteral(""), QStringLiteral(""),
-        homeFile(QStringLiteral("plain-file/Music/one.mp3"))}});
-    settings.setFavorite(QStringLiteral("s1"), true);
-    const Playlist list = settings.createPlaylist(QStringLiteral("Trip"));
-    settings.addToPlaylist(list.id, QStringLiteral("s1"));
+    settings.records().saveLocalSongs({{QStringLiteral("s1"), QStringLiteral("One"), QStringLiteral(""),
+        QStringLiteral(""), homeFile(QStringLiteral("plain-file/Music/one.mp3"))}});
+    settings.collections().setFavorite(QStringLiteral("s1"), true);
+    const Playlist list = settings.collections().createPlaylist(QStringLiteral("Trip"));
+    settings.collections().addToPlaylist(list.id, QStringLiteral("s1"));
 
     migrate();
-    EXPECT_EQ(settings.getRawLocalSongs().size(), 1);
-    EXPECT_EQ(settings.getFavoriteIds(), QStringList({QStringLiteral("s1")}));
-    EXPECT_EQ(settings.getPlaylists().first().songIds, QStringList({QStringLiteral("s1")}));
+    EXPECT_EQ(settings.records().getRawLocalSongs().size(), 1);
+    EXPECT_EQ(settings.collections().getFavoriteIds(), QStringList({QStringLiteral("s1")}));
+    EXPECT_EQ(settings.collections().getPlaylists().first().songIds, QStringList({QStringLiteral("s1")}));
     EXPECT_TRUE(QFileInfo::exists(legacy));
     EXPECT_FALSE(settings.store().get(PrefKeys::libraryMigratedV2)); // tried again once the folder is back
 }

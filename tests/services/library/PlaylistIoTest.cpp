@@ -32,7 +32,7 @@ protected:
     }
     QStringList playlistSongs(const QString& name) const
     {
-        for (const Playlist& p : settings.getPlaylists()) {
+        for (const Playlist& p : settings.collections().getPlaylists()) {
             if (p.name == name)
                 return p.songIds;
         }
@@ -40,7 +40,7 @@ protected:
     }
     void library()
     {
-        settings.saveLocalSongs({
+        settings.records().saveLocalSongs({
             {QStringLiteral("a"), QStringLiteral("Alpha"), QStringLiteral("Artist"), QStringLiteral(""),
                 QStringLiteral("C:\\Music\\Sub\\Alpha Song.mp3")},
             {QStringLiteral("e"), QStringLiteral("Été"), QStringLiteral(""), QStringLiteral(""),
@@ -60,7 +60,8 @@ protected:
 TEST_F(M3uImportTest, RoundTripOfAnExport)
 {
     library();
-    const M3uImportResult r = import(QStringLiteral("Road Trip.m3u8"), PlaylistIo::buildM3u(settings.getLocalSongs()));
+    const M3uImportResult r =
+        import(QStringLiteral("Road Trip.m3u8"), PlaylistIo::buildM3u(settings.records().getLocalSongs()));
     EXPECT_EQ(r.name, QStringLiteral("Road Trip"));
     EXPECT_EQ(r.total, 5);
     EXPECT_EQ(r.found, 5);
@@ -118,7 +119,7 @@ TEST_F(M3uImportTest, BrokenFileAddressesAndUnreadableFilesCreateNothing)
             << entry.toStdString();
     }
     EXPECT_THROW(PlaylistIo::import(settings, homeFile("missing.m3u")), M3uError);
-    EXPECT_TRUE(settings.getPlaylists().isEmpty());
+    EXPECT_TRUE(settings.collections().getPlaylists().isEmpty());
     EXPECT_EQ(PlaylistIo::decodeFileAddress(QStringLiteral("file:///home/u/My%20Song+1.mp3")),
         QStringLiteral("/home/u/My Song+1.mp3"));
     EXPECT_EQ(PlaylistIo::decodeFileAddress(QStringLiteral("file:///D:/x%C3%A9.mp3")), QStringLiteral("D:/xé.mp3"));

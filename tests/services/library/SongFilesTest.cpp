@@ -46,7 +46,7 @@ protected:
     QStringList ids() const
     {
         QStringList list;
-        for (const LocalSong& s : settings.getRawLocalSongs())
+        for (const LocalSong& s : settings.records().getRawLocalSongs())
             list.append(s.id);
         return list;
     }
@@ -143,8 +143,8 @@ TEST_F(SongFilesTest, ServerDownloadWritesThroughAPartFileAndRecordsTheSong)
     EXPECT_EQ(file, inMusic(QStringLiteral("7.mp3")));
     EXPECT_EQ(contents(file).size(), 300000);
     EXPECT_EQ(musicEntries(), QStringList({QStringLiteral("7.mp3")}));
-    EXPECT_EQ(settings.getDownloadedSongIds(), QStringList({QStringLiteral("7")}));
-    const QList<LocalSong> songs = settings.getRawLocalSongs();
+    EXPECT_EQ(settings.collections().getDownloadedSongIds(), QStringList({QStringLiteral("7")}));
+    const QList<LocalSong> songs = settings.records().getRawLocalSongs();
     ASSERT_EQ(songs.size(), 1);
     EXPECT_EQ(songs[0].id, QStringLiteral("server_7"));
     EXPECT_EQ(songs[0].title, QStringLiteral("Seven"));
@@ -190,8 +190,8 @@ TEST_F(SongFilesTest, FailedDownloadsLeaveNothingBehind)
         }
         EXPECT_TRUE(musicEntries().isEmpty())
             << failure.toStdString() << musicEntries().join(QStringLiteral(",")).toStdString();
-        EXPECT_TRUE(settings.getRawLocalSongs().isEmpty());
-        EXPECT_TRUE(settings.getDownloadedSongIds().isEmpty());
+        EXPECT_TRUE(settings.records().getRawLocalSongs().isEmpty());
+        EXPECT_TRUE(settings.collections().getDownloadedSongIds().isEmpty());
     }
     Song local = song;
     local.downloadUrl = QStringLiteral("file://") + put(homeFile(QStringLiteral("secret.mp3")));
@@ -208,7 +208,7 @@ TEST_F(SongFilesTest, ADownloadWhoseServiceGoesAwayFailsWithoutAPartFile)
     QTimer::singleShot(100, [doomed] { delete doomed; });
     EXPECT_THROW(await(std::move(pending)), std::exception);
     EXPECT_TRUE(musicEntries().isEmpty()) << musicEntries().join(QStringLiteral(",")).toStdString();
-    EXPECT_TRUE(settings.getRawLocalSongs().isEmpty());
+    EXPECT_TRUE(settings.records().getRawLocalSongs().isEmpty());
 }
 
 TEST_F(SongFilesTest, SavedStreamsGetCleanFreeNamesAndReportProgress)
@@ -264,7 +264,7 @@ TEST_F(SongFilesTest, EmptyOrStalledStreamsFailWithoutAPartFile)
         EXPECT_TRUE(e.timedOut());
     }
     EXPECT_TRUE(musicEntries().isEmpty());
-    EXPECT_TRUE(settings.getRawLocalSongs().isEmpty());
+    EXPECT_TRUE(settings.records().getRawLocalSongs().isEmpty());
 }
 
 TEST_F(SongFilesTest, FilesOfTheExternalDownloaderAreNamedFromTheirFileNames)
@@ -348,7 +348,7 @@ TEST_F(SongFilesTest, CoversNeedAFullSizedAnswerInTime)
                     .match(QFileInfo(*cover).fileName())
                     .hasMatch());
     EXPECT_EQ(contents(*cover), image);
-    const SongOverride o = settings.getSongOverrides().value(QStringLiteral("local_1"));
+    const SongOverride o = settings.records().getSongOverrides().value(QStringLiteral("local_1"));
     EXPECT_EQ(o.title, QStringLiteral("T"));
     EXPECT_EQ(o.album, QStringLiteral("Al"));
     EXPECT_EQ(o.cover, *cover);
@@ -363,25 +363,25 @@ TEST_F(SongFilesTest, DeletingASongDeletesEveryCopyAndItsPlaces)
     const QString one = put(inMusic(QStringLiteral("a/same.mp3")), "12345");
     const QString two = put(inMusic(QStringLiteral("b/same.mp3")), "54321");
     const QString other = put(inMusic(QStringLiteral("other.mp3")));
-    settings.saveLocalSongs(
+    settings.records().saveLocalSongs(
         {{QStringLiteral("s1"), QStringLiteral("same"), QStringLiteral(""), QStringLiteral(""), one},
             {QStringLiteral("s2"), QStringLiteral("same"), QStringLiteral(""), QStringLiteral(""), two},
             {QStringLiteral("o"), QStringLiteral("o"), QStringLiteral(""), QStringLiteral(""), other}});
-    settings.setFavorite(QStringLiteral("s2"), true);
-    settings.setFavorite(QStringLiteral("o"), true);
-    const Playlist list = settings.createPlaylist(QStringLiteral("P"));
-    settings.addToPlaylist(list.id, QStringLiteral("s1"));
+    settings.collections().setFavorite(QStringLiteral("s2"), true);
+    settings.collections().setFavorite(QStringLiteral("o"), true);
+    const Playlist list = settings.collections().createPlaylist(QStringLiteral("P"));
+    settings.collections().addToPlaylist(list.id, QStringLiteral("s1"));
     service.deleteLocalSong(QStringLiteral("s1"));
     EXPECT_FALSE(QFileInfo::exists(one));
     EXPECT_FALSE(QFileInfo::exists(two));
     EXPECT_TRUE(QFileInfo::exists(other));
     EXPECT_EQ(ids(), QStringList({QStringLiteral("o")}));
-    EXPECT_EQ(settings.getFavoriteIds(), QStringList({QStringLiteral("o")}));
-    EXPECT_TRUE(settings.getPlaylists().first().songIds.isEmpty());
+    EXPECT_EQ(settings.collections().getFavoriteIds(), QStringList({QStringLiteral("o")}));
+    EXPECT_TRUE(settings.collections().getPlaylists().first().songIds.isEmpty());
 
-    settings.addToPlaylist(list.id, QStringLiteral("server_77"));
+    settings.collections().addToPlaylist(list.id, QStringLiteral("server_77"));
     service.deleteLocalSong(QStringLiteral("server_77")); // not a local song: only its places go
-    EXPECT_TRUE(settings.getPlaylists().first().songIds.isEmpty());
+    EXPECT_TRUE(settings.collections().getPlaylists().first().songIds.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(other));
 }
 
@@ -390,15 +390,15 @@ TEST_F(SongFilesTest, AFileThatCannotBeRemovedKeepsItsRecordItsLikeAndItsPlaces)
     const QString one = put(inMusic(QStringLiteral("a/same.mp3")), "12345");
     const QString two = put(inMusic(QStringLiteral("b/same.mp3")), "54321");
     const QString lone = put(inMusic(QStringLiteral("lone.mp3")));
-    settings.saveLocalSongs(
+    settings.records().saveLocalSongs(
         {{QStringLiteral("s1"), QStringLiteral("same"), QStringLiteral(""), QStringLiteral(""), one},
             {QStringLiteral("s2"), QStringLiteral("same"), QStringLiteral(""), QStringLiteral(""), two},
             {QStringLiteral("l"), QStringLiteral("lone"), QStringLiteral(""), QStringLiteral(""), lone}});
-    settings.setFavorite(QStringLiteral("s2"), true);
-    settings.setFavorite(QStringLiteral("l"), true);
-    const Playlist list = settings.createPlaylist(QStringLiteral("P"));
-    settings.addToPlaylist(list.id, QStringLiteral("s1"));
-    settings.addToPlaylist(list.id, QStringLiteral("l"));
+    settings.collections().setFavorite(QStringLiteral("s2"), true);
+    settings.collections().setFavorite(QStringLiteral("l"), true);
+    const Playlist list = settings.collections().createPlaylist(QStringLiteral("P"));
+    settings.collections().addToPlaylist(list.id, QStringLiteral("s1"));
+    settings.collections().addToPlaylist(list.id, QStringLiteral("l"));
     // Only the first copy can go; the others stay whatever the process may do.
     service.setFileRemover([&](const QString& path) { return path == one && QFile::remove(path); });
 
@@ -407,8 +407,9 @@ TEST_F(SongFilesTest, AFileThatCannotBeRemovedKeepsItsRecordItsLikeAndItsPlaces)
     EXPECT_FALSE(QFileInfo::exists(one));
     EXPECT_TRUE(QFileInfo::exists(two));
     EXPECT_EQ(ids(), QStringList({QStringLiteral("s2"), QStringLiteral("l")}));
-    EXPECT_EQ(settings.getFavoriteIds(), QStringList({QStringLiteral("l"), QStringLiteral("s2")}));
-    EXPECT_EQ(settings.getPlaylists().first().songIds, QStringList({QStringLiteral("s1"), QStringLiteral("l")}));
+    EXPECT_EQ(settings.collections().getFavoriteIds(), QStringList({QStringLiteral("l"), QStringLiteral("s2")}));
+    EXPECT_EQ(settings.collections().getPlaylists().first().songIds,
+        QStringList({QStringLiteral("s1"), QStringLiteral("l")}));
     // The next scan knows both files: nothing comes back as a new song.
     await(service.scanFolder());
     EXPECT_EQ(ids(), QStringList({QStringLiteral("s2"), QStringLiteral("l")}));
@@ -416,13 +417,13 @@ TEST_F(SongFilesTest, AFileThatCannotBeRemovedKeepsItsRecordItsLikeAndItsPlaces)
     service.setFileRemover({});
     EXPECT_TRUE(service.deleteLocalSong(QStringLiteral("l")));
     EXPECT_FALSE(QFileInfo::exists(lone));
-    EXPECT_EQ(settings.getFavoriteIds(), QStringList({QStringLiteral("s2")}));
+    EXPECT_EQ(settings.collections().getFavoriteIds(), QStringList({QStringLiteral("s2")}));
 }
 
 TEST_F(SongFilesTest, StoredIdsResolveThroughTheirPrefixes)
 {
-    settings.saveLocalSongs({{QStringLiteral("server_7"), QStringLiteral("7"), QStringLiteral(""), QStringLiteral(""),
-                                 QStringLiteral("/m/7.mp3")},
+    settings.records().saveLocalSongs({{QStringLiteral("server_7"), QStringLiteral("7"), QStringLiteral(""),
+                                           QStringLiteral(""), QStringLiteral("/m/7.mp3")},
         {QStringLiteral("local_5"), QStringLiteral("5"), QStringLiteral(""), QStringLiteral(""),
             QStringLiteral("/m/5.mp3")},
         {QStringLiteral("abc"), QStringLiteral("abc"), QStringLiteral(""), QStringLiteral(""),

@@ -19,7 +19,7 @@ protected:
         alarm = std::make_unique<AlarmService>(service.get(), homeSettings());
         alarm->setClock([this] { return now; });
         library = {local(QStringLiteral("s1")), local(QStringLiteral("s2")), local(QStringLiteral("s3"))};
-        settings.saveLocalSongs(library);
+        settings.records().saveLocalSongs(library);
     }
     void TearDown() override
     {
@@ -105,7 +105,7 @@ TEST_F(AlarmServiceTest, PlaylistPlaysItsLocalSongsInOrder)
         std::nullopt};
     Playlist remoteOnly{
         QStringLiteral("pl_2"), QStringLiteral("Remote"), {QStringLiteral("srv9")}, std::nullopt, std::nullopt};
-    settings.savePlaylists({mixed, remoteOnly}, false);
+    settings.collections().savePlaylists({mixed, remoteOnly}, false);
     await(alarm->ring(QStringLiteral("pl_1")));
     EXPECT_EQ(queueIds(), (QStringList{QStringLiteral("s3"), QStringLiteral("s1")}));
     EXPECT_EQ(service->currentSong()->id, QStringLiteral("s3"));
@@ -124,7 +124,7 @@ TEST_F(AlarmServiceTest, PlaylistPlaysItsLocalSongsInOrder)
 
 TEST_F(AlarmServiceTest, EmptyLibraryIsSilentAndTheTimerChecksEveryFifteenSeconds)
 {
-    settings.saveLocalSongs({});
+    settings.records().saveLocalSongs({});
     await(service->setVolume(0.1));
     await(alarm->ring(QString()));
     EXPECT_DOUBLE_EQ(service->volume(), 0.1);

@@ -76,7 +76,7 @@ protected:
 
     QList<double> storedRecent() const
     {
-        const auto text = homeStore().getString(PrefKeys::loudnessRecent);
+        const auto text = homeStore().find(PrefKeys::loudnessRecent);
         QList<double> list;
         for (const auto& v : QJsonDocument::fromJson(text.value_or(QStringLiteral("[]")).toUtf8()).array())
             list.append(v.toDouble());
@@ -88,7 +88,7 @@ protected:
         QJsonArray array;
         for (double v : values)
             array.append(v);
-        homeStore().setString(PrefKeys::loudnessRecent, QString::fromUtf8(QJsonDocument(array).toJson()));
+        homeStore().set(PrefKeys::loudnessRecent, QString::fromUtf8(QJsonDocument(array).toJson()));
     }
 
     QString tools;
@@ -177,7 +177,7 @@ TEST_F(LoudnessTest, MeasurementsAreCachedAndWrittenAfterTheDelay)
     EXPECT_EQ(await(service.lufs(path)), -11.5);
     EXPECT_EQ(calls(), 1);
     ASSERT_TRUE(spinUntil([this] { return homeStore().contains(PrefKeys::loudnessCache); }));
-    const auto stored = QJsonDocument::fromJson(homeStore().getString(PrefKeys::loudnessCache)->toUtf8()).object();
+    const auto stored = QJsonDocument::fromJson(homeStore().find(PrefKeys::loudnessCache)->toUtf8()).object();
     EXPECT_EQ(stored.value(path).toDouble(), -11.5);
 
     // The next run reads the stored cache.
@@ -186,7 +186,7 @@ TEST_F(LoudnessTest, MeasurementsAreCachedAndWrittenAfterTheDelay)
     EXPECT_EQ(calls(), 1);
 
     // A broken stored cache is empty as a whole.
-    homeStore().setString(PrefKeys::loudnessCache, QStringLiteral("{\"%1\":-11.5,\"x\":\"loud\"}").arg(path));
+    homeStore().set(PrefKeys::loudnessCache, QStringLiteral("{\"%1\":-11.5,\"x\":\"loud\"}").arg(path));
     LoudnessService brokenRun{homeStore(), tools};
     EXPECT_EQ(await(brokenRun.lufs(path)), -11.5);
     EXPECT_EQ(calls(), 2);

@@ -197,7 +197,7 @@ TEST_F(PlayerServiceTest, SmartQueueExtendsAQueueAboutToEnd)
     QList<LocalSong> library;
     for (int i = 0; i < 20; ++i)
         library.append(local(QStringLiteral("lib%1").arg(i), true, QStringLiteral("Band%1").arg(i % 4)));
-    homeSettings().saveLocalSongs(library);
+    homeSettings().records().saveLocalSongs(library);
     const QList<Song> three = PlayerService::localSongs(library.mid(0, 3));
 
     await(service->playSong(three[0], three));
@@ -216,7 +216,7 @@ TEST_F(PlayerServiceTest, SongRadioQueuesTheSeedAndThirtyPicks)
     QList<LocalSong> library;
     for (int i = 0; i < 40; ++i)
         library.append(local(QStringLiteral("r%1").arg(i)));
-    homeSettings().saveLocalSongs(library);
+    homeSettings().records().saveLocalSongs(library);
     await(service->startRadio(PlayerService::localSongs({library[5]}).first()));
     ASSERT_GE(service->queue().size(), 31);
     EXPECT_EQ(service->queue().first().id, QStringLiteral("r5"));

@@ -11,14 +11,14 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        list = settings.createPlaylist(QStringLiteral("  Road  "));
-        settings.addToPlaylist(list.id, QStringLiteral("s1"));
-        settings.addToPlaylist(list.id, QStringLiteral("s2"));
-        settings.setPlaylistFolder(list.id, QString(QStringLiteral("Trips")));
-        settings.replaceFavorites({QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("s3")});
+        list = settings.collections().createPlaylist(QStringLiteral("  Road  "));
+        settings.collections().addToPlaylist(list.id, QStringLiteral("s1"));
+        settings.collections().addToPlaylist(list.id, QStringLiteral("s2"));
+        settings.collections().setPlaylistFolder(list.id, QString(QStringLiteral("Trips")));
+        settings.collections().replaceFavorites({QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("s3")});
     }
 
-    Playlist stored() const { return settings.getPlaylists().value(0); }
+    Playlist stored() const { return settings.collections().getPlaylists().value(0); }
 
     SettingsService settings = homeSettings();
     Playlist list;
@@ -34,33 +34,38 @@ TEST_F(CollectionsTest, WhichOperationsNotify)
         int bumps;
     };
     const Case cases[] = {
-        {"like", [&] { settings.setFavorite(QStringLiteral("s9"), true); }, 1},
-        {"unlike", [&] { settings.setFavorite(QStringLiteral("s9"), false); }, 1},
-        {"replace favourites", [&] { settings.replaceFavorites({QStringLiteral("s1")}); }, 0},
-        {"reorder favourites", [&] { settings.reorderFavorites({QStringLiteral("s1")}); }, 0},
-        {"create playlist", [&] { settings.createPlaylist(QStringLiteral("x")); }, 1},
-        {"add new song", [&] { settings.addToPlaylist(list.id, QStringLiteral("s7")); }, 1},
-        {"add held song", [&] { settings.addToPlaylist(list.id, QStringLiteral("s1")); }, 0},
-        {"add to unknown playlist", [&] { settings.addToPlaylist(QStringLiteral("pl_0"), QStringLiteral("s1")); }, 0},
-        {"remove from playlist", [&] { settings.removeFromPlaylist(list.id, QStringLiteral("nothing")); }, 1},
-        {"rename blank", [&] { settings.renamePlaylist(list.id, QStringLiteral("   ")); }, 1},
-        {"reorder playlist", [&] { settings.reorderPlaylist(list.id, {}); }, 1},
+        {"like", [&] { settings.collections().setFavorite(QStringLiteral("s9"), true); }, 1},
+        {"unlike", [&] { settings.collections().setFavorite(QStringLiteral("s9"), false); }, 1},
+        {"replace favourites", [&] { settings.collections().replaceFavorites({QStringLiteral("s1")}); }, 0},
+        {"reorder favourites", [&] { settings.collections().reorderFavorites({QStringLiteral("s1")}); }, 0},
+        {"create playlist", [&] { settings.collections().createPlaylist(QStringLiteral("x")); }, 1},
+        {"add new song", [&] { settings.collections().addToPlaylist(list.id, QStringLiteral("s7")); }, 1},
+        {"add held song", [&] { settings.collections().addToPlaylist(list.id, QStringLiteral("s1")); }, 0},
+        {"add to unknown playlist",
+            [&] { settings.collections().addToPlaylist(QStringLiteral("pl_0"), QStringLiteral("s1")); }, 0},
+        {"remove from playlist", [&] { settings.collections().removeFromPlaylist(list.id, QStringLiteral("nothing")); },
+            1},
+        {"rename blank", [&] { settings.collections().renamePlaylist(list.id, QStringLiteral("   ")); }, 1},
+        {"reorder playlist", [&] { settings.collections().reorderPlaylist(list.id, {}); }, 1},
         // A playlist deleted meanwhile: nothing to change, nothing to wake.
         {"remove from unknown playlist",
-            [&] { settings.removeFromPlaylist(QStringLiteral("pl_0"), QStringLiteral("s1")); }, 0},
-        {"rename unknown playlist", [&] { settings.renamePlaylist(QStringLiteral("pl_0"), QStringLiteral("New")); }, 0},
-        {"reorder unknown playlist", [&] { settings.reorderPlaylist(QStringLiteral("pl_0"), {QStringLiteral("s1")}); },
+            [&] { settings.collections().removeFromPlaylist(QStringLiteral("pl_0"), QStringLiteral("s1")); }, 0},
+        {"rename unknown playlist",
+            [&] { settings.collections().renamePlaylist(QStringLiteral("pl_0"), QStringLiteral("New")); }, 0},
+        {"reorder unknown playlist",
+            [&] { settings.collections().reorderPlaylist(QStringLiteral("pl_0"), {QStringLiteral("s1")}); }, 0},
+        {"set cover", [&] { settings.collections().setPlaylistCover(list.id, QString(QStringLiteral("/c.jpg"))); }, 0},
+        {"set folder", [&] { settings.collections().setPlaylistFolder(list.id, QString(QStringLiteral("F"))); }, 0},
+        {"replace playlists", [&] { settings.collections().replacePlaylists(settings.collections().getPlaylists()); },
             0},
-        {"set cover", [&] { settings.setPlaylistCover(list.id, QString(QStringLiteral("/c.jpg"))); }, 0},
-        {"set folder", [&] { settings.setPlaylistFolder(list.id, QString(QStringLiteral("F"))); }, 0},
-        {"replace playlists", [&] { settings.replacePlaylists(settings.getPlaylists()); }, 0},
-        {"remove id everywhere", [&] { settings.removeSongIdFromCollections(QStringLiteral("s1")); }, 0},
+        {"remove id everywhere", [&] { settings.collections().removeSongIdFromCollections(QStringLiteral("s1")); }, 0},
         {"streamed meta",
             [&] {
-                settings.saveStreamedMeta(Song{QStringLiteral("42"), QStringLiteral("t"), QStringLiteral("a")});
+                settings.collections().saveStreamedMeta(
+                    Song{QStringLiteral("42"), QStringLiteral("t"), QStringLiteral("a")});
             },
             0},
-        {"delete playlist", [&] { settings.deletePlaylist(list.id); }, 1},
+        {"delete playlist", [&] { settings.collections().deletePlaylist(list.id); }, 1},
     };
     for (const Case& c : cases) {
         QSignalSpy spy(&homeChanges(), &LibraryChanges::changed);
@@ -73,17 +78,18 @@ TEST_F(CollectionsTest, WhichOperationsNotify)
 
 TEST_F(CollectionsTest, Favourites)
 {
-    settings.setFavorite(QStringLiteral("s2"), true);
-    EXPECT_EQ(
-        settings.getFavoriteIds(), (QStringList{QStringLiteral("s2"), QStringLiteral("s1"), QStringLiteral("s3")}));
-    settings.setFavorite(QStringLiteral("s1"), false);
-    EXPECT_EQ(settings.getFavoriteIds(), (QStringList{QStringLiteral("s2"), QStringLiteral("s3")}));
-    settings.replaceFavorites({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")});
-    settings.reorderFavorites(
+    settings.collections().setFavorite(QStringLiteral("s2"), true);
+    EXPECT_EQ(settings.collections().getFavoriteIds(),
+        (QStringList{QStringLiteral("s2"), QStringLiteral("s1"), QStringLiteral("s3")}));
+    settings.collections().setFavorite(QStringLiteral("s1"), false);
+    EXPECT_EQ(settings.collections().getFavoriteIds(), (QStringList{QStringLiteral("s2"), QStringLiteral("s3")}));
+    settings.collections().replaceFavorites(
+        {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")});
+    settings.collections().reorderFavorites(
         {QStringLiteral("c"), QStringLiteral("unliked"), QStringLiteral("a"), QStringLiteral("c")});
-    EXPECT_EQ(settings.getFavoriteIds(),
+    EXPECT_EQ(settings.collections().getFavoriteIds(),
         (QStringList{QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("d")}));
-    EXPECT_EQ(settings.getFavoriteIdsSet(),
+    EXPECT_EQ(settings.collections().getFavoriteIdsSet(),
         (QSet<QString>{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}));
     EXPECT_EQ(homeStore().getStringList(QStringLiteral("favorite_songs_default")),
         (QStringList{QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("d")}));
@@ -93,85 +99,86 @@ TEST_F(CollectionsTest, PlaylistEdits)
 {
     EXPECT_EQ(stored().name, QStringLiteral("Road"));
     EXPECT_TRUE(stored().createdAt.has_value());
-    EXPECT_EQ(settings.createPlaylist(QStringLiteral("   ")).name, QStringLiteral("Çalma listesi"));
+    EXPECT_EQ(settings.collections().createPlaylist(QStringLiteral("   ")).name, QStringLiteral("Çalma listesi"));
     // Ids come from a strictly increasing clock: one tick cannot give two playlists one id.
     QSet<QString> ids;
     for (int i = 0; i < 20; ++i)
-        ids.insert(settings.createPlaylist(QStringLiteral("p")).id);
+        ids.insert(settings.collections().createPlaylist(QStringLiteral("p")).id);
     EXPECT_EQ(ids.size(), 20);
     EXPECT_TRUE(list.id.startsWith(QStringLiteral("pl_")));
 
-    EXPECT_TRUE(settings.addToPlaylist(list.id, QStringLiteral("s1x")));
-    EXPECT_FALSE(settings.addToPlaylist(list.id, QStringLiteral("s1x")));
-    settings.replacePlaylists({stored().copyWith(
+    EXPECT_TRUE(settings.collections().addToPlaylist(list.id, QStringLiteral("s1x")));
+    EXPECT_FALSE(settings.collections().addToPlaylist(list.id, QStringLiteral("s1x")));
+    settings.collections().replacePlaylists({stored().copyWith(
         {.songIds = QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")}})});
-    settings.reorderPlaylist(list.id, {QStringLiteral("c"), QStringLiteral("x"), QStringLiteral("a")});
+    settings.collections().reorderPlaylist(list.id, {QStringLiteral("c"), QStringLiteral("x"), QStringLiteral("a")});
     // Each stored entry is placed once: a song held twice keeps both places.
     EXPECT_EQ(stored().songIds,
         (QStringList{QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("a")}));
-    settings.removeFromPlaylist(list.id, QStringLiteral("a"));
+    settings.collections().removeFromPlaylist(list.id, QStringLiteral("a"));
     EXPECT_EQ(stored().songIds, (QStringList{QStringLiteral("c"), QStringLiteral("b")}));
 
-    settings.renamePlaylist(list.id, QStringLiteral("  "));
+    settings.collections().renamePlaylist(list.id, QStringLiteral("  "));
     EXPECT_EQ(stored().name, QStringLiteral("Road"));
-    settings.renamePlaylist(list.id, QStringLiteral(" Home "));
+    settings.collections().renamePlaylist(list.id, QStringLiteral(" Home "));
     EXPECT_EQ(stored().name, QStringLiteral("Home"));
 
-    settings.setPlaylistCover(list.id, QString(QStringLiteral("/c.jpg")));
+    settings.collections().setPlaylistCover(list.id, QString(QStringLiteral("/c.jpg")));
     EXPECT_EQ(stored().coverPath, QStringLiteral("/c.jpg"));
-    settings.setPlaylistCover(list.id, std::nullopt);
+    settings.collections().setPlaylistCover(list.id, std::nullopt);
     EXPECT_FALSE(stored().coverPath.has_value());
 }
 
 TEST_F(CollectionsTest, FoldersAndDeletion)
 {
-    const QString key = homeSettings().key(PrefKeys::playlistFolders);
+    const QString key = homeSettings().key(PrefKeys::playlistFolders).name;
     homeStore().setString(key, QString(QStringLiteral(R"({"%1":"Trips","pl_x":"","pl_y":3})")).arg(list.id));
-    EXPECT_EQ(settings.getPlaylistFolders(), (QHash<QString, QString>{{list.id, QStringLiteral("Trips")}}));
-    settings.setPlaylistFolder(QStringLiteral("pl_z"), QString(QStringLiteral("  ")));
+    EXPECT_EQ(
+        settings.collections().getPlaylistFolders(), (QHash<QString, QString>{{list.id, QStringLiteral("Trips")}}));
+    settings.collections().setPlaylistFolder(QStringLiteral("pl_z"), QString(QStringLiteral("  ")));
     EXPECT_TRUE(homeStore().getString(key)->contains(QStringLiteral("pl_y"))); // nothing to remove: not rewritten
 
-    const Playlist loose = settings.createPlaylist(QStringLiteral("loose"));
+    const Playlist loose = settings.collections().createPlaylist(QStringLiteral("loose"));
     homeStore().remove(key);
-    settings.deletePlaylist(loose.id);
+    settings.collections().deletePlaylist(loose.id);
     EXPECT_FALSE(homeStore().contains(key)); // a playlist without folder writes no folder map
 
-    settings.setPlaylistFolder(list.id, QString(QStringLiteral(" Trips ")));
-    settings.deletePlaylist(list.id);
-    EXPECT_TRUE(settings.getPlaylists().isEmpty());
-    EXPECT_TRUE(settings.getPlaylistFolders().isEmpty());
+    settings.collections().setPlaylistFolder(list.id, QString(QStringLiteral(" Trips ")));
+    settings.collections().deletePlaylist(list.id);
+    EXPECT_TRUE(settings.collections().getPlaylists().isEmpty());
+    EXPECT_TRUE(settings.collections().getPlaylistFolders().isEmpty());
 }
 
 TEST_F(CollectionsTest, StreamedAndDownloadedSongs)
 {
     const Song server{QStringLiteral("42"), QStringLiteral("Title"), QStringLiteral("Artist"), QStringLiteral("Album"),
         215000, std::nullopt, QStringLiteral("http://s/42"), QStringLiteral("http://s/42/dl")};
-    settings.saveStreamedMeta(server);
+    settings.collections().saveStreamedMeta(server);
     QJsonObject map = settings.readMap(PrefKeys::streamedSongsMeta);
     map.insert(QStringLiteral("bad-json"), QStringLiteral("{nope"));
     map.insert(QStringLiteral("not-text"), 5);
     map.insert(QStringLiteral("bad-member"), QStringLiteral(R"({"id":"7","title":3})"));
     settings.writeMap(PrefKeys::streamedSongsMeta, map);
-    const QHash<QString, Song> songs = settings.getStreamedSongs();
+    const QHash<QString, Song> songs = settings.collections().getStreamedSongs();
     ASSERT_EQ(songs.keys(), QStringList{QStringLiteral("42")});
     EXPECT_EQ(songs[QStringLiteral("42")].duration, 215000);
     EXPECT_EQ(songs[QStringLiteral("42")].streamUrl, QStringLiteral("http://s/42"));
 
-    settings.addDownloadedSong(QStringLiteral("42"));
-    settings.addDownloadedSong(QStringLiteral("43"));
-    settings.addDownloadedSong(QStringLiteral("42"));
-    EXPECT_EQ(settings.getDownloadedSongIds(), (QStringList{QStringLiteral("42"), QStringLiteral("43")}));
-    settings.saveDownloadedSongMeta(QStringLiteral("42"), QStringLiteral("T"), QStringLiteral("A"), QStringLiteral(""),
-        QStringLiteral("/m/42.mp3"));
+    settings.collections().addDownloadedSong(QStringLiteral("42"));
+    settings.collections().addDownloadedSong(QStringLiteral("43"));
+    settings.collections().addDownloadedSong(QStringLiteral("42"));
+    EXPECT_EQ(settings.collections().getDownloadedSongIds(), (QStringList{QStringLiteral("42"), QStringLiteral("43")}));
+    settings.collections().saveDownloadedSongMeta(QStringLiteral("42"), QStringLiteral("T"), QStringLiteral("A"),
+        QStringLiteral(""), QStringLiteral("/m/42.mp3"));
     EXPECT_EQ(settings.readMap(PrefKeys::downloadedSongsMeta).value(QStringLiteral("42")).toString(),
         QStringLiteral(R"({"title":"T","artist":"A","album":"","localPath":"/m/42.mp3"})"));
 }
 
 TEST_F(CollectionsTest, RemoveSongIdFromCollections)
 {
-    settings.replacePlaylists({stored().copyWith(
+    settings.collections().replacePlaylists({stored().copyWith(
         {.songIds = QStringList{QStringLiteral("s2"), QStringLiteral("s1"), QStringLiteral("s2")}})});
-    settings.removeSongIdFromCollections(QStringLiteral("s2"));
-    EXPECT_EQ(settings.getFavoriteIds(), (QStringList{QStringLiteral("s1"), QStringLiteral("s3")}));
+    settings.collections().removeSongIdFromCollections(QStringLiteral("s2"));
+    EXPECT_EQ(settings.collections().getFavoriteIds(), (QStringList{QStringLiteral("s1"), QStringLiteral("s3")}));
     EXPECT_EQ(stored().songIds, QStringList{QStringLiteral("s1")});
 }

@@ -59,14 +59,17 @@ TEST_F(LibraryTest, UniqueSongsPreferCollectionsThenTheShallowestCopy)
     const Case cases[] = {
         {"neither in a collection", [] {},
             {QStringLiteral("other"), QStringLiteral("shallow"), QStringLiteral("sized")}},
-        {"the deeper copy is liked", [&] { settings.setFavorite(QStringLiteral("deep"), true); },
+        {"the deeper copy is liked", [&] { settings.collections().setFavorite(QStringLiteral("deep"), true); },
             {QStringLiteral("deep"), QStringLiteral("other"), QStringLiteral("sized")}},
         {"the deeper copy is in a playlist",
-            [&] { settings.addToPlaylist(settings.createPlaylist(QStringLiteral("p")).id, QStringLiteral("deep")); },
+            [&] {
+                settings.collections().addToPlaylist(
+                    settings.collections().createPlaylist(QStringLiteral("p")).id, QStringLiteral("deep"));
+            },
             {QStringLiteral("deep"), QStringLiteral("other"), QStringLiteral("sized")}},
         {"both are liked",
             [&] {
-                settings.replaceFavorites({QStringLiteral("deep"), QStringLiteral("shallow")});
+                settings.collections().replaceFavorites({QStringLiteral("deep"), QStringLiteral("shallow")});
             },
             {QStringLiteral("other"), QStringLiteral("shallow"), QStringLiteral("sized")}},
     };
@@ -75,10 +78,10 @@ TEST_F(LibraryTest, UniqueSongsPreferCollectionsThenTheShallowestCopy)
         homeStore().remove(homeSettings().key(PrefKeys::favoriteSongs));
         homeStore().remove(homeSettings().key(PrefKeys::playlists));
         // "deep" is stored first: the chosen copy still sits at its own stored place.
-        settings.saveLocalSongs({song(QStringLiteral("deep"), deep), song(QStringLiteral("other"), other),
+        settings.records().saveLocalSongs({song(QStringLiteral("deep"), deep), song(QStringLiteral("other"), other),
             song(QStringLiteral("shallow"), shallow), song(QStringLiteral("sized"), sameNameOtherSize)});
         c.arrange();
-        EXPECT_EQ(idsOf(settings.getLocalSongsUnique()), c.expected);
+        EXPECT_EQ(idsOf(settings.records().getLocalSongsUnique()), c.expected);
     }
 }
 
@@ -89,39 +92,42 @@ TEST_F(LibraryTest, UniqueSongsShowEveryChangeAtOnce)
     const QString a = makeFile(QStringLiteral("Music/a.mp3"));
     const QString b = makeFile(QStringLiteral("Music/b.mp3"));
     const QString deep = makeFile(QStringLiteral("Music/x/a.mp3"));
-    settings.saveLocalSongs({song(QStringLiteral("a"), a), song(QStringLiteral("b"), b)});
-    ASSERT_EQ(idsOf(settings.getLocalSongsUnique()), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    settings.records().saveLocalSongs({song(QStringLiteral("a"), a), song(QStringLiteral("b"), b)});
+    ASSERT_EQ(idsOf(settings.records().getLocalSongsUnique()), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
 
     const QString c = makeFile(QStringLiteral("Music/c.mp3"));
-    settings.addLocalSong(song(QStringLiteral("c"), c));
-    EXPECT_EQ(idsOf(settings.getLocalSongsUnique()),
+    settings.records().addLocalSong(song(QStringLiteral("c"), c));
+    EXPECT_EQ(idsOf(settings.records().getLocalSongsUnique()),
         (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
 
-    settings.setSongOverride(
+    settings.records().setSongOverride(
         QStringLiteral("b"), QStringLiteral("Edited"), QStringLiteral("Someone"), QStringLiteral("Album"));
-    const QList<LocalSong> edited = settings.getLocalSongsUnique();
+    const QList<LocalSong> edited = settings.records().getLocalSongsUnique();
     ASSERT_EQ(edited.size(), 3);
     EXPECT_EQ(edited[1].title, QStringLiteral("Edited"));
     EXPECT_EQ(edited[1].artist, QStringLiteral("Someone"));
 
-    settings.removeLocalSong(QStringLiteral("a"));
-    EXPECT_EQ(idsOf(settings.getLocalSongsUnique()), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
+    settings.records().removeLocalSong(QStringLiteral("a"));
+    EXPECT_EQ(idsOf(settings.records().getLocalSongsUnique()), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
 
     // A deeper copy of a.mp3: the shallow one wins until the deeper one is liked.
-    settings.saveLocalSongs(
+    settings.records().saveLocalSongs(
         {song(QStringLiteral("a"), a), song(QStringLiteral("b"), b), song(QStringLiteral("deep"), deep)});
-    EXPECT_EQ(idsOf(settings.getLocalSongsUnique()), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
-    settings.setFavorite(QStringLiteral("deep"), true);
-    EXPECT_EQ(idsOf(settings.getLocalSongsUnique()), (QStringList{QStringLiteral("b"), QStringLiteral("deep")}));
-    settings.setFavorite(QStringLiteral("deep"), false);
-    settings.addToPlaylist(settings.createPlaylist(QStringLiteral("p")).id, QStringLiteral("deep"));
-    EXPECT_EQ(idsOf(settings.getLocalSongsUnique()), (QStringList{QStringLiteral("b"), QStringLiteral("deep")}));
+    EXPECT_EQ(idsOf(settings.records().getLocalSongsUnique()), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    settings.collections().setFavorite(QStringLiteral("deep"), true);
+    EXPECT_EQ(
+        idsOf(settings.records().getLocalSongsUnique()), (QStringList{QStringLiteral("b"), QStringLiteral("deep")}));
+    settings.collections().setFavorite(QStringLiteral("deep"), false);
+    settings.collections().addToPlaylist(
+        settings.collections().createPlaylist(QStringLiteral("p")).id, QStringLiteral("deep"));
+    EXPECT_EQ(
+        idsOf(settings.records().getLocalSongsUnique()), (QStringList{QStringLiteral("b"), QStringLiteral("deep")}));
 
     // Another profile has its own library.
     homeStore().set(PrefKeys::activeProfile, "other");
-    EXPECT_TRUE(settings.getLocalSongsUnique().isEmpty());
-    settings.saveLocalSongs({song(QStringLiteral("o"), c)});
-    EXPECT_EQ(idsOf(settings.getLocalSongsUnique()), (QStringList{QStringLiteral("o")}));
+    EXPECT_TRUE(settings.records().getLocalSongsUnique().isEmpty());
+    settings.records().saveLocalSongs({song(QStringLiteral("o"), c)});
+    EXPECT_EQ(idsOf(settings.records().getLocalSongsUnique()), (QStringList{QStringLiteral("o")}));
 }
 
 // A large library's records are one long stored text, kept as its UTF-8 and read by revision:
@@ -133,88 +139,89 @@ TEST_F(LibraryTest, ALargeLibraryShowsEveryChangeAtOnce)
         songs.append(
             LocalSong{QString::number(i), QStringLiteral("Track %1").arg(i), QStringLiteral("Artist %1").arg(i % 10),
                 QStringLiteral("Album %1").arg(i % 20), QStringLiteral("/m/Artist/Album/Track %1.mp3").arg(i)});
-    settings.saveLocalSongs(songs);
-    const QString storeKey = settings.key(PrefKeys::localSongs);
+    settings.records().saveLocalSongs(songs);
+    const QString storeKey = settings.key(PrefKeys::localSongs).name;
     ASSERT_GE(homeStore().getTextUtf8(storeKey)->size(), 64 * 1024);
-    ASSERT_EQ(settings.getRawLocalSongs().size(), 2000);
-    ASSERT_EQ(settings.getLocalSongsUnique().size(), 2000);
+    ASSERT_EQ(settings.records().getRawLocalSongs().size(), 2000);
+    ASSERT_EQ(settings.records().getLocalSongsUnique().size(), 2000);
 
-    settings.addLocalSong(LocalSong{QStringLiteral("new"), QStringLiteral("New"), QStringLiteral("Someone"),
+    settings.records().addLocalSong(LocalSong{QStringLiteral("new"), QStringLiteral("New"), QStringLiteral("Someone"),
         QStringLiteral(""), QStringLiteral("/m/new.mp3")});
-    EXPECT_EQ(settings.getRawLocalSongs().size(), 2001);
-    EXPECT_EQ(settings.getLocalSongsUnique().last().id, QStringLiteral("new"));
+    EXPECT_EQ(settings.records().getRawLocalSongs().size(), 2001);
+    EXPECT_EQ(settings.records().getLocalSongsUnique().last().id, QStringLiteral("new"));
 
-    settings.setSongOverride(
+    settings.records().setSongOverride(
         QStringLiteral("7"), QStringLiteral("Edited"), QStringLiteral("Artist 7"), QStringLiteral("Album 7"));
-    EXPECT_EQ(settings.getLocalSongsUnique()[7].title, QStringLiteral("Edited"));
+    EXPECT_EQ(settings.records().getLocalSongsUnique()[7].title, QStringLiteral("Edited"));
 
-    settings.removeLocalSong(QStringLiteral("0"));
-    const QList<LocalSong> left = settings.getLocalSongsUnique();
+    settings.records().removeLocalSong(QStringLiteral("0"));
+    const QList<LocalSong> left = settings.records().getLocalSongsUnique();
     ASSERT_EQ(left.size(), 2000);
     EXPECT_EQ(left.first().id, QStringLiteral("1"));
     EXPECT_EQ(left[6].title, QStringLiteral("Edited"));
 
     closeHomeStore();
     SettingsService reopened = homeSettings();
-    const QList<LocalSong> read = reopened.getRawLocalSongs();
+    const QList<LocalSong> read = reopened.records().getRawLocalSongs();
     ASSERT_EQ(read.size(), 2000);
     EXPECT_EQ(read[5].artist, QStringLiteral("Artist 6"));
     EXPECT_EQ(read[5].album, QStringLiteral("Album 6"));
     EXPECT_EQ(read.last().id, QStringLiteral("new"));
-    EXPECT_EQ(reopened.getLocalSongsUnique()[6].title, QStringLiteral("Edited"));
+    EXPECT_EQ(reopened.records().getLocalSongsUnique()[6].title, QStringLiteral("Edited"));
 }
 
 TEST_F(LibraryTest, CopyKeysAndFindCopies)
 {
     // Missing files: the key is the normalised path, blind to letter case and "\" versus "/".
-    EXPECT_EQ(SettingsService::copyKey(song(QStringLiteral("a"), QStringLiteral("C:\\Music\\X.mp3"))),
+    EXPECT_EQ(LibraryRecords::copyKey(song(QStringLiteral("a"), QStringLiteral("C:\\Music\\X.mp3"))),
         QStringLiteral("path:c:/music/x.mp3"));
-    EXPECT_EQ(SettingsService::copyKey(song(QStringLiteral("a"), QStringLiteral("C:\\Music\\X.mp3"))),
-        SettingsService::copyKey(song(QStringLiteral("b"), QStringLiteral("c:/music/x.mp3/"))));
+    EXPECT_EQ(LibraryRecords::copyKey(song(QStringLiteral("a"), QStringLiteral("C:\\Music\\X.mp3"))),
+        LibraryRecords::copyKey(song(QStringLiteral("b"), QStringLiteral("c:/music/x.mp3/"))));
     const QString one = makeFile(QStringLiteral("one/Track.mp3"), 7);
-    EXPECT_EQ(SettingsService::copyKey(song(QStringLiteral("a"), one)), QStringLiteral("track.mp3|7"));
-    EXPECT_EQ(SettingsService::depth(QStringLiteral("/a//b\\c.mp3")), 3);
+    EXPECT_EQ(LibraryRecords::copyKey(song(QStringLiteral("a"), one)), QStringLiteral("track.mp3|7"));
+    EXPECT_EQ(LibraryRecords::depth(QStringLiteral("/a//b\\c.mp3")), 3);
 
     const QString two = makeFile(QStringLiteral("two/track.mp3"), 7);
     const QList<LocalSong> list{song(QStringLiteral("x"), one),
         song(QStringLiteral("y"), makeFile(QStringLiteral("y.mp3"))), song(QStringLiteral("z"), two),
         song(QStringLiteral("x"), QStringLiteral("/gone.mp3"))};
-    EXPECT_EQ(idsOf(SettingsService::findCopies(list[0], list)),
+    EXPECT_EQ(idsOf(LibraryRecords::findCopies(list[0], list)),
         (QStringList{QStringLiteral("x"), QStringLiteral("z"), QStringLiteral("x")}));
 }
 
 TEST_F(LibraryTest, OverridesApplyOnReadAndKeepTheirCover)
 {
-    settings.saveLocalSongs({LocalSong{QStringLiteral("s1"), QStringLiteral("Tag title"), QStringLiteral("Tag artist"),
-                                 QStringLiteral("Tag album"), QStringLiteral("/m/s1.mp3")},
-        LocalSong{QStringLiteral("s2"), QStringLiteral("Two"), QStringLiteral("B"), QStringLiteral(""),
-            QStringLiteral("/m/s2.mp3")}});
-    homeStore().setString(homeSettings().key(PrefKeys::songOverrides),
+    settings.records().saveLocalSongs(
+        {LocalSong{QStringLiteral("s1"), QStringLiteral("Tag title"), QStringLiteral("Tag artist"),
+             QStringLiteral("Tag album"), QStringLiteral("/m/s1.mp3")},
+            LocalSong{QStringLiteral("s2"), QStringLiteral("Two"), QStringLiteral("B"), QStringLiteral(""),
+                QStringLiteral("/m/s2.mp3")}});
+    homeStore().set(homeSettings().key(PrefKeys::songOverrides),
         QStringLiteral(R"({"s1":{"title":"Mine","artist":null},"s2":"not an object"})"));
-    const QList<LocalSong> songs = settings.getLocalSongs();
+    const QList<LocalSong> songs = settings.records().getLocalSongs();
     EXPECT_EQ(songs[0].title, QStringLiteral("Mine"));
     EXPECT_EQ(songs[0].artist, QStringLiteral("Tag artist"));
     EXPECT_EQ(songs[0].path, QStringLiteral("/m/s1.mp3"));
     EXPECT_EQ(songs[1].title, QStringLiteral("Two"));
-    EXPECT_EQ(settings.getRawLocalSongs()[0].title, QStringLiteral("Tag title"));
-    EXPECT_EQ(settings.getSongOverrides().size(), 1);
+    EXPECT_EQ(settings.records().getRawLocalSongs()[0].title, QStringLiteral("Tag title"));
+    EXPECT_EQ(settings.records().getSongOverrides().size(), 1);
 
-    settings.setSongOverride(QStringLiteral("s1"), QStringLiteral("T"), QStringLiteral("A"), QStringLiteral("Al"),
-        QString(QStringLiteral("/covers/1.jpg")));
-    settings.setSongOverride(QStringLiteral("s1"), QStringLiteral("T2"), QStringLiteral("A"),
+    settings.records().setSongOverride(QStringLiteral("s1"), QStringLiteral("T"), QStringLiteral("A"),
+        QStringLiteral("Al"), QString(QStringLiteral("/covers/1.jpg")));
+    settings.records().setSongOverride(QStringLiteral("s1"), QStringLiteral("T2"), QStringLiteral("A"),
         QStringLiteral("Al")); // no cover given: the old one stays
-    EXPECT_EQ(settings.getSongOverrides().value(QStringLiteral("s1")).cover, QStringLiteral("/covers/1.jpg"));
-    EXPECT_EQ(settings.getCoverPathOverrides(),
+    EXPECT_EQ(settings.records().getSongOverrides().value(QStringLiteral("s1")).cover, QStringLiteral("/covers/1.jpg"));
+    EXPECT_EQ(settings.records().getCoverPathOverrides(),
         (QHash<QString, QString>{{QStringLiteral("/m/s1.mp3"), QStringLiteral("/covers/1.jpg")}}));
 
-    const QString before = *homeStore().getString(homeSettings().key(PrefKeys::songOverrides));
-    homeStore().setString(
+    const QString before = *homeStore().find(homeSettings().key(PrefKeys::songOverrides));
+    homeStore().set(
         homeSettings().key(PrefKeys::songOverrides), before + QStringLiteral(" ")); // a rewrite would drop the blank
-    settings.clearSongOverride(QStringLiteral("s2-unknown"));
-    EXPECT_EQ(homeStore().getString(homeSettings().key(PrefKeys::songOverrides)), before + QStringLiteral(" "));
-    settings.clearSongOverride(QStringLiteral("s1"));
-    EXPECT_TRUE(settings.getSongOverrides().isEmpty());
-    EXPECT_TRUE(settings.getCoverPathOverrides().isEmpty());
+    settings.records().clearSongOverride(QStringLiteral("s2-unknown"));
+    EXPECT_EQ(homeStore().find(homeSettings().key(PrefKeys::songOverrides)), before + QStringLiteral(" "));
+    settings.records().clearSongOverride(QStringLiteral("s1"));
+    EXPECT_TRUE(settings.records().getSongOverrides().isEmpty());
+    EXPECT_TRUE(settings.records().getCoverPathOverrides().isEmpty());
 }
 
 TEST_F(LibraryTest, FindingSongsByIdGivesTheStoredRecordsWithOverrides)
@@ -253,34 +260,34 @@ TEST_F(LibraryTest, CleanupDropsMissingAndRepeatedPathsFromEverywhere)
     // B names A's file in other letter case (both exist here, as on a case-blind file system).
     const QString a = makeFile(QStringLiteral("Music/A.mp3"));
     const QString b = makeFile(QStringLiteral("music/a.mp3"));
-    settings.saveLocalSongs({song(QStringLiteral("A"), a), song(QStringLiteral("B"), b),
+    settings.records().saveLocalSongs({song(QStringLiteral("A"), a), song(QStringLiteral("B"), b),
         song(QStringLiteral("C"), homeFile(QStringLiteral("gone.mp3"))),
         song(QStringLiteral("W"), QStringLiteral("https://server/x.mp3"))});
-    settings.replaceFavorites({QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("B")});
-    const Playlist p = settings.createPlaylist(QStringLiteral("p"));
-    settings.replacePlaylists({p.copyWith(
+    settings.collections().replaceFavorites({QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("B")});
+    const Playlist p = settings.collections().createPlaylist(QStringLiteral("p"));
+    settings.collections().replacePlaylists({p.copyWith(
         {.songIds = QStringList{QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("B")}})});
 
-    EXPECT_EQ(settings.cleanupLibrary(), 2);
-    EXPECT_EQ(idsOf(settings.getRawLocalSongs()), (QStringList{QStringLiteral("A"), QStringLiteral("W")}));
-    EXPECT_EQ(settings.getFavoriteIds(), QStringList{QStringLiteral("A")});
-    EXPECT_EQ(settings.getPlaylists()[0].songIds, QStringList{QStringLiteral("A")});
+    EXPECT_EQ(settings.records().cleanupLibrary(), 2);
+    EXPECT_EQ(idsOf(settings.records().getRawLocalSongs()), (QStringList{QStringLiteral("A"), QStringLiteral("W")}));
+    EXPECT_EQ(settings.collections().getFavoriteIds(), QStringList{QStringLiteral("A")});
+    EXPECT_EQ(settings.collections().getPlaylists()[0].songIds, QStringList{QStringLiteral("A")});
 
     // Nothing to do: nothing is written (a rewrite would drop the blank).
-    const QString key = homeSettings().key(PrefKeys::localSongs);
+    const QString key = homeSettings().key(PrefKeys::localSongs).name;
     homeStore().setString(key, *homeStore().getString(key) + QStringLiteral(" "));
-    EXPECT_EQ(settings.cleanupLibrary(), 0);
+    EXPECT_EQ(settings.records().cleanupLibrary(), 0);
     EXPECT_TRUE(homeStore().getString(key)->endsWith(QLatin1Char(' ')));
 }
 
 TEST_F(LibraryTest, CleanupKeepsTheIdOfAKeptRecordInCollections)
 {
-    settings.saveLocalSongs({song(QStringLiteral("A"), makeFile(QStringLiteral("A.mp3"))),
+    settings.records().saveLocalSongs({song(QStringLiteral("A"), makeFile(QStringLiteral("A.mp3"))),
         song(QStringLiteral("A"), makeFile(QStringLiteral("a.mp3"))),
         song(QStringLiteral("gone"), homeFile(QStringLiteral("gone.mp3")))});
-    settings.replaceFavorites({QStringLiteral("A"), QStringLiteral("gone")});
-    EXPECT_EQ(settings.cleanupLibrary(), 2);
-    EXPECT_EQ(settings.getFavoriteIds(), QStringList{QStringLiteral("A")});
+    settings.collections().replaceFavorites({QStringLiteral("A"), QStringLiteral("gone")});
+    EXPECT_EQ(settings.records().cleanupLibrary(), 2);
+    EXPECT_EQ(settings.collections().getFavoriteIds(), QStringList{QStringLiteral("A")});
 }
 
 TEST_F(LibraryTest, MigrateStoredPathsRewritesOnlyPathsBelowTheRoot)
@@ -301,42 +308,42 @@ TEST_F(LibraryTest, MigrateStoredPathsRewritesOnlyPathsBelowTheRoot)
         QList<LocalSong> songs;
         for (const Case& c : cases)
             songs.append(song(QString::fromUtf8(c.path), QString::fromUtf8(c.path)));
-        settings.saveLocalSongs(songs);
-        settings.migrateStoredPaths(QString::fromUtf8(root), QStringLiteral("/new/songs"));
-        const QList<LocalSong> after = settings.getRawLocalSongs();
+        settings.records().saveLocalSongs(songs);
+        settings.records().migrateStoredPaths(QString::fromUtf8(root), QStringLiteral("/new/songs"));
+        const QList<LocalSong> after = settings.records().getRawLocalSongs();
         for (qsizetype i = 0; i < after.size(); ++i)
             EXPECT_EQ(after[i].path, QString::fromUtf8(cases[i].expected)) << cases[i].path;
     }
 
-    const QString key = homeSettings().key(PrefKeys::localSongs);
+    const QString key = homeSettings().key(PrefKeys::localSongs).name;
     homeStore().setString(key, *homeStore().getString(key) + QStringLiteral(" "));
-    settings.migrateStoredPaths(QStringLiteral("/nowhere"), QStringLiteral("/x"));
+    settings.records().migrateStoredPaths(QStringLiteral("/nowhere"), QStringLiteral("/x"));
     EXPECT_TRUE(homeStore().getString(key)->endsWith(QLatin1Char(' ')));
 }
 
 TEST_F(LibraryTest, AddAndRemoveLocalSongs)
 {
-    settings.addLocalSong(song(QStringLiteral("s1"), QStringLiteral("/a.mp3")));
-    settings.addLocalSong(song(QStringLiteral("s1"), QStringLiteral("/other.mp3")));
-    settings.addLocalSong(
+    settings.records().addLocalSong(song(QStringLiteral("s1"), QStringLiteral("/a.mp3")));
+    settings.records().addLocalSong(song(QStringLiteral("s1"), QStringLiteral("/other.mp3")));
+    settings.records().addLocalSong(
         song(QStringLiteral("s2"), QStringLiteral("/a.mp3"))); // same path, new id: the next clean-up decides
-    settings.addLocalSong(song(QStringLiteral("s1"), QStringLiteral("/third.mp3")));
-    EXPECT_EQ(idsOf(settings.getRawLocalSongs()), (QStringList{QStringLiteral("s1"), QStringLiteral("s2")}));
-    settings.removeLocalSong(QStringLiteral("s1"));
-    EXPECT_EQ(idsOf(settings.getRawLocalSongs()), QStringList{QStringLiteral("s2")});
+    settings.records().addLocalSong(song(QStringLiteral("s1"), QStringLiteral("/third.mp3")));
+    EXPECT_EQ(idsOf(settings.records().getRawLocalSongs()), (QStringList{QStringLiteral("s1"), QStringLiteral("s2")}));
+    settings.records().removeLocalSong(QStringLiteral("s1"));
+    EXPECT_EQ(idsOf(settings.records().getRawLocalSongs()), QStringList{QStringLiteral("s2")});
 }
 
 TEST_F(LibraryTest, BrokenStoredListsReadAsEmpty)
 {
     for (const char* stored : {"{broken", "{\"a\":1}", "[{\"id\":\"x\",\"title\":5,\"name\":5}]"}) {
         SCOPED_TRACE(stored);
-        homeStore().setString(homeSettings().key(PrefKeys::localSongs), QString::fromUtf8(stored));
-        homeStore().setString(homeSettings().key(PrefKeys::playlists), QString::fromUtf8(stored));
-        EXPECT_TRUE(settings.getLocalSongs().isEmpty());
-        EXPECT_TRUE(settings.getPlaylists().isEmpty());
+        homeStore().set(homeSettings().key(PrefKeys::localSongs), QString::fromUtf8(stored));
+        homeStore().set(homeSettings().key(PrefKeys::playlists), QString::fromUtf8(stored));
+        EXPECT_TRUE(settings.records().getLocalSongs().isEmpty());
+        EXPECT_TRUE(settings.collections().getPlaylists().isEmpty());
     }
-    homeStore().setString(homeSettings().key(PrefKeys::localSongs), QStringLiteral(R"([7,{"id":"x","path":"/x"}])"));
-    EXPECT_EQ(idsOf(settings.getLocalSongs()), QStringList{QStringLiteral("x")});
+    homeStore().set(homeSettings().key(PrefKeys::localSongs), QStringLiteral(R"([7,{"id":"x","path":"/x"}])"));
+    EXPECT_EQ(idsOf(settings.records().getLocalSongs()), QStringList{QStringLiteral("x")});
 }
 
 TEST_F(LibraryTest, CoverOverridesReadTheSongListOnlyWhenAnEditHasACover)
@@ -367,9 +374,9 @@ TEST_F(LibraryTest, ALargeStoredListIsReadOnAWorkerIntoTheSameRecords)
     for (int i = 0; i < 3000; ++i)
         songs.append(song(QStringLiteral("s%1").arg(i), makeFile(QStringLiteral("Music/s%1.mp3").arg(i))));
     songs.append(song(QStringLiteral("copy7"), makeFile(QStringLiteral("Music/deep/s7.mp3"))));
-    settings.saveLocalSongs(songs);
-    settings.setSongOverride(QStringLiteral("s9"), QStringLiteral("Edited"), QStringLiteral("A"), QString());
-    const QList<LocalSong> expected = settings.getLocalSongsUnique();
+    settings.records().saveLocalSongs(songs);
+    settings.records().setSongOverride(QStringLiteral("s9"), QStringLiteral("Edited"), QStringLiteral("A"), QString());
+    const QList<LocalSong> expected = settings.records().getLocalSongsUnique();
     ASSERT_EQ(expected.size(), 3000);
 
     // A second start: the store knows the list only as its stored text.
@@ -382,17 +389,17 @@ TEST_F(LibraryTest, ALargeStoredListIsReadOnAWorkerIntoTheSameRecords)
     EXPECT_FALSE(first.isDone()); // nothing was parsed on the spot
     ASSERT_TRUE(tavix::test::spinUntil([&] { return first.isDone() && second.isDone(); }, 20000));
     EXPECT_TRUE(SongListReading::ready(fresh));
-    const QList<LocalSong> unique = fresh.getLocalSongsUnique();
+    const QList<LocalSong> unique = fresh.records().getLocalSongsUnique();
     EXPECT_EQ(idsOf(unique), idsOf(expected));
     EXPECT_EQ(unique[9].title, QStringLiteral("Edited"));
-    EXPECT_EQ(fresh.getRawLocalSongs().size(), 3001);
+    EXPECT_EQ(fresh.records().getRawLocalSongs().size(), 3001);
 
     // A song stored while a worker reads is kept: the older list read does not replace it.
     PreferencesStore again(homeStore().filePath());
     const SettingsService racing(again, changes);
     const Completion reading = SongListReading::prepare(racing);
-    racing.addLocalSong(song(QStringLiteral("late"), makeFile(QStringLiteral("Music/late.mp3"))));
+    racing.records().addLocalSong(song(QStringLiteral("late"), makeFile(QStringLiteral("Music/late.mp3"))));
     ASSERT_TRUE(tavix::test::spinUntil([&] { return reading.isDone(); }, 20000));
-    EXPECT_EQ(racing.getLocalSongsUnique().last().id, QStringLiteral("late"));
-    EXPECT_EQ(racing.getRawLocalSongs().size(), 3002);
+    EXPECT_EQ(racing.records().getLocalSongsUnique().last().id, QStringLiteral("late"));
+    EXPECT_EQ(racing.records().getRawLocalSongs().size(), 3002);
 }

@@ -3,7 +3,7 @@
 #include "services/store/PathKeySet.h"
 #include "services/store/SettingsService.h"
 
-// The set's fast key must agree with SettingsService::normPath on every pair, in and outside
+// The set's fast key must agree with LibraryRecords::normPath on every pair, in and outside
 // ASCII.
 TEST(PathKeySet, KeysAgreeWithNormPath)
 {
@@ -31,7 +31,7 @@ TEST(PathKeySet, KeysAgreeWithNormPath)
     for (const Case& c : cases) {
         const QString a = QString::fromUtf8(c.a);
         const QString b = QString::fromUtf8(c.b);
-        ASSERT_EQ(SettingsService::normPath(a) == SettingsService::normPath(b), c.same) << c.a << " | " << c.b;
+        ASSERT_EQ(LibraryRecords::normPath(a) == LibraryRecords::normPath(b), c.same) << c.a << " | " << c.b;
         EXPECT_EQ(PathKeySet::sameKey(a, b), c.same) << c.a << " | " << c.b;
         EXPECT_EQ(PathKeySet::sameKey(b, a), c.same) << c.a << " | " << c.b;
         if (c.same) {

@@ -138,11 +138,11 @@ TEST_F(PreferencesCrashTest, AKilledLibraryRewriteLeavesTheLastListWhole)
         closeHomeStore(); // the child opens the store of its own
         const int acks = std::uniform_int_distribution<int>(1, 6)(random);
         const int micros = std::uniform_int_distribution<int>(0, 20000)(random);
-        const int last =
-            tavix::test::runKilledWriter(next, acks, micros, [&](int n) { homeSettings().saveLocalSongs(listFor(n)); });
+        const int last = tavix::test::runKilledWriter(
+            next, acks, micros, [&](int n) { homeSettings().records().saveLocalSongs(listFor(n)); });
         ASSERT_GE(last, next) << "round " << round;
 
-        const QList<LocalSong> stored = homeSettings().getRawLocalSongs();
+        const QList<LocalSong> stored = homeSettings().records().getRawLocalSongs();
         ASSERT_TRUE(homeStore().movedAsidePath().isEmpty()) << "round " << round;
         ASSERT_FALSE(stored.isEmpty()) << "round " << round;
         const int written = stored.first().id.section(QLatin1Char('_'), 0, 0).mid(1).toInt();

@@ -32,16 +32,16 @@ TEST_F(ProfileServiceTest, FirstRunCreatesTheDefaultProfile)
 // Library data kept before any profile existed stays visible once the first profile exists.
 TEST_F(ProfileServiceTest, FirstProfileTakesOverTheDefaultLibrary)
 {
-    settings.setFavorite("s1", true);
-    const Playlist p = settings.createPlaylist("Before");
+    settings.collections().setFavorite("s1", true);
+    const Playlist p = settings.collections().createPlaylist("Before");
     settings.statistics().recordPlay("s1");
     homeStore().setString("unrelated_default", "stays put");
 
     profiles.load();
     const QString pid = activeId();
     EXPECT_EQ(homeSettings().pid(), pid);
-    EXPECT_EQ(settings.getFavoriteIds(), QStringList{QStringLiteral("s1")});
-    EXPECT_EQ(settings.getPlaylists().value(0).id, p.id);
+    EXPECT_EQ(settings.collections().getFavoriteIds(), QStringList{QStringLiteral("s1")});
+    EXPECT_EQ(settings.collections().getPlaylists().value(0).id, p.id);
     EXPECT_EQ(settings.statistics().getPlayCounts().value("s1"), 1);
     EXPECT_FALSE(homeStore().contains("unrelated_" + pid));
     EXPECT_TRUE(homeStore().contains("favorite_songs_default")); // copied, not moved
@@ -50,7 +50,7 @@ TEST_F(ProfileServiceTest, FirstProfileTakesOverTheDefaultLibrary)
     homeStore().setStringList(QStringLiteral("favorite_songs_default"), {QStringLiteral("later")});
     ProfileService again{homeStore()};
     again.load();
-    EXPECT_EQ(settings.getFavoriteIds(), QStringList{QStringLiteral("s1")});
+    EXPECT_EQ(settings.collections().getFavoriteIds(), QStringList{QStringLiteral("s1")});
 }
 
 TEST_F(ProfileServiceTest, LoadReadsTheStoredListAndActiveProfile)
@@ -111,8 +111,7 @@ TEST_F(ProfileServiceTest, EachAccountGetsAProfileOfItsOwn)
 
     // A binding to a profile that is gone is made anew: to the active profile while it is
     // unbound, else to a new one.
-    homeStore().setString(
-        PrefKeys::accountProfiles, QString(QStringLiteral(R"({"A":"%1","C":"profile_gone"})")).arg(first));
+    homeStore().set(PrefKeys::accountProfiles, QString(QStringLiteral(R"({"A":"%1","C":"profile_gone"})")).arg(first));
     profiles.useForAccount(QStringLiteral("C"), QStringLiteral("@carol"));
     EXPECT_EQ(profiles.profiles().size(), 3);
     EXPECT_EQ(profiles.active()->name, QStringLiteral("@carol"));

@@ -125,15 +125,15 @@ TEST_F(SecureStoreTest, LegacySecureKeyMovesIntoTheKeyring)
 TEST_F(SecureStoreTest, ReadOrMigrateMovesThePlainKey)
 {
     prefs().setString(QStringLiteral("accounts_v2"), QStringLiteral("[{\"token\":\"t\"}]"));
-    EXPECT_EQ(await(secrets->readOrMigrate(QStringLiteral("accounts_secure"), QStringLiteral("accounts_v2"))),
+    EXPECT_EQ(await(secrets->readOrMigrate(QStringLiteral("accounts_secure"), {QStringLiteral("accounts_v2")})),
         QStringLiteral("[{\"token\":\"t\"}]"));
     EXPECT_EQ(inKeyring(QStringLiteral("accounts_secure")), QStringLiteral("[{\"token\":\"t\"}]"));
     EXPECT_FALSE(prefs().contains(QStringLiteral("accounts_v2")));
     // The second call finds it in the keyring.
-    EXPECT_EQ(await(secrets->readOrMigrate(QStringLiteral("accounts_secure"), QStringLiteral("accounts_v2"))),
+    EXPECT_EQ(await(secrets->readOrMigrate(QStringLiteral("accounts_secure"), {QStringLiteral("accounts_v2")})),
         QStringLiteral("[{\"token\":\"t\"}]"));
-    EXPECT_EQ(
-        await(secrets->readOrMigrate(QStringLiteral("spotify_client_id_secure"), QStringLiteral("spotify_client_id"))),
+    EXPECT_EQ(await(secrets->readOrMigrate(
+                  QStringLiteral("spotify_client_id_secure"), {QStringLiteral("spotify_client_id")})),
         std::nullopt);
 }
 
@@ -181,7 +181,7 @@ TEST_F(SecureStoreTest, MigrationKeepsThePlainValueWhenTheWriteFails)
         prefs().setString(QString::fromUtf8(c.plainKey), QStringLiteral("client-1"));
         const auto readIt = [&] {
             return c.throughReadOrMigrate ? await(secrets->readOrMigrate(
-                       QStringLiteral("spotify_client_id_secure"), QString::fromUtf8(c.plainKey)))
+                       QStringLiteral("spotify_client_id_secure"), {QString::fromUtf8(c.plainKey)}))
                                           : await(secrets->read(QStringLiteral("spotify_client_id_secure")));
         };
 

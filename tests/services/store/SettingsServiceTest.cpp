@@ -67,22 +67,22 @@ protected:
 
 TEST_F(SettingsServiceTest, LibraryKeysFollowTheActiveProfileAtOnce)
 {
-    EXPECT_EQ(homeSettings().key(PrefKeys::favoriteSongs), "favorite_songs_default");
+    EXPECT_EQ(homeSettings().key(PrefKeys::favoriteSongs).name, "favorite_songs_default");
     homeStore().set(PrefKeys::activeProfile, "profile_9");
     EXPECT_EQ(homeSettings().pid(), "profile_9");
-    EXPECT_EQ(homeSettings().key(PrefKeys::favoriteSongs), "favorite_songs_profile_9");
+    EXPECT_EQ(homeSettings().key(PrefKeys::favoriteSongs).name, "favorite_songs_profile_9");
 }
 
 TEST_F(SettingsServiceTest, ReadMapTreatsBrokenValuesAsEmpty)
 {
     for (const char* stored : {"[1,2]", "{broken", "\"text\"", ""}) {
-        homeStore().setString(homeSettings().key(QStringLiteral("play_counts")), QString::fromUtf8(stored));
-        EXPECT_TRUE(settings.readMap(QStringLiteral("play_counts")).isEmpty()) << stored;
+        homeStore().setString(QStringLiteral("play_counts_default"), QString::fromUtf8(stored));
+        EXPECT_TRUE(settings.readMap({QStringLiteral("play_counts")}).isEmpty()) << stored;
     }
     QJsonObject map;
     map.insert(QStringLiteral("a"), 1);
-    settings.writeMap(QStringLiteral("play_counts"), map);
-    EXPECT_EQ(settings.readMap(QStringLiteral("play_counts")), map);
+    settings.writeMap({QStringLiteral("play_counts")}, map);
+    EXPECT_EQ(settings.readMap({QStringLiteral("play_counts")}), map);
     EXPECT_EQ(homeStore().getString(QStringLiteral("play_counts_default")), QStringLiteral("{\"a\":1}"));
 }
 
@@ -114,28 +114,28 @@ TEST_F(SettingsServiceTest, AppWideSettingsClampAndTrim)
 TEST_F(SettingsServiceTest, ServerAddressFallbacks)
 {
     EXPECT_EQ(settings.servers().getServerAddress(), "http://127.0.0.1:3000");
-    homeStore().setString(PrefKeys::defaultServer, "nas.example.com/");
+    homeStore().set(PrefKeys::defaultServer, "nas.example.com/");
     EXPECT_EQ(settings.servers().getServerAddress(), "https://nas.example.com");
-    homeStore().setString(PrefKeys::serverAddress, "  ");
+    homeStore().set(PrefKeys::serverAddress, "  ");
     EXPECT_EQ(settings.servers().getServerAddress(), "http://127.0.0.1:3000"); // no fall back to the default
     settings.servers().setServerAddress("192.168.1.9:3000/");
     EXPECT_EQ(settings.servers().getServerAddress(), "http://192.168.1.9:3000");
     settings.servers().setServerAddress("   ");
-    EXPECT_EQ(homeStore().getString(PrefKeys::serverAddress), "http://192.168.1.9:3000");
+    EXPECT_EQ(homeStore().find(PrefKeys::serverAddress), "http://192.168.1.9:3000");
 }
 
 TEST_F(SettingsServiceTest, SavedServers)
 {
-    homeStore().setString(PrefKeys::savedServers,
+    homeStore().set(PrefKeys::savedServers,
         R"([{"name":"Home","url":"192.168.1.2:3000/"},{"url":"x"},7,{"name":"Work","url":"https://w.example.com"}])");
-    homeStore().setString(PrefKeys::defaultServer, "192.168.1.2:3000/");
+    homeStore().set(PrefKeys::defaultServer, "192.168.1.2:3000/");
     const QList<SavedServer> servers = settings.servers().getSavedServers();
     ASSERT_EQ(servers.size(), 2);
     EXPECT_EQ(servers[0].url, QStringLiteral("http://192.168.1.2:3000"));
-    EXPECT_EQ(homeStore().getString(PrefKeys::savedServers),
+    EXPECT_EQ(homeStore().find(PrefKeys::savedServers),
         QStringLiteral(
             R"([{"name":"Home","url":"http://192.168.1.2:3000"},{"name":"Work","url":"https://w.example.com"}])"));
-    EXPECT_EQ(homeStore().getString(PrefKeys::defaultServer), QStringLiteral("http://192.168.1.2:3000"));
+    EXPECT_EQ(homeStore().find(PrefKeys::defaultServer), QStringLiteral("http://192.168.1.2:3000"));
 
     // Re-adding moves the entry to the end with its new name; a blank name becomes the url.
     settings.servers().addSavedServer("Living room", "192.168.1.2:3000");
@@ -155,7 +155,7 @@ TEST_F(SettingsServiceTest, SavedServers)
     EXPECT_EQ(settings.servers().getSavedServers().size(), 2);
     EXPECT_FALSE(homeStore().contains(PrefKeys::defaultServer));
 
-    homeStore().setString(PrefKeys::savedServers, "{not json");
+    homeStore().set(PrefKeys::savedServers, "{not json");
     EXPECT_TRUE(settings.servers().getSavedServers().isEmpty());
 }
 
@@ -174,35 +174,35 @@ TEST_F(SettingsServiceTest, LibraryChangesOnlyGrow)
 // can change reads back what a freshly opened store reads.
 TEST_F(SettingsServiceTest, TheLibraryListReadsWhatTheStoreHolds)
 {
-    const QString listKey = homeSettings().key(PrefKeys::localSongs);
+    const QString listKey = homeSettings().key(PrefKeys::localSongs).name;
     const auto fromDisk = [this] {
         PreferencesStore reopened(homeStore().filePath());
-        return SettingsService(reopened, homeChanges()).getRawLocalSongs();
+        return SettingsService(reopened, homeChanges()).records().getRawLocalSongs();
     };
-    settings.saveLocalSongs({{QStringLiteral("a"), QStringLiteral("One"), QStringLiteral("Cihaz"), QStringLiteral(""),
-                                 QStringLiteral("/m/One.mp3")},
+    settings.records().saveLocalSongs({{QStringLiteral("a"), QStringLiteral("One"), QStringLiteral("Cihaz"),
+                                           QStringLiteral(""), QStringLiteral("/m/One.mp3")},
         {QStringLiteral("b"), QStringLiteral("Two \"x\"\n"), QStringLiteral(""), QStringLiteral(""),
             QStringLiteral("/m/t.flac")}});
-    const QList<LocalSong> saved = settings.getRawLocalSongs();
+    const QList<LocalSong> saved = settings.records().getRawLocalSongs();
     ASSERT_EQ(saved.size(), 2);
     EXPECT_EQ(saved, fromDisk());
 
     // Written under the key directly, not through the list.
     homeStore().setString(listKey, QStringLiteral(R"([{"id":"c","title":"Three","path":"/m/3.mp3"}])"));
-    ASSERT_EQ(settings.getRawLocalSongs().size(), 1);
-    EXPECT_EQ(settings.getRawLocalSongs().first().id, QStringLiteral("c"));
-    EXPECT_EQ(settings.getRawLocalSongs(), fromDisk());
+    ASSERT_EQ(settings.records().getRawLocalSongs().size(), 1);
+    EXPECT_EQ(settings.records().getRawLocalSongs().first().id, QStringLiteral("c"));
+    EXPECT_EQ(settings.records().getRawLocalSongs(), fromDisk());
 
     // A title with half a surrogate pair.
     const QString broken = QStringLiteral("Bad ") + QChar(0xD800);
-    settings.saveLocalSongs(
+    settings.records().saveLocalSongs(
         {{QStringLiteral("d"), broken, QStringLiteral(""), QStringLiteral(""), QStringLiteral("/m/d.mp3")}});
-    const QList<LocalSong> read = settings.getRawLocalSongs();
+    const QList<LocalSong> read = settings.records().getRawLocalSongs();
     ASSERT_EQ(read.size(), 1);
     EXPECT_EQ(read, fromDisk());
 
     homeStore().setString(listKey, QStringLiteral("{broken"));
-    EXPECT_TRUE(settings.getRawLocalSongs().isEmpty());
+    EXPECT_TRUE(settings.records().getRawLocalSongs().isEmpty());
     homeStore().remove(listKey);
-    EXPECT_TRUE(settings.getRawLocalSongs().isEmpty());
+    EXPECT_TRUE(settings.records().getRawLocalSongs().isEmpty());
 }

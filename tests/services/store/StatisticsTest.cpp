@@ -42,7 +42,7 @@ TEST_F(StatisticsTest, PlayCounts)
     EXPECT_EQ(entry.value("n").toInteger(), 2);
     EXPECT_GE(entry.value("t").toInteger(), first);
 
-    homeStore().setString(homeSettings().key(PrefKeys::playCounts),
+    homeStore().set(homeSettings().key(PrefKeys::playCounts),
         R"({"a":{"n":3.7,"t":1},"b":"x","c":{"t":1},"d":{"n":null},"e":{"n":"4"}})");
     EXPECT_EQ(settings.statistics().getPlayCounts(), (QHash<QString, qint64>{{"a", 3}}));
     settings.statistics().recordPlay("b"); // a broken entry starts again at 1
@@ -54,19 +54,19 @@ TEST_F(StatisticsTest, HistoryIsBoundedAndWithoutRepeats)
     settings.statistics().recordHistory("x");
     EXPECT_EQ(settings.statistics().getHistoryIds(), QStringList{"x"});
 
-    homeStore().setStringList(homeSettings().key(PrefKeys::playHistory), numbered(1, 10));
+    homeStore().set(homeSettings().key(PrefKeys::playHistory), numbered(1, 10));
     settings.statistics().recordHistory("6"); // at position 5
     EXPECT_EQ(settings.statistics().getHistoryIds().mid(0, 3), (QStringList{"6", "1", "2"}));
     EXPECT_EQ(settings.statistics().getHistoryIds().size(), 10);
 
-    homeStore().setStringList(homeSettings().key(PrefKeys::playHistory), numbered(1, 200));
+    homeStore().set(homeSettings().key(PrefKeys::playHistory), numbered(1, 200));
     settings.statistics().recordHistory("new");
     const QStringList all = settings.statistics().getHistoryIds();
     ASSERT_EQ(all.size(), 200);
     EXPECT_EQ(all.first(), "new");
     EXPECT_EQ(all.last(), "199");
     EXPECT_EQ(settings.statistics().getHistoryIds(20), all.mid(0, 20));
-    homeStore().setStringList(homeSettings().key(PrefKeys::playHistory), numbered(1, 3));
+    homeStore().set(homeSettings().key(PrefKeys::playHistory), numbered(1, 3));
     EXPECT_EQ(settings.statistics().getHistoryIds(20).size(), 3);
 }
 
@@ -98,11 +98,11 @@ TEST_F(StatisticsTest, ABrokenStoredShapeDropsTheUpdate)
              QString(QStringLiteral(R"({"%1":{"ms":"5","months":[0,0,0,0,0,0,0,0,0,0,0,0]}})")).arg(year),
              QString(QStringLiteral(R"({"%1":{"songs":{"s1":{"n":"two"}}}})")).arg(year),
          }) {
-        homeStore().setString(homeSettings().key(PrefKeys::listenStats), stored);
+        homeStore().set(homeSettings().key(PrefKeys::listenStats), stored);
         settings.statistics().addListening(song, 500, true);
-        EXPECT_EQ(homeStore().getString(homeSettings().key(PrefKeys::listenStats)), stored);
+        EXPECT_EQ(homeStore().find(homeSettings().key(PrefKeys::listenStats)), stored);
     }
-    homeStore().setString(homeSettings().key(PrefKeys::listenStats), "[1]"); // not an object: read as empty
+    homeStore().set(homeSettings().key(PrefKeys::listenStats), "[1]"); // not an object: read as empty
     settings.statistics().addListening(song, 500);
     EXPECT_EQ(settings.statistics().getListeningStats().toJson().keys(), QStringList{year});
 }
@@ -174,15 +174,15 @@ TEST_F(StatisticsTest, AlarmDefaultsAndStoredMembers)
     EXPECT_EQ(none.days(), (QList<int>{1, 2, 3, 4, 5, 6, 7}));
     EXPECT_EQ(none.playlistId(), QStringLiteral(""));
 
-    homeStore().setString(homeSettings().key(PrefKeys::alarm), R"({"enabled":true,"extra":"kept"})");
+    homeStore().set(homeSettings().key(PrefKeys::alarm), R"({"enabled":true,"extra":"kept"})");
     const AlarmSettings stored = settings.statistics().getAlarm();
     EXPECT_TRUE(stored.enabled());
     EXPECT_EQ(stored.hour(), 8);
     EXPECT_EQ(stored.toJsonObject().value(QStringLiteral("extra")).toString(), QStringLiteral("kept"));
 
     settings.statistics().setAlarm(stored.patched({{"hour", 6}, {"days", QJsonArray{1, 5}}}));
-    EXPECT_EQ(homeStore().getString(homeSettings().key(PrefKeys::alarm)),
+    EXPECT_EQ(homeStore().find(homeSettings().key(PrefKeys::alarm)),
         R"({"enabled":true,"hour":6,"minute":0,"days":[1,5],"playlistId":"","extra":"kept"})");
-    homeStore().setString(homeSettings().key(PrefKeys::alarm), R"({"hour":"six"})");
+    homeStore().set(homeSettings().key(PrefKeys::alarm), R"({"hour":"six"})");
     EXPECT_THROW(settings.statistics().getAlarm().hour(), JsonFormatError);
 }

@@ -30,7 +30,7 @@ protected:
     {
         TempHomeTest::SetUp();
         // Two files of one song ("a"), and two more songs; "odd" has no key.
-        settings.saveLocalSongs({song(QStringLiteral("local_a1"), QStringLiteral("A")),
+        settings.records().saveLocalSongs({song(QStringLiteral("local_a1"), QStringLiteral("A")),
             song(QStringLiteral("local_a2"), QStringLiteral("A")), song(QStringLiteral("local_b"), QStringLiteral("B")),
             song(QStringLiteral("local_c"), QStringLiteral("C")),
             LocalSong{QStringLiteral("local_odd"), QStringLiteral("!!!"), QStringLiteral(""), QStringLiteral(""),
@@ -39,7 +39,7 @@ protected:
     QStringList playlistNames()
     {
         QStringList names;
-        for (const Playlist& p : settings.getPlaylists())
+        for (const Playlist& p : settings.collections().getPlaylists())
             names.append(p.name);
         return names;
     }
@@ -51,14 +51,14 @@ protected:
 
 TEST_F(LibrarySyncApplyTest, LikedSongsFollowTheDocument)
 {
-    settings.replaceFavorites({"local_odd", "local_a2", "local_b", "gone_id"});
+    settings.collections().replaceFavorites({"local_odd", "local_a2", "local_b", "gone_id"});
     const nlohmann::ordered_json doc = parse(R"({"favorites":{"b|x":{"t":9,"on":false},"c|x":{"t":3,"on":true},
         "a|x":{"t":5,"on":true},"far|away":{"t":8,"on":true}},"playlists":{}})");
     QSignalSpy changes(&homeChanges(), &LibraryChanges::changed);
     sync.apply(doc, sync.readLocal());
     // Added newest first, before the kept ones; the first file stands for a key, the liked copy
     // stays liked; ids without a key or without an entry stay; switched-off ones go.
-    EXPECT_EQ(settings.getFavoriteIds(),
+    EXPECT_EQ(settings.collections().getFavoriteIds(),
         (QStringList{QStringLiteral("local_a1"), QStringLiteral("local_c"), QStringLiteral("local_odd"),
             QStringLiteral("local_a2"), QStringLiteral("gone_id")}));
     EXPECT_EQ(changes.count(), 0);
@@ -75,7 +75,7 @@ TEST_F(LibrarySyncApplyTest, PlaylistsFollowTheDocument)
     dead.id = QStringLiteral("pl_dead");
     Playlist untouched = mine;
     untouched.id = QStringLiteral("pl_new_here");
-    settings.replacePlaylists({mine, dead, untouched});
+    settings.collections().replacePlaylists({mine, dead, untouched});
     const nlohmann::ordered_json doc = parse(QStringLiteral(R"({"favorites":{},"playlists":{
         "pl_mine":{"t":4,"name":"Renamed","songs":[{"k":"c|x"},{"k":"far|away"},{"k":"a|x"},{"k":"a|x"}]},
         "pl_dead":{"t":4,"deleted":true,"name":"Mine"},
@@ -84,7 +84,7 @@ TEST_F(LibrarySyncApplyTest, PlaylistsFollowTheDocument)
         "pl_early":{"t":4,"name":"Early","createdAt":"2020-01-01T10:00:00.000","songs":[]},
         "pl_gone":{"t":4,"deleted":true,"name":"Gone"}}})"));
     sync.apply(doc, sync.readLocal());
-    const QList<Playlist> stored = settings.getPlaylists();
+    const QList<Playlist> stored = settings.collections().getPlaylists();
     EXPECT_EQ(playlistNames(),
         (QStringList{QStringLiteral("Renamed"), QStringLiteral("Mine"), QStringLiteral("Undated"),
             QStringLiteral("Early"), QStringLiteral("Late")}));

@@ -29,7 +29,7 @@ protected:
         AccountsTest::SetUp();
         // No timer of its own during a test unless the test asks for one.
         limits.debounceMs = 60000;
-        settings.saveLocalSongs(
+        settings.records().saveLocalSongs(
             {song(QStringLiteral("local_a"), QStringLiteral("A")), song(QStringLiteral("local_b"), QStringLiteral("B")),
                 song(QStringLiteral("local_c"), QStringLiteral("C"))});
         ann = signIn(accounts, QStringLiteral("ann"));
@@ -61,7 +61,7 @@ protected:
     }
     QString base(const QString& userId = QStringLiteral("ann")) const
     {
-        return settings.getRaw(LibrarySyncService::baseKey(userId, homeSettings().pid())).value_or(QStringLiteral(""));
+        return settings.store().get(LibrarySyncService::baseKey(userId, homeSettings().pid()));
     }
 
     SettingsService settings = homeSettings();
@@ -73,8 +73,8 @@ protected:
 
 TEST_F(LibrarySyncServiceTest, FirstPushThenARunWithoutChangesOnlyReads)
 {
-    settings.setFavorite(QStringLiteral("local_a"), true);
-    settings.createPlaylist(QStringLiteral("Road"));
+    settings.collections().setFavorite(QStringLiteral("local_a"), true);
+    settings.collections().createPlaylist(QStringLiteral("Road"));
     attachAndWait();
     EXPECT_TRUE(sync->lastSync());
     EXPECT_FALSE(sync->lastError());
@@ -96,7 +96,7 @@ TEST_F(LibrarySyncServiceTest, FirstPushThenARunWithoutChangesOnlyReads)
 
 TEST_F(LibrarySyncServiceTest, ThreeConflictsAreMergedAndAFourthFailsTheRun)
 {
-    settings.setFavorite(QStringLiteral("local_a"), true);
+    settings.collections().setFavorite(QStringLiteral("local_a"), true);
     attachAndWait();
     // Another device pushes before each of our pushes.
     int moves = 3;
@@ -110,7 +110,7 @@ TEST_F(LibrarySyncServiceTest, ThreeConflictsAreMergedAndAFourthFailsTheRun)
         doc["favorites"] = favorites;
         hosted->setLibrary(userId, doc, hosted->libraryRev(userId) + 1);
     });
-    settings.setFavorite(QStringLiteral("local_b"), true);
+    settings.collections().setFavorite(QStringLiteral("local_b"), true);
     hosted->peer().clearRequests();
     EXPECT_TRUE(runNow());
     EXPECT_EQ(posts(), 4);
@@ -119,7 +119,7 @@ TEST_F(LibrarySyncServiceTest, ThreeConflictsAreMergedAndAFourthFailsTheRun)
 
     moves = 100;
     const QString before = base();
-    settings.setFavorite(QStringLiteral("local_c"), true);
+    settings.collections().setFavorite(QStringLiteral("local_c"), true);
     hosted->peer().clearRequests();
     EXPECT_FALSE(runNow());
     EXPECT_EQ(posts(), 4);
@@ -133,7 +133,7 @@ TEST_F(LibrarySyncServiceTest, ARunWhoseUserChangesDuringTheReadStoresNothing)
     signIn(accounts, QStringLiteral("bob"));
     await(accounts.switchTo(QStringLiteral("ann")));
     hosted->route("GET", QStringLiteral("/api/me/library")).delayHead(300);
-    settings.setFavorite(QStringLiteral("local_a"), true);
+    settings.collections().setFavorite(QStringLiteral("local_a"), true);
     const QString before = base();
     hosted->peer().clearRequests();
     auto running = sync->syncNow();
@@ -142,22 +142,22 @@ TEST_F(LibrarySyncServiceTest, ARunWhoseUserChangesDuringTheReadStoresNothing)
     EXPECT_TRUE(await(std::move(running)));
     EXPECT_EQ(posts(), 0);
     EXPECT_EQ(base(), before);
-    EXPECT_EQ(settings.getFavoriteIds(), QStringList{QStringLiteral("local_a")});
+    EXPECT_EQ(settings.collections().getFavoriteIds(), QStringList{QStringLiteral("local_a")});
 }
 
 TEST_F(LibrarySyncServiceTest, AnUnlikeDuringTheReadIsNotLost)
 {
-    settings.setFavorite(QStringLiteral("local_a"), true);
+    settings.collections().setFavorite(QStringLiteral("local_a"), true);
     attachAndWait();
     hosted->route("GET", QStringLiteral("/api/me/library")).delayHead(300);
     hosted->peer().clearRequests();
     auto running = sync->syncNow();
     ASSERT_TRUE(hosted->peer().waitForRequests(1));
-    settings.setFavorite(QStringLiteral("local_a"), false);
+    settings.collections().setFavorite(QStringLiteral("local_a"), false);
     EXPECT_TRUE(await(std::move(running)));
     // The run leaves the library alone and goes again; that run carries the unlike.
     ASSERT_TRUE(spinUntil([&] { return gets() == 2 && !sync->busy(); }));
-    EXPECT_TRUE(settings.getFavoriteIds().isEmpty());
+    EXPECT_TRUE(settings.collections().getFavoriteIds().isEmpty());
     EXPECT_FALSE(JsonText::member(JsonText::member(JsonText::member(*hosted->library("ann"), "favorites"), "a|x"), "on")
         == true);
 }
@@ -168,7 +168,7 @@ TEST_F(LibrarySyncServiceTest, AnEditDuringThePushWinsOverWhatTheRunPushed)
     hosted->route("POST", QStringLiteral("/api/me/library")).delayHead(300);
     for (const bool likedAtEnd : {false, true}) {
         SCOPED_TRACE(likedAtEnd ? "unlike, then like during the push" : "like, then unlike during the push");
-        settings.setFavorite(QStringLiteral("local_a"), likedAtEnd);
+        settings.collections().setFavorite(QStringLiteral("local_a"), likedAtEnd);
         ASSERT_TRUE(runNow());
         hosted->peer().clearRequests();
         if (!likedAtEnd) {
@@ -182,24 +182,24 @@ TEST_F(LibrarySyncServiceTest, AnEditDuringThePushWinsOverWhatTheRunPushed)
             doc["favorites"] = favorites;
             hosted->setLibrary("ann", doc, hosted->libraryRev("ann") + 1);
         }
-        settings.setFavorite(QStringLiteral("local_a"), !likedAtEnd);
+        settings.collections().setFavorite(QStringLiteral("local_a"), !likedAtEnd);
         auto running = sync->syncNow();
         ASSERT_TRUE(spinUntil([&] { return posts() == 1; }));
-        settings.setFavorite(QStringLiteral("local_a"), likedAtEnd);
+        settings.collections().setFavorite(QStringLiteral("local_a"), likedAtEnd);
         EXPECT_TRUE(await(std::move(running)));
         ASSERT_TRUE(spinUntil([&] { return gets() == 2 && !sync->busy(); }));
-        EXPECT_EQ(settings.getFavoriteIds().contains("local_a"), likedAtEnd);
+        EXPECT_EQ(settings.collections().getFavoriteIds().contains("local_a"), likedAtEnd);
         EXPECT_EQ(
             JsonText::member(JsonText::member(JsonText::member(*hosted->library("ann"), "favorites"), "a|x"), "on")
                 == true,
             likedAtEnd);
-        EXPECT_TRUE(settings.getFavoriteIds().contains("local_c"));
+        EXPECT_TRUE(settings.collections().getFavoriteIds().contains("local_c"));
         EXPECT_TRUE(
             JsonText::member(JsonText::member(JsonText::member(*hosted->library("ann"), "favorites"), "c|x"), "on")
             == true);
         // Settled: another run keeps it so.
         EXPECT_TRUE(runNow());
-        EXPECT_EQ(settings.getFavoriteIds().contains("local_a"), likedAtEnd);
+        EXPECT_EQ(settings.collections().getFavoriteIds().contains("local_a"), likedAtEnd);
         EXPECT_EQ(
             JsonText::member(JsonText::member(JsonText::member(*hosted->library("ann"), "favorites"), "a|x"), "on")
                 == true,
@@ -212,17 +212,17 @@ TEST_F(LibrarySyncServiceTest, TwoProfilesOfOneAccountConverge)
     PreferencesStore& prefs = homeStore();
     const auto useProfile = [&](const QString& id) {
         prefs.setString(QStringLiteral("active_profile"), id);
-        settings.saveLocalSongs(
+        settings.records().saveLocalSongs(
             {song(QStringLiteral("local_a"), QStringLiteral("A")), song(QStringLiteral("local_b"), QStringLiteral("B")),
                 song(QStringLiteral("local_c"), QStringLiteral("C"))});
     };
     useProfile(QStringLiteral("p1"));
-    settings.setFavorite(QStringLiteral("local_a"), true);
-    settings.createPlaylist(QStringLiteral("One"));
+    settings.collections().setFavorite(QStringLiteral("local_a"), true);
+    settings.collections().createPlaylist(QStringLiteral("One"));
     attachAndWait();
     useProfile(QStringLiteral("p2"));
-    settings.setFavorite(QStringLiteral("local_b"), true);
-    settings.createPlaylist(QStringLiteral("Two"));
+    settings.collections().setFavorite(QStringLiteral("local_b"), true);
+    settings.collections().createPlaylist(QStringLiteral("Two"));
     EXPECT_TRUE(runNow());
     for (const QString& profile :
         {QStringLiteral("p1"), QStringLiteral("p2"), QStringLiteral("p1"), QStringLiteral("p2")}) {
@@ -233,8 +233,8 @@ TEST_F(LibrarySyncServiceTest, TwoProfilesOfOneAccountConverge)
     for (const QString& profile : {QStringLiteral("p1"), QStringLiteral("p2")}) {
         prefs.setString(QStringLiteral("active_profile"), profile);
         EXPECT_TRUE(runNow());
-        EXPECT_EQ(settings.getFavoriteIds().size(), 2) << profile.toStdString();
-        EXPECT_EQ(settings.getPlaylists().size(), 2) << profile.toStdString();
+        EXPECT_EQ(settings.collections().getFavoriteIds().size(), 2) << profile.toStdString();
+        EXPECT_EQ(settings.collections().getPlaylists().size(), 2) << profile.toStdString();
     }
     EXPECT_EQ(posts(), 0);
 }
@@ -256,7 +256,7 @@ TEST_F(LibrarySyncServiceTest, RequestsDuringARunCollapseIntoOneMoreRun)
     sync->setLimits(limits);
     hosted->peer().clearRequests();
     for (int i = 0; i < 10; ++i)
-        settings.setFavorite(i % 2 ? QStringLiteral("local_a") : QStringLiteral("local_b"), i % 3 == 0);
+        settings.collections().setFavorite(i % 2 ? QStringLiteral("local_a") : QStringLiteral("local_b"), i % 3 == 0);
     ASSERT_TRUE(spinUntil([&] { return gets() == 1 && !sync->busy(); }));
     EXPECT_EQ(gets(), 1);
 

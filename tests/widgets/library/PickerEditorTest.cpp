@@ -30,7 +30,7 @@ protected:
     }
     QStringList songsOf(const QString& playlistId) const
     {
-        for (const Playlist& p : settings.getPlaylists()) {
+        for (const Playlist& p : settings.collections().getPlaylists()) {
             if (p.id == playlistId)
                 return p.songIds;
         }
@@ -42,9 +42,9 @@ protected:
 
 TEST_F(PlaylistPickerTest, AddsTheSongsThatAreNotThereYetAndSaysHowMany)
 {
-    const Playlist mix = settings.createPlaylist(QStringLiteral("Mix"));
-    settings.addToPlaylist(mix.id, QStringLiteral("b"));
-    settings.addToPlaylist(mix.id, QStringLiteral("d"));
+    const Playlist mix = settings.collections().createPlaylist(QStringLiteral("Mix"));
+    settings.collections().addToPlaylist(mix.id, QStringLiteral("b"));
+    settings.collections().addToPlaylist(mix.id, QStringLiteral("d"));
     open({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("e")});
     EXPECT_FALSE(overlay()->findChild<QAbstractButton*>(QStringLiteral("playlist_0"))->property("allIn").toBool());
     choose(QStringLiteral("playlist_0"));
@@ -57,8 +57,8 @@ TEST_F(PlaylistPickerTest, AddsTheSongsThatAreNotThereYetAndSaysHowMany)
 
 TEST_F(PlaylistPickerTest, ASongAlreadyThereChangesNothing)
 {
-    const Playlist mix = settings.createPlaylist(QStringLiteral("Mix"));
-    settings.addToPlaylist(mix.id, QStringLiteral("a"));
+    const Playlist mix = settings.collections().createPlaylist(QStringLiteral("Mix"));
+    settings.collections().addToPlaylist(mix.id, QStringLiteral("a"));
     running = std::make_unique<QCoro::Task<>>(showAddToPlaylistSheet(window.get(), settings, QStringLiteral("a")));
     ASSERT_TRUE(waitOverlay(1));
     EXPECT_TRUE(overlay()->findChild<QAbstractButton*>(QStringLiteral("playlist_0"))->property("allIn").toBool());
@@ -70,12 +70,12 @@ TEST_F(PlaylistPickerTest, ASongAlreadyThereChangesNothing)
 
 TEST_F(PlaylistPickerTest, APlaylistDeletedWhileTheSheetIsOpenIsSaidToBeGone)
 {
-    const Playlist mix = settings.createPlaylist(QStringLiteral("Mix"));
+    const Playlist mix = settings.collections().createPlaylist(QStringLiteral("Mix"));
     open({QStringLiteral("a")});
-    settings.deletePlaylist(mix.id);
+    settings.collections().deletePlaylist(mix.id);
     choose(QStringLiteral("playlist_0"));
     ASSERT_TRUE(finished());
-    EXPECT_TRUE(settings.getPlaylists().isEmpty());
+    EXPECT_TRUE(settings.collections().getPlaylists().isEmpty());
     EXPECT_EQ(message(), QStringLiteral("This playlist no longer exists."));
 }
 
@@ -87,7 +87,7 @@ TEST_F(PlaylistPickerTest, ANewPlaylistFromTheSheet)
     } cases[] = {{QStringLiteral("  Road trip "), QStringLiteral("Road trip")},
         {QStringLiteral("   "), QStringLiteral("Çalma listesi")}};
     for (const auto& c : cases) {
-        settings.savePlaylists({});
+        settings.collections().savePlaylists({});
         open({QStringLiteral("a")});
         choose(QStringLiteral("newPlaylist"));
         ASSERT_TRUE(
@@ -96,7 +96,7 @@ TEST_F(PlaylistPickerTest, ANewPlaylistFromTheSheet)
         field->setText(c.typed);
         Q_EMIT field->returnPressed();
         ASSERT_TRUE(finished());
-        const QList<Playlist> playlists = settings.getPlaylists();
+        const QList<Playlist> playlists = settings.collections().getPlaylists();
         ASSERT_EQ(playlists.size(), 1);
         EXPECT_EQ(playlists.first().name, c.name);
         EXPECT_EQ(playlists.first().songIds, QStringList{QStringLiteral("a")});
@@ -118,14 +118,14 @@ TEST_F(PlaylistPickerTest, ANewPlaylistOnAFullDiskSaysItWasNotCreated)
         Q_EMIT field->returnPressed();
         ASSERT_TRUE(finished());
     }
-    EXPECT_TRUE(settings.getPlaylists().isEmpty());
+    EXPECT_TRUE(settings.collections().getPlaylists().isEmpty());
     EXPECT_EQ(message(),
         QStringLiteral("The playlist couldn't be created. The disk may be full; free some space and try again."));
 }
 
 TEST_F(PlaylistPickerTest, DismissingTheSheetOrThePromptChangesNothing)
 {
-    const Playlist mix = settings.createPlaylist(QStringLiteral("Mix"));
+    const Playlist mix = settings.collections().createPlaylist(QStringLiteral("Mix"));
     open({QStringLiteral("a")});
     Overlays::dismissTop(window.get());
     ASSERT_TRUE(finished());
@@ -136,7 +136,7 @@ TEST_F(PlaylistPickerTest, DismissingTheSheetOrThePromptChangesNothing)
         spinUntil([&] { return overlay() && overlay()->objectName() == QStringLiteral("playlistNameDialog"); }));
     Overlays::dismissTop(window.get());
     ASSERT_TRUE(finished());
-    EXPECT_EQ(settings.getPlaylists().size(), 1);
+    EXPECT_EQ(settings.collections().getPlaylists().size(), 1);
     EXPECT_TRUE(songsOf(mix.id).isEmpty());
     EXPECT_EQ(message(), QStringLiteral(""));
 }
@@ -183,7 +183,7 @@ TEST_F(SongEditorTest, SavesTextsAndAPickedCover)
     editor->save();
     EXPECT_TRUE(result());
 
-    const SongOverride stored = settings.getSongOverrides().value(QStringLiteral("local_1"));
+    const SongOverride stored = settings.records().getSongOverrides().value(QStringLiteral("local_1"));
     EXPECT_EQ(stored.title, std::optional<QString>(QStringLiteral("Own")));
     EXPECT_EQ(stored.artist, std::optional<QString>(QStringLiteral("New artist")));
     EXPECT_EQ(stored.album, std::optional<QString>(QStringLiteral("")));
@@ -199,13 +199,13 @@ TEST_F(SongEditorTest, SavesTextsAndAPickedCover)
 TEST_F(SongEditorTest, TextChangesKeepAnEarlierCover)
 {
     const LocalSong s = song(QStringLiteral("local_1"), QStringLiteral("Own"));
-    settings.setSongOverride(QStringLiteral("local_1"), QStringLiteral("Own"), QStringLiteral("Artist"),
+    settings.records().setSongOverride(QStringLiteral("local_1"), QStringLiteral("Own"), QStringLiteral("Artist"),
         QStringLiteral("Album"), QStringLiteral("/covers/old.jpg"));
-    SongInfoEditor* editor = openEditor(settings.getLocalSongs().first());
+    SongInfoEditor* editor = openEditor(settings.records().getLocalSongs().first());
     editor->albumField()->setText(QStringLiteral("Other"));
     editor->save();
     EXPECT_TRUE(result());
-    const SongOverride stored = settings.getSongOverrides().value(QStringLiteral("local_1"));
+    const SongOverride stored = settings.records().getSongOverrides().value(QStringLiteral("local_1"));
     EXPECT_EQ(stored.album, std::optional<QString>(QStringLiteral("Other")));
     EXPECT_EQ(stored.cover, std::optional<QString>(QStringLiteral("/covers/old.jpg")));
 }
@@ -213,7 +213,7 @@ TEST_F(SongEditorTest, TextChangesKeepAnEarlierCover)
 TEST_F(SongEditorTest, ResetDropsThePickAndTheWholeOverride)
 {
     const LocalSong s = song(QStringLiteral("local_1"), QStringLiteral("Own"));
-    settings.setSongOverride(QStringLiteral("local_1"), QStringLiteral("Shown"), QStringLiteral("X"),
+    settings.records().setSongOverride(QStringLiteral("local_1"), QStringLiteral("Shown"), QStringLiteral("X"),
         QStringLiteral("Y"), png(QStringLiteral("old.png")));
     homePictures().covers().setOverride(s.path, homeFile(QStringLiteral("old.png")));
     answerImage(png(QStringLiteral("new.png")));
@@ -227,7 +227,7 @@ TEST_F(SongEditorTest, ResetDropsThePickAndTheWholeOverride)
     EXPECT_EQ(editor->artistField()->text(), QStringLiteral("X"));
     editor->save();
     EXPECT_TRUE(result());
-    EXPECT_FALSE(settings.getSongOverrides().contains(QStringLiteral("local_1")));
+    EXPECT_FALSE(settings.records().getSongOverrides().contains(QStringLiteral("local_1")));
     EXPECT_TRUE(coverFiles().isEmpty());
     EXPECT_EQ(await(homePictures().covers().load(s.path)), std::nullopt);
 }
@@ -244,7 +244,7 @@ TEST_F(SongEditorTest, APickAfterResetClearsTheReset)
     editor->titleField()->setText(QStringLiteral("Renamed"));
     editor->save();
     EXPECT_TRUE(result());
-    const SongOverride stored = settings.getSongOverrides().value(QStringLiteral("local_1"));
+    const SongOverride stored = settings.records().getSongOverrides().value(QStringLiteral("local_1"));
     EXPECT_EQ(stored.title, std::optional<QString>(QStringLiteral("Renamed")));
     EXPECT_TRUE(stored.cover.has_value());
     EXPECT_EQ(coverFiles().size(), 1);
@@ -260,7 +260,7 @@ TEST_F(SongEditorTest, CancelOrDismissChangesNothing)
     openEditor(s);
     Overlays::dismissTop(window.get());
     EXPECT_FALSE(result());
-    EXPECT_TRUE(settings.getSongOverrides().isEmpty());
+    EXPECT_TRUE(settings.records().getSongOverrides().isEmpty());
 }
 
 TEST_F(SongEditorTest, ACoverThatCannotBeCopiedIsLeftOut)
@@ -273,7 +273,7 @@ TEST_F(SongEditorTest, ACoverThatCannotBeCopiedIsLeftOut)
     editor->artistField()->setText(QStringLiteral("B"));
     editor->save();
     EXPECT_TRUE(result());
-    const SongOverride stored = settings.getSongOverrides().value(QStringLiteral("local_1"));
+    const SongOverride stored = settings.records().getSongOverrides().value(QStringLiteral("local_1"));
     EXPECT_EQ(stored.artist, std::optional<QString>(QStringLiteral("B")));
     EXPECT_FALSE(stored.cover.has_value());
 }

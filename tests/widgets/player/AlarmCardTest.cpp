@@ -32,7 +32,7 @@ protected:
 
 TEST_F(AlarmCardTest, LoadsWhenShownAndSavesEveryEdit)
 {
-    settings.savePlaylists(
+    settings.collections().savePlaylists(
         {Playlist{QStringLiteral("pl_1"), QStringLiteral("Wake up"), {}, std::nullopt, std::nullopt}}, false);
     AlarmCard hidden(homeSettings(), Qt::red);
     EXPECT_FALSE(hidden.loaded());

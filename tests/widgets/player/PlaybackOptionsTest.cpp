@@ -184,7 +184,7 @@ TEST_F(PlaybackOptionsTest, EditSongInfoOpensTheEditorAndSaysWhenSaved)
             << save;
         delete button;
     }
-    EXPECT_EQ(homeSettings().getSongOverrides().value(a.id).title, QStringLiteral("Renamed"));
+    EXPECT_EQ(homeSettings().records().getSongOverrides().value(a.id).title, QStringLiteral("Renamed"));
 }
 
 TEST_F(PlaybackOptionsTest, TheOutputDialogSwitchesAndClosesAndStaysOpenOnFailure)

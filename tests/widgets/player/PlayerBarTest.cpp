@@ -175,29 +175,29 @@ TEST_F(PlayerBarTest, LikesStoreAServerSongFirstAndFollowLibraryChanges)
     makeBar(1028);
     EXPECT_EQ(bar->likeButton()->iconName(), QStringLiteral("favorite_border"));
     bar->likeButton()->click();
-    EXPECT_TRUE(settings.getStreamedSongs().contains(QStringLiteral("srv9")));
-    EXPECT_TRUE(settings.getFavoriteIdsSet().contains(QStringLiteral("srv9")));
+    EXPECT_TRUE(settings.collections().getStreamedSongs().contains(QStringLiteral("srv9")));
+    EXPECT_TRUE(settings.collections().getFavoriteIdsSet().contains(QStringLiteral("srv9")));
     EXPECT_EQ(bar->likeButton()->iconName(), Icons::favorite);
 
     // A like made elsewhere shows too; unliking stores nothing.
-    settings.setFavorite(QStringLiteral("srv9"), false);
+    settings.collections().setFavorite(QStringLiteral("srv9"), false);
     EXPECT_EQ(bar->likeButton()->iconName(), QStringLiteral("favorite_border"));
     Song other = remote;
     other.id = QStringLiteral("srv10");
     auto next = player->playSong(other, {other});
     ASSERT_TRUE(
         spinUntil([&] { return player->currentSong() && player->currentSong()->id == QStringLiteral("srv10"); }));
-    settings.setFavorite(QStringLiteral("srv10"), true);
+    settings.collections().setFavorite(QStringLiteral("srv10"), true);
     EXPECT_EQ(bar->likeButton()->iconName(), Icons::favorite);
     bar->likeButton()->click();
-    EXPECT_FALSE(settings.getFavoriteIdsSet().contains(QStringLiteral("srv10")));
-    EXPECT_FALSE(settings.getStreamedSongs().contains(QStringLiteral("srv10")));
+    EXPECT_FALSE(settings.collections().getFavoriteIdsSet().contains(QStringLiteral("srv10")));
+    EXPECT_FALSE(settings.collections().getStreamedSongs().contains(QStringLiteral("srv10")));
 
     const Song local = tone(QStringLiteral("b"));
     playTones({local});
     bar->likeButton()->click();
-    EXPECT_TRUE(settings.getFavoriteIdsSet().contains(local.id));
-    EXPECT_FALSE(settings.getStreamedSongs().contains(local.id));
+    EXPECT_TRUE(settings.collections().getFavoriteIdsSet().contains(local.id));
+    EXPECT_FALSE(settings.collections().getStreamedSongs().contains(local.id));
 }
 
 TEST_F(PlayerUiTest, TransportButtonsAskThePlayerAndShowItsModesLeftToRight)

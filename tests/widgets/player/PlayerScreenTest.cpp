@@ -436,11 +436,11 @@ TEST_F(PlayerScreenTest, LikingAServerSongStoresItsRecordFirst)
         spinUntil([&] { return player->currentSong() && player->currentSong()->id == QStringLiteral("srv7"); }));
     PlayerScreen* s = screen(1200);
     s->details()->likeButton()->click();
-    EXPECT_TRUE(settings.getStreamedSongs().contains(QStringLiteral("srv7")));
+    EXPECT_TRUE(settings.collections().getStreamedSongs().contains(QStringLiteral("srv7")));
     EXPECT_TRUE(s->likedSet().contains(QStringLiteral("srv7")));
     EXPECT_EQ(s->details()->likeButton()->iconName(), Icons::favorite);
     s->details()->likeButton()->click();
-    EXPECT_FALSE(settings.getFavoriteIdsSet().contains(QStringLiteral("srv7")));
+    EXPECT_FALSE(settings.collections().getFavoriteIdsSet().contains(QStringLiteral("srv7")));
 }
 
 // Down to the host's smallest window and in short narrow ones, every part lies inside the page

@@ -37,14 +37,6 @@ QString text(const QObject* context, const char* key, const L::Params& params = 
     return L::of(context, QString::fromLatin1(key), params);
 }
 
-void setQuietly(ToggleSwitch* toggle, bool on)
-{
-    if (!toggle)
-        return;
-    const QSignalBlocker block(toggle);
-    toggle->setChecked(on);
-}
-
 struct Shortcut {
     const char* keys;
     const char* action;
@@ -90,27 +82,15 @@ PlaybackPane::PlaybackPane(SettingsDeps& deps, SettingsHost* host, QWidget* pare
 void PlaybackPane::followOwners()
 {
     if (PlayerService* player = deps().player) {
-        connect(player, &PlayerService::smartQueueChanged, this, [this](bool on) { setQuietly(m_smartQueue, on); });
-        connect(player, &PlayerService::normalizeChanged, this, [this](bool on) { setQuietly(m_normalize, on); });
         connect(player, &PlayerService::speedChanged, this, &PlaybackPane::showSpeed);
         // The time left counts down with every notification while the end stays the same.
         connect(player, &PlayerService::changed, this, &PlaybackPane::showSleep);
     }
-    connect(&deps().visualizer, &VisualizerService::enabledChanged, this,
-        [this](bool on) { setQuietly(m_visualizer, on); });
     if (DesktopIntegration* desktop = deps().desktop) {
-        connect(
-            desktop, &DesktopIntegration::globalHotkeysChanged, this, [this](bool on) { setQuietly(m_hotkeys, on); });
-        connect(desktop, &DesktopIntegration::mediaKeysChanged, this, [this](bool on) { setQuietly(m_mediaKeys, on); });
         connect(desktop, &DesktopIntegration::discordPresenceChanged, this, [this](bool on) {
-            setQuietly(m_discord, on);
             if (m_songOnly)
                 m_songOnly->setEnabled(on);
         });
-        connect(desktop, &DesktopIntegration::discordSongOnlyChanged, this,
-            [this](bool on) { setQuietly(m_songOnly, on); });
-        connect(
-            desktop, &DesktopIntegration::closeToTrayChanged, this, [this](bool on) { setQuietly(m_closeToTray, on); });
         connect(desktop, &DesktopIntegration::hotkeyFailuresChanged, this, &PlaybackPane::showHotkeyFailures);
     }
 }
@@ -127,21 +107,12 @@ void PlaybackPane::refresh()
 
 void PlaybackPane::showValues()
 {
-    if (const PlayerService* player = deps().player) {
-        setQuietly(m_smartQueue, player->smartQueue());
-        setQuietly(m_normalize, player->normalize());
-        showSpeed();
-    }
+    // The switches follow their settings themselves.
+    showSpeed();
     showSleep();
-    setQuietly(m_visualizer, deps().visualizer.enabled());
     if (const DesktopIntegration* desktop = deps().desktop) {
-        setQuietly(m_hotkeys, desktop->globalHotkeys());
-        setQuietly(m_mediaKeys, desktop->mediaKeys());
-        setQuietly(m_discord, desktop->discordPresence());
-        setQuietly(m_songOnly, desktop->discordSongOnly());
         if (m_songOnly)
             m_songOnly->setEnabled(desktop->discordPresence());
-        setQuietly(m_closeToTray, desktop->closeToTray());
         showHotkeyFailures();
     }
 }
@@ -196,15 +167,14 @@ void PlaybackPane::build(QWidget* column, QVBoxLayout* layout)
 
     const SettingsParts::Card smart =
         SettingsParts::sectionCard(Icons::autoAwesome, text(column, "smart_queue"), std::nullopt, column);
-    const SettingsParts::SwitchRow smartRow = SettingsParts::switchRow(
-        text(column, "smart_queue_sub"), player && player->smartQueue(),
+    const SettingsParts::SwitchRow smartRow = SettingsParts::settingSwitchRow(
+        player ? &player->smartQueueSetting() : nullptr, text(column, "smart_queue_sub"),
         [page, player](bool on) {
             if (player)
                 Guard::start(player->setSmartQueue(on));
         },
         smart.panel);
-    m_smartQueue = smartRow.toggle;
-    m_smartQueue->setObjectName(QStringLiteral("smartQueueSwitch"));
+    smartRow.toggle->setObjectName(QStringLiteral("smartQueueSwitch"));
     smart.body->addWidget(smartRow.row);
     layout->addWidget(smart.panel);
 
@@ -217,11 +187,10 @@ void PlaybackPane::build(QWidget* column, QVBoxLayout* layout)
 
     const SettingsParts::Card visual =
         SettingsParts::sectionCard(Icons::graphicEq, text(column, "visualizer"), std::nullopt, column);
-    const SettingsParts::SwitchRow visualRow = SettingsParts::switchRow(
-        text(column, "visualizer_sub"), deps().visualizer.enabled(),
+    const SettingsParts::SwitchRow visualRow = SettingsParts::settingSwitchRow(
+        &deps().visualizer.enabledSetting(), text(column, "visualizer_sub"),
         [&visualizer = deps().visualizer](bool on) { visualizer.setEnabled(on); }, visual.panel);
-    m_visualizer = visualRow.toggle;
-    m_visualizer->setObjectName(QStringLiteral("visualizerSwitch"));
+    visualRow.toggle->setObjectName(QStringLiteral("visualizerSwitch"));
     visual.body->addWidget(visualRow.row);
     layout->addWidget(visual.panel);
 
@@ -291,18 +260,16 @@ QWidget* PlaybackPane::speedCard(QWidget* parent)
         if (player)
             Guard::start(player->setSpeed(speedAt(position)));
     });
-    m_normalize = nullptr;
     // The switch is there only while the tool that measures loudness is.
     if (SpotdlRunner::available(deps().toolsFolder)) {
-        const SettingsParts::SwitchRow row = SettingsParts::switchRow(
-            text(parent, "normalize_sub"), player && player->normalize(),
+        const SettingsParts::SwitchRow row = SettingsParts::settingSwitchRow(
+            player ? &player->normalizeSetting() : nullptr, text(parent, "normalize_sub"),
             [page, player](bool on) {
                 if (player)
                     Guard::start(player->setNormalize(on));
             },
             card.panel);
-        m_normalize = row.toggle;
-        m_normalize->setObjectName(QStringLiteral("normalizeSwitch"));
+        row.toggle->setObjectName(QStringLiteral("normalizeSwitch"));
         card.body->addWidget(row.row);
     }
     return card.panel;
@@ -312,11 +279,12 @@ QWidget* PlaybackPane::desktopCards(QWidget* parent, QVBoxLayout* layout)
 {
     SettingsHost* page = host();
     QPointer<DesktopIntegration> desktop = deps().desktop;
-    auto addSwitchCard = [&](const QString& icon, const char* title, const char* sub, bool on,
-                             std::function<void(bool)> set, const QString& name) -> SettingsParts::Card {
+    auto addSwitchCard = [&](const QString& icon, const char* title, const char* sub,
+                             const StoredSetting<bool>* setting, std::function<void(bool)> set,
+                             const QString& name) -> SettingsParts::Card {
         const SettingsParts::Card card = SettingsParts::sectionCard(icon, text(parent, title), std::nullopt, parent);
         const SettingsParts::SwitchRow row =
-            SettingsParts::switchRow(text(parent, sub), on, std::move(set), card.panel);
+            SettingsParts::settingSwitchRow(setting, text(parent, sub), std::move(set), card.panel);
         row.toggle->setObjectName(name);
         row.toggle->setEnabled(desktop != nullptr);
         card.body->addWidget(row.row);
@@ -324,13 +292,12 @@ QWidget* PlaybackPane::desktopCards(QWidget* parent, QVBoxLayout* layout)
         return card;
     };
     const SettingsParts::Card hotkeys = addSwitchCard(
-        Icons::keyboard, "global_hotkeys", "global_hotkeys_sub", desktop && desktop->globalHotkeys(),
+        Icons::keyboard, "global_hotkeys", "global_hotkeys_sub", desktop ? &desktop->globalHotkeysSetting() : nullptr,
         [page, desktop](bool on) {
             if (desktop)
                 Guard::start(desktop->setGlobalHotkeys(on));
         },
         QStringLiteral("hotkeysSwitch"));
-    m_hotkeys = hotkeys.panel->findChild<ToggleSwitch*>(QStringLiteral("hotkeysSwitch"));
     m_hotkeyWarning = Kit::label(
         QString(), SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::warnColor), 400, hotkeys.panel);
     m_hotkeyWarning->setObjectName(QStringLiteral("hotkeyWarning"));
@@ -338,25 +305,24 @@ QWidget* PlaybackPane::desktopCards(QWidget* parent, QVBoxLayout* layout)
     m_hotkeyWarning->hide();
     hotkeys.body->addWidget(m_hotkeyWarning);
 
-    const SettingsParts::Card media = addSwitchCard(
-        Icons::headphones, "media_keys", "media_keys_sub", desktop && desktop->mediaKeys(),
+    addSwitchCard(
+        Icons::headphones, "media_keys", "media_keys_sub", desktop ? &desktop->mediaKeysSetting() : nullptr,
         [page, desktop](bool on) {
             if (desktop)
                 Guard::start(desktop->setMediaKeys(on));
         },
         QStringLiteral("mediaKeysSwitch"));
-    m_mediaKeys = media.panel->findChild<ToggleSwitch*>(QStringLiteral("mediaKeysSwitch"));
 
     const SettingsParts::Card discord = addSwitchCard(
-        Icons::forum, "discord_presence", "discord_presence_sub", desktop && desktop->discordPresence(),
+        Icons::forum, "discord_presence", "discord_presence_sub",
+        desktop ? &desktop->discordPresenceSetting() : nullptr,
         [desktop](bool on) {
             if (desktop)
                 desktop->setDiscord(on);
         },
         QStringLiteral("discordSwitch"));
-    m_discord = discord.panel->findChild<ToggleSwitch*>(QStringLiteral("discordSwitch"));
-    const SettingsParts::SwitchRow songOnly = SettingsParts::switchRow(
-        text(parent, "discord_song_only_sub"), desktop && desktop->discordSongOnly(),
+    const SettingsParts::SwitchRow songOnly = SettingsParts::settingSwitchRow(
+        desktop ? &desktop->discordSongOnlySetting() : nullptr, text(parent, "discord_song_only_sub"),
         [desktop](bool on) {
             if (desktop && desktop->discordPresence())
                 desktop->setDiscordSongOnly(on);
@@ -369,13 +335,12 @@ QWidget* PlaybackPane::desktopCards(QWidget* parent, QVBoxLayout* layout)
     layout->addWidget(shortcutsCard(parent));
 
     const SettingsParts::Card tray = addSwitchCard(
-        Icons::minimizeWindow, "close_to_tray", "close_to_tray_sub", desktop && desktop->closeToTray(),
+        Icons::minimizeWindow, "close_to_tray", "close_to_tray_sub", desktop ? &desktop->closeToTraySetting() : nullptr,
         [page, desktop](bool on) {
             if (desktop)
                 Guard::start(desktop->setCloseToTray(on));
         },
         QStringLiteral("closeToTraySwitch"));
-    m_closeToTray = tray.panel->findChild<ToggleSwitch*>(QStringLiteral("closeToTraySwitch"));
     return tray.panel;
 }
 

@@ -40,16 +40,9 @@ private:
     QWidget* desktopCards(QWidget* parent, QVBoxLayout* layout);
 
     QColor m_builtAccent;
-    QPointer<ToggleSwitch> m_smartQueue;
     QPointer<QSlider> m_speed;
     QPointer<QLabel> m_speedText;
-    QPointer<ToggleSwitch> m_normalize;
-    QPointer<ToggleSwitch> m_visualizer;
     QPointer<QLabel> m_sleepText;
-    QPointer<ToggleSwitch> m_hotkeys;
     QPointer<QLabel> m_hotkeyWarning;
-    QPointer<ToggleSwitch> m_mediaKeys;
-    QPointer<ToggleSwitch> m_discord;
     QPointer<ToggleSwitch> m_songOnly;
-    QPointer<ToggleSwitch> m_closeToTray;
 };

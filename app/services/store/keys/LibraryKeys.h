@@ -7,11 +7,13 @@
 // The music folder, the library's sync and sorting, and the home screen's layout.
 namespace PrefKeys {
 
-inline const QString musicDirectory = QStringLiteral("music_directory");
+inline const SettingKey<QString> musicDirectory{QStringLiteral("music_directory")};
 inline const SettingKey<bool> libraryMigratedV2{QStringLiteral("library_migrated_v2"), false};
 inline const SettingKey<bool> librarySyncEnabled{QStringLiteral("library_sync_enabled"), true};
-inline const QString librarySort = QStringLiteral("library_sort");
-inline const QString homeLayoutOrder = QStringLiteral("home_layout_v1_order");
-inline const QString homeLayoutHidden = QStringLiteral("home_layout_v1_hidden");
+// The library as last synced, kept as library_sync_<account>_<profile>.
+inline const SettingKey<QString> librarySyncBase{QStringLiteral("library_sync")};
+inline const SettingKey<qint64> librarySort{QStringLiteral("library_sort")};
+inline const SettingKey<QStringList> homeLayoutOrder{QStringLiteral("home_layout_v1_order")};
+inline const SettingKey<QStringList> homeLayoutHidden{QStringLiteral("home_layout_v1_hidden")};
 
 } // namespace PrefKeys

@@ -16,12 +16,14 @@ inline const SettingKey<bool> playShuffle{QStringLiteral("play_shuffle"), false}
 inline const SettingKey<qint64> playRepeat{QStringLiteral("play_repeat"), 0};
 // Stored as a double; a whole number from an older build is read too.
 inline const SettingKey<double> playSpeed{QStringLiteral("play_speed"), 1.0, {{0.5, 2.0}}};
+// The same key as an older build stored it, a whole number.
+inline const SettingKey<qint64> playSpeedWhole{playSpeed.name, 1};
 inline const SettingKey<bool> smartQueue{QStringLiteral("smart_queue"), false};
 inline const SettingKey<bool> normalizeVolume{QStringLiteral("normalize_volume"), false};
-inline const QString loudnessCache = QStringLiteral("loudness_cache_v1");
-inline const QString loudnessRecent = QStringLiteral("loudness_recent_v1");
-inline const QString eqEnabled = QStringLiteral("eq_enabled");
-inline const QString eqPreset = QStringLiteral("eq_preset");
-inline const QString eqGains = QStringLiteral("eq_gains");
+inline const SettingKey<QString> loudnessCache{QStringLiteral("loudness_cache_v1")};
+inline const SettingKey<QString> loudnessRecent{QStringLiteral("loudness_recent_v1")};
+inline const SettingKey<bool> eqEnabled{QStringLiteral("eq_enabled")};
+inline const SettingKey<QString> eqPreset{QStringLiteral("eq_preset")};
+inline const SettingKey<QStringList> eqGains{QStringLiteral("eq_gains")};
 
 } // namespace PrefKeys

@@ -2,11 +2,13 @@
 
 #include <QString>
 
+#include "services/store/SettingKey.h"
+
 // The music server.
 namespace PrefKeys {
 
-inline const QString serverAddress = QStringLiteral("server_address");
-inline const QString defaultServer = QStringLiteral("default_server");
-inline const QString savedServers = QStringLiteral("saved_servers");
+inline const SettingKey<QString> serverAddress{QStringLiteral("server_address")};
+inline const SettingKey<QString> defaultServer{QStringLiteral("default_server")};
+inline const SettingKey<QString> savedServers{QStringLiteral("saved_servers")};
 
 } // namespace PrefKeys

@@ -8,22 +8,22 @@
 // The appearance: accent colour, interface scale, artwork and the backdrop.
 namespace PrefKeys {
 
-inline const QString accentColor = QStringLiteral("accent_color");
 inline constexpr QRgb accentColorDefault = 0xFF1DB954;
-inline const QString uiScale = QStringLiteral("ui_scale");
+inline const SettingKey<qint64> accentColor{QStringLiteral("accent_color"), accentColorDefault};
 inline constexpr double uiScaleDefault = 1.0;
+inline const SettingKey<double> uiScale{QStringLiteral("ui_scale"), uiScaleDefault};
 inline const SettingKey<bool> showArtwork{QStringLiteral("show_artwork"), true};
-inline const QString backgroundStyle = QStringLiteral("background_style");
-inline const QString bgGradientA = QStringLiteral("bg_gradient_a");
+inline const SettingKey<qint64> backgroundStyle{QStringLiteral("background_style")};
 inline constexpr QRgb bgGradientADefault = 0xFF4335AB;
-inline const QString bgGradientB = QStringLiteral("bg_gradient_b");
+inline const SettingKey<qint64> bgGradientA{QStringLiteral("bg_gradient_a"), bgGradientADefault};
 inline constexpr QRgb bgGradientBDefault = 0xFF0F2027;
-inline const QString bgImagePath = QStringLiteral("bg_image_path");
-inline const QString bgBlur = QStringLiteral("bg_blur");
+inline const SettingKey<qint64> bgGradientB{QStringLiteral("bg_gradient_b"), bgGradientBDefault};
+inline const SettingKey<QString> bgImagePath{QStringLiteral("bg_image_path")};
 inline constexpr double bgBlurDefault = 24.0;
-inline const QString bgDim = QStringLiteral("bg_dim");
+inline const SettingKey<double> bgBlur{QStringLiteral("bg_blur"), bgBlurDefault};
 inline constexpr double bgDimDefault = 0.45;
-// No longer used; removed when found.
-inline const QString tileRadius = QStringLiteral("tile_radius");
+inline const SettingKey<double> bgDim{QStringLiteral("bg_dim"), bgDimDefault};
+// No longer used (a number); removed when found.
+inline const SettingKey<double> tileRadius{QStringLiteral("tile_radius")};
 
 } // namespace PrefKeys

@@ -180,7 +180,7 @@ void PlayerBar::loadLiked()
 {
     // Store failures reach the application's handler; the set stays as it was.
     Guard::run([this] {
-        m_liked = m_settings.getFavoriteIdsSet();
+        m_liked = m_settings.collections().getFavoriteIdsSet();
         m_likeSongId.reset(); // the song's id in this library is looked up again
         refresh();
     });

@@ -162,7 +162,7 @@ void AlarmCard::load()
 {
     m_profile = m_settings.pid();
     m_record = m_settings.statistics().getAlarm();
-    m_playlists = m_settings.getPlaylists();
+    m_playlists = m_settings.collections().getPlaylists();
     m_loaded = true;
     m_body->show();
     rebuild();

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+#include <utility>
+
+#include "services/store/PreferencesStore.h"
+#include "services/store/SettingKey.h"
+#include "services/store/SettingNotifier.h"
+
+// The value of one setting as its owner shows it, kept in the store. It holds the key's default
+// until shown otherwise; every change of it is told by changed(). A write is stored first and
+// shown only once the store took it; a write the store refuses leaves the value as it was and
+// is told all the same, so a control that already shows the asked value goes back, and the
+// error goes on to the caller.
+template <typename T>
+class StoredSetting {
+public:
+    StoredSetting(PreferencesStore& store, SettingKey<T> key)
+        : m_store(&store), m_key(std::move(key)), m_value(m_key.defaultValue),
+          m_notifier(std::make_unique<SettingNotifier>())
+    {}
+
+    const T& value() const { return m_value; }
+    const SettingKey<T>& key() const { return m_key; }
+    // Emits changed() after the value changed, and after a refused write.
+    SettingNotifier& notifier() const { return *m_notifier; }
+
+    // The value held without storing it: the stored one at start, or one the owner was told.
+    void show(const T& value)
+    {
+        const T next = m_key.constrain(value);
+        if (next == m_value)
+            return;
+        m_value = next;
+        Q_EMIT m_notifier->changed();
+    }
+    // Shows the stored value, or the default while none is stored.
+    void load() { show(m_store->get(m_key)); }
+    // Throws PreferencesError when the store refuses.
+    void write(const T& value)
+    {
+        try {
+            m_store->set(m_key, value);
+        } catch (const PreferencesError&) {
+            Q_EMIT m_notifier->changed();
+            throw;
+        }
+        show(value);
+    }
+
+private:
+    PreferencesStore* m_store;
+    SettingKey<T> m_key;
+    T m_value;
+    // Apart, so the setting can move with its owner's members.
+    std::unique_ptr<SettingNotifier> m_notifier;
+};
