@@ -3,6 +3,17 @@
 #include "services/locale/LocaleScope.h"
 #include "services/locale/LocaleTable.h"
 
+QString L::byCode(const QString& code, TextKey key, const Params& params)
+{
+    return lookup(LocaleTable::builtIn(), code, key.toString(), params);
+}
+
+QString L::of(const QObject* context, TextKey key, const Params& params)
+{
+    return byCode(LocaleScope::codeOf(context), key, params);
+}
+
+// Until every caller names its key by Texts.
 QString L::byCode(const QString& code, const QString& key, const Params& params)
 {
     return lookup(LocaleTable::builtIn(), code, key, params);
@@ -11,6 +22,16 @@ QString L::byCode(const QString& code, const QString& key, const Params& params)
 QString L::of(const QObject* context, const QString& key, const Params& params)
 {
     return byCode(LocaleScope::codeOf(context), key, params);
+}
+
+QString L::ofRuntimeKey(const QObject* context, const QString& key, const Params& params)
+{
+    return ofRuntimeKey(LocaleScope::codeOf(context), key, params);
+}
+
+QString L::ofRuntimeKey(const QString& code, const QString& key, const Params& params)
+{
+    return lookup(LocaleTable::builtIn(), code, key, params);
 }
 
 QString L::lookup(const LocaleTable& table, const QString& code, const QString& key, const Params& params)

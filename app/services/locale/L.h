@@ -2,7 +2,10 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <utility>
+
+#include "services/locale/Texts.h"
 
 class LocaleTable;
 class QObject;
@@ -17,9 +20,18 @@ public:
     static inline const QString fallbackCode = QStringLiteral("en");
 
     // The text of `key` in the language `code` of the built-in table.
-    static QString byCode(const QString& code, const QString& key, const Params& params = {});
+    static QString byCode(const QString& code, TextKey key, const Params& params = {});
     // The same for the language of the nearest LocaleScope above `context`; English without one.
+    static QString of(const QObject* context, TextKey key, const Params& params = {});
+    // Until every caller names its key by Texts.
+    static QString byCode(const QString& code, const QString& key, const Params& params = {});
     static QString of(const QObject* context, const QString& key, const Params& params = {});
+    // `of` and `byCode` for a key made at run time: one of runtimeKeys(), or a text that is no key
+    // (a message of a service), which comes back unchanged.
+    static QString ofRuntimeKey(const QObject* context, const QString& key, const Params& params = {});
+    static QString ofRuntimeKey(const QString& code, const QString& key, const Params& params = {});
+    // Every key that reaches ofRuntimeKey.
+    static const QStringList& runtimeKeys();
 
     // The lookup over any table (the built-in one above).
     static QString lookup(const LocaleTable& table, const QString& code, const QString& key, const Params& params = {});
