@@ -1,30 +1,50 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "models/settings/AppLanguage.h"
+#include "services/locale/L.h"
 #include "services/locale/LocaleTable.h"
 
 namespace {
 
-// Every offered language must be present and English must hold exactly the listed keys.
+// Every offered language must be present.
 constexpr bool kAllLanguagesRequired = true;
 
 const QString tableFolder = QStringLiteral(TAVIX_SOURCE_DIR "/app/resources/i18n");
 
-QStringList listedKeys()
+// The keys of a language file in the order written, each as often as written (a JSON object
+// keeps only the last of two equal keys), or the first line out of the one layout: an opening
+// brace, one "key": "text" pair a line indented by two spaces, a closing brace.
+QStringList writtenKeys(const QString& path, QString* problem)
 {
-    QFile file(QStringLiteral(TAVIX_SOURCE_DIR "/tests/services/locale/keys.txt"));
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *problem = QStringLiteral("cannot read");
         return {};
+    }
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    static const QRegularExpression pair(QStringLiteral(R"re(^  "([A-Za-z0-9_]+)": "(?:[^"\\]|\\.)*"(,?)$)re"));
     QStringList keys;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (!line.trimmed().isEmpty())
-            keys.append(QString::fromUtf8(line.trimmed()));
+    const qsizetype last = lines.size() - 2; // the closing brace; the file ends with a line feed
+    if (lines.size() < 3 || lines.first() != QStringLiteral("{") || lines[last] != QStringLiteral("}")
+        || !lines.back().isEmpty()) {
+        *problem = QStringLiteral("not one object between a first and a last line");
+        return {};
+    }
+    for (qsizetype i = 1; i < last; ++i) {
+        const QRegularExpressionMatch match = pair.match(lines[i]);
+        const bool comma = i < last - 1;
+        if (!match.hasMatch() || match.captured(2).isEmpty() == comma) {
+            *problem = QStringLiteral("line %1 out of layout").arg(i + 1);
+            return {};
+        }
+        keys.append(match.captured(1));
     }
     return keys;
 }
@@ -129,25 +149,54 @@ TEST(LocaleTable, EveryLanguagePresentMatchesEnglish)
     EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
 }
 
-TEST(LocaleTable, EnglishHoldsTheListedKeysWithKnownPlaceholders)
+TEST(LocaleTable, EnglishUsesOnlyKnownPlaceholders)
 {
-    const QStringList listed = listedKeys();
-    ASSERT_EQ(listed.size(), 622);
-    const QSet<QString> listedSet(listed.begin(), listed.end());
-    ASSERT_EQ(listedSet.size(), 622);
-
     const LocaleTable::Texts* english = LocaleTable::builtIn().texts(QStringLiteral("en"));
     ASSERT_NE(english, nullptr);
     for (auto it = english->begin(); it != english->end(); ++it) {
-        EXPECT_TRUE(listedSet.contains(it.key())) << "unknown key " << it.key().toStdString();
         const QSet<QString> unknown = LocaleTable::placeholders(it.value()) - knownPlaceholders;
         EXPECT_TRUE(unknown.isEmpty()) << it.key().toStdString() << " has {"
                                        << sorted(unknown).join(QLatin1Char(',')).toStdString() << "}";
     }
-    if (kAllLanguagesRequired) {
-        for (const QString& key : listed)
-            EXPECT_TRUE(english->contains(key)) << "English lacks " << key.toStdString();
+}
+
+// Every file writes English's keys in English's order, once each, in the one layout
+// scripts/locale-key keeps.
+TEST(LocaleTable, EveryFileWritesTheEnglishKeysInOrderOnce)
+{
+    QString problem;
+    const QStringList english = writtenKeys(tableFolder + QStringLiteral("/en.json"), &problem);
+    ASSERT_TRUE(problem.isEmpty()) << "en.json: " << problem.toStdString();
+    const LocaleTable::Texts* englishTexts = LocaleTable::builtIn().texts(QStringLiteral("en"));
+    ASSERT_NE(englishTexts, nullptr);
+    EXPECT_EQ(english.size(), englishTexts->size()) << "en.json repeats a key";
+    for (const QFileInfo& info : QDir(tableFolder).entryInfoList({QStringLiteral("*.json")}, QDir::Files)) {
+        QString fileProblem;
+        const QStringList keys = writtenKeys(info.filePath(), &fileProblem);
+        EXPECT_TRUE(fileProblem.isEmpty()) << info.fileName().toStdString() << ": " << fileProblem.toStdString();
+        EXPECT_EQ(keys, english) << info.fileName().toStdString();
     }
+}
+
+TEST(LocaleTable, EveryRuntimeKeyIsAnEnglishKeyListedOnce)
+{
+    const LocaleTable::Texts* english = LocaleTable::builtIn().texts(QStringLiteral("en"));
+    ASSERT_NE(english, nullptr);
+    QSet<QString> seen;
+    for (const QString& key : L::runtimeKeys()) {
+        EXPECT_TRUE(english->contains(key)) << "not an English key: " << key.toStdString();
+        EXPECT_FALSE(seen.contains(key)) << "listed twice: " << key.toStdString();
+        seen.insert(key);
+    }
+}
+
+TEST(LocaleTable, TypedKeysNameTheirEnglishTexts)
+{
+    // Reserved words take a trailing underscore; the key itself is unchanged.
+    EXPECT_EQ(Texts::delete_.toString(), QStringLiteral("delete"));
+    EXPECT_EQ(Texts::register_.toString(), QStringLiteral("register"));
+    EXPECT_EQ(L::byCode(QStringLiteral("en"), Texts::cancel), QStringLiteral("Cancel"));
+    EXPECT_EQ(L::ofRuntimeKey(QStringLiteral("en"), QStringLiteral("cancel")), QStringLiteral("Cancel"));
 }
 
 TEST(LocaleTable, ChecksCatchAnIncompleteLanguage)
