@@ -61,6 +61,12 @@ const QStringList& L::runtimeKeys()
         QStringLiteral("eq_electronic"),
         QStringLiteral("eq_acoustic"),
         QStringLiteral("eq_night"),
+        // "dl_step" + a step of the downloader's guide
+        QStringLiteral("dl_step1"),
+        QStringLiteral("dl_step2"),
+        QStringLiteral("dl_step3"),
+        QStringLiteral("dl_step4"),
+        QStringLiteral("dl_step5"),
         // "set_" + a settings section, and its "_sub"
         QStringLiteral("set_account"),
         QStringLiteral("set_account_sub"),
