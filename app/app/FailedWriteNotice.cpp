@@ -18,7 +18,7 @@ bool FailedWriteNotice::handle(const std::exception_ptr& error, QPointer<QWidget
         if (context) {
             QTimer::singleShot(0, context, [context] {
                 if (context)
-                    MessageBar::show(context, L::of(context, QStringLiteral("change_not_saved")));
+                    MessageBar::show(context, L::of(context, Texts::change_not_saved));
             });
         }
         return true;

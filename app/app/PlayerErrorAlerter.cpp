@@ -38,11 +38,10 @@ void PlayerErrorAlerter::show()
     m_player->consumePlayerError();
     // After the next frame, and only while the alert still exists.
     // Without an audio output nothing can play: that is said in words, not in mpv's.
-    const QString text = error->startsWith(SongAudioHandler::outputLostPrefix)
-        ? L::of(this, QStringLiteral("audio_output_lost"))
+    const QString text = error->startsWith(SongAudioHandler::outputLostPrefix) ? L::of(this, Texts::audio_output_lost)
         : error->startsWith(SongAudioHandler::outputErrorPrefix)
-        ? L::of(this, QStringLiteral("audio_output_failed"))
-        : L::of(this, QStringLiteral("playback_error"), {{QStringLiteral("error"), *error}});
+        ? L::of(this, Texts::audio_output_failed)
+        : L::of(this, Texts::playback_error, {{QStringLiteral("error"), *error}});
     QPointer<PlayerErrorAlerter> self(this);
     QTimer::singleShot(0, this, [self, text] {
         if (self)

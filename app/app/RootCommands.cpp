@@ -113,7 +113,7 @@ CommandList TavixMusicApp::commandEntries()
     QPointer<TavixMusicApp> self(this);
     PageGuard guard(m_pageStack);
     const QString code = locale()->code();
-    auto text = [&code](const QString& key) { return L::byCode(code, key); };
+    auto text = [&code](const QString& key) { return L::ofRuntimeKey(code, key); };
     QPointer<PlayerService> player(this->player());
     QPointer<DesktopIntegration> desktop(this->desktop());
     auto action = [&entries](const QString& title, const QString& subtitle, std::function<void()> run) {

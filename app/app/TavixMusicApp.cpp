@@ -169,12 +169,12 @@ QMap<QString, QString> TavixMusicApp::trayLabels() const
 {
     const QString code = locale()->code();
     return {
-        {QStringLiteral("show"), L::byCode(code, QStringLiteral("tray_show"))},
-        {QStringLiteral("prev"), L::byCode(code, QStringLiteral("previous"))},
-        {QStringLiteral("play"), L::byCode(code, QStringLiteral("media_play"))},
-        {QStringLiteral("pause"), L::byCode(code, QStringLiteral("media_pause"))},
-        {QStringLiteral("next"), L::byCode(code, QStringLiteral("next"))},
-        {QStringLiteral("quit"), L::byCode(code, QStringLiteral("tray_quit"))},
+        {QStringLiteral("show"), L::byCode(code, Texts::tray_show)},
+        {QStringLiteral("prev"), L::byCode(code, Texts::previous)},
+        {QStringLiteral("play"), L::byCode(code, Texts::media_play)},
+        {QStringLiteral("pause"), L::byCode(code, Texts::media_pause)},
+        {QStringLiteral("next"), L::byCode(code, Texts::next)},
+        {QStringLiteral("quit"), L::byCode(code, Texts::tray_quit)},
     };
 }
 

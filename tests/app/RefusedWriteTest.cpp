@@ -29,6 +29,6 @@ TEST_F(RefusedWriteTest, ARefusedChangeDuringTheRunIsToldOnce)
     ASSERT_EQ(notices().size(), 1);
     auto* text = notices().first()->findChild<QLabel*>(QStringLiteral("storeRefusedText"));
     ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->text(), L::byCode(QStringLiteral("en"), QStringLiteral("store_refused_body")));
+    EXPECT_EQ(text->text(), L::byCode(QStringLiteral("en"), Texts::store_refused_body));
     EXPECT_FALSE(homeStore().contains(QStringLiteral("search_history_default")));
 }

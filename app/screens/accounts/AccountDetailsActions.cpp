@@ -80,12 +80,12 @@ void AccountDetailsScreen::retranslate()
     for (QLabel* caption : findChildren<QLabel*>(QStringLiteral("caption"))) {
         const QString key = caption->property("textKey").toString();
         if (!key.isEmpty())
-            caption->setText(L::of(this, key));
+            caption->setText(L::ofRuntimeKey(this, key));
     }
-    m_usernameEdit->setPlaceholderText(L::of(this, QStringLiteral("username_hint")));
-    m_save->setText(L::of(this, QStringLiteral("save")));
-    m_logout->setText(L::of(this, QStringLiteral("logout")));
-    m_delete->setText(L::of(this, QStringLiteral("delete_account")));
+    m_usernameEdit->setPlaceholderText(L::of(this, Texts::username_hint));
+    m_save->setText(L::of(this, Texts::save));
+    m_logout->setText(L::of(this, Texts::logout));
+    m_delete->setText(L::of(this, Texts::delete_account));
     fillGenderBox();
     showProfileRows();
     m_securityCard->render();
@@ -126,9 +126,9 @@ void AccountDetailsScreen::fill()
 void AccountDetailsScreen::fillGenderBox()
 {
     m_genderBox->clear();
-    m_genderBox->addItem(L::of(this, QStringLiteral("not_set")), QString());
+    m_genderBox->addItem(L::of(this, Texts::not_set), QString());
     for (const QString& each : genders())
-        m_genderBox->addItem(L::of(this, QStringLiteral("gender_") + each), each);
+        m_genderBox->addItem(L::ofRuntimeKey(this, QStringLiteral("gender_") + each), each);
     // A stored value outside the list is kept and shown as it is, so saving never clears it.
     if (!m_gender.isEmpty() && !genders().contains(m_gender))
         m_genderBox->addItem(m_gender, m_gender);
@@ -137,7 +137,7 @@ void AccountDetailsScreen::fillGenderBox()
 
 void AccountDetailsScreen::showProfileRows()
 {
-    const QString notSet = L::of(this, QStringLiteral("not_set"));
+    const QString notSet = L::of(this, Texts::not_set);
     PlainText::set(m_birthdateValue, m_birthdate.isEmpty() ? notSet : m_birthdate);
     PlainText::set(m_regionValue, m_region.isEmpty() ? notSet : m_region);
     PlainText::set(m_regionFlag, Regions::flag(m_region));
@@ -222,7 +222,7 @@ QCoro::Task<> AccountDetailsScreen::saveProfile()
         m_nameEdit->text().trimmed(), m_usernameEdit->text().trimmed(), m_gender, m_birthdate, m_region);
     co_await std::move(saving);
     if (AccountParts::shown(self))
-        AccountParts::snack(this, L::of(this, QStringLiteral("profile_saved")));
+        AccountParts::snack(this, L::of(this, Texts::profile_saved));
 }
 
 QCoro::Task<> AccountDetailsScreen::togglePrivacy(QString name, bool on)
@@ -255,7 +255,7 @@ QCoro::Task<> AccountDetailsScreen::exportData()
     const QString folder = m_exportFolder ? m_exportFolder() : AccountExportFile::folder();
     const QString path = AccountExportFile::write(exported, folder, QDateTime::currentMSecsSinceEpoch());
     if (AccountParts::shown(self))
-        AccountParts::snack(this, L::of(this, QStringLiteral("export_saved"), {{QStringLiteral("path"), path}}));
+        AccountParts::snack(this, L::of(this, Texts::export_saved, {{QStringLiteral("path"), path}}));
 }
 
 QCoro::Task<> AccountDetailsScreen::support()
@@ -276,8 +276,7 @@ QCoro::Task<> AccountDetailsScreen::support()
             auto sending = service->sendSupport(user.name, user.email, form.topic, form.message);
             const QString ticket = co_await std::move(sending);
             if (AccountParts::shown(guard))
-                AccountParts::snack(
-                    page, L::of(page, QStringLiteral("support_sent"), {{QStringLiteral("ticket"), ticket}}));
+                AccountParts::snack(page, L::of(page, Texts::support_sent, {{QStringLiteral("ticket"), ticket}}));
         }(this, self, accounts, sent);
     });
     co_await std::move(running);
@@ -292,7 +291,7 @@ QCoro::Task<> AccountDetailsScreen::logout()
     co_await std::move(leaving);
     if (!AccountParts::shown(self))
         co_return;
-    AccountParts::snack(this, L::of(this, QStringLiteral("signed_out")));
+    AccountParts::snack(this, L::of(this, Texts::signed_out));
     closeSelf();
 }
 
@@ -306,7 +305,7 @@ QCoro::Task<> AccountDetailsScreen::deleteAccount()
         co_return;
     const QString password = answer->value(0);
     if (password.isEmpty()) {
-        AccountParts::snack(this, L::of(this, QStringLiteral("pass_required")));
+        AccountParts::snack(this, L::of(this, Texts::pass_required));
         co_return;
     }
     QPointer<AccountService> accounts = m_accounts;
@@ -319,7 +318,7 @@ QCoro::Task<> AccountDetailsScreen::deleteAccount()
             co_await std::move(deleting);
             if (!AccountParts::shown(guard))
                 co_return;
-            AccountParts::snack(page, L::of(page, QStringLiteral("account_deleted")));
+            AccountParts::snack(page, L::of(page, Texts::account_deleted));
             page->closeSelf();
         }(this, self, accounts, password);
     });

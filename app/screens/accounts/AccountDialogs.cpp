@@ -31,7 +31,7 @@ namespace AccountDialogs {
 
 namespace {
 
-QString text(const QWidget* context, const QString& key)
+QString text(const QWidget* context, TextKey key)
 {
     return L::of(context, key);
 }
@@ -72,7 +72,7 @@ protected:
         p.drawText(flag, int(start), Regions::flag(m_code));
         p.setFont(Fonts::text(15, m_code.isEmpty() ? 400 : 600));
         p.setPen(m_code.isEmpty() ? QColor::fromRgba(AccountStyle::greyText) : QColor(Qt::white));
-        p.drawText(codeBox, int(start), m_code.isEmpty() ? L::of(this, QStringLiteral("not_set")) : m_code);
+        p.drawText(codeBox, int(start), m_code.isEmpty() ? L::of(this, Texts::not_set) : m_code);
         if (m_checked) {
             const QRect check = rtl ? QRect(area.left(), area.center().y() - 12, 24, 24)
                                     : QRect(area.right() - 24, area.center().y() - 12, 24, 24);
@@ -96,17 +96,17 @@ QLabel* caption(const QString& text, QWidget* parent)
 QCoro::Task<std::optional<QStringList>> ask(
     QWidget* context, QString titleKey, QList<AskField> fields, std::optional<QString> bodyKey)
 {
-    auto* dialog = new DialogContent(text(context, titleKey));
+    auto* dialog = new DialogContent(L::ofRuntimeKey(context, titleKey));
     dialog->setObjectName(QStringLiteral("askDialog"));
     if (bodyKey) {
-        QLabel* body = Kit::paragraph(
-            text(context, *bodyKey), AccountStyle::bodyPx, QColor::fromRgba(AccountStyle::greyText), 400, dialog);
+        QLabel* body = Kit::paragraph(L::ofRuntimeKey(context, *bodyKey), AccountStyle::bodyPx,
+            QColor::fromRgba(AccountStyle::greyText), 400, dialog);
         body->setObjectName(QStringLiteral("askBody"));
         dialog->body()->addWidget(body);
     }
     QList<QLineEdit*> edits;
     for (int i = 0; i < fields.size(); ++i) {
-        dialog->body()->addWidget(caption(text(context, fields[i].labelKey), dialog));
+        dialog->body()->addWidget(caption(L::ofRuntimeKey(context, fields[i].labelKey), dialog));
         QLineEdit* edit = Kit::field(QString(), QString(), dialog);
         edit->setObjectName(QStringLiteral("askField") + QString::number(i));
         if (fields[i].hidden)
@@ -114,9 +114,9 @@ QCoro::Task<std::optional<QStringList>> ask(
         dialog->body()->addWidget(edit);
         edits.append(edit);
     }
-    QPushButton* cancel = dialog->addButton(text(context, QStringLiteral("cancel")));
+    QPushButton* cancel = dialog->addButton(text(context, Texts::cancel));
     cancel->setObjectName(QStringLiteral("askCancel"));
-    QPushButton* save = dialog->addButton(text(context, QStringLiteral("save")), false, Kit::accent(context));
+    QPushButton* save = dialog->addButton(text(context, Texts::save), false, Kit::accent(context));
     save->setObjectName(QStringLiteral("askSave"));
     QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { Overlays::close(dialog); });
     QObject::connect(save, &QPushButton::clicked, dialog, [dialog, edits] {
@@ -159,7 +159,7 @@ QString birthdateText(const QDate& date)
 QCoro::Task<std::optional<QString>> pickBirthdate(QWidget* context, QString stored)
 {
     const QDate today = QDate::currentDate();
-    auto* dialog = new DialogContent(text(context, QStringLiteral("birthdate")));
+    auto* dialog = new DialogContent(text(context, Texts::birthdate));
     dialog->setObjectName(QStringLiteral("birthdatePicker"));
     auto* calendar = new QCalendarWidget(dialog);
     calendar->setObjectName(QStringLiteral("calendar"));
@@ -178,8 +178,8 @@ QCoro::Task<std::optional<QString>> pickBirthdate(QWidget* context, QString stor
         "QCalendarWidget #qt_calendar_navigationbar { background: #2a2a2a; }")
                                 .arg(Kit::accent(context).name(), Kit::onAccent(Kit::accent(context)).name()));
     dialog->body()->addWidget(calendar);
-    QPushButton* cancel = dialog->addButton(text(context, QStringLiteral("cancel")));
-    QPushButton* save = dialog->addButton(text(context, QStringLiteral("save")), false, Kit::accent(context));
+    QPushButton* cancel = dialog->addButton(text(context, Texts::cancel));
+    QPushButton* save = dialog->addButton(text(context, Texts::save), false, Kit::accent(context));
     save->setObjectName(QStringLiteral("pickSave"));
     QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { Overlays::close(dialog); });
     QObject::connect(save, &QPushButton::clicked, dialog,
@@ -200,7 +200,7 @@ QCoro::Task<std::optional<QString>> pickRegion(QWidget* context, QString current
     auto* outer = new QVBoxLayout(sheet);
     outer->setContentsMargins(0, 4, 0, 16);
     outer->setSpacing(4);
-    QLabel* title = Kit::label(text(context, QStringLiteral("country")), 18, Qt::white, 600, sheet);
+    QLabel* title = Kit::label(text(context, Texts::country), 18, Qt::white, 600, sheet);
     title->setContentsMargins(KitStyle::dialogPadding, 0, KitStyle::dialogPadding, 8);
     outer->addWidget(title);
 
@@ -246,16 +246,16 @@ const QStringList& supportTopics()
 
 QCoro::Task<std::optional<SupportRequest>> askSupport(QWidget* context)
 {
-    auto* dialog = new DialogContent(text(context, QStringLiteral("sec_support")));
+    auto* dialog = new DialogContent(text(context, Texts::sec_support));
     dialog->setObjectName(QStringLiteral("supportDialog"));
-    dialog->body()->addWidget(caption(text(context, QStringLiteral("support_topic")), dialog));
+    dialog->body()->addWidget(caption(text(context, Texts::support_topic), dialog));
     auto* topic = new AccountChoice(dialog);
     topic->setObjectName(QStringLiteral("supportTopic"));
     for (const QString& each : supportTopics())
-        topic->addItem(text(context, QStringLiteral("topic_") + each), each);
+        topic->addItem(L::ofRuntimeKey(context, QStringLiteral("topic_") + each), each);
     topic->setCurrentIndex(0);
     dialog->body()->addWidget(topic);
-    dialog->body()->addWidget(caption(text(context, QStringLiteral("support_message")), dialog));
+    dialog->body()->addWidget(caption(text(context, Texts::support_message), dialog));
     auto* message = new QPlainTextEdit(dialog);
     message->setObjectName(QStringLiteral("supportMessage"));
     message->setFont(Fonts::text(AccountStyle::bodyPx));
@@ -266,8 +266,8 @@ QCoro::Task<std::optional<SupportRequest>> askSupport(QWidget* context)
     message->setMinimumHeight(4 * line + 20);
     message->setMaximumHeight(8 * line + 20);
     dialog->body()->addWidget(message);
-    QPushButton* cancel = dialog->addButton(text(context, QStringLiteral("cancel")));
-    QPushButton* send = dialog->addButton(text(context, QStringLiteral("support_send")), false, Kit::accent(context));
+    QPushButton* cancel = dialog->addButton(text(context, Texts::cancel));
+    QPushButton* send = dialog->addButton(text(context, Texts::support_send), false, Kit::accent(context));
     send->setObjectName(QStringLiteral("supportSend"));
     QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { Overlays::close(dialog); });
     QObject::connect(send, &QPushButton::clicked, dialog, [dialog, topic, message] {

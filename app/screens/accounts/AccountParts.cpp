@@ -34,11 +34,11 @@ QString err(const QObject* context, std::exception_ptr error)
         if (error)
             std::rethrow_exception(error);
     } catch (const AccountException& failure) {
-        return L::of(context, failure.error);
+        return L::ofRuntimeKey(context, failure.error);
     } catch (...) {
         // Any other failure gets the general message below.
     }
-    return L::of(context, QStringLiteral("unexpected_error"));
+    return L::of(context, Texts::unexpected_error);
 }
 
 void snack(QWidget* context, const QString& text)
@@ -132,7 +132,7 @@ AccountCard::AccountCard(const QString& icon, const QString& titleKey, QWidget* 
     m_body = new QVBoxLayout;
     m_body->setSpacing(8);
     outer->addLayout(m_body);
-    LocaleBinding::attach(this, [this, title, titleKey] { title->setText(L::of(this, titleKey)); });
+    LocaleBinding::attach(this, [this, title, titleKey] { title->setText(L::ofRuntimeKey(this, titleKey)); });
 }
 
 ActionRow::ActionRow(const QString& icon, const QString& labelKey, QWidget* parent)
@@ -144,7 +144,7 @@ ActionRow::ActionRow(const QString& icon, const QString& labelKey, QWidget* pare
     setFont(Fonts::text(AccountStyle::bodyPx, 500));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     LocaleBinding::attach(this, [this] {
-        setText(L::of(this, m_key));
+        setText(L::ofRuntimeKey(this, m_key));
         updateGeometry();
     });
 }

@@ -24,5 +24,5 @@ AccountScreen::AccountScreen(AccountService* accounts, PageRoutes& routes, bool 
         m_auth = new AuthScreen(accounts, this);
         layout->addWidget(m_auth, 1);
     }
-    LocaleBinding::attach(bar, [this, bar] { bar->setTitle(L::of(this, QStringLiteral("account_screen_title"))); });
+    LocaleBinding::attach(bar, [this, bar] { bar->setTitle(L::of(this, Texts::account_screen_title)); });
 }

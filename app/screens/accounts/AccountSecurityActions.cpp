@@ -8,9 +8,9 @@
 
 namespace {
 
-QString text(const QObject* context, const char* key, const L::Params& params = {})
+QString text(const QObject* context, TextKey key, const L::Params& params = {})
 {
-    return L::of(context, QString::fromLatin1(key), params);
+    return L::of(context, key, params);
 }
 
 } // namespace
@@ -79,7 +79,7 @@ QCoro::Task<> AccountDetailsScreen::revokeOthers()
 {
     return changeSecurity([](AccountService& service) { return service.revokeOtherSessions(); },
         [](const QObject* page, qint64 count) {
-            return text(page, "revoked_n", {{QStringLiteral("count"), QString::number(count)}});
+            return text(page, Texts::revoked_n, {{QStringLiteral("count"), QString::number(count)}});
         });
 }
 
@@ -91,7 +91,7 @@ QCoro::Task<> AccountDetailsScreen::clearTrusted()
             co_await std::move(clearing);
             co_return 0;
         },
-        [](const QObject* page, qint64) { return text(page, "trusted_cleared"); });
+        [](const QObject* page, qint64) { return text(page, Texts::trusted_cleared); });
 }
 
 QCoro::Task<> AccountDetailsScreen::changePassword()
@@ -114,7 +114,7 @@ QCoro::Task<> AccountDetailsScreen::changePassword()
             co_await std::move(changing);
             if (!AccountParts::shown(guard))
                 co_return;
-            AccountParts::snack(page, text(page, "password_changed_ok"));
+            AccountParts::snack(page, text(page, Texts::password_changed_ok));
             auto reloading = page->loadSecurity();
             co_await std::move(reloading);
         }(this, QPointer<QWidget>(this), accounts, current, fresh);
@@ -151,7 +151,7 @@ QCoro::Task<> AccountDetailsScreen::changeEmail()
             co_await std::move(confirming);
             if (!AccountParts::shown(guard))
                 co_return;
-            AccountParts::snack(page, text(page, "email_changed_ok"));
+            AccountParts::snack(page, text(page, Texts::email_changed_ok));
             page->fill();
         }(this, QPointer<QWidget>(this), accounts, address, password);
     });

@@ -26,9 +26,9 @@
 
 namespace {
 
-QString text(const QObject* context, const char* key)
+QString text(const QObject* context, TextKey key)
 {
-    return L::of(context, QString::fromLatin1(key));
+    return L::of(context, key);
 }
 
 } // namespace
@@ -185,20 +185,20 @@ bool AuthScreen::enterSubmits(const QLineEdit* field) const
 void AuthScreen::retranslate()
 {
     PlainText::set(m_server,
-        text(this, "acc_server") + QStringLiteral(": ")
+        text(this, Texts::acc_server) + QStringLiteral(": ")
             + AccountParts::isolated(Endpoints::base(Endpoint::HostedService)));
-    m_forgotSub->setText(text(this, "forgot_sub"));
-    m_loginCaption->setText(text(this, "login_hint"));
-    m_nameCaption->setText(text(this, "name"));
-    m_usernameCaption->setText(text(this, "username"));
-    m_username->setPlaceholderText(text(this, "username_hint"));
-    m_emailCaption->setText(text(this, "email"));
-    m_passwordCaption->setText(text(this, "password"));
-    m_password->setPlaceholderText(text(this, "min4"));
-    m_codeCaption->setText(text(this, "code"));
-    m_trustBox->setText(text(this, "trust_device"));
+    m_forgotSub->setText(text(this, Texts::forgot_sub));
+    m_loginCaption->setText(text(this, Texts::login_hint));
+    m_nameCaption->setText(text(this, Texts::name));
+    m_usernameCaption->setText(text(this, Texts::username));
+    m_username->setPlaceholderText(text(this, Texts::username_hint));
+    m_emailCaption->setText(text(this, Texts::email));
+    m_passwordCaption->setText(text(this, Texts::password));
+    m_password->setPlaceholderText(text(this, Texts::min4));
+    m_codeCaption->setText(text(this, Texts::code));
+    m_trustBox->setText(text(this, Texts::trust_device));
     for (QPushButton* each : {m_toSignUp, m_toForgot, m_toSignIn, m_resend, m_back})
-        each->setText(L::of(this, each->property("textKey").toString()));
+        each->setText(L::ofRuntimeKey(this, each->property("textKey").toString()));
     setPasswordShown(m_passwordShown);
     showStep();
 }
@@ -209,18 +209,18 @@ void AuthScreen::setPasswordShown(bool shown)
     m_password->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
     m_eye->setIcon(
         Icons::icon(shown ? Icons::visibilityOff : Icons::visibility, QColor::fromRgba(AccountStyle::greyText), 20));
-    m_eye->setToolTip(text(this, shown ? "a11y_hide" : "a11y_show"));
+    m_eye->setToolTip(text(this, shown ? Texts::a11y_hide : Texts::a11y_show));
 }
 
 void AuthScreen::showStep()
 {
-    static const char* const titles[] = {"sign_in_to", "new_account", "forgot_password", "verify_title"};
-    static const char* const buttons[] = {"login", "register", "send_link", "verify"};
+    static const TextKey titles[] = {
+        Texts::sign_in_to, Texts::new_account, Texts::forgot_password, Texts::verify_title};
+    static const TextKey buttons[] = {Texts::login, Texts::register_, Texts::send_link, Texts::verify};
     const int step = int(m_mode);
     m_title->setText(text(this, titles[step]));
     m_primary->setLabel(text(this, buttons[step]));
-    m_verifySub->setText(
-        L::of(this, QStringLiteral("verify_sub"), {{QStringLiteral("email"), m_masked.value_or(QString())}}));
+    m_verifySub->setText(L::of(this, Texts::verify_sub, {{QStringLiteral("email"), m_masked.value_or(QString())}}));
     PlainText::set(m_reset, m_resetMessage.value_or(QString()));
 
     const bool signIn = m_mode == Mode::signIn;
@@ -372,7 +372,7 @@ QCoro::Task<> AuthScreen::resendStep()
     if (address)
         m_masked = address;
     showStep();
-    AccountParts::snack(this, text(this, "code_resent"));
+    AccountParts::snack(this, text(this, Texts::code_resent));
 }
 
 void AuthScreen::handle(const AuthStep& step)
@@ -392,6 +392,6 @@ void AuthScreen::handle(const AuthStep& step)
 
 void AuthScreen::done(const AppUser& user)
 {
-    AccountParts::snack(this, L::of(this, QStringLiteral("signed_in_as"), {{QStringLiteral("name"), user.handle()}}));
+    AccountParts::snack(this, L::of(this, Texts::signed_in_as, {{QStringLiteral("name"), user.handle()}}));
     AccountParts::closePage(this, true);
 }

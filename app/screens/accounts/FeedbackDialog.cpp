@@ -47,8 +47,7 @@ QCoro::Task<> showFeedbackDialog(QWidget* page, AccountService* accounts, QStrin
     const QVariant ticket = co_await closed;
     if (Overlays::dismissed(ticket) || !AccountParts::shown(opener))
         co_return;
-    AccountParts::snack(
-        opener, L::of(opener, QStringLiteral("feedback_sent"), {{QStringLiteral("ticket"), ticket.toString()}}));
+    AccountParts::snack(opener, L::of(opener, Texts::feedback_sent, {{QStringLiteral("ticket"), ticket.toString()}}));
 }
 
 FeedbackDialog::FeedbackDialog(AccountService* accounts, const QString& topic, QWidget* context, QWidget* parent)
@@ -56,7 +55,7 @@ FeedbackDialog::FeedbackDialog(AccountService* accounts, const QString& topic, Q
 {
     setObjectName(QStringLiteral("feedbackDialog"));
     m_state.open(accounts ? accounts->user() : std::nullopt, topic);
-    const auto tr = [context](const char* key) { return L::of(context, QString::fromLatin1(key)); };
+    const auto tr = [context](TextKey key) { return L::of(context, key); };
     const QColor grey = QColor::fromRgba(AccountStyle::greyText);
     const QColor accent = Kit::accent(context);
 
@@ -64,14 +63,14 @@ FeedbackDialog::FeedbackDialog(AccountService* accounts, const QString& topic, Q
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(24, 24, 24, 12);
     column->setSpacing(12);
-    column->addWidget(Kit::paragraph(tr("feedback_title"), 20, Qt::white, 700, inner));
-    column->addWidget(Kit::paragraph(tr("feedback_sub"), AccountStyle::bodyPx, grey, 400, inner));
+    column->addWidget(Kit::paragraph(tr(Texts::feedback_title), 20, Qt::white, 700, inner));
+    column->addWidget(Kit::paragraph(tr(Texts::feedback_sub), AccountStyle::bodyPx, grey, 400, inner));
 
     auto* topics = new QHBoxLayout;
     topics->setSpacing(8);
     for (const auto& entry : topicIcons) {
         const QString name = entry[0];
-        auto* chip = new QPushButton(L::of(context, QStringLiteral("feedback_topic_") + name), inner);
+        auto* chip = new QPushButton(L::ofRuntimeKey(context, QStringLiteral("feedback_topic_") + name), inner);
         chip->setObjectName(QStringLiteral("topic_") + name);
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);
@@ -94,21 +93,21 @@ FeedbackDialog::FeedbackDialog(AccountService* accounts, const QString& topic, Q
     auto* contact = new QVBoxLayout(m_contact);
     contact->setContentsMargins(0, 0, 0, 0);
     contact->setSpacing(6);
-    contact->addWidget(Kit::paragraph(tr("name"), AccountStyle::smallPx, grey, 600, m_contact));
+    contact->addWidget(Kit::paragraph(tr(Texts::name), AccountStyle::smallPx, grey, 600, m_contact));
     m_name = Kit::field(m_state.name, QString(), m_contact);
     m_name->setObjectName(QStringLiteral("feedbackName"));
     contact->addWidget(m_name);
-    contact->addWidget(Kit::paragraph(tr("email"), AccountStyle::smallPx, grey, 600, m_contact));
+    contact->addWidget(Kit::paragraph(tr(Texts::email), AccountStyle::smallPx, grey, 600, m_contact));
     m_email = Kit::field(m_state.email, QString(), m_contact);
     m_email->setObjectName(QStringLiteral("feedbackEmail"));
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     contact->addWidget(m_email);
-    contact->addWidget(Kit::paragraph(tr("feedback_email_hint"), AccountStyle::smallPx, grey, 400, m_contact));
+    contact->addWidget(Kit::paragraph(tr(Texts::feedback_email_hint), AccountStyle::smallPx, grey, 400, m_contact));
     column->addWidget(m_contact);
     connect(m_name, &QLineEdit::textChanged, this, [this](const QString& text) { m_state.name = text; });
     connect(m_email, &QLineEdit::textChanged, this, [this](const QString& text) { m_state.email = text; });
 
-    column->addWidget(Kit::paragraph(tr("support_message"), AccountStyle::smallPx, grey, 600, inner));
+    column->addWidget(Kit::paragraph(tr(Texts::support_message), AccountStyle::smallPx, grey, 600, inner));
     m_message = new QPlainTextEdit(inner);
     m_message->setObjectName(QStringLiteral("feedbackMessage"));
     m_message->setFont(Fonts::text(AccountStyle::bodyPx));
@@ -131,9 +130,9 @@ FeedbackDialog::FeedbackDialog(AccountService* accounts, const QString& topic, Q
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch(1);
-    m_cancel = Kit::textButton(tr("cancel"), Qt::white, inner);
+    m_cancel = Kit::textButton(tr(Texts::cancel), Qt::white, inner);
     m_cancel->setObjectName(QStringLiteral("feedbackCancel"));
-    m_send = Kit::filledButton(tr("support_send"), accent, inner);
+    m_send = Kit::filledButton(tr(Texts::support_send), accent, inner);
     m_send->setObjectName(QStringLiteral("feedbackSend"));
     m_send->setIcon(Icons::icon(Icons::send, Kit::onAccent(accent), 18));
     m_spinner = new BusySpinner(16, m_send);
@@ -203,7 +202,7 @@ void FeedbackDialog::render()
 {
     for (auto it = m_topics.cbegin(); it != m_topics.cend(); ++it)
         it.value()->setChecked(it.key() == m_state.topic);
-    m_message->setPlaceholderText(L::of(m_context, QStringLiteral("feedback_hint_") + m_state.topic));
+    m_message->setPlaceholderText(L::ofRuntimeKey(m_context, QStringLiteral("feedback_hint_") + m_state.topic));
     m_contact->setVisible(m_state.showContact);
     m_error->setVisible(m_state.error.has_value());
     m_error->setText(m_state.error.value_or(QString()));
@@ -221,7 +220,7 @@ void FeedbackDialog::send()
     if (m_state.sending)
         return;
     if (const std::optional<QString> failed = m_state.validate()) {
-        m_state.error = L::of(m_context, *failed);
+        m_state.error = L::ofRuntimeKey(m_context, *failed);
         render();
         return;
     }
@@ -246,11 +245,11 @@ QCoro::Task<> FeedbackDialog::sendMessage()
         co_return;
     } catch (const AccountException& failure) {
         if (self)
-            m_state.error = L::of(m_context, failure.error);
+            m_state.error = L::ofRuntimeKey(m_context, failure.error);
     } catch (...) {
         // Anything else reached no answer from the service.
         if (self)
-            m_state.error = L::of(m_context, QStringLiteral("err_network"));
+            m_state.error = L::of(m_context, Texts::err_network);
     }
     if (!self)
         co_return;

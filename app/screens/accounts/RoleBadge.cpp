@@ -42,7 +42,7 @@ void RoleBadge::setRole(const QString& role)
 
 QString RoleBadge::text() const
 {
-    return shown() ? L::of(this, QStringLiteral("role_") + m_role) : QString();
+    return shown() ? L::ofRuntimeKey(this, QStringLiteral("role_") + m_role) : QString();
 }
 
 void RoleBadge::refresh()

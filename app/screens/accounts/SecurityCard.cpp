@@ -107,14 +107,14 @@ void SecurityCard::render()
     emailRow->setSpacing(10);
     emailRow->addWidget(iconLabel(verified ? Icons::checkCircle : Icons::warning,
         verified ? accent : QColor::fromRgba(AccountStyle::warningColor), m_content));
-    m_emailText = L::of(this, verified ? QStringLiteral("email_verified") : QStringLiteral("email_not_verified"));
+    m_emailText = L::of(this, verified ? Texts::email_verified : Texts::email_not_verified);
     emailRow->addWidget(Kit::paragraph(m_emailText, AccountStyle::bodyPx, Qt::white, 500, m_content), 1);
     column->addLayout(emailRow);
 
     const std::optional<qint64> changed = security->passwordChangedMs;
-    m_passwordText = changed ? L::of(this, QStringLiteral("password_changed"),
+    m_passwordText = changed ? L::of(this, Texts::password_changed,
                          {{QStringLiteral("date"), AccountParts::isolated(AccountDetailsScreen::date(changed))}})
-                             : L::of(this, QStringLiteral("password_never_changed"));
+                             : L::of(this, Texts::password_never_changed);
     column->addWidget(Kit::paragraph(m_passwordText, AccountStyle::smallPx + 1, grey, 400, m_content));
 
     QPointer<AccountDetailsScreen> page = m_page;
@@ -138,18 +138,17 @@ void SecurityCard::render()
     addAction(Icons::email, QStringLiteral("change_email"), [](AccountDetailsScreen* p) { return p->changeEmail(); });
 
     column->addWidget(divider(m_content));
-    column->addWidget(
-        Kit::paragraph(L::of(this, QStringLiteral("sessions")), AccountStyle::bodyPx, Qt::white, 700, m_content));
+    column->addWidget(Kit::paragraph(L::of(this, Texts::sessions), AccountStyle::bodyPx, Qt::white, 700, m_content));
 
     for (const AccountSession& session : security->sessions) {
         SessionRow row;
         row.current = session.current;
         if (row.current)
-            row.title = L::of(this, QStringLiteral("this_device"));
+            row.title = L::of(this, Texts::this_device);
         else
             row.title = session.userAgent.value_or(session.ip.isEmpty() ? QStringLiteral("-") : session.ip);
         row.subtitle = session.ip + QStringLiteral("  \u00B7  ")
-            + L::of(this, QStringLiteral("last_seen"),
+            + L::of(this, Texts::last_seen,
                 {{QStringLiteral("date"), AccountParts::isolated(AccountDetailsScreen::date(session.lastSeenMs))}});
         row.closable = !row.current;
 
@@ -174,7 +173,7 @@ void SecurityCard::render()
             close->setObjectName(QStringLiteral("revokeSession"));
             close->setFixedSize(36, 36);
             close->setGlyphSize(20);
-            PlainText::setToolTip(close, L::of(this, QStringLiteral("revoke")));
+            PlainText::setToolTip(close, L::of(this, Texts::revoke));
             const QString id = session.id;
             connect(close, &QAbstractButton::clicked, this, [page, id] {
                 if (!page)
@@ -193,8 +192,8 @@ void SecurityCard::render()
             Icons::devices, QStringLiteral("revoke_others"), [](AccountDetailsScreen* p) { return p->revokeOthers(); });
 
     column->addWidget(divider(m_content));
-    m_trustedText = L::of(this, QStringLiteral("trusted_devices"),
-        {{QStringLiteral("count"), QString::number(security->trustedDevices)}});
+    m_trustedText =
+        L::of(this, Texts::trusted_devices, {{QStringLiteral("count"), QString::number(security->trustedDevices)}});
     column->addWidget(Kit::paragraph(m_trustedText, AccountStyle::smallPx + 1, grey, 400, m_content));
     addAction(
         Icons::deleteIcon, QStringLiteral("clear_trusted"), [](AccountDetailsScreen* p) { return p->clearTrusted(); });

@@ -159,7 +159,7 @@ QCoro::Task<> AdminAccountsTab::premium(qint64 days)
         if (!self || !guard)
             co_return;
         self->showLookup(changed.user, changed.quota);
-        self->snack(L::of(self, QStringLiteral("adm_saved")));
+        self->snack(L::of(self, Texts::adm_saved));
     });
     co_await std::move(running);
 }
@@ -179,7 +179,7 @@ QCoro::Task<> AdminAccountsTab::setRole(QString role)
         if (!self || !guard)
             co_return;
         self->showLookup(changed.user, changed.quota);
-        self->snack(L::of(self, QStringLiteral("adm_saved")));
+        self->snack(L::of(self, Texts::adm_saved));
         Guard::start(self->loadStaff());
     });
     co_await std::move(running);
@@ -235,12 +235,12 @@ bool AdminAccountsTab::shownPremium() const
 QString AdminAccountsTab::premiumLine() const
 {
     if (!shownPremium())
-        return L::of(this, QStringLiteral("adm_no_premium"));
+        return L::of(this, Texts::adm_no_premium);
     if (m_quota && m_quota->premiumUntil) {
         const QString date = m_quota->premiumUntil->toLocalTime().toString(QStringLiteral("dd.MM.yyyy"));
-        return L::of(this, QStringLiteral("dl_premium_until"), {{QStringLiteral("date"), date}});
+        return L::of(this, Texts::dl_premium_until, {{QStringLiteral("date"), date}});
     }
-    return L::of(this, QStringLiteral("dl_premium_active"));
+    return L::of(this, Texts::dl_premium_active);
 }
 
 QString AdminAccountsTab::quotaLine() const
@@ -248,8 +248,8 @@ QString AdminAccountsTab::quotaLine() const
     if (!m_quota)
         return QString();
     if (m_quota->unlimited)
-        return QString::number(m_quota->used) + QStringLiteral(" · ") + L::of(this, QStringLiteral("dl_unlimited"));
-    return L::of(this, QStringLiteral("dl_used_of"),
+        return QString::number(m_quota->used) + QStringLiteral(" · ") + L::of(this, Texts::dl_unlimited);
+    return L::of(this, Texts::dl_used_of,
         {{QStringLiteral("used"), QString::number(m_quota->used)},
             {QStringLiteral("limit"), QString::number(m_quota->limit.value_or(0))}});
 }
@@ -289,13 +289,13 @@ QWidget* AdminAccountsTab::searchBox()
     QWidget* panel = box();
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    m_login = Kit::field(QString(), L::of(parentWidget(), QStringLiteral("adm_login_hint")), panel);
+    m_login = Kit::field(QString(), L::of(parentWidget(), Texts::adm_login_hint), panel);
     m_login->setObjectName(QStringLiteral("login"));
     m_login->addAction(
         Icons::icon(Icons::search, QColor::fromRgba(AdminParts::greyText), 20), QLineEdit::LeadingPosition);
     connect(m_login, &QLineEdit::returnPressed, this, [this] { Guard::start(search()); });
     row->addWidget(m_login, 1);
-    m_find = Kit::filledButton(L::of(parentWidget(), QStringLiteral("adm_search")), Kit::accent(parentWidget()), panel);
+    m_find = Kit::filledButton(L::of(parentWidget(), Texts::adm_search), Kit::accent(parentWidget()), panel);
     m_find->setObjectName(QStringLiteral("find"));
     afterClick(m_find, this, [this] { Guard::start(search()); });
     row->addWidget(m_find);
@@ -336,12 +336,12 @@ QWidget* AdminAccountsTab::userCard()
     }
 
     layout->addSpacing(4);
-    layout->addWidget(Kit::label(L::of(this, QStringLiteral("adm_role")), 13, grey, 600, panel));
+    layout->addWidget(Kit::label(L::of(this, Texts::adm_role), 13, grey, 600, panel));
     auto* chips = new ChipFlow(panel);
     chips->setObjectName(QStringLiteral("roles"));
     for (const QString& role : roles()) {
-        QPushButton* chip =
-            AdminParts::choiceChip(L::of(this, QStringLiteral("role_") + role), role == roleOf(account), accent, chips);
+        QPushButton* chip = AdminParts::choiceChip(
+            L::ofRuntimeKey(this, QStringLiteral("role_") + role), role == roleOf(account), accent, chips);
         chip->setObjectName(QStringLiteral("role:") + role);
         chip->setEnabled(!m_busy && canPick(account, role));
         // The chip shows the account's role; a choice only asks for the change.
@@ -365,10 +365,10 @@ QWidget* AdminAccountsTab::userCard()
         buttons->add(button);
     };
     for (const qint64 days : {30, 365})
-        addButton(L::of(this, QStringLiteral("adm_add_days"), {{QStringLiteral("n"), QString::number(days)}}),
+        addButton(L::of(this, Texts::adm_add_days, {{QStringLiteral("n"), QString::number(days)}}),
             QStringLiteral("add%1").arg(days), days);
     if (shownPremium())
-        addButton(L::of(this, QStringLiteral("adm_remove_premium")), QStringLiteral("removePremium"), 0);
+        addButton(L::of(this, Texts::adm_remove_premium), QStringLiteral("removePremium"), 0);
     layout->addWidget(buttons);
     return panel;
 }
@@ -382,10 +382,10 @@ QWidget* AdminAccountsTab::staffCard()
     auto* head = new QHBoxLayout;
     head->setSpacing(10);
     head->addWidget(iconLabel(Icons::group, Qt::white, panel));
-    head->addWidget(Kit::label(L::of(this, QStringLiteral("adm_staff")), 16, Qt::white, 700, panel), 1);
+    head->addWidget(Kit::label(L::of(this, Texts::adm_staff), 16, Qt::white, 700, panel), 1);
     layout->addLayout(head);
     if (m_staff.isEmpty()) {
-        QLabel* empty = Kit::label(L::of(this, QStringLiteral("adm_staff_empty")), 14, grey, 400, panel);
+        QLabel* empty = Kit::label(L::of(this, Texts::adm_staff_empty), 14, grey, 400, panel);
         empty->setObjectName(QStringLiteral("staffEmpty"));
         layout->addWidget(empty);
     }

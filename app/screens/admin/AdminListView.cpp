@@ -88,7 +88,7 @@ void AdminListView::showEntries(const QList<QJsonObject>& entries)
 void AdminListView::render()
 {
     if (m_error) {
-        PlainText::set(m_errorText, L::of(this, *m_error));
+        PlainText::set(m_errorText, L::ofRuntimeKey(this, *m_error));
         m_area->setPullEnabled(false);
         m_pages->setCurrentWidget(m_errorText);
         return;
@@ -105,7 +105,7 @@ void AdminListView::render()
     const QList<QJsonObject> shown = shownEntries();
     if (shown.isEmpty()) {
         m_column->addSpacing(48);
-        m_column->addWidget(AdminParts::message(L::of(this, m_emptyKey), column()));
+        m_column->addWidget(AdminParts::message(L::ofRuntimeKey(this, m_emptyKey), column()));
     }
     for (const QJsonObject& entry : shown)
         m_column->addWidget(row(entry));

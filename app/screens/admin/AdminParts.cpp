@@ -84,10 +84,10 @@ QString failureText(const QWidget* context, std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const AccountException& failure) {
-        return L::of(context, failure.error);
+        return L::ofRuntimeKey(context, failure.error);
     } catch (...) {
         // Anything else has no message of its own.
-        return L::of(context, QStringLiteral("unexpected_error"));
+        return L::of(context, Texts::unexpected_error);
     }
 }
 

@@ -22,7 +22,7 @@ AdminScreen::AdminScreen(AccountService* accounts, QWidget* parent) : QWidget(pa
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    LibraryTopBar::addTitled(layout, L::of(parent, QStringLiteral("adm_title")));
+    LibraryTopBar::addTitled(layout, L::of(parent, Texts::adm_title));
 
     const QColor accent = Kit::accent(parent);
     m_tabs = new QTabBar(body);
@@ -40,10 +40,9 @@ AdminScreen::AdminScreen(AccountService* accounts, QWidget* parent) : QWidget(pa
         "QTabBar::tab:hover { color: white; }")
                               .arg(accent.name()));
     const QColor iconColor(Qt::white);
-    m_tabs->addTab(
-        Icons::icon(Icons::manageAccounts, iconColor, 20), L::of(parent, QStringLiteral("adm_tab_accounts")));
-    m_tabs->addTab(Icons::icon(Icons::bugReport, iconColor, 20), L::of(parent, QStringLiteral("adm_tab_crashes")));
-    m_tabs->addTab(Icons::icon(forumIcon, iconColor, 20), L::of(parent, QStringLiteral("adm_tab_feedback")));
+    m_tabs->addTab(Icons::icon(Icons::manageAccounts, iconColor, 20), L::of(parent, Texts::adm_tab_accounts));
+    m_tabs->addTab(Icons::icon(Icons::bugReport, iconColor, 20), L::of(parent, Texts::adm_tab_crashes));
+    m_tabs->addTab(Icons::icon(forumIcon, iconColor, 20), L::of(parent, Texts::adm_tab_feedback));
     auto* tabRow = new QHBoxLayout;
     tabRow->setContentsMargins(12, 0, 12, 0);
     tabRow->addWidget(m_tabs, 0, Qt::AlignLeading);

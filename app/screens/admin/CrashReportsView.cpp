@@ -58,8 +58,8 @@ QCoro::Task<> CrashReportsView::remove(std::optional<QString> id)
     QPointer<CrashReportsView> self(this);
     PageGuard guard(this);
     if (!id) {
-        auto asking = confirmDestructive(this, L::of(this, QStringLiteral("adm_crash_clear")),
-            L::of(this, QStringLiteral("adm_crash_clear_confirm")), L::of(this, QStringLiteral("delete")));
+        auto asking = confirmDestructive(this, L::of(this, Texts::adm_crash_clear),
+            L::of(this, Texts::adm_crash_clear_confirm), L::of(this, Texts::delete_));
         const bool sure = co_await std::move(asking);
         if (!sure || !self || !guard)
             co_return;
@@ -69,7 +69,7 @@ QCoro::Task<> CrashReportsView::remove(std::optional<QString> id)
         co_await std::move(deleting);
     } catch (const AccountException& failure) {
         if (self && guard)
-            MessageBar::show(this, L::of(this, failure.error));
+            MessageBar::show(this, L::ofRuntimeKey(this, failure.error));
         co_return;
     }
     if (!self || !guard)
@@ -95,20 +95,20 @@ QWidget* CrashReportsView::header()
     auto* row = new QWidget(column());
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(4, 0, 0, 0);
-    QLabel* count = Kit::label(
-        L::of(this, QStringLiteral("adm_crash_count"), {{QStringLiteral("count"), QString::number(reports()->size())}}),
-        17, Qt::white, 700, row);
+    QLabel* count =
+        Kit::label(L::of(this, Texts::adm_crash_count, {{QStringLiteral("count"), QString::number(reports()->size())}}),
+            17, Qt::white, 700, row);
     count->setObjectName(QStringLiteral("count"));
     layout->addWidget(count, 1);
     auto* refresh = new IconButton(Icons::refresh, row);
     refresh->setObjectName(QStringLiteral("refresh"));
     refresh->setFixedSize(40, 40);
-    PlainText::setToolTip(refresh, L::of(this, QStringLiteral("refresh")));
+    PlainText::setToolTip(refresh, L::of(this, Texts::refresh));
     connect(refresh, &IconButton::clicked, this, [this] { Guard::start(load()); });
     layout->addWidget(refresh);
     if (!reports()->isEmpty()) {
-        QPushButton* clear = Kit::filledButton(
-            L::of(this, QStringLiteral("adm_crash_clear")), QColor::fromRgba(AdminParts::dangerRed), row);
+        QPushButton* clear =
+            Kit::filledButton(L::of(this, Texts::adm_crash_clear), QColor::fromRgba(AdminParts::dangerRed), row);
         clear->setObjectName(QStringLiteral("clearAll"));
         connect(clear, &QPushButton::clicked, this, [this] { Guard::start(remove()); });
         layout->addWidget(clear);
@@ -176,16 +176,15 @@ QWidget* CrashReportsView::row(const QJsonObject& report)
     detailLayout->addWidget(block);
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
-    QPushButton* copy = Kit::textButton(L::of(this, QStringLiteral("dl_err_log_copy")), Qt::white, details);
+    QPushButton* copy = Kit::textButton(L::of(this, Texts::dl_err_log_copy), Qt::white, details);
     copy->setObjectName(QStringLiteral("copy"));
     const QString clipboardText = copyText(report);
     connect(copy, &QPushButton::clicked, this, [this, clipboardText] {
         QGuiApplication::clipboard()->setText(clipboardText);
-        MessageBar::show(this, L::of(this, QStringLiteral("dl_err_log_copied")));
+        MessageBar::show(this, L::of(this, Texts::dl_err_log_copied));
     });
     actions->addWidget(copy);
-    QPushButton* del =
-        Kit::textButton(L::of(this, QStringLiteral("delete")), QColor::fromRgba(AdminParts::dangerRed), details);
+    QPushButton* del = Kit::textButton(L::of(this, Texts::delete_), QColor::fromRgba(AdminParts::dangerRed), details);
     del->setObjectName(QStringLiteral("delete"));
     const QString id = member(report, "id");
     connect(del, &QPushButton::clicked, this, [this, id] { Guard::start(remove(id)); });

@@ -93,7 +93,7 @@ QWidget* FeedbackListView::header()
     choices += topics(*items());
     for (const QString& topic : choices) {
         const QString label =
-            topic == allTopics ? L::of(this, QStringLiteral("adm_all")) : L::of(this, QStringLiteral("topic_") + topic);
+            topic == allTopics ? L::of(this, Texts::adm_all) : L::ofRuntimeKey(this, QStringLiteral("topic_") + topic);
         QPushButton* chip = AdminParts::choiceChip(label, topic == m_filter, accent, flow);
         chip->setObjectName(QStringLiteral("topic:") + topic);
         // Redrawing deletes the chip: switch after its click has finished.
@@ -118,7 +118,7 @@ QWidget* FeedbackListView::row(const QJsonObject& item)
 
     auto* top = new QHBoxLayout;
     top->setSpacing(8);
-    top->addWidget(AdminParts::chip(L::of(this, QStringLiteral("topic_") + topicOf(item)), accent, card));
+    top->addWidget(AdminParts::chip(L::ofRuntimeKey(this, QStringLiteral("topic_") + topicOf(item)), accent, card));
     const QString who = member(item, "name") + QStringLiteral(" · ")
         + (present(item, "user") ? member(item, "user") : member(item, "email"));
     auto* from = new ElidedText(14, 600, Qt::white, card);
@@ -149,7 +149,7 @@ QWidget* FeedbackListView::row(const QJsonObject& item)
     copy->setGlyphSize(18);
     copy->setIconColor(grey);
     copy->setFixedSize(32, 32);
-    PlainText::setToolTip(copy, L::of(this, QStringLiteral("adm_copy_email")));
+    PlainText::setToolTip(copy, L::of(this, Texts::adm_copy_email));
     connect(copy, &IconButton::clicked, this, [email] { QGuiApplication::clipboard()->setText(email); });
     bottom->addWidget(copy);
     layout->addLayout(bottom);

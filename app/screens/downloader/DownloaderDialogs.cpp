@@ -17,9 +17,9 @@
 
 namespace {
 
-QString t(const QWidget* context, const char* key)
+QString t(const QWidget* context, TextKey key)
 {
-    return L::of(context, QString::fromLatin1(key));
+    return L::of(context, key);
 }
 
 // A dialog whose title row starts with an icon.
@@ -57,26 +57,26 @@ namespace DownloaderDialogs {
 QCoro::Task<bool> disclaimer(QWidget* opener, QColor accent, bool requireAccept)
 {
     DialogContent* dialog = dialogWithIcon(
-        opener, Icons::gavel, QColor::fromRgba(DownloaderStyle::amber), t(opener, "dl_disclaimer_title"));
+        opener, Icons::gavel, QColor::fromRgba(DownloaderStyle::amber), t(opener, Texts::dl_disclaimer_title));
     dialog->setObjectName(requireAccept ? QStringLiteral("disclaimerAccept") : QStringLiteral("disclaimerInfo"));
     auto* scroll = new QScrollArea(dialog);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    QLabel* body = bodyText(t(opener, "dl_disclaimer_body"), nullptr);
+    QLabel* body = bodyText(t(opener, Texts::dl_disclaimer_body), nullptr);
     body->setContentsMargins(0, 0, 14, 0);
     scroll->setWidget(body);
     scroll->setMinimumHeight(220);
     scroll->setMaximumHeight(340);
     dialog->body()->addWidget(scroll);
     if (requireAccept) {
-        QPushButton* cancel = dialog->addButton(t(opener, "cancel"));
-        QPushButton* accept = dialog->addButton(t(opener, "dl_disclaimer_accept"), true, accent);
+        QPushButton* cancel = dialog->addButton(t(opener, Texts::cancel));
+        QPushButton* accept = dialog->addButton(t(opener, Texts::dl_disclaimer_accept), true, accent);
         accept->setObjectName(QStringLiteral("accept"));
         QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { Overlays::close(dialog, false); });
         QObject::connect(accept, &QPushButton::clicked, dialog, [dialog] { Overlays::close(dialog, true); });
     } else {
-        QPushButton* close = dialog->addButton(t(opener, "close"), true, accent);
+        QPushButton* close = dialog->addButton(t(opener, Texts::close), true, accent);
         QObject::connect(close, &QPushButton::clicked, dialog, [dialog] { Overlays::close(dialog, true); });
     }
     Completion closed = Overlays::dialog(opener, dialog, {.dismissible = !requireAccept});
@@ -86,7 +86,7 @@ QCoro::Task<bool> disclaimer(QWidget* opener, QColor accent, bool requireAccept)
 
 QCoro::Task<std::optional<bool>> collection(QWidget* opener, QColor accent, QString name, QString kind)
 {
-    const char* title = kind == QLatin1String("album") ? "dl_pl_album_title" : "dl_pl_playlist_title";
+    const TextKey title = kind == QLatin1String("album") ? Texts::dl_pl_album_title : Texts::dl_pl_playlist_title;
     DialogContent* dialog = dialogWithIcon(opener, Icons::playlistAdd, accent, t(opener, title));
     dialog->setObjectName(QStringLiteral("collectionDialog"));
     if (!name.isEmpty()) {
@@ -96,14 +96,14 @@ QCoro::Task<std::optional<bool>> collection(QWidget* opener, QColor accent, QStr
         nameLabel->setObjectName(QStringLiteral("collectionName"));
         dialog->body()->addWidget(nameLabel);
     }
-    dialog->body()->addWidget(bodyText(t(opener, "dl_pl_body"), dialog));
-    QPushButton* cancel = dialog->addButton(t(opener, "cancel"));
-    QPushButton* only = dialog->addButton(t(opener, "dl_pl_only_download"));
+    dialog->body()->addWidget(bodyText(t(opener, Texts::dl_pl_body), dialog));
+    QPushButton* cancel = dialog->addButton(t(opener, Texts::cancel));
+    QPushButton* only = dialog->addButton(t(opener, Texts::dl_pl_only_download));
     only->setStyleSheet(QStringLiteral(
         "QPushButton { color: %1; background: transparent; border: 1px solid %1;"
         " padding: 9px 16px; border-radius: 18px; } QPushButton:hover { background: rgba(255,255,255,20); }")
                             .arg(accent.name()));
-    QPushButton* with = dialog->addButton(t(opener, "dl_pl_with_playlist"), true, accent);
+    QPushButton* with = dialog->addButton(t(opener, Texts::dl_pl_with_playlist), true, accent);
     only->setObjectName(QStringLiteral("onlyDownload"));
     with->setObjectName(QStringLiteral("withPlaylist"));
     QObject::connect(
@@ -125,12 +125,13 @@ QCoro::Task<std::optional<bool>> collection(QWidget* opener, QColor accent, QStr
 QCoro::Task<bool> limit(QWidget* opener, QColor accent, bool collections)
 {
     DialogContent* dialog = dialogWithIcon(opener, collections ? Icons::libraryMusic : Icons::hourglassEmpty, accent,
-        t(opener, collections ? "dl_collection_title" : "dl_limit_title"));
+        t(opener, collections ? Texts::dl_collection_title : Texts::dl_limit_title));
     dialog->setObjectName(
         collections ? QStringLiteral("collectionsPremiumDialog") : QStringLiteral("dailyLimitDialog"));
-    dialog->body()->addWidget(bodyText(t(opener, collections ? "dl_collection_body" : "dl_limit_body"), dialog));
-    QPushButton* close = dialog->addButton(t(opener, "close"));
-    QPushButton* premium = dialog->addButton(t(opener, "dl_go_premium"), true, accent);
+    dialog->body()->addWidget(
+        bodyText(t(opener, collections ? Texts::dl_collection_body : Texts::dl_limit_body), dialog));
+    QPushButton* close = dialog->addButton(t(opener, Texts::close));
+    QPushButton* premium = dialog->addButton(t(opener, Texts::dl_go_premium), true, accent);
     premium->setIcon(Icons::icon(Icons::workspacePremium, Kit::onAccent(accent), 18));
     premium->setObjectName(QStringLiteral("goPremium"));
     QObject::connect(close, &QPushButton::clicked, dialog, [dialog] { Overlays::close(dialog, false); });

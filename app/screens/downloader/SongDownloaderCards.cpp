@@ -156,7 +156,7 @@ QWidget* SongDownloaderPanel::summaryCard()
     const QColor orange = QColor::fromRgba(DownloaderStyle::orange);
     auto* top = new QHBoxLayout;
     top->addWidget(glyph(Icons::info, 22, orange, card));
-    top->addWidget(wrapped(t(QStringLiteral("dl_sum_title"),
+    top->addWidget(wrapped(t(Texts::dl_sum_title,
                                {{QStringLiteral("ok"), QString::number(s.summaryOk)},
                                    {QStringLiteral("total"), QString::number(s.summaryTotal)}}),
                        15, Qt::white, 600, card),
@@ -164,12 +164,12 @@ QWidget* SongDownloaderPanel::summaryCard()
     auto* close = new IconButton(Icons::close, card);
     close->setObjectName(QStringLiteral("closeSummary"));
     close->setGlyphSize(20);
-    PlainText::setToolTip(close, t(QStringLiteral("close")));
+    PlainText::setToolTip(close, t(Texts::close));
     connect(close, &IconButton::clicked, m_flow, &DownloadFlow::closeSummary);
     top->addWidget(close);
     card->body()->addLayout(top);
     card->body()->addWidget(
-        wrapped(t(QStringLiteral("dl_sum_failed"), {{QStringLiteral("n"), QString::number(s.summaryFailed.size())}}),
+        wrapped(t(Texts::dl_sum_failed, {{QStringLiteral("n"), QString::number(s.summaryFailed.size())}}),
             DownloaderStyle::textPx, orange, 600, card));
     QStringList bullets;
     for (const QString& name : s.summaryFailed)
@@ -177,9 +177,9 @@ QWidget* SongDownloaderPanel::summaryCard()
     QTextEdit* names = textBox(bullets.join(QLatin1Char('\n')), DownloaderStyle::failedBoxMax, false, card);
     names->setObjectName(QStringLiteral("failedNames"));
     card->body()->addWidget(names);
-    card->body()->addWidget(wrapped(t(QStringLiteral("dl_sum_note")), DownloaderStyle::smallPx,
-        QColor::fromRgba(DownloaderStyle::grey), 400, card));
-    QPushButton* copy = Kit::textButton(t(QStringLiteral("dl_sum_copy")), orange, card);
+    card->body()->addWidget(
+        wrapped(t(Texts::dl_sum_note), DownloaderStyle::smallPx, QColor::fromRgba(DownloaderStyle::grey), 400, card));
+    QPushButton* copy = Kit::textButton(t(Texts::dl_sum_copy), orange, card);
     copy->setObjectName(QStringLiteral("copySummary"));
     copy->setIcon(Icons::icon(Icons::contentCopy, orange, 18));
     connect(copy, &QPushButton::clicked, m_flow, &DownloadFlow::copySummary);
@@ -195,19 +195,19 @@ QWidget* SongDownloaderPanel::errorLogCard()
     auto* top = new QHBoxLayout;
     top->addWidget(glyph(Icons::bugReport, 22, red, card));
     auto* texts = new QVBoxLayout;
-    texts->addWidget(Kit::label(t(QStringLiteral("dl_err_log_title")), 15, Qt::white, 600, card));
-    texts->addWidget(wrapped(t(QStringLiteral("dl_err_log_hint")), DownloaderStyle::smallPx,
-        QColor::fromRgba(DownloaderStyle::grey), 400, card));
+    texts->addWidget(Kit::label(t(Texts::dl_err_log_title), 15, Qt::white, 600, card));
+    texts->addWidget(wrapped(
+        t(Texts::dl_err_log_hint), DownloaderStyle::smallPx, QColor::fromRgba(DownloaderStyle::grey), 400, card));
     top->addLayout(texts, 1);
     auto* copy = new IconButton(Icons::contentCopy, card);
     copy->setObjectName(QStringLiteral("copyLog"));
     copy->setGlyphSize(20);
-    PlainText::setToolTip(copy, t(QStringLiteral("dl_err_log_copy")));
+    PlainText::setToolTip(copy, t(Texts::dl_err_log_copy));
     connect(copy, &IconButton::clicked, m_flow, &DownloadFlow::copyLog);
     auto* clear = new IconButton(Icons::deleteIcon, card);
     clear->setObjectName(QStringLiteral("clearLog"));
     clear->setGlyphSize(20);
-    PlainText::setToolTip(clear, t(QStringLiteral("dl_err_log_clear")));
+    PlainText::setToolTip(clear, t(Texts::dl_err_log_clear));
     connect(clear, &IconButton::clicked, m_flow, &DownloadFlow::clearLog);
     top->addWidget(copy);
     top->addWidget(clear);
@@ -223,7 +223,7 @@ QWidget* SongDownloaderPanel::instructions()
 {
     auto* card = new DownloaderCard(DownloaderCard::Tone::glass, m_accent, m_content);
     card->setObjectName(QStringLiteral("instructions"));
-    card->body()->addWidget(Kit::label(t(QStringLiteral("dl_steps_title")), 16, Qt::white, 600, card));
+    card->body()->addWidget(Kit::label(t(Texts::dl_steps_title), 16, Qt::white, 600, card));
     QColor tint = m_accent;
     tint.setAlpha(60);
     for (int n = 1; n <= 5; ++n) {
@@ -237,8 +237,8 @@ QWidget* SongDownloaderPanel::instructions()
                                   .arg(m_accent.name(), tint.name(QColor::HexArgb))
                                   .arg(side / 2));
         row->addWidget(number, 0, Qt::AlignTop);
-        row->addWidget(wrapped(t(QStringLiteral("dl_step") + QString::number(n)), DownloaderStyle::textPx,
-                           QColor(0xE0, 0xE0, 0xE0), 400, card),
+        row->addWidget(wrapped(L::ofRuntimeKey(this, QStringLiteral("dl_step") + QString::number(n)),
+                           DownloaderStyle::textPx, QColor(0xE0, 0xE0, 0xE0), 400, card),
             1);
         card->body()->addLayout(row);
     }
@@ -255,10 +255,10 @@ QWidget* SongDownloaderPanel::disclaimerCard()
     row->addWidget(glyph(Icons::gavel, 22, amber, card), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    texts->addWidget(Kit::label(t(QStringLiteral("dl_disclaimer_title")), 15, amber, 600, card));
-    texts->addWidget(wrapped(
-        t(QStringLiteral("dl_disclaimer_short")), DownloaderStyle::textPx, QColor(0xE0, 0xE0, 0xE0), 400, card));
-    QLabel* more = Kit::label(t(QStringLiteral("dl_disclaimer_show")), DownloaderStyle::textPx, amber, 600, card);
+    texts->addWidget(Kit::label(t(Texts::dl_disclaimer_title), 15, amber, 600, card));
+    texts->addWidget(
+        wrapped(t(Texts::dl_disclaimer_short), DownloaderStyle::textPx, QColor(0xE0, 0xE0, 0xE0), 400, card));
+    QLabel* more = Kit::label(t(Texts::dl_disclaimer_show), DownloaderStyle::textPx, amber, 600, card);
     QFont underlined = more->font();
     underlined.setUnderline(true);
     more->setFont(underlined);
@@ -325,8 +325,7 @@ QWidget* SongDownloaderPanel::todayCard()
     if (!m_flow->signedIn()) {
         auto* row = new QHBoxLayout;
         row->addWidget(glyph(Icons::accountCircle, 24, grey, card));
-        row->addWidget(
-            wrapped(t(QStringLiteral("dl_sign_in_required")), DownloaderStyle::textPx, Qt::white, 400, card), 1);
+        row->addWidget(wrapped(t(Texts::dl_sign_in_required), DownloaderStyle::textPx, Qt::white, 400, card), 1);
         card->body()->addLayout(row);
         return card;
     }
@@ -336,12 +335,12 @@ QWidget* SongDownloaderPanel::todayCard()
             row->addWidget(new BusySpinner(20, card));
             row->addStretch(1);
         } else {
-            row->addWidget(wrapped(t(s.quotaError ? QStringLiteral("dl_quota_error") : QStringLiteral("dl_today")),
-                               DownloaderStyle::textPx, Qt::white, 400, card),
+            row->addWidget(wrapped(t(s.quotaError ? Texts::dl_quota_error : Texts::dl_today), DownloaderStyle::textPx,
+                               Qt::white, 400, card),
                 1);
             auto* refresh = new IconButton(Icons::refresh, card);
             refresh->setObjectName(QStringLiteral("refreshQuota"));
-            PlainText::setToolTip(refresh, t(QStringLiteral("refresh")));
+            PlainText::setToolTip(refresh, t(Texts::refresh));
             connect(refresh, &IconButton::clicked, this, [this] { Guard::start(m_flow->loadQuota()); });
             row->addWidget(refresh);
         }
@@ -353,8 +352,8 @@ QWidget* SongDownloaderPanel::todayCard()
         auto* row = new QHBoxLayout;
         row->addWidget(glyph(Icons::allInclusive, 30, m_accent, card));
         auto* texts = new QVBoxLayout;
-        texts->addWidget(Kit::label(t(QStringLiteral("dl_unlimited")), 16, Qt::white, 600, card));
-        texts->addWidget(Kit::label(QString::number(q.used) + QStringLiteral(" · ") + t(QStringLiteral("dl_today")),
+        texts->addWidget(Kit::label(t(Texts::dl_unlimited), 16, Qt::white, 600, card));
+        texts->addWidget(Kit::label(QString::number(q.used) + QStringLiteral(" · ") + t(Texts::dl_today),
             DownloaderStyle::textPx, grey, 400, card));
         row->addLayout(texts, 1);
         card->body()->addLayout(row);
@@ -367,8 +366,7 @@ QWidget* SongDownloaderPanel::todayCard()
         left <= 0 ? QColor::fromRgba(DownloaderStyle::danger) : m_accent, 700, card);
     digits->setObjectName(QStringLiteral("remaining"));
     top->addWidget(digits, 0, Qt::AlignBottom);
-    top->addWidget(
-        wrapped(t(QStringLiteral("dl_left_today")), DownloaderStyle::textPx, Qt::white, 400, card), 1, Qt::AlignBottom);
+    top->addWidget(wrapped(t(Texts::dl_left_today), DownloaderStyle::textPx, Qt::white, 400, card), 1, Qt::AlignBottom);
     card->body()->addLayout(top);
     auto* bar = new DownloadProgressBar(DownloaderStyle::quotaBarHeight, card);
     bar->setObjectName(QStringLiteral("quotaBar"));
@@ -377,7 +375,7 @@ QWidget* SongDownloaderPanel::todayCard()
     bar->setValue(limit >= 1 ? std::clamp(double(q.used) / double(limit), 0.0, 1.0) : 1.0);
     card->body()->addWidget(bar);
     card->body()->addWidget(Kit::label(
-        t(QStringLiteral("dl_used_of"),
+        t(Texts::dl_used_of,
             {{QStringLiteral("used"), QString::number(q.used)}, {QStringLiteral("limit"), QString::number(limit)}}),
         DownloaderStyle::smallPx + 1, grey, 400, card));
     return card;
@@ -395,10 +393,10 @@ QWidget* SongDownloaderPanel::premiumCard()
     if (q && q->premium) {
         top->addWidget(glyph(Icons::workspacePremium, 26, gold, card), 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
-        texts->addWidget(Kit::label(t(QStringLiteral("dl_premium_active")), 16, Qt::white, 600, card));
+        texts->addWidget(Kit::label(t(Texts::dl_premium_active), 16, Qt::white, 600, card));
         if (q->premiumUntil)
             texts->addWidget(Kit::label(
-                t(QStringLiteral("dl_premium_until"),
+                t(Texts::dl_premium_until,
                     {{QStringLiteral("date"), q->premiumUntil->toLocalTime().toString(QStringLiteral("dd.MM.yyyy"))}}),
                 DownloaderStyle::textPx, grey, 400, card));
         top->addLayout(texts, 1);
@@ -408,25 +406,25 @@ QWidget* SongDownloaderPanel::premiumCard()
     if (q && q->unlimited) {
         top->addWidget(glyph(Icons::verified, 26, m_accent, card), 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
-        texts->addWidget(Kit::label(
-            t(QStringLiteral("role_") + q->role.value_or(QStringLiteral("tester"))), 16, Qt::white, 600, card));
-        texts->addWidget(wrapped(t(QStringLiteral("dl_role_unlimited")), DownloaderStyle::textPx, grey, 400, card));
+        texts->addWidget(
+            Kit::label(L::ofRuntimeKey(this, QStringLiteral("role_") + q->role.value_or(QStringLiteral("tester"))), 16,
+                Qt::white, 600, card));
+        texts->addWidget(wrapped(t(Texts::dl_role_unlimited), DownloaderStyle::textPx, grey, 400, card));
         top->addLayout(texts, 1);
         card->body()->addLayout(top);
         return card;
     }
     top->addWidget(glyph(Icons::workspacePremium, 26, gold, card), 0, Qt::AlignTop);
-    top->addWidget(wrapped(t(QStringLiteral("dl_premium_title")), 16, Qt::white, 600, card), 1);
+    top->addWidget(wrapped(t(Texts::dl_premium_title), 16, Qt::white, 600, card), 1);
     card->body()->addLayout(top);
     const QString n = QString::number(q ? q->freeDaily : 5);
-    card->body()->addWidget(wrapped(
-        t(QStringLiteral("dl_free_info"), {{QStringLiteral("n"), n}}), DownloaderStyle::textPx, grey, 400, card));
-    QPushButton* premium = Kit::filledButton(t(QStringLiteral("dl_go_premium")), m_accent, card);
+    card->body()->addWidget(
+        wrapped(t(Texts::dl_free_info, {{QStringLiteral("n"), n}}), DownloaderStyle::textPx, grey, 400, card));
+    QPushButton* premium = Kit::filledButton(t(Texts::dl_go_premium), m_accent, card);
     premium->setObjectName(QStringLiteral("goPremium"));
     connect(premium, &QPushButton::clicked, m_flow, &DownloadFlow::goPremium);
     card->body()->addWidget(premium);
-    card->body()->addWidget(
-        wrapped(t(QStringLiteral("dl_premium_mobile_only")), DownloaderStyle::smallPx, grey, 400, card));
+    card->body()->addWidget(wrapped(t(Texts::dl_premium_mobile_only), DownloaderStyle::smallPx, grey, 400, card));
     auto* divider = new QHBoxLayout;
     const auto line = [card] {
         auto* rule = new QFrame(card);
@@ -435,19 +433,17 @@ QWidget* SongDownloaderPanel::premiumCard()
         return rule;
     };
     divider->addWidget(line(), 1);
-    divider->addWidget(Kit::label(t(QStringLiteral("dl_or")), DownloaderStyle::smallPx, grey, 400, card));
+    divider->addWidget(Kit::label(t(Texts::dl_or), DownloaderStyle::smallPx, grey, 400, card));
     divider->addWidget(line(), 1);
     card->body()->addLayout(divider);
-    auto* ad =
-        new WrapButton(t(QStringLiteral("dl_watch_ad_n"), {{QStringLiteral("n"), QString::number(q ? q->adBonus : 5)}}),
-            Icons::playCircle, QColor(255, 255, 255, 110), card);
+    auto* ad = new WrapButton(t(Texts::dl_watch_ad_n, {{QStringLiteral("n"), QString::number(q ? q->adBonus : 5)}}),
+        Icons::playCircle, QColor(255, 255, 255, 110), card);
     ad->setObjectName(QStringLiteral("watchAd"));
     ad->setEnabled(false);
     ad->setStyleSheet(QStringLiteral(
         "QPushButton { background: transparent; border: 1px solid rgba(255,255,255,50); border-radius: 18px; }"));
     card->body()->addWidget(ad);
-    card->body()->addWidget(
-        wrapped(t(QStringLiteral("dl_ad_mobile_only")), DownloaderStyle::smallPx, m_accent, 400, card));
+    card->body()->addWidget(wrapped(t(Texts::dl_ad_mobile_only), DownloaderStyle::smallPx, m_accent, 400, card));
     card->body()->addStretch(1);
     return card;
 }
@@ -459,12 +455,12 @@ QWidget* SongDownloaderPanel::videoSection()
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(Kit::label(t(QStringLiteral("dl_video_title")), 15, Qt::white, 600, section));
+    column->addWidget(Kit::label(t(Texts::dl_video_title), 15, Qt::white, 600, section));
     auto* box = new WideBox(m_accent, section);
     box->body()->addStretch(1);
     box->body()->addWidget(glyph(Icons::ondemandVideo, 40, QColor(255, 255, 255, 150), box), 0, Qt::AlignHCenter);
-    QLabel* soon = Kit::label(
-        t(QStringLiteral("dl_video_soon")), DownloaderStyle::textPx, QColor::fromRgba(DownloaderStyle::grey), 400, box);
+    QLabel* soon =
+        Kit::label(t(Texts::dl_video_soon), DownloaderStyle::textPx, QColor::fromRgba(DownloaderStyle::grey), 400, box);
     soon->setAlignment(Qt::AlignCenter);
     box->body()->addWidget(soon);
     box->body()->addStretch(1);

@@ -53,7 +53,7 @@ SongDownloaderPanel::SongDownloaderPanel(DownloadService* downloads, AccountServ
     DownloadFlowHooks hooks;
     // Alive and mounted: a tab behind another is still shown, whatever the profile.
     hooks.shown = [this] { return PageGuard::isMounted(this); };
-    hooks.text = [this](const QString& key, const L::Params& params) { return L::of(this, key, params); };
+    hooks.text = [this](const QString& key, const L::Params& params) { return L::ofRuntimeKey(this, key, params); };
     hooks.toast = [this](const QString& text) { MessageBar::show(this, text); };
     hooks.showDisclaimer = [this](bool requireAccept) {
         return DownloaderDialogs::disclaimer(this, m_accent, requireAccept);
@@ -99,7 +99,7 @@ SongDownloaderPanel::SongDownloaderPanel(DownloadService* downloads, AccountServ
 
 SongDownloaderPanel::~SongDownloaderPanel() = default;
 
-QString SongDownloaderPanel::t(const QString& key, const QList<std::pair<QString, QString>>& params) const
+QString SongDownloaderPanel::t(TextKey key, const QList<std::pair<QString, QString>>& params) const
 {
     return L::of(this, key, params);
 }
@@ -193,8 +193,8 @@ QWidget* SongDownloaderPanel::header()
     titleRow->addWidget(new BetaBadge(box), 0, Qt::AlignVCenter);
     titleRow->addStretch(1);
     texts->addLayout(titleRow);
-    QLabel* hint = Kit::label(
-        t(QStringLiteral("dl_paste_hint")), DownloaderStyle::textPx, QColor::fromRgba(DownloaderStyle::grey), 400, box);
+    QLabel* hint =
+        Kit::label(t(Texts::dl_paste_hint), DownloaderStyle::textPx, QColor::fromRgba(DownloaderStyle::grey), 400, box);
     hint->setWordWrap(true);
     hint->setMaximumHeight(hint->fontMetrics().lineSpacing() * 2 + 2);
     texts->addWidget(hint);
@@ -211,17 +211,17 @@ QWidget* SongDownloaderPanel::linkRow()
     auto* icon = new QLabel(box);
     icon->setPixmap(Icons::pixmap(Icons::link, 24, QColor::fromRgba(DownloaderStyle::grey)));
     row->addWidget(icon);
-    m_link = Kit::field(m_flow->link(), t(QStringLiteral("dl_paste_hint")), box);
+    m_link = Kit::field(m_flow->link(), t(Texts::dl_paste_hint), box);
     m_link->setObjectName(QStringLiteral("linkField"));
     m_link->setInputMethodHints(Qt::ImhUrlCharactersOnly);
     m_paste = m_link->addAction(Icons::icon(Icons::contentPaste, Qt::white, 20), QLineEdit::TrailingPosition);
     m_paste->setObjectName(QStringLiteral("paste"));
-    m_paste->setToolTip(PlainText::toolTipOf(t(QStringLiteral("dl_paste"))));
+    m_paste->setToolTip(PlainText::toolTipOf(t(Texts::dl_paste)));
     connect(m_paste, &QAction::triggered, this, &SongDownloaderPanel::paste);
     connect(m_link, &QLineEdit::textEdited, m_flow, &DownloadFlow::setLink);
     connect(m_link, &QLineEdit::returnPressed, this, [this] { Guard::start(m_flow->download()); });
     row->addWidget(m_link, 1);
-    m_download = Kit::filledButton(t(QStringLiteral("dl_download")), m_accent, box);
+    m_download = Kit::filledButton(t(Texts::dl_download), m_accent, box);
     m_download->setObjectName(QStringLiteral("download"));
     m_download->setMinimumWidth(110);
     connect(m_download, &QPushButton::clicked, this, [this] { Guard::start(m_flow->download()); });
@@ -289,11 +289,11 @@ QString SongDownloaderPanel::progressLine() const
     const DownloadFlowState& s = m_flow->state();
     QStringList parts;
     if (s.total > 1)
-        parts.append(t(QStringLiteral("dl_progress_songs"),
+        parts.append(t(Texts::dl_progress_songs,
             {{QStringLiteral("done"), QString::number(s.done)}, {QStringLiteral("total"), QString::number(s.total)}}));
     if (const std::optional<double> overall = m_flow->overall())
         parts.append(QLatin1Char('%') + QString::number(DownloadFlow::percent(*overall)));
-    return parts.isEmpty() ? t(QStringLiteral("dl_preparing")) : parts.join(QStringLiteral("  ·  "));
+    return parts.isEmpty() ? t(Texts::dl_preparing) : parts.join(QStringLiteral("  ·  "));
 }
 
 std::optional<QString> SongDownloaderPanel::timeLeft() const
@@ -302,7 +302,7 @@ std::optional<QString> SongDownloaderPanel::timeLeft() const
         remaining(m_flow->state().startedAt, m_flow->overall(), QDateTime::currentDateTime());
     if (!left)
         return std::nullopt;
-    return t(QStringLiteral("dl_time_left"), {{QStringLiteral("time"), fmtDuration(*left)}});
+    return t(Texts::dl_time_left, {{QStringLiteral("time"), fmtDuration(*left)}});
 }
 
 void SongDownloaderPanel::updateProgress()
@@ -349,7 +349,7 @@ void SongDownloaderPanel::refresh()
     m_link->setEnabled(!s.busy);
     m_paste->setEnabled(!s.busy);
     m_download->setEnabled(!s.busy);
-    m_download->setText(s.busy ? QString() : t(QStringLiteral("dl_download")));
+    m_download->setText(s.busy ? QString() : t(Texts::dl_download));
     m_downloadSpinner->setVisible(s.busy);
     m_downloadSpinner->move((m_download->width() - m_downloadSpinner->width()) / 2,
         (m_download->height() - m_downloadSpinner->height()) / 2);

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "services/store/SettingsService.h"
+#include "services/locale/Texts.h"
 
 class AccountService;
 class BusySpinner;
@@ -61,7 +62,7 @@ private:
     void build();
     void refresh();
     void paste();
-    QString t(const QString& key, const QList<std::pair<QString, QString>>& params = {}) const;
+    QString t(TextKey key, const QList<std::pair<QString, QString>>& params = {}) const;
     QWidget* header();
     QWidget* linkRow();
     QWidget* progressCard();

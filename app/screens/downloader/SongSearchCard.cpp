@@ -124,10 +124,10 @@ void SongSearchCard::recolour()
 
 void SongSearchCard::retranslate()
 {
-    PlainText::set(m_title, L::of(this, QStringLiteral("dl_search_title")));
-    PlainText::setToolTip(m_keys, L::of(this, QStringLiteral("dl_spotify_keys_title")));
-    m_query->setPlaceholderText(L::of(this, QStringLiteral("dl_search_hint")));
-    m_setup->setText(L::of(this, QStringLiteral("dl_spotify_setup")));
+    PlainText::set(m_title, L::of(this, Texts::dl_search_title));
+    PlainText::setToolTip(m_keys, L::of(this, Texts::dl_spotify_keys_title));
+    m_query->setPlaceholderText(L::of(this, Texts::dl_search_hint));
+    m_setup->setText(L::of(this, Texts::dl_spotify_setup));
 }
 
 SongSearchCard::~SongSearchCard()
@@ -215,23 +215,22 @@ QCoro::Task<> SongSearchCard::editKeys()
     const std::optional<MusicSearch::Keys> keys = co_await std::move(reading);
     if (!self)
         co_return;
-    auto* dialog = new DialogContent(L::of(this, QStringLiteral("dl_spotify_keys_title")));
+    auto* dialog = new DialogContent(L::of(this, Texts::dl_spotify_keys_title));
     dialog->setObjectName(QStringLiteral("spotifyKeysDialog"));
-    QLabel* explanation = Kit::label(L::of(this, QStringLiteral("dl_spotify_keys_body")), DownloaderStyle::textPx,
-        QColor(0xE0, 0xE0, 0xE0), 400, dialog);
+    QLabel* explanation = Kit::label(
+        L::of(this, Texts::dl_spotify_keys_body), DownloaderStyle::textPx, QColor(0xE0, 0xE0, 0xE0), 400, dialog);
     explanation->setWordWrap(true);
     dialog->body()->addWidget(explanation);
-    QLineEdit* id =
-        Kit::field(keys ? keys->first : QString(), L::of(this, QStringLiteral("dl_spotify_client_id")), dialog);
+    QLineEdit* id = Kit::field(keys ? keys->first : QString(), L::of(this, Texts::dl_spotify_client_id), dialog);
     QLineEdit* secret =
-        Kit::field(keys ? keys->second : QString(), L::of(this, QStringLiteral("dl_spotify_client_secret")), dialog);
+        Kit::field(keys ? keys->second : QString(), L::of(this, Texts::dl_spotify_client_secret), dialog);
     id->setObjectName(QStringLiteral("clientId"));
     secret->setObjectName(QStringLiteral("clientSecret"));
     secret->setEchoMode(QLineEdit::Password);
     dialog->body()->addWidget(id);
     dialog->body()->addWidget(secret);
-    QPushButton* cancel = dialog->addButton(L::of(this, QStringLiteral("cancel")));
-    QPushButton* save = dialog->addButton(L::of(this, QStringLiteral("dl_save")), true, m_accent);
+    QPushButton* cancel = dialog->addButton(L::of(this, Texts::cancel));
+    QPushButton* save = dialog->addButton(L::of(this, Texts::dl_save), true, m_accent);
     save->setObjectName(QStringLiteral("save"));
     connect(cancel, &QPushButton::clicked, dialog, [dialog] { Overlays::close(dialog); });
     connect(save, &QPushButton::clicked, dialog, [dialog, id, secret] {
@@ -292,7 +291,7 @@ QWidget* SongSearchCard::row(const SearchResult& result)
     auto* pick = new IconButton(Icons::download, line);
     pick->setObjectName(QStringLiteral("pick"));
     pick->setIconColor(m_accent);
-    PlainText::setToolTip(pick, L::of(this, QStringLiteral("dl_download")));
+    PlainText::setToolTip(pick, L::of(this, Texts::dl_download));
     pick->setEnabled(!m_busy);
     const QString link = result.link;
     connect(pick, &IconButton::clicked, this, [this, link] {
@@ -314,9 +313,9 @@ void SongSearchCard::render()
     m_spinner->setVisible(m_loading);
     QString message;
     if (m_errorKey)
-        message = L::of(this, *m_errorKey);
+        message = L::ofRuntimeKey(this, *m_errorKey);
     else if (m_searched && !m_loading && m_results.isEmpty())
-        message = L::of(this, QStringLiteral("dl_search_empty"));
+        message = L::of(this, Texts::dl_search_empty);
     PlainText::set(m_message, message);
     m_message->setVisible(!message.isEmpty());
     m_setup->setVisible(m_errorKey == QStringLiteral("dl_spotify_bad_keys"));

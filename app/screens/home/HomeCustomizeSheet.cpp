@@ -58,15 +58,14 @@ HomeCustomizeSheet::HomeCustomizeSheet(HomeLayout layout, Changed changed, QWidg
     column->setSpacing(6);
     auto* top = new QHBoxLayout;
     top->setContentsMargins(16, 0, 8, 0);
-    top->addWidget(
-        Kit::label(L::of(this, QStringLiteral("home_customize")), KitStyle::dialogTitlePx, Qt::white, 700, this), 1);
-    QPushButton* resetButton = Kit::textButton(L::of(this, QStringLiteral("home_reset")), Kit::accent(this), this);
+    top->addWidget(Kit::label(L::of(this, Texts::home_customize), KitStyle::dialogTitlePx, Qt::white, 700, this), 1);
+    QPushButton* resetButton = Kit::textButton(L::of(this, Texts::home_reset), Kit::accent(this), this);
     resetButton->setObjectName(QStringLiteral("homeReset"));
     connect(resetButton, &QPushButton::clicked, this, &HomeCustomizeSheet::reset);
     top->addWidget(resetButton);
     column->addLayout(top);
-    QLabel* hint = Kit::label(
-        L::of(this, QStringLiteral("home_customize_sub")), 13, QColor::fromRgba(KitStyle::secondaryColor), 400, this);
+    QLabel* hint =
+        Kit::label(L::of(this, Texts::home_customize_sub), 13, QColor::fromRgba(KitStyle::secondaryColor), 400, this);
     hint->setWordWrap(true);
     hint->setContentsMargins(16, 0, 16, 6);
     column->addWidget(hint);
@@ -87,13 +86,13 @@ void HomeCustomizeSheet::bindRow(QWidget* widget, int index)
     const QString id = m_layout.order.value(index);
     const bool hidden = m_layout.isHidden(id);
     row->setProperty("sectionId", id);
-    row->title->setText(L::of(this, HomeLayout::titleKey(id)));
+    row->title->setText(L::ofRuntimeKey(this, HomeLayout::titleKey(id)));
     row->title->setStyleSheet(
         QStringLiteral("QLabel { color: %1; background: transparent; }")
             .arg(hidden ? QColor::fromRgba(KitStyle::dimmedColor).name() : QStringLiteral("#FFFFFF")));
     row->eye->setIconName(hidden ? Icons::visibilityOff : Icons::visibility);
     row->eye->setIconColor(hidden ? QColor::fromRgba(KitStyle::dimmedColor) : Kit::accent(this));
-    PlainText::setToolTip(row->eye, L::of(this, hidden ? QStringLiteral("a11y_show") : QStringLiteral("a11y_hide")));
+    PlainText::setToolTip(row->eye, L::of(this, hidden ? Texts::a11y_show : Texts::a11y_hide));
     row->eye->disconnect(this);
     connect(row->eye, &IconButton::clicked, this, [this, id] { toggle(id); });
 }

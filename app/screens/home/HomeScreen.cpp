@@ -253,7 +253,7 @@ QCoro::Task<> HomeScreen::newPlaylist()
     try {
         m_settings.collections().createPlaylist(*name);
     } catch (const PreferencesError&) {
-        MessageBar::show(this, L::of(this, QStringLiteral("playlist_not_created")));
+        MessageBar::show(this, L::of(this, Texts::playlist_not_created));
         co_return;
     }
     auto loading = load();
@@ -266,7 +266,7 @@ QCoro::Task<> HomeScreen::importPlaylist()
     PageGuard guard(this);
     try {
         auto picking = FileDialogs::pickOpenFile(
-            this, L::of(this, QStringLiteral("playlist_import")), {QStringLiteral("m3u"), QStringLiteral("m3u8")});
+            this, L::of(this, Texts::playlist_import), {QStringLiteral("m3u"), QStringLiteral("m3u8")});
         const std::optional<QString> path = co_await std::move(picking);
         if (!path || !self || !guard)
             co_return;
@@ -274,13 +274,13 @@ QCoro::Task<> HomeScreen::importPlaylist()
         if (!self || !guard)
             co_return;
         MessageBar::show(this,
-            L::of(this, QStringLiteral("playlist_imported"),
+            L::of(this, Texts::playlist_imported,
                 {{QStringLiteral("name"), result.name}, {QStringLiteral("found"), QString::number(result.found)},
                     {QStringLiteral("total"), QString::number(result.total)}}));
     } catch (...) {
         // Unreadable file or failed write alike: the import did not happen.
         if (self && guard)
-            MessageBar::show(this, L::of(this, QStringLiteral("playlist_import_failed")));
+            MessageBar::show(this, L::of(this, Texts::playlist_import_failed));
         co_return;
     }
     auto loading = load();
@@ -291,7 +291,7 @@ QCoro::Task<> HomeScreen::openPlaylist(std::optional<Playlist> playlist)
 {
     QPointer<HomeScreen> self(this);
     std::optional<QString> id;
-    QString name = L::of(this, QStringLiteral("favorites"));
+    QString name = L::of(this, Texts::favorites);
     if (playlist) {
         id = playlist->id;
         name = playlist->name;

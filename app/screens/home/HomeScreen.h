@@ -16,6 +16,7 @@
 #include "services/playback/DailyMix.h"
 #include "services/store/SettingsService.h"
 #include "widgets/library/LibraryRefreshState.h"
+#include "services/locale/Texts.h"
 
 class BusySpinner;
 class PageRoutes;
@@ -95,10 +96,10 @@ private:
     QString partKey(const QString& id) const;
     QWidget* header();
     QWidget* section(const QString& id, QWidget* prior);
-    QWidget* sectionTitle(const QString& key, QList<QWidget*> actions = {});
+    QWidget* sectionTitle(TextKey key, QList<QWidget*> actions = {});
     QWidget* playlistsSection();
     QWidget* mixesSection();
-    QWidget* carouselSection(const QString& titleKey, const QList<LocalSong>& list, QWidget* before = nullptr);
+    QWidget* carouselSection(TextKey titleKey, const QList<LocalSong>& list, QWidget* before = nullptr);
     // Rows of songs still listed are taken over from the prior section, so that what a row
     // opened (the song-info editor) stays open.
     QWidget* addedSection(QWidget* prior);

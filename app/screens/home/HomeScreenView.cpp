@@ -62,7 +62,7 @@ QColor mixed(const QColor& a, const QColor& b, double t)
 
 QString songsCount(const QObject* context, qsizetype count)
 {
-    return L::of(context, QStringLiteral("songs_count"), {{QStringLiteral("count"), QString::number(count)}});
+    return L::of(context, Texts::songs_count, {{QStringLiteral("count"), QString::number(count)}});
 }
 
 // A card that acts on a tap anywhere on it.
@@ -221,7 +221,8 @@ QWidget* HomeScreen::header()
     layout->setSpacing(10);
     auto* text = new QVBoxLayout;
     text->setSpacing(6);
-    QLabel* greeting = Kit::label(L::of(this, greetingKey(m_clock.hour())), HomeStyle::greetingPx, Qt::white, 700, box);
+    QLabel* greeting =
+        Kit::label(L::ofRuntimeKey(this, greetingKey(m_clock.hour())), HomeStyle::greetingPx, Qt::white, 700, box);
     greeting->setObjectName(QStringLiteral("greeting"));
     text->addWidget(greeting);
     auto* countRow = new QHBoxLayout;
@@ -239,12 +240,12 @@ QWidget* HomeScreen::header()
     layout->addLayout(text, 1);
 
     IconButton* customizeButton =
-        actionButton(iconCustomize, QStringLiteral("customize"), L::of(this, QStringLiteral("home_customize")), box);
+        actionButton(iconCustomize, QStringLiteral("customize"), L::of(this, Texts::home_customize), box);
     connect(customizeButton, &IconButton::clicked, this, [this] { Guard::start(customize()); });
     layout->addWidget(customizeButton, 0, Qt::AlignVCenter);
     if (!m_library.isEmpty()) {
         const QColor accent = Kit::accent(this);
-        QPushButton* shuffle = Kit::filledButton(L::of(this, QStringLiteral("shuffle_all")), accent, box);
+        QPushButton* shuffle = Kit::filledButton(L::of(this, Texts::shuffle_all), accent, box);
         shuffle->setObjectName(QStringLiteral("shuffleAll"));
         shuffle->setIcon(Icons::icon(Icons::shuffle, Kit::onAccent(accent), 20));
         connect(shuffle, &QPushButton::clicked, this, &HomeScreen::shuffleAll);
@@ -253,7 +254,7 @@ QWidget* HomeScreen::header()
     return box;
 }
 
-QWidget* HomeScreen::sectionTitle(const QString& key, QList<QWidget*> actions)
+QWidget* HomeScreen::sectionTitle(TextKey key, QList<QWidget*> actions)
 {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
@@ -275,11 +276,9 @@ QWidget* HomeScreen::section(const QString& id, QWidget* prior)
     if (id == HomeLayout::mixes)
         return mixesSection();
     if (id == HomeLayout::played)
-        return m_recentlyPlayed.isEmpty() ? nullptr
-                                          : carouselSection(QStringLiteral("recently_played"), m_recentlyPlayed);
+        return m_recentlyPlayed.isEmpty() ? nullptr : carouselSection(Texts::recently_played, m_recentlyPlayed);
     if (id == HomeLayout::most)
-        return m_mostPlayed.isEmpty() ? nullptr
-                                      : carouselSection(QStringLiteral("most_played"), m_mostPlayed, summaryCard());
+        return m_mostPlayed.isEmpty() ? nullptr : carouselSection(Texts::most_played, m_mostPlayed, summaryCard());
     if (id == HomeLayout::added)
         return addedSection(prior);
     return nullptr;
@@ -291,13 +290,13 @@ QWidget* HomeScreen::playlistsSection()
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    IconButton* import = actionButton(
-        iconImport, QStringLiteral("importPlaylist"), L::of(this, QStringLiteral("playlist_import")), nullptr);
+    IconButton* import =
+        actionButton(iconImport, QStringLiteral("importPlaylist"), L::of(this, Texts::playlist_import), nullptr);
     IconButton* create =
-        actionButton(Icons::add, QStringLiteral("newPlaylist"), L::of(this, QStringLiteral("new_playlist")), nullptr);
+        actionButton(Icons::add, QStringLiteral("newPlaylist"), L::of(this, Texts::new_playlist), nullptr);
     connect(import, &IconButton::clicked, this, [this] { Guard::start(importPlaylist()); });
     connect(create, &IconButton::clicked, this, [this] { Guard::start(newPlaylist()); });
-    layout->addWidget(sectionTitle(QStringLiteral("playlists"), {import, create}));
+    layout->addWidget(sectionTitle(Texts::playlists, {import, create}));
     if (QWidget* chips = folderChips())
         layout->addWidget(chips);
 
@@ -309,7 +308,7 @@ QWidget* HomeScreen::playlistsSection()
         liked->setObjectName(QStringLiteral("likedCard"));
         liked->setIconName(Icons::favorite);
         liked->setGradient(accent, mixed(accent, Qt::black, 0.6));
-        liked->setTexts(L::of(this, QStringLiteral("favorites")), songsCount(this, m_liked.size()));
+        liked->setTexts(L::of(this, Texts::favorites), songsCount(this, m_liked.size()));
         connect(liked, &QAbstractButton::clicked, this, [this] { Guard::start(openPlaylist(std::nullopt)); });
         strip->add(liked);
     }
@@ -365,7 +364,7 @@ QWidget* HomeScreen::folderChips()
         });
         strip->add(button);
     };
-    chip(L::of(this, QStringLiteral("folder_all")), !m_folderFilter, std::nullopt);
+    chip(L::of(this, Texts::folder_all), !m_folderFilter, std::nullopt);
     for (const QString& name : names)
         chip(name, m_folderFilter == name, name);
     return strip;
@@ -379,7 +378,7 @@ QWidget* HomeScreen::mixesSection()
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    layout->addWidget(sectionTitle(QStringLiteral("daily_mixes")));
+    layout->addWidget(sectionTitle(Texts::daily_mixes));
     auto* strip = new HomeStrip(HomeStyle::cardHeight + 4, box);
     strip->setObjectName(QStringLiteral("mixRow"));
     const QColor accent = Kit::accent(this);
@@ -395,7 +394,7 @@ QWidget* HomeScreen::mixesSection()
         card->setObjectName(QStringLiteral("mixCard"));
         card->setIconName(Icons::playlistPlay);
         card->setGradient(gradients[i % 3].first, gradients[i % 3].second);
-        card->setTexts(L::of(this, QStringLiteral("daily_mix_n"), {{QStringLiteral("n"), QString::number(mix.number)}}),
+        card->setTexts(L::of(this, Texts::daily_mix_n, {{QStringLiteral("n"), QString::number(mix.number)}}),
             mix.artists.join(QStringLiteral(", ")));
         const QList<LocalSong> songs = mix.songs;
         connect(card, &QAbstractButton::clicked, this, [this, songs] { playList(songs, 0); });
@@ -410,7 +409,7 @@ HomeCarousel* HomeScreen::carousel(const QList<LocalSong>& list)
     return new HomeCarousel(list, [this](const QList<LocalSong>& songs, int index) { playList(songs, index); });
 }
 
-QWidget* HomeScreen::carouselSection(const QString& titleKey, const QList<LocalSong>& list, QWidget* before)
+QWidget* HomeScreen::carouselSection(TextKey titleKey, const QList<LocalSong>& list, QWidget* before)
 {
     auto* box = new QWidget;
     auto* layout = new QVBoxLayout(box);
@@ -441,11 +440,11 @@ QWidget* HomeScreen::summaryCard()
     layout->addWidget(icon);
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
-    text->addWidget(Kit::label(
-        L::of(this, QStringLiteral("summary_card"), {{QStringLiteral("year"), QString::number(m_clock.year())}}), 16,
-        Qt::white, 700, panel));
-    QLabel* sub = Kit::label(
-        L::of(this, QStringLiteral("summary_card_sub")), 13, QColor::fromRgba(KitStyle::secondaryColor), 400, panel);
+    text->addWidget(
+        Kit::label(L::of(this, Texts::summary_card, {{QStringLiteral("year"), QString::number(m_clock.year())}}), 16,
+            Qt::white, 700, panel));
+    QLabel* sub =
+        Kit::label(L::of(this, Texts::summary_card_sub), 13, QColor::fromRgba(KitStyle::secondaryColor), 400, panel);
     sub->setWordWrap(true);
     text->addWidget(sub);
     layout->addLayout(text, 1);
@@ -468,7 +467,7 @@ QWidget* HomeScreen::addedSection(QWidget* prior)
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    layout->addWidget(sectionTitle(QStringLiteral("recently_added")));
+    layout->addWidget(sectionTitle(Texts::recently_added));
     const QList<LocalSong> added = recentlyAdded();
     if (added.isEmpty()) {
         auto* notice = new QWidget(box);
@@ -481,10 +480,10 @@ QWidget* HomeScreen::addedSection(QWidget* prior)
             Icons::pixmap(Icons::libraryMusic, 64, QColor::fromRgba(KitStyle::dimmedColor), devicePixelRatioF()));
         icon->setAlignment(Qt::AlignCenter);
         column->addWidget(icon);
-        QLabel* title = Kit::label(L::of(this, QStringLiteral("home_empty_title")), 18, Qt::white, 700, notice);
+        QLabel* title = Kit::label(L::of(this, Texts::home_empty_title), 18, Qt::white, 700, notice);
         title->setAlignment(Qt::AlignCenter);
-        QLabel* sub = Kit::label(
-            L::of(this, QStringLiteral("home_empty_sub")), 14, QColor::fromRgba(KitStyle::secondaryColor), 400, notice);
+        QLabel* sub =
+            Kit::label(L::of(this, Texts::home_empty_sub), 14, QColor::fromRgba(KitStyle::secondaryColor), 400, notice);
         sub->setAlignment(Qt::AlignCenter);
         sub->setWordWrap(true);
         column->addWidget(title);

@@ -91,9 +91,8 @@ QList<LocalSong> DownloadsScreen::visibleSongs() const
 
 QList<SongGroup> DownloadsScreen::visibleGroups() const
 {
-    QList<SongGroup> groups = m_view == View::albums
-        ? groupByAlbum(m_songs)
-        : groupByArtist(m_songs, L::of(this, QStringLiteral("unknown_artist")));
+    QList<SongGroup> groups =
+        m_view == View::albums ? groupByAlbum(m_songs) : groupByArtist(m_songs, L::of(this, Texts::unknown_artist));
     const QString query = m_query.trimmed().toLower();
     if (query.isEmpty())
         return groups;
@@ -141,12 +140,12 @@ QCoro::Task<> DownloadsScreen::scan()
         auto scanning = downloads->scanFolder();
         const QList<LocalSong> added = co_await std::move(scanning);
         if (!added.isEmpty() && guard)
-            MessageBar::show(this,
-                L::of(this, QStringLiteral("n_added"), {{QStringLiteral("count"), QString::number(added.size())}}));
+            MessageBar::show(
+                this, L::of(this, Texts::n_added, {{QStringLiteral("count"), QString::number(added.size())}}));
     } catch (...) {
         // Whatever stopped the scan, the songs stored so far stay.
         if (guard)
-            MessageBar::show(this, L::of(this, QStringLiteral("scan_error")));
+            MessageBar::show(this, L::of(this, Texts::scan_error));
     }
     if (!guard)
         co_return;
@@ -170,17 +169,15 @@ QCoro::Task<> DownloadsScreen::importSongs()
         if ((!added.isEmpty() || skipped > 0) && guard) {
             QStringList lines;
             if (!added.isEmpty())
-                lines.append(
-                    L::of(this, QStringLiteral("n_added"), {{QStringLiteral("count"), QString::number(added.size())}}));
+                lines.append(L::of(this, Texts::n_added, {{QStringLiteral("count"), QString::number(added.size())}}));
             if (skipped > 0)
-                lines.append(
-                    L::of(this, QStringLiteral("import_skipped"), {{QStringLiteral("n"), QString::number(skipped)}}));
+                lines.append(L::of(this, Texts::import_skipped, {{QStringLiteral("n"), QString::number(skipped)}}));
             MessageBar::show(this, lines.join(QLatin1Char('\n')));
         }
     } catch (...) {
         // Whatever stopped the import, the files copied so far stay.
         if (guard)
-            MessageBar::show(this, L::of(this, QStringLiteral("import_error")));
+            MessageBar::show(this, L::of(this, Texts::import_error));
     }
     if (!guard)
         co_return;
@@ -238,9 +235,8 @@ QCoro::Task<> DownloadsScreen::deleteSong(LocalSong song)
 {
     PageGuard guard(this);
     QPointer<DownloadService> downloads = m_downloads;
-    auto asking = confirmDestructive(this, L::of(this, QStringLiteral("delete_song_title")),
-        L::of(this, QStringLiteral("delete_song_confirm"), {{QStringLiteral("title"), song.title}}),
-        L::of(this, QStringLiteral("delete")));
+    auto asking = confirmDestructive(this, L::of(this, Texts::delete_song_title),
+        L::of(this, Texts::delete_song_confirm, {{QStringLiteral("title"), song.title}}), L::of(this, Texts::delete_));
     const bool yes = co_await std::move(asking);
     if (!yes || !downloads)
         co_return;
@@ -248,8 +244,7 @@ QCoro::Task<> DownloadsScreen::deleteSong(LocalSong song)
     if (!guard)
         co_return;
     if (!deleted)
-        MessageBar::show(
-            this, L::of(this, QStringLiteral("delete_song_failed"), {{QStringLiteral("title"), song.title}}));
+        MessageBar::show(this, L::of(this, Texts::delete_song_failed, {{QStringLiteral("title"), song.title}}));
     load();
 }
 
@@ -323,9 +318,9 @@ QCoro::Task<> DownloadsScreen::deleteSelected()
         co_return;
     PageGuard guard(this);
     const QStringList ids = selectedInListOrder();
-    auto asking = confirmDestructive(this, L::of(this, QStringLiteral("delete_songs_title")),
-        L::of(this, QStringLiteral("delete_songs_confirm"), {{QStringLiteral("count"), QString::number(ids.size())}}),
-        L::of(this, QStringLiteral("delete")));
+    auto asking = confirmDestructive(this, L::of(this, Texts::delete_songs_title),
+        L::of(this, Texts::delete_songs_confirm, {{QStringLiteral("count"), QString::number(ids.size())}}),
+        L::of(this, Texts::delete_));
     const bool yes = co_await std::move(asking);
     if (!yes || !guard || !m_downloads)
         co_return;
@@ -339,12 +334,11 @@ QCoro::Task<> DownloadsScreen::deleteSelected()
     const qsizetype left = ids.size() - deleted;
     if (left == 0) {
         endSelection();
-        MessageBar::show(
-            this, L::of(this, QStringLiteral("n_deleted"), {{QStringLiteral("count"), QString::number(deleted)}}));
+        MessageBar::show(this, L::of(this, Texts::n_deleted, {{QStringLiteral("count"), QString::number(deleted)}}));
     } else {
         // Selection mode stays on with the songs that are still there.
         MessageBar::show(this,
-            L::of(this, QStringLiteral("n_deleted_partial"),
+            L::of(this, Texts::n_deleted_partial,
                 {{QStringLiteral("count"), QString::number(deleted)},
                     {QStringLiteral("fail"), QString::number(left)}}));
     }

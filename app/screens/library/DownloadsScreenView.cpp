@@ -283,7 +283,7 @@ void DownloadsScreen::refreshView()
     }
     m_body->setCurrentIndex(2);
     m_countLabel->setText(
-        L::of(this, QStringLiteral("songs_count"), {{QStringLiteral("count"), QString::number(m_visible.size())}}));
+        L::of(this, Texts::songs_count, {{QStringLiteral("count"), QString::number(m_visible.size())}}));
     m_clearButton->setVisible(!m_query.isEmpty());
     if (m_clearButton->isVisibleTo(m_search)) {
         const int x = layoutDirection() == Qt::RightToLeft ? 6 : m_search->width() - m_clearButton->width() - 6;
@@ -321,8 +321,8 @@ void DownloadsScreen::refreshBars()
     m_scanSpinner->setVisible(m_scanning);
     if (selecting) {
         const int count = int(m_selection->size());
-        PlainText::set(m_selectionTitle,
-            L::of(this, QStringLiteral("n_selected"), {{QStringLiteral("count"), QString::number(count)}}));
+        PlainText::set(
+            m_selectionTitle, L::of(this, Texts::n_selected, {{QStringLiteral("count"), QString::number(count)}}));
         const bool all = !m_visible.isEmpty()
             && std::all_of(
                 m_visible.begin(), m_visible.end(), [&](const LocalSong& s) { return m_selection->contains(s.id); });
@@ -332,7 +332,7 @@ void DownloadsScreen::refreshBars()
     }
     m_importButton->setVisible(!selecting && !m_loading);
     m_importButton->setEnabled(!m_importing);
-    m_importButton->setText(L::of(this, m_importing ? QStringLiteral("adding") : QStringLiteral("add_from_device")));
+    m_importButton->setText(L::of(this, m_importing ? Texts::adding : Texts::add_from_device));
     if (m_importing) {
         // Room for the progress circle where the icon stands.
         QPixmap room(20, 20);
@@ -361,7 +361,7 @@ void DownloadsScreen::openSortMenu()
     const QColor accent = Kit::accent(this);
     for (int i = 0; i < librarySortCount; ++i) {
         const LibrarySort sort = LibrarySort(i);
-        QAction* action = menu->addAction(L::of(this, QStringLiteral("sort_") + librarySortName(sort)));
+        QAction* action = menu->addAction(L::ofRuntimeKey(this, QStringLiteral("sort_") + librarySortName(sort)));
         action->setIcon(sort == m_sort ? Icons::icon(Icons::check, accent, 20) : QIcon());
         connect(action, &QAction::triggered, this, [this, sort] { setSort(sort); });
     }
@@ -388,21 +388,21 @@ void DownloadsScreen::resizeEvent(QResizeEvent* event)
 
 void DownloadsScreen::retranslate()
 {
-    m_topBar->setTitle(L::of(this, QStringLiteral("downloads_title")));
-    PlainText::setToolTip(m_sortButton, L::of(this, QStringLiteral("sort_by")));
-    PlainText::setToolTip(m_selectButton, L::of(this, QStringLiteral("select_songs")));
-    PlainText::setToolTip(m_scanButton, L::of(this, QStringLiteral("scan_folder_tooltip")));
-    PlainText::setToolTip(m_selectAllButton, L::of(this, QStringLiteral("select_all")));
-    PlainText::setToolTip(m_addSelectedButton, L::of(this, QStringLiteral("add_to_playlist")));
-    PlainText::setToolTip(m_deleteSelectedButton, L::of(this, QStringLiteral("delete")));
-    m_emptyTitle->setText(L::of(this, QStringLiteral("empty_title")));
-    m_emptyText->setText(L::of(this, QStringLiteral("empty_downloads_sub")));
-    m_emptyButton->setText(L::of(this, QStringLiteral("add_song")));
-    m_search->setPlaceholderText(L::of(this, QStringLiteral("library_search_hint")));
-    PlainText::setToolTip(m_clearButton, L::of(this, QStringLiteral("clear")));
-    static const char* views[] = {"view_songs", "view_artists", "view_albums"};
+    m_topBar->setTitle(L::of(this, Texts::downloads_title));
+    PlainText::setToolTip(m_sortButton, L::of(this, Texts::sort_by));
+    PlainText::setToolTip(m_selectButton, L::of(this, Texts::select_songs));
+    PlainText::setToolTip(m_scanButton, L::of(this, Texts::scan_folder_tooltip));
+    PlainText::setToolTip(m_selectAllButton, L::of(this, Texts::select_all));
+    PlainText::setToolTip(m_addSelectedButton, L::of(this, Texts::add_to_playlist));
+    PlainText::setToolTip(m_deleteSelectedButton, L::of(this, Texts::delete_));
+    m_emptyTitle->setText(L::of(this, Texts::empty_title));
+    m_emptyText->setText(L::of(this, Texts::empty_downloads_sub));
+    m_emptyButton->setText(L::of(this, Texts::add_song));
+    m_search->setPlaceholderText(L::of(this, Texts::library_search_hint));
+    PlainText::setToolTip(m_clearButton, L::of(this, Texts::clear));
+    static const TextKey views[] = {Texts::view_songs, Texts::view_artists, Texts::view_albums};
     for (int i = 0; i < m_viewButtons.size(); ++i)
-        m_viewButtons[i]->setText(L::of(this, QLatin1String(views[i])));
-    m_noMatch->setText(L::of(this, QStringLiteral("library_no_match")));
+        m_viewButtons[i]->setText(L::of(this, views[i]));
+    m_noMatch->setText(L::of(this, Texts::library_no_match));
     refreshView();
 }

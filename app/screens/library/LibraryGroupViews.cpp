@@ -87,8 +87,7 @@ QSize ArtistGroupRow::sizeHint() const
 void ArtistGroupRow::setGroup(const SongGroup& group)
 {
     m_name = group.name;
-    m_count =
-        L::of(this, QStringLiteral("songs_count"), {{QStringLiteral("count"), QString::number(group.songs.size())}});
+    m_count = L::of(this, Texts::songs_count, {{QStringLiteral("count"), QString::number(group.songs.size())}});
     setAccessibleName(m_name);
     m_cover->setSource(
         group.songs.isEmpty() ? std::nullopt : std::optional<QString>(group.songs.first().path), std::nullopt);

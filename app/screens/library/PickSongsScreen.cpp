@@ -256,7 +256,7 @@ void PickSongsScreen::bindRow(QWidget* row, int index)
     row->setProperty("pickIndex", index);
     const bool inList = m_existing.contains(song.id);
     static_cast<PickRow*>(row)->set(
-        song, inList || m_picked.contains(song.id), inList, L::of(this, QStringLiteral("pick_in_list")));
+        song, inList || m_picked.contains(song.id), inList, L::of(this, Texts::pick_in_list));
 }
 
 void PickSongsScreen::showAddButton(bool shown)
@@ -285,16 +285,15 @@ void PickSongsScreen::refreshView()
     m_selectAll->setEnabled(!m_visible.isEmpty());
     m_list->setCount(int(m_visible.size()));
     m_content->setCurrentWidget(m_visible.isEmpty() ? static_cast<QWidget*>(m_noResults) : m_list);
-    m_add->setText(
-        L::of(this, QStringLiteral("pick_add_n"), {{QStringLiteral("count"), QString::number(m_picked.size())}}));
+    m_add->setText(L::of(this, Texts::pick_add_n, {{QStringLiteral("count"), QString::number(m_picked.size())}}));
     showAddButton(!m_picked.isEmpty());
 }
 
 void PickSongsScreen::retranslate()
 {
-    m_topBar->setTitle(L::of(this, QStringLiteral("playlist_add_songs")));
-    m_selectAll->setText(L::of(this, QStringLiteral("select_all")));
-    m_search->setPlaceholderText(L::of(this, QStringLiteral("search_hint")));
-    m_noResults->setText(L::of(this, QStringLiteral("no_results")));
+    m_topBar->setTitle(L::of(this, Texts::playlist_add_songs));
+    m_selectAll->setText(L::of(this, Texts::select_all));
+    m_search->setPlaceholderText(L::of(this, Texts::search_hint));
+    m_noResults->setText(L::of(this, Texts::no_results));
     refreshView();
 }

@@ -233,8 +233,8 @@ QCoro::Task<> PlaylistDetailScreen::addSongs()
     }
     load();
     if (guard)
-        MessageBar::show(this,
-            L::of(this, QStringLiteral("pick_songs_added"), {{QStringLiteral("count"), QString::number(counted)}}));
+        MessageBar::show(
+            this, L::of(this, Texts::pick_songs_added, {{QStringLiteral("count"), QString::number(counted)}}));
 }
 
 QCoro::Task<> PlaylistDetailScreen::rename()
@@ -286,7 +286,7 @@ QCoro::Task<> PlaylistDetailScreen::pickCover()
         load();
     } catch (...) {
         // The old cover stays whatever failed.
-        MessageBar::show(this, L::of(this, QStringLiteral("bg_pick_failed")));
+        MessageBar::show(this, L::of(this, Texts::bg_pick_failed));
     }
 }
 
@@ -326,20 +326,18 @@ QCoro::Task<> PlaylistDetailScreen::exportPlaylist()
             locals.append(*entry.local);
     }
     if (locals.isEmpty()) {
-        MessageBar::show(this, L::of(this, QStringLiteral("playlist_export_failed")));
+        MessageBar::show(this, L::of(this, Texts::playlist_export_failed));
         co_return;
     }
     const QByteArray content = PlaylistIo::buildM3u(locals);
-    auto picking =
-        FileDialogs::pickSavePath(this, L::of(this, QStringLiteral("playlist_export")), exportFileName(m_title));
+    auto picking = FileDialogs::pickSavePath(this, L::of(this, Texts::playlist_export), exportFileName(m_title));
     const std::optional<QString> path = co_await std::move(picking);
     if (!path || !guard)
         co_return;
     QSaveFile file(*path);
     const bool saved =
         file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && WholeFile::commit(file);
-    MessageBar::show(
-        this, L::of(this, saved ? QStringLiteral("playlist_exported") : QStringLiteral("playlist_export_failed")));
+    MessageBar::show(this, L::of(this, saved ? Texts::playlist_exported : Texts::playlist_export_failed));
 }
 
 QCoro::Task<> PlaylistDetailScreen::deletePlaylist()
@@ -349,9 +347,8 @@ QCoro::Task<> PlaylistDetailScreen::deletePlaylist()
     PageGuard guard(this);
     const QString playlistId = *m_playlistId;
     SettingsService settings = m_settings;
-    auto asking = confirmDestructive(this, L::of(this, QStringLiteral("delete_playlist")),
-        L::of(this, QStringLiteral("delete_playlist_confirm"), {{QStringLiteral("name"), m_title}}),
-        L::of(this, QStringLiteral("delete")));
+    auto asking = confirmDestructive(this, L::of(this, Texts::delete_playlist),
+        L::of(this, Texts::delete_playlist_confirm, {{QStringLiteral("name"), m_title}}), L::of(this, Texts::delete_));
     const bool yes = co_await std::move(asking);
     if (!yes)
         co_return;

@@ -203,16 +203,16 @@ void PlaylistDetailScreen::openMenu()
 {
     struct Item {
         QString value;
-        QString key;
+        TextKey key;
         QString icon;
     };
     const Item items[] = {
-        {QStringLiteral("rename"), QStringLiteral("rename"), Icons::edit},
-        {QStringLiteral("cover"), QStringLiteral("playlist_cover_pick"), Icons::image},
-        {QStringLiteral("nocover"), QStringLiteral("playlist_cover_remove"), LibraryStyle::iconHideImage},
-        {QStringLiteral("folder"), QStringLiteral("playlist_folder"), Icons::driveFileMove},
-        {QStringLiteral("export"), QStringLiteral("playlist_export"), LibraryStyle::iconExport},
-        {QStringLiteral("delete"), QStringLiteral("delete_playlist"), Icons::deleteIcon},
+        {QStringLiteral("rename"), Texts::rename, Icons::edit},
+        {QStringLiteral("cover"), Texts::playlist_cover_pick, Icons::image},
+        {QStringLiteral("nocover"), Texts::playlist_cover_remove, LibraryStyle::iconHideImage},
+        {QStringLiteral("folder"), Texts::playlist_folder, Icons::driveFileMove},
+        {QStringLiteral("export"), Texts::playlist_export, LibraryStyle::iconExport},
+        {QStringLiteral("delete"), Texts::delete_playlist, Icons::deleteIcon},
     };
     const QStringList shown = menuValues();
     QMenu* menu = Kit::popupMenu(this, QStringLiteral("12px 28px 12px 12px"));
@@ -300,16 +300,16 @@ void PlaylistDetailScreen::refreshView()
 void PlaylistDetailScreen::retranslate()
 {
     m_topBar->setTitle(m_title);
-    PlainText::setToolTip(m_addButton, L::of(this, QStringLiteral("playlist_add_songs")));
-    m_emptyText->setText(L::of(this, m_playlistId ? QStringLiteral("playlist_empty") : QStringLiteral("no_favorites")));
-    m_emptyAdd->setText(L::of(this, QStringLiteral("playlist_add_songs")));
+    PlainText::setToolTip(m_addButton, L::of(this, Texts::playlist_add_songs));
+    m_emptyText->setText(L::of(this, m_playlistId ? Texts::playlist_empty : Texts::no_favorites));
+    m_emptyAdd->setText(L::of(this, Texts::playlist_add_songs));
     PlainText::set(m_headerTitle, m_title);
     m_headerCount->setText(
-        L::of(this, QStringLiteral("songs_count"), {{QStringLiteral("count"), QString::number(m_entries.size())}}));
-    m_headerHint->setText(L::of(this, QStringLiteral("reorder_hint")));
-    m_playAll->setText(L::of(this, QStringLiteral("play_all")));
-    PlainText::setToolTip(m_shuffle, L::of(this, QStringLiteral("shuffle_all")));
-    m_headerAdd->setText(L::of(this, QStringLiteral("playlist_add_songs")));
+        L::of(this, Texts::songs_count, {{QStringLiteral("count"), QString::number(m_entries.size())}}));
+    m_headerHint->setText(L::of(this, Texts::reorder_hint));
+    m_playAll->setText(L::of(this, Texts::play_all));
+    PlainText::setToolTip(m_shuffle, L::of(this, Texts::shuffle_all));
+    m_headerAdd->setText(L::of(this, Texts::playlist_add_songs));
     if (m_playlistId)
-        PlainText::setToolTip(m_cover, L::of(this, QStringLiteral("playlist_cover_pick")));
+        PlainText::setToolTip(m_cover, L::of(this, Texts::playlist_cover_pick));
 }

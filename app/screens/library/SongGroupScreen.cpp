@@ -79,11 +79,9 @@ QString SongGroupScreen::infoLine() const
     QStringList parts;
     if (!m_group.subtitle.isEmpty())
         parts.append(m_group.subtitle);
-    parts.append(
-        L::of(this, QStringLiteral("songs_count"), {{QStringLiteral("count"), QString::number(m_sorted.size())}}));
+    parts.append(L::of(this, Texts::songs_count, {{QStringLiteral("count"), QString::number(m_sorted.size())}}));
     if (!m_isAlbum && m_albums > 0)
-        parts.append(
-            L::of(this, QStringLiteral("albums_count"), {{QStringLiteral("count"), QString::number(m_albums)}}));
+        parts.append(L::of(this, Texts::albums_count, {{QStringLiteral("count"), QString::number(m_albums)}}));
     return parts.join(QStringLiteral(" · "));
 }
 
@@ -133,9 +131,9 @@ QWidget* SongGroupScreen::makeHeader()
     connect(playAll, &QPushButton::clicked, this, [this] { playFrom(0); });
     connect(shuffle, &IconButton::clicked, this, &SongGroupScreen::shuffleAll);
     LocaleBinding::attach(header, [this, caption, playAll, shuffle] {
-        caption->setText(L::of(this, m_isAlbum ? QStringLiteral("album") : QStringLiteral("artist")).toUpper());
-        playAll->setText(L::of(this, QStringLiteral("play_all")));
-        shuffle->setToolTip(L::of(this, QStringLiteral("shuffle_all")).toHtmlEscaped());
+        caption->setText(L::of(this, m_isAlbum ? Texts::album : Texts::artist).toUpper());
+        playAll->setText(L::of(this, Texts::play_all));
+        shuffle->setToolTip(L::of(this, Texts::shuffle_all).toHtmlEscaped());
         m_info->setText(infoLine());
     });
     return header;

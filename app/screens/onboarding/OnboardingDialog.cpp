@@ -76,9 +76,9 @@ QCoro::Task<> scanInBackground(QPointer<DownloadService> downloads)
     }
 }
 
-QString text(const QObject* context, const char* key, const L::Params& params = {})
+QString text(const QObject* context, TextKey key, const L::Params& params = {})
 {
-    return L::of(context, QString::fromLatin1(key), params);
+    return L::of(context, key, params);
 }
 
 } // namespace
@@ -89,7 +89,7 @@ OnboardingDialog::OnboardingDialog(SettingsService settings, DownloadService* do
     setObjectName(QStringLiteral("onboardingDialog"));
     setRadius(KitStyle::dialogRadius);
     setMaximumWidth(SettingsStyle::dialogMaxWidth);
-    m_server = Kit::field(QString(), text(this, "server_address_hint"), this);
+    m_server = Kit::field(QString(), text(this, Texts::server_address_hint), this);
     m_server->setObjectName(QStringLiteral("onboardingServerField"));
     m_server->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     m_server->hide();
@@ -126,7 +126,7 @@ void OnboardingDialog::buildFrame()
         Kit::label(QString(), SettingsStyle::smallPx + 1, QColor::fromRgba(SettingsStyle::subtitleColor), 600, this);
     m_counter->setObjectName(QStringLiteral("onboardingStep"));
     top->addWidget(m_counter, 1);
-    m_skip = Kit::textButton(text(this, "ob_skip"), QColor::fromRgba(SettingsStyle::subtitleColor), this);
+    m_skip = Kit::textButton(text(this, Texts::ob_skip), QColor::fromRgba(SettingsStyle::subtitleColor), this);
     m_skip->setObjectName(QStringLiteral("onboardingSkip"));
     connect(m_skip, &QPushButton::clicked, this, [this] { finish(); });
     top->addWidget(m_skip);
@@ -142,7 +142,7 @@ void OnboardingDialog::buildFrame()
     m_dots = new StepDots(stepCount, this);
     bottom->addWidget(m_dots, 0, Qt::AlignVCenter);
     bottom->addStretch(1);
-    m_back = Kit::textButton(text(this, "ob_back"), Qt::white, this);
+    m_back = Kit::textButton(text(this, Texts::ob_back), Qt::white, this);
     m_back->setObjectName(QStringLiteral("onboardingBack"));
     connect(m_back, &QPushButton::clicked, this, [this] { back(); });
     bottom->addWidget(m_back);
@@ -161,12 +161,12 @@ void OnboardingDialog::buildFrame()
 void OnboardingDialog::showStep(bool animate)
 {
     const QColor accent = Kit::accent(this);
-    m_counter->setText(text(this, "ob_step",
+    m_counter->setText(text(this, Texts::ob_step,
         {{QStringLiteral("i"), QString::number(m_step + 1)}, {QStringLiteral("n"), QStringLiteral("4")}}));
     m_counter->setAccessibleName(m_counter->text());
     m_skip->setVisible(m_step < stepCount - 1);
     m_back->setVisible(m_step > 0);
-    m_main->setText(text(this, m_step < stepCount - 1 ? "ob_next" : "ob_start"));
+    m_main->setText(text(this, m_step < stepCount - 1 ? Texts::ob_next : Texts::ob_start));
     static_cast<StepDots*>(m_dots)->setCurrent(m_step, accent);
 
     if (m_server->parent() != this) {
@@ -215,14 +215,14 @@ QWidget* OnboardingDialog::page()
 {
     struct StepLook {
         QString icon;
-        const char* title;
-        const char* body;
+        TextKey title;
+        TextKey body;
     };
     const StepLook looks[stepCount] = {
-        {Icons::libraryMusic, "ob_title", "ob_welcome_body"},
-        {Icons::folder, "ob_folder_title", "ob_folder_body"},
-        {Icons::dns, "ob_server_title", "ob_server_body"},
-        {Icons::checkCircle, "ob_done_title", "ob_done_body"},
+        {Icons::libraryMusic, Texts::ob_title, Texts::ob_welcome_body},
+        {Icons::folder, Texts::ob_folder_title, Texts::ob_folder_body},
+        {Icons::dns, Texts::ob_server_title, Texts::ob_server_body},
+        {Icons::checkCircle, Texts::ob_done_title, Texts::ob_done_body},
     };
     const StepLook& look = looks[m_step];
     const QColor accent = Kit::accent(this);
@@ -243,13 +243,13 @@ QWidget* OnboardingDialog::page()
     layout->addSpacing(4);
     switch (m_step) {
     case 0:
-        layout->addWidget(feature(Icons::playArrow, text(this, "ob_feat_library"), holder));
-        layout->addWidget(feature(Icons::download, text(this, "ob_feat_download"), holder));
-        layout->addWidget(feature(Icons::cloudSync, text(this, "ob_feat_sync"), holder));
+        layout->addWidget(feature(Icons::playArrow, text(this, Texts::ob_feat_library), holder));
+        layout->addWidget(feature(Icons::download, text(this, Texts::ob_feat_download), holder));
+        layout->addWidget(feature(Icons::cloudSync, text(this, Texts::ob_feat_sync), holder));
         break;
     case 1: layout->addWidget(folderBox(holder)); break;
     case 2: layout->addWidget(serverBox(holder)); break;
-    default: layout->addWidget(feature(Icons::keyboardCommandKey, text(this, "ob_done_desktop"), holder)); break;
+    default: layout->addWidget(feature(Icons::keyboardCommandKey, text(this, Texts::ob_done_desktop), holder)); break;
     }
     layout->addStretch(1);
     return holder;
@@ -300,12 +300,12 @@ QWidget* OnboardingDialog::folderBox(QWidget* parent)
     }
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    QPushButton* change = SettingsParts::outlinedButton(text(this, "ob_folder_change"), box);
+    QPushButton* change = SettingsParts::outlinedButton(text(this, Texts::ob_folder_change), box);
     change->setObjectName(QStringLiteral("onboardingFolderChange"));
     connect(change, &QPushButton::clicked, this, [this] { Guard::start(pickFolder()); });
     buttons->addWidget(change);
     if (m_customFolder) {
-        QPushButton* reset = Kit::textButton(text(this, "ob_folder_default"), Qt::white, box);
+        QPushButton* reset = Kit::textButton(text(this, Texts::ob_folder_default), Qt::white, box);
         reset->setObjectName(QStringLiteral("onboardingFolderDefault"));
         connect(reset, &QPushButton::clicked, this, [this] { useDefaultFolder(); });
         buttons->addWidget(reset);
@@ -321,15 +321,15 @@ QWidget* OnboardingDialog::serverBox(QWidget* parent)
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    layout->addWidget(Kit::label(text(this, "server_address"), SettingsStyle::smallPx + 1,
+    layout->addWidget(Kit::label(text(this, Texts::server_address), SettingsStyle::smallPx + 1,
         QColor::fromRgba(SettingsStyle::subtitleColor), 600, box));
     m_server->setParent(box);
-    m_server->setAccessibleName(text(this, "server_address"));
+    m_server->setAccessibleName(text(this, Texts::server_address));
     m_server->show();
     layout->addWidget(m_server);
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    m_testButton = SettingsParts::outlinedButton(text(this, "ob_server_test"), box);
+    m_testButton = SettingsParts::outlinedButton(text(this, Texts::ob_server_test), box);
     m_testButton->setObjectName(QStringLiteral("onboardingServerTest"));
     connect(m_testButton, &QPushButton::clicked, this, [this] { Guard::start(testServer()); });
     row->addWidget(m_testButton);
@@ -364,16 +364,16 @@ void OnboardingDialog::refreshServerStatus()
     case ServerState::idle: m_status->setAccessibleName(QString()); return;
     case ServerState::testing:
         icon = Icons::hourglassEmpty;
-        line = text(this, "ob_server_testing");
+        line = text(this, Texts::ob_server_testing);
         break;
     case ServerState::ok:
         icon = Icons::checkCircle;
-        line = text(this, "ob_server_ok");
+        line = text(this, Texts::ob_server_ok);
         color = QColor::fromRgba(SettingsStyle::okColor);
         break;
     case ServerState::fail:
         icon = Icons::warning;
-        line = text(this, "ob_server_fail");
+        line = text(this, Texts::ob_server_fail);
         color = QColor::fromRgba(SettingsStyle::warnColor);
         break;
     }
@@ -417,7 +417,7 @@ QCoro::Task<> OnboardingDialog::pickFolder()
     if (!guard || result == MusicFolderPick::cancelled)
         co_return;
     if (result == MusicFolderPick::notWritable)
-        m_folderError = text(this, "ob_folder_failed");
+        m_folderError = text(this, Texts::ob_folder_failed);
     else
         m_folderError.reset();
     loadFolder();

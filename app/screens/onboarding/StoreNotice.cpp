@@ -19,8 +19,7 @@ StoreNoticeFacts StoreNoticeFacts::of(const PreferencesStore& store)
 DialogContent* storeNoticeDialog(const QWidget* context, const StoreNoticeFacts& facts)
 {
     const bool moved = !facts.movedAside.isEmpty();
-    auto* dialog = new DialogContent(
-        L::of(context, moved ? QStringLiteral("store_moved_title") : QStringLiteral("store_unsaved_title")));
+    auto* dialog = new DialogContent(L::of(context, moved ? Texts::store_moved_title : Texts::store_unsaved_title));
     dialog->setObjectName(QStringLiteral("storeNotice"));
     const auto paragraph = [dialog](const QString& text, const QString& name) {
         QLabel* label = Kit::label(text, 15, QColor::fromRgba(0xFFCCCCCC), 400, dialog);
@@ -31,14 +30,14 @@ DialogContent* storeNoticeDialog(const QWidget* context, const StoreNoticeFacts&
     };
     // The path reads left to right as one piece, also inside a right-to-left text.
     if (moved)
-        paragraph(L::of(context, QStringLiteral("store_moved_body"),
+        paragraph(L::of(context, Texts::store_moved_body,
                       {{QStringLiteral("path"), QChar(0x2066) + facts.movedAside + QChar(0x2069)}}),
             QStringLiteral("storeMovedText"));
     if (facts.unsaved)
-        paragraph(L::of(context, QStringLiteral("store_unsaved_body")), QStringLiteral("storeUnsavedText"));
+        paragraph(L::of(context, Texts::store_unsaved_body), QStringLiteral("storeUnsavedText"));
     else if (facts.refused)
-        paragraph(L::of(context, QStringLiteral("store_refused_body")), QStringLiteral("storeRefusedText"));
-    QPushButton* close = dialog->addButton(L::of(context, QStringLiteral("close")), true);
+        paragraph(L::of(context, Texts::store_refused_body), QStringLiteral("storeRefusedText"));
+    QPushButton* close = dialog->addButton(L::of(context, Texts::close), true);
     close->setObjectName(QStringLiteral("storeNoticeClose"));
     QObject::connect(close, &QPushButton::clicked, dialog, [dialog] { Overlays::close(dialog, true); });
     return dialog;

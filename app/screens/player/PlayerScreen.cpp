@@ -219,11 +219,11 @@ void PlayerScreen::like()
 
 void PlayerScreen::retranslate()
 {
-    PlainText::set(m_title, L::of(this, QStringLiteral("now_playing")).toUpper());
-    PlainText::set(m_empty, L::of(this, QStringLiteral("queue_empty")));
-    PlainText::setToolTip(m_close, L::of(this, QStringLiteral("close")));
-    PlainText::setToolTip(m_lyricsToggle, L::of(this, QStringLiteral("lyrics")));
-    PlainText::setToolTip(m_queueButton, L::of(this, QStringLiteral("queue")));
+    PlainText::set(m_title, L::of(this, Texts::now_playing).toUpper());
+    PlainText::set(m_empty, L::of(this, Texts::queue_empty));
+    PlainText::setToolTip(m_close, L::of(this, Texts::close));
+    PlainText::setToolTip(m_lyricsToggle, L::of(this, Texts::lyrics));
+    PlainText::setToolTip(m_queueButton, L::of(this, Texts::queue));
     refresh();
 }
 

@@ -322,9 +322,9 @@ QCoro::Task<> SearchScreen::downloadSong(Song song)
         co_return;
     if (ok) {
         m_downloaded.insert(song.id);
-        MessageBar::show(this, L::of(this, QStringLiteral("download_done"), {{QStringLiteral("name"), song.title}}));
+        MessageBar::show(this, L::of(this, Texts::download_done, {{QStringLiteral("name"), song.title}}));
     } else {
-        MessageBar::show(this, L::of(this, QStringLiteral("download_failed")));
+        MessageBar::show(this, L::of(this, Texts::download_failed));
     }
     m_downloading.remove(song.id);
     followPlayer();
@@ -333,9 +333,8 @@ QCoro::Task<> SearchScreen::downloadSong(Song song)
 QCoro::Task<> SearchScreen::deleteSong(LocalSong song)
 {
     QPointer<SearchScreen> self(this);
-    auto asking = confirmDestructive(this, L::of(this, QStringLiteral("delete_song_title")),
-        L::of(this, QStringLiteral("delete_song_confirm"), {{QStringLiteral("title"), song.title}}),
-        L::of(this, QStringLiteral("delete")));
+    auto asking = confirmDestructive(this, L::of(this, Texts::delete_song_title),
+        L::of(this, Texts::delete_song_confirm, {{QStringLiteral("title"), song.title}}), L::of(this, Texts::delete_));
     const bool yes = co_await std::move(asking);
     if (!yes || !self || !mounted() || !m_downloads)
         co_return;
@@ -343,8 +342,7 @@ QCoro::Task<> SearchScreen::deleteSong(LocalSong song)
     if (!mounted())
         co_return;
     if (!deleted)
-        MessageBar::show(
-            this, L::of(this, QStringLiteral("delete_song_failed"), {{QStringLiteral("title"), song.title}}));
+        MessageBar::show(this, L::of(this, Texts::delete_song_failed, {{QStringLiteral("title"), song.title}}));
     auto loading = load(false);
     co_await std::move(loading);
     if (!self || !mounted())

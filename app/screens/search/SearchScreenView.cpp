@@ -231,7 +231,7 @@ void SearchScreen::refreshHistoryBar()
             },
             row));
     }
-    QPushButton* clear = Kit::textButton(L::of(this, QStringLiteral("clear")), Kit::accent(this), row);
+    QPushButton* clear = Kit::textButton(L::of(this, Texts::clear), Kit::accent(this), row);
     clear->setObjectName(QStringLiteral("historyClear"));
     connect(clear, &QPushButton::clicked, this, [this] {
         m_settings.statistics().clearSearchHistory();
@@ -403,13 +403,13 @@ void SearchScreen::followPlayer()
 
 void SearchScreen::retranslate()
 {
-    m_field->setPlaceholderText(L::of(this, QStringLiteral("search_hint")));
-    PlainText::setToolTip(m_clearButton, L::of(this, QStringLiteral("clear")));
-    m_modeBar->setLabels({L::of(this, QStringLiteral("tab_library")), L::of(this, QStringLiteral("tab_server"))});
-    m_noResults->setText(L::of(this, QStringLiteral("no_results")));
-    m_serverMessage->setText(L::of(this, QStringLiteral("server_unreachable")));
-    static_cast<QPushButton*>(m_refreshButton)->setText(L::of(this, QStringLiteral("refresh")));
-    m_serverEmpty->setText(L::of(this, QStringLiteral("server_empty")));
+    m_field->setPlaceholderText(L::of(this, Texts::search_hint));
+    PlainText::setToolTip(m_clearButton, L::of(this, Texts::clear));
+    m_modeBar->setLabels({L::of(this, Texts::tab_library), L::of(this, Texts::tab_server)});
+    m_noResults->setText(L::of(this, Texts::no_results));
+    m_serverMessage->setText(L::of(this, Texts::server_unreachable));
+    static_cast<QPushButton*>(m_refreshButton)->setText(L::of(this, Texts::refresh));
+    m_serverEmpty->setText(L::of(this, Texts::server_empty));
     refreshHistoryBar();
     refreshClearButton();
 }

@@ -57,8 +57,7 @@ LicencesScreen::LicencesScreen(QString appVersion, QWidget* parent) : QWidget(pa
     layout->setContentsMargins(
         SettingsStyle::pagePadding, 16, SettingsStyle::pagePadding, SettingsStyle::contentBottomSpace);
     layout->setSpacing(SettingsStyle::cardGap);
-    layout->addWidget(
-        Kit::label(L::of(this, QStringLiteral("licenses")), SettingsStyle::headingPx + 4, Qt::white, 700, column));
+    layout->addWidget(Kit::label(L::of(this, Texts::licenses), SettingsStyle::headingPx + 4, Qt::white, 700, column));
     // The product and version are the same in every language.
     layout->addWidget(Kit::label(QStringLiteral("Tavix Music ") + appVersion, SettingsStyle::textPx,
         QColor::fromRgba(SettingsStyle::subtitleColor), 400, column));

@@ -69,13 +69,13 @@ TapPanel* SettingsMenu::header(QWidget* parent)
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     const QString title =
-        active && !active->user.name.isEmpty() ? active->user.name : L::of(parent, QStringLiteral("account_sign_in"));
+        active && !active->user.name.isEmpty() ? active->user.name : L::of(parent, Texts::account_sign_in);
     QLabel* titleLabel = Kit::label(title, SettingsStyle::titlePx + 1, Qt::white, 700, panel);
     titleLabel->setObjectName(QStringLiteral("settingsHeaderTitle"));
     texts->addWidget(titleLabel);
     QString subtitle;
     if (!active)
-        subtitle = L::of(parent, QStringLiteral("settings_signin_sub"));
+        subtitle = L::of(parent, Texts::settings_signin_sub);
     else if (active->user.username && !active->user.username->isEmpty())
         subtitle = QStringLiteral("@") + *active->user.username;
     else
@@ -109,7 +109,7 @@ TapPanel* SettingsMenu::tile(SettingsSection section, QWidget* parent)
     panel->setRadius(SettingsStyle::tileRadius + 2);
     if (current)
         panel->setTint(withAlpha(accent, SettingsStyle::selectedTint));
-    const QString title = L::of(parent, meta.titleKey);
+    const QString title = L::ofRuntimeKey(parent, meta.titleKey);
     panel->setAccessibleName(title);
     auto* row = new QHBoxLayout(panel);
     row->setContentsMargins(12, 10, 12, 10);
@@ -122,7 +122,7 @@ TapPanel* SettingsMenu::tile(SettingsSection section, QWidget* parent)
     auto* subtitle = new ElidedText(SettingsStyle::smallPx, 400, QColor::fromRgba(SettingsStyle::greyColor), panel);
     subtitle->setMinimumWidth(8);
     subtitle->setInterfaceDirection(true);
-    subtitle->setText(L::of(parent, meta.subtitleKey));
+    subtitle->setText(L::ofRuntimeKey(parent, meta.subtitleKey));
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
     row->addWidget(SettingsParts::iconTile(

@@ -49,7 +49,7 @@ SettingsScreen::SettingsScreen(SettingsDeps deps, bool tabVisible, QWidget* pare
     Kit::setWantsFocusRing(this, false);
     state().crashReports =
         m_deps.crashReporter ? m_deps.crashReporter->enabled() : PrefKeys::crashReportsEnabled.defaultValue;
-    m_address = Kit::field(QString(), L::of(this, QStringLiteral("server_address_hint")), this);
+    m_address = Kit::field(QString(), L::of(this, Texts::server_address_hint), this);
     m_address->setObjectName(QStringLiteral("settingsServerAddress"));
     m_address->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     m_address->hide();
@@ -135,8 +135,8 @@ void SettingsScreen::buildUi()
 
 void SettingsScreen::retranslate()
 {
-    m_back->setToolTip(L::of(this, QStringLiteral("back")));
-    m_address->setPlaceholderText(L::of(this, QStringLiteral("server_address_hint")));
+    m_back->setToolTip(L::of(this, Texts::back));
+    m_address->setPlaceholderText(L::of(this, Texts::server_address_hint));
 }
 
 QCoro::Task<> SettingsScreen::onRefreshLibrary()
@@ -160,8 +160,8 @@ std::optional<SettingsSection> SettingsScreen::effectiveSection() const
 QString SettingsScreen::titleText() const
 {
     if (isWide() || !m_selected)
-        return L::of(this, QStringLiteral("settings_title"));
-    return L::of(this, settingsSectionMeta(*m_selected).titleKey);
+        return L::of(this, Texts::settings_title);
+    return L::ofRuntimeKey(this, settingsSectionMeta(*m_selected).titleKey);
 }
 
 bool SettingsScreen::backShown() const
@@ -327,7 +327,7 @@ void SettingsScreen::openUrl(const QString& address)
         opened = false;
     }
     if (!opened && guard)
-        snack(L::of(this, QStringLiteral("link_open_failed")));
+        snack(L::of(this, Texts::link_open_failed));
 }
 
 QCoro::Task<> SettingsScreen::openAccount(bool add)

@@ -121,7 +121,7 @@ ListeningSummary::TimeText ListeningSummary::timeOf(qint64 ms)
 QString ListeningSummary::timeText(const QObject* context, qint64 ms)
 {
     const TimeText t = timeOf(ms);
-    return L::of(context, t.key, {{QStringLiteral("n"), QString::number(t.n)}});
+    return L::ofRuntimeKey(context, t.key, {{QStringLiteral("n"), QString::number(t.n)}});
 }
 
 QString ListeningSummary::monthLabel(const QString& languageCode, int month)

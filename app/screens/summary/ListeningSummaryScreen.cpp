@@ -173,9 +173,9 @@ ListeningSummaryScreen::ListeningSummaryScreen(SettingsService settings, HomeClo
 
     m_stats = m_settings.statistics().getListeningStats().toJson();
     LocaleBinding::attach(this, [this, empty] {
-        m_bar->setTitle(L::of(this, QStringLiteral("summary_title")));
-        PlainText::setToolTip(m_yearButton, L::of(this, QStringLiteral("summary_year")));
-        empty->setText(L::of(this, QStringLiteral("summary_empty")));
+        m_bar->setTitle(L::of(this, Texts::summary_title));
+        PlainText::setToolTip(m_yearButton, L::of(this, Texts::summary_year));
+        empty->setText(L::of(this, Texts::summary_empty));
         rebuild();
     });
 }
@@ -252,15 +252,14 @@ QWidget* ListeningSummaryScreen::heroCard(const ListeningSummary& s)
     layout->setContentsMargins(28, 24, 28, 24);
     const QColor accent = Kit::accent(this);
     layout->addWidget(Kit::label(QString::number(m_year), 16, accent, 700, panel));
-    layout->addWidget(
-        Kit::label(L::of(this, QStringLiteral("summary_you_listened")), 15, QColor::fromRgba(softText), 400, panel));
+    layout->addWidget(Kit::label(L::of(this, Texts::summary_you_listened), 15, QColor::fromRgba(softText), 400, panel));
     QLabel* total = Kit::label(ListeningSummary::timeText(this, s.totalMs), 40, Qt::white, 700, panel);
     total->setObjectName(QStringLiteral("summaryTotal"));
     layout->addWidget(total);
     if (!s.topArtists.isEmpty()) {
-        QLabel* top = Kit::label(L::of(this, QStringLiteral("summary_top_artist_is"),
-                                     {{QStringLiteral("artist"), s.topArtists.first().artist}}),
-            15, Qt::white, 400, panel);
+        QLabel* top = Kit::label(
+            L::of(this, Texts::summary_top_artist_is, {{QStringLiteral("artist"), s.topArtists.first().artist}}), 15,
+            Qt::white, 400, panel);
         top->setObjectName(QStringLiteral("summaryTopArtist"));
         top->setWordWrap(true);
         layout->addWidget(top);
@@ -274,7 +273,7 @@ QWidget* ListeningSummaryScreen::figures(const ListeningSummary& s)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
-    const auto figure = [this](qint64 value, const QString& key, const QString& name) {
+    const auto figure = [this](qint64 value, TextKey key, const QString& name) {
         CardPanel* panel = card();
         panel->setObjectName(name);
         QVBoxLayout* column = cardColumn(panel);
@@ -283,8 +282,8 @@ QWidget* ListeningSummaryScreen::figures(const ListeningSummary& s)
         column->addWidget(Kit::label(L::of(this, key), 13, QColor::fromRgba(KitStyle::secondaryColor), 400, panel));
         return panel;
     };
-    layout->addWidget(figure(s.totalPlays, QStringLiteral("summary_plays"), QStringLiteral("summaryPlays")), 1);
-    layout->addWidget(figure(s.songCount, QStringLiteral("summary_songs"), QStringLiteral("summarySongs")), 1);
+    layout->addWidget(figure(s.totalPlays, Texts::summary_plays, QStringLiteral("summaryPlays")), 1);
+    layout->addWidget(figure(s.songCount, Texts::summary_songs, QStringLiteral("summarySongs")), 1);
     return row;
 }
 
@@ -327,7 +326,7 @@ QWidget* ListeningSummaryScreen::topSongsCard(const ListeningSummary& s)
     CardPanel* panel = card();
     panel->setObjectName(QStringLiteral("summaryTopSongs"));
     QVBoxLayout* layout = cardColumn(panel);
-    layout->addWidget(Kit::label(L::of(this, QStringLiteral("summary_top_songs")), 17, Qt::white, 700, panel));
+    layout->addWidget(Kit::label(L::of(this, Texts::summary_top_songs), 17, Qt::white, 700, panel));
     const QColor accent = Kit::accent(this);
     for (int i = 0; i < s.topSongs.size(); ++i) {
         const auto& song = s.topSongs[i];
@@ -341,7 +340,7 @@ QWidget* ListeningSummaryScreen::topArtistsCard(const ListeningSummary& s)
     CardPanel* panel = card();
     panel->setObjectName(QStringLiteral("summaryTopArtists"));
     QVBoxLayout* layout = cardColumn(panel);
-    layout->addWidget(Kit::label(L::of(this, QStringLiteral("summary_top_artists")), 17, Qt::white, 700, panel));
+    layout->addWidget(Kit::label(L::of(this, Texts::summary_top_artists), 17, Qt::white, 700, panel));
     const QColor accent = Kit::accent(this);
     for (int i = 0; i < s.topArtists.size(); ++i) {
         const auto& artist = s.topArtists[i];
@@ -356,7 +355,7 @@ QWidget* ListeningSummaryScreen::monthsCard(const ListeningSummary& s)
     CardPanel* panel = card();
     panel->setObjectName(QStringLiteral("summaryMonths"));
     QVBoxLayout* layout = cardColumn(panel);
-    layout->addWidget(Kit::label(L::of(this, QStringLiteral("summary_months")), 17, Qt::white, 700, panel));
+    layout->addWidget(Kit::label(L::of(this, Texts::summary_months), 17, Qt::white, 700, panel));
     const QString code = LocaleScope::codeOf(this);
     QStringList labels;
     QStringList tips;

@@ -41,7 +41,7 @@ ReleaseNotesScreen::ReleaseNotesScreen(ReleaseNotes::Sources sources, QWidget* p
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    LibraryTopBar::addTitled(layout, L::of(parent, QStringLiteral("release_notes")));
+    LibraryTopBar::addTitled(layout, L::of(parent, Texts::release_notes));
 
     m_spinner = new BusySpinner(32, body);
     m_spinner->setObjectName(QStringLiteral("spinner"));

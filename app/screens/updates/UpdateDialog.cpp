@@ -26,15 +26,15 @@ UpdateDialog::UpdateDialog(const UpdateInfo& info, const QString& language, QWid
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(10);
     titleRow->addWidget(ReleaseNoteParts::iconLabel(Icons::update, 26, accent, this), 0, Qt::AlignTop);
-    QLabel* title = Kit::label(L::byCode(language, QStringLiteral("upd_title"), {{QStringLiteral("v"), info.latest}}),
+    QLabel* title = Kit::label(L::byCode(language, Texts::upd_title, {{QStringLiteral("v"), info.latest}}),
         KitStyle::dialogTitlePx, Qt::white, 600, this);
     title->setWordWrap(true);
     title->setObjectName(QStringLiteral("title"));
     titleRow->addWidget(title, 1);
     layout->addLayout(titleRow);
 
-    QLabel* body = Kit::label(
-        L::byCode(language, QStringLiteral("upd_body")), 15, QColor::fromRgba(ReleaseNoteParts::bodyColor), 400, this);
+    QLabel* body =
+        Kit::label(L::byCode(language, Texts::upd_body), 15, QColor::fromRgba(ReleaseNoteParts::bodyColor), 400, this);
     body->setWordWrap(true);
     layout->addWidget(body);
 
@@ -51,10 +51,10 @@ UpdateDialog::UpdateDialog(const UpdateInfo& info, const QString& language, QWid
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(6);
-    addChoice(buttons, L::byCode(language, QStringLiteral("upd_skip")), skipChoice, false);
+    addChoice(buttons, L::byCode(language, Texts::upd_skip), skipChoice, false);
     buttons->addStretch(1);
-    addChoice(buttons, L::byCode(language, QStringLiteral("upd_later")), laterChoice, false);
-    addChoice(buttons, L::byCode(language, QStringLiteral("upd_now")), updateChoice, true);
+    addChoice(buttons, L::byCode(language, Texts::upd_later), laterChoice, false);
+    addChoice(buttons, L::byCode(language, Texts::upd_now), updateChoice, true);
     layout->addLayout(buttons);
     setMinimumWidth(changesMaxWidth + 2 * pad);
 }
@@ -78,7 +78,7 @@ QWidget* UpdateDialog::changesBox(const UpdateInfo& info, const QString& languag
     list->setSpacing(4);
     for (const ReleaseNotes& entry : info.changes) {
         QLabel* heading =
-            Kit::label(L::byCode(language, QStringLiteral("version_n"), {{QStringLiteral("version"), entry.version}}),
+            Kit::label(L::byCode(language, Texts::version_n, {{QStringLiteral("version"), entry.version}}),
                 ReleaseNoteParts::headingPx, Qt::white, 700, column);
         heading->setObjectName(QStringLiteral("versionHeading"));
         list->addSpacing(list->count() ? 8 : 0);

@@ -19,8 +19,8 @@ UpdateProgressDialog::UpdateProgressDialog(const QString& language, QWidget* par
     const int pad = KitStyle::dialogPadding;
     layout->setContentsMargins(pad, pad, pad, pad);
     layout->setSpacing(18);
-    QLabel* title = Kit::label(
-        L::byCode(language, QStringLiteral("upd_downloading")), KitStyle::dialogTitlePx, Qt::white, 600, this);
+    QLabel* title =
+        Kit::label(L::byCode(language, Texts::upd_downloading), KitStyle::dialogTitlePx, Qt::white, 600, this);
     title->setWordWrap(true);
     layout->addWidget(title);
     m_bar = new QProgressBar(this);

@@ -142,5 +142,5 @@ QCoro::Task<> UpdateService::downloadAndInstall(
         co_return;
     }
     if (context)
-        MessageBar::show(context, L::byCode(language, QStringLiteral("upd_failed")));
+        MessageBar::show(context, L::byCode(language, Texts::upd_failed));
 }

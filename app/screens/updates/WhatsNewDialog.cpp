@@ -38,9 +38,9 @@ WhatsNewDialog::WhatsNewDialog(const QList<ReleaseNotes>& notes, const QString& 
     const bool headings = notes.size() > 1;
     for (const ReleaseNotes& entry : notes) {
         if (headings) {
-            QLabel* heading = Kit::label(
-                L::byCode(language, QStringLiteral("version_n"), {{QStringLiteral("version"), entry.version}}),
-                ReleaseNoteParts::headingPx, accent, 700, column);
+            QLabel* heading =
+                Kit::label(L::byCode(language, Texts::version_n, {{QStringLiteral("version"), entry.version}}),
+                    ReleaseNoteParts::headingPx, accent, 700, column);
             heading->setObjectName(QStringLiteral("versionHeading"));
             if (list->count())
                 list->addSpacing(6);
@@ -57,7 +57,7 @@ WhatsNewDialog::WhatsNewDialog(const QList<ReleaseNotes>& notes, const QString& 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(pad, 0, pad, 0);
     buttons->addStretch(1);
-    QPushButton* ok = Kit::filledButton(L::byCode(language, QStringLiteral("whats_new_ok")), accent, this);
+    QPushButton* ok = Kit::filledButton(L::byCode(language, Texts::whats_new_ok), accent, this);
     ok->setObjectName(QStringLiteral("ok"));
     connect(ok, &QPushButton::clicked, this, [this] { Overlays::close(this, true); });
     buttons->addWidget(ok);
@@ -82,13 +82,12 @@ QWidget* WhatsNewDialog::header(const QList<ReleaseNotes>& notes, const QString&
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     QLabel* title =
-        Kit::label(L::byCode(language, QStringLiteral("whats_new")), KitStyle::dialogTitlePx + 2, Qt::white, 700, band);
+        Kit::label(L::byCode(language, Texts::whats_new), KitStyle::dialogTitlePx + 2, Qt::white, 700, band);
     title->setObjectName(QStringLiteral("title"));
     texts->addWidget(title);
     const QString newest = notes.isEmpty() ? QString() : notes.first().version;
-    QLabel* subtitle =
-        Kit::label(L::byCode(language, QStringLiteral("version_n"), {{QStringLiteral("version"), newest}}),
-            ReleaseNoteParts::bodyPx, QColor::fromRgba(ReleaseNoteParts::dimColor), 400, band);
+    QLabel* subtitle = Kit::label(L::byCode(language, Texts::version_n, {{QStringLiteral("version"), newest}}),
+        ReleaseNoteParts::bodyPx, QColor::fromRgba(ReleaseNoteParts::dimColor), 400, band);
     subtitle->setObjectName(QStringLiteral("subtitle"));
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);

@@ -53,7 +53,7 @@ QDateTime DownloadFlow::now() const
 
 QString DownloadFlow::t(const QString& key, const L::Params& params) const
 {
-    return m_hooks.text ? m_hooks.text(key, params) : L::byCode(L::fallbackCode, key, params);
+    return m_hooks.text ? m_hooks.text(key, params) : L::ofRuntimeKey(L::fallbackCode, key, params);
 }
 
 void DownloadFlow::toast(const QString& textOrKey, const L::Params& params)

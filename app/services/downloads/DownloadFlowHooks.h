@@ -14,7 +14,7 @@ struct DownloadFlowHooks {
     std::function<bool()> shown = [] { return true; };
     // A key's text with its "{name}" parameters filled; an unknown key comes back unchanged.
     std::function<QString(const QString& key, const L::Params& params)> text =
-        [](const QString& key, const L::Params& params) { return L::byCode(L::fallbackCode, key, params); };
+        [](const QString& key, const L::Params& params) { return L::ofRuntimeKey(L::fallbackCode, key, params); };
     // Replaces the short message at the bottom of the window (text already looked up).
     std::function<void(const QString& text)> toast = [](const QString&) {};
     // The legal notice; true when closed with its main button. With acceptance required it

@@ -13,17 +13,6 @@ QString L::of(const QObject* context, TextKey key, const Params& params)
     return byCode(LocaleScope::codeOf(context), key, params);
 }
 
-// Until every caller names its key by Texts.
-QString L::byCode(const QString& code, const QString& key, const Params& params)
-{
-    return lookup(LocaleTable::builtIn(), code, key, params);
-}
-
-QString L::of(const QObject* context, const QString& key, const Params& params)
-{
-    return byCode(LocaleScope::codeOf(context), key, params);
-}
-
 QString L::ofRuntimeKey(const QObject* context, const QString& key, const Params& params)
 {
     return ofRuntimeKey(LocaleScope::codeOf(context), key, params);

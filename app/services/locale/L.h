@@ -23,9 +23,6 @@ public:
     static QString byCode(const QString& code, TextKey key, const Params& params = {});
     // The same for the language of the nearest LocaleScope above `context`; English without one.
     static QString of(const QObject* context, TextKey key, const Params& params = {});
-    // Until every caller names its key by Texts.
-    static QString byCode(const QString& code, const QString& key, const Params& params = {});
-    static QString of(const QObject* context, const QString& key, const Params& params = {});
     // `of` and `byCode` for a key made at run time: one of runtimeKeys(), or a text that is no key
     // (a message of a service), which comes back unchanged.
     static QString ofRuntimeKey(const QObject* context, const QString& key, const Params& params = {});

@@ -129,7 +129,7 @@ protected:
 
 struct Entry {
     QString value;
-    QString key;
+    TextKey key;
     QString icon;
     bool danger;
 };
@@ -208,13 +208,13 @@ QStringList LocalSongTile::menuValues() const
 QMenu* LocalSongTile::buildMenu()
 {
     static const Entry entries[] = {
-        {QStringLiteral("next"), QStringLiteral("play_next"), Icons::queuePlayNext, false},
-        {QStringLiteral("radio"), QStringLiteral("song_radio"), Icons::radio, false},
-        {QStringLiteral("queue"), QStringLiteral("add_to_queue"), Icons::queueMusic, false},
-        {QStringLiteral("playlist"), QStringLiteral("add_to_playlist"), Icons::playlistAdd, false},
-        {QStringLiteral("edit"), QStringLiteral("edit_song_info"), Icons::edit, false},
-        {QStringLiteral("unlist"), QStringLiteral("remove_from_playlist"), Icons::remove, false},
-        {QStringLiteral("delete"), QStringLiteral("delete"), Icons::deleteIcon, true},
+        {QStringLiteral("next"), Texts::play_next, Icons::queuePlayNext, false},
+        {QStringLiteral("radio"), Texts::song_radio, Icons::radio, false},
+        {QStringLiteral("queue"), Texts::add_to_queue, Icons::queueMusic, false},
+        {QStringLiteral("playlist"), Texts::add_to_playlist, Icons::playlistAdd, false},
+        {QStringLiteral("edit"), Texts::edit_song_info, Icons::edit, false},
+        {QStringLiteral("unlist"), Texts::remove_from_playlist, Icons::remove, false},
+        {QStringLiteral("delete"), Texts::delete_, Icons::deleteIcon, true},
     };
     const QStringList shown = menuValues();
     auto* menu = new QMenu(this);
@@ -251,7 +251,7 @@ void LocalSongTile::openMenu()
 void LocalSongTile::choose(const QString& value)
 {
     const Fields fields = m_fields; // an action may rebind the row
-    const auto queueEntry = [&](const QString& message, auto run) {
+    const auto queueEntry = [&](TextKey message, auto run) {
         PlayerService* player = fields.player;
         if (!player)
             return;
@@ -264,12 +264,11 @@ void LocalSongTile::choose(const QString& value)
             this, L::of(this, message, {{QStringLiteral("title"), fields.song.title}}), LibraryStyle::rowMessageMs);
     };
     if (value == QLatin1String("next")) {
-        queueEntry(QStringLiteral("added_play_next"), [](PlayerService* p, QList<Song> s) { return p->playNext(s); });
+        queueEntry(Texts::added_play_next, [](PlayerService* p, QList<Song> s) { return p->playNext(s); });
     } else if (value == QLatin1String("radio")) {
-        queueEntry(
-            QStringLiteral("radio_started"), [](PlayerService* p, QList<Song> s) { return p->startRadio(s.first()); });
+        queueEntry(Texts::radio_started, [](PlayerService* p, QList<Song> s) { return p->startRadio(s.first()); });
     } else if (value == QLatin1String("queue")) {
-        queueEntry(QStringLiteral("added_to_queue"), [](PlayerService* p, QList<Song> s) { return p->addToQueue(s); });
+        queueEntry(Texts::added_to_queue, [](PlayerService* p, QList<Song> s) { return p->addToQueue(s); });
     } else if (value == QLatin1String("playlist") && fields.onAddToPlaylist) {
         fields.onAddToPlaylist();
     } else if (value == QLatin1String("edit") && fields.onEdited) {

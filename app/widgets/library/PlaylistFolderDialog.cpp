@@ -13,9 +13,9 @@
 
 QCoro::Task<std::optional<QString>> askPlaylistFolder(QWidget* context, QString current, QStringList folders)
 {
-    auto* dialog = new DialogContent(L::of(context, QStringLiteral("playlist_folder")));
+    auto* dialog = new DialogContent(L::of(context, Texts::playlist_folder));
     dialog->setObjectName(QStringLiteral("playlistFolderDialog"));
-    QLineEdit* field = Kit::field(current, L::of(context, QStringLiteral("playlist_folder_hint")), dialog);
+    QLineEdit* field = Kit::field(current, L::of(context, Texts::playlist_folder_hint), dialog);
     field->setObjectName(QStringLiteral("folderName"));
     dialog->body()->addWidget(field);
     if (!folders.isEmpty()) {
@@ -33,6 +33,6 @@ QCoro::Task<std::optional<QString>> askPlaylistFolder(QWidget* context, QString 
         }
         dialog->body()->addWidget(chips);
     }
-    auto asking = askText(context, dialog, field, L::of(context, QStringLiteral("save")));
+    auto asking = askText(context, dialog, field, L::of(context, Texts::save));
     co_return co_await std::move(asking);
 }

@@ -101,7 +101,7 @@ QWidget* playlistSheet(QWidget* context, const QList<Playlist>& playlists, const
     auto* outer = new QVBoxLayout(sheet);
     outer->setContentsMargins(0, 4, 0, 16);
     outer->setSpacing(4);
-    QLabel* title = Kit::label(L::of(context, QStringLiteral("add_to_playlist")), 18, Qt::white, 600, sheet);
+    QLabel* title = Kit::label(L::of(context, Texts::add_to_playlist), 18, Qt::white, 600, sheet);
     title->setContentsMargins(KitStyle::dialogPadding, 0, KitStyle::dialogPadding, 8);
     outer->addWidget(title);
 
@@ -110,8 +110,7 @@ QWidget* playlistSheet(QWidget* context, const QList<Playlist>& playlists, const
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     const QColor accent = Kit::accent(context);
-    auto* create =
-        new PickerRow(Icons::add, L::of(context, QStringLiteral("new_playlist")), QString(), false, accent, list);
+    auto* create = new PickerRow(Icons::add, L::of(context, Texts::new_playlist), QString(), false, accent, list);
     create->setObjectName(QStringLiteral("newPlaylist"));
     QObject::connect(create, &QAbstractButton::clicked, sheet, [sheet] { Overlays::close(sheet, newPlaylistChoice); });
     rows->addWidget(create);
@@ -120,8 +119,8 @@ QWidget* playlistSheet(QWidget* context, const QList<Playlist>& playlists, const
         const bool all = !songIds.isEmpty() && std::all_of(songIds.begin(), songIds.end(), [&](const QString& id) {
             return playlist.songIds.contains(id);
         });
-        const QString count = L::of(context, QStringLiteral("songs_count"),
-            {{QStringLiteral("count"), QString::number(playlist.songIds.size())}});
+        const QString count =
+            L::of(context, Texts::songs_count, {{QStringLiteral("count"), QString::number(playlist.songIds.size())}});
         auto* row = new PickerRow(QString(), playlist.name, count, all, Qt::white, list);
         row->setObjectName(QStringLiteral("playlist_") + QString::number(i));
         row->setProperty("allIn", all);
@@ -173,7 +172,7 @@ QCoro::Task<> showAddSongsToPlaylistSheet(QWidget* context, SettingsService sett
         try {
             target = settings.collections().createPlaylist(*name);
         } catch (const PreferencesError&) {
-            MessageBar::show(context, L::of(context, QStringLiteral("playlist_not_created")));
+            MessageBar::show(context, L::of(context, Texts::playlist_not_created));
             co_return;
         }
     } else if (index >= 0 && index < playlists.size()) {
@@ -193,13 +192,13 @@ QCoro::Task<> showAddSongsToPlaylistSheet(QWidget* context, SettingsService sett
     const bool gone = std::none_of(now.begin(), now.end(), [&](const Playlist& p) { return p.id == target.id; });
     QString text;
     if (gone)
-        text = L::of(context, QStringLiteral("playlist_gone"));
+        text = L::of(context, Texts::playlist_gone);
     else if (added == 0)
-        text = L::of(context, QStringLiteral("already_in_playlist"));
+        text = L::of(context, Texts::already_in_playlist);
     else if (songIds.size() == 1)
-        text = L::of(context, QStringLiteral("added_to_playlist"), {{QStringLiteral("name"), target.name}});
+        text = L::of(context, Texts::added_to_playlist, {{QStringLiteral("name"), target.name}});
     else
-        text = L::of(context, QStringLiteral("n_added_to_playlist"),
+        text = L::of(context, Texts::n_added_to_playlist,
             {{QStringLiteral("count"), QString::number(added)}, {QStringLiteral("name"), target.name}});
     MessageBar::show(context, text);
 }
@@ -207,15 +206,13 @@ QCoro::Task<> showAddSongsToPlaylistSheet(QWidget* context, SettingsService sett
 QCoro::Task<std::optional<QString>> askPlaylistName(QWidget* context, QString initial)
 {
     const bool rename = !initial.isEmpty();
-    auto* dialog =
-        new DialogContent(L::of(context, rename ? QStringLiteral("rename") : QStringLiteral("new_playlist")));
+    auto* dialog = new DialogContent(L::of(context, rename ? Texts::rename : Texts::new_playlist));
     dialog->setObjectName(QStringLiteral("playlistNameDialog"));
-    QLineEdit* field = Kit::field(initial, L::of(context, QStringLiteral("playlist_name_hint")), dialog);
+    QLineEdit* field = Kit::field(initial, L::of(context, Texts::playlist_name_hint), dialog);
     field->setObjectName(QStringLiteral("playlistName"));
     dialog->body()->addWidget(field);
     QObject::connect(
         field, &QLineEdit::returnPressed, dialog, [dialog, field] { Overlays::close(dialog, field->text()); });
-    auto asking =
-        askText(context, dialog, field, L::of(context, rename ? QStringLiteral("save") : QStringLiteral("create")));
+    auto asking = askText(context, dialog, field, L::of(context, rename ? Texts::save : Texts::create));
     co_return co_await std::move(asking);
 }

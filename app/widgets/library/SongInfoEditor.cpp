@@ -67,7 +67,7 @@ QPixmap roundedPreview(const QString& path, int side)
 SongInfoEditor::SongInfoEditor(const LocalSong& song, QWidget* context) : m_song(song)
 {
     setObjectName(QStringLiteral("songInfoEditor"));
-    auto* dialog = new DialogContent(L::of(context, QStringLiteral("edit_song_info")), this);
+    auto* dialog = new DialogContent(L::of(context, Texts::edit_song_info), this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(dialog);
@@ -75,9 +75,9 @@ SongInfoEditor::SongInfoEditor(const LocalSong& song, QWidget* context) : m_song
     m_title = Kit::field(song.title, QString(), dialog);
     m_artist = Kit::field(song.artist, QString(), dialog);
     m_album = Kit::field(song.album, QString(), dialog);
-    dialog->body()->addWidget(labelled(L::of(context, QStringLiteral("song_title")), m_title, dialog));
-    dialog->body()->addWidget(labelled(L::of(context, QStringLiteral("artist")), m_artist, dialog));
-    dialog->body()->addWidget(labelled(L::of(context, QStringLiteral("album")), m_album, dialog));
+    dialog->body()->addWidget(labelled(L::of(context, Texts::song_title), m_title, dialog));
+    dialog->body()->addWidget(labelled(L::of(context, Texts::artist), m_artist, dialog));
+    dialog->body()->addWidget(labelled(L::of(context, Texts::album), m_album, dialog));
 
     auto* coverRow = new QHBoxLayout;
     coverRow->setSpacing(8);
@@ -86,18 +86,18 @@ SongInfoEditor::SongInfoEditor(const LocalSong& song, QWidget* context) : m_song
     m_preview->hide();
     coverRow->addWidget(m_preview);
     const QColor accent = Kit::accent(context);
-    QPushButton* pick = Kit::textButton(L::of(context, QStringLiteral("song_cover_pick")), accent, dialog);
+    QPushButton* pick = Kit::textButton(L::of(context, Texts::song_cover_pick), accent, dialog);
     pick->setObjectName(QStringLiteral("pickCover"));
-    QPushButton* resetButton = Kit::textButton(
-        L::of(context, QStringLiteral("song_info_reset")), QColor::fromRgba(KitStyle::secondaryColor), dialog);
+    QPushButton* resetButton =
+        Kit::textButton(L::of(context, Texts::song_info_reset), QColor::fromRgba(KitStyle::secondaryColor), dialog);
     resetButton->setObjectName(QStringLiteral("resetSong"));
     coverRow->addWidget(pick);
     coverRow->addWidget(resetButton);
     coverRow->addStretch(1);
     dialog->body()->addLayout(coverRow);
 
-    QPushButton* cancelButton = dialog->addButton(L::of(context, QStringLiteral("cancel")));
-    QPushButton* saveButton = dialog->addButton(L::of(context, QStringLiteral("save")), true);
+    QPushButton* cancelButton = dialog->addButton(L::of(context, Texts::cancel));
+    QPushButton* saveButton = dialog->addButton(L::of(context, Texts::save), true);
     saveButton->setObjectName(QStringLiteral("saveSong"));
     connect(pick, &QPushButton::clicked, this, &SongInfoEditor::pickImage);
     connect(resetButton, &QPushButton::clicked, this, &SongInfoEditor::reset);

@@ -115,7 +115,7 @@ void SongRow::setTexts(const QString& title, const QString& artist, bool highlig
 
 void SongRow::retranslate()
 {
-    m_subtitle = m_artist.isEmpty() ? L::of(this, QStringLiteral("unknown_artist")) : m_artist;
+    m_subtitle = m_artist.isEmpty() ? L::of(this, Texts::unknown_artist) : m_artist;
     setAccessibleName(m_title);
     m_text->update();
 }
@@ -134,8 +134,7 @@ void SongRow::showHeart(IconButton* heart, bool liked)
     heart->setIconColor(liked ? Kit::accent(heart) : QColor::fromRgba(KitStyle::secondaryColor));
     // The outlined heart is the same glyph drawn smaller and grey.
     heart->setGlyphSize(liked ? LibraryStyle::trailingGlyph : LibraryStyle::trailingGlyph - 2);
-    PlainText::setToolTip(
-        heart, L::of(heart, liked ? QStringLiteral("favorite_remove") : QStringLiteral("favorite_add")));
+    PlainText::setToolTip(heart, L::of(heart, liked ? Texts::favorite_remove : Texts::favorite_add));
 }
 
 IconButton* SongRow::makeButton(const QString& icon, const QString& tooltipKey)
@@ -146,7 +145,7 @@ IconButton* SongRow::makeButton(const QString& icon, const QString& tooltipKey)
     button->setFixedSize(LibraryStyle::trailingButton, LibraryStyle::trailingButton);
     button->setCursor(Qt::PointingHandCursor);
     if (!tooltipKey.isEmpty())
-        PlainText::setToolTip(button, L::of(this, tooltipKey));
+        PlainText::setToolTip(button, L::ofRuntimeKey(this, tooltipKey));
     m_trailing->addWidget(button);
     return button;
 }

@@ -60,11 +60,11 @@ void SongTile::set(Fields fields)
         m_download->setIconName(Icons::check);
         m_download->setIconColor(Kit::accent(this));
         m_download->setEnabled(false);
-        PlainText::setToolTip(m_download, L::of(this, QStringLiteral("downloaded")));
+        PlainText::setToolTip(m_download, L::of(this, Texts::downloaded));
     } else {
         m_download->setIconName(Icons::download);
         m_download->setIconColor(QColor::fromRgba(KitStyle::secondaryColor));
         m_download->setEnabled(true);
-        PlainText::setToolTip(m_download, L::of(this, QStringLiteral("download")));
+        PlainText::setToolTip(m_download, L::of(this, Texts::download));
     }
 }

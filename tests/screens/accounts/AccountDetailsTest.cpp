@@ -154,12 +154,12 @@ TEST_F(AccountDetailsTest, SavingAfterClearingTheRegionSendsAnEmptyCountryAndKee
     ASSERT_TRUE(none);
     none->click();
     ASSERT_TRUE(spinUntil([page] { return page->region().isEmpty(); }));
-    EXPECT_EQ(page->regionValue()->text(), en("not_set"));
+    EXPECT_EQ(page->regionValue()->text(), en(Texts::not_set));
     EXPECT_EQ(page->regionFlag()->text(), Regions::flag(QString()));
 
     page->nameField()->setText(QStringLiteral("  Amira H  "));
     page->saveButton()->click();
-    EXPECT_TRUE(waitForMessage(en("profile_saved")));
+    EXPECT_TRUE(waitForMessage(en(Texts::profile_saved)));
     const QJsonObject sent = lastBody(QStringLiteral("/api/me/update"));
     EXPECT_EQ(sent.value(QStringLiteral("name")), QJsonValue(QStringLiteral("Amira H")));
     EXPECT_EQ(sent.value(QStringLiteral("country")), QJsonValue(QString()));
@@ -194,7 +194,7 @@ TEST_F(AccountDetailsTest, TheExportIsWrittenIndentedInTheServicesOrderAndAFaile
     EXPECT_TRUE(files.first().startsWith(QStringLiteral("tavix-music-data-"))
         && files.first().endsWith(QStringLiteral(".json")));
     const QString path = QDir(folder.path()).filePath(files.first());
-    EXPECT_EQ(message(), en("export_saved", {{QStringLiteral("path"), path}}));
+    EXPECT_EQ(message(), en(Texts::export_saved, {{QStringLiteral("path"), path}}));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(),
@@ -223,7 +223,7 @@ TEST_F(AccountDetailsTest, TheExportIsWrittenIndentedInTheServicesOrderAndAFaile
     page->setExportFolder([&] { return blocker.fileName() + QStringLiteral("/inside"); });
     clearMessage();
     page->findChild<QAbstractButton*>(QStringLiteral("export_data"))->click();
-    EXPECT_TRUE(waitForMessage(en("unexpected_error")));
+    EXPECT_TRUE(waitForMessage(en(Texts::unexpected_error)));
 }
 
 TEST_F(AccountDetailsTest, DeletingWithAnEmptyPasswordSendsNothingAndTheRightOneClosesThePage)
@@ -232,7 +232,7 @@ TEST_F(AccountDetailsTest, DeletingWithAnEmptyPasswordSendsNothingAndTheRightOne
     page->deleteButton()->click();
     settle();
     click(topChild<QAbstractButton>("askSave"));
-    EXPECT_TRUE(waitForMessage(en("pass_required")));
+    EXPECT_TRUE(waitForMessage(en(Texts::pass_required)));
     EXPECT_TRUE(hosted->requestsTo(QStringLiteral("/api/me/delete")).isEmpty());
     EXPECT_FALSE(closed.isDone());
 
@@ -244,7 +244,7 @@ TEST_F(AccountDetailsTest, DeletingWithAnEmptyPasswordSendsNothingAndTheRightOne
     field->setText(QStringLiteral("pw-u1"));
     click(topChild<QAbstractButton>("askSave"));
     ASSERT_TRUE(spinUntil([this] { return closed.isDone(); }));
-    EXPECT_EQ(message(), en("account_deleted"));
+    EXPECT_EQ(message(), en(Texts::account_deleted));
     EXPECT_FALSE(accounts->isSignedIn());
     EXPECT_FALSE(hosted->user(QStringLiteral("u1")));
 }
@@ -255,7 +255,7 @@ TEST_F(AccountDetailsTest, ADroppedSessionClosesThePageAfterItsMessage)
     hosted->dropSession(*accounts->token());
     page->saveButton()->click();
     ASSERT_TRUE(spinUntil([this] { return closed.isDone(); }));
-    EXPECT_EQ(message(), en("session_expired"));
+    EXPECT_EQ(message(), en(Texts::session_expired));
     EXPECT_FALSE(accounts->isSignedIn());
 }
 

@@ -83,9 +83,9 @@ protected:
     {
         return spinUntil([&] { return message() == text; });
     }
-    static QString en(const char* key, const L::Params& params = {})
+    static QString en(TextKey key, const L::Params& params = {})
     {
-        return L::byCode(QStringLiteral("en"), QString::fromLatin1(key), params);
+        return L::byCode(QStringLiteral("en"), key, params);
     }
 
     // The decoded body of the last request to an API path.

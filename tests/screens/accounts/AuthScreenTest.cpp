@@ -33,18 +33,18 @@ struct RefusedSubmit {
     const char* userName;
     const char* email;
     const char* password;
-    const char* key;
+    TextKey key;
 };
 
 TEST_F(AuthScreenTest, SubmitsThatFailTheLocalChecksSendNothingAndShowTheKeysText)
 {
     const RefusedSubmit cases[] = {
-        {"login of spaces", Mode::signIn, "   ", "", "", "secret", "email_pass_required"},
-        {"no password", Mode::signIn, "amira", "", "", "", "email_pass_required"},
-        {"empty name with everything empty", Mode::signUp, "", "", "", "", "name_required"},
-        {"name of spaces", Mode::signUp, "", "  ", "a@example.com", "secret", "name_required"},
-        {"no e-mail", Mode::signUp, "", "Amira", " ", "secret", "email_pass_required"},
-        {"no password on sign-up", Mode::signUp, "", "Amira", "a@example.com", "", "email_pass_required"},
+        {"login of spaces", Mode::signIn, "   ", "", "", "secret", Texts::email_pass_required},
+        {"no password", Mode::signIn, "amira", "", "", "", Texts::email_pass_required},
+        {"empty name with everything empty", Mode::signUp, "", "", "", "", Texts::name_required},
+        {"name of spaces", Mode::signUp, "", "  ", "a@example.com", "secret", Texts::name_required},
+        {"no e-mail", Mode::signUp, "", "Amira", " ", "secret", Texts::email_pass_required},
+        {"no password on sign-up", Mode::signUp, "", "Amira", "a@example.com", "", Texts::email_pass_required},
     };
     for (const RefusedSubmit& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,15 +76,15 @@ TEST_F(AuthScreenTest, TheCodeStepWithTrustStoresADeviceTokenSoTheNextSignInSkip
     Q_EMIT auth->passwordField()->returnPressed(); // Enter in the password field submits
     ASSERT_TRUE(spinUntil([auth] { return auth->mode() == Mode::verify && !auth->busy(); }));
     EXPECT_EQ(auth->maskedEmail(), QStringLiteral("a***@example.com"));
-    EXPECT_EQ(
-        auth->verifyText()->text(), en("verify_sub", {{QStringLiteral("email"), QStringLiteral("a***@example.com")}}));
+    EXPECT_EQ(auth->verifyText()->text(),
+        en(Texts::verify_sub, {{QStringLiteral("email"), QStringLiteral("a***@example.com")}}));
     EXPECT_TRUE(auth->trustBox()->isChecked());
     EXPECT_EQ(auth->codeField()->maxLength(), 6);
     auth->codeField()->setText(hosted->code());
     auth->submit();
     ASSERT_TRUE(spinUntil([this] { return closed.isDone(); }));
     EXPECT_EQ(closed.await_resume(), QVariant(true));
-    EXPECT_TRUE(waitForMessage(en("signed_in_as", {{QStringLiteral("name"), QStringLiteral("@amira")}})));
+    EXPECT_TRUE(waitForMessage(en(Texts::signed_in_as, {{QStringLiteral("name"), QStringLiteral("@amira")}})));
     ASSERT_EQ(accounts->deviceTokens().size(), 1);
     EXPECT_EQ(accounts->deviceTokens().first().first, QStringLiteral("u1"));
 
@@ -106,7 +106,7 @@ TEST_F(AuthScreenTest, ResendReplacesTheAddressOnlyWhenOneComesBack)
     resend.replySequence(QList<PeerReply>{PeerReply::json(200, QJsonObject{}),
         PeerReply::json(200, QJsonObject{{QStringLiteral("email"), QStringLiteral("b***@example.com")}})});
     auth->resend();
-    EXPECT_TRUE(waitForMessage(en("code_resent")));
+    EXPECT_TRUE(waitForMessage(en(Texts::code_resent)));
     ASSERT_TRUE(waitIdle(auth));
     EXPECT_EQ(auth->maskedEmail(), QStringLiteral("a***@example.com"));
     clearMessage();
@@ -176,7 +176,7 @@ TEST_F(AuthScreenTest, AStepTheServiceDoesNotAnswerInTimeSaysSo)
         auth->passwordField()->setText(QStringLiteral("pw-secret"));
         auth->submit();
         EXPECT_TRUE(auth->busy());
-        EXPECT_TRUE(waitForMessage(en("err_timeout")));
+        EXPECT_TRUE(waitForMessage(en(Texts::err_timeout)));
         EXPECT_TRUE(waitIdle(auth));
         EXPECT_TRUE(auth->primaryButton()->isEnabled());
         EXPECT_EQ(auth->mode(), c.mode);
@@ -191,10 +191,10 @@ TEST_F(AuthScreenTest, ThePasswordIsMaskedWithBulletsUntilTheEyeShowsIt)
     QLineEdit* password = auth->passwordField();
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
     EXPECT_TRUE(password->styleSheet().contains(QStringLiteral("lineedit-password-character: 8226")));
-    EXPECT_EQ(auth->eyeAction()->toolTip(), en("a11y_show"));
+    EXPECT_EQ(auth->eyeAction()->toolTip(), en(Texts::a11y_show));
     auth->eyeAction()->trigger();
     EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
-    EXPECT_EQ(auth->eyeAction()->toolTip(), en("a11y_hide"));
+    EXPECT_EQ(auth->eyeAction()->toolTip(), en(Texts::a11y_hide));
     auth->goTo(Mode::signUp);
     EXPECT_TRUE(password->isVisible());
     EXPECT_FALSE(auth->loginField()->isVisible());

@@ -100,12 +100,12 @@ TEST_F(FeedbackDialogTest, ASentMessageCarriesTheSignatureAndEndsWithTheTicket)
     ASSERT_TRUE(dialog);
     EXPECT_FALSE(dialog->contactFields()->isVisible());
     EXPECT_TRUE(dialog->topicButton(QStringLiteral("bug"))->isChecked());
-    EXPECT_EQ(dialog->messageField()->placeholderText(), en("feedback_hint_bug"));
+    EXPECT_EQ(dialog->messageField()->placeholderText(), en(Texts::feedback_hint_bug));
     dialog->topicButton(QStringLiteral("idea"))->click();
-    EXPECT_EQ(dialog->messageField()->placeholderText(), en("feedback_hint_idea"));
+    EXPECT_EQ(dialog->messageField()->placeholderText(), en(Texts::feedback_hint_idea));
     dialog->messageField()->setPlainText(QStringLiteral("  The queue forgets its order.  "));
     dialog->sendButton()->click();
-    EXPECT_TRUE(waitForMessage(en("feedback_sent", {{QStringLiteral("ticket"), QStringLiteral("T-1")}})));
+    EXPECT_TRUE(waitForMessage(en(Texts::feedback_sent, {{QStringLiteral("ticket"), QStringLiteral("T-1")}})));
     ASSERT_EQ(hosted->supportTickets().size(), 1);
     const QJsonObject ticket = hosted->supportTickets().first();
     EXPECT_EQ(ticket.value(QStringLiteral("topic")), QJsonValue(QStringLiteral("idea")));
@@ -143,7 +143,7 @@ TEST_F(FeedbackDialogTest, ANetworkFailureKeepsTheDialogAndTheText)
     dialog->sendButton()->click();
     EXPECT_FALSE(dialog->sendButton()->isEnabled());
     ASSERT_TRUE(spinUntil([dialog] { return !dialog->state().sending; }));
-    EXPECT_EQ(dialog->errorLine()->text(), en("err_network"));
+    EXPECT_EQ(dialog->errorLine()->text(), en(Texts::err_network));
     EXPECT_TRUE(dialog->errorLine()->isVisible());
     EXPECT_EQ(dialog->messageField()->toPlainText(), QStringLiteral("It crashed when I pressed play."));
     EXPECT_EQ(Overlays::count(window.get()), 1);

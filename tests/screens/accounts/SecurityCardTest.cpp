@@ -26,7 +26,7 @@ protected:
     }
     static QString lastSeen(const char* date)
     {
-        return en("last_seen", {{QStringLiteral("date"), AccountParts::isolated(QString::fromUtf8(date))}});
+        return en(Texts::last_seen, {{QStringLiteral("date"), AccountParts::isolated(QString::fromUtf8(date))}});
     }
 };
 
@@ -43,7 +43,7 @@ TEST_F(SecurityCardTest, TheCardDrawsWhatTheSummaryHolds)
         QJsonObject answer;
         QList<Row> rows;
         bool revokeOthers;
-        const char* email;
+        TextKey email;
         QString password;
         const char* trusted;
     };
@@ -56,8 +56,8 @@ TEST_F(SecurityCardTest, TheCardDrawsWhatTheSummaryHolds)
                     QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("a")},
                         {QStringLiteral("current"), true}, {QStringLiteral("ua"), QStringLiteral("Tavix")},
                         {QStringLiteral("ip"), QStringLiteral("10.0.0.1")}, {QStringLiteral("lastSeen"), changed}}}}},
-            {{"This device", "10.0.0.1", "2023-11-14 22:13", true}}, false, "email_verified",
-            en("password_changed",
+            {{"This device", "10.0.0.1", "2023-11-14 22:13", true}}, false, Texts::email_verified,
+            en(Texts::password_changed,
                 {{QStringLiteral("date"), AccountParts::isolated(QStringLiteral("2023-11-14 22:13"))}}),
             "2"},
         {"titles fall back to the address, then to a dash",
@@ -71,8 +71,9 @@ TEST_F(SecurityCardTest, TheCardDrawsWhatTheSummaryHolds)
                             {QStringLiteral("lastSeen"), QStringLiteral("soon")}},
                         QJsonObject{{QStringLiteral("id"), QStringLiteral("c")}}}}},
             {{"This device", "", "-", true}, {"192.0.2.5", "192.0.2.5", "-", false}, {"-", "", "-", false}}, true,
-            "email_not_verified", en("password_never_changed"), "0"},
-        {"no sessions at all", QJsonObject{}, {}, false, "email_not_verified", en("password_never_changed"), "0"},
+            Texts::email_not_verified, en(Texts::password_never_changed), "0"},
+        {"no sessions at all", QJsonObject{}, {}, false, Texts::email_not_verified, en(Texts::password_never_changed),
+            "0"},
     };
     AccountDetailsScreen* page = open();
     for (const SecurityCase& c : cases) {
@@ -86,7 +87,7 @@ TEST_F(SecurityCardTest, TheCardDrawsWhatTheSummaryHolds)
         for (int i = 0; i < rows.size(); ++i) {
             const Row& want = c.rows[i];
             EXPECT_EQ(rows[i].title,
-                QString::fromUtf8(want.title) == QLatin1String("This device") ? en("this_device")
+                QString::fromUtf8(want.title) == QLatin1String("This device") ? en(Texts::this_device)
                                                                               : QString::fromUtf8(want.title));
             EXPECT_EQ(
                 rows[i].subtitle, QString::fromUtf8(want.ip) + QStringLiteral("  \u00B7  ") + lastSeen(want.seen));
@@ -98,7 +99,7 @@ TEST_F(SecurityCardTest, TheCardDrawsWhatTheSummaryHolds)
         EXPECT_EQ(card->emailText(), en(c.email));
         EXPECT_EQ(card->passwordText(), c.password);
         EXPECT_EQ(
-            card->trustedText(), en("trusted_devices", {{QStringLiteral("count"), QString::fromUtf8(c.trusted)}}));
+            card->trustedText(), en(Texts::trusted_devices, {{QStringLiteral("count"), QString::fromUtf8(c.trusted)}}));
     }
 }
 
@@ -114,7 +115,7 @@ TEST_F(SecurityCardTest, AFailedFirstLoadLeavesTheCardEmptyUntilAChangeLoadsIt)
 
     answerSecurity(QJsonObject{{QStringLiteral("trustedDevices"), 0}});
     await(page->clearTrusted());
-    EXPECT_EQ(message(), en("trusted_cleared"));
+    EXPECT_EQ(message(), en(Texts::trusted_cleared));
     EXPECT_TRUE(page->securityCard()->showsData());
     EXPECT_FALSE(page->busy());
 }
@@ -143,7 +144,7 @@ TEST_F(SecurityCardTest, AWrongCodeEndsTheEmailChangeAndTheRightOneUpdatesTheAcc
     EXPECT_EQ(accounts->user()->email, QStringLiteral("u1@example.com"));
     page->nameField()->setText(QStringLiteral("typed"));
     changeWith(hosted->code());
-    EXPECT_EQ(message(), en("email_changed_ok"));
+    EXPECT_EQ(message(), en(Texts::email_changed_ok));
     EXPECT_EQ(accounts->user()->email, QStringLiteral("new@example.com"));
     EXPECT_EQ(page->headerEmail()->text(), QStringLiteral("new@example.com"));
     EXPECT_EQ(page->nameField()->text(), QStringLiteral("User u1")) << "the inputs are filled again";

@@ -182,7 +182,7 @@ TEST_F(OnboardingTest, TheServerTestShowsItsOutcomeAndABlankAddressStaysIdle)
     // The status line is built anew for each state; the earlier one is hidden and goes later.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(named<QLabel>(d, QStringLiteral("onboardingServerStatusText"))->text(),
-        L::byCode(QStringLiteral("en"), QStringLiteral("ob_server_ok")));
+        L::byCode(QStringLiteral("en"), Texts::ob_server_ok));
 
     // Editing sets it back to idle; a failing server ends in fail.
     QTest::keyClick(d->serverField(), Qt::Key_Backspace);
@@ -210,7 +210,7 @@ TEST_F(OnboardingTest, TheFolderStepPicksResetsAndScansOnlyAtTheEnd)
     answerFolder(homeFile(QStringLiteral("Missing")));
     click(named(d, QStringLiteral("onboardingFolderChange")));
     ASSERT_TRUE(spinUntil([&] { return d->folderError().has_value(); }));
-    EXPECT_EQ(*d->folderError(), L::byCode(QStringLiteral("en"), QStringLiteral("ob_folder_failed")));
+    EXPECT_EQ(*d->folderError(), L::byCode(QStringLiteral("en"), Texts::ob_folder_failed));
     EXPECT_EQ(settings.getMusicDirectory(), std::nullopt);
 
     // A writable one with a song in it: taken, not scanned yet.

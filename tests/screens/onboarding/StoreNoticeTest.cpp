@@ -81,8 +81,8 @@ TEST_F(StoreNoticeTest, AStoreThatCannotBeWrittenSaysChangesAreNotKept)
     EXPECT_TRUE(facts->unsaved);
     EXPECT_TRUE(facts->movedAside.isEmpty());
     ASSERT_FALSE(show(*facts));
-    EXPECT_EQ(shownText(QStringLiteral("storeUnsavedText")),
-        L::byCode(QStringLiteral("en"), QStringLiteral("store_unsaved_body")));
+    EXPECT_EQ(
+        shownText(QStringLiteral("storeUnsavedText")), L::byCode(QStringLiteral("en"), Texts::store_unsaved_body));
     EXPECT_TRUE(shownText(QStringLiteral("storeMovedText")).isEmpty());
 }
 
@@ -93,17 +93,16 @@ TEST_F(StoreNoticeTest, EveryLanguageSaysItInItsOwnWords)
     for (const AppLanguage& language : AppLanguage::all()) {
         for (const char* key : {"store_moved_title", "store_moved_body", "store_unsaved_title", "store_unsaved_body",
                  "change_not_saved", "playlist_not_created"}) {
-            const QString text = L::byCode(language.code, QString::fromLatin1(key), {{QStringLiteral("path"), file}});
+            const QString text =
+                L::ofRuntimeKey(language.code, QString::fromLatin1(key), {{QStringLiteral("path"), file}});
             EXPECT_NE(text, QString::fromLatin1(key)) << language.code.toStdString() << " " << key;
             if (language.code != QStringLiteral("en")) {
-                EXPECT_NE(
-                    text, L::byCode(QStringLiteral("en"), QString::fromLatin1(key), {{QStringLiteral("path"), file}}))
+                EXPECT_NE(text,
+                    L::ofRuntimeKey(QStringLiteral("en"), QString::fromLatin1(key), {{QStringLiteral("path"), file}}))
                     << language.code.toStdString() << " " << key;
             }
         }
-        EXPECT_TRUE(L::byCode(language.code, QStringLiteral("store_moved_body"),
-            {{QStringLiteral("path"),
-                file}}).contains(file))
+        EXPECT_TRUE(L::byCode(language.code, Texts::store_moved_body, {{QStringLiteral("path"), file}}).contains(file))
             << language.code.toStdString();
     }
 }

@@ -71,14 +71,14 @@ TEST_F(AccountSectionTest, TheHeaderAndRowsFollowTheAccountsAndSignOutLeavesTheA
 {
     make(1000);
     EXPECT_NE(find<QLabel>(S::account, QStringLiteral("accountHint")), nullptr);
-    EXPECT_EQ(find<QPushButton>(S::account, QStringLiteral("accountAdd"))->text(), en("account_sign_in"));
+    EXPECT_EQ(find<QPushButton>(S::account, QStringLiteral("accountAdd"))->text(), en(Texts::account_sign_in));
 
     signIn(QStringLiteral("u1"), QStringLiteral("zeynep"), QString());
     EXPECT_EQ(header("settingsHeaderTitle"), QStringLiteral("zeynep"));
     EXPECT_EQ(header("settingsHeaderSubtitle"), QStringLiteral("u1@example.com"));
     EXPECT_EQ(
         page->menu()->findChild<AccountAvatar*>(QStringLiteral("settingsHeaderAvatar"))->letter(), QStringLiteral("Z"));
-    EXPECT_EQ(find<QPushButton>(S::account, QStringLiteral("accountAdd"))->text(), en("add_account"));
+    EXPECT_EQ(find<QPushButton>(S::account, QStringLiteral("accountAdd"))->text(), en(Texts::add_account));
     EXPECT_EQ(find<QLabel>(S::account, QStringLiteral("accountHint")), nullptr);
 
     signIn(QStringLiteral("u2"), QString(), QStringLiteral("deniz"));
@@ -89,7 +89,7 @@ TEST_F(AccountSectionTest, TheHeaderAndRowsFollowTheAccountsAndSignOutLeavesTheA
 
     auto* pane = paneOf<AccountPane>(S::account);
     await(pane->signOutAccount(accounts->accounts().first()));
-    EXPECT_EQ(message(), en("signed_out_account"));
+    EXPECT_EQ(message(), en(Texts::signed_out_account));
     ASSERT_EQ(accounts->accounts().size(), 1);
     EXPECT_EQ(accounts->active()->user.id, QStringLiteral("u2"));
 
@@ -107,7 +107,7 @@ TEST_F(AccountSectionTest, TheSyncStatusFollowsItsOrderAndOnlyASuccessfulSyncRel
     signIn(QStringLiteral("u1"), QStringLiteral("Ada"), QStringLiteral("ada"));
     sync->attach(QStringLiteral("u1"));
     ASSERT_TRUE(spinUntil([&] { return !sync->busy() && sync->lastSync(); }));
-    const QString doneAt = en("sync_done_at", {{QStringLiteral("time"), QString()}});
+    const QString doneAt = en(Texts::sync_done_at, {{QStringLiteral("time"), QString()}});
     EXPECT_TRUE(pane->syncStatus().startsWith(doneAt)) << pane->syncStatus().toStdString();
     EXPECT_TRUE(find<QPushButton>(S::library, QStringLiteral("syncNow"))->isEnabled());
 
@@ -124,7 +124,7 @@ TEST_F(AccountSectionTest, TheSyncStatusFollowsItsOrderAndOnlyASuccessfulSyncRel
     await(pane->syncNow());
     EXPECT_EQ(page->state().songCount, 1);
     bool failed = false;
-    const QString failedPrefix = en("sync_failed", {{QStringLiteral("error"), QString()}});
+    const QString failedPrefix = en(Texts::sync_failed, {{QStringLiteral("error"), QString()}});
     EXPECT_TRUE(pane->syncStatus(&failed).startsWith(failedPrefix)) << pane->syncStatus().toStdString();
     EXPECT_TRUE(failed);
 

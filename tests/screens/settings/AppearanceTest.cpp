@@ -162,7 +162,7 @@ TEST_F(AppearanceTest, PickingCopiesThePictureReplacesTheOldCopyAndRefusesNonPic
     put(broken, "not a picture");
     answerImage(broken);
     await(pane->pickBackgroundImage());
-    EXPECT_EQ(message(), en("bg_pick_failed"));
+    EXPECT_EQ(message(), en(Texts::bg_pick_failed));
     EXPECT_EQ(theme->imagePath(), first);
 
     answerImage(png(QStringLiteral("second")));

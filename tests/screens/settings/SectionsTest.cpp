@@ -63,11 +63,11 @@ TEST_F(SectionsTest, OpeningTheFolderReportsWhetherTheBrowserStarted)
     EXPECT_EQ(labelText(S::library, QStringLiteral("folderPath")), QChar(0x200E) + music);
     fakeBrowser(0);
     pane->openFolder();
-    EXPECT_EQ(message(), en("folder_opened"));
+    EXPECT_EQ(message(), en(Texts::folder_opened));
     EXPECT_FALSE(page->state().openingFolder);
     fakeBrowser(1);
     pane->openFolder();
-    EXPECT_EQ(message(), en("folder_open_failed", {{QStringLiteral("path"), music}}));
+    EXPECT_EQ(message(), en(Texts::folder_open_failed, {{QStringLiteral("path"), music}}));
 }
 
 TEST_F(SectionsTest, ChangingTheFolderRescansAWritableOneAndRefusesTheOthers)
@@ -81,7 +81,7 @@ TEST_F(SectionsTest, ChangingTheFolderRescansAWritableOneAndRefusesTheOthers)
 
     answerFolder(homeFile(QStringLiteral("Gone")));
     await(pane->changeFolder());
-    EXPECT_EQ(message(), en("ob_folder_failed"));
+    EXPECT_EQ(message(), en(Texts::ob_folder_failed));
     EXPECT_EQ(settings.getMusicDirectory(), music);
 
     MessageBar::current(window.get())->deleteLater();
@@ -125,7 +125,7 @@ TEST_F(SectionsTest, SyncStatusWithNobodySignedIn)
     sync = std::make_unique<LibrarySyncService>(*accounts, settings);
     make();
     LibraryPane* pane = library();
-    EXPECT_EQ(pane->syncStatus(), en("sync_signed_out"));
+    EXPECT_EQ(pane->syncStatus(), en(Texts::sync_signed_out));
     EXPECT_FALSE(find<QPushButton>(S::library, QStringLiteral("syncNow"))->isEnabled());
     find<ToggleSwitch>(S::library, QStringLiteral("syncSwitch"))->click();
     EXPECT_FALSE(sync->enabled());
@@ -140,7 +140,7 @@ TEST_F(SectionsTest, PerformanceChipsReadTheirValuesAndATapSetsEvenTheChosenOne)
         QString cpu;
     };
     const Case cases[] = {
-        {0, en("perf_auto"), en("perf_no_limit")},
+        {0, en(Texts::perf_auto), en(Texts::perf_no_limit)},
         {256, QStringLiteral("256 MB"), QStringLiteral("%256")},
         {1024, QStringLiteral("1 GB"), QStringLiteral("%1024")},
         {75, QStringLiteral("75 MB"), QStringLiteral("%75")},
@@ -211,7 +211,7 @@ TEST_F(SectionsTest, TheHotkeyWarningAndTheSongOnlySwitchFollowTheDesktopOwner)
     ASSERT_TRUE(spinUntil([&] { return desktop->hotkeyFailures() == 2; }));
     warning = find<QLabel>(S::playback, QStringLiteral("hotkeyWarning"));
     EXPECT_TRUE(warning->isVisibleTo(page));
-    EXPECT_EQ(warning->text(), en("global_hotkeys_failed", {{QStringLiteral("n"), QStringLiteral("2")}}));
+    EXPECT_EQ(warning->text(), en(Texts::global_hotkeys_failed, {{QStringLiteral("n"), QStringLiteral("2")}}));
     host.answer("setGlobalHotkeys", 0);
     await(desktop->setGlobalHotkeys(true));
     ASSERT_TRUE(spinUntil([&] { return desktop->hotkeyFailures() == 0; }));
@@ -238,14 +238,14 @@ TEST_F(SectionsTest, TheSleepCardReadsOffOrTheTimeLeft)
     make();
     page->select(S::playback);
     EXPECT_NE(find<QWidget>(S::playback, QStringLiteral("crossfadeCard")), nullptr);
-    EXPECT_EQ(labelText(S::playback, QStringLiteral("sleepStatus")), en("off"));
+    EXPECT_EQ(labelText(S::playback, QStringLiteral("sleepStatus")), en(Texts::off));
     player->setSleepTimer(std::chrono::minutes(15));
     ASSERT_TRUE(spinUntil([&] {
         return labelText(S::playback, QStringLiteral("sleepStatus"))
-            .startsWith(en("sleep_left", {{QStringLiteral("time"), QString()}}));
+            .startsWith(en(Texts::sleep_left, {{QStringLiteral("time"), QString()}}));
     }));
     player->cancelSleepTimer();
-    ASSERT_TRUE(spinUntil([&] { return labelText(S::playback, QStringLiteral("sleepStatus")) == en("off"); }));
+    ASSERT_TRUE(spinUntil([&] { return labelText(S::playback, QStringLiteral("sleepStatus")) == en(Texts::off); }));
     delete page.data();
     player->dispose();
 }
@@ -256,7 +256,7 @@ TEST_F(SectionsTest, TheAboutCardReadsTheVersionOnceKnown)
     page->select(S::about);
     ASSERT_TRUE(spinUntil([&] { return !page->state().appVersion.isEmpty(); }));
     EXPECT_EQ(labelText(S::about, QStringLiteral("aboutVersion")),
-        en("version_n", {{QStringLiteral("version"), QStringLiteral(TAVIX_VERSION)}}));
+        en(Texts::version_n, {{QStringLiteral("version"), QStringLiteral(TAVIX_VERSION)}}));
 }
 
 } // namespace

@@ -40,7 +40,7 @@ protected:
         QTimer::singleShot(0, [=, this] {
             QWidget* dialog = overlay();
             ASSERT_NE(dialog, nullptr);
-            click(buttonWithText(dialog, en(yes ? "delete" : "cancel")));
+            click(buttonWithText(dialog, en(yes ? Texts::delete_ : Texts::cancel)));
         });
     }
 };
@@ -54,12 +54,12 @@ TEST_F(ServerAndLanguageTest, TheTestReportsOkFailAndFailForAnEmptyField)
         const char* name;
         QString address;
         int status;
-        const char* expected;
+        TextKey expected;
     };
     const Case cases[] = {
-        {"answers", fake.baseUrl(), 200, "server_test_ok"},
-        {"empty", QStringLiteral("  "), 200, "server_test_fail"},
-        {"fails", fake.baseUrl(), 503, "server_test_fail"},
+        {"answers", fake.baseUrl(), 200, Texts::server_test_ok},
+        {"empty", QStringLiteral("  "), 200, Texts::server_test_fail},
+        {"fails", fake.baseUrl(), 503, Texts::server_test_fail},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -83,7 +83,7 @@ TEST_F(ServerAndLanguageTest, SaveStoresTheAddressAndMakesItDefaultOnlyWithoutOn
 
     page->addressField()->setText(QStringLiteral(" http://10.0.0.2:8080 "));
     pane->saveServer();
-    EXPECT_EQ(message(), en("server_saved"));
+    EXPECT_EQ(message(), en(Texts::server_saved));
     ASSERT_TRUE(spinUntil([&] { return page->state().savedServers.size() == 1; }));
     EXPECT_EQ(settings.servers().getServerAddress(), QStringLiteral("http://10.0.0.2:8080"));
     EXPECT_EQ(page->state().defaultServer, QStringLiteral("http://10.0.0.2:8080"));
@@ -105,7 +105,7 @@ TEST_F(ServerAndLanguageTest, TheDialogAddsNamedServersAndDeletingTheDefaultLeav
     ASSERT_EQ(settings.servers().getSavedServers().size(), 1);
     EXPECT_EQ(settings.servers().getSavedServers()[0].name, settings.servers().getSavedServers()[0].url);
     EXPECT_EQ(settings.servers().getDefaultServer(), std::nullopt);
-    EXPECT_EQ(message(), en("server_saved"));
+    EXPECT_EQ(message(), en(Texts::server_saved));
 
     answerAddDialog(QStringLiteral("Den"), QStringLiteral("  "), true);
     await(pane->addSavedServer());

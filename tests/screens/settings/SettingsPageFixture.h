@@ -98,9 +98,9 @@ protected:
         auto* label = find<QLabel>(s, name);
         return label ? label->text() : QStringLiteral("<none>");
     }
-    static QString en(const char* key, const L::Params& params = {})
+    static QString en(TextKey key, const L::Params& params = {})
     {
-        return L::byCode(QStringLiteral("en"), QString::fromLatin1(key), params);
+        return L::byCode(QStringLiteral("en"), key, params);
     }
 
     WindowChannel channel;

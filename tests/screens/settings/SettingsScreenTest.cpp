@@ -22,7 +22,7 @@ TEST_F(SettingsScreenTest, TheLayoutTurnsWideAtSevenHundredSixtyAndWideShowsAcco
     EXPECT_FALSE(page->isWide());
     EXPECT_TRUE(page->menu()->isVisible());
     EXPECT_FALSE(page->findChild<QStackedWidget*>(QStringLiteral("settingsContent"))->isVisible());
-    EXPECT_EQ(page->titleText(), en("settings_title"));
+    EXPECT_EQ(page->titleText(), en(Texts::settings_title));
     EXPECT_FALSE(page->backShown());
 
     page->resize(760, 700);
@@ -32,7 +32,7 @@ TEST_F(SettingsScreenTest, TheLayoutTurnsWideAtSevenHundredSixtyAndWideShowsAcco
     EXPECT_EQ(page->menu()->highlighted(), S::account);
     EXPECT_TRUE(page->menu()->isVisible());
     EXPECT_TRUE(page->pane(S::account)->isVisible());
-    EXPECT_EQ(page->titleText(), en("settings_title"));
+    EXPECT_EQ(page->titleText(), en(Texts::settings_title));
     EXPECT_FALSE(page->backShown());
     // A back request leaves a wide page.
     EXPECT_FALSE(page->handleBack());
@@ -56,7 +56,7 @@ TEST_F(SettingsScreenTest, NarrowBackButtonEscapeAndTheMouseBackReturnToTheMenu)
         page->select(S::library);
         EXPECT_TRUE(page->backShown());
         EXPECT_TRUE(back->isVisible());
-        EXPECT_EQ(page->titleText(), en("set_library"));
+        EXPECT_EQ(page->titleText(), en(Texts::set_library));
         EXPECT_FALSE(page->menu()->isVisible());
         way.go();
         EXPECT_EQ(page->selected(), std::nullopt);
@@ -87,8 +87,9 @@ TEST_F(SettingsScreenTest, TheHeaderAsksToSignInWhenNobodyIsAndTheMenuTapsSelect
     make(1000);
     auto* header = page->menu()->findChild<TapPanel*>(QStringLiteral("settingsAccountHeader"));
     ASSERT_NE(header, nullptr);
-    EXPECT_EQ(header->findChild<QLabel*>(QStringLiteral("settingsHeaderTitle"))->text(), en("account_sign_in"));
-    EXPECT_EQ(header->findChild<QLabel*>(QStringLiteral("settingsHeaderSubtitle"))->text(), en("settings_signin_sub"));
+    EXPECT_EQ(header->findChild<QLabel*>(QStringLiteral("settingsHeaderTitle"))->text(), en(Texts::account_sign_in));
+    EXPECT_EQ(
+        header->findChild<QLabel*>(QStringLiteral("settingsHeaderSubtitle"))->text(), en(Texts::settings_signin_sub));
     EXPECT_TRUE(header->findChild<AccountAvatar*>()->letter().isEmpty());
     auto* tile = page->menu()->findChild<TapPanel*>(QStringLiteral("settingsMenu_appearance"));
     ASSERT_NE(tile, nullptr);

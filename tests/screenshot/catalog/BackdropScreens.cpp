@@ -75,12 +75,12 @@ QWidget* demoContent(QWidget* parent, const std::optional<Song>& song, Performan
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
-    column->addWidget(label(body, L::of(parent, QStringLiteral("dl_steps_title")), 28, 700));
+    column->addWidget(label(body, L::of(parent, Texts::dl_steps_title), 28, 700));
     auto* card = new CardPanel(body);
     auto* inside = new QVBoxLayout(card);
     inside->setContentsMargins(16, 12, 16, 12);
-    inside->addWidget(label(card, L::of(parent, QStringLiteral("dl_step1")), 14, 400));
-    inside->addWidget(label(card, L::of(parent, QStringLiteral("dl_step3")), 14, 400, QColor(255, 255, 255, 178)));
+    inside->addWidget(label(card, L::of(parent, Texts::dl_step1), 14, 400));
+    inside->addWidget(label(card, L::of(parent, Texts::dl_step3), 14, 400, QColor(255, 255, 255, 178)));
     column->addWidget(card);
     column->addStretch();
 

@@ -86,12 +86,12 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(pageMargin, pageMargin, pageMargin, pageMargin);
         column->setSpacing(16);
-        column->addWidget(label(this, L::of(this, QStringLiteral("dl_steps_title")), 28, 700));
+        column->addWidget(label(this, L::of(this, Texts::dl_steps_title), 28, 700));
 
         auto* weights = new QHBoxLayout;
         for (int weight : {400, 500, 600, 700, 900})
-            weights->addWidget(label(this,
-                L::of(this, QStringLiteral("dl_download")) + QLatin1Char(' ') + QString::number(weight), 16, weight));
+            weights->addWidget(
+                label(this, L::of(this, Texts::dl_download) + QLatin1Char(' ') + QString::number(weight), 16, weight));
         weights->addStretch();
         column->addLayout(weights);
 
@@ -104,15 +104,14 @@ public:
             auto* inside = new QVBoxLayout(card);
             inside->setContentsMargins(16, 12, 16, 12);
             inside->addWidget(label(card, backgroundStyleName(style), 14, 600));
-            inside->addWidget(
-                label(card, L::of(this, QStringLiteral("dl_daily_note")), 13, 400, QColor(255, 255, 255, 178)));
+            inside->addWidget(label(card, L::of(this, Texts::dl_daily_note), 13, 400, QColor(255, 255, 255, 178)));
             cards->addWidget(card, 1);
         }
         column->addLayout(cards);
 
         auto* buttons = new QHBoxLayout;
-        buttons->addWidget(button(this, L::of(this, QStringLiteral("dl_download")), true));
-        buttons->addWidget(button(this, L::of(this, QStringLiteral("dl_paste")), false));
+        buttons->addWidget(button(this, L::of(this, Texts::dl_download), true));
+        buttons->addWidget(button(this, L::of(this, Texts::dl_paste), false));
         buttons->addStretch();
         column->addLayout(buttons);
         column->addStretch();
@@ -140,12 +139,12 @@ QWidget* sheetContent(QWidget* window)
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(24, 8, 24, 24);
     column->setSpacing(12);
-    column->addWidget(label(content, L::of(window, QStringLiteral("dl_pl_album_title")), 20, 700));
-    column->addWidget(label(content, L::of(window, QStringLiteral("dl_pl_body")), 14, 400, QColor(255, 255, 255, 178)));
+    column->addWidget(label(content, L::of(window, Texts::dl_pl_album_title), 20, 700));
+    column->addWidget(label(content, L::of(window, Texts::dl_pl_body), 14, 400, QColor(255, 255, 255, 178)));
     auto* row = new QHBoxLayout;
     row->addStretch();
-    row->addWidget(button(content, L::of(window, QStringLiteral("dl_pl_only_download")), false));
-    row->addWidget(button(content, L::of(window, QStringLiteral("dl_pl_with_playlist")), true));
+    row->addWidget(button(content, L::of(window, Texts::dl_pl_only_download), false));
+    row->addWidget(button(content, L::of(window, Texts::dl_pl_with_playlist), true));
     column->addLayout(row);
     return content;
 }
@@ -156,12 +155,11 @@ QWidget* dialogContent(QWidget* window)
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(24, 24, 24, 20);
     column->setSpacing(12);
-    column->addWidget(label(content, L::of(window, QStringLiteral("dl_disclaimer_title")), 20, 700));
-    column->addWidget(
-        label(content, L::of(window, QStringLiteral("dl_disclaimer_short")), 14, 400, QColor(255, 255, 255, 178)));
+    column->addWidget(label(content, L::of(window, Texts::dl_disclaimer_title), 20, 700));
+    column->addWidget(label(content, L::of(window, Texts::dl_disclaimer_short), 14, 400, QColor(255, 255, 255, 178)));
     auto* row = new QHBoxLayout;
     row->addStretch();
-    row->addWidget(button(content, L::of(window, QStringLiteral("dl_disclaimer_accept")), true));
+    row->addWidget(button(content, L::of(window, Texts::dl_disclaimer_accept), true));
     column->addLayout(row);
     return content;
 }
@@ -169,8 +167,8 @@ QWidget* dialogContent(QWidget* window)
 const ScreenCatalog::Registration gallery(QStringLiteral("kit"), [](ScreenContext& context) -> QWidget* {
     auto* page = scrollingGallery(context.window);
     MessageBar::show(context.window,
-        L::of(context.window, QStringLiteral("dl_pl_created"),
-            {{QStringLiteral("name"), L::of(context.window, QStringLiteral("dl_pl_default_name"))}}));
+        L::of(context.window, Texts::dl_pl_created,
+            {{QStringLiteral("name"), L::of(context.window, Texts::dl_pl_default_name)}}));
     return page;
 });
 

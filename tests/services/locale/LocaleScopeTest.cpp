@@ -44,7 +44,7 @@ TEST_F(LocaleScopeTest, AViewWithoutAScopeReadsEnglish)
     EXPECT_THROW(LocaleScope::of(&view), std::logic_error);
     EXPECT_EQ(LocaleScope::codeOf(&view), QStringLiteral("en"));
     EXPECT_EQ(LocaleScope::codeOf(nullptr), QStringLiteral("en"));
-    EXPECT_EQ(L::of(&view, QStringLiteral("cancel")), QStringLiteral("Cancel"));
+    EXPECT_EQ(L::of(&view, Texts::cancel), QStringLiteral("Cancel"));
 }
 
 TEST_F(LocaleScopeTest, TheNearestScopeAboveAViewWins)
@@ -102,7 +102,7 @@ TEST_F(LocaleScopeTest, AChangeRetranslatesViewsAndArabicRunsRightToLeft)
     LocaleBinding::attach(label, [&] {
         ++translations;
         shownCode = LocaleScope::codeOf(label);
-        PlainText::set(label, L::of(label, QStringLiteral("cancel")));
+        PlainText::set(label, L::of(label, Texts::cancel));
     });
     EXPECT_EQ(translations, 1);
     EXPECT_EQ(label->text(), QStringLiteral("Cancel"));

@@ -39,14 +39,14 @@ TEST(Lookup, FallsBackFromTheLanguageToEnglishToTheKey)
 
 TEST(Lookup, TheBuiltInTableFallsBackToEnglishAndToTheKey)
 {
-    EXPECT_EQ(L::byCode(QStringLiteral("xx"), QStringLiteral("cancel")), QStringLiteral("Cancel"));
-    EXPECT_EQ(L::byCode(QStringLiteral("xx"), QStringLiteral("no_such_key")), QStringLiteral("no_such_key"));
-    EXPECT_EQ(L::byCode(QStringLiteral("en"), QStringLiteral("songs_count"),
-                  {{QStringLiteral("count"), QStringLiteral("5")}}),
+    EXPECT_EQ(L::byCode(QStringLiteral("xx"), Texts::cancel), QStringLiteral("Cancel"));
+    EXPECT_EQ(L::ofRuntimeKey(QStringLiteral("xx"), QStringLiteral("no_such_key")), QStringLiteral("no_such_key"));
+    EXPECT_EQ(L::byCode(QStringLiteral("en"), Texts::songs_count, {{QStringLiteral("count"), QStringLiteral("5")}}),
         QStringLiteral("5 songs"));
-    EXPECT_EQ(L::byCode(QStringLiteral("en"), QStringLiteral("songs_count")), QStringLiteral("{count} songs"));
+    EXPECT_EQ(L::byCode(QStringLiteral("en"), Texts::songs_count), QStringLiteral("{count} songs"));
     // A text that is no key (an already translated message) comes back unchanged.
-    EXPECT_EQ(L::byCode(QStringLiteral("tr"), QStringLiteral("Server said no")), QStringLiteral("Server said no"));
+    EXPECT_EQ(
+        L::ofRuntimeKey(QStringLiteral("tr"), QStringLiteral("Server said no")), QStringLiteral("Server said no"));
 }
 
 TEST(Lookup, FillsPlaceholdersPairByPairInTheGivenOrder)

@@ -20,9 +20,9 @@
 
 namespace {
 
-QString text(const QObject* context, const char* key, const L::Params& params = {})
+QString text(const QObject* context, TextKey key, const L::Params& params = {})
 {
-    return L::of(context, QString::fromLatin1(key), params);
+    return L::of(context, key, params);
 }
 
 } // namespace
@@ -42,11 +42,12 @@ void AboutPane::build(QWidget* column, QVBoxLayout* layout)
     texts->setSpacing(3);
     // The product name is the same in every language.
     texts->addWidget(Kit::label(QStringLiteral("Tavix Music"), SettingsStyle::headingPx, Qt::white, 700, product));
-    QLabel* version = Kit::label(text(column, "version_n", {{QStringLiteral("version"), page->state().appVersion}}),
-        SettingsStyle::textPx, QColor::fromRgba(SettingsStyle::subtitleColor), 400, product);
+    QLabel* version =
+        Kit::label(text(column, Texts::version_n, {{QStringLiteral("version"), page->state().appVersion}}),
+            SettingsStyle::textPx, QColor::fromRgba(SettingsStyle::subtitleColor), 400, product);
     version->setObjectName(QStringLiteral("aboutVersion"));
     texts->addWidget(version);
-    QLabel* credit = Kit::label(text(column, "about_made_by"), SettingsStyle::smallPx + 1,
+    QLabel* credit = Kit::label(text(column, Texts::about_made_by), SettingsStyle::smallPx + 1,
         QColor::fromRgba(SettingsStyle::greyColor), 400, product);
     credit->setWordWrap(true);
     texts->addWidget(credit);
@@ -54,7 +55,7 @@ void AboutPane::build(QWidget* column, QVBoxLayout* layout)
     layout->addWidget(product);
 
     TapPanel* notes = SettingsParts::actionTile(
-        Icons::newReleases, text(column, "release_notes"),
+        Icons::newReleases, text(column, Texts::release_notes),
         [routes = QPointer<PageRoutes>(&deps().routes)] {
             if (routes)
                 routes->open(Route::releaseNotes());
@@ -63,17 +64,17 @@ void AboutPane::build(QWidget* column, QVBoxLayout* layout)
     notes->setObjectName(QStringLiteral("aboutReleaseNotes"));
     layout->addWidget(notes);
     TapPanel* website = SettingsParts::actionTile(
-        Icons::language, text(column, "dl_open_website"),
+        Icons::language, text(column, Texts::dl_open_website),
         [page] { Guard::run([page] { page->openUrl(SettingsHost::websiteUrl); }); }, Icons::openInNew, column);
     website->setObjectName(QStringLiteral("aboutWebsite"));
     layout->addWidget(website);
     TapPanel* privacy = SettingsParts::actionTile(
-        Icons::shield, text(column, "privacy_policy"),
+        Icons::shield, text(column, Texts::privacy_policy),
         [page] { Guard::run([page] { page->openUrl(SettingsHost::privacyUrl()); }); }, Icons::openInNew, column);
     privacy->setObjectName(QStringLiteral("aboutPrivacy"));
     layout->addWidget(privacy);
     TapPanel* licences = SettingsParts::actionTile(
-        Icons::description, text(column, "licenses"), [this] { openLicences(); }, Icons::chevronRight, column);
+        Icons::description, text(column, Texts::licenses), [this] { openLicences(); }, Icons::chevronRight, column);
     licences->setObjectName(QStringLiteral("aboutLicences"));
     layout->addWidget(licences);
 }

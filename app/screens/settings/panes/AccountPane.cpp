@@ -27,9 +27,9 @@ using SettingsParts::withAlpha;
 
 namespace {
 
-QString text(const QObject* context, const char* key, const L::Params& params = {})
+QString text(const QObject* context, TextKey key, const L::Params& params = {})
 {
-    return L::of(context, QString::fromLatin1(key), params);
+    return L::of(context, key, params);
 }
 
 } // namespace
@@ -39,7 +39,7 @@ void AccountPane::build(QWidget* column, QVBoxLayout* layout)
     SettingsHost* page = host();
     const QColor accent = Kit::accent(column);
     const SettingsParts::Card card =
-        SettingsParts::sectionCard(Icons::manageAccounts, text(column, "accounts_title"), std::nullopt, column);
+        SettingsParts::sectionCard(Icons::manageAccounts, text(column, Texts::accounts_title), std::nullopt, column);
     card.panel->setObjectName(QStringLiteral("accountsCard"));
 
     auto* lockRow = new QHBoxLayout;
@@ -51,12 +51,12 @@ void AccountPane::build(QWidget* column, QVBoxLayout* layout)
     lockTexts->setSpacing(2);
     // The address is fixed text, shown and never edited.
     QLabel* address =
-        Kit::label(text(column, "acc_server") + QStringLiteral(": ") + Endpoints::base(Endpoint::HostedService),
+        Kit::label(text(column, Texts::acc_server) + QStringLiteral(": ") + Endpoints::base(Endpoint::HostedService),
             SettingsStyle::smallPx + 1, Qt::white, 400, card.panel);
     address->setObjectName(QStringLiteral("accountServer"));
     address->setWordWrap(true);
     lockTexts->addWidget(address);
-    QLabel* locked = Kit::label(text(column, "acc_server_locked"), SettingsStyle::smallPx,
+    QLabel* locked = Kit::label(text(column, Texts::acc_server_locked), SettingsStyle::smallPx,
         QColor::fromRgba(SettingsStyle::dimColor), 400, card.panel);
     locked->setWordWrap(true);
     lockTexts->addWidget(locked);
@@ -66,7 +66,7 @@ void AccountPane::build(QWidget* column, QVBoxLayout* layout)
     const QList<SavedAccount> accounts = deps().accounts ? deps().accounts->accounts() : QList<SavedAccount>();
     const std::optional<SavedAccount> active = deps().accounts ? deps().accounts->active() : std::nullopt;
     if (accounts.isEmpty()) {
-        QLabel* hint = Kit::label(text(column, "account_logged_out_hint"), SettingsStyle::textPx,
+        QLabel* hint = Kit::label(text(column, Texts::account_logged_out_hint), SettingsStyle::textPx,
             QColor::fromRgba(SettingsStyle::subtitleColor), 400, card.panel);
         hint->setObjectName(QStringLiteral("accountHint"));
         hint->setWordWrap(true);
@@ -75,8 +75,8 @@ void AccountPane::build(QWidget* column, QVBoxLayout* layout)
     for (const SavedAccount& account : accounts)
         card.body->addWidget(accountRow(account, active && active->user.id == account.user.id, card.panel));
 
-    QPushButton* add =
-        Kit::filledButton(text(column, accounts.isEmpty() ? "account_sign_in" : "add_account"), accent, card.panel);
+    QPushButton* add = Kit::filledButton(
+        text(column, accounts.isEmpty() ? Texts::account_sign_in : Texts::add_account), accent, card.panel);
     add->setObjectName(QStringLiteral("accountAdd"));
     const bool adding = !accounts.isEmpty();
     connect(add, &QPushButton::clicked, page, [page, adding] { Guard::start(page->openAccount(adding)); });
@@ -122,13 +122,13 @@ QWidget* AccountPane::accountRow(const SavedAccount& account, bool active, QWidg
         auto* menu = new QMenu(more);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         if (active) {
-            connect(menu->addAction(text(page, "account_manage")), &QAction::triggered, page,
+            connect(menu->addAction(text(page, Texts::account_manage)), &QAction::triggered, page,
                 [page] { Guard::start(page->openAccount(false)); });
         } else {
-            connect(menu->addAction(text(page, "switch_account")), &QAction::triggered, page,
+            connect(menu->addAction(text(page, Texts::switch_account)), &QAction::triggered, page,
                 [this, page, chosen] { Guard::start(switchAccount(chosen)); });
         }
-        QAction* logout = menu->addAction(text(page, "logout"));
+        QAction* logout = menu->addAction(text(page, Texts::logout));
         connect(logout, &QAction::triggered, page, [this, page, chosen] { Guard::start(signOutAccount(chosen)); });
         logout->setIcon(Icons::icon(Icons::logout, QColor::fromRgba(SettingsStyle::dangerColor), 18));
         menu->popup(more->mapToGlobal(QPoint(0, more->height())));
@@ -155,7 +155,7 @@ QCoro::Task<> AccountPane::switchAccount(SavedAccount account)
         co_return;
     page->load();
     if (page && guard)
-        page->snack(text(page, "switched_to", {{QStringLiteral("name"), account.user.handle()}}));
+        page->snack(text(page, Texts::switched_to, {{QStringLiteral("name"), account.user.handle()}}));
 }
 
 QCoro::Task<> AccountPane::signOutAccount(SavedAccount account)
@@ -168,5 +168,5 @@ QCoro::Task<> AccountPane::signOutAccount(SavedAccount account)
     auto leaving = accounts->logout(account.user.id);
     co_await std::move(leaving);
     if (page && guard)
-        page->snack(text(page, "signed_out_account"));
+        page->snack(text(page, Texts::signed_out_account));
 }

@@ -52,9 +52,9 @@ constexpr int previewDecodeWidth = 300;
 constexpr int sliderSteps = 1000;
 constexpr int scaleSteps = 14;
 
-QString text(const QObject* context, const char* key)
+QString text(const QObject* context, TextKey key)
 {
-    return L::of(context, QString::fromLatin1(key));
+    return L::of(context, key);
 }
 
 QColor mix(const QColor& from, const QColor& to, double t)
@@ -311,7 +311,7 @@ QCoro::Task<> AppearancePane::pickBackgroundImage()
         failed = true;
     }
     if (failed && page && guard)
-        page->snack(L::of(page, QStringLiteral("bg_pick_failed")));
+        page->snack(L::of(page, Texts::bg_pick_failed));
 }
 
 const QList<QRgb>& AppearancePane::accentSwatches()
@@ -413,11 +413,11 @@ void AppearancePane::build(QWidget* column, QVBoxLayout* layout)
     const ThemeController* theme = deps().theme;
     const bool artwork = theme ? theme->showArtwork() : true;
     const SettingsParts::Card card =
-        SettingsParts::sectionCard(Icons::image, text(column, "show_artwork"), std::nullopt, column);
+        SettingsParts::sectionCard(Icons::image, text(column, Texts::show_artwork), std::nullopt, column);
     ThemeController* owner = deps().theme;
     SettingsHost* page = host();
     const SettingsParts::SwitchRow row = SettingsParts::switchRow(
-        text(column, artwork ? "artwork_on" : "artwork_off"), artwork,
+        text(column, artwork ? Texts::artwork_on : Texts::artwork_off), artwork,
         [page, owner](bool on) {
             if (owner)
                 Guard::run([&] { owner->setShowArtwork(on); });
@@ -456,8 +456,8 @@ QWidget* AppearancePane::previewCard(QWidget* parent)
     row->addWidget(square);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(Kit::label(text(parent, "preview_title"), SettingsStyle::titlePx, accent, 700, card));
-    QLabel* sub = Kit::label(text(parent, "preview_sub"), SettingsStyle::smallPx + 1,
+    texts->addWidget(Kit::label(text(parent, Texts::preview_title), SettingsStyle::titlePx, accent, 700, card));
+    QLabel* sub = Kit::label(text(parent, Texts::preview_sub), SettingsStyle::smallPx + 1,
         QColor::fromRgba(SettingsStyle::subtitleColor), 400, card);
     sub->setWordWrap(true);
     texts->addWidget(sub);
@@ -469,7 +469,7 @@ QWidget* AppearancePane::previewCard(QWidget* parent)
 QWidget* AppearancePane::colorPicker(QWidget* parent)
 {
     const SettingsParts::Card card =
-        SettingsParts::sectionCard(Icons::palette, text(parent, "accent_color"), std::nullopt, parent);
+        SettingsParts::sectionCard(Icons::palette, text(parent, Texts::accent_color), std::nullopt, parent);
     ThemeController* theme = deps().theme;
     const QRgb current = theme ? theme->accentColor().rgba() : ThemeController::defaultAccent;
     auto* grid = new WrapGrid(
@@ -496,7 +496,7 @@ QWidget* AppearancePane::colorPicker(QWidget* parent)
 QWidget* AppearancePane::backgroundPicker(QWidget* parent)
 {
     const SettingsParts::Card card =
-        SettingsParts::sectionCard(Icons::wallpaper, text(parent, "background_style"), std::nullopt, parent);
+        SettingsParts::sectionCard(Icons::wallpaper, text(parent, Texts::background_style), std::nullopt, parent);
     card.panel->setObjectName(QStringLiteral("backgroundCard"));
     auto* grid = new WrapGrid(&AppearancePane::tilesPerRow, tileHeight, tileGap, true, card.panel);
     grid->setObjectName(QStringLiteral("backgroundTiles"));
@@ -510,15 +510,15 @@ QWidget* AppearancePane::backgroundPicker(QWidget* parent)
     const ThemeController* theme = deps().theme;
     const BackgroundStyle style = theme ? theme->backgroundStyle() : BackgroundStyle::classic;
     if (style == BackgroundStyle::customGradient) {
-        card.body->addWidget(Kit::label(text(parent, "bg_color_1"), SettingsStyle::smallPx + 1,
+        card.body->addWidget(Kit::label(text(parent, Texts::bg_color_1), SettingsStyle::smallPx + 1,
             QColor::fromRgba(SettingsStyle::subtitleColor), 600, card.panel));
         card.body->addWidget(gradientRow(true, card.panel));
-        card.body->addWidget(Kit::label(text(parent, "bg_color_2"), SettingsStyle::smallPx + 1,
+        card.body->addWidget(Kit::label(text(parent, Texts::bg_color_2), SettingsStyle::smallPx + 1,
             QColor::fromRgba(SettingsStyle::subtitleColor), 600, card.panel));
         card.body->addWidget(gradientRow(false, card.panel));
     }
     if (style == BackgroundStyle::image) {
-        QPushButton* pick = SettingsParts::outlinedButton(text(parent, "bg_pick_image"), card.panel);
+        QPushButton* pick = SettingsParts::outlinedButton(text(parent, Texts::bg_pick_image), card.panel);
         pick->setObjectName(QStringLiteral("pickBackgroundImage"));
         pick->setIcon(Icons::icon(Icons::addPhotoAlternate, Qt::white, 18));
         SettingsHost* page = host();
@@ -527,12 +527,12 @@ QWidget* AppearancePane::backgroundPicker(QWidget* parent)
     }
     if (theme && (style == BackgroundStyle::image || style == BackgroundStyle::cover))
         card.body->addWidget(labeledSlider(
-            QStringLiteral("blur"), text(parent, "bg_blur"), ThemeController::maxBlur, theme->blur(), card.panel));
+            QStringLiteral("blur"), text(parent, Texts::bg_blur), ThemeController::maxBlur, theme->blur(), card.panel));
     if (theme
         && (style == BackgroundStyle::image || style == BackgroundStyle::cover
             || style == BackgroundStyle::customGradient || style == BackgroundStyle::atmosphere))
         card.body->addWidget(labeledSlider(
-            QStringLiteral("dim"), text(parent, "bg_dim"), ThemeController::maxDim, theme->dim(), card.panel));
+            QStringLiteral("dim"), text(parent, Texts::bg_dim), ThemeController::maxDim, theme->dim(), card.panel));
     return card.panel;
 }
 
@@ -564,7 +564,7 @@ QWidget* AppearancePane::bgTile(BackgroundStyle style, QWidget* parent)
     const bool animate = m_shownStyle.has_value() && AnimationGate::allows(host());
     auto* tile =
         new StyleTile(style, style == m_shownStyle.value_or(current), style == current, animate, Kit::accent(parent),
-            theme, picture, L::of(parent, QStringLiteral("bg_") + backgroundStyleKeyStem(style)), parent);
+            theme, picture, L::ofRuntimeKey(parent, QStringLiteral("bg_") + backgroundStyleKeyStem(style)), parent);
     tile->setObjectName(QStringLiteral("bgTile_") + backgroundStyleName(style));
     SettingsHost* page = host();
     connect(tile, &QAbstractButton::clicked, page, [this, page, theme, style, imageThere] {
@@ -649,22 +649,22 @@ QWidget* AppearancePane::labeledSlider(
 QWidget* AppearancePane::scaleSlider(QWidget* parent)
 {
     const SettingsParts::Card card =
-        SettingsParts::sectionCard(Icons::tune, text(parent, "ui_scale"), std::nullopt, parent);
+        SettingsParts::sectionCard(Icons::tune, text(parent, Texts::ui_scale), std::nullopt, parent);
     auto* line = new QHBoxLayout;
-    line->addWidget(Kit::label(text(parent, "small"), SettingsStyle::smallPx + 1,
+    line->addWidget(Kit::label(text(parent, Texts::small_), SettingsStyle::smallPx + 1,
         QColor::fromRgba(SettingsStyle::greyColor), 400, card.panel));
     line->addStretch(1);
     QLabel* value = Kit::label(QString(), SettingsStyle::textPx + 1, Qt::white, 700, card.panel);
     value->setObjectName(QStringLiteral("scaleValue"));
     line->addWidget(value);
     line->addStretch(1);
-    line->addWidget(Kit::label(text(parent, "large"), SettingsStyle::smallPx + 1,
+    line->addWidget(Kit::label(text(parent, Texts::large), SettingsStyle::smallPx + 1,
         QColor::fromRgba(SettingsStyle::greyColor), 400, card.panel));
     card.body->addLayout(line);
     auto* slider = new QSlider(Qt::Horizontal, card.panel);
     SliderDirection::follow(slider);
     slider->setObjectName(QStringLiteral("scaleSlider"));
-    slider->setAccessibleName(text(parent, "ui_scale"));
+    slider->setAccessibleName(text(parent, Texts::ui_scale));
     slider->setRange(0, scaleSteps);
     slider->setPageStep(1);
     card.body->addWidget(slider);

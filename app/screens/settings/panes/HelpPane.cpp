@@ -28,9 +28,9 @@
 
 namespace {
 
-QString text(const QObject* context, const char* key)
+QString text(const QObject* context, TextKey key)
 {
-    return L::of(context, QString::fromLatin1(key));
+    return L::of(context, key);
 }
 
 } // namespace
@@ -39,18 +39,18 @@ void HelpPane::build(QWidget* column, QVBoxLayout* layout)
 {
     SettingsHost* page = host();
     TapPanel* setup = SettingsParts::actionTile(
-        Icons::restartAlt, text(column, "ob_show_again"), [this, page] { Guard::start(showSetupAgain()); },
+        Icons::restartAlt, text(column, Texts::ob_show_again), [this, page] { Guard::start(showSetupAgain()); },
         Icons::chevronRight, column);
     setup->setObjectName(QStringLiteral("setupAgain"));
     layout->addWidget(setup);
 
     const SettingsParts::Card feedback = SettingsParts::sectionCard(
-        Icons::feedback, text(column, "feedback_title"), text(column, "feedback_sub"), column);
+        Icons::feedback, text(column, Texts::feedback_title), text(column, Texts::feedback_sub), column);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
-    QPushButton* bug = Kit::filledButton(text(column, "feedback_bug"), Kit::accent(column), feedback.panel);
+    QPushButton* bug = Kit::filledButton(text(column, Texts::feedback_bug), Kit::accent(column), feedback.panel);
     bug->setObjectName(QStringLiteral("feedbackBug"));
-    QPushButton* idea = SettingsParts::outlinedButton(text(column, "feedback_idea"), feedback.panel);
+    QPushButton* idea = SettingsParts::outlinedButton(text(column, Texts::feedback_idea), feedback.panel);
     idea->setObjectName(QStringLiteral("feedbackIdea"));
     connect(bug, &QPushButton::clicked, page, [page, accounts = deps().accounts] {
         Guard::start(showFeedbackDialog(page, accounts, QStringLiteral("bug")));
@@ -64,16 +64,16 @@ void HelpPane::build(QWidget* column, QVBoxLayout* layout)
     layout->addWidget(feedback.panel);
 
     const SettingsParts::Card crash =
-        SettingsParts::sectionCard(Icons::bugReport, text(column, "crash_reports"), std::nullopt, column);
+        SettingsParts::sectionCard(Icons::bugReport, text(column, Texts::crash_reports), std::nullopt, column);
     const SettingsParts::SwitchRow crashRow = SettingsParts::switchRow(
-        text(column, "crash_reports_sub"), page->state().crashReports,
+        text(column, Texts::crash_reports_sub), page->state().crashReports,
         [this](bool on) { Guard::run([this, on] { setCrashReports(on); }); }, crash.panel);
     crashRow.toggle->setObjectName(QStringLiteral("crashSwitch"));
     crash.body->addWidget(crashRow.row);
     layout->addWidget(crash.panel);
 
     TapPanel* privacy = SettingsParts::actionTile(
-        Icons::shield, text(column, "privacy_policy"),
+        Icons::shield, text(column, Texts::privacy_policy),
         [page] { Guard::run([page] { page->openUrl(SettingsHost::privacyUrl()); }); }, Icons::openInNew, column);
     privacy->setObjectName(QStringLiteral("helpPrivacy"));
     layout->addWidget(privacy);
@@ -99,9 +99,9 @@ QWidget* HelpPane::chatCard(QWidget* parent)
     row->addWidget(SettingsParts::iconTile(Icons::forum, Qt::white, 0.18, 40, 22, false, card));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(Kit::label(text(parent, "discord_title"), SettingsStyle::titlePx, Qt::white, 700, card));
+    texts->addWidget(Kit::label(text(parent, Texts::discord_title), SettingsStyle::titlePx, Qt::white, 700, card));
     QLabel* sub =
-        Kit::label(text(parent, "discord_sub"), SettingsStyle::smallPx + 1, QColor(255, 255, 255, 220), 400, card);
+        Kit::label(text(parent, Texts::discord_sub), SettingsStyle::smallPx + 1, QColor(255, 255, 255, 220), 400, card);
     sub->setWordWrap(true);
     texts->addWidget(sub);
     row->addLayout(texts, 1);
@@ -146,5 +146,5 @@ void HelpPane::openChat()
         opened = false;
     }
     if (!opened && page && guard)
-        page->snack(L::of(page, QStringLiteral("link_open_failed")));
+        page->snack(L::of(page, Texts::link_open_failed));
 }

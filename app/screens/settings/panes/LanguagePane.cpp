@@ -25,8 +25,8 @@ void LanguagePane::build(QWidget* column, QVBoxLayout* layout)
 {
     const QColor accent = Kit::accent(column);
     const QString current = LocaleScope::codeOf(this);
-    const SettingsParts::Card card = SettingsParts::sectionCard(
-        Icons::translate, L::of(column, QStringLiteral("language_hint")), std::nullopt, column);
+    const SettingsParts::Card card =
+        SettingsParts::sectionCard(Icons::translate, L::of(column, Texts::language_hint), std::nullopt, column);
     card.body->setSpacing(6);
     for (const AppLanguage& language : AppLanguage::all()) {
         const bool chosen = language.code == current;

@@ -34,9 +34,9 @@ namespace {
 // The song count while a large library is still being read.
 const QString unknownCount = QStringLiteral("\u2026");
 
-QString text(const QObject* context, const char* key, const L::Params& params = {})
+QString text(const QObject* context, TextKey key, const L::Params& params = {})
 {
-    return L::of(context, QString::fromLatin1(key), params);
+    return L::of(context, key, params);
 }
 
 } // namespace
@@ -51,10 +51,10 @@ void LibraryPane::build(QWidget* column, QVBoxLayout* layout)
 {
     const std::optional<int> count = host()->state().songCount;
     layout->addWidget(
-        infoTile(text(column, "local_song_count"), count ? QString::number(*count) : unknownCount, column));
+        infoTile(text(column, Texts::local_song_count), count ? QString::number(*count) : unknownCount, column));
     layout->addWidget(folderTile(column));
     layout->addWidget(syncCard(column));
-    QPushButton* refresh = SettingsParts::outlinedButton(text(column, "refresh"), column);
+    QPushButton* refresh = SettingsParts::outlinedButton(text(column, Texts::refresh), column);
     refresh->setObjectName(QStringLiteral("libraryRefresh"));
     refresh->setIcon(Icons::icon(Icons::refresh, Qt::white, 18));
     SettingsHost* page = host();
@@ -97,7 +97,7 @@ QWidget* LibraryPane::folderTile(QWidget* parent)
     row->addWidget(SettingsParts::iconTile(Icons::folder, accent, SettingsStyle::iconTint, 40, 22, false, tile));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(Kit::label(text(parent, "songs_folder"), SettingsStyle::smallPx + 1,
+    texts->addWidget(Kit::label(text(parent, Texts::songs_folder), SettingsStyle::smallPx + 1,
         QColor::fromRgba(SettingsStyle::greyColor), 400, tile));
     // The settings' ellipsis is three dots; a path reads left to right in every language.
     QLabel* path = Kit::label(
@@ -114,7 +114,7 @@ QWidget* LibraryPane::folderTile(QWidget* parent)
             Icons::openInNew, QColor::fromRgba(SettingsStyle::greyColor), 0.0, 20, 18, false, tile));
     auto* change = new IconButton(Icons::edit, tile);
     change->setObjectName(QStringLiteral("folderChange"));
-    change->setToolTip(text(parent, "ob_folder_change"));
+    change->setToolTip(text(parent, Texts::ob_folder_change));
     change->setIconColor(accent);
     connect(change, &QAbstractButton::clicked, page, [this, page] { Guard::start(changeFolder()); });
     row->addWidget(change);
@@ -136,8 +136,9 @@ void LibraryPane::openFolder()
         return;
     page->state().openingFolder = false;
     page->rebuild();
-    page->snack(opened ? text(page, "folder_opened")
-                       : text(page, "folder_open_failed", {{QStringLiteral("path"), QDir::toNativeSeparators(path)}}));
+    page->snack(opened
+            ? text(page, Texts::folder_opened)
+            : text(page, Texts::folder_open_failed, {{QStringLiteral("path"), QDir::toNativeSeparators(path)}}));
 }
 
 QCoro::Task<> LibraryPane::changeFolder()
@@ -149,7 +150,7 @@ QCoro::Task<> LibraryPane::changeFolder()
     if (!page || !guard || result == MusicFolderPick::cancelled)
         co_return;
     if (result == MusicFolderPick::notWritable) {
-        page->snack(text(page, "ob_folder_failed"));
+        page->snack(text(page, Texts::ob_folder_failed));
         co_return;
     }
     if (QPointer<DownloadService> downloads = deps().downloads) {
@@ -168,20 +169,20 @@ QString LibraryPane::syncStatus(bool* failed) const
     if (failed)
         *failed = false;
     if (!deps().accounts || !deps().accounts->isSignedIn())
-        return text(page, "sync_signed_out");
+        return text(page, Texts::sync_signed_out);
     if (!sync)
-        return text(page, "sync_waiting");
+        return text(page, Texts::sync_waiting);
     if (sync->busy())
-        return text(page, "sync_running");
+        return text(page, Texts::sync_running);
     if (const std::optional<QString> error = sync->lastError()) {
         if (failed)
             *failed = true;
-        return text(page, "sync_failed", {{QStringLiteral("error"), L::of(page, *error)}});
+        return text(page, Texts::sync_failed, {{QStringLiteral("error"), L::ofRuntimeKey(page, *error)}});
     }
     if (!sync->lastSync())
-        return text(page, "sync_waiting");
+        return text(page, Texts::sync_waiting);
     const QLocale locale(LocaleScope::codeOf(page));
-    return text(page, "sync_done_at",
+    return text(page, Texts::sync_done_at,
         {{QStringLiteral("time"), locale.toString(sync->lastSync()->time(), QLocale::ShortFormat)}});
 }
 
@@ -189,12 +190,12 @@ QWidget* LibraryPane::syncCard(QWidget* parent)
 {
     SettingsHost* page = host();
     LibrarySyncService* sync = deps().sync;
-    const SettingsParts::Card card =
-        SettingsParts::sectionCard(Icons::cloudSync, text(parent, "sync_title"), text(parent, "sync_sub"), parent);
+    const SettingsParts::Card card = SettingsParts::sectionCard(
+        Icons::cloudSync, text(parent, Texts::sync_title), text(parent, Texts::sync_sub), parent);
     card.panel->setObjectName(QStringLiteral("syncCard"));
     const bool enabled = sync && sync->enabled();
     const SettingsParts::SwitchRow row = SettingsParts::switchRow(
-        text(parent, "sync_enabled"), enabled,
+        text(parent, Texts::sync_enabled), enabled,
         [sync = QPointer<LibrarySyncService>(sync)](bool on) {
             if (sync)
                 sync->setEnabled(on);
@@ -212,7 +213,7 @@ QWidget* LibraryPane::syncCard(QWidget* parent)
     card.body->addWidget(line);
     const bool busy = sync && sync->busy();
     const bool signedIn = deps().accounts && deps().accounts->isSignedIn();
-    QPushButton* now = SettingsParts::outlinedButton(text(parent, "sync_now"), card.panel);
+    QPushButton* now = SettingsParts::outlinedButton(text(parent, Texts::sync_now), card.panel);
     now->setObjectName(QStringLiteral("syncNow"));
     now->setEnabled(signedIn && enabled && !busy);
     if (busy) {

@@ -21,11 +21,11 @@ struct Chip {
     QString label;
 };
 
-QWidget* chipCard(SettingsHost* page, QWidget* parent, const QString& icon, const char* title, const char* subtitle,
+QWidget* chipCard(SettingsHost* page, QWidget* parent, const QString& icon, TextKey title, TextKey subtitle,
     const QString& name, const QList<Chip>& chips, int current, std::function<void(int)> choose)
 {
-    const SettingsParts::Card card = SettingsParts::sectionCard(
-        icon, L::of(parent, QString::fromLatin1(title)), L::of(parent, QString::fromLatin1(subtitle)), parent);
+    const SettingsParts::Card card =
+        SettingsParts::sectionCard(icon, L::of(parent, title), L::of(parent, subtitle), parent);
     card.panel->setObjectName(name);
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
@@ -54,7 +54,7 @@ PerformancePane::PerformancePane(SettingsDeps& deps, SettingsHost* host, QWidget
 QString PerformancePane::ramLabel(const QObject* context, int mb)
 {
     if (mb == 0)
-        return L::of(context, QStringLiteral("perf_auto"));
+        return L::of(context, Texts::perf_auto);
     if (mb < 1024)
         return QString::number(mb) + QStringLiteral(" MB");
     return QString::number(mb / 1024) + QStringLiteral(" GB");
@@ -63,7 +63,7 @@ QString PerformancePane::ramLabel(const QObject* context, int mb)
 QString PerformancePane::cpuLabel(const QObject* context, int percent)
 {
     if (percent == 0)
-        return L::of(context, QStringLiteral("perf_no_limit"));
+        return L::of(context, Texts::perf_no_limit);
     return QStringLiteral("%") + QString::number(percent);
 }
 
@@ -71,21 +71,23 @@ void PerformancePane::build(QWidget* column, QVBoxLayout* layout)
 {
     SettingsHost* page = host();
     PerformanceService& performance = deps().performance;
-    const QList<Chip> qualities{{int(PerfQuality::low), L::of(column, QStringLiteral("perf_low"))},
-        {int(PerfQuality::balanced), L::of(column, QStringLiteral("perf_balanced"))},
-        {int(PerfQuality::high), L::of(column, QStringLiteral("perf_high"))}};
-    layout->addWidget(chipCard(page, column, Icons::autoAwesome, "perf_quality", "perf_quality_sub",
+    const QList<Chip> qualities{{int(PerfQuality::low), L::of(column, Texts::perf_low)},
+        {int(PerfQuality::balanced), L::of(column, Texts::perf_balanced)},
+        {int(PerfQuality::high), L::of(column, Texts::perf_high)}};
+    layout->addWidget(chipCard(page, column, Icons::autoAwesome, Texts::perf_quality, Texts::perf_quality_sub,
         QStringLiteral("perfQuality"), qualities, int(performance.quality()),
         [&performance](int value) { performance.setQuality(PerfQuality(value)); }));
     QList<Chip> rams;
     for (int mb : PerformanceService::ramChoices())
         // A mark keeps "256 MB" in that order inside right-to-left text.
         rams.append({mb, mb == 0 ? ramLabel(column, mb) : QChar(0x200E) + ramLabel(column, mb)});
-    layout->addWidget(chipCard(page, column, Icons::memory, "perf_ram", "perf_ram_sub", QStringLiteral("perfRam"), rams,
-        performance.ramMb(), [&performance](int value) { Guard::start(performance.setRamMb(value)); }));
+    layout->addWidget(
+        chipCard(page, column, Icons::memory, Texts::perf_ram, Texts::perf_ram_sub, QStringLiteral("perfRam"), rams,
+            performance.ramMb(), [&performance](int value) { Guard::start(performance.setRamMb(value)); }));
     QList<Chip> cpus;
     for (int percent : PerformanceService::cpuChoices())
         cpus.append({percent, cpuLabel(column, percent)});
-    layout->addWidget(chipCard(page, column, Icons::speed, "perf_cpu", "perf_cpu_sub", QStringLiteral("perfCpu"), cpus,
-        performance.cpuPercent(), [&performance](int value) { Guard::start(performance.setCpuPercent(value)); }));
+    layout->addWidget(
+        chipCard(page, column, Icons::speed, Texts::perf_cpu, Texts::perf_cpu_sub, QStringLiteral("perfCpu"), cpus,
+            performance.cpuPercent(), [&performance](int value) { Guard::start(performance.setCpuPercent(value)); }));
 }

@@ -32,29 +32,29 @@
 
 namespace {
 
-QString text(const QObject* context, const char* key, const L::Params& params = {})
+QString text(const QObject* context, TextKey key, const L::Params& params = {})
 {
-    return L::of(context, QString::fromLatin1(key), params);
+    return L::of(context, key, params);
 }
 
 struct Shortcut {
     const char* keys;
-    const char* action;
+    TextKey action;
 };
 
 const Shortcut shortcuts[] = {
-    {"Ctrl + K", "cmd_open"},
-    {"Space", "media_play"},
-    {"Ctrl + →", "next"},
-    {"Ctrl + ←", "previous"},
-    {"Shift + → / ←", "shortcut_seek"},
-    {"Ctrl + ↑ / ↓", "volume"},
-    {"Ctrl + S", "shuffle_on"},
-    {"Ctrl + R", "shortcut_repeat"},
-    {"Ctrl + M", "mini_player"},
-    {"Ctrl + Alt + Space", "media_play"},
-    {"Ctrl + Alt + → / ←", "shortcut_tracks"},
-    {"Ctrl + Alt + ↑ / ↓", "volume"},
+    {"Ctrl + K", Texts::cmd_open},
+    {"Space", Texts::media_play},
+    {"Ctrl + →", Texts::next},
+    {"Ctrl + ←", Texts::previous},
+    {"Shift + → / ←", Texts::shortcut_seek},
+    {"Ctrl + ↑ / ↓", Texts::volume},
+    {"Ctrl + S", Texts::shuffle_on},
+    {"Ctrl + R", Texts::shortcut_repeat},
+    {"Ctrl + M", Texts::mini_player},
+    {"Ctrl + Alt + Space", Texts::media_play},
+    {"Ctrl + Alt + → / ←", Texts::shortcut_tracks},
+    {"Ctrl + Alt + ↑ / ↓", Texts::volume},
 };
 
 } // namespace
@@ -138,7 +138,8 @@ void PlaybackPane::showSleep()
     const PlayerService* player = deps().player;
     const std::optional<QString> left = player ? sleepTimerLabel(this, player) : std::nullopt;
     const QColor color = left ? Kit::accent(this) : QColor::fromRgba(SettingsStyle::dimColor);
-    m_sleepText->setText(left ? text(this, "sleep_left", {{QStringLiteral("time"), *left}}) : text(this, "off"));
+    m_sleepText->setText(
+        left ? text(this, Texts::sleep_left, {{QStringLiteral("time"), *left}}) : text(this, Texts::off));
     m_sleepText->setStyleSheet(
         QStringLiteral("QLabel { color: %1; background: transparent; }").arg(color.name(QColor::HexArgb)));
 }
@@ -150,7 +151,8 @@ void PlaybackPane::showHotkeyFailures()
         return;
     const int failures = desktop->hotkeyFailures();
     m_hotkeyWarning->setVisible(failures >= 1);
-    m_hotkeyWarning->setText(text(this, "global_hotkeys_failed", {{QStringLiteral("n"), QString::number(failures)}}));
+    m_hotkeyWarning->setText(
+        text(this, Texts::global_hotkeys_failed, {{QStringLiteral("n"), QString::number(failures)}}));
 }
 
 void PlaybackPane::build(QWidget* column, QVBoxLayout* layout)
@@ -159,16 +161,16 @@ void PlaybackPane::build(QWidget* column, QVBoxLayout* layout)
     SettingsHost* page = host();
     QPointer<PlayerService> player = deps().player;
 
-    const SettingsParts::Card fade =
-        SettingsParts::sectionCard(Icons::tune, text(column, "crossfade"), text(column, "crossfade_sub"), column);
+    const SettingsParts::Card fade = SettingsParts::sectionCard(
+        Icons::tune, text(column, Texts::crossfade), text(column, Texts::crossfade_sub), column);
     fade.panel->setObjectName(QStringLiteral("crossfadeCard"));
     fade.body->addWidget(new CrossfadeSlider(player, fade.panel));
     layout->addWidget(fade.panel);
 
     const SettingsParts::Card smart =
-        SettingsParts::sectionCard(Icons::autoAwesome, text(column, "smart_queue"), std::nullopt, column);
+        SettingsParts::sectionCard(Icons::autoAwesome, text(column, Texts::smart_queue), std::nullopt, column);
     const SettingsParts::SwitchRow smartRow = SettingsParts::settingSwitchRow(
-        player ? &player->smartQueueSetting() : nullptr, text(column, "smart_queue_sub"),
+        player ? &player->smartQueueSetting() : nullptr, text(column, Texts::smart_queue_sub),
         [page, player](bool on) {
             if (player)
                 Guard::start(player->setSmartQueue(on));
@@ -181,14 +183,14 @@ void PlaybackPane::build(QWidget* column, QVBoxLayout* layout)
     layout->addWidget(speedCard(column));
 
     const SettingsParts::Card alarm =
-        SettingsParts::sectionCard(Icons::alarm, text(column, "alarm"), std::nullopt, column);
+        SettingsParts::sectionCard(Icons::alarm, text(column, Texts::alarm), std::nullopt, column);
     alarm.body->addWidget(new AlarmCard(deps().settings, m_builtAccent, alarm.panel));
     layout->addWidget(alarm.panel);
 
     const SettingsParts::Card visual =
-        SettingsParts::sectionCard(Icons::graphicEq, text(column, "visualizer"), std::nullopt, column);
+        SettingsParts::sectionCard(Icons::graphicEq, text(column, Texts::visualizer), std::nullopt, column);
     const SettingsParts::SwitchRow visualRow = SettingsParts::settingSwitchRow(
-        &deps().visualizer.enabledSetting(), text(column, "visualizer_sub"),
+        &deps().visualizer.enabledSetting(), text(column, Texts::visualizer_sub),
         [&visualizer = deps().visualizer](bool on) { visualizer.setEnabled(on); }, visual.panel);
     visualRow.toggle->setObjectName(QStringLiteral("visualizerSwitch"));
     visual.body->addWidget(visualRow.row);
@@ -197,7 +199,7 @@ void PlaybackPane::build(QWidget* column, QVBoxLayout* layout)
     layout->addWidget(sleepCard(column));
     if (EqualizerService* equalizer = deps().equalizer) {
         const SettingsParts::Card eq =
-            SettingsParts::sectionCard(Icons::equalizer, text(column, "equalizer"), std::nullopt, column);
+            SettingsParts::sectionCard(Icons::equalizer, text(column, Texts::equalizer), std::nullopt, column);
         eq.panel->setObjectName(QStringLiteral("equalizerCard"));
         eq.body->addWidget(new EqualizerPanel(equalizer, false, eq.panel));
         layout->addWidget(eq.panel);
@@ -212,14 +214,14 @@ QWidget* PlaybackPane::sleepCard(QWidget* parent)
     SettingsHost* page = host();
     QPointer<PlayerService> player = deps().player;
     const SettingsParts::Card card = SettingsParts::sectionCard(
-        Icons::bedtime, text(parent, "sleep_timer"), text(parent, "sleep_timer_sub"), parent);
+        Icons::bedtime, text(parent, Texts::sleep_timer), text(parent, Texts::sleep_timer_sub), parent);
     card.panel->setObjectName(QStringLiteral("sleepCard"));
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
     m_sleepText = Kit::label(QString(), SettingsStyle::textPx, Qt::white, 600, card.panel);
     m_sleepText->setObjectName(QStringLiteral("sleepStatus"));
     row->addWidget(m_sleepText, 1);
-    QPushButton* set = SettingsParts::outlinedButton(text(parent, "sleep_set"), card.panel);
+    QPushButton* set = SettingsParts::outlinedButton(text(parent, Texts::sleep_set), card.panel);
     set->setObjectName(QStringLiteral("sleepSet"));
     set->setEnabled(player != nullptr);
     connect(set, &QPushButton::clicked, page, [page, player] {
@@ -236,14 +238,14 @@ QWidget* PlaybackPane::speedCard(QWidget* parent)
     SettingsHost* page = host();
     QPointer<PlayerService> player = deps().player;
     const SettingsParts::Card card =
-        SettingsParts::sectionCard(Icons::speed, text(parent, "playback_speed"), std::nullopt, parent);
+        SettingsParts::sectionCard(Icons::speed, text(parent, Texts::playback_speed), std::nullopt, parent);
     card.panel->setObjectName(QStringLiteral("speedCard"));
     auto* line = new QHBoxLayout;
     line->setSpacing(12);
     auto* slider = new QSlider(Qt::Horizontal, card.panel);
     SliderDirection::follow(slider);
     slider->setObjectName(QStringLiteral("speedSlider"));
-    slider->setAccessibleName(text(parent, "playback_speed"));
+    slider->setAccessibleName(text(parent, Texts::playback_speed));
     slider->setRange(0, speedSteps);
     slider->setPageStep(1);
     line->addWidget(slider, 1);
@@ -263,7 +265,7 @@ QWidget* PlaybackPane::speedCard(QWidget* parent)
     // The switch is there only while the tool that measures loudness is.
     if (SpotdlRunner::available(deps().toolsFolder)) {
         const SettingsParts::SwitchRow row = SettingsParts::settingSwitchRow(
-            player ? &player->normalizeSetting() : nullptr, text(parent, "normalize_sub"),
+            player ? &player->normalizeSetting() : nullptr, text(parent, Texts::normalize_sub),
             [page, player](bool on) {
                 if (player)
                     Guard::start(player->setNormalize(on));
@@ -279,9 +281,8 @@ QWidget* PlaybackPane::desktopCards(QWidget* parent, QVBoxLayout* layout)
 {
     SettingsHost* page = host();
     QPointer<DesktopIntegration> desktop = deps().desktop;
-    auto addSwitchCard = [&](const QString& icon, const char* title, const char* sub,
-                             const StoredSetting<bool>* setting, std::function<void(bool)> set,
-                             const QString& name) -> SettingsParts::Card {
+    auto addSwitchCard = [&](const QString& icon, TextKey title, TextKey sub, const StoredSetting<bool>* setting,
+                             std::function<void(bool)> set, const QString& name) -> SettingsParts::Card {
         const SettingsParts::Card card = SettingsParts::sectionCard(icon, text(parent, title), std::nullopt, parent);
         const SettingsParts::SwitchRow row =
             SettingsParts::settingSwitchRow(setting, text(parent, sub), std::move(set), card.panel);
@@ -292,7 +293,8 @@ QWidget* PlaybackPane::desktopCards(QWidget* parent, QVBoxLayout* layout)
         return card;
     };
     const SettingsParts::Card hotkeys = addSwitchCard(
-        Icons::keyboard, "global_hotkeys", "global_hotkeys_sub", desktop ? &desktop->globalHotkeysSetting() : nullptr,
+        Icons::keyboard, Texts::global_hotkeys, Texts::global_hotkeys_sub,
+        desktop ? &desktop->globalHotkeysSetting() : nullptr,
         [page, desktop](bool on) {
             if (desktop)
                 Guard::start(desktop->setGlobalHotkeys(on));
@@ -306,7 +308,7 @@ QWidget* PlaybackPane::desktopCards(QWidget* parent, QVBoxLayout* layout)
     hotkeys.body->addWidget(m_hotkeyWarning);
 
     addSwitchCard(
-        Icons::headphones, "media_keys", "media_keys_sub", desktop ? &desktop->mediaKeysSetting() : nullptr,
+        Icons::headphones, Texts::media_keys, Texts::media_keys_sub, desktop ? &desktop->mediaKeysSetting() : nullptr,
         [page, desktop](bool on) {
             if (desktop)
                 Guard::start(desktop->setMediaKeys(on));
@@ -314,7 +316,7 @@ QWidget* PlaybackPane::desktopCards(QWidget* parent, QVBoxLayout* layout)
         QStringLiteral("mediaKeysSwitch"));
 
     const SettingsParts::Card discord = addSwitchCard(
-        Icons::forum, "discord_presence", "discord_presence_sub",
+        Icons::forum, Texts::discord_presence, Texts::discord_presence_sub,
         desktop ? &desktop->discordPresenceSetting() : nullptr,
         [desktop](bool on) {
             if (desktop)
@@ -322,7 +324,7 @@ QWidget* PlaybackPane::desktopCards(QWidget* parent, QVBoxLayout* layout)
         },
         QStringLiteral("discordSwitch"));
     const SettingsParts::SwitchRow songOnly = SettingsParts::settingSwitchRow(
-        desktop ? &desktop->discordSongOnlySetting() : nullptr, text(parent, "discord_song_only_sub"),
+        desktop ? &desktop->discordSongOnlySetting() : nullptr, text(parent, Texts::discord_song_only_sub),
         [desktop](bool on) {
             if (desktop && desktop->discordPresence())
                 desktop->setDiscordSongOnly(on);
@@ -335,7 +337,8 @@ QWidget* PlaybackPane::desktopCards(QWidget* parent, QVBoxLayout* layout)
     layout->addWidget(shortcutsCard(parent));
 
     const SettingsParts::Card tray = addSwitchCard(
-        Icons::minimizeWindow, "close_to_tray", "close_to_tray_sub", desktop ? &desktop->closeToTraySetting() : nullptr,
+        Icons::minimizeWindow, Texts::close_to_tray, Texts::close_to_tray_sub,
+        desktop ? &desktop->closeToTraySetting() : nullptr,
         [page, desktop](bool on) {
             if (desktop)
                 Guard::start(desktop->setCloseToTray(on));
@@ -347,7 +350,7 @@ QWidget* PlaybackPane::desktopCards(QWidget* parent, QVBoxLayout* layout)
 QWidget* PlaybackPane::shortcutsCard(QWidget* parent)
 {
     const SettingsParts::Card card =
-        SettingsParts::sectionCard(Icons::keyboardCommandKey, text(parent, "shortcuts"), std::nullopt, parent);
+        SettingsParts::sectionCard(Icons::keyboardCommandKey, text(parent, Texts::shortcuts), std::nullopt, parent);
     card.panel->setObjectName(QStringLiteral("shortcutsCard"));
     card.body->setSpacing(6);
     for (const Shortcut& shortcut : shortcuts) {

@@ -28,9 +28,9 @@ using SettingsParts::withAlpha;
 
 namespace {
 
-QString text(const QObject* context, const char* key)
+QString text(const QObject* context, TextKey key)
 {
-    return L::of(context, QString::fromLatin1(key));
+    return L::of(context, key);
 }
 
 } // namespace
@@ -41,7 +41,7 @@ void ServerPane::build(QWidget* column, QVBoxLayout* layout)
     const SettingsState& state = page->state();
     const QColor accent = Kit::accent(column);
     const SettingsParts::Card card =
-        SettingsParts::sectionCard(Icons::dns, text(column, "server_address"), std::nullopt, column);
+        SettingsParts::sectionCard(Icons::dns, text(column, Texts::server_address), std::nullopt, column);
     QLineEdit* field = page->addressField();
     const bool typing = field->hasFocus();
     field->setParent(card.panel);
@@ -52,8 +52,8 @@ void ServerPane::build(QWidget* column, QVBoxLayout* layout)
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
-    QPushButton* test =
-        SettingsParts::outlinedButton(text(column, state.testing ? "testing" : "test_connection"), card.panel);
+    QPushButton* test = SettingsParts::outlinedButton(
+        text(column, state.testing ? Texts::testing : Texts::test_connection), card.panel);
     test->setObjectName(QStringLiteral("serverTest"));
     test->setEnabled(!state.testing);
     if (state.testing) {
@@ -63,29 +63,29 @@ void ServerPane::build(QWidget* column, QVBoxLayout* layout)
     }
     connect(test, &QPushButton::clicked, page, [this, page] { Guard::start(testServer()); });
     buttons->addWidget(test, 1);
-    QPushButton* save = Kit::filledButton(text(column, "save"), accent, card.panel);
+    QPushButton* save = Kit::filledButton(text(column, Texts::save), accent, card.panel);
     save->setObjectName(QStringLiteral("serverSave"));
     connect(save, &QPushButton::clicked, page, [this] { Guard::run([this] { saveServer(); }); });
     buttons->addWidget(save, 1);
     card.body->addLayout(buttons);
-    QLabel* hint = Kit::label(text(column, "server_hint"), SettingsStyle::smallPx + 1,
+    QLabel* hint = Kit::label(text(column, Texts::server_hint), SettingsStyle::smallPx + 1,
         QColor::fromRgba(SettingsStyle::greyColor), 400, card.panel);
     hint->setWordWrap(true);
     card.body->addWidget(hint);
 
     auto* heading = new QHBoxLayout;
     heading->addWidget(
-        Kit::label(text(column, "saved_servers"), SettingsStyle::titlePx, Qt::white, 700, card.panel), 1);
+        Kit::label(text(column, Texts::saved_servers), SettingsStyle::titlePx, Qt::white, 700, card.panel), 1);
     auto* add = new IconButton(Icons::add, card.panel);
     add->setObjectName(QStringLiteral("serverAdd"));
-    add->setToolTip(text(column, "add_server"));
+    add->setToolTip(text(column, Texts::add_server));
     add->setIconColor(accent);
     connect(add, &QAbstractButton::clicked, page, [this, page] { Guard::start(addSavedServer()); });
     heading->addWidget(add);
     card.body->addSpacing(4);
     card.body->addLayout(heading);
     if (state.savedServers.isEmpty()) {
-        QLabel* none = Kit::label(text(column, "no_saved_servers"), SettingsStyle::textPx,
+        QLabel* none = Kit::label(text(column, Texts::no_saved_servers), SettingsStyle::textPx,
             QColor::fromRgba(SettingsStyle::greyColor), 400, card.panel);
         none->setObjectName(QStringLiteral("noSavedServers"));
         card.body->addWidget(none);
@@ -116,8 +116,8 @@ QWidget* ServerPane::serverTile(const SavedServer& server, QWidget* parent)
     texts->addWidget(url);
     row->addLayout(texts, 1);
     const bool isDefault = page->state().defaultServer && *page->state().defaultServer == server.url;
-    QPushButton* makeDefault = Kit::textButton(
-        text(parent, isDefault ? "default_server" : "set_default"), isDefault ? accent : QColor(Qt::white), tile);
+    QPushButton* makeDefault = Kit::textButton(text(parent, isDefault ? Texts::default_server : Texts::set_default),
+        isDefault ? accent : QColor(Qt::white), tile);
     makeDefault->setObjectName(QStringLiteral("serverDefault"));
     makeDefault->setIcon(Icons::icon(
         isDefault ? Icons::checkCircle : Icons::radioButtonUnchecked, isDefault ? accent : QColor(Qt::white), 18));
@@ -125,7 +125,8 @@ QWidget* ServerPane::serverTile(const SavedServer& server, QWidget* parent)
     connect(makeDefault, &QPushButton::clicked, page,
         [this, address] { Guard::run([this, address] { setDefaultServer(address); }); });
     row->addWidget(makeDefault);
-    QPushButton* remove = Kit::textButton(text(parent, "delete"), QColor::fromRgba(SettingsStyle::dangerColor), tile);
+    QPushButton* remove =
+        Kit::textButton(text(parent, Texts::delete_), QColor::fromRgba(SettingsStyle::dangerColor), tile);
     remove->setObjectName(QStringLiteral("serverDelete"));
     connect(remove, &QPushButton::clicked, page, [this, page, address] { Guard::start(removeServer(address)); });
     row->addWidget(remove);
@@ -148,7 +149,7 @@ QCoro::Task<> ServerPane::testServer()
         co_return;
     page->state().testing = false;
     page->rebuild();
-    page->snack(L::of(page, ok ? QStringLiteral("server_test_ok") : QStringLiteral("server_test_fail")));
+    page->snack(L::of(page, ok ? Texts::server_test_ok : Texts::server_test_fail));
 }
 
 void ServerPane::saveServer()
@@ -165,7 +166,7 @@ void ServerPane::saveServer()
         return;
     // Saved: the field is what the store holds and follows it again.
     page->addressField()->setModified(false);
-    page->snack(L::of(page, QStringLiteral("server_saved")));
+    page->snack(L::of(page, Texts::server_saved));
     Guard::run([page] { page->loadSavedServers(); });
 }
 
@@ -173,9 +174,9 @@ QCoro::Task<> ServerPane::addSavedServer()
 {
     QPointer<SettingsHost> page = host();
     PageGuard guard(page);
-    auto* dialog = new DialogContent(L::of(page, QStringLiteral("sec_server")));
+    auto* dialog = new DialogContent(L::of(page, Texts::sec_server));
     dialog->setObjectName(QStringLiteral("addServerDialog"));
-    QLineEdit* name = Kit::field(QString(), L::of(page, QStringLiteral("server_name_hint")), dialog);
+    QLineEdit* name = Kit::field(QString(), L::of(page, Texts::server_name_hint), dialog);
     name->setObjectName(QStringLiteral("addServerName"));
     // The form of an address is the same in every language.
     QLineEdit* address = Kit::field(QString(), QStringLiteral("http://192.168.1.10:8080"), dialog);
@@ -183,8 +184,8 @@ QCoro::Task<> ServerPane::addSavedServer()
     address->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     dialog->body()->addWidget(name);
     dialog->body()->addWidget(address);
-    QPushButton* cancel = dialog->addButton(L::of(page, QStringLiteral("cancel")));
-    QPushButton* add = dialog->addButton(L::of(page, QStringLiteral("add")), true);
+    QPushButton* cancel = dialog->addButton(L::of(page, Texts::cancel));
+    QPushButton* add = dialog->addButton(L::of(page, Texts::add), true);
     add->setObjectName(QStringLiteral("addServerConfirm"));
     connect(cancel, &QPushButton::clicked, dialog, [dialog] { Overlays::close(dialog, false); });
     connect(add, &QPushButton::clicked, dialog, [dialog, name, address] {
@@ -202,7 +203,7 @@ QCoro::Task<> ServerPane::addSavedServer()
     deps().settings.servers().addSavedServer(given.isEmpty() ? url : given, url, false);
     page->loadSavedServers();
     if (page && guard)
-        page->snack(L::of(page, QStringLiteral("server_saved")));
+        page->snack(L::of(page, Texts::server_saved));
 }
 
 void ServerPane::setDefaultServer(const QString& url)
@@ -216,8 +217,8 @@ QCoro::Task<> ServerPane::removeServer(QString url)
 {
     QPointer<SettingsHost> page = host();
     PageGuard guard(page);
-    auto asking = confirmDestructive(page, L::of(page, QStringLiteral("sec_server")),
-        L::of(page, QStringLiteral("remove_server_confirm")), L::of(page, QStringLiteral("delete")));
+    auto asking = confirmDestructive(
+        page, L::of(page, Texts::sec_server), L::of(page, Texts::remove_server_confirm), L::of(page, Texts::delete_));
     const bool yes = co_await std::move(asking);
     if (!yes || !page || !guard)
         co_return;

@@ -47,7 +47,7 @@ QCoro::Task<bool> confirmDestructive(QWidget* context, QString title, QString te
     QLabel* body = Kit::label(text, 15, QColor::fromRgba(0xFFCCCCCC), 400, dialog);
     body->setWordWrap(true);
     dialog->body()->addWidget(body);
-    QPushButton* cancel = dialog->addButton(L::of(context, QStringLiteral("cancel")));
+    QPushButton* cancel = dialog->addButton(L::of(context, Texts::cancel));
     QPushButton* yes = dialog->addButton(confirm, false, QColor::fromRgba(KitStyle::dangerColor));
     QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { Overlays::close(dialog, false); });
     QObject::connect(yes, &QPushButton::clicked, dialog, [dialog] { Overlays::close(dialog, true); });
@@ -58,7 +58,7 @@ QCoro::Task<bool> confirmDestructive(QWidget* context, QString title, QString te
 
 QCoro::Task<std::optional<QString>> askText(QWidget* context, DialogContent* dialog, QLineEdit* field, QString confirm)
 {
-    QPushButton* cancel = dialog->addButton(L::of(context, QStringLiteral("cancel")));
+    QPushButton* cancel = dialog->addButton(L::of(context, Texts::cancel));
     QPushButton* ok = dialog->addButton(confirm, false, Kit::accent(context));
     QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { Overlays::close(dialog); });
     QObject::connect(ok, &QPushButton::clicked, dialog, [dialog, field] { Overlays::close(dialog, field->text()); });

@@ -183,10 +183,10 @@ void MiniPlayerView::leaveMini()
 
 void MiniPlayerView::retranslate()
 {
-    PlainText::setToolTip(m_previous, L::of(this, QStringLiteral("previous")));
-    PlainText::setToolTip(m_next, L::of(this, QStringLiteral("next")));
-    PlainText::setToolTip(m_exit, L::of(this, QStringLiteral("mini_exit")));
-    PlainText::setToolTip(m_close, L::of(this, QStringLiteral("close")));
+    PlainText::setToolTip(m_previous, L::of(this, Texts::previous));
+    PlainText::setToolTip(m_next, L::of(this, Texts::next));
+    PlainText::setToolTip(m_exit, L::of(this, Texts::mini_exit));
+    PlainText::setToolTip(m_close, L::of(this, Texts::close));
     m_shownId = QStringLiteral("\x01"); // texts again
     refresh();
 }
@@ -207,11 +207,11 @@ void MiniPlayerView::refresh()
     }
     // A title keeps its own direction; the empty queue's text is the program's own.
     m_title->setInterfaceDirection(!song);
-    m_title->setText(song ? song->title : L::of(this, QStringLiteral("queue_empty")));
+    m_title->setText(song ? song->title : L::of(this, Texts::queue_empty));
     m_artist->setText(song ? song->artist : QString());
     const bool playing = m_player->playing();
     m_play->setIconName(playing ? iconPauseCircle : iconPlayCircle);
-    PlainText::setToolTip(m_play, L::of(this, playing ? QStringLiteral("media_pause") : QStringLiteral("media_play")));
+    PlainText::setToolTip(m_play, L::of(this, playing ? Texts::media_pause : Texts::media_play));
     m_progress->setFraction(ProgressLine::fraction(m_player->position(), m_player->duration()));
 }
 

@@ -115,7 +115,7 @@ NowPlayingBar::NowPlayingBar(
 
 void NowPlayingBar::retranslate()
 {
-    PlainText::setToolTip(m_next, L::of(this, QStringLiteral("next")));
+    PlainText::setToolTip(m_next, L::of(this, Texts::next));
 }
 
 void NowPlayingBar::setState(const State& state)

@@ -198,17 +198,17 @@ void PlayerBar::like()
 
 void PlayerBar::retranslate()
 {
-    PlainText::set(m_noSongText, L::of(this, QStringLiteral("queue_empty")));
-    const auto tip = [this](QWidget* w, const char* key) {
-        const QString text = L::of(this, QString::fromLatin1(key));
+    PlainText::set(m_noSongText, L::of(this, Texts::queue_empty));
+    const auto tip = [this](QWidget* w, TextKey key) {
+        const QString text = L::of(this, key);
         PlainText::setToolTip(w, text);
         w->setAccessibleName(text);
     };
-    tip(m_add, "add_to_playlist");
-    tip(m_lyrics, "lyrics");
-    tip(m_mini, "mini_player");
-    tip(m_queue, "queue");
-    tip(m_volume, "volume");
+    tip(m_add, Texts::add_to_playlist);
+    tip(m_lyrics, Texts::lyrics);
+    tip(m_mini, Texts::mini_player);
+    tip(m_queue, Texts::queue);
+    tip(m_volume, Texts::volume);
     m_shownLiked.reset();
     refresh();
 }
@@ -243,8 +243,7 @@ void PlayerBar::refresh()
             else
                 m_like->setIconName(heart);
             m_like->setIconColor(liked ? Kit::accent(this) : toolWhite);
-            PlainText::setToolTip(
-                m_like, L::of(this, liked ? QStringLiteral("favorite_remove") : QStringLiteral("favorite_add")));
+            PlainText::setToolTip(m_like, L::of(this, liked ? Texts::favorite_remove : Texts::favorite_add));
         }
     }
     if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_controls->graphicsEffect()))
@@ -326,8 +325,8 @@ void PlayerBar::layoutLeft()
     m_noSong->findChild<QLabel*>(QStringLiteral("noSongNote"))
         ->setGeometry(visual(QRect(0, (h - 28) / 2, 28, 28), area));
     m_noSongText->setGeometry(visual(QRect(38, 0, std::max(0, w - 38), h), area));
-    m_noSongText->setText(m_noSongText->fontMetrics().elidedText(
-        L::of(this, QStringLiteral("queue_empty")), Qt::ElideRight, std::max(0, w - 38)));
+    m_noSongText->setText(
+        m_noSongText->fontMetrics().elidedText(L::of(this, Texts::queue_empty), Qt::ElideRight, std::max(0, w - 38)));
     int x = 0;
     m_cover->setGeometry(
         visual(QRect(x, (h - PlayerStyle::barCover) / 2, PlayerStyle::barCover, PlayerStyle::barCover), area));

@@ -18,8 +18,8 @@
 QString CrossfadeSlider::valueText(const QObject* context, int seconds)
 {
     if (seconds == 0)
-        return L::of(context, QStringLiteral("off"));
-    return L::of(context, QStringLiteral("n_seconds"), {{QStringLiteral("n"), QString::number(seconds)}});
+        return L::of(context, Texts::off);
+    return L::of(context, Texts::n_seconds, {{QStringLiteral("n"), QString::number(seconds)}});
 }
 
 CrossfadeSlider::CrossfadeSlider(PlayerService* player, QWidget* parent) : QWidget(parent), m_player(player)

@@ -59,8 +59,8 @@ PlaybackControls::PlaybackControls(PlayerService* player, double scale, QWidget*
     if (player)
         connect(player, &PlayerService::changed, this, &PlaybackControls::refresh);
     LocaleBinding::attach(this, [this] {
-        PlainText::setToolTip(m_previous, L::of(this, QStringLiteral("previous")));
-        PlainText::setToolTip(m_next, L::of(this, QStringLiteral("next")));
+        PlainText::setToolTip(m_previous, L::of(this, Texts::previous));
+        PlainText::setToolTip(m_next, L::of(this, Texts::next));
         refresh();
     });
 }

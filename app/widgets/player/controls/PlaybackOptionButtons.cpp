@@ -28,7 +28,7 @@ PlaybackOptionsButton::PlaybackOptionsButton(PlayerService* player, EqualizerSer
     if (player)
         connect(player, &PlayerService::changed, this, &PlaybackOptionsButton::refresh);
     LocaleBinding::attach(this, [this] {
-        const QString tip = L::of(this, QStringLiteral("playback_options"));
+        const QString tip = L::of(this, Texts::playback_options);
         PlainText::setToolTip(this, tip);
         setAccessibleName(tip);
         refresh();
@@ -57,7 +57,7 @@ EqualizerButton::EqualizerButton(EqualizerService* equalizer, QColor idle, int i
     if (equalizer)
         connect(equalizer, &EqualizerService::changed, this, &EqualizerButton::refresh);
     LocaleBinding::attach(this, [this] {
-        const QString tip = L::of(this, QStringLiteral("equalizer"));
+        const QString tip = L::of(this, Texts::equalizer);
         PlainText::setToolTip(this, tip);
         setAccessibleName(tip);
         refresh();
@@ -98,7 +98,7 @@ void SleepTimerButton::refresh()
     const bool on = active();
     setIconName(on ? PlayerStyle::iconMoonFilled : PlayerStyle::iconMoonOutline);
     setIconColor(on ? Kit::accent(this) : m_idle);
-    const QString title = L::of(this, QStringLiteral("sleep_timer"));
+    const QString title = L::of(this, Texts::sleep_timer);
     const std::optional<QString> label = sleepTimerLabel(this, m_player);
     const QString tip = label ? title + QStringLiteral(": ") + *label : title;
     if (toolTip() != PlainText::toolTipOf(tip))

@@ -67,14 +67,14 @@ void bind(IconButton* button, PlayerService* player, TransportAction action)
 void showShuffle(IconButton* button, bool on, const QColor& accent, const QColor& off)
 {
     button->setIconColor(on ? accent : off);
-    PlainText::setToolTip(button, L::of(button, on ? QStringLiteral("shuffle_on") : QStringLiteral("shuffle_off")));
+    PlainText::setToolTip(button, L::of(button, on ? Texts::shuffle_on : Texts::shuffle_off));
 }
 
 void showRepeat(IconButton* button, PlayRepeat mode, const QColor& accent, const QColor& off)
 {
     button->setIconName(mode == PlayRepeat::one ? Icons::repeatOne : Icons::repeat);
     button->setIconColor(mode == PlayRepeat::off ? off : accent);
-    PlainText::setToolTip(button, L::of(button, repeatKey(mode)));
+    PlainText::setToolTip(button, L::ofRuntimeKey(button, repeatKey(mode)));
 }
 
 void growIn(IconButton* button, const QString& icon, QEasingCurve::Type curve)

@@ -272,7 +272,7 @@ void LyricsCardDialog::build()
         delete item;
     }
     if (m_texts.isEmpty()) {
-        QLabel* none = Kit::label(L::of(this, QStringLiteral("lyrics_card_none")), 15, Qt::white, 400, this);
+        QLabel* none = Kit::label(L::of(this, Texts::lyrics_card_none), 15, Qt::white, 400, this);
         none->setObjectName(QStringLiteral("lyricsCardNone"));
         none->setAlignment(Qt::AlignCenter);
         none->setMinimumHeight(120);
@@ -280,7 +280,7 @@ void LyricsCardDialog::build()
         auto* row = new QHBoxLayout;
         row->setContentsMargins(20, 0, 20, 0);
         row->addStretch(1);
-        m_close = new QPushButton(L::of(this, QStringLiteral("close")), this);
+        m_close = new QPushButton(L::of(this, Texts::close), this);
         m_close->setFlat(true);
         m_close->setStyleSheet(QStringLiteral("QPushButton { color: white; }"));
         connect(m_close, &QPushButton::clicked, this, [this] { Overlays::close(this); });
@@ -293,9 +293,8 @@ void LyricsCardDialog::build()
     cardRow->setContentsMargins(20, 16, 20, 8);
     cardRow->addWidget(m_card);
     m_layout->addLayout(cardRow);
-    QLabel* hint =
-        Kit::label(L::of(this, QStringLiteral("lyrics_card_pick"), {{QStringLiteral("n"), QString::number(maxLines)}}),
-            13, QColor::fromRgba(PlayerStyle::secondaryText), 400, this);
+    QLabel* hint = Kit::label(L::of(this, Texts::lyrics_card_pick, {{QStringLiteral("n"), QString::number(maxLines)}}),
+        13, QColor::fromRgba(PlayerStyle::secondaryText), 400, this);
     hint->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     hint->setContentsMargins(20, 0, 20, 4);
     m_layout->addWidget(hint);
@@ -325,11 +324,11 @@ void LyricsCardDialog::build()
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(20, 10, 20, 0);
     buttons->addStretch(1);
-    m_close = new QPushButton(L::of(this, QStringLiteral("close")), this);
+    m_close = new QPushButton(L::of(this, Texts::close), this);
     m_close->setObjectName(QStringLiteral("lyricsCardClose"));
     m_close->setFlat(true);
     m_close->setStyleSheet(QStringLiteral("QPushButton { color: white; }"));
-    m_save = new QPushButton(Icons::icon(Icons::image, Qt::black, 18), L::of(this, QStringLiteral("save")), this);
+    m_save = new QPushButton(Icons::icon(Icons::image, Qt::black, 18), L::of(this, Texts::save), this);
     m_save->setObjectName(QStringLiteral("lyricsCardSave"));
     const QColor accent = Kit::accent(m_context ? static_cast<const QObject*>(m_context.data()) : this);
     m_save->setStyleSheet(
@@ -396,7 +395,7 @@ QCoro::Task<> LyricsCardDialog::save()
     }
     if (!failed) {
         try {
-            auto asking = FileDialogs::pickSavePath(this, L::of(this, QStringLiteral("lyrics_card")), suggestedName);
+            auto asking = FileDialogs::pickSavePath(this, L::of(this, Texts::lyrics_card), suggestedName);
             const std::optional<QString> path = co_await std::move(asking);
             if (path) {
                 QSaveFile file(*path);
@@ -410,8 +409,8 @@ QCoro::Task<> LyricsCardDialog::save()
     }
     QWidget* messageContext = context ? context.data() : (self ? static_cast<QWidget*>(self.data()) : nullptr);
     if (messageContext && (done || failed))
-        MessageBar::show(messageContext,
-            L::of(messageContext, done ? QStringLiteral("lyrics_card_saved") : QStringLiteral("lyrics_card_failed")));
+        MessageBar::show(
+            messageContext, L::of(messageContext, done ? Texts::lyrics_card_saved : Texts::lyrics_card_failed));
     if (!self)
         co_return;
     m_saving = false;

@@ -296,9 +296,9 @@ void LyricsView::paintEvent(QPaintEvent*)
         painter.drawImage(0, 0, m_message);
     };
     switch (showing()) {
-    case Showing::noSong: message(L::of(this, QStringLiteral("queue_empty"))); return;
+    case Showing::noSong: message(L::of(this, Texts::queue_empty)); return;
     case Showing::loading: return;
-    case Showing::none: message(L::of(this, QStringLiteral("lyrics_none"))); return;
+    case Showing::none: message(L::of(this, Texts::lyrics_none)); return;
     case Showing::lyrics: break;
     }
 

@@ -123,9 +123,8 @@ void PlayerDetails::show(const std::optional<Song>& song, bool liked)
     const QColor accent = Kit::accent(this);
     m_like->setIconName(liked ? Icons::favorite : PlayerStyle::iconFavoriteBorder);
     m_like->setIconColor(liked ? accent : QColor(Qt::white));
-    PlainText::setToolTip(
-        m_like, L::of(this, liked ? QStringLiteral("favorite_remove") : QStringLiteral("favorite_add")));
-    PlainText::setToolTip(m_add, L::of(this, QStringLiteral("add_to_playlist")));
+    PlainText::setToolTip(m_like, L::of(this, liked ? Texts::favorite_remove : Texts::favorite_add));
+    PlainText::setToolTip(m_add, L::of(this, Texts::add_to_playlist));
     showPosition();
     if (m_player) {
         if (!m_volume->dragging())

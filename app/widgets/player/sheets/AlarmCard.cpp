@@ -213,7 +213,7 @@ void AlarmCard::rebuild()
     m_time->setText(QStringLiteral("%1:%2").arg(hour, 2, 10, QLatin1Char('0')).arg(minute, 2, 10, QLatin1Char('0')));
 
     m_music->clear();
-    m_music->addItem(L::of(this, QStringLiteral("alarm_all_songs")), QString());
+    m_music->addItem(L::of(this, Texts::alarm_all_songs), QString());
     QString chosen;
     try {
         chosen = m_record.playlistId();
@@ -236,11 +236,11 @@ void AlarmCard::rebuild()
 
 void AlarmCard::retranslate()
 {
-    const QString switchText = L::of(this, QStringLiteral("alarm_sub"));
+    const QString switchText = L::of(this, Texts::alarm_sub);
     m_switch->setText(switchText);
     m_switch->setAccessibleName(switchText);
     PlainText::set(m_switchText, switchText);
-    const QStringList names = L::of(this, QStringLiteral("weekdays_short")).split(QLatin1Char(','));
+    const QStringList names = L::of(this, Texts::weekdays_short).split(QLatin1Char(','));
     for (int i = 0; i < m_days.size(); ++i)
         m_days[i]->setText(i < names.size() ? names[i].trimmed() : QString::number(i + 1));
     if (m_loaded)

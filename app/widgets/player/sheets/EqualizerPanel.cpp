@@ -163,11 +163,11 @@ double EqualizerPanel::bandOpacity() const
 void EqualizerPanel::retranslate()
 {
     for (ChoiceChip* chip : m_chips) {
-        const QString text = L::of(this, QStringLiteral("eq_") + chip->property("preset").toString());
+        const QString text = L::ofRuntimeKey(this, QStringLiteral("eq_") + chip->property("preset").toString());
         chip->setText(text);
         chip->setAccessibleName(text);
     }
-    m_custom->setText(L::of(this, QStringLiteral("eq_custom")));
+    m_custom->setText(L::of(this, Texts::eq_custom));
     refresh();
 }
 
@@ -178,9 +178,9 @@ void EqualizerPanel::refresh()
     const bool enabled = m_equalizer->enabled();
     const QString preset = m_equalizer->preset();
     if (m_showTitle)
-        PlainText::set(m_title, L::of(this, QStringLiteral("equalizer")));
+        PlainText::set(m_title, L::of(this, Texts::equalizer));
     else
-        PlainText::set(m_title, L::of(this, enabled ? QStringLiteral("eq_on") : QStringLiteral("eq_off")));
+        PlainText::set(m_title, L::of(this, enabled ? Texts::eq_on : Texts::eq_off));
     {
         const QSignalBlocker block(m_switch);
         m_switch->setChecked(enabled);

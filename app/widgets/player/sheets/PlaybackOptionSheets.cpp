@@ -45,7 +45,7 @@ public:
         layout->setContentsMargins(0, PlayerStyle::sheetPadding, 0, PlayerStyle::smallGap);
         layout->setSpacing(0);
         QLabel* title =
-            Kit::label(L::of(context, QStringLiteral("audio_output")), PlayerStyle::sheetTitlePx, Qt::white, 600, this);
+            Kit::label(L::of(context, Texts::audio_output), PlayerStyle::sheetTitlePx, Qt::white, 600, this);
         title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         title->setContentsMargins(PlayerStyle::sheetPadding + 4, 0, PlayerStyle::sheetPadding, 8);
         layout->addWidget(title);
@@ -188,15 +188,15 @@ PlaybackOptionsSheet::PlaybackOptionsSheet(
 
 void PlaybackOptionsSheet::retranslate()
 {
-    PlainText::set(m_title, L::of(this, QStringLiteral("playback_options")));
-    PlainText::set(m_speedTitle, L::of(this, QStringLiteral("playback_speed")));
-    m_normalize->setTitle(L::of(this, QStringLiteral("normalize")));
-    m_normalize->setSubtitle(L::of(this, QStringLiteral("normalize_sub")));
-    m_radio->setTitle(L::of(this, QStringLiteral("song_radio")));
-    m_radio->setSubtitle(L::of(this, QStringLiteral("song_radio_sub")));
-    m_lyricsCard->setTitle(L::of(this, QStringLiteral("lyrics_card")));
-    m_editSong->setTitle(L::of(this, QStringLiteral("edit_song_info")));
-    m_audioOutput->setTitle(L::of(this, QStringLiteral("audio_output")));
+    PlainText::set(m_title, L::of(this, Texts::playback_options));
+    PlainText::set(m_speedTitle, L::of(this, Texts::playback_speed));
+    m_normalize->setTitle(L::of(this, Texts::normalize));
+    m_normalize->setSubtitle(L::of(this, Texts::normalize_sub));
+    m_radio->setTitle(L::of(this, Texts::song_radio));
+    m_radio->setSubtitle(L::of(this, Texts::song_radio_sub));
+    m_lyricsCard->setTitle(L::of(this, Texts::lyrics_card));
+    m_editSong->setTitle(L::of(this, Texts::edit_song_info));
+    m_audioOutput->setTitle(L::of(this, Texts::audio_output));
     refresh();
 }
 
@@ -273,7 +273,7 @@ QCoro::Task<> showPlaybackOptionsSheet(
         auto editing = showEditSongDialog(context, local);
         const bool saved = co_await std::move(editing);
         if (saved && guard)
-            MessageBar::show(context, L::of(context, QStringLiteral("song_info_saved")));
+            MessageBar::show(context, L::of(context, Texts::song_info_saved));
     }
 }
 

@@ -230,7 +230,7 @@ QueueSheet::QueueSheet(PlayerService* player, QWidget* context) : m_player(playe
             if (index < 0 || index >= m_queue.size())
                 return;
             static_cast<QueueRow*>(row)->bind(
-                index, m_queue[index], index == m_current, L::of(this, QStringLiteral("remove_from_queue")));
+                index, m_queue[index], index == m_current, L::of(this, Texts::remove_from_queue));
         });
     m_list->setMoveHandler([this](int from, int slot) { dropRow(from, slot); });
     layout->addWidget(m_list, 1);
@@ -252,10 +252,10 @@ QueueSheet::QueueSheet(PlayerService* player, QWidget* context) : m_player(playe
 
 void QueueSheet::retranslate()
 {
-    PlainText::set(m_title, L::of(this, QStringLiteral("queue")));
-    PlainText::set(m_empty, L::of(this, QStringLiteral("queue_empty")));
-    PlainText::setToolTip(m_smart, L::of(this, QStringLiteral("smart_queue")));
-    PlainText::setToolTip(m_clear, L::of(this, QStringLiteral("clear_queue")));
+    PlainText::set(m_title, L::of(this, Texts::queue));
+    PlainText::set(m_empty, L::of(this, Texts::queue_empty));
+    PlainText::setToolTip(m_smart, L::of(this, Texts::smart_queue));
+    PlainText::setToolTip(m_clear, L::of(this, Texts::clear_queue));
     refresh();
 }
 

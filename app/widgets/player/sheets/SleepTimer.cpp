@@ -34,7 +34,7 @@ std::optional<QString> sleepTimerLabel(const QObject* context, const PlayerServi
     if (!player)
         return std::nullopt;
     if (player->sleepAtEndOfSong())
-        return L::of(context, QStringLiteral("sleep_end_of_song"));
+        return L::of(context, Texts::sleep_end_of_song);
     const std::optional<QDateTime> ends = player->sleepEndsAt();
     if (!ends)
         return std::nullopt;
@@ -109,13 +109,12 @@ SleepTimerSheet::SleepTimerSheet(PlayerService* player, QWidget* context) : m_pl
 
 void SleepTimerSheet::retranslate()
 {
-    PlainText::set(m_title, L::of(this, QStringLiteral("sleep_timer")));
-    PlainText::set(m_sub, L::of(this, QStringLiteral("sleep_timer_sub")));
+    PlainText::set(m_title, L::of(this, Texts::sleep_timer));
+    PlainText::set(m_sub, L::of(this, Texts::sleep_timer_sub));
     for (SheetRow* row : m_minutes)
-        row->setTitle(
-            L::of(this, QStringLiteral("n_minutes"), {{QStringLiteral("n"), row->property("minutes").toString()}}));
-    m_endOfSong->setTitle(L::of(this, QStringLiteral("sleep_end_of_song")));
-    m_off->setTitle(L::of(this, QStringLiteral("sleep_off")));
+        row->setTitle(L::of(this, Texts::n_minutes, {{QStringLiteral("n"), row->property("minutes").toString()}}));
+    m_endOfSong->setTitle(L::of(this, Texts::sleep_end_of_song));
+    m_off->setTitle(L::of(this, Texts::sleep_off));
     refresh();
 }
 

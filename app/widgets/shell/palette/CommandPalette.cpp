@@ -130,7 +130,7 @@ CommandPalette::CommandPalette(CommandLoader loader, QWidget* parent)
     m_field->setFont(Fonts::text(PaletteStyle::fieldTextSize));
     m_field->setStyleSheet(
         QStringLiteral("QLineEdit { background: transparent; border: none; color: white; padding: 0; }"));
-    m_field->setPlaceholderText(L::of(parent, QStringLiteral("cmd_hint")));
+    m_field->setPlaceholderText(L::of(parent, Texts::cmd_hint));
     m_field->installEventFilter(this);
     connect(m_field, &QLineEdit::textChanged, this, &CommandPalette::search);
 
@@ -149,7 +149,7 @@ CommandPalette::CommandPalette(CommandLoader loader, QWidget* parent)
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setFont(Fonts::text(PaletteStyle::titleSize));
     m_empty->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.54); background: transparent;"));
-    PlainText::set(m_empty, L::of(parent, QStringLiteral("no_results")));
+    PlainText::set(m_empty, L::of(parent, Texts::no_results));
     m_empty->hide();
     m_scroll->hide();
 }
