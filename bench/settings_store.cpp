@@ -1,4 +1,4 @@
-// Reads and decodes a 10,000-song JSON value through the settings facade, and writes one key,
+// Reads and decodes a 10,000-song JSON value through the preferences store, and writes one key,
 // each against a raw SQLite round trip of the same bytes. Prints the ratios (facade / raw).
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -11,7 +11,7 @@
 #include "models/library/Song.h"
 #include "services/common/AppPaths.h"
 #include "services/store/PreferencesStore.h"
-#include "services/store/SettingsService.h"
+#include "services/store/SettingKey.h"
 
 namespace {
 
@@ -61,9 +61,9 @@ int main(int argc, char** argv)
     const QString text = QString::fromUtf8(bytes);
 
     PreferencesStore store(PreferencesStore::defaultFilePath());
-    LibraryChanges changes;
-    const SettingsService settings(store, changes);
-    settings.setRaw(QStringLiteral("bench_songs"), text);
+    const SettingKey<QString> songsKey{QStringLiteral("bench_songs")};
+    const SettingKey<QString> oneKey{QStringLiteral("bench_one")};
+    store.set(songsKey, text);
 
     sqlite3* db = nullptr;
     sqlite3_open(QFile::encodeName(home.path() + QStringLiteral("/raw.sqlite")).constData(), &db);
@@ -86,7 +86,7 @@ int main(int argc, char** argv)
     const int rounds = 15;
     qsizetype sink = 0;
     const double facadeRead =
-        bestOf(rounds, [&] { sink += decode(settings.getRaw(QStringLiteral("bench_songs"))->toUtf8()).size(); });
+        bestOf(rounds, [&] { sink += decode(store.get(songsKey).toUtf8()).size(); });
     const double rawRead = bestOf(rounds, [&] {
         sqlite3_step(get);
         const QByteArray b(static_cast<const char*>(sqlite3_column_blob(get, 0)), sqlite3_column_bytes(get, 0));
@@ -96,7 +96,7 @@ int main(int argc, char** argv)
     // A new value each round: the store writes nothing for a value it already holds.
     int written = 0;
     const double facadeWrite =
-        bestOf(rounds, [&] { settings.setRaw(QStringLiteral("bench_one"), QString::number(++written)); });
+        bestOf(rounds, [&] { store.set(oneKey, QString::number(++written)); });
     const double rawWriteOne = bestOf(rounds, [&] { rawWrite("bench_one", QByteArray::number(++written)); });
 
     std::printf("value: %lld bytes, %lld songs decoded\n", static_cast<long long>(bytes.size()),

@@ -275,7 +275,7 @@ void SettingsScreen::load()
     state().folderPath = folder;
     // A large library is read on a worker: the count is shown once it is known.
     if (SongListReading::readyOr(m_deps.settings, this, [this] { Guard::run([this] { load(); }); }))
-        state().songCount = int(m_deps.settings.getLocalSongsUnique().size());
+        state().songCount = int(m_deps.settings.records().getLocalSongsUnique().size());
     else
         state().songCount.reset();
     rebuild();

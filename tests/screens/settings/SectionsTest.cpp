@@ -111,7 +111,7 @@ TEST_F(SectionsTest, ALargeLibraryIsCountedAfterThePageIsBuilt)
                       .toUtf8();
     }
     stored += ']';
-    homeStore().setString(homeSettings().key(PrefKeys::localSongs), QString::fromUtf8(stored));
+    homeStore().set(homeSettings().key(PrefKeys::localSongs), QString::fromUtf8(stored));
     make();
     library();
     EXPECT_EQ(labelText(S::library, QStringLiteral("songCount")), QStringLiteral("\u2026"));

@@ -226,10 +226,10 @@ TEST_F(LibraryTest, OverridesApplyOnReadAndKeepTheirCover)
 
 TEST_F(LibraryTest, FindingSongsByIdGivesTheStoredRecordsWithOverrides)
 {
-    settings.saveLocalSongs({song(QStringLiteral("a"), QStringLiteral("/m/a.mp3")),
+    settings.records().saveLocalSongs({song(QStringLiteral("a"), QStringLiteral("/m/a.mp3")),
         song(QStringLiteral("b"), QStringLiteral("/m/b.mp3")), song(QStringLiteral("c"), QStringLiteral("/m/c.mp3")),
         song(QStringLiteral("b"), QStringLiteral("/m/b-again.mp3"))});
-    settings.setSongOverride(QStringLiteral("c"), QStringLiteral("Mine"), QStringLiteral("Me"), QString());
+    settings.records().setSongOverride(QStringLiteral("c"), QStringLiteral("Mine"), QStringLiteral("Me"), QString());
 
     struct Case {
         const char* name;
@@ -351,19 +351,19 @@ TEST_F(LibraryTest, CoverOverridesReadTheSongListOnlyWhenAnEditHasACover)
     QList<LocalSong> songs;
     for (int i = 0; i < 4000; ++i)
         songs.append(song(QStringLiteral("s%1").arg(i), QStringLiteral("/m/Artist/Album/s%1.mp3").arg(i)));
-    settings.saveLocalSongs(songs);
-    settings.setSongOverride(QStringLiteral("s1"), QStringLiteral("Edited"), QStringLiteral("A"), QString());
+    settings.records().saveLocalSongs(songs);
+    settings.records().setSongOverride(QStringLiteral("s1"), QStringLiteral("Edited"), QStringLiteral("A"), QString());
 
     // A second start: the store knows the list only as its stored text.
     PreferencesStore reopened(homeStore().filePath());
     LibraryChanges changes;
-    const SettingsService fresh(reopened, changes);
-    EXPECT_TRUE(fresh.getCoverPathOverrides().isEmpty());
+    SettingsService fresh(reopened, changes);
+    EXPECT_TRUE(fresh.records().getCoverPathOverrides().isEmpty());
     EXPECT_FALSE(SongListReading::ready(fresh)); // nothing was parsed for it
 
-    fresh.setSongOverride(QStringLiteral("s2"), QStringLiteral("T"), QStringLiteral("A"), QString(),
+    fresh.records().setSongOverride(QStringLiteral("s2"), QStringLiteral("T"), QStringLiteral("A"), QString(),
         QString(QStringLiteral("/covers/2.jpg")));
-    EXPECT_EQ(fresh.getCoverPathOverrides(),
+    EXPECT_EQ(fresh.records().getCoverPathOverrides(),
         (QHash<QString, QString>{{QStringLiteral("/m/Artist/Album/s2.mp3"), QStringLiteral("/covers/2.jpg")}}));
 }
 
