@@ -85,8 +85,7 @@ int main(int argc, char** argv)
 
     const int rounds = 15;
     qsizetype sink = 0;
-    const double facadeRead =
-        bestOf(rounds, [&] { sink += decode(store.get(songsKey).toUtf8()).size(); });
+    const double facadeRead = bestOf(rounds, [&] { sink += decode(store.get(songsKey).toUtf8()).size(); });
     const double rawRead = bestOf(rounds, [&] {
         sqlite3_step(get);
         const QByteArray b(static_cast<const char*>(sqlite3_column_blob(get, 0)), sqlite3_column_bytes(get, 0));
@@ -95,8 +94,7 @@ int main(int argc, char** argv)
     });
     // A new value each round: the store writes nothing for a value it already holds.
     int written = 0;
-    const double facadeWrite =
-        bestOf(rounds, [&] { store.set(oneKey, QString::number(++written)); });
+    const double facadeWrite = bestOf(rounds, [&] { store.set(oneKey, QString::number(++written)); });
     const double rawWriteOne = bestOf(rounds, [&] { rawWrite("bench_one", QByteArray::number(++written)); });
 
     std::printf("value: %lld bytes, %lld songs decoded\n", static_cast<long long>(bytes.size()),
