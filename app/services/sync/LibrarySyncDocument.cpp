@@ -5,7 +5,7 @@
 
 #include "models/json/JsonRead.h"
 #include "models/json/JsonText.h"
-#include "services/store/PrefKeys.h"
+#include "services/store/keys/LibraryKeys.h"
 
 namespace {
 using nlohmann::ordered_json;
