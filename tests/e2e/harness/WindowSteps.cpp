@@ -1,6 +1,7 @@
 #include "WindowSteps.h"
 
 #include <QDeadlineTimer>
+#include <algorithm>
 #include <QHash>
 #include <QThread>
 #include <cmath>
@@ -45,6 +46,9 @@ constexpr int passwordFieldY = 336;
 constexpr int messageHalfWidth = 250;
 constexpr int messageFromBottom = -48;
 constexpr int messageBandHeight = 32;
+// The Search tab's field, under the title bar, in the content column right of the side
+// navigation.
+constexpr int searchFieldY = 80;
 // The rate the sink's monitor is read at.
 constexpr int sinkRate = 44100;
 
@@ -582,6 +586,68 @@ bool typeIntoPalette(AppWindow& window, const QString& text)
     const bool closed =
         waitUntil([&] { return ImageDifference::between(before, window.settled(), 4).share < 0.01; }, 10000);
     return typed && closed;
+}
+
+int colourArea(const QImage& picture, QRgb colour)
+{
+    int area = 0;
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            if (std::abs(qRed(line[x]) - qRed(colour)) <= 6 && std::abs(qGreen(line[x]) - qGreen(colour)) <= 6
+                && std::abs(qBlue(line[x]) - qBlue(colour)) <= 6)
+                ++area;
+        }
+    }
+    return area;
+}
+
+bool searchFilters(AppWindow& window, DesktopSession& session, int song, QString& log)
+{
+    if (!openTab(window, QStringLiteral("search")))
+        return false;
+    // A cover shows when its colour covers a good part of a row's picture, and is gone when
+    // hardly a pixel of it is left.
+    constexpr int shown = 400;
+    constexpr int gone = 40;
+    const auto areas = [&] {
+        const QImage picture = window.settled();
+        QList<int> found;
+        for (int i = 0; i < session.songTitles().size(); ++i)
+            found << colourArea(picture, DesktopSession::coverColour(i));
+        return found;
+    };
+    const auto describe = [](const QList<int>& found) {
+        QStringList parts;
+        for (const int area : found)
+            parts << QString::number(area);
+        return parts.join(QLatin1Char('/'));
+    };
+    QList<int> found = areas();
+    log += QStringLiteral("before: %1 px; ").arg(describe(found));
+    if (std::any_of(found.cbegin(), found.cend(), [](int area) { return area < shown; }))
+        return false;
+    window.click(QPoint(window.size().width() * 3 / 5, searchFieldY));
+    window.type(session.songTitles().value(song).toLower());
+    window.parkPointer();
+    const bool filtered = waitUntil(
+        [&] {
+            found = areas();
+            for (int i = 0; i < found.size(); ++i) {
+                if (i == song ? found[i] < shown : found[i] > gone)
+                    return false;
+            }
+            return true;
+        },
+        10000);
+    log += QStringLiteral("typed: %1 px; ").arg(describe(found));
+    // The search text is the shell's: emptied, it leaves the other pages as they were.
+    window.click(QPoint(window.size().width() * 3 / 5, searchFieldY));
+    window.key(QStringLiteral("ctrl+a"));
+    window.key(QStringLiteral("BackSpace"));
+    window.parkPointer();
+    return filtered;
 }
 
 namespace {

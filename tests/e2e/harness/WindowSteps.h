@@ -97,6 +97,12 @@ bool keyTogglesPlayback(AppWindow& window, DesktopSession& session, const QStrin
 // Ctrl+K opens the palette, the text typed shows in it, Escape closes it again.
 bool typeIntoPalette(AppWindow& window, const QString& text);
 
+// How many pixels of the picture have about that colour.
+int colourArea(const QImage& picture, QRgb colour);
+// The Search tab opened and a generated song's title typed into its field: that song's cover
+// stays among the results and the others' go; the field is emptied again afterwards.
+bool searchFilters(AppWindow& window, DesktopSession& session, int song, QString& log);
+
 // Under wine without a tray on the screen, the notification-area icons stand in a window of
 // wine's explorer: the program's icon there, clicked (`right` for its menu). The icon comes a
 // little after the window closes to it: false when it is not there within `timeoutMs`.

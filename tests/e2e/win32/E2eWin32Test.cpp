@@ -42,22 +42,6 @@ QString keep(const QString& name, const QImage& picture)
     return path;
 }
 
-// How many pixels of the picture have about that colour.
-int colourArea(const QImage& picture, QRgb colour)
-{
-    int area = 0;
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < rgb.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-        for (int x = 0; x < rgb.width(); ++x) {
-            if (std::abs(qRed(line[x]) - qRed(colour)) <= 6 && std::abs(qGreen(line[x]) - qGreen(colour)) <= 6
-                && std::abs(qBlue(line[x]) - qBlue(colour)) <= 6)
-                ++area;
-        }
-    }
-    return area;
-}
-
 // The hosted service on a thread of its own, which answers while the test waits: it offers an
 // update whose installer is the given program.
 class UpdatingService : public QThread {
@@ -149,13 +133,15 @@ TEST(WindowsProgramUnderWine, EveryStepOfTheTable)
                 // Each song's cover, a plain colour of its own, in the recently added row.
                 const QImage home = w.settled();
                 for (int song = 0; song < s.songTitles().size(); ++song) {
-                    const int area = colourArea(home, DesktopSession::coverColour(song));
+                    const int area = steps::colourArea(home, DesktopSession::coverColour(song));
                     why += QStringLiteral("cover %1: %2 px; ").arg(song).arg(area);
                     if (area < 2000)
                         return false;
                 }
                 return true;
             }},
+        {"typing in search filters",
+            [](AppWindow& w, DesktopSession& s, QString& why) { return steps::searchFilters(w, s, 1, why); }},
         {"tab search",
             [](AppWindow& w, DesktopSession&, QString&) { return steps::openTab(w, QStringLiteral("search")); }, true},
         {"tab downloader",
