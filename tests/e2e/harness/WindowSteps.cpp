@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #include "AppWindow.h"
 #include "DesktopSession.h"
@@ -652,14 +653,19 @@ bool searchFilters(AppWindow& window, DesktopSession& session, int song, QString
 
 namespace {
 
-// The visible window of wine's explorer that holds the tray's icons, or an empty id.
+// The visible window of wine's explorer that holds the tray's icons, or an empty id: by its
+// title, else by its class.
 QString trayWindow(DesktopSession& session)
 {
-    const auto found = session.run(QStringLiteral("xdotool"),
-        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
-            QStringLiteral("explorer.exe")},
-        3000);
-    return found && !found->trimmed().isEmpty() ? QString::fromLatin1(found->trimmed().split('\n').last()) : QString();
+    for (const auto& [by, what] : {std::pair{"--name", "^Wine System Tray$"}, std::pair{"--class", "explorer"}}) {
+        const auto found = session.run(QStringLiteral("xdotool"),
+            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QString::fromLatin1(by),
+                QString::fromLatin1(what)},
+            3000);
+        if (found && !found->trimmed().isEmpty())
+            return QString::fromLatin1(found->trimmed().split('\n').last());
+    }
+    return {};
 }
 
 // Clicks the program's icon, the only one, near the left of the tray's window: where it was
@@ -691,6 +697,18 @@ QPoint trayIconClicked(DesktopSession& session, bool right, int timeoutMs)
 bool clickTrayIcon(DesktopSession& session, bool right, int timeoutMs)
 {
     return !trayIconClicked(session, right, timeoutMs).isNull();
+}
+
+QString trayWindows(DesktopSession& session)
+{
+    const auto tree = session.run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+    QStringList lines;
+    for (const QByteArray& line : tree.value_or(QByteArray()).split('\n')) {
+        const QByteArray lower = line.toLower();
+        if (lower.contains("tray") || lower.contains("explorer"))
+            lines << QString::fromUtf8(line.trimmed());
+    }
+    return lines.isEmpty() ? QStringLiteral("no tray window") : lines.join(QStringLiteral("; "));
 }
 
 bool chooseTrayItem(DesktopSession& session, int item)

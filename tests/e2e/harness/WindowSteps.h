@@ -110,6 +110,9 @@ bool clickTrayIcon(DesktopSession& session, bool right, int timeoutMs = 20000);
 // The tray icon's menu opened and its item clicked: 1 show, 2 previous, 3 play or pause,
 // 4 next, 5 quit.
 bool chooseTrayItem(DesktopSession& session, int item);
+// What the screen holds of wine's tray, to tell why an icon was not found: the windows whose
+// name or class names a tray or wine's explorer, with their places.
+QString trayWindows(DesktopSession& session);
 
 } // namespace steps
 } // namespace tavix::test

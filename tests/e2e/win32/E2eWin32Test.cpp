@@ -275,6 +275,8 @@ TEST(WindowsProgramUnderWine, EveryStepOfTheTable)
             window.parkPointer();
         const QString kept = shown ? keep(QString::fromLatin1(step.name), window.settled())
                                    : QStringLiteral("the window is in the tray");
+        if (!done && !shown)
+            why += QStringLiteral(" [%1]").arg(steps::trayWindows(session));
         if (!done && step.goesOn) {
             ADD_FAILURE() << step.name << " did not come about (" << kept.toStdString() << "): " << why.toStdString();
             continue;
