@@ -182,6 +182,15 @@ TEST_F(EndToEndTest, ThreeSongsThroughTheAutomaticAdvance)
     }
 }
 
+TEST_F(EndToEndTest, ASongFromEachScriptsFolderSpaceAndThePalettesField)
+{
+    QString log;
+    ASSERT_TRUE(steps::playEachByEar(window(), session(), log)) << log.toStdString();
+    EXPECT_TRUE(steps::keyTogglesPlayback(window(), session(), QStringLiteral("space"), true)) << "Space did not pause";
+    step(QStringLiteral("typing reaches the palette"),
+        [](AppWindow& w) { return steps::typeIntoPalette(w, QStringLiteral("zqx")); });
+}
+
 TEST_F(EndToEndTest, PlayerPageAndQueueSheet)
 {
     // Not a step of its own: Home redraws its mixes once the plays are counted.

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 
 #include "services/net/Endpoints.h"
@@ -249,10 +250,53 @@ QString DesktopSession::localAppData() const
     return underWine() ? QDir(wineUserFolder()).filePath(QStringLiteral("AppData/Local")) : QString();
 }
 
+QString DesktopSession::windowsTemp() const
+{
+    if (!underWine())
+        return {};
+    // Under [Environment]: "TEMP"="C:\\users\\NAME\\Temp", or with %USERPROFILE% for the user's
+    // folder; a registry file doubles each backslash.
+    QFile registry(QDir(m_root.path()).filePath(QStringLiteral("wine/user.reg")));
+    if (!registry.open(QIODevice::ReadOnly))
+        return {};
+    static const QRegularExpression temp(
+        QStringLiteral(R"re(^"TEMP"=(?:str\(2\):)?"([^"]+)"$)re"), QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = temp.match(QString::fromUtf8(registry.readAll()));
+    if (!match.hasMatch())
+        return {};
+    QString windowsPath = match.captured(1).replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+    const QString user = QFileInfo(wineUserFolder()).fileName();
+    windowsPath.replace(QStringLiteral("%USERPROFILE%"), QStringLiteral("C:\\users\\") + user, Qt::CaseInsensitive);
+    if (!windowsPath.startsWith(QStringLiteral("C:\\"), Qt::CaseInsensitive))
+        return {};
+    return QDir(m_root.path())
+        .filePath(QStringLiteral("wine/drive_c/") + windowsPath.mid(3).replace(QLatin1Char('\\'), QLatin1Char('/')));
+}
+
+bool DesktopSession::restartApp(const QString& hostedService)
+{
+    if (appRunning())
+        return false;
+    m_env.insert(Endpoints::variableName(Endpoint::HostedService), hostedService);
+    return startApp();
+}
+
 QRgb DesktopSession::coverColour(int song)
 {
     static const QRgb covers[] = {0xffd84315, 0xff2e7d32, 0xff1565c0, 0xff6a1b9a, 0xfff9a825};
     return covers[song % 5];
+}
+
+int DesktopSession::toneHertz(int song)
+{
+    return 330 + 110 * song;
+}
+
+QString DesktopSession::songFolder(int song)
+{
+    static const QString folders[] = {
+        QStringLiteral("فرقة النور"), QStringLiteral("Çağrı Öztürk"), QStringLiteral("山田 花子")};
+    return folders[song % 3];
 }
 
 bool DesktopSession::writeSongs()
@@ -262,13 +306,17 @@ bool DesktopSession::writeSongs()
         return false;
     for (int i = 0; i < m_options.songs; ++i) {
         const QString title = QStringLiteral("E2E Song %1").arg(QChar(u'A' + i));
-        const QString path = music.filePath(title + QStringLiteral(".mp3"));
+        const QString folder = songFolder(i);
+        if (!music.mkpath(folder))
+            return false;
+        const QString path = music.filePath(folder + QLatin1Char('/') + title + QStringLiteral(".mp3"));
         QProcess ffmpeg;
         ffmpeg.start(AudioFiles::ffmpeg(),
             {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
                 QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=%2")
-                    .arg(330 + 110 * i)
+                QStringLiteral("aevalsrc=0.5*sin(2*PI*%1*t)+0.1*sin(2*PI*%2*t):s=44100:d=%3")
+                    .arg(toneHertz(i))
+                    .arg(trebleHertz)
                     .arg(m_options.songSeconds),
                 QStringLiteral("-metadata"), QStringLiteral("title=") + title, QStringLiteral("-metadata"),
                 QStringLiteral("artist=E2E Artist"), QStringLiteral("-metadata"), QStringLiteral("album=E2E Album"),

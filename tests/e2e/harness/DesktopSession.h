@@ -51,6 +51,11 @@ public:
     QString musicFolder() const;
     // The wine user's LOCALAPPDATA folder; empty on Linux.
     QString localAppData() const;
+    // The wine user's TEMP folder as the prefix's user.reg names it; empty on Linux or when the
+    // prefix does not name one.
+    QString windowsTemp() const;
+    // The program started again after it ended, its hosted service at `hostedService`.
+    bool restartApp(const QString& hostedService);
     // The program started once more, as a user starts a second copy: its exit code, or none
     // when it did not end within `timeoutMs`.
     std::optional<int> startSecondCopy(int timeoutMs = 60000);
@@ -59,6 +64,13 @@ public:
     // The titles of the generated songs, in the order they were written. The library names a
     // song after its file, so these are the files' names without the extension.
     const QStringList& songTitles() const { return m_titles; }
+    // Each generated song is a tone of its own pitch with a quieter overtone in the treble,
+    // the same in every song, to tell the songs and the equalizer's treble apart by ear.
+    static int toneHertz(int song);
+    static constexpr int trebleHertz = 8000;
+    // The folder of the music folder that holds the generated song: Arabic, Turkish and CJK
+    // names in turn.
+    static QString songFolder(int song);
     // The plain colour of the generated song's embedded cover.
     static QRgb coverColour(int song);
     double songSeconds() const { return m_options.songSeconds; }

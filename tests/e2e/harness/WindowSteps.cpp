@@ -1,10 +1,13 @@
 #include "WindowSteps.h"
 
 #include <QDeadlineTimer>
+#include <algorithm>
 #include <QHash>
 #include <QThread>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <utility>
 
 #include "AppWindow.h"
 #include "DesktopSession.h"
@@ -44,6 +47,11 @@ constexpr int passwordFieldY = 336;
 constexpr int messageHalfWidth = 250;
 constexpr int messageFromBottom = -48;
 constexpr int messageBandHeight = 32;
+// The Search tab's field, under the title bar, in the content column right of the side
+// navigation.
+constexpr int searchFieldY = 80;
+// The rate the sink's monitor is read at.
+constexpr int sinkRate = 44100;
 
 bool near(QRgb a, QRgb b)
 {
@@ -173,6 +181,47 @@ bool waitForGuide(AppWindow& window)
             return twice;
         },
         45000);
+}
+
+namespace {
+
+// The middle of the accent-coloured pixels in the panel's lower half, or none.
+std::optional<QPoint> accentIn(const QImage& picture, const QRect& panel)
+{
+    qint64 sumX = 0;
+    qint64 sumY = 0;
+    int count = 0;
+    for (int y = panel.center().y(); y < panel.bottom(); ++y) {
+        for (int x = panel.left(); x < panel.right(); ++x) {
+            const QRgb p = picture.pixel(x, y);
+            if (qGreen(p) - std::max(qRed(p), qBlue(p)) > 60) {
+                sumX += x;
+                sumY += y;
+                ++count;
+            }
+        }
+    }
+    if (count < 200)
+        return std::nullopt;
+    return QPoint(int(sumX / count), int(sumY / count));
+}
+
+} // namespace
+
+bool clickDialogAccentButton(AppWindow& window, int timeoutMs)
+{
+    std::optional<QPoint> button;
+    if (!waitUntil(
+            [&] {
+                const QImage picture = window.settled();
+                const QRect panel = dialogPanel(picture);
+                button = panel.isEmpty() ? std::nullopt : accentIn(picture, panel);
+                return button.has_value();
+            },
+            timeoutMs))
+        return false;
+    window.click(*button);
+    return true;
 }
 
 bool skipGuide(AppWindow& window)
@@ -384,34 +433,72 @@ Playback playThrough(AppWindow& window, DesktopSession& session)
     return played;
 }
 
-int songHeard(DesktopSession& session)
+namespace {
+
+// Half a second of the sink's monitor, as 16-bit mono samples; empty when it could not be read.
+QList<qint16> listen(DesktopSession& session)
 {
-    constexpr int rate = 44100;
     const auto raw = session.run(QStringLiteral("ffmpeg"),
         {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
             QStringLiteral("pulse"), QStringLiteral("-i"), QStringLiteral("tavix_null.monitor"), QStringLiteral("-t"),
             QStringLiteral("0.5"), QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-ac"),
-            QStringLiteral("1"), QStringLiteral("-ar"), QString::number(rate), QStringLiteral("-")},
+            QStringLiteral("1"), QStringLiteral("-ar"), QString::number(sinkRate), QStringLiteral("-")},
         5000);
-    if (!raw || raw->size() < rate / 4)
-        return -1;
-    const auto* samples = reinterpret_cast<const qint16*>(raw->constData());
-    const qsizetype count = raw->size() / 2;
-    double energy = 0;
-    int crossings = 0;
-    for (qsizetype i = 0; i < count; ++i) {
-        energy += double(samples[i]) * samples[i];
-        if (i > 0 && (samples[i - 1] < 0) != (samples[i] < 0))
-            ++crossings;
+    if (!raw || raw->size() < sinkRate / 4)
+        return {};
+    QList<qint16> samples(raw->size() / 2);
+    std::memcpy(samples.data(), raw->constData(), size_t(samples.size()) * 2);
+    return samples;
+}
+
+// The amplitude of one frequency in the samples (Goertzel), on the scale of the samples.
+double amplitudeAt(const QList<qint16>& samples, double hertz)
+{
+    const double w = 2 * M_PI * hertz / sinkRate;
+    const double c = 2 * std::cos(w);
+    double s1 = 0;
+    double s2 = 0;
+    for (const qint16 x : samples) {
+        const double s0 = x + c * s1 - s2;
+        s2 = s1;
+        s1 = s0;
     }
-    if (std::sqrt(energy / double(count)) < 100)
-        return -1; // silence
-    const double hertz = crossings / 2.0 / (double(count) / rate);
-    // The songs are tones of 330, 440, 550 ... Hz.
-    const int index = int(std::lround((hertz - 330) / 110));
-    if (index < 0 || index >= session.songTitles().size() || std::abs(hertz - (330 + 110 * index)) > 25)
-        return -1;
-    return index;
+    const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
+    return 2 * std::sqrt(std::max(0.0, power)) / double(std::max<qsizetype>(1, samples.size()));
+}
+
+// The generated song whose tone is the loudest in the samples, or -1 below a quiet level.
+int toneOf(const QList<qint16>& samples, int songs)
+{
+    int loudest = -1;
+    double most = 100; // well above a silent sink's noise
+    for (int song = 0; song < songs; ++song) {
+        const double a = amplitudeAt(samples, DesktopSession::toneHertz(song));
+        if (a > most) {
+            most = a;
+            loudest = song;
+        }
+    }
+    return loudest;
+}
+
+} // namespace
+
+int songHeard(DesktopSession& session)
+{
+    const QList<qint16> samples = listen(session);
+    return samples.isEmpty() ? -1 : toneOf(samples, int(session.songTitles().size()));
+}
+
+std::optional<double> trebleHeard(DesktopSession& session)
+{
+    const QList<qint16> samples = listen(session);
+    const int song = samples.isEmpty() ? -1 : toneOf(samples, int(session.songTitles().size()));
+    if (song < 0)
+        return std::nullopt;
+    return 20
+        * std::log10(
+            amplitudeAt(samples, DesktopSession::trebleHertz) / amplitudeAt(samples, DesktopSession::toneHertz(song)));
 }
 
 Playback playThroughByEar(AppWindow& window, DesktopSession& session)
@@ -450,6 +537,207 @@ Playback playThroughByEar(AppWindow& window, DesktopSession& session)
         played.timeLabelMoved.append(moved);
     }
     return played;
+}
+
+bool playEachByEar(AppWindow& window, DesktopSession& session, QString& log)
+{
+    for (int song = 0; song < session.songTitles().size(); ++song) {
+        const QString title = session.songTitles().value(song);
+        if (!window.runCommand(title)) {
+            log += QStringLiteral("the palette did not open for %1; ").arg(title);
+            return false;
+        }
+        int heard = -1;
+        const bool played = waitUntil(
+            [&] {
+                heard = songHeard(session);
+                return heard == song;
+            },
+            15000);
+        log += QStringLiteral("%1 (%2): heard %3; ").arg(title, DesktopSession::songFolder(song)).arg(heard);
+        if (!played)
+            return false;
+    }
+    return true;
+}
+
+bool waitForSound(DesktopSession& session, bool sounding, int timeoutMs)
+{
+    if (sounding)
+        return waitUntil([&] { return songHeard(session) >= 0; }, timeoutMs);
+    // Two silent half seconds in a row.
+    int silent = 0;
+    return waitUntil(
+        [&] {
+            silent = songHeard(session) < 0 ? silent + 1 : 0;
+            return silent >= 2;
+        },
+        timeoutMs);
+}
+
+bool keyTogglesPlayback(AppWindow& window, DesktopSession& session, const QString& key, bool nowPlaying)
+{
+    window.key(key);
+    return waitForSound(session, !nowPlaying);
+}
+
+bool typeIntoPalette(AppWindow& window, const QString& text)
+{
+    window.parkPointer();
+    const QImage before = window.settled();
+    window.key(QStringLiteral("ctrl+k"));
+    if (!waitUntil([&] { return ImageDifference::between(before, window.capture(), 4).share > 0.1; }, 10000))
+        return false;
+    const QImage open = window.settled();
+    window.type(text);
+    // The typed text and the results it finds (or none) change the panel.
+    const bool typed = changed(window, open, 0.002);
+    window.key(QStringLiteral("Escape"));
+    const bool closed =
+        waitUntil([&] { return ImageDifference::between(before, window.settled(), 4).share < 0.01; }, 10000);
+    return typed && closed;
+}
+
+int colourArea(const QImage& picture, QRgb colour)
+{
+    int area = 0;
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            if (std::abs(qRed(line[x]) - qRed(colour)) <= 6 && std::abs(qGreen(line[x]) - qGreen(colour)) <= 6
+                && std::abs(qBlue(line[x]) - qBlue(colour)) <= 6)
+                ++area;
+        }
+    }
+    return area;
+}
+
+bool searchFilters(AppWindow& window, DesktopSession& session, int song, QString& log)
+{
+    if (!openTab(window, QStringLiteral("search")))
+        return false;
+    // A cover shows when its colour covers a good part of a row's picture, and is gone when
+    // hardly a pixel of it is left.
+    constexpr int shown = 400;
+    constexpr int gone = 40;
+    const auto areas = [&] {
+        const QImage picture = window.settled();
+        QList<int> found;
+        for (int i = 0; i < session.songTitles().size(); ++i)
+            found << colourArea(picture, DesktopSession::coverColour(i));
+        return found;
+    };
+    const auto describe = [](const QList<int>& found) {
+        QStringList parts;
+        for (const int area : found)
+            parts << QString::number(area);
+        return parts.join(QLatin1Char('/'));
+    };
+    QList<int> found = areas();
+    log += QStringLiteral("before: %1 px; ").arg(describe(found));
+    if (std::any_of(found.cbegin(), found.cend(), [](int area) { return area < shown; }))
+        return false;
+    window.click(QPoint(window.size().width() * 3 / 5, searchFieldY));
+    window.type(session.songTitles().value(song).toLower());
+    window.parkPointer();
+    const bool filtered = waitUntil(
+        [&] {
+            found = areas();
+            for (int i = 0; i < found.size(); ++i) {
+                if (i == song ? found[i] < shown : found[i] > gone)
+                    return false;
+            }
+            return true;
+        },
+        10000);
+    log += QStringLiteral("typed: %1 px; ").arg(describe(found));
+    // The search text is the shell's: emptied, it leaves the other pages as they were.
+    window.click(QPoint(window.size().width() * 3 / 5, searchFieldY));
+    window.key(QStringLiteral("ctrl+a"));
+    window.key(QStringLiteral("BackSpace"));
+    window.parkPointer();
+    return filtered;
+}
+
+namespace {
+
+// The visible window of wine's explorer that holds the tray's icons, or an empty id: by its
+// title, else by its class.
+QString trayWindow(DesktopSession& session)
+{
+    for (const auto& [by, what] : {std::pair{"--name", "^Wine System Tray$"}, std::pair{"--class", "explorer"}}) {
+        const auto found = session.run(QStringLiteral("xdotool"),
+            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QString::fromLatin1(by),
+                QString::fromLatin1(what)},
+            3000);
+        if (found && !found->trimmed().isEmpty())
+            return QString::fromLatin1(found->trimmed().split('\n').last());
+    }
+    return {};
+}
+
+// Clicks the program's icon, the only one, near the left of the tray's window: where it was
+// clicked on the screen, or a null point when the tray did not show within `timeoutMs`.
+QPoint trayIconClicked(DesktopSession& session, bool right, int timeoutMs)
+{
+    QString tray;
+    if (!waitUntil([&] { return !(tray = trayWindow(session)).isEmpty(); }, timeoutMs))
+        return {};
+    const auto shape =
+        session.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), tray});
+    if (!shape)
+        return {};
+    QPoint at;
+    for (const QByteArray& line : shape->split('\n')) {
+        if (line.startsWith("X="))
+            at.setX(line.mid(2).toInt() + 8);
+        else if (line.startsWith("Y="))
+            at.setY(line.mid(2).toInt() + 8);
+    }
+    session.run(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+            right ? QStringLiteral("3") : QStringLiteral("1")});
+    return at;
+}
+
+} // namespace
+
+bool clickTrayIcon(DesktopSession& session, bool right, int timeoutMs)
+{
+    return !trayIconClicked(session, right, timeoutMs).isNull();
+}
+
+QString trayWindows(DesktopSession& session)
+{
+    const auto tree = session.run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+    QStringList lines;
+    for (const QByteArray& line : tree.value_or(QByteArray()).split('\n')) {
+        const QByteArray lower = line.toLower();
+        if (lower.contains("tray") || lower.contains("explorer"))
+            lines << QString::fromUtf8(line.trimmed());
+    }
+    return lines.isEmpty() ? QStringLiteral("no tray window") : lines.join(QStringLiteral("; "));
+}
+
+bool chooseTrayItem(DesktopSession& session, int item)
+{
+    // The menu opens above the pointer and, the tray standing near the screen's top, is pushed
+    // down to the top: its items stand at these heights from the screen's top, the separators
+    // between show, previous ... next and quit. It takes no keys: the keyboard's focus stays
+    // with the tray's window, of another process.
+    static const int itemY[] = {13, 41, 60, 79, 107};
+    if (item < 1 || item > 5)
+        return false;
+    const QPoint icon = trayIconClicked(session, true, 20000);
+    if (icon.isNull())
+        return false;
+    QThread::msleep(500); // the menu drawn
+    return session
+        .run(QStringLiteral("xdotool"),
+            {QStringLiteral("mousemove"), QString::number(icon.x() + 30), QString::number(itemY[item - 1]),
+                QStringLiteral("click"), QStringLiteral("1")})
+        .has_value();
 }
 
 } // namespace tavix::test::steps

@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace tavix::test {
 
@@ -24,6 +25,9 @@ QRect dialogPanel(const QImage& picture);
 // guide's accent-coloured forward button; else an empty rectangle.
 QRect guidePanel(const QImage& picture);
 bool waitForGuide(AppWindow& window);
+// Waits for a dialog panel and clicks its accent-coloured (emphasised) button; false when no
+// dialog with such a button showed within `timeoutMs`.
+bool clickDialogAccentButton(AppWindow& window, int timeoutMs);
 // The first-run guide's Skip, at its panel's top right.
 bool skipGuide(AppWindow& window);
 
@@ -75,9 +79,40 @@ Playback playThrough(AppWindow& window, DesktopSession& session);
 // The generated song whose tone the sound server's null sink plays now (each song is a tone of
 // its own pitch), heard on the sink's monitor: its index, or -1 for silence or another sound.
 int songHeard(DesktopSession& session);
+// The generated songs' treble overtone against their tone, in dB, as the sink plays it now;
+// none when no song is heard.
+std::optional<double> trebleHeard(DesktopSession& session);
 // Like playThrough where there is no MPRIS (under wine): the songs are told by ear on the sink's
 // monitor. `titles` are those heard, in order; no lengths.
 Playback playThroughByEar(AppWindow& window, DesktopSession& session);
+
+// Each generated song started from the palette by its title, one after the other, each heard
+// at the sink before the next; false at the first that is not, with `log` saying which.
+bool playEachByEar(AppWindow& window, DesktopSession& session, QString& log);
+// Whether the sink plays a song's tone (`sounding`) or is silent within `timeoutMs`; silence
+// must last a second, as a pause does and a song's start does not.
+bool waitForSound(DesktopSession& session, bool sounding, int timeoutMs = 10000);
+// A key (Space, a hotkey, a media key) toggles playback, heard at the sink.
+bool keyTogglesPlayback(AppWindow& window, DesktopSession& session, const QString& key, bool nowPlaying);
+// Ctrl+K opens the palette, the text typed shows in it, Escape closes it again.
+bool typeIntoPalette(AppWindow& window, const QString& text);
+
+// How many pixels of the picture have about that colour.
+int colourArea(const QImage& picture, QRgb colour);
+// The Search tab opened and a generated song's title typed into its field: that song's cover
+// stays among the results and the others' go; the field is emptied again afterwards.
+bool searchFilters(AppWindow& window, DesktopSession& session, int song, QString& log);
+
+// Under wine without a tray on the screen, the notification-area icons stand in a window of
+// wine's explorer: the program's icon there, clicked (`right` for its menu). The icon comes a
+// little after the window closes to it: false when it is not there within `timeoutMs`.
+bool clickTrayIcon(DesktopSession& session, bool right, int timeoutMs = 20000);
+// The tray icon's menu opened and its item clicked: 1 show, 2 previous, 3 play or pause,
+// 4 next, 5 quit.
+bool chooseTrayItem(DesktopSession& session, int item);
+// What the screen holds of wine's tray, to tell why an icon was not found: the windows whose
+// name or class names a tray or wine's explorer, with their places.
+QString trayWindows(DesktopSession& session);
 
 } // namespace steps
 } // namespace tavix::test

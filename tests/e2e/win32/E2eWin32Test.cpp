@@ -2,22 +2,31 @@
 // drives it: one table of steps, in order, each waiting for its effect. Every step's picture
 // is kept in the build folder (pictures/) to look at.
 
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QThread>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
-#include <string>
 
 #include "AppWindow.h"
 #include "DesktopSession.h"
 #include "WindowSteps.h"
+#include "fakes/FakeHostedService.h"
+#include "services/net/Endpoints.h"
 
 using tavix::test::AppWindow;
 using tavix::test::DesktopSession;
+using tavix::test::FakeHostedService;
 namespace steps = tavix::test::steps;
 
 namespace {
@@ -33,34 +42,81 @@ QString keep(const QString& name, const QImage& picture)
     return path;
 }
 
-// How many pixels of the picture have about that colour.
-int colourArea(const QImage& picture, QRgb colour)
-{
-    int area = 0;
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < rgb.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-        for (int x = 0; x < rgb.width(); ++x) {
-            if (std::abs(qRed(line[x]) - qRed(colour)) <= 6 && std::abs(qGreen(line[x]) - qGreen(colour)) <= 6
-                && std::abs(qBlue(line[x]) - qBlue(colour)) <= 6)
-                ++area;
-        }
+// The hosted service on a thread of its own, which answers while the test waits: it offers an
+// update whose installer is the given program.
+class UpdatingService : public QThread {
+public:
+    explicit UpdatingService(QByteArray installer) : m_installer(std::move(installer))
+    {
+        start();
+        m_ready.acquire();
     }
-    return area;
-}
+    ~UpdatingService() override
+    {
+        quit();
+        wait();
+    }
+    QString baseUrl() const { return m_base; }
+
+protected:
+    void run() override
+    {
+        FakeHostedService service;
+        const QString url = service.serveInstaller(QStringLiteral("TavixMusic_Setup.exe"), m_installer);
+        service.setVersionAnswer({{QStringLiteral("update"), true},
+            {QStringLiteral("latest"), QStringLiteral("99.0.0")}, {QStringLiteral("url"), url},
+            {QStringLiteral("notes"), QJsonObject{{QStringLiteral("en"), QStringLiteral("E2E")}}},
+            {QStringLiteral("sha256"),
+                QString::fromLatin1(QCryptographicHash::hash(m_installer, QCryptographicHash::Sha256).toHex())}});
+        m_base = service.baseUrl();
+        m_ready.release();
+        exec();
+    }
+
+private:
+    QByteArray m_installer;
+    QString m_base;
+    QSemaphore m_ready;
+};
 
 struct Step {
     std::string name;
     std::function<bool(AppWindow&, DesktopSession&, QString& why)> act;
-    bool again = false; // may be taken twice: it only shows a place
+    bool again = false;  // may be taken twice: it only shows a place
+    bool goesOn = false; // a failure is reported and the table goes on: the window is still up
 };
+
+// Whether the program's window is on the screen.
+bool windowShown(DesktopSession& session)
+{
+    const auto found = session.run(QStringLiteral("xdotool"),
+        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+            QStringLiteral("^Tavix Music$")});
+    return found && !found->trimmed().isEmpty();
+}
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(100);
+    }
+    return true;
+}
 
 TEST(WindowsProgramUnderWine, EveryStepOfTheTable)
 {
     const QString program = qEnvironmentVariable("TAVIX_E2E_WIN32_PROGRAM");
     ASSERT_TRUE(QFile::exists(program)) << "no Windows program at TAVIX_E2E_WIN32_PROGRAM: " << program.toStdString();
+    // The program writes crash.log beside itself, where an earlier run may have left one.
+    const QString crashLog = QDir(QFileInfo(program).absolutePath()).filePath(QStringLiteral("crash.log"));
+    QFile::remove(crashLog);
     DesktopSession::Options options;
     options.windowsProgram = program;
+    // Long enough that a song still plays while the keys and the tray's menu reach it.
+    options.songSeconds = 8;
     DesktopSession session(options);
     ASSERT_TRUE(session.start()) << session.error().toStdString();
     AppWindow window(session);
@@ -77,13 +133,15 @@ TEST(WindowsProgramUnderWine, EveryStepOfTheTable)
                 // Each song's cover, a plain colour of its own, in the recently added row.
                 const QImage home = w.settled();
                 for (int song = 0; song < s.songTitles().size(); ++song) {
-                    const int area = colourArea(home, DesktopSession::coverColour(song));
+                    const int area = steps::colourArea(home, DesktopSession::coverColour(song));
                     why += QStringLiteral("cover %1: %2 px; ").arg(song).arg(area);
                     if (area < 2000)
                         return false;
                 }
                 return true;
             }},
+        {"typing in search filters",
+            [](AppWindow& w, DesktopSession& s, QString& why) { return steps::searchFilters(w, s, 1, why); }},
     };
     // Every tab after the one the program starts on, then back to that one.
     QStringList tour = steps::tabs();
@@ -124,7 +182,22 @@ TEST(WindowsProgramUnderWine, EveryStepOfTheTable)
                 [&](AppWindow& w, DesktopSession& s, QString& why) {
                     played = steps::playThroughByEar(w, s);
                     why = played.log;
-                    return played.titles == s.songTitles() && !played.timeLabelMoved.contains(false);
+                    // The queue is in the library's order, not the order the songs were written in.
+                    QStringList heard = played.titles;
+                    QStringList written = s.songTitles();
+                    heard.sort();
+                    written.sort();
+                    return heard == written && !played.timeLabelMoved.contains(false);
+                }},
+            {"a song from each script's folder, heard",
+                [](AppWindow& w, DesktopSession& s, QString& why) { return steps::playEachByEar(w, s, why); }},
+            {"space pauses",
+                [](AppWindow& w, DesktopSession& s, QString&) {
+                    return steps::keyTogglesPlayback(w, s, QStringLiteral("space"), true);
+                }},
+            {"ctrl+k opens the palette and typing reaches it",
+                [](AppWindow& w, DesktopSession&, QString&) {
+                    return steps::typeIntoPalette(w, QStringLiteral("zqx"));
                 }},
             {"mini mode",
                 [&](AppWindow& w, DesktopSession&, QString&) { return steps::toggleMiniMode(w, true, full); }},
@@ -135,6 +208,32 @@ TEST(WindowsProgramUnderWine, EveryStepOfTheTable)
                     s.run(QStringLiteral("xdotool"),
                         {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Tavix Music$"),
                             QStringLiteral("windowminimize")});
+                    const std::optional<int> code = s.startSecondCopy();
+                    why = code ? QStringLiteral("the second copy ended with %1").arg(*code)
+                               : QStringLiteral("the second copy did not end");
+                    return code == 0 && s.appRunning() && w.find(20000);
+                }},
+            {"the hotkey ctrl+alt+space plays",
+                [](AppWindow& w, DesktopSession& s, QString&) {
+                    return steps::keyTogglesPlayback(w, s, QStringLiteral("ctrl+alt+space"), false);
+                },
+                false, true},
+            {"the media key pauses",
+                [](AppWindow& w, DesktopSession& s, QString&) {
+                    if (steps::songHeard(s) < 0)
+                        w.key(QStringLiteral("space"));
+                    return steps::waitForSound(s, true)
+                        && steps::keyTogglesPlayback(w, s, QStringLiteral("XF86AudioPlay"), true);
+                },
+                false, true},
+            {"closed to the tray",
+                [](AppWindow& w, DesktopSession& s, QString&) {
+                    w.key(QStringLiteral("alt+F4"));
+                    return waitFor([&] { return !windowShown(s); }, 15000) && s.appRunning();
+                }},
+            // Wine's tray icon takes no synthetic clicks here: a second start shows the window.
+            {"shown again by a second start",
+                [](AppWindow& w, DesktopSession& s, QString& why) {
                     const std::optional<int> code = s.startSecondCopy();
                     why = code ? QStringLiteral("the second copy ended with %1").arg(*code)
                                : QStringLiteral("the second copy did not end");
@@ -151,8 +250,18 @@ TEST(WindowsProgramUnderWine, EveryStepOfTheTable)
             window.find(20000);
             done = step.act(window, session, why);
         }
-        window.parkPointer();
-        const QString kept = keep(QString::fromStdString(step.name), window.settled());
+        // In the tray the window has no picture to keep.
+        const bool shown = windowShown(session);
+        if (shown)
+            window.parkPointer();
+        const QString kept = shown ? keep(QString::fromStdString(step.name), window.settled())
+                                   : QStringLiteral("the window is in the tray");
+        if (!done && !shown)
+            why += QStringLiteral(" [%1]").arg(steps::trayWindows(session));
+        if (!done && step.goesOn) {
+            ADD_FAILURE() << step.name << " did not come about (" << kept.toStdString() << "): " << why.toStdString();
+            continue;
+        }
         ASSERT_TRUE(done) << "the step did not come about (" << kept.toStdString() << "): " << why.toStdString() << "\n"
                           << session.appOutput().toStdString();
         ASSERT_TRUE(session.appRunning()) << "the program is gone: " << session.appOutput().toStdString();
@@ -169,6 +278,40 @@ TEST(WindowsProgramUnderWine, EveryStepOfTheTable)
     ASSERT_TRUE(state.open(QIODevice::ReadOnly)) << "no window-state file at " << state.fileName().toStdString();
     EXPECT_TRUE(QString::fromUtf8(state.readAll()).contains(QString::number(full.width())))
         << "the state file does not hold the window's width " << full.width();
+
+    // The update hand-off: started again against a service that offers an update, the program
+    // installed with the setup program (its uninstaller beside it) downloads the installer,
+    // starts it and ends; the installer finds it gone and does its work.
+    QFile installerFile(qEnvironmentVariable("TAVIX_E2E_WIN32_INSTALLER"));
+    ASSERT_TRUE(installerFile.open(QIODevice::ReadOnly)) << "no installer at TAVIX_E2E_WIN32_INSTALLER";
+    const QString uninstaller = QDir(QFileInfo(program).absolutePath()).filePath(QStringLiteral("unins000.exe"));
+    QFile marker(uninstaller);
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    const auto removeMarker = qScopeGuard([&] { QFile::remove(uninstaller); });
+    const QString temp = session.windowsTemp();
+    ASSERT_FALSE(temp.isEmpty()) << "the prefix's user.reg names no TEMP";
+    const QString installed = QDir(temp).filePath(QStringLiteral("installed.txt"));
+    {
+        UpdatingService service(installerFile.readAll());
+        ASSERT_TRUE(session.restartApp(service.baseUrl())) << session.appOutput().toStdString();
+        ASSERT_TRUE(window.find(180000)) << "the window did not show again: " << session.appOutput().toStdString();
+        const bool clicked = steps::clickDialogAccentButton(window, 60000);
+        keep(QStringLiteral("update offered"), window.capture());
+        ASSERT_TRUE(clicked) << "no update dialog with its Update button";
+        EXPECT_EQ(session.waitForAppExit(60000), std::optional<int>(0)) << session.appOutput().toStdString();
+    }
+    QDeadlineTimer handOff(60000);
+    while (!QFile::exists(installed) && !handOff.hasExpired())
+        QThread::msleep(100);
+    QFile done(installed);
+    ASSERT_TRUE(done.open(QIODevice::ReadOnly)) << "the installer wrote nothing at " << installed.toStdString();
+    EXPECT_TRUE(done.readAll().contains("/SILENT"));
+
+    // A run without a fault leaves no line in the crash log.
+    QFile faults(crashLog);
+    EXPECT_TRUE(!faults.open(QIODevice::ReadOnly) || faults.readAll().trimmed().isEmpty())
+        << "crash.log holds lines after a run without a fault";
 }
 
 } // namespace
