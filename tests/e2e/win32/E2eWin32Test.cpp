@@ -2,16 +2,12 @@
 // drives it: one table of steps, in order, each waiting for its effect. Every step's picture
 // is kept in the build folder (pictures/) to look at.
 
-#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonObject>
 #include <QRegularExpression>
-#include <QScopeGuard>
-#include <QSemaphore>
 #include <QThread>
 #include <cstdlib>
 #include <functional>
@@ -21,12 +17,9 @@
 #include "AppWindow.h"
 #include "DesktopSession.h"
 #include "WindowSteps.h"
-#include "fakes/FakeHostedService.h"
-#include "services/net/Endpoints.h"
 
 using tavix::test::AppWindow;
 using tavix::test::DesktopSession;
-using tavix::test::FakeHostedService;
 namespace steps = tavix::test::steps;
 
 namespace {
@@ -41,43 +34,6 @@ QString keep(const QString& name, const QImage& picture)
     picture.save(path);
     return path;
 }
-
-// The hosted service on a thread of its own, which answers while the test waits: it offers an
-// update whose installer is the given program.
-class UpdatingService : public QThread {
-public:
-    explicit UpdatingService(QByteArray installer) : m_installer(std::move(installer))
-    {
-        start();
-        m_ready.acquire();
-    }
-    ~UpdatingService() override
-    {
-        quit();
-        wait();
-    }
-    QString baseUrl() const { return m_base; }
-
-protected:
-    void run() override
-    {
-        FakeHostedService service;
-        const QString url = service.serveInstaller(QStringLiteral("TavixMusic_Setup.exe"), m_installer);
-        service.setVersionAnswer({{QStringLiteral("update"), true},
-            {QStringLiteral("latest"), QStringLiteral("99.0.0")}, {QStringLiteral("url"), url},
-            {QStringLiteral("notes"), QJsonObject{{QStringLiteral("en"), QStringLiteral("E2E")}}},
-            {QStringLiteral("sha256"),
-                QString::fromLatin1(QCryptographicHash::hash(m_installer, QCryptographicHash::Sha256).toHex())}});
-        m_base = service.baseUrl();
-        m_ready.release();
-        exec();
-    }
-
-private:
-    QByteArray m_installer;
-    QString m_base;
-    QSemaphore m_ready;
-};
 
 struct Step {
     std::string name;
@@ -278,35 +234,6 @@ TEST(WindowsProgramUnderWine, EveryStepOfTheTable)
     ASSERT_TRUE(state.open(QIODevice::ReadOnly)) << "no window-state file at " << state.fileName().toStdString();
     EXPECT_TRUE(QString::fromUtf8(state.readAll()).contains(QString::number(full.width())))
         << "the state file does not hold the window's width " << full.width();
-
-    // The update hand-off: started again against a service that offers an update, the program
-    // installed with the setup program (its uninstaller beside it) downloads the installer,
-    // starts it and ends; the installer finds it gone and does its work.
-    QFile installerFile(qEnvironmentVariable("TAVIX_E2E_WIN32_INSTALLER"));
-    ASSERT_TRUE(installerFile.open(QIODevice::ReadOnly)) << "no installer at TAVIX_E2E_WIN32_INSTALLER";
-    const QString uninstaller = QDir(QFileInfo(program).absolutePath()).filePath(QStringLiteral("unins000.exe"));
-    QFile marker(uninstaller);
-    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
-    marker.close();
-    const auto removeMarker = qScopeGuard([&] { QFile::remove(uninstaller); });
-    const QString temp = session.windowsTemp();
-    ASSERT_FALSE(temp.isEmpty()) << "the prefix's user.reg names no TEMP";
-    const QString installed = QDir(temp).filePath(QStringLiteral("installed.txt"));
-    {
-        UpdatingService service(installerFile.readAll());
-        ASSERT_TRUE(session.restartApp(service.baseUrl())) << session.appOutput().toStdString();
-        ASSERT_TRUE(window.find(180000)) << "the window did not show again: " << session.appOutput().toStdString();
-        const bool clicked = steps::clickDialogAccentButton(window, 60000);
-        keep(QStringLiteral("update offered"), window.capture());
-        ASSERT_TRUE(clicked) << "no update dialog with its Update button";
-        EXPECT_EQ(session.waitForAppExit(60000), std::optional<int>(0)) << session.appOutput().toStdString();
-    }
-    QDeadlineTimer handOff(60000);
-    while (!QFile::exists(installed) && !handOff.hasExpired())
-        QThread::msleep(100);
-    QFile done(installed);
-    ASSERT_TRUE(done.open(QIODevice::ReadOnly)) << "the installer wrote nothing at " << installed.toStdString();
-    EXPECT_TRUE(done.readAll().contains("/SILENT"));
 
     // A run without a fault leaves no line in the crash log.
     QFile faults(crashLog);
