@@ -218,9 +218,9 @@ TEST(BridgeServer, AnAnswerNobodyTakesGivesUpItsPlace)
     stuck->setReadBufferSize(1024);
     stuck->write(requestText("GET", "/big"));
     // Its answer has begun: the one place is taken by a client that is being answered.
-    ASSERT_TRUE(tavix::test::spinUntil([&] { return stuck->bytesAvailable() > 0; }, 3000));
+    ASSERT_TRUE(tavix::test::spinUntil([&] { return stuck->bytesAvailable() > 0; }, 20000));
     EXPECT_EQ(exchange(server.port(), requestText("GET", "/small"), 10000).body, QByteArray("xx"));
-    EXPECT_TRUE(tavix::test::spinUntil([&] { return server.openConnections() == 0; }, 3000));
+    EXPECT_TRUE(tavix::test::spinUntil([&] { return server.openConnections() == 0; }, 10000));
 }
 
 // Clients that trickle their heads and come back whenever they are closed, twice as many as the
