@@ -71,17 +71,6 @@ QPoint mirrored(QSize window, QPoint place, bool rightToLeft)
     return rightToLeft ? QPoint(window.width() - 1 - place.x(), place.y()) : place;
 }
 
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(100);
-    }
-    return true;
-}
-
 // Runs the palette's entry of a place. Its title, and a section's subtitle "Settings" with it,
 // pick the entry alone; the titles are the program's, looked up in `language`.
 bool runRoute(AppWindow& window, const RouteCommand& command, const QString& language)
@@ -93,6 +82,17 @@ bool runRoute(AppWindow& window, const RouteCommand& command, const QString& lan
 }
 
 } // namespace
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(100);
+    }
+    return true;
+}
 
 QRect dialogPanel(const QImage& picture)
 {

@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace tavix::test {
@@ -24,6 +25,8 @@ QRect dialogPanel(const QImage& picture);
 // The first-run guide's panel: a dialog panel lighter than the dimmed page around it, with the
 // guide's accent-coloured forward button; else an empty rectangle.
 QRect guidePanel(const QImage& picture);
+// Whether `condition` holds within `timeoutMs`, asked every 100 ms.
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs);
 bool waitForGuide(AppWindow& window);
 // Waits for a dialog panel and clicks its accent-coloured (emphasised) button; false when no
 // dialog with such a button showed within `timeoutMs`.

@@ -51,17 +51,6 @@ bool windowShown(DesktopSession& session)
     return found && !found->trimmed().isEmpty();
 }
 
-bool waitFor(const std::function<bool()>& condition, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(100);
-    }
-    return true;
-}
-
 TEST(WindowsProgramUnderWine, EveryStepOfTheTable)
 {
     const QString program = qEnvironmentVariable("TAVIX_E2E_WIN32_PROGRAM");
@@ -185,7 +174,7 @@ TEST(WindowsProgramUnderWine, EveryStepOfTheTable)
             {"closed to the tray",
                 [](AppWindow& w, DesktopSession& s, QString&) {
                     w.key(QStringLiteral("alt+F4"));
-                    return waitFor([&] { return !windowShown(s); }, 15000) && s.appRunning();
+                    return steps::waitUntil([&] { return !windowShown(s); }, 15000) && s.appRunning();
                 }},
             // Wine's tray icon takes no synthetic clicks here: a second start shows the window.
             {"shown again by a second start",
