@@ -2,12 +2,17 @@
 // drives it: one table of steps, in order, each waiting for its effect. Every step's picture
 // is kept in the build folder (pictures/) to look at.
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
+#include <QMutex>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QThread>
 #include <cstdlib>
 #include <functional>
@@ -17,9 +22,12 @@
 #include "AppWindow.h"
 #include "DesktopSession.h"
 #include "WindowSteps.h"
+#include "fakes/FakeHostedService.h"
+#include "services/updates/InstallerDownload.h"
 
 using tavix::test::AppWindow;
 using tavix::test::DesktopSession;
+using tavix::test::FakeHostedService;
 namespace steps = tavix::test::steps;
 
 namespace {
@@ -40,7 +48,114 @@ struct Step {
     std::function<bool(AppWindow&, DesktopSession&, QString& why)> act;
     bool again = false;  // may be taken twice: it only shows a place
     bool goesOn = false; // a failure is reported and the table goes on: the window is still up
+    bool ends = false;   // the program is gone afterwards
 };
+
+// The hosted service on a thread of its own, which answers while the test waits: it offers an
+// update whose installer is the given program, and notes what it was asked.
+class UpdatingService : public QThread {
+public:
+    explicit UpdatingService(QByteArray installer) : m_installer(std::move(installer))
+    {
+        start();
+        m_ready.acquire();
+    }
+    ~UpdatingService() override
+    {
+        quit();
+        wait();
+    }
+    QString baseUrl() const { return m_base; }
+    QString asked() const
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_asked.join(QStringLiteral(", "));
+    }
+
+protected:
+    void run() override
+    {
+        FakeHostedService service;
+        QObject::connect(&service.peer(), &tavix::test::FakeHttpPeer::requestArrived, &service.peer(),
+            [this](const tavix::test::PeerRequest& request) {
+                const QMutexLocker lock(&m_mutex);
+                m_asked.append(QString::fromLatin1(request.method + ' ' + request.target));
+            });
+        const QString url = service.serveInstaller(QStringLiteral("TavixMusic_Setup.exe"), m_installer);
+        service.setVersionAnswer({{QStringLiteral("update"), true},
+            {QStringLiteral("latest"), QStringLiteral("99.0.0")}, {QStringLiteral("url"), url},
+            {QStringLiteral("notes"), QJsonObject{{QStringLiteral("en"), QStringLiteral("E2E")}}},
+            {QStringLiteral("sha256"),
+                QString::fromLatin1(QCryptographicHash::hash(m_installer, QCryptographicHash::Sha256).toHex())}});
+        m_base = service.baseUrl();
+        m_ready.release();
+        exec();
+    }
+
+private:
+    QByteArray m_installer;
+    QString m_base;
+    QSemaphore m_ready;
+    mutable QMutex m_mutex;
+    QStringList m_asked;
+};
+
+// The program, installed with the setup program (its uninstaller beside it), started again
+// against a service that offers an update: its Update button downloads the installer, starts
+// it and ends the program; the installer, once the program is gone, writes "installed.txt" in
+// the temporary folder with its arguments.
+bool updateHandOff(AppWindow& window, DesktopSession& session, const QString& program, QString& why)
+{
+    QFile installer(qEnvironmentVariable("TAVIX_E2E_WIN32_INSTALLER"));
+    if (!installer.open(QIODevice::ReadOnly)) {
+        why = QStringLiteral("no installer at TAVIX_E2E_WIN32_INSTALLER");
+        return false;
+    }
+    const QString uninstaller = QDir(QFileInfo(program).absolutePath()).filePath(QStringLiteral("unins000.exe"));
+    QFile marker(uninstaller);
+    if (!marker.open(QIODevice::WriteOnly)) {
+        why = QStringLiteral("cannot write %1").arg(uninstaller);
+        return false;
+    }
+    marker.close();
+    const auto removeMarker = qScopeGuard([&] { QFile::remove(uninstaller); });
+    const QString temp = session.windowsTemp();
+    if (temp.isEmpty()) {
+        why = QStringLiteral("the prefix's user.reg names no TEMP");
+        return false;
+    }
+    const QString installed = QDir(temp).filePath(QStringLiteral("installed.txt"));
+    QFile::remove(installed);
+
+    UpdatingService service(installer.readAll());
+    if (!session.restartApp(service.baseUrl()) || !window.find(180000)) {
+        why = QStringLiteral("the program did not start again");
+        return false;
+    }
+    const bool clicked = steps::clickDialogAccentButton(window, 60000);
+    keep(QStringLiteral("update accepted"), window.capture());
+    if (!clicked) {
+        why = QStringLiteral("no update dialog with its Update button; the service was asked: ") + service.asked();
+        return false;
+    }
+    const std::optional<int> code = session.waitForAppExit(120000);
+    if (code != 0) {
+        why =
+            (code ? QStringLiteral("the program ended with %1").arg(*code) : QStringLiteral("the program did not end"))
+            + QStringLiteral("; the service was asked: ") + service.asked();
+        return false;
+    }
+    if (!steps::waitUntil([&] { return QFile::exists(installed); }, 150000)) {
+        why = QStringLiteral("the installer wrote nothing at %1; the service was asked: %2")
+                  .arg(installed, service.asked());
+        return false;
+    }
+    QFile done(installed);
+    const QString arguments = done.open(QIODevice::ReadOnly) ? QString::fromUtf8(done.readAll()) : QString();
+    why = QStringLiteral("the installer was given: ") + arguments.simplified();
+    return arguments.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)
+        == InstallerDownload::silentSwitches();
+}
 
 // Whether the program's window is on the screen.
 bool windowShown(DesktopSession& session)
@@ -184,6 +299,29 @@ TEST(WindowsProgramUnderWine, EveryStepOfTheTable)
                                : QStringLiteral("the second copy did not end");
                     return code == 0 && s.appRunning() && w.find(20000);
                 }},
+            // The window closed at the session's end goes (not to the tray), the program ends
+            // and the window's size is in the state file. Wine ends a program that answered the
+            // session's end on its own, so its exit code is wine's.
+            {"the session's end ends the program and keeps the window's size",
+                [&](AppWindow& w, DesktopSession& s, QString& why) {
+                    s.run(QStringLiteral("wineboot"), {QStringLiteral("--end-session")}, 60000);
+                    w.find(20000);
+                    w.key(QStringLiteral("alt+F4"));
+                    if (!s.waitForAppExit(60000)) {
+                        why = QStringLiteral("the program did not end");
+                        return false;
+                    }
+                    QFile state(QDir(s.localAppData()).filePath(QStringLiteral("Tavix Music/window_state.txt")));
+                    why = QStringLiteral("the state file %1 does not hold the window's width %2")
+                              .arg(state.fileName())
+                              .arg(full.width());
+                    return state.open(QIODevice::ReadOnly)
+                        && QString::fromUtf8(state.readAll()).contains(QString::number(full.width()));
+                },
+                false, false, true},
+            {"an update's installer runs once the program has ended",
+                [&](AppWindow& w, DesktopSession& s, QString& why) { return updateHandOff(w, s, program, why); }, false,
+                false, true},
         });
     for (const Step& step : table) {
         SCOPED_TRACE(step.name);
@@ -195,13 +333,14 @@ TEST(WindowsProgramUnderWine, EveryStepOfTheTable)
             window.find(20000);
             done = step.act(window, session, why);
         }
-        // In the tray the window has no picture to keep.
+        // In the tray, or with the program gone, the window has no picture to keep.
         const bool shown = windowShown(session);
         if (shown)
             window.parkPointer();
         const QString kept = shown ? keep(QString::fromStdString(step.name), window.settled())
-                                   : QStringLiteral("the window is in the tray");
-        if (!done && !shown)
+            : session.appRunning() ? QStringLiteral("the window is in the tray")
+                                   : QStringLiteral("the program is gone");
+        if (!done && !shown && session.appRunning())
             why += QStringLiteral(" [%1]").arg(steps::trayWindows(session));
         if (!done && step.goesOn) {
             ADD_FAILURE() << step.name << " did not come about (" << kept.toStdString() << "): " << why.toStdString();
@@ -209,20 +348,8 @@ TEST(WindowsProgramUnderWine, EveryStepOfTheTable)
         }
         ASSERT_TRUE(done) << "the step did not come about (" << kept.toStdString() << "): " << why.toStdString() << "\n"
                           << session.appOutput().toStdString();
-        ASSERT_TRUE(session.appRunning()) << "the program is gone: " << session.appOutput().toStdString();
+        ASSERT_TRUE(step.ends || session.appRunning()) << "the program is gone: " << session.appOutput().toStdString();
     }
-
-    // The session ends and the window is closed: it goes (not to the tray), the program ends
-    // and the window's size is in the state file. Wine ends a program that answered the
-    // session's end on its own, so its exit code is wine's.
-    session.run(QStringLiteral("wineboot"), {QStringLiteral("--end-session")}, 60000);
-    window.find(20000);
-    window.key(QStringLiteral("alt+F4"));
-    EXPECT_TRUE(session.waitForAppExit(60000).has_value()) << session.appOutput().toStdString();
-    QFile state(QDir(session.localAppData()).filePath(QStringLiteral("Tavix Music/window_state.txt")));
-    ASSERT_TRUE(state.open(QIODevice::ReadOnly)) << "no window-state file at " << state.fileName().toStdString();
-    EXPECT_TRUE(QString::fromUtf8(state.readAll()).contains(QString::number(full.width())))
-        << "the state file does not hold the window's width " << full.width();
 
     // A run without a fault leaves no line in the crash log.
     QFile faults(crashLog);
