@@ -132,8 +132,10 @@ bool updateHandOff(AppWindow& window, DesktopSession& session, const QString& pr
         why = QStringLiteral("the program did not start again");
         return false;
     }
+    // The dialog's picture is kept before its button is clicked: the program ends soon after.
+    steps::waitUntil([&] { return !steps::dialogPanel(window.settled()).isEmpty(); }, 60000);
+    keep(QStringLiteral("update offered"), window.settled());
     const bool clicked = steps::clickDialogAccentButton(window, 60000);
-    keep(QStringLiteral("update accepted"), window.capture());
     if (!clicked) {
         why = QStringLiteral("no update dialog with its Update button; the service was asked: ") + service.asked();
         return false;
