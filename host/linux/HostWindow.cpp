@@ -200,7 +200,7 @@ void HostWindow::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    if (m_features->closesToTray() && !m_quitting) {
+    if (m_features->closeHidesWindow(m_quitting)) {
         event->ignore();
         m_features->hideToTray();
         return;

@@ -4,36 +4,11 @@
 
 #include "host/core/WindowGeometry.h"
 #include "host/win32/RegisterPluginLibraries.h"
-#include "host/win32/SingleInstance.h"
-#include "host/win32/capture/WasapiCaptureSource.h"
-#include "host/win32/process/ChildProcesses.h"
 
 namespace tavix::win32 {
 
-namespace {
-
-constexpr int kIconPrev = 102;
-constexpr int kIconPlay = 103;
-constexpr int kIconPause = 104;
-constexpr int kIconNext = 105;
-
-HICON loadSmallIcon(int id)
-{
-    return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_ICON,
-        GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
-}
-
-void destroyIcon(HICON& icon)
-{
-    if (icon)
-        DestroyIcon(icon);
-    icon = nullptr;
-}
-
-} // namespace
-
 HostWindow::HostWindow(engine::EngineProject project)
-    : m_project(std::move(project)), m_analyzer(std::make_unique<WasapiCaptureSource>())
+    : m_project(std::move(project)), m_features(std::make_unique<DesktopFeatures>(*this))
 {}
 
 HostWindow::~HostWindow()
@@ -66,23 +41,7 @@ bool HostWindow::Initialize()
     view->SetNextFrameCallback([this] { Reveal(); });
     openChannel(*engine);
 
-    m_taskbarButtonCreatedMessage = RegisterWindowMessageW(L"TaskbarButtonCreated");
-    m_taskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
-    m_showWindowMessage = RegisterWindowMessageW(kShowWindowMessage);
-    // All three come from processes of lower integrity (Explorer); without "TaskbarCreated" an
-    // elevated host would never get its icon back after Explorer restarts.
-    for (const UINT message : {m_taskbarButtonCreatedMessage, m_taskbarCreatedMessage, m_showWindowMessage}) {
-        if (message)
-            ChangeWindowMessageFilterEx(GetHandle(), message, MSGFLT_ALLOW, nullptr);
-    }
-
-    m_iconPrev = loadSmallIcon(kIconPrev);
-    m_iconPlay = loadSmallIcon(kIconPlay);
-    m_iconPause = loadSmallIcon(kIconPause);
-    m_iconNext = loadSmallIcon(kIconNext);
-
-    // Without the hook media keys reach the player only through the system media controls.
-    InstallMediaKeyHook();
+    m_features->start();
 
     view->ForceRedraw();
     return true;
@@ -90,20 +49,7 @@ bool HostWindow::Initialize()
 
 void HostWindow::Teardown()
 {
-    // Descendants end while the engine and the app are still alive.
-    TerminateChildProcesses();
-    RemoveMediaKeyHook();
-    UnregisterGlobalHotkeys();
-    m_analyzer.Stop();
-    m_limits.CloseJob();
-    m_discord.DiscordDisconnect();
-    m_mediaSession.reset();
-    m_trayIcon.RemoveTrayIcon();
-    m_thumbButtons.Release();
-    destroyIcon(m_iconPrev);
-    destroyIcon(m_iconPlay);
-    destroyIcon(m_iconPause);
-    destroyIcon(m_iconNext);
+    m_features->teardown();
     // Answers still due (the one to "quit" among them) are dropped, never written to an engine
     // that is gone.
     closeChannel();
@@ -114,7 +60,7 @@ void HostWindow::openChannel(engine::Engine& engine)
 {
     host::MethodTable methods;
     host::answerWindowCommands(methods, *this);
-    answerFeatures(methods);
+    m_features->answerOn(methods);
     // The engine is looked up on every send: once it is gone, nothing is written.
     m_channel = std::make_unique<host::HostChannel>(std::move(methods), [this](const std::vector<uint8_t>& bytes) {
         if (m_viewController && m_viewController->engine())
@@ -135,10 +81,16 @@ void HostWindow::closeChannel()
         m_viewController->engine()->messenger().SetMessageHandler(engine::EngineMessenger::kWindowChannel, nullptr);
 }
 
-void HostWindow::NotifyWindowHidden(bool hidden)
+void HostWindow::notifyWindowHidden(bool hidden)
 {
     if (m_channel)
         m_channel->NotifyWindowHidden(hidden);
+}
+
+void HostWindow::notifyMediaAction(const char* action)
+{
+    if (m_channel && action)
+        m_channel->NotifyMediaAction(action);
 }
 
 LRESULT HostWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
@@ -153,14 +105,14 @@ LRESULT HostWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, LPAR
 
     if (message == WM_SIZE) {
         if (wparam == SIZE_MINIMIZED)
-            NotifyWindowHidden(true);
+            notifyWindowHidden(true);
         else if (IsWindowVisible(window))
-            NotifyWindowHidden(false);
+            notifyWindowHidden(false);
     }
 
     if (message == WM_HOTKEY || message == WM_APP_MEDIABUTTON || message == WM_APP_MEDIAKEY) {
         LRESULT result = 0;
-        HandleFeatureMessage(window, message, wparam, lparam, result);
+        m_features->handleMessage(window, message, wparam, lparam, result);
         return result;
     }
 
@@ -176,7 +128,11 @@ LRESULT HostWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, LPAR
         return 0;
     }
 
-    if (LRESULT result = 0; HandleFeatureMessage(window, message, wparam, lparam, result))
+    if (message == WM_CLOSE && m_features->closeHidesWindow(m_quitting)) {
+        m_features->hideToTray();
+        return 0;
+    }
+    if (LRESULT result = 0; m_features->handleMessage(window, message, wparam, lparam, result))
         return result;
 
     if (m_viewController && m_viewController->engine()) {

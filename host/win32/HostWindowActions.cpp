@@ -37,11 +37,6 @@ void HostWindow::requestClose()
 
 void HostWindow::quit()
 {
-    Quit();
-}
-
-void HostWindow::Quit()
-{
     m_quitting = true;
     if (m_quitAsked || !GetHandle())
         return;
@@ -131,7 +126,7 @@ void HostWindow::resizeBy(int32_t dx, int32_t dy)
         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void HostWindow::SetMiniMode(bool enabled)
+void HostWindow::setMiniMode(bool enabled)
 {
     if (enabled == m_inMiniMode)
         return;
