@@ -51,16 +51,16 @@ DesktopFeatures::~DesktopFeatures()
 
 void DesktopFeatures::stopFeatures()
 {
-    TerminateChildProcesses();
+    terminateChildProcesses();
     if (m_keys) {
         m_keys->setMediaKeysGrabbed(false);
         m_keys->applyHotkeys(false);
     }
     if (m_analyzer)
-        m_analyzer->Stop();
+        m_analyzer->stop();
     m_limits.reset(); // the limits stay on the group; only our handle on it goes
     if (m_discord)
-        m_discord->DiscordDisconnect();
+        m_discord->disconnect();
     if (m_mpris) {
         m_mpris->release();
         m_mpris.reset();
@@ -172,28 +172,28 @@ void DesktopFeatures::trimMemory()
 void DesktopFeatures::startVisualizer()
 {
     if (m_analyzer)
-        m_analyzer->Start();
+        m_analyzer->start();
 }
 
 void DesktopFeatures::stopVisualizer()
 {
     if (m_analyzer)
-        m_analyzer->Stop();
+        m_analyzer->stop();
 }
 
 BandLevels DesktopFeatures::visualizerBands() const
 {
-    return m_analyzer ? m_analyzer->Bands() : BandLevels{};
+    return m_analyzer ? m_analyzer->bands() : BandLevels{};
 }
 
 void DesktopFeatures::setPresence(const window::Discord& call)
 {
     if (m_discord)
-        m_discord->DiscordSetActivity(call.clientId, call.title, call.artist, call.startMs, call.endMs);
+        m_discord->setActivity(call.clientId, call.title, call.artist, call.startMs, call.endMs);
 }
 
 void DesktopFeatures::endPresence()
 {
     if (m_discord)
-        m_discord->DiscordDisconnect();
+        m_discord->disconnect();
 }

@@ -81,7 +81,7 @@ DesktopFeatures::~DesktopFeatures()
 
 HWND DesktopFeatures::handle() const
 {
-    return m_window.GetHandle();
+    return m_window.handle();
 }
 
 void DesktopFeatures::start()
@@ -108,15 +108,15 @@ void DesktopFeatures::start()
 void DesktopFeatures::stopFeatures()
 {
     // Descendants end while the engine and the app are still alive.
-    TerminateChildProcesses();
+    terminateChildProcesses();
     removeMediaKeyHook();
     unregisterHotkeys();
-    m_analyzer.Stop();
-    m_limits.CloseJob();
-    m_discord.DiscordDisconnect();
+    m_analyzer.stop();
+    m_limits.closeJob();
+    m_discord.disconnect();
     m_mediaSession.reset();
-    m_trayIcon.RemoveTrayIcon();
-    m_thumbButtons.Release();
+    m_trayIcon.remove();
+    m_thumbButtons.release();
     destroyIcon(m_iconPrev);
     destroyIcon(m_iconPlay);
     destroyIcon(m_iconPause);
@@ -198,18 +198,18 @@ void DesktopFeatures::sendMedia(const char* action)
 
 void DesktopFeatures::addTrayIcon()
 {
-    m_trayIcon.AddTrayIcon(handle(), trayTip());
+    m_trayIcon.add(handle(), trayTip());
 }
 
 void DesktopFeatures::removeTrayIcon()
 {
-    m_trayIcon.RemoveTrayIcon();
+    m_trayIcon.remove();
 }
 
 void DesktopFeatures::refreshTray()
 {
     refreshThumbButtonsIfAdded();
-    m_trayIcon.UpdateTrayTip(trayTip());
+    m_trayIcon.updateTip(trayTip());
 }
 
 void DesktopFeatures::updateThumbButtons()
@@ -223,7 +223,7 @@ void DesktopFeatures::updateThumbButtons()
     state.play = m_iconPlay;
     state.pause = m_iconPause;
     state.next = m_iconNext;
-    m_thumbButtons.UpdateThumbButtons(handle(), state);
+    m_thumbButtons.update(handle(), state);
 }
 
 void DesktopFeatures::refreshThumbButtonsIfAdded()
@@ -237,7 +237,7 @@ void DesktopFeatures::onTrayCallback(LPARAM lparam)
 {
     switch (LOWORD(lparam)) {
     case WM_RBUTTONUP:
-    case WM_CONTEXTMENU: ShowTrayMenu(handle(), trayMenu()); break;
+    case WM_CONTEXTMENU: showTrayMenu(handle(), trayMenu()); break;
     case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK: showFromTray(); break;
     default: break;
@@ -285,7 +285,7 @@ void DesktopFeatures::unregisterHotkeys()
 {
     if (!m_hotkeysRegistered)
         return;
-    for (const host::HotkeyEntry& entry : host::HotkeyTable)
+    for (const host::HotkeyEntry& entry : host::kHotkeyTable)
         UnregisterHotKey(handle(), entry.id);
     m_hotkeysRegistered = false;
 }
@@ -296,7 +296,7 @@ int32_t DesktopFeatures::applyHotkeys(bool enabled)
     if (!enabled)
         return 0;
     int32_t failed = 0;
-    for (const host::HotkeyEntry& entry : host::HotkeyTable) {
+    for (const host::HotkeyEntry& entry : host::kHotkeyTable) {
         const UINT modifiers = MOD_CONTROL | MOD_ALT | (entry.repeatAllowed ? 0 : MOD_NOREPEAT);
         if (!RegisterHotKey(handle(), entry.id, modifiers, virtualKeyOf(entry.key)))
             ++failed; // held by another program
@@ -311,51 +311,51 @@ void DesktopFeatures::showMediaInfo(const window::MediaInfo& call)
 {
     if (!m_mediaSession) {
         auto session = std::make_unique<MediaSession>(m_winrt);
-        if (!session->MediaSessionInit(handle(), WM_APP_MEDIABUTTON))
+        if (!session->init(handle(), WM_APP_MEDIABUTTON))
             return; // tried again with the next call
         m_mediaSession = std::move(session);
     }
     if (call.clears())
-        m_mediaSession->MediaSessionClear();
+        m_mediaSession->clear();
     else
-        m_mediaSession->MediaSessionUpdate(host::Utf8ToWide(call.title), host::Utf8ToWide(call.artist),
-            host::Utf8ToWide(call.album), call.playing, call.positionMs, call.durationMs,
-            host::Utf8ToWide(call.thumbnail));
+        m_mediaSession->update(host::utf8ToWide(call.title), host::utf8ToWide(call.artist),
+            host::utf8ToWide(call.album), call.playing, call.positionMs, call.durationMs,
+            host::utf8ToWide(call.thumbnail));
 }
 
 void DesktopFeatures::applyLimits(int32_t ramMb, int32_t cpuPercent)
 {
-    m_limits.ApplyPerformanceLimits(ramMb, cpuPercent);
+    m_limits.apply(ramMb, cpuPercent);
 }
 
 void DesktopFeatures::trimMemory()
 {
-    m_limits.TrimMemory();
+    m_limits.trimMemory();
 }
 
 void DesktopFeatures::startVisualizer()
 {
-    m_analyzer.Start();
+    m_analyzer.start();
 }
 
 void DesktopFeatures::stopVisualizer()
 {
-    m_analyzer.Stop();
+    m_analyzer.stop();
 }
 
 host::BandLevels DesktopFeatures::visualizerBands() const
 {
-    return m_analyzer.Bands();
+    return m_analyzer.bands();
 }
 
 void DesktopFeatures::setPresence(const window::Discord& call)
 {
-    m_discord.DiscordSetActivity(call.clientId, call.title, call.artist, call.startMs, call.endMs);
+    m_discord.setActivity(call.clientId, call.title, call.artist, call.startMs, call.endMs);
 }
 
 void DesktopFeatures::endPresence()
 {
-    m_discord.DiscordDisconnect();
+    m_discord.disconnect();
 }
 
 } // namespace tavix::win32

@@ -14,18 +14,18 @@ HostWindow::HostWindow(engine::EngineProject project)
 HostWindow::~HostWindow()
 {
     // Tear down while this class's hooks are still in force.
-    Dispose();
+    dispose();
     closeChannel();
     m_channel.reset();
     m_viewController.reset();
 }
 
-bool HostWindow::Initialize()
+bool HostWindow::initialize()
 {
-    if (!Win32Window::Initialize())
+    if (!Win32Window::initialize())
         return false;
 
-    const RECT frame = GetClientArea();
+    const RECT frame = clientArea();
     closeChannel(); // a previous channel must not outlive the engine it writes to
     m_viewController.reset();
     m_viewController =
@@ -35,19 +35,19 @@ bool HostWindow::Initialize()
     if (!engine || !view)
         return false;
 
-    RegisterPluginLibraries(*engine);
-    SetContentView(view->GetNativeWindow());
+    registerPluginLibraries(*engine);
+    setContentView(view->nativeWindow());
     // Created hidden, the window appears with the engine's first frame.
-    view->SetNextFrameCallback([this] { Reveal(); });
+    view->setNextFrameCallback([this] { reveal(); });
     openChannel(*engine);
 
     m_features->start();
 
-    view->ForceRedraw();
+    view->forceRedraw();
     return true;
 }
 
-void HostWindow::Teardown()
+void HostWindow::teardown()
 {
     m_features->teardown();
     // Answers still due (the one to "quit" among them) are dropped, never written to an engine
@@ -64,9 +64,9 @@ void HostWindow::openChannel(engine::Engine& engine)
     // The engine is looked up on every send: once it is gone, nothing is written.
     m_channel = std::make_unique<host::HostChannel>(std::move(methods), [this](const std::vector<uint8_t>& bytes) {
         if (m_viewController && m_viewController->engine())
-            m_viewController->engine()->messenger().Send(engine::EngineMessenger::kWindowChannel, bytes);
+            m_viewController->engine()->messenger().send(engine::EngineMessenger::kWindowChannel, bytes);
     });
-    engine.messenger().SetMessageHandler(
+    engine.messenger().setMessageHandler(
         engine::EngineMessenger::kWindowChannel, [this](const uint8_t* data, size_t size) {
             if (m_channel)
                 m_channel->receive(data, size);
@@ -78,28 +78,28 @@ void HostWindow::closeChannel()
     if (m_channel)
         m_channel->close();
     if (m_viewController && m_viewController->engine())
-        m_viewController->engine()->messenger().SetMessageHandler(engine::EngineMessenger::kWindowChannel, nullptr);
+        m_viewController->engine()->messenger().setMessageHandler(engine::EngineMessenger::kWindowChannel, nullptr);
 }
 
 void HostWindow::notifyWindowHidden(bool hidden)
 {
     if (m_channel)
-        m_channel->NotifyWindowHidden(hidden);
+        m_channel->notifyWindowHidden(hidden);
 }
 
 void HostWindow::notifyMediaAction(const char* action)
 {
     if (m_channel && action)
-        m_channel->NotifyMediaAction(action);
+        m_channel->notifyMediaAction(action);
 }
 
-LRESULT HostWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+LRESULT HostWindow::handleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     if (message == WM_QUERYENDSESSION || message == WM_ENDSESSION)
         m_quitting = true;
 
     if (message == WM_TIMER && wparam == kQuitTimer) {
-        CloseOtherWindows(); // one may have refused or come up since
+        closeOtherWindows(); // one may have refused or come up since
         return 0;
     }
 
@@ -136,14 +136,14 @@ LRESULT HostWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, LPAR
         return result;
 
     if (m_viewController && m_viewController->engine()) {
-        if (auto result = m_viewController->engine()->HandleTopLevelWindowProc(window, message, wparam, lparam))
+        if (auto result = m_viewController->engine()->handleTopLevelWindowProc(window, message, wparam, lparam))
             return *result;
     }
 
     if (message == WM_FONTCHANGE && m_viewController && m_viewController->engine())
-        m_viewController->engine()->ReloadSystemFonts();
+        m_viewController->engine()->reloadSystemFonts();
 
-    return Win32Window::HandleMessage(window, message, wparam, lparam);
+    return Win32Window::handleMessage(window, message, wparam, lparam);
 }
 
 } // namespace tavix::win32

@@ -25,10 +25,10 @@ public:
 
     // Called by the main loop after each message, where no modal loop runs: ends the window when
     // a quit was asked.
-    void FinishQuitIfAsked();
+    void finishQuitIfAsked();
     // Every message the loop takes, before it is dispatched: the left button's presses and
     // releases on the window and the view inside are noted for "startDrag".
-    void NoteInput(const MSG& message);
+    void noteInput(const MSG& message);
 
     // The host's events to the app.
     void notifyWindowHidden(bool hidden);
@@ -38,9 +38,9 @@ public:
     void quit() override;
 
 protected:
-    LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override;
-    bool Initialize() override;
-    void Teardown() override;
+    LRESULT handleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override;
+    bool initialize() override;
+    void teardown() override;
 
 private:
     // The window channel's methods.
@@ -53,7 +53,7 @@ private:
     void startResize(int32_t edge, Done done) override;
     void resizeBy(int32_t dx, int32_t dy) override;
     void setMiniMode(bool enabled) override;
-    void CloseOtherWindows();
+    void closeOtherWindows();
     void openChannel(engine::Engine& engine);
     void closeChannel();
 

@@ -30,7 +30,7 @@ public:
     // Asks the running copy to show its window (a broadcast of the show-window message). This
     // copy was started by the user, so it may bring a window forward: it passes that right on
     // to the running copy first, which otherwise could only flash in the taskbar.
-    static void ShowRunningCopy(const ShowCalls& calls = SystemShowCalls());
+    static void showRunningCopy(const ShowCalls& calls = SystemShowCalls());
 
 private:
     HANDLE m_mutex = nullptr;

@@ -89,7 +89,7 @@ void HostFeatures::setPlayback(const std::optional<window::SetPlayback>& call)
 {
     if (call) {
         m_playing = call->playing;
-        m_title = Utf8ToWide(call->title);
+        m_title = utf8ToWide(call->title);
         m_hasTrack = !m_title.empty();
     }
     refreshTray();

@@ -54,7 +54,7 @@ protected:
     const std::u16string& title() const { return m_title; }
     const TrayLabels& labels() const { return m_labels; }
     std::u16string trayTip() const { return trayTipText(m_hasTrack, m_title); }
-    std::vector<TrayMenuItem> trayMenu() const { return TrayMenuItems(m_labels, m_playing, m_hasTrack); }
+    std::vector<TrayMenuItem> trayMenu() const { return trayMenuItems(m_labels, m_playing, m_hasTrack); }
 
     // --- the system's part
     virtual bool windowVisible() const = 0;

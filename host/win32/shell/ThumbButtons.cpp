@@ -34,7 +34,7 @@ ITaskbarList3* ThumbButtons::createTaskbarList()
     return list;
 }
 
-void ThumbButtons::Release()
+void ThumbButtons::release()
 {
     if (m_list)
         m_list->Release();
@@ -42,7 +42,7 @@ void ThumbButtons::Release()
     m_added = false;
 }
 
-void ThumbButtons::UpdateThumbButtons(HWND window, const ThumbButtonState& state)
+void ThumbButtons::update(HWND window, const ThumbButtonState& state)
 {
     if (!m_list) {
         m_list = m_factory();

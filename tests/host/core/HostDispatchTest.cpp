@@ -339,11 +339,11 @@ TEST(HostDispatch, MovesAreAnsweredWhenTheyEndAndQuitAnswersNothingAfterClosing)
 TEST(HostDispatch, WindowHiddenIsSentOnlyOnChange)
 {
     Harness h;
-    h.channel.NotifyWindowHidden(false); // the last value sent starts false
-    h.channel.NotifyWindowHidden(true);
-    h.channel.NotifyWindowHidden(true);
-    h.channel.NotifyWindowHidden(false);
-    h.channel.NotifyMediaAction("toggle");
+    h.channel.notifyWindowHidden(false); // the last value sent starts false
+    h.channel.notifyWindowHidden(true);
+    h.channel.notifyWindowHidden(true);
+    h.channel.notifyWindowHidden(false);
+    h.channel.notifyMediaAction("toggle");
     ASSERT_EQ(h.sent.size(), 3u);
     EXPECT_EQ(h.sent[0], golden::readGoldenFile(TAVIX_GOLDEN_DIR, "event_windowHidden_true.bin"));
     EXPECT_EQ(h.sent[1], golden::readGoldenFile(TAVIX_GOLDEN_DIR, "event_windowHidden_false.bin"));
@@ -354,8 +354,8 @@ TEST(HostDispatch, WindowHiddenIsSentOnlyOnChange)
     EXPECT_EQ(h.sent.size(), 3u);
 
     h.channel.close();
-    h.channel.NotifyWindowHidden(true);
-    h.channel.NotifyMediaAction("next");
+    h.channel.notifyWindowHidden(true);
+    h.channel.notifyMediaAction("next");
     EXPECT_EQ(h.sent.size(), 3u);
     EXPECT_FALSE(h.channel.lastWindowHiddenSent());
 }
@@ -401,10 +401,15 @@ TEST(HostFeatureRules, TrayCommandsHotkeysAndMediaKeysBecomeActions)
         const char* effect; // "" = none
     };
     const std::vector<Case> cases = {
-        {kTrayShow, true, "bringBack"}, {kTrayQuit, true, "quitProgram"},
-        {kTrayPrevious, true, "media prev"}, {kTrayPlayPause, true, "media toggle"},
-        {kTrayNext, true, "media next"}, {kThumbPrevious, true, "media prev"},
-        {kThumbPlayPause, true, "media toggle"}, {kThumbNext, true, "media next"}, {0, false, ""},
+        {kTrayShow, true, "bringBack"},
+        {kTrayQuit, true, "quitProgram"},
+        {kTrayPrevious, true, "media prev"},
+        {kTrayPlayPause, true, "media toggle"},
+        {kTrayNext, true, "media next"},
+        {kThumbPrevious, true, "media prev"},
+        {kThumbPlayPause, true, "media toggle"},
+        {kThumbNext, true, "media next"},
+        {0, false, ""},
         {9999, false, ""},
     };
     for (const Case& c : cases) {
@@ -419,7 +424,7 @@ TEST(HostFeatureRules, TrayCommandsHotkeysAndMediaKeysBecomeActions)
     Harness h;
     RecordingActions& f = h.actions;
     f.hotkeyPressed(4);
-    f.hotkeyPressed(42); // unknown: nothing
+    f.hotkeyPressed(42);                  // unknown: nothing
     f.mediaKeyPressed(MediaKey::Next, 0); // no track
     h.call("setPlayback", Value::map({{"playing", true}, {"title", "a - b"}}));
     f.mediaKeyPressed(MediaKey::Stop, 10'000);
@@ -436,9 +441,12 @@ TEST(HostFeatureRules, AMediaButtonRightAfterAKeyTheHostCaughtIsDropped)
         bool passes;
     };
     const std::vector<Case> cases = {
-        {-1, true, true}, {-1, false, true}, // the switch is for the key grab only
-        {0, true, false}, {MediaKeyGate::kWindowMs, true, false},
-        {MediaKeyGate::kWindowMs + 1, true, true}, {100, false, false},
+        {-1, true, true},
+        {-1, false, true}, // the switch is for the key grab only
+        {0, true, false},
+        {MediaKeyGate::kWindowMs, true, false},
+        {MediaKeyGate::kWindowMs + 1, true, true},
+        {100, false, false},
     };
     for (const Case& c : cases) {
         Harness h;

@@ -31,7 +31,7 @@ TEST(SingleInstance, TheRunningCopyMayComeForwardBeforeItIsAskedToShow)
         calls.push_back("broadcast " + std::to_string(message));
         return TRUE;
     };
-    win32::SingleInstance::ShowRunningCopy(fake);
+    win32::SingleInstance::showRunningCopy(fake);
     const UINT show = RegisterWindowMessageW(win32::kShowWindowMessage);
     EXPECT_EQ(calls,
         (std::vector<std::string>{
