@@ -9,7 +9,7 @@ LoopbackAnalyzer::LoopbackAnalyzer(std::unique_ptr<CaptureSource> source) : m_so
 
 LoopbackAnalyzer::~LoopbackAnalyzer()
 {
-    Stop();
+    stop();
 }
 
 void LoopbackAnalyzer::start()

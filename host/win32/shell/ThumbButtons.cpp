@@ -49,7 +49,7 @@ void ThumbButtons::update(HWND window, const ThumbButtonState& state)
         if (!m_list)
             return;
         if (FAILED(m_list->HrInit())) {
-            Release();
+            release();
             return;
         }
     }

@@ -41,7 +41,7 @@ public:
     void forgetAdded() { m_added = false; }
     bool exists() const { return m_list != nullptr; }
     bool added() const { return m_added; }
-    void Release();
+    void release();
 
 private:
     Factory m_factory;
