@@ -173,7 +173,7 @@ bool DesktopFeatures::windowVisible() const
 void DesktopFeatures::hideWindow()
 {
     ShowWindow(handle(), SW_HIDE);
-    m_window.notifyWindowHidden(true);
+    m_window.notifyHidden(true);
 }
 
 void DesktopFeatures::bringBack()
@@ -181,7 +181,7 @@ void DesktopFeatures::bringBack()
     HWND window = handle();
     ShowWindow(window, IsIconic(window) ? SW_RESTORE : SW_SHOW);
     SetForegroundWindow(window);
-    m_window.notifyWindowHidden(false);
+    m_window.notifyHidden(false);
 }
 
 void DesktopFeatures::quitProgram()
@@ -191,7 +191,7 @@ void DesktopFeatures::quitProgram()
 
 void DesktopFeatures::sendMedia(const char* action)
 {
-    m_window.notifyMediaAction(action);
+    m_window.notifyMedia(action);
 }
 
 // --- tray and taskbar

@@ -81,13 +81,13 @@ void HostWindow::closeChannel()
         m_viewController->engine()->messenger().setMessageHandler(engine::EngineMessenger::kWindowChannel, nullptr);
 }
 
-void HostWindow::notifyWindowHidden(bool hidden)
+void HostWindow::notifyHidden(bool hidden)
 {
     if (m_channel)
         m_channel->notifyWindowHidden(hidden);
 }
 
-void HostWindow::notifyMediaAction(const char* action)
+void HostWindow::notifyMedia(const char* action)
 {
     if (m_channel && action)
         m_channel->notifyMediaAction(action);
@@ -105,9 +105,9 @@ LRESULT HostWindow::handleMessage(HWND window, UINT message, WPARAM wparam, LPAR
 
     if (message == WM_SIZE) {
         if (wparam == SIZE_MINIMIZED)
-            notifyWindowHidden(true);
+            notifyHidden(true);
         else if (IsWindowVisible(window))
-            notifyWindowHidden(false);
+            notifyHidden(false);
     }
 
     if (message == WM_HOTKEY || message == WM_APP_MEDIABUTTON || message == WM_APP_MEDIAKEY) {

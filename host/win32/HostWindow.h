@@ -31,8 +31,8 @@ public:
     void noteInput(const MSG& message);
 
     // The host's events to the app.
-    void notifyWindowHidden(bool hidden);
-    void notifyMediaAction(const char* action);
+    void notifyHidden(bool hidden);
+    void notifyMedia(const char* action);
     // Hides the window and ends the modal loops of the thread's other windows (a dialog's, a
     // menu's); the app ends once control is back in the main loop, never inside one of them.
     void quit() override;

@@ -17,7 +17,7 @@ SingleInstance::~SingleInstance()
         CloseHandle(m_mutex);
 }
 
-SingleInstance::ShowCalls SingleInstance::SystemShowCalls()
+SingleInstance::ShowCalls SingleInstance::systemShowCalls()
 {
     return {
         [] { return FindWindowW(kWindowClassName, nullptr); },

@@ -22,7 +22,7 @@ TEST(SingleInstance, TheRunningCopyMayComeForwardBeforeItIsAskedToShow)
     ASSERT_NE(running, nullptr);
 
     std::vector<std::string> calls;
-    win32::SingleInstance::ShowCalls fake = win32::SingleInstance::SystemShowCalls();
+    win32::SingleInstance::ShowCalls fake = win32::SingleInstance::systemShowCalls();
     fake.allowSetForegroundWindow = [&](DWORD pid) {
         calls.push_back("allow " + std::to_string(pid));
         return TRUE;
