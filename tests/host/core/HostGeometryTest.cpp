@@ -100,7 +100,7 @@ TEST(HostGeometry, MiniModeScalesWithTheDpi)
     EXPECT_EQ(mulDiv(1, 1, 0), -1);
 }
 
-TEST(HostGeometry, kHotkeyTable)
+TEST(HostGeometry, HotkeyTable)
 {
     ASSERT_EQ(kHotkeyTable.size(), 5u);
     const std::vector<std::tuple<int32_t, HotkeyKey, bool, std::string>> expected = {

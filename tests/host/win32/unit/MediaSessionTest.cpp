@@ -44,7 +44,7 @@ TEST(ParameterizedIid, FollowsTheRuntimesNameBasedAlgorithm)
     EXPECT_EQ(digest[19], 0x9d);
 }
 
-TEST(init, EnablesEveryButtonButStopAndUndoesItselfOnAFailingStep)
+TEST(MediaSessionInit, EnablesEveryButtonButStopAndUndoesItselfOnAFailingStep)
 {
     {
         FakeRuntime runtime;
