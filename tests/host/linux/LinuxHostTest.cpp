@@ -138,8 +138,9 @@ TEST(LinuxHost, AnswersEveryMethodOfTheContract)
     ASSERT_TRUE(finishes(p));
     EXPECT_EQ(p->exitCode(), 0);
     for (size_t i = before; i < host.fromHost.size(); ++i) {
-        if (const auto* r = std::get_if<Reply>(&host.fromHost[i]))
+        if (const auto* r = std::get_if<Reply>(&host.fromHost[i])) {
             EXPECT_NE(r->kind, Reply::Kind::NotImplemented);
+        }
     }
 }
 
