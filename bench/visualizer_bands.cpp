@@ -17,7 +17,7 @@ static void BM_ComputeBands(benchmark::State& state)
         frame[i] = static_cast<float>(std::sin(2.0 * std::numbers::pi * 1000.0 * double(i) / 48000.0));
     BandLevels levels{};
     for (auto _ : state) {
-        ComputeBands(frame, 48000, levels);
+        computeBands(frame, 48000, levels);
         benchmark::DoNotOptimize(levels);
     }
 }

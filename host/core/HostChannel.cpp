@@ -25,7 +25,7 @@ void HostChannel::receive(const uint8_t* data, size_t size)
     m_endpoint.receive(data, size);
 }
 
-void HostChannel::NotifyWindowHidden(bool hidden)
+void HostChannel::notifyWindowHidden(bool hidden)
 {
     if (hidden == m_lastHiddenSent || !m_endpoint.isOpen())
         return;
@@ -33,7 +33,7 @@ void HostChannel::NotifyWindowHidden(bool hidden)
     send(m_endpoint, window::WindowHidden{.hidden = hidden});
 }
 
-void HostChannel::NotifyMediaAction(const std::string& action)
+void HostChannel::notifyMediaAction(const std::string& action)
 {
     if (m_endpoint.isOpen())
         send(m_endpoint, window::Media{.action = action});

@@ -19,9 +19,9 @@ public:
 
     // Sends "windowHidden" only when the value differs from the last one sent (false at
     // first, so the first event that can go out is true).
-    void NotifyWindowHidden(bool hidden);
+    void notifyWindowHidden(bool hidden);
     // Sends "media" with an action word.
-    void NotifyMediaAction(const std::string& action);
+    void notifyMediaAction(const std::string& action);
 
     void close();
     bool isOpen() const { return m_endpoint.isOpen(); }

@@ -16,7 +16,7 @@ struct HotkeyEntry {
     const char* action;
 };
 
-inline constexpr std::array<HotkeyEntry, 5> HotkeyTable{{
+inline constexpr std::array<HotkeyEntry, 5> kHotkeyTable{{
     {1, HotkeyKey::Space, false, "toggle"},
     {2, HotkeyKey::Right, false, "next"},
     {3, HotkeyKey::Left, false, "prev"},
@@ -27,7 +27,7 @@ inline constexpr std::array<HotkeyEntry, 5> HotkeyTable{{
 // The action of a hotkey id, or null for an unknown id.
 inline const char* hotkeyAction(int32_t id)
 {
-    for (const HotkeyEntry& entry : HotkeyTable) {
+    for (const HotkeyEntry& entry : kHotkeyTable) {
         if (entry.id == id)
             return entry.action;
     }

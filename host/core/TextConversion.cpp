@@ -28,7 +28,7 @@ void appendCodePoint(std::u16string& out, char32_t cp)
 
 } // namespace
 
-std::u16string Utf8ToWide(std::string_view text)
+std::u16string utf8ToWide(std::string_view text)
 {
     std::u16string out;
     out.reserve(text.size());
@@ -94,7 +94,7 @@ std::u16string Utf8ToWide(std::string_view text)
     return out;
 }
 
-std::string WideToUtf8(std::u16string_view text)
+std::string wideToUtf8(std::u16string_view text)
 {
     const std::u16string cut = cutUtf16(text, kWideToUtf8MaxUnits);
     std::string out;

@@ -9,7 +9,7 @@ namespace {
 void replace(std::u16string& label, const std::optional<std::string>& text)
 {
     if (text)
-        label = Utf8ToWide(*text);
+        label = utf8ToWide(*text);
 }
 
 } // namespace

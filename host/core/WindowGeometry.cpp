@@ -6,7 +6,7 @@
 
 namespace tavix::host {
 
-int32_t MulDiv(int32_t a, int32_t b, int32_t c)
+int32_t mulDiv(int32_t a, int32_t b, int32_t c)
 {
     if (c == 0)
         return -1;
@@ -140,15 +140,15 @@ ResizeEdges resizeEdgesFor(int32_t code)
 
 Rect miniModeRect(Rect workArea, int32_t dpi)
 {
-    const int32_t w = MulDiv(kMiniModeSize.width, dpi, kBaseDpi);
-    const int32_t h = MulDiv(kMiniModeSize.height, dpi, kBaseDpi);
-    const int32_t m = MulDiv(kMiniModeMargin, dpi, kBaseDpi);
+    const int32_t w = mulDiv(kMiniModeSize.width, dpi, kBaseDpi);
+    const int32_t h = mulDiv(kMiniModeSize.height, dpi, kBaseDpi);
+    const int32_t m = mulDiv(kMiniModeMargin, dpi, kBaseDpi);
     return Rect{workArea.right() - m - w, workArea.bottom() - m - h, w, h};
 }
 
 Size miniModeMinimumSize(int32_t dpi)
 {
-    return Size{MulDiv(kMiniModeMinimumSize.width, dpi, kBaseDpi), MulDiv(kMiniModeMinimumSize.height, dpi, kBaseDpi)};
+    return Size{mulDiv(kMiniModeMinimumSize.width, dpi, kBaseDpi), mulDiv(kMiniModeMinimumSize.height, dpi, kBaseDpi)};
 }
 
 } // namespace tavix::host

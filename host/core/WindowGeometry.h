@@ -36,7 +36,7 @@ inline constexpr int32_t kBaseDpi = 96;
 
 // a × b / c rounded to the nearest integer (halves away from zero), as Win32's MulDiv;
 // -1 when c is 0 or the result does not fit 32 bits.
-int32_t MulDiv(int32_t a, int32_t b, int32_t c);
+int32_t mulDiv(int32_t a, int32_t b, int32_t c);
 
 // The window-state file: "W H" (the outer size). Only the first 63 bytes count; the first two
 // integers are read, and the pair is used only when W ≥ 900 and H ≥ 600.

@@ -5,9 +5,8 @@
 #include "HostWindow.h"
 #include "capture/PulseCaptureSource.h"
 #include "discord/DiscordSocket.h"
-#include "host/core/HotkeyTable.h"
-#include "host/core/TextConversion.h"
-#include "host/core/desktop/TrayMenu.h"
+#include "host/core/discord/DiscordPresence.h"
+#include "host/core/visualizer/LoopbackAnalyzer.h"
 #include "keys/GlobalKeys.h"
 #include "mpris/MprisService.h"
 #include "process/CgroupLimits.h"
@@ -30,14 +29,14 @@ int64_t steadyMs()
 DesktopFeatures::DesktopFeatures(HostWindow& owner) : m_window(owner)
 {
     m_tray = std::make_unique<TrayIcon>();
-    connect(m_tray.get(), &TrayIcon::command, this, &DesktopFeatures::onTrayCommand);
-    connect(m_tray.get(), &TrayIcon::clicked, this, &DesktopFeatures::showFromTray);
+    connect(m_tray.get(), &TrayIcon::command, this, [this](int id) { runTrayCommand(id); });
+    connect(m_tray.get(), &TrayIcon::clicked, this, [this] { showFromTray(); });
     refreshTray();
 
     m_keys = std::make_unique<GlobalKeys>();
-    connect(m_keys.get(), &GlobalKeys::hotkey, this, [this](int32_t id) { notifyMedia(hotkeyAction(id)); });
-    connect(m_keys.get(), &GlobalKeys::mediaKey, this, &DesktopFeatures::onMediaKey);
-    m_keys->setMediaKeysGrabbed(m_mediaKeysEnabled);
+    connect(m_keys.get(), &GlobalKeys::hotkey, this, [this](int32_t id) { hotkeyPressed(id); });
+    connect(m_keys.get(), &GlobalKeys::mediaKey, this, [this](MediaKey key) { mediaKeyPressed(key, steadyMs()); });
+    m_keys->setMediaKeysGrabbed(mediaKeysEnabled());
 
     m_discordSocket = std::make_unique<DiscordSocket>();
     m_discord = std::make_unique<DiscordPresence>(*m_discordSocket);
@@ -50,49 +49,18 @@ DesktopFeatures::~DesktopFeatures()
     teardown();
 }
 
-void DesktopFeatures::answerOn(MethodTable& table)
+void DesktopFeatures::stopFeatures()
 {
-    table.on<window::SetCloseToTray>([this](const window::SetCloseToTray& call) { setCloseToTray(call); });
-    table.on<window::SetPlayback>([this](const std::optional<window::SetPlayback>& call) { setPlayback(call); });
-    table.on<window::SetMediaKeys>([this](const window::SetMediaKeys& call) { setMediaKeys(call.enabled); });
-    table.on<window::SetGlobalHotkeys>(
-        [this](const window::SetGlobalHotkeys& call) { return setGlobalHotkeys(call.enabled); });
-    table.on<window::SetPerformanceLimits>([this](const window::SetPerformanceLimits& call) {
-        if (m_limits)
-            m_limits->apply(call.ramMb, call.cpuPercent);
-    });
-    table.on<window::TrimMemory>([](const window::TrimMemory&) { CgroupLimits::trimMemory(); });
-    table.on<window::VisualizerStart>([this](const window::VisualizerStart&) {
-        if (m_analyzer && !m_tornDown)
-            m_analyzer->Start();
-    });
-    table.on<window::VisualizerStop>([this](const window::VisualizerStop&) {
-        if (m_analyzer)
-            m_analyzer->Stop();
-    });
-    table.on<window::VisualizerBands>([this](const window::VisualizerBands&) {
-        const BandLevels bands = m_analyzer ? m_analyzer->Bands() : BandLevels{};
-        return std::vector<double>(bands.begin(), bands.end());
-    });
-    table.on<window::MediaInfo>([this](const window::MediaInfo& call) { mediaInfo(call); });
-    table.on<window::Discord>([this](const std::optional<window::Discord>& call) { discord(call); });
-}
-
-void DesktopFeatures::teardown()
-{
-    if (m_tornDown)
-        return;
-    m_tornDown = true;
-    TerminateChildProcesses();
+    terminateChildProcesses();
     if (m_keys) {
         m_keys->setMediaKeysGrabbed(false);
         m_keys->applyHotkeys(false);
     }
     if (m_analyzer)
-        m_analyzer->Stop();
+        m_analyzer->stop();
     m_limits.reset(); // the limits stay on the group; only our handle on it goes
     if (m_discord)
-        m_discord->DiscordDisconnect();
+        m_discord->disconnect();
     if (m_mpris) {
         m_mpris->release();
         m_mpris.reset();
@@ -100,35 +68,15 @@ void DesktopFeatures::teardown()
     removeTrayIcon();
 }
 
-void DesktopFeatures::notifyMedia(const char* action)
+// --- the window
+
+bool DesktopFeatures::windowVisible() const
 {
-    if (action)
-        m_window.notifyMedia(action);
+    return m_window.isVisible();
 }
 
-// --- tray and close to tray
-
-void DesktopFeatures::refreshTray()
+void DesktopFeatures::hideWindow()
 {
-    if (m_tray)
-        m_tray->update(m_labels, m_playing, m_hasTrack, m_title);
-}
-
-void DesktopFeatures::addTrayIcon()
-{
-    if (m_tray && !m_tornDown && TrayIcon::available())
-        m_tray->add();
-}
-
-void DesktopFeatures::removeTrayIcon()
-{
-    if (m_tray)
-        m_tray->remove();
-}
-
-void DesktopFeatures::hideToTray()
-{
-    addTrayIcon();
     if (m_tray && m_tray->isShown()) {
         m_window.hide();
         m_window.notifyHidden(true); // the settle check only sees a minimise
@@ -138,88 +86,68 @@ void DesktopFeatures::hideToTray()
     m_window.showMinimized();
 }
 
-void DesktopFeatures::showFromTray()
+void DesktopFeatures::bringBack()
 {
     m_window.bringBack();
-    if (!m_closeToTray)
-        removeTrayIcon();
 }
 
-void DesktopFeatures::onTrayCommand(int id)
+void DesktopFeatures::quitProgram()
 {
-    const TrayCommandEffect effect = trayCommandFor(id);
-    switch (effect.command) {
-    case TrayCommand::Show: showFromTray(); break;
-    case TrayCommand::Quit: m_window.quit(); break;
-    case TrayCommand::Media: notifyMedia(effect.mediaAction); break;
-    case TrayCommand::None: break;
-    }
+    m_window.quit();
 }
 
-void DesktopFeatures::setCloseToTray(const window::SetCloseToTray& call)
+void DesktopFeatures::sendMedia(const char* action)
 {
-    m_labels.apply(call);
-    if (call.enabled)
-        m_closeToTray = *call.enabled;
-    refreshTray();
-    if (m_closeToTray)
-        addTrayIcon();
-    else if (m_window.isVisible())
-        removeTrayIcon(); // a hidden window keeps its icon
+    m_window.notifyMedia(action);
 }
 
-void DesktopFeatures::setPlayback(const std::optional<window::SetPlayback>& call)
+// --- tray
+
+void DesktopFeatures::refreshTray()
 {
-    if (call) {
-        m_playing = call->playing;
-        m_title = Utf8ToWide(call->title);
-        m_hasTrack = !m_title.empty();
-    }
-    refreshTray();
+    if (m_tray)
+        m_tray->update(labels(), playing(), hasTrack(), title());
+}
+
+void DesktopFeatures::addTrayIcon()
+{
+    if (m_tray && !tornDown() && TrayIcon::available())
+        m_tray->add();
+}
+
+void DesktopFeatures::removeTrayIcon()
+{
+    if (m_tray)
+        m_tray->remove();
 }
 
 // --- keys and media controls
 
-void DesktopFeatures::onMediaKey(MediaKey key)
+void DesktopFeatures::switchMediaKeys(bool enabled)
 {
-    m_gate.noteKey(steadyMs());
-    if (m_mediaKeysEnabled && m_hasTrack)
-        notifyMedia(mediaKeyAction(key));
-}
-
-// The media controls' buttons pass whatever the media-keys switch says; only a press that the
-// key grab has just delivered is dropped.
-void DesktopFeatures::onMediaButton(const QString& action)
-{
-    if (m_gate.allowsButton(steadyMs()) && !action.isEmpty())
-        notifyMedia(action.toLatin1().constData());
-}
-
-void DesktopFeatures::setMediaKeys(bool enabled)
-{
-    m_mediaKeysEnabled = enabled;
     // A grab takes the key from every other program, so media keys are grabbed only while on.
-    if (m_keys && !m_tornDown)
+    if (m_keys)
         m_keys->setMediaKeysGrabbed(enabled);
 }
 
-int32_t DesktopFeatures::setGlobalHotkeys(bool enabled)
+int32_t DesktopFeatures::applyHotkeys(bool enabled)
 {
-    if (!m_keys || m_tornDown)
-        return 0;
-    return m_keys->applyHotkeys(enabled);
+    return m_keys ? m_keys->applyHotkeys(enabled) : 0;
 }
 
-void DesktopFeatures::mediaInfo(const window::MediaInfo& call)
+void DesktopFeatures::onMediaButton(const QString& action)
 {
-    if (m_tornDown)
-        return;
+    mediaButtonPressed(action.toLatin1().constData(), steadyMs());
+}
+
+void DesktopFeatures::showMediaInfo(const window::MediaInfo& call)
+{
     if (!m_mpris) {
         auto mpris = std::make_unique<MprisService>();
         if (!mpris->init())
             return; // tried again with the next call
         connect(mpris.get(), &MprisService::button, this, &DesktopFeatures::onMediaButton);
-        connect(mpris.get(), &MprisService::raiseRequested, this, &DesktopFeatures::showFromTray);
+        connect(mpris.get(), &MprisService::raiseRequested, this, [this] { showFromTray(); });
         m_mpris = std::move(mpris);
     }
     if (call.clears())
@@ -228,14 +156,44 @@ void DesktopFeatures::mediaInfo(const window::MediaInfo& call)
         m_mpris->update(call);
 }
 
-// --- Discord
+// --- process limits, visualizer, Discord
 
-void DesktopFeatures::discord(const std::optional<window::Discord>& call)
+void DesktopFeatures::applyLimits(int32_t ramMb, int32_t cpuPercent)
 {
-    if (!m_discord || m_tornDown)
-        return;
-    if (!call)
-        m_discord->DiscordDisconnect();
-    else
-        m_discord->DiscordSetActivity(call->clientId, call->title, call->artist, call->startMs, call->endMs);
+    if (m_limits)
+        m_limits->apply(ramMb, cpuPercent);
+}
+
+void DesktopFeatures::trimMemory()
+{
+    CgroupLimits::trimMemory();
+}
+
+void DesktopFeatures::startVisualizer()
+{
+    if (m_analyzer)
+        m_analyzer->start();
+}
+
+void DesktopFeatures::stopVisualizer()
+{
+    if (m_analyzer)
+        m_analyzer->stop();
+}
+
+BandLevels DesktopFeatures::visualizerBands() const
+{
+    return m_analyzer ? m_analyzer->bands() : BandLevels{};
+}
+
+void DesktopFeatures::setPresence(const window::Discord& call)
+{
+    if (m_discord)
+        m_discord->setActivity(call.clientId, call.title, call.artist, call.startMs, call.endMs);
+}
+
+void DesktopFeatures::endPresence()
+{
+    if (m_discord)
+        m_discord->disconnect();
 }

@@ -3,15 +3,8 @@
 #include <QObject>
 #include <QString>
 #include <memory>
-#include <optional>
-#include <string>
 
-#include "channel/WindowContract.h"
-#include "host/core/MethodTable.h"
-#include "host/core/TrayLabels.h"
-#include "host/core/desktop/MediaKeys.h"
-#include "host/core/discord/DiscordPresence.h"
-#include "host/core/visualizer/LoopbackAnalyzer.h"
+#include "host/core/desktop/HostFeatures.h"
 
 class CgroupLimits;
 class DiscordSocket;
@@ -20,53 +13,47 @@ class HostWindow;
 class MprisService;
 class TrayIcon;
 
+namespace tavix::host {
+class DiscordPresence;
+class LoopbackAnalyzer;
+} // namespace tavix::host
+
 // The host's desktop features on Linux: the tray and close to tray, global hotkeys and media
 // keys, the media controls (MPRIS), the Discord presence, the visualizer's capture and the
 // process limits. There are no taskbar thumbnail buttons on Linux: the media controls take their
 // part. The window it serves outlives it.
-class DesktopFeatures : public QObject {
+class DesktopFeatures : public QObject, public tavix::host::HostFeatures {
     Q_OBJECT
 public:
     explicit DesktopFeatures(HostWindow& owner);
     ~DesktopFeatures() override;
 
-    // Enters the feature methods of the window channel into `table`.
-    void answerOn(tavix::host::MethodTable& table);
-
-    bool closesToTray() const { return m_closeToTray; }
-    // Into the tray, or minimised when the desktop has no notification area.
-    void hideToTray();
-    // The window back from the tray, the taskbar or a second start.
-    void showFromTray();
-    // Stops every feature in order, descendants first; runs once, before the app finishes.
-    void teardown();
+protected:
+    bool windowVisible() const override;
+    void hideWindow() override;
+    void bringBack() override;
+    void quitProgram() override;
+    void sendMedia(const char* action) override;
+    void addTrayIcon() override;
+    void removeTrayIcon() override;
+    void refreshTray() override;
+    void switchMediaKeys(bool enabled) override;
+    int32_t applyHotkeys(bool enabled) override;
+    void applyLimits(int32_t ramMb, int32_t cpuPercent) override;
+    void trimMemory() override;
+    void startVisualizer() override;
+    void stopVisualizer() override;
+    tavix::host::BandLevels visualizerBands() const override;
+    void showMediaInfo(const tavix::window::MediaInfo& call) override;
+    void setPresence(const tavix::window::Discord& call) override;
+    void endPresence() override;
+    void stopFeatures() override;
 
 private:
-    void addTrayIcon();
-    void removeTrayIcon();
-    void refreshTray();
-    void onTrayCommand(int id);
-    void onMediaKey(tavix::host::MediaKey key);
     void onMediaButton(const QString& action);
-    void notifyMedia(const char* action);
-
-    void setCloseToTray(const tavix::window::SetCloseToTray& call);
-    void setPlayback(const std::optional<tavix::window::SetPlayback>& call);
-    void setMediaKeys(bool enabled);
-    int32_t setGlobalHotkeys(bool enabled);
-    void mediaInfo(const tavix::window::MediaInfo& call);
-    void discord(const std::optional<tavix::window::Discord>& call);
 
     HostWindow& m_window;
-    tavix::host::TrayLabels m_labels;
-    bool m_closeToTray = false;
-    bool m_playing = false;
-    bool m_hasTrack = false;
-    bool m_tornDown = false;
-    std::u16string m_title;
     std::unique_ptr<TrayIcon> m_tray;
-    bool m_mediaKeysEnabled = true;
-    tavix::host::MediaKeyGate m_gate;
     std::unique_ptr<GlobalKeys> m_keys;
     std::unique_ptr<MprisService> m_mpris;
     std::unique_ptr<DiscordSocket> m_discordSocket;

@@ -68,7 +68,7 @@ HostWindow::HostWindow()
         if (!(windowState() & Qt::WindowMinimized))
             m_maximizedBeforeMinimize = windowState() & Qt::WindowMaximized;
         if (m_channel && !m_closing && isVisible())
-            m_channel->NotifyWindowHidden(windowState() & Qt::WindowMinimized);
+            m_channel->notifyWindowHidden(windowState() & Qt::WindowMinimized);
     });
 
     m_features = std::make_unique<DesktopFeatures>(*this);
@@ -135,13 +135,13 @@ void HostWindow::bringBack()
 void HostWindow::notifyHidden(bool hidden)
 {
     if (m_channel)
-        m_channel->NotifyWindowHidden(hidden);
+        m_channel->notifyWindowHidden(hidden);
 }
 
 void HostWindow::notifyMedia(const char* action)
 {
     if (m_channel)
-        m_channel->NotifyMediaAction(action);
+        m_channel->notifyMediaAction(action);
 }
 
 double HostWindow::scale() const
@@ -200,7 +200,7 @@ void HostWindow::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    if (m_features->closesToTray() && !m_quitting) {
+    if (m_features->closeHidesWindow(m_quitting)) {
         event->ignore();
         m_features->hideToTray();
         return;

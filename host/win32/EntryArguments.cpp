@@ -7,7 +7,7 @@
 
 namespace tavix::win32 {
 
-std::vector<std::string> EntryArguments()
+std::vector<std::string> entryArguments()
 {
     int count = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count);
@@ -15,7 +15,7 @@ std::vector<std::string> EntryArguments()
         return {};
     std::vector<std::string> arguments;
     for (int i = 1; i < count; ++i)
-        arguments.push_back(WideToUtf8(argv[i]));
+        arguments.push_back(wideToUtf8(argv[i]));
     LocalFree(argv);
     return arguments;
 }

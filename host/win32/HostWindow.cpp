@@ -4,53 +4,28 @@
 
 #include "host/core/WindowGeometry.h"
 #include "host/win32/RegisterPluginLibraries.h"
-#include "host/win32/SingleInstance.h"
-#include "host/win32/capture/WasapiCaptureSource.h"
-#include "host/win32/process/ChildProcesses.h"
 
 namespace tavix::win32 {
 
-namespace {
-
-constexpr int kIconPrev = 102;
-constexpr int kIconPlay = 103;
-constexpr int kIconPause = 104;
-constexpr int kIconNext = 105;
-
-HICON loadSmallIcon(int id)
-{
-    return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_ICON,
-        GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
-}
-
-void destroyIcon(HICON& icon)
-{
-    if (icon)
-        DestroyIcon(icon);
-    icon = nullptr;
-}
-
-} // namespace
-
 HostWindow::HostWindow(engine::EngineProject project)
-    : m_project(std::move(project)), m_analyzer(std::make_unique<WasapiCaptureSource>())
+    : m_project(std::move(project)), m_features(std::make_unique<DesktopFeatures>(*this))
 {}
 
 HostWindow::~HostWindow()
 {
     // Tear down while this class's hooks are still in force.
-    Dispose();
+    dispose();
     closeChannel();
     m_channel.reset();
     m_viewController.reset();
 }
 
-bool HostWindow::Initialize()
+bool HostWindow::initialize()
 {
-    if (!Win32Window::Initialize())
+    if (!Win32Window::initialize())
         return false;
 
-    const RECT frame = GetClientArea();
+    const RECT frame = clientArea();
     closeChannel(); // a previous channel must not outlive the engine it writes to
     m_viewController.reset();
     m_viewController =
@@ -60,50 +35,21 @@ bool HostWindow::Initialize()
     if (!engine || !view)
         return false;
 
-    RegisterPluginLibraries(*engine);
-    SetContentView(view->GetNativeWindow());
+    registerPluginLibraries(*engine);
+    setContentView(view->nativeWindow());
     // Created hidden, the window appears with the engine's first frame.
-    view->SetNextFrameCallback([this] { Reveal(); });
+    view->setNextFrameCallback([this] { reveal(); });
     openChannel(*engine);
 
-    m_taskbarButtonCreatedMessage = RegisterWindowMessageW(L"TaskbarButtonCreated");
-    m_taskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
-    m_showWindowMessage = RegisterWindowMessageW(kShowWindowMessage);
-    // All three come from processes of lower integrity (Explorer); without "TaskbarCreated" an
-    // elevated host would never get its icon back after Explorer restarts.
-    for (const UINT message : {m_taskbarButtonCreatedMessage, m_taskbarCreatedMessage, m_showWindowMessage}) {
-        if (message)
-            ChangeWindowMessageFilterEx(GetHandle(), message, MSGFLT_ALLOW, nullptr);
-    }
+    m_features->start();
 
-    m_iconPrev = loadSmallIcon(kIconPrev);
-    m_iconPlay = loadSmallIcon(kIconPlay);
-    m_iconPause = loadSmallIcon(kIconPause);
-    m_iconNext = loadSmallIcon(kIconNext);
-
-    // Without the hook media keys reach the player only through the system media controls.
-    InstallMediaKeyHook();
-
-    view->ForceRedraw();
+    view->forceRedraw();
     return true;
 }
 
-void HostWindow::Teardown()
+void HostWindow::teardown()
 {
-    // Descendants end while the engine and the app are still alive.
-    TerminateChildProcesses();
-    RemoveMediaKeyHook();
-    UnregisterGlobalHotkeys();
-    m_analyzer.Stop();
-    m_limits.CloseJob();
-    m_discord.DiscordDisconnect();
-    m_mediaSession.reset();
-    m_trayIcon.RemoveTrayIcon();
-    m_thumbButtons.Release();
-    destroyIcon(m_iconPrev);
-    destroyIcon(m_iconPlay);
-    destroyIcon(m_iconPause);
-    destroyIcon(m_iconNext);
+    m_features->teardown();
     // Answers still due (the one to "quit" among them) are dropped, never written to an engine
     // that is gone.
     closeChannel();
@@ -114,13 +60,13 @@ void HostWindow::openChannel(engine::Engine& engine)
 {
     host::MethodTable methods;
     host::answerWindowCommands(methods, *this);
-    answerFeatures(methods);
+    m_features->answerOn(methods);
     // The engine is looked up on every send: once it is gone, nothing is written.
     m_channel = std::make_unique<host::HostChannel>(std::move(methods), [this](const std::vector<uint8_t>& bytes) {
         if (m_viewController && m_viewController->engine())
-            m_viewController->engine()->messenger().Send(engine::EngineMessenger::kWindowChannel, bytes);
+            m_viewController->engine()->messenger().send(engine::EngineMessenger::kWindowChannel, bytes);
     });
-    engine.messenger().SetMessageHandler(
+    engine.messenger().setMessageHandler(
         engine::EngineMessenger::kWindowChannel, [this](const uint8_t* data, size_t size) {
             if (m_channel)
                 m_channel->receive(data, size);
@@ -132,35 +78,41 @@ void HostWindow::closeChannel()
     if (m_channel)
         m_channel->close();
     if (m_viewController && m_viewController->engine())
-        m_viewController->engine()->messenger().SetMessageHandler(engine::EngineMessenger::kWindowChannel, nullptr);
+        m_viewController->engine()->messenger().setMessageHandler(engine::EngineMessenger::kWindowChannel, nullptr);
 }
 
-void HostWindow::NotifyWindowHidden(bool hidden)
+void HostWindow::notifyHidden(bool hidden)
 {
     if (m_channel)
-        m_channel->NotifyWindowHidden(hidden);
+        m_channel->notifyWindowHidden(hidden);
 }
 
-LRESULT HostWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+void HostWindow::notifyMedia(const char* action)
+{
+    if (m_channel && action)
+        m_channel->notifyMediaAction(action);
+}
+
+LRESULT HostWindow::handleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     if (message == WM_QUERYENDSESSION || message == WM_ENDSESSION)
         m_quitting = true;
 
     if (message == WM_TIMER && wparam == kQuitTimer) {
-        CloseOtherWindows(); // one may have refused or come up since
+        closeOtherWindows(); // one may have refused or come up since
         return 0;
     }
 
     if (message == WM_SIZE) {
         if (wparam == SIZE_MINIMIZED)
-            NotifyWindowHidden(true);
+            notifyHidden(true);
         else if (IsWindowVisible(window))
-            NotifyWindowHidden(false);
+            notifyHidden(false);
     }
 
     if (message == WM_HOTKEY || message == WM_APP_MEDIABUTTON || message == WM_APP_MEDIAKEY) {
         LRESULT result = 0;
-        HandleFeatureMessage(window, message, wparam, lparam, result);
+        m_features->handleMessage(window, message, wparam, lparam, result);
         return result;
     }
 
@@ -176,18 +128,22 @@ LRESULT HostWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, LPAR
         return 0;
     }
 
-    if (LRESULT result = 0; HandleFeatureMessage(window, message, wparam, lparam, result))
+    if (message == WM_CLOSE && m_features->closeHidesWindow(m_quitting)) {
+        m_features->hideToTray();
+        return 0;
+    }
+    if (LRESULT result = 0; m_features->handleMessage(window, message, wparam, lparam, result))
         return result;
 
     if (m_viewController && m_viewController->engine()) {
-        if (auto result = m_viewController->engine()->HandleTopLevelWindowProc(window, message, wparam, lparam))
+        if (auto result = m_viewController->engine()->handleTopLevelWindowProc(window, message, wparam, lparam))
             return *result;
     }
 
     if (message == WM_FONTCHANGE && m_viewController && m_viewController->engine())
-        m_viewController->engine()->ReloadSystemFonts();
+        m_viewController->engine()->reloadSystemFonts();
 
-    return Win32Window::HandleMessage(window, message, wparam, lparam);
+    return Win32Window::handleMessage(window, message, wparam, lparam);
 }
 
 } // namespace tavix::win32

@@ -22,36 +22,31 @@ int grown(LONG size, int32_t delta)
 
 void HostWindow::minimize()
 {
-    Minimize();
+    Win32Window::minimize();
 }
 
 void HostWindow::toggleMaximize()
 {
-    ToggleMaximize();
+    Win32Window::toggleMaximize();
 }
 
 void HostWindow::requestClose()
 {
-    RequestClose();
+    Win32Window::requestClose();
 }
 
 void HostWindow::quit()
 {
-    Quit();
-}
-
-void HostWindow::Quit()
-{
     m_quitting = true;
-    if (m_quitAsked || !GetHandle())
+    if (m_quitAsked || !handle())
         return;
     m_quitAsked = true;
-    ShowWindow(GetHandle(), SW_HIDE);
-    CloseOtherWindows();
-    SetTimer(GetHandle(), kQuitTimer, kQuitRetryMs, nullptr);
+    ShowWindow(handle(), SW_HIDE);
+    closeOtherWindows();
+    SetTimer(handle(), kQuitTimer, kQuitRetryMs, nullptr);
 }
 
-void HostWindow::CloseOtherWindows()
+void HostWindow::closeOtherWindows()
 {
     EnumThreadWindows(
         GetCurrentThreadId(),
@@ -60,26 +55,26 @@ void HostWindow::CloseOtherWindows()
                 PostMessageW(other, WM_CLOSE, 0, 0);
             return TRUE;
         },
-        reinterpret_cast<LPARAM>(GetHandle()));
+        reinterpret_cast<LPARAM>(handle()));
 }
 
-void HostWindow::FinishQuitIfAsked()
+void HostWindow::finishQuitIfAsked()
 {
-    if (!m_quitAsked || !GetHandle())
+    if (!m_quitAsked || !handle())
         return;
     m_quitAsked = false;
-    KillTimer(GetHandle(), kQuitTimer);
-    DestroyWindow(GetHandle());
+    KillTimer(handle(), kQuitTimer);
+    DestroyWindow(handle());
 }
 
 bool HostWindow::isMaximized()
 {
-    return IsMaximized();
+    return Win32Window::isMaximized();
 }
 
-void HostWindow::NoteInput(const MSG& message)
+void HostWindow::noteInput(const MSG& message)
 {
-    if (!message.hwnd || (message.hwnd != GetHandle() && !IsChild(GetHandle(), message.hwnd)))
+    if (!message.hwnd || (message.hwnd != handle() && !IsChild(handle(), message.hwnd)))
         return;
     if (message.message == WM_LBUTTONDOWN || message.message == WM_NCLBUTTONDOWN) {
         m_press = message.pt;
@@ -95,7 +90,7 @@ void HostWindow::startDrag(Done done)
     // still: the window first catches up with the way the pointer went since the press (all of
     // it when the button is up already, as after a quick drag), then the system's move loop
     // follows the pointer from where it is, inside SendMessageW until the button is released.
-    HWND window = GetHandle();
+    HWND window = handle();
     const int button = GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
     const bool held = (GetAsyncKeyState(button) & 0x8000) != 0;
     POINT cursor{};
@@ -118,24 +113,24 @@ void HostWindow::startDrag(Done done)
 void HostWindow::startResize(int32_t edge, Done done)
 {
     ReleaseCapture();
-    SendMessageW(GetHandle(), WM_NCLBUTTONDOWN, static_cast<WPARAM>(edge), 0);
+    SendMessageW(handle(), WM_NCLBUTTONDOWN, static_cast<WPARAM>(edge), 0);
     done();
 }
 
 void HostWindow::resizeBy(int32_t dx, int32_t dy)
 {
     RECT rc{};
-    if (!GetWindowRect(GetHandle(), &rc))
+    if (!GetWindowRect(handle(), &rc))
         return;
-    SetWindowPos(GetHandle(), nullptr, 0, 0, grown(rc.right - rc.left, dx), grown(rc.bottom - rc.top, dy),
+    SetWindowPos(handle(), nullptr, 0, 0, grown(rc.right - rc.left, dx), grown(rc.bottom - rc.top, dy),
         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void HostWindow::SetMiniMode(bool enabled)
+void HostWindow::setMiniMode(bool enabled)
 {
     if (enabled == m_inMiniMode)
         return;
-    HWND window = GetHandle();
+    HWND window = handle();
     if (enabled) {
         m_maximizedBeforeMini = IsZoomed(window) != FALSE;
         if (m_maximizedBeforeMini)

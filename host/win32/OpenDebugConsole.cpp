@@ -10,7 +10,7 @@
 
 namespace tavix::win32 {
 
-void OpenDebugConsole()
+void openDebugConsole()
 {
     if (!AllocConsole())
         return;
@@ -21,7 +21,7 @@ void OpenDebugConsole()
     if (freopen_s(&unused, "CONOUT$", "w", stderr) != 0)
         _dup2(_fileno(stdout), 2);
     std::ios::sync_with_stdio();
-    engine::ResyncOutputStreams();
+    engine::resyncOutputStreams();
 }
 
 } // namespace tavix::win32

@@ -3,6 +3,6 @@
 namespace tavix::win32 {
 
 // A console of its own for a program run under a debugger without a parent console.
-void OpenDebugConsole();
+void openDebugConsole();
 
 } // namespace tavix::win32

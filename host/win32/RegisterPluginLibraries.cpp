@@ -2,11 +2,11 @@
 
 namespace tavix::win32 {
 
-void RegisterPluginLibraries(engine::Engine& engine)
+void registerPluginLibraries(engine::Engine& engine)
 {
     static constexpr const char* kPlugins[] = {"SecureStoragePlugin", "AudioEngineLibrariesPlugin", "UrlOpenerPlugin"};
     for (const char* name : kPlugins) {
-        if (engine::PluginRegistrar* registrar = engine.GetRegistrarForPlugin(name))
+        if (engine::PluginRegistrar* registrar = engine.registrarForPlugin(name))
             registrar->markRegistered();
     }
 }

@@ -6,6 +6,6 @@ namespace tavix::win32 {
 
 // Registers the host's plug-ins with the engine, in order: secure credential storage, the
 // audio engine's native libraries, URL opening.
-void RegisterPluginLibraries(engine::Engine& engine);
+void registerPluginLibraries(engine::Engine& engine);
 
 } // namespace tavix::win32

@@ -17,7 +17,7 @@ SingleInstance::~SingleInstance()
         CloseHandle(m_mutex);
 }
 
-SingleInstance::ShowCalls SingleInstance::SystemShowCalls()
+SingleInstance::ShowCalls SingleInstance::systemShowCalls()
 {
     return {
         [] { return FindWindowW(kWindowClassName, nullptr); },
@@ -26,7 +26,7 @@ SingleInstance::ShowCalls SingleInstance::SystemShowCalls()
     };
 }
 
-void SingleInstance::ShowRunningCopy(const ShowCalls& calls)
+void SingleInstance::showRunningCopy(const ShowCalls& calls)
 {
     const UINT message = RegisterWindowMessageW(kShowWindowMessage);
     if (message == 0)

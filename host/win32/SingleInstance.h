@@ -25,12 +25,12 @@ public:
         std::function<BOOL(DWORD pid)> allowSetForegroundWindow;
         std::function<BOOL(UINT message)> broadcast;
     };
-    static ShowCalls SystemShowCalls();
+    static ShowCalls systemShowCalls();
 
     // Asks the running copy to show its window (a broadcast of the show-window message). This
     // copy was started by the user, so it may bring a window forward: it passes that right on
     // to the running copy first, which otherwise could only flash in the taskbar.
-    static void ShowRunningCopy(const ShowCalls& calls = SystemShowCalls());
+    static void showRunningCopy(const ShowCalls& calls = systemShowCalls());
 
 private:
     HANDLE m_mutex = nullptr;

@@ -21,14 +21,14 @@ inline std::wstring asWide(std::u16string_view text)
 }
 
 // A null pointer gives "".
-inline std::string WideToUtf8(const wchar_t* text)
+inline std::string wideToUtf8(const wchar_t* text)
 {
-    return text ? host::WideToUtf8(asUtf16(text)) : std::string();
+    return text ? host::wideToUtf8(asUtf16(text)) : std::string();
 }
 
-inline std::wstring Utf8ToWide(std::string_view text)
+inline std::wstring utf8ToWide(std::string_view text)
 {
-    return asWide(host::Utf8ToWide(text));
+    return asWide(host::utf8ToWide(text));
 }
 
 } // namespace tavix::win32

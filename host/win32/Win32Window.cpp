@@ -67,7 +67,7 @@ host::Size sizeOf(const RECT& rc)
 
 } // namespace
 
-void ApplyDarkFrame(HWND window)
+void applyDarkFrame(HWND window)
 {
     const BOOL dark = TRUE;
     DwmSetWindowAttribute(window, kImmersiveDarkMode, &dark, sizeof(dark));
@@ -86,22 +86,22 @@ Win32Window::Win32Window()
 Win32Window::~Win32Window()
 {
     --g_liveWindows;
-    Dispose();
+    dispose();
 }
 
-bool Win32Window::Open(const std::wstring& title, Point origin, Size size)
+bool Win32Window::open(const std::wstring& title, Point origin, Size size)
 {
-    Dispose();
+    dispose();
     m_tornDown = false;
     m_destroying = false;
-    registerWindowClass(&Win32Window::WindowProcedure);
+    registerWindowClass(&Win32Window::windowProcedure);
 
     const POINT target{origin.x, origin.y};
     HMONITOR monitor = MonitorFromPoint(target, MONITOR_DEFAULTTONEAREST);
-    const double scale = engine::MonitorDpi(monitor) / 96.0;
+    const double scale = engine::monitorDpi(monitor) / 96.0;
 
     // A remembered size is in physical pixels already; the default follows the monitor's DPI.
-    host::Size opening = ReadWindowState().value_or(
+    host::Size opening = readWindowState().value_or(
         host::Size{static_cast<int32_t>(size.width * scale), static_cast<int32_t>(size.height * scale)});
     if (auto info = monitorInfo(monitor))
         opening = host::clampToWorkArea(opening, sizeOf(info->rcWork));
@@ -111,15 +111,15 @@ bool Win32Window::Open(const std::wstring& title, Point origin, Size size)
         nullptr, GetModuleHandleW(nullptr), this);
     if (!window)
         return false;
-    ApplyDarkFrame(window);
-    return Initialize();
+    applyDarkFrame(window);
+    return initialize();
 }
 
-void Win32Window::Dispose()
+void Win32Window::dispose()
 {
     if (m_window && !m_tornDown) {
         m_tornDown = true;
-        Teardown();
+        teardown();
     }
     if (m_window && !m_destroying) {
         m_destroying = true;
@@ -130,11 +130,11 @@ void Win32Window::Dispose()
         g_classRegistered = false;
 }
 
-void Win32Window::SetContentView(HWND content)
+void Win32Window::setContentView(HWND content)
 {
     m_content = content;
     SetParent(content, m_window);
-    const RECT rc = GetClientArea();
+    const RECT rc = clientArea();
     MoveWindow(content, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, TRUE);
     focusContent();
 }
@@ -145,39 +145,39 @@ void Win32Window::focusContent()
     // while the app's window inside could not take it), where giving it again changes nothing.
     if (!m_content)
         return;
-    HWND target = engine::EngineView::FocusTarget(m_content);
+    HWND target = engine::EngineView::focusTarget(m_content);
     if (GetFocus() != target)
         SetFocus(target);
 }
 
-bool Win32Window::Reveal()
+bool Win32Window::reveal()
 {
     const bool result = ShowWindow(m_window, SW_SHOWNORMAL) != FALSE;
-    ApplyDarkFrame(m_window);
+    applyDarkFrame(m_window);
     return result;
 }
 
-void Win32Window::Minimize()
+void Win32Window::minimize()
 {
     ShowWindow(m_window, SW_MINIMIZE);
 }
 
-void Win32Window::ToggleMaximize()
+void Win32Window::toggleMaximize()
 {
     ShowWindow(m_window, IsZoomed(m_window) ? SW_RESTORE : SW_MAXIMIZE);
 }
 
-bool Win32Window::IsMaximized() const
+bool Win32Window::isMaximized() const
 {
     return IsZoomed(m_window) != FALSE;
 }
 
-void Win32Window::RequestClose()
+void Win32Window::requestClose()
 {
     PostMessageW(m_window, WM_CLOSE, 0, 0);
 }
 
-RECT Win32Window::GetClientArea() const
+RECT Win32Window::clientArea() const
 {
     RECT rc{};
     GetClientRect(m_window, &rc);
@@ -190,10 +190,10 @@ void Win32Window::saveSizeIfRestored()
     // the size to come back to.
     RECT rc{};
     if (!m_miniMode && !IsZoomed(m_window) && !IsIconic(m_window) && GetWindowRect(m_window, &rc))
-        SaveWindowSize(rc.right - rc.left, rc.bottom - rc.top);
+        saveWindowSize(rc.right - rc.left, rc.bottom - rc.top);
 }
 
-LRESULT CALLBACK Win32Window::WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+LRESULT CALLBACK Win32Window::windowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     if (message == WM_NCCREATE) {
         auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
@@ -203,18 +203,18 @@ LRESULT CALLBACK Win32Window::WindowProcedure(HWND window, UINT message, WPARAM 
         return DefWindowProcW(window, message, wparam, lparam);
     }
     if (auto* self = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
-        return self->HandleMessage(window, message, wparam, lparam);
+        return self->handleMessage(window, message, wparam, lparam);
     return DefWindowProcW(window, message, wparam, lparam);
 }
 
-LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+LRESULT Win32Window::handleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     switch (message) {
     case WM_DESTROY: {
         KillTimer(window, kSaveSizeTimer);
         saveSizeIfRestored();
         m_destroying = true;
-        Dispose(); // tear-down while the handle is still valid
+        dispose(); // tear-down while the handle is still valid
         m_window = nullptr;
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         if (m_quitOnClose)
@@ -223,7 +223,7 @@ LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam, LPA
     }
     case WM_SIZE: {
         if (m_content) {
-            const RECT rc = GetClientArea();
+            const RECT rc = clientArea();
             MoveWindow(m_content, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, TRUE);
         }
         if (wparam == SIZE_RESTORED && !m_miniMode)
@@ -231,7 +231,7 @@ LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam, LPA
         return 0;
     }
     case WM_ACTIVATE: {
-        ApplyDarkFrame(window);
+        applyDarkFrame(window);
         // The system's own handling puts the focus on the frame, so the view takes it after that;
         // a window losing the activation or coming up minimised gives no focus away.
         const LRESULT result = DefWindowProcW(window, message, wparam, lparam);
@@ -283,7 +283,7 @@ LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam, LPA
             suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
-    case WM_DWMCOLORIZATIONCOLORCHANGED: ApplyDarkFrame(window); return 0;
+    case WM_DWMCOLORIZATIONCOLORCHANGED: applyDarkFrame(window); return 0;
     default: break;
     }
     return DefWindowProcW(window, message, wparam, lparam);

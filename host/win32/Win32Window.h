@@ -11,7 +11,7 @@ inline constexpr UINT_PTR kSaveSizeTimer = 1;
 inline constexpr UINT kSaveSizeDelayMs = 400;
 
 // Redraws the frame dark (the immersive dark-mode attribute).
-void ApplyDarkFrame(HWND window);
+void applyDarkFrame(HWND window);
 
 // The frameless top-level window: no caption or border of its own, a 12-pixel resize border
 // answered by hit tests, the size limited to the work area and remembered in the state file.
@@ -32,31 +32,31 @@ public:
     Win32Window& operator=(const Win32Window&) = delete;
 
     // Creates the window hidden and initialises it; origin and size in units of 96 DPI.
-    bool Open(const std::wstring& title, Point origin, Size size);
+    bool open(const std::wstring& title, Point origin, Size size);
     // Runs the tear-down hook (with the window handle still valid), destroys the native window
     // and, when no window object is left, unregisters the window class.
-    void Dispose();
+    void dispose();
 
-    void SetContentView(HWND content);
-    bool Reveal();
-    void Minimize();
-    void ToggleMaximize();
-    bool IsMaximized() const;
-    void RequestClose();
-    void SetQuitOnClose(bool quitOnClose) { m_quitOnClose = quitOnClose; }
+    void setContentView(HWND content);
+    bool reveal();
+    void minimize();
+    void toggleMaximize();
+    bool isMaximized() const;
+    void requestClose();
+    void setQuitOnClose(bool quitOnClose) { m_quitOnClose = quitOnClose; }
 
-    HWND GetHandle() const { return m_window; }
-    RECT GetClientArea() const;
+    HWND handle() const { return m_window; }
+    RECT clientArea() const;
 
 protected:
-    virtual LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-    virtual bool Initialize() { return true; }
-    virtual void Teardown() {}
+    virtual LRESULT handleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+    virtual bool initialize() { return true; }
+    virtual void teardown() {}
 
     bool m_miniMode = false; // set by the host window; the size is never saved meanwhile
 
 private:
-    static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+    static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     void saveSizeIfRestored();
     // Gives the keyboard to the content's own target (the app's root view inside the view).
     void focusContent();

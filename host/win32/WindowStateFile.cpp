@@ -6,7 +6,7 @@
 
 namespace tavix::win32 {
 
-std::wstring StateFilePath()
+std::wstring stateFilePath()
 {
     wchar_t buffer[260] = {};
     const DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", buffer, 260);
@@ -14,15 +14,15 @@ std::wstring StateFilePath()
     if (length >= 1 && length <= 259)
         folder = std::wstring(buffer, length) + L"\\Tavix Music";
     else
-        folder = engine::ProgramFolder();
+        folder = engine::programFolder();
     CreateDirectoryW(folder.c_str(), nullptr); // usually exists already
     return folder + L"\\window_state.txt";
 }
 
-std::optional<host::Size> ReadWindowState()
+std::optional<host::Size> readWindowState()
 {
     HANDLE file = CreateFileW(
-        StateFilePath().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        stateFilePath().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return std::nullopt;
     char buffer[64] = {};
@@ -34,13 +34,13 @@ std::optional<host::Size> ReadWindowState()
     return host::parseWindowState(std::string_view(buffer, read));
 }
 
-void SaveWindowSize(int32_t width, int32_t height)
+void saveWindowSize(int32_t width, int32_t height)
 {
     const std::string text = host::formatWindowState(host::Size{width, height});
     if (text.empty())
         return;
     // Written under a temporary name and renamed, so a crash never leaves half a file.
-    const std::wstring path = StateFilePath();
+    const std::wstring path = stateFilePath();
     const std::wstring temporary = path + L".part";
     HANDLE file =
         CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -19,33 +19,33 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int)
 
     auto instance = std::make_unique<win32::SingleInstance>();
     if (instance->anotherIsRunning()) {
-        win32::SingleInstance::ShowRunningCopy();
+        win32::SingleInstance::showRunningCopy();
         return 0;
     }
 
     if (!AttachConsole(ATTACH_PARENT_PROCESS) && IsDebuggerPresent())
-        win32::OpenDebugConsole();
+        win32::openDebugConsole();
 
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
-    engine::EngineProject project = engine::EngineProject::forDataFolder(L"data", win32::EntryArguments());
+    engine::EngineProject project = engine::EngineProject::forDataFolder(L"data", win32::entryArguments());
 
     auto window = std::make_unique<win32::HostWindow>(std::move(project));
-    if (!window->Open(L"Tavix Music", {10, 10}, {1280, 720})) {
+    if (!window->open(L"Tavix Music", {10, 10}, {1280, 720})) {
         window.reset();
         return 1;
     }
-    window->SetQuitOnClose(true);
+    window->setQuitOnClose(true);
 
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        window->NoteInput(message);
+        window->noteInput(message);
         TranslateMessage(&message);
         DispatchMessageW(&message);
-        window->FinishQuitIfAsked();
+        window->finishQuitIfAsked();
         // The loop ends with the window, whichever loop saw its WM_QUIT: a modal loop that runs
         // when the window goes (a menu's, a dialog's) can take the message for itself.
-        if (!window->GetHandle())
+        if (!window->handle())
             break;
     }
 

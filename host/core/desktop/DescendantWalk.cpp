@@ -6,7 +6,7 @@
 
 namespace tavix::host {
 
-std::vector<int64_t> DescendantTargets(int64_t self, const std::vector<ProcessEntry>& snapshot)
+std::vector<int64_t> descendantTargets(int64_t self, const std::vector<ProcessEntry>& snapshot)
 {
     std::vector<int64_t> targets;
     std::unordered_set<int64_t> taken;

@@ -18,6 +18,6 @@ struct ProcessEntry {
 // never taken, so stale parent ids that form a cycle end the walk. Where both start times are
 // known, a process created before its recorded parent is not its child: that parent ended and
 // its id was reused.
-std::vector<int64_t> DescendantTargets(int64_t self, const std::vector<ProcessEntry>& snapshot);
+std::vector<int64_t> descendantTargets(int64_t self, const std::vector<ProcessEntry>& snapshot);
 
 } // namespace tavix::host

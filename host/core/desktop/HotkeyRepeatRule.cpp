@@ -4,8 +4,8 @@ namespace tavix::host {
 
 HotkeyRepeatRule::KeyState* HotkeyRepeatRule::stateOf(int32_t id)
 {
-    for (std::size_t i = 0; i < HotkeyTable.size(); ++i) {
-        if (HotkeyTable[i].id == id)
+    for (std::size_t i = 0; i < kHotkeyTable.size(); ++i) {
+        if (kHotkeyTable[i].id == id)
             return &m_keys[i];
     }
     return nullptr;
@@ -21,7 +21,7 @@ bool HotkeyRepeatRule::press(int32_t id, uint32_t timestamp)
     state->released = false;
     if (!repeat)
         return true;
-    for (const HotkeyEntry& entry : HotkeyTable) {
+    for (const HotkeyEntry& entry : kHotkeyTable) {
         if (entry.id == id)
             return entry.repeatAllowed;
     }

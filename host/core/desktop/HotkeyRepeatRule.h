@@ -26,7 +26,7 @@ private:
     };
     KeyState* stateOf(int32_t id);
 
-    std::array<KeyState, HotkeyTable.size()> m_keys{};
+    std::array<KeyState, kHotkeyTable.size()> m_keys{};
 };
 
 } // namespace tavix::host

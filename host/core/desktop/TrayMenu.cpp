@@ -2,7 +2,7 @@
 
 namespace tavix::host {
 
-std::vector<TrayMenuItem> TrayMenuItems(const TrayLabels& labels, bool playing, bool hasTrack)
+std::vector<TrayMenuItem> trayMenuItems(const TrayLabels& labels, bool playing, bool hasTrack)
 {
     return {
         {kTrayShow, labels.show, true, true},

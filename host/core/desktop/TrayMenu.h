@@ -30,7 +30,7 @@ struct TrayMenuItem {
 
 // The menu in its order: show (the default item), a separator, previous, pause while playing or
 // else play, next (these three only with a track), a separator, quit.
-std::vector<TrayMenuItem> TrayMenuItems(const TrayLabels& labels, bool playing, bool hasTrack);
+std::vector<TrayMenuItem> trayMenuItems(const TrayLabels& labels, bool playing, bool hasTrack);
 
 enum class TrayCommand { None, Show, Quit, Media };
 

@@ -15,12 +15,12 @@ void appendLittleEndian(std::string& out, int32_t value)
 
 std::string quoted(const std::string& text)
 {
-    return "\"" + JsonEscape(text) + "\"";
+    return "\"" + jsonEscape(text) + "\"";
 }
 
 } // namespace
 
-std::string DiscordFrame(int32_t opcode, const std::string& payload)
+std::string discordFrame(int32_t opcode, const std::string& payload)
 {
     std::string frame;
     frame.reserve(8 + payload.size());
@@ -30,18 +30,18 @@ std::string DiscordFrame(int32_t opcode, const std::string& payload)
     return frame;
 }
 
-std::string DiscordHandshakePayload(const std::string& applicationId)
+std::string discordHandshakePayload(const std::string& applicationId)
 {
     return "{\"v\":1,\"client_id\":" + quoted(applicationId) + "}";
 }
 
-std::string DiscordActivityPayload(int64_t processId, int32_t nonce, const std::string& title,
+std::string discordActivityPayload(int64_t processId, int32_t nonce, const std::string& title,
     const std::string& artist, int64_t startMs, int64_t endMs)
 {
     std::string activity = "null";
     if (!title.empty()) {
-        activity = "{\"type\":2,\"details\":" + quoted(ClampPresenceText(title))
-            + ",\"state\":" + quoted(ClampPresenceText(artist));
+        activity = "{\"type\":2,\"details\":" + quoted(clampPresenceText(title))
+            + ",\"state\":" + quoted(clampPresenceText(artist));
         if (startMs > 0) {
             activity += ",\"timestamps\":{\"start\":" + std::to_string(startMs);
             if (endMs > startMs)

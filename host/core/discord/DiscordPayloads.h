@@ -12,15 +12,15 @@ namespace tavix::host {
 inline constexpr int32_t kDiscordHandshake = 0;
 inline constexpr int32_t kDiscordCommand = 1;
 
-std::string DiscordFrame(int32_t opcode, const std::string& payload);
+std::string discordFrame(int32_t opcode, const std::string& payload);
 
 // {"v":1,"client_id":"<id>"}
-std::string DiscordHandshakePayload(const std::string& applicationId);
+std::string discordHandshakePayload(const std::string& applicationId);
 
 // The SET_ACTIVITY command: a "listening" activity with the title as details and the artist as
 // state (both clamped), timestamps only when startMs > 0 ("end" only when later than the start),
 // and the product's picture; an empty title sends "activity":null, which clears it.
-std::string DiscordActivityPayload(int64_t processId, int32_t nonce, const std::string& title,
+std::string discordActivityPayload(int64_t processId, int32_t nonce, const std::string& title,
     const std::string& artist, int64_t startMs, int64_t endMs);
 
 } // namespace tavix::host

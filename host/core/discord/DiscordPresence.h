@@ -31,11 +31,11 @@ public:
 
     // An empty id ends the presence (closing ends the shown activity); otherwise up to two
     // attempts to deliver the command, the second on a fresh connection.
-    void DiscordSetActivity(const std::string& applicationId, const std::string& title, const std::string& artist,
+    void setActivity(const std::string& applicationId, const std::string& title, const std::string& artist,
         int64_t startMs, int64_t endMs);
-    void DiscordDisconnect();
-    bool DiscordConnect(const std::string& applicationId);
-    bool DiscordWriteFrame(int32_t opcode, const std::string& payload);
+    void disconnect();
+    bool connect(const std::string& applicationId);
+    bool writeFrame(int32_t opcode, const std::string& payload);
 
     bool isConnected() const { return m_transport.isOpen(); }
     const std::string& connectedId() const { return m_connectedId; }

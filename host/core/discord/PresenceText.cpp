@@ -13,7 +13,7 @@ bool isContinuation(unsigned char byte)
 
 } // namespace
 
-std::string ClampPresenceText(std::string_view text)
+std::string clampPresenceText(std::string_view text)
 {
     std::string out(text);
     if (out.size() > kPresenceTextMaxBytes) {
@@ -31,7 +31,7 @@ std::string ClampPresenceText(std::string_view text)
     return out;
 }
 
-std::string JsonEscape(std::string_view text)
+std::string jsonEscape(std::string_view text)
 {
     std::string out;
     out.reserve(text.size() + 8);

@@ -38,7 +38,7 @@ BandBins bandBins(size_t band, int32_t sampleRate)
     return b;
 }
 
-void ComputeBands(const AnalysisFrame& samples, int32_t sampleRate, BandLevels& out)
+void computeBands(const AnalysisFrame& samples, int32_t sampleRate, BandLevels& out)
 {
     out.fill(0.0);
     if (sampleRate <= 0)
@@ -51,7 +51,7 @@ void ComputeBands(const AnalysisFrame& samples, int32_t sampleRate, BandLevels& 
         const double hann = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / intervals);
         work[i] = {hann * static_cast<double>(samples[i]), 0.0};
     }
-    Fft(work.data(), kAnalysisSize);
+    fft(work.data(), kAnalysisSize);
 
     for (size_t band = 0; band < kBandCount; ++band) {
         const BandBins b = bandBins(band, sampleRate);

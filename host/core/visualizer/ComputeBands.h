@@ -16,7 +16,7 @@ using BandLevels = std::array<double, kBandCount>;
 // transform, then per band the peak magnitude of its bins in dB, tilted by about 3 dB per octave
 // around 1 kHz and mapped from -72..0 dB to 0..1. The bands are spaced logarithmically from
 // 40 Hz to min(rate / 2, 16 kHz). A rate of 0 or less gives all zeros.
-void ComputeBands(const AnalysisFrame& samples, int32_t sampleRate, BandLevels& out);
+void computeBands(const AnalysisFrame& samples, int32_t sampleRate, BandLevels& out);
 
 // The first and last transform bin that band `band` reads at this rate (for tests and tools).
 struct BandBins {

@@ -16,7 +16,7 @@ inline std::complex<double> times(std::complex<double> a, std::complex<double> b
 
 } // namespace
 
-void Fft(std::complex<double>* data, size_t n)
+void fft(std::complex<double>* data, size_t n)
 {
     if (n < 2 || (n & (n - 1)) != 0)
         return;

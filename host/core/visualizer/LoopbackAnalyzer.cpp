@@ -9,19 +9,19 @@ LoopbackAnalyzer::LoopbackAnalyzer(std::unique_ptr<CaptureSource> source) : m_so
 
 LoopbackAnalyzer::~LoopbackAnalyzer()
 {
-    Stop();
+    stop();
 }
 
-void LoopbackAnalyzer::Start()
+void LoopbackAnalyzer::start()
 {
     if (m_running.exchange(true))
         return;
     if (m_thread.joinable())
         m_thread.join();
-    m_thread = std::thread([this] { CaptureThread(); });
+    m_thread = std::thread([this] { captureThread(); });
 }
 
-void LoopbackAnalyzer::Stop()
+void LoopbackAnalyzer::stop()
 {
     m_running.store(false);
     if (m_thread.joinable())
@@ -29,7 +29,7 @@ void LoopbackAnalyzer::Stop()
     publish(BandLevels{});
 }
 
-BandLevels LoopbackAnalyzer::Bands() const
+BandLevels LoopbackAnalyzer::bands() const
 {
     std::lock_guard lock(m_mutex);
     return m_bands;
@@ -41,14 +41,14 @@ void LoopbackAnalyzer::publish(const BandLevels& levels)
     m_bands = levels;
 }
 
-void LoopbackAnalyzer::CaptureThread()
+void LoopbackAnalyzer::captureThread()
 {
     m_source->threadStarted();
     while (m_running.load()) {
         if (std::unique_ptr<CaptureStream> stream = m_source->open(m_running)) {
             const CaptureFormat format = stream->format();
             if (format.float32 && format.channels > 0 && format.sampleRate > 0)
-                CaptureSession(*stream, format);
+                captureSession(*stream, format);
         }
         for (int step = 0; step < kPauseSteps && m_running.load(); ++step)
             m_source->sleepFor(kTick);
@@ -56,7 +56,7 @@ void LoopbackAnalyzer::CaptureThread()
     m_source->threadEnding();
 }
 
-void LoopbackAnalyzer::CaptureSession(CaptureStream& stream, const CaptureFormat& format)
+void LoopbackAnalyzer::captureSession(CaptureStream& stream, const CaptureFormat& format)
 {
     AnalysisFrame ring{};
     AnalysisFrame scratch{};
@@ -89,7 +89,7 @@ void LoopbackAnalyzer::CaptureSession(CaptureStream& stream, const CaptureFormat
         if (data) {
             for (size_t i = 0; i < kAnalysisSize; ++i)
                 scratch[i] = ring[(write + i) % kAnalysisSize];
-            ComputeBands(scratch, format.sampleRate, levels);
+            computeBands(scratch, format.sampleRate, levels);
             publish(levels);
             silentTicks = 0;
             continue;

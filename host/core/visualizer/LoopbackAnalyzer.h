@@ -31,17 +31,17 @@ public:
     LoopbackAnalyzer& operator=(const LoopbackAnalyzer&) = delete;
 
     // Starts the capture thread unless it runs already.
-    void Start();
+    void start();
     // Ends the capture thread (waiting at most about one tick plus the current capture call)
     // and zeroes the levels. Never called from the capture thread.
-    void Stop();
+    void stop();
     // A copy of the current levels.
-    BandLevels Bands() const;
+    BandLevels bands() const;
     bool isRunning() const { return m_running.load(); }
 
 private:
-    void CaptureThread();
-    void CaptureSession(CaptureStream& stream, const CaptureFormat& format);
+    void captureThread();
+    void captureSession(CaptureStream& stream, const CaptureFormat& format);
     void publish(const BandLevels& levels);
 
     std::unique_ptr<CaptureSource> m_source;

@@ -89,7 +89,7 @@ GlobalKeys::GlobalKeys()
     const xcb_get_modifier_mapping_cookie_t modifiers = xcb_get_modifier_mapping(m_connection);
     const KeyboardMapping mapping(m_connection);
     m_numLock = numLockMask(modifiers, mapping.keycodeOf(kNumLockSym));
-    for (const HotkeyEntry& entry : HotkeyTable)
+    for (const HotkeyEntry& entry : kHotkeyTable)
         m_hotkeyCodes.push_back({entry.id, mapping.keycodeOf(keysymOf(entry.key))});
     for (const MediaSym& m : kMediaSyms)
         m_mediaCodes.push_back({m.key, mapping.keycodeOf(m.keysym)});
@@ -187,7 +187,7 @@ int32_t GlobalKeys::applyHotkeys(bool enable)
         return 0;
     m_hotkeysRegistered = true;
     if (!m_connection)
-        return static_cast<int32_t>(HotkeyTable.size());
+        return static_cast<int32_t>(kHotkeyTable.size());
     std::vector<Grab> keys;
     for (const HotkeyCode& h : m_hotkeyCodes)
         keys.push_back({h.keycode, kCtrlAlt});

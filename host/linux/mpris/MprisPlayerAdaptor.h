@@ -36,6 +36,7 @@ public:
     bool no() const { return false; }
 
 public Q_SLOTS:
+    // Named as the interface names its methods: D-Bus calls them by these names.
     void Play();
     void Pause();
     void PlayPause();

@@ -25,6 +25,7 @@ public:
     QStringList none() const { return {}; }
 
 public Q_SLOTS:
+    // Named as the interface names its methods: D-Bus calls them by these names.
     void Raise();
     void Quit() {}
 

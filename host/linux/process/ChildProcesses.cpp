@@ -88,7 +88,7 @@ void becomeChildSubreaper()
     ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
 }
 
-void TerminateChildProcesses(std::chrono::milliseconds grace)
+void terminateChildProcesses(std::chrono::milliseconds grace)
 {
     const int64_t self = ::getpid();
     const int64_t session = ::getsid(0);
@@ -100,7 +100,7 @@ void TerminateChildProcesses(std::chrono::milliseconds grace)
         if (s.session == session)
             pairs.push_back({s.pid, s.parentPid});
     }
-    const std::vector<int64_t> ids = tavix::host::DescendantTargets(self, pairs);
+    const std::vector<int64_t> ids = tavix::host::descendantTargets(self, pairs);
 
     // Every target is pinned (pidfd) and checked before any is signalled: once a parent ends,
     // its children move to us, which would look like a reused id.

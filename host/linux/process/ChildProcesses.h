@@ -28,7 +28,7 @@ void becomeChildSubreaper();
 // Ends every descendant in our session: SIGTERM to all (children first), then SIGKILL to those
 // still running after `grace`. A zombie counts as ended. Signals go through pidfds, so an id
 // that was reused meanwhile is never hit.
-void TerminateChildProcesses(std::chrono::milliseconds grace = std::chrono::milliseconds(1000));
+void terminateChildProcesses(std::chrono::milliseconds grace = std::chrono::milliseconds(1000));
 
 // Collects the exit status of ended children from other sessions (re-parented detached
 // programs, which nobody else waits for). Children of our session belong to their QProcess.

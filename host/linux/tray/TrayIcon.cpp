@@ -89,7 +89,7 @@ void TrayIcon::rebuildMenu()
 {
     m_menuBuilt = true;
     m_menu->clear();
-    for (const TrayMenuItem& item : TrayMenuItems(m_labels, m_playing, m_hasTrack)) {
+    for (const TrayMenuItem& item : trayMenuItems(m_labels, m_playing, m_hasTrack)) {
         if (item.isSeparator()) {
             m_menu->addSeparator();
             continue;

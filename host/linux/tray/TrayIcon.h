@@ -20,9 +20,8 @@ public:
     // Whether the desktop shows notification-area icons at all.
     static bool available();
 
-    // AddTrayIcon: shows the icon, or only refreshes its tip when it is shown already.
+    // Shows the icon, or only refreshes its tip when it is shown already.
     void add();
-    // RemoveTrayIcon.
     void remove();
     bool isShown() const { return m_shown; }
 

@@ -8,9 +8,9 @@
 
 namespace tavix::engine {
 
-std::unique_ptr<Engine> Engine::Start(const EngineProject& project, HWND viewWindow)
+std::unique_ptr<Engine> Engine::start(const EngineProject& project, HWND viewWindow)
 {
-    const std::wstring libraryPath = ResolveInProgramFolder(project.libraryPath);
+    const std::wstring libraryPath = resolveInProgramFolder(project.libraryPath);
     if (libraryPath.empty()) {
         std::cerr << "engine: the application library path is not inside the program's folder\n";
         return nullptr;
@@ -60,7 +60,7 @@ std::unique_ptr<Engine> Engine::Start(const EngineProject& project, HWND viewWin
     return engine;
 }
 
-void Engine::ShutdownApp()
+void Engine::shutdownApp()
 {
     if (m_messenger)
         m_messenger->close();
@@ -73,7 +73,7 @@ void Engine::ShutdownApp()
 
 Engine::~Engine()
 {
-    ShutdownApp();
+    shutdownApp();
     m_messenger.reset();
     // A library whose app ran stays loaded until the process ends: threads it started (audio
     // output, network, its toolkit's) may still be finishing, and unloading the code under
@@ -82,7 +82,7 @@ Engine::~Engine()
         FreeLibrary(m_library);
 }
 
-PluginRegistrar* Engine::GetRegistrarForPlugin(const std::string& name)
+PluginRegistrar* Engine::registrarForPlugin(const std::string& name)
 {
     for (auto& registrar : m_registrars) {
         if (registrar->name() == name)
@@ -92,12 +92,12 @@ PluginRegistrar* Engine::GetRegistrarForPlugin(const std::string& name)
     return m_registrars.back().get();
 }
 
-std::optional<LRESULT> Engine::HandleTopLevelWindowProc(HWND, UINT, WPARAM, LPARAM)
+std::optional<LRESULT> Engine::handleTopLevelWindowProc(HWND, UINT, WPARAM, LPARAM)
 {
     return std::nullopt;
 }
 
-UINT MonitorDpi(HMONITOR monitor)
+UINT monitorDpi(HMONITOR monitor)
 {
     UINT x = 0, y = 0;
     if (monitor && SUCCEEDED(GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &x, &y)) && x > 0)
@@ -105,7 +105,7 @@ UINT MonitorDpi(HMONITOR monitor)
     return USER_DEFAULT_SCREEN_DPI;
 }
 
-void ResyncOutputStreams()
+void resyncOutputStreams()
 {
     // A write that failed while no console existed leaves the stream failed for good.
     std::cerr.clear();

@@ -21,7 +21,7 @@ namespace tavix::engine {
 class Engine {
 public:
     // No engine when the library is missing, lacks its entry or does not start.
-    static std::unique_ptr<Engine> Start(const EngineProject& project, HWND viewWindow);
+    static std::unique_ptr<Engine> start(const EngineProject& project, HWND viewWindow);
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -29,17 +29,17 @@ public:
     EngineMessenger& messenger() { return *m_messenger; }
 
     // Ends the app once (the destructor does it too): nothing more is delivered either way.
-    void ShutdownApp();
+    void shutdownApp();
 
     // A registrar for the named plug-in; the same one for the same name.
-    PluginRegistrar* GetRegistrarForPlugin(const std::string& name);
+    PluginRegistrar* registrarForPlugin(const std::string& name);
     const std::vector<std::unique_ptr<PluginRegistrar>>& registrars() const { return m_registrars; }
 
     // The engine draws with the system's fonts as they are when it draws; nothing is cached.
-    void ReloadSystemFonts() {}
+    void reloadSystemFonts() {}
 
     // Top-level window messages that the engine wants for itself: none yet.
-    std::optional<LRESULT> HandleTopLevelWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+    std::optional<LRESULT> handleTopLevelWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
 private:
     Engine() = default;
@@ -53,9 +53,9 @@ private:
 };
 
 // The DPI of a monitor (96 = 100 %); 96 when it cannot be read.
-UINT MonitorDpi(HMONITOR monitor);
+UINT monitorDpi(HMONITOR monitor);
 
 // After a console has been allocated: the engine's error stream writes again.
-void ResyncOutputStreams();
+void resyncOutputStreams();
 
 } // namespace tavix::engine

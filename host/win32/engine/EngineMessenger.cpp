@@ -16,10 +16,10 @@ EngineMessenger::EngineMessenger()
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = &EngineMessenger::windowProcedure;
-    wc.hInstance = ThisModule();
+    wc.hInstance = thisModule();
     wc.lpszClassName = kClassName;
     RegisterClassExW(&wc); // fails harmlessly when already registered
-    m_window = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, ThisModule(), this);
+    m_window = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, thisModule(), this);
     if (m_window)
         SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 
@@ -39,7 +39,7 @@ EngineMessenger::~EngineMessenger()
     }
 }
 
-bool EngineMessenger::SetMessageHandler(const std::string& channel, Handler handler)
+bool EngineMessenger::setMessageHandler(const std::string& channel, Handler handler)
 {
     if (channel != kWindowChannel)
         return false;
@@ -49,7 +49,7 @@ bool EngineMessenger::SetMessageHandler(const std::string& channel, Handler hand
     return true;
 }
 
-bool EngineMessenger::Send(const std::string& channel, std::vector<uint8_t> bytes)
+bool EngineMessenger::send(const std::string& channel, std::vector<uint8_t> bytes)
 {
     if (channel != kWindowChannel || m_closed)
         return false;

@@ -32,8 +32,8 @@ public:
 
     // Only the window channel crosses the library boundary; other names are refused. The app's
     // messages wait until a handler is set.
-    bool SetMessageHandler(const std::string& channel, Handler handler);
-    bool Send(const std::string& channel, std::vector<uint8_t> bytes);
+    bool setMessageHandler(const std::string& channel, Handler handler);
+    bool send(const std::string& channel, std::vector<uint8_t> bytes);
 
     // The host's side of the C boundary, handed to the app's entry.
     const TavixHostMessenger* hostMessenger() const { return &m_hostMessenger; }

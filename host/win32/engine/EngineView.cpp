@@ -16,7 +16,7 @@ void registerParkingClass()
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = ThisModule();
+    wc.hInstance = thisModule();
     wc.lpszClassName = kParkingClassName;
     RegisterClassExW(&wc); // fails harmlessly when already registered
 }
@@ -30,23 +30,23 @@ EngineView::EngineView(int width, int height)
     wc.cbSize = sizeof(wc);
     wc.style = CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = &EngineView::windowProcedure;
-    wc.hInstance = ThisModule();
+    wc.hInstance = thisModule();
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.lpszClassName = kClassName;
     RegisterClassExW(&wc);
 
-    m_parking = CreateWindowExW(0, kParkingClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, ThisModule(), nullptr);
+    m_parking = CreateWindowExW(0, kParkingClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, thisModule(), nullptr);
     if (!m_parking)
         return;
     m_window = CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, width, height,
-        m_parking, nullptr, ThisModule(), nullptr);
+        m_parking, nullptr, thisModule(), nullptr);
     if (!m_window)
         return;
     SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     renderFrame(width, height);
 }
 
-void EngineView::ArmFirstFrame()
+void EngineView::armFirstFrame()
 {
     // Posted behind what the app queued while it started, so the app's first layout comes first;
     // handed over from the message loop, once the host has set its callback.
@@ -72,7 +72,7 @@ EngineView::~EngineView()
         DeleteObject(m_frame);
 }
 
-HWND EngineView::FocusTarget(HWND view)
+HWND EngineView::focusTarget(HWND view)
 {
     for (HWND child = GetWindow(view, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         if ((GetWindowLongW(child, GWL_STYLE) & WS_VISIBLE) && IsWindowEnabled(child))
@@ -81,12 +81,12 @@ HWND EngineView::FocusTarget(HWND view)
     return view;
 }
 
-void EngineView::SetNextFrameCallback(std::function<void()> callback)
+void EngineView::setNextFrameCallback(std::function<void()> callback)
 {
     m_nextFrame = std::move(callback);
 }
 
-void EngineView::ForceRedraw()
+void EngineView::forceRedraw()
 {
     if (!m_window)
         return;
@@ -159,7 +159,7 @@ LRESULT CALLBACK EngineView::windowProcedure(HWND window, UINT message, WPARAM w
             return 0;
         case WM_SETFOCUS:
             // The keyboard belongs to the app's root view inside.
-            if (HWND target = FocusTarget(window); target != window)
+            if (HWND target = focusTarget(window); target != window)
                 SetFocus(target);
             return 0;
         case WM_ERASEBKGND: return 1; // the frame covers the whole view

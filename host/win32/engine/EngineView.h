@@ -18,17 +18,17 @@ public:
     EngineView(const EngineView&) = delete;
     EngineView& operator=(const EngineView&) = delete;
 
-    HWND GetNativeWindow() const { return m_window; }
+    HWND nativeWindow() const { return m_window; }
     bool isValid() const { return m_window != nullptr; }
 
     // The window inside `view` that takes the keyboard given to the view: the app's root view (a
     // child shown and enabled), else the view itself. Decided by the child's own state, not its
     // ancestors': the host's window may still be hidden.
-    static HWND FocusTarget(HWND view);
+    static HWND focusTarget(HWND view);
 
-    void SetNextFrameCallback(std::function<void()> callback);
-    void ArmFirstFrame();
-    void ForceRedraw();
+    void setNextFrameCallback(std::function<void()> callback);
+    void armFirstFrame();
+    void forceRedraw();
 
 private:
     static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

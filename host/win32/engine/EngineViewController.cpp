@@ -10,19 +10,19 @@ EngineViewController::EngineViewController(int width, int height, const EnginePr
         m_view.reset();
         return;
     }
-    m_engine = Engine::Start(project, m_view->GetNativeWindow());
+    m_engine = Engine::start(project, m_view->nativeWindow());
     if (!m_engine) {
         m_view.reset();
         return;
     }
-    m_view->ArmFirstFrame();
+    m_view->armFirstFrame();
 }
 
 EngineViewController::~EngineViewController()
 {
     // The app ends first and takes its windows out of the view; then the view goes.
     if (m_engine)
-        m_engine->ShutdownApp();
+        m_engine->shutdownApp();
     m_view.reset();
     m_engine.reset();
 }

@@ -6,7 +6,7 @@
 
 namespace tavix::engine {
 
-std::wstring ProgramFolder()
+std::wstring programFolder()
 {
     std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
@@ -24,11 +24,11 @@ std::wstring ProgramFolder()
     }
 }
 
-std::wstring ResolveInProgramFolder(const std::wstring& relative)
+std::wstring resolveInProgramFolder(const std::wstring& relative)
 {
     const bool absolute =
         relative.empty() || relative[0] == L'\\' || relative[0] == L'/' || (relative.size() > 1 && relative[1] == L':');
-    const std::wstring folder = ProgramFolder();
+    const std::wstring folder = programFolder();
     if (absolute || folder.empty())
         return {};
     return folder + L"\\" + relative;

@@ -6,9 +6,9 @@ namespace tavix::engine {
 
 // The folder of the running program (its module path up to the last backslash), without a
 // trailing backslash; "" when the path cannot be read.
-std::wstring ProgramFolder();
+std::wstring programFolder();
 
 // `relative` joined to the program's folder; an absolute path is refused ("").
-std::wstring ResolveInProgramFolder(const std::wstring& relative);
+std::wstring resolveInProgramFolder(const std::wstring& relative);
 
 } // namespace tavix::engine

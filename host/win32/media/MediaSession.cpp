@@ -84,9 +84,9 @@ TimeSpan ticks(int64_t milliseconds)
 
 } // namespace
 
-bool MediaSession::MediaSessionInit(HWND window, UINT message)
+bool MediaSession::init(HWND window, UINT message)
 {
-    MediaSessionRelease();
+    release();
     ComRef<ISystemMediaTransportControlsInterop> interop;
     ComRef<ISystemMediaTransportControls> controls;
     bool ok = SUCCEEDED(m_runtime.getActivationFactory(
@@ -107,7 +107,7 @@ bool MediaSession::MediaSessionInit(HWND window, UINT message)
     return true;
 }
 
-void MediaSession::MediaSessionRelease()
+void MediaSession::release()
 {
     if (!m_controls)
         return;
@@ -199,8 +199,8 @@ void MediaSession::setTimeline(int64_t positionMs, int64_t durationMs)
         controls2->UpdateTimelineProperties(timeline.get());
 }
 
-void MediaSession::MediaSessionUpdate(const std::u16string& title, const std::u16string& artist,
-    const std::u16string& album, bool playing, int64_t positionMs, int64_t durationMs, const std::u16string& thumbnail)
+void MediaSession::update(const std::u16string& title, const std::u16string& artist, const std::u16string& album,
+    bool playing, int64_t positionMs, int64_t durationMs, const std::u16string& thumbnail)
 {
     if (!m_controls)
         return;
@@ -217,7 +217,7 @@ void MediaSession::MediaSessionUpdate(const std::u16string& title, const std::u1
         setTimeline(positionMs, durationMs);
 }
 
-void MediaSession::MediaSessionClear()
+void MediaSession::clear()
 {
     if (!m_controls)
         return;

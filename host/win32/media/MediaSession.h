@@ -19,17 +19,17 @@ public:
     static constexpr DWORD kThumbnailWaitMs = 500;
 
     explicit MediaSession(winrt::WinRtRuntime& runtime) : m_runtime(runtime) {}
-    ~MediaSession() { MediaSessionRelease(); }
+    ~MediaSession() { release(); }
     MediaSession(const MediaSession&) = delete;
     MediaSession& operator=(const MediaSession&) = delete;
 
     // False when the controls cannot be had; nothing is kept then.
-    bool MediaSessionInit(HWND window, UINT message);
-    void MediaSessionUpdate(const std::u16string& title, const std::u16string& artist, const std::u16string& album,
-        bool playing, int64_t positionMs, int64_t durationMs, const std::u16string& thumbnail);
-    void MediaSessionClear();
+    bool init(HWND window, UINT message);
+    void update(const std::u16string& title, const std::u16string& artist, const std::u16string& album, bool playing,
+        int64_t positionMs, int64_t durationMs, const std::u16string& thumbnail);
+    void clear();
     // Unregisters the handler, disables the controls and lets them go.
-    void MediaSessionRelease();
+    void release();
 
     bool initialised() const { return m_controls != nullptr; }
 

@@ -18,7 +18,7 @@ constexpr std::array<uint8_t, 16> kNamespace{
 
 } // namespace
 
-std::array<uint8_t, 20> Sha1(std::string_view data)
+std::array<uint8_t, 20> sha1(std::string_view data)
 {
     uint32_t h[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
     std::vector<uint8_t> message(data.begin(), data.end());
@@ -74,7 +74,7 @@ std::array<uint8_t, 20> Sha1(std::string_view data)
     return digest;
 }
 
-std::string GuidSignature(const GUID& guid)
+std::string guidSignature(const GUID& guid)
 {
     char text[40];
     std::snprintf(text, sizeof(text), "{%08lx-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x}",
@@ -87,7 +87,7 @@ GUID ParameterizedIid(std::string_view signature)
 {
     std::string data(kNamespace.begin(), kNamespace.end());
     data.append(signature);
-    std::array<uint8_t, 20> hash = Sha1(data);
+    std::array<uint8_t, 20> hash = sha1(data);
     hash[6] = static_cast<uint8_t>((hash[6] & 0x0F) | 0x50); // version 5
     hash[8] = static_cast<uint8_t>((hash[8] & 0x3F) | 0x80); // the RFC 4122 variant
     GUID guid{};

@@ -10,10 +10,10 @@
 namespace tavix::win32::winrt {
 
 // The SHA-1 digest of `data` (for the identifiers below; never for security).
-std::array<uint8_t, 20> Sha1(std::string_view data);
+std::array<uint8_t, 20> sha1(std::string_view data);
 
 // "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}" in lower case, as type signatures write a GUID.
-std::string GuidSignature(const GUID& guid);
+std::string guidSignature(const GUID& guid);
 
 // The identifier of an instance of a parameterised interface or delegate: a name-based (version
 // 5) UUID of its type signature, e.g. "pinterface({faa585ea-...};string)", in the Windows

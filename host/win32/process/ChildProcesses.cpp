@@ -27,7 +27,7 @@ int64_t creationTime(DWORD pid)
 
 } // namespace
 
-void TerminateChildProcesses()
+void terminateChildProcesses()
 {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE)
@@ -46,7 +46,7 @@ void TerminateChildProcesses()
         if (e.parentPid != 0)
             e.startTime = creationTime(static_cast<DWORD>(e.pid));
     }
-    for (const int64_t pid : host::DescendantTargets(self, entries)) {
+    for (const int64_t pid : host::descendantTargets(self, entries)) {
         HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid));
         if (!process)
             continue;

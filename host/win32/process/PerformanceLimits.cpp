@@ -35,7 +35,7 @@ void SystemProcessLimitCalls::closeJob(HANDLE job)
     CloseHandle(job);
 }
 
-void PerformanceLimits::ApplyPerformanceLimits(int32_t ramMb, int32_t cpuPercent)
+void PerformanceLimits::apply(int32_t ramMb, int32_t cpuPercent)
 {
     if (ramMb >= 1) {
         const auto maximum = static_cast<SIZE_T>(static_cast<uint64_t>(ramMb) * 1024 * 1024);
@@ -64,7 +64,7 @@ void PerformanceLimits::ApplyPerformanceLimits(int32_t ramMb, int32_t cpuPercent
     }
 }
 
-void PerformanceLimits::CloseJob()
+void PerformanceLimits::closeJob()
 {
     if (m_job)
         m_calls.closeJob(m_job);

@@ -38,14 +38,14 @@ public:
     static constexpr DWORD kHardCap = 0x1 | 0x4; // rate control enabled, hard cap
 
     explicit PerformanceLimits(ProcessLimitCalls& calls) : m_calls(calls) {}
-    ~PerformanceLimits() { CloseJob(); }
+    ~PerformanceLimits() { closeJob(); }
     PerformanceLimits(const PerformanceLimits&) = delete;
     PerformanceLimits& operator=(const PerformanceLimits&) = delete;
 
-    void ApplyPerformanceLimits(int32_t ramMb, int32_t cpuPercent);
+    void apply(int32_t ramMb, int32_t cpuPercent);
     // Empties the working set without changing the limits.
-    void TrimMemory() { m_calls.trimWorkingSet(); }
-    void CloseJob();
+    void trimMemory() { m_calls.trimWorkingSet(); }
+    void closeJob();
     bool hasJob() const { return m_job != nullptr; }
 
 private:

@@ -34,7 +34,7 @@ ITaskbarList3* ThumbButtons::createTaskbarList()
     return list;
 }
 
-void ThumbButtons::Release()
+void ThumbButtons::release()
 {
     if (m_list)
         m_list->Release();
@@ -42,14 +42,14 @@ void ThumbButtons::Release()
     m_added = false;
 }
 
-void ThumbButtons::UpdateThumbButtons(HWND window, const ThumbButtonState& state)
+void ThumbButtons::update(HWND window, const ThumbButtonState& state)
 {
     if (!m_list) {
         m_list = m_factory();
         if (!m_list)
             return;
         if (FAILED(m_list->HrInit())) {
-            Release();
+            release();
             return;
         }
     }

@@ -31,17 +31,17 @@ public:
     static ITaskbarList3* createTaskbarList();
 
     explicit ThumbButtons(Factory factory = &ThumbButtons::createTaskbarList) : m_factory(std::move(factory)) {}
-    ~ThumbButtons() { Release(); }
+    ~ThumbButtons() { release(); }
     ThumbButtons(const ThumbButtons&) = delete;
     ThumbButtons& operator=(const ThumbButtons&) = delete;
 
     // Makes the object when there is none, then adds or refreshes the buttons.
-    void UpdateThumbButtons(HWND window, const ThumbButtonState& state);
+    void update(HWND window, const ThumbButtonState& state);
     // The taskbar made the window's button anew: the buttons are to be added again.
     void forgetAdded() { m_added = false; }
     bool exists() const { return m_list != nullptr; }
     bool added() const { return m_added; }
-    void Release();
+    void release();
 
 private:
     Factory m_factory;

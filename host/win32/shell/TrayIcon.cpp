@@ -9,7 +9,7 @@ namespace tavix::win32 {
 
 TrayIcon::~TrayIcon()
 {
-    RemoveTrayIcon();
+    remove();
     destroyImage();
 }
 
@@ -37,10 +37,10 @@ void TrayIcon::destroyImage()
     m_image = nullptr;
 }
 
-void TrayIcon::AddTrayIcon(HWND window, const std::u16string& tip)
+void TrayIcon::add(HWND window, const std::u16string& tip)
 {
     if (m_shown) {
-        UpdateTrayTip(tip);
+        updateTip(tip);
         return;
     }
     m_window = window;
@@ -52,7 +52,7 @@ void TrayIcon::AddTrayIcon(HWND window, const std::u16string& tip)
     m_shown = m_notify(NIM_ADD, &data) == TRUE;
 }
 
-void TrayIcon::RemoveTrayIcon()
+void TrayIcon::remove()
 {
     if (!m_shown)
         return;
@@ -62,7 +62,7 @@ void TrayIcon::RemoveTrayIcon()
     destroyImage(); // only once no icon uses it
 }
 
-void TrayIcon::UpdateTrayTip(const std::u16string& tip)
+void TrayIcon::updateTip(const std::u16string& tip)
 {
     if (!m_shown)
         return;

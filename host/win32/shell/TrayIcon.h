@@ -22,9 +22,9 @@ public:
     TrayIcon& operator=(const TrayIcon&) = delete;
 
     // Shows the icon, or only refreshes the tip when it is shown already.
-    void AddTrayIcon(HWND window, const std::u16string& tip);
-    void RemoveTrayIcon();
-    void UpdateTrayTip(const std::u16string& tip);
+    void add(HWND window, const std::u16string& tip);
+    void remove();
+    void updateTip(const std::u16string& tip);
     // The notification area was rebuilt: the icon is gone without a delete.
     void forgetShown() { m_shown = false; }
     bool shown() const { return m_shown; }

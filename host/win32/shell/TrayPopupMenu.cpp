@@ -4,7 +4,7 @@
 
 namespace tavix::win32 {
 
-HMENU BuildTrayMenu(const std::vector<host::TrayMenuItem>& items)
+HMENU buildTrayMenu(const std::vector<host::TrayMenuItem>& items)
 {
     HMENU menu = CreatePopupMenu();
     if (!menu)
@@ -23,9 +23,9 @@ HMENU BuildTrayMenu(const std::vector<host::TrayMenuItem>& items)
     return menu;
 }
 
-void ShowTrayMenu(HWND window, const std::vector<host::TrayMenuItem>& items)
+void showTrayMenu(HWND window, const std::vector<host::TrayMenuItem>& items)
 {
-    HMENU menu = BuildTrayMenu(items);
+    HMENU menu = buildTrayMenu(items);
     if (!menu)
         return;
     POINT cursor{};

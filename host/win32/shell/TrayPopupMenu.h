@@ -9,9 +9,9 @@
 namespace tavix::win32 {
 
 // A popup menu of the items, in their order; null when the system cannot make one.
-HMENU BuildTrayMenu(const std::vector<host::TrayMenuItem>& items);
+HMENU buildTrayMenu(const std::vector<host::TrayMenuItem>& items);
 
 // Shows the menu at the cursor for `window`; the chosen item arrives as WM_COMMAND.
-void ShowTrayMenu(HWND window, const std::vector<host::TrayMenuItem>& items);
+void showTrayMenu(HWND window, const std::vector<host::TrayMenuItem>& items);
 
 } // namespace tavix::win32

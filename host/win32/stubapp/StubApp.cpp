@@ -42,12 +42,12 @@ public:
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof(wc);
         wc.lpfnWndProc = &StubApp::windowProcedure;
-        wc.hInstance = engine::ThisModule();
+        wc.hInstance = engine::thisModule();
         wc.lpszClassName = kClassName;
         if (!RegisterClassExW(&wc))
             return false;
         m_window =
-            CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, engine::ThisModule(), nullptr);
+            CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, engine::thisModule(), nullptr);
         if (!m_window)
             return false;
         SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -66,7 +66,7 @@ public:
             DestroyWindow(m_window);
             m_window = nullptr;
         }
-        UnregisterClassW(kClassName, engine::ThisModule()); // the library is unloaded next
+        UnregisterClassW(kClassName, engine::thisModule()); // the library is unloaded next
     }
 
     static void receive(void* context, const uint8_t* data, size_t size)

@@ -29,7 +29,7 @@ TEST(HostDesktopRules, TheDescendantWalkIsBreadthFirstAndVisitsEachProcessOnce)
         {"unknown start times are taken", {{10, 1, 100}, {20, 10}, {30, 20, 50}}, {20, 30}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DescendantTargets(10, c.snapshot), c.targets) << c.name;
+        EXPECT_EQ(descendantTargets(10, c.snapshot), c.targets) << c.name;
 }
 
 TEST(HostDesktopRules, TheGateDropsButtonsWithin700MsOfAKeyButNothingBeforeTheFirstKey)
@@ -65,7 +65,7 @@ TEST(HostDesktopRules, TheTrayMenuGreysTheMediaItemsWithoutATrack)
 {
     TrayLabels labels;
     labels.pause = u"Duraklat";
-    const std::vector<TrayMenuItem> idle = TrayMenuItems(labels, false, false);
+    const std::vector<TrayMenuItem> idle = trayMenuItems(labels, false, false);
     ASSERT_EQ(idle.size(), 7u);
     std::vector<int32_t> ids;
     for (const TrayMenuItem& item : idle)
@@ -77,7 +77,7 @@ TEST(HostDesktopRules, TheTrayMenuGreysTheMediaItemsWithoutATrack)
     EXPECT_TRUE(idle[6].enabled);
     EXPECT_EQ(idle[3].label, u"Play");
 
-    const std::vector<TrayMenuItem> playing = TrayMenuItems(labels, true, true);
+    const std::vector<TrayMenuItem> playing = trayMenuItems(labels, true, true);
     EXPECT_TRUE(playing[2].enabled && playing[3].enabled && playing[4].enabled);
     EXPECT_EQ(playing[3].label, u"Duraklat");
     EXPECT_FALSE(playing[3].isDefault);

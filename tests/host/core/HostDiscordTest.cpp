@@ -67,7 +67,7 @@ TEST(HostDiscord, TheFirstCallHandshakesOnTheFirstFreePipeThenSetsTheActivity)
     FakeTransport t;
     t.opens[0] = t.opens[1] = false;
     DiscordPresence presence(t);
-    presence.DiscordSetActivity("123", "Song", "Band", 1000, 5000);
+    presence.setActivity("123", "Song", "Band", 1000, 5000);
 
     ASSERT_EQ(t.opened, std::vector<int>{2});
     ASSERT_EQ(t.frames[0].size(), 2u);
@@ -100,20 +100,20 @@ TEST(HostDiscord, ActivityPayloadsFollowTheTimesAndTheTitle)
         {1000, 5000, "", "Band", "null"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DiscordActivityPayload(4242, 7, c.title, c.artist, c.start, c.end), activity(c.inner, 7)) << c.title;
+        EXPECT_EQ(discordActivityPayload(4242, 7, c.title, c.artist, c.start, c.end), activity(c.inner, 7)) << c.title;
 }
 
 TEST(HostDiscord, AnEmptyTitleKeepsTheConnectionAndAnEmptyIdClosesIt)
 {
     FakeTransport t;
     DiscordPresence presence(t);
-    presence.DiscordSetActivity("123", "Song", "Band", 0, 0);
-    presence.DiscordSetActivity("123", "", "", 0, 0);
+    presence.setActivity("123", "Song", "Band", 0, 0);
+    presence.setActivity("123", "", "", 0, 0);
     ASSERT_EQ(t.frames.size(), 1u);
     ASSERT_EQ(t.frames[0].size(), 3u);
     EXPECT_EQ(payloadOf(t.frames[0][2]), activity("null", 2));
 
-    presence.DiscordSetActivity("", "Song", "Band", 0, 0);
+    presence.setActivity("", "Song", "Band", 0, 0);
     EXPECT_FALSE(presence.isConnected());
     EXPECT_EQ(presence.connectedId(), "");
     EXPECT_EQ(t.frames[0].size(), 3u);
@@ -123,15 +123,15 @@ TEST(HostDiscord, ANewIdOrAFailedWriteReconnects)
 {
     FakeTransport t;
     DiscordPresence presence(t);
-    presence.DiscordSetActivity("123", "Song", "Band", 0, 0);
-    presence.DiscordSetActivity("456", "Song", "Band", 0, 0);
+    presence.setActivity("123", "Song", "Band", 0, 0);
+    presence.setActivity("456", "Song", "Band", 0, 0);
     ASSERT_EQ(t.frames.size(), 2u);
     EXPECT_EQ(payloadOf(t.frames[1][0]), "{\"v\":1,\"client_id\":\"456\"}");
     EXPECT_EQ(presence.connectedId(), "456");
 
     // The client went away: the command fails once, the same call connects anew and delivers.
     t.failWrites = 1;
-    presence.DiscordSetActivity("456", "Next", "Band", 0, 0);
+    presence.setActivity("456", "Next", "Band", 0, 0);
     ASSERT_EQ(t.frames.size(), 3u);
     ASSERT_EQ(t.frames[2].size(), 2u);
     EXPECT_EQ(payloadOf(t.frames[2][1]).find("\"nonce\":\"3\""), payloadOf(t.frames[2][1]).size() - 12);
@@ -139,10 +139,10 @@ TEST(HostDiscord, ANewIdOrAFailedWriteReconnects)
     // Nobody listens: every candidate is tried, then the call gives up; the nonce still rises.
     t.opens.assign(10, false);
     t.close();
-    presence.DiscordSetActivity("456", "Later", "Band", 0, 0);
+    presence.setActivity("456", "Later", "Band", 0, 0);
     EXPECT_FALSE(presence.isConnected());
     t.opens.assign(10, true);
-    presence.DiscordSetActivity("456", "Again", "Band", 0, 0);
+    presence.setActivity("456", "Again", "Band", 0, 0);
     EXPECT_NE(payloadOf(t.frames.back().back()).find("\"nonce\":\"5\""), std::string::npos);
 }
 
@@ -163,7 +163,7 @@ TEST(HostDiscord, PresenceTextsAreCutAtACharacterAndPaddedToTwoCharacters)
         {"ab", "ab"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ClampPresenceText(c.in), c.out) << c.in;
+        EXPECT_EQ(clampPresenceText(c.in), c.out) << c.in;
 }
 
 TEST(HostDiscord, JsonEscapeEscapesQuotesBackslashesAndControlBytesOnly)
@@ -182,5 +182,5 @@ TEST(HostDiscord, JsonEscapeEscapesQuotesBackslashesAndControlBytesOnly)
         {"/", "/"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(JsonEscape(c.in), c.out) << c.in;
+        EXPECT_EQ(jsonEscape(c.in), c.out) << c.in;
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -7,6 +8,7 @@
 #include "golden/GoldenMessages.h"
 #include "host/core/HostChannel.h"
 #include "host/core/WindowActions.h"
+#include "host/core/desktop/HostFeatures.h"
 
 using namespace tavix;
 using namespace tavix::host;
@@ -16,19 +18,26 @@ using channel::Value;
 
 namespace {
 
-// Records what the dispatch asked for.
-struct RecordingActions : WindowActions {
+// Records what the dispatch asked for: the window's commands, and the features through the
+// table and the rules that every host's features share.
+struct RecordingActions : WindowActions, HostFeatures {
     bool maximized = false;
     bool mini = false;
+    bool visible = true;
     bool holdMoves = false;
     std::vector<std::string> log;
+    std::vector<std::string> effects; // the tray's, the window's and the events
     std::vector<Done> moves;
     int32_t hotkeyFailures = 0;
-    window::SetCloseToTray closeToTray;
-    std::optional<window::SetPlayback> playback;
     window::MediaInfo media;
     std::optional<window::Discord> presence;
+    int presenceEnds = 0;
     std::function<void()> onQuit;
+
+    using HostFeatures::closesToTray;
+    using HostFeatures::labels;
+    using HostFeatures::playing;
+    using HostFeatures::title;
 
     void minimize() override { log.push_back("minimize"); }
     void toggleMaximize() override { log.push_back("maximize"); }
@@ -57,41 +66,50 @@ struct RecordingActions : WindowActions {
     }
     void setMiniMode(bool on) override { log.push_back(std::string("setMiniMode ") + (on ? "on" : "off")); }
 
-    // The features, as a host enters them into its table.
-    void answerFeatures(MethodTable& table)
+    // The system's part of the features.
+    bool windowVisible() const override { return visible; }
+    void hideWindow() override { effects.push_back("hideWindow"); }
+    void bringBack() override { effects.push_back("bringBack"); }
+    void quitProgram() override { effects.push_back("quitProgram"); }
+    void sendMedia(const char* action) override { effects.push_back(std::string("media ") + action); }
+    void addTrayIcon() override { effects.push_back("addTrayIcon"); }
+    void removeTrayIcon() override { effects.push_back("removeTrayIcon"); }
+    void refreshTray() override {}
+    void switchMediaKeys(bool on) override { log.push_back(std::string("setMediaKeys ") + (on ? "on" : "off")); }
+    int32_t applyHotkeys(bool on) override
     {
-        using namespace window;
-        table.on<SetCloseToTray>([this](const SetCloseToTray& a) { closeToTray = a; });
-        table.on<SetPlayback>([this](const std::optional<SetPlayback>& a) { playback = a; });
-        table.on<SetMediaKeys>([this](const SetMediaKeys& a) {
-            log.push_back(std::string("setMediaKeys ") + (a.enabled ? "on" : "off"));
-        });
-        table.on<SetGlobalHotkeys>([this](const SetGlobalHotkeys& a) {
-            log.push_back(std::string("setGlobalHotkeys ") + (a.enabled ? "on" : "off"));
-            return a.enabled ? hotkeyFailures : 0;
-        });
-        table.on<SetPerformanceLimits>([this](const SetPerformanceLimits& a) {
-            log.push_back("limits " + std::to_string(a.ramMb) + " " + std::to_string(a.cpuPercent));
-        });
-        table.on<TrimMemory>([](const TrimMemory&) {});
-        table.on<VisualizerStart>([](const VisualizerStart&) {});
-        table.on<VisualizerStop>([](const VisualizerStop&) {});
-        table.on<VisualizerBands>([](const VisualizerBands&) {
-            std::vector<double> bands;
-            for (int i = 0; i < 32; ++i)
-                bands.push_back(i / 31.0);
-            return bands;
-        });
-        table.on<MediaInfo>([this](const MediaInfo& a) { media = a; });
-        table.on<Discord>([this](const std::optional<Discord>& a) { presence = a; });
+        log.push_back(std::string("setGlobalHotkeys ") + (on ? "on" : "off"));
+        return on ? hotkeyFailures : 0;
     }
+    void applyLimits(int32_t ramMb, int32_t cpuPercent) override
+    {
+        log.push_back("limits " + std::to_string(ramMb) + " " + std::to_string(cpuPercent));
+    }
+    void trimMemory() override {}
+    void startVisualizer() override {}
+    void stopVisualizer() override {}
+    BandLevels visualizerBands() const override
+    {
+        BandLevels bands{};
+        for (size_t i = 0; i < bands.size(); ++i)
+            bands[i] = static_cast<double>(i) / 31.0;
+        return bands;
+    }
+    void showMediaInfo(const window::MediaInfo& call) override { media = call; }
+    void setPresence(const window::Discord& call) override { presence = call; }
+    void endPresence() override
+    {
+        presence.reset();
+        ++presenceEnds;
+    }
+    void stopFeatures() override { effects.push_back("stopFeatures"); }
 
     MethodTable table(bool withFeatures)
     {
         MethodTable methods;
         answerWindowCommands(methods, *this);
         if (withFeatures)
-            answerFeatures(methods);
+            answerOn(methods);
         return methods;
     }
 };
@@ -124,6 +142,9 @@ const Value kInf(std::numeric_limits<double>::infinity());
 TEST(HostDispatch, GoldenCallsReachTheActionsWithTheirArguments)
 {
     Harness h;
+    // Labels unlike the defaults, so that the golden ones are seen to arrive.
+    h.call("setCloseToTray", Value::map({{"show", "-"}, {"prev", "-"}, {"quit", "-"}}));
+    h.sent.clear();
     const auto calls = golden::goldenCalls();
     for (const auto& g : calls) {
         const auto bytes = golden::readGoldenFile(TAVIX_GOLDEN_DIR, g.file);
@@ -133,10 +154,12 @@ TEST(HostDispatch, GoldenCallsReachTheActionsWithTheirArguments)
     EXPECT_EQ(h.actions.log,
         (std::vector<std::string>{"minimize", "maximize", "close", "quit", "startDrag", "startResize 17",
             "resizeBy 12 -4", "setMiniMode on", "setMediaKeys off", "setGlobalHotkeys on", "limits 512 50"}));
-    EXPECT_EQ(h.actions.closeToTray.enabled, true);
-    EXPECT_EQ(h.actions.closeToTray.show, "Show Tavix Music");
-    EXPECT_TRUE(h.actions.playback->playing);
-    EXPECT_EQ(h.actions.playback->title, "Sezen Aksu - G\xC3\xBCl\xC3\xBCmse");
+    EXPECT_TRUE(h.actions.closesToTray());
+    EXPECT_EQ(h.actions.labels().show, u"Show Tavix Music");
+    EXPECT_EQ(h.actions.labels().prev, u"Previous");
+    EXPECT_EQ(h.actions.labels().quit, u"Quit");
+    EXPECT_TRUE(h.actions.playing());
+    EXPECT_EQ(h.actions.title(), u"Sezen Aksu - G\u00FCl\u00FCmse");
     // The last mediaInfo and discord are the clearing forms.
     EXPECT_TRUE(h.actions.media.clears());
     EXPECT_TRUE(h.actions.presence.has_value());
@@ -246,16 +269,26 @@ TEST(HostDispatch, NumbersAreReadByTheirRules)
     EXPECT_TRUE(h.actions.media.clears());
     h.call("mediaInfo");
     EXPECT_TRUE(h.actions.media.clears());
+    h.call("discord", Value::map({{"clientId", "1"}}));
+    ASSERT_TRUE(h.actions.presence.has_value());
     h.call("discord");
     EXPECT_FALSE(h.actions.presence.has_value());
+    EXPECT_EQ(h.actions.presenceEnds, 1);
+    // A map whose values are of the wrong kinds is a call with the defaults; no map at all
+    // leaves the state as it was.
+    h.call("setPlayback", Value::map({{"playing", true}, {"title", "x"}}));
     h.call("setPlayback", Value::map({{"playing", "yes"}, {"title", 3}}));
-    EXPECT_TRUE(h.actions.playback.has_value());
-    EXPECT_FALSE(h.actions.playback->playing);
-    EXPECT_EQ(h.actions.playback->title, "");
+    EXPECT_FALSE(h.actions.playing());
+    EXPECT_EQ(h.actions.title(), u"");
+    h.call("setPlayback", Value::map({{"playing", true}, {"title", "x"}}));
+    h.call("setPlayback", Value(true));
+    EXPECT_TRUE(h.actions.playing());
+    EXPECT_EQ(h.actions.title(), u"x");
+    h.call("setCloseToTray", Value::map({{"show", "A"}, {"enabled", true}}));
     h.call("setCloseToTray", Value::map({{"prev", "Geri"}, {"enabled", 1}}));
-    EXPECT_FALSE(h.actions.closeToTray.enabled.has_value());
-    EXPECT_EQ(h.actions.closeToTray.prev, "Geri");
-    EXPECT_FALSE(h.actions.closeToTray.show.has_value());
+    EXPECT_TRUE(h.actions.closesToTray()); // not a bool: left as it was
+    EXPECT_EQ(h.actions.labels().prev, u"Geri");
+    EXPECT_EQ(h.actions.labels().show, u"A"); // absent: left as it was
 }
 
 TEST(HostDispatch, ResizeIsRefusedMaximisedOrInMiniMode)
@@ -306,11 +339,11 @@ TEST(HostDispatch, MovesAreAnsweredWhenTheyEndAndQuitAnswersNothingAfterClosing)
 TEST(HostDispatch, WindowHiddenIsSentOnlyOnChange)
 {
     Harness h;
-    h.channel.NotifyWindowHidden(false); // the last value sent starts false
-    h.channel.NotifyWindowHidden(true);
-    h.channel.NotifyWindowHidden(true);
-    h.channel.NotifyWindowHidden(false);
-    h.channel.NotifyMediaAction("toggle");
+    h.channel.notifyWindowHidden(false); // the last value sent starts false
+    h.channel.notifyWindowHidden(true);
+    h.channel.notifyWindowHidden(true);
+    h.channel.notifyWindowHidden(false);
+    h.channel.notifyMediaAction("toggle");
     ASSERT_EQ(h.sent.size(), 3u);
     EXPECT_EQ(h.sent[0], golden::readGoldenFile(TAVIX_GOLDEN_DIR, "event_windowHidden_true.bin"));
     EXPECT_EQ(h.sent[1], golden::readGoldenFile(TAVIX_GOLDEN_DIR, "event_windowHidden_false.bin"));
@@ -321,8 +354,129 @@ TEST(HostDispatch, WindowHiddenIsSentOnlyOnChange)
     EXPECT_EQ(h.sent.size(), 3u);
 
     h.channel.close();
-    h.channel.NotifyWindowHidden(true);
-    h.channel.NotifyMediaAction("next");
+    h.channel.notifyWindowHidden(true);
+    h.channel.notifyMediaAction("next");
     EXPECT_EQ(h.sent.size(), 3u);
     EXPECT_FALSE(h.channel.lastWindowHiddenSent());
+}
+
+TEST(HostDispatch, EveryMethodOfTheContractIsAnswered)
+{
+    Harness h;
+    window::Methods::forEach([&](auto method) {
+        using Method = typename decltype(method)::type;
+        const Reply r = h.call(std::string(Method::name), window::encodeArgument(Method{}));
+        EXPECT_EQ(r.kind, Reply::Kind::Success) << Method::name;
+    });
+}
+
+TEST(HostFeatureRules, CloseToTrayKeepsTheIconWhileOnOrWhileTheWindowIsHidden)
+{
+    Harness h;
+    RecordingActions& f = h.actions;
+    EXPECT_FALSE(f.closeHidesWindow(false));
+    h.call("setCloseToTray", Value::map({{"enabled", true}}));
+    EXPECT_TRUE(f.closeHidesWindow(false));
+    EXPECT_FALSE(f.closeHidesWindow(true)); // a quit is never turned into a hide
+    f.hideToTray();
+    f.visible = false;
+    f.showFromTray(); // on: the icon stays
+    f.visible = true;
+    EXPECT_EQ(f.effects, (std::vector<std::string>{"addTrayIcon", "addTrayIcon", "hideWindow", "bringBack"}));
+
+    f.effects.clear();
+    f.visible = false;
+    h.call("setCloseToTray", Value::map({{"enabled", false}})); // hidden: keeps its icon
+    f.showFromTray();
+    f.visible = true;
+    h.call("setCloseToTray", Value::map({{"show", "Aç"}})); // shown and off: no icon
+    EXPECT_EQ(f.effects, (std::vector<std::string>{"bringBack", "removeTrayIcon", "removeTrayIcon"}));
+}
+
+TEST(HostFeatureRules, TrayCommandsHotkeysAndMediaKeysBecomeActions)
+{
+    struct Case {
+        int32_t id;
+        bool taken;
+        const char* effect; // "" = none
+    };
+    const std::vector<Case> cases = {
+        {kTrayShow, true, "bringBack"},
+        {kTrayQuit, true, "quitProgram"},
+        {kTrayPrevious, true, "media prev"},
+        {kTrayPlayPause, true, "media toggle"},
+        {kTrayNext, true, "media next"},
+        {kThumbPrevious, true, "media prev"},
+        {kThumbPlayPause, true, "media toggle"},
+        {kThumbNext, true, "media next"},
+        {0, false, ""},
+        {9999, false, ""},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        h.call("setCloseToTray", Value::map({{"enabled", true}})); // "show" keeps the icon
+        h.actions.effects.clear();
+        EXPECT_EQ(h.actions.runTrayCommand(c.id), c.taken) << c.id;
+        EXPECT_EQ(h.actions.effects, c.effect[0] ? std::vector<std::string>{c.effect} : std::vector<std::string>{})
+            << c.id;
+    }
+
+    Harness h;
+    RecordingActions& f = h.actions;
+    f.hotkeyPressed(4);
+    f.hotkeyPressed(42);                  // unknown: nothing
+    f.mediaKeyPressed(MediaKey::Next, 0); // no track
+    h.call("setPlayback", Value::map({{"playing", true}, {"title", "a - b"}}));
+    f.mediaKeyPressed(MediaKey::Stop, 10'000);
+    h.call("setMediaKeys", Value::map({{"enabled", false}}));
+    f.mediaKeyPressed(MediaKey::Next, 20'000); // switched off
+    EXPECT_EQ(f.effects, (std::vector<std::string>{"media volumeUp", "media pause"}));
+}
+
+TEST(HostFeatureRules, AMediaButtonRightAfterAKeyTheHostCaughtIsDropped)
+{
+    struct Case {
+        int64_t afterKeyMs; // < 0: no key before
+        bool switchOn;
+        bool passes;
+    };
+    const std::vector<Case> cases = {
+        {-1, true, true},
+        {-1, false, true}, // the switch is for the key grab only
+        {0, true, false},
+        {MediaKeyGate::kWindowMs, true, false},
+        {MediaKeyGate::kWindowMs + 1, true, true},
+        {100, false, false},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        RecordingActions& f = h.actions;
+        h.call("setMediaKeys", Value::map({{"enabled", c.switchOn}}));
+        const int64_t start = 50'000;
+        if (c.afterKeyMs >= 0)
+            f.mediaKeyPressed(MediaKey::PlayPause, start); // no track: noted, not sent
+        f.mediaButtonPressed("play", start + std::max<int64_t>(c.afterKeyMs, 0));
+        f.mediaButtonPressed(nullptr, start + 100'000); // an unknown button: nothing
+        f.mediaButtonPressed("", start + 100'000);
+        EXPECT_EQ(f.effects, c.passes ? std::vector<std::string>{"media play"} : std::vector<std::string>{})
+            << c.afterKeyMs << " " << c.switchOn;
+    }
+}
+
+TEST(HostFeatureRules, AfterTeardownNothingStartsAgain)
+{
+    Harness h;
+    RecordingActions& f = h.actions;
+    f.teardown();
+    f.teardown();
+    EXPECT_EQ(f.effects, (std::vector<std::string>{"stopFeatures"}));
+    h.call("setMediaKeys", Value::map({{"enabled", false}}));
+    EXPECT_EQ(h.call("setGlobalHotkeys", Value::map({{"enabled", true}})).result, Value(0));
+    h.call("mediaInfo", Value::map({{"title", "t"}}));
+    h.call("discord", Value::map({{"clientId", "1"}}));
+    h.call("discord");
+    EXPECT_TRUE(f.log.empty());
+    EXPECT_TRUE(f.media.clears());
+    EXPECT_FALSE(f.presence.has_value());
+    EXPECT_EQ(f.presenceEnds, 0);
 }

@@ -94,15 +94,15 @@ TEST(HostGeometry, MiniModeScalesWithTheDpi)
         miniModeRect(Rect{1920, 40, 1280, 984}, 96), (Rect{1920 + 1280 - 16 - 380, 40 + 984 - 16 - 112, 380, 112}));
     EXPECT_EQ(miniModeMinimumSize(96), (Size{300, 96}));
     EXPECT_EQ(miniModeMinimumSize(144), (Size{450, 144}));
-    EXPECT_EQ(MulDiv(5, 1, 2), 3);
-    EXPECT_EQ(MulDiv(-5, 1, 2), -3);
-    EXPECT_EQ(MulDiv(380, 168, 96), 665);
-    EXPECT_EQ(MulDiv(1, 1, 0), -1);
+    EXPECT_EQ(mulDiv(5, 1, 2), 3);
+    EXPECT_EQ(mulDiv(-5, 1, 2), -3);
+    EXPECT_EQ(mulDiv(380, 168, 96), 665);
+    EXPECT_EQ(mulDiv(1, 1, 0), -1);
 }
 
 TEST(HostGeometry, HotkeyTable)
 {
-    ASSERT_EQ(HotkeyTable.size(), 5u);
+    ASSERT_EQ(kHotkeyTable.size(), 5u);
     const std::vector<std::tuple<int32_t, HotkeyKey, bool, std::string>> expected = {
         {1, HotkeyKey::Space, false, "toggle"},
         {2, HotkeyKey::Right, false, "next"},
@@ -112,10 +112,10 @@ TEST(HostGeometry, HotkeyTable)
     };
     for (size_t i = 0; i < expected.size(); ++i) {
         const auto& [id, key, repeat, action] = expected[i];
-        EXPECT_EQ(HotkeyTable[i].id, id);
-        EXPECT_EQ(HotkeyTable[i].key, key);
-        EXPECT_EQ(HotkeyTable[i].repeatAllowed, repeat);
-        EXPECT_EQ(HotkeyTable[i].action, action);
+        EXPECT_EQ(kHotkeyTable[i].id, id);
+        EXPECT_EQ(kHotkeyTable[i].key, key);
+        EXPECT_EQ(kHotkeyTable[i].repeatAllowed, repeat);
+        EXPECT_EQ(kHotkeyTable[i].action, action);
         EXPECT_EQ(std::string(hotkeyAction(id)), action);
     }
     EXPECT_EQ(hotkeyAction(0), nullptr);

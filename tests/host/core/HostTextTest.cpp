@@ -30,22 +30,22 @@ TEST(HostText, Utf8ToWideReplacesEachInvalidSequenceOnce)
         {"\xFF", u"\uFFFD"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Utf8ToWide(c.in), c.out) << c.in;
+        EXPECT_EQ(utf8ToWide(c.in), c.out) << c.in;
 }
 
 TEST(HostText, WideToUtf8RejectsUnpairedSurrogatesAndCutsAtACharacter)
 {
-    EXPECT_EQ(WideToUtf8(u""), "");
-    EXPECT_EQ(WideToUtf8(u"G\u00FCl \U0001F3B5"), "G\xC3\xBCl \xF0\x9F\x8E\xB5");
-    EXPECT_EQ(WideToUtf8(std::u16string(u"a") + char16_t(0xD800)), "");
-    EXPECT_EQ(WideToUtf8(std::u16string(1, char16_t(0xDC00)) + u"a"), "");
+    EXPECT_EQ(wideToUtf8(u""), "");
+    EXPECT_EQ(wideToUtf8(u"G\u00FCl \U0001F3B5"), "G\xC3\xBCl \xF0\x9F\x8E\xB5");
+    EXPECT_EQ(wideToUtf8(std::u16string(u"a") + char16_t(0xD800)), "");
+    EXPECT_EQ(wideToUtf8(std::u16string(1, char16_t(0xDC00)) + u"a"), "");
 
     std::u16string longText(40000, u'x');
-    EXPECT_EQ(WideToUtf8(longText).size(), kWideToUtf8MaxUnits);
+    EXPECT_EQ(wideToUtf8(longText).size(), kWideToUtf8MaxUnits);
     // A pair across the limit is left out whole rather than cut into an unpaired half.
     std::u16string edge(kWideToUtf8MaxUnits - 1, u'x');
     edge += u"\U0001F3B5";
-    EXPECT_EQ(WideToUtf8(edge), std::string(kWideToUtf8MaxUnits - 1, 'x'));
+    EXPECT_EQ(wideToUtf8(edge), std::string(kWideToUtf8MaxUnits - 1, 'x'));
 
     EXPECT_EQ(cutUtf16(u"ab\U0001F3B5", 3), u"ab");
     EXPECT_EQ(cutUtf16(u"ab\U0001F3B5", 4), u"ab\U0001F3B5");

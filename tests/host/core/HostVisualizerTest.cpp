@@ -86,21 +86,21 @@ TEST(HostVisualizer, FftMatchesTheNaiveTransform)
         for (size_t t = 0; t < n; ++t)
             expected[k] += x[t] * std::polar(1.0, -2.0 * std::numbers::pi * double(k * t % n) / double(n));
     }
-    Fft(x.data(), n);
+    fft(x.data(), n);
     for (size_t k = 0; k < n; ++k) {
         EXPECT_NEAR(x[k].real(), expected[k].real(), 1e-8) << k;
         EXPECT_NEAR(x[k].imag(), expected[k].imag(), 1e-8) << k;
     }
 
     std::vector<std::complex<double>> odd(6, {1.0, 0.0}); // not a power of two: untouched
-    Fft(odd.data(), odd.size());
+    fft(odd.data(), odd.size());
     EXPECT_EQ(odd, std::vector<std::complex<double>>(6, {1.0, 0.0}));
 }
 
 TEST(HostVisualizer, ASineDrivesItsBandAndSilenceNone)
 {
     BandLevels levels{};
-    ComputeBands(sine(1000.0, 48000), 48000, levels);
+    computeBands(sine(1000.0, 48000), 48000, levels);
     const size_t kHz = bandOf(1000.0, 48000);
     ASSERT_LT(kHz, kBandCount);
     EXPECT_GT(levels[kHz], 0.9);
@@ -111,20 +111,20 @@ TEST(HostVisualizer, ASineDrivesItsBandAndSilenceNone)
     EXPECT_LE(
         std::abs(std::max_element(levels.begin(), levels.end()) - levels.begin() - static_cast<ptrdiff_t>(kHz)), 1);
 
-    ComputeBands(sine(300.0, 44100, 0.5), 44100, levels);
+    computeBands(sine(300.0, 44100, 0.5), 44100, levels);
     const size_t low = bandOf(300.0, 44100);
     EXPECT_GT(levels[low], 0.75);
     EXPECT_LT(levels[bandOf(3000.0, 44100)], 0.5);
     EXPECT_LE(
         std::abs(std::max_element(levels.begin(), levels.end()) - levels.begin() - static_cast<ptrdiff_t>(low)), 1);
 
-    ComputeBands(AnalysisFrame{}, 48000, levels);
+    computeBands(AnalysisFrame{}, 48000, levels);
     EXPECT_EQ(levels, BandLevels{});
-    ComputeBands(sine(1000.0, 48000), 0, levels); // no rate, no levels
+    computeBands(sine(1000.0, 48000), 0, levels); // no rate, no levels
     EXPECT_EQ(levels, BandLevels{});
     AnalysisFrame broken = sine(1000.0, 48000);
     broken[7] = std::nanf("");
-    ComputeBands(broken, 48000, levels);
+    computeBands(broken, 48000, levels);
     for (double v : levels)
         EXPECT_TRUE(v >= 0.0 && v <= 1.0);
 }
@@ -171,7 +171,7 @@ private:
         bool drain(const std::function<void(const CapturePacket&)>& sink) override
         {
             const int tick = m_source.drains[m_index]++;
-            m_source.snapshots.push_back(m_source.analyzer->Bands());
+            m_source.snapshots.push_back(m_source.analyzer->bands());
             if (tick == m_script.breakAtDrain)
                 return false;
             if (tick < static_cast<int>(m_script.ticks.size())) {
@@ -225,12 +225,12 @@ TEST(HostVisualizer, TheAnalyzerZeroesAfterFiveEmptyTicksAndEndsTheSessionAfterA
     LoopbackAnalyzer analyzer(std::move(owned));
     source.analyzer = &analyzer;
 
-    EXPECT_EQ(analyzer.Bands(), BandLevels{});
-    analyzer.Start();
-    analyzer.Start();                                               // already running: no second thread
+    EXPECT_EQ(analyzer.bands(), BandLevels{});
+    analyzer.start();
+    analyzer.start();                                               // already running: no second thread
     ASSERT_TRUE(waitFor([&] { return source.opens.load() >= 2; })); // the session ended, the next one opened
-    const BandLevels live = analyzer.Bands();
-    analyzer.Stop();
+    const BandLevels live = analyzer.bands();
+    analyzer.stop();
 
     EXPECT_EQ(source.threads.load(), 1);
     ASSERT_EQ(source.drains.size(), 1u);
@@ -242,7 +242,7 @@ TEST(HostVisualizer, TheAnalyzerZeroesAfterFiveEmptyTicksAndEndsTheSessionAfterA
     EXPECT_EQ(source.snapshots[7], source.snapshots[3]); // four empty ticks keep the levels
     EXPECT_EQ(source.snapshots[8], BandLevels{});        // the fifth zeroes them
     EXPECT_EQ(live, BandLevels{});
-    EXPECT_EQ(analyzer.Bands(), BandLevels{});
+    EXPECT_EQ(analyzer.bands(), BandLevels{});
 }
 
 TEST(HostVisualizer, ChannelsAreAveragedAndOnlyFloatFormatsAreRead)
@@ -265,9 +265,9 @@ TEST(HostVisualizer, ChannelsAreAveragedAndOnlyFloatFormatsAreRead)
         source.streams.push_back({c.format, toneTicks(2, c.signs)});
         LoopbackAnalyzer analyzer(std::move(owned));
         source.analyzer = &analyzer;
-        analyzer.Start();
+        analyzer.start();
         ASSERT_TRUE(waitFor([&] { return source.opens.load() >= 2; })) << c.name;
-        analyzer.Stop();
+        analyzer.stop();
         const double best = source.snapshots.size() > 2 ? peak(source.snapshots[2]) : 0.0;
         if (c.levels)
             EXPECT_GT(best, 0.8) << c.name;
@@ -286,9 +286,9 @@ TEST(HostVisualizer, ABrokenStreamEndsItsSessionAndTheNextOneOpens)
     source.streams.push_back({{2, 44100, true}, toneTicks(1, {1, 1})});
     LoopbackAnalyzer analyzer(std::move(owned));
     source.analyzer = &analyzer;
-    analyzer.Start();
+    analyzer.start();
     ASSERT_TRUE(waitFor([&] { return source.opens.load() >= 3; }));
-    analyzer.Stop();
+    analyzer.stop();
     ASSERT_EQ(source.drains.size(), 2u);
     EXPECT_EQ(source.drains[0], 3);
     EXPECT_EQ(source.drains[1], 1 + 100);
@@ -297,7 +297,7 @@ TEST(HostVisualizer, ABrokenStreamEndsItsSessionAndTheNextOneOpens)
 TEST(HostVisualizer, StopWithoutStartOnlyZeroes)
 {
     LoopbackAnalyzer analyzer(std::make_unique<ScriptedSource>());
-    analyzer.Stop();
+    analyzer.stop();
     EXPECT_FALSE(analyzer.isRunning());
-    EXPECT_EQ(analyzer.Bands(), BandLevels{});
+    EXPECT_EQ(analyzer.bands(), BandLevels{});
 }

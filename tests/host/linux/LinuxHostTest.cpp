@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "HostProcess.h"
+#include "channel/WindowContract.h"
 #include "golden/GoldenMessages.h"
 #include "support/Await.h"
 #include "support/FullDisk.h"
@@ -101,6 +102,46 @@ TEST(LinuxHost, AnswersTheChannelAndEndsInOrder)
     EXPECT_TRUE(host.shutdownSeen);
     EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p->exitCode(), 0);
+}
+
+// Every method of the window channel has an entry in the host's own table: a method the host
+// forgot would answer "not implemented".
+TEST(LinuxHost, AnswersEveryMethodOfTheContract)
+{
+    HostProcess host;
+    QProcess* p = host.start();
+    ASSERT_TRUE(host.waitForApp());
+    bool sawClose = false;
+    bool sawQuit = false;
+    window::Methods::forEach([&](auto method) {
+        using Method = typename decltype(method)::type;
+        const std::string name(Method::name);
+        // These two end the window: they come last.
+        sawClose |= name == window::Close::name;
+        sawQuit |= name == window::Quit::name;
+        if (name == window::Close::name || name == window::Quit::name)
+            return;
+        const auto reply = host.call(name, window::encodeArgument(Method{}));
+        ASSERT_TRUE(reply) << name;
+        EXPECT_EQ(reply->kind, Reply::Kind::Success) << name;
+    });
+    ASSERT_TRUE(sawClose && sawQuit);
+
+    // With close to tray on, "close" keeps the program; "quit" ends it and the closed channel
+    // drops its answer.
+    ASSERT_TRUE(host.call("setCloseToTray", Value::map({{"enabled", true}})));
+    const auto close = host.call(std::string(window::Close::name));
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->kind, Reply::Kind::Success);
+    const size_t before = host.fromHost.size();
+    host.sendRaw(channel::encodeMessage(channel::MethodCall{1, std::string(window::Quit::name), Value()}));
+    ASSERT_TRUE(finishes(p));
+    EXPECT_EQ(p->exitCode(), 0);
+    for (size_t i = before; i < host.fromHost.size(); ++i) {
+        if (const auto* r = std::get_if<Reply>(&host.fromHost[i])) {
+            EXPECT_NE(r->kind, Reply::Kind::NotImplemented);
+        }
+    }
 }
 
 // The app's dialogs run on its stack in loops of their own: a quit asked meanwhile (by the app,

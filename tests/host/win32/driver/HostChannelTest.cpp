@@ -1,6 +1,8 @@
 // The window channel as the host answers it under wine.
 #include "tests/host/win32/driver/WineHostFixture.h"
 
+#include "channel/WindowContract.h"
+
 namespace tavix::win32test {
 
 TEST_F(WineHostTest, WindowHiddenIsSentOnceOnMinimiseAndOnceOnRestore)
@@ -37,6 +39,35 @@ TEST_F(WineHostTest, UnknownAndLaterMethodsAnswerNotImplemented)
     auto maximized = call("isMaximized", channel::Value("not a map"));
     ASSERT_TRUE(maximized);
     EXPECT_EQ(maximized->result, channel::Value(false));
+    quitAndExpectCleanExit();
+}
+
+// Every method of the window channel has an entry in the host's own table: a method the host
+// forgot would answer "not implemented".
+TEST_F(WineHostTest, AnswersEveryMethodOfTheContract)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    bool sawClose = false;
+    bool sawQuit = false;
+    window::Methods::forEach([&](auto method) {
+        using Method = typename decltype(method)::type;
+        const std::string name(Method::name);
+        // These two end the window: they come last.
+        sawClose |= name == window::Close::name;
+        sawQuit |= name == window::Quit::name;
+        if (name == window::Close::name || name == window::Quit::name)
+            return;
+        const auto reply = call(name, window::encodeArgument(Method{}));
+        ASSERT_TRUE(reply) << name;
+        EXPECT_EQ(reply->kind, channel::Reply::Kind::Success) << name;
+    });
+    ASSERT_TRUE(sawClose && sawQuit);
+
+    // With close to tray on, "close" keeps the program; "quit" (its answer dropped) ends it.
+    ASSERT_TRUE(call("setCloseToTray", channel::Value::map({{"enabled", true}})));
+    const auto close = call(std::string(window::Close::name));
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->kind, channel::Reply::Kind::Success);
     quitAndExpectCleanExit();
 }
 

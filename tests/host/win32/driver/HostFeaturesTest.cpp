@@ -61,9 +61,9 @@ protected:
 TEST_F(WineHostFeatureTest, HotkeysCountTakenCombinationsAndSendTheirActions)
 {
     // Another program holds all five combinations, with the host's exact modifiers.
-    for (size_t i = 0; i < host::HotkeyTable.size(); ++i)
+    for (size_t i = 0; i < host::kHotkeyTable.size(); ++i)
         ASSERT_TRUE(
-            RegisterHotKey(nullptr, 100 + static_cast<int>(i), hotkeyModifiers(host::HotkeyTable[i]), kHotkeyKeys[i]));
+            RegisterHotKey(nullptr, 100 + static_cast<int>(i), hotkeyModifiers(host::kHotkeyTable[i]), kHotkeyKeys[i]));
     ASSERT_NO_FATAL_FAILURE(launch());
     auto taken = call("setGlobalHotkeys");
     ASSERT_TRUE(taken);
@@ -87,7 +87,7 @@ TEST_F(WineHostFeatureTest, HotkeysCountTakenCombinationsAndSendTheirActions)
     auto off = call("setGlobalHotkeys", channel::Value::map({{"enabled", false}}));
     ASSERT_TRUE(off);
     EXPECT_EQ(off->result, channel::Value(0));
-    EXPECT_TRUE(RegisterHotKey(nullptr, 100, hotkeyModifiers(host::HotkeyTable[0]), VK_SPACE))
+    EXPECT_TRUE(RegisterHotKey(nullptr, 100, hotkeyModifiers(host::kHotkeyTable[0]), VK_SPACE))
         << "released by the host";
     UnregisterHotKey(nullptr, 100);
     quitAndExpectCleanExit();

@@ -169,9 +169,9 @@ TEST_P(WineHostDpiTest, OpeningPlaceAndMiniModeFollowTheDpi)
     RECT mini = windowRect();
     EXPECT_EQ(mini.left, expected.x);
     EXPECT_EQ(mini.top, expected.y);
-    EXPECT_EQ(width(mini), host::MulDiv(380, dpi, 96));
-    EXPECT_EQ(height(mini), host::MulDiv(112, dpi, 96));
-    EXPECT_EQ(work.right - mini.right, host::MulDiv(16, dpi, 96));
+    EXPECT_EQ(width(mini), host::mulDiv(380, dpi, 96));
+    EXPECT_EQ(height(mini), host::mulDiv(112, dpi, 96));
+    EXPECT_EQ(work.right - mini.right, host::mulDiv(16, dpi, 96));
     EXPECT_TRUE(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
 
     // The system's maximise command does nothing in mini mode.

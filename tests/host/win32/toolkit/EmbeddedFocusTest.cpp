@@ -56,9 +56,9 @@ public:
     tavix::engine::EngineView view{800, 500};
 
 protected:
-    bool Initialize() override
+    bool initialize() override
     {
-        SetContentView(view.GetNativeWindow());
+        setContentView(view.nativeWindow());
         return true;
     }
 };
@@ -72,17 +72,17 @@ protected:
         root = new QWidget;
         field = new QLineEdit(root);
         (new QVBoxLayout(root))->addWidget(field);
-        ToolkitHost::placeRootView(root, frame.view.GetNativeWindow());
+        ToolkitHost::placeRootView(root, frame.view.nativeWindow());
         rootWindow = reinterpret_cast<HWND>(root->winId());
         field->setFocus();
-        ASSERT_TRUE(frame.Open(L"Tavix Music", {40, 40}, {900, 600}));
-        frame.Reveal();
-        SetForegroundWindow(frame.GetHandle());
+        ASSERT_TRUE(frame.open(L"Tavix Music", {40, 40}, {900, 600}));
+        frame.reveal();
+        SetForegroundWindow(frame.handle());
     }
     void TearDown() override
     {
         delete root;
-        frame.Dispose();
+        frame.dispose();
     }
 
     // The keyboard is where the app can use it: on the root view's window, which Qt counts as
@@ -114,7 +114,7 @@ TEST_F(EmbeddedFocusTest, TheKeyboardReachesTheRootViewOnEveryWayBackToTheWindow
     EXPECT_TRUE(typingReachesTheField(L"abc", QStringLiteral("abc")));
 
     // The frame itself is given the focus (the system does so on activation).
-    SetFocus(frame.GetHandle());
+    SetFocus(frame.handle());
     EXPECT_TRUE(keyboardInTheRootView()) << "after the frame took the focus";
 
     // A dialog of the app's own opens and closes.
@@ -127,23 +127,23 @@ TEST_F(EmbeddedFocusTest, TheKeyboardReachesTheRootViewOnEveryWayBackToTheWindow
         ASSERT_TRUE(dispatchUntil([&] { return QGuiApplication::focusWindow() == dialog.windowHandle(); }));
         dialog.hide();
     }
-    SetForegroundWindow(frame.GetHandle());
+    SetForegroundWindow(frame.handle());
     EXPECT_TRUE(keyboardInTheRootView()) << "after a dialog closed";
     EXPECT_TRUE(typingReachesTheField(L"de", QStringLiteral("de")));
 
     // Hidden to the tray and shown again, as the tray's show does it.
-    ShowWindow(frame.GetHandle(), SW_HIDE);
-    ASSERT_TRUE(dispatchUntil([&] { return !IsWindowVisible(frame.GetHandle()); }));
-    ShowWindow(frame.GetHandle(), SW_SHOW);
-    SetForegroundWindow(frame.GetHandle());
+    ShowWindow(frame.handle(), SW_HIDE);
+    ASSERT_TRUE(dispatchUntil([&] { return !IsWindowVisible(frame.handle()); }));
+    ShowWindow(frame.handle(), SW_SHOW);
+    SetForegroundWindow(frame.handle());
     EXPECT_TRUE(keyboardInTheRootView()) << "after the window came back from the tray";
     EXPECT_TRUE(typingReachesTheField(L"fg", QStringLiteral("fg")));
 
     // Minimised and restored.
-    ShowWindow(frame.GetHandle(), SW_MINIMIZE);
-    ASSERT_TRUE(dispatchUntil([&] { return IsIconic(frame.GetHandle()) != FALSE; }));
-    ShowWindow(frame.GetHandle(), SW_RESTORE);
-    SetForegroundWindow(frame.GetHandle());
+    ShowWindow(frame.handle(), SW_MINIMIZE);
+    ASSERT_TRUE(dispatchUntil([&] { return IsIconic(frame.handle()) != FALSE; }));
+    ShowWindow(frame.handle(), SW_RESTORE);
+    SetForegroundWindow(frame.handle());
     EXPECT_TRUE(keyboardInTheRootView()) << "after the window was restored";
 }
 
@@ -153,10 +153,10 @@ TEST_F(EmbeddedFocusTest, AfterADisabledRootViewIsEnabledAgainTheFocusComesBackT
 {
     ASSERT_TRUE(keyboardInTheRootView());
     EnableWindow(rootWindow, FALSE);
-    SetFocus(frame.view.GetNativeWindow());
+    SetFocus(frame.view.nativeWindow());
     EnableWindow(rootWindow, TRUE);
-    SetForegroundWindow(frame.GetHandle());
-    SetFocus(frame.GetHandle());
+    SetForegroundWindow(frame.handle());
+    SetFocus(frame.handle());
     EXPECT_TRUE(keyboardInTheRootView());
     EXPECT_TRUE(typingReachesTheField(L"hi", QStringLiteral("hi")));
 }

@@ -21,12 +21,12 @@ class MediaSessionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(session.MediaSessionInit(HWND_MESSAGE, WM_APP + 3));
+        ASSERT_TRUE(session.init(HWND_MESSAGE, WM_APP + 3));
         runtime.log.steps.clear();
     }
     void update(const std::u16string& thumbnail, int64_t positionMs = 61000, int64_t durationMs = 180000)
     {
-        session.MediaSessionUpdate(u"Song", u"Band", u"Album", true, positionMs, durationMs, thumbnail);
+        session.update(u"Song", u"Band", u"Album", true, positionMs, durationMs, thumbnail);
     }
     Steps takeSteps() { return std::exchange(runtime.log.steps, {}); }
 
@@ -36,10 +36,10 @@ protected:
 
 TEST(ParameterizedIid, FollowsTheRuntimesNameBasedAlgorithm)
 {
-    EXPECT_EQ(win32::winrt::GuidSignature(
+    EXPECT_EQ(win32::winrt::guidSignature(
                   win32::winrt::ParameterizedIid("pinterface({faa585ea-6214-4217-afda-7f46de5869b3};string)")),
         "{e2fcc7c1-3bfc-5a0b-b2b0-72e769d1cb7e}");
-    const auto digest = win32::winrt::Sha1("abc");
+    const auto digest = win32::winrt::sha1("abc");
     EXPECT_EQ(digest[0], 0xa9);
     EXPECT_EQ(digest[19], 0x9d);
 }
@@ -49,11 +49,11 @@ TEST(MediaSessionInit, EnablesEveryButtonButStopAndUndoesItselfOnAFailingStep)
     {
         FakeRuntime runtime;
         win32::MediaSession session(runtime);
-        ASSERT_TRUE(session.MediaSessionInit(HWND_MESSAGE, WM_APP + 3));
+        ASSERT_TRUE(session.init(HWND_MESSAGE, WM_APP + 3));
         EXPECT_EQ(runtime.log.steps, kInitSteps);
         EXPECT_NE(runtime.controls.handler, nullptr);
         runtime.log.steps.clear();
-        session.MediaSessionRelease();
+        session.release();
         EXPECT_EQ(runtime.log.steps, (Steps{"remove_ButtonPressed=7", "IsEnabled=0"}));
         EXPECT_EQ(runtime.controls.handler, nullptr);
         EXPECT_EQ(runtime.controls.refs, 1) << "the controls are let go";
@@ -63,7 +63,7 @@ TEST(MediaSessionInit, EnablesEveryButtonButStopAndUndoesItselfOnAFailingStep)
         FakeRuntime runtime;
         runtime.log.failStep = failing;
         win32::MediaSession session(runtime);
-        EXPECT_FALSE(session.MediaSessionInit(HWND_MESSAGE, WM_APP + 3)) << failing;
+        EXPECT_FALSE(session.init(HWND_MESSAGE, WM_APP + 3)) << failing;
         EXPECT_FALSE(session.initialised());
         EXPECT_EQ(runtime.controls.refs, 1) << failing;
         EXPECT_EQ(runtime.log.steps.back().rfind(failing, 0), 0u) << failing << "nothing after the failing step";
@@ -82,7 +82,7 @@ TEST_F(MediaSessionTest, AnUpdateSetsTextsPictureStatusAndTimelineInOrder)
 
     // The same path (every position update) is not opened again; no duration keeps the timeline;
     // a negative position counts as 0.
-    session.MediaSessionUpdate(u"Song", u"", u"", false, 0, 0, u"C:\\covers\\a.jpg");
+    session.update(u"Song", u"", u"", false, 0, 0, u"C:\\covers\\a.jpg");
     EXPECT_EQ(takeSteps(),
         (Steps{"Type=1", "Title=Song", "Artist=", "QueryAlbum", "AlbumTitle=", "Update", "PlaybackStatus=4"}));
     update(u"C:\\covers\\a.jpg", -5);
@@ -116,7 +116,7 @@ TEST_F(MediaSessionTest, ClearClosesTheEntryAndTheNextUpdateShowsThePictureAgain
 {
     update(u"C:\\a.jpg");
     takeSteps();
-    session.MediaSessionClear();
+    session.clear();
     EXPECT_EQ(takeSteps(), (Steps{"PlaybackStatus=0", "ClearAll", "Update"}));
     update(u"C:\\a.jpg");
     EXPECT_EQ(takeSteps()[5], "GetFileFromPathAsync=C:\\a.jpg");

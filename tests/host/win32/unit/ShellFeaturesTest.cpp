@@ -36,15 +36,15 @@ TEST(TrayIcon, AddsOnceThenRefreshesTheTipAndRetriesAFailedAdd)
             calls.push_back({message, *data});
             return answer;
         });
-        icon.AddTrayIcon(fakeWindow(), host::trayTipText(false, u""));
+        icon.add(fakeWindow(), host::trayTipText(false, u""));
         EXPECT_FALSE(icon.shown()) << "the shell refused";
         answer = TRUE;
         const std::u16string title(200, u'x');
-        icon.AddTrayIcon(fakeWindow(), host::trayTipText(true, title));
+        icon.add(fakeWindow(), host::trayTipText(true, title));
         EXPECT_TRUE(icon.shown());
-        icon.AddTrayIcon(fakeWindow(), host::trayTipText(true, u"Song"));
-        icon.RemoveTrayIcon();
-        icon.RemoveTrayIcon();
+        icon.add(fakeWindow(), host::trayTipText(true, u"Song"));
+        icon.remove();
+        icon.remove();
     }
     ASSERT_EQ(calls.size(), 4u);
     EXPECT_EQ(calls[0].message, static_cast<DWORD>(NIM_ADD));
@@ -68,7 +68,7 @@ TEST(TrayIcon, AddsOnceThenRefreshesTheTipAndRetriesAFailedAdd)
 TEST(TrayMenu, WithoutATrackThePlaybackItemsAreGreyAndWhilePlayingTheMiddleSaysPause)
 {
     host::TrayLabels labels;
-    HMENU idle = win32::BuildTrayMenu(host::TrayMenuItems(labels, false, false));
+    HMENU idle = win32::buildTrayMenu(host::trayMenuItems(labels, false, false));
     ASSERT_NE(idle, nullptr);
     ASSERT_EQ(GetMenuItemCount(idle), 7);
     EXPECT_EQ(GetMenuDefaultItem(idle, FALSE, 0), 2001u);
@@ -80,7 +80,7 @@ TEST(TrayMenu, WithoutATrackThePlaybackItemsAreGreyAndWhilePlayingTheMiddleSaysP
     EXPECT_TRUE(GetMenuState(idle, 5, MF_BYPOSITION) & MF_SEPARATOR);
     DestroyMenu(idle);
 
-    HMENU playing = win32::BuildTrayMenu(host::TrayMenuItems(labels, true, true));
+    HMENU playing = win32::buildTrayMenu(host::trayMenuItems(labels, true, true));
     wchar_t text[64] = {};
     GetMenuStringW(playing, 2003, text, 64, MF_BYCOMMAND);
     EXPECT_EQ(std::wstring(text), L"Pause");
@@ -149,7 +149,7 @@ TEST(ThumbButtons, AddedOnceThenRefreshedWithTheLabelsStateAndTooltip)
     labels.pause = u"Pausieren";
     win32::ThumbButtons buttons([&] { return &list; });
     win32::ThumbButtonState state{&labels, false, false, u"", icon(1), icon(2), icon(3), icon(4)};
-    buttons.UpdateThumbButtons(fakeWindow(), state);
+    buttons.update(fakeWindow(), state);
     ASSERT_EQ(list.last.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(list.last[i].iId, 1001u + i);
@@ -162,12 +162,12 @@ TEST(ThumbButtons, AddedOnceThenRefreshedWithTheLabelsStateAndTooltip)
     state.playing = true;
     state.hasTrack = true;
     state.title = u"Song";
-    buttons.UpdateThumbButtons(fakeWindow(), state);
+    buttons.update(fakeWindow(), state);
     EXPECT_EQ(list.log, (std::vector<std::string>{"add", "tooltip none", "update", "tooltip Song"}));
     EXPECT_EQ(list.last[1].hIcon, icon(3));
     EXPECT_EQ(std::wstring(list.last[1].szTip), L"Pausieren");
     EXPECT_EQ(list.last[2].dwFlags, static_cast<THUMBBUTTONFLAGS>(THBF_ENABLED));
-    buttons.Release();
+    buttons.release();
     EXPECT_EQ(list.refs, 0);
 }
 
@@ -178,7 +178,7 @@ TEST(ThumbButtons, AFailedInitialisationOrAddLeavesNoButtonsAndNoTooltip)
     FakeTaskbarList refusing;
     refusing.initResult = E_FAIL;
     win32::ThumbButtons uninitialised([&] { return &refusing; });
-    uninitialised.UpdateThumbButtons(fakeWindow(), state);
+    uninitialised.update(fakeWindow(), state);
     EXPECT_FALSE(uninitialised.exists());
     EXPECT_TRUE(refusing.log.empty());
     EXPECT_EQ(refusing.refs, 0);
@@ -186,8 +186,8 @@ TEST(ThumbButtons, AFailedInitialisationOrAddLeavesNoButtonsAndNoTooltip)
     FakeTaskbarList full;
     full.addResult = E_FAIL;
     win32::ThumbButtons notAdded([&] { return &full; });
-    notAdded.UpdateThumbButtons(fakeWindow(), state);
-    notAdded.UpdateThumbButtons(fakeWindow(), state);
+    notAdded.update(fakeWindow(), state);
+    notAdded.update(fakeWindow(), state);
     EXPECT_FALSE(notAdded.added());
     EXPECT_EQ(full.log, (std::vector<std::string>{"add", "add"}));
 }
@@ -233,12 +233,12 @@ TEST(PerformanceLimits, HardWorkingSetMaximumAndOneJobWhoseCapFollowsTheShare)
     {
         win32::PerformanceLimits limits(calls);
         calls.assignWorks = false;
-        limits.ApplyPerformanceLimits(256, 50); // the job cannot hold the process: tried again later
+        limits.apply(256, 50); // the job cannot hold the process: tried again later
         calls.assignWorks = true;
-        limits.ApplyPerformanceLimits(256, 50);
-        limits.ApplyPerformanceLimits(0, 0);
-        limits.ApplyPerformanceLimits(-1, 25);
-        limits.TrimMemory();
+        limits.apply(256, 50);
+        limits.apply(0, 0);
+        limits.apply(-1, 25);
+        limits.trimMemory();
     }
     EXPECT_EQ(calls.log,
         (std::vector<std::string>{"workingSet 16777216 268435456 6", "createJob", "assign 1", "close 1",
@@ -248,7 +248,7 @@ TEST(PerformanceLimits, HardWorkingSetMaximumAndOneJobWhoseCapFollowsTheShare)
 
     RecordingLimitCalls untouched;
     win32::PerformanceLimits noJob(untouched);
-    noJob.ApplyPerformanceLimits(0, 0);
+    noJob.apply(0, 0);
     EXPECT_EQ(untouched.log, (std::vector<std::string>{"workingSet " + all + " " + all + " 10"})) << "no job made";
 }
 

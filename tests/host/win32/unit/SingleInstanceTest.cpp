@@ -22,7 +22,7 @@ TEST(SingleInstance, TheRunningCopyMayComeForwardBeforeItIsAskedToShow)
     ASSERT_NE(running, nullptr);
 
     std::vector<std::string> calls;
-    win32::SingleInstance::ShowCalls fake = win32::SingleInstance::SystemShowCalls();
+    win32::SingleInstance::ShowCalls fake = win32::SingleInstance::systemShowCalls();
     fake.allowSetForegroundWindow = [&](DWORD pid) {
         calls.push_back("allow " + std::to_string(pid));
         return TRUE;
@@ -31,7 +31,7 @@ TEST(SingleInstance, TheRunningCopyMayComeForwardBeforeItIsAskedToShow)
         calls.push_back("broadcast " + std::to_string(message));
         return TRUE;
     };
-    win32::SingleInstance::ShowRunningCopy(fake);
+    win32::SingleInstance::showRunningCopy(fake);
     const UINT show = RegisterWindowMessageW(win32::kShowWindowMessage);
     EXPECT_EQ(calls,
         (std::vector<std::string>{
