@@ -9,6 +9,7 @@
 #include "services/accounts/AccountService.h"
 #include "services/common/Guard.h"
 #include "services/store/PrefKeys.h"
+#include "services/store/PreferencesStore.h"
 
 LibrarySyncService::LibrarySyncService(AccountService& account, SettingsService settings, QObject* parent)
     : LibrarySyncService(account, settings, Limits(), parent)
@@ -54,8 +55,14 @@ void LibrarySyncService::attach(const QString& userId)
 
 void LibrarySyncService::setEnabled(bool value)
 {
+    try {
+        m_settings.store().set(PrefKeys::librarySyncEnabled, value);
+    } catch (const PreferencesError&) {
+        // The value stays as stored; listeners re-read it, so a switch goes back.
+        Q_EMIT changed();
+        throw;
+    }
     m_enabled = value;
-    m_settings.store().set(PrefKeys::librarySyncEnabled, value);
     Q_EMIT changed();
     if (value)
         Guard::start(syncNow());
