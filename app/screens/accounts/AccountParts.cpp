@@ -21,6 +21,7 @@
 #include "widgets/kit/style/Icons.h"
 #include "widgets/kit/overlays/MessageBar.h"
 #include "widgets/kit/pages/PageGuard.h"
+#include "widgets/kit/pages/PageTask.h"
 #include "widgets/kit/pages/PageStack.h"
 #include "widgets/kit/controls/BusySpinner.h"
 #include "widgets/kit/style/KitStyle.h"
@@ -46,11 +47,6 @@ void snack(QWidget* context, const QString& text)
     MessageBar::show(context, text);
 }
 
-bool shown(const QPointer<QWidget>& page)
-{
-    return page && PageGuard::isMounted(page);
-}
-
 bool closePage(QWidget* inner, QVariant result)
 {
     PageStack* stack = PageStack::of(inner);
@@ -63,17 +59,17 @@ bool closePage(QWidget* inner, QVariant result)
     return false;
 }
 
-QCoro::Task<Outcome> attempt(QPointer<QWidget> page, std::function<QCoro::Task<>()> action)
+QCoro::Task<Outcome> attempt(PageGuard guard, Action action)
 {
     std::exception_ptr failure;
     try {
-        auto task = action();
+        auto task = PageTask::run(guard, std::move(action));
         co_await std::move(task);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && shown(page))
-        snack(page, err(page, failure));
+    if (failure && guard)
+        snack(guard.page(), err(guard.page(), failure));
     co_return Outcome{failure};
 }
 

@@ -41,13 +41,13 @@ QString programVersion()
 
 QCoro::Task<> showFeedbackDialog(QWidget* page, AccountService* accounts, QString topic)
 {
-    QPointer<QWidget> opener(page);
+    const PageGuard opener = PageGuard::acrossProfiles(page);
     auto* dialog = new FeedbackDialog(accounts, topic, page);
     Completion closed = Overlays::dialog(page, dialog);
     const QVariant ticket = co_await closed;
-    if (Overlays::dismissed(ticket) || !AccountParts::shown(opener))
+    if (Overlays::dismissed(ticket) || !opener)
         co_return;
-    AccountParts::snack(opener, L::of(opener, Texts::feedback_sent, {{QStringLiteral("ticket"), ticket.toString()}}));
+    AccountParts::snack(page, L::of(page, Texts::feedback_sent, {{QStringLiteral("ticket"), ticket.toString()}}));
 }
 
 FeedbackDialog::FeedbackDialog(AccountService* accounts, const QString& topic, QWidget* context, QWidget* parent)
