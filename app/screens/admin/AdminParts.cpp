@@ -15,11 +15,11 @@
 
 namespace AdminParts {
 
-QString when(const QJsonValue& millis)
+QString when(std::optional<qint64> millis)
 {
-    if (!millis.isDouble())
+    if (!millis)
         return QStringLiteral("-");
-    const QDateTime at = QDateTime::fromMSecsSinceEpoch(qint64(millis.toDouble()), Qt::UTC).toLocalTime();
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(*millis, Qt::UTC).toLocalTime();
     return at.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 

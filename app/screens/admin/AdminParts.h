@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QColor>
-#include <QJsonValue>
 #include <QString>
 #include <exception>
+#include <optional>
 
 class QLabel;
 class QMargins;
@@ -19,8 +19,8 @@ inline constexpr QRgb dangerRed = 0xFFEF5350;
 inline constexpr int columnMaxWidth = 640;
 inline constexpr int listMaxWidth = 760;
 
-// Milliseconds since 1970 as local "YYYY-MM-DD HH:MM"; "-" for anything that is not a number.
-QString when(const QJsonValue& millis);
+// Milliseconds since 1970 as local "YYYY-MM-DD HH:MM"; "-" for none.
+QString when(std::optional<qint64> millis);
 // A small rounded label tinted with `color`; the text is plain.
 QLabel* chip(const QString& text, const QColor& color, QWidget* parent = nullptr);
 // A column of at most `maxWidth` centred across `host` inside `margins`, its items `spacing`

@@ -134,18 +134,24 @@ QCoro::Task<QList<AppUser>> AccountService::adminStaff()
     co_return users;
 }
 
-QCoro::Task<QList<QJsonObject>> AccountService::adminCrashes()
+QCoro::Task<QList<CrashReport>> AccountService::adminCrashes()
 {
     auto request = authed(kGet, QStringLiteral("/api/admin/crashes"));
     const nlohmann::ordered_json answer = co_await std::move(request);
-    co_return objectsOf(answer, QStringLiteral("crashes"));
+    QList<CrashReport> reports;
+    for (const QJsonObject& object : objectsOf(answer, QStringLiteral("crashes")))
+        reports.append(CrashReport::fromJson(object));
+    co_return reports;
 }
 
-QCoro::Task<QList<QJsonObject>> AccountService::adminFeedback()
+QCoro::Task<QList<FeedbackItem>> AccountService::adminFeedback()
 {
     auto request = authed(kGet, QStringLiteral("/api/admin/feedback"));
     const nlohmann::ordered_json answer = co_await std::move(request);
-    co_return objectsOf(answer, QStringLiteral("feedback"));
+    QList<FeedbackItem> items;
+    for (const QJsonObject& object : objectsOf(answer, QStringLiteral("feedback")))
+        items.append(FeedbackItem::fromJson(object));
+    co_return items;
 }
 
 QCoro::Task<> AccountService::adminDeleteCrashes(std::optional<QString> id)
