@@ -90,8 +90,7 @@ public:
 
     // Library sync.
     QCoro::Task<LibraryRead> fetchLibrary();
-    // The new revision. A stale base arrives as AccountException with status 409 whose body
-    // holds the service's "rev" and "library".
+    // The new revision. A stale base throws StaleLibraryError with the library the service holds.
     QCoro::Task<qint64> pushLibrary(nlohmann::ordered_json library, qint64 baseRev);
 
     // Download quota.

@@ -5,8 +5,8 @@
 #include <QSet>
 #include <algorithm>
 
-#include "models/json/JsonRead.h"
 #include "services/accounts/AccountService.h"
+#include "services/accounts/StaleLibraryError.h"
 #include "services/common/Guard.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/PreferencesStore.h"
@@ -150,12 +150,11 @@ QCoro::Task<> LibrarySyncService::sync(QString userId)
             auto pushing = m_account.pushLibrary(merged, rev);
             co_await std::move(pushing);
             break;
-        } catch (const AccountException& error) {
-            if (error.status != 409 || retries >= 3)
+        } catch (const StaleLibraryError& stale) {
+            if (retries >= 3)
                 throw;
-            const nlohmann::ordered_json body = error.body.value_or(nlohmann::ordered_json::object());
-            rev = JsonRead::truncatedNumber(JsonText::toQt(JsonText::member(body, "rev"))).value_or(0);
-            server = doc(JsonText::member(body, "library"));
+            rev = stale.current.rev;
+            server = doc(stale.current.library);
             merged = prune(merge(local, server), now);
             ++retries;
         }
