@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "screens/accounts/AccountParts.h"
 #include "screens/accounts/RoleBadge.h"
 #include "screens/admin/AdminParts.h"
 #include "widgets/common/ChipFlow.h"
@@ -191,7 +192,7 @@ QCoro::Task<> AdminAccountsTab::run(Action action)
         co_await std::move(acting);
     } catch (...) {
         if (guard)
-            snack(AdminParts::failureText(this, std::current_exception()));
+            snack(AccountParts::err(this, std::current_exception()));
     }
     if (guard) {
         m_busy = false;

@@ -2,7 +2,6 @@
 
 #include <QColor>
 #include <QString>
-#include <exception>
 #include <optional>
 
 class QLabel;
@@ -30,8 +29,5 @@ QVBoxLayout* centredColumn(QWidget* host, const QMargins& margins, int maxWidth,
 QLabel* message(const QString& text, QWidget* parent = nullptr);
 // A chip that can be chosen: filled in the accent colour while selected.
 QPushButton* choiceChip(const QString& text, bool selected, const QColor& accent, QWidget* parent = nullptr);
-// The text of a failed request for the short message: an AccountException's error looked up
-// (a text that is no key shows as it is), else "unexpected_error".
-QString failureText(const QWidget* context, std::exception_ptr error);
 
 } // namespace AdminParts
