@@ -3,20 +3,21 @@
 #include <QCoroTask>
 #include <utility>
 
-#include "services/common/Guard.h"
 #include "widgets/kit/pages/PageGuard.h"
 
-// The one way a page runs async work. `work` takes the page's guard and returns the task; after
-// each of its waits it checks the guard before it touches the page. The work is kept in the
-// running coroutine until its task ends, so a coroutine lambda may capture what it needs: the
-// captures outlive every wait.
+// How a page runs async work: a member coroutine makes its PageGuard first and checks it after
+// every wait; work written as a lambda goes through PageTask::run, which hands it the guard. The
+// work is kept in the running coroutine until its task ends, so a coroutine lambda may capture
+// what it needs: the captures outlive every wait. A page starts either kind without waiting
+// through Guard::start.
 //
-//     PageTask::start(this, [this](const PageGuard& guard) -> QCoro::Task<> {
-//         auto loading = m_songs->load();
-//         const QList<Song> songs = co_await std::move(loading);
+//     auto saving = PageTask::run(PageGuard(this), [this, name](const PageGuard& guard) -> QCoro::Task<> {
+//         auto renaming = m_playlists->rename(name);
+//         co_await std::move(renaming);
 //         if (guard)
-//             show(songs);
+//             showSaved();
 //     });
+//     co_await std::move(saving);
 namespace PageTask {
 
 // Awaits the work under `guard`; its result or error passes through.
@@ -25,13 +26,6 @@ auto run(PageGuard guard, Work work) -> decltype(work(guard))
 {
     auto task = work(std::as_const(guard));
     co_return co_await std::move(task);
-}
-
-// Starts the work for `page` without waiting; an error that escapes goes to the guarded zone.
-template <typename Work>
-void start(const QWidget* page, Work work)
-{
-    Guard::start(run(PageGuard(page), std::move(work)));
 }
 
 } // namespace PageTask
