@@ -368,12 +368,13 @@ bool HomeScreen::eventFilter(QObject* watched, QEvent* event)
 
 QCoro::Task<> HomeScreen::customize()
 {
-    QPointer<HomeScreen> self(this);
-    auto* sheet = new HomeCustomizeSheet(m_layout, [self](const HomeLayout& layout) {
-        if (!self)
+    const PageGuard guard(this);
+    // The sheet applies while it is open over the page; the page only has to be alive.
+    auto* sheet = new HomeCustomizeSheet(m_layout, [this, guard](const HomeLayout& layout) {
+        if (!guard.page())
             return;
-        self->applyLayout(layout);
-        self->saveLayout();
+        applyLayout(layout);
+        saveLayout();
     });
     Completion closed = Overlays::sheet(this, sheet);
     co_await closed;
