@@ -12,7 +12,6 @@
 #include <QVBoxLayout>
 
 #include "screens/accounts/AccountStyle.h"
-#include "services/accounts/AccountException.h"
 #include "services/locale/L.h"
 #include "widgets/common/LocaleBinding.h"
 #include "widgets/common/PlainText.h"
@@ -28,19 +27,6 @@
 #include "widgets/kit/text/Label.h"
 
 namespace AccountParts {
-
-QString err(const QObject* context, std::exception_ptr error)
-{
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const AccountException& failure) {
-        return L::ofRuntimeKey(context, failure.error);
-    } catch (...) {
-        // Any other failure gets the general message below.
-    }
-    return L::of(context, Texts::unexpected_error);
-}
 
 void snack(QWidget* context, const QString& text)
 {
@@ -69,7 +55,7 @@ QCoro::Task<Outcome> attempt(PageGuard guard, Action action)
         failure = std::current_exception();
     }
     if (failure && guard)
-        snack(guard.page(), err(guard.page(), failure));
+        snack(guard.page(), L::ofFailure(guard.page(), failure));
     co_return Outcome{failure};
 }
 

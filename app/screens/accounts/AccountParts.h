@@ -27,9 +27,6 @@ class QVBoxLayout;
 // What every account page, card and dialog is made of.
 namespace AccountParts {
 
-// The text of a failure: an AccountException's error looked up (shown as it is when it is not a
-// key), "unexpected_error" for anything else.
-QString err(const QObject* context, std::exception_ptr error);
 // Replaces the short message showing at the bottom of the window with `text`.
 void snack(QWidget* context, const QString& text);
 // Closes the pushed page that holds `inner` with `result`; false when no page stack holds it.

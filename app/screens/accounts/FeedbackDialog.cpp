@@ -247,7 +247,7 @@ QCoro::Task<> FeedbackDialog::sendMessage()
         co_return;
     } catch (const AccountException& failure) {
         if (guard.page())
-            m_state.error = L::ofRuntimeKey(m_context, failure.error);
+            m_state.error = L::ofRuntimeKey(m_context, failure.key());
     } catch (...) {
         // Anything else reached no answer from the service.
         if (guard.page())

@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "screens/accounts/AccountParts.h"
 #include "screens/accounts/RoleBadge.h"
 #include "screens/admin/AdminParts.h"
 #include "widgets/common/ChipFlow.h"
@@ -192,7 +191,7 @@ QCoro::Task<> AdminAccountsTab::run(Action action)
         co_await std::move(acting);
     } catch (...) {
         if (guard)
-            snack(AccountParts::err(this, std::current_exception()));
+            snack(L::ofFailure(this, std::current_exception()));
     }
     if (guard) {
         m_busy = false;

@@ -67,7 +67,7 @@ QCoro::Task<> AdminListView::load()
         // A list no longer shown still keeps why it failed.
         if (!guard.page())
             co_return;
-        m_error = failure.error;
+        m_error = failure.key();
         if (!guard)
             co_return;
     }

@@ -53,7 +53,7 @@ QCoro::Task<> CrashReportsView::remove(std::optional<QString> id)
         co_await std::move(deleting);
     } catch (const AccountException& failure) {
         if (guard)
-            MessageBar::show(this, L::ofRuntimeKey(this, failure.error));
+            MessageBar::show(this, L::ofRuntimeKey(this, failure.key()));
         co_return;
     }
     if (!guard)

@@ -99,7 +99,7 @@ QCoro::Task<bool> LibrarySyncService::syncNow()
         ok = true;
     } catch (const AccountException& error) {
         if (self)
-            m_lastError = error.error;
+            m_lastError = error.key();
     } catch (const std::exception& error) {
         qWarning().noquote() << QStringLiteral("library sync: ") + QString::fromUtf8(error.what());
         if (self)

@@ -28,7 +28,7 @@ std::optional<Failure> failureOf(QCoro::Task<T> task)
     try {
         await(std::move(task));
     } catch (const AccountException& e) {
-        return Failure{e.error, e.expired, e.status, e.body};
+        return Failure{e.key(), e.expired, e.status, e.body};
     }
     return std::nullopt;
 }
@@ -372,7 +372,7 @@ TEST_F(AccountCallTest, OperationsReadTheirAnswers)
         ADD_FAILURE() << "a stale base was taken";
     } catch (const StaleLibraryError& stale) {
         EXPECT_EQ(stale.status, 409);
-        EXPECT_EQ(stale.error, QStringLiteral("stale"));
+        EXPECT_EQ(stale.key(), QStringLiteral("stale"));
         EXPECT_EQ(stale.current.rev, 7);
         ASSERT_TRUE(stale.current.library);
         EXPECT_EQ(JsonText::toJsonText(*stale.current.library), QStringLiteral(R"({"v":1})"));
