@@ -178,13 +178,13 @@ QCoro::Task<> AccountDetailsScreen::run(Action action)
 {
     if (m_busy)
         co_return;
-    QPointer<QWidget> self(this);
+    const PageGuard guard = PageGuard::acrossProfiles(this);
     setBusy(true);
-    auto attempt = AccountParts::attempt(self, std::move(action));
-    const std::exception_ptr failure = (co_await std::move(attempt)).failure;
-    if (failure && AccountParts::shown(self) && (!m_accounts || !m_accounts->isSignedIn()))
+    auto attempt = AccountParts::attempt(guard, std::move(action));
+    const AccountParts::Outcome outcome = co_await std::move(attempt);
+    if (outcome.failure && guard && (!m_accounts || !m_accounts->isSignedIn()))
         closeSelf();
-    if (AccountParts::shown(self))
+    if (guard)
         setBusy(false);
 }
 
@@ -197,19 +197,19 @@ QCoro::Task<std::optional<QStringList>> AccountDetailsScreen::ask(
 
 QCoro::Task<> AccountDetailsScreen::pickBirthdate()
 {
-    QPointer<QWidget> self(this);
+    const PageGuard shown = PageGuard::acrossProfiles(this);
     auto picking = AccountDialogs::pickBirthdate(this, m_birthdate);
     const std::optional<QString> chosen = co_await std::move(picking);
-    if (chosen && AccountParts::shown(self))
+    if (chosen && shown)
         setBirthdate(*chosen);
 }
 
 QCoro::Task<> AccountDetailsScreen::pickCountry()
 {
-    QPointer<QWidget> self(this);
+    const PageGuard shown = PageGuard::acrossProfiles(this);
     auto picking = AccountDialogs::pickRegion(this, m_region);
     const std::optional<QString> chosen = co_await std::move(picking);
-    if (chosen && AccountParts::shown(self))
+    if (chosen && shown)
         setRegion(*chosen);
 }
 
@@ -217,31 +217,28 @@ QCoro::Task<> AccountDetailsScreen::saveProfile()
 {
     if (!m_accounts)
         throw AccountException(QStringLiteral("err_not_signed_in"));
-    QPointer<QWidget> self(this);
+    const PageGuard shown = PageGuard::acrossProfiles(this);
     auto saving = m_accounts->updateProfile(
         m_nameEdit->text().trimmed(), m_usernameEdit->text().trimmed(), m_gender, m_birthdate, m_region);
     co_await std::move(saving);
-    if (AccountParts::shown(self))
+    if (shown)
         AccountParts::snack(this, L::of(this, Texts::profile_saved));
 }
 
 QCoro::Task<> AccountDetailsScreen::togglePrivacy(QString name, bool on)
 {
-    QPointer<AccountService> accounts = m_accounts;
-    QPointer<QWidget> self(this);
-    auto running = run([accounts, name, on]() -> QCoro::Task<> {
-        return [](QPointer<AccountService> service, QString key, bool value) -> QCoro::Task<> {
-            if (!service || !service->user())
-                throw AccountException(QStringLiteral("err_not_signed_in"));
-            QMap<QString, bool> privacy = service->user()->privacy;
-            privacy.insert(key, value);
-            auto sending = service->setPrivacy(privacy);
-            co_await std::move(sending);
-        }(accounts, name, on);
+    const PageGuard guard = PageGuard::acrossProfiles(this);
+    auto running = run([service = m_accounts, name, on](const PageGuard&) -> QCoro::Task<> {
+        if (!service || !service->user())
+            throw AccountException(QStringLiteral("err_not_signed_in"));
+        QMap<QString, bool> privacy = service->user()->privacy;
+        privacy.insert(name, on);
+        auto sending = service->setPrivacy(privacy);
+        co_await std::move(sending);
     });
     co_await std::move(running);
     // The switch shows what the service holds: the new value, or the old one after a failure.
-    if (AccountParts::shown(self))
+    if (guard)
         refresh();
 }
 
@@ -249,35 +246,30 @@ QCoro::Task<> AccountDetailsScreen::exportData()
 {
     if (!m_accounts)
         throw AccountException(QStringLiteral("err_not_signed_in"));
-    QPointer<QWidget> self(this);
+    const PageGuard shown = PageGuard::acrossProfiles(this);
     auto fetching = m_accounts->exportData();
     const nlohmann::ordered_json exported = co_await std::move(fetching);
     const QString folder = m_exportFolder ? m_exportFolder() : AccountExportFile::folder();
     const QString path = AccountExportFile::write(exported, folder, QDateTime::currentMSecsSinceEpoch());
-    if (AccountParts::shown(self))
+    if (shown)
         AccountParts::snack(this, L::of(this, Texts::export_saved, {{QStringLiteral("path"), path}}));
 }
 
 QCoro::Task<> AccountDetailsScreen::support()
 {
-    QPointer<QWidget> self(this);
+    const PageGuard shown = PageGuard::acrossProfiles(this);
     auto asking = AccountDialogs::askSupport(this);
     const std::optional<AccountDialogs::SupportRequest> request = co_await std::move(asking);
-    if (!request || !AccountParts::shown(self))
+    if (!request || !shown)
         co_return;
-    QPointer<AccountService> accounts = m_accounts;
-    const AccountDialogs::SupportRequest sent = *request;
-    auto running = run([this, accounts, sent, self]() -> QCoro::Task<> {
-        return [](AccountDetailsScreen* page, QPointer<QWidget> guard, QPointer<AccountService> service,
-                   AccountDialogs::SupportRequest form) -> QCoro::Task<> {
-            if (!service || !service->user())
-                throw AccountException(QStringLiteral("err_not_signed_in"));
-            const AppUser user = *service->user();
-            auto sending = service->sendSupport(user.name, user.email, form.topic, form.message);
-            const QString ticket = co_await std::move(sending);
-            if (AccountParts::shown(guard))
-                AccountParts::snack(page, L::of(page, Texts::support_sent, {{QStringLiteral("ticket"), ticket}}));
-        }(this, self, accounts, sent);
+    auto running = run([this, service = m_accounts, form = *request](const PageGuard& guard) -> QCoro::Task<> {
+        if (!service || !service->user())
+            throw AccountException(QStringLiteral("err_not_signed_in"));
+        const AppUser user = *service->user();
+        auto sending = service->sendSupport(user.name, user.email, form.topic, form.message);
+        const QString ticket = co_await std::move(sending);
+        if (guard)
+            AccountParts::snack(this, L::of(this, Texts::support_sent, {{QStringLiteral("ticket"), ticket}}));
     });
     co_await std::move(running);
 }
@@ -286,10 +278,10 @@ QCoro::Task<> AccountDetailsScreen::logout()
 {
     if (!m_accounts)
         co_return;
-    QPointer<QWidget> self(this);
+    const PageGuard shown = PageGuard::acrossProfiles(this);
     auto leaving = m_accounts->logout();
     co_await std::move(leaving);
-    if (!AccountParts::shown(self))
+    if (!shown)
         co_return;
     AccountParts::snack(this, L::of(this, Texts::signed_out));
     closeSelf();
@@ -297,30 +289,26 @@ QCoro::Task<> AccountDetailsScreen::logout()
 
 QCoro::Task<> AccountDetailsScreen::deleteAccount()
 {
-    QPointer<QWidget> self(this);
+    const PageGuard shown = PageGuard::acrossProfiles(this);
     auto asking = ask(QStringLiteral("delete_account_title"), {{QStringLiteral("password"), true}},
         QStringLiteral("delete_account_confirm"));
     const std::optional<QStringList> answer = co_await std::move(asking);
-    if (!answer || !AccountParts::shown(self))
+    if (!answer || !shown)
         co_return;
     const QString password = answer->value(0);
     if (password.isEmpty()) {
         AccountParts::snack(this, L::of(this, Texts::pass_required));
         co_return;
     }
-    QPointer<AccountService> accounts = m_accounts;
-    auto running = run([this, self, accounts, password]() -> QCoro::Task<> {
-        return [](AccountDetailsScreen* page, QPointer<QWidget> guard, QPointer<AccountService> service,
-                   QString secret) -> QCoro::Task<> {
-            if (!service)
-                throw AccountException(QStringLiteral("err_not_signed_in"));
-            auto deleting = service->deleteAccount(secret);
-            co_await std::move(deleting);
-            if (!AccountParts::shown(guard))
-                co_return;
-            AccountParts::snack(page, L::of(page, Texts::account_deleted));
-            page->closeSelf();
-        }(this, self, accounts, password);
+    auto running = run([this, service = m_accounts, password](const PageGuard& guard) -> QCoro::Task<> {
+        if (!service)
+            throw AccountException(QStringLiteral("err_not_signed_in"));
+        auto deleting = service->deleteAccount(password);
+        co_await std::move(deleting);
+        if (!guard)
+            co_return;
+        AccountParts::snack(this, L::of(this, Texts::account_deleted));
+        closeSelf();
     });
     co_await std::move(running);
 }

@@ -291,7 +291,7 @@ AccountCard* AccountDetailsScreen::makeProfileCard()
     m_save = Kit::filledButton(QString(), Kit::accent(this), m_profile);
     m_save->setObjectName(QStringLiteral("saveProfile"));
     body->addWidget(m_save);
-    connect(m_save, &QPushButton::clicked, this, [this] { start([this] { return saveProfile(); }); });
+    connect(m_save, &QPushButton::clicked, this, [this] { start([this](const PageGuard&) { return saveProfile(); }); });
     m_busyControls.append(m_save);
     return m_profile;
 }
@@ -331,7 +331,8 @@ AccountCard* AccountDetailsScreen::makeDataCard()
     contact->setObjectName(QStringLiteral("sec_support"));
     card->body()->addWidget(exporting);
     card->body()->addWidget(contact);
-    connect(exporting, &QAbstractButton::clicked, this, [this] { start([this] { return exportData(); }); });
+    connect(exporting, &QAbstractButton::clicked, this,
+        [this] { start([this](const PageGuard&) { return exportData(); }); });
     connect(contact, &QAbstractButton::clicked, this, [this] {
         auto task = support();
         Guard::start(std::move(task));

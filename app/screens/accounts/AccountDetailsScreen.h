@@ -12,6 +12,7 @@
 #include "screens/accounts/AccountDialogs.h"
 
 class AccountCard;
+#include "screens/accounts/AccountParts.h"
 #include "services/accounts/AccountService.h"
 class ActionRow;
 class ElidedText;
@@ -33,7 +34,7 @@ class PageRoutes;
 class AccountDetailsScreen : public QWidget {
     Q_OBJECT
 public:
-    using Action = std::function<QCoro::Task<>()>;
+    using Action = AccountParts::Action;
 
     // The admin console is asked for through `routes`.
     AccountDetailsScreen(AccountService* accounts, PageRoutes& routes, QWidget* parent = nullptr);

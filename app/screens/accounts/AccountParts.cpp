@@ -12,7 +12,6 @@
 #include <QVBoxLayout>
 
 #include "screens/accounts/AccountStyle.h"
-#include "services/accounts/AccountException.h"
 #include "services/locale/L.h"
 #include "widgets/common/LocaleBinding.h"
 #include "widgets/common/PlainText.h"
@@ -21,6 +20,7 @@
 #include "widgets/kit/style/Icons.h"
 #include "widgets/kit/overlays/MessageBar.h"
 #include "widgets/kit/pages/PageGuard.h"
+#include "widgets/kit/pages/PageTask.h"
 #include "widgets/kit/pages/PageStack.h"
 #include "widgets/kit/controls/BusySpinner.h"
 #include "widgets/kit/style/KitStyle.h"
@@ -28,27 +28,9 @@
 
 namespace AccountParts {
 
-QString err(const QObject* context, std::exception_ptr error)
-{
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const AccountException& failure) {
-        return L::ofRuntimeKey(context, failure.error);
-    } catch (...) {
-        // Any other failure gets the general message below.
-    }
-    return L::of(context, Texts::unexpected_error);
-}
-
 void snack(QWidget* context, const QString& text)
 {
     MessageBar::show(context, text);
-}
-
-bool shown(const QPointer<QWidget>& page)
-{
-    return page && PageGuard::isMounted(page);
 }
 
 bool closePage(QWidget* inner, QVariant result)
@@ -63,17 +45,17 @@ bool closePage(QWidget* inner, QVariant result)
     return false;
 }
 
-QCoro::Task<Outcome> attempt(QPointer<QWidget> page, std::function<QCoro::Task<>()> action)
+QCoro::Task<Outcome> attempt(PageGuard guard, Action action)
 {
     std::exception_ptr failure;
     try {
-        auto task = action();
+        auto task = PageTask::run(guard, std::move(action));
         co_await std::move(task);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && shown(page))
-        snack(page, err(page, failure));
+    if (failure && guard)
+        snack(guard.page(), L::ofFailure(guard.page(), failure));
     co_return Outcome{failure};
 }
 

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "widgets/kit/controls/CardPanel.h"
+#include "widgets/kit/pages/PageGuard.h"
 
 class BusySpinner;
 class IconButton;
@@ -26,23 +27,19 @@ class QVBoxLayout;
 // What every account page, card and dialog is made of.
 namespace AccountParts {
 
-// The text of a failure: an AccountException's error looked up (shown as it is when it is not a
-// key), "unexpected_error" for anything else.
-QString err(const QObject* context, std::exception_ptr error);
 // Replaces the short message showing at the bottom of the window with `text`.
 void snack(QWidget* context, const QString& text);
-// Whether an account page is still shown: alive and mounted in its stack or overlay. Signing in
-// switches the active profile, so the profile is not part of it.
-bool shown(const QPointer<QWidget>& page);
 // Closes the pushed page that holds `inner` with `result`; false when no page stack holds it.
 bool closePage(QWidget* inner, QVariant result = {});
 // How an attempt ended: its failure, or none.
 struct Outcome {
     std::exception_ptr failure;
 };
-// Awaits the task `action` starts; a failure is also shown in the message bar while `page` is
-// still shown.
-QCoro::Task<Outcome> attempt(QPointer<QWidget> page, std::function<QCoro::Task<>()> action);
+// An account page's work, given the page's guard (see PageTask).
+using Action = std::function<QCoro::Task<>(const PageGuard& guard)>;
+// Awaits the work through PageTask; a failure is also shown in the message bar while the guard
+// holds. Account pages guard across profiles: signing in switches the active one.
+QCoro::Task<Outcome> attempt(PageGuard guard, Action action);
 
 // Password fields: masked with "•"; `edit` keeps its other styles.
 void makePasswordField(QLineEdit* edit);

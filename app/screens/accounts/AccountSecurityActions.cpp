@@ -17,20 +17,20 @@ QString text(const QObject* context, TextKey key, const L::Params& params = {})
 
 QCoro::Task<> AccountDetailsScreen::loadSecurity()
 {
-    QPointer<QWidget> self(this);
+    const PageGuard guard = PageGuard::acrossProfiles(this);
     m_securityLoading = true;
     m_securityCard->render();
     try {
         if (m_accounts) {
             auto loading = m_accounts->security();
             AccountSecurity answer = co_await std::move(loading);
-            if (AccountParts::shown(self))
+            if (guard)
                 m_security = std::move(answer);
         }
     } catch (...) {
         // A failed load keeps what is shown.
     }
-    if (!AccountParts::shown(self))
+    if (!guard)
         co_return;
     m_securityLoading = false;
     m_securityCard->render();
@@ -38,39 +38,31 @@ QCoro::Task<> AccountDetailsScreen::loadSecurity()
 
 QCoro::Task<> AccountDetailsScreen::revoke(QString sessionId)
 {
-    QPointer<AccountService> accounts = m_accounts;
-    auto running = run([this, accounts, sessionId]() -> QCoro::Task<> {
-        return [](AccountDetailsScreen* page, QPointer<QWidget> guard, QPointer<AccountService> service,
-                   QString id) -> QCoro::Task<> {
-            if (!service)
-                throw AccountException(QStringLiteral("err_not_signed_in"));
-            auto revoking = service->revokeSession(id);
-            co_await std::move(revoking);
-            if (!AccountParts::shown(guard))
-                co_return;
-            auto reloading = page->loadSecurity();
-            co_await std::move(reloading);
-        }(this, QPointer<QWidget>(this), accounts, sessionId);
+    auto running = run([this, service = m_accounts, sessionId](const PageGuard& guard) -> QCoro::Task<> {
+        if (!service)
+            throw AccountException(QStringLiteral("err_not_signed_in"));
+        auto revoking = service->revokeSession(sessionId);
+        co_await std::move(revoking);
+        if (!guard)
+            co_return;
+        auto reloading = loadSecurity();
+        co_await std::move(reloading);
     });
     co_await std::move(running);
 }
 
 QCoro::Task<> AccountDetailsScreen::changeSecurity(SecurityCall call, SecurityMessage message)
 {
-    QPointer<AccountService> accounts = m_accounts;
-    auto running = run([this, accounts, call, message]() -> QCoro::Task<> {
-        return [](AccountDetailsScreen* page, QPointer<QWidget> guard, QPointer<AccountService> service,
-                   SecurityCall securityCall, SecurityMessage securityMessage) -> QCoro::Task<> {
-            if (!service)
-                throw AccountException(QStringLiteral("err_not_signed_in"));
-            auto changing = securityCall(*service);
-            const qint64 answer = co_await std::move(changing);
-            if (!AccountParts::shown(guard))
-                co_return;
-            AccountParts::snack(page, securityMessage(page, answer));
-            auto reloading = page->loadSecurity();
-            co_await std::move(reloading);
-        }(this, QPointer<QWidget>(this), accounts, call, message);
+    auto running = run([this, service = m_accounts, call, message](const PageGuard& guard) -> QCoro::Task<> {
+        if (!service)
+            throw AccountException(QStringLiteral("err_not_signed_in"));
+        auto changing = call(*service);
+        const qint64 answer = co_await std::move(changing);
+        if (!guard)
+            co_return;
+        AccountParts::snack(this, message(this, answer));
+        auto reloading = loadSecurity();
+        co_await std::move(reloading);
     });
     co_await std::move(running);
 }
@@ -96,64 +88,54 @@ QCoro::Task<> AccountDetailsScreen::clearTrusted()
 
 QCoro::Task<> AccountDetailsScreen::changePassword()
 {
-    QPointer<QWidget> self(this);
+    const PageGuard shown = PageGuard::acrossProfiles(this);
     auto asking = ask(QStringLiteral("change_password"),
         {{QStringLiteral("current_password"), true}, {QStringLiteral("new_password"), true}});
     const std::optional<QStringList> answer = co_await std::move(asking);
-    if (!answer || answer->size() != 2 || !AccountParts::shown(self))
+    if (!answer || answer->size() != 2 || !shown)
         co_return;
-    QPointer<AccountService> accounts = m_accounts;
-    const QString current = answer->at(0);
-    const QString fresh = answer->at(1);
-    auto running = run([this, accounts, current, fresh]() -> QCoro::Task<> {
-        return [](AccountDetailsScreen* page, QPointer<QWidget> guard, QPointer<AccountService> service, QString was,
-                   QString now) -> QCoro::Task<> {
-            if (!service)
-                throw AccountException(QStringLiteral("err_not_signed_in"));
-            auto changing = service->changePassword(was, now);
-            co_await std::move(changing);
-            if (!AccountParts::shown(guard))
-                co_return;
-            AccountParts::snack(page, text(page, Texts::password_changed_ok));
-            auto reloading = page->loadSecurity();
-            co_await std::move(reloading);
-        }(this, QPointer<QWidget>(this), accounts, current, fresh);
+    auto running = run([this, service = m_accounts, current = answer->at(0), fresh = answer->at(1)](
+                           const PageGuard& guard) -> QCoro::Task<> {
+        if (!service)
+            throw AccountException(QStringLiteral("err_not_signed_in"));
+        auto changing = service->changePassword(current, fresh);
+        co_await std::move(changing);
+        if (!guard)
+            co_return;
+        AccountParts::snack(this, text(this, Texts::password_changed_ok));
+        auto reloading = loadSecurity();
+        co_await std::move(reloading);
     });
     co_await std::move(running);
 }
 
 QCoro::Task<> AccountDetailsScreen::changeEmail()
 {
-    QPointer<QWidget> self(this);
+    const PageGuard shown = PageGuard::acrossProfiles(this);
     auto asking =
         ask(QStringLiteral("change_email"), {{QStringLiteral("new_email"), false}, {QStringLiteral("password"), true}});
     const std::optional<QStringList> answer = co_await std::move(asking);
-    if (!answer || answer->size() != 2 || !AccountParts::shown(self))
+    if (!answer || answer->size() != 2 || !shown)
         co_return;
-    QPointer<AccountService> accounts = m_accounts;
-    const QString address = answer->at(0);
-    const QString password = answer->at(1);
     // One run to the end: the page stays busy while the code is asked for.
-    auto running = run([this, accounts, address, password]() -> QCoro::Task<> {
-        return [](AccountDetailsScreen* page, QPointer<QWidget> guard, QPointer<AccountService> service, QString email,
-                   QString secret) -> QCoro::Task<> {
-            if (!service)
-                throw AccountException(QStringLiteral("err_not_signed_in"));
-            auto starting = service->startEmailChange(email, secret);
-            const AuthStep step = co_await std::move(starting);
-            if (!AccountParts::shown(guard))
-                co_return;
-            auto askingCode = page->ask(QStringLiteral("verify_title"), {{QStringLiteral("code"), false}});
-            const std::optional<QStringList> code = co_await std::move(askingCode);
-            if (!code || code->isEmpty() || !AccountParts::shown(guard) || !service)
-                co_return;
-            auto confirming = service->confirmEmailChange(step.challenge.value_or(QString()), code->at(0));
-            co_await std::move(confirming);
-            if (!AccountParts::shown(guard))
-                co_return;
-            AccountParts::snack(page, text(page, Texts::email_changed_ok));
-            page->fill();
-        }(this, QPointer<QWidget>(this), accounts, address, password);
+    auto running = run([this, service = m_accounts, email = answer->at(0), password = answer->at(1)](
+                           const PageGuard& guard) -> QCoro::Task<> {
+        if (!service)
+            throw AccountException(QStringLiteral("err_not_signed_in"));
+        auto starting = service->startEmailChange(email, password);
+        const AuthStep step = co_await std::move(starting);
+        if (!guard)
+            co_return;
+        auto askingCode = ask(QStringLiteral("verify_title"), {{QStringLiteral("code"), false}});
+        const std::optional<QStringList> code = co_await std::move(askingCode);
+        if (!code || code->isEmpty() || !guard || !service)
+            co_return;
+        auto confirming = service->confirmEmailChange(step.challenge.value_or(QString()), code->at(0));
+        co_await std::move(confirming);
+        if (!guard)
+            co_return;
+        AccountParts::snack(this, text(this, Texts::email_changed_ok));
+        fill();
     });
     co_await std::move(running);
 }

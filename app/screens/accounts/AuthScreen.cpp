@@ -268,31 +268,31 @@ void AuthScreen::start(Action action)
 void AuthScreen::submit()
 {
     switch (m_mode) {
-    case Mode::signIn: start([this] { return signInStep(); }); break;
-    case Mode::signUp: start([this] { return signUpStep(); }); break;
-    case Mode::forgot: start([this] { return forgotStep(); }); break;
-    case Mode::verify: start([this] { return verifyStep(); }); break;
+    case Mode::signIn: start([this](const PageGuard&) { return signInStep(); }); break;
+    case Mode::signUp: start([this](const PageGuard&) { return signUpStep(); }); break;
+    case Mode::forgot: start([this](const PageGuard&) { return forgotStep(); }); break;
+    case Mode::verify: start([this](const PageGuard&) { return verifyStep(); }); break;
     }
 }
 
 void AuthScreen::resend()
 {
-    start([this] { return resendStep(); });
+    start([this](const PageGuard&) { return resendStep(); });
 }
 
 QCoro::Task<> AuthScreen::run(Action action)
 {
     if (m_busy)
         co_return;
-    QPointer<QWidget> self(this);
+    const PageGuard guard = PageGuard::acrossProfiles(this);
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
         focused->clearFocus();
     setBusy(true);
-    auto attempt = AccountParts::attempt(self, std::move(action));
-    const std::exception_ptr failure = (co_await std::move(attempt)).failure;
-    if (failure && AccountParts::shown(self)) {
+    auto attempt = AccountParts::attempt(guard, std::move(action));
+    const AccountParts::Outcome outcome = co_await std::move(attempt);
+    if (outcome.failure && guard) {
         try {
-            std::rethrow_exception(failure);
+            std::rethrow_exception(outcome.failure);
         } catch (const AccountException& error) {
             if (error.expired)
                 goTo(Mode::signIn);
@@ -300,7 +300,7 @@ QCoro::Task<> AuthScreen::run(Action action)
             // Only an expired session changes the mode.
         }
     }
-    if (AccountParts::shown(self))
+    if (guard)
         setBusy(false);
 }
 
@@ -312,10 +312,10 @@ QCoro::Task<> AuthScreen::signInStep()
         throw AccountException(QStringLiteral("email_pass_required"));
     if (!m_accounts)
         throw AccountException(QStringLiteral("unexpected_error"));
-    QPointer<QWidget> self(this);
+    const PageGuard guard = PageGuard::acrossProfiles(this);
     auto request = m_accounts->login(login, password);
     const AuthStep step = co_await std::move(request);
-    if (AccountParts::shown(self))
+    if (guard)
         handle(step);
 }
 
@@ -329,10 +329,10 @@ QCoro::Task<> AuthScreen::signUpStep()
         throw AccountException(QStringLiteral("email_pass_required"));
     if (!m_accounts)
         throw AccountException(QStringLiteral("unexpected_error"));
-    QPointer<QWidget> self(this);
+    const PageGuard guard = PageGuard::acrossProfiles(this);
     auto request = m_accounts->registerAccount(m_name->text(), m_username->text(), email, password);
     const AuthStep step = co_await std::move(request);
-    if (AccountParts::shown(self))
+    if (guard)
         handle(step);
 }
 
@@ -340,10 +340,10 @@ QCoro::Task<> AuthScreen::forgotStep()
 {
     if (!m_accounts)
         throw AccountException(QStringLiteral("unexpected_error"));
-    QPointer<QWidget> self(this);
+    const PageGuard guard = PageGuard::acrossProfiles(this);
     auto request = m_accounts->forgotPassword(m_email->text());
     const QString message = co_await std::move(request);
-    if (!AccountParts::shown(self))
+    if (!guard)
         co_return;
     m_resetMessage = message;
     showStep();
@@ -353,10 +353,10 @@ QCoro::Task<> AuthScreen::verifyStep()
 {
     if (!m_accounts)
         throw AccountException(QStringLiteral("unexpected_error"));
-    QPointer<QWidget> self(this);
+    const PageGuard guard = PageGuard::acrossProfiles(this);
     auto request = m_accounts->verify(m_challenge.value_or(QString()), m_code->text(), m_trust);
     const AppUser user = co_await std::move(request);
-    if (AccountParts::shown(self))
+    if (guard)
         done(user);
 }
 
@@ -364,10 +364,10 @@ QCoro::Task<> AuthScreen::resendStep()
 {
     if (!m_accounts)
         throw AccountException(QStringLiteral("unexpected_error"));
-    QPointer<QWidget> self(this);
+    const PageGuard guard = PageGuard::acrossProfiles(this);
     auto request = m_accounts->resendCode(m_challenge.value_or(QString()));
     const std::optional<QString> address = co_await std::move(request);
-    if (!AccountParts::shown(self))
+    if (!guard)
         co_return;
     if (address)
         m_masked = address;

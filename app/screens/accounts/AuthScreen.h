@@ -9,6 +9,7 @@
 
 #include "services/accounts/AuthStep.h"
 
+#include "screens/accounts/AccountParts.h"
 #include "services/accounts/AccountService.h"
 class PrimaryButton;
 class QAction;
@@ -59,7 +60,7 @@ public:
     QLabel* resetText() const { return m_reset; }
 
 private:
-    using Action = std::function<QCoro::Task<>()>;
+    using Action = AccountParts::Action;
     QCoro::Task<> run(Action action);
     QCoro::Task<> signInStep();
     QCoro::Task<> signUpStep();

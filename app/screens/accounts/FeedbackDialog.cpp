@@ -21,6 +21,7 @@
 #include "widgets/kit/style/Icons.h"
 #include "widgets/kit/overlays/Overlays.h"
 #include "widgets/kit/controls/BusySpinner.h"
+#include "widgets/kit/pages/PageGuard.h"
 #include "widgets/kit/text/Label.h"
 #include "services/updates/ProgramVersion.h"
 
@@ -41,13 +42,13 @@ QString programVersion()
 
 QCoro::Task<> showFeedbackDialog(QWidget* page, AccountService* accounts, QString topic)
 {
-    QPointer<QWidget> opener(page);
+    const PageGuard opener = PageGuard::acrossProfiles(page);
     auto* dialog = new FeedbackDialog(accounts, topic, page);
     Completion closed = Overlays::dialog(page, dialog);
     const QVariant ticket = co_await closed;
-    if (Overlays::dismissed(ticket) || !AccountParts::shown(opener))
+    if (Overlays::dismissed(ticket) || !opener)
         co_return;
-    AccountParts::snack(opener, L::of(opener, Texts::feedback_sent, {{QStringLiteral("ticket"), ticket.toString()}}));
+    AccountParts::snack(page, L::of(page, Texts::feedback_sent, {{QStringLiteral("ticket"), ticket.toString()}}));
 }
 
 FeedbackDialog::FeedbackDialog(AccountService* accounts, const QString& topic, QWidget* context, QWidget* parent)
@@ -230,7 +231,8 @@ void FeedbackDialog::send()
 
 QCoro::Task<> FeedbackDialog::sendMessage()
 {
-    QPointer<FeedbackDialog> self(this);
+    // Alive is enough: a dialog dismissed meanwhile drops the answer with it.
+    const PageGuard guard(this);
     m_state.sending = true;
     m_state.error.reset();
     render();
@@ -240,18 +242,18 @@ QCoro::Task<> FeedbackDialog::sendMessage()
         auto sending = m_accounts->sendSupport(m_state.name.trimmed(), m_state.email.trimmed(), m_state.topic,
             m_state.outgoing(programVersion(), platformName()));
         const QString ticket = co_await std::move(sending);
-        if (self)
+        if (guard.page())
             Overlays::close(this, ticket);
         co_return;
     } catch (const AccountException& failure) {
-        if (self)
-            m_state.error = L::ofRuntimeKey(m_context, failure.error);
+        if (guard.page())
+            m_state.error = L::ofRuntimeKey(m_context, failure.key());
     } catch (...) {
         // Anything else reached no answer from the service.
-        if (self)
+        if (guard.page())
             m_state.error = L::of(m_context, Texts::err_network);
     }
-    if (!self)
+    if (!guard.page())
         co_return;
     m_state.sending = false;
     render();

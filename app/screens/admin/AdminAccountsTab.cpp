@@ -21,6 +21,7 @@
 #include "widgets/kit/style/Icons.h"
 #include "widgets/kit/overlays/MessageBar.h"
 #include "widgets/kit/pages/PageGuard.h"
+#include "widgets/kit/pages/PageTask.h"
 #include "widgets/kit/text/Label.h"
 
 namespace {
@@ -111,12 +112,11 @@ QCoro::Task<> AdminAccountsTab::loadStaff()
 {
     if (!m_accounts)
         co_return;
-    QPointer<AdminAccountsTab> self(this);
-    PageGuard guard(this);
+    const PageGuard guard(this);
     try {
         auto listing = m_accounts->adminStaff();
         QList<AppUser> staff = co_await std::move(listing);
-        if (!self || !guard)
+        if (!guard)
             co_return;
         showStaff(staff);
     } catch (...) {
@@ -131,15 +131,13 @@ QCoro::Task<> AdminAccountsTab::search(std::optional<QString> given)
         co_return;
     if (given)
         m_login->setText(login);
-    QPointer<AdminAccountsTab> self(this);
-    auto running = run([self, login]() -> QCoro::Task<> {
-        if (!self || !self->m_accounts)
+    auto running = run([this, login](const PageGuard& guard) -> QCoro::Task<> {
+        if (!m_accounts)
             co_return;
-        PageGuard guard(self);
-        auto looking = self->m_accounts->adminLookup(login);
+        auto looking = m_accounts->adminLookup(login);
         const StaffLookup found = co_await std::move(looking);
-        if (self && guard)
-            self->showLookup(found.user, found.quota);
+        if (guard)
+            showLookup(found.user, found.quota);
     });
     co_await std::move(running);
 }
@@ -148,18 +146,15 @@ QCoro::Task<> AdminAccountsTab::premium(qint64 days)
 {
     if (!m_user)
         co_return;
-    QPointer<AdminAccountsTab> self(this);
-    const QString login = loginOf(*m_user);
-    auto running = run([self, login, days]() -> QCoro::Task<> {
-        if (!self || !self->m_accounts)
+    auto running = run([this, login = loginOf(*m_user), days](const PageGuard& guard) -> QCoro::Task<> {
+        if (!m_accounts)
             co_return;
-        PageGuard guard(self);
-        auto granting = self->m_accounts->adminPremium(login, days);
+        auto granting = m_accounts->adminPremium(login, days);
         const StaffLookup changed = co_await std::move(granting);
-        if (!self || !guard)
+        if (!guard)
             co_return;
-        self->showLookup(changed.user, changed.quota);
-        self->snack(L::of(self, Texts::adm_saved));
+        showLookup(changed.user, changed.quota);
+        snack(L::of(this, Texts::adm_saved));
     });
     co_await std::move(running);
 }
@@ -168,19 +163,16 @@ QCoro::Task<> AdminAccountsTab::setRole(QString role)
 {
     if (!m_user || roleOf(*m_user) == role)
         co_return;
-    QPointer<AdminAccountsTab> self(this);
-    const QString login = loginOf(*m_user);
-    auto running = run([self, login, role]() -> QCoro::Task<> {
-        if (!self || !self->m_accounts)
+    auto running = run([this, login = loginOf(*m_user), role](const PageGuard& guard) -> QCoro::Task<> {
+        if (!m_accounts)
             co_return;
-        PageGuard guard(self);
-        auto changing = self->m_accounts->adminSetRole(login, role);
+        auto changing = m_accounts->adminSetRole(login, role);
         const StaffLookup changed = co_await std::move(changing);
-        if (!self || !guard)
+        if (!guard)
             co_return;
-        self->showLookup(changed.user, changed.quota);
-        self->snack(L::of(self, Texts::adm_saved));
-        Guard::start(self->loadStaff());
+        showLookup(changed.user, changed.quota);
+        snack(L::of(this, Texts::adm_saved));
+        Guard::start(loadStaff());
     });
     co_await std::move(running);
 }
@@ -191,18 +183,17 @@ QCoro::Task<> AdminAccountsTab::run(Action action)
         co_return;
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
         focused->clearFocus();
-    QPointer<AdminAccountsTab> self(this);
-    PageGuard guard(this);
+    const PageGuard guard(this);
     m_busy = true;
     redraw();
     try {
-        auto acting = action();
+        auto acting = PageTask::run(guard, std::move(action));
         co_await std::move(acting);
     } catch (...) {
-        if (self && guard)
-            snack(AdminParts::failureText(this, std::current_exception()));
+        if (guard)
+            snack(L::ofFailure(this, std::current_exception()));
     }
-    if (self && guard) {
+    if (guard) {
         m_busy = false;
         redraw();
     }

@@ -12,6 +12,7 @@
 #include "models/account/DownloadQuota.h"
 
 class AccountService;
+class PageGuard;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -61,7 +62,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    using Action = std::function<QCoro::Task<>()>;
+    using Action = std::function<QCoro::Task<>(const PageGuard& guard)>;
+    // Runs `action` through PageTask unless busy; a failure shows its message.
     QCoro::Task<> run(Action action);
     void snack(const QString& text);
     void redraw();

@@ -58,29 +58,25 @@ QCoro::Task<> AdminListView::load()
 {
     if (!m_accounts)
         co_return;
-    QPointer<AdminListView> self(this);
-    PageGuard guard(this);
+    const PageGuard guard(this);
     try {
-        auto listing = fetch(*m_accounts);
-        QList<QJsonObject> entries = co_await std::move(listing);
-        if (!self || !guard)
-            co_return;
-        showEntries(entries);
+        auto listing = fetchAndShow(*m_accounts, guard);
+        co_await std::move(listing);
         co_return;
     } catch (const AccountException& failure) {
-        if (!self)
+        // A list no longer shown still keeps why it failed.
+        if (!guard.page())
             co_return;
-        m_error = failure.error;
+        m_error = failure.key();
         if (!guard)
             co_return;
     }
     render();
 }
 
-void AdminListView::showEntries(const QList<QJsonObject>& entries)
+void AdminListView::showListed()
 {
     m_started = true;
-    m_entries = entries;
     m_error.reset();
     render();
 }
@@ -93,7 +89,7 @@ void AdminListView::render()
         m_pages->setCurrentWidget(m_errorText);
         return;
     }
-    if (!m_entries) {
+    if (!listed()) {
         m_pages->setCurrentIndex(0);
         return;
     }
@@ -102,13 +98,13 @@ void AdminListView::render()
         delete item;
     }
     m_column->addWidget(header());
-    const QList<QJsonObject> shown = shownEntries();
-    if (shown.isEmpty()) {
+    const QList<QWidget*> made = rows();
+    if (made.isEmpty()) {
         m_column->addSpacing(48);
         m_column->addWidget(AdminParts::message(L::ofRuntimeKey(this, m_emptyKey), column()));
     }
-    for (const QJsonObject& entry : shown)
-        m_column->addWidget(row(entry));
+    for (QWidget* row : made)
+        m_column->addWidget(row);
     m_column->addStretch(1);
     m_area->setPullEnabled(true);
     m_pages->setCurrentWidget(m_area);

@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "services/accounts/AccountException.h"
 #include "services/locale/L.h"
 #include "widgets/common/PlainText.h"
 #include "widgets/kit/style/Accent.h"
@@ -15,11 +14,11 @@
 
 namespace AdminParts {
 
-QString when(const QJsonValue& millis)
+QString when(std::optional<qint64> millis)
 {
-    if (!millis.isDouble())
+    if (!millis)
         return QStringLiteral("-");
-    const QDateTime at = QDateTime::fromMSecsSinceEpoch(qint64(millis.toDouble()), Qt::UTC).toLocalTime();
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(*millis, Qt::UTC).toLocalTime();
     return at.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
@@ -77,18 +76,6 @@ QPushButton* choiceChip(const QString& text, bool selected, const QColor& accent
         "QPushButton:checked:disabled { color: %2; background: %3; }")
                               .arg(accent.name(), Kit::onAccent(accent).name(), accent.darker(140).name()));
     return button;
-}
-
-QString failureText(const QWidget* context, std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const AccountException& failure) {
-        return L::ofRuntimeKey(context, failure.error);
-    } catch (...) {
-        // Anything else has no message of its own.
-        return L::of(context, Texts::unexpected_error);
-    }
 }
 
 } // namespace AdminParts

@@ -1,9 +1,8 @@
 #pragma once
 
 #include <QColor>
-#include <QJsonValue>
 #include <QString>
-#include <exception>
+#include <optional>
 
 class QLabel;
 class QMargins;
@@ -19,8 +18,8 @@ inline constexpr QRgb dangerRed = 0xFFEF5350;
 inline constexpr int columnMaxWidth = 640;
 inline constexpr int listMaxWidth = 760;
 
-// Milliseconds since 1970 as local "YYYY-MM-DD HH:MM"; "-" for anything that is not a number.
-QString when(const QJsonValue& millis);
+// Milliseconds since 1970 as local "YYYY-MM-DD HH:MM"; "-" for none.
+QString when(std::optional<qint64> millis);
 // A small rounded label tinted with `color`; the text is plain.
 QLabel* chip(const QString& text, const QColor& color, QWidget* parent = nullptr);
 // A column of at most `maxWidth` centred across `host` inside `margins`, its items `spacing`
@@ -30,8 +29,5 @@ QVBoxLayout* centredColumn(QWidget* host, const QMargins& margins, int maxWidth,
 QLabel* message(const QString& text, QWidget* parent = nullptr);
 // A chip that can be chosen: filled in the accent colour while selected.
 QPushButton* choiceChip(const QString& text, bool selected, const QColor& accent, QWidget* parent = nullptr);
-// The text of a failed request for the short message: an AccountException's error looked up
-// (a text that is no key shows as it is), else "unexpected_error".
-QString failureText(const QWidget* context, std::exception_ptr error);
 
 } // namespace AdminParts

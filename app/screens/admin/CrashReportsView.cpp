@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "models/json/JsonRead.h"
 #include "screens/admin/AdminParts.h"
 #include "screens/admin/ClickableRow.h"
 #include "services/accounts/AccountException.h"
@@ -28,25 +27,11 @@
 #include "widgets/kit/text/ElidedText.h"
 #include "widgets/kit/text/Label.h"
 
-namespace {
-
-QString member(const QJsonObject& report, const char* key)
-{
-    return JsonRead::anyAsText(report.value(QLatin1String(key)));
-}
-
-QString trimmedStack(const QJsonObject& report)
-{
-    return member(report, "stack").trimmed();
-}
-
-} // namespace
-
 CrashReportsView::CrashReportsView(AccountService* accounts, QWidget* parent)
-    : AdminListView(accounts, QStringLiteral("adm_crash_none"), parent)
+    : AdminList(accounts, QStringLiteral("adm_crash_none"), parent)
 {}
 
-QCoro::Task<QList<QJsonObject>> CrashReportsView::fetch(AccountService& accounts)
+QCoro::Task<QList<CrashReport>> CrashReportsView::fetch(AccountService& accounts)
 {
     return accounts.adminCrashes();
 }
@@ -55,39 +40,38 @@ QCoro::Task<> CrashReportsView::remove(std::optional<QString> id)
 {
     if (!accounts())
         co_return;
-    QPointer<CrashReportsView> self(this);
-    PageGuard guard(this);
+    const PageGuard guard(this);
     if (!id) {
         auto asking = confirmDestructive(this, L::of(this, Texts::adm_crash_clear),
             L::of(this, Texts::adm_crash_clear_confirm), L::of(this, Texts::delete_));
         const bool sure = co_await std::move(asking);
-        if (!sure || !self || !guard)
+        if (!sure || !guard)
             co_return;
     }
     try {
         auto deleting = accounts()->adminDeleteCrashes(id);
         co_await std::move(deleting);
     } catch (const AccountException& failure) {
-        if (self && guard)
-            MessageBar::show(this, L::ofRuntimeKey(this, failure.error));
+        if (guard)
+            MessageBar::show(this, L::ofRuntimeKey(this, failure.key()));
         co_return;
     }
-    if (!self || !guard)
+    if (!guard)
         co_return;
     auto reloading = load();
     co_await std::move(reloading);
 }
 
-QString CrashReportsView::copyText(const QJsonObject& report)
+QString CrashReportsView::copyText(const CrashReport& report)
 {
-    return member(report, "platform") + QLatin1Char(' ') + member(report, "version") + QLatin1Char('\n')
-        + member(report, "message") + QStringLiteral("\n\n") + trimmedStack(report);
+    return report.platform + QLatin1Char(' ') + report.version + QLatin1Char('\n') + report.message
+        + QStringLiteral("\n\n") + report.stack.trimmed();
 }
 
-QString CrashReportsView::detailText(const QJsonObject& report)
+QString CrashReportsView::detailText(const CrashReport& report)
 {
-    const QString stack = trimmedStack(report);
-    return member(report, "message") + QStringLiteral("\n\n") + (stack.isEmpty() ? QStringLiteral("-") : stack);
+    const QString stack = report.stack.trimmed();
+    return report.message + QStringLiteral("\n\n") + (stack.isEmpty() ? QStringLiteral("-") : stack);
 }
 
 QWidget* CrashReportsView::header()
@@ -116,7 +100,7 @@ QWidget* CrashReportsView::header()
     return row;
 }
 
-QWidget* CrashReportsView::row(const QJsonObject& report)
+QWidget* CrashReportsView::row(const CrashReport& report)
 {
     auto* card = new CardPanel(column());
     card->setObjectName(QStringLiteral("crashTile"));
@@ -132,7 +116,7 @@ QWidget* CrashReportsView::row(const QJsonObject& report)
     texts->setSpacing(6);
     auto* title = new ElidedText(15, 600, Qt::white, summary);
     title->setMaxLines(2);
-    title->setText(member(report, "message"));
+    title->setText(report.message);
     title->setObjectName(QStringLiteral("title"));
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(title);
@@ -140,12 +124,11 @@ QWidget* CrashReportsView::row(const QJsonObject& report)
     chips->setSpacing(6);
     const QColor accent = Kit::accent(this);
     const QColor grey = QColor::fromRgba(AdminParts::greyText);
-    chips->addWidget(AdminParts::chip(QStringLiteral("×") + member(report, "count"), accent, summary));
-    chips->addWidget(AdminParts::chip(
-        member(report, "platform") + QStringLiteral(" · ") + member(report, "version"), grey, summary));
-    if (report.contains(QStringLiteral("user")) && !report.value(QStringLiteral("user")).isNull())
-        chips->addWidget(AdminParts::chip(member(report, "user"), grey, summary));
-    chips->addWidget(AdminParts::chip(AdminParts::when(report.value(QStringLiteral("lastAt"))), grey, summary));
+    chips->addWidget(AdminParts::chip(QStringLiteral("×") + report.count, accent, summary));
+    chips->addWidget(AdminParts::chip(report.platform + QStringLiteral(" · ") + report.version, grey, summary));
+    if (report.user)
+        chips->addWidget(AdminParts::chip(*report.user, grey, summary));
+    chips->addWidget(AdminParts::chip(AdminParts::when(report.lastAtMs), grey, summary));
     chips->addStretch(1);
     for (int i = 0; i < chips->count(); ++i) {
         if (QWidget* w = chips->itemAt(i)->widget())
@@ -186,7 +169,7 @@ QWidget* CrashReportsView::row(const QJsonObject& report)
     actions->addWidget(copy);
     QPushButton* del = Kit::textButton(L::of(this, Texts::delete_), QColor::fromRgba(AdminParts::dangerRed), details);
     del->setObjectName(QStringLiteral("delete"));
-    const QString id = member(report, "id");
+    const QString id = report.id;
     connect(del, &QPushButton::clicked, this, [this, id] { Guard::start(remove(id)); });
     actions->addWidget(del);
     detailLayout->addLayout(actions);

@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "models/json/JsonRead.h"
 #include "screens/admin/AdminParts.h"
 #include "services/accounts/AccountService.h"
 #include "services/locale/L.h"
@@ -21,26 +20,11 @@
 #include "widgets/kit/text/ElidedText.h"
 #include "widgets/kit/text/Label.h"
 
-namespace {
-
-QString member(const QJsonObject& item, const char* key)
-{
-    return JsonRead::anyAsText(item.value(QLatin1String(key)));
-}
-
-bool present(const QJsonObject& item, const char* key)
-{
-    const QJsonValue value = item.value(QLatin1String(key));
-    return !value.isUndefined() && !value.isNull();
-}
-
-} // namespace
-
 FeedbackListView::FeedbackListView(AccountService* accounts, QWidget* parent)
-    : AdminListView(accounts, QStringLiteral("adm_feedback_none"), parent)
+    : AdminList(accounts, QStringLiteral("adm_feedback_none"), parent)
 {}
 
-QCoro::Task<QList<QJsonObject>> FeedbackListView::fetch(AccountService& accounts)
+QCoro::Task<QList<FeedbackItem>> FeedbackListView::fetch(AccountService& accounts)
 {
     return accounts.adminFeedback();
 }
@@ -51,35 +35,30 @@ void FeedbackListView::setFilter(const QString& topic)
     render();
 }
 
-QString FeedbackListView::topicOf(const QJsonObject& item)
-{
-    return present(item, "topic") ? member(item, "topic") : QStringLiteral("other");
-}
-
-QStringList FeedbackListView::topics(const QList<QJsonObject>& items)
+QStringList FeedbackListView::topics(const QList<FeedbackItem>& items)
 {
     QStringList out;
-    for (const QJsonObject& item : items) {
-        const QString topic = topicOf(item);
+    for (const FeedbackItem& item : items) {
+        const QString topic = item.topic;
         if (!out.contains(topic))
             out.append(topic);
     }
     return out;
 }
 
-QList<QJsonObject> FeedbackListView::filtered(const QList<QJsonObject>& items, const QString& topic)
+QList<FeedbackItem> FeedbackListView::filtered(const QList<FeedbackItem>& items, const QString& topic)
 {
     if (topic == allTopics)
         return items;
-    QList<QJsonObject> out;
-    for (const QJsonObject& item : items) {
-        if (topicOf(item) == topic)
+    QList<FeedbackItem> out;
+    for (const FeedbackItem& item : items) {
+        if (item.topic == topic)
             out.append(item);
     }
     return out;
 }
 
-QList<QJsonObject> FeedbackListView::shownEntries() const
+QList<FeedbackItem> FeedbackListView::shownEntries() const
 {
     return filtered(*items(), m_filter);
 }
@@ -106,7 +85,7 @@ QWidget* FeedbackListView::header()
     return flow;
 }
 
-QWidget* FeedbackListView::row(const QJsonObject& item)
+QWidget* FeedbackListView::row(const FeedbackItem& item)
 {
     auto* card = new CardPanel(column());
     card->setObjectName(QStringLiteral("feedbackCard"));
@@ -118,29 +97,28 @@ QWidget* FeedbackListView::row(const QJsonObject& item)
 
     auto* top = new QHBoxLayout;
     top->setSpacing(8);
-    top->addWidget(AdminParts::chip(L::ofRuntimeKey(this, QStringLiteral("topic_") + topicOf(item)), accent, card));
-    const QString who = member(item, "name") + QStringLiteral(" · ")
-        + (present(item, "user") ? member(item, "user") : member(item, "email"));
+    top->addWidget(AdminParts::chip(L::ofRuntimeKey(this, QStringLiteral("topic_") + item.topic), accent, card));
+    const QString who = item.name + QStringLiteral(" · ") + item.user.value_or(item.email.value_or(QString()));
     auto* from = new ElidedText(14, 600, Qt::white, card);
     from->setText(who);
     from->setObjectName(QStringLiteral("from"));
     top->addWidget(from, 1);
-    QLabel* when = Kit::label(AdminParts::when(item.value(QStringLiteral("createdAt"))), 12, grey, 400, card);
+    QLabel* when = Kit::label(AdminParts::when(item.createdAtMs), 12, grey, 400, card);
     when->setObjectName(QStringLiteral("when"));
     top->addWidget(when);
     layout->addLayout(top);
 
-    QLabel* message = Kit::label(member(item, "message"), 14, QColor(0xDD, 0xDD, 0xDD), 400, card);
+    QLabel* message = Kit::label(item.message, 14, QColor(0xDD, 0xDD, 0xDD), 400, card);
     message->setObjectName(QStringLiteral("text"));
     message->setWordWrap(true);
     message->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     layout->addWidget(message);
 
     auto* bottom = new QHBoxLayout;
-    QLabel* id = Kit::label(member(item, "id"), 11, grey, 400, card);
+    QLabel* id = Kit::label(item.id, 11, grey, 400, card);
     id->setObjectName(QStringLiteral("id"));
     bottom->addWidget(id, 1);
-    const QString email = present(item, "email") ? member(item, "email") : QString();
+    const QString email = item.email.value_or(QString());
     QLabel* address = Kit::label(email, 12, grey, 400, card);
     address->setObjectName(QStringLiteral("email"));
     bottom->addWidget(address);

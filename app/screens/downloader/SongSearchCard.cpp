@@ -210,10 +210,11 @@ QCoro::Task<> SongSearchCard::runSearch(QString query, int request)
 
 QCoro::Task<> SongSearchCard::editKeys()
 {
-    QPointer<SongSearchCard> self(this);
+    const PageGuard guard = PageGuard::acrossProfiles(this);
     auto reading = m_search->spotifyKeys();
     const std::optional<MusicSearch::Keys> keys = co_await std::move(reading);
-    if (!self)
+    // The keys are asked for while the card lives, shown or not.
+    if (!guard.page())
         co_return;
     auto* dialog = new DialogContent(L::of(this, Texts::dl_spotify_keys_title));
     dialog->setObjectName(QStringLiteral("spotifyKeysDialog"));
@@ -238,12 +239,12 @@ QCoro::Task<> SongSearchCard::editKeys()
     });
     Completion closed = Overlays::dialog(this, dialog);
     const QVariant answer = co_await closed;
-    if (Overlays::dismissed(answer) || !self)
+    if (Overlays::dismissed(answer) || !guard.page())
         co_return;
     const QStringList values = answer.toStringList();
     auto saving = m_search->saveSpotifyKeys(values.value(0), values.value(1));
     co_await std::move(saving);
-    if (self && PageGuard(self.data()) && !m_query->text().trimmed().isEmpty())
+    if (guard && !m_query->text().trimmed().isEmpty())
         run();
 }
 

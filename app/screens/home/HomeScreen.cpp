@@ -124,7 +124,6 @@ QList<LocalSong> HomeScreen::recentlyAdded() const
 QCoro::Task<> HomeScreen::load(bool scan)
 {
     PageGuard guard(this);
-    QPointer<HomeScreen> self(this);
     QPointer<DownloadService> downloads = m_downloads;
     if (scan && downloads) {
         ++m_scans;
@@ -134,7 +133,7 @@ QCoro::Task<> HomeScreen::load(bool scan)
         } catch (...) {
             // A failed scan still shows what the library holds.
         }
-        if (self)
+        if (guard.page())
             --m_scans;
         if (!guard)
             co_return;
@@ -245,10 +244,11 @@ void HomeScreen::toggleFavorite(const LocalSong& song)
 
 QCoro::Task<> HomeScreen::newPlaylist()
 {
-    QPointer<HomeScreen> self(this);
+    const PageGuard guard(this);
     auto asking = askPlaylistName(this);
     const std::optional<QString> name = co_await std::move(asking);
-    if (!name || !self)
+    // The asked-for playlist is made while the page lives, shown or not.
+    if (!name || !guard.page())
         co_return;
     try {
         m_settings.collections().createPlaylist(*name);
@@ -262,16 +262,15 @@ QCoro::Task<> HomeScreen::newPlaylist()
 
 QCoro::Task<> HomeScreen::importPlaylist()
 {
-    QPointer<HomeScreen> self(this);
     PageGuard guard(this);
     try {
         auto picking = FileDialogs::pickOpenFile(
             this, L::of(this, Texts::playlist_import), {QStringLiteral("m3u"), QStringLiteral("m3u8")});
         const std::optional<QString> path = co_await std::move(picking);
-        if (!path || !self || !guard)
+        if (!path || !guard)
             co_return;
         const M3uImportResult result = PlaylistIo::import(m_settings, *path);
-        if (!self || !guard)
+        if (!guard)
             co_return;
         MessageBar::show(this,
             L::of(this, Texts::playlist_imported,
@@ -279,7 +278,7 @@ QCoro::Task<> HomeScreen::importPlaylist()
                     {QStringLiteral("total"), QString::number(result.total)}}));
     } catch (...) {
         // Unreadable file or failed write alike: the import did not happen.
-        if (self && guard)
+        if (guard)
             MessageBar::show(this, L::of(this, Texts::playlist_import_failed));
         co_return;
     }
@@ -289,7 +288,7 @@ QCoro::Task<> HomeScreen::importPlaylist()
 
 QCoro::Task<> HomeScreen::openPlaylist(std::optional<Playlist> playlist)
 {
-    QPointer<HomeScreen> self(this);
+    const PageGuard guard = PageGuard::acrossProfiles(this);
     std::optional<QString> id;
     QString name = L::of(this, Texts::favorites);
     if (playlist) {
@@ -298,7 +297,7 @@ QCoro::Task<> HomeScreen::openPlaylist(std::optional<Playlist> playlist)
     }
     Completion closed = m_routes.open(Route::playlist(id, name));
     co_await closed;
-    if (!self || !mounted())
+    if (!guard)
         co_return;
     auto loading = load();
     co_await std::move(loading);
@@ -324,7 +323,6 @@ void HomeScreen::pullToRefresh()
     m_pulling = true;
     if (m_pullSpinner)
         m_pullSpinner->show();
-    QPointer<HomeScreen> self(this);
     QCoro::connect(load(true), this, [this] {
         m_pulling = false;
         if (m_pullSpinner)
@@ -370,12 +368,13 @@ bool HomeScreen::eventFilter(QObject* watched, QEvent* event)
 
 QCoro::Task<> HomeScreen::customize()
 {
-    QPointer<HomeScreen> self(this);
-    auto* sheet = new HomeCustomizeSheet(m_layout, [self](const HomeLayout& layout) {
-        if (!self)
+    const PageGuard guard(this);
+    // The sheet applies while it is open over the page; the page only has to be alive.
+    auto* sheet = new HomeCustomizeSheet(m_layout, [this, guard](const HomeLayout& layout) {
+        if (!guard.page())
             return;
-        self->applyLayout(layout);
-        self->saveLayout();
+        applyLayout(layout);
+        saveLayout();
     });
     Completion closed = Overlays::sheet(this, sheet);
     co_await closed;

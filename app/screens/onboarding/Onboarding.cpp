@@ -13,7 +13,7 @@
 QCoro::Task<> showOnboardingIfFirstRun(
     QWidget* context, DownloadService* downloads, SettingsService settings, bool force)
 {
-    QPointer<QWidget> opener(context);
+    const PageGuard guard(context);
     try {
         PreferencesStore& prefs = settings.store();
         if (!force) {
@@ -24,14 +24,14 @@ QCoro::Task<> showOnboardingIfFirstRun(
                 co_return;
             }
         }
-        if (!opener || !PageGuard(opener))
+        if (!guard)
             co_return;
         auto* dialog = new OnboardingDialog(settings, downloads);
-        Completion closed = Overlays::dialog(opener, dialog, {.dismissible = false});
+        Completion closed = Overlays::dialog(context, dialog, {.dismissible = false});
         co_await closed;
         // Skipped or finished; when the window went instead (the program is ending), the
         // store may be gone with it and the guide shows again at the next start.
-        if (!opener)
+        if (!guard.page())
             co_return;
         prefs.set(PrefKeys::onboardingDone, true);
     } catch (...) {

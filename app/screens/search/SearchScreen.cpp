@@ -108,7 +108,7 @@ void SearchScreen::computeResults(int mode)
 
 QCoro::Task<> SearchScreen::load(bool scan)
 {
-    QPointer<SearchScreen> self(this);
+    const PageGuard guard = PageGuard::acrossProfiles(this);
     const QString profile = activeProfileId();
     QPointer<DownloadService> downloads = m_downloads;
     if (scan && downloads) {
@@ -118,17 +118,17 @@ QCoro::Task<> SearchScreen::load(bool scan)
         } catch (...) {
             // A failed scan still shows what the library holds.
         }
-        if (!self || !mounted() || activeProfileId() != profile)
+        if (!guard || activeProfileId() != profile)
             co_return;
     }
     // A large library is read on a worker first.
     const Completion ready = SongListReading::prepare(m_settings);
     co_await ready;
-    if (!self || !mounted() || activeProfileId() != profile)
+    if (!guard || activeProfileId() != profile)
         co_return;
     QList<LocalSong> songs = m_settings.records().getLocalSongsUnique();
     QSet<QString> liked = m_settings.collections().getFavoriteIdsSet();
-    if (!self || !mounted() || activeProfileId() != profile)
+    if (!guard || activeProfileId() != profile)
         co_return;
     m_localSongs = std::move(songs);
     m_liked = std::move(liked);
@@ -138,7 +138,7 @@ QCoro::Task<> SearchScreen::load(bool scan)
 
 QCoro::Task<> SearchScreen::loadServer()
 {
-    QPointer<SearchScreen> self(this);
+    const PageGuard guard = PageGuard::acrossProfiles(this);
     const QString address = m_settings.servers().getServerAddress();
     const QString profile = activeProfileId();
     m_serverLoading = true;
@@ -147,7 +147,7 @@ QCoro::Task<> SearchScreen::loadServer()
     try {
         auto fetching = m_server.fetchSongs(address);
         QList<Song> songs = co_await std::move(fetching);
-        if (!self || !mounted())
+        if (!guard)
             co_return;
         if (activeProfileId() != profile) {
             // The result belongs to the profile that was active; leave the loading state and
@@ -165,7 +165,7 @@ QCoro::Task<> SearchScreen::loadServer()
         computeResults(1);
     } catch (...) {
         // Any failure shows the server part as unavailable.
-        if (!self || !mounted())
+        if (!guard)
             co_return;
         m_serverLoading = false;
         m_serverError = true;
@@ -301,7 +301,7 @@ QCoro::Task<> SearchScreen::downloadSong(Song song)
 {
     if (m_downloading.contains(song.id))
         co_return;
-    QPointer<SearchScreen> self(this);
+    const PageGuard guard = PageGuard::acrossProfiles(this);
     QPointer<DownloadService> downloads = m_downloads;
     m_downloading.insert(song.id);
     followPlayer();
@@ -318,7 +318,7 @@ QCoro::Task<> SearchScreen::downloadSong(Song song)
         // Any failure is the one "not downloaded" message.
         ok = false;
     }
-    if (!self || !mounted())
+    if (!guard)
         co_return;
     if (ok) {
         m_downloaded.insert(song.id);
@@ -332,11 +332,11 @@ QCoro::Task<> SearchScreen::downloadSong(Song song)
 
 QCoro::Task<> SearchScreen::deleteSong(LocalSong song)
 {
-    QPointer<SearchScreen> self(this);
+    const PageGuard guard = PageGuard::acrossProfiles(this);
     auto asking = confirmDestructive(this, L::of(this, Texts::delete_song_title),
         L::of(this, Texts::delete_song_confirm, {{QStringLiteral("title"), song.title}}), L::of(this, Texts::delete_));
     const bool yes = co_await std::move(asking);
-    if (!yes || !self || !mounted() || !m_downloads)
+    if (!yes || !guard || !m_downloads)
         co_return;
     const bool deleted = m_downloads->deleteLocalSong(song.id);
     if (!mounted())
@@ -345,7 +345,7 @@ QCoro::Task<> SearchScreen::deleteSong(LocalSong song)
         MessageBar::show(this, L::of(this, Texts::delete_song_failed, {{QStringLiteral("title"), song.title}}));
     auto loading = load(false);
     co_await std::move(loading);
-    if (!self || !mounted())
+    if (!guard)
         co_return;
     filter(m_controller ? m_controller->text() : QString());
 }

@@ -335,10 +335,9 @@ QCoro::Task<> SettingsScreen::openAccount(bool add)
     if (!m_deps.accounts)
         co_return;
     PageGuard guard(this);
-    QPointer<SettingsScreen> self(this);
     Completion closed = m_deps.routes.open(Route::account(add));
     co_await closed;
-    if (self && guard)
+    if (guard)
         rebuild();
 }
 

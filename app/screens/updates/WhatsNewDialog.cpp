@@ -96,8 +96,7 @@ QWidget* WhatsNewDialog::header(const QList<ReleaseNotes>& notes, const QString&
 
 QCoro::Task<> showWhatsNewIfUpdated(QWidget* context, ReleaseNotes::Sources sources, QString current)
 {
-    QPointer<QWidget> shownOn(context);
-    PageGuard guard(context);
+    const PageGuard guard(context);
     try {
         PreferencesStore& prefs = *sources.store;
         const std::optional<QString> previous = prefs.find(PrefKeys::lastSeenVersion);
@@ -108,9 +107,9 @@ QCoro::Task<> showWhatsNewIfUpdated(QWidget* context, ReleaseNotes::Sources sour
         auto loading = ReleaseNotes::load(std::move(sources), true);
         const QList<ReleaseNotes> all = co_await std::move(loading);
         const QList<ReleaseNotes> notes = notesSince(all, *previous, current);
-        if (notes.isEmpty() || !shownOn || !guard)
+        if (notes.isEmpty() || !guard)
             co_return;
-        Completion closed = Overlays::dialog(shownOn, new WhatsNewDialog(notes, LocaleScope::codeOf(shownOn), shownOn));
+        Completion closed = Overlays::dialog(context, new WhatsNewDialog(notes, LocaleScope::codeOf(context), context));
         co_await closed;
     } catch (...) {
         // Never fails: a missing asset or a broken store ends it silently.

@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "models/json/JsonRead.h"
+#include "services/accounts/StaleLibraryError.h"
 
 namespace {
 const QString kPost = QStringLiteral("POST");
@@ -36,18 +37,24 @@ QList<QJsonObject> objectsOf(const nlohmann::ordered_json& answer, const QString
     }
     return objects;
 }
+
+// The library of an answer: its "library" when that is an object, and its revision.
+LibraryRead libraryOf(const nlohmann::ordered_json& answer)
+{
+    LibraryRead read;
+    const nlohmann::ordered_json library = JsonText::member(answer, "library");
+    if (library.is_object())
+        read.library = library;
+    read.rev = wholeNumber(JsonText::member(answer, "rev"), 0);
+    return read;
+}
 } // namespace
 
 QCoro::Task<LibraryRead> AccountService::fetchLibrary()
 {
     auto request = authed(kGet, QStringLiteral("/api/me/library"));
     const nlohmann::ordered_json answer = co_await std::move(request);
-    LibraryRead read;
-    const nlohmann::ordered_json library = JsonText::member(answer, "library");
-    if (library.is_object())
-        read.library = library;
-    read.rev = wholeNumber(JsonText::member(answer, "rev"), 0);
-    co_return read;
+    co_return libraryOf(answer);
 }
 
 QCoro::Task<qint64> AccountService::pushLibrary(nlohmann::ordered_json library, qint64 baseRev)
@@ -57,7 +64,14 @@ QCoro::Task<qint64> AccountService::pushLibrary(nlohmann::ordered_json library, 
             {QStringLiteral("library"), std::move(library)},
             {QStringLiteral("baseRev"), baseRev},
         }));
-    const nlohmann::ordered_json answer = co_await std::move(request);
+    nlohmann::ordered_json answer;
+    try {
+        answer = co_await std::move(request);
+    } catch (const AccountException& error) {
+        if (error.status != 409)
+            throw;
+        throw StaleLibraryError(error, libraryOf(error.body.value_or(nlohmann::ordered_json::object())));
+    }
     co_return wholeNumber(JsonText::member(answer, "rev"), baseRev + 1);
 }
 
@@ -134,18 +148,24 @@ QCoro::Task<QList<AppUser>> AccountService::adminStaff()
     co_return users;
 }
 
-QCoro::Task<QList<QJsonObject>> AccountService::adminCrashes()
+QCoro::Task<QList<CrashReport>> AccountService::adminCrashes()
 {
     auto request = authed(kGet, QStringLiteral("/api/admin/crashes"));
     const nlohmann::ordered_json answer = co_await std::move(request);
-    co_return objectsOf(answer, QStringLiteral("crashes"));
+    QList<CrashReport> reports;
+    for (const QJsonObject& object : objectsOf(answer, QStringLiteral("crashes")))
+        reports.append(CrashReport::fromJson(object));
+    co_return reports;
 }
 
-QCoro::Task<QList<QJsonObject>> AccountService::adminFeedback()
+QCoro::Task<QList<FeedbackItem>> AccountService::adminFeedback()
 {
     auto request = authed(kGet, QStringLiteral("/api/admin/feedback"));
     const nlohmann::ordered_json answer = co_await std::move(request);
-    co_return objectsOf(answer, QStringLiteral("feedback"));
+    QList<FeedbackItem> items;
+    for (const QJsonObject& object : objectsOf(answer, QStringLiteral("feedback")))
+        items.append(FeedbackItem::fromJson(object));
+    co_return items;
 }
 
 QCoro::Task<> AccountService::adminDeleteCrashes(std::optional<QString> id)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QCoroTask>
-#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QNetworkAccessManager>
@@ -12,8 +11,10 @@
 
 #include "models/account/AccountSecurity.h"
 #include "models/account/AppUser.h"
+#include "models/account/CrashReport.h"
 #include "models/account/DownloadKind.h"
 #include "models/account/DownloadQuota.h"
+#include "models/account/FeedbackItem.h"
 #include "models/json/JsonText.h"
 #include "services/accounts/AccountException.h"
 #include "services/accounts/AccountResults.h"
@@ -89,8 +90,7 @@ public:
 
     // Library sync.
     QCoro::Task<LibraryRead> fetchLibrary();
-    // The new revision. A stale base arrives as AccountException with status 409 whose body
-    // holds the service's "rev" and "library".
+    // The new revision. A stale base throws StaleLibraryError with the library the service holds.
     QCoro::Task<qint64> pushLibrary(nlohmann::ordered_json library, qint64 baseRev);
 
     // Download quota.
@@ -104,8 +104,8 @@ public:
     QCoro::Task<StaffLookup> adminPremium(QString login, qint64 days);
     QCoro::Task<StaffLookup> adminSetRole(QString login, QString role);
     QCoro::Task<QList<AppUser>> adminStaff();
-    QCoro::Task<QList<QJsonObject>> adminCrashes();
-    QCoro::Task<QList<QJsonObject>> adminFeedback();
+    QCoro::Task<QList<CrashReport>> adminCrashes();
+    QCoro::Task<QList<FeedbackItem>> adminFeedback();
     // Deletes one crash report, or all of them without an id.
     QCoro::Task<> adminDeleteCrashes(std::optional<QString> id = std::nullopt);
 

@@ -29,7 +29,7 @@ bool isNetworkTrouble(const std::exception& error)
     if (dynamic_cast<const NetworkError*>(&error))
         return true;
     if (const auto* account = dynamic_cast<const AccountException*>(&error))
-        return account->error == QLatin1String("err_timeout") || account->error == QLatin1String("err_network");
+        return account->key() == QLatin1String("err_timeout") || account->key() == QLatin1String("err_network");
     return false;
 }
 

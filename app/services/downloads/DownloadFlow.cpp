@@ -155,7 +155,7 @@ QString DownloadFlow::accountErrorText(const AccountException& error)
 {
     const QString status = error.status ? QString::number(*error.status) : QStringLiteral("-");
     const QString body = error.body ? JsonText::toJsonText(*error.body) : QString();
-    return QStringLiteral("AccountException: %1 (HTTP %2) %3").arg(error.error, status, body);
+    return QStringLiteral("AccountException: %1 (HTTP %2) %3").arg(error.key(), status, body);
 }
 
 void DownloadFlow::logError(const QString& context, const QString& error, const std::optional<QString>& stack)
@@ -434,8 +434,8 @@ QCoro::Task<bool> DownloadFlow::useQuota(QString link, std::optional<QString>& t
 QCoro::Task<> DownloadFlow::refusedQuota(AccountException error)
 {
     QPointer<DownloadFlow> self(this);
-    const bool limit = error.error == QLatin1String("limit_reached");
-    const bool premium = error.error == QLatin1String("premium_required");
+    const bool limit = error.key() == QLatin1String("limit_reached");
+    const bool premium = error.key() == QLatin1String("premium_required");
     if (limit || premium) {
         if (!shown() || !m_hooks.showLimitDialog)
             co_return;
@@ -443,10 +443,10 @@ QCoro::Task<> DownloadFlow::refusedQuota(AccountException error)
         const bool goPremiumChosen = co_await std::move(dialog);
         if (self && goPremiumChosen)
             goPremium();
-    } else if (error.error == QLatin1String("err_network") || error.error == QLatin1String("err_timeout")) {
+    } else if (error.key() == QLatin1String("err_network") || error.key() == QLatin1String("err_timeout")) {
         toast(QStringLiteral("dl_quota_error"));
     } else {
-        toast(error.error);
+        toast(error.key());
     }
 }
 

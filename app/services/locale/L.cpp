@@ -1,5 +1,6 @@
 #include "services/locale/L.h"
 
+#include "services/common/KeyedError.h"
 #include "services/locale/LocaleScope.h"
 #include "services/locale/LocaleTable.h"
 
@@ -21,6 +22,19 @@ QString L::ofRuntimeKey(const QObject* context, const QString& key, const Params
 QString L::ofRuntimeKey(const QString& code, const QString& key, const Params& params)
 {
     return lookup(LocaleTable::builtIn(), code, key, params);
+}
+
+QString L::ofFailure(const QObject* context, std::exception_ptr error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const KeyedError& failure) {
+        return ofRuntimeKey(context, failure.key());
+    } catch (...) {
+        // Any other failure gets the general message below.
+    }
+    return of(context, Texts::unexpected_error);
 }
 
 QString L::lookup(const LocaleTable& table, const QString& code, const QString& key, const Params& params)

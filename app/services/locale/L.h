@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <utility>
 
 #include "services/locale/Texts.h"
@@ -27,6 +28,9 @@ public:
     // (a message of a service), which comes back unchanged.
     static QString ofRuntimeKey(const QObject* context, const QString& key, const Params& params = {});
     static QString ofRuntimeKey(const QString& code, const QString& key, const Params& params = {});
+    // The text of a failure: a KeyedError's key through ofRuntimeKey, "unexpected_error" for any
+    // other failure or none.
+    static QString ofFailure(const QObject* context, std::exception_ptr error);
     // Every key that reaches ofRuntimeKey.
     static const QStringList& runtimeKeys();
 

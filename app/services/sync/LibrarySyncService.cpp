@@ -5,10 +5,11 @@
 #include <QSet>
 #include <algorithm>
 
-#include "models/json/JsonRead.h"
 #include "services/accounts/AccountService.h"
+#include "services/accounts/StaleLibraryError.h"
 #include "services/common/Guard.h"
 #include "services/store/PrefKeys.h"
+#include "services/store/PreferencesStore.h"
 
 LibrarySyncService::LibrarySyncService(AccountService& account, SettingsService settings, QObject* parent)
     : LibrarySyncService(account, settings, Limits(), parent)
@@ -54,8 +55,14 @@ void LibrarySyncService::attach(const QString& userId)
 
 void LibrarySyncService::setEnabled(bool value)
 {
+    try {
+        m_settings.store().set(PrefKeys::librarySyncEnabled, value);
+    } catch (const PreferencesError&) {
+        // The value stays as stored; listeners re-read it, so a switch goes back.
+        Q_EMIT changed();
+        throw;
+    }
     m_enabled = value;
-    m_settings.store().set(PrefKeys::librarySyncEnabled, value);
     Q_EMIT changed();
     if (value)
         Guard::start(syncNow());
@@ -92,7 +99,7 @@ QCoro::Task<bool> LibrarySyncService::syncNow()
         ok = true;
     } catch (const AccountException& error) {
         if (self)
-            m_lastError = error.error;
+            m_lastError = error.key();
     } catch (const std::exception& error) {
         qWarning().noquote() << QStringLiteral("library sync: ") + QString::fromUtf8(error.what());
         if (self)
@@ -143,12 +150,11 @@ QCoro::Task<> LibrarySyncService::sync(QString userId)
             auto pushing = m_account.pushLibrary(merged, rev);
             co_await std::move(pushing);
             break;
-        } catch (const AccountException& error) {
-            if (error.status != 409 || retries >= 3)
+        } catch (const StaleLibraryError& stale) {
+            if (retries >= 3)
                 throw;
-            const nlohmann::ordered_json body = error.body.value_or(nlohmann::ordered_json::object());
-            rev = JsonRead::truncatedNumber(JsonText::toQt(JsonText::member(body, "rev"))).value_or(0);
-            server = doc(JsonText::member(body, "library"));
+            rev = stale.current.rev;
+            server = doc(stale.current.library);
             merged = prune(merge(local, server), now);
             ++retries;
         }

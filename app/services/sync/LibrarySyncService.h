@@ -54,6 +54,8 @@ public:
     void attach(const QString& userId);
     // Runs one synchronisation now when allowed; true only when a run took place and succeeded.
     QCoro::Task<bool> syncNow();
+    // Stores the switch first: a refused write keeps the old value, is told to listeners and
+    // throws PreferencesError.
     void setEnabled(bool value);
     // Stops listening and both timers (also done when the service goes).
     void dispose();

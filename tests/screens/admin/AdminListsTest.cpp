@@ -37,11 +37,15 @@ TEST(AdminPartsTest, TimesAreLocalMinutesOrADash)
     const QByteArray saved = qgetenv("TZ");
     qputenv("TZ", "UTC");
     tzset();
-    EXPECT_EQ(AdminParts::when(1772701500000.0), QStringLiteral("2026-03-05 09:05"));
-    EXPECT_EQ(AdminParts::when(0.0), QStringLiteral("1970-01-01 00:00"));
+    // A report's time as it reads its "lastAt".
+    const auto when = [](const QJsonValue& lastAt) {
+        return AdminParts::when(CrashReport::fromJson(QJsonObject{{QStringLiteral("lastAt"), lastAt}}).lastAtMs);
+    };
+    EXPECT_EQ(when(1772701500000.0), QStringLiteral("2026-03-05 09:05"));
+    EXPECT_EQ(when(0.0), QStringLiteral("1970-01-01 00:00"));
     for (const QJsonValue& odd :
         {QJsonValue(), QJsonValue(QStringLiteral("1772701500000")), QJsonValue(true), QJsonValue(QJsonArray())})
-        EXPECT_EQ(AdminParts::when(odd), QStringLiteral("-"));
+        EXPECT_EQ(when(odd), QStringLiteral("-"));
     qputenv("TZ", saved);
     tzset();
 }
@@ -104,7 +108,7 @@ TEST_F(AdminListsTest, CrashReportsListCopyAndDelete)
     EXPECT_TRUE(hosted->requestsTo(QStringLiteral("/api/admin/crashes/delete")).isEmpty());
 
     // Delete removes one at once, then the list reloads.
-    const QString first = view->reports()->first().value(QStringLiteral("id")).toString();
+    const QString first = view->reports()->first().id;
     view->findChildren<QWidget*>(QStringLiteral("crashTile"))
         .first()
         ->findChild<QAbstractButton*>(QStringLiteral("delete"))
@@ -118,7 +122,7 @@ TEST_F(AdminListsTest, CrashReportsListCopyAndDelete)
     hosted->peer()
         .on("POST", FakeHostedService::pathOf(QStringLiteral("/api/admin/crashes/delete")))
         .replyJson(403, QJsonObject{{QStringLiteral("error"), QStringLiteral("Staff only.")}});
-    await(view->remove(view->reports()->first().value(QStringLiteral("id")).toString()));
+    await(view->remove(view->reports()->first().id));
     EXPECT_EQ(message(), QStringLiteral("Staff only."));
     EXPECT_EQ(view->reports()->size(), 2);
 }

@@ -15,6 +15,7 @@
 #include "services/desktop/PerformanceService.h"
 #include "services/downloads/SpotdlRunner.h"
 #include "services/store/PrefKeys.h"
+#include "support/FullDisk.h"
 #include "widgets/kit/controls/ChoiceChip.h"
 #include "widgets/kit/controls/ToggleSwitch.h"
 #include "widgets/settings/TapPanel.h"
@@ -130,6 +131,25 @@ TEST_F(SectionsTest, SyncStatusWithNobodySignedIn)
     find<ToggleSwitch>(S::library, QStringLiteral("syncSwitch"))->click();
     EXPECT_FALSE(sync->enabled());
     EXPECT_FALSE(find<QPushButton>(S::library, QStringLiteral("syncNow"))->isEnabled());
+}
+
+// A sync switch the store cannot keep goes back to the stored value, and the service keeps it.
+TEST_F(SectionsTest, ASyncSwitchTheStoreRefusesGoesBack)
+{
+    accounts = std::make_unique<AccountService>(homeStore());
+    sync = std::make_unique<LibrarySyncService>(*accounts, settings);
+    sync->init();
+    make();
+    library();
+    QSignalSpy told(sync.get(), &LibrarySyncService::changed);
+    {
+        const FullDisk full(0);
+        find<ToggleSwitch>(S::library, QStringLiteral("syncSwitch"))->click();
+    }
+    EXPECT_TRUE(sync->enabled());
+    EXPECT_TRUE(find<ToggleSwitch>(S::library, QStringLiteral("syncSwitch"))->isChecked());
+    EXPECT_EQ(homeStore().find(PrefKeys::librarySyncEnabled), std::nullopt);
+    EXPECT_EQ(told.count(), 1);
 }
 
 TEST_F(SectionsTest, PerformanceChipsReadTheirValuesAndATapSetsEvenTheChosenOne)

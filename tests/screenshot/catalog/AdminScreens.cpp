@@ -63,7 +63,7 @@ const ScreenCatalog::Registration accountsTab(QStringLiteral("admin.accounts"), 
 const ScreenCatalog::Registration crashesTab(QStringLiteral("admin.crashes"), [](ScreenContext& context) -> QWidget* {
     AdminScreen* page = consoleOn(context, 1);
     page->crashesTab()->showReports({
-        QJsonObject{{QStringLiteral("id"), QStringLiteral("c1")},
+        CrashReport::fromJson(QJsonObject{{QStringLiteral("id"), QStringLiteral("c1")},
             {QStringLiteral("message"),
                 QStringLiteral(
                     "NetworkError: the lyrics service answered 502 while the player was changing songs quickly in the "
@@ -71,16 +71,16 @@ const ScreenCatalog::Registration crashesTab(QStringLiteral("admin.crashes"), []
             {QStringLiteral("stack"), QStringLiteral("#0 LyricsService::fetch\n#1 PlayerService::next")},
             {QStringLiteral("count"), 14}, {QStringLiteral("platform"), QStringLiteral("windows")},
             {QStringLiteral("version"), QStringLiteral("0.2.1")}, {QStringLiteral("user"), QStringLiteral("jonas")},
-            {QStringLiteral("lastAt"), double(sampleTime(0))}},
-        QJsonObject{{QStringLiteral("id"), QStringLiteral("c2")},
+            {QStringLiteral("lastAt"), double(sampleTime(0))}}),
+        CrashReport::fromJson(QJsonObject{{QStringLiteral("id"), QStringLiteral("c2")},
             {QStringLiteral("message"), QStringLiteral("std::bad_alloc")},
             {QStringLiteral("stack"), QStringLiteral("")}, {QStringLiteral("count"), 1},
             {QStringLiteral("platform"), QStringLiteral("linux")}, {QStringLiteral("version"), QStringLiteral("0.2.0")},
-            {QStringLiteral("lastAt"), double(sampleTime(3))}},
-        QJsonObject{{QStringLiteral("id"), QStringLiteral("c3")},
+            {QStringLiteral("lastAt"), double(sampleTime(3))}}),
+        CrashReport::fromJson(QJsonObject{{QStringLiteral("id"), QStringLiteral("c3")},
             {QStringLiteral("message"), QStringLiteral("Cover decode failed")}, {QStringLiteral("count"), 3},
             {QStringLiteral("platform"), QStringLiteral("windows")},
-            {QStringLiteral("version"), QStringLiteral("0.1.0")}},
+            {QStringLiteral("version"), QStringLiteral("0.1.0")}}),
     });
     return page;
 });
@@ -88,20 +88,22 @@ const ScreenCatalog::Registration crashesTab(QStringLiteral("admin.crashes"), []
 const ScreenCatalog::Registration feedbackTab(QStringLiteral("admin.feedback"), [](ScreenContext& context) -> QWidget* {
     AdminScreen* page = consoleOn(context, 2);
     page->feedbackTab()->showItems({
-        QJsonObject{{QStringLiteral("id"), 1041}, {QStringLiteral("topic"), QStringLiteral("bug")},
-            {QStringLiteral("name"), QStringLiteral("Jonas Berger")}, {QStringLiteral("user"), QStringLiteral("jonas")},
+        FeedbackItem::fromJson(QJsonObject{{QStringLiteral("id"), 1041},
+            {QStringLiteral("topic"), QStringLiteral("bug")}, {QStringLiteral("name"), QStringLiteral("Jonas Berger")},
+            {QStringLiteral("user"), QStringLiteral("jonas")},
             {QStringLiteral("email"), QStringLiteral("jonas@example.com")},
             {QStringLiteral("message"),
                 QStringLiteral("The mini player forgets its position after I switch profiles.")},
-            {QStringLiteral("createdAt"), double(sampleTime(0))}},
-        QJsonObject{{QStringLiteral("id"), 1040}, {QStringLiteral("topic"), QStringLiteral("idea")},
-            {QStringLiteral("name"), QStringLiteral("Mira Stone")},
+            {QStringLiteral("createdAt"), double(sampleTime(0))}}),
+        FeedbackItem::fromJson(QJsonObject{{QStringLiteral("id"), 1040},
+            {QStringLiteral("topic"), QStringLiteral("idea")}, {QStringLiteral("name"), QStringLiteral("Mira Stone")},
             {QStringLiteral("email"), QStringLiteral("mira@example.com")},
             {QStringLiteral("message"),
                 QStringLiteral("Could the sleep timer fade the music out over the last minute?")},
-            {QStringLiteral("createdAt"), double(sampleTime(1))}},
-        QJsonObject{{QStringLiteral("id"), 1039}, {QStringLiteral("name"), QStringLiteral("Sam")},
-            {QStringLiteral("message"), QStringLiteral("Thanks for the app!")}},
+            {QStringLiteral("createdAt"), double(sampleTime(1))}}),
+        FeedbackItem::fromJson(
+            QJsonObject{{QStringLiteral("id"), 1039}, {QStringLiteral("name"), QStringLiteral("Sam")},
+                {QStringLiteral("message"), QStringLiteral("Thanks for the app!")}}),
     });
     return page;
 });

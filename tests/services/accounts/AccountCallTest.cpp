@@ -10,6 +10,7 @@
 
 #include "AccountsFixture.h"
 #include "models/json/JsonRead.h"
+#include "services/accounts/StaleLibraryError.h"
 
 using namespace tavix::test;
 
@@ -27,7 +28,7 @@ std::optional<Failure> failureOf(QCoro::Task<T> task)
     try {
         await(std::move(task));
     } catch (const AccountException& e) {
-        return Failure{e.error, e.expired, e.status, e.body};
+        return Failure{e.key(), e.expired, e.status, e.body};
     }
     return std::nullopt;
 }
@@ -360,6 +361,22 @@ TEST_F(AccountCallTest, OperationsReadTheirAnswers)
     EXPECT_EQ(read.rev, 0);
     hosted->peer().on("POST", FakeHostedService::pathOf("/api/me/library")).replyJson(200, QJsonObject{{"ok", true}});
     EXPECT_EQ(await(accounts.pushLibrary(nlohmann::ordered_json::object(), 41)), 42);
+    // A stale base: the refusal carries the library the service holds, read.
+    hosted->peer()
+        .on("POST", FakeHostedService::pathOf("/api/me/library"))
+        .replyJson(409,
+            QJsonObject{{QStringLiteral("error"), QStringLiteral("stale")}, {QStringLiteral("rev"), 7},
+                {QStringLiteral("library"), QJsonObject{{QStringLiteral("v"), 1}}}});
+    try {
+        await(accounts.pushLibrary(nlohmann::ordered_json::object(), 6));
+        ADD_FAILURE() << "a stale base was taken";
+    } catch (const StaleLibraryError& stale) {
+        EXPECT_EQ(stale.status, 409);
+        EXPECT_EQ(stale.key(), QStringLiteral("stale"));
+        EXPECT_EQ(stale.current.rev, 7);
+        ASSERT_TRUE(stale.current.library);
+        EXPECT_EQ(JsonText::toJsonText(*stale.current.library), QStringLiteral(R"({"v":1})"));
+    }
 
     // Quota: consumption gives a ticket, the refund works, a refund without a network is none.
     const QuotaConsumption used = await(accounts.consumeDownload(DownloadKind::track));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "services/common/KeyedError.h"
 #include "services/locale/L.h"
 #include "services/locale/LocaleTable.h"
 
@@ -47,6 +48,26 @@ TEST(Lookup, TheBuiltInTableFallsBackToEnglishAndToTheKey)
     // A text that is no key (an already translated message) comes back unchanged.
     EXPECT_EQ(
         L::ofRuntimeKey(QStringLiteral("tr"), QStringLiteral("Server said no")), QStringLiteral("Server said no"));
+}
+
+// A failure reads as its key's text, a service's own text as it is, anything else (or none) as
+// the general message.
+TEST(Lookup, AFailureReadsAsItsKey)
+{
+    struct Case {
+        const char* name;
+        std::exception_ptr error;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"keyed", std::make_exception_ptr(KeyedError(QStringLiteral("err_timeout"))),
+            QStringLiteral("The server did not respond. Please try again.")},
+        {"service text", std::make_exception_ptr(KeyedError(QStringLiteral("Locked."))), QStringLiteral("Locked.")},
+        {"other", std::make_exception_ptr(std::runtime_error("disk")), QStringLiteral("Something went wrong.")},
+        {"none", nullptr, QStringLiteral("Something went wrong.")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(L::ofFailure(nullptr, c.error), c.expected) << c.name;
 }
 
 TEST(Lookup, FillsPlaceholdersPairByPairInTheGivenOrder)

@@ -10,6 +10,7 @@
 #include "widgets/kit/motion/Motion.h"
 #include "widgets/kit/pages/PageGuard.h"
 #include "widgets/kit/pages/PageStack.h"
+#include "widgets/kit/pages/PageTask.h"
 
 using tavix::test::spinUntil;
 
@@ -137,8 +138,43 @@ TEST_F(PageStackTest, GuardFailsWhenPoppedOrTheProfileChanges)
     auto* other = new QLabel;
     push(QStringLiteral("q"), other);
     PageGuard second(other);
+    const PageGuard across = PageGuard::acrossProfiles(other);
     homeStore().set(PrefKeys::activeProfile, QStringLiteral("profile_2"));
     EXPECT_FALSE(second);
+    EXPECT_TRUE(across); // any profile
+    stack->pop();
+    EXPECT_FALSE(across);
+}
+
+// PageTask keeps a coroutine lambda, captures and all, until its task ends, hands it the guard
+// it was given and passes its result and its error through.
+TEST_F(PageStackTest, PageTaskKeepsItsWorkToTheEndAndHandsItTheGuard)
+{
+    auto* page = new QLabel;
+    push(QStringLiteral("p"), page);
+    const auto kept = std::make_shared<int>(0);
+    const auto work = [](std::shared_ptr<int> held, Completion resume) {
+        return [held, resume, word = QStringLiteral("kept")](const PageGuard& guard) -> QCoro::Task<QString> {
+            co_await resume;
+            co_return guard ? word : QStringLiteral("gone");
+        };
+    };
+    const Completion acrossResumes;
+    const Completion sameResumes;
+    auto across = PageTask::run(PageGuard::acrossProfiles(page), work(kept, acrossResumes));
+    auto same = PageTask::run(PageGuard(page), work(kept, sameResumes));
+    EXPECT_EQ(kept.use_count(), 3); // each waiting work still holds its captures
+    homeStore().set(PrefKeys::activeProfile, QStringLiteral("profile_2"));
+    acrossResumes.resolve();
+    sameResumes.resolve();
+    EXPECT_EQ(tavix::test::await(std::move(across)), QStringLiteral("kept"));
+    EXPECT_EQ(tavix::test::await(std::move(same)), QStringLiteral("gone"));
+
+    auto failing = PageTask::run(PageGuard(page), [](const PageGuard&) -> QCoro::Task<> {
+        throw std::runtime_error("refused");
+        co_return;
+    });
+    EXPECT_THROW(tavix::test::await(std::move(failing)), std::runtime_error);
 }
 
 TEST_F(PageStackTest, AnimatesOnlyWhereTheGateAllows)

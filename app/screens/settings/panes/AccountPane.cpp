@@ -144,29 +144,29 @@ QWidget* AccountPane::accountRow(const SavedAccount& account, bool active, QWidg
 
 QCoro::Task<> AccountPane::switchAccount(SavedAccount account)
 {
-    QPointer<SettingsHost> page = host();
+    SettingsHost* page = host();
     QPointer<AccountService> accounts = deps().accounts;
     if (!accounts)
         co_return;
-    PageGuard guard(page);
+    const PageGuard guard(page);
     auto switching = accounts->switchTo(account.user.id);
     co_await std::move(switching);
-    if (!page || !guard)
+    if (!guard)
         co_return;
     page->load();
-    if (page && guard)
+    if (guard)
         page->snack(text(page, Texts::switched_to, {{QStringLiteral("name"), account.user.handle()}}));
 }
 
 QCoro::Task<> AccountPane::signOutAccount(SavedAccount account)
 {
-    QPointer<SettingsHost> page = host();
+    SettingsHost* page = host();
     QPointer<AccountService> accounts = deps().accounts;
     if (!accounts)
         co_return;
-    PageGuard guard(page);
+    const PageGuard guard(page);
     auto leaving = accounts->logout(account.user.id);
     co_await std::move(leaving);
-    if (page && guard)
+    if (guard)
         page->snack(text(page, Texts::signed_out_account));
 }

@@ -279,8 +279,8 @@ void applyScale(QPointer<SettingsHost> page, QPointer<ThemeController> theme, do
 
 QCoro::Task<> AppearancePane::pickBackgroundImage()
 {
-    QPointer<SettingsHost> page = host();
-    PageGuard guard(page);
+    SettingsHost* page = host();
+    const PageGuard guard(page);
     QPointer<ThemeController> theme = deps().theme;
     bool failed = false;
     try {
@@ -310,7 +310,7 @@ QCoro::Task<> AppearancePane::pickBackgroundImage()
         // Any failure keeps the current background.
         failed = true;
     }
-    if (failed && page && guard)
+    if (failed && guard)
         page->snack(L::of(page, Texts::bg_pick_failed));
 }
 

@@ -112,15 +112,15 @@ QWidget* HelpPane::chatCard(QWidget* parent)
 
 QCoro::Task<> HelpPane::showSetupAgain()
 {
-    QPointer<SettingsHost> page = host();
-    PageGuard guard(page);
+    SettingsHost* page = host();
+    const PageGuard guard(page);
     SettingsService settings = deps().settings;
     auto showing = showOnboardingIfFirstRun(page, deps().downloads, settings, true);
     co_await std::move(showing);
-    if (!page || !guard)
+    if (!guard)
         co_return;
     page->load();
-    if (!page || !guard)
+    if (!guard)
         co_return;
     page->loadSavedServers();
 }
@@ -135,8 +135,8 @@ void HelpPane::setCrashReports(bool on)
 
 void HelpPane::openChat()
 {
-    QPointer<SettingsHost> page = host();
-    PageGuard guard(page);
+    SettingsHost* page = host();
+    const PageGuard guard(page);
     bool opened = false;
     try {
         opened = SettingsHost::canOpen(SettingsHost::chatInviteUrl)
@@ -145,6 +145,6 @@ void HelpPane::openChat()
         // Any failure is shown as the address that could not be opened.
         opened = false;
     }
-    if (!opened && page && guard)
+    if (!opened && guard)
         page->snack(L::of(page, Texts::link_open_failed));
 }

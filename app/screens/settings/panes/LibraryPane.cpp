@@ -143,11 +143,11 @@ void LibraryPane::openFolder()
 
 QCoro::Task<> LibraryPane::changeFolder()
 {
-    QPointer<SettingsHost> page = host();
-    PageGuard guard(page);
+    SettingsHost* page = host();
+    const PageGuard guard(page);
     auto picking = pickMusicFolder(deps().settings, page);
     const MusicFolderPick result = co_await std::move(picking);
-    if (!page || !guard || result == MusicFolderPick::cancelled)
+    if (!guard || result == MusicFolderPick::cancelled)
         co_return;
     if (result == MusicFolderPick::notWritable) {
         page->snack(text(page, Texts::ob_folder_failed));
@@ -157,7 +157,7 @@ QCoro::Task<> LibraryPane::changeFolder()
         auto scanning = downloads->scanFolder();
         co_await std::move(scanning);
     }
-    if (!page || !guard)
+    if (!guard)
         co_return;
     page->load();
 }
@@ -230,14 +230,14 @@ QWidget* LibraryPane::syncCard(QWidget* parent)
 
 QCoro::Task<> LibraryPane::syncNow()
 {
-    QPointer<SettingsHost> page = host();
+    SettingsHost* page = host();
     QPointer<LibrarySyncService> sync = deps().sync;
     if (!sync)
         co_return;
-    PageGuard guard(page);
+    const PageGuard guard(page);
     auto syncing = sync->syncNow();
     const bool ok = co_await std::move(syncing);
-    if (!ok || !page || !guard)
+    if (!ok || !guard)
         co_return;
     page->load();
 }

@@ -135,8 +135,8 @@ QWidget* ServerPane::serverTile(const SavedServer& server, QWidget* parent)
 
 QCoro::Task<> ServerPane::testServer()
 {
-    QPointer<SettingsHost> page = host();
-    PageGuard guard(page);
+    SettingsHost* page = host();
+    const PageGuard guard(page);
     page->state().testing = true;
     page->rebuild();
     const QString address = page->addressField()->text().trimmed();
@@ -145,7 +145,7 @@ QCoro::Task<> ServerPane::testServer()
     auto testing = api->testConnection(address);
     const bool ok = co_await std::move(testing);
     api->deleteLater();
-    if (!page || !guard)
+    if (!guard)
         co_return;
     page->state().testing = false;
     page->rebuild();
@@ -154,15 +154,15 @@ QCoro::Task<> ServerPane::testServer()
 
 void ServerPane::saveServer()
 {
-    QPointer<SettingsHost> page = host();
-    PageGuard guard(page);
+    SettingsHost* page = host();
+    const PageGuard guard(page);
     const QString address = page->addressField()->text().trimmed();
     if (address.isEmpty())
         return;
     const std::optional<QString> fallback = page->state().defaultServer;
     deps().settings.servers().setServerAddress(address);
     deps().settings.servers().addSavedServer(address, address, !fallback || fallback->isEmpty());
-    if (!page || !guard)
+    if (!guard)
         return;
     // Saved: the field is what the store holds and follows it again.
     page->addressField()->setModified(false);
@@ -172,8 +172,8 @@ void ServerPane::saveServer()
 
 QCoro::Task<> ServerPane::addSavedServer()
 {
-    QPointer<SettingsHost> page = host();
-    PageGuard guard(page);
+    SettingsHost* page = host();
+    const PageGuard guard(page);
     auto* dialog = new DialogContent(L::of(page, Texts::sec_server));
     dialog->setObjectName(QStringLiteral("addServerDialog"));
     QLineEdit* name = Kit::field(QString(), L::of(page, Texts::server_name_hint), dialog);
@@ -193,7 +193,7 @@ QCoro::Task<> ServerPane::addSavedServer()
     });
     Completion closed = Overlays::dialog(page, dialog);
     const QVariant answer = co_await closed;
-    if (!page || !guard || answer.typeId() != QMetaType::QStringList)
+    if (!guard || answer.typeId() != QMetaType::QStringList)
         co_return;
     const QStringList typed = answer.toStringList();
     const QString url = typed.value(1).trimmed();
@@ -202,7 +202,7 @@ QCoro::Task<> ServerPane::addSavedServer()
     const QString given = typed.value(0).trimmed();
     deps().settings.servers().addSavedServer(given.isEmpty() ? url : given, url, false);
     page->loadSavedServers();
-    if (page && guard)
+    if (guard)
         page->snack(L::of(page, Texts::server_saved));
 }
 
@@ -215,12 +215,12 @@ void ServerPane::setDefaultServer(const QString& url)
 
 QCoro::Task<> ServerPane::removeServer(QString url)
 {
-    QPointer<SettingsHost> page = host();
-    PageGuard guard(page);
+    SettingsHost* page = host();
+    const PageGuard guard(page);
     auto asking = confirmDestructive(
         page, L::of(page, Texts::sec_server), L::of(page, Texts::remove_server_confirm), L::of(page, Texts::delete_));
     const bool yes = co_await std::move(asking);
-    if (!yes || !page || !guard)
+    if (!yes || !guard)
         co_return;
     deps().settings.servers().removeSavedServer(url);
     page->loadSavedServers();

@@ -10,9 +10,16 @@ PageGuard::PageGuard(const QWidget* page)
     : m_page(const_cast<QWidget*>(page)), m_profile(SettingsScope::activeProfileOf(page))
 {}
 
+PageGuard PageGuard::acrossProfiles(const QWidget* page)
+{
+    PageGuard guard(page);
+    guard.m_profile.reset();
+    return guard;
+}
+
 bool PageGuard::shown() const
 {
-    return m_page && isMounted(m_page) && SettingsScope::activeProfileOf(m_page) == m_profile;
+    return m_page && isMounted(m_page) && (!m_profile || SettingsScope::activeProfileOf(m_page) == *m_profile);
 }
 
 void PageGuard::markUnmounted(QWidget* widget)

@@ -3,11 +3,13 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <optional>
 
 // "Still shown" for a page's coroutines: the page is alive, still mounted in its page stack or
 // overlay (a page behind another tab or under a pushed page is still mounted: this is not
 // isVisible()), and the active profile is the one it was made under (the profile of the settings
-// scope above the page).
+// scope above the page). Pages run their async work through PageTask, which hands the work its
+// guard.
 //
 //     PageGuard guard(this);
 //     auto task = loadSongs();
@@ -17,6 +19,9 @@
 class PageGuard {
 public:
     explicit PageGuard(const QWidget* page);
+    // Holds while the page is alive and mounted, whatever profile becomes active: for the
+    // account pages, where signing in switches the profile.
+    static PageGuard acrossProfiles(const QWidget* page);
 
     bool shown() const;
     explicit operator bool() const { return shown(); }
@@ -29,5 +34,6 @@ public:
 
 private:
     QPointer<QWidget> m_page;
-    QString m_profile;
+    // None: any profile.
+    std::optional<QString> m_profile;
 };
