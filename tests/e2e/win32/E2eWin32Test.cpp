@@ -17,6 +17,7 @@
 #include "AppWindow.h"
 #include "DesktopSession.h"
 #include "WindowSteps.h"
+#include "services/net/Endpoints.h"
 
 using tavix::test::AppWindow;
 using tavix::test::DesktopSession;
@@ -49,6 +50,13 @@ bool windowShown(DesktopSession& session)
         {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
             QStringLiteral("^Tavix Music$")});
     return found && !found->trimmed().isEmpty();
+}
+
+// Alt+F4 closes the window to the tray: it goes from the screen and the program runs on.
+bool closedToTray(AppWindow& window, DesktopSession& session, QString&)
+{
+    window.key(QStringLiteral("alt+F4"));
+    return steps::waitUntil([&] { return !windowShown(session); }, 15000) && session.appRunning();
 }
 
 TEST(WindowsProgramUnderWine, EveryStepOfTheTable)
@@ -171,18 +179,42 @@ TEST(WindowsProgramUnderWine, EveryStepOfTheTable)
                         && steps::keyTogglesPlayback(w, s, QStringLiteral("XF86AudioPlay"), true);
                 },
                 false, true},
-            {"closed to the tray",
-                [](AppWindow& w, DesktopSession& s, QString&) {
-                    w.key(QStringLiteral("alt+F4"));
-                    return steps::waitUntil([&] { return !windowShown(s); }, 15000) && s.appRunning();
-                }},
-            // Wine's tray icon takes no synthetic clicks here: a second start shows the window.
+            {"closed to the tray", closedToTray},
             {"shown again by a second start",
                 [](AppWindow& w, DesktopSession& s, QString& why) {
                     const std::optional<int> code = s.startSecondCopy();
                     why = code ? QStringLiteral("the second copy ended with %1").arg(*code)
                                : QStringLiteral("the second copy did not end");
                     return code == 0 && s.appRunning() && w.find(20000);
+                }},
+            {"closed to the tray again", closedToTray},
+            {"the tray menu's play and pause reach the player",
+                [](AppWindow&, DesktopSession& s, QString& why) { return steps::trayTogglesPlayback(s, why); }},
+            {"the tray menu's next plays the queue's next song",
+                [&](AppWindow&, DesktopSession& s, QString& why) {
+                    return steps::trayNextPlaysTheNextSong(s, played.titles, why);
+                }},
+            {"shown again from the tray icon",
+                [](AppWindow& w, DesktopSession& s, QString& why) {
+                    const bool clicked = steps::clickTrayIcon(s, false);
+                    why = clicked ? QString() : QStringLiteral("no tray icon");
+                    return clicked && w.find(20000);
+                }},
+            // The window is on the screen, the tray's window under it, as a user quits from the
+            // tray without having closed the window first. The program then starts again for
+            // what follows.
+            {"quit from the tray menu ends the program",
+                [](AppWindow& w, DesktopSession& s, QString& why) {
+                    if (!steps::chooseTrayItem(s, steps::TrayItem::Quit)) {
+                        why = QStringLiteral("the tray menu did not open");
+                        return false;
+                    }
+                    const std::optional<int> code = s.waitForAppExit(60000);
+                    why = code ? QStringLiteral("the program ended with %1").arg(*code)
+                               : QStringLiteral("the program was still running a minute after Quit");
+                    return code == 0
+                        && s.restartApp(s.environment().value(Endpoints::variableName(Endpoint::HostedService)))
+                        && w.find(180000);
                 }},
         });
     for (const Step& step : table) {
