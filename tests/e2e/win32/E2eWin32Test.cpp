@@ -59,6 +59,22 @@ bool closedToTray(AppWindow& window, DesktopSession& session, QString&)
     return steps::waitUntil([&] { return !windowShown(session); }, 15000) && session.appRunning();
 }
 
+// The tray menu's Quit ends the program within a minute, with exit code 0; it is started again
+// for the steps after.
+bool quitFromTray(AppWindow& window, DesktopSession& session, QString& why)
+{
+    if (!steps::chooseTrayItem(session, steps::TrayItem::Quit)) {
+        why = QStringLiteral("the tray menu did not open");
+        return false;
+    }
+    const std::optional<int> code = session.waitForAppExit(60000);
+    why = code ? QStringLiteral("the program ended with %1").arg(*code)
+               : QStringLiteral("the program was still running a minute after Quit");
+    return code == 0
+        && session.restartApp(session.environment().value(Endpoints::variableName(Endpoint::HostedService)))
+        && window.find(180000);
+}
+
 TEST(WindowsProgramUnderWine, EveryStepOfTheTable)
 {
     const QString program = qEnvironmentVariable("TAVIX_E2E_WIN32_PROGRAM");
@@ -200,22 +216,11 @@ TEST(WindowsProgramUnderWine, EveryStepOfTheTable)
                     why = clicked ? QString() : QStringLiteral("no tray icon");
                     return clicked && w.find(20000);
                 }},
-            // The window is on the screen, the tray's window under it, as a user quits from the
-            // tray without having closed the window first. The program then starts again for
-            // what follows.
-            {"quit from the tray menu ends the program",
-                [](AppWindow& w, DesktopSession& s, QString& why) {
-                    if (!steps::chooseTrayItem(s, steps::TrayItem::Quit)) {
-                        why = QStringLiteral("the tray menu did not open");
-                        return false;
-                    }
-                    const std::optional<int> code = s.waitForAppExit(60000);
-                    why = code ? QStringLiteral("the program ended with %1").arg(*code)
-                               : QStringLiteral("the program was still running a minute after Quit");
-                    return code == 0
-                        && s.restartApp(s.environment().value(Endpoints::variableName(Endpoint::HostedService)))
-                        && w.find(180000);
-                }},
+            // With the window on the screen, the tray's window under it, as a user quits from
+            // the tray without closing the window first, and from the tray alone.
+            {"quit from the tray menu, the window shown, ends the program", quitFromTray},
+            {"closed to the tray once more", closedToTray},
+            {"quit from the tray menu, the window in the tray, ends the program", quitFromTray},
         });
     for (const Step& step : table) {
         SCOPED_TRACE(step.name);
