@@ -662,50 +662,98 @@ bool searchFilters(AppWindow& window, DesktopSession& session, int song, QString
 
 namespace {
 
-// The visible window of wine's explorer that holds the tray's icons, or an empty id: by its
-// title, else by its class.
-QString trayWindow(DesktopSession& session)
+// The program's icon stands in the tray window's first slot, a square as tall as the window.
+// The menu's items, from its top, in wine's menu metrics: show, then previous, play or pause
+// and next between the two separators, then quit.
+constexpr int trayItemFromMenuTop[] = {13, 41, 60, 79, 107};
+constexpr int trayItemFromMenuLeft = 30;
+
+// A window's place on the screen: its absolute corner and size as xwininfo reports them
+// (xdotool's getwindowgeometry adds a framed window's offset in its frame once more), and
+// whether the window manager leaves it unframed (a menu); none when it is not on the screen.
+struct ScreenPlace {
+    QRect rect;
+    bool unframed = false;
+};
+std::optional<ScreenPlace> screenPlace(DesktopSession& session, const QString& id)
 {
-    for (const auto& [by, what] : {std::pair{"--name", "^Wine System Tray$"}, std::pair{"--class", "explorer"}}) {
-        const auto found = session.run(QStringLiteral("xdotool"),
-            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QString::fromLatin1(by),
-                QString::fromLatin1(what)},
-            3000);
-        if (found && !found->trimmed().isEmpty())
-            return QString::fromLatin1(found->trimmed().split('\n').last());
+    const auto info = session.run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}, 3000);
+    if (!info || !info->contains("IsViewable"))
+        return std::nullopt;
+    QHash<QByteArray, int> values;
+    ScreenPlace place;
+    for (const QByteArray& line : info->split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0)
+            continue;
+        const QByteArray key = line.left(colon).trimmed();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (key == "Override Redirect State")
+            place.unframed = value == "yes";
+        else
+            values.insert(key, value.toInt());
     }
-    return {};
+    place.rect = QRect(values.value("Absolute upper-left X"), values.value("Absolute upper-left Y"),
+        values.value("Width"), values.value("Height"));
+    if (place.rect.isEmpty())
+        return std::nullopt;
+    return place;
 }
 
-// Clicks the program's icon, the only one, near the left of the tray's window: where it was
-// clicked on the screen, or a null point when the tray did not show within `timeoutMs`.
-QPoint trayIconClicked(DesktopSession& session, bool right, int timeoutMs)
+// The visible window of wine's explorer that holds the tray's icons, or an empty id.
+QString trayWindow(DesktopSession& session)
 {
-    QString tray;
-    if (!waitUntil([&] { return !(tray = trayWindow(session)).isEmpty(); }, timeoutMs))
-        return {};
-    const auto shape =
-        session.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), tray});
-    if (!shape)
-        return {};
-    QPoint at;
-    for (const QByteArray& line : shape->split('\n')) {
-        if (line.startsWith("X="))
-            at.setX(line.mid(2).toInt() + 8);
-        else if (line.startsWith("Y="))
-            at.setY(line.mid(2).toInt() + 8);
+    const auto found = session.run(QStringLiteral("xdotool"),
+        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+            QStringLiteral("^Wine System Tray$")},
+        3000);
+    return found && !found->trimmed().isEmpty() ? QString::fromLatin1(found->trimmed().split('\n').last()) : QString();
+}
+
+// The program's open popup menu: a window of its own process that the window manager does not
+// frame, a few lines tall.
+std::optional<QRect> programMenu(DesktopSession& session)
+{
+    const auto found = session.run(QStringLiteral("xdotool"),
+        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+            QString::number(session.appPid())},
+        3000);
+    for (const QByteArray& id : found.value_or(QByteArray()).trimmed().split('\n')) {
+        if (id.isEmpty())
+            continue;
+        const auto place = screenPlace(session, QString::fromLatin1(id));
+        if (place && place->unframed && place->rect.width() >= 60 && place->rect.width() < 600
+            && place->rect.height() >= 100 && place->rect.height() < 400)
+            return place->rect;
     }
-    session.run(QStringLiteral("xdotool"),
-        {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
-            right ? QStringLiteral("3") : QStringLiteral("1")});
-    return at;
+    return std::nullopt;
 }
 
 } // namespace
 
 bool clickTrayIcon(DesktopSession& session, bool right, int timeoutMs)
 {
-    return !trayIconClicked(session, right, timeoutMs).isNull();
+    QString tray;
+    if (!waitUntil([&] { return !(tray = trayWindow(session)).isEmpty(); }, timeoutMs))
+        return false;
+    // Out from under the program's window, which opens over the tray's place.
+    session.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), tray});
+    waitUntil(
+        [&] {
+            const auto active = session.run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")});
+            return active && QString::fromLatin1(active->trimmed()) == tray;
+        },
+        3000);
+    const std::optional<ScreenPlace> place = screenPlace(session, tray);
+    if (!place)
+        return false;
+    const int half = place->rect.height() / 2;
+    return session
+        .run(QStringLiteral("xdotool"),
+            {QStringLiteral("mousemove"), QString::number(place->rect.left() + half),
+                QString::number(place->rect.top() + half), QStringLiteral("click"),
+                right ? QStringLiteral("3") : QStringLiteral("1")})
+        .has_value();
 }
 
 QString trayWindows(DesktopSession& session)
@@ -720,24 +768,102 @@ QString trayWindows(DesktopSession& session)
     return lines.isEmpty() ? QStringLiteral("no tray window") : lines.join(QStringLiteral("; "));
 }
 
-bool chooseTrayItem(DesktopSession& session, int item)
+bool chooseTrayItem(DesktopSession& session, TrayItem item)
 {
-    // The menu opens above the pointer and, the tray standing near the screen's top, is pushed
-    // down to the top: its items stand at these heights from the screen's top, the separators
-    // between show, previous ... next and quit. It takes no keys: the keyboard's focus stays
-    // with the tray's window, of another process.
-    static const int itemY[] = {13, 41, 60, 79, 107};
-    if (item < 1 || item > 5)
+    if (!clickTrayIcon(session, true))
         return false;
-    const QPoint icon = trayIconClicked(session, true, 20000);
-    if (icon.isNull())
+    std::optional<QRect> menu;
+    if (!waitUntil([&] { return (menu = programMenu(session)).has_value(); }, 5000))
         return false;
-    QThread::msleep(500); // the menu drawn
-    return session
-        .run(QStringLiteral("xdotool"),
-            {QStringLiteral("mousemove"), QString::number(icon.x() + 30), QString::number(itemY[item - 1]),
-                QStringLiteral("click"), QStringLiteral("1")})
-        .has_value();
+    const QPoint at = menu->topLeft() + QPoint(trayItemFromMenuLeft, trayItemFromMenuTop[int(item)]);
+    session.run(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+            QStringLiteral("1")});
+    return waitUntil([&] { return !programMenu(session).has_value(); }, 5000);
+}
+
+namespace {
+
+// The song the sink plays within `timeoutMs`, or -1.
+int songHeardWithin(DesktopSession& session, int timeoutMs)
+{
+    int heard = -1;
+    waitUntil([&] { return (heard = songHeard(session)) >= 0; }, timeoutMs);
+    return heard;
+}
+
+// The tray menu's play/pause, the sink silent afterwards: the last song heard before the
+// silence, else `playing`; -1 when the sink did not fall silent.
+int pauseFromTray(DesktopSession& session, int playing)
+{
+    if (!chooseTrayItem(session, TrayItem::PlayPause))
+        return -1;
+    int last = playing;
+    int silent = 0;
+    const bool paused = waitUntil(
+        [&] {
+            const int heard = songHeard(session);
+            silent = heard < 0 ? silent + 1 : 0;
+            if (heard >= 0)
+                last = heard;
+            return silent >= 2;
+        },
+        10000);
+    return paused ? last : -1;
+}
+
+} // namespace
+
+bool trayTogglesPlayback(DesktopSession& session, QString& log)
+{
+    for (int round = 0; round < 2; ++round) {
+        const bool sounding = songHeardWithin(session, 1500) >= 0;
+        if (!chooseTrayItem(session, TrayItem::PlayPause)) {
+            log += QStringLiteral("the tray menu did not open; ");
+            return false;
+        }
+        const bool toggled = waitForSound(session, !sounding);
+        log += QStringLiteral("%1 to %2; ")
+                   .arg(sounding ? QStringLiteral("playing") : QStringLiteral("paused"),
+                       toggled ? (sounding ? QStringLiteral("paused") : QStringLiteral("playing"))
+                               : QStringLiteral("no change"));
+        if (!toggled)
+            return false;
+    }
+    return true;
+}
+
+bool trayNextPlaysTheNextSong(DesktopSession& session, const QStringList& queue, QString& log)
+{
+    const auto place = [&](int song) { return int(queue.indexOf(session.songTitles().value(song))); };
+    int heard = songHeardWithin(session, 1500);
+    if (heard < 0 && chooseTrayItem(session, TrayItem::PlayPause))
+        heard = songHeardWithin(session, 10000);
+    log += QStringLiteral("playing %1; ").arg(heard);
+    if (heard < 0 || place(heard) < 0)
+        return false;
+    // The first previous may only start the song again; the one after it goes back.
+    for (int tries = 0; place(heard) == queue.size() - 1 && tries < 3; ++tries) {
+        if (!chooseTrayItem(session, TrayItem::Previous))
+            return false;
+        QThread::msleep(1000);
+        heard = songHeardWithin(session, 5000);
+        log += QStringLiteral("previous: %1; ").arg(heard);
+    }
+    if (heard < 0 || place(heard) < 0 || place(heard) == queue.size() - 1)
+        return false;
+    const int paused = pauseFromTray(session, heard);
+    log += QStringLiteral("paused on %1; ").arg(paused);
+    if (paused < 0 || place(paused) < 0 || place(paused) == queue.size() - 1)
+        return false;
+    const int expected = int(session.songTitles().indexOf(queue.value(place(paused) + 1)));
+    if (!chooseTrayItem(session, TrayItem::Next)) {
+        log += QStringLiteral("the tray menu did not open; ");
+        return false;
+    }
+    const bool next = waitUntil([&] { return (heard = songHeard(session)) == expected; }, 10000);
+    log += QStringLiteral("next: heard %1, the queue's next is %2; ").arg(heard).arg(expected);
+    return next;
 }
 
 } // namespace tavix::test::steps

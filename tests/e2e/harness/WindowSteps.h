@@ -106,13 +106,23 @@ int colourArea(const QImage& picture, QRgb colour);
 // stays among the results and the others' go; the field is emptied again afterwards.
 bool searchFilters(AppWindow& window, DesktopSession& session, int song, QString& log);
 
-// Under wine without a tray on the screen, the notification-area icons stand in a window of
-// wine's explorer: the program's icon there, clicked (`right` for its menu). The icon comes a
-// little after the window closes to it: false when it is not there within `timeoutMs`.
+// Under wine without a tray on the screen, the notification-area icons stand in a small window
+// of wine's explorer ("Wine System Tray"): the program's icon there, clicked (`right` for its
+// menu), the tray's window brought forward first as a user brings it out from under the
+// program's window. The icon comes a little after the window closes to it: false when it is
+// not there within `timeoutMs`.
 bool clickTrayIcon(DesktopSession& session, bool right, int timeoutMs = 20000);
-// The tray icon's menu opened and its item clicked: 1 show, 2 previous, 3 play or pause,
-// 4 next, 5 quit.
-bool chooseTrayItem(DesktopSession& session, int item);
+// The tray menu's items, in its order.
+enum class TrayItem { Show, Previous, PlayPause, Next, Quit };
+// The tray icon's menu opened and its item clicked; false when the menu did not show.
+bool chooseTrayItem(DesktopSession& session, TrayItem item);
+// The tray menu's play/pause, twice: playback goes from silence to a song and back, or the
+// other way, heard at the sink.
+bool trayTogglesPlayback(DesktopSession& session, QString& log);
+// The tray menu's next, taken while the player is paused, where nothing moves on by itself:
+// the song after the paused one in `queue` (the titles in the queue's order) is heard. A song
+// that is the queue's last is left first with the menu's previous.
+bool trayNextPlaysTheNextSong(DesktopSession& session, const QStringList& queue, QString& log);
 // What the screen holds of wine's tray, to tell why an icon was not found: the windows whose
 // name or class names a tray or wine's explorer, with their places.
 QString trayWindows(DesktopSession& session);

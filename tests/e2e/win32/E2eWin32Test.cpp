@@ -23,6 +23,7 @@
 #include "DesktopSession.h"
 #include "WindowSteps.h"
 #include "fakes/FakeHostedService.h"
+#include "services/net/Endpoints.h"
 #include "services/updates/InstallerDownload.h"
 
 using tavix::test::AppWindow;
@@ -168,6 +169,29 @@ bool windowShown(DesktopSession& session)
     return found && !found->trimmed().isEmpty();
 }
 
+// Alt+F4 closes the window to the tray: it goes from the screen and the program runs on.
+bool closedToTray(AppWindow& window, DesktopSession& session, QString&)
+{
+    window.key(QStringLiteral("alt+F4"));
+    return steps::waitUntil([&] { return !windowShown(session); }, 15000) && session.appRunning();
+}
+
+// The tray menu's Quit ends the program within a minute, with exit code 0; it is started again
+// for the steps after.
+bool quitFromTray(AppWindow& window, DesktopSession& session, QString& why)
+{
+    if (!steps::chooseTrayItem(session, steps::TrayItem::Quit)) {
+        why = QStringLiteral("the tray menu did not open");
+        return false;
+    }
+    const std::optional<int> code = session.waitForAppExit(60000);
+    why = code ? QStringLiteral("the program ended with %1").arg(*code)
+               : QStringLiteral("the program was still running a minute after Quit");
+    return code == 0
+        && session.restartApp(session.environment().value(Endpoints::variableName(Endpoint::HostedService)))
+        && window.find(180000);
+}
+
 TEST(WindowsProgramUnderWine, EveryStepOfTheTable)
 {
     const QString program = qEnvironmentVariable("TAVIX_E2E_WIN32_PROGRAM");
@@ -288,12 +312,7 @@ TEST(WindowsProgramUnderWine, EveryStepOfTheTable)
                         && steps::keyTogglesPlayback(w, s, QStringLiteral("XF86AudioPlay"), true);
                 },
                 false, true},
-            {"closed to the tray",
-                [](AppWindow& w, DesktopSession& s, QString&) {
-                    w.key(QStringLiteral("alt+F4"));
-                    return steps::waitUntil([&] { return !windowShown(s); }, 15000) && s.appRunning();
-                }},
-            // Wine's tray icon takes no synthetic clicks here: a second start shows the window.
+            {"closed to the tray", closedToTray},
             {"shown again by a second start",
                 [](AppWindow& w, DesktopSession& s, QString& why) {
                     const std::optional<int> code = s.startSecondCopy();
@@ -301,6 +320,24 @@ TEST(WindowsProgramUnderWine, EveryStepOfTheTable)
                                : QStringLiteral("the second copy did not end");
                     return code == 0 && s.appRunning() && w.find(20000);
                 }},
+            {"closed to the tray again", closedToTray},
+            {"the tray menu's play and pause reach the player",
+                [](AppWindow&, DesktopSession& s, QString& why) { return steps::trayTogglesPlayback(s, why); }},
+            {"the tray menu's next plays the queue's next song",
+                [&](AppWindow&, DesktopSession& s, QString& why) {
+                    return steps::trayNextPlaysTheNextSong(s, played.titles, why);
+                }},
+            {"shown again from the tray icon",
+                [](AppWindow& w, DesktopSession& s, QString& why) {
+                    const bool clicked = steps::clickTrayIcon(s, false);
+                    why = clicked ? QString() : QStringLiteral("no tray icon");
+                    return clicked && w.find(20000);
+                }},
+            // With the window on the screen, the tray's window under it, as a user quits from
+            // the tray without closing the window first, and from the tray alone.
+            {"quit from the tray menu, the window shown, ends the program", quitFromTray},
+            {"closed to the tray once more", closedToTray},
+            {"quit from the tray menu, the window in the tray, ends the program", quitFromTray},
             // The window closed at the session's end goes (not to the tray), the program ends
             // and the window's size is in the state file. Wine ends a program that answered the
             // session's end on its own, so its exit code is wine's.
