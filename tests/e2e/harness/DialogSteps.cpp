@@ -190,10 +190,11 @@ bool chooseTrebleBoost(AppWindow& window)
     window.parkPointer();
     // The chip is selected and the bands move.
     const bool chosen = changesFrom(window, sheet, 0.002);
+    // The page under the sheet may change meanwhile (Home's rows follow what was played): the
+    // sheet is gone when most of its picture is.
+    const QImage chosenSheet = window.settled();
     window.key(QStringLiteral("Escape"));
-    const bool closed =
-        waitUntil([&] { return ImageDifference::between(before, window.settled(), 4).share < 0.02; }, 10000);
-    return chosen && closed;
+    return chosen && changesFrom(window, chosenSheet, 0.05);
 }
 
 std::optional<double> steadyTreble(DesktopSession& session)
