@@ -118,7 +118,8 @@ bool answerSystemDialog(DesktopSession& session, const QString& title, const QSt
     // Typed into whatever has the focus: the dialog must have it, not the window below. Wine
     // takes no keys sent to a window (XSendEvent), so they go through XTEST.
     session.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), dialog}, 5000);
-    session.run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
+    session.run(
+        QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
     session.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
     return waitUntil([&] { return !programWindows(session, title).contains(dialog); }, timeoutMs);
 }
@@ -257,8 +258,9 @@ bool coverNewPlaylist(
     QThread::msleep(500); // the menu drawn
     // Not through AppWindow::click: activating the window again would close the menu.
     const QPoint item = window.geometry().topLeft() + menu + changeCoverFromMenu;
-    session.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(item.x()),
-                                               QString::number(item.y()), QStringLiteral("click"), QStringLiteral("1")});
+    session.run(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QString::number(item.x()), QString::number(item.y()), QStringLiteral("click"),
+            QStringLiteral("1")});
     const QString typed = windowsPath(picture);
     if (!answerSystemDialog(session, QString(), typed)) {
         log += QStringLiteral("no file dialog took %1; ").arg(typed);
