@@ -21,6 +21,7 @@
 
 #include "AppWindow.h"
 #include "DesktopSession.h"
+#include "DialogSteps.h"
 #include "WindowSteps.h"
 #include "fakes/FakeHostedService.h"
 #include "services/net/Endpoints.h"
@@ -192,6 +193,53 @@ bool quitFromTray(AppWindow& window, DesktopSession& session, QString& why)
         && window.find(180000);
 }
 
+// A playlist's cover, a colour no song's cover has.
+constexpr QRgb playlistCover = 0xffc2185b;
+
+// A song plays, the equalizer's "Treble boost" raises its treble overtone at the sink, and the
+// start of another song (where the equalizer's filter is set up anew) plays it, still raised.
+// The song is paused again at the end, as the steps after it expect.
+bool trebleBoostHeard(AppWindow& w, DesktopSession& s, QString& why)
+{
+    if (!w.runCommand(s.songTitles().value(0)) || !steps::waitForSound(s, true)) {
+        why = QStringLiteral("no song played");
+        return false;
+    }
+    const std::optional<double> flat = steps::steadyTreble(s);
+    if (!flat) {
+        why = QStringLiteral("no treble heard");
+        return false;
+    }
+    why = QStringLiteral("flat %1 dB; ").arg(*flat, 0, 'f', 1);
+    if (!steps::chooseTrebleBoost(w)) {
+        why += QStringLiteral("the equalizer's sheet did not take the preset");
+        return false;
+    }
+    // The preset raises 8 kHz by 6 dB.
+    constexpr double raisedBy = 3;
+    std::optional<double> boosted;
+    const bool raised = steps::waitUntil(
+        [&] {
+            boosted = steps::steadyTreble(s);
+            return boosted && *boosted > *flat + raisedBy;
+        },
+        10000);
+    why += QStringLiteral("boosted %1 dB; ").arg(boosted.value_or(0), 0, 'f', 1);
+    if (!raised)
+        return false;
+    const int last = int(s.songTitles().size()) - 1;
+    if (!w.runCommand(s.songTitles().value(last))) {
+        why += QStringLiteral("the palette did not open");
+        return false;
+    }
+    int heard = -1;
+    const bool next = steps::waitUntil([&] { return (heard = steps::songHeard(s)) == last; }, 15000);
+    const std::optional<double> after = steps::steadyTreble(s);
+    why += QStringLiteral("next song: heard %1, treble %2 dB; ").arg(heard).arg(after.value_or(0), 0, 'f', 1);
+    const bool stillRaised = after && *after > *flat + raisedBy;
+    return next && stillRaised && steps::keyTogglesPlayback(w, s, QStringLiteral("space"), true);
+}
+
 TEST(WindowsProgramUnderWine, EveryStepOfTheTable)
 {
     const QString program = qEnvironmentVariable("TAVIX_E2E_WIN32_PROGRAM");
@@ -213,6 +261,10 @@ TEST(WindowsProgramUnderWine, EveryStepOfTheTable)
 
     std::vector<Step> table = {
         {"first-run guide", [](AppWindow& w, DesktopSession&, QString&) { return steps::waitForGuide(w); }},
+        {"the guide takes the music folder picked in its dialog",
+            [](AppWindow& w, DesktopSession& s, QString& why) {
+                return steps::pickGuideFolder(w, s, s.musicFolder(), why);
+            }},
         {"guide skipped", [](AppWindow& w, DesktopSession&, QString&) { return steps::skipGuide(w); }},
         {"home lists the songs",
             [](AppWindow& w, DesktopSession& s, QString& why) {
@@ -284,6 +336,20 @@ TEST(WindowsProgramUnderWine, EveryStepOfTheTable)
             {"ctrl+k opens the palette and typing reaches it",
                 [](AppWindow& w, DesktopSession&, QString&) {
                     return steps::typeIntoPalette(w, QStringLiteral("zqx"));
+                }},
+            {"treble boost raises the treble at the sink, and the next song plays",
+                [](AppWindow& w, DesktopSession& s, QString& why) { return trebleBoostHeard(w, s, why); }},
+            {"a playlist with a cover picked in its dialog",
+                [](AppWindow& w, DesktopSession& s, QString& why) {
+                    // A plain colour of its own, where the user keeps pictures.
+                    const QString picture =
+                        QDir::cleanPath(s.musicFolder() + QStringLiteral("/../Pictures/road-cover.png"));
+                    QDir().mkpath(QFileInfo(picture).absolutePath());
+                    QImage cover(64, 64, QImage::Format_RGB32);
+                    cover.fill(playlistCover);
+                    return cover.save(picture)
+                        && steps::coverNewPlaylist(w, s, QStringLiteral("Road Mix"), picture, playlistCover, why)
+                        && steps::goBack(w);
                 }},
             {"mini mode",
                 [&](AppWindow& w, DesktopSession&, QString&) { return steps::toggleMiniMode(w, true, full); }},
