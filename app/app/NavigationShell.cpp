@@ -79,19 +79,10 @@ void NavigationShell::attachPlayer()
     if (!m_pages.isEmpty())
         return;
     ShellHost* r = m_root;
-    AppComposition& s = m_services;
     m_pages.resize(TabRegistry::count());
     m_pages[r->currentTab()] = makePage(r->currentTab());
-    m_playerBar = new PlayerBar(
-        s.player(), &s.equalizer(), &s.settings(), s.performance(), [r](bool lyrics) { r->openPlayer(lyrics); },
-        [this] {
-            if (m_services.desktop()) {
-                Guard::start(m_services.desktop()->setMiniMode(true));
-            }
-        },
-        this);
-    auto* nowPlaying = new NowPlayingBar(
-        s.player(), s.performance(), [r] { r->openPlayer(false); }, this);
+    m_playerBar = makePlayerBar(this);
+    NowPlayingBar* nowPlaying = makeNowPlayingBar(this);
     connect(nowPlaying, &NowPlayingBar::heightChanged, this, [this] { layoutShell(); });
     m_nowPlaying = nowPlaying;
     followNavOrder();
@@ -102,6 +93,27 @@ void NavigationShell::attachPlayer()
     m_pagesFallback.setInterval(pagesFallbackMs);
     connect(&m_pagesFallback, &QTimer::timeout, this, &NavigationShell::buildNextPage);
     m_pagesFallback.start();
+}
+
+PlayerBar* NavigationShell::makePlayerBar(QWidget* parent) const
+{
+    ShellHost* r = m_root;
+    AppComposition& s = m_services;
+    return new PlayerBar(
+        s.player(), &s.equalizer(), &s.settings(), s.performance(), [r](bool lyrics) { r->openPlayer(lyrics); },
+        [&s] {
+            if (s.desktop()) {
+                Guard::start(s.desktop()->setMiniMode(true));
+            }
+        },
+        parent);
+}
+
+NowPlayingBar* NavigationShell::makeNowPlayingBar(QWidget* parent) const
+{
+    ShellHost* r = m_root;
+    return new NowPlayingBar(
+        m_services.player(), m_services.performance(), [r] { r->openPlayer(false); }, parent);
 }
 
 QWidget* NavigationShell::makePage(int tab)

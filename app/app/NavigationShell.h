@@ -9,6 +9,8 @@
 
 class AppComposition;
 class GlassPanel;
+class NowPlayingBar;
+class PlayerBar;
 class ShellHost;
 class SideNav;
 class TavixNavBar;
@@ -37,6 +39,10 @@ public:
     TavixNavBar* bottomBar() const { return m_bottom; }
     QWidget* playerBar() const { return m_playerBar; }
     QWidget* nowPlayingBar() const { return m_nowPlaying; }
+    // The player bars, made here for the shell and for the pages pushed over it: the full bar of
+    // a wide window and the now-playing bar of a narrow one.
+    PlayerBar* makePlayerBar(QWidget* parent = nullptr) const;
+    NowPlayingBar* makeNowPlayingBar(QWidget* parent = nullptr) const;
     // The items in tab order, labels in the current language.
     QList<TavixNavItem> navItems() const;
 

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 
-#include "app/ShortcutKeys.h"
 #include "app/TabRegistry.h"
 #include "app/TavixMusicApp.h"
 #include "screens/common/PageRoutes.h"
@@ -18,6 +17,7 @@
 #include "widgets/kit/pages/PageGuard.h"
 #include "widgets/kit/pages/PageStack.h"
 #include "widgets/shell/palette/CommandPalette.h"
+#include "widgets/common/ShortcutKeys.h"
 
 namespace {
 

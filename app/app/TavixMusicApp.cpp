@@ -15,7 +15,6 @@
 #include "app/RootTheme.h"
 #include "app/ThemeTransition.h"
 #include "services/accounts/AccountService.h"
-#include "services/common/Guard.h"
 #include "services/sync/LibrarySyncService.h"
 #include "widgets/player/bar/MiniPlayerView.h"
 #include "widgets/player/bar/NowPlayingBar.h"
@@ -353,16 +352,9 @@ QWidget* TavixMusicApp::barForPushedPage(QWidget* context)
     // The window's width decides, not the page's.
     Q_UNUSED(context);
     const QWidget* window = this->window();
-    if (window && window->width() >= NavStyle::wideFrom) {
-        return new PlayerBar(
-            player(), equalizer(), settings(), performance(), [this](bool lyrics) { openPlayer(lyrics); },
-            [this] {
-                if (desktop()) {
-                    Guard::start(desktop()->setMiniMode(true));
-                }
-            });
-    }
-    return new NowPlayingBar(player(), performance(), [this] { openPlayer(false); });
+    if (window && window->width() >= NavStyle::wideFrom)
+        return m_shell->makePlayerBar();
+    return m_shell->makeNowPlayingBar();
 }
 
 void TavixMusicApp::applyMiniMode()

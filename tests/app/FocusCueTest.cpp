@@ -6,7 +6,7 @@
 
 #include "RootFixture.h"
 #include "app/NavigationShell.h"
-#include "app/ShortcutKeys.h"
+#include "widgets/common/ShortcutKeys.h"
 #include "services/store/PrefKeys.h"
 #include "widgets/kit/text/OptionalText.h"
 #include "widgets/shell/SideNav.h"

@@ -3,14 +3,16 @@
 #include <QColor>
 #include <QString>
 
+#include "widgets/kit/style/Colors.h"
+
 // Colours, sizes and icon names of the account pages, dialogs and the feedback dialog.
 namespace AccountStyle {
 
-inline constexpr QRgb greyText = 0xFF9E9E9E;
+inline constexpr QRgb greyText = Colors::grey;
 inline constexpr QRgb bodyText = 0xFFCCCCCC;
-inline constexpr QRgb dangerColor = 0xFFEF5350;
+inline constexpr QRgb dangerColor = Colors::red;
 inline constexpr QRgb warningColor = 0xFFFFA726;
-inline constexpr QRgb dividerColor = 0x1FFFFFFF;
+inline constexpr QRgb dividerColor = Colors::white12;
 
 // The sign-in card's column and the details page's layouts.
 inline constexpr int authColumnMax = 460;

@@ -2,16 +2,18 @@
 
 #include <QColor>
 
+#include "widgets/kit/style/Colors.h"
+
 // Colours and sizes of the downloader tab: its cards, bars, lists and the BETA badge.
 namespace DownloaderStyle {
 
 inline constexpr QRgb betaFill = 0xFFFFB020;
 inline constexpr int betaPx = 10;
 
-inline constexpr QRgb grey = 0xFF9E9E9E;
-inline constexpr QRgb danger = 0xFFEF5350;
-inline constexpr QRgb border = 0x1AFFFFFF;
-inline constexpr QRgb track = 0x1FFFFFFF;
+inline constexpr QRgb grey = Colors::grey;
+inline constexpr QRgb danger = Colors::red;
+inline constexpr QRgb border = Colors::white10;
+inline constexpr QRgb track = Colors::white12;
 // Cards: a translucent tint of the accent over white, and the three signal colours.
 inline constexpr int glassWhiteAlpha = 14;
 inline constexpr int glassAccentAlpha = 22;

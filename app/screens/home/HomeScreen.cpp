@@ -28,8 +28,7 @@
 
 HomeScreen::HomeScreen(SettingsService settings, DownloadService* downloads, PlayerService* player,
     ProfileService* profiles, PageRoutes& routes, bool tabVisible, HomeClock clock, QWidget* parent)
-    : QWidget(parent), m_settings(settings), m_downloads(downloads), m_player(player), m_profiles(profiles),
-      m_routes(routes), m_initialVisible(tabVisible), m_clock(std::move(clock))
+    : LibraryTabPage(settings, downloads, player, profiles, routes, tabVisible, parent), m_clock(std::move(clock))
 {
     setObjectName(QStringLiteral("homeTab"));
     buildUi();

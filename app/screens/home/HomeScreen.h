@@ -15,7 +15,7 @@
 #include "screens/home/HomeLayout.h"
 #include "services/playback/DailyMix.h"
 #include "services/store/SettingsService.h"
-#include "widgets/library/LibraryRefreshState.h"
+#include "widgets/library/LibraryTabPage.h"
 #include "services/locale/Texts.h"
 
 class BusySpinner;
@@ -33,7 +33,7 @@ class QVBoxLayout;
 // The Home tab: a greeting with the library's size, then the sections in the user's order:
 // playlists, daily mixes, recently played, most played (with the yearly summary) and
 // recently added. The shell makes it once and keeps it alive behind other tabs.
-class HomeScreen : public QWidget, public LibraryRefreshState {
+class HomeScreen : public LibraryTabPage {
     Q_OBJECT
 public:
     static constexpr int mostPlayedCount = 10;
@@ -62,7 +62,6 @@ public:
     QStringList drawnSections() const { return m_drawn; }
 
 protected:
-    bool initialVisibility() const override { return m_initialVisible; }
     QCoro::Task<> onRefreshLibrary() override;
     QCoro::Task<> onLibraryVisible() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -108,12 +107,6 @@ private:
     HomeCarousel* carousel(const QList<LocalSong>& list);
     void followPlayer();
 
-    SettingsService m_settings;
-    QPointer<DownloadService> m_downloads;
-    QPointer<PlayerService> m_player;
-    QPointer<ProfileService> m_profiles;
-    PageRoutes& m_routes;
-    bool m_initialVisible;
     HomeClock m_clock;
 
     QList<LocalSong> m_library;

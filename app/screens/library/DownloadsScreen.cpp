@@ -19,8 +19,7 @@
 
 DownloadsScreen::DownloadsScreen(SettingsService settings, DownloadService* downloads, PlayerService* player,
     ProfileService* profiles, PageRoutes& routes, bool tabVisible, QWidget* parent)
-    : QWidget(parent), m_settings(settings), m_downloads(downloads), m_player(player), m_profiles(profiles),
-      m_routes(routes), m_initialVisible(tabVisible)
+    : LibraryTabPage(settings, downloads, player, profiles, routes, tabVisible, parent)
 {
     setObjectName(QStringLiteral("libraryTab"));
     // The page takes the focus for its keys; its controls show the ring.

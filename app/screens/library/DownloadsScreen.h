@@ -12,7 +12,7 @@
 #include "screens/library/LibrarySort.h"
 #include "services/library/SongGroup.h"
 #include "services/store/SettingsService.h"
-#include "widgets/library/LibraryRefreshState.h"
+#include "widgets/library/LibraryTabPage.h"
 
 class DownloadService;
 class PageRoutes;
@@ -30,7 +30,7 @@ class BusySpinner;
 // The Library tab: every song of the local library, searched, sorted and viewed by song, artist
 // or album; plays, likes, adds to playlists, edits, deletes, scans the music folder and imports
 // files. The shell makes it once and keeps it alive behind other tabs.
-class DownloadsScreen : public QWidget, public LibraryRefreshState {
+class DownloadsScreen : public LibraryTabPage {
     Q_OBJECT
 public:
     enum class View { songs = 0, artists = 1, albums = 2 };
@@ -54,7 +54,6 @@ public:
     QList<SongGroup> visibleGroups() const;
 
 protected:
-    bool initialVisibility() const override { return m_initialVisible; }
     QCoro::Task<> onRefreshLibrary() override;
     QCoro::Task<> onLibraryVisible() override;
 
@@ -95,13 +94,6 @@ private:
     void openSortMenu();
     void placeFloatingButton();
     void retranslate();
-
-    SettingsService m_settings;
-    QPointer<DownloadService> m_downloads;
-    QPointer<PlayerService> m_player;
-    QPointer<ProfileService> m_profiles;
-    PageRoutes& m_routes;
-    bool m_initialVisible;
 
     QList<LocalSong> m_songs;
     QSet<QString> m_liked;

@@ -148,6 +148,9 @@ private:
     void restoreVolume();
     QCoro::Task<> restoreModes();
     void saveModes();
+    // Sets a mode in the player (shuffle, repeat), then stores both modes; when the store refuses,
+    // `undo` puts the mode back and the error goes on.
+    QCoro::Task<> storeMode(std::function<QCoro::Task<>()> set, std::function<QCoro::Task<>()> undo);
     QDateTime now() const;
 
     SongAudioHandler* m_handler;

@@ -60,37 +60,34 @@ QCoro::Task<> PlayerService::setFadeSeconds(int seconds)
 
 QCoro::Task<> PlayerService::setShuffle(bool on)
 {
-    QPointer<PlayerService> self(this);
     const bool before = m_handler->shuffle();
-    auto setting = m_handler->setShuffle(on);
-    co_await std::move(setting);
-    if (!self)
-        co_return;
-    const std::exception_ptr failed = failedWrite([&] { saveModes(); });
-    if (!failed)
-        co_return;
-    auto undoing = m_handler->setShuffle(before);
-    co_await std::move(undoing);
-    if (self)
-        notify();
-    std::rethrow_exception(failed);
+    auto storing = storeMode(
+        [this, on] { return m_handler->setShuffle(on); }, [this, before] { return m_handler->setShuffle(before); });
+    co_await std::move(storing);
 }
 
 QCoro::Task<> PlayerService::cycleRepeat()
 {
-    QPointer<PlayerService> self(this);
     const PlayRepeat current = m_handler->repeat();
     const PlayRepeat next = current == PlayRepeat::off ? PlayRepeat::all
         : current == PlayRepeat::all                   ? PlayRepeat::one
                                                        : PlayRepeat::off;
-    auto setting = m_handler->setRepeat(next);
+    auto storing = storeMode(
+        [this, next] { return m_handler->setRepeat(next); }, [this, current] { return m_handler->setRepeat(current); });
+    co_await std::move(storing);
+}
+
+QCoro::Task<> PlayerService::storeMode(std::function<QCoro::Task<>()> set, std::function<QCoro::Task<>()> undo)
+{
+    QPointer<PlayerService> self(this);
+    auto setting = set();
     co_await std::move(setting);
     if (!self)
         co_return;
     const std::exception_ptr failed = failedWrite([&] { saveModes(); });
     if (!failed)
         co_return;
-    auto undoing = m_handler->setRepeat(current);
+    auto undoing = undo();
     co_await std::move(undoing);
     if (self)
         notify();

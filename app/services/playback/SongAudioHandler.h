@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 
 #include "models/settings/PlayRepeat.h"
 #include "models/library/Song.h"
@@ -92,6 +93,11 @@ Q_SIGNALS:
 private:
     using SongRef = std::shared_ptr<const Song>;
     using Command = std::function<QCoro::Task<>()>;
+
+    // Why a refused player call is dropped: only a closed player refuses one.
+    static constexpr const char* onlyClosedRefuses = "only a closed player refuses";
+    // One engine for the process: shuffles need nothing from an owner but fresh numbers.
+    static std::mt19937& randomEngine();
 
     static QList<SongRef> refsOf(const QList<Song>& songs);
     static QList<SongRef> playableOf(const QList<SongRef>& songs);

@@ -40,31 +40,6 @@ QList<Playlist>::iterator findPlaylist(QList<Playlist>& list, const QString& id)
 }
 } // namespace
 
-SettingsService LibraryCollections::profile() const
-{
-    return SettingsService(m_store, m_changes);
-}
-
-QString LibraryCollections::profileId() const
-{
-    return profile().pid();
-}
-
-QJsonObject LibraryCollections::readMap(const SettingKey<QString>& base) const
-{
-    return profile().readMap(base);
-}
-
-void LibraryCollections::writeMap(const SettingKey<QString>& base, const QJsonObject& map) const
-{
-    profile().writeMap(base, map);
-}
-
-void LibraryCollections::changed() const
-{
-    m_changes.bump();
-}
-
 QStringList LibraryCollections::getFavoriteIds() const
 {
     return prefs().get(key(PrefKeys::favoriteSongs));

@@ -10,18 +10,14 @@
 
 #include "models/library/Playlist.h"
 #include "models/library/Song.h"
-#include "services/store/SettingKey.h"
-
-class LibraryChanges;
-class PreferencesStore;
-class SettingsService;
+#include "services/store/ProfileStoreHandle.h"
 
 // The liked songs, playlists and their folders, streamed and downloaded songs of the active
 // profile. A cheap handle on the preferences store and the library's change counter, which
 // a change of the liked songs or the playlists raises; copies share both.
-class LibraryCollections {
+class LibraryCollections : private ProfileStoreHandle {
 public:
-    LibraryCollections(PreferencesStore& store, LibraryChanges& changes) : m_store(store), m_changes(changes) {}
+    using ProfileStoreHandle::ProfileStoreHandle;
 
     // Liked songs, newest first.
     QStringList getFavoriteIds() const;
@@ -54,21 +50,4 @@ public:
 
     // Takes the id out of the liked songs and every playlist, without a change notification.
     void removeSongIdFromCollections(const QString& songId) const;
-
-private:
-    // The profile-scoped keys and maps.
-    SettingsService profile() const;
-    template <typename T>
-    SettingKey<T> key(const SettingKey<T>& base) const
-    {
-        return base.scoped(profileId());
-    }
-    QString profileId() const;
-    QJsonObject readMap(const SettingKey<QString>& base) const;
-    void writeMap(const SettingKey<QString>& base, const QJsonObject& map) const;
-    PreferencesStore& prefs() const { return m_store; }
-    void changed() const;
-
-    PreferencesStore& m_store;
-    LibraryChanges& m_changes;
 };

@@ -42,31 +42,6 @@ void shareNames(QList<LocalSong>& songs)
 }
 } // namespace
 
-SettingsService LibraryRecords::profile() const
-{
-    return SettingsService(m_store, m_changes);
-}
-
-QString LibraryRecords::profileId() const
-{
-    return profile().pid();
-}
-
-QJsonObject LibraryRecords::readMap(const SettingKey<QString>& base) const
-{
-    return profile().readMap(base);
-}
-
-void LibraryRecords::writeMap(const SettingKey<QString>& base, const QJsonObject& map) const
-{
-    profile().writeMap(base, map);
-}
-
-void LibraryRecords::changed() const
-{
-    m_changes.bump();
-}
-
 LibraryCollections LibraryRecords::collections() const
 {
     return LibraryCollections(m_store, m_changes);

@@ -9,19 +9,16 @@
 
 #include "models/library/LocalSong.h"
 #include "models/library/SongOverride.h"
-#include "services/store/SettingKey.h"
+#include "services/store/ProfileStoreHandle.h"
 
-class LibraryChanges;
 class LibraryCollections;
-class PreferencesStore;
-class SettingsService;
 
 // The local songs of the active profile: their records, the user's overrides, copies, the
 // clean-up and path moves. A cheap handle on the preferences store and the library's change
 // counter; copies share both.
-class LibraryRecords {
+class LibraryRecords : private ProfileStoreHandle {
 public:
-    LibraryRecords(PreferencesStore& store, LibraryChanges& changes) : m_store(store), m_changes(changes) {}
+    using ProfileStoreHandle::ProfileStoreHandle;
 
     // Records are read with the user's overrides applied unless named raw.
     QList<LocalSong> getLocalSongs() const;
@@ -58,21 +55,5 @@ public:
     QHash<QString, QString> getCoverPathOverrides() const;
 
 private:
-    // The profile-scoped keys and maps.
-    SettingsService profile() const;
-    template <typename T>
-    SettingKey<T> key(const SettingKey<T>& base) const
-    {
-        return base.scoped(profileId());
-    }
-    QString profileId() const;
-    QJsonObject readMap(const SettingKey<QString>& base) const;
-    void writeMap(const SettingKey<QString>& base, const QJsonObject& map) const;
-    PreferencesStore& prefs() const { return m_store; }
-    void changed() const;
-
     LibraryCollections collections() const;
-
-    PreferencesStore& m_store;
-    LibraryChanges& m_changes;
 };

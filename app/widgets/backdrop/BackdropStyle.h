@@ -2,12 +2,14 @@
 
 #include <QColor>
 
+#include "widgets/kit/style/Colors.h"
+
 // Colours, sizes and durations of the window backdrop, its blurred images and glass panels.
 namespace BackdropStyle {
 
 inline constexpr QRgb base = 0xFF121212;
 inline constexpr QRgb amoledBase = 0xFF000000;
-inline constexpr QRgb coverFallbackEnd = 0xFF0A0A0A;
+inline constexpr QRgb coverFallbackEnd = Colors::nearBlack;
 inline constexpr double coverFallbackAccent = 0.35;
 
 inline constexpr double blurReferenceWidth = 1280;
@@ -15,9 +17,9 @@ inline constexpr int blurDebounceMs = 120;
 inline constexpr int coverFadeMs = 700;
 inline constexpr int coverFetchLimitMs = 20000;
 
-inline constexpr QRgb glassAmoled = 0xCC0C0C0C;
-inline constexpr QRgb glassClassic = 0xB31C1C1C;
-inline constexpr QRgb glassOther = 0x8C161616;
+inline constexpr QRgb glassAmoled = Colors::glassAmoled;
+inline constexpr QRgb glassClassic = Colors::glassClassic;
+inline constexpr QRgb glassOther = Colors::glassOther;
 inline constexpr double glassBorderOpacity = 0.07;
 // Frosting takes the backdrop this many sigmas wider than the panel, so its edges blur from
 // real neighbours rather than mirrored ones.

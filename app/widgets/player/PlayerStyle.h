@@ -3,23 +3,25 @@
 #include <QColor>
 #include <QString>
 
+#include "widgets/kit/style/Colors.h"
+
 // Colours, sizes and durations of the player's bars, screens, sheets and their small controls.
 namespace PlayerStyle {
 
 // The now-playing cover of the bars and the player page, which flies between them.
 inline const QString coverTag = QStringLiteral("now-playing-art");
 
-inline constexpr QRgb secondaryText = 0xB3FFFFFF; // white at 70 %
-inline constexpr QRgb idleMark = 0x8AFFFFFF;      // white at 54 %
-inline constexpr QRgb danger = 0xFFEF5350;
-inline constexpr QRgb divider = 0x1FFFFFFF;
-inline constexpr QRgb hoverFill = 0x14FFFFFF;
+inline constexpr QRgb secondaryText = Colors::white70;
+inline constexpr QRgb idleMark = 0x8AFFFFFF; // white at 54 %
+inline constexpr QRgb danger = Colors::red;
+inline constexpr QRgb divider = Colors::white12;
+inline constexpr QRgb hoverFill = Colors::white8;
 inline constexpr QRgb deviceDialogFill = 0xFF282828;
 
 // The option buttons: the player screen's and the player bar's idle colour and icon size.
-inline constexpr QRgb screenIdleIcon = 0xFFFFFFFF;
+inline constexpr QRgb screenIdleIcon = Colors::white;
 inline constexpr int screenIconSize = 23;
-inline constexpr QRgb barIdleIcon = 0xB3FFFFFF;
+inline constexpr QRgb barIdleIcon = Colors::white70;
 inline constexpr int barIconSize = 21;
 
 // Sheets.
@@ -81,9 +83,9 @@ inline constexpr int nowPlayingCover = 46;
 inline constexpr int nowPlayingMs = 260;
 inline constexpr int nowPlayingVolume = 110;
 inline constexpr int miniCover = 72;
-inline constexpr QRgb progressTrack = 0x1FFFFFFF;     // white at 12 %
-inline constexpr QRgb miniProgressTrack = 0x1AFFFFFF; // white at 10 %
-inline constexpr QRgb miniBorder = 0x1FFFFFFF;
-inline constexpr QRgb nearBlack = 0xFF0A0A0A;
+inline constexpr QRgb progressTrack = Colors::white12;
+inline constexpr QRgb miniProgressTrack = Colors::white10;
+inline constexpr QRgb miniBorder = Colors::white12;
+inline constexpr QRgb nearBlack = Colors::nearBlack;
 
 } // namespace PlayerStyle

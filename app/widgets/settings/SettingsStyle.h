@@ -4,6 +4,7 @@
 
 #include "widgets/kit/controls/ChoiceChip.h"
 #include "widgets/kit/controls/ToggleSwitch.h"
+#include "widgets/kit/style/Colors.h"
 
 // Colours, sizes and durations of the settings page, its cards and the first-run dialog.
 namespace SettingsStyle {
@@ -31,13 +32,13 @@ inline constexpr int smallPx = 12;
 inline constexpr int headingPx = 22;
 
 // Text colours.
-inline constexpr QRgb titleColor = 0xFFFFFFFF;
-inline constexpr QRgb subtitleColor = 0xB3FFFFFF;
-inline constexpr QRgb greyColor = 0xFF9E9E9E;
-inline constexpr QRgb dimColor = 0xFF757575;
+inline constexpr QRgb titleColor = Colors::white;
+inline constexpr QRgb subtitleColor = Colors::white70;
+inline constexpr QRgb greyColor = Colors::grey;
+inline constexpr QRgb dimColor = Colors::darkGrey;
 inline constexpr QRgb warnColor = 0xFFFF9800;
 inline constexpr QRgb okColor = 0xFF4CAF50;
-inline constexpr QRgb dangerColor = 0xFFEF5350;
+inline constexpr QRgb dangerColor = Colors::red;
 
 // Tints (opacity of the accent or of white).
 inline constexpr double iconTint = 0.18;

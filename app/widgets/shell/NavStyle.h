@@ -2,6 +2,8 @@
 
 #include <QColor>
 
+#include "widgets/kit/style/Colors.h"
+
 // Sizes, colours and durations of the navigation shell: side navigation, bottom bar, layout.
 namespace NavStyle {
 
@@ -12,7 +14,7 @@ inline constexpr int margin = 8;
 inline constexpr double contentRadius = 18;
 inline constexpr QRgb contentFill = 0x2E000000; // black at alpha 0.18
 
-inline constexpr QRgb selectedLabel = 0xFFFFFFFF;
+inline constexpr QRgb selectedLabel = Colors::white;
 inline constexpr QRgb unselected = 0xFF8A8A8A;
 
 // Side navigation.

@@ -15,6 +15,7 @@
 #include "services/downloads/SpotdlRunner.h"
 #include "services/locale/L.h"
 #include "services/playback/PlayerService.h"
+#include "widgets/common/ShortcutKeys.h"
 #include "widgets/common/SliderDirection.h"
 #include "widgets/kit/controls/CardPanel.h"
 #include "widgets/kit/style/Accent.h"
@@ -36,26 +37,6 @@ QString text(const QObject* context, TextKey key, const L::Params& params = {})
 {
     return L::of(context, key, params);
 }
-
-struct Shortcut {
-    const char* keys;
-    TextKey action;
-};
-
-const Shortcut shortcuts[] = {
-    {"Ctrl + K", Texts::cmd_open},
-    {"Space", Texts::media_play},
-    {"Ctrl + →", Texts::next},
-    {"Ctrl + ←", Texts::previous},
-    {"Shift + → / ←", Texts::shortcut_seek},
-    {"Ctrl + ↑ / ↓", Texts::volume},
-    {"Ctrl + S", Texts::shuffle_on},
-    {"Ctrl + R", Texts::shortcut_repeat},
-    {"Ctrl + M", Texts::mini_player},
-    {"Ctrl + Alt + Space", Texts::media_play},
-    {"Ctrl + Alt + → / ←", Texts::shortcut_tracks},
-    {"Ctrl + Alt + ↑ / ↓", Texts::volume},
-};
 
 } // namespace
 
@@ -353,11 +334,10 @@ QWidget* PlaybackPane::shortcutsCard(QWidget* parent)
         SettingsParts::sectionCard(Icons::keyboardCommandKey, text(parent, Texts::shortcuts), std::nullopt, parent);
     card.panel->setObjectName(QStringLiteral("shortcutsCard"));
     card.body->setSpacing(6);
-    for (const Shortcut& shortcut : shortcuts) {
+    for (const ShownShortcut& shortcut : ShortcutKeys::shown()) {
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
-        QLabel* keys =
-            Kit::label(QString::fromUtf8(shortcut.keys), SettingsStyle::smallPx + 1, Qt::white, 600, card.panel);
+        QLabel* keys = Kit::label(shortcut.keys, SettingsStyle::smallPx + 1, Qt::white, 600, card.panel);
         keys->setObjectName(QStringLiteral("shortcutKeys"));
         // Key names read left to right in every language.
         keys->setLayoutDirection(Qt::LeftToRight);

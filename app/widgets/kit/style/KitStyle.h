@@ -2,18 +2,20 @@
 
 #include <QColor>
 
+#include "widgets/kit/style/Colors.h"
+
 // Colours, sizes and durations of the kit's text, overlays, message bar and page transitions.
 namespace KitStyle {
 
-inline constexpr QRgb titleColor = 0xFFFFFFFF;
-inline constexpr QRgb secondaryColor = 0xFF9E9E9E;
-inline constexpr QRgb dimmedColor = 0xFF757575;
-inline constexpr QRgb dangerColor = 0xFFEF5350;
-inline constexpr QRgb hoverFill = 0x14FFFFFF;
+inline constexpr QRgb titleColor = Colors::white;
+inline constexpr QRgb secondaryColor = Colors::grey;
+inline constexpr QRgb dimmedColor = Colors::darkGrey;
+inline constexpr QRgb dangerColor = Colors::red;
+inline constexpr QRgb hoverFill = Colors::white8;
 
-inline constexpr QRgb barrier = 0x8A000000;
+inline constexpr QRgb barrier = Colors::black54;
 
-inline constexpr QRgb sheetFill = 0xFF1E1E1E;
+inline constexpr QRgb sheetFill = Colors::surface;
 inline constexpr double sheetTopRadius = 24;
 inline constexpr int sheetMaxWidth = 640;
 inline constexpr double sheetMaxHeightShare = 0.9;

@@ -2,16 +2,18 @@
 
 #include <QColor>
 
+#include "widgets/kit/style/Colors.h"
+
 // Sizes, colours and durations of the command palette.
 namespace PaletteStyle {
 
-inline constexpr QRgb barrier = 0x8A000000;
+inline constexpr QRgb barrier = Colors::black54;
 inline constexpr int fadeMs = 120;
 inline constexpr int margin = 16;
 inline constexpr int maxWidth = 620;
 inline constexpr int maxHeight = 460;
 inline constexpr double aboveShare = 0.15;
-inline constexpr QRgb surface = 0xFF1E1E1E;
+inline constexpr QRgb surface = Colors::surface;
 inline constexpr double radius = 16;
 inline constexpr int fieldHeight = 56;
 inline constexpr int fieldTextSize = 17;

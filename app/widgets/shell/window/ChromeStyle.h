@@ -2,14 +2,16 @@
 
 #include <QColor>
 
+#include "widgets/kit/style/Colors.h"
+
 // Sizes, colours and durations of the window chrome (title bar, caption buttons, resize
 // zones and grip).
 namespace ChromeStyle {
 
 inline constexpr int titleBarHeight = 44;
-inline constexpr QRgb barAmoled = 0xCC0C0C0C;
-inline constexpr QRgb barClassic = 0xB31C1C1C;
-inline constexpr QRgb barOther = 0x8C161616;
+inline constexpr QRgb barAmoled = Colors::glassAmoled;
+inline constexpr QRgb barClassic = Colors::glassClassic;
+inline constexpr QRgb barOther = Colors::glassOther;
 inline constexpr int barColourMs = 200;
 
 inline constexpr int titleInset = 14;

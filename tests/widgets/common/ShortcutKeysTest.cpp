@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
-#include "app/ShortcutKeys.h"
+#include "widgets/common/ShortcutKeys.h"
 
 namespace {
 
@@ -61,6 +61,44 @@ TEST(ShortcutKeysTest, DecidesByKeyModifiersAndRepeat)
     }
     const QKeyEvent release(QEvent::KeyRelease, Qt::Key_K, ctrl);
     EXPECT_EQ(ShortcutKeys::decide(release, false), Shortcut::None);
+}
+
+TEST(ShortcutKeysTest, SettingsListShowsEveryKeyOfTheTablesWithPairsOnOneLine)
+{
+    const QList<std::pair<QString, TextKey>> expected{
+        {QStringLiteral("Ctrl + K"), Texts::cmd_open},
+        {QStringLiteral("Space"), Texts::media_play},
+        {QStringLiteral("Ctrl + →"), Texts::next},
+        {QStringLiteral("Ctrl + ←"), Texts::previous},
+        {QStringLiteral("Shift + → / ←"), Texts::shortcut_seek},
+        {QStringLiteral("Ctrl + ↑ / ↓"), Texts::volume},
+        {QStringLiteral("Ctrl + S"), Texts::shuffle_on},
+        {QStringLiteral("Ctrl + R"), Texts::shortcut_repeat},
+        {QStringLiteral("Ctrl + M"), Texts::mini_player},
+        {QStringLiteral("Ctrl + Alt + Space"), Texts::media_play},
+        {QStringLiteral("Ctrl + Alt + → / ←"), Texts::shortcut_tracks},
+        {QStringLiteral("Ctrl + Alt + ↑ / ↓"), Texts::volume},
+    };
+    const QList<ShownShortcut> shown = ShortcutKeys::shown();
+    ASSERT_EQ(shown.size(), expected.size());
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shown[i].keys, expected[i].first);
+        EXPECT_TRUE(shown[i].action == expected[i].second);
+    }
+}
+
+// Every row of the window's table is the shortcut its own key press decides.
+TEST(ShortcutKeysTest, EveryWindowKeyDecidesItsOwnShortcut)
+{
+    for (const ShortcutKey& k : ShortcutKeys::windowKeys()) {
+        const Qt::KeyboardModifiers mods = k.modifiers == ShortcutModifiers::ctrl ? Qt::KeyboardModifiers(ctrl)
+            : k.modifiers == ShortcutModifiers::shift                             ? Qt::KeyboardModifiers(shift)
+                                                                                  : Qt::KeyboardModifiers(none);
+        SCOPED_TRACE(k.key);
+        EXPECT_EQ(ShortcutKeys::decide(k.key, mods, false, false), k.shortcut);
+        EXPECT_EQ(ShortcutKeys::decide(k.key, mods, true, false), k.repeats ? k.shortcut : Shortcut::None);
+    }
 }
 
 TEST(ShortcutKeysTest, TextInputIsTheFocusedWidgetOrAnAncestor)

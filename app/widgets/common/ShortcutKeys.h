@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QList>
+#include <QString>
 #include <Qt>
+#include <span>
+
+#include "services/locale/Texts.h"
 
 class QKeyEvent;
 class QWidget;
@@ -21,10 +26,39 @@ enum class Shortcut {
     MiniMode,
 };
 
+// The modifiers a key of the table needs. Ctrl and Shift rows check only the modifier they
+// name; a plain row takes neither Ctrl nor Shift. Alt is never checked in the window.
+enum class ShortcutModifiers { plain, ctrl, shift, ctrlAlt };
+
+// One key of the table: what it needs, whether a held key repeats it, and the text that names
+// its action in the settings list.
+struct ShortcutKey {
+    int key;
+    ShortcutModifiers modifiers;
+    bool repeats;
+    Shortcut shortcut;
+    TextKey action;
+};
+
+// A line of the settings list: the keys as the user presses them and what they do.
+struct ShownShortcut {
+    QString keys;
+    TextKey action;
+};
+
 class ShortcutKeys {
 public:
     static constexpr double volumeStep = 0.05;
     static constexpr int seekStepMs = 10000;
+
+    // The window's keys; the first row that matches a press wins.
+    static std::span<const ShortcutKey> windowKeys();
+    // The global hotkeys the host registers and decides itself (all Ctrl+Alt); named here for the
+    // settings list only.
+    static std::span<const ShortcutKey> globalKeys();
+    // The window's keys, then the global ones, for the settings list: neighbouring rows with the
+    // same modifiers and action share a line ("Ctrl + ↑ / ↓").
+    static QList<ShownShortcut> shown();
 
     // The shortcut a press stands for. While a text field has the focus only the palette key
     // is taken; every other key is left to the field.
