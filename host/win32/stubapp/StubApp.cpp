@@ -3,6 +3,8 @@
 // answered with success and passed on to the test, like every reply. On "DIALOG" it shows the
 // system's file dialog over the window as the app's toolkit does, inside the dialog's own loop,
 // and tells the test "NOTE dialog shown" and, once the dialog has ended, "NOTE dialog ended".
+// On "SETTLE" it tells the test "NOTE input taken" once the loop has taken all the input queued
+// before: the real app acts on the pointer only after the loop has passed it on.
 #include <winsock2.h>
 #include <windows.h>
 #include <shobjidl.h>
@@ -27,6 +29,7 @@ constexpr wchar_t kClassName[] = L"TavixStubApp";
 constexpr UINT kInboxMessage = WM_APP + 1;
 constexpr UINT kSocketMessage = WM_APP + 2;
 constexpr UINT kDialogMessage = WM_APP + 3;
+constexpr UINT_PTR kSettleTimer = 1;
 
 class StubApp {
 public:
@@ -101,6 +104,11 @@ private:
     {
         if (line == "DIALOG") {
             PostMessageW(m_window, kDialogMessage, 0, 0); // from the loop, not the socket's handling
+            return;
+        }
+        if (line == "SETTLE") {
+            // The loop takes a timer's message only when no input is left before it.
+            SetTimer(m_window, kSettleTimer, USER_TIMER_MINIMUM, nullptr);
             return;
         }
         const std::string spawn = "SPAWN ";
@@ -188,6 +196,11 @@ private:
         }
         if (self && message == kDialogMessage) {
             self->runDialog();
+            return 0;
+        }
+        if (self && message == WM_TIMER && wparam == kSettleTimer) {
+            KillTimer(window, kSettleTimer);
+            self->m_bridge.sendLine("NOTE input taken");
             return 0;
         }
         if (self && message == kSocketMessage) {

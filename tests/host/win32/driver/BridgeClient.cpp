@@ -148,6 +148,11 @@ void BridgeClient::showDialog()
     writeLine("DIALOG");
 }
 
+void BridgeClient::settleInput()
+{
+    writeLine("SETTLE");
+}
+
 bool BridgeClient::waitForNotes(size_t count, DWORD timeoutMs)
 {
     const DWORD deadline = GetTickCount() + timeoutMs;

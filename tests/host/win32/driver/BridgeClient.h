@@ -47,7 +47,9 @@ public:
 
     // Has the stub app show the system's file dialog over the window.
     void showDialog();
-    // The stub app's notes ("dialog shown", "dialog ended") seen so far, in order.
+    // Has the stub app note "input taken" once the host's loop has taken the input sent so far.
+    void settleInput();
+    // The stub app's notes ("dialog shown", "dialog ended", "input taken") seen so far, in order.
     const std::vector<std::string>& notes() const { return m_notes; }
     // Reads until `count` notes have come, or the app's end of the bridge has gone.
     bool waitForNotes(size_t count, DWORD timeoutMs);

@@ -126,9 +126,4 @@ bool HostProcess::anyWindowVisible() const
     return search.found != nullptr;
 }
 
-bool HostProcess::waitInputIdle(DWORD timeoutMs) const
-{
-    return m_info.hProcess && WaitForInputIdle(m_info.hProcess, timeoutMs) == 0;
-}
-
 } // namespace tavix::win32test

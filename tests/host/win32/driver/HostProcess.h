@@ -22,8 +22,6 @@ public:
     // The exit code once the process has ended within `timeoutMs`.
     std::optional<DWORD> waitExit(DWORD timeoutMs);
     bool running() const;
-    // Waits until the program has taken every input waiting for it.
-    bool waitInputIdle(DWORD timeoutMs) const;
     DWORD pid() const { return m_info.dwProcessId; }
     void kill();
 

@@ -93,7 +93,11 @@ TEST_F(WineHostTest, AQuickDragThatEndedBeforeTheCallCameStillMovesTheWindow)
     ASSERT_NO_FATAL_FAILURE(launch());
     const RECT before = windowRect();
     dragPointer(POINT{before.left + 400, before.top + 30}, POINT{before.left + 520, before.top + 110});
-    ASSERT_TRUE(host->waitInputIdle(10000));
+    // The app hears of the pointer only through the host's loop: the call comes after the loop
+    // has taken the press and the release.
+    bridge->settleInput();
+    ASSERT_TRUE(bridge->waitForNotes(1, 10000));
+    ASSERT_EQ(bridge->notes(), std::vector<std::string>{"input taken"});
     ASSERT_TRUE(call("startDrag"));
     const RECT after = windowRect();
     EXPECT_EQ(after.left - before.left, 120);

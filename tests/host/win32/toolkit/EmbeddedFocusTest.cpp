@@ -97,9 +97,29 @@ protected:
     // Typed text arrives in the field.
     bool typingReachesTheField(const wchar_t* text, const QString& expected)
     {
-        field->clear();
+        if (!keysArrive())
+            return false;
         typeText(text);
         return dispatchUntil([&] { return field->text() == expected; });
+    }
+    // Under X the window manager activates a window it maps once more, after the window has
+    // looked active already, and for that moment the desktop has the keyboard: keys typed then
+    // never come. So a probe key is typed until one arrives; one still in the queue is waited
+    // for, and the field is left empty.
+    bool keysArrive()
+    {
+        field->clear();
+        const bool arrived = dispatchUntil([&] {
+            if (!field->text().isEmpty())
+                return true;
+            if (HIWORD(GetQueueStatus(QS_KEY)) == 0)
+                typeText(L"x");
+            return false;
+        });
+        dispatchUntil([] { return HIWORD(GetQueueStatus(QS_KEY)) == 0; });
+        QCoreApplication::processEvents();
+        field->clear();
+        return arrived;
     }
 
     HostFrame frame;
