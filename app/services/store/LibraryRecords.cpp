@@ -470,12 +470,36 @@ QHash<QString, QString> LibraryRecords::getCoverPathOverrides() const
 
 // --- reading a large list on a worker ---
 
+namespace {
+// Whether the store still reads one of these values from its file.
+bool storeReading(const SettingsService& settings, const ParsedSongs::Inputs& inputs)
+{
+    return std::any_of(inputs.cbegin(), inputs.cend(),
+        [&](const std::pair<QString, quint64>& input) { return settings.store().reading(input.first); });
+}
+
+// Prepares the lists once the store has read its long texts.
+QCoro::Task<> prepareAfterTexts(SettingsService settings, ParsedSongs::Inputs inputs, Completion done)
+{
+    const Completion read = settings.store().textsRead();
+    co_await read;
+    ParsedSongs& parsed = settings.store().parsedSongs();
+    if (parsed.preparing() && parsed.preparing()->inputs == inputs)
+        parsed.preparing().reset();
+    const Completion prepared = SongListReading::prepare(settings);
+    co_await prepared;
+    done.resolve();
+}
+} // namespace
+
 bool SongListReading::ready(const SettingsService& settings)
 {
     ParsedSongs& parsed = settings.store().parsedSongs();
     const ParsedSongs::Inputs inputs = uniqueInputs(settings);
     if (parsed.findUnique(inputs))
         return true;
+    if (storeReading(settings, inputs))
+        return false;
     const auto& [storeKey, revision] = inputs.first();
     if (const std::optional<QList<LocalSong>> raw = parsed.find(storeKey, revision))
         return raw->size() <= groupOnTheSpotRecords;
@@ -502,6 +526,13 @@ Completion SongListReading::prepare(const SettingsService& settings)
     }
     if (const auto& running = parsed.preparing(); running && running->inputs == inputs)
         return running->done;
+    // The store's own read of the file comes first.
+    if (storeReading(settings, inputs)) {
+        const Completion done;
+        parsed.preparing() = ParsedSongs::Preparing{inputs, done};
+        Guard::start(prepareAfterTexts(settings, inputs, done));
+        return done;
+    }
 
     // What the worker needs is taken here; it touches nothing of the store.
     const auto [storeKey, revision] = inputs.first();

@@ -4,9 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUrl>
+#include <QtConcurrent>
 #include <sqlite3.h>
 
 #include "services/common/AppPaths.h"
@@ -45,6 +47,43 @@ QString sqliteMessage(sqlite3* db)
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
 }
 
+// The text rows of these keys, read through the statement; a key whose row is gone, or that
+// could not be read, is left out.
+QHash<QString, QByteArray> readTexts(sqlite3* db, const QSet<QString>& keys)
+{
+    QHash<QString, QByteArray> texts;
+    sqlite3_stmt* select = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?1 AND kind = 0", -1, &select, nullptr)
+        != SQLITE_OK)
+        return texts;
+    for (const QString& key : keys) {
+        const QByteArray name = key.toUtf8();
+        sqlite3_bind_text(select, 1, name.constData(), int(name.size()), SQLITE_STATIC);
+        if (sqlite3_step(select) == SQLITE_ROW) {
+            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(select, 0));
+            texts.insert(key, QByteArray(bytes, sqlite3_column_bytes(select, 0)));
+        }
+        sqlite3_reset(select);
+    }
+    sqlite3_finalize(select);
+    return texts;
+}
+
+// The same on a connection of the worker's own: WAL lets it read while the store writes.
+QHash<QString, QByteArray> readTextsApart(const QString& path, const QSet<QString>& keys)
+{
+    sqlite3* db = nullptr;
+    QHash<QString, QByteArray> texts;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX,
+            nullptr)
+        == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 2000);
+        texts = readTexts(db, keys);
+    }
+    sqlite3_close_v2(db);
+    return texts;
+}
+
 } // namespace
 
 PreferencesStore::PreferencesStore(QString filePath, QObject* parent)
@@ -52,6 +91,8 @@ PreferencesStore::PreferencesStore(QString filePath, QObject* parent)
       m_parsedSongs(std::make_unique<ParsedSongs>())
 {
     open();
+    if (m_reading.isEmpty())
+        m_textsRead.resolve();
 }
 
 void PreferencesStore::keepFilesPrivate() const
@@ -66,8 +107,9 @@ void PreferencesStore::open()
     OpenError error;
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     keepFilesPrivate();
-    if (attempt(m_filePath, Access::ReadWrite, &error)) {
+    if (attempt(m_filePath, Access::ReadWrite, &error, true)) {
         keepFilesPrivate();
+        startReadingTexts();
         return;
     }
     if (!error.corrupt) {
@@ -96,9 +138,9 @@ void PreferencesStore::open()
         qFatal("preferences: no in-memory store either: %s", qPrintable(error.message));
 }
 
-bool PreferencesStore::attempt(const QString& path, Access access, OpenError* error)
+bool PreferencesStore::attempt(const QString& path, Access access, OpenError* error, bool deferLong)
 {
-    if (openFile(path, access, error) && loadAll(access, error))
+    if (openFile(path, access, error) && loadAll(access, error, deferLong))
         return true;
     closeDb();
     clearCache();
@@ -107,6 +149,7 @@ bool PreferencesStore::attempt(const QString& path, Access access, OpenError* er
 
 PreferencesStore::~PreferencesStore()
 {
+    m_textRead.waitForFinished();
     closeDb();
 }
 
@@ -174,7 +217,7 @@ bool PreferencesStore::openFile(const QString& path, Access access, OpenError* e
     return true;
 }
 
-bool PreferencesStore::loadAll(Access access, OpenError* error)
+bool PreferencesStore::loadAll(Access access, OpenError* error, bool deferLong)
 {
     const auto fail = [&](int code, const QString& message) {
         error->message = message;
@@ -196,15 +239,26 @@ bool PreferencesStore::loadAll(Access access, OpenError* error)
     if (verdict != QLatin1String("ok"))
         return fail(SQLITE_CORRUPT, verdict);
 
+    // A long text's length comes from its row's header: its pages are left for the worker.
+    const QByteArray query = deferLong
+        ? QByteArrayLiteral("SELECT key, kind, CASE WHEN kind = 0 AND length(value) >= ?1 THEN NULL ELSE value END,"
+                            " kind = 0 AND length(value) >= ?1 FROM prefs")
+        : QByteArrayLiteral("SELECT key, kind, value, 0 FROM prefs");
     sqlite3_stmt* select = nullptr;
-    if (sqlite3_prepare_v2(m_db, "SELECT key, kind, value FROM prefs", -1, &select, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(m_db, query.constData(), -1, &select, nullptr) != SQLITE_OK)
         return fail(sqlite3_extended_errcode(m_db), sqliteMessage(m_db));
+    if (deferLong)
+        sqlite3_bind_int64(select, 1, longText);
     int rc;
     while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
         const QString key = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select, 0)));
         const auto kind = static_cast<Kind>(sqlite3_column_int(select, 1));
         switch (kind) {
         case Kind::Text: {
+            if (sqlite3_column_int(select, 3) != 0) {
+                m_reading.insert(key);
+                break;
+            }
             const auto* bytes = static_cast<const char*>(sqlite3_column_blob(select, 2));
             keepText(key, QByteArray(bytes, sqlite3_column_bytes(select, 2)));
             break;
@@ -226,6 +280,48 @@ bool PreferencesStore::loadAll(Access access, OpenError* error)
     if (rc != SQLITE_DONE)
         return fail(rc, selectMessage);
     return true;
+}
+
+void PreferencesStore::startReadingTexts()
+{
+    if (m_reading.isEmpty())
+        return;
+    auto* watcher = new QFutureWatcher<QHash<QString, QByteArray>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        takeTexts();
+        m_textsRead.resolve();
+    });
+    m_textRead = QtConcurrent::run(&readTextsApart, m_filePath, m_reading);
+    watcher->setFuture(m_textRead);
+}
+
+void PreferencesStore::takeTexts() const
+{
+    if (m_reading.isEmpty())
+        return;
+    m_textRead.waitForFinished();
+    const QHash<QString, QByteArray> read = m_textRead.isValid() ? m_textRead.result() : QHash<QString, QByteArray>();
+    // What the worker could not read is read here.
+    QSet<QString> missing;
+    for (const QString& key : std::as_const(m_reading)) {
+        if (const auto text = read.constFind(key); text != read.cend())
+            m_longTexts.insert(key, *text);
+        else
+            missing.insert(key);
+    }
+    m_reading.clear();
+    if (missing.isEmpty())
+        return;
+    const QHash<QString, QByteArray> here = readTexts(m_db, missing);
+    for (const QString& key : std::as_const(missing)) {
+        if (const auto text = here.constFind(key); text != here.cend()) {
+            m_longTexts.insert(key, *text);
+        } else {
+            qWarning("preferences: cannot read \"%s\"; it is kept as the file has it", qPrintable(key));
+            m_unreadable.insert(key);
+        }
+    }
 }
 
 void PreferencesStore::closeDb()
@@ -266,6 +362,7 @@ void PreferencesStore::clearCache()
 {
     m_cache.clear();
     m_longTexts.clear();
+    m_reading.clear();
 }
 
 void PreferencesStore::keepText(const QString& key, const QByteArray& utf8)
@@ -303,6 +400,8 @@ SettingNotifier& PreferencesStore::notifier(const QString& key)
 
 std::optional<PrefValue> PreferencesStore::value(const QString& key) const
 {
+    if (reading(key))
+        takeTexts();
     if (const auto text = m_longTexts.constFind(key); text != m_longTexts.cend())
         return PrefValue(QString::fromUtf8(*text));
     const auto it = m_cache.constFind(key);
@@ -313,6 +412,8 @@ std::optional<PrefValue> PreferencesStore::value(const QString& key) const
 
 std::optional<QByteArray> PreferencesStore::getTextUtf8(const QString& key) const
 {
+    if (reading(key))
+        takeTexts();
     if (const auto text = m_longTexts.constFind(key); text != m_longTexts.cend())
         return *text;
     const auto it = m_cache.constFind(key);
@@ -338,6 +439,8 @@ std::optional<T> typed(const QHash<QString, PrefValue>& cache, const QString& ke
 
 std::optional<QString> PreferencesStore::getString(const QString& key) const
 {
+    if (reading(key))
+        takeTexts();
     if (const auto text = m_longTexts.constFind(key); text != m_longTexts.cend())
         return QString::fromUtf8(*text);
     return typed<QString>(m_cache, key);
@@ -362,6 +465,8 @@ std::optional<QStringList> PreferencesStore::getStringList(const QString& key) c
 template <typename Bind>
 void PreferencesStore::writeRow(const QString& key, Bind bindValue)
 {
+    if (m_unreadable.contains(key))
+        refuse(QStringLiteral("preferences: \"%1\" could not be read and is not written over").arg(key));
     const QByteArray keyBytes = key.toUtf8();
     sqlite3_reset(m_upsert);
     sqlite3_clear_bindings(m_upsert);
@@ -376,6 +481,9 @@ void PreferencesStore::writeRow(const QString& key, Bind bindValue)
 
 void PreferencesStore::set(const QString& key, const PrefValue& value)
 {
+    // A write is compared with the value it replaces: that value is read first.
+    if (reading(key))
+        takeTexts();
     const QString* text = std::get_if<QString>(&value);
     if (const auto it = m_longTexts.constFind(key); it != m_longTexts.cend() && text && text->toUtf8() == *it)
         return;
@@ -418,6 +526,8 @@ void PreferencesStore::set(const QString& key, const PrefValue& value)
 
 void PreferencesStore::setTextUtf8(const QString& key, const QByteArray& utf8)
 {
+    if (reading(key))
+        takeTexts();
     // The same stored bytes are the same value.
     if (const auto text = m_longTexts.constFind(key); text != m_longTexts.cend() && *text == utf8)
         return;
@@ -436,6 +546,10 @@ void PreferencesStore::setTextUtf8(const QString& key, const QByteArray& utf8)
 
 void PreferencesStore::remove(const QString& key)
 {
+    if (reading(key))
+        takeTexts();
+    if (m_unreadable.contains(key))
+        refuse(QStringLiteral("preferences: \"%1\" could not be read and is not removed").arg(key));
     // A row the cache skipped (a newer kind, a broken list) is deleted all the same.
     const QByteArray keyBytes = key.toUtf8();
     sqlite3_reset(m_delete);
