@@ -1,6 +1,7 @@
 // The local songs of the active profile: records, overrides, copies, clean-up and path moves.
 #include <QFutureWatcher>
 #include <QPointer>
+#include <QTimer>
 #include <QSet>
 #include <QtConcurrent>
 #include <algorithm>
@@ -580,6 +581,46 @@ Completion SongListReading::prepare(const SettingsService& settings)
     return done;
 }
 
+namespace {
+// Runs the first of the turns a moment from now, then schedules the next; the store is the
+// timers' context, so nothing runs after it is gone.
+void runTurns(PreferencesStore& store)
+{
+    QTimer::singleShot(1, Qt::PreciseTimer, &store, [&store] {
+        QList<std::function<void()>>& turns = store.parsedSongs().turns();
+        if (turns.isEmpty())
+            return;
+        const std::function<void()> turn = turns.takeFirst();
+        Guard::run(turn);
+        if (!turns.isEmpty())
+            runTurns(store);
+    });
+}
+
+void queueTurn(PreferencesStore& store, std::function<void()> turn)
+{
+    QList<std::function<void()>>& turns = store.parsedSongs().turns();
+    turns.append(std::move(turn));
+    if (turns.size() == 1)
+        runTurns(store);
+}
+} // namespace
+
+Completion SongListReading::preparedInTurn(const SettingsService& settings)
+{
+    const Completion turn;
+    if (ready(settings)) {
+        turn.resolve();
+        return turn;
+    }
+    auto wait = [](Completion prepared, PreferencesStore* store, Completion resolved) -> QCoro::Task<> {
+        co_await prepared;
+        queueTurn(*store, [resolved] { resolved.resolve(); });
+    };
+    Guard::start(wait(prepare(settings), &settings.store(), turn));
+    return turn;
+}
+
 bool SongListReading::readyOr(const SettingsService& settings, QObject* context, std::function<void()> then)
 {
     if (ready(settings))
@@ -589,6 +630,6 @@ bool SongListReading::readyOr(const SettingsService& settings, QObject* context,
         if (guard)
             call();
     };
-    Guard::start(later(prepare(settings), QPointer<QObject>(context), std::move(then)));
+    Guard::start(later(preparedInTurn(settings), QPointer<QObject>(context), std::move(then)));
     return false;
 }
