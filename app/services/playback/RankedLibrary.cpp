@@ -47,20 +47,9 @@ RankedLibrary::RankedLibrary(
         if (album == albumOfText.cend())
             album = albumOfText.insert(song.album, numberOf(m_albumNumbers, song.album.trimmed().toLower()));
         m_albumOf.push_back(*album);
-        m_songsOfId.insert(song.id, i);
         m_liked.push_back(favorites.contains(song.id));
         m_plays.push_back(playCounts.value(song.id, 0));
     }
-}
-
-std::vector<bool> RankedLibrary::marked(const QSet<QString>& ids) const
-{
-    std::vector<bool> marks(size_t(m_songs.size()), false);
-    for (const QString& id : ids) {
-        for (auto it = m_songsOfId.constFind(id); it != m_songsOfId.cend() && it.key() == id; ++it)
-            marks[size_t(*it)] = true;
-    }
-    return marks;
 }
 
 std::vector<int> RankedLibrary::artistNumbers(const QSet<QString>& keys) const

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QHash>
-#include <QMultiHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -29,8 +28,6 @@ public:
     int albumAt(qsizetype i) const { return m_albumOf[size_t(i)]; }
     bool likedAt(qsizetype i) const { return m_liked[size_t(i)]; }
     qint64 playsAt(qsizetype i) const { return m_plays[size_t(i)]; }
-    // Per song: whether its id is one of these.
-    std::vector<bool> marked(const QSet<QString>& ids) const;
     // The first song credited to this artist key, or -1.
     qsizetype firstOfArtist(const QString& key) const { return m_firstOfArtist.value(key, -1); }
 
@@ -50,5 +47,4 @@ private:
     std::vector<bool> m_liked;
     std::vector<qint64> m_plays;
     QHash<QString, qsizetype> m_firstOfArtist;
-    QMultiHash<QString, qsizetype> m_songsOfId;
 };

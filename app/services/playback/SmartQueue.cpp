@@ -83,9 +83,8 @@ QList<LocalSong> SmartQueue::pick(const QSet<QString>& exclude, const RankedLibr
     const QList<LocalSong>& songs = library.songs();
     std::vector<Candidate> candidates;
     candidates.reserve(size_t(songs.size()));
-    const std::vector<bool> excluded = library.marked(exclude);
     for (qsizetype i = 0; i < songs.size(); ++i) {
-        if (excluded[size_t(i)])
+        if (!exclude.isEmpty() && exclude.contains(songs[i].id))
             continue;
         const double jitter = 2 * draw(rng);
         // Summed in the order points() sums them.
