@@ -590,8 +590,10 @@ void runTurns(PreferencesStore& store)
         QList<std::function<void()>>& turns = store.parsedSongs().turns();
         if (turns.isEmpty())
             return;
-        const std::function<void()> turn = turns.takeFirst();
+        // Taken off only once it ran: a turn queued meanwhile waits behind it, unscheduled.
+        const std::function<void()> turn = turns.first();
         Guard::run(turn);
+        turns.removeFirst();
         if (!turns.isEmpty())
             runTurns(store);
     });
