@@ -239,8 +239,7 @@ int scroll(int argc, char** argv)
 // The longest time the event loop was held between two ticks of a 2 ms timer.
 class HoldClock : public QObject {
 public:
-    explicit HoldClock(const QElapsedTimer& clock, bool traced = false)
-        : m_clock(clock), m_last(clock.nsecsElapsed())
+    explicit HoldClock(const QElapsedTimer& clock, bool traced = false) : m_clock(clock), m_last(clock.nsecsElapsed())
     {
         m_tick.setTimerType(Qt::PreciseTimer);
         m_tick.setInterval(2);

@@ -14,7 +14,8 @@
 // hash every credit again per pick. Keys are numbered; a credit shared by many songs is split once.
 class RankedLibrary {
 public:
-    RankedLibrary(const QList<LocalSong>& songs, const QSet<QString>& favorites, const QHash<QString, qint64>& playCounts);
+    RankedLibrary(
+        const QList<LocalSong>& songs, const QSet<QString>& favorites, const QHash<QString, qint64>& playCounts);
 
     const QList<LocalSong>& songs() const { return m_songs; }
     // The credited artist keys of song i, in credit order (see SmartQueue::artistList).

@@ -35,8 +35,7 @@ QHash<QString, QByteArray> readTextsApart(const QString& path, const QSet<QStrin
 {
     sqlite3* db = nullptr;
     QHash<QString, QByteArray> texts;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX,
-            nullptr)
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr)
         == SQLITE_OK) {
         sqlite3_busy_timeout(db, 2000);
         texts = readTexts(db, keys);
