@@ -30,6 +30,9 @@
 // how long the event loop was held between its ticks. Prints
 //
 //     <Home complete ms> <longest hold once the root view shows, ms> <longest hold of the whole start, ms>
+//
+// With TAVIX_BENCH_TRACE set, stalls also writes each hold over 50 ms and when it ended to stderr
+// (to find it in a profile of the same run).
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
