@@ -30,6 +30,9 @@
 // how long the event loop was held between its ticks. Prints
 //
 //     <Home complete ms> <longest hold once the root view shows, ms> <longest hold of the whole start, ms>
+//
+// With TAVIX_BENCH_TRACE set, stalls also writes each hold over 50 ms and when it ended to stderr
+// (to find it in a profile of the same run).
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -239,13 +242,16 @@ int scroll(int argc, char** argv)
 // The longest time the event loop was held between two ticks of a 2 ms timer.
 class HoldClock : public QObject {
 public:
-    explicit HoldClock(const QElapsedTimer& clock) : m_clock(clock), m_last(clock.nsecsElapsed())
+    explicit HoldClock(const QElapsedTimer& clock, bool traced = false) : m_clock(clock), m_last(clock.nsecsElapsed())
     {
         m_tick.setTimerType(Qt::PreciseTimer);
         m_tick.setInterval(2);
-        connect(&m_tick, &QTimer::timeout, this, [this] {
+        connect(&m_tick, &QTimer::timeout, this, [this, traced] {
             const qint64 now = m_clock.nsecsElapsed();
-            longest = std::max(longest, now - m_last - 2000000);
+            const qint64 hold = now - m_last - 2000000;
+            if (traced && hold > 50000000)
+                std::fprintf(stderr, "hold of %.0f ms ending %.0f ms after the start\n", hold / 1e6, now / 1e6);
+            longest = std::max(longest, hold);
             m_last = now;
         });
         m_tick.start();
@@ -266,7 +272,7 @@ int stalls(int argc, char** argv, int count)
     Endpoints::reloadForTesting();
     QElapsedTimer clock;
     clock.start();
-    HoldClock whole(clock);
+    HoldClock whole(clock, qEnvironmentVariableIsSet("TAVIX_BENCH_TRACE"));
     PreferencesStore prefs(PreferencesStore::defaultFilePath());
     LibraryChanges changes;
     QWidget* container = bench::showRootContainer();

@@ -239,8 +239,8 @@ QCoro::Task<FolderSync> LibraryScanner::run(QStringList roots, const SettingsSer
         walks.append(co_await pending);
     }
 
-    // A large stored list is parsed on a worker, not here.
-    const Completion parsed = SongListReading::prepare(settings);
+    // A large stored list is parsed on a worker, not here; the scan goes on in a turn of its own.
+    const Completion parsed = SongListReading::preparedInTurn(settings);
     co_await parsed;
 
     // The profile whose list this scan holds; its key and the revision of its last write.

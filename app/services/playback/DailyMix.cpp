@@ -4,6 +4,7 @@
 #include <QSet>
 #include <algorithm>
 
+#include "services/playback/RankedLibrary.h"
 #include "services/playback/SmartQueue.h"
 
 namespace {
@@ -25,38 +26,42 @@ QList<DailyMix> DailyMix::build(const QSet<QString>& favorites, const QStringLis
         date = QDate::currentDate();
     const quint32 baseSeed = quint32(date.year() * 10000 + date.month() * 100 + date.day());
 
+    // The credits, likes and plays are worked out once for every pick below.
+    const RankedLibrary ranked(library, favorites, playCounts);
     // Only the songs of the history are looked up by id.
     const QSet<QString> inHistory(history.cbegin(), history.cend());
-    QHash<QString, const LocalSong*> byId;
-    for (const LocalSong& song : library) {
-        if (inHistory.contains(song.id))
-            byId.insert(song.id, &song);
+    QHash<QString, qsizetype> byId;
+    if (!inHistory.isEmpty()) {
+        for (qsizetype i = 0; i < library.size(); ++i) {
+            if (inHistory.contains(library[i].id))
+                byId.insert(library[i].id, i);
+        }
     }
     QHash<QString, double> scores;
     QHash<QString, QString> names;
     QStringList order; // keys in the order first scored, for a fixed order among equal scores
-    const auto add = [&](const LocalSong& song, double weight) {
-        const QStringList keys = SmartQueue::artistList(song.artist);
+    const auto add = [&](qsizetype i, double weight) {
+        const QStringList& keys = ranked.artistListOf(i);
         if (keys.isEmpty())
             return;
         const QString& key = keys.first();
         if (!names.contains(key)) {
-            names.insert(key, displayName(song.artist));
+            names.insert(key, displayName(library[i].artist));
             order.append(key);
         }
         scores[key] += weight;
     };
-    for (const LocalSong& song : library) {
-        if (const qint64 plays = playCounts.value(song.id, 0); plays > 0)
-            add(song, double(plays));
-        if (favorites.contains(song.id))
-            add(song, 2);
+    for (qsizetype i = 0; i < library.size(); ++i) {
+        if (const qint64 plays = ranked.playsAt(i); plays > 0)
+            add(i, double(plays));
+        if (ranked.likedAt(i))
+            add(i, 2);
     }
-    // Weight (1 - i / (h + 1)) x 3 as specified: the newest entry 3, the oldest 6 / (h + 1).
+    // Weight (1 - i / (h + 1)) x 3: the newest entry 3, the oldest 6 / (h + 1).
     const double h = double(history.size());
     for (qsizetype i = 0; i < history.size(); ++i) {
-        if (const LocalSong* song = byId.value(history[i]))
-            add(*song, (1.0 - double(i) / (h + 1)) * 3);
+        if (const auto at = byId.constFind(history[i]); at != byId.cend())
+            add(*at, (1.0 - double(i) / (h + 1)) * 3);
     }
     if (order.isEmpty())
         return {};
@@ -74,18 +79,11 @@ QList<DailyMix> DailyMix::build(const QSet<QString>& favorites, const QStringLis
         const int perArtist = (songsPerMix + int(pair.size()) - 1) / int(pair.size());
         QList<LocalSong> songs;
         for (const QString& key : pair) {
-            const LocalSong* seed = &library.first();
-            for (const LocalSong& song : library) {
-                if (SmartQueue::artists(song.artist).contains(key)) {
-                    seed = &song;
-                    break;
-                }
-            }
+            const LocalSong& seed = library[std::max<qsizetype>(0, ranked.firstOfArtist(key))];
             QSet<QString> exclude = used;
             for (const LocalSong& s : songs)
                 exclude.insert(s.id);
-            songs +=
-                SmartQueue::pick(exclude, favorites, library, playCounts, seed->album, seed->artist, perArtist, &rnd);
+            songs += SmartQueue::pick(exclude, ranked, seed.album, seed.artist, perArtist, &rnd);
         }
         if (songs.isEmpty())
             continue;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "services/library/ArtistCredit.h"
+#include "services/playback/RankedLibrary.h"
 
 namespace {
 
@@ -63,30 +64,51 @@ QList<LocalSong> SmartQueue::pick(const QSet<QString>& exclude, const QSet<QStri
     const QList<LocalSong>& library, const QHash<QString, qint64>& playCounts, const QString& album,
     const QString& artist, int count, Random* random)
 {
+    return pick(exclude, RankedLibrary(library, favorites, playCounts), album, artist, count, random);
+}
+
+QList<LocalSong> SmartQueue::pick(const QSet<QString>& exclude, const RankedLibrary& library, const QString& album,
+    const QString& artist, int count, Random* random)
+{
     Random own(std::random_device{}());
     Random& rng = random ? *random : own;
-    const QSet<QString> seedArtists = artists(artist);
-    const QString seedAlbum = album.trimmed().toLower();
+    const std::vector<int> seedArtists = library.artistNumbers(artists(artist));
+    const QString albumKey = album.trimmed().toLower();
+    const int seedAlbum = albumKey.isEmpty() ? -1 : library.albumNumber(albumKey);
 
     struct Candidate {
         double score;
-        const LocalSong* song;
+        qsizetype index;
     };
+    const QList<LocalSong>& songs = library.songs();
     std::vector<Candidate> candidates;
-    for (const LocalSong& song : library) {
-        if (exclude.contains(song.id))
+    candidates.reserve(size_t(songs.size()));
+    for (qsizetype i = 0; i < songs.size(); ++i) {
+        if (!exclude.isEmpty() && exclude.contains(songs[i].id))
             continue;
         const double jitter = 2 * draw(rng);
-        candidates.push_back({jitter + points(song, seedArtists, seedAlbum, favorites, playCounts), &song});
+        // Summed in the order points() sums them.
+        double score = 0;
+        if (library.creditsAny(i, seedArtists))
+            score += 4;
+        if (seedAlbum >= 0 && library.albumAt(i) == seedAlbum)
+            score += 2;
+        if (library.likedAt(i))
+            score += 2;
+        if (const qint64 plays = library.playsAt(i); plays > 0)
+            score += std::min(std::log2(double(plays) + 1), 3.0);
+        candidates.push_back({jitter + score, i});
     }
-    std::stable_sort(
-        candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+    // The best `count`, equal scores in library order.
+    const auto better = [](const Candidate& a, const Candidate& b) {
+        return a.score != b.score ? a.score > b.score : a.index < b.index;
+    };
+    const auto end = candidates.begin() + std::min<qsizetype>(std::max(count, 0), qsizetype(candidates.size()));
+    std::partial_sort(candidates.begin(), end, candidates.end(), better);
     QList<LocalSong> chosen;
-    for (const Candidate& c : candidates) {
-        if (chosen.size() >= count)
-            break;
-        chosen.append(*c.song);
-    }
+    chosen.reserve(end - candidates.begin());
+    for (auto it = candidates.begin(); it != end; ++it)
+        chosen.append(songs[it->index]);
     return spreadArtists(chosen);
 }
 

@@ -10,6 +10,8 @@
 
 #include "models/library/LocalSong.h"
 
+class RankedLibrary;
+
 // Songs similar to a seed song, by a scored and partly random ranking over the library, ordered
 // so that neighbours do not share an artist. Pure: no state, no storage.
 class SmartQueue {
@@ -20,6 +22,9 @@ public:
 
     static QList<LocalSong> pick(const QSet<QString>& exclude, const QSet<QString>& favorites,
         const QList<LocalSong>& library, const QHash<QString, qint64>& playCounts, const QString& album,
+        const QString& artist, int count = 10, Random* random = nullptr);
+    // The same over a library ranked once for several picks.
+    static QList<LocalSong> pick(const QSet<QString>& exclude, const RankedLibrary& library, const QString& album,
         const QString& artist, int count = 10, Random* random = nullptr);
 
     // The points of a candidate besides its random part: shared artist +4, same album +2 (only

@@ -1,6 +1,7 @@
 // The local songs of the active profile: records, overrides, copies, clean-up and path moves.
 #include <QFutureWatcher>
 #include <QPointer>
+#include <QTimer>
 #include <QSet>
 #include <QtConcurrent>
 #include <algorithm>
@@ -445,12 +446,36 @@ QHash<QString, QString> LibraryRecords::getCoverPathOverrides() const
 
 // --- reading a large list on a worker ---
 
+namespace {
+// Whether the store still reads one of these values from its file.
+bool storeReading(const SettingsService& settings, const ParsedSongs::Inputs& inputs)
+{
+    return std::any_of(inputs.cbegin(), inputs.cend(),
+        [&](const std::pair<QString, quint64>& input) { return settings.store().reading(input.first); });
+}
+
+// Prepares the lists once the store has read its long texts.
+QCoro::Task<> prepareAfterTexts(SettingsService settings, ParsedSongs::Inputs inputs, Completion done)
+{
+    const Completion read = settings.store().textsRead();
+    co_await read;
+    ParsedSongs& parsed = settings.store().parsedSongs();
+    if (parsed.preparing() && parsed.preparing()->inputs == inputs)
+        parsed.preparing().reset();
+    const Completion prepared = SongListReading::prepare(settings);
+    co_await prepared;
+    done.resolve();
+}
+} // namespace
+
 bool SongListReading::ready(const SettingsService& settings)
 {
     ParsedSongs& parsed = settings.store().parsedSongs();
     const ParsedSongs::Inputs inputs = uniqueInputs(settings);
     if (parsed.findUnique(inputs))
         return true;
+    if (storeReading(settings, inputs))
+        return false;
     const auto& [storeKey, revision] = inputs.first();
     if (const std::optional<QList<LocalSong>> raw = parsed.find(storeKey, revision))
         return raw->size() <= groupOnTheSpotRecords;
@@ -477,6 +502,13 @@ Completion SongListReading::prepare(const SettingsService& settings)
     }
     if (const auto& running = parsed.preparing(); running && running->inputs == inputs)
         return running->done;
+    // The store's own read of the file comes first.
+    if (storeReading(settings, inputs)) {
+        const Completion done;
+        parsed.preparing() = ParsedSongs::Preparing{inputs, done};
+        Guard::start(prepareAfterTexts(settings, inputs, done));
+        return done;
+    }
 
     // What the worker needs is taken here; it touches nothing of the store.
     const auto [storeKey, revision] = inputs.first();
@@ -524,6 +556,48 @@ Completion SongListReading::prepare(const SettingsService& settings)
     return done;
 }
 
+namespace {
+// Runs the first of the turns a moment from now, then schedules the next; the store is the
+// timers' context, so nothing runs after it is gone.
+void runTurns(PreferencesStore& store)
+{
+    QTimer::singleShot(1, Qt::PreciseTimer, &store, [&store] {
+        QList<std::function<void()>>& turns = store.parsedSongs().turns();
+        if (turns.isEmpty())
+            return;
+        // Taken off only once it ran: a turn queued meanwhile waits behind it, unscheduled.
+        const std::function<void()> turn = turns.first();
+        Guard::run(turn);
+        turns.removeFirst();
+        if (!turns.isEmpty())
+            runTurns(store);
+    });
+}
+
+void queueTurn(PreferencesStore& store, std::function<void()> turn)
+{
+    QList<std::function<void()>>& turns = store.parsedSongs().turns();
+    turns.append(std::move(turn));
+    if (turns.size() == 1)
+        runTurns(store);
+}
+} // namespace
+
+Completion SongListReading::preparedInTurn(const SettingsService& settings)
+{
+    const Completion turn;
+    if (ready(settings)) {
+        turn.resolve();
+        return turn;
+    }
+    auto wait = [](Completion prepared, PreferencesStore* store, Completion resolved) -> QCoro::Task<> {
+        co_await prepared;
+        queueTurn(*store, [resolved] { resolved.resolve(); });
+    };
+    Guard::start(wait(prepare(settings), &settings.store(), turn));
+    return turn;
+}
+
 bool SongListReading::readyOr(const SettingsService& settings, QObject* context, std::function<void()> then)
 {
     if (ready(settings))
@@ -533,6 +607,6 @@ bool SongListReading::readyOr(const SettingsService& settings, QObject* context,
         if (guard)
             call();
     };
-    Guard::start(later(prepare(settings), QPointer<QObject>(context), std::move(then)));
+    Guard::start(later(preparedInTurn(settings), QPointer<QObject>(context), std::move(then)));
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -62,9 +63,12 @@ public:
         Completion done;
     };
     std::optional<Preparing>& preparing() { return m_preparing; }
+    // What waited for the lists, run one an event-loop turn once they are ready; UI thread only.
+    QList<std::function<void()>>& turns() { return m_turns; }
 
 private:
     std::optional<Preparing> m_preparing;
+    QList<std::function<void()>> m_turns;
     std::mutex m_lock;
     QString m_key;
     quint64 m_revision = 0;

@@ -52,6 +52,8 @@ PreferencesStore::PreferencesStore(QString filePath, QObject* parent)
       m_parsedSongs(std::make_unique<ParsedSongs>())
 {
     open();
+    if (m_reading.isEmpty())
+        m_textsRead.resolve();
 }
 
 void PreferencesStore::keepFilesPrivate() const
@@ -66,8 +68,9 @@ void PreferencesStore::open()
     OpenError error;
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     keepFilesPrivate();
-    if (attempt(m_filePath, Access::ReadWrite, &error)) {
+    if (attempt(m_filePath, Access::ReadWrite, &error, true)) {
         keepFilesPrivate();
+        startReadingTexts();
         return;
     }
     if (!error.corrupt) {
@@ -96,9 +99,9 @@ void PreferencesStore::open()
         qFatal("preferences: no in-memory store either: %s", qPrintable(error.message));
 }
 
-bool PreferencesStore::attempt(const QString& path, Access access, OpenError* error)
+bool PreferencesStore::attempt(const QString& path, Access access, OpenError* error, bool deferLong)
 {
-    if (openFile(path, access, error) && loadAll(access, error))
+    if (openFile(path, access, error) && loadAll(access, error, deferLong))
         return true;
     closeDb();
     clearCache();
@@ -107,6 +110,7 @@ bool PreferencesStore::attempt(const QString& path, Access access, OpenError* er
 
 PreferencesStore::~PreferencesStore()
 {
+    m_textRead.waitForFinished();
     closeDb();
 }
 
@@ -174,7 +178,7 @@ bool PreferencesStore::openFile(const QString& path, Access access, OpenError* e
     return true;
 }
 
-bool PreferencesStore::loadAll(Access access, OpenError* error)
+bool PreferencesStore::loadAll(Access access, OpenError* error, bool deferLong)
 {
     const auto fail = [&](int code, const QString& message) {
         error->message = message;
@@ -196,15 +200,26 @@ bool PreferencesStore::loadAll(Access access, OpenError* error)
     if (verdict != QLatin1String("ok"))
         return fail(SQLITE_CORRUPT, verdict);
 
+    // A long text's length comes from its row's header: its pages are left for the worker.
+    const QByteArray query = deferLong
+        ? QByteArrayLiteral("SELECT key, kind, CASE WHEN kind = 0 AND length(value) >= ?1 THEN NULL ELSE value END,"
+                            " kind = 0 AND length(value) >= ?1 FROM prefs")
+        : QByteArrayLiteral("SELECT key, kind, value, 0 FROM prefs");
     sqlite3_stmt* select = nullptr;
-    if (sqlite3_prepare_v2(m_db, "SELECT key, kind, value FROM prefs", -1, &select, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(m_db, query.constData(), -1, &select, nullptr) != SQLITE_OK)
         return fail(sqlite3_extended_errcode(m_db), sqliteMessage(m_db));
+    if (deferLong)
+        sqlite3_bind_int64(select, 1, longText);
     int rc;
     while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
         const QString key = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select, 0)));
         const auto kind = static_cast<Kind>(sqlite3_column_int(select, 1));
         switch (kind) {
         case Kind::Text: {
+            if (sqlite3_column_int(select, 3) != 0) {
+                m_reading.insert(key);
+                break;
+            }
             const auto* bytes = static_cast<const char*>(sqlite3_column_blob(select, 2));
             keepText(key, QByteArray(bytes, sqlite3_column_bytes(select, 2)));
             break;
@@ -266,6 +281,7 @@ void PreferencesStore::clearCache()
 {
     m_cache.clear();
     m_longTexts.clear();
+    m_reading.clear();
 }
 
 void PreferencesStore::keepText(const QString& key, const QByteArray& utf8)
@@ -303,6 +319,8 @@ SettingNotifier& PreferencesStore::notifier(const QString& key)
 
 std::optional<PrefValue> PreferencesStore::value(const QString& key) const
 {
+    if (reading(key))
+        takeTexts();
     if (const auto text = m_longTexts.constFind(key); text != m_longTexts.cend())
         return PrefValue(QString::fromUtf8(*text));
     const auto it = m_cache.constFind(key);
@@ -313,6 +331,8 @@ std::optional<PrefValue> PreferencesStore::value(const QString& key) const
 
 std::optional<QByteArray> PreferencesStore::getTextUtf8(const QString& key) const
 {
+    if (reading(key))
+        takeTexts();
     if (const auto text = m_longTexts.constFind(key); text != m_longTexts.cend())
         return *text;
     const auto it = m_cache.constFind(key);
@@ -338,6 +358,8 @@ std::optional<T> typed(const QHash<QString, PrefValue>& cache, const QString& ke
 
 std::optional<QString> PreferencesStore::getString(const QString& key) const
 {
+    if (reading(key))
+        takeTexts();
     if (const auto text = m_longTexts.constFind(key); text != m_longTexts.cend())
         return QString::fromUtf8(*text);
     return typed<QString>(m_cache, key);
@@ -362,6 +384,8 @@ std::optional<QStringList> PreferencesStore::getStringList(const QString& key) c
 template <typename Bind>
 void PreferencesStore::writeRow(const QString& key, Bind bindValue)
 {
+    if (m_unreadable.contains(key))
+        refuse(QStringLiteral("preferences: \"%1\" could not be read and is not written over").arg(key));
     const QByteArray keyBytes = key.toUtf8();
     sqlite3_reset(m_upsert);
     sqlite3_clear_bindings(m_upsert);
@@ -376,6 +400,9 @@ void PreferencesStore::writeRow(const QString& key, Bind bindValue)
 
 void PreferencesStore::set(const QString& key, const PrefValue& value)
 {
+    // A write is compared with the value it replaces: that value is read first.
+    if (reading(key))
+        takeTexts();
     const QString* text = std::get_if<QString>(&value);
     if (const auto it = m_longTexts.constFind(key); it != m_longTexts.cend() && text && text->toUtf8() == *it)
         return;
@@ -418,6 +445,8 @@ void PreferencesStore::set(const QString& key, const PrefValue& value)
 
 void PreferencesStore::setTextUtf8(const QString& key, const QByteArray& utf8)
 {
+    if (reading(key))
+        takeTexts();
     // The same stored bytes are the same value.
     if (const auto text = m_longTexts.constFind(key); text != m_longTexts.cend() && *text == utf8)
         return;
@@ -436,6 +465,10 @@ void PreferencesStore::setTextUtf8(const QString& key, const QByteArray& utf8)
 
 void PreferencesStore::remove(const QString& key)
 {
+    if (reading(key))
+        takeTexts();
+    if (m_unreadable.contains(key))
+        refuse(QStringLiteral("preferences: \"%1\" could not be read and is not removed").arg(key));
     // A row the cache skipped (a newer kind, a broken list) is deleted all the same.
     const QByteArray keyBytes = key.toUtf8();
     sqlite3_reset(m_delete);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QFuture>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -11,6 +13,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "services/common/Completion.h"
 #include "services/store/SettingKey.h"
 #include "services/store/SettingNotifier.h"
 
@@ -34,7 +37,10 @@ using PrefValue = std::variant<QString, bool, qint64, double, QStringList>;
 // moved aside under a dated name, and the store starts empty. A file that cannot be used now
 // (a full disk, an I/O error, a lock held by another program) stays as it is: the store reads
 // what it can and keeps this run's changes in memory only. A write or a removal that changes a
-// key announces it; one that leaves the value as it was does nothing.
+// key announces it; one that leaves the value as it was does nothing. Texts of many bytes (a
+// large library's song records) are read on a worker after the open, so that opening does not
+// grow with them: until they are in, such a key is "still read", and anything that asks for its
+// value (or writes it) waits for the read first, so no value is lost or taken for absent.
 class PreferencesStore : public QObject {
     Q_OBJECT
 public:
@@ -43,9 +49,17 @@ public:
 
     static QString defaultFilePath();
 
-    bool contains(const QString& key) const { return m_cache.contains(key) || m_longTexts.contains(key); }
+    bool contains(const QString& key) const
+    {
+        return m_cache.contains(key) || m_longTexts.contains(key) || m_reading.contains(key);
+    }
     std::optional<PrefValue> value(const QString& key) const;
-    QStringList keys() const { return m_cache.keys() + m_longTexts.keys(); }
+    QStringList keys() const { return m_cache.keys() + m_longTexts.keys() + m_reading.values(); }
+    // Whether the key's long text is still being read from the file (see the class comment).
+    bool reading(const QString& key) const { return m_reading.contains(key); }
+    // Resolves on the UI thread once every long text of the file is in memory; resolved from the
+    // start when there was none. Never resolves when the store goes first.
+    Completion textsRead() const { return m_textsRead; }
     // A text key's value as the UTF-8 it is stored as; a long text is kept so, never converted.
     std::optional<QByteArray> getTextUtf8(const QString& key) const;
     // Tells the values of a key apart since the store was opened: it changes with every write
@@ -137,9 +151,14 @@ private:
     void open();
     // The file and its journal files are readable by their owner alone (Linux).
     void keepFilesPrivate() const;
-    bool attempt(const QString& path, Access access, OpenError* error);
+    bool attempt(const QString& path, Access access, OpenError* error, bool deferLong = false);
     bool openFile(const QString& path, Access access, OpenError* error);
-    bool loadAll(Access access, OpenError* error);
+    // Reads every row; with `deferLong` the long texts only by key, for the worker to read.
+    bool loadAll(Access access, OpenError* error, bool deferLong);
+    void startReadingTexts();
+    // Takes what the worker read (waiting for it when it is not done yet); a key written or
+    // removed meanwhile keeps its new value. Const: a getter may have to wait for the read.
+    void takeTexts() const;
     void closeDb();
     template <typename Bind>
     void writeRow(const QString& key, Bind bindValue);
@@ -160,7 +179,14 @@ private:
     QHash<QString, PrefValue> m_cache;
     // Texts of many bytes (a large library's song records) kept as UTF-8, half the size of the
     // UTF-16 of a QString; a key is in this or in m_cache, never in both.
-    QHash<QString, QByteArray> m_longTexts;
+    // Filled in by takeTexts(), which the getters may call.
+    mutable QHash<QString, QByteArray> m_longTexts;
+    // The long texts not read yet, and the worker's read of them.
+    mutable QSet<QString> m_reading;
+    mutable QFuture<QHash<QString, QByteArray>> m_textRead;
+    // Long texts the file has but neither read could take: never written over in this run.
+    mutable QSet<QString> m_unreadable;
+    Completion m_textsRead;
     QHash<QString, quint64> m_revisions;
     quint64 m_lastRevision = 0;
     std::unique_ptr<SecureStore> m_secrets;

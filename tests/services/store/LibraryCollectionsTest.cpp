@@ -403,3 +403,32 @@ TEST_F(LibraryTest, ALargeStoredListIsReadOnAWorkerIntoTheSameRecords)
     EXPECT_EQ(racing.records().getLocalSongsUnique().last().id, QStringLiteral("late"));
     EXPECT_EQ(racing.records().getRawLocalSongs().size(), 3002);
 }
+
+// A second start: the stored list arrives after the open, the page that asked for it hears of it
+// in a turn of its own, and a song added before it arrived keeps every stored one.
+TEST_F(LibraryTest, ASecondStartsListArrivesAfterTheOpenAndASongAddedMeanwhileKeepsTheRest)
+{
+    QList<LocalSong> songs;
+    for (int i = 0; i < 3000; ++i)
+        songs.append(song(QStringLiteral("s%1").arg(i), makeFile(QStringLiteral("Music/s%1.mp3").arg(i))));
+    settings.records().saveLocalSongs(songs);
+
+    PreferencesStore reopened(homeStore().filePath());
+    LibraryChanges changes;
+    const SettingsService fresh(reopened, changes);
+    EXPECT_TRUE(reopened.reading(fresh.key(PrefKeys::localSongs).name));
+    EXPECT_FALSE(SongListReading::ready(fresh));
+    QObject page;
+    int heard = 0;
+    EXPECT_FALSE(SongListReading::readyOr(fresh, &page, [&] { ++heard; }));
+    EXPECT_EQ(heard, 0);
+    fresh.records().addLocalSong(song(QStringLiteral("late"), makeFile(QStringLiteral("Music/late.mp3"))));
+    ASSERT_TRUE(tavix::test::spinUntil([&] { return heard == 1; }, 20000));
+    const QList<LocalSong> unique = fresh.records().getLocalSongsUnique();
+    ASSERT_EQ(unique.size(), 3001);
+    EXPECT_EQ(unique.first().id, QStringLiteral("s0"));
+    EXPECT_EQ(unique.last().id, QStringLiteral("late"));
+
+    PreferencesStore third(homeStore().filePath());
+    EXPECT_EQ(SettingsService(third, changes).records().getRawLocalSongs().size(), 3001);
+}

@@ -3,10 +3,13 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "services/store/PreferencesStore.h"
+#include "support/Await.h"
 #include "support/TempHome.h"
 
 using tavix::test::TempHomeTest;
@@ -86,6 +89,67 @@ TEST_F(PreferencesStoreTest, ALongTextIsATextAcrossAReopen)
     EXPECT_EQ(store.getString(key), text);
     EXPECT_FALSE(store.contains(QStringLiteral("gone")));
     EXPECT_EQ(store.keys().count(key), 1);
+}
+
+// A long text comes in from a worker after the open; whatever is done with its key before that
+// sees the stored value, and a change made meanwhile is the one kept, in memory and in the file.
+TEST_F(PreferencesStoreTest, ALongTextArrivesAfterTheOpenAndWhatIsDoneMeanwhileIsKept)
+{
+    const QString path = homeFile(QStringLiteral("prefs.sqlite"));
+    const QString key = QStringLiteral("long");
+    const QString stored = QStringLiteral("çağrı ♪ ").repeated(10000);
+    const QString written = QStringLiteral("written ").repeated(10000);
+    struct Case {
+        const char* name;
+        std::function<void(PreferencesStore&)> meanwhile;
+        std::optional<QString> kept;
+    };
+    const QList<Case> cases = {
+        {"nothing", [](PreferencesStore&) {}, stored},
+        {"read", [&](PreferencesStore& s) { EXPECT_EQ(s.getString(key), stored); }, stored},
+        {"read as UTF-8", [&](PreferencesStore& s) { EXPECT_EQ(s.getTextUtf8(key), stored.toUtf8()); }, stored},
+        {"written", [&](PreferencesStore& s) { s.setString(key, written); }, written},
+        {"written short", [&](PreferencesStore& s) { s.setString(key, QStringLiteral("short")); },
+            QStringLiteral("short")},
+        {"removed", [&](PreferencesStore& s) { s.remove(key); }, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        {
+            PreferencesStore store(path);
+            store.setString(key, stored);
+            store.setString(QStringLiteral("short"), QStringLiteral("here at once"));
+        }
+        {
+            PreferencesStore store(path);
+            EXPECT_EQ(store.getString(QStringLiteral("short")), QStringLiteral("here at once"));
+            EXPECT_TRUE(store.reading(key));
+            EXPECT_TRUE(store.contains(key));
+            EXPECT_EQ(store.keys().count(key), 1);
+            EXPECT_EQ(store.revision(key), 0u);
+            c.meanwhile(store);
+            const Completion read = store.textsRead();
+            ASSERT_TRUE(tavix::test::spinUntil([&] { return read.isDone(); }, 20000));
+            EXPECT_FALSE(store.reading(key));
+            EXPECT_EQ(store.getString(key), c.kept);
+        }
+        PreferencesStore reopened(path);
+        EXPECT_EQ(reopened.getString(key), c.kept);
+    }
+}
+
+// Nothing long is stored: nothing is left to read after the open.
+TEST_F(PreferencesStoreTest, AStoreWithoutLongTextsIsReadWholeAtTheOpen)
+{
+    const QString path = homeFile(QStringLiteral("prefs.sqlite"));
+    {
+        PreferencesStore store(path);
+        store.setString(QStringLiteral("a"), QStringLiteral("b"));
+    }
+    PreferencesStore store(path);
+    EXPECT_TRUE(store.textsRead().isDone());
+    EXPECT_FALSE(store.reading(QStringLiteral("a")));
 }
 
 TEST_F(PreferencesStoreTest, CorruptDatabaseIsMovedAsideAndTheStoreStartsEmpty)
