@@ -116,7 +116,8 @@ Usage usageBetween(const QHash<int, Process>& before, const QHash<int, Process>&
     const double tick = 1.0 / double(sysconf(_SC_CLK_TCK));
     Usage usage;
     for (auto it = after.begin(); it != after.end(); ++it) {
-        const Process* old = before.contains(it.key()) ? &before[it.key()] : nullptr;
+        const auto found = before.constFind(it.key());
+        const Process* old = found != before.constEnd() ? &*found : nullptr;
         const double used = double(it->ticks - (old ? old->ticks : 0)) * tick;
         usage.seconds += used;
         usage.byProcess[it->name] += used;
