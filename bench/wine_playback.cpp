@@ -21,6 +21,7 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <thread>
@@ -76,7 +77,8 @@ struct Process {
     QHash<int, std::pair<QString, qint64>> threads; // tid: name, ticks
 };
 
-// Every process whose environment names the prefix, wineserver included.
+// Every wine process (wine's loader or its server) whose environment names the prefix; the
+// session's other programs have that environment too.
 QHash<int, Process> wineProcesses(const QByteArray& prefix)
 {
     QHash<int, Process> found;
@@ -86,6 +88,8 @@ QHash<int, Process> wineProcesses(const QByteArray& prefix)
         bool number = false;
         const int pid = entry.toInt(&number);
         if (!number)
+            continue;
+        if (!QFileInfo(proc.filePath(entry + QStringLiteral("/exe"))).symLinkTarget().contains(QStringLiteral("/wine")))
             continue;
         if (!readProc(proc.filePath(entry + QStringLiteral("/environ"))).split('\0').contains(wanted))
             continue;
@@ -124,16 +128,22 @@ Usage usageBetween(const QHash<int, Process>& before, const QHash<int, Process>&
         for (auto t = it->threads.begin(); t != it->threads.end(); ++t) {
             const qint64 was = old && old->threads.contains(t.key()) ? old->threads[t.key()].second : 0;
             const double threadUsed = double(t->second - was) * tick;
+            // Wine's threads of a Windows program carry the program's name: the first one, whose
+            // id is the process's, runs its main (for Qt, the UI thread).
+            const QString thread = t.key() == it.key() ? QStringLiteral("main")
+                : t->first == it->name                 ? QStringLiteral("#%1").arg(t.key())
+                                                       : t->first;
             if (threadUsed > 0)
-                usage.busiestThreads.push_back({threadUsed, it->name + QLatin1Char('/') + t->first});
+                usage.busiestThreads.push_back({threadUsed, it->name + QLatin1Char('/') + thread});
         }
     }
     std::sort(usage.busiestThreads.rbegin(), usage.busiestThreads.rend());
     return usage;
 }
 
-// The first sound at the null sink, read from its monitor as it comes; the time is that of the
-// first loud sample.
+// The first sound of the song at the null sink, read from its monitor as it comes: the start of
+// the first block of samples where the song's 440 Hz tone is loud (a beep of the desktop is not
+// the song).
 class SoundWatch {
 public:
     explicit SoundWatch(const QProcessEnvironment& env)
@@ -150,29 +160,50 @@ public:
     bool ready() const { return m_ready; }
 
 private:
+    static constexpr int rate = 44100;
+    static constexpr int block = 1024;
+
+    // The tone's amplitude in a block (Goertzel), on the samples' scale.
+    static double toneIn(const qint16* samples, int count)
+    {
+        const double c = 2 * std::cos(2 * M_PI * 440.0 / rate);
+        double s1 = 0;
+        double s2 = 0;
+        for (int i = 0; i < count; ++i) {
+            const double s0 = samples[i] + c * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        return 2 * std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) / count;
+    }
+
     void listen(const QProcessEnvironment& env)
     {
         QProcess parec;
         parec.setProcessEnvironment(env);
         parec.start(QStringLiteral("parec"),
             {QStringLiteral("--device=tavix_null.monitor"), QStringLiteral("--format=s16le"),
-                QStringLiteral("--rate=44100"), QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=10"),
-                QStringLiteral("--raw")});
+                QStringLiteral("--rate=%1").arg(rate), QStringLiteral("--channels=1"),
+                QStringLiteral("--latency-msec=10"), QStringLiteral("--raw")});
         m_ready = parec.waitForStarted(5000);
+        QByteArray pending;
         while (!m_stop && parec.state() == QProcess::Running) {
             parec.waitForReadyRead(20);
-            const QByteArray data = parec.readAllStandardOutput();
+            pending += parec.readAllStandardOutput();
             const qint64 arrived = nowMs();
-            if (m_first || data.isEmpty())
+            const qsizetype samples = pending.size() / 2;
+            if (m_first || samples < block)
                 continue;
-            const qsizetype samples = data.size() / 2;
-            const auto* values = reinterpret_cast<const qint16*>(data.constData());
-            for (qsizetype i = 0; i < samples; ++i) {
-                if (std::abs(int(values[i])) > 500) {
-                    m_first = arrived - (samples - i) * 1000 / 44100;
+            const auto* values = reinterpret_cast<const qint16*>(pending.constData());
+            qsizetype at = 0;
+            for (; at + block <= samples; at += block) {
+                // The song's tone is 0.3 of full scale; a tenth of that is plainly it.
+                if (toneIn(values + at, block) > 1000) {
+                    m_first = arrived - (samples - at) * 1000 / rate;
                     break;
                 }
             }
+            pending.remove(0, at * 2);
         }
         parec.kill();
         parec.waitForFinished(2000);

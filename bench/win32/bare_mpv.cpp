@@ -86,9 +86,9 @@ int wmain(int argc, wchar_t** argv)
         return 1;
     }
     const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+    std::printf("play %lld\n", unixMilliseconds());
+    std::fflush(stdout);
     if (!silent) {
-        std::printf("play %lld\n", unixMilliseconds());
-        std::fflush(stdout);
         const char* load[] = {"loadfile", file, "replace", nullptr};
         mpv.command(handle, load);
         mpv.setProperty(handle, "pause", "no");
