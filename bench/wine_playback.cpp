@@ -453,8 +453,8 @@ int main(int argc, char** argv)
                 std::printf("  %-28s %5.2f s  sound after %5.2f s  [%s]\n", kind.name, run.cpu, run.startToSound,
                     qPrintable(breakdown(run.usage)));
         }
-        // Where the program's time goes: its busiest threads.
-        for (int k : {2, 3}) {
+        // Where the time goes: the busiest threads of the prefix.
+        for (int k : {1, 2, 3}) {
             const Run& run = kinds[k].runs.back();
             QStringList busiest;
             for (size_t i = 0; i < std::min<size_t>(8, run.usage.busiestThreads.size()); ++i)
