@@ -218,7 +218,8 @@ private:
 struct Run {
     bool ok = false;
     double cpu = 0;
-    double program = 0;  // the measured program's own process
+    double program = 0;   // the measured program's process, but for wine's sound driver in it
+    double winepulse = 0; // wine's sound driver: the winepulse threads in the program's process
     double startToSound = -1; // seconds; -1 when no sound came
     Usage usage;
     QString error;
@@ -336,6 +337,12 @@ private:
             if (programName.startsWith(name))
                 run.program += seconds;
         }
+        for (const auto& [seconds, thread] : run.usage.busiestThreads) {
+            if (programName.startsWith(thread.section(QLatin1Char('/'), 0, 0))
+                && thread.section(QLatin1Char('/'), 1).startsWith(QStringLiteral("winepulse")))
+                run.winepulse += seconds;
+        }
+        run.program -= run.winepulse;
         if (const qint64 first = watch.firstSound(); first > 0)
             run.startToSound = double(first - asked) / 1000.0;
     }
@@ -369,6 +376,17 @@ double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// What wine's own processes used in each run that went well.
+std::vector<double> wineOf(const std::vector<Run>& runs)
+{
+    std::vector<double> values;
+    for (const Run& run : runs) {
+        if (run.ok)
+            values.push_back(run.cpu - run.program - run.winepulse);
+    }
+    return values;
 }
 
 QString load()
@@ -450,7 +468,9 @@ int main(int argc, char** argv)
             if (!run.ok)
                 std::printf("  %-28s FAILED: %s\n", kind.name, qPrintable(run.error.left(600)));
             else
-                std::printf("  %-28s %5.2f s  sound after %5.2f s  [%s]\n", kind.name, run.cpu, run.startToSound,
+                std::printf("  %-28s %5.2f s  %s  [%s]\n", kind.name, run.cpu,
+                    run.startToSound < 0 ? "no sound         "
+                                         : qPrintable(QStringLiteral("sound after %1 s").arg(run.startToSound, 5, 'f', 2)),
                     qPrintable(breakdown(run.usage)));
         }
         // Where the time goes: the busiest threads of the prefix.
@@ -466,13 +486,14 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
 
-    std::vector<double> cpu[4], own[4], sound[4];
+    std::vector<double> cpu[4], own[4], pulse[4], sound[4];
     for (int k = 0; k < 4; ++k) {
         for (const Run& run : kinds[k].runs) {
             if (!run.ok)
                 continue;
             cpu[k].push_back(run.cpu);
             own[k].push_back(run.program);
+            pulse[k].push_back(run.winepulse);
             if (run.startToSound >= 0)
                 sound[k].push_back(run.startToSound);
         }
@@ -480,14 +501,19 @@ int main(int argc, char** argv)
     const double floor = median(cpu[1]);
     std::printf("\nCPU seconds over %d s of every wine process of the prefix, median of %d rounds\n", windowMs / 1000,
         rounds);
-    std::printf("%-28s %7s %9s %9s %8s %s\n", "", "all", "program", "rest", "vs bare", "start to sound");
+    std::printf("(program: its process but for wine's sound driver, winepulse: that driver's threads in it,\n"
+                " wine: wine's other processes, wineserver and winedevice among them)\n");
+    std::printf("%-28s %7s %9s %9s %9s %8s %s\n", "", "all", "program", "winepulse", "wine", "vs bare",
+        "start to sound");
     for (int k = 0; k < 4; ++k) {
         const double all = median(cpu[k]);
         const double mine = median(own[k]);
+        const double driver = median(pulse[k]);
         const QString ratio = floor > 0 ? QString::number(all / floor, 'f', 2) + QLatin1Char('x') : QStringLiteral("-");
         const QString heard =
             sound[k].empty() ? QStringLiteral("-") : QString::number(median(sound[k]), 'f', 2) + QStringLiteral(" s");
-        std::printf("%-28s %6.2fs %8.2fs %8.2fs %8s %s%s\n", kinds[k].name, all, mine, all - mine, qPrintable(ratio),
+        std::printf("%-28s %6.2fs %8.2fs %8.2fs %8.2fs %8s %s%s\n", kinds[k].name, all, mine, driver,
+            median(wineOf(kinds[k].runs)), qPrintable(ratio),
             qPrintable(heard), k == 2 ? "   (goal: <= 1.3x of the bare program)" : "");
     }
     std::printf("load average %s\n", qPrintable(load()));

@@ -1,6 +1,7 @@
 // libmpv alone, as the player layer drives it: the same libmpv-2.dll loaded by its path with
 // its own folder searched for its imports, the player's options, the default (WASAPI) output,
 // one file loaded and unpaused. bench/wine_playback runs it under wine beside the program.
+// The output devices are observed as the player layer observes them.
 // Usage: bench_bare_mpv LIBMPV_DLL FILE SECONDS. With FILE "-" it loads libmpv and plays
 // nothing: what wine and the library cost with no sound.
 // Prints "play MS" (the Unix time in milliseconds when the file was asked for) and "ao NAME".
@@ -23,6 +24,7 @@ struct Mpv {
     decltype(&mpv_get_property_string) getProperty = nullptr;
     decltype(&mpv_free) free = nullptr;
     decltype(&mpv_wait_event) waitEvent = nullptr;
+    decltype(&mpv_observe_property) observe = nullptr;
     decltype(&mpv_terminate_destroy) destroy = nullptr;
 };
 
@@ -62,7 +64,7 @@ int wmain(int argc, wchar_t** argv)
         || !resolve(module, mpv.setOption, "mpv_set_option_string") || !resolve(module, mpv.command, "mpv_command")
         || !resolve(module, mpv.setProperty, "mpv_set_property_string")
         || !resolve(module, mpv.getProperty, "mpv_get_property_string") || !resolve(module, mpv.free, "mpv_free")
-        || !resolve(module, mpv.waitEvent, "mpv_wait_event")
+        || !resolve(module, mpv.waitEvent, "mpv_wait_event") || !resolve(module, mpv.observe, "mpv_observe_property")
         || !resolve(module, mpv.destroy, "mpv_terminate_destroy")) {
         std::fprintf(stderr, "bench_bare_mpv: libmpv could not be loaded (%lu)\n", GetLastError());
         return 1;
@@ -84,6 +86,16 @@ int wmain(int argc, wchar_t** argv)
     if (mpv.initialize(handle) < 0) {
         std::fprintf(stderr, "bench_bare_mpv: mpv did not start\n");
         return 1;
+    }
+    // The player layer watches the output devices from its start, which has mpv list WASAPI's
+    // endpoints before anything plays: the file is asked for once they are listed, as there.
+    mpv.observe(handle, 1, "audio-device", MPV_FORMAT_STRING);
+    mpv.observe(handle, 2, "audio-device-list", MPV_FORMAT_NODE);
+    for (const ULONGLONG listing = GetTickCount64() + 10000; GetTickCount64() < listing;) {
+        const mpv_event* event = mpv.waitEvent(handle, 1.0);
+        if (event->event_id == MPV_EVENT_PROPERTY_CHANGE && event->reply_userdata == 2
+            && static_cast<const mpv_event_property*>(event->data)->format == MPV_FORMAT_NODE)
+            break;
     }
     const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
     std::printf("play %lld\n", unixMilliseconds());
