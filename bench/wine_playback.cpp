@@ -109,7 +109,7 @@ QHash<int, Process> wineProcesses(const QByteArray& prefix)
 
 struct Usage {
     double seconds = 0;
-    std::map<QString, double> byProcess;                   // process name: seconds
+    std::map<QString, double> byProcess;                    // process name: seconds
     std::vector<std::pair<double, QString>> busiestThreads; // seconds, "process/thread"
 };
 
@@ -218,8 +218,8 @@ private:
 struct Run {
     bool ok = false;
     double cpu = 0;
-    double program = 0;   // the measured program's process, but for wine's sound driver in it
-    double winepulse = 0; // wine's sound driver: the winepulse threads in the program's process
+    double program = 0;       // the measured program's process, but for wine's sound driver in it
+    double winepulse = 0;     // wine's sound driver: the winepulse threads in the program's process
     double startToSound = -1; // seconds; -1 when no sound came
     Usage usage;
     QString error;
@@ -229,11 +229,9 @@ class Bench {
 public:
     Bench(DesktopSession& session, AppWindow& window, QString bare, QString libmpv, QString flac, QString pictures)
         : m_session(session), m_window(window), m_bare(std::move(bare)), m_libmpv(std::move(libmpv)),
-          m_flac(std::move(flac)),
-          m_pictures(std::move(pictures)),
+          m_flac(std::move(flac)), m_pictures(std::move(pictures)),
           m_prefix(session.environment().value(QStringLiteral("WINEPREFIX")).toLocal8Bit())
-    {
-    }
+    {}
 
     // Ends every process of the prefix and waits until none is left.
     bool endWine()
@@ -254,8 +252,7 @@ public:
         QProcess bare;
         bare.setProcessEnvironment(m_session.environment());
         bare.start(QStringLiteral("wine"),
-            {m_bare, windowsPath(m_libmpv),
-                silent ? QStringLiteral("-") : windowsPath(m_flac),
+            {m_bare, windowsPath(m_libmpv), silent ? QStringLiteral("-") : windowsPath(m_flac),
                 QString::number((settleMs + windowMs + 3000) / 1000)});
         qint64 asked = 0;
         QByteArray said;
@@ -295,7 +292,8 @@ public:
             return run;
         }
         if (!m_session.restartApp(Endpoints::unreachableBase()) || !m_window.find(180000)) {
-            run.error = QStringLiteral("the program's window did not show: ") + QString::fromUtf8(m_session.appOutput());
+            run.error =
+                QStringLiteral("the program's window did not show: ") + QString::fromUtf8(m_session.appOutput());
             return run;
         }
         // Home is done drawing: its start-up is not what is measured.
@@ -316,7 +314,9 @@ public:
             m_window.parkPointer();
         }
         measure(run, asked, watch, QStringLiteral("Tavix Music.exe"));
-        keep(QStringLiteral("%1-round%2").arg(playerPage ? QStringLiteral("player") : QStringLiteral("home")).arg(round));
+        keep(QStringLiteral("%1-round%2")
+                 .arg(playerPage ? QStringLiteral("player") : QStringLiteral("home"))
+                 .arg(round));
         run.ok = run.startToSound >= 0 && m_session.appRunning();
         if (!run.ok && run.error.isEmpty())
             run.error = QStringLiteral("no sound came: ") + QString::fromUtf8(m_session.appOutput().right(2000));
@@ -469,8 +469,9 @@ int main(int argc, char** argv)
                 std::printf("  %-28s FAILED: %s\n", kind.name, qPrintable(run.error.left(600)));
             else
                 std::printf("  %-28s %5.2f s  %s  [%s]\n", kind.name, run.cpu,
-                    run.startToSound < 0 ? "no sound         "
-                                         : qPrintable(QStringLiteral("sound after %1 s").arg(run.startToSound, 5, 'f', 2)),
+                    run.startToSound < 0
+                        ? "no sound         "
+                        : qPrintable(QStringLiteral("sound after %1 s").arg(run.startToSound, 5, 'f', 2)),
                     qPrintable(breakdown(run.usage)));
         }
         // Where the time goes: the busiest threads of the prefix.
@@ -499,12 +500,12 @@ int main(int argc, char** argv)
         }
     }
     const double floor = median(cpu[1]);
-    std::printf("\nCPU seconds over %d s of every wine process of the prefix, median of %d rounds\n", windowMs / 1000,
-        rounds);
+    std::printf(
+        "\nCPU seconds over %d s of every wine process of the prefix, median of %d rounds\n", windowMs / 1000, rounds);
     std::printf("(program: its process but for wine's sound driver, winepulse: that driver's threads in it,\n"
                 " wine: wine's other processes, wineserver and winedevice among them)\n");
-    std::printf("%-28s %7s %9s %9s %9s %8s %s\n", "", "all", "program", "winepulse", "wine", "vs bare",
-        "start to sound");
+    std::printf(
+        "%-28s %7s %9s %9s %9s %8s %s\n", "", "all", "program", "winepulse", "wine", "vs bare", "start to sound");
     for (int k = 0; k < 4; ++k) {
         const double all = median(cpu[k]);
         const double mine = median(own[k]);
@@ -513,8 +514,8 @@ int main(int argc, char** argv)
         const QString heard =
             sound[k].empty() ? QStringLiteral("-") : QString::number(median(sound[k]), 'f', 2) + QStringLiteral(" s");
         std::printf("%-28s %6.2fs %8.2fs %8.2fs %8.2fs %8s %s%s\n", kinds[k].name, all, mine, driver,
-            median(wineOf(kinds[k].runs)), qPrintable(ratio),
-            qPrintable(heard), k == 2 ? "   (goal: <= 1.3x of the bare program)" : "");
+            median(wineOf(kinds[k].runs)), qPrintable(ratio), qPrintable(heard),
+            k == 2 ? "   (goal: <= 1.3x of the bare program)" : "");
     }
     std::printf("load average %s\n", qPrintable(load()));
     return 0;
