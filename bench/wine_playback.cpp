@@ -30,6 +30,8 @@
 #include "AppWindow.h"
 #include "DesktopSession.h"
 #include "WindowSteps.h"
+#include <mpv/client.h>
+
 #include "services/net/Endpoints.h"
 
 using tavix::test::AppWindow;
@@ -222,6 +224,7 @@ struct Run {
     double winepulse = 0;     // wine's sound driver: the winepulse threads in the program's process
     double startToSound = -1; // seconds; -1 when no sound came
     Usage usage;
+    QStringList events; // the bare program's mpv events after the file was asked for
     QString error;
 };
 
@@ -277,6 +280,17 @@ public:
         measure(run, asked, watch, QStringLiteral("bench_bare_mpv.exe"));
         bare.waitForFinished(10000);
         said += bare.readAllStandardOutput();
+        // Where the bare program's start goes: mpv's events after the file was asked for.
+        for (const QByteArray& line : said.split('\n')) {
+            const QList<QByteArray> words = line.split(' ');
+            static const QHash<int, QString> names{{MPV_EVENT_FILE_LOADED, QStringLiteral("loaded")},
+                {MPV_EVENT_AUDIO_RECONFIG, QStringLiteral("audio")},
+                {MPV_EVENT_PLAYBACK_RESTART, QStringLiteral("playing")}};
+            if (words.size() == 3 && words[0] == "event")
+                run.events.append(QStringLiteral("%1 +%2 s")
+                                      .arg(names.value(words[1].toInt(), QString::fromLatin1(words[1])))
+                                      .arg(double(words[2].toLongLong() - asked) / 1000.0, 0, 'f', 2));
+        }
         if (!silent && !said.contains("ao wasapi"))
             run.error = QStringLiteral("the bare program did not play through WASAPI: ") + QString::fromUtf8(said);
         run.ok = run.error.isEmpty() && (silent || run.startToSound >= 0);
@@ -473,6 +487,8 @@ int main(int argc, char** argv)
                         ? "no sound         "
                         : qPrintable(QStringLiteral("sound after %1 s").arg(run.startToSound, 5, 'f', 2)),
                     qPrintable(breakdown(run.usage)));
+            if (!run.events.isEmpty())
+                std::printf("  %-28s mpv: %s\n", "", qPrintable(run.events.join(QStringLiteral(", "))));
         }
         // Where the time goes: the busiest threads of the prefix.
         for (int k : {1, 2, 3}) {

@@ -4,7 +4,8 @@
 // The output devices are observed as the player layer observes them.
 // Usage: bench_bare_mpv LIBMPV_DLL FILE SECONDS. With FILE "-" it loads libmpv and plays
 // nothing: what wine and the library cost with no sound.
-// Prints "play MS" (the Unix time in milliseconds when the file was asked for) and "ao NAME".
+// Prints "play MS" (the Unix time in milliseconds when the file was asked for), "event ID MS" for
+// the file's load, the audio's reconfiguration and the playback's start, and "ao NAME".
 #include <windows.h>
 
 #include <cstdio>
@@ -108,6 +109,11 @@ int wmain(int argc, wchar_t** argv)
     bool told = false;
     for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
         const mpv_event* event = mpv.waitEvent(handle, static_cast<double>(end - now) / 1000.0);
+        if (event->event_id == MPV_EVENT_FILE_LOADED || event->event_id == MPV_EVENT_AUDIO_RECONFIG
+            || event->event_id == MPV_EVENT_PLAYBACK_RESTART) {
+            std::printf("event %d %lld\n", static_cast<int>(event->event_id), unixMilliseconds());
+            std::fflush(stdout);
+        }
         if (event->event_id == MPV_EVENT_PLAYBACK_RESTART && !told) {
             told = true;
             char* ao = mpv.getProperty(handle, "current-ao");
