@@ -224,7 +224,7 @@ struct Run {
     double winepulse = 0;     // wine's sound driver: the winepulse threads in the program's process
     double startToSound = -1; // seconds; -1 when no sound came
     Usage usage;
-    QStringList events; // the bare program's mpv events after the file was asked for
+    QStringList events; // what the run's start went through
     QString error;
 };
 
@@ -287,7 +287,7 @@ public:
                 {MPV_EVENT_AUDIO_RECONFIG, QStringLiteral("audio")},
                 {MPV_EVENT_PLAYBACK_RESTART, QStringLiteral("playing")}};
             if (words.size() == 3 && words[0] == "event")
-                run.events.append(QStringLiteral("%1 +%2 s")
+                run.events.append(QStringLiteral("mpv %1 +%2 s")
                                       .arg(names.value(words[1].toInt(), QString::fromLatin1(words[1])))
                                       .arg(double(words[2].toLongLong() - asked) / 1000.0, 0, 'f', 2));
         }
@@ -314,6 +314,10 @@ public:
         m_window.settled(nullptr, 30000);
         SoundWatch watch(m_session.environment());
         steps::waitUntil([&] { return watch.ready(); }, 5000);
+        // The streams the program holds open at the sound server before it plays.
+        if (const auto streams =
+                m_session.run(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sink-inputs")}))
+            run.events.append(QStringLiteral("%1 sink streams before the play").arg(streams->count("Sink Input #")));
         if (!m_window.runCommand(songTitle)) {
             run.error = QStringLiteral("the palette did not open");
             return run;
@@ -488,7 +492,7 @@ int main(int argc, char** argv)
                         : qPrintable(QStringLiteral("sound after %1 s").arg(run.startToSound, 5, 'f', 2)),
                     qPrintable(breakdown(run.usage)));
             if (!run.events.isEmpty())
-                std::printf("  %-28s mpv: %s\n", "", qPrintable(run.events.join(QStringLiteral(", "))));
+                std::printf("  %-28s %s\n", "", qPrintable(run.events.join(QStringLiteral(", "))));
         }
         // Where the time goes: the busiest threads of the prefix.
         for (int k : {1, 2, 3}) {
