@@ -1,7 +1,7 @@
 // libmpv alone, as the player layer drives it: the same libmpv-2.dll loaded by its path with
 // its own folder searched for its imports, the player's options, the default (WASAPI) output,
-// one file loaded and unpaused. bench/wine_playback runs it under wine beside the program.
-// The output devices are observed as the player layer observes them.
+// the output devices observed from the start, one file loaded paused and unpaused once open.
+// bench/wine_playback runs it under wine beside the program.
 // Usage: bench_bare_mpv LIBMPV_DLL FILE SECONDS. With FILE "-" it loads libmpv and plays
 // nothing: what wine and the library cost with no sound.
 // Prints "play MS" (the Unix time in milliseconds when the file was asked for), "event ID MS" for
@@ -101,11 +101,12 @@ int wmain(int argc, wchar_t** argv)
     const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
     std::printf("play %lld\n", unixMilliseconds());
     std::fflush(stdout);
+    // Loaded paused and unpaused once mpv has opened it, as the player layer plays a song.
     if (!silent) {
         const char* load[] = {"loadfile", file, "replace", nullptr};
         mpv.command(handle, load);
-        mpv.setProperty(handle, "pause", "no");
     }
+    bool unpaused = silent;
     bool told = false;
     for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
         const mpv_event* event = mpv.waitEvent(handle, static_cast<double>(end - now) / 1000.0);
@@ -113,6 +114,10 @@ int wmain(int argc, wchar_t** argv)
             || event->event_id == MPV_EVENT_PLAYBACK_RESTART) {
             std::printf("event %d %lld\n", static_cast<int>(event->event_id), unixMilliseconds());
             std::fflush(stdout);
+        }
+        if (event->event_id == MPV_EVENT_FILE_LOADED && !unpaused) {
+            unpaused = true;
+            mpv.setProperty(handle, "pause", "no");
         }
         if (event->event_id == MPV_EVENT_PLAYBACK_RESTART && !told) {
             told = true;
