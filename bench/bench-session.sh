@@ -69,3 +69,9 @@ bench_need() {
 
 # The median of the numbers on stdin.
 bench_median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# bench_tone_flac FILE SECONDS: a 440 Hz tone, 16-bit stereo at 44.1 kHz, as FLAC.
+bench_tone_flac() {
+  ffmpeg -hide_banner -loglevel error -y -f lavfi -i "aevalsrc=0.3*sin(2*PI*440*t):s=44100:d=$2" \
+    -ac 2 -sample_fmt s16 -c:a flac "$1"
+}
