@@ -7,12 +7,12 @@
 #include <QWidget>
 
 #include "services/common/Guard.h"
-#include "app/FailedWriteNotice.h"
-#include "app/NativeFaultLog.h"
-#include "app/StartUp.h"
+#include "app/start/FailedWriteNotice.h"
+#include "app/platform/NativeFaultLog.h"
+#include "app/start/StartUp.h"
 #include "services/accounts/CrashReporter.h"
-#include "app/ToolkitErrorHandler.h"
-#include "app/ToolkitHost.h"
+#include "app/platform/ToolkitErrorHandler.h"
+#include "app/platform/ToolkitHost.h"
 #include "channel/tavix_channel.h"
 #include "services/common/AppPaths.h"
 #include "services/common/CrashLog.h"

@@ -16,8 +16,8 @@
 #include <cstdio>
 
 #include "BenchSupport.h"
-#include "app/StartUp.h"
-#include "app/TavixMusicApp.h"
+#include "app/start/StartUp.h"
+#include "app/root/TavixMusicApp.h"
 #include "services/common/AppPaths.h"
 #include "services/desktop/WindowChannel.h"
 #include "services/media/CoverArt.h"

@@ -49,8 +49,8 @@
 #include <optional>
 
 #include "BenchSupport.h"
-#include "app/StartUp.h"
-#include "app/TavixMusicApp.h"
+#include "app/start/StartUp.h"
+#include "app/root/TavixMusicApp.h"
 #include "screens/home/HomeScreen.h"
 #include "services/common/AppPaths.h"
 #include "services/desktop/WindowChannel.h"

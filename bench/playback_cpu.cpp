@@ -18,8 +18,8 @@
 #include <ctime>
 
 #include "BenchSupport.h"
-#include "app/StartUp.h"
-#include "app/TavixMusicApp.h"
+#include "app/start/StartUp.h"
+#include "app/root/TavixMusicApp.h"
 #include "screens/onboarding/Onboarding.h"
 #include "screens/updates/WhatsNewDialog.h"
 #include "services/common/AppPaths.h"

@@ -36,9 +36,9 @@
 
 #include "BenchSupport.h"
 #include "LoopbackRequest.h"
-#include "app/AppComposition.h"
-#include "app/StartUp.h"
-#include "app/TavixMusicApp.h"
+#include "app/start/AppComposition.h"
+#include "app/start/StartUp.h"
+#include "app/root/TavixMusicApp.h"
 #include "models/library/LocalSong.h"
 #include "screens/onboarding/Onboarding.h"
 #include "screens/updates/WhatsNewDialog.h"

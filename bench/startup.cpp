@@ -19,7 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/StartUp.h"
+#include "app/start/StartUp.h"
 #include "models/library/LocalSong.h"
 #include "screens/onboarding/Onboarding.h"
 #include "screens/updates/WhatsNewDialog.h"

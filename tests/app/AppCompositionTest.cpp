@@ -3,7 +3,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "app/AppComposition.h"
+#include "app/start/AppComposition.h"
 #include "services/accounts/CrashReporter.h"
 #include "services/desktop/WindowChannel.h"
 #include "services/library/DownloadService.h"

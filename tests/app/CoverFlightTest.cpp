@@ -5,7 +5,7 @@
 
 #include "RootFixture.h"
 #include "fakes/FakeLrclib.h"
-#include "app/NavigationShell.h"
+#include "app/navigation/NavigationShell.h"
 #include "screens/player/PlayerScreen.h"
 #include "services/locale/LocaleController.h"
 #include "widgets/common/Artwork.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
-#include "app/FailedWriteNotice.h"
+#include "app/start/FailedWriteNotice.h"
 #include "services/store/PreferencesStore.h"
 #include "support/Await.h"
 #include "support/TempHome.h"

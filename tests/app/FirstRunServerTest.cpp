@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "RootFixture.h"
-#include "app/NavigationShell.h"
+#include "app/navigation/NavigationShell.h"
 #include "screens/onboarding/OnboardingDialog.h"
 #include "services/store/PrefKeys.h"
 #include "widgets/kit/overlays/Overlays.h"

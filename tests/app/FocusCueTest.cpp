@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "RootFixture.h"
-#include "app/NavigationShell.h"
+#include "app/navigation/NavigationShell.h"
 #include "widgets/common/ShortcutKeys.h"
 #include "services/store/PrefKeys.h"
 #include "widgets/kit/text/OptionalText.h"

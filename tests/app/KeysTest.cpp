@@ -15,7 +15,7 @@
 
 #include "RootFixture.h"
 #include "services/store/PrefKeys.h"
-#include "app/NavigationShell.h"
+#include "app/navigation/NavigationShell.h"
 #include "widgets/kit/overlays/Overlays.h"
 #include "widgets/kit/pages/PageStack.h"
 #include "widgets/shell/palette/CommandPalette.h"

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "RootFixture.h"
-#include "app/NavigationShell.h"
-#include "app/TabRegistry.h"
+#include "app/navigation/NavigationShell.h"
+#include "app/navigation/TabRegistry.h"
 #include "screens/common/PageRoutes.h"
 #include "screens/common/Route.h"
 #include "services/downloads/DownloaderProgress.h"

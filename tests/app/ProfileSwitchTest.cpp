@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "RootFixture.h"
-#include "app/NavigationShell.h"
+#include "app/navigation/NavigationShell.h"
 #include "screens/common/PageRoutes.h"
 #include "screens/common/Route.h"
 #include "screens/player/PlayerScreen.h"

@@ -3,7 +3,7 @@
 #include <QTranslator>
 #include <gtest/gtest.h>
 
-#include "app/QtTranslations.h"
+#include "app/root/QtTranslations.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "app/AppComposition.h"
-#include "app/TavixMusicApp.h"
+#include "app/start/AppComposition.h"
+#include "app/root/TavixMusicApp.h"
 #include "fakes/FakeAudioPlayer.h"
 #include "fakes/FakeHost.h"
 #include "services/accounts/CrashReporter.h"

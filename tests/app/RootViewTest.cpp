@@ -3,9 +3,9 @@
 #include <QLabel>
 
 #include "RootFixture.h"
-#include "app/AccountRule.h"
-#include "app/BackdropHost.h"
-#include "app/RootTheme.h"
+#include "app/root/AccountRule.h"
+#include "app/root/BackdropHost.h"
+#include "app/root/RootTheme.h"
 #include "services/locale/LocaleController.h"
 #include "widgets/kit/style/Fonts.h"
 #include "widgets/kit/overlays/MessageBar.h"

@@ -2,8 +2,8 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
-#include "app/StartUp.h"
-#include "app/TavixMusicApp.h"
+#include "app/start/StartUp.h"
+#include "app/root/TavixMusicApp.h"
 #include "services/desktop/PerformanceService.h"
 #include "services/desktop/WindowChannel.h"
 #include "services/engine/AudioEngine.h"

@@ -11,7 +11,7 @@
 
 #include "AppWindow.h"
 #include "DesktopSession.h"
-#include "app/TabRegistry.h"
+#include "app/navigation/TabRegistry.h"
 #include "screens/settings/SettingsSection.h"
 #include "services/locale/L.h"
 #include "support/ImageDifference.h"

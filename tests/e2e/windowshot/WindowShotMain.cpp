@@ -17,7 +17,7 @@
 #include "AppWindow.h"
 #include "DesktopSession.h"
 #include "WindowSteps.h"
-#include "app/TabRegistry.h"
+#include "app/navigation/TabRegistry.h"
 #include "models/settings/AppLanguage.h"
 
 using tavix::test::AppWindow;

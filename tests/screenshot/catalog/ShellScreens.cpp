@@ -2,10 +2,10 @@
 
 #include <QLineEdit>
 
-#include "app/AppComposition.h"
-#include "app/NavigationShell.h"
-#include "app/TabRegistry.h"
-#include "app/TavixMusicApp.h"
+#include "app/start/AppComposition.h"
+#include "app/navigation/NavigationShell.h"
+#include "app/navigation/TabRegistry.h"
+#include "app/root/TavixMusicApp.h"
 #include "services/accounts/CrashReporter.h"
 #include "services/common/Guard.h"
 #include "services/desktop/PerformanceService.h"

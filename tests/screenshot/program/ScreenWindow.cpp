@@ -10,7 +10,7 @@
 #include <string>
 #include <stdexcept>
 
-#include "app/RootTheme.h"
+#include "app/root/RootTheme.h"
 #include "services/desktop/PerformanceService.h"
 #include "services/playback/PlayerService.h"
 #include "services/theme/ThemeController.h"

@@ -8,7 +8,7 @@
 
 #include "services/common/CrashLog.h"
 #include "services/common/Guard.h"
-#include "app/ToolkitErrorHandler.h"
+#include "app/platform/ToolkitErrorHandler.h"
 #include "support/Await.h"
 #include "support/TempHome.h"
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "app/RootTheme.h"
+#include "app/root/RootTheme.h"
 #include "support/Await.h"
 #include "support/TempHome.h"
 #include "widgets/common/FileDialogs.h"

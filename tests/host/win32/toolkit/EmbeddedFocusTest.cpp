@@ -12,7 +12,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
-#include "app/ToolkitHost.h"
+#include "app/platform/ToolkitHost.h"
 #include "host/win32/Win32Window.h"
 #include "host/win32/engine/EngineView.h"
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <gtest/gtest.h>
 
-#include "app/NativeFaultLog.h"
-#include "app/ToolkitHost.h"
+#include "app/platform/NativeFaultLog.h"
+#include "app/platform/ToolkitHost.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/QtTranslations.h"
+#include "app/root/QtTranslations.h"
 #include "services/engine/MpvFilter.h"
 
 namespace {

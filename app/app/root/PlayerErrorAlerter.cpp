@@ -1,4 +1,4 @@
-#include "app/PlayerErrorAlerter.h"
+#include "app/root/PlayerErrorAlerter.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "app/AppVersion.h"
+#include "app/start/AppVersion.h"
 
 #include "services/updates/ProgramVersion.h"
 

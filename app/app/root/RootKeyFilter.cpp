@@ -1,8 +1,8 @@
-#include "app/RootKeyFilter.h"
+#include "app/root/RootKeyFilter.h"
 
 #include <QKeyEvent>
 
-#include "app/TavixMusicApp.h"
+#include "app/root/TavixMusicApp.h"
 
 RootKeyFilter::RootKeyFilter(TavixMusicApp* root) : QObject(root), m_root(root)
 {}

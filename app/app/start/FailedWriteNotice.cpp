@@ -1,4 +1,4 @@
-#include "app/FailedWriteNotice.h"
+#include "app/start/FailedWriteNotice.h"
 
 #include <QTimer>
 #include <QWidget>

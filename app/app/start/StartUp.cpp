@@ -1,10 +1,10 @@
-#include "app/StartUp.h"
+#include "app/start/StartUp.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/AppComposition.h"
-#include "app/TavixMusicApp.h"
+#include "app/start/AppComposition.h"
+#include "app/root/TavixMusicApp.h"
 #include "services/accounts/AccountService.h"
 #include "services/accounts/CrashReporter.h"
 #include "services/common/AllocatorTuning.h"

@@ -1,4 +1,4 @@
-#include "app/QtTranslations.h"
+#include "app/root/QtTranslations.h"
 
 #include <QLibraryInfo>
 #include <QLocale>

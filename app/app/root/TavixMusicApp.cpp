@@ -1,19 +1,19 @@
-#include "app/TavixMusicApp.h"
+#include "app/root/TavixMusicApp.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTranslator>
 #include <QVBoxLayout>
 
-#include "app/AppComposition.h"
-#include "app/BackdropHost.h"
-#include "app/NavigationShell.h"
-#include "app/Navigator.h"
-#include "app/PlayerErrorAlerter.h"
-#include "app/QtTranslations.h"
-#include "app/RootKeyFilter.h"
-#include "app/RootTheme.h"
-#include "app/ThemeTransition.h"
+#include "app/start/AppComposition.h"
+#include "app/root/BackdropHost.h"
+#include "app/navigation/NavigationShell.h"
+#include "app/navigation/Navigator.h"
+#include "app/root/PlayerErrorAlerter.h"
+#include "app/root/QtTranslations.h"
+#include "app/root/RootKeyFilter.h"
+#include "app/root/RootTheme.h"
+#include "app/root/ThemeTransition.h"
 #include "services/accounts/AccountService.h"
 #include "services/sync/LibrarySyncService.h"
 #include "widgets/player/bar/MiniPlayerView.h"

@@ -1,4 +1,4 @@
-#include "app/NativeFaultLog.h"
+#include "app/platform/NativeFaultLog.h"
 
 void NativeFaultLog::install(const QString&)
 {}

@@ -1,4 +1,4 @@
-#include "app/ToolkitHost.h"
+#include "app/platform/ToolkitHost.h"
 
 #include <windows.h>
 
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/DeferredDeletePump.h"
-#include "app/EmbeddedRootEvents.h"
+#include "app/platform/DeferredDeletePump.h"
+#include "app/platform/EmbeddedRootEvents.h"
 #include "services/desktop/HandOff.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/AppComposition.h"
+#include "app/start/AppComposition.h"
 
 #include "services/accounts/AccountService.h"
 #include "services/bridge/MinecraftBridge.h"

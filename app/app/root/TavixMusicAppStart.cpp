@@ -4,15 +4,15 @@
 #include <QShowEvent>
 #include <QTimer>
 
-#include "app/AppComposition.h"
-#include "app/BackdropHost.h"
-#include "app/NavigationShell.h"
-#include "app/PlayerErrorAlerter.h"
-#include "app/RootKeyFilter.h"
-#include "app/TavixMusicApp.h"
+#include "app/start/AppComposition.h"
+#include "app/root/BackdropHost.h"
+#include "app/navigation/NavigationShell.h"
+#include "app/root/PlayerErrorAlerter.h"
+#include "app/root/RootKeyFilter.h"
+#include "app/root/TavixMusicApp.h"
 
-#include "app/RootTheme.h"
-#include "app/ThemeTransition.h"
+#include "app/root/RootTheme.h"
+#include "app/root/ThemeTransition.h"
 #include "services/accounts/AccountService.h"
 #include "services/sync/LibrarySyncService.h"
 #include "screens/onboarding/Onboarding.h"

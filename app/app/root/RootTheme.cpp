@@ -1,4 +1,4 @@
-#include "app/RootTheme.h"
+#include "app/root/RootTheme.h"
 
 #include <QWidget>
 #include <cmath>

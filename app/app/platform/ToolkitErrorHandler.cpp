@@ -1,4 +1,4 @@
-#include "app/ToolkitErrorHandler.h"
+#include "app/platform/ToolkitErrorHandler.h"
 
 #include <QCoreApplication>
 #include <QString>

@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 
-#include "app/TabRegistry.h"
-#include "app/TavixMusicApp.h"
+#include "app/navigation/TabRegistry.h"
+#include "app/root/TavixMusicApp.h"
 #include "screens/common/PageRoutes.h"
 #include "screens/settings/SettingsSection.h"
 #include "services/common/Guard.h"

@@ -1,11 +1,11 @@
-#include "app/NavigationShell.h"
+#include "app/navigation/NavigationShell.h"
 
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
-#include "app/AppComposition.h"
-#include "app/ShellHost.h"
-#include "app/TabRegistry.h"
+#include "app/start/AppComposition.h"
+#include "app/navigation/ShellHost.h"
+#include "app/navigation/TabRegistry.h"
 #include "services/common/Guard.h"
 #include "services/desktop/DesktopIntegration.h"
 #include "services/locale/L.h"

@@ -1,7 +1,7 @@
-#include "app/TabRegistry.h"
+#include "app/navigation/TabRegistry.h"
 
-#include "app/AppComposition.h"
-#include "app/ShellHost.h"
+#include "app/start/AppComposition.h"
+#include "app/navigation/ShellHost.h"
 #include "screens/downloader/DownloaderScreen.h"
 #include "screens/home/HomeScreen.h"
 #include "screens/library/DownloadsScreen.h"

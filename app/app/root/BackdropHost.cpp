@@ -1,4 +1,4 @@
-#include "app/BackdropHost.h"
+#include "app/root/BackdropHost.h"
 
 #include <QVBoxLayout>
 

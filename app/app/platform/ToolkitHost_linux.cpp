@@ -1,4 +1,4 @@
-#include "app/ToolkitHost.h"
+#include "app/platform/ToolkitHost.h"
 
 #include <QApplication>
 

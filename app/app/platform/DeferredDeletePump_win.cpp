@@ -1,4 +1,4 @@
-#include "app/DeferredDeletePump.h"
+#include "app/platform/DeferredDeletePump.h"
 
 #include <QCoreApplication>
 #include <QEvent>

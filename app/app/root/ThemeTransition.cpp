@@ -1,4 +1,4 @@
-#include "app/ThemeTransition.h"
+#include "app/root/ThemeTransition.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "app/EmbeddedRootEvents.h"
+#include "app/platform/EmbeddedRootEvents.h"
 
 #include <windows.h>
 

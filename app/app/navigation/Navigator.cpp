@@ -1,6 +1,6 @@
-#include "app/Navigator.h"
+#include "app/navigation/Navigator.h"
 
-#include "app/AppComposition.h"
+#include "app/start/AppComposition.h"
 #include "screens/accounts/AccountScreen.h"
 #include "screens/admin/AdminScreen.h"
 #include "screens/library/PickSongsScreen.h"

@@ -3,7 +3,7 @@
 #include <QCoroTask>
 #include <memory>
 
-#include "app/BuildTrace.h"
+#include "app/start/BuildTrace.h"
 #include "services/store/SettingsService.h"
 #include "services/updates/UpdateNetwork.h"
 

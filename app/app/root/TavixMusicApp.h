@@ -8,9 +8,9 @@
 #include <memory>
 #include <optional>
 
-#include "app/AccountRule.h"
-#include "app/ShellHost.h"
-#include "app/TabRegistry.h"
+#include "app/root/AccountRule.h"
+#include "app/navigation/ShellHost.h"
+#include "app/navigation/TabRegistry.h"
 #include "services/store/SettingsService.h"
 #include "widgets/shell/palette/CommandEntry.h"
 
