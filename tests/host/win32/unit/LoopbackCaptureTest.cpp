@@ -142,14 +142,17 @@ TEST(LoopbackCapture, UnderWineTheRefusedLoopbackLeavesTheBandsAtZeroAndTheAnaly
         Com<IMMDevice> output;
         Com<IAudioClient> probe;
         WAVEFORMATEX* mix = nullptr;
-        if (FAILED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
-                reinterpret_cast<void**>(&devices.p)))
-            || FAILED(devices.p->GetDefaultAudioEndpoint(eRender, eConsole, &output.p))
-            || FAILED(
-                output.p->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&probe.p)))
-            || FAILED(probe.p->GetMixFormat(&mix))) {
+        HRESULT step = CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL,
+            __uuidof(IMMDeviceEnumerator), reinterpret_cast<void**>(&devices.p));
+        if (SUCCEEDED(step))
+            step = devices.p->GetDefaultAudioEndpoint(eRender, eConsole, &output.p);
+        if (SUCCEEDED(step))
+            step = output.p->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&probe.p));
+        if (SUCCEEDED(step))
+            step = probe.p->GetMixFormat(&mix);
+        if (FAILED(step)) {
             CoUninitialize();
-            GTEST_SKIP() << "wine found no sound server (no audio output)";
+            GTEST_SKIP() << "wine found no sound server (no audio output, 0x" << std::hex << step << ")";
         }
         ASSERT_TRUE(win32::captureFormatOf(mix).float32);
         ASSERT_TRUE(SUCCEEDED(probe.p->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_LOOPBACK,
