@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "host/core/visualizer/LoopbackAnalyzer.h"
 #include "host/win32/capture/WasapiCaptureSource.h"
 
 namespace tavix::win32test {
@@ -47,6 +48,12 @@ void playTone(IAudioClient* render, IAudioRenderClient* writer, const WAVEFORMAT
             samples[i * format.nChannels + c] = value;
     }
     writer->ReleaseBuffer(frames, 0);
+}
+
+bool underWine()
+{
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
 }
 
 } // namespace
@@ -116,6 +123,72 @@ TEST(LoopbackCapture, HearsWhatTheDefaultOutputPlaysWhereTheSystemOffersIt)
         CoTaskMemFree(mix);
         EXPECT_GT(frames, 0u);
         EXPECT_GE(peak, 0.25f) << "the tone was not heard";
+    }
+    CoUninitialize();
+}
+
+// Wine 8 takes a loopback stream of an output but refuses it the capture service, so what the
+// output plays cannot be heard there and the bars stay flat. The host meets this as a system
+// without loopback: no session opens, the analyzer keeps trying, the bands stay 0 and it stops
+// when asked. Should a later wine hear its output, the first check fails and the skip in the
+// test above no longer applies.
+TEST(LoopbackCapture, UnderWineTheRefusedLoopbackLeavesTheBandsAtZeroAndTheAnalyzerRunning)
+{
+    if (!underWine())
+        GTEST_SKIP() << "only wine refuses the loopback this way";
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+    {
+        Com<IMMDeviceEnumerator> devices;
+        Com<IMMDevice> output;
+        Com<IAudioClient> probe;
+        WAVEFORMATEX* mix = nullptr;
+        HRESULT step = CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL,
+            __uuidof(IMMDeviceEnumerator), reinterpret_cast<void**>(&devices.p));
+        if (SUCCEEDED(step))
+            step = devices.p->GetDefaultAudioEndpoint(eRender, eConsole, &output.p);
+        if (SUCCEEDED(step))
+            step = output.p->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&probe.p));
+        if (SUCCEEDED(step))
+            step = probe.p->GetMixFormat(&mix);
+        if (FAILED(step)) {
+            CoUninitialize();
+            GTEST_SKIP() << "wine found no sound server (no audio output, 0x" << std::hex << step << ")";
+        }
+        ASSERT_TRUE(win32::captureFormatOf(mix).float32);
+        ASSERT_TRUE(SUCCEEDED(probe.p->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_LOOPBACK,
+            win32::WasapiCaptureSource::kBufferDuration, 0, mix, nullptr)));
+        Com<IAudioCaptureClient> service;
+        EXPECT_EQ(probe.p->GetService(__uuidof(IAudioCaptureClient), reinterpret_cast<void**>(&service.p)),
+            AUDCLNT_E_WRONG_ENDPOINT_TYPE);
+
+        // A tone plays on the output all along.
+        Com<IAudioClient> render;
+        Com<IAudioRenderClient> writer;
+        ASSERT_TRUE(SUCCEEDED(
+            output.p->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&render.p))));
+        ASSERT_TRUE(SUCCEEDED(render.p->Initialize(AUDCLNT_SHAREMODE_SHARED, 0, 2'000'000, 0, mix, nullptr)));
+        ASSERT_TRUE(SUCCEEDED(render.p->GetService(__uuidof(IAudioRenderClient), reinterpret_cast<void**>(&writer.p))));
+        ASSERT_TRUE(SUCCEEDED(render.p->Start()));
+        double phase = 0;
+
+        win32::WasapiCaptureSource source;
+        std::atomic<bool> running{true};
+        EXPECT_EQ(source.open(running), nullptr);
+
+        // Three sessions' worth of tries (each ends at once, then 500 ms of pause).
+        host::LoopbackAnalyzer analyzer(std::make_unique<win32::WasapiCaptureSource>());
+        analyzer.start();
+        for (int tick = 0; tick < 75; ++tick) {
+            playTone(render.p, writer.p, *mix, phase);
+            Sleep(20);
+        }
+        EXPECT_TRUE(analyzer.isRunning());
+        const host::BandLevels bands = analyzer.bands();
+        EXPECT_TRUE(std::all_of(bands.begin(), bands.end(), [](double v) { return v == 0.0; }));
+        analyzer.stop();
+        EXPECT_FALSE(analyzer.isRunning());
+        render.p->Stop();
+        CoTaskMemFree(mix);
     }
     CoUninitialize();
 }
