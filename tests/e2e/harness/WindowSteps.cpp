@@ -384,6 +384,20 @@ bool pauseASong(AppWindow& window, DesktopSession& session)
     return waitUntil([&] { return mediaState(session).value(2) == QLatin1String("Paused"); }, 10000);
 }
 
+namespace {
+
+// The playing song's position as MPRIS gives it, in seconds; -1 when it cannot be read.
+double positionSeconds(DesktopSession& session)
+{
+    const auto out = session.run(
+        QStringLiteral("playerctl"), {QStringLiteral("--player=tavixmusic"), QStringLiteral("position")}, 3000);
+    bool ok = false;
+    const double seconds = out ? QString::fromUtf8(out->trimmed()).toDouble(&ok) : -1;
+    return ok ? seconds : -1;
+}
+
+} // namespace
+
 Playback playThrough(AppWindow& window, DesktopSession& session)
 {
     Playback played;
@@ -418,8 +432,10 @@ Playback playThrough(AppWindow& window, DesktopSession& session)
             length = now().value(1).toDouble() / 1e6;
         }
         played.lengthsSeconds.append(length);
-        // Two captures a second apart, taken again while the song lasts: the engine may start
-        // a little after it reports playing, and the first second then shows 0:00 twice.
+        // The engine may start a while after it reports playing (a loaded machine opens the
+        // sound server slowly), so the bar is watched once the song's own position has moved.
+        waitUntil([&] { return positionSeconds(session) >= 0.5; }, songMs / 2);
+        // Two captures a second apart, taken again while the song lasts.
         QImage before = elapsed();
         bool moved = false;
         for (int pair = 0; pair < 3 && !moved; ++pair) {
