@@ -166,7 +166,7 @@ QCoro::Task<> DownloadService::migrateLibrary(QString programDir)
                 continue;
             LegacyMigration::moveAudioToRoot(legacy, music, settings);
         }
-        settings.records().cleanupLibrary();
+        settings.records().cleanupLibrary({music});
         settings.store().set(PrefKeys::libraryMigratedV2, true);
     } catch (...) {
         // Left unset, so the next start tries again.

@@ -355,9 +355,9 @@ QCoro::Task<FolderSync> LibraryScanner::run(QStringList roots, const SettingsSer
     }
     try {
         if (stored && !dropped)
-            settings.records().cleanupLibrary(stored->songs, stored->seen);
+            settings.records().cleanupLibrary(stored->songs, stored->seen, roots);
         else
-            settings.records().cleanupLibrary();
+            settings.records().cleanupLibrary(roots);
     } catch (...) {
         // The records stay as they are until the next scan.
     }

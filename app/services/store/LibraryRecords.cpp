@@ -327,21 +327,88 @@ QList<LocalSong> LibraryRecords::findCopies(const LocalSong& song, const QList<L
     return copies;
 }
 
-int LibraryRecords::cleanupLibrary() const
+int LibraryRecords::cleanupLibrary(const QStringList& roots) const
 {
-    return cleanupLibrary(getRawLocalSongs(), {});
+    return cleanupLibrary(getRawLocalSongs(), {}, roots);
 }
 
-int LibraryRecords::cleanupLibrary(const QList<LocalSong>& songs, const QList<bool>& seen) const
+namespace {
+bool isAddress(const QString& path)
 {
+    return path.contains(QLatin1String("://"));
+}
+
+// Which records' missing files count as deleted: those of a root where the library still has
+// a file. A root that is away or empty (a drive unplugged, a mount point left bare) has none.
+// Records under no root are one group of their own.
+class AbsenceRule {
+public:
+    AbsenceRule(const QStringList& roots, const QList<LocalSong>& songs, const QList<bool>& missing)
+    {
+        for (const QString& root : roots)
+            m_rootKeys.append(LibraryRecords::normPath(root));
+        m_hasFile = QList<bool>(m_rootKeys.size() + 1, false);
+        QList<bool> asked(m_rootKeys.size() + 1, false);
+        qsizetype open = 0;
+        for (qsizetype i = 0; i < songs.size(); ++i) {
+            if (!missing[i])
+                continue;
+            const qsizetype group = groupOf(songs[i].path);
+            if (!asked[group]) {
+                asked[group] = true;
+                ++open;
+            }
+        }
+        // One file present in each group asked about is enough.
+        for (qsizetype i = 0; i < songs.size() && open > 0; ++i) {
+            if (missing[i] || isAddress(songs[i].path))
+                continue;
+            const qsizetype group = groupOf(songs[i].path);
+            if (asked[group] && !m_hasFile[group]) {
+                m_hasFile[group] = true;
+                --open;
+            }
+        }
+    }
+
+    bool countsAsDeleted(const QString& path) const { return m_hasFile[groupOf(path)]; }
+
+private:
+    qsizetype groupOf(const QString& path) const
+    {
+        const QString key = LibraryRecords::normPath(path);
+        for (qsizetype r = 0; r < m_rootKeys.size(); ++r) {
+            const QString& root = m_rootKeys[r];
+            if (key.startsWith(root) && (key.size() == root.size() || key[root.size()] == QLatin1Char('/')))
+                return r;
+        }
+        return m_rootKeys.size();
+    }
+
+    QStringList m_rootKeys;
+    QList<bool> m_hasFile;
+};
+} // namespace
+
+int LibraryRecords::cleanupLibrary(
+    const QList<LocalSong>& songs, const QList<bool>& seen, const QStringList& roots) const
+{
+    QList<bool> missing(songs.size(), false);
+    bool anyMissing = false;
+    for (qsizetype i = 0; i < songs.size(); ++i) {
+        const LocalSong& s = songs[i];
+        const bool known = i < seen.size() && seen[i];
+        missing[i] = !known && !isAddress(s.path) && !FileNames::exists(s.path);
+        anyMissing = anyMissing || missing[i];
+    }
+    const std::optional<AbsenceRule> absence =
+        anyMissing ? std::optional<AbsenceRule>(std::in_place, roots, songs, missing) : std::nullopt;
     QList<qsizetype> removed;
     PathKeySet seenKeys;
     seenKeys.reserve(songs.size());
     for (qsizetype i = 0; i < songs.size(); ++i) {
         const LocalSong& s = songs[i];
-        const bool known = i < seen.size() && seen[i];
-        const bool missing = !known && !s.path.contains(QLatin1String("://")) && !FileNames::exists(s.path);
-        if (missing) {
+        if (missing[i] && absence->countsAsDeleted(s.path)) {
             removed.append(i);
             continue;
         }

@@ -32,12 +32,15 @@ public:
     QList<LocalSong> getLocalSongsUnique() const;
     // The records of `list` with the song's id or copy key, in list order.
     static QList<LocalSong> findCopies(const LocalSong& song, const QList<LocalSong>& list);
-    // Drops records of missing files and repeated paths; returns how many were dropped.
-    int cleanupLibrary() const;
+    // Drops records of missing files and repeated paths; returns how many were dropped. A
+    // missing file counts as deleted only where the library still has a file: under the same
+    // one of `roots`, or, for a record under none of them, among the others under none. So a
+    // folder that is empty or away for a while (a drive unplugged) keeps every record and id.
+    int cleanupLibrary(const QStringList& roots = {}) const;
     // The same over `songs`, the stored records as just read, where a record whose `seen`
     // flag is set is known to exist (a scan has just seen its file) and needs no look at the
     // disk; records past the end of `seen` are looked for.
-    int cleanupLibrary(const QList<LocalSong>& songs, const QList<bool>& seen) const;
+    int cleanupLibrary(const QList<LocalSong>& songs, const QList<bool>& seen, const QStringList& roots) const;
     void migrateStoredPaths(const QString& oldRoot, const QString& newRoot) const;
 
     // Path keys: "\" as "/", lower case, no trailing "/"; segment count; "name|size" of the file
