@@ -1,4 +1,7 @@
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -103,4 +106,32 @@ TEST_F(AppCompositionTest, EachServiceIsBuiltAfterWhatItIsHandedAndTornDownInRev
         for (const QString& used : entry.uses)
             EXPECT_LT(built.indexOf(used), built.indexOf(service)) << used.toStdString();
     }
+}
+
+TEST_F(AppCompositionTest, TheStartRemovesWhatKilledDownloadsLeftInTheMusicFolder)
+{
+    const QDir music(homeFile(QStringLiteral("Library")));
+    homeSettings().setMusicDirectory(music.path());
+    const auto put = [](const QString& path) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write("half a song");
+        return path;
+    };
+    // Ours: a server download and a saved stream, each killed mid-transfer.
+    const QStringList stale{put(music.filePath(QStringLiteral("server_7.mp3.part"))),
+        put(music.filePath(QStringLiteral("Band - Song (2).m4a.part")))};
+    // Not ours: no song's part file, a song, and a part file outside the music folder.
+    const QStringList kept{put(music.filePath(QStringLiteral("notes.txt.part"))),
+        put(music.filePath(QStringLiteral("Band - Song.m4a"))), put(homeFile(QStringLiteral("Elsewhere/x.mp3.part")))};
+    {
+        AppComposition services(channel, homeSettings(), reporter);
+        await(services.prepare());
+        services.dispose();
+    }
+    for (const QString& path : stale)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    for (const QString& path : kept)
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
 }

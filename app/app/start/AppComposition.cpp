@@ -123,6 +123,7 @@ QCoro::Task<> AppComposition::prepare()
     // owner before any page looks at the library.
     auto migrating = migrateLegacyFolders(*m_downloads);
     co_await migrating;
+    m_downloads->removeStalePartFiles();
 }
 
 void AppComposition::buildPlayback()

@@ -98,6 +98,20 @@ QString DownloadService::songsDir() const
     return musicFolderFor(m_settings, *m_tidying);
 }
 
+void DownloadService::removeStalePartFiles() const
+{
+    try {
+        const QDir folder(songsDir());
+        for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+            const QString part = QStringLiteral(".part");
+            if (name.endsWith(part) && MusicFiles::isAudioFileName(name.chopped(part.size())))
+                QFile::remove(folder.filePath(name));
+        }
+    } catch (...) {
+        // No music folder: nothing was left in it.
+    }
+}
+
 QCoro::Task<FolderSync> DownloadService::syncFolder()
 {
     // Held here: the walk goes on when this service goes while it waits its turn. The chain may

@@ -70,6 +70,11 @@ public:
     QCoro::Task<> migrateLibrary();
     QCoro::Task<> migrateLibrary(QString programDir);
 
+    // Removes what downloads and copies killed mid-transfer by an earlier run (a power cut)
+    // left: files "<song file>.part" directly in the music folder, the only place they are
+    // written. For the start, before anything writes there. Never throws.
+    void removeStalePartFiles() const;
+
     // Picked audio files copied into the music folder and recorded, in picked order.
     QCoro::Task<QList<LocalSong>> importFromPicker();
     int skippedCount() const { return m_skippedCount; }
