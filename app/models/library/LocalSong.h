@@ -14,6 +14,11 @@ struct LocalSong {
     QString album;
     QString path; // absolute path of the audio file
 
+    // The artist of a song named only by its file: found by a scan or an import, and kept by
+    // the downloader when the file name carries no artist.
+    static QString deviceArtist() { return QStringLiteral("Cihaz"); }
+    static QString downloaderArtist() { return QStringLiteral("Song Downloader"); }
+
     nlohmann::ordered_json toJson() const;
     // Appends the same text as JsonText::toJson(toJson()), written directly: the stored library list
     // is rewritten often and holds thousands of records. True when every member was printable

@@ -224,7 +224,7 @@ QCoro::Task<QList<LocalSong>> DownloadService::importFromPicker()
             ++skipped;
             continue;
         }
-        const LocalSong song{id, MusicFiles::titleOf(name), QStringLiteral("Cihaz"), QString(), target};
+        const LocalSong song{id, MusicFiles::titleOf(name), LocalSong::deviceArtist(), QString(), target};
         m_settings.records().addLocalSong(song);
         added.append(song);
     }
@@ -368,7 +368,7 @@ QCoro::Task<LocalSong> DownloadService::saveStreamToLibrary(ByteStream& stream, 
     const LocalSong song{
         QStringLiteral("local_%1_%2").arg(IdClock::nextMillis()).arg(QString::number(IdClock::nextMicros(), 36)),
         title.isEmpty() ? MusicFiles::titleOf(cleaned) : title,
-        artist.isEmpty() ? QStringLiteral("Song Downloader") : artist, QString(), target};
+        artist.isEmpty() ? LocalSong::downloaderArtist() : artist, QString(), target};
     try {
         m_settings.records().addLocalSong(song);
     } catch (const std::exception& e) {
@@ -391,8 +391,8 @@ LocalSong DownloadService::addFileToLibrary(const QString& file) const
     const bool hasArtist = split > 0;
     const LocalSong song{
         QStringLiteral("local_%1_%2").arg(IdClock::nextMillis()).arg(QString::number(IdClock::nextMicros(), 36)),
-        hasArtist ? name.mid(split + 3) : name, hasArtist ? name.left(split) : QStringLiteral("Song Downloader"),
-        QString(), file};
+        hasArtist ? name.mid(split + 3) : name, hasArtist ? name.left(split) : LocalSong::downloaderArtist(), QString(),
+        file};
     m_settings.records().addLocalSong(song);
     return song;
 }

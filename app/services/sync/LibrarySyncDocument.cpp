@@ -5,6 +5,7 @@
 
 #include "models/json/JsonRead.h"
 #include "models/json/JsonText.h"
+#include "models/library/LocalSong.h"
 #include "services/store/keys/LibraryKeys.h"
 
 namespace {
@@ -101,6 +102,16 @@ std::optional<QString> LibrarySyncService::songKeyOf(const QString& title, const
     return key;
 }
 
+std::optional<QString> LibrarySyncService::localSongKeyOf(const QString& title, const QString& artist)
+{
+    if (artist != LocalSong::deviceArtist() && artist != LocalSong::downloaderArtist())
+        return songKeyOf(title, artist);
+    const qsizetype split = title.indexOf(QStringLiteral(" - "));
+    if (split > 0)
+        return songKeyOf(title.mid(split + 3), title.left(split));
+    return songKeyOf(title, LocalSong::deviceArtist());
+}
+
 qint64 LibrarySyncService::t(const ordered_json& entry)
 {
     if (!entry.is_object())
@@ -111,6 +122,40 @@ qint64 LibrarySyncService::t(const ordered_json& entry)
 SettingKey<QString> LibrarySyncService::baseKey(const QString& userId, const QString& profileId)
 {
     return PrefKeys::librarySyncBase.scoped(userId).scoped(profileId);
+}
+
+SettingKey<QStringList> LibrarySyncService::unappliedKey(const QString& userId, const QString& profileId)
+{
+    return PrefKeys::librarySyncUnapplied.scoped(userId).scoped(profileId);
+}
+
+QStringList LibrarySyncService::unappliedKeys(const ordered_json& document, const LocalLibrary& local)
+{
+    QStringList keys;
+    QSet<QString> listed;
+    const auto note = [&](const QString& key) {
+        if (!local.has(key) && !listed.contains(key)) {
+            listed.insert(key);
+            keys.append(key);
+        }
+    };
+    const ordered_json& favorites = JsonText::member(document, kFavorites);
+    if (favorites.is_object()) {
+        for (const auto& [name, entry] : favorites.get_ref<const Members&>()) {
+            if (entry.is_object() && JsonText::member(entry, "on") == true)
+                note(JsonText::qstring(name));
+        }
+    }
+    const ordered_json& playlists = JsonText::member(document, kPlaylists);
+    if (playlists.is_object()) {
+        for (const auto& [id, entry] : playlists.get_ref<const Members&>()) {
+            if (!isLive(&entry))
+                continue;
+            for (const ordered_json& song : songEntriesOf(entry))
+                note(JsonText::text(JsonText::member(song, "k")));
+        }
+    }
+    return keys;
 }
 
 ordered_json LibrarySyncService::decode(const std::optional<QString>& text)
@@ -144,8 +189,11 @@ ordered_json LibrarySyncService::doc(const std::optional<ordered_json>& value)
     return result;
 }
 
-ordered_json LibrarySyncService::withLocalChanges(const ordered_json& base, const LocalLibrary& local, qint64 now)
+ordered_json LibrarySyncService::withLocalChanges(
+    const ordered_json& base, const LocalLibrary& local, qint64 now, const QSet<QString>& unapplied)
 {
+    // Only what this device has shown can have been taken away here.
+    const auto applied = [&](const QString& key) { return local.has(key) && !unapplied.contains(key); };
     ordered_json document = doc(base);
     ordered_json& favorites = document[kFavorites];
     const QSet<QString> liked(local.likedKeys.cbegin(), local.likedKeys.cend());
@@ -170,7 +218,7 @@ ordered_json LibrarySyncService::withLocalChanges(const ordered_json& base, cons
         if (!entry.is_object() || JsonText::member(entry, "on") != true)
             continue;
         const QString key = JsonText::qstring(name);
-        if (local.has(key) && !liked.contains(key)) {
+        if (applied(key) && !liked.contains(key)) {
             entry["t"] = now;
             entry["on"] = false;
         }
@@ -200,20 +248,26 @@ ordered_json LibrarySyncService::withLocalChanges(const ordered_json& base, cons
             continue;
         }
         const QList<ordered_json> entrySongs = songEntriesOf(*entry);
-        QStringList known;
+        // The entry's songs as the last apply showed them here, and as it would show them now.
+        QStringList shown, showable;
         for (const ordered_json& song : entrySongs) {
             const QString key = JsonText::text(JsonText::member(song, "k"));
             if (local.has(key))
-                known.append(key);
+                showable.append(key);
+            if (applied(key))
+                shown.append(key);
         }
-        if (optionalTextOf(*entry, QStringLiteral("name")) == playlist.name && known == keys)
+        if (optionalTextOf(*entry, QStringLiteral("name")) == playlist.name && (keys == shown || keys == showable))
             continue;
         ordered_json songs = ordered_json::array();
         for (const QString& key : keys)
             songs.push_back(songEntry(key, local));
-        // Songs only other devices have survive an edit here.
+        // Songs this device never showed in the playlist survive an edit here: those only other
+        // devices have, and those that came here since the last apply.
+        const QSet<QString> kept(keys.cbegin(), keys.cend());
         for (const ordered_json& song : entrySongs) {
-            if (!local.has(JsonText::text(JsonText::member(song, "k"))))
+            const QString key = JsonText::text(JsonText::member(song, "k"));
+            if (!applied(key) && !kept.contains(key))
                 songs.push_back(song);
         }
         (*entry)["t"] = now;

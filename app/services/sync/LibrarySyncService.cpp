@@ -126,10 +126,11 @@ QCoro::Task<> LibrarySyncService::sync(QString userId)
     const QString profileId = m_settings.pid();
     const SettingKey<QString> key = baseKey(userId, profileId);
     const nlohmann::ordered_json base = decode(m_settings.store().find(key));
+    const QSet<QString> unapplied = readUnapplied(userId, profileId, base);
     // Edits made after this reading must not be overwritten by the apply below.
     const int changesAtRead = m_settings.libraryChanges().value();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const nlohmann::ordered_json local = withLocalChanges(base, readLocal(), now);
+    const nlohmann::ordered_json local = withLocalChanges(base, readLocal(), now, unapplied);
 
     if (!stillFor(userId))
         co_return;
@@ -164,8 +165,7 @@ QCoro::Task<> LibrarySyncService::sync(QString userId)
     if (!self || !stillFor(userId) || m_settings.pid() != profileId)
         co_return;
     if (m_settings.libraryChanges().value() == changesAtRead) {
-        apply(merged, readLocal());
-        m_settings.store().set(key, JsonText::toJsonText(merged));
+        applyAndStore(merged, readLocal(), merged, userId, profileId);
         co_return;
     }
     // A like or an edit came in meanwhile. The merged document is what the server holds now and
@@ -173,19 +173,38 @@ QCoro::Task<> LibrarySyncService::sync(QString userId)
     // so the next run finds exactly those edits and pushes them: the user's last word wins.
     const LocalLibrary edited = readLocal();
     const nlohmann::ordered_json editedDocument =
-        withLocalChanges(local, edited, std::max(now + 1, QDateTime::currentMSecsSinceEpoch()));
-    apply(withEdits(merged, local, editedDocument), edited);
-    m_settings.store().set(key, JsonText::toJsonText(merged));
+        withLocalChanges(local, edited, std::max(now + 1, QDateTime::currentMSecsSinceEpoch()), unapplied);
+    applyAndStore(withEdits(merged, local, editedDocument), edited, merged, userId, profileId);
     m_rerunPending = true;
+}
+
+QSet<QString> LibrarySyncService::readUnapplied(
+    const QString& userId, const QString& profileId, const nlohmann::ordered_json& base) const
+{
+    if (const std::optional<QStringList> stored = m_settings.store().find(unappliedKey(userId, profileId)))
+        return QSet<QString>(stored->cbegin(), stored->cend());
+    // An empty library lacks every song the base names.
+    const QStringList keys = unappliedKeys(base, LocalLibrary());
+    return QSet<QString>(keys.cbegin(), keys.cend());
+}
+
+void LibrarySyncService::applyAndStore(const nlohmann::ordered_json& applied, const LocalLibrary& local,
+    const nlohmann::ordered_json& base, const QString& userId, const QString& profileId) const
+{
+    apply(applied, local);
+    // Written first: when the base's write fails, the old base is read with these keys, whose
+    // songs the apply has just shown; a new base is never read with an older, shorter list.
+    m_settings.store().set(unappliedKey(userId, profileId), unappliedKeys(base, local));
+    m_settings.store().set(baseKey(userId, profileId), JsonText::toJsonText(base));
 }
 
 LocalLibrary LibrarySyncService::readLocal() const
 {
     LocalLibrary local;
     for (const LocalSong& song : m_settings.records().getLocalSongsUnique())
-        local.addSong(song.id, song.title, song.artist, song.album);
+        local.addLocalSong(song.id, song.title, song.artist, song.album);
     for (const LocalSong& song : m_settings.records().getLocalSongs())
-        local.addSong(song.id, song.title, song.artist, song.album);
+        local.addLocalSong(song.id, song.title, song.artist, song.album);
     const QHash<QString, Song> streamed = m_settings.collections().getStreamedSongs();
     QStringList ids = streamed.keys();
     std::sort(ids.begin(), ids.end());

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QMetaObject>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <optional>
@@ -64,10 +65,18 @@ public:
     // joined by "|". songKey gives "|" for a song without a key; songKeyOf gives none.
     static QString songKey(const QString& title, const QString& artist);
     static std::optional<QString> songKeyOf(const QString& title, const QString& artist);
+    // The key of a local song. One whose artist is a default was named by its file, which the
+    // downloader splits at the first " - " after the start ("Artist - Title") and a scan takes
+    // whole: such a song is keyed by that split, else as the device's artist, so a file keys
+    // alike on every device however it came there.
+    static std::optional<QString> localSongKeyOf(const QString& title, const QString& artist);
 
     // The pure steps of a run. Each returns a new document.
+    // `unapplied` are keys of the base whose songs this device did not have when it last applied
+    // the base: their likes and playlist places were never shown here, so their absence from the
+    // local library is no removal.
     static nlohmann::ordered_json withLocalChanges(
-        const nlohmann::ordered_json& base, const LocalLibrary& local, qint64 now);
+        const nlohmann::ordered_json& base, const LocalLibrary& local, qint64 now, const QSet<QString>& unapplied = {});
     // b wins ties.
     static nlohmann::ordered_json merge(const nlohmann::ordered_json& a, const nlohmann::ordered_json& b);
     static nlohmann::ordered_json prune(const nlohmann::ordered_json& document, qint64 now);
@@ -89,6 +98,10 @@ public:
     static std::optional<QString> optionalTextOf(const nlohmann::ordered_json& entry, const QString& member);
     // The preference of the base.
     static SettingKey<QString> baseKey(const QString& userId, const QString& profileId);
+    static SettingKey<QStringList> unappliedKey(const QString& userId, const QString& profileId);
+    // The keys that applying the document to the library leaves unapplied: liked songs and songs
+    // of live playlists that this device does not have, in document order, each once.
+    static QStringList unappliedKeys(const nlohmann::ordered_json& document, const LocalLibrary& local);
 
     LocalLibrary readLocal() const;
     // Writes the document into the active profile's liked songs and playlists, silently.
@@ -102,6 +115,13 @@ private:
     // One run for the user; false when it ended early because the user or profile moved on.
     QCoro::Task<> sync(QString userId);
     bool stillFor(const QString& userId) const;
+    // The unapplied keys stored with the base. A base stored without them (by an earlier
+    // version) counts as never applied: nothing it names is taken for a removal.
+    QSet<QString> readUnapplied(
+        const QString& userId, const QString& profileId, const nlohmann::ordered_json& base) const;
+    // Applies the document and stores it as the new base, with what it left unapplied.
+    void applyAndStore(const nlohmann::ordered_json& applied, const LocalLibrary& local,
+        const nlohmann::ordered_json& base, const QString& userId, const QString& profileId) const;
 
     AccountService& m_account;
     SettingsService m_settings;

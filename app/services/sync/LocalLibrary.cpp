@@ -18,14 +18,23 @@ QStringList LocalLibrary::keysOf(const Playlist& playlist) const
     return keys;
 }
 
+void LocalLibrary::addLocalSong(const QString& id, const QString& title, const QString& artist, const QString& album)
+{
+    add(LibrarySyncService::localSongKeyOf(title, artist), id, SongInfo{title, artist, album});
+}
+
 void LocalLibrary::addSong(const QString& id, const QString& title, const QString& artist, const QString& album)
 {
-    const std::optional<QString> key = LibrarySyncService::songKeyOf(title, artist);
+    add(LibrarySyncService::songKeyOf(title, artist), id, SongInfo{title, artist, album});
+}
+
+void LocalLibrary::add(const std::optional<QString>& key, const QString& id, const SongInfo& info)
+{
     if (!key)
         return;
     if (!idByKey.contains(*key))
         idByKey.insert(*key, id);
     keyById.insert(id, *key);
     if (!infoByKey.contains(*key))
-        infoByKey.insert(*key, SongInfo{title, artist, album});
+        infoByKey.insert(*key, info);
 }

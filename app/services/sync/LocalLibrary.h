@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "models/library/Playlist.h"
 
@@ -27,6 +28,11 @@ struct LocalLibrary {
     bool has(const QString& key) const { return idByKey.contains(key); }
     // The playlist's song keys in order, ids without a key skipped, each key once.
     QStringList keysOf(const Playlist& playlist) const;
-    // Adds one song; the first song of a key represents it.
+    // Adds one song; the first song of a key represents it. A local song is keyed as its file
+    // (LibrarySyncService::localSongKeyOf), a server song by its texts.
+    void addLocalSong(const QString& id, const QString& title, const QString& artist, const QString& album);
     void addSong(const QString& id, const QString& title, const QString& artist, const QString& album);
+
+private:
+    void add(const std::optional<QString>& key, const QString& id, const SongInfo& info);
 };

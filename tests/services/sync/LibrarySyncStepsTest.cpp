@@ -180,3 +180,67 @@ TEST(LibrarySyncStepsTest, PruneDropsOnlyOldDeletions)
     EXPECT_FALSE(playlists.contains("dead-old"));
     EXPECT_TRUE(playlists.contains("dead-new") && playlists.contains("live-old"));
 }
+
+TEST(LibrarySyncStepsTest, AFileIsKeyedAlikeWhetherTheDownloaderOrAScanRecordedIt)
+{
+    struct Case {
+        QString title, artist, key;
+    };
+    const QList<Case> cases{
+        // The downloader splits "Artist - Title"; a scan keeps the name whole under "Cihaz".
+        {QStringLiteral("List One"), QStringLiteral("List Band"), QStringLiteral("listone|listband")},
+        {QStringLiteral("List Band - List One"), QStringLiteral("Cihaz"), QStringLiteral("listone|listband")},
+        {QStringLiteral("A - B - C"), QStringLiteral("Song Downloader"), QStringLiteral("bc|a")},
+        // A name without an artist: the downloader's default artist keys as the scan's.
+        {QStringLiteral("Lone Song"), QStringLiteral("Song Downloader"), QStringLiteral("lonesong|cihaz")},
+        {QStringLiteral("Lone Song"), QStringLiteral("Cihaz"), QStringLiteral("lonesong|cihaz")},
+        {QStringLiteral(" - Lead"), QStringLiteral("Cihaz"), QStringLiteral("lead|cihaz")},
+        // A song with an artist of its own keeps its key.
+        {QStringLiteral("Live - Remix"), QStringLiteral("Band"), QStringLiteral("liveremix|band")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Sync::localSongKeyOf(c.title, c.artist), c.key) << c.title.toStdString();
+    // The document carries the song's own texts.
+    LocalLibrary local;
+    local.addLocalSong(QStringLiteral("x"), QStringLiteral("List Band - List One"), QStringLiteral("Cihaz"), "");
+    EXPECT_EQ(local.infoByKey.value(QStringLiteral("listone|listband")).title, QStringLiteral("List Band - List One"));
+    // A server song is keyed by its texts alone.
+    local.addSong(QStringLiteral("s"), QStringLiteral("Band - Song"), QStringLiteral("Cihaz"), "");
+    EXPECT_EQ(local.keyById.value(QStringLiteral("s")), QStringLiteral("bandsong|cihaz"));
+}
+
+TEST(LibrarySyncStepsTest, WhatThisDeviceNeverShowedIsNoRemoval)
+{
+    // Songs c and d came here after the base was last applied: their like and places were never
+    // shown, so their absence from the liked list and the playlists is no removal.
+    LocalLibrary local = library();
+    local.addSong(QStringLiteral("local_d"), QStringLiteral("D"), QStringLiteral("X"), QStringLiteral("Al"));
+    const QSet<QString> unapplied{QStringLiteral("c|x"), QStringLiteral("d|x"), QStringLiteral("far|away")};
+    const nlohmann::ordered_json base = parse(R"({"favorites":{
+        "c|x":{"t":6,"on":true,"title":"C","artist":"X","album":"Al"}},"playlists":{
+        "shown":{"t":1,"name":"Shown","songs":[{"k":"a|x"},{"k":"c|x"},{"k":"far|away"},{"k":"b|x"}]},
+        "whole":{"t":2,"name":"Whole","songs":[{"k":"a|x"},{"k":"c|x"}]},
+        "edited":{"t":3,"name":"Edited","songs":[{"k":"a|x"},{"k":"c|x"},{"k":"b|x"},{"k":"d|x"}]}}})");
+    local.playlists = {playlist("shown", "Shown", {"local_a", "local_b"}),
+        playlist("whole", "Whole", {"local_a", "local_c"}), playlist("edited", "Edited", {"local_d", "local_a"})};
+    const nlohmann::ordered_json doc = Sync::withLocalChanges(base, local, kNow, unapplied);
+    EXPECT_EQ(text(JsonText::member(JsonText::member(doc, "favorites"), "c|x")),
+        R"({"t":6,"on":true,"title":"C","artist":"X","album":"Al"})");
+    const nlohmann::ordered_json playlists = JsonText::member(doc, "playlists");
+    // As last shown, or already showing everything it has here: unchanged.
+    EXPECT_EQ(Sync::t(JsonText::member(playlists, "shown")), 1);
+    EXPECT_EQ(Sync::t(JsonText::member(playlists, "whole")), 2);
+    // An edit here (b removed, d listed first) keeps the songs never shown here, after the local ones.
+    const nlohmann::ordered_json edited = JsonText::member(playlists, "edited");
+    EXPECT_EQ(Sync::t(edited), kNow);
+    QStringList keys;
+    for (const nlohmann::ordered_json& s : Sync::songEntriesOf(edited))
+        keys.append(JsonText::text(JsonText::member(s, "k")));
+    EXPECT_EQ(keys, (QStringList{"d|x", "a|x", "c|x"}));
+
+    // Applying a document leaves unapplied the liked and listed songs this device lacks.
+    const nlohmann::ordered_json sent = parse(R"({"favorites":{"z|y":{"t":1,"on":true},"a|x":{"t":1,"on":true},
+        "off|y":{"t":1,"on":false}},"playlists":{"p":{"t":1,"name":"P","songs":[{"k":"a|x"},{"k":"far|away"},
+        {"k":"z|y"}]},"dead":{"t":1,"deleted":true,"songs":[{"k":"gone|y"}]}}})");
+    EXPECT_EQ(Sync::unappliedKeys(sent, library()), (QStringList{"z|y", "far|away"}));
+}
