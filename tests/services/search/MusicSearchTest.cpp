@@ -177,6 +177,35 @@ TEST_F(MusicSearchTest, RejectedKeysAndTokensAskForANewTokenNextTime)
     EXPECT_EQ(failure(SearchSource::spotify, QStringLiteral("q")), QStringLiteral("dl_search_error"));
 }
 
+// Spotify's answers past their caps are refused as they stream in, with the search's own error,
+// and the rest of them is never taken.
+TEST_F(MusicSearchTest, SpotifyAnswersPastTheirByteCapsAreRefusedWhileTheyStream)
+{
+    FakeSpotifyAccounts accounts;
+    FakeSpotifyApi api(accounts);
+    saveKeys(QStringLiteral("client-id"), QStringLiteral("client-secret"));
+    struct Case {
+        const char* name;
+        FakeHttpPeer& peer;
+        QByteArray method;
+        QString path;
+        qint64 cap;
+    };
+    const Case cases[] = {
+        {"search", api.peer(), "GET", QStringLiteral("/v1/search"), MusicSearch::maxApiSearchBytes},
+        {"token", accounts.peer(), "POST", QStringLiteral("/api/token"), MusicSearch::maxTokenBytes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Past the token's lifetime: each case asks for a new one.
+        clock = clock.addSecs(7200);
+        c.peer.on(c.method, c.path).reply(PeerReply::stream(c.cap + 4 * socketSlackBytes));
+        const qint64 before = c.peer.streamedBytes();
+        EXPECT_EQ(failure(SearchSource::spotify, QStringLiteral("q")), QStringLiteral("dl_search_error"));
+        EXPECT_LE(c.peer.streamedBytes() - before, c.cap + socketSlackBytes);
+    }
+}
+
 TEST_F(MusicSearchTest, OnlyPlainTrackAddressesAreTakenFromTheApi)
 {
     QJsonObject outside = FakeSpotifyApi::track(trackId(1), QStringLiteral("Outside"), {QStringLiteral("A")}, 1000);
