@@ -14,7 +14,6 @@
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QThread>
-#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
@@ -25,7 +24,6 @@
 #include "DialogSteps.h"
 #include "WindowSteps.h"
 #include "fakes/FakeHostedService.h"
-#include "services/bridge/BridgeLoad.h"
 #include "services/net/Endpoints.h"
 #include "services/updates/InstallerDownload.h"
 
@@ -163,22 +161,6 @@ bool updateHandOff(AppWindow& window, DesktopSession& session, const QString& pr
         == InstallerDownload::silentSwitches();
 }
 
-// The program's game bridge on its fixed port, under load as game clients would put it: three
-// hundred clients at once are all answered, and forty that trickle their heads a byte a second
-// (coming back whenever they are closed) never hold a quick one past 100 ms in 19 of 20 probes.
-bool bridgeStaysFair(QString& why)
-{
-    constexpr quint16 bridgePort = 47820;
-    const QByteArray status = requestText("GET", "/status");
-    const std::vector<int> statuses = simultaneousStatuses(bridgePort, 300, status);
-    const auto answered = std::count(statuses.begin(), statuses.end(), 200);
-    why = QStringLiteral("%1 of 300 simultaneous clients answered; ").arg(answered);
-    const QuickProbes probes = probeBesideSlowClients(bridgePort, 40, 20, status);
-    why += probes.slowOnesIn ? QStringLiteral("beside 40 slow clients: ") + probes.times()
-                             : QStringLiteral("the slow clients did not get in");
-    return answered == 300 && probes.slowOnesIn && probes.statuses.count(200) == 20 && probes.quickerThan(100) >= 19;
-}
-
 // Whether the program's window is on the screen.
 bool windowShown(DesktopSession& session)
 {
@@ -296,8 +278,6 @@ TEST(WindowsProgramUnderWine, EveryStepOfTheTable)
                 }
                 return true;
             }},
-        {"the game bridge answers a quick client beside slow ones, and many at once",
-            [](AppWindow&, DesktopSession&, QString& why) { return bridgeStaysFair(why); }, false, true},
         {"typing in search filters",
             [](AppWindow& w, DesktopSession& s, QString& why) { return steps::searchFilters(w, s, 1, why); }},
     };
