@@ -270,6 +270,8 @@ QCoro::Task<QJsonArray> LyricsService::attempt(std::shared_ptr<Client> client, L
     limit.stop();
 
     *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (capped.passed())
+        throw LyricsHttpError("lrclib: the answer is larger than " + std::to_string(maxAnswerBytes) + " bytes");
     if (*status == 0)
         throw LyricsHttpError((QStringLiteral("lrclib ") + reply->errorString()).toStdString());
     if (*status != 200)

@@ -107,6 +107,18 @@ TEST_F(MusicSearchTest, FailuresBecomeTheSearchKeys)
     EXPECT_EQ(failure(SearchSource::youtube, QStringLiteral("x")), QStringLiteral("dl_search_error"));
 }
 
+// A YouTube answer past its cap is a failed search as it streams in, and the rest of it is never
+// taken.
+TEST_F(MusicSearchTest, AYouTubeAnswerPastItsByteCapIsRefusedWhileItStreams)
+{
+    FakeYouTube yt;
+    yt.site()
+        .on("POST", QStringLiteral("/youtubei/v1/search"))
+        .reply(PeerReply::stream(YouTubeClient::maxAnswerBytes + 4 * socketSlackBytes));
+    EXPECT_EQ(failure(SearchSource::youtube, QStringLiteral("x")), QStringLiteral("dl_search_error"));
+    EXPECT_LE(yt.site().streamedBytes(), YouTubeClient::maxAnswerBytes + socketSlackBytes);
+}
+
 TEST_F(MusicSearchTest, TheWebApiReusesItsTokenUntilAMinuteBeforeItExpires)
 {
     FakeSpotifyAccounts accounts;
