@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "AppLibrary.h"
+#include "HomeFolder.h"
 #include "HostWindow.h"
 #include "SingleInstance.h"
 #include "process/ChildProcesses.h"
@@ -21,6 +22,8 @@
 
 int main(int argc, char** argv)
 {
+    // Before any thread reads the environment.
+    fillInHomeFromUserDatabase();
     // The app gets the arguments as they came, without the program path.
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
 

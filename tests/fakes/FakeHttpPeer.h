@@ -16,6 +16,11 @@ namespace tavix::test {
 
 class PeerConnection;
 
+// What the system's socket buffers between a streaming peer and its client may hold beyond
+// what the client has read: a client that stops at its cap has been sent no more than the cap
+// and this.
+inline constexpr qint64 socketSlackBytes = 16LL * 1024 * 1024;
+
 // A scriptable HTTP/1.1 server on 127.0.0.1 (a free port) for tests: every remote peer of the
 // program is played by one of these. Lives on the thread that creates it and answers while that
 // thread runs its event loop.
@@ -64,6 +69,10 @@ public:
     int openConnections() const;
     // Aborts every open connection (stalled ones included).
     void closeConnections();
+    // Body bytes of streamed answers that the system has taken to send, in all. The system's
+    // socket buffers (a few MB on loopback) lie between this and what the client has read.
+    qint64 streamedBytes() const { return m_streamed; }
+    void addStreamed(qint64 bytes) { m_streamed += bytes; }
 
     // Logs the request and picks its answer; called by the connections.
     PeerReply dispatch(const PeerRequest& request);
@@ -79,6 +88,7 @@ private:
     PeerRoute m_fallback;
     QList<PeerRequest> m_requests;
     int m_serial = 0;
+    qint64 m_streamed = 0;
 };
 
 } // namespace tavix::test

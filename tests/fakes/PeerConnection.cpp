@@ -1,6 +1,7 @@
 #include "fakes/PeerConnection.h"
 
 #include <QTimer>
+#include <algorithm>
 #include <QUrl>
 
 #include "fakes/FakeHttpPeer.h"
@@ -158,17 +159,18 @@ void PeerConnection::send(const PeerReply& reply, bool headOnly, bool keepAlive)
         return;
     const bool noBody =
         headOnly || reply.status == 204 || reply.status == 304 || (reply.status >= 100 && reply.status < 200);
-    const bool chunked = reply.chunkBytes > 0 && !noBody;
+    const bool streaming = reply.streamBytes >= 0 && !noBody;
+    const bool chunked = streaming ? !reply.hasHeader("Content-Length") : reply.chunkBytes > 0 && !noBody;
     const bool closing = reply.closeAfter || !keepAlive;
 
     QByteArray wireBody;
-    if (chunked) {
+    if (chunked && !streaming) {
         for (qsizetype at = 0; at < reply.body.size(); at += reply.chunkBytes) {
             const QByteArray piece = reply.body.mid(at, reply.chunkBytes);
             wireBody += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
         }
         wireBody += "0\r\n\r\n";
-    } else if (!noBody) {
+    } else if (!noBody && !streaming) {
         wireBody = reply.body;
     }
 
@@ -185,6 +187,15 @@ void PeerConnection::send(const PeerReply& reply, bool headOnly, bool keepAlive)
     head += "\r\n";
 
     m_socket->write(head);
+    if (streaming) {
+        m_state = State::Answering;
+        m_stream = Stream{reply.streamBytes, chunked, closing};
+        // Small system buffers keep what is sent close to what the client has read.
+        m_socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 64 * 1024);
+        connect(m_socket, &QTcpSocket::bytesWritten, this, &PeerConnection::streamMore, Qt::UniqueConnection);
+        streamMore();
+        return;
+    }
     if (reply.stallAfterBytes >= 0) {
         m_socket->write(wireBody.left(reply.stallAfterBytes));
         m_state = State::Stalled;
@@ -197,6 +208,35 @@ void PeerConnection::send(const PeerReply& reply, bool headOnly, bool keepAlive)
         return;
     }
     m_socket->write(wireBody);
+    if (closing) {
+        m_state = State::Closing;
+        m_socket->disconnectFromHost();
+        return;
+    }
+    m_state = State::Reading;
+    if (!m_buffer.isEmpty())
+        QTimer::singleShot(0, this, &PeerConnection::readMore);
+}
+
+void PeerConnection::streamMore()
+{
+    constexpr qint64 pieceBytes = 16 * 1024;
+    constexpr qint64 aheadBytes = 64 * 1024;
+    if (!m_stream || m_socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    while (m_stream->left > 0 && m_socket->bytesToWrite() < aheadBytes) {
+        const qint64 n = std::min(pieceBytes, m_stream->left);
+        const QByteArray piece(n, ' ');
+        m_socket->write(m_stream->chunked ? QByteArray::number(n, 16) + "\r\n" + piece + "\r\n" : piece);
+        m_stream->left -= n;
+        m_peer->addStreamed(n);
+    }
+    if (m_stream->left > 0)
+        return;
+    if (m_stream->chunked)
+        m_socket->write("0\r\n\r\n");
+    const bool closing = m_stream->closing;
+    m_stream.reset();
     if (closing) {
         m_state = State::Closing;
         m_socket->disconnectFromHost();

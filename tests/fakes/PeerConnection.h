@@ -30,6 +30,14 @@ private:
     std::optional<PeerRequest> takeRequest(bool& keepAlive);
     void send(const PeerReply& reply, bool headOnly, bool keepAlive);
     void fail(int status);
+    // Writes the next pieces of a streamed body while the system takes them.
+    void streamMore();
+
+    struct Stream {
+        qint64 left = 0;
+        bool chunked = false;
+        bool closing = false;
+    };
 
     QTcpSocket* m_socket;
     int m_serial;
@@ -37,6 +45,7 @@ private:
     QByteArray m_buffer;
     State m_state = State::Reading;
     bool m_continueSent = false;
+    std::optional<Stream> m_stream;
 };
 
 } // namespace tavix::test

@@ -30,6 +30,13 @@ PeerReply PeerReply::with(int status, QByteArray body, QByteArray contentType)
     return reply;
 }
 
+PeerReply PeerReply::stream(qint64 bytes, QByteArray contentType)
+{
+    PeerReply reply = with(200, {}, std::move(contentType));
+    reply.streamBytes = bytes;
+    return reply;
+}
+
 PeerReply PeerReply::json(int status, const QJsonValue& value)
 {
     QByteArray bytes;

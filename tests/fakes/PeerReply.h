@@ -20,9 +20,14 @@ struct PeerReply {
     qint64 dropAfterBytes = -1;  // send the head and this many body bytes, then close
     int chunkBytes = 0;          // > 0: Transfer-Encoding: chunked, in chunks of this size
     bool closeAfter = false;     // close the connection after this reply
+    // >= 0: the body is this many filler bytes, made as the client takes them (chunked unless
+    // a Content-Length is given), for answers too large to hold; `body` is then unused.
+    qint64 streamBytes = -1;
 
     static PeerReply with(int status, QByteArray body = {}, QByteArray contentType = {});
     static PeerReply json(int status, const QJsonValue& value);
+    // A 200 whose body is `bytes` filler bytes, sent as fast as the client takes them.
+    static PeerReply stream(qint64 bytes, QByteArray contentType = "application/json");
     // A 200 with the whole content, a 206 with the asked byte range ("Range: bytes=a-b",
     // "a-" or "-n"), or a 416 when the range starts past the end. Several ranges or a
     // malformed header are ignored, as servers may do.

@@ -12,6 +12,7 @@
 #include "models/json/JsonText.h"
 #include "services/common/Guard.h"
 #include "services/net/Endpoints.h"
+#include "services/net/CappedReplyBody.h"
 
 namespace {
 const QString kNoSession = QStringLiteral("No valid session.");
@@ -86,6 +87,7 @@ QCoro::Task<nlohmann::ordered_json> AccountService::call(
         *timedOut = true;
         reply->abort();
     });
+    CappedReplyBody capped(reply, maxAnswerBytes);
     limit.start(m_limits.callMs);
     QNetworkReply* const answering = reply.data();
     co_await answering;
@@ -96,11 +98,13 @@ QCoro::Task<nlohmann::ordered_json> AccountService::call(
         reply.data(), [](QNetworkReply* r) { r->deleteLater(); });
     if (*timedOut)
         throw AccountException(QStringLiteral("err_timeout"));
+    if (capped.passed())
+        throw AccountException(QStringLiteral("err_network"));
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusAttribute.isValid() || exchangeFailed(reply->error()))
         throw AccountException(QStringLiteral("err_network"));
     const int status = statusAttribute.toInt();
-    const std::optional<nlohmann::ordered_json> decoded = JsonText::parseObject(reply->readAll());
+    const std::optional<nlohmann::ordered_json> decoded = JsonText::parseObject(capped.take());
     owned.reset();
 
     if (status == 401 && token && decoded && JsonText::text(JsonText::member(*decoded, "error")) == kNoSession) {

@@ -35,6 +35,9 @@ class AccountService : public QObject {
     Q_OBJECT
 public:
     // Whole-exchange limit of one request; tests shorten it.
+    // Byte cap of every answer: the largest, the library document of an account with some
+    // thousands of liked and listed songs, or an admin list, is a few MB.
+    static constexpr qint64 maxAnswerBytes = 32LL * 1024 * 1024;
     struct Limits {
         int callMs = 20000;
     };

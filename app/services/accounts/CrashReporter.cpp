@@ -18,11 +18,14 @@
 #include "services/common/SerialChain.h"
 #include "services/net/Endpoints.h"
 #include "services/net/NetworkError.h"
+#include "services/net/CappedReplyBody.h"
 #include "services/store/PreferencesStore.h"
 #include "services/store/PrefKeys.h"
 #include "services/common/WholeFile.h"
 
 namespace {
+
+constexpr qint64 maxUploadAnswerBytes = 64 * 1024;
 
 bool isNetworkTrouble(const std::exception& error)
 {
@@ -43,6 +46,8 @@ QCoro::Task<bool> upload(
         request.setRawHeader("Authorization", QByteArray("Bearer ") + token->toUtf8());
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QPointer<QNetworkReply> reply = net->post(request, JsonText::toJson(record));
+    // The answer is not read; a few KB of it are as many as the service ever sends.
+    const CappedReplyBody capped(reply, maxUploadAnswerBytes);
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, reply, [reply] { reply->abort(); });

@@ -15,9 +15,13 @@ struct BridgeLimits {
     // A connection on which nothing arrives while its request is read, or nothing leaves while
     // its answer is written, is closed after this long.
     int idleMs = 5000;
-    // Served at once. Further clients wait to be taken, in the order they came: up to
-    // `connections` more accepted by the server, then up to `waiting` in the system's listen queue.
+    // Complete requests served at once; further complete requests wait for a place in the order
+    // they came in.
     int connections = 16;
+    // Connections still sending their request (each under the head deadline) or waiting for a
+    // place to be served. Further clients wait to be taken, in the order they came: up to
+    // `connections` more accepted by the server, then up to `waiting` in the system's listen queue.
+    int reading = 256;
     int waiting = 256;
 };
 

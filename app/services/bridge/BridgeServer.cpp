@@ -21,31 +21,52 @@ bool BridgeServer::listen(quint16 port)
 
 void BridgeServer::accept()
 {
-    while (m_open.size() < m_limits.connections) {
+    while (unserved() < m_limits.reading) {
         QTcpSocket* socket = m_server.nextPendingConnection();
         if (!socket)
             break;
         auto* connection = new BridgeConnection(socket, m_handler, m_limits, this);
         m_open.append(connection);
+        connect(connection, &BridgeConnection::requestReady, this, [this, connection] { admit(connection); });
         connect(connection, &BridgeConnection::finished, this, [this, connection] { forget(connection); });
     }
     // Taking a connection lets the server listen again; the ones after stay queued until a place
     // frees up.
-    if (m_open.size() >= m_limits.connections)
+    if (unserved() >= m_limits.reading)
         m_server.pauseAccepting();
+}
+
+void BridgeServer::admit(BridgeConnection* connection)
+{
+    m_queued.append(connection);
+    serveQueued();
+}
+
+void BridgeServer::serveQueued()
+{
+    while (m_serving.size() < m_limits.connections && !m_queued.isEmpty()) {
+        BridgeConnection* next = m_queued.takeFirst();
+        m_serving.append(next);
+        // May finish at once and come back through forget().
+        next->serve();
+    }
+    // A request that left the queue, or a connection that went, makes room for a new client.
+    if (unserved() < m_limits.reading) {
+        m_server.resumeAccepting();
+        // Clients the server has already accepted raise no new signal; they are taken here, after
+        // the current connection has unwound.
+        QMetaObject::invokeMethod(this, &BridgeServer::accept, Qt::QueuedConnection);
+    }
 }
 
 void BridgeServer::forget(BridgeConnection* connection)
 {
     if (!m_open.removeOne(connection))
         return;
+    m_serving.removeOne(connection);
+    m_queued.removeOne(connection);
     Q_EMIT connectionDone();
-    if (m_open.size() < m_limits.connections) {
-        m_server.resumeAccepting();
-        // Clients the server has already accepted raise no new signal; they are taken here, after
-        // the finished connection has unwound.
-        QMetaObject::invokeMethod(this, &BridgeServer::accept, Qt::QueuedConnection);
-    }
+    serveQueued();
 }
 
 BridgeConnection::BridgeConnection(
@@ -55,8 +76,10 @@ BridgeConnection::BridgeConnection(
     socket->setParent(this);
     connect(socket, &QTcpSocket::readyRead, this, &BridgeConnection::onReadyRead);
     connect(socket, &QTcpSocket::disconnected, this, &BridgeConnection::drop);
+    // A client that shuts its side once the request is sent still gets its answer.
     connect(socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
-        if (error != QAbstractSocket::RemoteHostClosedError || m_stage != Stage::Handling)
+        const bool requestIn = m_stage == Stage::Waiting || m_stage == Stage::Handling;
+        if (error != QAbstractSocket::RemoteHostClosedError || !requestIn)
             drop();
     });
     m_headDeadline.setSingleShot(true);
@@ -93,16 +116,24 @@ void BridgeConnection::onReadyRead()
     case BridgeRequestParser::State::NeedMore: return;
     case BridgeRequestParser::State::Failed: respond(BridgeResponse::empty(m_parser.failureStatus())); return;
     case BridgeRequestParser::State::Complete:
-        m_stage = Stage::Handling;
+        m_stage = Stage::Waiting;
         m_headDeadline.stop();
         m_deadline.stop();
         m_idle.stop();
-        Guard::start(serve(m_parser.request()));
+        Q_EMIT requestReady();
         return;
     }
 }
 
-QCoro::Task<> BridgeConnection::serve(BridgeRequest request)
+void BridgeConnection::serve()
+{
+    if (m_stage != Stage::Waiting)
+        return;
+    m_stage = Stage::Handling;
+    Guard::start(handle(m_parser.request()));
+}
+
+QCoro::Task<> BridgeConnection::handle(BridgeRequest request)
 {
     QPointer<BridgeConnection> self(this);
     BridgeResponse response = BridgeResponse::empty(500);

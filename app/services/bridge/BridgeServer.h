@@ -16,9 +16,10 @@ class BridgeConnection;
 
 // A small HTTP/1.1 server on the loopback address: one request per connection, answered with
 // its length and closed. Requests that break the limits are refused before any handler runs.
-// With every place taken, new clients wait in the listen queue and are taken in turn as places
-// free up; none is closed to make room. Slow clients cannot hold a place: the head has a short
-// deadline, and a connection on which nothing moves is closed.
+// Only complete requests take a serving place, so clients still sending theirs cannot keep
+// anyone from an answer; they have a short head deadline of their own, and a connection on
+// which nothing moves is closed. With every place taken, complete requests wait for one in the
+// order they came, and new clients wait in the listen queue; none is closed to make room.
 class BridgeServer : public QObject {
     Q_OBJECT
 public:
@@ -38,12 +39,18 @@ Q_SIGNALS:
 private:
     // Takes waiting clients while there is room; stops listening for more when there is none.
     void accept();
+    // Serves a complete request at once, or queues it behind the others.
+    void admit(BridgeConnection* connection);
+    void serveQueued();
     void forget(BridgeConnection* connection);
+    int unserved() const { return static_cast<int>(m_open.size() - m_serving.size()); }
 
     QTcpServer m_server;
     Handler m_handler;
     BridgeLimits m_limits;
-    QList<BridgeConnection*> m_open; // oldest first
+    QList<BridgeConnection*> m_open;    // every accepted connection
+    QList<BridgeConnection*> m_serving; // those whose request is being handled or answered
+    QList<BridgeConnection*> m_queued;  // complete requests waiting for a place, oldest first
 };
 
 // One client connection: reads the request, runs the handler, writes the answer and closes.
@@ -53,18 +60,22 @@ public:
     BridgeConnection(
         QTcpSocket* socket, const BridgeServer::Handler& handler, BridgeLimits limits, QObject* parent = nullptr);
 
+    // Runs the handler on the complete request and answers it.
+    void serve();
     void drop();
 
 Q_SIGNALS:
+    // Once, when the whole request has arrived: it waits to be served.
+    void requestReady();
     // Once, when the connection is over (answered, refused, dropped or gone).
     void finished();
 
 private:
     void onReadyRead();
-    QCoro::Task<> serve(BridgeRequest request);
+    QCoro::Task<> handle(BridgeRequest request);
     void respond(const BridgeResponse& response);
 
-    enum class Stage { Reading, Handling, Done };
+    enum class Stage { Reading, Waiting, Handling, Done };
     QPointer<QTcpSocket> m_socket;
     BridgeServer::Handler m_handler;
     BridgeRequestParser m_parser;

@@ -15,6 +15,7 @@
 #include "services/common/Completion.h"
 #include "services/media/CoverArt.h"
 #include "services/net/HttpFetch.h"
+#include "services/net/CappedReplyBody.h"
 #include "services/store/SettingsService.h"
 
 QNetworkAccessManager& MinecraftBridge::network()
@@ -89,7 +90,6 @@ QCoro::Task<std::optional<QByteArray>> MinecraftBridge::download(QString address
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(s.idleMs);
     QPointer<QNetworkReply> reply = network().get(request);
-    auto body = std::make_shared<QByteArray>();
     auto refused = std::make_shared<bool>(false);
     Completion done;
     const auto refuse = [reply, refused] {
@@ -102,17 +102,8 @@ QCoro::Task<std::optional<QByteArray>> MinecraftBridge::download(QString address
     limit->setSingleShot(true);
     QObject::connect(limit, &QTimer::timeout, reply, refuse);
     QObject::connect(reply, &QNetworkReply::requestSent, limit, [limit, ms = s.headMs] { limit->start(ms); });
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, limit, refuse] {
-        limit->stop();
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > maxDownloadBytes)
-            refuse();
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body, refuse] {
-        *body += reply->readAll();
-        if (body->size() > maxDownloadBytes)
-            refuse();
-    });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, limit, &QTimer::stop);
+    CappedReplyBody capped(reply, maxDownloadBytes);
     QObject::connect(reply, &QNetworkReply::finished, reply, [done] { done.resolve(); });
     QObject::connect(reply, &QObject::destroyed, [done] { done.resolve(); });
     limit->start(s.connectMs);
@@ -122,16 +113,14 @@ QCoro::Task<std::optional<QByteArray>> MinecraftBridge::download(QString address
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(
         reply.data(), [](QNetworkReply* r) { r->deleteLater(); });
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (*refused || reply->error() != QNetworkReply::NoError || status != 200)
+    if (*refused || capped.passed() || reply->error() != QNetworkReply::NoError || status != 200)
         co_return std::nullopt;
-    *body += reply->readAll();
-    if (body->size() > maxDownloadBytes)
-        co_return std::nullopt;
+    const QByteArray body = capped.take();
     // A cut Content-Length body counts as no picture.
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid() && length.toLongLong() != body->size())
+    if (length.isValid() && length.toLongLong() != body.size())
         co_return std::nullopt;
-    co_return *body;
+    co_return body;
 }
 
 std::optional<QByteArray> MinecraftBridge::squarePng(const QByteArray& bytes, int size)

@@ -48,6 +48,10 @@ public:
         int oembedMs = 10000;          // the Spotify cover
         RangedDownload::Limits ranges; // the audio stream
     };
+    // Byte caps of the Spotify answers: an embed page, even of a long playlist, is about 1 MB;
+    // an oEmbed answer is well under 1 KB.
+    static constexpr qint64 maxEmbedPageBytes = 16LL * 1024 * 1024;
+    static constexpr qint64 maxOembedBytes = 64 * 1024;
 
     using ClientFailed = std::function<void(const QString& clientName, std::exception_ptr error)>;
     using Progress = std::function<void(double fraction)>;

@@ -14,11 +14,11 @@ QCoro::Task<QJsonObject> SongDownloader::spotifyEntity(QString kind, QString id)
         Endpoints::url(Endpoint::SpotifyWeb, QStringLiteral("/embed/") + kind + QLatin1Char('/') + id));
     request.setRawHeader("User-Agent", "Mozilla/5.0");
     request.setRawHeader("Accept-Language", "en");
-    QCoro::Task<HttpAnswer> fetched = HttpFetch::get(m_net, request, m_limits.spotifyMs);
+    QCoro::Task<HttpAnswer> fetched = HttpFetch::get(m_net, request, m_limits.spotifyMs, maxEmbedPageBytes);
     const HttpAnswer answer = co_await std::move(fetched);
     if (answer.timedOut)
         throw NetworkError(NetworkError::Kind::Timeout, QStringLiteral("Spotify did not answer in time"));
-    if (answer.status == 0)
+    if (answer.status == 0 && !answer.tooLarge)
         throw NetworkError(NetworkError::Kind::Connection, answer.errorText);
     const std::optional<QJsonObject> entity = answer.status == 200 ? entityOfEmbedPage(answer.body) : std::nullopt;
     if (!entity)
@@ -31,7 +31,7 @@ QCoro::Task<std::optional<QString>> SongDownloader::spotifyThumbnail(QString spo
     // The track's own address goes into the query as it is.
     const QUrl url = QUrl::fromEncoded(Endpoints::base(Endpoint::SpotifyWeb).toUtf8()
         + "/oembed?url=https://open.spotify.com/track/" + spotifyId.toUtf8());
-    QCoro::Task<HttpAnswer> fetched = HttpFetch::get(m_net, QNetworkRequest(url), m_limits.oembedMs);
+    QCoro::Task<HttpAnswer> fetched = HttpFetch::get(m_net, QNetworkRequest(url), m_limits.oembedMs, maxOembedBytes);
     const HttpAnswer answer = co_await std::move(fetched);
     if (answer.status != 200)
         co_return std::nullopt;

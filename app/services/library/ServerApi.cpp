@@ -31,7 +31,8 @@ QCoro::Task<bool> ServerApi::testConnection(QString address)
     if (base.isEmpty())
         co_return false;
     QPointer<ServerApi> self(this);
-    auto asking = HttpFetch::get(m_net, jsonRequest(base, QStringLiteral("/api/health")), m_limits.healthMs);
+    auto asking =
+        HttpFetch::get(m_net, jsonRequest(base, QStringLiteral("/api/health")), m_limits.healthMs, maxHealthBytes);
     const HttpAnswer answer = co_await std::move(asking);
     if (!self || answer.status != 200)
         co_return false;
@@ -50,7 +51,8 @@ QCoro::Task<QList<Song>> ServerApi::fetchSongs(QString address)
     if (base.isEmpty())
         throw NetworkError(Kind::Address, QStringLiteral("no server address"));
     QPointer<ServerApi> self(this);
-    auto asking = HttpFetch::get(m_net, jsonRequest(base, QStringLiteral("/api/songs")), m_limits.songsMs);
+    auto asking =
+        HttpFetch::get(m_net, jsonRequest(base, QStringLiteral("/api/songs")), m_limits.songsMs, maxSongListBytes);
     const HttpAnswer answer = co_await std::move(asking);
     if (!self)
         throw NetworkError(Kind::Connection, QStringLiteral("request discarded"));

@@ -18,6 +18,10 @@ public:
         int healthMs = 5000;
         int songsMs = 10000;
     };
+    // Byte caps of the two answers: a health answer is a few bytes; a song is about 400 bytes
+    // in the list, so 32 MiB holds ten times a collection of 8,000 songs.
+    static constexpr qint64 maxHealthBytes = 16 * 1024;
+    static constexpr qint64 maxSongListBytes = 32LL * 1024 * 1024;
 
     explicit ServerApi(QObject* parent = nullptr);
     explicit ServerApi(Limits limits, QObject* parent = nullptr);

@@ -24,6 +24,7 @@
 #include "services/media/AudioTags.h"
 #include "services/net/Endpoints.h"
 #include "services/net/NetworkClient.h"
+#include "services/net/CappedReplyBody.h"
 #include "services/common/SharedResult.h"
 #include "services/common/FutureAwaiter.h"
 #include "services/common/WholeFile.h"
@@ -258,6 +259,7 @@ QCoro::Task<QJsonArray> LyricsService::attempt(std::shared_ptr<Client> client, L
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("%1 (%2)").arg(productName, makerWebsite));
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
         client->http().get(request), [](QNetworkReply* r) { r->deleteLater(); });
+    CappedReplyBody capped(reply.get(), maxAnswerBytes);
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, reply.get(), &QNetworkReply::abort);
@@ -268,11 +270,13 @@ QCoro::Task<QJsonArray> LyricsService::attempt(std::shared_ptr<Client> client, L
     limit.stop();
 
     *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (capped.passed())
+        throw LyricsHttpError("lrclib: the answer is larger than " + std::to_string(maxAnswerBytes) + " bytes");
     if (*status == 0)
         throw LyricsHttpError((QStringLiteral("lrclib ") + reply->errorString()).toStdString());
     if (*status != 200)
         throw LyricsHttpError("lrclib " + std::to_string(*status));
-    const QByteArray body = reply->readAll();
+    const QByteArray body = capped.take();
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
     if (error.error == QJsonParseError::NoError)

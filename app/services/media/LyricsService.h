@@ -42,6 +42,8 @@ public:
     static inline const QString makerWebsite = QStringLiteral("https://tavixmusic.app");
     static constexpr int cacheVersion = 2;
     static constexpr qint64 emptyEntryLifetimeMs = 259200LL * 1000;
+    // Byte cap of one search answer: twenty matches with their lyrics are some hundred KB.
+    static constexpr qint64 maxAnswerBytes = 4LL * 1024 * 1024;
 
     explicit LyricsService(LyricsLimits limits = {}, QObject* parent = nullptr);
     ~LyricsService() override;

@@ -13,6 +13,7 @@
 #include "services/media/JpegScan.h"
 #include "services/net/HttpFetch.h"
 #include "services/net/NetworkClient.h"
+#include "services/net/CappedReplyBody.h"
 
 namespace {
 
@@ -64,20 +65,8 @@ QCoro::Task<std::optional<QByteArray>> RemotePicture::fetch(
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
         client->http().get(request), [](QNetworkReply* r) { r->deleteLater(); });
     QNetworkReply* r = reply.get();
-    auto tooLarge = std::make_shared<bool>(false);
-    // Stop as soon as the picture would pass the cap, announced or not.
-    QObject::connect(r, &QNetworkReply::metaDataChanged, r, [r, tooLarge] {
-        if (r->header(QNetworkRequest::ContentLengthHeader).toLongLong() > maxDownloadBytes) {
-            *tooLarge = true;
-            r->abort();
-        }
-    });
-    QObject::connect(r, &QNetworkReply::downloadProgress, r, [r, tooLarge](qint64 received, qint64) {
-        if (received > maxDownloadBytes) {
-            *tooLarge = true;
-            r->abort();
-        }
-    });
+    // Stops as soon as the picture would pass the cap, announced or not.
+    CappedReplyBody capped(r, maxDownloadBytes);
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, r, &QNetworkReply::abort);
@@ -88,9 +77,9 @@ QCoro::Task<std::optional<QByteArray>> RemotePicture::fetch(
     limit.stop();
     QObject::disconnect(r, nullptr, r, nullptr);
     const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (*tooLarge || r->error() != QNetworkReply::NoError || status != 200)
+    if (capped.passed() || r->error() != QNetworkReply::NoError || status != 200)
         co_return std::nullopt;
-    const QByteArray body = r->readAll();
+    const QByteArray body = capped.take();
     // A chunked answer cut short can finish without an error; an announced length must match.
     const qint64 announced = r->header(QNetworkRequest::ContentLengthHeader).toLongLong();
     if (announced > 0 && body.size() != announced)

@@ -7,10 +7,7 @@
 #include <QCoroNetworkReply>
 #include <memory>
 
-QCoro::Task<HttpAnswer> HttpFetch::get(QNetworkAccessManager& net, QNetworkRequest request, int limitMs)
-{
-    return get(net, std::move(request), limitMs, -1);
-}
+#include "services/net/CappedReplyBody.h"
 
 QCoro::Task<HttpAnswer> HttpFetch::get(
     QNetworkAccessManager& net, QNetworkRequest request, int limitMs, qint64 maxBytes)
@@ -19,9 +16,9 @@ QCoro::Task<HttpAnswer> HttpFetch::get(
 }
 
 QCoro::Task<HttpAnswer> HttpFetch::post(
-    QNetworkAccessManager& net, QNetworkRequest request, QByteArray body, int limitMs)
+    QNetworkAccessManager& net, QNetworkRequest request, QByteArray body, int limitMs, qint64 maxBytes)
 {
-    return exchange(net, std::move(request), std::move(body), limitMs, -1);
+    return exchange(net, std::move(request), std::move(body), limitMs, maxBytes);
 }
 
 QCoro::Task<HttpAnswer> HttpFetch::exchange(
@@ -41,22 +38,7 @@ QCoro::Task<HttpAnswer> HttpFetch::exchange(
         *timedOut = true;
         reply->abort();
     });
-    auto tooLarge = std::make_shared<bool>(false);
-    if (maxBytes >= 0) {
-        const auto check = [reply, tooLarge, maxBytes](qint64 bytes) {
-            if (bytes > maxBytes && reply && !*tooLarge) {
-                *tooLarge = true;
-                reply->abort();
-            }
-        };
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, check] {
-            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-            if (length.isValid())
-                check(length.toLongLong());
-        });
-        QObject::connect(
-            reply, &QNetworkReply::downloadProgress, reply, [check](qint64 received, qint64) { check(received); });
-    }
+    CappedReplyBody capped(reply, maxBytes);
     limit.start(limitMs);
     QNetworkReply* const answering = reply.data();
     co_await answering;
@@ -68,8 +50,8 @@ QCoro::Task<HttpAnswer> HttpFetch::exchange(
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(
         reply.data(), [](QNetworkReply* r) { r->deleteLater(); });
     answer.timedOut = *timedOut;
-    answer.tooLarge = *tooLarge;
-    if (*tooLarge) {
+    answer.tooLarge = capped.passed();
+    if (answer.tooLarge) {
         answer.errorText = QStringLiteral("answer larger than %1 bytes").arg(maxBytes);
         co_return answer;
     }
@@ -79,7 +61,7 @@ QCoro::Task<HttpAnswer> HttpFetch::exchange(
         answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         answer.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
         if (answer.status > 0)
-            answer.body = reply->readAll();
+            answer.body = capped.take();
     }
     co_return answer;
 }

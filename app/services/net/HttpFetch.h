@@ -29,16 +29,15 @@ public:
     // True for http and https addresses with a host: the only ones the program fetches.
     static bool isFetchable(const QUrl& url);
 
-    // GET whose complete answer must arrive within limitMs; the request is aborted when the
-    // limit passes. Never throws: the outcome is in the answer. An address that is not
-    // fetchable gives an answer without status and with errorText set.
-    static QCoro::Task<HttpAnswer> get(QNetworkAccessManager& net, QNetworkRequest request, int limitMs);
-    // The same, aborted as soon as the announced length or the bytes received pass maxBytes.
+    // GET whose complete answer must arrive within limitMs and hold at most maxBytes (see
+    // CappedReplyBody); the request is aborted when either passes. Never throws: the outcome is in
+    // the answer. An address that is not fetchable gives an answer without status and with
+    // errorText set.
     static QCoro::Task<HttpAnswer> get(
         QNetworkAccessManager& net, QNetworkRequest request, int limitMs, qint64 maxBytes);
-    // POST of `body` under the same whole-answer limit.
+    // POST of `body` under the same limits.
     static QCoro::Task<HttpAnswer> post(
-        QNetworkAccessManager& net, QNetworkRequest request, QByteArray body, int limitMs);
+        QNetworkAccessManager& net, QNetworkRequest request, QByteArray body, int limitMs, qint64 maxBytes);
 
     // The body decoded as the answer's content type says: its charset; UTF-8 for JSON types
     // without one; ISO-8859-1 otherwise.

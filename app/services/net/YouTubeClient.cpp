@@ -15,6 +15,7 @@
 #include "services/net/Endpoints.h"
 #include "services/net/HttpFetch.h"
 #include "services/net/NetworkError.h"
+#include "services/net/CappedReplyBody.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ QCoro::Task<YouTubeClient::Exchange> YouTubeClient::send(
         throw timedOut();
     QPointer<QNetworkReply> reply = body ? m_net.post(request, *body) : m_net.get(request);
     track(reply);
+    CappedReplyBody capped(reply, maxAnswerBytes);
     auto expired = std::make_shared<bool>(false);
     QTimer limit;
     limit.setSingleShot(true);
@@ -97,12 +99,14 @@ QCoro::Task<YouTubeClient::Exchange> YouTubeClient::send(
         reply.data(), [](QNetworkReply* r) { r->deleteLater(); });
     if (*expired)
         throw timedOut();
+    if (capped.passed())
+        throw NetworkError(Kind::Connection, QStringLiteral("YouTube sent more than %1 bytes").arg(maxAnswerBytes));
     Exchange exchange;
     exchange.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (exchange.status == 0)
         throw NetworkError(Kind::Connection, reply->errorString());
     exchange.contentRange = reply->rawHeader("Content-Range");
-    exchange.body = reply->readAll();
+    exchange.body = capped.take();
     co_return exchange;
 }
 

@@ -52,6 +52,9 @@ public:
     explicit YouTubeClient(QObject* parent = nullptr);
     ~YouTubeClient() override;
 
+    // Byte cap of one answer: a playlist page or a manifest is one or two MB.
+    static constexpr qint64 maxAnswerBytes = 16LL * 1024 * 1024;
+
     QCoro::Task<YouTubeVideo> getVideo(QString videoId, int limitMs);
     QCoro::Task<YouTubePlaylist> getPlaylist(QString playlistId, int limitMs);
     // The playlist's videos in order, at most maxCount, all within limitMs.

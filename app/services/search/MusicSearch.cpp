@@ -131,7 +131,8 @@ QCoro::Task<QString> MusicSearch::accessToken(Keys keys)
     QNetworkRequest request(Endpoints::url(Endpoint::SpotifyAccounts, QStringLiteral("/api/token")));
     request.setRawHeader("Authorization", "Basic " + pair.toUtf8().toBase64());
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    auto task = HttpFetch::post(m_net, request, QByteArrayLiteral("grant_type=client_credentials"), m_limits.searchMs);
+    auto task = HttpFetch::post(
+        m_net, request, QByteArrayLiteral("grant_type=client_credentials"), m_limits.searchMs, maxTokenBytes);
     const HttpAnswer answer = co_await std::move(task);
     if (answer.timedOut)
         throw MusicSearchException(timeoutError);
@@ -163,7 +164,7 @@ QCoro::Task<QList<SearchResult>> MusicSearch::searchApi(QString query, Keys keys
         QNetworkRequest request(QUrl::fromEncoded(
             Endpoints::url(Endpoint::SpotifyApi, QStringLiteral("/v1/search")).toEncoded() + '?' + parameters));
         request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-        auto task = HttpFetch::get(m_net, request, m_limits.searchMs);
+        auto task = HttpFetch::get(m_net, request, m_limits.searchMs, maxApiSearchBytes);
         const HttpAnswer answer = co_await std::move(task);
         if (answer.timedOut)
             throw MusicSearchException(timeoutError);

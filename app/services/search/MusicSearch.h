@@ -37,6 +37,11 @@ public:
         int thumbnailMs = 6000; // one oEmbed lookup of the keyless search
     };
     static constexpr int maxResults = 15;
+    // Byte caps of the Spotify answers: a token is a few hundred bytes, an oEmbed answer under
+    // 1 KB, a search of 15 tracks about 60 KB.
+    static constexpr qint64 maxTokenBytes = 64 * 1024;
+    static constexpr qint64 maxOembedBytes = 64 * 1024;
+    static constexpr qint64 maxApiSearchBytes = 4LL * 1024 * 1024;
 
     using Clock = std::function<QDateTime()>;
     using Keys = std::pair<QString, QString>; // client id, client secret

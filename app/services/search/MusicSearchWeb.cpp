@@ -60,7 +60,7 @@ QCoro::Task<std::optional<QString>> MusicSearch::thumbnailOf(QString link)
         QNetworkRequest request(
             QUrl::fromEncoded(Endpoints::url(Endpoint::SpotifyWeb, QStringLiteral("/oembed")).toEncoded()
                 + "?url=" + QUrl::toPercentEncoding(link)));
-        auto task = HttpFetch::get(m_net, request, m_limits.thumbnailMs, 1024 * 1024);
+        auto task = HttpFetch::get(m_net, request, m_limits.thumbnailMs, maxOembedBytes);
         const HttpAnswer answer = co_await std::move(task);
         if (answer.status != 200 || answer.timedOut)
             co_return std::nullopt;

@@ -52,6 +52,9 @@ struct ReleaseNotes {
     static QList<ReleaseNotes> merge(const QList<ReleaseNotes>& first, const QList<ReleaseNotes>& second);
     // -1, 0 or 1 over the first three numeric parts of each version before any "+".
     static int compareVersions(const QString& a, const QString& b);
+    // The service's document's byte cap: the notes of every version in every language are some
+    // tens of KB (it is kept in the preferences store as it came).
+    static constexpr qint64 maxRemoteBytes = 2LL * 1024 * 1024;
 };
 
 // The notes of the versions newer than `previous` and not newer than `current`, newest first.

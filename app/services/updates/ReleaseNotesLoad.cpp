@@ -34,7 +34,8 @@ QList<ReleaseNotes> cached(const PreferencesStore& store)
 QCoro::Task<std::optional<QList<ReleaseNotes>>> fromService(ReleaseNotes::Sources sources)
 {
     QNetworkRequest request(Endpoints::url(Endpoint::HostedService, QStringLiteral("/api/app/changelog")));
-    auto fetching = HttpFetch::get(sources.network.manager(), request, sources.remoteLimitMs);
+    auto fetching =
+        HttpFetch::get(sources.network.manager(), request, sources.remoteLimitMs, ReleaseNotes::maxRemoteBytes);
     const HttpAnswer answer = co_await std::move(fetching);
     if (answer.status != 200 || answer.timedOut)
         co_return std::nullopt;

@@ -24,4 +24,7 @@ public:
 
     // The whole exchange's limit.
     static constexpr int requestMs = 10000;
+    // The answer's byte cap: an offer with the notes of a few versions in every language is a
+    // few tens of KB.
+    static constexpr qint64 maxAnswerBytes = 1024 * 1024;
 };

@@ -14,7 +14,7 @@ QCoro::Task<std::optional<UpdateInfo>> VersionCheck::fetch(UpdateNetwork network
     query.addQueryItem(QStringLiteral("platform"), platformName());
     query.addQueryItem(QStringLiteral("version"), version);
     url.setQuery(query);
-    auto fetching = HttpFetch::get(network.manager(), QNetworkRequest(url), limitMs);
+    auto fetching = HttpFetch::get(network.manager(), QNetworkRequest(url), limitMs, maxAnswerBytes);
     const HttpAnswer answer = co_await std::move(fetching);
     if (answer.status != 200 || answer.timedOut)
         co_return std::nullopt;

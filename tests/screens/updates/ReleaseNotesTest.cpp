@@ -137,6 +137,27 @@ TEST_F(ReleaseNotesLoadTest, TheServiceReplacesTheCacheOnlyWithANonEmptyReadable
     EXPECT_THROW(await(ReleaseNotes::load(sources, false)), ReleaseNotesError);
 }
 
+// Notes past the cap are refused as they stream in, announced or not: the cached and built-in
+// notes stay, and the rest of the answer is never taken.
+TEST_F(ReleaseNotesLoadTest, NotesPastTheirByteCapAreRefusedWhileTheyStream)
+{
+    const QString path = FakeHostedService::pathOf(QStringLiteral("/api/app/changelog"));
+    const qint64 total = ReleaseNotes::maxRemoteBytes + 4 * socketSlackBytes;
+    for (const bool announced : {false, true}) {
+        SCOPED_TRACE(announced ? "announced" : "streamed without a length");
+        PeerReply reply = PeerReply::stream(total);
+        if (announced)
+            reply.header("Content-Length", QByteArray::number(total));
+        hosted->peer().on("GET", path).reply(reply);
+        const qint64 before = hosted->peer().streamedBytes();
+        EXPECT_EQ(versionsOf(await(ReleaseNotes::load(sources, true))),
+            (QStringList{QStringLiteral("2.1.0"), QStringLiteral("2.0.0")}));
+        EXPECT_FALSE(cache().has_value());
+        EXPECT_LE(
+            hosted->peer().streamedBytes() - before, (announced ? 0 : ReleaseNotes::maxRemoteBytes) + socketSlackBytes);
+    }
+}
+
 TEST_F(ReleaseNotesLoadTest, WhatsNewShowsOnceTheVersionsSinceTheLastRun)
 {
     writeAsset(versions({entry(QStringLiteral("2.0.0"), QStringLiteral("a")),

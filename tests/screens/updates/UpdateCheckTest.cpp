@@ -121,6 +121,24 @@ TEST_F(UpdateCheckTest, OffersOnlyANewerVersionAndReadsItsMembersLeniently)
     EXPECT_EQ(hosted->requestsTo(QStringLiteral("/api/app/version")).size(), asked + 1);
 }
 
+// An answer past the cap ends the check as silently as any failure, announced or not, and the
+// rest of it is never taken.
+TEST_F(UpdateCheckTest, AnAnswerPastItsByteCapIsRefusedWhileItStreams)
+{
+    const qint64 total = VersionCheck::maxAnswerBytes + 4 * socketSlackBytes;
+    for (const bool announced : {false, true}) {
+        SCOPED_TRACE(announced ? "announced" : "streamed without a length");
+        PeerReply reply = PeerReply::stream(total);
+        if (announced)
+            reply.header("Content-Length", QByteArray::number(total));
+        hosted->peer().on("GET", FakeHostedService::pathOf("/api/app/version")).reply(reply);
+        const qint64 before = hosted->peer().streamedBytes();
+        EXPECT_FALSE(await(UpdateService::fetch(hooks.network, hooks.version)).has_value());
+        EXPECT_LE(
+            hosted->peer().streamedBytes() - before, (announced ? 0 : VersionCheck::maxAnswerBytes) + socketSlackBytes);
+    }
+}
+
 TEST_F(UpdateCheckTest, TheStartupCheckSkipsTheSkippedVersionAndAGoneView)
 {
     hosted->setVersionAnswer({{QStringLiteral("update"), true}, {QStringLiteral("latest"), QStringLiteral("1.5.0")},

@@ -234,6 +234,33 @@ TEST_F(AccountCallTest, AStallIsATimeOutAndAClosedPortIsNetworkTrouble)
     EXPECT_FALSE(refused->status);
 }
 
+// An answer past the cap is network trouble as soon as it passes it, announced or not, and the
+// rest of it is never taken.
+TEST_F(AccountCallTest, AnAnswerPastItsByteCapIsNetworkTroubleWhileItStreams)
+{
+    const QString path = FakeHostedService::pathOf(QStringLiteral("/api/forgot"));
+    const qint64 total = AccountService::maxAnswerBytes + 4 * socketSlackBytes;
+    struct Case {
+        const char* name;
+        PeerReply reply;
+        qint64 mostSent;
+    };
+    const Case cases[] = {
+        {"streamed without a length", PeerReply::stream(total), AccountService::maxAnswerBytes + socketSlackBytes},
+        {"announced", PeerReply::stream(total).header("Content-Length", QByteArray::number(total)), socketSlackBytes},
+    };
+    AccountService accounts(homeStore());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hosted->peer().on("POST", path).reply(c.reply);
+        const qint64 before = hosted->peer().streamedBytes();
+        auto failure = failureOf(accounts.forgotPassword(QStringLiteral("a@b.cd")));
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->error, QStringLiteral("err_network"));
+        EXPECT_LE(hosted->peer().streamedBytes() - before, c.mostSent);
+    }
+}
+
 TEST_F(AccountCallTest, ASelfSignedCertificateIsNetworkTrouble)
 {
     QTemporaryDir dir;

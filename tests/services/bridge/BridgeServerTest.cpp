@@ -1,43 +1,16 @@
+#include <QCoroTimer>
 #include <QRandomGenerator>
-#include <QThread>
 #include <algorithm>
-#include <atomic>
-#include <thread>
 #include <gtest/gtest.h>
 
 #include "services/bridge/BridgeFixture.h"
 #include "services/bridge/BridgeHttp.h"
+#include "services/bridge/BridgeLoad.h"
 #include "services/bridge/BridgeServer.h"
-#include "services/bridge/SlowClients.h"
 
 namespace {
 
 class BridgeServerTest : public BridgeFixture {};
-
-// One exchange by a client on a thread of its own, as a game client in another process: it
-// sends its whole request as soon as it is connected. The bridge runs on this thread meanwhile.
-BridgeAnswer exchangeFromAnotherThread(quint16 port, const QByteArray& request)
-{
-    BridgeAnswer answer;
-    std::atomic<bool> done{false};
-    std::thread client([&] {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
-        if (socket.waitForConnected(10000)) {
-            socket.write(request);
-            socket.waitForBytesWritten(10000);
-            QByteArray raw;
-            while (socket.waitForReadyRead(10000))
-                raw += socket.readAll();
-            raw += socket.readAll();
-            answer = parseAnswer(raw);
-        }
-        done = true;
-    });
-    tavix::test::spinUntil([&] { return done.load(); }, 40000);
-    client.join();
-    return answer;
-}
 
 } // namespace
 
@@ -122,7 +95,7 @@ TEST_F(BridgeServerTest, SlowHeadsAreClosedAndConnectionsAreCapped)
 {
     BridgeLimits limits;
     limits.readMs = 300;
-    limits.connections = 3;
+    limits.reading = 3;
     startBridge(limits);
 
     // Half a request, then silence: closed without an answer once the read time is over.
@@ -140,7 +113,8 @@ TEST_F(BridgeServerTest, SlowHeadsAreClosedAndConnectionsAreCapped)
     for (int i = 0; i < 3; ++i)
         idle.push_back(openBridge(port));
     tavix::test::spinUntil([] { return false; }, 100);
-    // Over the cap: the newcomer waits, connected and unanswered, while every place is taken...
+    // Over the cap: the newcomer waits, connected and unanswered, while every place for a client
+    // still sending its request is taken...
     auto newcomer = openBridge(port);
     ASSERT_EQ(newcomer->state(), QAbstractSocket::ConnectedState);
     newcomer->write(requestText("GET", "/status"));
@@ -158,44 +132,13 @@ TEST_F(BridgeServerTest, SlowHeadsAreClosedAndConnectionsAreCapped)
     EXPECT_EQ(get("/status").status, 200);
 }
 
-// Two hundred game clients connect at once, then send their requests: the ones beyond the
-// bridge's places wait their turn in the listen queue, and every one is answered.
+// Three hundred game clients connect at once, then send their requests: the ones beyond the
+// bridge's places wait their turn, and every one is answered; none is reset.
 TEST_F(BridgeServerTest, SimultaneousClientsBeyondTheCapAreAllAnswered)
 {
-    // Deadlines out of the way: a small listen queue of the system may hold connections back
-    // for seconds while the first ones wait for their requests.
-    BridgeLimits limits;
-    limits.headMs = 30000;
-    limits.readMs = 30000;
-    limits.idleMs = 30000;
-    startBridge(limits);
-    constexpr int clients = 200;
-    std::vector<int> statuses(clients, 0);
-    std::atomic<bool> done{false};
-    std::thread thread([&] {
-        std::vector<std::unique_ptr<QTcpSocket>> sockets;
-        for (int i = 0; i < clients; ++i) {
-            sockets.push_back(std::make_unique<QTcpSocket>());
-            sockets.back()->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
-        }
-        for (auto& socket : sockets)
-            socket->waitForConnected(10000);
-        for (auto& socket : sockets) {
-            socket->write(requestText("GET", "/status"));
-            socket->waitForBytesWritten(10000);
-        }
-        for (int i = 0; i < clients; ++i) {
-            QTcpSocket& socket = *sockets[size_t(i)];
-            QByteArray raw;
-            while (socket.waitForReadyRead(10000))
-                raw += socket.readAll();
-            raw += socket.readAll();
-            statuses[size_t(i)] = parseAnswer(raw).status;
-        }
-        done = true;
-    });
-    tavix::test::spinUntil([&] { return done.load(); }, 60000);
-    thread.join();
+    startBridge();
+    constexpr int clients = 300;
+    const std::vector<int> statuses = simultaneousStatuses(port, clients, requestText("GET", "/status"));
     EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 200), clients);
 }
 
@@ -223,31 +166,45 @@ TEST(BridgeServer, AnAnswerNobodyTakesGivesUpItsPlace)
     EXPECT_TRUE(tavix::test::spinUntil([&] { return server.openConnections() == 0; }, 10000));
 }
 
-// Clients that trickle their heads and come back whenever they are closed, twice as many as the
-// bridge has room for, never keep a game client from its answer.
+// Complete requests beyond the serving places wait for one, in turn, and are all answered; no
+// more than the places are handled at once.
+TEST(BridgeServer, CompleteRequestsWaitForAServingPlace)
+{
+    BridgeLimits limits;
+    limits.connections = 2;
+    int handling = 0;
+    int most = 0;
+    BridgeServer server(
+        [&](BridgeRequest) -> QCoro::Task<BridgeResponse> {
+            most = std::max(most, ++handling);
+            QCoro::Task<> pause = QCoro::sleepFor(std::chrono::milliseconds(50));
+            co_await std::move(pause);
+            --handling;
+            co_return BridgeResponse{200, "text/plain", "ok", {}};
+        },
+        limits);
+    ASSERT_TRUE(server.listen(0));
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    for (int i = 0; i < 6; ++i) {
+        clients.push_back(openBridge(server.port()));
+        clients.back()->write(requestText("GET", "/status"));
+    }
+    for (auto& client : clients)
+        EXPECT_EQ(finish(*client).body, QByteArray("ok"));
+    EXPECT_EQ(most, 2);
+}
+
+// Clients that trickle their heads and come back whenever they are closed, two and a half times
+// as many as the bridge has serving places, never delay a game client's answer: they hold no
+// serving place while their heads arrive.
 TEST_F(BridgeServerTest, SlowClientsDoNotLockTheGameOut)
 {
     startBridge();
-    QThread thread;
-    thread.start();
-    auto* slow = new SlowClients(port, 32);
-    slow->startOn(thread);
-    struct Stop {
-        QThread& thread;
-        SlowClients* slow;
-        ~Stop()
-        {
-            slow->stop();
-            thread.quit();
-            thread.wait();
-        }
-    } stop{thread, slow};
-    // Past the first round of the head deadline: the table is full and churning.
-    ASSERT_TRUE(tavix::test::spinUntil([&] { return slow->connections.load() >= 48; }, 20000));
-    for (int i = 0; i < 5; ++i) {
-        const BridgeAnswer a = exchangeFromAnotherThread(port, requestText("GET", "/status"));
-        EXPECT_EQ(a.status, 200) << "request " << i << ": " << a.raw.toStdString();
-    }
+    constexpr int probes = 20;
+    const QuickProbes found = probeBesideSlowClients(port, 40, probes, requestText("GET", "/status"));
+    ASSERT_TRUE(found.slowOnesIn);
+    EXPECT_EQ(found.statuses.count(200), probes) << found.times().toStdString();
+    EXPECT_GE(found.quickerThan(100), probes - 1) << found.times().toStdString();
 }
 
 TEST(BridgeRequestParser, SplitsTargetAndDecodesQuery)

@@ -165,6 +165,25 @@ TEST_F(SongDownloaderTest, UnreadableEmbedPagesAreSpotifyErrors)
     }
 }
 
+// An embed page past its cap is refused as it streams in, announced or not, as a page that
+// cannot be read; the rest of it is never taken.
+TEST_F(SongDownloaderTest, AnEmbedPagePastItsByteCapIsRefusedWhileItStreams)
+{
+    const qint64 total = SongDownloader::maxEmbedPageBytes + 4 * socketSlackBytes;
+    for (const bool announced : {false, true}) {
+        SCOPED_TRACE(announced ? "announced" : "streamed without a length");
+        PeerReply page = PeerReply::stream(total, "text/html");
+        if (announced)
+            page.header("Content-Length", QByteArray::number(total));
+        spotify.peer().on("GET", QStringLiteral("/embed/track/") + sid).reply(page);
+        const qint64 before = spotify.peer().streamedBytes();
+        EXPECT_EQ(failure(engine.resolve(QStringLiteral("https://open.spotify.com/track/") + sid)),
+            QStringLiteral("dl_err_spotify"));
+        EXPECT_LE(spotify.peer().streamedBytes() - before,
+            (announced ? 0 : SongDownloader::maxEmbedPageBytes) + socketSlackBytes);
+    }
+}
+
 TEST_F(SongDownloaderTest, YouTubeLinksResolveToTheirVideoOrTheFirstHundredOfTheirPlaylist)
 {
     yt.addVideo({vid, QStringLiteral("Artist - Song - Live"), QStringLiteral("Chan"), 185});

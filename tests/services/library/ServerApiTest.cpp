@@ -146,3 +146,43 @@ TEST_F(ServerApiTest, SongListFailures)
     EXPECT_EQ(failKind(server.baseUrl()), Kind::Timeout);
     EXPECT_EQ(failKind(QStringLiteral("http://127.0.0.1:9")), Kind::Connection);
 }
+
+// Answers past their caps are refused as they stream in, announced or not, with the usual
+// failures: the song list cannot be reached, the health check is false. The rest of them is
+// never taken.
+TEST_F(ServerApiTest, AnswersPastTheirByteCapsAreRefusedWhileTheyStream)
+{
+    ServerApi roomy(ServerApi::Limits{20000, 20000});
+    struct Case {
+        const char* name;
+        QString path;
+        qint64 cap;
+        bool announced;
+    };
+    const Case cases[] = {
+        {"song list", QStringLiteral("/api/songs"), ServerApi::maxSongListBytes, false},
+        {"song list announced", QStringLiteral("/api/songs"), ServerApi::maxSongListBytes, true},
+        {"health", QStringLiteral("/api/health"), ServerApi::maxHealthBytes, false},
+        {"health announced", QStringLiteral("/api/health"), ServerApi::maxHealthBytes, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 total = c.cap + 4 * socketSlackBytes;
+        PeerReply reply = PeerReply::stream(total);
+        if (c.announced)
+            reply.header("Content-Length", QByteArray::number(total));
+        server.peer().on("GET", c.path).reply(reply);
+        const qint64 before = server.peer().streamedBytes();
+        if (c.path.endsWith(QStringLiteral("health"))) {
+            EXPECT_FALSE(await(roomy.testConnection(server.baseUrl())));
+        } else {
+            try {
+                await(roomy.fetchSongs(server.baseUrl()));
+                ADD_FAILURE() << "fetchSongs did not fail";
+            } catch (const NetworkError& e) {
+                EXPECT_EQ(e.kind(), NetworkError::Kind::Connection) << e.message().toStdString();
+            }
+        }
+        EXPECT_LE(server.peer().streamedBytes() - before, (c.announced ? 0 : c.cap) + socketSlackBytes);
+    }
+}

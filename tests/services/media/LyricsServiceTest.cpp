@@ -213,6 +213,29 @@ TEST_F(LyricsServiceTest, RetriesOnceAfterAServerError)
     }
 }
 
+// An answer past the cap fails the search as it streams in, announced or not, and the rest of it
+// is never taken.
+TEST_F(LyricsServiceTest, AnAnswerPastItsByteCapFailsTheSearchWhileItStreams)
+{
+    const qint64 total = LyricsService::maxAnswerBytes + 4 * tavix::test::socketSlackBytes;
+    for (const bool announced : {false, true}) {
+        SCOPED_TRACE(announced ? "announced" : "streamed without a length");
+        tavix::test::PeerReply reply = tavix::test::PeerReply::stream(total);
+        if (announced)
+            reply.header("Content-Length", QByteArray::number(total));
+        lrclib.peer().on("GET", QStringLiteral("/api/search")).reply(reply);
+        const qint64 before = lrclib.peer().streamedBytes();
+        try {
+            await(service.search(LyricsQuery::freeText(QStringLiteral("x"))));
+            ADD_FAILURE() << "no error";
+        } catch (const LyricsHttpError& e) {
+            EXPECT_TRUE(QByteArray(e.what()).contains("larger than")) << e.what();
+        }
+        EXPECT_LE(lrclib.peer().streamedBytes() - before,
+            (announced ? 0 : LyricsService::maxAnswerBytes) + tavix::test::socketSlackBytes);
+    }
+}
+
 TEST_F(LyricsServiceTest, ClientErrorEndsTheLookupWithoutCaching)
 {
     lrclib.failWith({404});

@@ -107,6 +107,18 @@ TEST_F(MusicSearchTest, FailuresBecomeTheSearchKeys)
     EXPECT_EQ(failure(SearchSource::youtube, QStringLiteral("x")), QStringLiteral("dl_search_error"));
 }
 
+// A YouTube answer past its cap is a failed search as it streams in, and the rest of it is never
+// taken.
+TEST_F(MusicSearchTest, AYouTubeAnswerPastItsByteCapIsRefusedWhileItStreams)
+{
+    FakeYouTube yt;
+    yt.site()
+        .on("POST", QStringLiteral("/youtubei/v1/search"))
+        .reply(PeerReply::stream(YouTubeClient::maxAnswerBytes + 4 * socketSlackBytes));
+    EXPECT_EQ(failure(SearchSource::youtube, QStringLiteral("x")), QStringLiteral("dl_search_error"));
+    EXPECT_LE(yt.site().streamedBytes(), YouTubeClient::maxAnswerBytes + socketSlackBytes);
+}
+
 TEST_F(MusicSearchTest, TheWebApiReusesItsTokenUntilAMinuteBeforeItExpires)
 {
     FakeSpotifyAccounts accounts;
@@ -175,6 +187,35 @@ TEST_F(MusicSearchTest, RejectedKeysAndTokensAskForANewTokenNextTime)
         .on("POST", QStringLiteral("/api/token"))
         .replyJson(200, QJsonObject{{QStringLiteral("token_type"), QStringLiteral("Bearer")}});
     EXPECT_EQ(failure(SearchSource::spotify, QStringLiteral("q")), QStringLiteral("dl_search_error"));
+}
+
+// Spotify's answers past their caps are refused as they stream in, with the search's own error,
+// and the rest of them is never taken.
+TEST_F(MusicSearchTest, SpotifyAnswersPastTheirByteCapsAreRefusedWhileTheyStream)
+{
+    FakeSpotifyAccounts accounts;
+    FakeSpotifyApi api(accounts);
+    saveKeys(QStringLiteral("client-id"), QStringLiteral("client-secret"));
+    struct Case {
+        const char* name;
+        FakeHttpPeer& peer;
+        QByteArray method;
+        QString path;
+        qint64 cap;
+    };
+    const Case cases[] = {
+        {"search", api.peer(), "GET", QStringLiteral("/v1/search"), MusicSearch::maxApiSearchBytes},
+        {"token", accounts.peer(), "POST", QStringLiteral("/api/token"), MusicSearch::maxTokenBytes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Past the token's lifetime: each case asks for a new one.
+        clock = clock.addSecs(7200);
+        c.peer.on(c.method, c.path).reply(PeerReply::stream(c.cap + 4 * socketSlackBytes));
+        const qint64 before = c.peer.streamedBytes();
+        EXPECT_EQ(failure(SearchSource::spotify, QStringLiteral("q")), QStringLiteral("dl_search_error"));
+        EXPECT_LE(c.peer.streamedBytes() - before, c.cap + socketSlackBytes);
+    }
 }
 
 TEST_F(MusicSearchTest, OnlyPlainTrackAddressesAreTakenFromTheApi)

@@ -1,15 +1,19 @@
 // The app's services as app.dll runs them on Windows, under wine: songs whose paths hold any
 // script play through the real libmpv-2.dll, a refused filter chain leaves the player playing,
-// the folder write check leaves nothing behind, and the credential store keeps long secrets.
+// the folder write check leaves nothing behind, the credential store keeps long secrets, and the
+// game bridge serves quick clients beside slow ones.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <gtest/gtest.h>
 
+#include "services/bridge/BridgeLoad.h"
+#include "services/bridge/BridgeServer.h"
 #include "services/common/FolderWriteCheck.h"
 #include "services/desktop/MediaThumbnail.h"
 #include "services/library/PlaylistIo.h"
@@ -166,6 +170,25 @@ TEST_F(ServicesOnWindowsTest, PathsHandedToWindowsUseItsSeparators)
     EXPECT_TRUE(
         thumbnail.startsWith(QDir::toNativeSeparators(QDir::tempPath()) + QLatin1Char('\\'), Qt::CaseInsensitive))
         << thumbnail.toStdString();
+}
+
+// The game bridge's server over Windows sockets: three hundred clients at once are all
+// answered, and forty that trickle their heads a byte a second (coming back whenever they are
+// closed) never hold a quick one past 100 ms in 19 of 20 probes.
+TEST(BridgeOnWindows, SlowClientsNeverDelayAQuickOneAndManyAtOnceAreAnswered)
+{
+    BridgeServer server([](BridgeRequest) -> QCoro::Task<BridgeResponse> {
+        co_return BridgeResponse{200, "application/json", "{}", {}};
+    });
+    ASSERT_TRUE(server.listen(0));
+    const QByteArray status = requestText("GET", "/status");
+    const std::vector<int> statuses = simultaneousStatuses(server.port(), 300, status);
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 200), 300);
+    constexpr int probes = 20;
+    const QuickProbes found = probeBesideSlowClients(server.port(), 40, probes, status);
+    ASSERT_TRUE(found.slowOnesIn);
+    EXPECT_EQ(found.statuses.count(200), probes) << found.times().toStdString();
+    EXPECT_GE(found.quickerThan(100), probes - 1) << found.times().toStdString();
 }
 
 int main(int argc, char** argv)
