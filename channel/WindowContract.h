@@ -449,8 +449,8 @@ inline channel::Value encodeReply(std::vector<double> reply)
     return channel::Value::float64List(std::move(reply));
 }
 
-// The reply of a method from a success's value; empty when the value is not of its kind. A list
-// of doubles may also come as a list of numbers.
+// The reply of a method from a success's value, read by the fields' rules above; empty when the
+// value is not of its kind. A list of doubles may also come as a list of numbers.
 template <class Method>
 std::optional<typename Method::Reply> decodeReply(const channel::Value& value)
 {
@@ -460,7 +460,8 @@ std::optional<typename Method::Reply> decodeReply(const channel::Value& value)
     } else if constexpr (std::is_same_v<Reply, bool>) {
         return value.isBool() ? std::optional<bool>(value.asBool()) : std::nullopt;
     } else if constexpr (std::is_same_v<Reply, int32_t>) {
-        return value.isInteger() ? std::optional<int32_t>(static_cast<int32_t>(value.asInteger())) : std::nullopt;
+        int32_t reply = 0;
+        return detail::read(value, reply) ? std::optional<int32_t>(reply) : std::nullopt;
     } else {
         static_assert(std::is_same_v<Reply, std::vector<double>>);
         if (value.isFloat64List())

@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QRegularExpression>
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QThread>
 #include <functional>
@@ -213,13 +214,21 @@ TEST_F(EndToEndTest, ASignInTheServiceHoldsEndsWithAMessage)
     ASSERT_TRUE(held.listen(QHostAddress::LocalHost, s_hostedPort)) << held.errorString().toStdString();
     ASSERT_TRUE(steps::submitSignIn(window(), QStringLiteral("amira"), QStringLiteral("pw-secret")))
         << "the sign-in card did not open";
+    QElapsedTimer sinceSent;
+    sinceSent.start();
     const QImage sent = window().capture();
     const bool shown = steps::waitForMessage(window(), sent, 30000);
+    const qint64 shownAfterMs = sinceSent.elapsed();
     EXPECT_TRUE(held.hasPendingConnections() || held.waitForNewConnection(0))
         << "the sign-in never reached the service";
-    if (!shown || qEnvironmentVariableIsSet("TAVIX_E2E_KEEP")) {
+    // The card's timer starts after the key is sent, so the message cannot come before 20 s;
+    // a second's slack covers nothing but a message that did not wait for the limit.
+    const bool afterTheLimit = shownAfterMs >= 19000;
+    if (!shown || !afterTheLimit || qEnvironmentVariableIsSet("TAVIX_E2E_KEEP")) {
         const QString kept = keep(QStringLiteral("sign-in held"), window().capture());
         EXPECT_TRUE(shown) << "no message 30 s after the sign-in was sent: " << kept.toStdString();
+        EXPECT_TRUE(!shown || afterTheLimit) << "the message came " << shownAfterMs
+                                             << " ms after the sign-in, before its 20 s limit: " << kept.toStdString();
     }
     window().key(QStringLiteral("Escape"));
 }

@@ -67,7 +67,7 @@ NavigationShell::NavigationShell(ShellHost* root, AppComposition& services)
 
 QList<TavixNavItem> NavigationShell::navItems() const
 {
-    auto text = [this](const QString& key) { return L::ofRuntimeKey(this, key); };
+    auto text = [this](TextKey key) { return L::of(this, key); };
     QList<TavixNavItem> items;
     for (const TabEntry& tab : TabRegistry::all())
         items.append({tab.icon, tab.icon, tab.label(text)});

@@ -72,9 +72,9 @@ QWidget* settingsPage(const TabPageContext& c)
 
 } // namespace
 
-QString TabEntry::label(const std::function<QString(const QString& key)>& text) const
+QString TabEntry::label(const std::function<QString(TextKey key)>& text) const
 {
-    return labelKey.isEmpty() ? fixedLabel : text(labelKey);
+    return labelKey ? text(*labelKey) : fixedLabel;
 }
 
 QString RouteCommand::title(const Text& text) const
@@ -92,15 +92,14 @@ namespace TabRegistry {
 const QList<TabEntry>& all()
 {
     static const QList<TabEntry> tabs{
-        {TabId::home, QStringLiteral("home"), Icons::home, QStringLiteral("tab_home"), {}, homePage, true},
-        {TabId::search, QStringLiteral("search"), Icons::search, QStringLiteral("tab_search"), {}, searchPage, true},
+        {TabId::home, QStringLiteral("home"), Icons::home, Texts::tab_home, {}, homePage, true},
+        {TabId::search, QStringLiteral("search"), Icons::search, Texts::tab_search, {}, searchPage, true},
         // The downloader's label is the same in every language.
-        {TabId::downloader, QStringLiteral("downloader"), Icons::download, {}, QStringLiteral("Downloader"),
+        {TabId::downloader, QStringLiteral("downloader"), Icons::download, std::nullopt, QStringLiteral("Downloader"),
             downloaderPage, true},
-        {TabId::downloads, QStringLiteral("downloads"), Icons::libraryMusic, QStringLiteral("tab_downloads"), {},
-            downloadsPage, true},
-        {TabId::settings, QStringLiteral("settings"), Icons::settings, QStringLiteral("tab_settings"), {}, settingsPage,
-            false},
+        {TabId::downloads, QStringLiteral("downloads"), Icons::libraryMusic, Texts::tab_downloads, {}, downloadsPage,
+            true},
+        {TabId::settings, QStringLiteral("settings"), Icons::settings, Texts::tab_settings, {}, settingsPage, false},
     };
     return tabs;
 }

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "screens/settings/SettingsSection.h"
+#include "services/locale/TextKey.h"
 
 class AppComposition;
 class QWidget;
@@ -33,20 +34,20 @@ struct TabEntry {
     // What tests and tools call the tab.
     QString name;
     QString icon;
-    // The label's key; empty for a label that is the same in every language (fixedLabel).
-    QString labelKey;
+    // The label's key; none for a label that is the same in every language (fixedLabel).
+    std::optional<TextKey> labelKey;
     QString fixedLabel;
     MakePage makePage;
     // Whether the command palette lists the tab; the settings tab is reached through its sections.
     bool inPalette;
 
     // The label, its key looked up with `text`.
-    QString label(const std::function<QString(const QString& key)>& text) const;
+    QString label(const std::function<QString(TextKey key)>& text) const;
 };
 
 // A place the command palette goes to: a tab, or a section of the settings tab.
 struct RouteCommand {
-    using Text = std::function<QString(const QString& key)>;
+    using Text = std::function<QString(TextKey key)>;
 
     // The tab's index in TabRegistry::all().
     int tab;

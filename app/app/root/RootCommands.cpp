@@ -113,7 +113,7 @@ CommandList TavixMusicApp::commandEntries()
     QPointer<TavixMusicApp> self(this);
     PageGuard guard(m_pageStack);
     const QString code = locale()->code();
-    auto text = [&code](const QString& key) { return L::ofRuntimeKey(code, key); };
+    auto text = [&code](TextKey key) { return L::byCode(code, key); };
     QPointer<PlayerService> player(this->player());
     QPointer<DesktopIntegration> desktop(this->desktop());
     auto action = [&entries](const QString& title, const QString& subtitle, std::function<void()> run) {
@@ -127,15 +127,13 @@ CommandList TavixMusicApp::commandEntries()
         };
     };
     const QString current = player && player->currentSong() ? player->currentSong()->title : QString();
-    action(text(QStringLiteral("media_play")), current, onPlayer([](PlayerService* p) { return p->togglePlay(); }));
-    action(text(QStringLiteral("next")), {}, onPlayer([](PlayerService* p) { return p->next(); }));
-    action(text(QStringLiteral("previous")), {}, onPlayer([](PlayerService* p) { return p->previous(); }));
-    action(text(QStringLiteral("shuffle_on")), {},
-        onPlayer([](PlayerService* p) { return p->setShuffle(!p->shuffle()); }));
-    action(text(QStringLiteral("shortcut_repeat")), {}, onPlayer([](PlayerService* p) { return p->cycleRepeat(); }));
-    action(text(QStringLiteral("smart_queue")), {},
-        onPlayer([](PlayerService* p) { return p->setSmartQueue(!p->smartQueue()); }));
-    action(text(QStringLiteral("mini_player")), {}, [desktop] {
+    action(text(Texts::media_play), current, onPlayer([](PlayerService* p) { return p->togglePlay(); }));
+    action(text(Texts::next), {}, onPlayer([](PlayerService* p) { return p->next(); }));
+    action(text(Texts::previous), {}, onPlayer([](PlayerService* p) { return p->previous(); }));
+    action(text(Texts::shuffle_on), {}, onPlayer([](PlayerService* p) { return p->setShuffle(!p->shuffle()); }));
+    action(text(Texts::shortcut_repeat), {}, onPlayer([](PlayerService* p) { return p->cycleRepeat(); }));
+    action(text(Texts::smart_queue), {}, onPlayer([](PlayerService* p) { return p->setSmartQueue(!p->smartQueue()); }));
+    action(text(Texts::mini_player), {}, [desktop] {
         if (desktop) {
             Guard::start(desktop->setMiniMode(true));
         }
@@ -155,8 +153,8 @@ CommandList TavixMusicApp::commandEntries()
     if (!self || !guard)
         return entries;
 
-    const QString playlistSubtitle = text(QStringLiteral("cmd_playlist"));
-    const QString liked = text(QStringLiteral("favorites"));
+    const QString playlistSubtitle = text(Texts::cmd_playlist);
+    const QString liked = text(Texts::favorites);
     entries.append(CommandEntry{CommandKind::Playlist, liked, playlistSubtitle, [self, liked] {
                                     if (self)
                                         self->routes().open(Route::playlist(std::nullopt, liked));
@@ -169,14 +167,14 @@ CommandList TavixMusicApp::commandEntries()
                                             self->routes().open(Route::playlist(id, name));
                                     }});
     }
-    const QString artistSubtitle = text(QStringLiteral("cmd_artist"));
+    const QString artistSubtitle = text(Texts::cmd_artist);
     for (const SongGroup& group : groupByArtist(songs)) {
         entries.append(CommandEntry{CommandKind::Artist, group.name, artistSubtitle, [self, group] {
                                         if (self)
                                             self->routes().open(Route::artist(group));
                                     }});
     }
-    const QString albumWord = text(QStringLiteral("cmd_album"));
+    const QString albumWord = text(Texts::cmd_album);
     for (const SongGroup& group : groupByAlbum(songs)) {
         const QString subtitle =
             group.subtitle.isEmpty() ? albumWord : albumWord + QStringLiteral(" · ") + group.subtitle;

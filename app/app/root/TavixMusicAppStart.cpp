@@ -17,7 +17,7 @@
 #include "services/sync/LibrarySyncService.h"
 #include "screens/onboarding/Onboarding.h"
 #include "screens/onboarding/StoreNotice.h"
-#include "screens/updates/UpdateService.h"
+#include "screens/updates/UpdatePrompt.h"
 #include "screens/updates/WhatsNewDialog.h"
 #include "services/bridge/MinecraftBridge.h"
 #include "services/common/Guard.h"
@@ -50,7 +50,7 @@ QCoro::Task<> loadAccounts(QPointer<AccountService> accounts)
 
 QCoro::Task<> checkForUpdate(QPointer<QWidget> stack, UpdateService::Hooks hooks)
 {
-    auto checking = UpdateService::checkOnStartup(stack, std::move(hooks));
+    auto checking = UpdatePrompt::checkOnStartup(stack, std::move(hooks));
     co_await checking;
 }
 

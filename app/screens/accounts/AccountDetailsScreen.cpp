@@ -203,9 +203,9 @@ QWidget* AccountDetailsScreen::makeHeader()
 
 AccountCard* AccountDetailsScreen::makeStaffCard()
 {
-    auto* card = new AccountCard(Icons::adminPanelSettings, QStringLiteral("adm_title"), m_content);
+    auto* card = new AccountCard(Icons::adminPanelSettings, Texts::adm_title, m_content);
     card->setObjectName(QStringLiteral("staffCard"));
-    auto* open = new ActionRow(Icons::manageAccounts, QStringLiteral("adm_open"), card);
+    auto* open = new ActionRow(Icons::manageAccounts, Texts::adm_open, card);
     open->setObjectName(QStringLiteral("adm_open"));
     card->body()->addWidget(open);
     connect(open, &QAbstractButton::clicked, this, &AccountDetailsScreen::openAdmin);
@@ -254,7 +254,7 @@ QWidget* AccountDetailsScreen::pickerRow(
 
 AccountCard* AccountDetailsScreen::makeProfileCard()
 {
-    m_profile = new AccountCard(Icons::person, QStringLiteral("sec_profile"), m_content);
+    m_profile = new AccountCard(Icons::person, Texts::sec_profile, m_content);
     m_profile->setObjectName(QStringLiteral("profileCard"));
     QVBoxLayout* body = m_profile->body();
     const QColor grey = QColor::fromRgba(AccountStyle::greyText);
@@ -298,7 +298,7 @@ AccountCard* AccountDetailsScreen::makeProfileCard()
 
 AccountCard* AccountDetailsScreen::makePrivacyCard()
 {
-    auto* card = new AccountCard(AccountStyle::iconPrivacy, QStringLiteral("sec_privacy"), m_content);
+    auto* card = new AccountCard(AccountStyle::iconPrivacy, Texts::sec_privacy, m_content);
     card->setObjectName(QStringLiteral("privacyCard"));
     for (const QString& name : privacyNames()) {
         auto* row = new QHBoxLayout;
@@ -323,11 +323,11 @@ AccountCard* AccountDetailsScreen::makePrivacyCard()
 
 AccountCard* AccountDetailsScreen::makeDataCard()
 {
-    auto* card = new AccountCard(Icons::storage, QStringLiteral("sec_data"), m_content);
+    auto* card = new AccountCard(Icons::storage, Texts::sec_data, m_content);
     card->setObjectName(QStringLiteral("dataCard"));
-    auto* exporting = new ActionRow(Icons::fileDownload, QStringLiteral("export_data"), card);
+    auto* exporting = new ActionRow(Icons::fileDownload, Texts::export_data, card);
     exporting->setObjectName(QStringLiteral("export_data"));
-    auto* contact = new ActionRow(AccountStyle::iconSupport, QStringLiteral("sec_support"), card);
+    auto* contact = new ActionRow(AccountStyle::iconSupport, Texts::sec_support, card);
     contact->setObjectName(QStringLiteral("sec_support"));
     card->body()->addWidget(exporting);
     card->body()->addWidget(contact);

@@ -96,7 +96,7 @@ QScrollArea* centredScroll(QWidget* column, int maxWidth, QWidget* parent)
 
 } // namespace AccountParts
 
-AccountCard::AccountCard(const QString& icon, const QString& titleKey, QWidget* parent) : CardPanel(parent)
+AccountCard::AccountCard(const QString& icon, TextKey titleKey, QWidget* parent) : CardPanel(parent)
 {
     setRadius(AccountStyle::cardRadius);
     auto* outer = new QVBoxLayout(this);
@@ -114,10 +114,10 @@ AccountCard::AccountCard(const QString& icon, const QString& titleKey, QWidget* 
     m_body = new QVBoxLayout;
     m_body->setSpacing(8);
     outer->addLayout(m_body);
-    LocaleBinding::attach(this, [this, title, titleKey] { title->setText(L::ofRuntimeKey(this, titleKey)); });
+    LocaleBinding::attach(this, [this, title, titleKey] { title->setText(L::of(this, titleKey)); });
 }
 
-ActionRow::ActionRow(const QString& icon, const QString& labelKey, QWidget* parent)
+ActionRow::ActionRow(const QString& icon, TextKey labelKey, QWidget* parent)
     : QAbstractButton(parent), m_icon(icon), m_key(labelKey)
 {
     setCursor(Qt::PointingHandCursor);
@@ -126,7 +126,7 @@ ActionRow::ActionRow(const QString& icon, const QString& labelKey, QWidget* pare
     setFont(Fonts::text(AccountStyle::bodyPx, 500));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     LocaleBinding::attach(this, [this] {
-        setText(L::ofRuntimeKey(this, m_key));
+        setText(L::of(this, m_key));
         updateGeometry();
     });
 }

@@ -13,6 +13,7 @@
 #include <exception>
 #include <functional>
 
+#include "services/locale/Texts.h"
 #include "widgets/kit/controls/CardPanel.h"
 #include "widgets/kit/pages/PageGuard.h"
 
@@ -57,7 +58,7 @@ QScrollArea* centredScroll(QWidget* column, int maxWidth, QWidget* parent);
 class AccountCard : public CardPanel {
     Q_OBJECT
 public:
-    AccountCard(const QString& icon, const QString& titleKey, QWidget* parent = nullptr);
+    AccountCard(const QString& icon, TextKey titleKey, QWidget* parent = nullptr);
     QVBoxLayout* body() const { return m_body; }
 
 private:
@@ -68,8 +69,8 @@ private:
 class ActionRow : public QAbstractButton {
     Q_OBJECT
 public:
-    ActionRow(const QString& icon, const QString& labelKey, QWidget* parent = nullptr);
-    QString labelKey() const { return m_key; }
+    ActionRow(const QString& icon, TextKey labelKey, QWidget* parent = nullptr);
+    TextKey labelKey() const { return m_key; }
     QSize sizeHint() const override;
 
 protected:
@@ -77,7 +78,7 @@ protected:
 
 private:
     QString m_icon;
-    QString m_key;
+    TextKey m_key;
 };
 
 // The accent-filled main button of a form: its label, or a small turning ring while busy.

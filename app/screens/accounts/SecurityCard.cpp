@@ -38,12 +38,12 @@ QLabel* iconLabel(const QString& icon, const QColor& color, QWidget* parent)
 } // namespace
 
 SecurityCard::SecurityCard(AccountDetailsScreen* page, QWidget* parent)
-    : AccountCard(AccountStyle::iconSecurity, QStringLiteral("sec_security"), parent), m_page(page)
+    : AccountCard(AccountStyle::iconSecurity, Texts::sec_security, parent), m_page(page)
 {
     setObjectName(QStringLiteral("securityCard"));
 }
 
-ActionRow* SecurityCard::action(const QString& key) const
+ActionRow* SecurityCard::action(TextKey key) const
 {
     for (ActionRow* row : m_actions) {
         if (row->labelKey() == key)
@@ -118,10 +118,10 @@ void SecurityCard::render()
     column->addWidget(Kit::paragraph(m_passwordText, AccountStyle::smallPx + 1, grey, 400, m_content));
 
     QPointer<AccountDetailsScreen> page = m_page;
-    const auto addAction = [&](const QString& icon, const QString& key,
+    const auto addAction = [&](const QString& icon, TextKey key,
                                std::function<QCoro::Task<>(AccountDetailsScreen*)> run) {
         auto* row = new ActionRow(icon, key, m_content);
-        row->setObjectName(key);
+        row->setObjectName(key.toString());
         row->setEnabled(!m_busy);
         connect(row, &QAbstractButton::clicked, this, [page, run] {
             if (!page)
@@ -133,9 +133,8 @@ void SecurityCard::render()
         m_actions.append(row);
         return row;
     };
-    addAction(
-        Icons::vpnKey, QStringLiteral("change_password"), [](AccountDetailsScreen* p) { return p->changePassword(); });
-    addAction(Icons::email, QStringLiteral("change_email"), [](AccountDetailsScreen* p) { return p->changeEmail(); });
+    addAction(Icons::vpnKey, Texts::change_password, [](AccountDetailsScreen* p) { return p->changePassword(); });
+    addAction(Icons::email, Texts::change_email, [](AccountDetailsScreen* p) { return p->changeEmail(); });
 
     column->addWidget(divider(m_content));
     column->addWidget(Kit::paragraph(L::of(this, Texts::sessions), AccountStyle::bodyPx, Qt::white, 700, m_content));
@@ -188,13 +187,12 @@ void SecurityCard::render()
         m_closeButtons.append(close);
     }
     if (m_rows.size() > 1)
-        m_revokeOthers = addAction(
-            Icons::devices, QStringLiteral("revoke_others"), [](AccountDetailsScreen* p) { return p->revokeOthers(); });
+        m_revokeOthers =
+            addAction(Icons::devices, Texts::revoke_others, [](AccountDetailsScreen* p) { return p->revokeOthers(); });
 
     column->addWidget(divider(m_content));
     m_trustedText =
         L::of(this, Texts::trusted_devices, {{QStringLiteral("count"), QString::number(security->trustedDevices)}});
     column->addWidget(Kit::paragraph(m_trustedText, AccountStyle::smallPx + 1, grey, 400, m_content));
-    addAction(
-        Icons::deleteIcon, QStringLiteral("clear_trusted"), [](AccountDetailsScreen* p) { return p->clearTrusted(); });
+    addAction(Icons::deleteIcon, Texts::clear_trusted, [](AccountDetailsScreen* p) { return p->clearTrusted(); });
 }

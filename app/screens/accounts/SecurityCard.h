@@ -40,7 +40,7 @@ public:
     bool hasRevokeOthers() const { return m_revokeOthers != nullptr; }
     // The close button of the session row `index`, or null.
     IconButton* closeButton(int index) const { return m_closeButtons.value(index); }
-    ActionRow* action(const QString& key) const;
+    ActionRow* action(TextKey key) const;
 
 private:
     void clear();

@@ -109,7 +109,7 @@ TapPanel* SettingsMenu::tile(SettingsSection section, QWidget* parent)
     panel->setRadius(SettingsStyle::tileRadius + 2);
     if (current)
         panel->setTint(withAlpha(accent, SettingsStyle::selectedTint));
-    const QString title = L::ofRuntimeKey(parent, meta.titleKey);
+    const QString title = L::of(parent, meta.titleKey);
     panel->setAccessibleName(title);
     auto* row = new QHBoxLayout(panel);
     row->setContentsMargins(12, 10, 12, 10);
@@ -122,7 +122,7 @@ TapPanel* SettingsMenu::tile(SettingsSection section, QWidget* parent)
     auto* subtitle = new ElidedText(SettingsStyle::smallPx, 400, QColor::fromRgba(SettingsStyle::greyColor), panel);
     subtitle->setMinimumWidth(8);
     subtitle->setInterfaceDirection(true);
-    subtitle->setText(L::ofRuntimeKey(parent, meta.subtitleKey));
+    subtitle->setText(L::of(parent, meta.subtitleKey));
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
     row->addWidget(SettingsParts::iconTile(

@@ -161,7 +161,7 @@ QString SettingsScreen::titleText() const
 {
     if (isWide() || !m_selected)
         return L::of(this, Texts::settings_title);
-    return L::ofRuntimeKey(this, settingsSectionMeta(*m_selected).titleKey);
+    return L::of(this, settingsSectionMeta(*m_selected).titleKey);
 }
 
 bool SettingsScreen::backShown() const

@@ -21,10 +21,9 @@ SettingsPane* makePane(SettingsDeps& deps, SettingsHost* host, QWidget* parent)
     return new Pane(deps, host, parent);
 }
 
-SettingsSectionMeta meta(const char* name, const QString& icon, QRgb color)
+SettingsSectionMeta meta(const char* name, TextKey title, TextKey subtitle, const QString& icon, QRgb color)
 {
-    const QString key = QStringLiteral("set_") + QLatin1String(name);
-    return {QLatin1String(name), key, key + QStringLiteral("_sub"), icon, color};
+    return {QLatin1String(name), title, subtitle, icon, color};
 }
 
 } // namespace
@@ -33,15 +32,26 @@ const QList<SettingsSectionEntry>& settingsSectionTable()
 {
     using S = SettingsSection;
     static const QList<SettingsSectionEntry> table{
-        {S::account, meta("account", Icons::person, 0xFF8B5CF6), 0, makePane<AccountPane>},
-        {S::playback, meta("playback", Icons::equalizer, 0xFF22C55E), 1, makePane<PlaybackPane>},
-        {S::appearance, meta("appearance", Icons::palette, 0xFFEC4899), 2, makePane<AppearancePane>},
-        {S::library, meta("library", Icons::libraryMusic, 0xFF0EA5E9), 3, makePane<LibraryPane>},
-        {S::performance, meta("performance", Icons::speed, 0xFFF97316), 5, makePane<PerformancePane>},
-        {S::language, meta("language", Icons::translate, 0xFFF59E0B), 4, makePane<LanguagePane>},
-        {S::server, meta("server", Icons::dns, 0xFF64748B), 6, makePane<ServerPane>},
-        {S::help, meta("help", Icons::supportAgent, 0xFFEF4444), 7, makePane<HelpPane>},
-        {S::about, meta("about", Icons::info, 0xFF14B8A6), 8, makePane<AboutPane>},
+        {S::account, meta("account", Texts::set_account, Texts::set_account_sub, Icons::person, 0xFF8B5CF6), 0,
+            makePane<AccountPane>},
+        {S::playback, meta("playback", Texts::set_playback, Texts::set_playback_sub, Icons::equalizer, 0xFF22C55E), 1,
+            makePane<PlaybackPane>},
+        {S::appearance,
+            meta("appearance", Texts::set_appearance, Texts::set_appearance_sub, Icons::palette, 0xFFEC4899), 2,
+            makePane<AppearancePane>},
+        {S::library, meta("library", Texts::set_library, Texts::set_library_sub, Icons::libraryMusic, 0xFF0EA5E9), 3,
+            makePane<LibraryPane>},
+        {S::performance,
+            meta("performance", Texts::set_performance, Texts::set_performance_sub, Icons::speed, 0xFFF97316), 5,
+            makePane<PerformancePane>},
+        {S::language, meta("language", Texts::set_language, Texts::set_language_sub, Icons::translate, 0xFFF59E0B), 4,
+            makePane<LanguagePane>},
+        {S::server, meta("server", Texts::set_server, Texts::set_server_sub, Icons::dns, 0xFF64748B), 6,
+            makePane<ServerPane>},
+        {S::help, meta("help", Texts::set_help, Texts::set_help_sub, Icons::supportAgent, 0xFFEF4444), 7,
+            makePane<HelpPane>},
+        {S::about, meta("about", Texts::set_about, Texts::set_about_sub, Icons::info, 0xFF14B8A6), 8,
+            makePane<AboutPane>},
     };
     return table;
 }

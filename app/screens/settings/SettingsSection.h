@@ -5,6 +5,8 @@
 #include <QString>
 #include <optional>
 
+#include "services/locale/Texts.h"
+
 class QWidget;
 class SettingsHost;
 class SettingsPane;
@@ -16,8 +18,8 @@ enum class SettingsSection { account, playback, appearance, library, performance
 
 struct SettingsSectionMeta {
     QString name;
-    QString titleKey;
-    QString subtitleKey;
+    TextKey titleKey;
+    TextKey subtitleKey;
     QString icon;
     QRgb color;
 };

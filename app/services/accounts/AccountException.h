@@ -14,6 +14,9 @@ class AccountException : public KeyedError {
 public:
     explicit AccountException(const QString& key, bool expired = false, std::optional<int> status = std::nullopt,
         std::optional<nlohmann::ordered_json> body = std::nullopt);
+    // The service's own error text, as it answered it.
+    static AccountException fromPeer(
+        const QString& text, bool expired, std::optional<int> status, std::optional<nlohmann::ordered_json> body);
 
     bool expired = false;
     // The answer's status code; none for time-outs, transport failures, dropped sessions and
@@ -21,4 +24,8 @@ public:
     std::optional<int> status;
     // The decoded answer object, members in the order the service sent them.
     std::optional<nlohmann::ordered_json> body;
+
+private:
+    AccountException(const QString& key, bool peer, bool expired, std::optional<int> status,
+        std::optional<nlohmann::ordered_json> body);
 };

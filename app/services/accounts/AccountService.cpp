@@ -125,8 +125,10 @@ QCoro::Task<nlohmann::ordered_json> AccountService::call(
     if (status >= 200 && status <= 299 && decoded)
         co_return *decoded;
     const nlohmann::ordered_json error = decoded ? JsonText::member(*decoded, "error") : nlohmann::ordered_json();
-    throw AccountException(error.is_string() ? JsonText::text(error) : QStringLiteral("err_server"),
-        decoded && JsonText::member(*decoded, "expired") == true, status, decoded);
+    const bool expired = decoded && JsonText::member(*decoded, "expired") == true;
+    if (error.is_string())
+        throw AccountException::fromPeer(JsonText::text(error), expired, status, decoded);
+    throw AccountException(QStringLiteral("err_server"), expired, status, decoded);
 }
 
 QCoro::Task<nlohmann::ordered_json> AccountService::authed(

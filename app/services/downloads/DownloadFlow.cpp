@@ -434,8 +434,9 @@ QCoro::Task<bool> DownloadFlow::useQuota(QString link, std::optional<QString>& t
 QCoro::Task<> DownloadFlow::refusedQuota(AccountException error)
 {
     QPointer<DownloadFlow> self(this);
-    const bool limit = error.key() == QLatin1String("limit_reached");
-    const bool premium = error.key() == QLatin1String("premium_required");
+    // The service's refusals come as its own texts; our transport failures as our keys.
+    const bool limit = error.isPeerText() && error.key() == QLatin1String("limit_reached");
+    const bool premium = error.isPeerText() && error.key() == QLatin1String("premium_required");
     if (limit || premium) {
         if (!shown() || !m_hooks.showLimitDialog)
             co_return;
@@ -443,7 +444,8 @@ QCoro::Task<> DownloadFlow::refusedQuota(AccountException error)
         const bool goPremiumChosen = co_await std::move(dialog);
         if (self && goPremiumChosen)
             goPremium();
-    } else if (error.key() == QLatin1String("err_network") || error.key() == QLatin1String("err_timeout")) {
+    } else if (!error.isPeerText()
+        && (error.key() == QLatin1String("err_network") || error.key() == QLatin1String("err_timeout"))) {
         toast(QStringLiteral("dl_quota_error"));
     } else {
         toast(error.key());

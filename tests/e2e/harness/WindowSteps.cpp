@@ -75,7 +75,7 @@ QPoint mirrored(QSize window, QPoint place, bool rightToLeft)
 // pick the entry alone; the titles are the program's, looked up in `language`.
 bool runRoute(AppWindow& window, const RouteCommand& command, const QString& language)
 {
-    const RouteCommand::Text text = [&language](const QString& key) { return L::ofRuntimeKey(language, key); };
+    const RouteCommand::Text text = [&language](TextKey key) { return L::byCode(language, key); };
     const QString subtitle = command.subtitle(text);
     return window.runCommand(
         subtitle.isEmpty() ? command.title(text) : command.title(text) + QLatin1Char(' ') + subtitle);

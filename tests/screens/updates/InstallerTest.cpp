@@ -24,7 +24,7 @@ protected:
     // Runs the prompt and presses "Update".
     void update(const UpdateInfo& info)
     {
-        auto prompting = UpdateService::prompt(window.get(), info, hooks, installerLimits);
+        auto prompting = UpdatePrompt::prompt(window.get(), info, hooks, installerLimits);
         ASSERT_TRUE(spinUntil([&] { return overlays() == 1; }));
         choose(UpdateDialog::updateChoice);
         await(std::move(prompting));
@@ -65,8 +65,7 @@ TEST_F(InstallerTest, UpdateDownloadsOnlyForASetupInstallationAndAnInstallerAddr
 
     // The page that opened the dialog is gone: nothing happens on "Update".
     browser.opened.clear();
-    auto prompting =
-        UpdateService::prompt(window.get(), offer("https://example.invalid/download", std::nullopt), hooks);
+    auto prompting = UpdatePrompt::prompt(window.get(), offer("https://example.invalid/download", std::nullopt), hooks);
     ASSERT_TRUE(spinUntil([&] { return overlays() == 1; }));
     PageGuard::markUnmounted(window.get());
     choose(UpdateDialog::updateChoice);

@@ -144,15 +144,15 @@ TEST_F(UpdateCheckTest, TheStartupCheckSkipsTheSkippedVersionAndAGoneView)
     hosted->setVersionAnswer({{QStringLiteral("update"), true}, {QStringLiteral("latest"), QStringLiteral("1.5.0")},
         {QStringLiteral("url"), QStringLiteral("https://example.invalid/dl")}});
     homeStore().set(PrefKeys::updateSkipVersion, QStringLiteral("1.5.0"));
-    await(UpdateService::checkOnStartup(window.get(), hooks));
+    await(UpdatePrompt::checkOnStartup(window.get(), hooks));
     EXPECT_EQ(overlays(), 0);
 
-    await(UpdateService::checkOnStartup(QPointer<QWidget>(), hooks));
+    await(UpdatePrompt::checkOnStartup(QPointer<QWidget>(), hooks));
     EXPECT_EQ(overlays(), 0);
 
     // A later version is offered again; "Skip this version" stores it.
     hosted->setVersionAnswer({{"update", true}, {"latest", "1.6.0"}, {"url", "https://example.invalid/dl"}});
-    auto checking = UpdateService::checkOnStartup(window.get(), hooks);
+    auto checking = UpdatePrompt::checkOnStartup(window.get(), hooks);
     ASSERT_TRUE(spinUntil([&] { return overlays() == 1; }));
     EXPECT_NE(overlay()->findChild<QWidget*>(QStringLiteral("title")), nullptr);
     choose(UpdateDialog::skipChoice);
@@ -162,7 +162,7 @@ TEST_F(UpdateCheckTest, TheStartupCheckSkipsTheSkippedVersionAndAGoneView)
 
     // Unreachable service: silent.
     hosted.reset();
-    await(UpdateService::checkOnStartup(window.get(), hooks));
+    await(UpdatePrompt::checkOnStartup(window.get(), hooks));
     EXPECT_EQ(overlays(), 0);
 }
 

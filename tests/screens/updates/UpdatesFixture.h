@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "fakes/FakeHostedService.h"
-#include "screens/updates/UpdateService.h"
+#include "screens/updates/UpdatePrompt.h"
 #include "services/updates/InstallerDownload.h"
 #include "services/updates/ProgramVersion.h"
 #include "services/updates/ReleaseNotes.h"

@@ -17,6 +17,7 @@ using namespace tavix::test;
 namespace {
 struct Failure {
     QString error;
+    bool fromPeer = false;
     bool expired = false;
     std::optional<int> status;
     std::optional<nlohmann::ordered_json> body;
@@ -28,7 +29,7 @@ std::optional<Failure> failureOf(QCoro::Task<T> task)
     try {
         await(std::move(task));
     } catch (const AccountException& e) {
-        return Failure{e.key(), e.expired, e.status, e.body};
+        return Failure{e.key(), e.isPeerText(), e.expired, e.status, e.body};
     }
     return std::nullopt;
 }
@@ -84,6 +85,8 @@ TEST_F(AccountCallTest, AnswersBecomeErrorsAsTheTableSays)
         const auto failure = failureOf(accounts.forgotPassword(QStringLiteral("ann@example.com")));
         ASSERT_TRUE(failure.has_value());
         EXPECT_EQ(failure->error, c.error);
+        // Only the service's own error texts are its; everything else is one of our keys.
+        EXPECT_EQ(failure->fromPeer, !c.error.startsWith(QLatin1String("err_"))) << c.error.toStdString();
         EXPECT_EQ(failure->status, c.status);
         EXPECT_EQ(failure->body.has_value(), c.hasBody);
         EXPECT_EQ(failure->expired, c.expired);

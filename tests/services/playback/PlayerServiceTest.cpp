@@ -218,9 +218,12 @@ TEST_F(PlayerServiceTest, SongRadioQueuesTheSeedAndThirtyPicks)
         library.append(local(QStringLiteral("r%1").arg(i)));
     homeSettings().records().saveLocalSongs(library);
     await(service->startRadio(PlayerService::localSongs({library[5]}).first()));
-    ASSERT_GE(service->queue().size(), 31);
-    EXPECT_EQ(service->queue().first().id, QStringLiteral("r5"));
-    EXPECT_EQ(service->queue().mid(1, 30).size(), 30);
+    ASSERT_EQ(service->queue().size(), 31);
+    const QStringList ids = queueIds();
+    EXPECT_EQ(ids.first(), QStringLiteral("r5"));
+    const QStringList picks = ids.mid(1);
+    EXPECT_EQ(QSet<QString>(picks.begin(), picks.end()).size(), 30); // thirty different songs
+    EXPECT_FALSE(picks.contains(QStringLiteral("r5")));              // the seed is not picked again
     EXPECT_TRUE(service->smartQueue());
 }
 

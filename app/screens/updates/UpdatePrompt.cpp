@@ -1,26 +1,17 @@
-#include "screens/updates/UpdateService.h"
+#include "screens/updates/UpdatePrompt.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
 #include <QUrl>
 
 #include "screens/updates/UpdateDialog.h"
 #include "screens/updates/UpdateProgressDialog.h"
-#include "services/desktop/HandOff.h"
-#include "services/desktop/WindowChannel.h"
 #include "services/locale/L.h"
 #include "services/locale/LocaleScope.h"
 #include "services/net/HttpFetch.h"
-#include "services/store/PreferencesStore.h"
 #include "services/updates/InstallerDownload.h"
-#include "services/updates/ProgramVersion.h"
-#include "services/updates/VersionCheck.h"
 #include "widgets/kit/overlays/MessageBar.h"
 #include "widgets/kit/overlays/Overlays.h"
 #include "widgets/kit/pages/PageGuard.h"
-#include "services/store/PrefKeys.h"
 
 namespace {
 
@@ -33,45 +24,12 @@ void openInBrowser(const QString& address)
 
 } // namespace
 
-UpdateService::Hooks UpdateService::defaultHooks(WindowChannel& channel, UpdateNetwork network, PreferencesStore& store)
-{
-    return {
-        [] { return QCoreApplication::applicationDirPath(); },
-        // Handed to the desktop: the installer must outlive the program it replaces.
-        [](const QString& program, const QStringList& arguments) { return HandOff::start(program, arguments); },
-        [channel = QPointer<WindowChannel>(&channel)] {
-            // The window's quit: the host tears down and pending writes finish.
-            if (channel && channel->isConnected())
-                channel->post(tavix::window::Quit{});
-            else
-                QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-        },
-        std::move(network),
-        &store,
-        ProgramVersion::current(),
-    };
-}
-
-QCoro::Task<std::optional<UpdateInfo>> UpdateService::fetch(UpdateNetwork network, QString programVersion, int limitMs)
-{
-    return VersionCheck::fetch(std::move(network), std::move(programVersion), limitMs);
-}
-
-int UpdateService::compareVersions(const QString& a, const QString& b)
-{
-    return VersionCheck::compareVersions(a, b);
-}
-
-QCoro::Task<> UpdateService::checkOnStartup(QPointer<QWidget> stackContext, Hooks hooks)
+QCoro::Task<> UpdatePrompt::checkOnStartup(QPointer<QWidget> stackContext, UpdateService::Hooks hooks)
 {
     try {
-        auto fetching = fetch(hooks.network, hooks.version);
+        auto fetching = UpdateService::fetchOffer(hooks);
         const std::optional<UpdateInfo> info = co_await std::move(fetching);
-        if (!info)
-            co_return;
-        if (hooks.store->find(PrefKeys::updateSkipVersion) == info->latest)
-            co_return;
-        if (!stackContext)
+        if (!info || !stackContext)
             co_return;
         auto prompting = prompt(stackContext, *info, std::move(hooks));
         co_await std::move(prompting);
@@ -80,8 +38,8 @@ QCoro::Task<> UpdateService::checkOnStartup(QPointer<QWidget> stackContext, Hook
     }
 }
 
-QCoro::Task<> UpdateService::prompt(
-    QPointer<QWidget> context, UpdateInfo info, Hooks hooks, InstallerDownload::Limits limits)
+QCoro::Task<> UpdatePrompt::prompt(
+    QPointer<QWidget> context, UpdateInfo info, UpdateService::Hooks hooks, InstallerDownload::Limits limits)
 {
     if (!context)
         co_return;
@@ -92,12 +50,12 @@ QCoro::Task<> UpdateService::prompt(
     if (Overlays::dismissed(choice) || choice.toString() == UpdateDialog::laterChoice)
         co_return;
     if (choice.toString() == UpdateDialog::skipChoice) {
-        hooks.store->set(PrefKeys::updateSkipVersion, info.latest);
+        UpdateService::skip(hooks, info.latest);
         co_return;
     }
     if (choice.toString() != UpdateDialog::updateChoice || !context || !guard)
         co_return;
-    if (installedWithSetup(hooks) && info.url.toLower().endsWith(QLatin1String(".exe"))) {
+    if (UpdateService::installsInPlace(hooks, info)) {
         auto installing = downloadAndInstall(context, info, std::move(hooks), limits);
         co_await std::move(installing);
     } else {
@@ -105,14 +63,8 @@ QCoro::Task<> UpdateService::prompt(
     }
 }
 
-bool UpdateService::installedWithSetup(const Hooks& hooks)
-{
-    const QString folder = hooks.programFolder ? hooks.programFolder() : QString();
-    return !folder.isEmpty() && QFileInfo(QDir(folder).filePath(QStringLiteral("unins000.exe"))).isFile();
-}
-
-QCoro::Task<> UpdateService::downloadAndInstall(
-    QPointer<QWidget> context, UpdateInfo info, Hooks hooks, InstallerDownload::Limits limits)
+QCoro::Task<> UpdatePrompt::downloadAndInstall(
+    QPointer<QWidget> context, UpdateInfo info, UpdateService::Hooks hooks, InstallerDownload::Limits limits)
 {
     if (!context)
         co_return;

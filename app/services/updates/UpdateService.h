@@ -1,14 +1,11 @@
 #pragma once
 
 #include <QCoroTask>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QWidget>
 #include <functional>
 #include <optional>
 
-#include "services/updates/InstallerDownload.h"
 #include "services/updates/UpdateInfo.h"
 #include "services/updates/UpdateNetwork.h"
 #include "services/updates/VersionCheck.h"
@@ -16,10 +13,9 @@
 class PreferencesStore;
 class WindowChannel;
 
-// The update check once per start: ask the hosted service, offer a newer version, and on
-// "Update" either hand over to a freshly downloaded and checked installer (an installation made
-// by the setup program) or open the download address in the browser. Static operations; the
-// one stored value is the version the user chose to skip.
+// The update check's logic without its screens: ask the hosted service for a newer version,
+// tell whether the program was installed by the setup program, and keep the one stored value,
+// the version the user chose to skip. UpdatePrompt shows the offer and runs the chosen action.
 class UpdateService {
 public:
     // What the check and the installer hand-off reach outside the program; tests pass their own.
@@ -37,18 +33,13 @@ public:
 
     static QCoro::Task<std::optional<UpdateInfo>> fetch(
         UpdateNetwork network, QString programVersion, int limitMs = VersionCheck::requestMs);
-    // The whole check on start, with the context of the root page stack (none once the view is
-    // gone). Never fails and never shows an error.
-    static QCoro::Task<> checkOnStartup(QPointer<QWidget> stackContext, Hooks hooks);
+    // The offer worth showing: a newer version the user has not chosen to skip.
+    static QCoro::Task<std::optional<UpdateInfo>> fetchOffer(Hooks hooks);
     static int compareVersions(const QString& a, const QString& b);
 
-    // The steps of the check, reachable for tests.
-    // The offer dialog and the chosen action.
-    static QCoro::Task<> prompt(QPointer<QWidget> context, UpdateInfo info, Hooks hooks,
-        InstallerDownload::Limits limits = InstallerDownload::Limits());
     // True when the setup program's uninstaller lies beside the running program.
     static bool installedWithSetup(const Hooks& hooks);
-    // Download, check, start the installer silently and quit; "upd_failed" on any failure.
-    static QCoro::Task<> downloadAndInstall(QPointer<QWidget> context, UpdateInfo info, Hooks hooks,
-        InstallerDownload::Limits limits = InstallerDownload::Limits());
+    // Whether to hand over to a downloaded installer rather than open the address in a browser.
+    static bool installsInPlace(const Hooks& hooks, const UpdateInfo& info);
+    static void skip(const Hooks& hooks, const QString& version);
 };
