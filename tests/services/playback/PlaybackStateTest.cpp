@@ -308,3 +308,31 @@ TEST_F(PlaybackStateTest, ALostSoundServerKeepsTheSongAndItsPlaceUntilPlayGoesOn
         handler.reset();
     }
 }
+
+// "Clear" on a long queue leaves only the song that plays, and it plays on: the queue, the
+// service and the published state all name it, and its time moves.
+TEST_F(PlaybackStateTest, ClearingALongQueueKeepsTheCurrentSongPlaying)
+{
+    handler = std::make_unique<SongAudioHandler>(AudioEngine().createPlayer());
+    service = std::make_unique<PlayerService>(homeSettings(), handler.get(), loudness);
+    QList<Song> queue;
+    for (int i = 0; i < 3000; ++i)
+        queue.append(fileSong(QStringLiteral("s%1").arg(i), songs[i % 3].streamUrl));
+    await(service->playSong(queue[1500], queue));
+    ASSERT_TRUE(playing(1500, 100ms));
+
+    await(service->clearQueue());
+    ASSERT_EQ(handler->queueLength(), 1);
+    EXPECT_EQ(handler->songAt(0)->id, QStringLiteral("s1500"));
+    EXPECT_EQ(handler->currentIndex(), 0);
+    ASSERT_TRUE(service->currentSong().has_value());
+    EXPECT_EQ(service->currentSong()->id, QStringLiteral("s1500"));
+    EXPECT_EQ(handler->mediaItem()->id, QStringLiteral("s1500"));
+    EXPECT_TRUE(service->playing());
+    EXPECT_TRUE(handler->playbackState().playing);
+    EXPECT_EQ(player()->sourceCount(), 1);
+    EXPECT_EQ(player()->currentIndex(), 0);
+    const microseconds at = player()->position();
+    EXPECT_TRUE(spinUntil([&] { return player()->position() > at + 200ms; }, 3000)) << "it plays on";
+    EXPECT_FALSE(handler->error().has_value()) << handler->error().value_or(QString()).toStdString();
+}
