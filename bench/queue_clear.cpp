@@ -115,8 +115,8 @@ int main(int argc, char** argv)
 
     const Song chosen = queue.at(count / 2);
     auto starting = player.playSong(chosen, queue);
-    if (!spinUntil([&] { return handler.player()->playing() && handler.player()->position().count() > 200000; },
-            60000)) {
+    if (!spinUntil(
+            [&] { return handler.player()->playing() && handler.player()->position().count() > 200000; }, 60000)) {
         std::fprintf(stderr, "queue_clear: the song did not start\n");
         return 1;
     }

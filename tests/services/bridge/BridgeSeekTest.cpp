@@ -46,16 +46,17 @@ TEST_F(BridgeSeekTest, TheAnswerToASeekCarriesTheNewPosition)
 
     for (const qint64 target : {6000, 2000, 8500}) {
         SCOPED_TRACE(target);
-        const BridgeAnswer a = exchange(port, requestText("POST", "/control?action=seek&ms=" + QByteArray::number(target)));
+        const BridgeAnswer a =
+            exchange(port, requestText("POST", "/control?action=seek&ms=" + QByteArray::number(target)));
         ASSERT_EQ(a.status, 200);
         const qint64 answered = QJsonDocument::fromJson(a.body).object()[QStringLiteral("positionMs")].toInteger();
         EXPECT_GE(answered, target - 50);
         EXPECT_LT(answered, target + 500);
         // The position reported next does not go back to where the seek started.
         spinUntil([] { return false; }, 150);
-        const qint64 then =
-            QJsonDocument::fromJson(exchange(port, requestText("GET", "/status")).body).object()[QStringLiteral("positionMs")]
-                .toInteger();
+        const qint64 then = QJsonDocument::fromJson(exchange(port, requestText("GET", "/status")).body)
+                                .object()[QStringLiteral("positionMs")]
+                                .toInteger();
         EXPECT_GE(then, target - 50);
         EXPECT_LT(then, target + 800);
     }

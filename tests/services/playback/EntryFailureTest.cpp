@@ -246,9 +246,8 @@ TEST_F(EntryFailureTest, AStreamCutMidSongIsSaidOnceAndTheNextSongPlays)
 
         errors.clear();
         await(service->playSong(stream, {stream, next}));
-        ASSERT_TRUE(plays(0, 1s)) << errorList() << " state "
-                                  << int(player()->processingState()) << " at " << player()->position().count()
-                                  << " playing " << player()->playing() << " index "
+        ASSERT_TRUE(plays(0, 1s)) << errorList() << " state " << int(player()->processingState()) << " at "
+                                  << player()->position().count() << " playing " << player()->playing() << " index "
                                   << player()->currentIndex().value_or(-1) << " " << handler->currentIndex();
         ASSERT_TRUE(plays(1, 200ms, 20000)) << errorList();
         ASSERT_EQ(errors.size(), 1) << errorList();
@@ -257,9 +256,8 @@ TEST_F(EntryFailureTest, AStreamCutMidSongIsSaidOnceAndTheNextSongPlays)
 
         errors.clear();
         await(service->playSong(stream, {stream}));
-        ASSERT_TRUE(plays(0, 1s)) << errorList() << " state "
-                                  << int(player()->processingState()) << " at " << player()->position().count()
-                                  << " playing " << player()->playing() << " index "
+        ASSERT_TRUE(plays(0, 1s)) << errorList() << " state " << int(player()->processingState()) << " at "
+                                  << player()->position().count() << " playing " << player()->playing() << " index "
                                   << player()->currentIndex().value_or(-1);
         ASSERT_TRUE(spinUntil([&] { return !errors.isEmpty(); }, 20000));
         expectStopped("alone");
