@@ -67,6 +67,10 @@ void SongAudioHandler::onPosition(microseconds p)
         // never back up (one that played at full level throughout stays there).
         const double left = std::clamp(double(previous.count() / 1000) / double(fade), 0.0, 1.0);
         target = m_fadeFactor < 1.0 ? std::min(m_fadeFactor, left) : 1.0;
+    } else if (fade > 0 && !d && p.count() == 0 && m_fadeFactor < 1.0) {
+        // Just started after a song that was fading out: whether that one still sounds is not
+        // known yet, so its fade holds.
+        target = m_fadeFactor;
     } else if (fade > 0 && (!d || 2 * m_crossfade < *d)) {
         const qint64 pMs = p.count() / 1000;
         const double in = pMs < fade ? double(pMs) / double(fade) : 1.0;

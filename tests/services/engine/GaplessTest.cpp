@@ -1,6 +1,7 @@
 #include <QDataStream>
 #include <QFile>
 #include <QProcess>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -255,9 +256,15 @@ TEST_F(GaplessTest, TheEndingSongNeverRisesAgainDuringTheCrossfade)
     const std::vector<double> next = levelOf(r, 660.0);
     const double full = *std::max_element(ending.begin(), ending.end());
     ASSERT_GT(full, kAmplitude / 2) << "the first song was not heard";
-    size_t w = 0;
-    while (w < ending.size() && ending[w] < 0.9 * full)
-        ++w;
+    // Its full level between its fades: a fifth of a second of it at least.
+    const auto plateauFrom = [&](size_t from) {
+        for (size_t i = from; i + 10 <= ending.size(); ++i)
+            if (std::all_of(ending.begin() + long(i), ending.begin() + long(i) + 10,
+                    [&](double level) { return level >= 0.9 * full; }))
+                return i;
+        return ending.size();
+    };
+    size_t w = plateauFrom(0);
     while (w < ending.size() && ending[w] >= 0.7 * full)
         ++w;
     ASSERT_LT(w, ending.size()) << "the first song did not fade out";
