@@ -185,6 +185,17 @@ QCoro::Task<> FakeAudioPlayer::removeSource(int index)
     co_return;
 }
 
+QCoro::Task<> FakeAudioPlayer::removeAllBut(int index)
+{
+    record(QStringLiteral("keep"), QStringLiteral("keep %1").arg(index));
+    if (index < 0 || index >= sources.size())
+        throw AudioPlayerError("remove out of range");
+    sources = {sources.at(index)};
+    if (m_index)
+        m_index = 0;
+    co_return;
+}
+
 QCoro::Task<> FakeAudioPlayer::clearSources()
 {
     record(QStringLiteral("clear"), QStringLiteral("clear"));

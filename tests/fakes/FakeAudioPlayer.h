@@ -8,7 +8,7 @@
 namespace tavix::test {
 
 // An audio player that does everything at once and logs each call ("play", "seek 0 @2",
-// "sources 3 @1 +0", "insert 2 x1", "move 0>2", "remove 1", "clear", "pause", "stop",
+// "sources 3 @1 +0", "insert 2 x1", "move 0>2", "remove 1", "keep 2", "clear", "pause", "stop",
 // "loop one", "hold on", "speed 1.5", "gapless on", "equalizer off", "equalizer -9 0 0 0 0 0 0 0 0 0",
 // "device pulse/sink1"). A failure scripted with failNext() makes the next call of that
 // operation throw. Tests drive the feeds with the emit*/set* helpers.
@@ -46,6 +46,7 @@ public:
     QCoro::Task<> insertSources(int index, QList<AudioSource> list) override;
     QCoro::Task<> moveSource(int from, int to) override;
     QCoro::Task<> removeSource(int index) override;
+    QCoro::Task<> removeAllBut(int index) override;
     QCoro::Task<> clearSources() override;
     QCoro::Task<> dispose() override;
 

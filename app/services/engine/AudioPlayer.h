@@ -17,6 +17,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The source itself could not be played: it could not be opened or read, or its data stopped
+// coming. Other failures are of the player or its engine.
+class AudioSourceError : public AudioPlayerError {
+public:
+    using AudioPlayerError::AudioPlayerError;
+};
+
 enum class ProcessingState { idle, loading, buffering, ready, completed };
 enum class LoopMode { off, one };
 // What failed while playing, outside any operation.
@@ -60,6 +67,8 @@ public:
     virtual QCoro::Task<> insertSources(int index, QList<AudioSource> sources) = 0;
     virtual QCoro::Task<> moveSource(int from, int to) = 0;
     virtual QCoro::Task<> removeSource(int index) = 0;
+    // Removes every source but the one at `index`, in one edit; what plays goes on.
+    virtual QCoro::Task<> removeAllBut(int index) = 0;
     // Stops, leaves the player paused and the playlist empty.
     virtual QCoro::Task<> clearSources() = 0;
     // Ends the player; pending operations fail.
@@ -74,6 +83,9 @@ public:
     virtual ProcessingState processingState() const = 0;
     virtual std::optional<int> currentIndex() const = 0;
     virtual int sourceCount() const = 0;
+    // Right after a gapless change to the current entry, how much of the entry before it the
+    // output still has to sound (the position stays at zero meanwhile); zero at any other time.
+    virtual std::chrono::microseconds previousStillSounding() const { return {}; }
 
     // The output device in use and the ones there are; none while the engine has not said.
     virtual std::optional<AudioDevice> audioDevice() const = 0;
@@ -88,8 +100,11 @@ Q_SIGNALS:
     // On every change of the processing state or the current index.
     void playbackEventChanged(ProcessingState state, std::optional<int> currentIndex);
     void durationChanged(std::optional<std::chrono::microseconds> duration);
-    // A failure while playing that no operation reports. After an output failure the player
-    // has stopped at that entry, paused, and plays nothing until an entry is loaded again.
+    // A failure while playing that no operation reports: the output, or the entry that plays (it
+    // could not be opened or read, or it waited for the network too long). Either way the player
+    // has stopped at that entry, paused, and plays nothing until an entry is loaded again; it
+    // does not go on to the next entry by itself. A failed load (setAudioSources, seek with an
+    // index) stops the same way and fails the operation instead.
     void playbackFailed(PlaybackFailure failure, const QString& text, std::optional<int> index);
     void audioDevicesChanged();
     // An error the engine wrote to its log (a filter that failed to build, for example).

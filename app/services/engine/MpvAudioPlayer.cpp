@@ -17,9 +17,11 @@ using std::chrono::microseconds;
 // The library itself is loaded and checked when the first player starts.
 static_assert((MPV_CLIENT_API_VERSION >> 16) == 2, "built against libmpv client API 2");
 
-MpvAudioPlayer::MpvAudioPlayer(qint64 bufferBytes, QObject* parent)
-    : AudioPlayer(parent), m_engine(std::make_unique<MpvEngine>(bufferBytes))
+MpvAudioPlayer::MpvAudioPlayer(qint64 bufferBytes, std::chrono::milliseconds stallLimit, QObject* parent)
+    : AudioPlayer(parent), m_engine(std::make_unique<MpvEngine>(bufferBytes)), m_stallLimit(stallLimit)
 {
+    m_stallTimer.setSingleShot(true);
+    connect(&m_stallTimer, &QTimer::timeout, this, &MpvAudioPlayer::onStalled);
     m_engine->onEvent = [this](const mpv_event& event) { onEngineEvent(&event); };
     m_engine->onError = [this](const QString& text) { Q_EMIT engineError(text); };
     m_engine->onFilterFailed = [this](const QString& text) { refuseFilter(text); };
@@ -104,13 +106,16 @@ Completion MpvAudioPlayer::armLoadWait(qint64 entryId)
     return m_loadWait->done;
 }
 
-void MpvAudioPlayer::failLoadWait(const QString& text)
+void MpvAudioPlayer::failLoadWait(const QString& text, bool sourceFailed)
 {
     if (!m_loadWait)
         return;
     Completion done = m_loadWait->done;
     m_loadWait.reset();
-    done.fail(AudioPlayerError(text.toStdString()));
+    if (sourceFailed)
+        done.fail(AudioSourceError(text.toStdString()));
+    else
+        done.fail(AudioPlayerError(text.toStdString()));
 }
 
 QCoro::Task<> MpvAudioPlayer::playEntry(int index, microseconds position)
@@ -119,7 +124,7 @@ QCoro::Task<> MpvAudioPlayer::playEntry(int index, microseconds position)
     // open file even when it is gone from the folder by now: a file that is gone fails as it would
     // without that, and what plays goes on.
     if (const Entry& entry = m_entries.at(index); entry.file && !FileNames::exists(entry.location))
-        throw AudioPlayerError(MpvLibrary::errorText(MPV_ERROR_LOADING_FAILED).toStdString());
+        throw AudioSourceError(MpvLibrary::errorText(MPV_ERROR_LOADING_FAILED).toStdString());
     // An entry put into mpv's playlist behind one at its end would be played by mpv at once, before
     // it is asked to: mpv stays at the end of every entry until the one asked for plays.
     const bool known = m_entries.at(index).engineId != 0;
@@ -324,6 +329,11 @@ QCoro::Task<> MpvAudioPlayer::seek(microseconds position, std::optional<int> ind
     }
     auto seeking = callv(QStringLiteral("seek"), seconds(position), QStringLiteral("absolute"));
     co_await std::move(seeking);
+    // mpv reports the new time only some time after its answer: from now on the position is the
+    // one sought, for whoever reads it once the seek is done.
+    const double sought = std::max(0.0, double(position.count()) / 1e6);
+    m_timePos = m_reportedTimePos = m_duration ? std::min(sought, *m_duration) : sought;
+    emitPositionIfChanged();
 }
 
 QCoro::Task<> MpvAudioPlayer::setVolume(double volume)
@@ -545,6 +555,30 @@ QCoro::Task<> MpvAudioPlayer::removeSource(int index)
     QTimer::singleShot(0, this, [this] { publishChanges(true); });
 }
 
+QCoro::Task<> MpvAudioPlayer::removeAllBut(int index)
+{
+    ensureOpen();
+    auto keeping = m_edits.run([this, index]() -> QCoro::Task<> {
+        if (index < 0 || index >= m_entries.size())
+            throw AudioPlayerError("remove out of range");
+        const Entry kept = m_entries.at(index);
+        m_entries = {kept};
+        m_currentHint = 0;
+        // mpv holds two entries at most: whatever is not the kept one goes from it.
+        const QList<qint64> window = m_window;
+        for (const qint64 id : window) {
+            if (id == kept.engineId)
+                continue;
+            auto removing = callv(QStringLiteral("playlist-remove"), QString::number(m_window.indexOf(id)));
+            co_await std::move(removing);
+            m_window.removeOne(id);
+        }
+    });
+    co_await std::move(keeping);
+    // The event goes out once the caller has taken in the edit, never before it resumes.
+    QTimer::singleShot(0, this, [this] { publishChanges(true); });
+}
+
 QCoro::Task<> MpvAudioPlayer::clearSources()
 {
     m_restarting.reset();
@@ -589,6 +623,11 @@ void MpvAudioPlayer::shutdown()
 microseconds MpvAudioPlayer::position() const
 {
     return microseconds(std::llround(m_timePos * 1e6));
+}
+
+microseconds MpvAudioPlayer::previousStillSounding() const
+{
+    return microseconds(std::llround(std::max(0.0, -m_reportedTimePos) * 1e6));
 }
 
 microseconds MpvAudioPlayer::bufferedPosition() const
@@ -647,6 +686,7 @@ void MpvAudioPlayer::onEngineEvent(const void* raw)
         m_loading = true;
         m_eof = false;
         m_timePos = 0;
+        m_reportedTimePos = 0;
         m_filterChangedAt = 0;
         m_duration.reset();
         if (m_loadWait && m_loadWait->entryId == id)
@@ -712,7 +752,10 @@ void MpvAudioPlayer::onEngineEvent(const void* raw)
 
 std::optional<std::pair<PlaybackFailure, QString>> MpvAudioPlayer::endEntry(qint64 entryId, bool failed, int error)
 {
-    const bool awaited = m_loadWait && m_loadWait->entryId == entryId;
+    // An end that comes before the awaited entry started is that of an earlier run of it.
+    const bool awaited = m_loadWait && m_loadWait->entryId == entryId && m_loadWait->started;
+    if (failed && m_currentId == entryId)
+        haltAfterSourceFailure(entryId);
     if (!awaited) {
         if (failed)
             return std::make_pair(PlaybackFailure::source, MpvLibrary::errorText(error));
@@ -722,7 +765,7 @@ std::optional<std::pair<PlaybackFailure, QString>> MpvAudioPlayer::endEntry(qint
         m_resetStart = false;
         Guard::start(setProperty(QByteArrayLiteral("start"), QStringLiteral("none")));
     }
-    failLoadWait(failed ? MpvLibrary::errorText(error) : QStringLiteral("loading interrupted"));
+    failLoadWait(failed ? MpvLibrary::errorText(error) : QStringLiteral("loading interrupted"), failed);
     return std::nullopt;
 }
 
@@ -764,16 +807,70 @@ void MpvAudioPlayer::haltAfterOutputFailure(qint64 entryId)
     Guard::start(halt());
 }
 
+void MpvAudioPlayer::haltAfterSourceFailure(qint64 entryId)
+{
+    m_halted = true;
+    m_currentId = entryId;
+    m_loading = false;
+    m_eof = false;
+    m_stallTimer.stop();
+    if (m_resetStart) {
+        m_resetStart = false;
+        Guard::start(setProperty(QByteArrayLiteral("start"), QStringLiteral("none")));
+    }
+    Guard::start(halt());
+}
+
 QCoro::Task<> MpvAudioPlayer::halt()
 {
     try {
-        auto pausing = pause();
-        co_await std::move(pausing);
-        auto stopping = callv(QStringLiteral("stop"), QStringLiteral("keep-playlist"));
-        co_await std::move(stopping);
+        // In the order of the edits: an entry loaded after the failure is not stopped by it.
+        auto halting = m_edits.run([this]() -> QCoro::Task<> {
+            auto pausing = pause();
+            co_await std::move(pausing);
+            auto stopping = callv(QStringLiteral("stop"), QStringLiteral("keep-playlist"));
+            co_await std::move(stopping);
+        });
+        co_await std::move(halting);
     } catch (const AudioPlayerError&) {
         // A closed player has nothing left to stop.
     }
+}
+
+bool MpvAudioPlayer::expectsProgress() const
+{
+    return m_active && !m_halted && m_currentId && (m_loading || (!m_paused && !m_eof));
+}
+
+void MpvAudioPlayer::watchStall()
+{
+    if (!expectsProgress()) {
+        m_stallTimer.stop();
+        return;
+    }
+    // Every new time restarts the wait: only a time that stands still runs it out.
+    const bool moved = m_timePos != m_stallTimePos;
+    m_stallTimePos = m_timePos;
+    if (moved || !m_stallTimer.isActive())
+        m_stallTimer.start(m_stallLimit);
+}
+
+void MpvAudioPlayer::onStalled()
+{
+    if (m_disposed || !expectsProgress())
+        return;
+    const qint64 entryId = *m_currentId;
+    const bool awaited = m_loadWait && m_loadWait->entryId == entryId;
+    haltAfterSourceFailure(entryId);
+    const QString text = QStringLiteral("no data for %1 s").arg(double(m_stallLimit.count()) / 1000.0);
+    if (awaited) {
+        failLoadWait(text, true);
+        return;
+    }
+    QPointer<MpvAudioPlayer> self(this);
+    publishChanges(true);
+    if (self)
+        Q_EMIT playbackFailed(PlaybackFailure::source, text, currentIndex());
 }
 
 void MpvAudioPlayer::onPropertyChange(uint64_t observed, const void* raw)
@@ -790,6 +887,7 @@ void MpvAudioPlayer::onPropertyChange(uint64_t observed, const void* raw)
         return;
     switch (observed) {
     case obsTimePos:
+        m_reportedTimePos = number().value_or(m_loading ? 0.0 : m_reportedTimePos);
         m_timePos = std::max(0.0, number().value_or(m_loading ? 0.0 : m_timePos));
         if (m_timePos > 0)
             m_startedAt.reset();
@@ -810,6 +908,7 @@ void MpvAudioPlayer::onPropertyChange(uint64_t observed, const void* raw)
 
 void MpvAudioPlayer::publishChanges(bool playerEvent)
 {
+    watchStall();
     QPointer<MpvAudioPlayer> self(this);
     const bool nowPlaying = playing();
     if (nowPlaying != m_lastPlaying) {
@@ -848,7 +947,9 @@ void MpvAudioPlayer::publishChanges(bool playerEvent)
 void MpvAudioPlayer::emitPositionIfChanged(bool throttled)
 {
     const auto p = position();
-    if (p == m_lastPosition)
+    // The end of the entry before runs out while the position stays at zero: a fade follows it.
+    const auto still = previousStillSounding();
+    if (p == m_lastPosition && still == m_lastStillSounding)
         return;
     // While playing, a value kept back is followed by the next report; paused, none may follow.
     const qint64 now = m_positionClock.elapsed();
@@ -857,6 +958,7 @@ void MpvAudioPlayer::emitPositionIfChanged(bool throttled)
     if (throttled && playing() && m_lastPositionAt >= 0 && now - m_lastPositionAt < interval)
         return;
     m_lastPosition = p;
+    m_lastStillSounding = still;
     m_lastPositionAt = now;
     Q_EMIT positionChanged(p);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <memory>
 
 #include "services/engine/AudioPlayer.h"
@@ -17,9 +18,14 @@ class MpvEngine;
 class MpvAudioPlayer final : public AudioPlayer {
     Q_OBJECT
 public:
+    // How long an entry may take to open, or stand still while it plays (its data not coming),
+    // before it counts as failed.
+    static constexpr std::chrono::milliseconds defaultStallLimit{15000};
+
     // libmpv is loaded when the first player starts; a library that cannot serve (missing, not of
     // client API 2) fails that player's requests.
-    explicit MpvAudioPlayer(qint64 bufferBytes, QObject* parent = nullptr);
+    explicit MpvAudioPlayer(
+        qint64 bufferBytes, std::chrono::milliseconds stallLimit = defaultStallLimit, QObject* parent = nullptr);
     ~MpvAudioPlayer() override;
 
     QCoro::Task<> setAudioSources(
@@ -37,6 +43,7 @@ public:
     QCoro::Task<> insertSources(int index, QList<AudioSource> sources) override;
     QCoro::Task<> moveSource(int from, int to) override;
     QCoro::Task<> removeSource(int index) override;
+    QCoro::Task<> removeAllBut(int index) override;
     QCoro::Task<> clearSources() override;
     QCoro::Task<> dispose() override;
 
@@ -49,6 +56,7 @@ public:
     ProcessingState processingState() const override;
     std::optional<int> currentIndex() const override;
     int sourceCount() const override { return int(m_entries.size()); }
+    std::chrono::microseconds previousStillSounding() const override;
 
     std::optional<AudioDevice> audioDevice() const override;
     QList<AudioDevice> audioDevices() const override;
@@ -88,8 +96,16 @@ private:
     void scheduleFitWindow();
     std::optional<int> indexOfEngineId(qint64 id) const;
     Completion armLoadWait(qint64 entryId);
-    void failLoadWait(const QString& text);
+    // `sourceFailed`: the entry itself failed, rather than a newer request taking its place.
+    void failLoadWait(const QString& text, bool sourceFailed = false);
     void haltAfterOutputFailure(qint64 entryId);
+    // The entry failed: mpv would go on to the next one by itself; the player stops there instead.
+    void haltAfterSourceFailure(qint64 entryId);
+    // The entry opens, or it plays and its time should move: a stream whose data stops coming
+    // (the server gone, the network silent) stands still here however mpv waits for it.
+    bool expectsProgress() const;
+    void watchStall();
+    void onStalled();
     // What an ended entry means for the load waiting for it, or the failure to report.
     std::optional<std::pair<PlaybackFailure, QString>> endEntry(qint64 entryId, bool failed, int error);
     void finishEndAfterLog();
@@ -125,6 +141,7 @@ private:
     bool m_paused = true;
     bool m_resetStart = false;
     double m_timePos = 0;
+    double m_reportedTimePos = 0; // mpv's own, below zero while the entry before still sounds
     std::optional<double> m_duration;
     std::optional<double> m_engineDuration; // the last value mpv reported, which it does not repeat
     bool m_halted = false;                  // stopped after an output failure until an entry is loaded again
@@ -146,10 +163,14 @@ private:
     double m_speed = 1.0;
     double m_volume = 1.0;
     std::optional<LoadWait> m_loadWait;
+    std::chrono::milliseconds m_stallLimit;
+    QTimer m_stallTimer; // runs while the time should move and does not
+    double m_stallTimePos = -1;
 
     QElapsedTimer m_positionClock;
     qint64 m_lastPositionAt = -1; // ms on m_positionClock
     std::chrono::microseconds m_lastPosition{-1};
+    std::chrono::microseconds m_lastStillSounding{0};
     std::chrono::microseconds m_lastBuffered{-1};
     std::optional<std::chrono::microseconds> m_lastDuration;
     bool m_lastPlaying = false;

@@ -125,18 +125,19 @@ QList<Song> SongAudioHandler::songs() const
 
 // --- the serial chain ---
 
-QCoro::Task<> SongAudioHandler::enqueueCommand(Command command)
+QCoro::Task<> SongAudioHandler::enqueueCommand(QString step, Command command)
 {
     // The chain runs on by itself; the caller resumes once its command has run, before the next
     // command starts.
     const Completion done;
-    Guard::start(m_commands.run([self = QPointer<SongAudioHandler>(this), command = std::move(command), done] {
-        return runCommand(self, command, done);
-    }));
+    Guard::start(
+        m_commands.run([self = QPointer<SongAudioHandler>(this), step = std::move(step), command = std::move(command),
+                           done] { return runCommand(self, step, command, done); }));
     co_await done;
 }
 
-QCoro::Task<> SongAudioHandler::runCommand(QPointer<SongAudioHandler> self, Command command, Completion done)
+QCoro::Task<> SongAudioHandler::runCommand(
+    QPointer<SongAudioHandler> self, QString step, Command command, Completion done)
 {
     if (self) {
         try {
@@ -144,10 +145,48 @@ QCoro::Task<> SongAudioHandler::runCommand(QPointer<SongAudioHandler> self, Comm
             co_await std::move(running);
         } catch (...) {
             if (self)
-                self->reportError(QStringLiteral("seek: ") + describeError(std::current_exception()));
+                self->reportError(step + describeError(std::current_exception()));
         }
     }
     done.resolve();
+}
+
+// --- entries that cannot be played ---
+
+void SongAudioHandler::loadFailed(const QString& step, std::exception_ptr failure, int index, bool advance)
+{
+    bool ofSource = false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AudioSourceError&) {
+        ofSource = true;
+    } catch (...) {
+        // Any other failure is of the player: it is said below, and nothing is passed over.
+    }
+    if (ofSource && advance) {
+        passOver(step, describeError(failure), index);
+        return;
+    }
+    // The entry that still plays stays the current one.
+    if (const auto playing = m_player->currentIndex(); !ofSource && playing && *playing < m_queue.size())
+        m_index = *playing;
+    reportError(step + describeError(failure));
+}
+
+void SongAudioHandler::passOver(const QString& step, const QString& text, int failed)
+{
+    reportError(step + text);
+    if (m_disposed || failed < 0 || failed >= m_queue.size())
+        return;
+    if (failed + 1 < m_queue.size()) {
+        Guard::start(playIndex(failed + 1, m_queue.at(failed + 1)));
+        return;
+    }
+    m_index = failed;
+    publishMediaItem(toMediaItem(*m_queue.at(failed)));
+    publishState();
+    // Nothing may go on playing behind it, nor be shown as playing.
+    Guard::start(IgnoredError::await(m_player->stop(), onlyClosedRefuses));
 }
 
 // --- publishing ---

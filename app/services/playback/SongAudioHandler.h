@@ -109,8 +109,9 @@ private:
     static LoadPlan planLoad(const QList<SongRef>& list);
     static std::optional<AudioSource> sourceOf(const Song& song);
 
-    QCoro::Task<> enqueueCommand(Command command);
-    static QCoro::Task<> runCommand(QPointer<SongAudioHandler> self, Command command, Completion done);
+    // `step` names the command in the text of its failure ("insert: ").
+    QCoro::Task<> enqueueCommand(QString step, Command command);
+    static QCoro::Task<> runCommand(QPointer<SongAudioHandler> self, QString step, Command command, Completion done);
     QCoro::Task<> load(QList<SongRef> list, int start, bool autoplay = true,
         std::chrono::microseconds position = std::chrono::microseconds(0));
     QCoro::Task<> loadCommand(
@@ -124,6 +125,7 @@ private:
     QCoro::Task<> insertCommand(int at, QList<SongRef> songs);
     QCoro::Task<> moveCommand(int from, int to, SongRef entry);
     QCoro::Task<> removeCommand(int index, SongRef entry);
+    QCoro::Task<> clearUpcomingCommand();
     // Where the entry stands now, or `index` when no entry is given; -1 once it is gone.
     int placeOf(const SongRef& entry, int index) const;
     void startPlaying();
@@ -132,6 +134,13 @@ private:
     void holdAtEnd(bool on);
     void moveOnFromEnd();
     void onPlaybackFailed(PlaybackFailure failure, const QString& text, std::optional<int> index);
+    // A load of entry `index` failed in `step`: a failure of the source itself is passed over
+    // when playing was asked for (`advance`); any other is said and nothing more.
+    void loadFailed(const QString& step, std::exception_ptr failure, int index, bool advance);
+    // The one rule for an entry that cannot be played: it is said once, with the step that
+    // failed, and the advance passes it over: on to the entry after it, or, after the last,
+    // nowhere: it stays current and nothing plays. Never around to the start of the queue.
+    void passOver(const QString& step, const QString& text, int failed);
     void scheduleAutoAdvance();
     void onAutoAdvance();
     void onPosition(std::chrono::microseconds position);

@@ -44,7 +44,7 @@ QCoro::Task<> SongAudioHandler::load(QList<Song> songs, int index)
 QCoro::Task<> SongAudioHandler::load(QList<SongRef> list, int start, bool autoplay, microseconds position)
 {
     const int pauses = m_pauses;
-    auto pending = enqueueCommand([this, list, start, autoplay, position, pauses] {
+    auto pending = enqueueCommand(QStringLiteral("load: "), [this, list, start, autoplay, position, pauses] {
         return loadCommand(list, start, autoplay, position, pauses);
     });
     co_await std::move(pending);
@@ -88,10 +88,11 @@ QCoro::Task<> SongAudioHandler::loadCommand(
     }
     if (!self)
         co_return;
-    if (failure)
-        reportError(QStringLiteral("load: ") + describeError(failure));
     // A pause asked for while the load waited is the last word.
-    if (autoplay && m_pauses == pauses)
+    const bool play = autoplay && m_pauses == pauses;
+    if (failure)
+        loadFailed(QStringLiteral("load: "), failure, m_index, play);
+    else if (play)
         startPlaying();
 }
 
@@ -136,8 +137,8 @@ QCoro::Task<> SongAudioHandler::playIndex(int index, SongRef entry, microseconds
     if (m_queue.isEmpty())
         co_return;
     const int pauses = m_pauses;
-    auto pending =
-        enqueueCommand([this, index, pauses, entry, from] { return playIndexCommand(index, pauses, entry, from); });
+    auto pending = enqueueCommand(QStringLiteral("load: "),
+        [this, index, pauses, entry, from] { return playIndexCommand(index, pauses, entry, from); });
     co_await std::move(pending);
 }
 
@@ -155,16 +156,16 @@ QCoro::Task<> SongAudioHandler::playIndexCommand(int index, int pauses, SongRef 
     const int j = ((index % n) + n) % n;
     m_index = j;
     QPointer<SongAudioHandler> self(this);
+    std::exception_ptr failure;
     try {
         auto pending = m_player->seek(from, j);
         co_await std::move(pending);
     } catch (...) {
-        if (!self)
-            co_return;
-        // The entry that still plays stays the current one.
-        if (const auto playing = m_player->currentIndex(); playing && *playing < m_queue.size())
-            m_index = *playing;
-        reportError(QStringLiteral("seek: ") + describeError(std::current_exception()));
+        failure = std::current_exception();
+    }
+    if (self && failure) {
+        // A pause asked for since the skip was asked for is not undone by passing over.
+        loadFailed(QStringLiteral("load: "), failure, j, m_pauses == pauses);
         co_return;
     }
     // A pause asked for since the skip was asked for is not undone by it.
@@ -178,7 +179,7 @@ QCoro::Task<> SongAudioHandler::skipToNext()
         auto pending = playIndex(m_index + 1);
         co_await std::move(pending);
     } else {
-        auto stopping = enqueueCommand([this] { return stopAtEndCommand(); });
+        auto stopping = enqueueCommand(QStringLiteral("stop: "), [this] { return stopAtEndCommand(); });
         co_await std::move(stopping);
     }
 }
@@ -196,7 +197,7 @@ QCoro::Task<> SongAudioHandler::skipToPrevious()
     if (m_queue.isEmpty())
         co_return;
     if (m_player->position() > restartThreshold) {
-        auto pending = enqueueCommand([this] { return restartCommand(); });
+        auto pending = enqueueCommand(QStringLiteral("seek: "), [this] { return restartCommand(); });
         co_await std::move(pending);
     } else {
         auto going = playIndex(m_index - 1);
@@ -270,6 +271,6 @@ void SongAudioHandler::moveOnFromEnd()
     if (m_index < m_queue.size() - 1 || m_repeat != PlayRepeat::off) {
         Guard::start(skipToNext());
     } else {
-        Guard::start(enqueueCommand([this] { return stopAtEndCommand(); }));
+        Guard::start(enqueueCommand(QStringLiteral("stop: "), [this] { return stopAtEndCommand(); }));
     }
 }

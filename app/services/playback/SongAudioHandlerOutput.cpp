@@ -61,12 +61,23 @@ void SongAudioHandler::onPosition(microseconds p)
 
     double target = 1.0;
     const qint64 fade = m_crossfade.count();
-    if (fade > 0 && d && 2 * m_crossfade < *d) {
+    const auto previous = m_player->previousStillSounding();
+    if (fade > 0 && previous.count() > 0) {
+        // The end of the song before still sounds from the output: its fade goes on to its end,
+        // never back up (one that played at full level throughout stays there).
+        const double left = std::clamp(double(previous.count() / 1000) / double(fade), 0.0, 1.0);
+        target = m_fadeFactor < 1.0 ? std::min(m_fadeFactor, left) : 1.0;
+    } else if (fade > 0 && !d && p.count() == 0 && m_fadeFactor < 1.0) {
+        // Just started after a song that was fading out: whether that one still sounds is not
+        // known yet, so its fade holds.
+        target = m_fadeFactor;
+    } else if (fade > 0 && (!d || 2 * m_crossfade < *d)) {
         const qint64 pMs = p.count() / 1000;
-        const qint64 rMs = (*d - p).count() / 1000;
-        double in = pMs < fade ? double(pMs) / double(fade) : 1.0;
-        target = rMs < fade ? std::min(in, double(rMs) / double(fade)) : in;
-        target = std::clamp(target, 0.0, 1.0);
+        const double in = pMs < fade ? double(pMs) / double(fade) : 1.0;
+        // A song whose length is not known yet (the first moments of every song, while the
+        // last of the one before still sounds from the output's buffer) only fades in.
+        const qint64 rMs = d ? (*d - p).count() / 1000 : fade;
+        target = std::clamp(rMs < fade ? std::min(in, double(rMs) / double(fade)) : in, 0.0, 1.0);
     }
     if (std::abs(target - m_fadeFactor) >= 0.02 || (target == 1.0 && m_fadeFactor != 1.0)) {
         m_fadeFactor = target;
@@ -97,11 +108,16 @@ void SongAudioHandler::onPlaybackFailed(PlaybackFailure failure, const QString& 
         m_index = *index;
         publishMediaItem(toMediaItem(*m_queue.at(m_index)));
     }
-    // An output that goes away while a song plays leaves the player halted at that place.
-    const QString prefix = failure == PlaybackFailure::source ? QStringLiteral("play: ")
-        : m_player->position() > microseconds(0)              ? outputLostPrefix
-                                                              : outputErrorPrefix;
-    reportError(prefix + text);
+    if (failure == PlaybackFailure::source) {
+        // The player names the entry it stopped at; a failure of any other is only said.
+        if (index && *index >= 0 && *index < m_queue.size())
+            passOver(QStringLiteral("play: "), text, m_index);
+        else
+            reportError(QStringLiteral("play: ") + text);
+    } else {
+        // An output that goes away while a song plays leaves the player halted at that place.
+        reportError((m_player->position() > microseconds(0) ? outputLostPrefix : outputErrorPrefix) + text);
+    }
     publishState();
 }
 

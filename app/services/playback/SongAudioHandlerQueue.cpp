@@ -34,7 +34,8 @@ QCoro::Task<> SongAudioHandler::insert(int at, QList<Song> songs)
         co_await std::move(pending);
         co_return;
     }
-    auto inserting = enqueueCommand([this, at, playable] { return insertCommand(at, playable); });
+    auto inserting =
+        enqueueCommand(QStringLiteral("insert: "), [this, at, playable] { return insertCommand(at, playable); });
     co_await std::move(inserting);
 }
 
@@ -63,7 +64,8 @@ QCoro::Task<> SongAudioHandler::insertCommand(int at, QList<SongRef> songs)
 QCoro::Task<> SongAudioHandler::move(int from, int to)
 {
     const SongRef entry = m_queue.value(from);
-    auto pending = enqueueCommand([this, from, to, entry] { return moveCommand(from, to, entry); });
+    auto pending =
+        enqueueCommand(QStringLiteral("move: "), [this, from, to, entry] { return moveCommand(from, to, entry); });
     co_await std::move(pending);
 }
 
@@ -87,7 +89,8 @@ QCoro::Task<> SongAudioHandler::moveCommand(int from, int to, SongRef entry)
 QCoro::Task<> SongAudioHandler::removeAt(int index)
 {
     const SongRef entry = m_queue.value(index);
-    auto pending = enqueueCommand([this, index, entry] { return removeCommand(index, entry); });
+    auto pending =
+        enqueueCommand(QStringLiteral("remove: "), [this, index, entry] { return removeCommand(index, entry); });
     co_await std::move(pending);
 }
 
@@ -130,15 +133,35 @@ QCoro::Task<> SongAudioHandler::removeCommand(int index, SongRef entry)
 
 QCoro::Task<> SongAudioHandler::clearUpcoming()
 {
+    auto pending = enqueueCommand(QStringLiteral("clear: "), [this] { return clearUpcomingCommand(); });
+    co_await std::move(pending);
+}
+
+QCoro::Task<> SongAudioHandler::clearUpcomingCommand()
+{
+    // One edit for the whole queue: a removal at a time costs a copy of the queue each, and
+    // the current entry could move on while they run.
+    if (m_queue.size() < 2)
+        co_return;
+    const int keep = std::clamp(m_index, 0, int(m_queue.size()) - 1);
+    const SongRef kept = m_queue.at(keep);
     QPointer<SongAudioHandler> self(this);
-    for (int i = int(m_queue.size()) - 1; i >= 0; --i) {
-        if (i == m_index)
-            continue;
-        auto pending = removeAt(i);
-        co_await std::move(pending);
-        if (!self)
-            co_return;
+    auto pending = m_player->removeAllBut(keep);
+    co_await std::move(pending);
+    if (!self)
+        co_return;
+    if (m_unshuffled) {
+        QSet<const Song*> removed;
+        removed.reserve(m_queue.size());
+        for (const auto& s : std::as_const(m_queue))
+            if (s != kept)
+                removed.insert(s.get());
+        m_unshuffled->removeIf([&](const SongRef& s) { return removed.contains(s.get()); });
     }
+    m_queue = {kept};
+    m_index = 0;
+    queueChanged();
+    publishMediaItem(toMediaItem(*kept));
 }
 
 // --- modes ---

@@ -1,6 +1,7 @@
 #include <QDataStream>
 #include <QFile>
 #include <QProcess>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -205,4 +206,74 @@ TEST_F(GaplessTest, CrossfadeLeavesNoSilenceAtTheBoundary)
     for (size_t i = plateauFrom; i < plateauTo; ++i)
         loudest = std::max(loudest, std::abs(int(r[i])));
     EXPECT_GE(loudest, int(kAmplitude) - kTolerance) << "the second file is not heard at full level after its ramp";
+}
+
+namespace {
+
+// The amplitude of `frequency` in each 20 ms window of the recording (Goertzel).
+std::vector<double> levelOf(const std::vector<qint16>& r, double frequency)
+{
+    constexpr int window = kRate / 50;
+    const double coefficient = 2 * std::cos(2 * M_PI * frequency / kRate);
+    std::vector<double> levels;
+    for (size_t from = 0; from + window <= r.size(); from += window) {
+        double s1 = 0, s2 = 0;
+        for (int k = 0; k < window; ++k) {
+            const double s0 = r[from + size_t(k)] + coefficient * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        levels.push_back(2 * std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - coefficient * s1 * s2)) / window);
+    }
+    return levels;
+}
+
+} // namespace
+
+// At a song change with a crossfade the ending song fades out and is never heard again: its
+// level at the sink (its own tone, told apart from the next song's) does not rise once its
+// fade has begun, while the next song fades in and is heard.
+TEST_F(GaplessTest, TheEndingSongNeverRisesAgainDuringTheCrossfade)
+{
+    const QString a = homeFile(QStringLiteral("a.wav"));
+    const QString b = homeFile(QStringLiteral("b.wav"));
+    for (const auto& [path, frequency] : {std::pair{a, 440.0}, std::pair{b, 660.0}})
+        ASSERT_TRUE(AudioFiles::writeWav(
+            path, kRate * 3, [f = frequency](int k) { return qint16(kAmplitude * std::sin(2 * M_PI * f * k / kRate)); },
+            kRate));
+    SinkRecorder recorder;
+    ASSERT_TRUE(recorder.start());
+    SongAudioHandler handler(AudioEngine().createPlayer());
+    handler.setCrossfade(1000ms);
+    await(handler.setRepeat(PlayRepeat::off));
+    await(handler.load({fileSong(QStringLiteral("a"), a), fileSong(QStringLiteral("b"), b)}, 0));
+    EXPECT_TRUE(spinUntil([&] { return handler.currentIndex() == 1; }, 10000));
+    EXPECT_TRUE(spinUntil([&] { return handler.player()->position() > 1500ms; }, 10000));
+    await(handler.dispose());
+    const std::vector<qint16> r = recorder.stop();
+
+    const std::vector<double> ending = levelOf(r, 440.0);
+    const std::vector<double> next = levelOf(r, 660.0);
+    const double full = *std::max_element(ending.begin(), ending.end());
+    ASSERT_GT(full, kAmplitude / 2) << "the first song was not heard";
+    // Its full level between its fades: a fifth of a second of it at least.
+    const auto plateauFrom = [&](size_t from) {
+        for (size_t i = from; i + 10 <= ending.size(); ++i)
+            if (std::all_of(ending.begin() + long(i), ending.begin() + long(i) + 10,
+                    [&](double level) { return level >= 0.9 * full; }))
+                return i;
+        return ending.size();
+    };
+    size_t w = plateauFrom(0);
+    while (w < ending.size() && ending[w] >= 0.7 * full)
+        ++w;
+    ASSERT_LT(w, ending.size()) << "the first song did not fade out";
+    double lowest = ending[w];
+    for (size_t i = w; i < ending.size(); ++i) {
+        EXPECT_LE(ending[i], lowest + 0.1 * full)
+            << "the ending song rises again " << 20 * (i - w) << " ms into its fade: " << ending[i] / full
+            << " of full after " << lowest / full;
+        lowest = std::min(lowest, ending[i]);
+    }
+    EXPECT_GT(*std::max_element(next.begin(), next.end()), 0.5 * full) << "the next song was not heard";
 }

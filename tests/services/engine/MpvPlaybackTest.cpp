@@ -255,11 +255,11 @@ TEST_F(MpvPlaybackTest, AMissingFileAndAnUnreachableAddressAreReported)
     ASSERT_TRUE(QFile::remove(flac));
     await(handler.skipToQueueItem(1));
     ASSERT_TRUE(handler.error().has_value());
-    EXPECT_TRUE(handler.error()->startsWith(QStringLiteral("seek: "))) << handler.error()->toStdString();
-    // What played goes on, and stays the current entry.
-    EXPECT_EQ(handler.currentIndex(), 0);
-    EXPECT_EQ(handler.player()->currentIndex(), 0);
-    EXPECT_TRUE(handler.player()->playing());
+    EXPECT_TRUE(handler.error()->startsWith(QStringLiteral("load: "))) << handler.error()->toStdString();
+    // Nothing follows it: it stays the current entry, and nothing plays.
+    ASSERT_TRUE(spinUntil([&] { return !handler.player()->playing(); }));
+    EXPECT_EQ(handler.currentIndex(), 1);
+    EXPECT_FALSE(handler.playbackState().playing);
 
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));

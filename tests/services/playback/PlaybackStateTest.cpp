@@ -308,3 +308,38 @@ TEST_F(PlaybackStateTest, ALostSoundServerKeepsTheSongAndItsPlaceUntilPlayGoesOn
         handler.reset();
     }
 }
+
+// "Clear" on a long queue leaves only the song that plays, and it plays on: the queue, the
+// service and the published state all name it, and its time moves.
+TEST_F(PlaybackStateTest, ClearingALongQueueKeepsTheCurrentSongPlaying)
+{
+    handler = std::make_unique<SongAudioHandler>(AudioEngine().createPlayer());
+    service = std::make_unique<PlayerService>(homeSettings(), handler.get(), loudness);
+    QList<Song> queue;
+    for (int i = 0; i < 6000; ++i)
+        queue.append(fileSong(QStringLiteral("s%1").arg(i), songs[i % 3].streamUrl));
+    await(service->playSong(queue[3000], queue));
+    // Near its end: the song ends while the queue is cleared.
+    ASSERT_TRUE(playing(3000, songLength - 800ms));
+
+    await(service->clearQueue());
+    ASSERT_EQ(handler->queueLength(), 1);
+    EXPECT_EQ(handler->songAt(0)->id, QStringLiteral("s3000"));
+    EXPECT_EQ(handler->currentIndex(), 0);
+    ASSERT_TRUE(service->currentSong().has_value());
+    EXPECT_EQ(service->currentSong()->id, QStringLiteral("s3000"));
+    EXPECT_EQ(handler->mediaItem()->id, QStringLiteral("s3000"));
+    EXPECT_TRUE(service->playing());
+    EXPECT_TRUE(handler->playbackState().playing);
+    EXPECT_EQ(player()->sourceCount(), 1);
+    EXPECT_EQ(player()->currentIndex(), 0);
+    // Alone in the queue with repeat on, it plays on and again from its start.
+    const microseconds at = player()->position();
+    spinUntil([] { return false; }, 500);
+    EXPECT_NE(player()->position(), at) << "it plays on";
+    EXPECT_TRUE(player()->playing());
+    EXPECT_EQ(handler->currentIndex(), 0);
+    EXPECT_EQ(player()->currentIndex(), 0);
+    EXPECT_EQ(service->currentSong()->id, QStringLiteral("s3000"));
+    EXPECT_FALSE(handler->error().has_value()) << handler->error().value_or(QString()).toStdString();
+}

@@ -271,10 +271,17 @@ TEST_F(SongAudioHandlerTest, ClearUpcomingLeavesOnlyThePlayingSong)
     await(handler->clearUpcoming());
     EXPECT_EQ(ids(), QStringList({QStringLiteral("s2")}));
     EXPECT_EQ(handler->currentIndex(), 0);
-    EXPECT_EQ(fake->log,
-        QStringList({QStringLiteral("remove 4"), QStringLiteral("remove 3"), QStringLiteral("remove 1"),
-            QStringLiteral("remove 0")}));
+    // One edit, whatever the length.
+    EXPECT_EQ(fake->log, QStringList({QStringLiteral("keep 2")}));
     EXPECT_EQ(fake->sourceIds(), QStringList({QStringLiteral("s2")}));
+    EXPECT_EQ(handler->mediaItem()->id, QStringLiteral("s2"));
+
+    // Shuffled: the order to go back to loses the removed entries too.
+    await(handler->setShuffle(true));
+    await(handler->addToQueue(remotes(3)));
+    await(handler->clearUpcoming());
+    await(handler->setShuffle(false));
+    EXPECT_EQ(ids(), QStringList({QStringLiteral("s2")}));
 }
 
 TEST_F(SongAudioHandlerTest, RemovingEntries)
@@ -355,12 +362,15 @@ TEST_F(SongAudioHandlerTest, FailuresAreReportedOnceAndNeverStopTheChain)
     fake->failNext(QStringLiteral("sources"), QStringLiteral("unreachable"));
     await(handler->load(remotes(3), 0));
     EXPECT_EQ(handler->error(), QString(QStringLiteral("load: unreachable")));
-    EXPECT_TRUE(fake->log.contains(QStringLiteral("play"))); // a failed load still plays
+    // The player failed, not the song: nothing is passed over, and nothing plays.
+    EXPECT_FALSE(fake->log.contains(QStringLiteral("play")));
+    EXPECT_FALSE(fake->log.contains(QStringLiteral("seek 0 @1")));
 
+    // Each command's failure names that command.
     await(handler->load(remotes(3), 0));
     fake->failNext(QStringLiteral("insert"), QStringLiteral("refused"));
     await(handler->addToQueue({remote(QStringLiteral("x"))}));
-    EXPECT_EQ(handler->error(), QString(QStringLiteral("seek: refused")));
+    EXPECT_EQ(handler->error(), QString(QStringLiteral("insert: refused")));
     EXPECT_EQ(ids(), QStringList({QStringLiteral("s0"), QStringLiteral("s1"), QStringLiteral("s2")}));
 
     fake->failNext(QStringLiteral("insert"), QStringLiteral("refused"));
@@ -370,15 +380,28 @@ TEST_F(SongAudioHandlerTest, FailuresAreReportedOnceAndNeverStopTheChain)
     handler->clearError();
     fake->failNext(QStringLiteral("seek"), QStringLiteral("refused"));
     await(handler->skipToQueueItem(1));
-    EXPECT_EQ(handler->error(), QString(QStringLiteral("seek: refused")));
+    EXPECT_EQ(handler->error(), QString(QStringLiteral("load: refused")));
     EXPECT_EQ(spy.count(), 4);
+    for (const auto& [operation, step] : {std::pair{"move", "move: "}, std::pair{"remove", "remove: "}}) {
+        fake->failNext(QString::fromLatin1(operation), QStringLiteral("refused"));
+        if (QLatin1String(operation) == QLatin1String("move"))
+            await(handler->move(0, 2));
+        else
+            await(handler->removeAt(2));
+        EXPECT_EQ(handler->error(), QString::fromLatin1(step) + QStringLiteral("refused"));
+        EXPECT_EQ(ids(), QStringList({QStringLiteral("s0"), QStringLiteral("s1"), QStringLiteral("s2")}));
+    }
+    fake->failNext(QStringLiteral("keep"), QStringLiteral("refused"));
+    await(handler->clearUpcoming());
+    EXPECT_EQ(handler->error(), QString(QStringLiteral("clear: refused")));
+    EXPECT_EQ(handler->queueLength(), 3);
 
     // The chain goes on after the failures.
     await(handler->load(remotes(3), 0));
     fake->log.clear();
     await(handler->move(0, 1));
     EXPECT_EQ(fake->log, QStringList({QStringLiteral("move 0>1")}));
-    EXPECT_EQ(handler->error(), QString(QStringLiteral("seek: refused")));
+    EXPECT_EQ(handler->error(), QString(QStringLiteral("clear: refused")));
 }
 
 TEST_F(SongAudioHandlerTest, SleepAtEndOfSongPausesOnceWhilePlaying)
