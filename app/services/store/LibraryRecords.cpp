@@ -187,16 +187,45 @@ void LibraryRecords::removeLocalSong(const QString& id) const
 
 namespace {
 
+// The last part of a record's path key: two records with the same copy key always have the same.
+QStringView lastPartOfKey(const QString& key)
+{
+    return QStringView(key).mid(key.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// Per record: whether another record has a file of the same name, so that the two may be copies.
+QList<bool> sharedNames(const QList<LocalSong>& songs)
+{
+    QStringList keys;
+    keys.reserve(songs.size());
+    QHash<QStringView, int> counts;
+    counts.reserve(songs.size());
+    for (const LocalSong& song : songs) {
+        keys.append(LibraryRecords::normPath(song.path));
+        ++counts[lastPartOfKey(keys.last())];
+    }
+    QList<bool> shared(songs.size());
+    for (qsizetype i = 0; i < songs.size(); ++i)
+        shared[i] = counts.value(lastPartOfKey(keys[i])) > 1;
+    return shared;
+}
+
 // One record per group of copies (see getLocalSongsUnique).
 QList<LocalSong> uniqueOf(const QList<LocalSong>& songs, const QSet<QString>& inCollections)
 {
     // Groups of copies, in order of first appearance: the group of each record, and the
-    // records of the groups with more than one.
+    // records of the groups with more than one. Copies share their file's name: only those
+    // records' files are looked at for their sizes, not every file of the library.
+    const QList<bool> shared = sharedNames(songs);
     QList<qsizetype> groupOf(songs.size());
     QList<qsizetype> firstOfGroup;
     QHash<QString, qsizetype> groupOfKey;
-    groupOfKey.reserve(songs.size());
     for (qsizetype i = 0; i < songs.size(); ++i) {
+        if (!shared[i]) {
+            groupOf[i] = firstOfGroup.size();
+            firstOfGroup.append(i);
+            continue;
+        }
         const QString k = LibraryRecords::copyKey(songs[i]);
         auto it = groupOfKey.find(k);
         if (it == groupOfKey.end()) {
