@@ -43,6 +43,20 @@
 
 namespace {
 
+// The resident set's anonymous part: what the program itself holds, which the system does not
+// take back under memory pressure as it does the pages of mapped libraries and files.
+long anonymousKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
 long residentKiB()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -94,25 +108,26 @@ void repeatPlays(TavixMusicApp& root, const CoverArt* covers, const QStringList&
     }
     auto starting = player.playSong(queue.first(), queue);
     pump(std::max(ms, 1000));
-    const long base = residentKiB();
+    const long base = anonymousKiB();
     long firstPass = base;
-    std::printf("before the first play: resident %7.1f MiB, repeat %s\n", base / 1024.0,
+    std::printf("before the first play: anonymous resident %7.1f MiB, repeat %s\n", base / 1024.0,
         player.repeat() == PlayRepeat::all ? "all" : "not all");
     for (int played = 1; played <= plays; ++played) {
         const long rss = residentKiB();
+        const long anonymous = anonymousKiB();
         if (played == 25 || played == 100 || played % files.size() == 0 || played == plays)
-            std::printf("after %4d songs: resident %7.1f MiB   covers cached %6.1f MiB of %5.1f MiB   "
-                        "heap in use %6.1f MiB   queue at %d\n",
-                played, rss / 1024.0, covers ? covers->cachedBytes() / 1048576.0 : -1.0,
+            std::printf("after %4d songs: resident %7.1f MiB, anonymous %7.1f MiB   covers cached %6.1f MiB of "
+                        "%5.1f MiB   heap in use %6.1f MiB   queue at %d\n",
+                played, rss / 1024.0, anonymous / 1024.0, covers ? covers->cachedBytes() / 1048576.0 : -1.0,
                 covers ? covers->maxBytes() / 1048576.0 : -1.0, heapInUseMiB(), player.queueIndex());
         // With TAVIX_BENCH_TRIM set: how much of the resident set is free memory the allocator keeps.
         if (qEnvironmentVariableIsSet("TAVIX_BENCH_TRIM") && (played % files.size() == 0 || played == 100)) {
             malloc_trim(0);
-            std::printf("          after handing free heap pages back: resident %7.1f MiB\n", residentKiB() / 1024.0);
+            std::printf("          after handing free heap pages back: anonymous %7.1f MiB\n", anonymousKiB() / 1024.0);
         }
         std::fflush(stdout);
         if (played == files.size())
-            firstPass = rss;
+            firstPass = anonymous;
         if (played == plays)
             break;
         if (ms > 0) {
@@ -127,9 +142,9 @@ void repeatPlays(TavixMusicApp& root, const CoverArt* covers, const QStringList&
         while (player.queueIndex() == index && waited.elapsed() < 20000)
             pump(5);
     }
-    const long last = residentKiB();
-    std::printf("growth from song %d to song %d: %.1f MiB (the first pass: %.1f MiB)\n", int(files.size()), plays,
-        (last - firstPass) / 1024.0, (firstPass - base) / 1024.0);
+    const long last = anonymousKiB();
+    std::printf("growth of the anonymous resident set from song %d to song %d: %.1f MiB (the first pass: %.1f MiB)\n",
+        int(files.size()), plays, (last - firstPass) / 1024.0, (firstPass - base) / 1024.0);
 }
 
 } // namespace
