@@ -187,26 +187,34 @@ void LibraryRecords::removeLocalSong(const QString& id) const
 
 namespace {
 
-// The last part of a record's path key: two records with the same copy key always have the same.
-QStringView lastPartOfKey(const QString& key)
+// The file name of a record as the last part of its path key (lower-cased, trailing separators
+// dropped): two records with the same copy key always have the same.
+QString keyName(const QString& path)
 {
-    return QStringView(key).mid(key.lastIndexOf(QLatin1Char('/')) + 1);
+    const auto isSeparator = [](QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\'); };
+    qsizetype end = path.size();
+    while (end > 0 && isSeparator(path[end - 1]))
+        --end;
+    qsizetype start = end;
+    while (start > 0 && !isSeparator(path[start - 1]))
+        --start;
+    return QStringView(path).mid(start, end - start).toString().toLower();
 }
 
 // Per record: whether another record has a file of the same name, so that the two may be copies.
 QList<bool> sharedNames(const QList<LocalSong>& songs)
 {
-    QStringList keys;
-    keys.reserve(songs.size());
-    QHash<QStringView, int> counts;
+    QStringList names;
+    names.reserve(songs.size());
+    QHash<QString, int> counts;
     counts.reserve(songs.size());
     for (const LocalSong& song : songs) {
-        keys.append(LibraryRecords::normPath(song.path));
-        ++counts[lastPartOfKey(keys.last())];
+        names.append(keyName(song.path));
+        ++counts[names.last()];
     }
     QList<bool> shared(songs.size());
     for (qsizetype i = 0; i < songs.size(); ++i)
-        shared[i] = counts.value(lastPartOfKey(keys[i])) > 1;
+        shared[i] = counts.value(names[i]) > 1;
     return shared;
 }
 
