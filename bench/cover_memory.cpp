@@ -10,8 +10,9 @@
 // With "repeat PLAYS" first, the files are one queue with repeat "all" (the visualizer as a user
 // has it) and the player moves on to the next song every MS (0: at the end of each song), PLAYS
 // times in all, passing over the same songs again and again:
-// the resident set after 25, 100 and each whole pass, and its growth from the end of the first
-// pass to the end, when every cover has been seen.
+// the resident set after 25, 100 and each whole pass (its anonymous part as the mean over the
+// last 20 songs), and that part's growth from the end of the first pass to the end, when every
+// cover has been seen.
 //
 //     bench_cover_memory repeat PLAYS MS FILE...
 #include <QApplication>
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
+#include <numeric>
 
 #include "BenchSupport.h"
 #include "app/start/StartUp.h"
@@ -112,9 +114,15 @@ void repeatPlays(TavixMusicApp& root, const CoverArt* covers, const QStringList&
     long firstPass = base;
     std::printf("before the first play: anonymous resident %7.1f MiB, repeat %s\n", base / 1024.0,
         player.repeat() == PlayRepeat::all ? "all" : "not all");
+    // A single reading catches whatever pictures are being decoded at that moment: each figure is
+    // the mean of the last 20 songs' readings.
+    QList<long> recent;
     for (int played = 1; played <= plays; ++played) {
         const long rss = residentKiB();
-        const long anonymous = anonymousKiB();
+        recent.append(anonymousKiB());
+        if (recent.size() > 20)
+            recent.removeFirst();
+        const long anonymous = std::accumulate(recent.begin(), recent.end(), 0L) / long(recent.size());
         if (played == 25 || played == 100 || played % files.size() == 0 || played == plays)
             std::printf("after %4d songs: resident %7.1f MiB, anonymous %7.1f MiB   covers cached %6.1f MiB of "
                         "%5.1f MiB   heap in use %6.1f MiB   queue at %d\n",
@@ -142,8 +150,9 @@ void repeatPlays(TavixMusicApp& root, const CoverArt* covers, const QStringList&
         while (player.queueIndex() == index && waited.elapsed() < 20000)
             pump(5);
     }
-    const long last = anonymousKiB();
-    std::printf("growth of the anonymous resident set from song %d to song %d: %.1f MiB (the first pass: %.1f MiB)\n",
+    const long last = std::accumulate(recent.begin(), recent.end(), 0L) / long(recent.size());
+    std::printf("growth of the anonymous resident set (means of 20 songs) from song %d to song %d: %.1f MiB (the first "
+                "pass: %.1f MiB)\n",
         int(files.size()), plays, (last - firstPass) / 1024.0, (firstPass - base) / 1024.0);
 }
 
