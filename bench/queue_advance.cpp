@@ -15,6 +15,7 @@
 //     <play call ms> <first sound ms> <longest stall of the advances ms> <bridge p50 ms> <bridge p99 ms>
 //     <bridge max ms> <resident before MiB> <after the load MiB> <after the advances MiB> <advances>
 //     <longest stall of 2 s with nothing played, ms> <longest stall of the load, ms>
+//     <longest stall of the bridge's GET /library, ms> <of its POST /play, to 2 s after it, ms>
 //
 // the play call: until playLocalSongs returns to its caller; first sound: until the player
 // says it plays the chosen song; resident after the load: 2 s after the first sound.
@@ -231,6 +232,25 @@ void pump(int ms)
     pumpUntil([] { return false; }, ms);
 }
 
+// The longest stall of the event loop while a game client sends `request` to the bridge from a
+// thread of its own, until the answer and `settleMs` after it; -1 when nothing was answered.
+double bridgeHold(StallWatch& stalls, quint16 port, const std::string& request, int settleMs)
+{
+    std::atomic<bool> done{false};
+    double answeredMs = -1;
+    stalls.start();
+    std::thread client([&] {
+        answeredMs = bench::loopbackRequestMs(port, request, 60);
+        done = true;
+    });
+    pumpUntil([&] { return done.load(); }, 90000);
+    client.join();
+    pump(settleMs);
+    std::fprintf(
+        stderr, "queue_advance: %s answered in %.1f ms\n", request.substr(0, request.find(' ', 5)).c_str(), answeredMs);
+    return answeredMs < 0 ? -1 : stalls.longestMs();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -335,9 +355,16 @@ int main(int argc, char** argv)
     const double stall = stalls.longestMs();
     std::fprintf(stderr, "queue_advance: longest stall of the load %.1f ms\n", loadStall);
     probe.stop();
-    std::printf("%.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %d %.1f %.1f\n", callMs, soundMs, stall,
+
+    // A game client reads the whole library, then starts a song of it with the library as the queue.
+    const double libraryHold =
+        bridgeHold(stalls, port, "GET /library HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", 500);
+    const std::string play = "POST /play?id=" + library[chosen / 2].id.toStdString()
+        + "&from=library HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    const double playHold = bridgeHold(stalls, port, play, 2000);
+    std::printf("%.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %d %.1f %.1f %.1f %.1f\n", callMs, soundMs, stall,
         probe.quantile(0.5), probe.quantile(0.99), probe.quantile(1.0), before, loaded, after, advanced, quiet,
-        loadStall);
+        loadStall, libraryHold, playHold);
     delete container;
     startUp.release();
     return 0;

@@ -154,8 +154,12 @@ bool MinecraftBridge::allowed(const BridgeRequest& request)
 
 BridgeResponse MinecraftBridge::jsonResponse(const nlohmann::ordered_json& body)
 {
-    return BridgeResponse{
-        200, "application/json; charset=utf-8", JsonText::toJson(body), {{"Cache-Control", "no-store"}}};
+    return jsonTextResponse(JsonText::toJson(body));
+}
+
+BridgeResponse MinecraftBridge::jsonTextResponse(QByteArray text)
+{
+    return BridgeResponse{200, "application/json; charset=utf-8", std::move(text), {{"Cache-Control", "no-store"}}};
 }
 
 BridgeResponse MinecraftBridge::refusedResponse(const QString& reason)
@@ -179,10 +183,8 @@ QCoro::Task<BridgeResponse> MinecraftBridge::handle(BridgeRequest request)
         co_return jsonResponse(lyricsJson());
     }
     if (path == QLatin1String("/library")) {
-        nlohmann::ordered_json songs = nlohmann::ordered_json::array();
-        for (const LocalSong& song : library())
-            songs.push_back(localJson(song));
-        co_return jsonResponse(nlohmann::ordered_json::object({{QStringLiteral("songs"), songs}}));
+        auto writing = libraryBody(m_settings.records().getLocalSongsUnique());
+        co_return jsonTextResponse(co_await std::move(writing));
     }
     if (path == QLatin1String("/playlists")) {
         const SettingsService& settings = m_settings;
@@ -350,14 +352,6 @@ QCoro::Task<> MinecraftBridge::loadLyrics(QString id, Song song, std::optional<q
     s->lyricsLoading = false;
 }
 
-QList<LocalSong> MinecraftBridge::library() const
-{
-    QList<LocalSong> songs = m_settings.records().getLocalSongsUnique();
-    std::stable_sort(songs.begin(), songs.end(),
-        [](const LocalSong& a, const LocalSong& b) { return a.title.toLower() < b.title.toLower(); });
-    return songs;
-}
-
 QList<Song> MinecraftBridge::playlistSongs(const QString& id) const
 {
     const SettingsService& settings = m_settings;
@@ -432,8 +426,11 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> MinecraftBridge::play(BridgeR
     if (from.startsWith(QLatin1String("playlist:"))) {
         list = playlistSongs(from.mid(9));
     } else {
-        for (const LocalSong& local : library())
-            list.append(Song::fromLocal(local));
+        const std::weak_ptr<BridgeState> alive = m_state;
+        auto sorting = libraryQueue(m_settings.records().getLocalSongsUnique());
+        list = co_await std::move(sorting);
+        if (alive.expired() || !player)
+            co_return std::nullopt;
     }
     if (list.isEmpty())
         co_return std::nullopt;

@@ -75,7 +75,13 @@ private:
     QString lyricsState() const;
     void ensureLyrics();
     QCoro::Task<> loadLyrics(QString id, Song song, std::optional<qint64> durationMs);
-    QList<LocalSong> library() const;
+    // The library sorted by lower-cased title (stable), as JSON text or as the queue to play;
+    // the sort and the writing run on a worker.
+    static QCoro::Task<QByteArray> libraryBody(QList<LocalSong> unique);
+    static QCoro::Task<QList<Song>> libraryQueue(QList<LocalSong> unique);
+    static QList<LocalSong> sortedByTitle(const QList<LocalSong>& songs);
+    static QByteArray libraryJson(const QList<LocalSong>& songs);
+    static QList<Song> librarySongs(const QList<LocalSong>& songs);
     QList<Song> playlistSongs(const QString& id) const;
     std::optional<Song> findSong(const QString& id) const;
     QCoro::Task<std::optional<nlohmann::ordered_json>> play(BridgeRequest request);
@@ -85,6 +91,7 @@ private:
     static nlohmann::ordered_json localJson(const LocalSong& local);
     static nlohmann::ordered_json songJson(const Song& song);
     static BridgeResponse jsonResponse(const nlohmann::ordered_json& body);
+    static BridgeResponse jsonTextResponse(QByteArray text);
     // A change the preferences store refused: {"error": "not_saved", "message": why}.
     static BridgeResponse refusedResponse(const QString& reason);
     QNetworkAccessManager& network();

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <algorithm>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,30 +53,6 @@ bool isKept(char16_t c)
 struct stat* statOf(const QString& path, struct stat& st)
 {
     return ::stat(FileNames::encode(path).constData(), &st) == 0 ? &st : nullptr;
-}
-
-void walk(const QByteArray& dir, QStringList& out)
-{
-    DIR* d = ::opendir(dir.constData());
-    if (!d)
-        return;
-    QList<QByteArray> subfolders;
-    while (const dirent* e = ::readdir(d)) {
-        const QByteArray name(e->d_name);
-        if (name == "." || name == "..")
-            continue;
-        const QByteArray path = dir.endsWith('/') ? dir + name : dir + '/' + name;
-        struct stat st;
-        if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        if (S_ISREG(st.st_mode))
-            out.append(FileNames::decode(path));
-        else if (S_ISDIR(st.st_mode))
-            subfolders.append(path);
-    }
-    ::closedir(d);
-    for (const QByteArray& sub : std::as_const(subfolders))
-        walk(sub, out);
 }
 
 } // namespace
@@ -142,12 +117,4 @@ bool FileNames::exists(const QString& path)
 bool FileNames::remove(const QString& path)
 {
     return ::unlink(encode(path).constData()) == 0;
-}
-
-QStringList FileNames::walkFiles(const QString& root)
-{
-    QStringList out;
-    QByteArray dir = encode(root);
-    walk(dir, out);
-    return out;
 }

@@ -174,6 +174,11 @@ QCoro::Task<> PlayerService::playSong(Song song, QList<Song> songs)
 
 QCoro::Task<> PlayerService::start(Song song, QList<Song> songs)
 {
+    if (songs.size() >= checkOnLoadFrom) {
+        auto loading = startLarge(std::move(song), std::move(songs));
+        co_await std::move(loading);
+        co_return;
+    }
     QList<Song> playable;
     for (const Song& s : songs) {
         if (SongAudioHandler::isPlayable(s))
@@ -202,6 +207,32 @@ QCoro::Task<> PlayerService::start(Song song, QList<Song> songs)
     m_currentSong = playable[i];
     notify();
     auto loading = m_handler->load(playable, i);
+    co_await std::move(loading);
+}
+
+QCoro::Task<> PlayerService::startLarge(Song song, QList<Song> songs)
+{
+    // The handler's load drops the songs that cannot play on a worker and starts at the first
+    // playable one from the given index: a stat per song here would hold up the window.
+    int at = -1;
+    for (int k = 0; k < songs.size(); ++k) {
+        if (songs[k].id == song.id) {
+            at = k;
+            break;
+        }
+    }
+    if (SongAudioHandler::isPlayable(song)) {
+        if (at < 0) {
+            songs.prepend(song);
+            at = 0;
+        }
+        m_currentSong = songs[at];
+        notify();
+    } else {
+        // Started from the first playable song, as for a short list.
+        at = 0;
+    }
+    auto loading = m_handler->load(songs, at);
     co_await std::move(loading);
 }
 

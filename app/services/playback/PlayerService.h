@@ -77,6 +77,8 @@ public:
     // Playing.
     QCoro::Task<> playLocalSongs(QList<LocalSong> list, int index);
     QCoro::Task<> playSong(Song song, QList<Song> songs);
+    // From this many songs, playSong leaves the file checks to the handler's load, on a worker.
+    static constexpr qsizetype checkOnLoadFrom = 1000;
     QCoro::Task<> startRadio(Song seed);
     QCoro::Task<> togglePlay();
     QCoro::Task<> next();
@@ -143,6 +145,7 @@ private:
     void publishPosition(Micros p);
     void onMediaItem(const std::optional<MediaItem>& item);
     QCoro::Task<> start(Song song, QList<Song> songs);
+    QCoro::Task<> startLarge(Song song, QList<Song> songs);
     QCoro::Task<> applyNormalize();
     QCoro::Task<> extendSmartQueue();
     void restoreVolume();

@@ -187,16 +187,53 @@ void LibraryRecords::removeLocalSong(const QString& id) const
 
 namespace {
 
+// The file name of a record as the last part of its path key (lower-cased, trailing separators
+// dropped): two records with the same copy key always have the same.
+QString keyName(const QString& path)
+{
+    const auto isSeparator = [](QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\'); };
+    qsizetype end = path.size();
+    while (end > 0 && isSeparator(path[end - 1]))
+        --end;
+    qsizetype start = end;
+    while (start > 0 && !isSeparator(path[start - 1]))
+        --start;
+    return QStringView(path).mid(start, end - start).toString().toLower();
+}
+
+// Per record: whether another record has a file of the same name, so that the two may be copies.
+QList<bool> sharedNames(const QList<LocalSong>& songs)
+{
+    QStringList names;
+    names.reserve(songs.size());
+    QHash<QString, int> counts;
+    counts.reserve(songs.size());
+    for (const LocalSong& song : songs) {
+        names.append(keyName(song.path));
+        ++counts[names.last()];
+    }
+    QList<bool> shared(songs.size());
+    for (qsizetype i = 0; i < songs.size(); ++i)
+        shared[i] = counts.value(names[i]) > 1;
+    return shared;
+}
+
 // One record per group of copies (see getLocalSongsUnique).
 QList<LocalSong> uniqueOf(const QList<LocalSong>& songs, const QSet<QString>& inCollections)
 {
     // Groups of copies, in order of first appearance: the group of each record, and the
-    // records of the groups with more than one.
+    // records of the groups with more than one. Copies share their file's name: only those
+    // records' files are looked at for their sizes, not every file of the library.
+    const QList<bool> shared = sharedNames(songs);
     QList<qsizetype> groupOf(songs.size());
     QList<qsizetype> firstOfGroup;
     QHash<QString, qsizetype> groupOfKey;
-    groupOfKey.reserve(songs.size());
     for (qsizetype i = 0; i < songs.size(); ++i) {
+        if (!shared[i]) {
+            groupOf[i] = firstOfGroup.size();
+            firstOfGroup.append(i);
+            continue;
+        }
         const QString k = LibraryRecords::copyKey(songs[i]);
         auto it = groupOfKey.find(k);
         if (it == groupOfKey.end()) {

@@ -1,11 +1,15 @@
 #include <QRegularExpression>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <unistd.h>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <new>
+#include <thread>
 #include <utility>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "services/common/FileNames.h"
@@ -193,6 +197,116 @@ TEST_F(FolderSyncTest, AMissingMusicFolderLeavesTheLibraryAlone)
     EXPECT_EQ(settings.records().getRawLocalSongs().size(), 2);
     EXPECT_EQ(settings.collections().getFavoriteIds(), QStringList({QStringLiteral("s1")}));
     EXPECT_EQ(settings.collections().getPlaylists().first().songIds, QStringList({QStringLiteral("s1")}));
+}
+
+// Each change after a scan: the next scan finds exactly what a first scan of the changed folder
+// would find, and drops what went. Once right after the first scan (within the file system's
+// clock tick), once with every folder settled long before the first scan, so that the next
+// walk has unchanged folders it need not list again.
+TEST_F(FolderSyncTest, AChangedFolderIsFoundAgainAtTheNextScan)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString& root)> change;
+        QStringList added;               // titles the second scan adds
+        std::vector<const char*> stored; // paths stored afterwards under the case's folder, sorted
+    };
+    const auto rename = [](const QString& from, const QString& to) { ASSERT_TRUE(QDir().rename(from, to)); };
+    const QList<Case> cases = {
+        {"files added, one deep below unchanged folders",
+            [](const QString& r) {
+                put(r + QStringLiteral("/A/x/new.mp3"));
+                put(r + QStringLiteral("/A/x/y/z/deep.flac"));
+            },
+            {QStringLiteral("deep"), QStringLiteral("new")},
+            {"A/one.mp3", "A/x/new.mp3", "A/x/two.mp3", "A/x/y/z/deep.flac", "A/x/y/z/three.ogg", "B/four.mp3"}},
+        {"a file removed deep down",
+            [](const QString& r) { ASSERT_TRUE(QFile::remove(r + QStringLiteral("/A/x/y/z/three.ogg"))); }, {},
+            {"A/one.mp3", "A/x/two.mp3", "B/four.mp3"}},
+        {"a file renamed in its folder",
+            [&](const QString& r) { rename(r + QStringLiteral("/A/x/two.mp3"), r + QStringLiteral("/A/x/deux.mp3")); },
+            {QStringLiteral("deux")}, {"A/one.mp3", "A/x/deux.mp3", "A/x/y/z/three.ogg", "B/four.mp3"}},
+        {"a file renamed to a name that is not audio",
+            [&](const QString& r) { rename(r + QStringLiteral("/B/four.mp3"), r + QStringLiteral("/B/four.txt")); }, {},
+            {"A/one.mp3", "A/x/two.mp3", "A/x/y/z/three.ogg"}},
+        {"a sub-folder moved into another",
+            [&](const QString& r) { rename(r + QStringLiteral("/A/x"), r + QStringLiteral("/B/x")); },
+            {QStringLiteral("three"), QStringLiteral("two")},
+            {"A/one.mp3", "B/four.mp3", "B/x/two.mp3", "B/x/y/z/three.ogg"}},
+        {"a sub-folder replaced by another of the same name",
+            [&](const QString& r) {
+                rename(r + QStringLiteral("/A/x"), r + QStringLiteral("/old-x"));
+                put(r + QStringLiteral("/C/x/other.mp3"));
+                rename(r + QStringLiteral("/C/x"), r + QStringLiteral("/A/x"));
+            },
+            {QStringLiteral("other"), QStringLiteral("three"), QStringLiteral("two")},
+            {"A/one.mp3", "A/x/other.mp3", "B/four.mp3", "old-x/two.mp3", "old-x/y/z/three.ogg"}},
+    };
+    // The case's songs, its own size for each, so that no case's file is a copy of another's.
+    const auto makeTree = [this](const QString& root, int k) {
+        for (const char* name : {"A/one.mp3", "A/x/two.mp3", "A/x/y/z/three.ogg", "B/four.mp3"})
+            put(root + QLatin1Char('/') + QString::fromLatin1(name), QByteArray(name) + QByteArray(k + 1, '.'));
+    };
+    const auto storedUnder = [this](const QString& root) {
+        QStringList stored;
+        for (const QString& path : storedPaths()) {
+            const QString relative = QDir(root).relativeFilePath(path);
+            if (!relative.startsWith(QLatin1String("..")))
+                stored.append(relative);
+        }
+        stored.sort();
+        return stored;
+    };
+    const auto expectedOf = [](const Case& c) {
+        QStringList expected;
+        for (const char* path : c.stored)
+            expected.append(QString::fromLatin1(path));
+        return expected;
+    };
+
+    for (int k = 0; k < cases.size(); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(std::string("right after the scan: ") + c.name);
+        QDir(music).removeRecursively();
+        settings.records().saveLocalSongs({});
+        makeTree(music, k);
+        leaveWindow();
+        ASSERT_EQ(scan().size(), 4);
+        c.change(music);
+        leaveWindow();
+        QStringList added = titles(scan());
+        added.sort();
+        EXPECT_EQ(added, c.added);
+        EXPECT_EQ(storedUnder(music), expectedOf(c));
+    }
+
+    QDir(music).removeRecursively();
+    settings.records().saveLocalSongs({});
+    for (int k = 0; k < cases.size(); ++k)
+        makeTree(inMusic(QString::number(k)), k);
+    // Past the file system's clock tick and the walk's margin for it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    leaveWindow();
+    ASSERT_EQ(scan().size(), 4 * cases.size());
+    for (int k = 0; k < cases.size(); ++k)
+        cases[k].change(inMusic(QString::number(k)));
+    leaveWindow();
+    const QList<LocalSong> added = scan();
+    for (int k = 0; k < cases.size(); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(std::string("settled: ") + c.name);
+        const QString root = inMusic(QString::number(k));
+        QStringList addedHere;
+        for (const LocalSong& song : added) {
+            if (song.path.startsWith(root + QLatin1Char('/')))
+                addedHere.append(song.title);
+        }
+        addedHere.sort();
+        EXPECT_EQ(addedHere, c.added);
+        EXPECT_EQ(storedUnder(root), expectedOf(c));
+    }
+    leaveWindow();
+    EXPECT_TRUE(scan().isEmpty());
 }
 
 TEST_F(FolderSyncTest, ALargeFirstScanStoresEverySong)

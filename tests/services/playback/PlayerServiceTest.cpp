@@ -192,6 +192,39 @@ TEST_F(PlayerServiceTest, PlaySongOutsideTheListGoesFirst)
     EXPECT_EQ(service->currentSong()->id, QStringLiteral("a"));
 }
 
+// A list long enough for its files to be checked on a worker plays as a short one does.
+TEST_F(PlayerServiceTest, PlaySongOfALongListKeepsThePlayableSongsAroundTheChosenOne)
+{
+    QList<Song> list = PlayerService::localSongs({local(QStringLiteral("gone1"), false)});
+    for (int i = 0; i < int(PlayerService::checkOnLoadFrom); ++i)
+        list.append(remote(QStringLiteral("r%1").arg(i)));
+    list.append(PlayerService::localSongs({local(QStringLiteral("gone2"), false), local(QStringLiteral("here"))}));
+    const Song gone = PlayerService::localSongs({local(QStringLiteral("gone3"), false)}).first();
+    struct Case {
+        const char* name;
+        Song chosen;
+        QString current;
+        QString first; // of the queue
+    };
+    const Case cases[] = {
+        {"a song of the list", list[500], QStringLiteral("r499"), QStringLiteral("r0")},
+        {"a local song of the list", list.last(), QStringLiteral("here"), QStringLiteral("r0")},
+        {"a song outside the list", remote(QStringLiteral("x")), QStringLiteral("x"), QStringLiteral("x")},
+        {"a song that cannot play", gone, QStringLiteral("r0"), QStringLiteral("r0")},
+        {"a song of the list that cannot play", list[0], QStringLiteral("r0"), QStringLiteral("r0")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        await(service->playSong(c.chosen, list));
+        const QStringList ids = queueIds();
+        ASSERT_TRUE(service->currentSong());
+        EXPECT_EQ(service->currentSong()->id, c.current);
+        EXPECT_EQ(ids.value(0), c.first);
+        EXPECT_EQ(ids.size(), int(PlayerService::checkOnLoadFrom) + 1 + (c.first == QStringLiteral("x") ? 1 : 0));
+        EXPECT_FALSE(ids.contains(QStringLiteral("gone1")) || ids.contains(QStringLiteral("gone2")));
+    }
+}
+
 TEST_F(PlayerServiceTest, SmartQueueExtendsAQueueAboutToEnd)
 {
     QList<LocalSong> library;

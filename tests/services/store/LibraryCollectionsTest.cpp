@@ -85,6 +85,24 @@ TEST_F(LibraryTest, UniqueSongsPreferCollectionsThenTheShallowestCopy)
     }
 }
 
+// Only records whose files share a name can be copies; a missing file is a copy of nothing but a
+// record of its own path.
+TEST_F(LibraryTest, UniqueSongsGroupOnlyRecordsOfTheSameFileNameAndSize)
+{
+    const QString one = makeFile(QStringLiteral("Music/one.mp3"));
+    const QString copy = makeFile(QStringLiteral("Music/x/ONE.mp3"));
+    const QString lone = makeFile(QStringLiteral("Music/lone.mp3"));
+    const QString gone = homeFile(QStringLiteral("Music/y/one.mp3"));
+    const QString goneAlone = homeFile(QStringLiteral("Music/gone.mp3"));
+    settings.records().saveLocalSongs(
+        {song(QStringLiteral("copy"), copy), song(QStringLiteral("lone"), lone), song(QStringLiteral("gone"), gone),
+            song(QStringLiteral("one"), one), song(QStringLiteral("goneAlone"), goneAlone),
+            song(QStringLiteral("goneTwice"), gone), song(QStringLiteral("goneAloneTwice"), goneAlone)});
+    EXPECT_EQ(idsOf(settings.records().getLocalSongsUnique()),
+        (QStringList{
+            QStringLiteral("lone"), QStringLiteral("gone"), QStringLiteral("one"), QStringLiteral("goneAlone")}));
+}
+
 // The one-per-copy list is kept between reads; every change it derives from shows at the next
 // read: a song added, edited or deleted, a copy liked or listed, another profile.
 TEST_F(LibraryTest, UniqueSongsShowEveryChangeAtOnce)
