@@ -2,12 +2,14 @@
 // from the X screen whenever the server reports drawing in it (the DAMAGE extension; at least
 // every 100 ms), looking for the window every 5 ms. Prints one line:
 //
-//     <mapped ms> <first painted ms> <settled ms> <resident KiB>
+//     <mapped ms> <first painted ms> <settled ms> <resident KiB> <content ms> <blank ms>
 //
 // mapped: the program's largest window is viewable; first painted: more than half of that
 // window's pixels differ from what the screen showed there before the launch (a mapped window
 // without paint still shows the screen behind it); settled: the last change of the window's
-// pixels, place or size within the watch; resident: the process's resident set at its end.
+// pixels, place or size within the watch; resident: the process's resident set at its end;
+// content: the first frame that is not of one colour (a window showing only its background is
+// blank); blank: how long a blank frame of the window was on the screen before that.
 // A figure never reached is -1. With --frames DIR every changed frame is written there as
 // NNN-<ms>.ppm (to look at what pops in after the first paint).
 //
@@ -236,6 +238,25 @@ double changedShare(const Frame& frame, const Frame& screen)
     return double(changed) / double(frame.pixels.size());
 }
 
+// Whether all but a few of the frame's pixels are the colour of its middle (within 2 a channel).
+bool blank(const Frame& frame)
+{
+    if (frame.pixels.empty())
+        return true;
+    const uint32_t middle = frame.pixels[frame.pixels.size() / 2 + size_t(frame.rect.width) / 2];
+    const auto near = [middle](uint32_t p) {
+        for (int shift = 0; shift <= 16; shift += 8) {
+            const int a = int((p >> shift) & 0xff);
+            const int b = int((middle >> shift) & 0xff);
+            if (std::abs(a - b) > 2)
+                return false;
+        }
+        return true;
+    };
+    const size_t same = size_t(std::count_if(frame.pixels.begin(), frame.pixels.end(), near));
+    return double(same) >= 0.995 * double(frame.pixels.size());
+}
+
 void writeFrame(const std::string& folder, int index, long ms, const Frame& frame)
 {
     char name[64];
@@ -316,6 +337,8 @@ int main(int argc, char** argv)
     long settled = -1;
     long resident = -1;
     long grabbed = -1;
+    long content = -1;
+    long firstBlank = -1;
     int written = 0;
     Frame last;
     while (Clock::now() - start < watch) {
@@ -335,6 +358,12 @@ int main(int argc, char** argv)
                 Frame frame = screen.grab(window);
                 if (painted < 0 && changedShare(frame, before) > 0.5)
                     painted = ms;
+                if (painted >= 0 && content < 0) {
+                    if (!blank(frame))
+                        content = ms;
+                    else if (firstBlank < 0)
+                        firstBlank = ms;
+                }
                 if (painted >= 0 && (frame.rect != last.rect || frame.pixels != last.pixels)) {
                     settled = ms;
                     if (!frames.empty())
@@ -349,6 +378,7 @@ int main(int argc, char** argv)
         resident = residentKiB(pid);
         stop(pid);
     }
-    std::printf("%ld %ld %ld %ld\n", mapped, painted, settled, resident);
+    const long blankMs = firstBlank < 0 ? 0 : (content < 0 ? msNow() : content) - firstBlank;
+    std::printf("%ld %ld %ld %ld %ld %ld\n", mapped, painted, settled, resident, content, blankMs);
     return 0;
 }

@@ -1,6 +1,7 @@
-// The visualizer's analysis runs once per 20 ms capture tick; this measures one analysis
-// (window, 2048-point transform, 32 band scans); compare its time with the 20 ms tick
-// (about 55 µs here, under 0.3 % of a tick).
+// The visualizer's analysis runs at most once per capture tick, only when the levels were read
+// since the last one (15 to 60 times a second by the tier); this measures one analysis
+// (window, 2048-point transform, 32 band scans); compare its time with the tick of 16 to 66 ms
+// (about 40 µs here; 55 µs before the window and the bands' bins were kept in tables).
 #include <benchmark/benchmark.h>
 
 #include <cmath>

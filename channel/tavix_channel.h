@@ -81,9 +81,16 @@ typedef struct TavixAppEntryArgs {
     /* The native window (an HWND on Windows) that the app's root view fills as a child window;
      * the host keeps it, sizes it and gives it the keyboard focus, and the app sizes its root
      * view with it. Null when the host adopts the top-level widget "tavixRootView" itself (the
-     * Qt host). Absent from hosts older than the field: see TAVIX_APP_ENTRY_ARGS_MIN_SIZE. */
+     * Qt host). Absent from hosts older than the field: see TAVIX_APP_ENTRY_ARGS_MIN_SIZE.
+     * Once the root view holds what its first paint shows (the shell, or the failure text), the
+     * app posts the window message registered as TAVIX_FIRST_FRAME_MESSAGE to this window, once;
+     * the host keeps its window hidden until then. */
     void* parent_window;
 } TavixAppEntryArgs;
+
+/* The name of the registered window message of `parent_window`'s first frame (wParam and
+ * lParam 0). */
+#define TAVIX_FIRST_FRAME_MESSAGE "TavixMusic.FirstFrame"
 
 /* The size of the entry arguments of the first hosts, which end with `messenger`. */
 #define TAVIX_APP_ENTRY_ARGS_MIN_SIZE (offsetof(TavixAppEntryArgs, parent_window))

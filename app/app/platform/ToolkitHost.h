@@ -13,6 +13,9 @@ public:
     // Makes `root` a child filling `parentWindow` (a native window of the host); nothing when
     // the host adopts the root view itself (`parentWindow` null or a Qt host).
     static void placeRootView(QWidget* root, void* parentWindow);
+    // The start-up body has filled `root` (the shell, or its failure text): the host may show
+    // its window, whose first paint then draws that. Once, after placeRootView.
+    static void rootViewFilled(QWidget* root);
     // After the app has released its views and services: ends what `start` made.
     static void finish();
 };

@@ -11,5 +11,9 @@ bool ToolkitHost::start(int, const char* const*)
 void ToolkitHost::placeRootView(QWidget*, void*)
 {}
 
+// The Linux host shows its window when it adopts the root view.
+void ToolkitHost::rootViewFilled(QWidget*)
+{}
+
 void ToolkitHost::finish()
 {}

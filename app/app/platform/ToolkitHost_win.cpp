@@ -15,6 +15,7 @@
 
 #include "app/platform/DeferredDeletePump.h"
 #include "app/platform/EmbeddedRootEvents.h"
+#include "channel/tavix_channel.h"
 #include "services/desktop/HandOff.h"
 
 namespace {
@@ -122,6 +123,16 @@ void ToolkitHost::placeRootView(QWidget* root, void* parentWindow)
     root->setGeometry(0, 0, static_cast<int>(std::lround((client.right - client.left) / ratio)),
         static_cast<int>(std::lround((client.bottom - client.top) / ratio)));
     root->show();
+}
+
+void ToolkitHost::rootViewFilled(QWidget* root)
+{
+    if (!root || !g_toolkit || !g_toolkit->hostView)
+        return;
+    // Laid out now: the paint that follows the showing draws the filled view in one go.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    PostMessageW(
+        reinterpret_cast<HWND>(g_toolkit->hostView->winId()), RegisterWindowMessageA(TAVIX_FIRST_FRAME_MESSAGE), 0, 0);
 }
 
 void ToolkitHost::finish()

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/platform/ToolkitHost.h"
 #include "app/start/AppComposition.h"
 #include "app/root/TavixMusicApp.h"
 #include "services/accounts/AccountService.h"
@@ -119,10 +120,14 @@ QCoro::Task<> StartUp::launch(QPointer<QWidget> container)
     try {
         auto body = run(container);
         co_await body;
+        if (container)
+            ToolkitHost::rootViewFilled(container);
         co_return;
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
         showFailure(container, failure);
+        if (container)
+            ToolkitHost::rootViewFilled(container);
     }
     throw std::runtime_error(failure.toStdString());
 }

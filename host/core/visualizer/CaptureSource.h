@@ -33,6 +33,9 @@ public:
     // Hands every packet that arrived since the last call to `sink`, in order, without blocking.
     // False when the stream broke or no longer follows the default output: the session ends.
     virtual bool drain(const std::function<void(const CapturePacket&)>& sink) = 0;
+    // The capture now drains once per `period`: a stream that delivers in pieces of its own
+    // size can deliver that often and no more often.
+    virtual void setPeriod(std::chrono::milliseconds period) { (void)period; }
 };
 
 // The platform's capture of the default output device. Every call comes from the capture thread.

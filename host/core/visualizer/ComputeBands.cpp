@@ -1,6 +1,7 @@
 #include "host/core/visualizer/ComputeBands.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -38,29 +39,59 @@ BandBins bandBins(size_t band, int32_t sampleRate)
     return b;
 }
 
+namespace {
+
+// What an analysis at one rate reads again every time: the window and the bands' bins and
+// offsets (the tilt and the floor). Built once per thread and rate.
+struct AnalysisTables {
+    int32_t sampleRate = 0;
+    std::array<double, kAnalysisSize> window{};
+    std::array<BandBins, kBandCount> bins{};
+    std::array<double, kBandCount> offsetDb{};
+};
+
+const AnalysisTables& tablesFor(int32_t sampleRate)
+{
+    thread_local AnalysisTables tables;
+    if (tables.sampleRate == sampleRate)
+        return tables;
+    tables.sampleRate = sampleRate;
+    const double intervals = static_cast<double>(kAnalysisSize - 1);
+    for (size_t i = 0; i < kAnalysisSize; ++i)
+        tables.window[i] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / intervals);
+    for (size_t band = 0; band < kBandCount; ++band) {
+        const BandBins b = bandBins(band, sampleRate);
+        tables.bins[band] = b;
+        tables.offsetDb[band] = 3.0 * std::log2(std::sqrt(b.loHz * b.hiHz) / 1000.0) + kFloorDb;
+    }
+    return tables;
+}
+
+} // namespace
+
 void computeBands(const AnalysisFrame& samples, int32_t sampleRate, BandLevels& out)
 {
     out.fill(0.0);
     if (sampleRate <= 0)
         return;
 
-    // Kept per thread: one analysis per capture tick, no allocation after the first.
+    const AnalysisTables& tables = tablesFor(sampleRate);
+    // Kept per thread: one analysis per read of the levels, no allocation after the first.
     thread_local std::vector<std::complex<double>> work(kAnalysisSize);
-    const double intervals = static_cast<double>(kAnalysisSize - 1);
-    for (size_t i = 0; i < kAnalysisSize; ++i) {
-        const double hann = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / intervals);
-        work[i] = {hann * static_cast<double>(samples[i]), 0.0};
-    }
+    for (size_t i = 0; i < kAnalysisSize; ++i)
+        work[i] = {tables.window[i] * static_cast<double>(samples[i]), 0.0};
     fft(work.data(), kAnalysisSize);
 
     for (size_t band = 0; band < kBandCount; ++band) {
-        const BandBins b = bandBins(band, sampleRate);
-        double peak = 0.0;
+        const BandBins& b = tables.bins[band];
+        // The peak of the squared magnitudes: one root per band instead of one per bin.
+        double peakSquared = 0.0;
         for (size_t k = b.lo; k <= b.hi; ++k)
-            peak = std::max(peak, std::hypot(work[k].real(), work[k].imag()));
-        const double tilt = 3.0 * std::log2(std::sqrt(b.loHz * b.hiHz) / 1000.0);
+            peakSquared = std::max(peakSquared, work[k].real() * work[k].real() + work[k].imag() * work[k].imag());
+        const double peak = std::sqrt(peakSquared);
         const double level =
-            (20.0 * std::log10(peak * 4.0 / static_cast<double>(kAnalysisSize) + 1e-9) + tilt + kFloorDb) / kFloorDb;
+            (20.0 * std::log10(peak * 4.0 / static_cast<double>(kAnalysisSize) + 1e-9) + tables.offsetDb[band])
+            / kFloorDb;
         out[band] = std::isfinite(level) ? std::clamp(level, 0.0, 1.0) : 0.0;
     }
 }

@@ -31,8 +31,25 @@ void LoopbackAnalyzer::stop()
 
 BandLevels LoopbackAnalyzer::bands() const
 {
+    noteRead();
     std::lock_guard lock(m_mutex);
     return m_bands;
+}
+
+// The tick follows the gaps between reads, smoothed; a gap far beyond the longest tick (a pause
+// of the reader, a skipped poll) says nothing of the pace.
+void LoopbackAnalyzer::noteRead() const
+{
+    m_read.store(true);
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    const int64_t last = m_lastReadUs.exchange(now);
+    const int64_t gapMs = (now - last) / 1000;
+    if (last == 0 || gapMs > 2 * kLongestTick.count())
+        return;
+    const int64_t smoothed = (3 * int64_t(m_tickMs.load()) + gapMs + 2) / 4;
+    m_tickMs.store(static_cast<int32_t>(std::clamp<int64_t>(smoothed, kShortestTick.count(), kLongestTick.count())));
 }
 
 void LoopbackAnalyzer::publish(const BandLevels& levels)
@@ -65,8 +82,22 @@ void LoopbackAnalyzer::captureSession(CaptureStream& stream, const CaptureFormat
     int silentTicks = 0;
     const size_t channels = static_cast<size_t>(format.channels);
 
+    bool fresh = false; // data since the last analysis
+    const auto analyse = [&] {
+        fresh = false;
+        for (size_t i = 0; i < kAnalysisSize; ++i)
+            scratch[i] = ring[(write + i) % kAnalysisSize];
+        computeBands(scratch, format.sampleRate, levels);
+        publish(levels);
+    };
+    std::chrono::milliseconds period{0};
     while (m_running.load()) {
-        m_source->sleepFor(kTick);
+        const std::chrono::milliseconds wanted = tick();
+        if (wanted != period) {
+            period = wanted;
+            stream.setPeriod(period);
+        }
+        m_source->sleepFor(period);
         bool data = false;
         const bool alive = stream.drain([&](const CapturePacket& packet) {
             for (size_t f = 0; f < packet.frameCount; ++f) {
@@ -87,13 +118,15 @@ void LoopbackAnalyzer::captureSession(CaptureStream& stream, const CaptureFormat
             return;
 
         if (data) {
-            for (size_t i = 0; i < kAnalysisSize; ++i)
-                scratch[i] = ring[(write + i) % kAnalysisSize];
-            computeBands(scratch, format.sampleRate, levels);
-            publish(levels);
+            fresh = true;
             silentTicks = 0;
+            if (m_read.exchange(false))
+                analyse();
             continue;
         }
+        // The last data came before anyone read: its levels are still owed.
+        if (fresh && m_read.exchange(false))
+            analyse();
         ++silentTicks;
         if (silentTicks == kSilentTicksToZero) {
             ring.fill(0.0f);

@@ -13,7 +13,8 @@ using namespace tavix::host;
 namespace {
 
 constexpr std::chrono::milliseconds kOpenLimit{3000};
-constexpr pa_usec_t kFragmentUs = 20000; // the default fragment would deliver 2 s at a time
+// The default fragment would deliver 2 s at a time; later the capture's tick sets it.
+constexpr pa_usec_t kFragmentUs = 20000;
 constexpr int kStepUs = 20000;
 
 // Only called by a stream, which exists only once the library is loaded.
@@ -109,6 +110,7 @@ public:
         if (!pa().sample_spec_valid(&sampleFormat))
             return false;
         m_frameBytes = pa().frame_size(&sampleFormat);
+        m_sampleFormat = sampleFormat;
         m_stream = pa().stream_new(m_context, "Visualizer", &sampleFormat, nullptr);
         if (!m_stream)
             return false;
@@ -123,6 +125,20 @@ public:
     }
 
     CaptureFormat format() const override { return m_format; }
+
+    // The server sends a fragment per period (and, with the latency adjusted, has the sink
+    // render that often for it): no more wake-ups on either side than the reads need.
+    void setPeriod(std::chrono::milliseconds period) override
+    {
+        if (!m_stream || pa().stream_get_state(m_stream) != PA_STREAM_READY)
+            return;
+        pa_buffer_attr attr;
+        std::memset(&attr, 0xff, sizeof attr);
+        attr.fragsize = static_cast<uint32_t>(
+            pa().usec_to_bytes(static_cast<pa_usec_t>(std::chrono::microseconds(period).count()), &m_sampleFormat));
+        if (pa_operation* operation = pa().stream_set_buffer_attr(m_stream, &attr, nullptr, nullptr))
+            pa().operation_unref(operation);
+    }
 
     bool drain(const std::function<void(const CapturePacket&)>& sink) override
     {
@@ -174,6 +190,7 @@ private:
     std::string m_monitor;
     CaptureFormat m_format;
     size_t m_frameBytes = 1;
+    pa_sample_spec m_sampleFormat{};
     bool m_answered = false;
     bool m_defaultChanged = false;
     std::vector<float> m_buffer;

@@ -30,7 +30,8 @@ std::unique_ptr<PulseLibrary> load()
         && TAVIX_PA(mainloop_poll) && TAVIX_PA(mainloop_prepare) && TAVIX_PA(operation_unref)
         && TAVIX_PA(sample_spec_valid) && TAVIX_PA(stream_connect_record) && TAVIX_PA(stream_disconnect)
         && TAVIX_PA(stream_drop) && TAVIX_PA(stream_get_state) && TAVIX_PA(stream_new) && TAVIX_PA(stream_peek)
-        && TAVIX_PA(stream_set_state_callback) && TAVIX_PA(stream_unref) && TAVIX_PA(usec_to_bytes);
+        && TAVIX_PA(stream_set_buffer_attr) && TAVIX_PA(stream_set_state_callback) && TAVIX_PA(stream_unref)
+        && TAVIX_PA(usec_to_bytes);
 #undef TAVIX_PA
     if (!complete) {
         dlclose(handle);

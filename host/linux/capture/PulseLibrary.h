@@ -33,6 +33,7 @@ struct PulseLibrary {
     decltype(&::pa_stream_get_state) stream_get_state;
     decltype(&::pa_stream_new) stream_new;
     decltype(&::pa_stream_peek) stream_peek;
+    decltype(&::pa_stream_set_buffer_attr) stream_set_buffer_attr;
     decltype(&::pa_stream_set_state_callback) stream_set_state_callback;
     decltype(&::pa_stream_unref) stream_unref;
     decltype(&::pa_usec_to_bytes) usec_to_bytes;

@@ -1,5 +1,6 @@
 #include "host/win32/engine/EngineView.h"
 
+#include "channel/tavix_channel.h"
 #include "host/win32/engine/ModuleHandle.h"
 
 namespace tavix::engine {
@@ -8,7 +9,7 @@ namespace {
 
 constexpr wchar_t kClassName[] = L"TavixEngineView";
 constexpr wchar_t kParkingClassName[] = L"TavixEngineViewParking";
-constexpr UINT kFrameMessage = WM_APP + 0x41;
+constexpr UINT_PTR kFirstFrameTimer = 1;
 constexpr COLORREF kBackground = RGB(0x12, 0x12, 0x12);
 
 void registerParkingClass()
@@ -38,8 +39,10 @@ EngineView::EngineView(int width, int height)
     m_parking = CreateWindowExW(0, kParkingClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, thisModule(), nullptr);
     if (!m_parking)
         return;
-    m_window = CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, width, height,
-        m_parking, nullptr, thisModule(), nullptr);
+    m_firstFrameMessage = RegisterWindowMessageA(TAVIX_FIRST_FRAME_MESSAGE);
+    // The app's window paints its own pixels: the background under it would show for a moment.
+    m_window = CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
+        width, height, m_parking, nullptr, thisModule(), nullptr);
     if (!m_window)
         return;
     SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -48,10 +51,9 @@ EngineView::EngineView(int width, int height)
 
 void EngineView::armFirstFrame()
 {
-    // Posted behind what the app queued while it started, so the app's first layout comes first;
-    // handed over from the message loop, once the host has set its callback.
+    // The app's word normally comes first; this only keeps a silent app from staying unseen.
     if (m_window)
-        PostMessageW(m_window, kFrameMessage, 0, 0);
+        SetTimer(m_window, kFirstFrameTimer, kFirstFrameLimitMs, nullptr);
 }
 
 void EngineView::fitChildren(int width, int height)
@@ -140,6 +142,7 @@ void EngineView::frameReady()
     if (m_firstFrameDone || !m_frame)
         return;
     m_firstFrameDone = true;
+    KillTimer(m_window, kFirstFrameTimer);
     if (auto callback = std::move(m_nextFrame)) {
         m_nextFrame = nullptr;
         callback();
@@ -150,8 +153,17 @@ LRESULT CALLBACK EngineView::windowProcedure(HWND window, UINT message, WPARAM w
 {
     auto* self = reinterpret_cast<EngineView*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (self) {
+        // From the message loop, so the host has set its callback by then.
+        if (message == self->m_firstFrameMessage && self->m_firstFrameMessage != 0) {
+            self->frameReady();
+            return 0;
+        }
         switch (message) {
-        case kFrameMessage: self->frameReady(); return 0;
+        case WM_TIMER:
+            if (wparam != kFirstFrameTimer)
+                break;
+            self->frameReady();
+            return 0;
         case WM_SIZE:
             self->renderFrame(LOWORD(lparam), HIWORD(lparam));
             self->fitChildren(LOWORD(lparam), HIWORD(lparam));

@@ -8,11 +8,14 @@ namespace tavix::engine {
 
 // The engine's view: a child window that shows the engine's frames. The app's root view lives
 // in it as a child window that always fills it and takes the keyboard focus given to the view;
-// behind it the view paints the background colour. The first frame is drawn into the view's
-// own surface right after creation (the window may still be hidden); once armed (after the app
-// has started) the next-frame callback runs once, on the UI thread, from the message loop.
+// behind it (never under it) the view paints the background colour. The next-frame callback
+// runs once, on the UI thread, from the message loop, when the app says its root view holds its
+// first frame (TAVIX_FIRST_FRAME_MESSAGE); once armed, an app that never says so is shown after
+// kFirstFrameLimitMs all the same.
 class EngineView {
 public:
+    static constexpr UINT kFirstFrameLimitMs = 15000;
+
     EngineView(int width, int height);
     ~EngineView();
     EngineView(const EngineView&) = delete;
@@ -43,6 +46,7 @@ private:
     int m_frameWidth = 0;
     int m_frameHeight = 0;
     bool m_firstFrameDone = false;
+    UINT m_firstFrameMessage = 0;
     std::function<void()> m_nextFrame;
 };
 

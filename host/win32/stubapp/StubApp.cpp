@@ -57,6 +57,9 @@ public:
         m_bridge.onAuthenticated = [this] { m_bridge.sendLine("ARGS " + toHex(channel::encodeValue(argumentList()))); };
         m_bridge.onLine = [this](const std::string& line) { fromTest(line); };
         m_bridge.start(m_window, kSocketMessage); // without the bridge the stub just idles
+        // Nothing to draw: its first frame is ready at once.
+        if (m_parent)
+            PostMessageW(m_parent, RegisterWindowMessageA(TAVIX_FIRST_FRAME_MESSAGE), 0, 0);
         return true;
     }
 

@@ -110,16 +110,32 @@ QCoro::Task<> AudioVisualizer::onTick()
     // Bars that did not move (silence, bars at rest) are not painted again.
     QList<double> bands = VisualizerService::smooth(m_bands, levels);
     if (bands != m_bands) {
+        // Only the rows the bars took or left are painted again (and the backdrop under them).
+        const QRect changed = barsArea(m_bands) | barsArea(bands);
         m_bands = std::move(bands);
-        update();
+        update(changed);
         Q_EMIT bandsChanged();
     }
     if (!m_active && !anyAbove(m_bands))
         m_timer.stop();
 }
 
+QRect AudioVisualizer::barsArea(const QList<double>& levels) const
+{
+    QRectF area;
+    for (const QRectF& bar : VisualizerPainter(levels, m_color).bars(paintSize()))
+        area |= bar;
+    // A pixel more above: the rounded tops are antialiased into the row over them.
+    return area.isEmpty() ? QRect() : area.toAlignedRect().adjusted(0, -1, 0, 0);
+}
+
+QSizeF AudioVisualizer::paintSize() const
+{
+    return QSizeF(width(), std::min<double>(height(), m_height));
+}
+
 void AudioVisualizer::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    VisualizerPainter(m_bands, m_color).paint(painter, QSizeF(width(), std::min<double>(height(), m_height)));
+    VisualizerPainter(m_bands, m_color).paint(painter, paintSize());
 }

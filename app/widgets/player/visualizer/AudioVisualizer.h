@@ -48,6 +48,9 @@ private:
     void onEnabledChanged();
     QCoro::Task<> onTick();
     bool anyAbove(const QList<double>& levels) const;
+    // Where bars at these levels are drawn (empty without bars).
+    QRect barsArea(const QList<double>& levels) const;
+    QSizeF paintSize() const;
 
     QPointer<PlayerService> m_player;
     VisualizerService& m_visualizer;
