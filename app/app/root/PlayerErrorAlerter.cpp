@@ -42,7 +42,7 @@ void PlayerErrorAlerter::show()
     // in mpv's.
     const std::optional<QString> missingLibrary = AudioEngine::missingLibraryIn(*error);
     const QString text = missingLibrary
-        ? L::of(this, Texts::audio_library_missing, {{QStringLiteral("library"), *missingLibrary}})
+        ? L::of(this, Texts::audio_library_missing, {{QStringLiteral("name"), *missingLibrary}})
         : error->startsWith(SongAudioHandler::outputLostPrefix) ? L::of(this, Texts::audio_output_lost)
         : error->startsWith(SongAudioHandler::outputErrorPrefix)
         ? L::of(this, Texts::audio_output_failed)
