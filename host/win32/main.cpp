@@ -9,6 +9,7 @@
 #include "host/win32/OpenDebugConsole.h"
 #include "host/win32/SingleInstance.h"
 #include "host/win32/engine/EngineProject.h"
+#include "host/win32/process/ChildProcesses.h"
 
 int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int)
 {
@@ -27,6 +28,9 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int)
         win32::openDebugConsole();
 
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+
+    // Before the app starts anything: its tools end with the program, however it ends.
+    win32::holdChildrenInJob();
 
     engine::EngineProject project = engine::EngineProject::forDataFolder(L"data", win32::entryArguments());
 

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "services/engine/AudioEngine.h"
 #include "services/locale/L.h"
 #include "services/playback/PlayerService.h"
 #include "services/playback/SongAudioHandler.h"
@@ -37,8 +38,12 @@ void PlayerErrorAlerter::show()
         return;
     m_player->consumePlayerError();
     // After the next frame, and only while the alert still exists.
-    // Without an audio output nothing can play: that is said in words, not in mpv's.
-    const QString text = error->startsWith(SongAudioHandler::outputLostPrefix) ? L::of(this, Texts::audio_output_lost)
+    // Without an audio output or the audio library nothing can play: that is said in words, not
+    // in mpv's.
+    const std::optional<QString> missingLibrary = AudioEngine::missingLibraryIn(*error);
+    const QString text = missingLibrary
+        ? L::of(this, Texts::audio_library_missing, {{QStringLiteral("name"), *missingLibrary}})
+        : error->startsWith(SongAudioHandler::outputLostPrefix) ? L::of(this, Texts::audio_output_lost)
         : error->startsWith(SongAudioHandler::outputErrorPrefix)
         ? L::of(this, Texts::audio_output_failed)
         : L::of(this, Texts::playback_error, {{QStringLiteral("error"), *error}});

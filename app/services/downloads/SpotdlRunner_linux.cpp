@@ -7,6 +7,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "services/common/ChildProcessTie.h"
+
 SpotdlRunner::Platform SpotdlRunner::hostPlatform()
 {
     return Platform::Linux;
@@ -34,7 +36,8 @@ std::optional<QString> SpotdlRunner::unsafeReason(const QString& toolsFolder)
 
 void SpotdlRunner::prepareChild(QProcess& process)
 {
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    // A group of its own, so that a cancel ends what it started too.
+    tieToProgram(process, [] { ::setpgid(0, 0); });
 }
 
 void SpotdlRunner::endChild(QProcess& process)

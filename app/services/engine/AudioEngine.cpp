@@ -27,3 +27,27 @@ QString AudioEngine::audioOutputOverride()
 {
     return qEnvironmentVariable("TAVIX_AUDIO_OUTPUT");
 }
+
+namespace {
+const QString missingPrefix = QStringLiteral("the audio library cannot be loaded: ");
+} // namespace
+
+QString AudioEngine::libraryMissingError(const QString& library, const QString& reason)
+{
+    QString text = missingPrefix + library;
+    if (!reason.isEmpty())
+        text += QStringLiteral(" (") + reason + QLatin1Char(')');
+    return text;
+}
+
+std::optional<QString> AudioEngine::missingLibraryIn(const QString& error)
+{
+    const qsizetype at = error.indexOf(missingPrefix);
+    if (at < 0)
+        return std::nullopt;
+    const QString rest = error.mid(at + missingPrefix.size());
+    const QString library = rest.section(QStringLiteral(" ("), 0, 0).trimmed();
+    if (library.isEmpty())
+        return std::nullopt;
+    return library;
+}

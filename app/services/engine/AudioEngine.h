@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "services/engine/MpvOptions.h"
@@ -37,6 +38,12 @@ public:
     // The audio output forced through TAVIX_AUDIO_OUTPUT ("null" in tests), or empty. Read from
     // the environment, which is the process's own.
     static QString audioOutputOverride();
+
+    // The players' error when the audio library cannot be loaded: it names the library's file
+    // (`library`), with the loader's reason after it, so that views can say what is missing.
+    static QString libraryMissingError(const QString& library, const QString& reason);
+    // The library's file named by such an error, anywhere in `error`; none for any other error.
+    static std::optional<QString> missingLibraryIn(const QString& error);
 
 private:
     PlayerFactory m_factory;

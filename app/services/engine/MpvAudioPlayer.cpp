@@ -44,8 +44,10 @@ MpvAudioPlayer::~MpvAudioPlayer()
 
 void MpvAudioPlayer::ensureOpen() const
 {
-    if (m_disposed || !m_engine->isOpen())
+    if (m_disposed)
         throw AudioPlayerError("the player is closed");
+    if (!m_engine->isOpen())
+        throw AudioPlayerError(m_engine->closedReason().toStdString());
 }
 
 QCoro::Task<QVariant> MpvAudioPlayer::call(QStringList args)
@@ -72,7 +74,7 @@ QCoro::Task<> MpvAudioPlayer::setProperty(QByteArray name, QVariant value)
 QCoro::Task<> MpvAudioPlayer::setEngineOption(QByteArray name, QString value)
 {
     if (!m_engine->isOpen())
-        throw AudioPlayerError("the player is closed");
+        throw AudioPlayerError(m_engine->closedReason().toStdString());
     auto pending = m_engine->setProperty(name, value);
     co_await std::move(pending);
 }

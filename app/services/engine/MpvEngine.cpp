@@ -9,6 +9,7 @@
 #include <clocale>
 #include <mutex>
 
+#include "services/common/Guard.h"
 #include "services/engine/AudioEngine.h"
 #include "services/engine/AudioPlayer.h"
 #include "services/engine/MpvLibrary.h"
@@ -49,6 +50,17 @@ Made makePlayer(const QString& output, const QByteArray& buffer)
         return {nullptr, QStringLiteral("mpv: ") + MpvLibrary::errorText(rc)};
     }
     return {handle, QString()};
+}
+
+// A library that cannot serve is the process's, not one player's: the crash log and the crash
+// reporter hear of it once, however many players fail for it.
+void reportLibraryFailureOnce()
+{
+    static bool told = false;
+    if (told || mpv().error.isEmpty())
+        return;
+    told = true;
+    Guard::handle(QStringLiteral("mpv: ") + mpv().error);
 }
 
 } // namespace
@@ -102,7 +114,9 @@ void MpvEngine::started(mpv_handle* handle, const QString& error)
 {
     if (!handle) {
         m_closed = true;
+        m_startFailure = error;
         qWarning().noquote() << error;
+        reportLibraryFailureOnce();
         failWaiting(error);
         return;
     }
@@ -151,7 +165,12 @@ void MpvEngine::close()
         mpv().set_wakeup_callback(m_handle, nullptr, nullptr);
         mpv().terminate_destroy(std::exchange(m_handle, nullptr));
     }
-    failWaiting(QStringLiteral("the player is closed"));
+    failWaiting(closedReason());
+}
+
+QString MpvEngine::closedReason() const
+{
+    return m_startFailure.isEmpty() ? QStringLiteral("the player is closed") : m_startFailure;
 }
 
 Completion MpvEngine::command(const QStringList& args)
@@ -244,7 +263,7 @@ Completion MpvEngine::enqueue(Sender send)
 {
     Completion done;
     if (!m_handle && !m_starting) {
-        done.fail(AudioPlayerError("the player is closed"));
+        done.fail(AudioPlayerError(closedReason().toStdString()));
         return done;
     }
     m_waiting.enqueue({std::move(send), done});

@@ -50,6 +50,9 @@ public:
     ~MpvEngine() override { close(); }
 
     bool isOpen() const { return !m_closed; }
+    // Why requests fail once closed: the player could not be made (the library missing), or it
+    // was closed.
+    QString closedReason() const;
     bool isStarted() const { return m_handle != nullptr; }
     bool isStarting() const { return m_starting != nullptr; }
 
@@ -100,6 +103,7 @@ private:
     struct Starting;
     std::shared_ptr<Starting> m_starting;
     bool m_closed = false;
+    QString m_startFailure;
     mutable bool m_startScheduled = false;
     std::vector<Observation> m_observations;
     QList<std::pair<QByteArray, QVariant>> m_deferred;

@@ -1,8 +1,12 @@
 #include "services/engine/MpvLibrary.h"
 
+#include <QDir>
 #include <QLibrary>
 #include <QVariantList>
 #include <QVariantMap>
+
+#include "services/common/AppPaths.h"
+#include "services/engine/AudioEngine.h"
 
 const MpvLibrary& MpvLibrary::get()
 {
@@ -10,12 +14,39 @@ const MpvLibrary& MpvLibrary::get()
     return loaded;
 }
 
+QStringList MpvLibrary::candidates(const QString& variable)
+{
+    QStringList files;
+    if (!variable.trimmed().isEmpty()) {
+        const QString named = variable.trimmed();
+        files.append(
+            QDir::toNativeSeparators(QDir::isAbsolutePath(named) ? named : QDir(AppPaths::dataDir()).filePath(named)));
+    }
+    const QStringList folders = searchFolders();
+    for (const QString& name : libraryNames()) {
+        if (folders.isEmpty())
+            files.append(name);
+        for (const QString& folder : folders)
+            files.append(QDir::toNativeSeparators(QDir(folder).filePath(name)));
+    }
+    return files;
+}
+
 MpvLibrary MpvLibrary::load()
 {
     MpvLibrary m;
     QLibrary library;
-    if (!open(library)) {
-        m.error = library.errorString();
+    bool opened = false;
+    QString why;
+    for (const QString& file : candidates(qEnvironmentVariable(pathVariable))) {
+        if ((opened = open(library, file)))
+            break;
+        if (why.isEmpty())
+            why = library.errorString(); // the first one's: the name the program ships
+    }
+    if (!opened) {
+        m.missing = true;
+        m.error = AudioEngine::libraryMissingError(libraryNames().constFirst(), why);
         return m;
     }
     bool complete = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <mpv/client.h>
 
@@ -22,7 +23,19 @@ struct MpvLibrary {
     decltype(&mpv_request_log_messages) request_log_messages = nullptr;
     decltype(&mpv_set_wakeup_callback) set_wakeup_callback = nullptr;
     decltype(&mpv_wait_event) wait_event = nullptr;
-    QString error; // why the library cannot serve, or empty
+    QString error;        // why the library cannot serve, or empty
+    bool missing = false; // no file of the library could be loaded at all
+
+    // The environment variable that names the library's file, tried before the usual names.
+    static constexpr const char* pathVariable = "LIBMPV_LIBRARY_PATH";
+    // The files tried in order: the one `variable` names (a relative name is taken from the
+    // data folder, never the working folder), then each of libraryNames() in each of
+    // searchFolders(), or as a bare name for the system's search when there are none.
+    static QStringList candidates(const QString& variable);
+    // The platform's names of libmpv, the one the program ships first.
+    static QStringList libraryNames();
+    // Where the names are looked for: the program's own folders, or none for the system's search.
+    static QStringList searchFolders();
 
     // Loaded on the first call; `error` says why it cannot serve. Process-wide because a loaded
     // shared library is: one table of its entry points, never changed after the load.
@@ -37,6 +50,7 @@ struct MpvLibrary {
 
 private:
     static MpvLibrary load();
-    // Loads the platform's libmpv of client API 2 into `library`; false with its error when absent.
-    static bool open(QLibrary& library);
+    // Loads the file into `library` as the platform loads a library of the program's own; false
+    // with its error when it cannot.
+    static bool open(QLibrary& library, const QString& file);
 };

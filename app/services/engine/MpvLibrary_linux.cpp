@@ -4,9 +4,20 @@
 
 #include "services/common/FileNames.h"
 
-bool MpvLibrary::open(QLibrary& library)
+QStringList MpvLibrary::libraryNames()
 {
-    library.setFileNameAndVersion(QStringLiteral("mpv"), MPV_CLIENT_API_VERSION >> 16);
+    return {QStringLiteral("libmpv.so.2"), QStringLiteral("libmpv.so.1")};
+}
+
+QStringList MpvLibrary::searchFolders()
+{
+    // The system's libmpv, found by the dynamic loader as every other library of the program.
+    return {};
+}
+
+bool MpvLibrary::open(QLibrary& library, const QString& file)
+{
+    library.setFileName(file);
     return library.load();
 }
 

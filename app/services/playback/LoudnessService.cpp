@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "services/common/IgnoredError.h"
+#include "services/common/ChildProcessTie.h"
 #include "services/common/Guard.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/PreferencesStore.h"
@@ -113,6 +114,7 @@ QCoro::Task<std::optional<double>> LoudnessService::measure(QString path)
     process->setProgram(SpotdlRunner::ffmpegPath(m_toolsFolder));
     process->setArguments(ffmpegArguments(path));
     process->setStandardOutputFile(QProcess::nullDevice());
+    tieToProgram(*process);
     auto wrapped = qCoro(process.get());
     auto starting = wrapped.start(QIODevice::ReadOnly, std::chrono::milliseconds(10000));
     const bool started = co_await std::move(starting);

@@ -25,6 +25,8 @@
 #include "WindowSteps.h"
 #include "fakes/FakeHostedService.h"
 #include "services/net/Endpoints.h"
+#include "services/store/PrefKeys.h"
+#include "services/store/PreferencesStore.h"
 #include "services/updates/InstallerDownload.h"
 
 using tavix::test::AppWindow;
@@ -457,6 +459,62 @@ TEST(WindowsProgramUnderWine, EveryStepOfTheTable)
     }
 
     // A run without a fault leaves no line in the crash log.
+    QFile faults(crashLog);
+    EXPECT_TRUE(!faults.open(QIODevice::ReadOnly) || faults.readAll().trimmed().isEmpty())
+        << "crash.log holds lines after a run without a fault";
+}
+
+// The equalizer stored on with gains of the user's own (the three highest bands at +12, so
+// "custom") is in force from the start: the program starts and answers, the first song's treble
+// is raised at the sink, and the next song plays with it raised too.
+TEST(WindowsProgramUnderWine, TheEqualizerStoredOnAtStartRaisesTheTrebleAndTheNextSongPlays)
+{
+    const QString program = qEnvironmentVariable("TAVIX_E2E_WIN32_PROGRAM");
+    ASSERT_TRUE(QFile::exists(program)) << "no Windows program at TAVIX_E2E_WIN32_PROGRAM: " << program.toStdString();
+    const QString crashLog = QDir(QFileInfo(program).absolutePath()).filePath(QStringLiteral("crash.log"));
+    QFile::remove(crashLog);
+    DesktopSession::Options options;
+    options.windowsProgram = program;
+    options.songSeconds = 8;
+    DesktopSession session(options);
+    ASSERT_TRUE(session.start()) << session.error().toStdString();
+    AppWindow window(session);
+    ASSERT_TRUE(window.find(180000)) << "the window did not show: " << session.appOutput().toStdString();
+    // The first run made the store; the equalizer goes into it while the program is away.
+    ASSERT_TRUE(steps::waitForGuide(window));
+    ASSERT_TRUE(steps::waitUntil([&] { return steps::chooseTrayItem(session, steps::TrayItem::Quit); }, 60000));
+    ASSERT_EQ(session.waitForAppExit(60000), 0);
+    {
+        const QString appData = QDir::cleanPath(session.localAppData() + QStringLiteral("/../Roaming/Tavix Music"));
+        PreferencesStore store(QDir(appData).filePath(QStringLiteral("preferences.sqlite")));
+        store.set(PrefKeys::onboardingDone, true);
+        store.set(PrefKeys::eqEnabled, true);
+        store.set(PrefKeys::eqPreset, QStringLiteral("custom"));
+        QStringList gains(7, QStringLiteral("0.0"));
+        gains << QStringLiteral("12.0") << QStringLiteral("12.0") << QStringLiteral("12.0");
+        store.set(PrefKeys::eqGains, gains);
+    }
+    ASSERT_TRUE(session.restartApp(session.environment().value(Endpoints::variableName(Endpoint::HostedService))));
+    ASSERT_TRUE(window.find(180000)) << "the program did not start again: " << session.appOutput().toStdString();
+
+    ASSERT_TRUE(window.runCommand(session.songTitles().value(0)) && steps::waitForSound(session, true, 30000))
+        << "no song played: " << session.appOutput().toStdString();
+    // Flat, the songs' treble overtone is 14 dB below their tone; the gains raise it by about 12.
+    constexpr double flat = -14;
+    constexpr double raisedBy = 6;
+    const std::optional<double> first = steps::steadyTreble(session);
+    ASSERT_TRUE(first.has_value()) << "no treble heard";
+    EXPECT_GT(*first, flat + raisedBy);
+    const int last = int(session.songTitles().size()) - 1;
+    ASSERT_TRUE(window.runCommand(session.songTitles().value(last))) << "the palette did not open";
+    int heard = -1;
+    EXPECT_TRUE(steps::waitUntil([&] { return (heard = steps::songHeard(session)) == last; }, 15000))
+        << "heard song " << heard << " instead of " << last;
+    const std::optional<double> next = steps::steadyTreble(session);
+    ASSERT_TRUE(next.has_value()) << "no treble heard in the next song";
+    EXPECT_GT(*next, flat + raisedBy);
+    EXPECT_TRUE(session.appRunning());
+
     QFile faults(crashLog);
     EXPECT_TRUE(!faults.open(QIODevice::ReadOnly) || faults.readAll().trimmed().isEmpty())
         << "crash.log holds lines after a run without a fault";

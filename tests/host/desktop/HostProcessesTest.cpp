@@ -115,6 +115,34 @@ TEST(HostProcesses, QuittingEndsEveryDescendantOfOurSessionButNotADetachedProgra
     EXPECT_FALSE(ended(pids[6]));
 }
 
+// Killed (a crash, the task manager), the program has no tear-down: the tools it started end
+// with it all the same; a program it started detached runs on.
+TEST(HostProcesses, AKilledProgramLeavesNoToolOfItsOwn)
+{
+    test::PrivateDesktop desktop;
+    HostProcess host;
+    QProcess* p = host.start({}, desktop.environment());
+    ASSERT_TRUE(host.waitForApp());
+
+    const QString tag = QString::number(QCoreApplication::applicationPid() % 100000);
+    const QString tool = QStringLiteral("87%1").arg(tag);
+    const QString detached = QStringLiteral("88%1").arg(tag);
+    host.spawn({QStringLiteral("sleep"), tool});
+    host.spawn({QStringLiteral("sleep"), detached}, true);
+    std::vector<int64_t> pids(2, 0);
+    KillOnExit guard{pids};
+    ASSERT_TRUE(test::spinUntil([&] {
+        pids[0] = findProcess("sleep " + tool.toLatin1()).value_or(0);
+        pids[1] = findProcess("sleep " + detached.toLatin1()).value_or(0);
+        return pids[0] != 0 && pids[1] != 0;
+    }));
+
+    ::kill(static_cast<pid_t>(p->processId()), SIGKILL);
+    ASSERT_TRUE(finishes(p));
+    EXPECT_TRUE(test::spinUntil([&] { return ended(pids[0]); }, 5000)) << "the tool outlived the program";
+    EXPECT_FALSE(ended(pids[1])) << "the detached program was ended";
+}
+
 TEST(HostProcesses, TermIntAndHupEndTheProgramAsClosingTheWindowDoes)
 {
     test::PrivateDesktop desktop;

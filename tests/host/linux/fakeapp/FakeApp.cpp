@@ -18,6 +18,7 @@
 
 #include "channel/Codec.h"
 #include "channel/tavix_channel.h"
+#include "services/common/ChildProcessTie.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ struct FakeApp {
             return;
         }
         auto* child = new QProcess; // kept for the life of the app, like a download tool
+        tieToProgram(*child);
         child->start(program, words);
         children.push_back(child);
     }

@@ -230,4 +230,48 @@ TEST_F(WineHostTest, QuitEndsTheAppsToolsButNotWhatItHandedToTheDesktop)
     }
 }
 
+// Ended from outside (End task, a crash), the host has no tear-down: the app's tools and theirs
+// end with it all the same, and what it handed to the desktop runs on.
+TEST_F(WineHostTest, AKilledHostLeavesNoChildButWhatItHandedOff)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const std::wstring tool = folder() + L"\\tool";
+    const std::wstring installer = folder() + L"\\installer";
+    const std::wstring helper = L"\"" + programFolder() + L"\\win32host_tests.exe\" --tavix-helper=";
+    bridge->spawn(helper + tool);
+    bridge->handOff(helper + installer);
+    std::string toolPid, leafPid, handedPid;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            toolPid = readFileText(tool + L".helper");
+            leafPid = readFileText(tool + L".leaf");
+            handedPid = readFileText(installer + L".helper");
+            return !toolPid.empty() && !leafPid.empty() && !handedPid.empty();
+        },
+        30000))
+        << "the tool, its child and the handed-off program run";
+    HANDLE tools[] = {
+        OpenProcess(SYNCHRONIZE, FALSE, std::stoul(toolPid)), OpenProcess(SYNCHRONIZE, FALSE, std::stoul(leafPid))};
+    HANDLE handed = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, std::stoul(handedPid));
+    ASSERT_NE(tools[0], nullptr);
+    ASSERT_NE(tools[1], nullptr);
+    ASSERT_NE(handed, nullptr);
+
+    host->kill();
+    for (HANDLE process : tools) {
+        EXPECT_EQ(WaitForSingleObject(process, 15000), WAIT_OBJECT_0) << "a tool outlived the killed host";
+        CloseHandle(process);
+    }
+    EXPECT_EQ(WaitForSingleObject(handed, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the handed-off program was ended";
+    TerminateProcess(handed, 0);
+    CloseHandle(handed);
+    const std::string handedLeaf = readFileText(installer + L".leaf");
+    if (!handedLeaf.empty()) {
+        if (HANDLE leaf = OpenProcess(PROCESS_TERMINATE, FALSE, std::stoul(handedLeaf))) {
+            TerminateProcess(leaf, 0);
+            CloseHandle(leaf);
+        }
+    }
+}
+
 } // namespace tavix::win32test

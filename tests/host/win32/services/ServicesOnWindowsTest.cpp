@@ -4,7 +4,11 @@
 // game bridge serves quick clients beside slow ones.
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <algorithm>
@@ -12,14 +16,22 @@
 #include <numbers>
 #include <gtest/gtest.h>
 
+#include "services/accounts/CrashReporter.h"
 #include "services/bridge/BridgeLoad.h"
 #include "services/bridge/BridgeServer.h"
+#include "services/common/AppPaths.h"
+#include "services/common/CrashLog.h"
 #include "services/common/FolderWriteCheck.h"
+#include "services/common/Guard.h"
 #include "services/desktop/MediaThumbnail.h"
 #include "services/library/PlaylistIo.h"
 #include "services/engine/AudioEngine.h"
 #include "services/engine/MpvAudioPlayer.h"
+#include "services/engine/MpvLibrary.h"
+#include "services/net/Endpoints.h"
+#include "services/playback/EqualizerService.h"
 #include "services/playback/SongAudioHandler.h"
+#include "services/store/PrefKeys.h"
 #include "services/store/KeychainBackend.h"
 #include "services/store/PreferencesStore.h"
 #include "services/store/SecretParts.h"
@@ -111,6 +123,127 @@ TEST_F(ServicesOnWindowsTest, ARefusedFilterChainIsReportedAndTheSongPlaysWithou
     await(handler.load({fileSong(QStringLiteral("first"), first)}, 0));
     EXPECT_TRUE(spinUntil([&] { return player->playing() && player->position() > 100ms; }));
     await(handler.dispose());
+}
+
+// The equalizer stored on with gains of its own is given to the player the program starts with,
+// before anything is loaded: the first song plays, and so does the next.
+TEST_F(ServicesOnWindowsTest, TheEqualizerStoredOnAtStartPlaysTheFirstSongAndTheNext)
+{
+    PreferencesStore prefs(file(QStringLiteral("prefs.db")));
+    prefs.set(PrefKeys::eqEnabled, true);
+    prefs.set(PrefKeys::eqPreset, QStringLiteral("custom"));
+    prefs.set(PrefKeys::eqGains,
+        QStringList{QStringLiteral("0.0"), QStringLiteral("0.0"), QStringLiteral("0.0"), QStringLiteral("0.0"),
+            QStringLiteral("0.0"), QStringLiteral("0.0"), QStringLiteral("0.0"), QStringLiteral("12.0"),
+            QStringLiteral("12.0"), QStringLiteral("12.0")});
+    EqualizerService equalizer(prefs);
+    await(equalizer.init());
+    ASSERT_TRUE(equalizer.enabled());
+    SongAudioHandler handler(AudioEngine().createPlayer());
+    equalizer.attachPlayer(handler.player());
+    // The filter follows a new player a little later; nothing is loaded yet.
+    spinUntil([] { return false; }, 600);
+
+    const QString first = tone(QStringLiteral("first.wav"), 2.0);
+    const QString second = tone(QStringLiteral("second.wav"), 2.0);
+    await(handler.load({fileSong(QStringLiteral("first"), first)}, 0));
+    EXPECT_TRUE(spinUntil([&] { return handler.player()->position() > 300ms; }, 10000));
+    await(handler.load({fileSong(QStringLiteral("second"), second)}, 0));
+    EXPECT_TRUE(spinUntil([&] { return handler.player()->playing() && handler.player()->position() > 300ms; }, 10000));
+    EXPECT_FALSE(handler.error().has_value()) << handler.error().value_or(QString()).toStdString();
+    await(handler.dispose());
+}
+
+// The Windows names of the audio library, tried in the program's own folders only: beside the app
+// library, then beside the program, after the file the variable names.
+TEST_F(ServicesOnWindowsTest, TheAudioLibraryIsLookedForUnderItsNamesInTheProgramsFolders)
+{
+    const QString data = QDir::toNativeSeparators(AppPaths::dataDir());
+    const QString program = QDir::toNativeSeparators(AppPaths::programDir());
+    QStringList expected;
+    const QStringList names{QStringLiteral("libmpv-2.dll"), QStringLiteral("mpv-2.dll"), QStringLiteral("mpv-1.dll")};
+    for (const QString& name : names)
+        expected << data + QLatin1Char('\\') + name << program + QLatin1Char('\\') + name;
+    EXPECT_EQ(MpvLibrary::candidates(QString()), expected);
+    EXPECT_EQ(MpvLibrary::candidates(QStringLiteral("D:\\mpv\\libmpv-2.dll")),
+        QStringList{QStringLiteral("D:\\mpv\\libmpv-2.dll")} + expected);
+    EXPECT_EQ(MpvLibrary::candidates(QStringLiteral("mpv\\custom.dll")).constFirst(),
+        data + QStringLiteral("\\mpv\\custom.dll"));
+}
+
+namespace {
+const char* const aloneVariable = "TAVIX_TEST_WITHOUT_AUDIO_LIBRARY";
+
+// In a copy of this program without data\: two songs played, each told that the library is
+// missing; the crash reporter queues it once.
+void playWithoutTheAudioLibrary(const QString& folder)
+{
+    PreferencesStore prefs(QDir(folder).filePath(QStringLiteral("prefs.db")));
+    QFile::remove(CrashReporter::queuePath());
+    CrashReporter reporter(prefs, [] { return std::nullopt; });
+    reporter.start();
+    Guard::setSink([&reporter](const EscapedError& escaped) { reporter.reportText(escaped.message, escaped.stack); });
+    {
+        SongAudioHandler handler(AudioEngine().createPlayer());
+        for (int play = 0; play < 2; ++play) {
+            SCOPED_TRACE(play);
+            const QString path = QDir(folder).filePath(QStringLiteral("song%1.wav").arg(play));
+            tavix::test::AudioFiles::writeWav(
+                path, 44100, [](int k) { return qint16(k % 100); }, 44100);
+            await(handler.load({fileSong(QStringLiteral("song"), path)}, 0));
+            ASSERT_TRUE(handler.error().has_value());
+            EXPECT_EQ(AudioEngine::missingLibraryIn(*handler.error()), QStringLiteral("libmpv-2.dll"))
+                << handler.error()->toStdString();
+            handler.clearError();
+        }
+        await(handler.dispose());
+    }
+    await(reporter.settled());
+    Guard::clearSink();
+    QFile queue(CrashReporter::queuePath());
+    ASSERT_TRUE(queue.open(QIODevice::ReadOnly));
+    const QJsonArray records = QJsonDocument::fromJson(queue.readAll()).array();
+    int told = 0;
+    for (const auto& record : records)
+        told += record.toObject().value(QStringLiteral("message")).toString().contains(QStringLiteral("libmpv-2.dll"));
+    EXPECT_EQ(told, 1) << QJsonDocument(records).toJson().toStdString();
+}
+} // namespace
+
+TEST_F(ServicesOnWindowsTest, WithoutTheAudioLibraryEveryPlaySaysItIsMissingAndTheCrashLogHasItOnce)
+{
+    if (qEnvironmentVariableIsSet(aloneVariable)) {
+        playWithoutTheAudioLibrary(AppPaths::programDir());
+        return;
+    }
+    // A copy of this program in a folder of its own finds Qt through PATH, but no data\ beside it.
+    const QString folder = file(QStringLiteral("alone"));
+    QDir().mkpath(folder);
+    const QString copy = QDir(folder).filePath(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(aloneVariable), QStringLiteral("1"));
+    env.remove(QString::fromLatin1(MpvLibrary::pathVariable));
+    // The crash reporter's uploads go to a port that refuses: the report stays queued.
+    env.insert(Endpoints::variableName(Endpoint::HostedService), QStringLiteral("http://127.0.0.1:9"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(copy,
+        {QStringLiteral("--gtest_filter=")
+            + QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name())
+            + QLatin1Char('.') + QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name())});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString output = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+
+    QFile log(QDir(folder).filePath(QStringLiteral("crash.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << "no crash.log beside the program";
+    // One entry: its header line (the time and the message) and its empty stack line.
+    const QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.size(), 3) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lines.value(0).contains(QStringLiteral("libmpv-2.dll"))) << lines.value(0).toStdString();
 }
 
 TEST_F(ServicesOnWindowsTest, TheFolderWriteCheckPassesAndLeavesNoFile)
