@@ -1,7 +1,8 @@
 // The app's services as app.dll runs them on Windows, under wine: songs whose paths hold any
-// script play through the real libmpv-2.dll, a refused filter chain leaves the player playing,
-// the folder write check leaves nothing behind, the credential store keeps long secrets, and the
-// game bridge serves quick clients beside slow ones.
+// script play through the real libmpv-2.dll, a refused filter chain leaves the player playing, an
+// equalizer stored on at start plays song after song, a missing audio library is said and logged
+// once, the folder write check leaves nothing behind, the credential store keeps long secrets, and
+// the game bridge serves quick clients beside slow ones.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
