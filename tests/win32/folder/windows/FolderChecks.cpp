@@ -3,8 +3,9 @@
 //   equalizer FILE   the shipped libmpv plays FILE through the equalizer's filter text
 //   translations     Qt's texts load from the folder's translations\ for the app's languages,
 //                    and Qt's file dialog shows its buttons in Arabic
-//   emoji FONTS      a title with emoji, in the folder's faces (FONTS) and the app's platform,
-//                    is laid out, elided and drawn at 96 and 144 DPI with its emoji's pixels
+//   emoji FONTS      with the folder's faces (FONTS) and the app's platform, the interface's
+//                    faces are the ones drawn, and a title with emoji is laid out, elided and
+//                    drawn at 96 and 144 DPI with its emoji's pixels
 #include <windows.h>
 
 #include <mpv/client.h>
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
@@ -191,6 +193,13 @@ void checkEmoji(int argc, char** argv, const char* fonts)
     int count = int(arguments.size());
     QApplication app(count, arguments.data());
     BundledFonts::loadFolder(QString::fromLocal8Bit(fonts));
+    // The faces the interface names are the ones drawn: buttons in Noto Sans, logs monospace.
+    const QFontInfo button(Fonts::text(14, 600));
+    if (button.family() != Fonts::family || !button.bold())
+        fail("a button's face is " + button.family().toStdString() + (button.bold() ? " bold" : ""));
+    const QFontInfo log(Fonts::mono(12));
+    if (log.family() != Fonts::monoFamily || !log.fixedPitch())
+        fail("the log's face is " + log.family().toStdString() + (log.fixedPitch() ? "" : ", not monospace"));
     const QString note = QString::fromUtf8("\U0001F3B5");
     const QString party = QString::fromUtf8("\U0001F389");
     const QString title = note + QStringLiteral(" Party ") + party;
