@@ -98,6 +98,15 @@ Size openingSize(std::optional<Size> remembered, double scale, std::optional<Siz
     return size;
 }
 
+Point openingPlace(Point origin, Size size, Rect workArea)
+{
+    const auto inside = [](int32_t at, int32_t length, int32_t start, int32_t areaLength) {
+        return std::max(start, std::min(at, start + areaLength - length));
+    };
+    return Point{inside(origin.x, size.width, workArea.x, workArea.width),
+        inside(origin.y, size.height, workArea.y, workArea.height)};
+}
+
 bool isResizeEdge(int32_t code)
 {
     return code >= HitLeft && code <= HitBottomRight;

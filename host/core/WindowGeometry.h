@@ -15,6 +15,12 @@ struct Size {
     bool operator==(const Size&) const = default;
 };
 
+struct Point {
+    int32_t x = 0;
+    int32_t y = 0;
+    bool operator==(const Point&) const = default;
+};
+
 struct Rect {
     int32_t x = 0;
     int32_t y = 0;
@@ -53,6 +59,11 @@ Size minimumTrackingSize(Size workArea);
 // The opening size: the remembered one (when valid) or the default, clamped to the work area
 // when it is known.
 Size openingSize(std::optional<Size> remembered, double scale, std::optional<Size> workArea);
+
+// Where a window of `size` opens: at `origin` (already scaled) when it fits the work area there,
+// else moved back inside it (to its top-left edge where the window is larger than the area), so
+// that its right and bottom resize zones are on the screen.
+Point openingPlace(Point origin, Size size, Rect workArea);
 
 // Hit-test codes of the resize border (Win32's HTLEFT … HTBOTTOMRIGHT) and the client area.
 enum HitTest : int32_t {

@@ -103,12 +103,18 @@ bool Win32Window::open(const std::wstring& title, Point origin, Size size)
     // A remembered size is in physical pixels already; the default follows the monitor's DPI.
     host::Size opening = readWindowState().value_or(
         host::Size{static_cast<int32_t>(size.width * scale), static_cast<int32_t>(size.height * scale)});
-    if (auto info = monitorInfo(monitor))
-        opening = host::clampToWorkArea(opening, sizeOf(info->rcWork));
+    host::Point place{static_cast<int32_t>(origin.x * scale), static_cast<int32_t>(origin.y * scale)};
+    if (auto info = monitorInfo(monitor)) {
+        const RECT& work = info->rcWork;
+        opening = host::clampToWorkArea(opening, sizeOf(work));
+        // A window that fills the work area from the scaled origin would have its right and
+        // bottom resize zones off the screen.
+        place = host::openingPlace(
+            place, opening, host::Rect{work.left, work.top, work.right - work.left, work.bottom - work.top});
+    }
 
     HWND window = CreateWindowExW(0, kWindowClassName, title.c_str(), WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
-        static_cast<int>(origin.x * scale), static_cast<int>(origin.y * scale), opening.width, opening.height, nullptr,
-        nullptr, GetModuleHandleW(nullptr), this);
+        place.x, place.y, opening.width, opening.height, nullptr, nullptr, GetModuleHandleW(nullptr), this);
     if (!window)
         return false;
     applyDarkFrame(window);

@@ -15,6 +15,7 @@
 
 #include "app/platform/DeferredDeletePump.h"
 #include "app/platform/EmbeddedRootEvents.h"
+#include "app/platform/WindowsTextEngine.h"
 #include "channel/tavix_channel.h"
 #include "services/desktop/HandOff.h"
 
@@ -80,6 +81,11 @@ bool ToolkitHost::start(int argc, const char* const* argv)
         return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
     auto toolkit = std::make_unique<OwnToolkit>();
     toolkit->arguments.push_back(programPath().toStdString());
+    // A platform named in the environment is the user's choice.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        toolkit->arguments.emplace_back("-platform");
+        toolkit->arguments.emplace_back(windowsTextPlatform);
+    }
     for (int i = 0; i < argc; ++i)
         toolkit->arguments.emplace_back(argv && argv[i] ? argv[i] : "");
     for (std::string& argument : toolkit->arguments)

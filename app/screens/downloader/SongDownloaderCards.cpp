@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -91,16 +92,18 @@ QTextEdit* textBox(const QString& text, int maxHeight, bool mono, QWidget* paren
     box->setReadOnly(true);
     box->setPlainText(text);
     box->setFrameShape(QFrame::NoFrame);
-    QFont font = mono ? QFont(QStringLiteral("monospace")) : Fonts::text(DownloaderStyle::textPx);
-    if (mono) {
-        font.setStyleHint(QFont::Monospace);
-        font.setPixelSize(DownloaderStyle::smallPx);
-    }
+    const QFont font = mono ? Fonts::mono(DownloaderStyle::smallPx) : Fonts::text(DownloaderStyle::textPx);
     box->setFont(font);
+    // A log line is read whole: it scrolls sideways instead of wrapping at the box's edge.
+    if (mono) {
+        box->setLineWrapMode(QTextEdit::NoWrap);
+        box->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
     box->setStyleSheet(
         QStringLiteral("QTextEdit { color: white; background: rgba(0,0,0,60); border-radius: 8px; padding: 6px; }"));
     const int lines = int(text.count(QLatin1Char('\n'))) + 1;
-    const int wanted = lines * QFontMetrics(font).lineSpacing() + 24;
+    const int sideways = mono ? box->horizontalScrollBar()->sizeHint().height() : 0;
+    const int wanted = lines * QFontMetrics(font).lineSpacing() + 24 + sideways;
     box->setFixedHeight(std::min(wanted, maxHeight));
     return box;
 }

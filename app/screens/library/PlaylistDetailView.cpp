@@ -238,7 +238,7 @@ void PlaylistDetailScreen::openMenu()
                 Guard::start(deletePlaylist());
         });
     }
-    menu->popup(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height())));
+    Kit::popupUnder(menu, m_menuButton);
 }
 
 void PlaylistDetailScreen::bindRow(QWidget* row, int index)

@@ -23,6 +23,7 @@ public:
     // Deletes the file; false when it could not.
     static bool remove(const QString& path);
 
-    // Regular files under root, hidden ones too, without following symbolic links.
+    // Regular files under root, hidden ones too, without following symbolic links; on Windows
+    // with its own separators.
     static QStringList walkFiles(const QString& root);
 };

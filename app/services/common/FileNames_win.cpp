@@ -1,5 +1,6 @@
 #include "services/common/FileNames.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -33,8 +34,9 @@ bool FileNames::remove(const QString& path)
 QStringList FileNames::walkFiles(const QString& root)
 {
     QStringList out;
+    // As Windows writes paths: these become the songs' stored paths, shown and handed on.
     QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (it.hasNext())
-        out.append(it.next());
+        out.append(QDir::toNativeSeparators(it.next()));
     return out;
 }

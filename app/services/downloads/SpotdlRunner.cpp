@@ -52,7 +52,16 @@ QString SpotdlRunner::programToolsFolder()
 
 QString SpotdlRunner::toolFor(const QString& toolsFolder, const QString& name, Platform platform)
 {
-    return QDir(toolsFolder).absoluteFilePath(platform == Platform::Windows ? name + QStringLiteral(".exe") : name);
+    const bool windows = platform == Platform::Windows;
+    return nativePath(QDir(toolsFolder).absoluteFilePath(windows ? name + QStringLiteral(".exe") : name), platform);
+}
+
+QString SpotdlRunner::nativePath(QString path, Platform platform)
+{
+    // Windows is handed its own separators: the tool reads them back in its messages and paths.
+    if (platform == Platform::Windows)
+        path.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return path;
 }
 
 bool SpotdlRunner::available(const QString& toolsFolder)
@@ -64,6 +73,7 @@ QStringList SpotdlRunner::environmentFor(const QStringList& environment, const Q
 {
     const bool windows = platform == Platform::Windows;
     const QString separator = windows ? QStringLiteral(";") : QStringLiteral(":");
+    const QString folder = nativePath(toolsDir, platform);
     QStringList result;
     bool pathSet = false;
     for (const QString& entry : environment) {
@@ -73,13 +83,13 @@ QStringList SpotdlRunner::environmentFor(const QStringList& environment, const Q
         if (!pathSet && isPath) {
             pathSet = true;
             result.append(
-                name + QLatin1Char('=') + toolsDir + separator + (equals < 0 ? QString() : entry.mid(equals + 1)));
+                name + QLatin1Char('=') + folder + separator + (equals < 0 ? QString() : entry.mid(equals + 1)));
             continue;
         }
         result.append(entry);
     }
     if (!pathSet)
-        result.append(QStringLiteral("PATH=") + toolsDir + separator);
+        result.append(QStringLiteral("PATH=") + folder + separator);
     const QStringList switches = {
         QStringLiteral("PYTHONIOENCODING=utf-8"), QStringLiteral("PYTHONUTF8=1"), QStringLiteral("NO_COLOR=1")};
     for (const QString& entry : switches) {
@@ -121,7 +131,7 @@ QStringList SpotdlRunner::audioFiles(const QString& folder)
         const QString lower = entry.absoluteFilePath().toLower();
         const qsizetype dot = lower.lastIndexOf(QLatin1Char('.'));
         if (dot >= 1 && audioExtensions().contains(lower.mid(dot)))
-            files.append(entry.absoluteFilePath());
+            files.append(nativePath(entry.absoluteFilePath(), hostPlatform()));
     }
     return files;
 }

@@ -36,12 +36,15 @@ public:
 
     // The program's tools folder: its folder + "spotdl".
     static QString programToolsFolder();
-    // The path of a tool inside a tools folder; ".exe" is added on Windows only. No file test.
+    // The path of a tool inside a tools folder, as the platform writes it; ".exe" is added on
+    // Windows only. No file test.
     static QString tool(const QString& toolsFolder, const QString& name)
     {
         return toolFor(toolsFolder, name, hostPlatform());
     }
     static QString toolFor(const QString& toolsFolder, const QString& name, Platform platform);
+    // The path with the platform's own separators ("\" on Windows).
+    static QString nativePath(QString path, Platform platform);
     static QString ffmpegPath(const QString& toolsFolder) { return tool(toolsFolder, QStringLiteral("ffmpeg")); }
     // True when the spotDL program file exists now. On Linux a tools folder or tool that others
     // may write counts as absent (said once on the console).
@@ -58,13 +61,14 @@ public:
 
     // The child's environment: `environment` ("NAME=value" entries) with the tools folder put
     // in front of the search path, and the three Python/colour switches set. Linux: exactly
-    // "PATH", joined with ":"; Windows: the first name that is "PATH" in any case, ";".
+    // "PATH", joined with ":"; Windows: the first name that is "PATH" in any case, ";", the
+    // folder with Windows' separators.
     static QStringList environmentFor(const QStringList& environment, const QString& toolsDir, Platform platform);
     // The 15 arguments of a run.
     static QStringList arguments(const QString& link, const QString& outputDir, const QString& ffmpeg);
     // An http(s) link whose host contains "spotify", "youtube" or "youtu.be".
     static bool acceptsLink(const QString& link);
-    // The audio files directly in the folder, in listing order.
+    // The audio files directly in the folder, in listing order, as the platform writes paths.
     static QStringList audioFiles(const QString& folder);
     static Platform hostPlatform();
 

@@ -51,6 +51,19 @@ struct StoredList {
     // The record stored with exactly this path, or -1.
     qsizetype indexOfPath(const QString& path) const { return pathIndex.value(path, -1); }
 
+    // The first record as read whose path has the path's key (another form of it: "/" where the
+    // walk reports "\", another letter case), or -1; built at the first path not stored as is.
+    qsizetype indexOfKey(const QString& path)
+    {
+        if (!keyIndexBuilt) {
+            keyIndexBuilt = true;
+            keyIndex.reserve(readCount);
+            for (qsizetype i = readCount - 1; i >= 0; --i)
+                keyIndex.insert(MusicFiles::normPath(songs[i].path), i);
+        }
+        return keyIndex.value(MusicFiles::normPath(path), -1);
+    }
+
     // The path keys of the records as read; built at the first file whose exact path is not
     // stored (an unchanged folder never needs them).
     PathKeySet& knownKeys()
@@ -119,6 +132,8 @@ struct StoredList {
         }
         storedCount = songs.size();
         readCount = songs.size();
+        keyIndex.clear();
+        keyIndexBuilt = false;
         if (keysBuilt) {
             keys = PathKeySet();
             keysBuilt = false;
@@ -128,6 +143,8 @@ struct StoredList {
 
 private:
     QHash<QString, qsizetype> pathIndex;
+    QHash<QString, qsizetype> keyIndex;
+    bool keyIndexBuilt = false;
     PathKeySet keys;
     bool keysBuilt = false;
     QHash<QString, QStringList> names;
@@ -265,14 +282,16 @@ QCoro::Task<FolderSync> LibraryScanner::run(QStringList roots, const SettingsSer
             try {
                 for (qsizetype at = 0; at < files.size(); ++at) {
                     const QString& path = files[at];
-                    const qsizetype known = stored->indexOfPath(path);
+                    qsizetype known = stored->indexOfPath(path);
+                    if (known < 0 && stored->knownKeys().contains(path))
+                        known = stored->indexOfKey(path);
                     if (known >= 0) {
                         stored->seen[known] = true;
                         continue;
                     }
                     PathKeySet& knownKeys = stored->knownKeys();
                     if (knownKeys.contains(path))
-                        continue;
+                        continue; // a song this scan added under another form of the path
                     const QStringView name = MusicFiles::fileNameView(path);
                     const QHash<QString, QStringList>& pathsByName = stored->pathsByName();
                     const auto sameName = pathsByName.isEmpty() ? pathsByName.constEnd()

@@ -13,6 +13,7 @@
 #include "services/locale/L.h"
 #include "services/playback/PlayerService.h"
 #include "widgets/common/Artwork.h"
+#include "widgets/kit/overlays/PopupMenu.h"
 #include "widgets/kit/style/Accent.h"
 #include "widgets/kit/style/Fonts.h"
 #include "widgets/kit/controls/IconButton.h"
@@ -242,10 +243,7 @@ void LocalSongTile::openMenu()
 {
     if (menuValues().isEmpty())
         return;
-    QMenu* menu = buildMenu();
-    const QPoint below =
-        m_menu->mapToGlobal(QPoint(layoutDirection() == Qt::RightToLeft ? 0 : m_menu->width(), m_menu->height()));
-    menu->popup(layoutDirection() == Qt::RightToLeft ? below : below - QPoint(menu->sizeHint().width(), 0));
+    Kit::popupUnder(buildMenu(), m_menu);
 }
 
 void LocalSongTile::choose(const QString& value)

@@ -305,7 +305,7 @@ bool DesktopSession::writeSongs()
     if (!music.mkpath(QStringLiteral(".")))
         return false;
     for (int i = 0; i < m_options.songs; ++i) {
-        const QString title = QStringLiteral("E2E Song %1").arg(QChar(u'A' + i));
+        const QString title = m_options.titles.value(i, QStringLiteral("E2E Song %1").arg(QChar(u'A' + i)));
         const QString folder = songFolder(i);
         if (!music.mkpath(folder))
             return false;

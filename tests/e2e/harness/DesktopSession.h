@@ -26,6 +26,8 @@ public:
     struct Options {
         QSize screen{1600, 1000};
         int songs = 3;
+        // The first songs' titles (and file names) in place of "E2E Song A", "E2E Song B", ….
+        QStringList titles;
         double songSeconds = 5;
         // The Windows program ("Tavix Music.exe") to run under wine instead of the Linux one.
         QString windowsProgram;

@@ -36,9 +36,10 @@ constexpr QPoint newPlaylistFromTopRight(-55, 185);
 constexpr int emptyAddSongsY = 310;
 constexpr QPoint selectAllFromTopRight(-57, 73);
 constexpr QPoint addChosenFromBottomMiddle(0, -121);
-// The playlist page's menu from the top right, and its "Change cover" from the menu's button.
+// The playlist page's menu from the top right, and its "Change cover" from the menu's button
+// (the menu opens toward the window, its right edge at the button's).
 constexpr QPoint playlistMenuFromTopRight(-34, 74);
-constexpr QPoint changeCoverFromMenu(56, 93);
+constexpr QPoint changeCoverFromMenu(-56, 93);
 // A pushed page's back arrow.
 constexpr QPoint backAt(29, 74);
 // The playlist page's cover is 132 pixels square; most of it shows the picture.

@@ -2,6 +2,7 @@
 // drives it: one table of steps, in order, each waiting for its effect. Every step's picture
 // is kept in the build folder (pictures/) to look at.
 
+#include <QColor>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 
 #include "AppWindow.h"
 #include "DesktopSession.h"
@@ -518,6 +520,74 @@ TEST(WindowsProgramUnderWine, TheEqualizerStoredOnAtStartRaisesTheTrebleAndTheNe
     QFile faults(crashLog);
     EXPECT_TRUE(!faults.open(QIODevice::ReadOnly) || faults.readAll().trimmed().isEmpty())
         << "crash.log holds lines after a run without a fault";
+}
+
+// The pixels of the player bar (the window's bottom) in the yellow of the party popper's cone:
+// the emoji drawn in colour. No cover, accent or text of the bar has that colour.
+int emojiYellowInBar(const QImage& window)
+{
+    const QImage bar = window.copy(0, window.height() - 110, window.width(), 110);
+    int yellow = 0;
+    for (int y = 0; y < bar.height(); ++y) {
+        for (int x = 0; x < bar.width(); ++x) {
+            const QColor c = bar.pixelColor(x, y);
+            yellow += c.red() > 180 && c.green() > 120 && c.blue() < 90 && c.red() - c.blue() > 110;
+        }
+    }
+    return yellow;
+}
+
+// A song titled with emoji, on Home, in the palette and in the bar, through three starts of the
+// program: the title is drawn, and no start ends in a native fault.
+TEST(WindowsProgramUnderWine, ASongTitledWithEmojiIsDrawnThroughThreeStarts)
+{
+    const QString program = qEnvironmentVariable("TAVIX_E2E_WIN32_PROGRAM");
+    ASSERT_TRUE(QFile::exists(program)) << "no Windows program at TAVIX_E2E_WIN32_PROGRAM: " << program.toStdString();
+    const QString crashLog = QDir(QFileInfo(program).absolutePath()).filePath(QStringLiteral("crash.log"));
+    QFile::remove(crashLog);
+    DesktopSession::Options options;
+    options.windowsProgram = program;
+    options.songs = 1;
+    options.songSeconds = 30;
+    options.titles = {QString::fromUtf8("\U0001F3B5 Party \U0001F389")};
+    DesktopSession session(options);
+    ASSERT_TRUE(session.start()) << session.error().toStdString();
+    AppWindow window(session);
+    ASSERT_TRUE(window.find(180000)) << "the window did not show: " << session.appOutput().toStdString();
+    ASSERT_TRUE(steps::waitForGuide(window)) << keep(QStringLiteral("emoji guide"), window.settled()).toStdString();
+    keep(QStringLiteral("emoji guide"), window.settled()); // its buttons in the interface's face
+    ASSERT_TRUE(steps::skipGuide(window));
+
+    // Home's recently added row draws the song's card, title and all.
+    ASSERT_TRUE(steps::waitUntil(
+        [&] { return steps::colourArea(window.settled(), DesktopSession::coverColour(0)) >= 2000; }, 60000))
+        << "the song is not on Home: " << keep(QStringLiteral("emoji home"), window.settled()).toStdString();
+    EXPECT_TRUE(session.appRunning()) << session.appOutput().toStdString();
+
+    // Each start: found in the palette by the words of its title and played, the bar showing the
+    // title's emoji; two starts more with the song in the library, each living on.
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        QString why;
+        if (start > 1) {
+            ASSERT_TRUE(quitFromTray(window, session, why)) << why.toStdString();
+        }
+        ASSERT_TRUE(window.runCommand(QStringLiteral("Party")) && steps::waitForSound(session, true, 20000))
+            << "the song did not play from the palette: "
+            << keep(QStringLiteral("emoji palette %1").arg(start), window.settled()).toStdString();
+        window.parkPointer();
+        int yellow = 0;
+        const bool drawn = steps::waitUntil([&] { return (yellow = emojiYellowInBar(window.settled())) >= 12; }, 20000);
+        const QString kept = keep(QStringLiteral("emoji bar %1").arg(start), window.settled());
+        EXPECT_TRUE(drawn) << "the bar shows " << yellow << " px of the emoji's colour: " << kept.toStdString();
+        // A start that faults does so while the first titles are drawn.
+        QThread::sleep(6);
+        ASSERT_TRUE(session.appRunning()) << "the program is gone: " << session.appOutput().toStdString();
+    }
+
+    QFile faults(crashLog);
+    EXPECT_TRUE(!faults.open(QIODevice::ReadOnly) || faults.readAll().trimmed().isEmpty())
+        << "crash.log holds a native fault";
 }
 
 } // namespace

@@ -49,6 +49,32 @@ TEST(HostGeometry, TheOpeningSizeFollowsScaleAndWorkArea)
     EXPECT_EQ(clampToWorkArea({500, 300}, {1920, 1040}), (Size{900, 600}));
 }
 
+// The opening place keeps the scaled origin where the window fits, and otherwise moves the
+// window back inside the work area, so that every resize zone is on the screen.
+TEST(HostGeometry, TheOpeningPlaceKeepsTheWindowInsideTheWorkArea)
+{
+    struct Case {
+        Point origin;
+        Size size;
+        Rect work;
+        Point expected;
+    };
+    const Case cases[] = {
+        {{10, 10}, {1280, 720}, {0, 0, 1920, 1040}, {10, 10}},           // fits: the place is kept
+        {{15, 15}, {1920, 1040}, {0, 0, 1920, 1040}, {0, 0}},            // 150 %: fills the work area
+        {{15, 15}, {1910, 1000}, {0, 0, 1920, 1040}, {10, 15}},          // only as far as needed
+        {{10, 10}, {1280, 720}, {0, 40, 1920, 1000}, {10, 40}},          // a taskbar at the top
+        {{1000, 10}, {1280, 720}, {0, 0, 1920, 1040}, {640, 10}},        // past the right edge
+        {{-1910, 10}, {1280, 720}, {-1920, 0, 1920, 1040}, {-1910, 10}}, // a monitor left of the main one
+        {{10, 10}, {900, 600}, {0, 0, 800, 560}, {0, 0}},                // larger than the work area: its top-left
+    };
+    for (const Case& c : cases) {
+        const Point placed = openingPlace(c.origin, c.size, c.work);
+        EXPECT_EQ(placed, c.expected) << c.size.width << "x" << c.size.height << " at " << c.origin.x << ","
+                                      << c.origin.y << ": " << placed.x << "," << placed.y;
+    }
+}
+
 TEST(HostGeometry, HitTestCodes)
 {
     const Size w{1000, 800};

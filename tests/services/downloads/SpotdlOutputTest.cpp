@@ -83,9 +83,9 @@ TEST(SpotdlRunnerRules, TheEnvironmentPutsTheToolsFirst)
         {{QStringLiteral("Path=/x")}, P::Linux,
             QStringList{QStringLiteral("Path=/x"), QStringLiteral("PATH=/t:")} + switches},
         {{QStringLiteral("Path=C:\\Win"), QStringLiteral("PATH=D:\\")}, P::Windows,
-            QStringList{QStringLiteral("Path=/t;C:\\Win"), QStringLiteral("PATH=D:\\")} + switches},
+            QStringList{QStringLiteral("Path=\\t;C:\\Win"), QStringLiteral("PATH=D:\\")} + switches},
         {{QStringLiteral("A=1")}, P::Windows,
-            QStringList{QStringLiteral("A=1"), QStringLiteral("PATH=/t;")} + switches},
+            QStringList{QStringLiteral("A=1"), QStringLiteral("PATH=\\t;")} + switches},
         {{QStringLiteral("PATH"), QStringLiteral("NO_COLOR=0"), QStringLiteral("PYTHONUTF8=0")}, P::Linux,
             QStringList{QStringLiteral("PATH=/t:")} + switches},
     };

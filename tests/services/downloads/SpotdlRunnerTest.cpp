@@ -190,9 +190,9 @@ TEST(SpotdlRunnerTools, ToolNamesCarryExeOnWindowsOnly)
         {QStringLiteral("/opt/tavix/spotdl"), QStringLiteral("ffmpeg"), P::Linux,
             QStringLiteral("/opt/tavix/spotdl/ffmpeg")},
         {QStringLiteral("/opt/Tavix Music/spotdl"), QStringLiteral("spotdl"), P::Windows,
-            QStringLiteral("/opt/Tavix Music/spotdl/spotdl.exe")},
+            QStringLiteral("\\opt\\Tavix Music\\spotdl\\spotdl.exe")},
         {QStringLiteral("/opt/Tavix Music/spotdl"), QStringLiteral("ffmpeg"), P::Windows,
-            QStringLiteral("/opt/Tavix Music/spotdl/ffmpeg.exe")},
+            QStringLiteral("\\opt\\Tavix Music\\spotdl\\ffmpeg.exe")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SpotdlRunner::toolFor(c.folder, c.name, c.platform), c.path) << c.path.toStdString();

@@ -7,7 +7,7 @@
 #include "widgets/kit/style/BundledFonts.h"
 #include "widgets/kit/style/Fonts.h"
 
-TEST(BundledFonts, TheOtherFamiliesBecomeTheFallbacksInTheirOrder)
+TEST(BundledFonts, TheOtherFamiliesBecomeTheFallbacksInTheirOrderWithEmojiLast)
 {
     struct Case {
         QStringList loaded, fallbacks;
@@ -17,6 +17,9 @@ TEST(BundledFonts, TheOtherFamiliesBecomeTheFallbacksInTheirOrder)
             {QStringLiteral("Noto Sans Arabic"), QStringLiteral("Noto Sans CJK JP")}},
         {{QStringLiteral("Noto Sans Devanagari"), QStringLiteral("noto sans"), QStringLiteral("Noto Sans Devanagari")},
             {QStringLiteral("Noto Sans Devanagari")}},
+        {{QStringLiteral("Noto Color Emoji"), QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans Mono"),
+             QStringLiteral("Noto Sans Arabic")},
+            {QStringLiteral("Noto Sans Arabic"), QStringLiteral("Noto Color Emoji")}},
         {{QStringLiteral("Noto Sans")}, {}},
         {{}, {}},
     };

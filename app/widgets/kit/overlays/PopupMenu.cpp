@@ -20,4 +20,11 @@ QMenu* popupMenu(QWidget* parent, const QString& itemPadding)
     return menu;
 }
 
+void popupUnder(QMenu* menu, QWidget* anchor)
+{
+    const bool rightToLeft = anchor->layoutDirection() == Qt::RightToLeft;
+    const QPoint below = anchor->mapToGlobal(QPoint(rightToLeft ? 0 : anchor->width(), anchor->height()));
+    menu->popup(rightToLeft ? below : below - QPoint(menu->sizeHint().width(), 0));
+}
+
 } // namespace Kit

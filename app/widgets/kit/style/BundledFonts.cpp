@@ -28,10 +28,14 @@ QStringList BundledFonts::loadFolder(const QString& folder)
 
 QStringList BundledFonts::fallbacksFor(const QString& family, const QStringList& loaded)
 {
-    QStringList fallbacks;
+    QStringList scripts;
+    QStringList emoji;
     for (const QString& name : loaded) {
-        if (name.compare(family, Qt::CaseInsensitive) != 0 && !fallbacks.contains(name))
-            fallbacks.append(name);
+        if (name.compare(family, Qt::CaseInsensitive) == 0 || name.compare(Fonts::monoFamily, Qt::CaseInsensitive) == 0
+            || scripts.contains(name) || emoji.contains(name))
+            continue;
+        // An emoji face also maps digits, "#", "*" and joiners: it comes after every script's.
+        (name.contains(QLatin1String("Emoji"), Qt::CaseInsensitive) ? emoji : scripts).append(name);
     }
-    return fallbacks;
+    return scripts + emoji;
 }

@@ -30,6 +30,15 @@ QFont Fonts::text(double pixelSize, int weight)
     return unscaled(pixelSize * g_textScale, weight);
 }
 
+QFont Fonts::mono(double pixelSize)
+{
+    QFont font(monoFamily);
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    font.setPixelSize(qMax(1, qRound(pixelSize * g_textScale)));
+    return font;
+}
+
 QFont Fonts::unscaled(double pixelSize, int weight)
 {
     QFont font(family);

@@ -11,11 +11,16 @@ class QWidget;
 class Fonts {
 public:
     static inline const QString family = QStringLiteral("Noto Sans");
+    // Monospace text (logs): a face every platform has, shipped on Windows, which has none
+    // named "monospace".
+    static inline const QString monoFamily = QStringLiteral("DejaVu Sans Mono");
 
     // The face to use for a CSS-style weight (100..900).
     static QFont::Weight face(int weight);
     // Noto Sans at `pixelSize` times the text scale, in the face for `weight`.
     static QFont text(double pixelSize, int weight = 400);
+    // The monospace face at `pixelSize` times the text scale.
+    static QFont mono(double pixelSize);
     // The same without the text scale (the window's title bar).
     static QFont unscaled(double pixelSize, int weight = 400);
     // The user's interface scale for page text (1 until the root view sets it).

@@ -25,6 +25,8 @@
 #include "services/common/FolderWriteCheck.h"
 #include "services/common/Guard.h"
 #include "services/desktop/MediaThumbnail.h"
+#include "services/downloads/SpotdlRunner.h"
+#include "services/library/LibraryScanner.h"
 #include "services/library/PlaylistIo.h"
 #include "services/engine/AudioEngine.h"
 #include "services/engine/MpvAudioPlayer.h"
@@ -34,9 +36,11 @@
 #include "services/playback/SongAudioHandler.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/KeychainBackend.h"
+#include "services/store/LibraryChanges.h"
 #include "services/store/PreferencesStore.h"
 #include "services/store/SecretParts.h"
 #include "services/store/SecureStore.h"
+#include "services/store/SettingsService.h"
 #include "support/AudioFiles.h"
 #include "widgets/shell/FolderOpener.h"
 #include "support/Await.h"
@@ -62,6 +66,13 @@ protected:
         const QString path = QDir(temp.path()).filePath(relative);
         QDir().mkpath(QFileInfo(path).absolutePath());
         return path;
+    }
+
+    // An empty file at the relative path.
+    bool touch(const QString& relative)
+    {
+        QFile created(file(relative));
+        return created.open(QIODevice::WriteOnly);
     }
 
     // A mono tone of `seconds`.
@@ -323,6 +334,54 @@ TEST(BridgeOnWindows, SlowClientsNeverDelayAQuickOneAndManyAtOnceAreAnswered)
     ASSERT_TRUE(found.slowOnesIn);
     EXPECT_EQ(found.statuses.count(200), probes) << found.times().toStdString();
     EXPECT_GE(found.quickerThan(100), probes - 1) << found.times().toStdString();
+}
+
+// spotDL is handed its tools and its output folder with Windows' separators, in the search path
+// too.
+TEST_F(ServicesOnWindowsTest, TheSpotdlRunnerHandsWindowsItsOwnSeparators)
+{
+    const QString tools = QStringLiteral("C:/Program Files/Tavix Music/spotdl");
+    const QString ffmpeg = SpotdlRunner::ffmpegPath(tools);
+    EXPECT_EQ(ffmpeg, QStringLiteral("C:\\Program Files\\Tavix Music\\spotdl\\ffmpeg.exe"));
+    EXPECT_EQ(SpotdlRunner::tool(tools, QStringLiteral("spotdl")),
+        QStringLiteral("C:\\Program Files\\Tavix Music\\spotdl\\spotdl.exe"));
+    const QStringList arguments = SpotdlRunner::arguments(
+        QStringLiteral("https://open.spotify.com/track/x"), QStringLiteral("C:/Users/user/Music"), ffmpeg);
+    ASSERT_EQ(arguments.size(), 15);
+    EXPECT_EQ(arguments[3], QStringLiteral("C:\\Users\\user\\Music\\{artists} - {title}.{output-ext}"));
+    EXPECT_EQ(arguments[5], ffmpeg);
+    const QStringList environment =
+        SpotdlRunner::environmentFor({QStringLiteral("Path=C:\\Windows")}, tools, SpotdlRunner::hostPlatform());
+    EXPECT_EQ(environment.value(0), QStringLiteral("Path=C:\\Program Files\\Tavix Music\\spotdl;C:\\Windows"));
+
+    ASSERT_TRUE(touch(QStringLiteral("out/a.mp3")));
+    const QStringList found = SpotdlRunner::audioFiles(QDir(temp.path()).filePath(QStringLiteral("out")));
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_FALSE(found.first().contains(QLatin1Char('/'))) << found.first().toStdString();
+}
+
+// A scan stores the paths as Windows' walk reports them; a record stored earlier with "/" is
+// still the same file and is not added again.
+TEST_F(ServicesOnWindowsTest, AScanStoresWindowsPathsAndKnowsRecordsStoredWithSlashes)
+{
+    PreferencesStore prefs(file(QStringLiteral("prefs.db")));
+    LibraryChanges changes;
+    const SettingsService settings(prefs, changes);
+    const QString music = QDir(temp.path()).filePath(QStringLiteral("Music"));
+    for (const QString& song : {QStringLiteral("old.mp3"), QStringLiteral("Ελληνικά/new.mp3")})
+        ASSERT_TRUE(touch(QStringLiteral("Music/") + song));
+    const QString old = music + QStringLiteral("/old.mp3");
+    ASSERT_TRUE(old.contains(QLatin1Char('/')));
+    settings.records().saveLocalSongs(
+        {{QStringLiteral("local_old"), QStringLiteral("old"), QStringLiteral("A"), QString(), old}});
+
+    const FolderSync sync = await(LibraryScanner::run({music}, settings));
+    ASSERT_EQ(sync.added.size(), 1);
+    EXPECT_EQ(sync.added.first().path, QDir::toNativeSeparators(music + QStringLiteral("/Ελληνικά/new.mp3")));
+    const QList<LocalSong> stored = settings.records().getRawLocalSongs();
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored.first().id, QStringLiteral("local_old"));
+    EXPECT_EQ(stored.first().path, old);
 }
 
 int main(int argc, char** argv)
