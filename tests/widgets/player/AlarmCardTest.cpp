@@ -2,12 +2,21 @@
 #include <QComboBox>
 #include <QJsonArray>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpontaneKeyEvent>
+#include <QTimeEdit>
 #include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include "services/store/PrefKeys.h"
 #include "services/store/PreferencesStore.h"
+#include "support/Await.h"
 #include "support/TempHome.h"
+#include "widgets/kit/controls/ControlInput.h"
+#include "widgets/kit/overlays/Overlays.h"
 #include "widgets/player/sheets/AlarmCard.h"
 
 namespace {
@@ -17,9 +26,9 @@ protected:
     std::unique_ptr<AlarmCard> shownCard()
     {
         auto card = std::make_unique<AlarmCard>(homeSettings(), QColor(0x1d, 0xb9, 0x54));
-        card->setTimePicker([this](QWidget*, QTime preset) {
+        card->setTimePicker([this](QWidget*, QTime preset) -> QCoro::Task<std::optional<QTime>> {
             presets.append(preset);
-            return nextPick;
+            co_return nextPick;
         });
         card->show();
         return card;
@@ -103,6 +112,77 @@ TEST_F(AlarmCardTest, ProfileSwitchWhileShownEditsTheNewProfilesAlarm)
     EXPECT_EQ(a.hour(), 6);
     EXPECT_TRUE(a.enabled());
     EXPECT_EQ(a.days().size(), 7);
+}
+
+// Scrolling the settings page with the pointer passing over the card's drop-down moves the page
+// and never picks another playlist for the alarm.
+TEST_F(AlarmCardTest, TheWheelPassingOverThePlaylistChoiceScrollsThePageAndStoresNothing)
+{
+    ControlInput input;
+    settings.collections().savePlaylists(
+        {Playlist{QStringLiteral("pl_1"), QStringLiteral("Wake up"), {}, std::nullopt, std::nullopt},
+            Playlist{QStringLiteral("pl_2"), QStringLiteral("Calm"), {}, std::nullopt, std::nullopt}},
+        false);
+    settings.statistics().setAlarm(AlarmSettings().patched({{"playlistId", "pl_1"}}));
+    QScrollArea page;
+    page.resize(500, 300);
+    page.setWidgetResizable(true);
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->addSpacing(600);
+    auto* card = new AlarmCard(homeSettings(), QColor(0x1d, 0xb9, 0x54), column);
+    layout->addWidget(card);
+    layout->addSpacing(600);
+    page.setWidget(column);
+    page.show();
+    ASSERT_TRUE(tavix::test::spinUntil([card] { return card->loaded(); }, 2000));
+    QComboBox* music = card->musicChoice();
+    page.ensureWidgetVisible(music);
+    tavix::test::spinUntil([] { return false; }, 30);
+    const int scrolled = page.verticalScrollBar()->value();
+    for (const int notches : {-1, -1, 1}) {
+        const QPointF at = QRectF(music->rect()).center();
+        QWheelEvent wheel(at, music->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+            Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(music, &wheel);
+    }
+    EXPECT_EQ(music->currentIndex(), 1);
+    EXPECT_EQ(settings.statistics().getAlarm().playlistId(), "pl_1");
+    EXPECT_NE(page.verticalScrollBar()->value(), scrolled) << "the page scrolled instead";
+}
+
+// The time opens in a dialog inside the window, with the set time, and only "save" stores.
+TEST_F(AlarmCardTest, TheTimeDialogShowsTheSetTimeInTheWindowAndSaveStoresThePickedOne)
+{
+    settings.statistics().setAlarm(AlarmSettings().patched({{"hour", 6}, {"minute", 9}}));
+    QWidget window;
+    window.resize(700, 500);
+    auto* card = new AlarmCard(homeSettings(), QColor(0x1d, 0xb9, 0x54), &window);
+    card->resize(500, 200);
+    window.show();
+    ASSERT_TRUE(tavix::test::spinUntil([card] { return card->loaded(); }, 2000));
+    for (const bool saved : {false, true}) {
+        card->timeButton()->click();
+        QWidget* dialog = nullptr;
+        ASSERT_TRUE(tavix::test::spinUntil([&] { return (dialog = Overlays::topContent(&window)) != nullptr; }, 2000));
+        auto* edit = dialog->findChild<QTimeEdit*>(QStringLiteral("alarmTimeEdit"));
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->time(), QTime(6, 9));
+        EXPECT_EQ(edit->text(), QStringLiteral("06:09"));
+        edit->setTime(QTime(21, 30));
+        const QString button = saved ? QStringLiteral("Save") : QStringLiteral("Cancel");
+        for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+            if (b->text() == button)
+                b->click();
+        }
+        ASSERT_TRUE(tavix::test::spinUntil([&] { return Overlays::count(&window) == 0; }, 2000));
+        tavix::test::spinUntil([] { return false; }, 20);
+        const AlarmSettings stored = settings.statistics().getAlarm();
+        EXPECT_EQ(stored.hour(), saved ? 21 : 6);
+        EXPECT_EQ(stored.minute(), saved ? 30 : 9);
+        EXPECT_EQ(card->timeButton()->text(), saved ? QStringLiteral("21:30") : QStringLiteral("06:09"));
+    }
 }
 
 } // namespace
