@@ -5,7 +5,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpontaneKeyEvent>
-#include <QTimeEdit>
+#include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -16,6 +16,7 @@
 #include "support/Await.h"
 #include "support/TempHome.h"
 #include "widgets/kit/controls/ControlInput.h"
+#include "widgets/kit/controls/TimeField.h"
 #include "widgets/kit/overlays/Overlays.h"
 #include "widgets/player/sheets/AlarmCard.h"
 
@@ -166,10 +167,11 @@ TEST_F(AlarmCardTest, TheTimeDialogShowsTheSetTimeInTheWindowAndSaveStoresThePic
         card->timeButton()->click();
         QWidget* dialog = nullptr;
         ASSERT_TRUE(tavix::test::spinUntil([&] { return (dialog = Overlays::topContent(&window)) != nullptr; }, 2000));
-        auto* edit = dialog->findChild<QTimeEdit*>(QStringLiteral("alarmTimeEdit"));
+        auto* edit = dialog->findChild<TimeField*>(QStringLiteral("alarmTimeEdit"));
         ASSERT_NE(edit, nullptr);
         EXPECT_EQ(edit->time(), QTime(6, 9));
-        EXPECT_EQ(edit->text(), QStringLiteral("06:09"));
+        EXPECT_EQ(edit->hours()->text() + QLatin1Char(':') + edit->minutes()->text(), QStringLiteral("06:09"));
+        EXPECT_EQ(window.focusWidget(), edit->hours()) << "the hours take the keys at once";
         edit->setTime(QTime(21, 30));
         const QString button = saved ? QStringLiteral("Save") : QStringLiteral("Cancel");
         for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
@@ -182,6 +184,56 @@ TEST_F(AlarmCardTest, TheTimeDialogShowsTheSetTimeInTheWindowAndSaveStoresThePic
         EXPECT_EQ(stored.hour(), saved ? 21 : 6);
         EXPECT_EQ(stored.minute(), saved ? 30 : 9);
         EXPECT_EQ(card->timeButton()->text(), saved ? QStringLiteral("21:30") : QStringLiteral("06:09"));
+    }
+}
+
+// A picture of the time dialog in a left-to-right and a right-to-left window: light digits on a
+// dark field, the hours at the left.
+TEST_F(AlarmCardTest, TheTimeDialogReadsLightOnDarkWithTheHoursFirstInBothDirections)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QWidget window;
+        window.setLayoutDirection(direction);
+        window.resize(800, 600);
+        window.show();
+        bool done = false;
+        auto ask = [&]() -> QCoro::Task<> {
+            auto asking = AlarmCard::askTime(&window, QTime(7, 30));
+            co_await std::move(asking);
+            done = true;
+        };
+        auto task = ask();
+        TimeField* field = nullptr;
+        ASSERT_TRUE(tavix::test::spinUntil(
+            [&] {
+                QWidget* dialog = Overlays::topContent(&window);
+                field = dialog ? dialog->findChild<TimeField*>() : nullptr;
+                return field && field->isVisible();
+            },
+            2000));
+        tavix::test::spinUntil([] { return false; }, 400); // the dialog's fade-in
+        for (QSpinBox* part : {field->hours(), field->minutes()}) {
+            const QImage picture = window.grab(QRect(part->mapTo(&window, QPoint(0, 0)), part->size()))
+                                       .toImage()
+                                       .convertToFormat(QImage::Format_RGB32);
+            int light = 0;
+            int dark = 0;
+            for (int y = 0; y < picture.height(); ++y) {
+                for (int x = 0; x < picture.width(); ++x) {
+                    const int grey = qGray(picture.pixel(x, y));
+                    light += grey > 200 ? 1 : 0;
+                    dark += grey < 90 ? 1 : 0;
+                }
+            }
+            const int all = picture.width() * picture.height();
+            EXPECT_GT(dark, all / 2) << direction << ": a dark field";
+            EXPECT_GT(light, all / 50) << direction << ": light digits on it";
+        }
+        EXPECT_LT(field->hours()->mapTo(&window, QPoint(0, 0)).x(), field->minutes()->mapTo(&window, QPoint(0, 0)).x())
+            << direction;
+        EXPECT_EQ(field->hours()->text(), QStringLiteral("07"));
+        Overlays::dismissTop(&window);
+        ASSERT_TRUE(tavix::test::spinUntil([&] { return done; }, 2000));
     }
 }
 

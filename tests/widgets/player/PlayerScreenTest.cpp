@@ -482,4 +482,32 @@ TEST_F(PlayerScreenTest, ShortWindowsKeepEveryPartInsideThePage)
     }
 }
 
+// At 1200 x 700 (the page under the window's title bar, and the page alone) the volume row is
+// whole and in view, also when the title takes two lines: the cover gives up the room.
+TEST_F(PlayerScreenTest, TheVolumeRowIsWholeAtTwelveHundredBySevenHundred)
+{
+    const QString titles[] = {
+        QStringLiteral("Short"), QStringLiteral("A rather long song title that runs over two lines of the column")};
+    for (const QString& title : titles) {
+        Song song = tone(title.left(5));
+        song.title = title;
+        playTones({song});
+        for (const int height : {656, 700}) {
+            const std::string at = title.left(5).toStdString() + " at 1200x" + std::to_string(height);
+            PlayerScreen* s = screen(1200, false, height);
+            spinUntil([] { return false; }, 30);
+            const auto placed = [s](QWidget* w) { return QRect(w->mapTo(s, QPoint(0, 0)), w->size()); };
+            auto* volume = s->details()->findChild<QWidget*>(QStringLiteral("playerVolume"));
+            ASSERT_NE(volume, nullptr);
+            auto* scroll = qobject_cast<QScrollArea*>(s->details()->parentWidget()->parentWidget());
+            ASSERT_NE(scroll, nullptr);
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << at << ": all of it fits";
+            EXPECT_TRUE(placed(scroll->viewport()).contains(placed(volume))) << at;
+            EXPECT_TRUE(s->rect().contains(placed(volume))) << at;
+            EXPECT_GE(s->details()->height(), s->details()->heightForWidth(s->details()->width())) << at;
+            delete s;
+        }
+    }
+}
+
 } // namespace

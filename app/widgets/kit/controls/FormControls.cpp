@@ -2,7 +2,6 @@
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimeEdit>
 
 #include "widgets/kit/style/Accent.h"
 #include "widgets/kit/style/Fonts.h"
@@ -41,36 +40,20 @@ QPushButton* filledButton(const QString& text, const QColor& fill, QWidget* pare
     return button;
 }
 
-namespace {
-
-QString fieldStyle(const char* type, const QColor& accent)
+QString fieldStyle(const QString& type, const QColor& accent)
 {
     return QStringLiteral("%1 { color: white; background: rgba(255,255,255,26); border: 1px solid rgba(255,255,255,20);"
                           " border-radius: 10px; padding: 9px 12px; selection-background-color: %2; }"
                           "%1:focus { border: 1px solid %2; }")
-        .arg(QLatin1String(type), accent.name());
+        .arg(type, accent.name());
 }
-
-} // namespace
 
 QLineEdit* field(const QString& text, const QString& hint, QWidget* parent)
 {
     auto* edit = new QLineEdit(text, parent);
     edit->setPlaceholderText(hint);
     edit->setFont(Fonts::text(15));
-    edit->setStyleSheet(fieldStyle("QLineEdit", accent(parent)));
-    return edit;
-}
-
-QTimeEdit* timeField(const QTime& time, QWidget* parent)
-{
-    auto* edit = new QTimeEdit(time, parent);
-    edit->setDisplayFormat(QStringLiteral("HH:mm"));
-    edit->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    edit->setAlignment(Qt::AlignCenter);
-    edit->setLayoutDirection(Qt::LeftToRight);
-    edit->setFont(Fonts::text(24, 600));
-    edit->setStyleSheet(fieldStyle("QTimeEdit", accent(parent)));
+    edit->setStyleSheet(fieldStyle(QStringLiteral("QLineEdit"), accent(parent)));
     return edit;
 }
 

@@ -5,8 +5,7 @@
 
 class QLineEdit;
 class QPushButton;
-class QTime;
-class QTimeEdit;
+
 class QWidget;
 
 // The buttons and the field of forms, cards and dialogs.
@@ -20,8 +19,7 @@ QString textButtonStyle(const QColor& color);
 QPushButton* filledButton(const QString& text, const QColor& fill, QWidget* parent = nullptr);
 // A single-line field on a faint fill, with a hint.
 QLineEdit* field(const QString& text, const QString& hint, QWidget* parent = nullptr);
-// A field of hours and minutes ("07:30") with the look of field, in large type; it reads left to
-// right in every language, as a clock does.
-QTimeEdit* timeField(const QTime& time, QWidget* parent = nullptr);
+// The look of field for a field of another type ("QSpinBox"), its frame in `accent` while focused.
+QString fieldStyle(const QString& type, const QColor& accent);
 
 } // namespace Kit

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -16,7 +15,7 @@
 #include "widgets/common/LocaleBinding.h"
 #include "widgets/common/PlainText.h"
 #include "widgets/kit/controls/ChoiceChip.h"
-#include "widgets/kit/controls/FormControls.h"
+#include "widgets/kit/controls/TimeField.h"
 #include "widgets/kit/style/Fonts.h"
 #include "widgets/kit/style/Icons.h"
 #include "widgets/kit/controls/ToggleSwitch.h"
@@ -186,7 +185,7 @@ QCoro::Task<std::optional<QTime>> AlarmCard::askTime(QWidget* context, QTime pre
 {
     auto* dialog = new DialogContent(L::of(context, Texts::alarm));
     dialog->setObjectName(QStringLiteral("alarmTimeDialog"));
-    QTimeEdit* edit = Kit::timeField(preset, dialog);
+    auto* edit = new TimeField(preset, dialog);
     edit->setObjectName(QStringLiteral("alarmTimeEdit"));
     dialog->body()->addWidget(edit);
     QPushButton* cancel = dialog->addButton(L::of(context, Texts::cancel));
