@@ -72,8 +72,12 @@ bool openHomeCardByKeyboard(AppWindow& window, const QString& key, QString& log)
         log += key + QStringLiteral(" opened nothing; ");
         return false;
     }
+    const QImage opened = window.settled();
+    const double away = ImageDifference::between(home, opened, 4).share;
     window.key(QStringLiteral("Escape"));
-    if (!waitUntil([&] { return ImageDifference::between(home, window.settled(), 4).share < 0.02; }, 10000)) {
+    // Home reloads when the page closes (its rows may move), so it need only look far more like
+    // Home than like the page.
+    if (!waitUntil([&] { return ImageDifference::between(home, window.settled(), 4).share < away / 4; }, 10000)) {
         log += QStringLiteral("Escape did not bring Home back; ");
         return false;
     }
