@@ -19,6 +19,7 @@
 #include "services/store/LibraryChanges.h"
 #include "services/store/PreferencesStore.h"
 #include "services/desktop/WindowChannel.h"
+#include "widgets/kit/controls/ControlInput.h"
 
 namespace {
 
@@ -26,6 +27,8 @@ namespace {
 // `shutdown` as their context, so nothing of it is global. The preferences store opens in the
 // application-support folder of the identity applied before the session is made.
 struct AppSession {
+    // First, so it sees every widget of the run polished.
+    ControlInput input;
     WindowChannel channel;
     PreferencesStore store{PreferencesStore::defaultFilePath()};
     LibraryChanges changes;

@@ -4,7 +4,16 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QPushButton>
+#include <functional>
+
 #include "RootFixture.h"
+#include "screens/common/Route.h"
+#include "screens/home/HomeCards.h"
+#include "widgets/kit/overlays/DialogContent.h"
+#include "widgets/kit/overlays/Overlays.h"
+#include "widgets/kit/pages/PageStack.h"
 #include "app/navigation/NavigationShell.h"
 #include "widgets/common/ShortcutKeys.h"
 #include "services/store/PrefKeys.h"
@@ -147,6 +156,113 @@ TEST_F(FocusCueTest, TheKeyboardWalksTheNavigationWithTheArrowsAndOpensATabWithE
     EXPECT_EQ(root->currentTab(), 0) << "an arrow only moves the cue";
     QTest::keyClick(window->windowHandle(), Qt::Key_Return);
     EXPECT_TRUE(spinUntil([this] { return root->currentTab() == root->navOrder().value(1); }, 2000));
+}
+
+// Keyboard only: Tab to a Home card, Space still plays or pauses, Enter opens the card and
+// Escape comes back.
+TEST_F(FocusCueTest, EnterOpensTheFocusedHomeCardWhileSpaceStillPlaysOrPauses)
+{
+    QWidget* home = root->shell()->page(0);
+    home->setFocus(Qt::OtherFocusReason);
+    settle(40);
+    for (int i = 0; i < 60 && !qobject_cast<HomeCard*>(QApplication::focusWidget()); ++i)
+        tab();
+    auto* card = qobject_cast<HomeCard*>(QApplication::focusWidget());
+    ASSERT_NE(card, nullptr) << "Tab reaches a Home card";
+    PageStack* stack = root->pageStack();
+    ASSERT_EQ(stack->depth(), 1);
+
+    const bool playing = root->player()->playing();
+    QTest::keyClick(window->windowHandle(), Qt::Key_Space);
+    EXPECT_TRUE(spinUntil([&] { return root->player()->playing() != playing; }, 2000)) << "Space plays or pauses";
+    EXPECT_EQ(stack->depth(), 1) << "and opens nothing";
+
+    QTest::keyClick(window->windowHandle(), Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_TRUE(spinUntil([&] { return stack->depth() == 2; }, 3000)) << "the keypad's Enter opens the card";
+    EXPECT_EQ(stack->topName(), Route::playlist(std::nullopt, QString()).name());
+    settle(400);
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return stack->depth() == 1; }, 3000)) << "Escape goes back";
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == card; }, 3000)) << "to the card";
+    QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+    EXPECT_TRUE(spinUntil([&] { return stack->depth() == 2; }, 3000)) << "Return opens it too";
+}
+
+// The delete dialog's buttons: Space stays the play key, Enter confirms the focused button.
+TEST_F(FocusCueTest, EnterConfirmsTheFocusedDialogButtonWhileSpaceStillPlaysOrPauses)
+{
+    std::optional<bool> answer;
+    auto ask = [&]() -> QCoro::Task<> {
+        auto asking =
+            confirmDestructive(root, QStringLiteral("Delete?"), QStringLiteral("Gone."), QStringLiteral("Delete"));
+        answer = co_await std::move(asking);
+    };
+    auto task = ask();
+    QWidget* dialog = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (dialog = Overlays::topContent(root)) != nullptr; }, 2000));
+    settle(300);
+    for (int i = 0; i < 6
+         && !(qobject_cast<QPushButton*>(QApplication::focusWidget())
+             && static_cast<QPushButton*>(QApplication::focusWidget())->text() == QStringLiteral("Delete"));
+         ++i)
+        tab();
+    auto* confirm = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    ASSERT_TRUE(confirm && confirm->text() == QStringLiteral("Delete")) << "Tab reaches the dialog's button";
+
+    const bool playing = root->player()->playing();
+    QTest::keyClick(window->windowHandle(), Qt::Key_Space);
+    EXPECT_TRUE(spinUntil([&] { return root->player()->playing() != playing; }, 2000)) << "Space plays or pauses";
+    settle(100);
+    EXPECT_FALSE(answer.has_value()) << "and confirms nothing";
+
+    QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }, 2000)) << "Enter presses the button";
+    EXPECT_TRUE(*answer);
+}
+
+// Choosing Search puts the keys into its field: a typed Space starts a query instead of pausing.
+TEST_F(FocusCueTest, ChoosingTheSearchTabGivesItsFieldTheFocus)
+{
+    auto* field = root->shell()->page(1)->findChild<QLineEdit*>(QStringLiteral("searchField"));
+    ASSERT_NE(field, nullptr);
+    struct Way {
+        const char* name;
+        std::function<void()> choose;
+    };
+    const Way ways[] = {
+        {"the navigation's Enter",
+            [&] {
+                QWidget* nav = root->shell()->sideNav();
+                nav->setFocus(Qt::TabFocusReason);
+                settle(40);
+                const int steps = int(root->navOrder().indexOf(1) - root->navOrder().indexOf(0));
+                for (int i = 0; i < steps; ++i)
+                    QTest::keyClick(window->windowHandle(), Qt::Key_Down);
+                QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+            }},
+        {"a click on the navigation",
+            [&] {
+                SideNav* nav = root->shell()->sideNav();
+                QTest::mouseClick(nav, Qt::LeftButton, {}, nav->itemRect(int(root->navOrder().indexOf(1))).center());
+            }},
+        {"the palette's tab entry", [&] { root->setCurrentTab(1); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        root->setCurrentTab(0);
+        ASSERT_TRUE(spinUntil([&] { return root->shell()->page(0)->isVisible(); }, 5000));
+        root->shell()->page(0)->setFocus(Qt::OtherFocusReason);
+        field->clear();
+        settle(40);
+        way.choose();
+        ASSERT_TRUE(spinUntil([&] { return root->currentTab() == 1; }, 2000));
+        EXPECT_TRUE(spinUntil([&] { return QApplication::focusWidget() == field; }, 3000));
+    }
+    const bool playing = root->player()->playing();
+    QTest::keyClicks(field, QStringLiteral("a b"));
+    EXPECT_EQ(field->text(), QStringLiteral("a b"));
+    settle(100);
+    EXPECT_EQ(root->player()->playing(), playing);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "services/theme/ThemeController.h"
 #include "support/Await.h"
 #include "support/TempHome.h"
+#include "widgets/kit/controls/ControlInput.h"
 #include "widgets/shell/PushedPageBar.h"
 
 // The root view in a window of its own, over a fake audio player and a fake host.
@@ -76,6 +77,8 @@ protected:
         tavix::test::spinUntil([] { return false; }, ms);
     }
 
+    // The keys and the wheel as the program's session has them.
+    ControlInput input;
     WindowChannel channel;
     std::unique_ptr<tavix::test::FakeHost> host;
     PerformanceService performance{channel, homeStore(), homePictures().covers()};

@@ -15,6 +15,7 @@
 
 #include "AppWindow.h"
 #include "DesktopSession.h"
+#include "KeyboardSteps.h"
 #include "WindowSteps.h"
 #include "support/ImageDifference.h"
 
@@ -106,12 +107,14 @@ protected:
     static inline std::unique_ptr<AppWindow> s_window;
     static inline QString s_error;
     static inline quint16 s_hostedPort = 0;
+    // Whether this run's first-run guide was skipped already (a row run alone meets it).
+    static inline bool s_guideGone = false;
 };
 
 TEST_F(EndToEndTest, FirstRunGuideAndItsSkip)
 {
     step(QStringLiteral("first-run guide"), [](AppWindow& w) { return steps::waitForGuide(w); });
-    step(QStringLiteral("guide skipped"), [](AppWindow& w) { return steps::skipGuide(w); });
+    step(QStringLiteral("guide skipped"), [](AppWindow& w) { return s_guideGone = steps::skipGuide(w); });
     // Taken for the main thread, the loading thread would leave the shortcut keys unheard.
     EXPECT_FALSE(session().appOutput().contains("not created in the main() thread"))
         << session().appOutput().toStdString();
@@ -231,6 +234,20 @@ TEST_F(EndToEndTest, ASignInTheServiceHoldsEndsWithAMessage)
                                              << " ms after the sign-in, before its 20 s limit: " << kept.toStdString();
     }
     window().key(QStringLiteral("Escape"));
+}
+
+// Keyboard only: Tab to a Home card, the keypad's Enter opens it, Escape comes back.
+TEST_F(EndToEndTest, AHomeCardOpenedAndLeftByKeyboard)
+{
+    // Alone (a filter), the first-run guide is still to come.
+    if (!s_guideGone) {
+        ASSERT_TRUE(steps::waitForGuide(window()) && steps::skipGuide(window())) << "the first-run guide did not go";
+        s_guideGone = true;
+    }
+    QString log;
+    step(QStringLiteral("a Home card opened with Enter and left with Escape"),
+        [&log](AppWindow& w) { return steps::openHomeCardByKeyboard(w, QStringLiteral("KP_Enter"), log); });
+    EXPECT_TRUE(log.isEmpty()) << log.toStdString();
 }
 
 } // namespace

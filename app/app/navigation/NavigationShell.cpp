@@ -259,6 +259,8 @@ void NavigationShell::showTab(bool animate)
             setPageShown(page, i == current);
     }
     QWidget* page = m_pages.value(current);
+    if (current != m_shownTab)
+        m_entryWaits = page && page->focusProxy();
     if (page) {
         if (animate && current != m_shownTab)
             TabEntrance::play(page);
@@ -272,6 +274,12 @@ void NavigationShell::showTab(bool animate)
 
 void NavigationShell::focusInto(QWidget* page)
 {
+    if (m_entryWaits) {
+        m_entryWaits = false;
+        m_focusWaits = false;
+        page->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     if (!m_focusWaits)
         return;
     m_focusWaits = false;
@@ -280,7 +288,8 @@ void NavigationShell::focusInto(QWidget* page)
 
 bool NavigationShell::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Show && m_focusWaits && watched == m_pages.value(m_root->currentTab()))
+    if (event->type() == QEvent::Show && (m_focusWaits || m_entryWaits)
+        && watched == m_pages.value(m_root->currentTab()))
         focusInto(static_cast<QWidget*>(watched));
     return QWidget::eventFilter(watched, event);
 }

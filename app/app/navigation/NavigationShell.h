@@ -82,4 +82,7 @@ private:
     int m_shownTab = -1;
     // The focus of a page that hid waits on the tab stack for the next page to show.
     bool m_focusWaits = false;
+    // A tab whose page names an entry (its focus proxy: the Search field) opened: the entry takes
+    // the focus once the page shows, so typing goes there and not to the shortcuts.
+    bool m_entryWaits = false;
 };

@@ -134,6 +134,8 @@ QWidget* SearchScreen::topBar()
         filter(QString());
     });
     layout->addWidget(m_field, 1);
+    // The page's entry: the shell gives the field the focus when the Search tab opens.
+    setFocusProxy(m_field);
     refreshClearButton();
     return bar;
 }

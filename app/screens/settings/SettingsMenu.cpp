@@ -70,8 +70,10 @@ TapPanel* SettingsMenu::header(QWidget* parent)
     texts->setSpacing(2);
     const QString title =
         active && !active->user.name.isEmpty() ? active->user.name : L::of(parent, Texts::account_sign_in);
-    QLabel* titleLabel = Kit::label(title, SettingsStyle::titlePx + 1, Qt::white, 700, panel);
+    auto* titleLabel = new ElidedText(SettingsStyle::titlePx + 1, 700, Qt::white, panel);
     titleLabel->setObjectName(QStringLiteral("settingsHeaderTitle"));
+    titleLabel->setMinimumWidth(8);
+    titleLabel->setText(title);
     texts->addWidget(titleLabel);
     QString subtitle;
     if (!active)
@@ -118,7 +120,13 @@ TapPanel* SettingsMenu::tile(SettingsSection section, QWidget* parent)
         meta.icon, QColor::fromRgba(meta.color), SettingsStyle::iconTint, 38, 20, false, panel));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    texts->addWidget(Kit::label(title, SettingsStyle::textPx + 1, current ? accent : QColor(Qt::white), 700, panel));
+    // Long titles (Turkish, French, Russian, Japanese) are cut inside the column, never widen it.
+    auto* titleText = new ElidedText(SettingsStyle::textPx + 1, 700, current ? accent : QColor(Qt::white), panel);
+    titleText->setObjectName(QStringLiteral("settingsMenuTitle"));
+    titleText->setMinimumWidth(8);
+    titleText->setInterfaceDirection(true);
+    titleText->setText(title);
+    texts->addWidget(titleText);
     auto* subtitle = new ElidedText(SettingsStyle::smallPx, 400, QColor::fromRgba(SettingsStyle::greyColor), panel);
     subtitle->setMinimumWidth(8);
     subtitle->setInterfaceDirection(true);

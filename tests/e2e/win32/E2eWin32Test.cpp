@@ -24,6 +24,7 @@
 #include "AppWindow.h"
 #include "DesktopSession.h"
 #include "DialogSteps.h"
+#include "KeyboardSteps.h"
 #include "WindowSteps.h"
 #include "fakes/FakeHostedService.h"
 #include "services/net/Endpoints.h"
@@ -588,6 +589,30 @@ TEST(WindowsProgramUnderWine, ASongTitledWithEmojiIsDrawnThroughThreeStarts)
     QFile faults(crashLog);
     EXPECT_TRUE(!faults.open(QIODevice::ReadOnly) || faults.readAll().trimmed().isEmpty())
         << "crash.log holds a native fault";
+}
+
+// Keyboard only, in a run of its own: Tab to a Home card, Enter opens it, Escape comes back.
+TEST(WindowsProgramUnderWine, AHomeCardOpenedAndLeftByKeyboard)
+{
+    const QString program = qEnvironmentVariable("TAVIX_E2E_WIN32_PROGRAM");
+    ASSERT_TRUE(QFile::exists(program)) << "no Windows program at TAVIX_E2E_WIN32_PROGRAM: " << program.toStdString();
+    DesktopSession::Options options;
+    options.windowsProgram = program;
+    DesktopSession session(options);
+    ASSERT_TRUE(session.start()) << session.error().toStdString();
+    AppWindow window(session);
+    ASSERT_TRUE(window.find(180000)) << "the window did not show: " << session.appOutput().toStdString();
+    ASSERT_TRUE(steps::waitForGuide(window) && steps::skipGuide(window)) << "the first-run guide did not go";
+    QString log;
+    bool done = steps::openHomeCardByKeyboard(window, QStringLiteral("Return"), log);
+    // Under wine a key can reach the window before it has the focus back: once more, activated.
+    if (!done && window.find(20000)) {
+        log += QStringLiteral("again: ");
+        done = steps::openHomeCardByKeyboard(window, QStringLiteral("Return"), log);
+    }
+    window.parkPointer();
+    const QString kept = keep(QStringLiteral("a Home card by keyboard"), window.settled());
+    EXPECT_TRUE(done) << log.toStdString() << " (" << kept.toStdString() << ")";
 }
 
 } // namespace

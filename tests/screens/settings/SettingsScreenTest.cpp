@@ -1,11 +1,14 @@
 #include <QDesktopServices>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTest>
 
 #include "SettingsPageFixture.h"
 #include "screens/settings/SettingsMenu.h"
 #include "widgets/settings/AccountAvatar.h"
+#include "widgets/kit/text/ElidedText.h"
+#include "widgets/settings/SettingsStyle.h"
 #include "widgets/settings/TapPanel.h"
 
 using namespace tavix::test;
@@ -139,6 +142,35 @@ TEST_F(SettingsScreenTest, OnlyValidWebAddressesCanBeOpenedAndBothPrivacyLinksOp
     EXPECT_EQ(catcher.opened[2], QUrl(SettingsScreen::websiteUrl));
     EXPECT_EQ(catcher.opened[3], QUrl(SettingsScreen::chatInviteUrl));
     EXPECT_EQ(message(), QString());
+}
+
+// The menu's column is 290 wide in every language: a long section title is cut inside its tile,
+// whose chevron stays clear of the scroll bar.
+TEST_F(SettingsScreenTest, EveryMenuTileStaysInsideTheColumnInEveryLanguage)
+{
+    make(1000);
+    QScrollArea* menu = page->menu();
+    for (const char* code : {"en", "de", "tr", "fr", "es", "pt", "ru", "ja", "zh", "hi", "ar"}) {
+        SCOPED_TRACE(code);
+        locale->setCode(QLatin1String(code));
+        ASSERT_TRUE(spinUntil([&] { return locale->code() == QLatin1String(code); }));
+        spinUntil([] { return false; }, 50);
+        EXPECT_EQ(menu->width(), SettingsStyle::menuWidth);
+        const QRect view = menu->viewport()->rect();
+        EXPECT_LE(menu->widget()->width(), view.width());
+        for (SettingsSection s : allSettingsSections()) {
+            auto* tile = menu->findChild<TapPanel*>(QStringLiteral("settingsMenu_") + settingsSectionMeta(s).name);
+            ASSERT_NE(tile, nullptr);
+            const std::string name = settingsSectionMeta(s).name.toStdString();
+            const QRect placed(tile->mapTo(menu->viewport(), QPoint(0, 0)), tile->size());
+            EXPECT_GE(placed.left(), view.left()) << name;
+            EXPECT_LE(placed.right(), view.right()) << name;
+            auto* title = tile->findChild<ElidedText*>(QStringLiteral("settingsMenuTitle"));
+            ASSERT_NE(title, nullptr);
+            EXPECT_LE(title->geometry().right(), tile->contentsRect().right()) << name;
+        }
+    }
+    locale->setCode(QStringLiteral("en"));
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "services/sync/LibrarySyncService.h"
 #include "services/theme/ThemeController.h"
 #include "widgets/kit/style/Icons.h"
+#include "widgets/player/sheets/AlarmCard.h"
 #include "widgets/kit/text/OptionalText.h"
 #include "catalog/ScreenCatalog.h"
 #include "services/updates/ProgramVersion.h"
@@ -99,6 +100,17 @@ const ScreenCatalog::Registration serverDelete(
     [](ScreenContext& context) -> QWidget* {
         return withServerDialog(
             context, [](ServerPane* pane) { return pane->removeServer(QStringLiteral("http://192.168.1.31:8080")); });
+    },
+    settled);
+
+// The alarm card's time dialog, opened over the playback section.
+const ScreenCatalog::Registration alarmTime(
+    QStringLiteral("settings.playback.alarm-time"),
+    [](ScreenContext& context) -> QWidget* {
+        SettingsScreen* page = makePage(context, SettingsSection::playback);
+        auto* card = page->findChild<AlarmCard*>();
+        Guard::start(AlarmCard::askTime(card ? static_cast<QWidget*>(card) : page, QTime(7, 30)));
+        return page;
     },
     settled);
 

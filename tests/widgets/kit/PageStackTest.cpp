@@ -1,4 +1,7 @@
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -11,6 +14,7 @@
 #include "widgets/kit/pages/PageGuard.h"
 #include "widgets/kit/pages/PageStack.h"
 #include "widgets/kit/pages/PageTask.h"
+#include "widgets/kit/overlays/Overlays.h"
 
 using tavix::test::spinUntil;
 
@@ -87,6 +91,25 @@ TEST_F(PageStackTest, PushPopAndResults)
     QCoreApplication::processEvents();
     EXPECT_EQ(first->resumes, 1);
     EXPECT_EQ(second->resumes, 1);
+}
+
+// Escape is the window's back: it leaves the top page unless a part of that page took it, and
+// never the first page.
+TEST_F(PageStackTest, EscapeThatThePageLeavesUntakenClosesTheTopPage)
+{
+    auto* detail = new QLineEdit;
+    auto outcome = push(QStringLiteral("detail"), detail);
+    const auto escape = [](QWidget* to) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(to, &press);
+        return press.isAccepted();
+    };
+    EXPECT_TRUE(escape(detail));
+    ASSERT_TRUE(spinUntil([&] { return outcome->resumes > 0; }));
+    EXPECT_TRUE(Overlays::dismissed(outcome->value));
+    EXPECT_EQ(stack->depth(), 1);
+    EXPECT_FALSE(escape(stack)) << "the first page stays and the key goes on";
+    EXPECT_EQ(stack->depth(), 1);
 }
 
 TEST_F(PageStackTest, PopToFirstAndTheStackGoingAwayDismissEveryPage)

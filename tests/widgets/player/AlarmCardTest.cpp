@@ -2,12 +2,22 @@
 #include <QComboBox>
 #include <QJsonArray>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpontaneKeyEvent>
+#include <QSpinBox>
 #include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include "services/store/PrefKeys.h"
 #include "services/store/PreferencesStore.h"
+#include "support/Await.h"
 #include "support/TempHome.h"
+#include "widgets/kit/controls/ControlInput.h"
+#include "widgets/kit/controls/TimeField.h"
+#include "widgets/kit/overlays/Overlays.h"
 #include "widgets/player/sheets/AlarmCard.h"
 
 namespace {
@@ -17,9 +27,9 @@ protected:
     std::unique_ptr<AlarmCard> shownCard()
     {
         auto card = std::make_unique<AlarmCard>(homeSettings(), QColor(0x1d, 0xb9, 0x54));
-        card->setTimePicker([this](QWidget*, QTime preset) {
+        card->setTimePicker([this](QWidget*, QTime preset) -> QCoro::Task<std::optional<QTime>> {
             presets.append(preset);
-            return nextPick;
+            co_return nextPick;
         });
         card->show();
         return card;
@@ -103,6 +113,128 @@ TEST_F(AlarmCardTest, ProfileSwitchWhileShownEditsTheNewProfilesAlarm)
     EXPECT_EQ(a.hour(), 6);
     EXPECT_TRUE(a.enabled());
     EXPECT_EQ(a.days().size(), 7);
+}
+
+// Scrolling the settings page with the pointer passing over the card's drop-down moves the page
+// and never picks another playlist for the alarm.
+TEST_F(AlarmCardTest, TheWheelPassingOverThePlaylistChoiceScrollsThePageAndStoresNothing)
+{
+    ControlInput input;
+    settings.collections().savePlaylists(
+        {Playlist{QStringLiteral("pl_1"), QStringLiteral("Wake up"), {}, std::nullopt, std::nullopt},
+            Playlist{QStringLiteral("pl_2"), QStringLiteral("Calm"), {}, std::nullopt, std::nullopt}},
+        false);
+    settings.statistics().setAlarm(AlarmSettings().patched({{"playlistId", "pl_1"}}));
+    QScrollArea page;
+    page.resize(500, 300);
+    page.setWidgetResizable(true);
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->addSpacing(600);
+    auto* card = new AlarmCard(homeSettings(), QColor(0x1d, 0xb9, 0x54), column);
+    layout->addWidget(card);
+    layout->addSpacing(600);
+    page.setWidget(column);
+    page.show();
+    ASSERT_TRUE(tavix::test::spinUntil([card] { return card->loaded(); }, 2000));
+    QComboBox* music = card->musicChoice();
+    page.ensureWidgetVisible(music);
+    tavix::test::spinUntil([] { return false; }, 30);
+    const int scrolled = page.verticalScrollBar()->value();
+    for (const int notches : {-1, -1, 1}) {
+        const QPointF at = QRectF(music->rect()).center();
+        QWheelEvent wheel(at, music->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+            Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(music, &wheel);
+    }
+    EXPECT_EQ(music->currentIndex(), 1);
+    EXPECT_EQ(settings.statistics().getAlarm().playlistId(), "pl_1");
+    EXPECT_NE(page.verticalScrollBar()->value(), scrolled) << "the page scrolled instead";
+}
+
+// The time opens in a dialog inside the window, with the set time, and only "save" stores.
+TEST_F(AlarmCardTest, TheTimeDialogShowsTheSetTimeInTheWindowAndSaveStoresThePickedOne)
+{
+    settings.statistics().setAlarm(AlarmSettings().patched({{"hour", 6}, {"minute", 9}}));
+    QWidget window;
+    window.resize(700, 500);
+    auto* card = new AlarmCard(homeSettings(), QColor(0x1d, 0xb9, 0x54), &window);
+    card->resize(500, 200);
+    window.show();
+    ASSERT_TRUE(tavix::test::spinUntil([card] { return card->loaded(); }, 2000));
+    for (const bool saved : {false, true}) {
+        card->timeButton()->click();
+        QWidget* dialog = nullptr;
+        ASSERT_TRUE(tavix::test::spinUntil([&] { return (dialog = Overlays::topContent(&window)) != nullptr; }, 2000));
+        auto* edit = dialog->findChild<TimeField*>(QStringLiteral("alarmTimeEdit"));
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->time(), QTime(6, 9));
+        EXPECT_EQ(edit->hours()->text() + QLatin1Char(':') + edit->minutes()->text(), QStringLiteral("06:09"));
+        EXPECT_EQ(window.focusWidget(), edit->hours()) << "the hours take the keys at once";
+        edit->setTime(QTime(21, 30));
+        const QString button = saved ? QStringLiteral("Save") : QStringLiteral("Cancel");
+        for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+            if (b->text() == button)
+                b->click();
+        }
+        ASSERT_TRUE(tavix::test::spinUntil([&] { return Overlays::count(&window) == 0; }, 2000));
+        tavix::test::spinUntil([] { return false; }, 20);
+        const AlarmSettings stored = settings.statistics().getAlarm();
+        EXPECT_EQ(stored.hour(), saved ? 21 : 6);
+        EXPECT_EQ(stored.minute(), saved ? 30 : 9);
+        EXPECT_EQ(card->timeButton()->text(), saved ? QStringLiteral("21:30") : QStringLiteral("06:09"));
+    }
+}
+
+// A picture of the time dialog in a left-to-right and a right-to-left window: light digits on a
+// dark field, the hours at the left.
+TEST_F(AlarmCardTest, TheTimeDialogReadsLightOnDarkWithTheHoursFirstInBothDirections)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QWidget window;
+        window.setLayoutDirection(direction);
+        window.resize(800, 600);
+        window.show();
+        bool done = false;
+        auto ask = [&]() -> QCoro::Task<> {
+            auto asking = AlarmCard::askTime(&window, QTime(7, 30));
+            co_await std::move(asking);
+            done = true;
+        };
+        auto task = ask();
+        TimeField* field = nullptr;
+        ASSERT_TRUE(tavix::test::spinUntil(
+            [&] {
+                QWidget* dialog = Overlays::topContent(&window);
+                field = dialog ? dialog->findChild<TimeField*>() : nullptr;
+                return field && field->isVisible();
+            },
+            2000));
+        tavix::test::spinUntil([] { return false; }, 400); // the dialog's fade-in
+        for (QSpinBox* part : {field->hours(), field->minutes()}) {
+            const QImage picture = window.grab(QRect(part->mapTo(&window, QPoint(0, 0)), part->size()))
+                                       .toImage()
+                                       .convertToFormat(QImage::Format_RGB32);
+            int light = 0;
+            int dark = 0;
+            for (int y = 0; y < picture.height(); ++y) {
+                for (int x = 0; x < picture.width(); ++x) {
+                    const int grey = qGray(picture.pixel(x, y));
+                    light += grey > 200 ? 1 : 0;
+                    dark += grey < 90 ? 1 : 0;
+                }
+            }
+            const int all = picture.width() * picture.height();
+            EXPECT_GT(dark, all / 2) << direction << ": a dark field";
+            EXPECT_GT(light, all / 50) << direction << ": light digits on it";
+        }
+        EXPECT_LT(field->hours()->mapTo(&window, QPoint(0, 0)).x(), field->minutes()->mapTo(&window, QPoint(0, 0)).x())
+            << direction;
+        EXPECT_EQ(field->hours()->text(), QStringLiteral("07"));
+        Overlays::dismissTop(&window);
+        ASSERT_TRUE(tavix::test::spinUntil([&] { return done; }, 2000));
+    }
 }
 
 } // namespace

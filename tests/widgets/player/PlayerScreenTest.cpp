@@ -482,4 +482,45 @@ TEST_F(PlayerScreenTest, ShortWindowsKeepEveryPartInsideThePage)
     }
 }
 
+// At 1200 x 700 (the page under the window's title bar, and the page alone), left to right and
+// right to left, the volume row is whole and drawn, also when the title takes two lines: the
+// cover gives up the room.
+TEST_F(PlayerScreenTest, TheVolumeRowIsWholeAtTwelveHundredBySevenHundred)
+{
+    const QString titles[] = {
+        QStringLiteral("Short"), QStringLiteral("A rather long song title that runs over two lines of the column")};
+    for (const QString& title : titles) {
+        Song song = tone(title.left(5));
+        song.title = title;
+        playTones({song});
+        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            window->setLayoutDirection(direction);
+            for (const int height : {656, 700}) {
+                const std::string at = title.left(5).toStdString() + (direction == Qt::RightToLeft ? " rtl" : " ltr")
+                    + " at 1200x" + std::to_string(height);
+                PlayerScreen* s = screen(1200, false, height);
+                spinUntil([] { return false; }, 30);
+                const auto placed = [s](QWidget* w) { return QRect(w->mapTo(s, QPoint(0, 0)), w->size()); };
+                auto* volume = s->details()->findChild<QWidget*>(QStringLiteral("playerVolume"));
+                ASSERT_NE(volume, nullptr);
+                auto* scroll = qobject_cast<QScrollArea*>(s->details()->parentWidget()->parentWidget());
+                ASSERT_NE(scroll, nullptr);
+                EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << at << ": all of it fits";
+                const QRect row = placed(volume->parentWidget());
+                EXPECT_TRUE(placed(scroll->viewport()).contains(row)) << at;
+                EXPECT_TRUE(s->rect().contains(row)) << at;
+                // The slider's white track and thumb and the two icons are on the picture.
+                const QImage picture = s->grab(row).toImage().convertToFormat(QImage::Format_RGB32);
+                int light = 0;
+                for (int y = 0; y < picture.height(); ++y) {
+                    for (int x = 0; x < picture.width(); ++x)
+                        light += qGray(picture.pixel(x, y)) > 180 ? 1 : 0;
+                }
+                EXPECT_GT(light, row.width() / 2) << at;
+                delete s;
+            }
+        }
+    }
+    window->setLayoutDirection(Qt::LeftToRight);
+}
 } // namespace

@@ -40,16 +40,20 @@ QPushButton* filledButton(const QString& text, const QColor& fill, QWidget* pare
     return button;
 }
 
+QString fieldStyle(const QString& type, const QColor& accent)
+{
+    return QStringLiteral("%1 { color: white; background: rgba(255,255,255,26); border: 1px solid rgba(255,255,255,20);"
+                          " border-radius: 10px; padding: 9px 12px; selection-background-color: %2; }"
+                          "%1:focus { border: 1px solid %2; }")
+        .arg(type, accent.name());
+}
+
 QLineEdit* field(const QString& text, const QString& hint, QWidget* parent)
 {
     auto* edit = new QLineEdit(text, parent);
     edit->setPlaceholderText(hint);
     edit->setFont(Fonts::text(15));
-    edit->setStyleSheet(QStringLiteral(
-        "QLineEdit { color: white; background: rgba(255,255,255,26); border: 1px solid rgba(255,255,255,20);"
-        " border-radius: 10px; padding: 9px 12px; selection-background-color: %1; }"
-        "QLineEdit:focus { border: 1px solid %1; }")
-                            .arg(accent(parent).name()));
+    edit->setStyleSheet(fieldStyle(QStringLiteral("QLineEdit"), accent(parent)));
     return edit;
 }
 

@@ -5,6 +5,7 @@
 
 class QLineEdit;
 class QPushButton;
+
 class QWidget;
 
 // The buttons and the field of forms, cards and dialogs.
@@ -18,5 +19,7 @@ QString textButtonStyle(const QColor& color);
 QPushButton* filledButton(const QString& text, const QColor& fill, QWidget* parent = nullptr);
 // A single-line field on a faint fill, with a hint.
 QLineEdit* field(const QString& text, const QString& hint, QWidget* parent = nullptr);
+// The look of field for a field of another type ("QSpinBox"), its frame in `accent` while focused.
+QString fieldStyle(const QString& type, const QColor& accent);
 
 } // namespace Kit

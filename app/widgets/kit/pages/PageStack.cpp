@@ -1,5 +1,6 @@
 #include "widgets/kit/pages/PageStack.h"
 
+#include <QKeyEvent>
 #include <QLayout>
 #include <QResizeEvent>
 #include <QTimer>
@@ -216,6 +217,15 @@ PageStack* PageStack::of(const QWidget* widget)
             return stack;
     }
     return nullptr;
+}
+
+void PageStack::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && !(event->modifiers() & ~Qt::KeypadModifier) && pop()) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void PageStack::resizeEvent(QResizeEvent* event)

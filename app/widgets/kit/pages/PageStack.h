@@ -66,6 +66,8 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Escape that no part of the top page took is the window's back: the top page leaves.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct Entry {

@@ -1,45 +1,32 @@
 #include "widgets/player/sheets/AlarmCard.h"
 
 #include <QComboBox>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
-#include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "services/common/Guard.h"
 #include "services/locale/L.h"
 #include "widgets/common/LocaleBinding.h"
 #include "widgets/common/PlainText.h"
 #include "widgets/kit/controls/ChoiceChip.h"
+#include "widgets/kit/controls/TimeField.h"
 #include "widgets/kit/style/Fonts.h"
 #include "widgets/kit/style/Icons.h"
 #include "widgets/kit/controls/ToggleSwitch.h"
+#include "widgets/kit/overlays/DialogContent.h"
+#include "widgets/kit/overlays/Overlays.h"
+#include "widgets/kit/style/Accent.h"
 #include "widgets/kit/text/Label.h"
 #include "widgets/player/PlayerParts.h"
 #include "widgets/settings/SettingsStyle.h"
 
 namespace {
-
-std::optional<QTime> askTime(QWidget* parent, QTime preset)
-{
-    QDialog dialog(parent);
-    auto* edit = new QTimeEdit(preset, &dialog);
-    edit->setDisplayFormat(QStringLiteral("HH:mm"));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(edit);
-    layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return edit->time();
-}
 
 // Values that do not read as numbers show as the defaults; the service's check fails on them.
 int safeNumber(const std::function<int()>& read, int fallback)
@@ -55,7 +42,7 @@ int safeNumber(const std::function<int()>& read, int fallback)
 } // namespace
 
 AlarmCard::AlarmCard(SettingsService settings, QColor accent, QWidget* parent)
-    : QWidget(parent), m_accent(std::move(accent)), m_settings(settings), m_picker(&askTime)
+    : QWidget(parent), m_accent(std::move(accent)), m_settings(settings), m_picker(&AlarmCard::askTime)
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -100,7 +87,7 @@ AlarmCard::AlarmCard(SettingsService settings, QColor accent, QWidget* parent)
                        "QToolButton:hover { background: %2; }")
             .arg(tonal.name(QColor::HexArgb),
                 QColor(m_accent.red(), m_accent.green(), m_accent.blue(), 0x4D).name(QColor::HexArgb)));
-    connect(m_time, &QToolButton::clicked, this, &AlarmCard::pickTime);
+    connect(m_time, &QToolButton::clicked, this, [this] { Guard::start(pickTime()); });
     m_music = new QComboBox(m_body);
     m_music->setObjectName(QStringLiteral("alarmMusic"));
     m_music->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -194,13 +181,34 @@ void AlarmCard::save(const QJsonObject& patch)
     }
 }
 
-void AlarmCard::pickTime()
+QCoro::Task<std::optional<QTime>> AlarmCard::askTime(QWidget* context, QTime preset)
+{
+    auto* dialog = new DialogContent(L::of(context, Texts::alarm));
+    dialog->setObjectName(QStringLiteral("alarmTimeDialog"));
+    auto* edit = new TimeField(preset, dialog);
+    edit->setObjectName(QStringLiteral("alarmTimeEdit"));
+    dialog->body()->addWidget(edit);
+    QPushButton* cancel = dialog->addButton(L::of(context, Texts::cancel));
+    QPushButton* save = dialog->addButton(L::of(context, Texts::save), false, Kit::accent(context));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { Overlays::close(dialog); });
+    QObject::connect(save, &QPushButton::clicked, dialog, [dialog, edit] { Overlays::close(dialog, edit->time()); });
+    Completion closed = Overlays::dialog(context, dialog);
+    edit->setFocus();
+    const QVariant answer = co_await closed;
+    if (Overlays::dismissed(answer))
+        co_return std::nullopt;
+    co_return answer.toTime();
+}
+
+QCoro::Task<> AlarmCard::pickTime()
 {
     const int hour = safeNumber([this] { return m_record.hour(); }, 8);
     const int minute = safeNumber([this] { return m_record.minute(); }, 0);
-    const auto picked = m_picker(this, QTime(hour, minute));
-    if (!picked)
-        return;
+    QPointer<AlarmCard> self(this);
+    auto picking = m_picker(this, QTime(hour, minute));
+    const std::optional<QTime> picked = co_await std::move(picking);
+    if (!self || !picked)
+        co_return;
     save({{QStringLiteral("hour"), picked->hour()}, {QStringLiteral("minute"), picked->minute()}});
 }
 

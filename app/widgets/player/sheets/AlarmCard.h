@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QCoroTask>
 #include <QJsonObject>
 #include <QList>
 #include <QTime>
@@ -23,14 +24,17 @@ class QToolButton;
 class AlarmCard : public QWidget {
     Q_OBJECT
 public:
-    using TimePicker = std::function<std::optional<QTime>(QWidget* parent, QTime preset)>;
+    using TimePicker = std::function<QCoro::Task<std::optional<QTime>>(QWidget* parent, QTime preset)>;
 
     AlarmCard(SettingsService settings, QColor accent, QWidget* parent = nullptr);
 
     bool loaded() const { return m_loaded; }
     const AlarmSettings& record() const { return m_record; }
-    // The dialog that picks a time; a plain time dialog unless replaced (tests).
+    // The dialog that picks a time; askTime unless replaced (tests).
     void setTimePicker(TimePicker picker) { m_picker = std::move(picker); }
+    // The time dialog over the window of `context`: the time as hours and minutes, "cancel" and
+    // "save"; the picked time, nothing when cancelled or dismissed.
+    static QCoro::Task<std::optional<QTime>> askTime(QWidget* context, QTime preset);
 
     // The parts, for the settings page's layout and for tests.
     ToggleSwitch* enabledSwitch() const { return m_switch; }
@@ -46,7 +50,7 @@ private:
     void save(const QJsonObject& patch);
     void rebuild();
     void retranslate();
-    void pickTime();
+    QCoro::Task<> pickTime();
     QList<int> storedDays() const;
 
     QColor m_accent;
