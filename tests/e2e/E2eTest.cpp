@@ -107,14 +107,12 @@ protected:
     static inline std::unique_ptr<AppWindow> s_window;
     static inline QString s_error;
     static inline quint16 s_hostedPort = 0;
-    // Whether this run's first-run guide was skipped already (a row run alone meets it).
-    static inline bool s_guideGone = false;
 };
 
 TEST_F(EndToEndTest, FirstRunGuideAndItsSkip)
 {
     step(QStringLiteral("first-run guide"), [](AppWindow& w) { return steps::waitForGuide(w); });
-    step(QStringLiteral("guide skipped"), [](AppWindow& w) { return s_guideGone = steps::skipGuide(w); });
+    step(QStringLiteral("guide skipped"), [](AppWindow& w) { return steps::skipGuide(w); });
     // Taken for the main thread, the loading thread would leave the shortcut keys unheard.
     EXPECT_FALSE(session().appOutput().contains("not created in the main() thread"))
         << session().appOutput().toStdString();
@@ -236,18 +234,17 @@ TEST_F(EndToEndTest, ASignInTheServiceHoldsEndsWithAMessage)
     window().key(QStringLiteral("Escape"));
 }
 
-// Keyboard only: Tab to a Home card, the keypad's Enter opens it, Escape comes back.
-TEST_F(EndToEndTest, AHomeCardOpenedAndLeftByKeyboard)
+// Keyboard only, on a desktop of its own so no row before leaves it another Home or focus:
+// Tab to a Home card, the keypad's Enter opens it, Escape comes back.
+TEST(EndToEndKeyboard, AHomeCardOpenedAndLeftByKeyboard)
 {
-    // Alone (a filter), the first-run guide is still to come.
-    if (!s_guideGone) {
-        ASSERT_TRUE(steps::waitForGuide(window()) && steps::skipGuide(window())) << "the first-run guide did not go";
-        s_guideGone = true;
-    }
+    DesktopSession session(DesktopSession::Options{});
+    ASSERT_TRUE(session.start()) << session.error().toStdString();
+    AppWindow window(session);
+    ASSERT_TRUE(window.find()) << "the window did not show: " << session.appOutput().toStdString();
+    ASSERT_TRUE(steps::waitForGuide(window) && steps::skipGuide(window)) << "the first-run guide did not go";
     QString log;
-    step(QStringLiteral("a Home card opened with Enter and left with Escape"),
-        [&log](AppWindow& w) { return steps::openHomeCardByKeyboard(w, QStringLiteral("KP_Enter"), log); });
-    EXPECT_TRUE(log.isEmpty()) << log.toStdString();
+    EXPECT_TRUE(steps::openHomeCardByKeyboard(window, QStringLiteral("KP_Enter"), log)) << log.toStdString();
 }
 
 } // namespace

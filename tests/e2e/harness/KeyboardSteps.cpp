@@ -56,7 +56,8 @@ bool openHomeCardByKeyboard(AppWindow& window, const QString& key, QString& log)
     window.parkPointer();
     QImage before = window.settled();
     bool onCard = false;
-    for (int presses = 0; presses < 40 && !onCard; ++presses) {
+    // Round the whole chain if need be: Home with every row, the player bar and the navigation.
+    for (int presses = 0; presses < 100 && !onCard; ++presses) {
         window.key(QStringLiteral("Tab"));
         const QImage after = window.settled();
         onCard = ringsACard(newFocusRing(before, after));
