@@ -74,12 +74,6 @@ DesktopIntegration::~DesktopIntegration()
 QCoro::Task<> DesktopIntegration::init()
 {
     QPointer<DesktopIntegration> self(this);
-    m_closeToTray.load();
-    m_mediaKeys.load();
-    m_discordPresence.load();
-    m_discordSongOnly.load();
-    m_globalHotkeys.load();
-
     m_channel.setCallHandler([self](QString method, Value argument) {
         if (!self || self->m_disposed)
             return nothing();

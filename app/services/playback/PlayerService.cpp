@@ -78,7 +78,7 @@ PlayerService::PlayerService(
     handler->listenMediaItem(this, [this](const std::optional<MediaItem>&) { Guard::start(extendSmartQueue()); });
 
     restoreVolume();
-    quietly([&] { Guard::start(setFadeSeconds(int(m_settings.store().get(PrefKeys::crossfadeSeconds)))); });
+    quietly([&] { Guard::start(setFadeSeconds(int(m_fadeSeconds.value()))); });
     Guard::start(restoreModes());
 }
 

@@ -56,7 +56,8 @@ public:
     bool normalize() const { return m_normalize.value(); }
     bool smartQueue() const { return m_smartQueue.value(); }
     int fadeSeconds() const { return int(m_fadeSeconds.value()); }
-    // The switches as stored settings, for a control bound to one.
+    // The switches as stored settings, for a control bound to one. A switch the service only
+    // reads needs no setter of its own: its control writes the setting (SettingsParts::switchCard).
     const StoredSetting<bool>& normalizeSetting() const { return m_normalize; }
     const StoredSetting<bool>& smartQueueSetting() const { return m_smartQueue; }
     bool windowVisible() const { return m_windowVisible; }

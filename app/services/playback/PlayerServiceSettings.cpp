@@ -145,8 +145,6 @@ QCoro::Task<> PlayerService::restoreModes()
         if (!self)
             co_return;
     }
-    m_smartQueue.load();
-    m_normalize.load();
     std::optional<double> speed = m_settings.store().find(PrefKeys::playSpeed);
     if (!speed) {
         if (const auto whole = m_settings.store().find(PrefKeys::playSpeedWhole))

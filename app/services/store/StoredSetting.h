@@ -7,8 +7,9 @@
 #include "services/store/SettingKey.h"
 #include "services/store/SettingNotifier.h"
 
-// The value of one setting as its owner shows it, kept in the store. It holds the key's default
-// until shown otherwise; every change of it is told by changed(). A write is stored first and
+// The value of one setting as its owner shows it, kept in the store. It shows the stored value
+// (or the key's default) from the moment it is made, so no owner can forget to read it; every
+// change of it is told by changed(). A write is stored first and
 // shown only once the store took it; a write the store refuses leaves the value as it was and
 // is told all the same, so a control that already shows the asked value goes back, and the
 // error goes on to the caller.
@@ -16,7 +17,7 @@ template <typename T>
 class StoredSetting {
 public:
     StoredSetting(PreferencesStore& store, SettingKey<T> key)
-        : m_store(&store), m_key(std::move(key)), m_value(m_key.defaultValue),
+        : m_store(&store), m_key(std::move(key)), m_value(m_store->get(m_key)),
           m_notifier(std::make_unique<SettingNotifier>())
     {}
 
@@ -25,7 +26,7 @@ public:
     // Emits changed() after the value changed, and after a refused write.
     SettingNotifier& notifier() const { return *m_notifier; }
 
-    // The value held without storing it: the stored one at start, or one the owner was told.
+    // The value held without storing it: one the owner was told.
     void show(const T& value)
     {
         const T next = m_key.constrain(value);
@@ -34,7 +35,7 @@ public:
         m_value = next;
         Q_EMIT m_notifier->changed();
     }
-    // Shows the stored value, or the default while none is stored.
+    // Shows the stored value again, or the default while none is stored.
     void load() { show(m_store->get(m_key)); }
     // Throws PreferencesError when the store refuses.
     void write(const T& value)

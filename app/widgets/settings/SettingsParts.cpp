@@ -187,6 +187,29 @@ SwitchRow settingSwitchRow(
     return row;
 }
 
+SwitchCard switchCard(const QString& icon, const QString& title, const StoredSetting<bool>* setting,
+    const QString& text, std::function<void(bool)> onToggle, QWidget* parent)
+{
+    const Card card = sectionCard(icon, title, std::nullopt, parent);
+    const SwitchRow row = settingSwitchRow(setting, text, std::move(onToggle), card.panel);
+    card.body->addWidget(row.row);
+    return {card.panel, card.body, row.toggle};
+}
+
+SwitchCard switchCard(
+    const QString& icon, const QString& title, StoredSetting<bool>* setting, const QString& text, QWidget* parent)
+{
+    // The notifier goes with the setting: a toggle after its owner went writes nothing.
+    QPointer<SettingNotifier> alive = setting ? &setting->notifier() : nullptr;
+    return switchCard(
+        icon, title, setting, text,
+        [setting, alive](bool on) {
+            if (alive)
+                setting->write(on);
+        },
+        parent);
+}
+
 TapPanel* actionTile(
     const QString& icon, const QString& text, std::function<void()> action, const QString& trailing, QWidget* parent)
 {

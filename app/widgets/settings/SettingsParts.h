@@ -46,6 +46,18 @@ SwitchRow switchRow(const QString& text, bool on, std::function<void(bool)> onTo
 SwitchRow settingSwitchRow(
     const StoredSetting<bool>* setting, const QString& text, std::function<void(bool)> onToggle, QWidget* parent);
 
+// A section card with a title and one switch row bound to a setting (see settingSwitchRow).
+struct SwitchCard {
+    CardPanel* panel;
+    QVBoxLayout* body;
+    ToggleSwitch* toggle;
+};
+SwitchCard switchCard(const QString& icon, const QString& title, const StoredSetting<bool>* setting,
+    const QString& text, std::function<void(bool)> onToggle, QWidget* parent);
+// The same card for a setting its owner only reads: a toggle writes the setting itself.
+SwitchCard switchCard(
+    const QString& icon, const QString& title, StoredSetting<bool>* setting, const QString& text, QWidget* parent);
+
 // A tappable panel with the card fill, an accent icon, a bold text and a trailing icon.
 TapPanel* actionTile(
     const QString& icon, const QString& text, std::function<void()> action, const QString& trailing, QWidget* parent);

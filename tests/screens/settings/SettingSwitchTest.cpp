@@ -1,5 +1,6 @@
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <memory>
 
 #include "services/store/StoredSetting.h"
 #include "support/FullDisk.h"
@@ -53,6 +54,31 @@ TEST_F(SettingSwitchTest, ShowsFollowsAndGoesBackWhenTheStoreRefuses)
 
     // Without a setting the switch shows off.
     EXPECT_FALSE(SettingsParts::settingSwitchRow(nullptr, QStringLiteral("None"), {}, &parent).toggle->isChecked());
+}
+
+// A card for a setting its owner only reads writes the setting on a toggle, goes back when the
+// store refuses, and writes nothing once the setting is gone.
+TEST_F(SettingSwitchTest, ACardWritesTheSettingItself)
+{
+    QWidget parent;
+    auto setting = std::make_unique<StoredSetting<bool>>(homeStore(), shown);
+    const SettingsParts::SwitchCard card =
+        SettingsParts::switchCard(QString(), QStringLiteral("Title"), setting.get(), QStringLiteral("Shown"), &parent);
+    EXPECT_TRUE(card.toggle->isChecked());
+
+    card.toggle->setChecked(false);
+    EXPECT_FALSE(setting->value());
+    EXPECT_EQ(homeStore().find(shown), false);
+    {
+        const tavix::test::FullDisk full(0);
+        card.toggle->setChecked(true);
+    }
+    EXPECT_FALSE(card.toggle->isChecked());
+    EXPECT_EQ(homeStore().find(shown), false);
+
+    setting.reset();
+    card.toggle->setChecked(true);
+    EXPECT_EQ(homeStore().find(shown), false);
 }
 
 } // namespace

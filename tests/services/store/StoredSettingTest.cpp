@@ -1,4 +1,5 @@
 #include <QSignalSpy>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "services/store/StoredSetting.h"
@@ -13,13 +14,35 @@ const SettingKey<qint64> level{QStringLiteral("test_level"), 3, {{0, 10}}};
 
 class StoredSettingTest : public TempHomeTest {};
 
+// A setting shows what the store holds as soon as it is made, in its range, and the default for
+// a value that is absent or of another kind.
+TEST_F(StoredSettingTest, ShowsTheStoredValueAsSoonAsItIsMade)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> store;
+        qint64 shown;
+    };
+    const Case cases[] = {
+        {"stored", [&] { homeStore().set(level, 5); }, 5},
+        {"out of range", [&] { homeStore().setInt(level.name, 99); }, 10},
+        {"absent", [&] { homeStore().remove(level); }, 3},
+        {"another kind", [&] { homeStore().setString(level.name, QStringLiteral("5")); }, 3},
+    };
+    for (const Case& c : cases) {
+        c.store();
+        const StoredSetting<qint64> setting(homeStore(), level);
+        EXPECT_EQ(setting.value(), c.shown) << c.name;
+    }
+}
+
 // The setting holds its default until shown otherwise, stores a write before it shows it, tells
 // each change once and a write of the value it has not at all; a refused write leaves the value
 // and the store as they were, is told, and throws.
 TEST_F(StoredSettingTest, StoresBeforeItShowsAndTellsARefusal)
 {
-    homeStore().set(level, 5);
     StoredSetting<qint64> setting(homeStore(), level);
+    homeStore().set(level, 5);
     QSignalSpy told(&setting.notifier(), &SettingNotifier::changed);
     EXPECT_EQ(setting.value(), 3);
     setting.load();

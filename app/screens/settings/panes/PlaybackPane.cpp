@@ -139,7 +139,6 @@ void PlaybackPane::showHotkeyFailures()
 void PlaybackPane::build(QWidget* column, QVBoxLayout* layout)
 {
     m_builtAccent = Kit::accent(column);
-    SettingsHost* page = host();
     QPointer<PlayerService> player = deps().player;
 
     const SettingsParts::Card fade = SettingsParts::sectionCard(
@@ -148,17 +147,15 @@ void PlaybackPane::build(QWidget* column, QVBoxLayout* layout)
     fade.body->addWidget(new CrossfadeSlider(player, fade.panel));
     layout->addWidget(fade.panel);
 
-    const SettingsParts::Card smart =
-        SettingsParts::sectionCard(Icons::autoAwesome, text(column, Texts::smart_queue), std::nullopt, column);
-    const SettingsParts::SwitchRow smartRow = SettingsParts::settingSwitchRow(
-        player ? &player->smartQueueSetting() : nullptr, text(column, Texts::smart_queue_sub),
-        [page, player](bool on) {
+    const SettingsParts::SwitchCard smart = SettingsParts::switchCard(
+        Icons::autoAwesome, text(column, Texts::smart_queue), player ? &player->smartQueueSetting() : nullptr,
+        text(column, Texts::smart_queue_sub),
+        [player](bool on) {
             if (player)
                 Guard::start(player->setSmartQueue(on));
         },
-        smart.panel);
-    smartRow.toggle->setObjectName(QStringLiteral("smartQueueSwitch"));
-    smart.body->addWidget(smartRow.row);
+        column);
+    smart.toggle->setObjectName(QStringLiteral("smartQueueSwitch"));
     layout->addWidget(smart.panel);
 
     layout->addWidget(speedCard(column));
@@ -168,13 +165,11 @@ void PlaybackPane::build(QWidget* column, QVBoxLayout* layout)
     alarm.body->addWidget(new AlarmCard(deps().settings, m_builtAccent, alarm.panel));
     layout->addWidget(alarm.panel);
 
-    const SettingsParts::Card visual =
-        SettingsParts::sectionCard(Icons::graphicEq, text(column, Texts::visualizer), std::nullopt, column);
-    const SettingsParts::SwitchRow visualRow = SettingsParts::settingSwitchRow(
-        &deps().visualizer.enabledSetting(), text(column, Texts::visualizer_sub),
-        [&visualizer = deps().visualizer](bool on) { visualizer.setEnabled(on); }, visual.panel);
-    visualRow.toggle->setObjectName(QStringLiteral("visualizerSwitch"));
-    visual.body->addWidget(visualRow.row);
+    const SettingsParts::SwitchCard visual = SettingsParts::switchCard(
+        Icons::graphicEq, text(column, Texts::visualizer), &deps().visualizer.enabledSetting(),
+        text(column, Texts::visualizer_sub), [&visualizer = deps().visualizer](bool on) { visualizer.setEnabled(on); },
+        column);
+    visual.toggle->setObjectName(QStringLiteral("visualizerSwitch"));
     layout->addWidget(visual.panel);
 
     layout->addWidget(sleepCard(column));
@@ -263,17 +258,15 @@ QWidget* PlaybackPane::desktopCards(QWidget* parent, QVBoxLayout* layout)
     SettingsHost* page = host();
     QPointer<DesktopIntegration> desktop = deps().desktop;
     auto addSwitchCard = [&](const QString& icon, TextKey title, TextKey sub, const StoredSetting<bool>* setting,
-                             std::function<void(bool)> set, const QString& name) -> SettingsParts::Card {
-        const SettingsParts::Card card = SettingsParts::sectionCard(icon, text(parent, title), std::nullopt, parent);
-        const SettingsParts::SwitchRow row =
-            SettingsParts::settingSwitchRow(setting, text(parent, sub), std::move(set), card.panel);
-        row.toggle->setObjectName(name);
-        row.toggle->setEnabled(desktop != nullptr);
-        card.body->addWidget(row.row);
+                             std::function<void(bool)> set, const QString& name) {
+        const SettingsParts::SwitchCard card =
+            SettingsParts::switchCard(icon, text(parent, title), setting, text(parent, sub), std::move(set), parent);
+        card.toggle->setObjectName(name);
+        card.toggle->setEnabled(desktop != nullptr);
         layout->addWidget(card.panel);
         return card;
     };
-    const SettingsParts::Card hotkeys = addSwitchCard(
+    const SettingsParts::SwitchCard hotkeys = addSwitchCard(
         Icons::keyboard, Texts::global_hotkeys, Texts::global_hotkeys_sub,
         desktop ? &desktop->globalHotkeysSetting() : nullptr,
         [page, desktop](bool on) {
@@ -296,7 +289,7 @@ QWidget* PlaybackPane::desktopCards(QWidget* parent, QVBoxLayout* layout)
         },
         QStringLiteral("mediaKeysSwitch"));
 
-    const SettingsParts::Card discord = addSwitchCard(
+    const SettingsParts::SwitchCard discord = addSwitchCard(
         Icons::forum, Texts::discord_presence, Texts::discord_presence_sub,
         desktop ? &desktop->discordPresenceSetting() : nullptr,
         [desktop](bool on) {
@@ -317,7 +310,7 @@ QWidget* PlaybackPane::desktopCards(QWidget* parent, QVBoxLayout* layout)
 
     layout->addWidget(shortcutsCard(parent));
 
-    const SettingsParts::Card tray = addSwitchCard(
+    const SettingsParts::SwitchCard tray = addSwitchCard(
         Icons::minimizeWindow, Texts::close_to_tray, Texts::close_to_tray_sub,
         desktop ? &desktop->closeToTraySetting() : nullptr,
         [page, desktop](bool on) {
