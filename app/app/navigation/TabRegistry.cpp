@@ -170,18 +170,23 @@ const QList<RouteCommand>& routes()
         QList<RouteCommand> rows;
         for (int tab = 0; tab < count(); ++tab) {
             const TabEntry& entry = all()[tab];
-            rows.append({entry.labelKey, entry.fixedLabel, std::nullopt, entry.icon, entry.inPalette,
-                CommandKind::Action, tab, std::nullopt, nullptr});
+            rows.append({.titleKey = entry.labelKey,
+                .fixedTitle = entry.fixedLabel,
+                .icon = entry.icon,
+                .inPalette = entry.inPalette,
+                .tab = tab});
         }
         const int settingsTab = indexOf(TabId::settings);
         for (SettingsSection section : settingsSectionsInPaletteOrder()) {
             const SettingsSectionMeta& meta = settingsSectionMeta(section);
-            rows.append(
-                {meta.titleKey, {}, std::nullopt, meta.icon, true, CommandKind::Action, settingsTab, section, nullptr});
+            rows.append({.titleKey = meta.titleKey, .icon = meta.icon, .tab = settingsTab, .section = section});
         }
         // The pushed pages the palette reaches.
-        rows.append({Texts::favorites, {}, Texts::cmd_playlist, Icons::favorite, true, CommandKind::Playlist, -1,
-            std::nullopt, [](const QString& title) { return Route::playlist(std::nullopt, title); }});
+        rows.append({.titleKey = Texts::favorites,
+            .subtitleKey = Texts::cmd_playlist,
+            .icon = Icons::favorite,
+            .kind = CommandKind::Playlist,
+            .page = [](const QString& title) { return Route::playlist(std::nullopt, title); }});
         return rows;
     }();
     return table;

@@ -60,12 +60,12 @@ struct RouteCommand {
     std::optional<TextKey> subtitleKey;
     QString icon;
     // Whether the command palette lists it.
-    bool inPalette;
-    CommandKind kind;
+    bool inPalette = true;
+    CommandKind kind = CommandKind::Action;
     // The tab's index in TabRegistry::all(), or -1 for a pushed page.
-    int tab;
+    int tab = -1;
     std::optional<SettingsSection> section;
-    OpenPage page;
+    OpenPage page = nullptr;
 
     // The palette's title and subtitle, keys looked up with `text`.
     QString title(const Text& text) const;
