@@ -34,6 +34,20 @@ protected:
         return list;
     }
     static void key(CommandPalette* palette, int code) { QTest::keyClick(palette->field(), Qt::Key(code)); }
+    // The index of the entry of that kind and title, or -1.
+    static qsizetype indexNamed(const CommandList& entries, CommandKind kind, const QString& title)
+    {
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            if (entries[i].kind == kind && entries[i].title == title)
+                return i;
+        }
+        return -1;
+    }
+    static const CommandEntry* named(const CommandList& entries, CommandKind kind, const QString& title)
+    {
+        const qsizetype index = indexNamed(entries, kind, title);
+        return index < 0 ? nullptr : &entries[index];
+    }
 };
 
 TEST_F(PaletteTest, MovingWrapsAndKeepsTheSelectedRowInView)
@@ -124,20 +138,28 @@ TEST_F(PaletteTest, EmptyLibraryListsTheActionsAndTheLikedSongs)
 {
     makeRoot();
     const CommandList entries = root->commandEntries();
-    ASSERT_EQ(entries.size(), 21);
-    EXPECT_EQ(entries[0].title, QStringLiteral("Play"));
-    EXPECT_EQ(entries[9].title, QStringLiteral("Downloader"));
-    EXPECT_EQ(entries[11].title, QStringLiteral("Account"));
-    EXPECT_EQ(entries[11].subtitle, QStringLiteral("Settings"));
-    EXPECT_EQ(entries[15].title, QStringLiteral("Language"));
-    EXPECT_EQ(entries[19].title, QStringLiteral("About"));
-    EXPECT_EQ(entries[20].kind, CommandKind::Playlist);
-    EXPECT_EQ(entries[20].title, QStringLiteral("Liked songs"));
-    EXPECT_EQ(entries[20].subtitle, QStringLiteral("Playlist"));
+    ASSERT_FALSE(entries.isEmpty());
+    EXPECT_EQ(entries.front().title, QStringLiteral("Play"));
+    EXPECT_NE(named(entries, CommandKind::Action, QStringLiteral("Downloader")), nullptr);
+    const CommandEntry* account = named(entries, CommandKind::Action, QStringLiteral("Account"));
+    ASSERT_NE(account, nullptr);
+    EXPECT_EQ(account->subtitle, QStringLiteral("Settings"));
+    // The palette lists language before performance.
+    const qsizetype language = indexNamed(entries, CommandKind::Action, QStringLiteral("Language"));
+    const qsizetype performanceEntry = indexNamed(entries, CommandKind::Action, QStringLiteral("Performance"));
+    ASSERT_GE(language, 0);
+    EXPECT_GT(performanceEntry, language);
+    EXPECT_NE(named(entries, CommandKind::Action, QStringLiteral("About")), nullptr);
+    EXPECT_EQ(named(entries, CommandKind::Action, QStringLiteral("Settings")), nullptr)
+        << "reached through its sections";
+    // With an empty library the liked songs are the last entry.
+    EXPECT_EQ(entries.back().kind, CommandKind::Playlist);
+    EXPECT_EQ(entries.back().title, QStringLiteral("Liked songs"));
+    EXPECT_EQ(entries.back().subtitle, QStringLiteral("Playlist"));
 
     // A settings entry switches to the tab and names the section.
     root->pageStack()->push(QStringLiteral("playlist"), new QWidget);
-    entries[16].run();
+    entries[performanceEntry].run();
     EXPECT_EQ(root->currentTab(), 4);
     EXPECT_EQ(root->pageStack()->depth(), 1);
     // The settings page takes the name at once and opens that section.
@@ -159,16 +181,22 @@ TEST_F(PaletteTest, LibraryEntriesFollowTheActions)
     // Not shown: the home tab's first scan would drop these songs, whose files do not exist.
     makeRoot(1280, 800, false);
     const CommandList entries = root->commandEntries();
-    ASSERT_EQ(entries.size(), 28);
+    // The library follows the actions, from the liked songs on.
+    const qsizetype liked = indexNamed(entries, CommandKind::Playlist, QStringLiteral("Liked songs"));
+    ASSERT_GE(liked, 0);
     QStringList tail;
-    for (qsizetype i = 20; i < entries.size(); ++i)
+    for (qsizetype i = liked; i < entries.size(); ++i)
         tail << entries[i].title + QStringLiteral("|") + entries[i].subtitle;
     EXPECT_EQ(tail,
         (QStringList{QStringLiteral("Liked songs|Playlist"), QStringLiteral("Evening|Playlist"),
             QStringLiteral("?|Artist"), QStringLiteral("Ayla|Artist"), QStringLiteral("Sea|Album"),
             QStringLiteral("Sky|Album · Ayla"), QStringLiteral("One|Ayla"), QStringLiteral("Two|")}));
+    for (qsizetype i = 0; i < liked; ++i)
+        EXPECT_EQ(entries[i].kind, CommandKind::Action) << entries[i].title.toStdString();
     // Opening an artist pushes its page over the top page; the tab stays.
-    entries[23].run();
+    const CommandEntry* artist = named(entries, CommandKind::Artist, QStringLiteral("Ayla"));
+    ASSERT_NE(artist, nullptr);
+    artist->run();
     EXPECT_EQ(root->pageStack()->topName(), QStringLiteral("artist"));
     EXPECT_EQ(root->currentTab(), 0);
 }

@@ -79,11 +79,13 @@ QString TabEntry::label(const std::function<QString(TextKey key)>& text) const
 
 QString RouteCommand::title(const Text& text) const
 {
-    return section ? text(settingsSectionMeta(*section).titleKey) : TabRegistry::all().at(tab).label(text);
+    return titleKey ? text(*titleKey) : fixedTitle;
 }
 
 QString RouteCommand::subtitle(const Text& text) const
 {
+    if (subtitleKey)
+        return text(*subtitleKey);
     return section ? TabRegistry::all().at(tab).label(text) : QString();
 }
 
@@ -162,16 +164,41 @@ QStringList storedOrder(const QList<int>& order)
     return texts;
 }
 
+const QList<RouteCommand>& routes()
+{
+    static const QList<RouteCommand> table = [] {
+        QList<RouteCommand> rows;
+        for (int tab = 0; tab < count(); ++tab) {
+            const TabEntry& entry = all()[tab];
+            rows.append({.titleKey = entry.labelKey,
+                .fixedTitle = entry.fixedLabel,
+                .icon = entry.icon,
+                .inPalette = entry.inPalette,
+                .tab = tab});
+        }
+        const int settingsTab = indexOf(TabId::settings);
+        for (SettingsSection section : settingsSectionsInPaletteOrder()) {
+            const SettingsSectionMeta& meta = settingsSectionMeta(section);
+            rows.append({.titleKey = meta.titleKey, .icon = meta.icon, .tab = settingsTab, .section = section});
+        }
+        // The pushed pages the palette reaches.
+        rows.append({.titleKey = Texts::favorites,
+            .subtitleKey = Texts::cmd_playlist,
+            .icon = Icons::favorite,
+            .kind = CommandKind::Playlist,
+            .page = [](const QString& title) { return Route::playlist(std::nullopt, title); }});
+        return rows;
+    }();
+    return table;
+}
+
 QList<RouteCommand> routeCommands()
 {
     QList<RouteCommand> commands;
-    for (int tab = 0; tab < count(); ++tab) {
-        if (all()[tab].inPalette)
-            commands.append({tab, std::nullopt});
+    for (const RouteCommand& route : routes()) {
+        if (route.inPalette)
+            commands.append(route);
     }
-    const int settingsTab = indexOf(TabId::settings);
-    for (SettingsSection section : settingsSectionsInPaletteOrder())
-        commands.append({settingsTab, section});
     return commands;
 }
 

@@ -6,8 +6,10 @@
 #include <functional>
 #include <optional>
 
+#include "screens/common/Route.h"
 #include "screens/settings/SettingsSection.h"
 #include "services/locale/TextKey.h"
+#include "widgets/shell/palette/CommandEntry.h"
 
 class AppComposition;
 class QWidget;
@@ -45,16 +47,27 @@ struct TabEntry {
     QString label(const std::function<QString(TextKey key)>& text) const;
 };
 
-// A place the command palette goes to: a tab, or a section of the settings tab.
+// A place the command palette goes to: a tab, a section of the settings tab, or a pushed page.
 struct RouteCommand {
     using Text = std::function<QString(TextKey key)>;
+    // The pushed page, given the entry's title.
+    using OpenPage = Route (*)(const QString& title);
 
-    // The tab's index in TabRegistry::all().
-    int tab;
+    // The title's key; none for a title that is the same in every language (fixedTitle).
+    std::optional<TextKey> titleKey;
+    QString fixedTitle;
+    // The subtitle's key; a section's subtitle is the settings tab's label.
+    std::optional<TextKey> subtitleKey;
+    QString icon;
+    // Whether the command palette lists it.
+    bool inPalette = true;
+    CommandKind kind = CommandKind::Action;
+    // The tab's index in TabRegistry::all(), or -1 for a pushed page.
+    int tab = -1;
     std::optional<SettingsSection> section;
+    OpenPage page = nullptr;
 
-    // The palette's title and subtitle, keys looked up with `text`: a tab's label alone, a
-    // section's title under the settings tab's label.
+    // The palette's title and subtitle, keys looked up with `text`.
     QString title(const Text& text) const;
     QString subtitle(const Text& text) const;
 };
@@ -74,8 +87,10 @@ QList<int> defaultOrder();
 std::optional<QList<int>> orderFromStored(const QStringList& stored);
 // The order as it is stored.
 QStringList storedOrder(const QList<int>& order);
-// The palette's places: the tabs it lists, in tab order, then the settings sections in the
-// palette's order.
+// Every place: the tabs in tab order, the settings sections in the palette's order, then the
+// pushed pages.
+const QList<RouteCommand>& routes();
+// The places the palette lists, in the same order.
 QList<RouteCommand> routeCommands();
 
 } // namespace TabRegistry

@@ -139,13 +139,18 @@ CommandList TavixMusicApp::commandEntries()
         }
     });
     for (const RouteCommand& command : TabRegistry::routeCommands()) {
-        action(command.title(text), command.subtitle(text), [self, command] {
-            if (!self)
-                return;
-            self->goToTab(command.tab);
-            if (command.section)
-                self->m_settingsSection->set(settingsSectionMeta(*command.section).name);
-        });
+        const QString title = command.title(text);
+        entries.append(CommandEntry{command.kind, title, command.subtitle(text), [self, command, title] {
+                                        if (!self)
+                                            return;
+                                        if (command.page) {
+                                            self->routes().open(command.page(title));
+                                            return;
+                                        }
+                                        self->goToTab(command.tab);
+                                        if (command.section)
+                                            self->m_settingsSection->set(settingsSectionMeta(*command.section).name);
+                                    }});
     }
 
     const QList<LocalSong> songs = settings()->records().getLocalSongsUnique();
@@ -154,11 +159,6 @@ CommandList TavixMusicApp::commandEntries()
         return entries;
 
     const QString playlistSubtitle = text(Texts::cmd_playlist);
-    const QString liked = text(Texts::favorites);
-    entries.append(CommandEntry{CommandKind::Playlist, liked, playlistSubtitle, [self, liked] {
-                                    if (self)
-                                        self->routes().open(Route::playlist(std::nullopt, liked));
-                                }});
     for (const Playlist& playlist : playlists) {
         const QString id = playlist.id;
         const QString name = playlist.name;

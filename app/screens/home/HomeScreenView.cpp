@@ -3,7 +3,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -16,7 +15,7 @@
 #include "services/playback/PlayerService.h"
 #include "widgets/common/LocaleBinding.h"
 #include "widgets/common/PlainText.h"
-#include "widgets/kit/controls/CardPanel.h"
+#include "widgets/kit/controls/ActionCard.h"
 #include "widgets/kit/controls/FormControls.h"
 #include "widgets/kit/style/Accent.h"
 #include "widgets/kit/style/Fonts.h"
@@ -64,22 +63,6 @@ QString songsCount(const QObject* context, qsizetype count)
 {
     return L::of(context, Texts::songs_count, {{QStringLiteral("count"), QString::number(count)}});
 }
-
-// A card that acts on a tap anywhere on it.
-class TapPanel : public CardPanel {
-public:
-    TapPanel(std::function<void()> tap, QWidget* parent) : CardPanel(parent), m_tap(std::move(tap)) {}
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            m_tap();
-    }
-
-private:
-    std::function<void()> m_tap;
-};
 
 } // namespace
 
@@ -427,36 +410,15 @@ QWidget* HomeScreen::summaryCard()
     auto* wrap = new QWidget;
     auto* outer = new QHBoxLayout(wrap);
     outer->setContentsMargins(HomeStyle::pagePadding, 0, HomeStyle::pagePadding, 0);
-    auto* panel = new TapPanel([this] { openSummary(); }, wrap);
+    auto* panel = new ActionCard(
+        {.icon = Icons::insights,
+            .accent = Kit::accent(this),
+            .title = L::of(this, Texts::summary_card, {{QStringLiteral("year"), QString::number(m_clock.year())}}),
+            .subtitle = L::of(this, Texts::summary_card_sub)},
+        wrap);
     panel->setObjectName(QStringLiteral("summaryCard"));
-    panel->setRadius(16);
-    panel->setCursor(Qt::PointingHandCursor);
-    auto* layout = new QHBoxLayout(panel);
-    layout->setContentsMargins(18, 14, 18, 14);
-    layout->setSpacing(14);
-    const QColor accent = Kit::accent(this);
-    auto* icon = new QLabel(panel);
-    icon->setPixmap(Icons::pixmap(Icons::insights, 30, accent, devicePixelRatioF()));
-    layout->addWidget(icon);
-    auto* text = new QVBoxLayout;
-    text->setSpacing(2);
-    text->addWidget(
-        Kit::label(L::of(this, Texts::summary_card, {{QStringLiteral("year"), QString::number(m_clock.year())}}), 16,
-            Qt::white, 700, panel));
-    QLabel* sub =
-        Kit::label(L::of(this, Texts::summary_card_sub), 13, QColor::fromRgba(KitStyle::secondaryColor), 400, panel);
-    sub->setWordWrap(true);
-    text->addWidget(sub);
-    layout->addLayout(text, 1);
-    auto* open = new QPushButton(panel);
-    open->setObjectName(QStringLiteral("openSummary"));
-    open->setFlat(true);
-    open->setCursor(Qt::PointingHandCursor);
-    open->setIcon(
-        Icons::icon(layoutDirection() == Qt::RightToLeft ? Icons::arrowBack : Icons::arrowForward, Qt::white, 22));
-    open->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; padding: 8px; }"));
-    connect(open, &QPushButton::clicked, this, &HomeScreen::openSummary);
-    layout->addWidget(open);
+    panel->openButton()->setObjectName(QStringLiteral("openSummary"));
+    connect(panel, &ActionCard::opened, this, &HomeScreen::openSummary);
     outer->addWidget(panel);
     return wrap;
 }
