@@ -39,7 +39,12 @@ T await(QCoro::Task<T> task, int timeoutMs = 20000)
             s->loop->quit();
     };
     auto running = runner(state, std::move(task));
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    // A timer of this wait's own, gone with it: a single-shot one would fire long after, as a
+    // stray timer event in whatever test runs then.
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    limit.start(timeoutMs);
     if (!state->done)
         loop.exec();
     state->loop = nullptr;
@@ -71,7 +76,12 @@ inline void await(QCoro::Task<void> task, int timeoutMs = 20000)
             s->loop->quit();
     };
     auto running = runner(state, std::move(task));
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    // A timer of this wait's own, gone with it: a single-shot one would fire long after, as a
+    // stray timer event in whatever test runs then.
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    limit.start(timeoutMs);
     if (!state->done)
         loop.exec();
     state->loop = nullptr;
