@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -47,32 +49,47 @@ inline BridgeAnswer exchangeFromAnotherThread(quint16 port, const QByteArray& re
     return answer;
 }
 
-// `clients` clients connect at once, then send their requests; the status each was answered
-// with (0: none, or reset).
+// `clients` clients connect at once, each sending its request the moment it is connected, as a
+// quick game client does; the status each was answered with (0: none, or reset). They run on an
+// event loop of their own, so a client's request never waits behind the others' connects (a
+// client that holds its request back is a slow one, and the head deadline rightly drops it).
 inline std::vector<int> simultaneousStatuses(quint16 port, int clients, const QByteArray& request)
 {
     std::vector<int> statuses(size_t(clients), 0);
     std::atomic<bool> done{false};
     std::thread thread([&] {
+        QEventLoop loop;
+        std::vector<QByteArray> answers(static_cast<size_t>(clients));
+        int open = clients;
+        const auto closed = [&] {
+            if (--open == 0)
+                loop.quit();
+        };
         std::vector<std::unique_ptr<QTcpSocket>> sockets;
         for (int i = 0; i < clients; ++i) {
-            sockets.push_back(std::make_unique<QTcpSocket>());
-            sockets.back()->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+            auto socket = std::make_unique<QTcpSocket>();
+            QTcpSocket* s = socket.get();
+            QObject::connect(s, &QTcpSocket::connected, s, [s, &request] { s->write(request); });
+            QObject::connect(s, &QTcpSocket::readyRead, s, [s, &answers, i] { answers[size_t(i)] += s->readAll(); });
+            // Either signal may come first or alone; each client counts once.
+            const auto end = [s, &closed] {
+                if (s->property("ended").toBool())
+                    return;
+                s->setProperty("ended", true);
+                closed();
+            };
+            QObject::connect(s, &QTcpSocket::disconnected, s, end);
+            QObject::connect(s, &QTcpSocket::errorOccurred, s, end);
+            s->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+            sockets.push_back(std::move(socket));
         }
-        for (auto& socket : sockets)
-            socket->waitForConnected(10000);
-        for (auto& socket : sockets) {
-            socket->write(request);
-            socket->waitForBytesWritten(10000);
-        }
-        for (int i = 0; i < clients; ++i) {
-            QTcpSocket& socket = *sockets[size_t(i)];
-            QByteArray raw;
-            while (socket.waitForReadyRead(10000))
-                raw += socket.readAll();
-            raw += socket.readAll();
-            statuses[size_t(i)] = parseAnswer(raw).status;
-        }
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        limit.start(40000);
+        loop.exec();
+        for (int i = 0; i < clients; ++i)
+            statuses[size_t(i)] = parseAnswer(answers[size_t(i)] + sockets[size_t(i)]->readAll()).status;
         done = true;
     });
     tavix::test::spinUntil([&] { return done.load(); }, 60000);
