@@ -7,6 +7,7 @@
 #include "services/engine/AudioPlayer.h"
 #include "services/common/Completion.h"
 #include "services/common/SerialChain.h"
+#include "services/engine/MpvPhase.h"
 
 class MpvEngine;
 
@@ -14,7 +15,9 @@ class MpvEngine;
 // buffer of `bufferBytes`. Events reach the UI thread through the engine's wakeup callback; every
 // engine call is asynchronous and answered in order. The playlist lives here: the engine holds
 // only the entry that plays and the one after it (for a gapless change), so a playlist of any
-// length costs the engine two entries and a load two commands.
+// length costs the engine two entries and a load two commands. Its parts: the seam
+// (MpvAudioPlayer.cpp), the playlist window (MpvAudioPlayerPlaylist.cpp), mpv's events as the
+// player's phase (MpvAudioPlayerEvents.cpp) and the filter chain (MpvAudioPlayerFilter.cpp).
 class MpvAudioPlayer final : public AudioPlayer {
     Q_OBJECT
 public:
@@ -76,6 +79,7 @@ private:
         Completion done;
     };
 
+    static QString secondsText(std::chrono::microseconds t);
     void ensureOpen() const;
     QCoro::Task<QVariant> call(QStringList args);
     // Builds the argument list outside the coroutine (see Guard.h).
@@ -113,6 +117,8 @@ private:
     QCoro::Task<> dropRefusedFilter(std::optional<double> resumeAt);
     QCoro::Task<> restartEntry(qint64 entryId);
     QCoro::Task<> halt();
+    // The one way the phase changes.
+    void step(MpvStep step);
     void onEngineEvent(const void* event);
     void onPropertyChange(uint64_t observed, const void* property);
     void publishChanges(bool playerEvent);
@@ -134,9 +140,7 @@ private:
     bool m_fitPending = false;
     mutable qsizetype m_currentHint = 0;
     std::optional<qint64> m_currentId;
-    bool m_active = false;
-    bool m_loading = false;
-    bool m_eof = false;
+    MpvPhase m_phase = MpvPhase::idle;
     bool m_pausedForCache = false;
     bool m_paused = true;
     bool m_resetStart = false;
@@ -144,7 +148,6 @@ private:
     double m_reportedTimePos = 0; // mpv's own, below zero while the entry before still sounds
     std::optional<double> m_duration;
     std::optional<double> m_engineDuration; // the last value mpv reported, which it does not repeat
-    bool m_halted = false;                  // stopped after an output failure until an entry is loaded again
     // The entry last loaded at a place and that place (s), until mpv reports a time of it: an
     // output that fails before then keeps that place.
     std::optional<std::pair<qint64, double>> m_startedAt;
