@@ -109,15 +109,15 @@ QCoro::Task<> MpvAudioPlayer::seek(microseconds position, std::optional<int> ind
 {
     ensureOpen();
     if (index) {
-        if (m_entries.isEmpty())
+        if (m_playlist.isEmpty())
             co_return;
-        if (*index < 0 || *index >= m_entries.size())
+        if (*index < 0 || *index >= m_playlist.size())
             throw AudioPlayerError("no playlist entry at that index");
         if (currentIndex() != index || m_phase == MpvPhase::loading || processingState() == ProcessingState::idle) {
             const int at = *index;
             auto pending = m_edits.run([this, at, position]() -> QCoro::Task<> {
                 // Edits queued before may have shortened the playlist.
-                if (at >= m_entries.size())
+                if (at >= m_playlist.size())
                     throw AudioPlayerError("no playlist entry at that index");
                 auto playing = playEntry(at, position);
                 co_await std::move(playing);
@@ -256,7 +256,7 @@ std::optional<microseconds> MpvAudioPlayer::duration() const
 
 ProcessingState MpvAudioPlayer::processingState() const
 {
-    if (m_entries.isEmpty())
+    if (m_playlist.isEmpty())
         return ProcessingState::idle;
     switch (m_phase) {
     case MpvPhase::idle:
@@ -273,7 +273,7 @@ std::optional<int> MpvAudioPlayer::currentIndex() const
     // After an output failure the entry that failed stays the current one.
     if (m_phase == MpvPhase::idle || !m_currentId)
         return std::nullopt;
-    return indexOfEngineId(*m_currentId);
+    return m_playlist.indexOfEngineId(*m_currentId);
 }
 
 void MpvAudioPlayer::publishChanges(bool playerEvent)

@@ -7,7 +7,9 @@
 #include "services/engine/AudioPlayer.h"
 #include "services/common/Completion.h"
 #include "services/common/SerialChain.h"
+#include "services/engine/MpvFilterChain.h"
 #include "services/engine/MpvPhase.h"
+#include "services/engine/MpvPlaylistWindow.h"
 
 class MpvEngine;
 
@@ -16,8 +18,9 @@ class MpvEngine;
 // engine call is asynchronous and answered in order. The playlist lives here: the engine holds
 // only the entry that plays and the one after it (for a gapless change), so a playlist of any
 // length costs the engine two entries and a load two commands. Its parts: the seam
-// (MpvAudioPlayer.cpp), the playlist window (MpvAudioPlayerPlaylist.cpp), mpv's events as the
-// player's phase (MpvAudioPlayerEvents.cpp) and the filter chain (MpvAudioPlayerFilter.cpp).
+// (MpvAudioPlayer.cpp), the playlist window (MpvPlaylistWindow keeps its books, the calls are in
+// MpvAudioPlayerPlaylist.cpp), mpv's events as the player's phase (MpvAudioPlayerEvents.cpp) and
+// the filter chain (MpvFilterChain keeps its books, MpvAudioPlayerFilter.cpp acts on them).
 class MpvAudioPlayer final : public AudioPlayer {
     Q_OBJECT
 public:
@@ -58,7 +61,7 @@ public:
     double volume() const override { return m_volume; }
     ProcessingState processingState() const override;
     std::optional<int> currentIndex() const override;
-    int sourceCount() const override { return int(m_entries.size()); }
+    int sourceCount() const override { return m_playlist.size(); }
     std::chrono::microseconds previousStillSounding() const override;
 
     std::optional<AudioDevice> audioDevice() const override;
@@ -66,7 +69,7 @@ public:
     QCoro::Task<> setAudioDevice(const AudioDevice& device) override;
 
     // How many entries mpv's own playlist holds: the current one and the next, whatever the length.
-    int engineEntryCount() const { return int(m_window.size()); }
+    int engineEntryCount() const { return int(m_playlist.engineIds().size()); }
 
     // Sets mpv's audio-filter chain ("af") as it is written, in the order of the other settings;
     // a chain mpv cannot build is reported through engineError and filterRefused, and dropped.
@@ -98,7 +101,6 @@ private:
     // Leaves the engine the current entry and, right after it, the next one.
     QCoro::Task<> fitWindow();
     void scheduleFitWindow();
-    std::optional<int> indexOfEngineId(qint64 id) const;
     Completion armLoadWait(qint64 entryId);
     // `sourceFailed`: the entry itself failed, rather than a newer request taking its place.
     void failLoadWait(const QString& text, bool sourceFailed = false);
@@ -129,16 +131,9 @@ private:
     std::unique_ptr<MpvEngine> m_engine;
     bool m_disposed = false;
 
-    struct Entry {
-        QString location;
-        bool file = false;
-        qint64 engineId = 0; // mpv's id of the entry while it is in mpv's playlist, else 0
-    };
-    QList<Entry> m_entries; // the playlist
-    QList<qint64> m_window; // mpv's playlist: engine ids, in its order
-    SerialChain m_edits;    // every change of mpv's playlist, one at a time
+    MpvPlaylistWindow m_playlist;
+    SerialChain m_edits; // every change of mpv's playlist, one at a time
     bool m_fitPending = false;
-    mutable qsizetype m_currentHint = 0;
     std::optional<qint64> m_currentId;
     MpvPhase m_phase = MpvPhase::idle;
     bool m_pausedForCache = false;
@@ -152,9 +147,7 @@ private:
     // output that fails before then keeps that place.
     std::optional<std::pair<qint64, double>> m_startedAt;
     bool m_holdAtEnd = false;
-    QString m_filter;             // the chain asked for and not refused
-    QString m_refusedFilter;      // the last chain mpv could not build
-    double m_filterChangedAt = 0; // where the current entry was when the chain last changed
+    MpvFilterChain m_filterChain;
     struct EndedEntry {
         qint64 entryId;
         int error;

@@ -39,7 +39,7 @@ void MpvAudioPlayer::onEngineEvent(const void* raw)
         step(MpvStep::started);
         m_timePos = 0;
         m_reportedTimePos = 0;
-        m_filterChangedAt = 0;
+        m_filterChain.entryStarted();
         m_duration.reset();
         if (m_loadWait && m_loadWait->entryId == id)
             m_loadWait->started = true;
@@ -79,7 +79,7 @@ void MpvAudioPlayer::onEngineEvent(const void* raw)
             failure = {PlaybackFailure::output, MpvLibrary::errorText(end->error)};
             break;
         }
-        if (end->reason == MPV_END_FILE_REASON_ERROR && unloaded && !m_filter.isEmpty()) {
+        if (end->reason == MPV_END_FILE_REASON_ERROR && unloaded && m_filterChain.inForce()) {
             // mpv hands out its log lines only between events: the line that says the filter
             // chain failed may come after this end. It is taken once this round of events is in.
             m_endAfterLog = EndedEntry{end->playlist_entry_id, end->error};
@@ -99,7 +99,8 @@ void MpvAudioPlayer::onEngineEvent(const void* raw)
     QPointer<MpvAudioPlayer> self(this);
     publishChanges(playerEvent);
     if (self && failure)
-        Q_EMIT playbackFailed(failure->first, failure->second, m_phase == MpvPhase::halted ? currentIndex() : std::nullopt);
+        Q_EMIT playbackFailed(
+            failure->first, failure->second, m_phase == MpvPhase::halted ? currentIndex() : std::nullopt);
 }
 
 std::optional<std::pair<PlaybackFailure, QString>> MpvAudioPlayer::endEntry(qint64 entryId, bool failed, int error)

@@ -18,13 +18,11 @@ QCoro::Task<> MpvAudioPlayer::setEqualizer(bool enabled, QList<double> gains)
 
 QCoro::Task<> MpvAudioPlayer::setAudioFilter(QString filter)
 {
-    // A chain refused once is refused again: the entries would each fail to start for it.
-    if (!filter.isEmpty() && filter == m_refusedFilter)
+    if (m_filterChain.refusedBefore(filter))
         co_return;
     if (const auto why = filter.isEmpty() ? std::nullopt : AudioFilterCheck::refusal(filter)) {
         // Never handed to mpv; the chain in force before goes too, as the equalizer changed.
-        m_refusedFilter = filter;
-        m_filter.clear();
+        m_filterChain.refuse(filter);
         QPointer<MpvAudioPlayer> self(this);
         Q_EMIT engineError(*why);
         if (self)
@@ -35,17 +33,15 @@ QCoro::Task<> MpvAudioPlayer::setAudioFilter(QString filter)
         co_await std::move(clearing);
         co_return;
     }
-    m_filter = filter;
-    m_filterChangedAt = m_timePos;
+    m_filterChain.set(filter, m_timePos);
     auto setting = setEngineOption(QByteArrayLiteral("af"), filter);
     co_await std::move(setting);
 }
 
 void MpvAudioPlayer::refuseFilter(const QString& text)
 {
-    if (m_filter.isEmpty())
+    if (!m_filterChain.refuseInForce())
         return;
-    m_refusedFilter = std::exchange(m_filter, QString());
     // mpv keeps a chain it could not build and then has no sound to play: an entry loading now
     // ends without starting, and one playing runs out at once. The chain goes; the entry
     // loading starts again, the one playing goes on from where it was.
@@ -57,7 +53,7 @@ void MpvAudioPlayer::refuseFilter(const QString& text)
         Guard::start(restartEntry(*m_currentId));
     } else {
         const bool playing = m_phase != MpvPhase::idle && m_phase != MpvPhase::halted;
-        Guard::start(dropRefusedFilter(playing ? std::optional<double>(m_filterChangedAt) : std::nullopt));
+        Guard::start(dropRefusedFilter(playing ? std::optional<double>(m_filterChain.changedAt()) : std::nullopt));
     }
     if (self)
         Q_EMIT filterRefused(text);
@@ -82,7 +78,7 @@ QCoro::Task<> MpvAudioPlayer::restartEntry(qint64 entryId)
 {
     QPointer<MpvAudioPlayer> self(this);
     try {
-        const qsizetype index = m_window.indexOf(entryId);
+        const int index = m_playlist.placeInEngine(entryId);
         if (index < 0 || m_restarting != entryId) {
             // Gone, or a newer command chose what plays.
             if (m_restarting == entryId)

@@ -13,11 +13,6 @@
 using std::chrono::microseconds;
 
 namespace {
-QString target(const AudioSource& source)
-{
-    return source.location();
-}
-
 qint64 entryIdOf(const QVariant& result)
 {
     const QVariant id = result.toMap().value(QStringLiteral("playlist_entry_id"));
@@ -53,11 +48,11 @@ QCoro::Task<> MpvAudioPlayer::playEntry(int index, microseconds position)
     // mpv may have opened the next entry ahead of time (for a gapless change) and would play that
     // open file even when it is gone from the folder by now: a file that is gone fails as it would
     // without that, and what plays goes on.
-    if (const Entry& entry = m_entries.at(index); entry.file && !FileNames::exists(entry.location))
+    if (const auto& entry = m_playlist.at(index); entry.file && !FileNames::exists(entry.location))
         throw AudioSourceError(MpvLibrary::errorText(MPV_ERROR_LOADING_FAILED).toStdString());
     // An entry put into mpv's playlist behind one at its end would be played by mpv at once, before
     // it is asked to: mpv stays at the end of every entry until the one asked for plays.
-    const bool known = m_entries.at(index).engineId != 0;
+    const bool known = m_playlist.at(index).engineId != 0;
     QPointer<MpvAudioPlayer> self(this);
     if (!known) {
         auto holding = setProperty(QByteArrayLiteral("keep-open"), QStringLiteral("always"));
@@ -77,7 +72,7 @@ QCoro::Task<> MpvAudioPlayer::playEntry(int index, microseconds position)
             m_resetStart = true;
         }
         Completion loaded = armLoadWait(id);
-        auto starting = callv(QStringLiteral("playlist-play-index"), QString::number(m_window.indexOf(id)));
+        auto starting = callv(QStringLiteral("playlist-play-index"), QString::number(m_playlist.placeInEngine(id)));
         co_await std::move(starting);
         co_await loaded;
     } catch (...) {
@@ -99,16 +94,13 @@ QCoro::Task<> MpvAudioPlayer::playEntry(int index, microseconds position)
 
 QCoro::Task<qint64> MpvAudioPlayer::loadIntoEngine(int index)
 {
-    if (const qint64 known = m_entries.at(index).engineId)
+    if (const qint64 known = m_playlist.at(index).engineId)
         co_return known;
-    const QString location = m_entries.at(index).location;
+    const QString location = m_playlist.at(index).location;
     auto appending = callv(QStringLiteral("loadfile"), location, QStringLiteral("append"));
     const QVariant result = co_await std::move(appending);
     const qint64 id = entryIdOf(result);
-    m_window.append(id);
-    // The entries may have been replaced meanwhile; what mpv holds is still known by its id.
-    if (index < m_entries.size() && m_entries.at(index).location == location && m_entries.at(index).engineId == 0)
-        m_entries[index].engineId = id;
+    m_playlist.appended(index, location, id);
     co_return id;
 }
 
@@ -118,22 +110,14 @@ QCoro::Task<> MpvAudioPlayer::fitWindow()
     if (!current || !m_currentId)
         co_return;
     const qint64 currentId = *m_currentId;
-    const int next = *current + 1 < m_entries.size() ? *current + 1 : -1;
-    const qint64 nextId = next >= 0 ? m_entries.at(next).engineId : 0;
-    // What mpv would go on to must be the next entry: anything else leaves its playlist.
-    const QList<qint64> window = m_window;
-    for (int i = 0; i < window.size(); ++i) {
-        const qint64 id = window.at(i);
-        const bool keep = id == currentId || (id != 0 && id == nextId && i > 0 && window.at(i - 1) == currentId);
-        if (keep)
-            continue;
-        auto removing = callv(QStringLiteral("playlist-remove"), QString::number(m_window.indexOf(id)));
+    const int next = *current + 1 < m_playlist.size() ? *current + 1 : -1;
+    const qint64 nextId = next >= 0 ? m_playlist.at(next).engineId : 0;
+    for (const qint64 id : m_playlist.strayIds(currentId, nextId)) {
+        auto removing = callv(QStringLiteral("playlist-remove"), QString::number(m_playlist.placeInEngine(id)));
         co_await std::move(removing);
-        m_window.removeOne(id);
-        if (const std::optional<int> at = indexOfEngineId(id))
-            m_entries[*at].engineId = 0;
+        m_playlist.leftEngine(id);
     }
-    if (next >= 0 && next < m_entries.size() && m_entries.at(next).engineId == 0) {
+    if (next >= 0 && next < m_playlist.size() && m_playlist.at(next).engineId == 0) {
         auto loading = loadIntoEngine(next);
         co_await std::move(loading);
     }
@@ -163,21 +147,6 @@ void MpvAudioPlayer::scheduleFitWindow()
     Guard::start(fit(QPointer<MpvAudioPlayer>(this)));
 }
 
-std::optional<int> MpvAudioPlayer::indexOfEngineId(qint64 id) const
-{
-    if (id == 0)
-        return std::nullopt;
-    if (m_currentHint < m_entries.size() && m_entries.at(m_currentHint).engineId == id)
-        return int(m_currentHint);
-    for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        if (m_entries.at(i).engineId == id) {
-            m_currentHint = i;
-            return int(i);
-        }
-    }
-    return std::nullopt;
-}
-
 QCoro::Task<> MpvAudioPlayer::setAudioSources(
     QList<AudioSource> sources, int initialIndex, microseconds initialPosition)
 {
@@ -197,14 +166,10 @@ QCoro::Task<> MpvAudioPlayer::replaceSources(QList<AudioSource> sources, int ini
     auto pending = callv(QStringLiteral("stop"));
     co_await std::move(pending);
     step(MpvStep::resumed);
-    m_window.clear();
-    m_entries.clear();
-    m_entries.reserve(sources.size());
-    for (const auto& source : sources)
-        m_entries.append({target(source), source.kind() == AudioSource::Kind::file, 0});
-    if (m_entries.isEmpty())
+    m_playlist.replace(sources);
+    if (m_playlist.isEmpty())
         co_return;
-    auto playing = playEntry(std::clamp(initialIndex, 0, int(m_entries.size()) - 1), position);
+    auto playing = playEntry(std::clamp(initialIndex, 0, m_playlist.size() - 1), position);
     co_await std::move(playing);
 }
 
@@ -212,14 +177,9 @@ QCoro::Task<> MpvAudioPlayer::insertSources(int index, QList<AudioSource> source
 {
     ensureOpen();
     auto inserting = m_edits.run([this, index, sources]() -> QCoro::Task<> {
-        if (index < 0 || index > m_entries.size())
+        if (index < 0 || index > m_playlist.size())
             throw AudioPlayerError("insert position out of range");
-        QList<Entry> added;
-        added.reserve(sources.size());
-        for (const auto& source : sources)
-            added.append({target(source), source.kind() == AudioSource::Kind::file, 0});
-        m_entries.insert(index, added.size(), Entry());
-        std::copy(added.begin(), added.end(), m_entries.begin() + index);
+        m_playlist.insert(index, sources);
         auto fitting = fitWindow();
         co_await std::move(fitting);
     });
@@ -232,12 +192,12 @@ QCoro::Task<> MpvAudioPlayer::moveSource(int from, int to)
 {
     ensureOpen();
     auto moving = m_edits.run([this, from, to]() -> QCoro::Task<> {
-        const int n = int(m_entries.size());
+        const int n = m_playlist.size();
         if (from < 0 || from >= n || to < 0 || to >= n)
             throw AudioPlayerError("move out of range");
         if (from == to)
             co_return;
-        m_entries.move(from, to);
+        m_playlist.move(from, to);
         auto fitting = fitWindow();
         co_await std::move(fitting);
     });
@@ -250,15 +210,15 @@ QCoro::Task<> MpvAudioPlayer::removeSource(int index)
 {
     ensureOpen();
     auto removing = m_edits.run([this, index]() -> QCoro::Task<> {
-        if (index < 0 || index >= m_entries.size())
+        if (index < 0 || index >= m_playlist.size())
             throw AudioPlayerError("remove out of range");
         // The entry that plays goes from mpv too, which moves on to what follows it there.
-        if (const qint64 id = m_entries.at(index).engineId) {
-            auto pending = callv(QStringLiteral("playlist-remove"), QString::number(m_window.indexOf(id)));
+        if (const qint64 id = m_playlist.at(index).engineId) {
+            auto pending = callv(QStringLiteral("playlist-remove"), QString::number(m_playlist.placeInEngine(id)));
             co_await std::move(pending);
-            m_window.removeOne(id);
+            m_playlist.leftEngine(id);
         }
-        m_entries.removeAt(index);
+        m_playlist.removeAt(index);
         auto fitting = fitWindow();
         co_await std::move(fitting);
     });
@@ -271,19 +231,18 @@ QCoro::Task<> MpvAudioPlayer::removeAllBut(int index)
 {
     ensureOpen();
     auto keeping = m_edits.run([this, index]() -> QCoro::Task<> {
-        if (index < 0 || index >= m_entries.size())
+        if (index < 0 || index >= m_playlist.size())
             throw AudioPlayerError("remove out of range");
-        const Entry kept = m_entries.at(index);
-        m_entries = {kept};
-        m_currentHint = 0;
+        const qint64 keptId = m_playlist.at(index).engineId;
+        m_playlist.keepOnly(index);
         // mpv holds two entries at most: whatever is not the kept one goes from it.
-        const QList<qint64> window = m_window;
-        for (const qint64 id : window) {
-            if (id == kept.engineId)
+        const QList<qint64> held = m_playlist.engineIds();
+        for (const qint64 id : held) {
+            if (id == keptId)
                 continue;
-            auto removing = callv(QStringLiteral("playlist-remove"), QString::number(m_window.indexOf(id)));
+            auto removing = callv(QStringLiteral("playlist-remove"), QString::number(m_playlist.placeInEngine(id)));
             co_await std::move(removing);
-            m_window.removeOne(id);
+            m_playlist.leftEngine(id);
         }
     });
     co_await std::move(keeping);
@@ -300,8 +259,7 @@ QCoro::Task<> MpvAudioPlayer::clearSources()
         auto pending = callv(QStringLiteral("stop"));
         co_await std::move(pending);
         step(MpvStep::resumed);
-        m_entries.clear();
-        m_window.clear();
+        m_playlist.clear();
     });
     co_await std::move(clearing);
     auto pausing = pause();

@@ -86,8 +86,8 @@ TEST_F(MpvPhaseWalkTest, ASongWalksThePhasesOnTheRealEngine)
     await(player->play());
     ASSERT_TRUE(spinUntil([&] { return player->processingState() == ProcessingState::completed; }, 5000));
     EXPECT_EQ(player->currentIndex(), 0) << "held at its end";
-    EXPECT_EQ(seen, (QList<ProcessingState>{ProcessingState::loading, ProcessingState::ready,
-                        ProcessingState::completed}));
+    EXPECT_EQ(
+        seen, (QList<ProcessingState>{ProcessingState::loading, ProcessingState::ready, ProcessingState::completed}));
 
     // A file that cannot be read halts the player at it: idle, with that entry current.
     try {
