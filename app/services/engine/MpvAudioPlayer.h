@@ -98,9 +98,14 @@ private:
     QCoro::Task<> playEntry(int index, std::chrono::microseconds position);
     // Puts the entry into the engine's playlist when it is not there; its engine id.
     QCoro::Task<qint64> loadIntoEngine(int index);
+    // Runs an edit of the playlist in turn with the others; the player's event follows once the
+    // caller has taken the edit in.
+    QCoro::Task<> editPlaylist(SerialChain::Step edit);
     // Leaves the engine the current entry and, right after it, the next one.
     QCoro::Task<> fitWindow();
     void scheduleFitWindow();
+    // Takes the entry out of mpv's playlist.
+    QCoro::Task<> dropFromEngine(qint64 id);
     Completion armLoadWait(qint64 entryId);
     // `sourceFailed`: the entry itself failed, rather than a newer request taking its place.
     void failLoadWait(const QString& text, bool sourceFailed = false);

@@ -113,14 +113,20 @@ QCoro::Task<> MpvAudioPlayer::fitWindow()
     const int next = *current + 1 < m_playlist.size() ? *current + 1 : -1;
     const qint64 nextId = next >= 0 ? m_playlist.at(next).engineId : 0;
     for (const qint64 id : m_playlist.strayIds(currentId, nextId)) {
-        auto removing = callv(QStringLiteral("playlist-remove"), QString::number(m_playlist.placeInEngine(id)));
-        co_await std::move(removing);
-        m_playlist.leftEngine(id);
+        auto dropping = dropFromEngine(id);
+        co_await std::move(dropping);
     }
     if (next >= 0 && next < m_playlist.size() && m_playlist.at(next).engineId == 0) {
         auto loading = loadIntoEngine(next);
         co_await std::move(loading);
     }
+}
+
+QCoro::Task<> MpvAudioPlayer::dropFromEngine(qint64 id)
+{
+    auto removing = callv(QStringLiteral("playlist-remove"), QString::number(m_playlist.placeInEngine(id)));
+    co_await std::move(removing);
+    m_playlist.leftEngine(id);
 }
 
 void MpvAudioPlayer::scheduleFitWindow()
@@ -173,25 +179,29 @@ QCoro::Task<> MpvAudioPlayer::replaceSources(QList<AudioSource> sources, int ini
     co_await std::move(playing);
 }
 
-QCoro::Task<> MpvAudioPlayer::insertSources(int index, QList<AudioSource> sources)
+QCoro::Task<> MpvAudioPlayer::editPlaylist(SerialChain::Step edit)
 {
     ensureOpen();
-    auto inserting = m_edits.run([this, index, sources]() -> QCoro::Task<> {
+    auto editing = m_edits.run(std::move(edit));
+    co_await std::move(editing);
+    // The event goes out once the caller has taken in the edit, never before it resumes.
+    QTimer::singleShot(0, this, [this] { publishChanges(true); });
+}
+
+QCoro::Task<> MpvAudioPlayer::insertSources(int index, QList<AudioSource> sources)
+{
+    return editPlaylist([this, index, sources]() -> QCoro::Task<> {
         if (index < 0 || index > m_playlist.size())
             throw AudioPlayerError("insert position out of range");
         m_playlist.insert(index, sources);
         auto fitting = fitWindow();
         co_await std::move(fitting);
     });
-    co_await std::move(inserting);
-    // The event goes out once the caller has taken in the edit, never before it resumes.
-    QTimer::singleShot(0, this, [this] { publishChanges(true); });
 }
 
 QCoro::Task<> MpvAudioPlayer::moveSource(int from, int to)
 {
-    ensureOpen();
-    auto moving = m_edits.run([this, from, to]() -> QCoro::Task<> {
+    return editPlaylist([this, from, to]() -> QCoro::Task<> {
         const int n = m_playlist.size();
         if (from < 0 || from >= n || to < 0 || to >= n)
             throw AudioPlayerError("move out of range");
@@ -201,36 +211,27 @@ QCoro::Task<> MpvAudioPlayer::moveSource(int from, int to)
         auto fitting = fitWindow();
         co_await std::move(fitting);
     });
-    co_await std::move(moving);
-    // The event goes out once the caller has taken in the edit, never before it resumes.
-    QTimer::singleShot(0, this, [this] { publishChanges(true); });
 }
 
 QCoro::Task<> MpvAudioPlayer::removeSource(int index)
 {
-    ensureOpen();
-    auto removing = m_edits.run([this, index]() -> QCoro::Task<> {
+    return editPlaylist([this, index]() -> QCoro::Task<> {
         if (index < 0 || index >= m_playlist.size())
             throw AudioPlayerError("remove out of range");
         // The entry that plays goes from mpv too, which moves on to what follows it there.
         if (const qint64 id = m_playlist.at(index).engineId) {
-            auto pending = callv(QStringLiteral("playlist-remove"), QString::number(m_playlist.placeInEngine(id)));
-            co_await std::move(pending);
-            m_playlist.leftEngine(id);
+            auto dropping = dropFromEngine(id);
+            co_await std::move(dropping);
         }
         m_playlist.removeAt(index);
         auto fitting = fitWindow();
         co_await std::move(fitting);
     });
-    co_await std::move(removing);
-    // The event goes out once the caller has taken in the edit, never before it resumes.
-    QTimer::singleShot(0, this, [this] { publishChanges(true); });
 }
 
 QCoro::Task<> MpvAudioPlayer::removeAllBut(int index)
 {
-    ensureOpen();
-    auto keeping = m_edits.run([this, index]() -> QCoro::Task<> {
+    return editPlaylist([this, index]() -> QCoro::Task<> {
         if (index < 0 || index >= m_playlist.size())
             throw AudioPlayerError("remove out of range");
         const qint64 keptId = m_playlist.at(index).engineId;
@@ -240,14 +241,10 @@ QCoro::Task<> MpvAudioPlayer::removeAllBut(int index)
         for (const qint64 id : held) {
             if (id == keptId)
                 continue;
-            auto removing = callv(QStringLiteral("playlist-remove"), QString::number(m_playlist.placeInEngine(id)));
-            co_await std::move(removing);
-            m_playlist.leftEngine(id);
+            auto dropping = dropFromEngine(id);
+            co_await std::move(dropping);
         }
     });
-    co_await std::move(keeping);
-    // The event goes out once the caller has taken in the edit, never before it resumes.
-    QTimer::singleShot(0, this, [this] { publishChanges(true); });
 }
 
 QCoro::Task<> MpvAudioPlayer::clearSources()
