@@ -32,15 +32,15 @@ TEST(MpvPlaylistWindowTest, OnlyTheCurrentEntryAndTheNextRightAfterItStay)
         int current;
         QList<qint64> stray;
     } cases[] = {
-        {{}, 0, {}},
-        {{1}, 1, {}},
-        {{1, 2}, 1, {}},
-        {{2, 1}, 1, {102}},      // the next before the current one
-        {{0, 1, 2}, 1, {100}},   // an entry before the current one
-        {{1, 3}, 1, {103}},      // one that is not the next
-        {{1, 2, 3}, 1, {103}},   // one after the next
-        {{4}, 4, {}},            // the last has no next
-        {{0, 4}, 4, {100}},      // around to the start is not the next
+        {{}, 0, {}},           // nothing held
+        {{1}, 1, {}},          // the current one alone
+        {{1, 2}, 1, {}},       // the current one and the next
+        {{2, 1}, 1, {102}},    // the next before the current one
+        {{0, 1, 2}, 1, {100}}, // an entry before the current one
+        {{1, 3}, 1, {103}},    // one that is not the next
+        {{1, 2, 3}, 1, {103}}, // one after the next
+        {{4}, 4, {}},          // the last has no next
+        {{0, 4}, 4, {100}},    // around to the start is not the next
     };
     for (const auto& c : cases) {
         const MpvPlaylistWindow window = holding(c.held);
