@@ -332,7 +332,7 @@ int main(int argc, char** argv)
     });
     if (!pumpUntil([&] { return soundMs >= 0; }, 120000))
         std::fprintf(stderr, "queue_advance: the chosen song did not play: %s\n",
-            qPrintable(handler->error().value_or(QStringLiteral("no error"))));
+            qPrintable(handler->errorText().value_or(QStringLiteral("no error"))));
     QObject::disconnect(sounding);
     pump(2000);
     const double loaded = residentMiB();

@@ -7,7 +7,6 @@
 #include "services/engine/AudioEngine.h"
 #include "services/locale/L.h"
 #include "services/playback/PlayerService.h"
-#include "services/playback/SongAudioHandler.h"
 #include "widgets/kit/overlays/MessageBar.h"
 
 PlayerErrorAlerter::PlayerErrorAlerter(QWidget* child, QWidget* parent) : QWidget(parent)
@@ -33,20 +32,20 @@ void PlayerErrorAlerter::show()
 {
     if (!m_player)
         return;
-    const std::optional<QString> error = m_player->playerError();
+    const std::optional<PlayerError> error = m_player->playerError();
     if (!error)
         return;
     m_player->consumePlayerError();
     // After the next frame, and only while the alert still exists.
     // Without an audio output or the audio library nothing can play: that is said in words, not
     // in mpv's.
-    const std::optional<QString> missingLibrary = AudioEngine::missingLibraryIn(*error);
+    const std::optional<QString> missingLibrary = AudioEngine::missingLibraryIn(error->detail);
     const QString text = missingLibrary
         ? L::of(this, Texts::audio_library_missing, {{QStringLiteral("name"), *missingLibrary}})
-        : error->startsWith(SongAudioHandler::outputLostPrefix) ? L::of(this, Texts::audio_output_lost)
-        : error->startsWith(SongAudioHandler::outputErrorPrefix)
+        : error->kind == PlayerErrorKind::outputLost ? L::of(this, Texts::audio_output_lost)
+        : error->kind == PlayerErrorKind::output
         ? L::of(this, Texts::audio_output_failed)
-        : L::of(this, Texts::playback_error, {{QStringLiteral("error"), *error}});
+        : L::of(this, Texts::playback_error, {{QStringLiteral("error"), error->text()}});
     QPointer<PlayerErrorAlerter> self(this);
     QTimer::singleShot(0, this, [self, text] {
         if (self)

@@ -118,7 +118,7 @@ QCoro::Task<> AppComposition::prepare()
     EqualizerService& equalizer = m_parts.equalizer;
     auto equalizing = equalizer.init();
     co_await equalizing;
-    equalizer.attachPlayer(m_parts.handler.player());
+    equalizer.attachPlayer(&m_parts.handler);
     // Building the services read nothing yet: the migration runs through the music folder's
     // owner before any page looks at the library.
     auto migrating = migrateLegacyFolders(*m_downloads);

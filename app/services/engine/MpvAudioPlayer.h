@@ -7,6 +7,9 @@
 #include "services/engine/AudioPlayer.h"
 #include "services/common/Completion.h"
 #include "services/common/SerialChain.h"
+#include "services/engine/MpvFilterChain.h"
+#include "services/engine/MpvPhase.h"
+#include "services/engine/MpvPlaylistWindow.h"
 
 class MpvEngine;
 
@@ -14,7 +17,10 @@ class MpvEngine;
 // buffer of `bufferBytes`. Events reach the UI thread through the engine's wakeup callback; every
 // engine call is asynchronous and answered in order. The playlist lives here: the engine holds
 // only the entry that plays and the one after it (for a gapless change), so a playlist of any
-// length costs the engine two entries and a load two commands.
+// length costs the engine two entries and a load two commands. Its parts: the seam
+// (MpvAudioPlayer.cpp), the playlist window (MpvPlaylistWindow keeps its books, the calls are in
+// MpvAudioPlayerPlaylist.cpp), mpv's events as the player's phase (MpvAudioPlayerEvents.cpp) and
+// the filter chain (MpvFilterChain keeps its books, MpvAudioPlayerFilter.cpp acts on them).
 class MpvAudioPlayer final : public AudioPlayer {
     Q_OBJECT
 public:
@@ -55,7 +61,7 @@ public:
     double volume() const override { return m_volume; }
     ProcessingState processingState() const override;
     std::optional<int> currentIndex() const override;
-    int sourceCount() const override { return int(m_entries.size()); }
+    int sourceCount() const override { return m_playlist.size(); }
     std::chrono::microseconds previousStillSounding() const override;
 
     std::optional<AudioDevice> audioDevice() const override;
@@ -63,7 +69,7 @@ public:
     QCoro::Task<> setAudioDevice(const AudioDevice& device) override;
 
     // How many entries mpv's own playlist holds: the current one and the next, whatever the length.
-    int engineEntryCount() const { return int(m_window.size()); }
+    int engineEntryCount() const { return int(m_playlist.engineIds().size()); }
 
     // Sets mpv's audio-filter chain ("af") as it is written, in the order of the other settings;
     // a chain mpv cannot build is reported through engineError and filterRefused, and dropped.
@@ -76,6 +82,7 @@ private:
         Completion done;
     };
 
+    static QString secondsText(std::chrono::microseconds t);
     void ensureOpen() const;
     QCoro::Task<QVariant> call(QStringList args);
     // Builds the argument list outside the coroutine (see Guard.h).
@@ -91,10 +98,14 @@ private:
     QCoro::Task<> playEntry(int index, std::chrono::microseconds position);
     // Puts the entry into the engine's playlist when it is not there; its engine id.
     QCoro::Task<qint64> loadIntoEngine(int index);
+    // Runs an edit of the playlist in turn with the others; the player's event follows once the
+    // caller has taken the edit in.
+    QCoro::Task<> editPlaylist(SerialChain::Step edit);
     // Leaves the engine the current entry and, right after it, the next one.
     QCoro::Task<> fitWindow();
     void scheduleFitWindow();
-    std::optional<int> indexOfEngineId(qint64 id) const;
+    // Takes the entry out of mpv's playlist.
+    QCoro::Task<> dropFromEngine(qint64 id);
     Completion armLoadWait(qint64 entryId);
     // `sourceFailed`: the entry itself failed, rather than a newer request taking its place.
     void failLoadWait(const QString& text, bool sourceFailed = false);
@@ -113,6 +124,8 @@ private:
     QCoro::Task<> dropRefusedFilter(std::optional<double> resumeAt);
     QCoro::Task<> restartEntry(qint64 entryId);
     QCoro::Task<> halt();
+    // The one way the phase changes.
+    void step(MpvStep step);
     void onEngineEvent(const void* event);
     void onPropertyChange(uint64_t observed, const void* property);
     void publishChanges(bool playerEvent);
@@ -123,20 +136,11 @@ private:
     std::unique_ptr<MpvEngine> m_engine;
     bool m_disposed = false;
 
-    struct Entry {
-        QString location;
-        bool file = false;
-        qint64 engineId = 0; // mpv's id of the entry while it is in mpv's playlist, else 0
-    };
-    QList<Entry> m_entries; // the playlist
-    QList<qint64> m_window; // mpv's playlist: engine ids, in its order
-    SerialChain m_edits;    // every change of mpv's playlist, one at a time
+    MpvPlaylistWindow m_playlist;
+    SerialChain m_edits; // every change of mpv's playlist, one at a time
     bool m_fitPending = false;
-    mutable qsizetype m_currentHint = 0;
     std::optional<qint64> m_currentId;
-    bool m_active = false;
-    bool m_loading = false;
-    bool m_eof = false;
+    MpvPhase m_phase = MpvPhase::idle;
     bool m_pausedForCache = false;
     bool m_paused = true;
     bool m_resetStart = false;
@@ -144,14 +148,11 @@ private:
     double m_reportedTimePos = 0; // mpv's own, below zero while the entry before still sounds
     std::optional<double> m_duration;
     std::optional<double> m_engineDuration; // the last value mpv reported, which it does not repeat
-    bool m_halted = false;                  // stopped after an output failure until an entry is loaded again
     // The entry last loaded at a place and that place (s), until mpv reports a time of it: an
     // output that fails before then keeps that place.
     std::optional<std::pair<qint64, double>> m_startedAt;
     bool m_holdAtEnd = false;
-    QString m_filter;             // the chain asked for and not refused
-    QString m_refusedFilter;      // the last chain mpv could not build
-    double m_filterChangedAt = 0; // where the current entry was when the chain last changed
+    MpvFilterChain m_filterChain;
     struct EndedEntry {
         qint64 entryId;
         int error;

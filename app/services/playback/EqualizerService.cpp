@@ -6,6 +6,7 @@
 
 #include "services/common/Guard.h"
 #include "services/common/IgnoredError.h"
+#include "services/playback/SongAudioHandler.h"
 #include "services/store/PreferencesStore.h"
 #include "services/store/PrefKeys.h"
 
@@ -81,21 +82,26 @@ void EqualizerService::load()
     }
 }
 
-void EqualizerService::attachPlayer(AudioPlayer* player)
+SongAudioHandler* EqualizerService::handler() const
 {
-    if (!player)
+    return m_handler.data();
+}
+
+void EqualizerService::attachPlayer(SongAudioHandler* handler)
+{
+    if (!handler)
         return;
-    m_player = player;
-    Guard::start(IgnoredError::await(player->setGapless(true), "a player that refuses has closed"));
+    m_handler = handler;
+    Guard::start(IgnoredError::await(handler->setGapless(true), "a player that refuses has closed"));
     QTimer::singleShot(newPlayerDelayMs, this, [this] { Guard::start(apply()); });
 }
 
 QCoro::Task<> EqualizerService::apply()
 {
-    if (!m_player)
+    if (!m_handler)
         co_return;
     try {
-        auto pending = m_player->setEqualizer(m_enabled, gains());
+        auto pending = m_handler->setEqualizer(m_enabled, gains());
         co_await std::move(pending);
     } catch (const std::exception& e) {
         qWarning().noquote() << "equalizer:" << e.what();
@@ -174,24 +180,24 @@ QString EqualizerService::gainText(double dB)
 
 std::optional<AudioDevice> EqualizerService::audioDevice() const
 {
-    if (!m_player)
+    if (!m_handler)
         return std::nullopt;
-    return m_player->audioDevice();
+    return m_handler->audioDevice();
 }
 
 QList<AudioDevice> EqualizerService::audioDevices() const
 {
-    if (!m_player)
+    if (!m_handler)
         return {};
-    return m_player->audioDevices();
+    return m_handler->audioDevices();
 }
 
 QCoro::Task<> EqualizerService::setAudioDevice(AudioDevice device)
 {
-    if (!m_player)
+    if (!m_handler)
         co_return;
     QPointer<EqualizerService> self(this);
-    auto pending = m_player->setAudioDevice(device);
+    auto pending = m_handler->setAudioDevice(device);
     co_await std::move(pending);
     if (self)
         Q_EMIT changed();

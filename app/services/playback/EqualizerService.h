@@ -12,8 +12,9 @@
 #include "services/engine/AudioPlayer.h"
 
 class PreferencesStore;
+class SongAudioHandler;
 
-// The ten-band equalizer: hands its switch and gains to the player that plays. It also lists and switches the audio output devices.
+// The ten-band equalizer: hands its switch and gains to the player that plays, through its handler. It also lists and switches the audio output devices.
 class EqualizerService : public QObject {
     Q_OBJECT
 public:
@@ -28,7 +29,7 @@ public:
     bool enabled() const { return m_enabled; }
     QString preset() const { return m_preset; }
     QList<double> gains() const { return QList<double>(m_gains.begin(), m_gains.end()); }
-    AudioPlayer* player() const { return m_player.data(); }
+    SongAudioHandler* handler() const;
 
     // Loads the settings, installs the engine hook and applies the filter; never fails.
     QCoro::Task<> init();
@@ -46,9 +47,9 @@ public:
 
     void dispose();
 
-    // Takes over a new player before anything is loaded into it: gapless at once, the filter a
-    // little later. None is ignored.
-    void attachPlayer(AudioPlayer* player);
+    // Takes over the handler of a new player before anything is loaded into it: gapless at once,
+    // the filter a little later. None is ignored.
+    void attachPlayer(SongAudioHandler* handler);
 
 Q_SIGNALS:
     void changed();
@@ -64,7 +65,7 @@ private:
     bool m_enabled = false;
     QString m_preset = QStringLiteral("flat");
     Gains m_gains{};
-    QPointer<AudioPlayer> m_player;
+    QPointer<SongAudioHandler> m_handler;
     QTimer m_applyTimer;
     QTimer m_saveTimer;
     bool m_disposed = false;

@@ -54,12 +54,11 @@ PlayerService::PlayerService(
     announceOn(m_fadeSeconds, &PlayerService::fadeSecondsChanged);
     announceOn(m_normalize, &PlayerService::normalizeChanged);
     announceOn(m_smartQueue, &PlayerService::smartQueueChanged);
-    AudioPlayer* player = handler->player();
-    connect(player, &AudioPlayer::playingChanged, this, [this](bool on) {
+    connect(handler, &SongAudioHandler::playingChanged, this, [this](bool on) {
         m_playing = on;
         notify();
     });
-    connect(player, &AudioPlayer::positionChanged, this, &PlayerService::onPosition);
+    connect(handler, &SongAudioHandler::positionChanged, this, &PlayerService::onPosition);
     m_flushTimer.setInterval(flushIntervalMs);
     connect(&m_flushTimer, &QTimer::timeout, this, &PlayerService::flushListening);
     m_flushTimer.start();
@@ -67,7 +66,7 @@ PlayerService::PlayerService(
         if (self)
             self->notify();
     });
-    connect(player, &AudioPlayer::durationChanged, this, [this](std::optional<Micros> d) {
+    connect(handler, &SongAudioHandler::durationChanged, this, [this](std::optional<Micros> d) {
         m_duration = d.value_or(Micros(0));
         notify();
     });
@@ -116,7 +115,7 @@ PlayRepeat PlayerService::repeat() const
     return m_handler->repeat();
 }
 
-std::optional<QString> PlayerService::playerError() const
+std::optional<PlayerError> PlayerService::playerError() const
 {
     return m_handler->error();
 }

@@ -16,6 +16,7 @@
 #include "models/settings/PlayRepeat.h"
 #include "models/library/Song.h"
 #include "services/engine/MediaItem.h"
+#include "services/playback/PlayerError.h"
 #include "services/store/SettingsService.h"
 #include "services/store/StoredSetting.h"
 
@@ -69,7 +70,7 @@ public:
     int queueIndex() const;
     bool shuffle() const;
     PlayRepeat repeat() const;
-    std::optional<QString> playerError() const;
+    std::optional<PlayerError> playerError() const;
     bool normalizeSupported() const;
     bool sleepAtEndOfSong() const;
     // Listening milliseconds not yet handed to the statistics.

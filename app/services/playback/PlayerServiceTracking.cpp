@@ -157,5 +157,4 @@ void PlayerService::dispose()
     flushListening();
     m_disposed = true;
     disconnect(m_handler, nullptr, this, nullptr);
-    disconnect(m_handler->player(), nullptr, this, nullptr);
 }

@@ -32,7 +32,11 @@ SongAudioHandler::SongAudioHandler(std::unique_ptr<AudioPlayer> player) : m_play
     connect(m_player.get(), &AudioPlayer::playbackFailed, this, &SongAudioHandler::onPlaybackFailed);
     // The song plays on without the equalizer; the user is told why it does nothing.
     connect(m_player.get(), &AudioPlayer::filterRefused, this,
-        [this](const QString& text) { reportError(QStringLiteral("equalizer: ") + text); });
+        [this](const QString& text) { reportError(PlayerErrorKind::equalizer, text); });
+    // After the handler's own reading of them, as the rest of the program reads them.
+    connect(m_player.get(), &AudioPlayer::playingChanged, this, &SongAudioHandler::playingChanged);
+    connect(m_player.get(), &AudioPlayer::positionChanged, this, &SongAudioHandler::positionChanged);
+    connect(m_player.get(), &AudioPlayer::durationChanged, this, &SongAudioHandler::durationChanged);
 }
 
 SongAudioHandler::~SongAudioHandler() = default;
@@ -125,19 +129,19 @@ QList<Song> SongAudioHandler::songs() const
 
 // --- the serial chain ---
 
-QCoro::Task<> SongAudioHandler::enqueueCommand(QString step, Command command)
+QCoro::Task<> SongAudioHandler::enqueueCommand(PlayerErrorKind step, Command command)
 {
     // The chain runs on by itself; the caller resumes once its command has run, before the next
     // command starts.
     const Completion done;
-    Guard::start(
-        m_commands.run([self = QPointer<SongAudioHandler>(this), step = std::move(step), command = std::move(command),
-                           done] { return runCommand(self, step, command, done); }));
+    Guard::start(m_commands.run([self = QPointer<SongAudioHandler>(this), step, command = std::move(command), done] {
+        return runCommand(self, step, command, done);
+    }));
     co_await done;
 }
 
 QCoro::Task<> SongAudioHandler::runCommand(
-    QPointer<SongAudioHandler> self, QString step, Command command, Completion done)
+    QPointer<SongAudioHandler> self, PlayerErrorKind step, Command command, Completion done)
 {
     if (self) {
         try {
@@ -145,7 +149,7 @@ QCoro::Task<> SongAudioHandler::runCommand(
             co_await std::move(running);
         } catch (...) {
             if (self)
-                self->reportError(step + describeError(std::current_exception()));
+                self->reportError(step, describeError(std::current_exception()));
         }
     }
     done.resolve();
@@ -153,7 +157,7 @@ QCoro::Task<> SongAudioHandler::runCommand(
 
 // --- entries that cannot be played ---
 
-void SongAudioHandler::loadFailed(const QString& step, std::exception_ptr failure, int index, bool advance)
+void SongAudioHandler::loadFailed(PlayerErrorKind step, std::exception_ptr failure, int index, bool advance)
 {
     bool ofSource = false;
     try {
@@ -170,12 +174,12 @@ void SongAudioHandler::loadFailed(const QString& step, std::exception_ptr failur
     // The entry that still plays stays the current one.
     if (const auto playing = m_player->currentIndex(); !ofSource && playing && *playing < m_queue.size())
         m_index = *playing;
-    reportError(step + describeError(failure));
+    reportError(step, describeError(failure));
 }
 
-void SongAudioHandler::passOver(const QString& step, const QString& text, int failed)
+void SongAudioHandler::passOver(PlayerErrorKind step, const QString& text, int failed)
 {
-    reportError(step + text);
+    reportError(step, text);
     if (m_disposed || failed < 0 || failed >= m_queue.size())
         return;
     if (failed + 1 < m_queue.size()) {
@@ -233,11 +237,12 @@ void SongAudioHandler::queueChanged()
     Q_EMIT queueVersionChanged(++m_queueVersion);
 }
 
-void SongAudioHandler::reportError(const QString& text)
+void SongAudioHandler::reportError(PlayerErrorKind kind, const QString& detail)
 {
-    if (m_error == text)
+    PlayerError error{kind, detail};
+    if (m_error == error)
         return;
-    m_error = text;
+    m_error = std::move(error);
     Q_EMIT errorChanged();
 }
 

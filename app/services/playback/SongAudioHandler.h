@@ -15,21 +15,18 @@
 #include "services/common/Completion.h"
 #include "services/common/SerialChain.h"
 #include "services/engine/MediaSessionState.h"
+#include "services/playback/PlayerError.h"
 
 // The one object that talks to the audio player: it owns the queue, runs every queue and
-// playlist change through one serial chain of commands and publishes what plays.
+// playlist change through one serial chain of commands, publishes what plays and passes on the
+// player's feeds and its sound settings to the rest of the program.
 class SongAudioHandler : public MediaSessionState {
     Q_OBJECT
 public:
-    // The start of the error text when the audio output could not be opened.
-    static inline const QString outputErrorPrefix = QStringLiteral("output: ");
-    // The start of the error text when the audio output went away while a song played; the
-    // song and its place are kept, and play goes on from there.
-    static inline const QString outputLostPrefix = QStringLiteral("output lost: ");
-
     explicit SongAudioHandler(std::unique_ptr<AudioPlayer> player);
     ~SongAudioHandler() override;
 
+    // The engine itself, for the tests that watch it; the program goes through the handler.
     AudioPlayer* player() const { return m_player.get(); }
 
     // Queue and transport. A command's failure never reaches the caller: it shows in error().
@@ -56,6 +53,14 @@ public:
     void setNormalizeFactor(double factor);
     QCoro::Task<> setPlaybackSpeed(double speed);
 
+    // The sound and its output, as the equalizer sets them; none of them is queued, and each
+    // fails as the player does.
+    QCoro::Task<> setEqualizer(bool enabled, QList<double> gains) { return m_player->setEqualizer(enabled, gains); }
+    QCoro::Task<> setGapless(bool on) { return m_player->setGapless(on); }
+    std::optional<AudioDevice> audioDevice() const { return m_player->audioDevice(); }
+    QList<AudioDevice> audioDevices() const { return m_player->audioDevices(); }
+    QCoro::Task<> setAudioDevice(const AudioDevice& device) { return m_player->setAudioDevice(device); }
+
     // A copy of the whole queue; for one entry or the length, songAt and queueLength cost nothing.
     QList<Song> songs() const;
     int queueLength() const { return int(m_queue.size()); }
@@ -67,7 +72,9 @@ public:
     bool shuffle() const { return m_shuffle; }
     PlayRepeat repeat() const { return m_repeat; }
     int queueVersion() const { return m_queueVersion; }
-    const std::optional<QString>& error() const { return m_error; }
+    const std::optional<PlayerError>& error() const { return m_error; }
+    // The error as it is shown.
+    std::optional<QString> errorText() const { return m_error ? std::optional(m_error->text()) : std::nullopt; }
     void clearError();
 
     std::chrono::milliseconds crossfade() const { return m_crossfade; }
@@ -89,6 +96,10 @@ Q_SIGNALS:
     void queueVersionChanged(int version);
     void errorChanged();
     void volumeChanges(double volume);
+    // The player's own feeds, passed on as they come.
+    void playingChanged(bool playing);
+    void positionChanged(std::chrono::microseconds position);
+    void durationChanged(std::optional<std::chrono::microseconds> duration);
 
 private:
     using SongRef = std::shared_ptr<const Song>;
@@ -109,9 +120,10 @@ private:
     static LoadPlan planLoad(const QList<SongRef>& list);
     static std::optional<AudioSource> sourceOf(const Song& song);
 
-    // `step` names the command in the text of its failure ("insert: ").
-    QCoro::Task<> enqueueCommand(QString step, Command command);
-    static QCoro::Task<> runCommand(QPointer<SongAudioHandler> self, QString step, Command command, Completion done);
+    // `step` names the command in its failure ("insert: ").
+    QCoro::Task<> enqueueCommand(PlayerErrorKind step, Command command);
+    static QCoro::Task<> runCommand(
+        QPointer<SongAudioHandler> self, PlayerErrorKind step, Command command, Completion done);
     QCoro::Task<> load(QList<SongRef> list, int start, bool autoplay = true,
         std::chrono::microseconds position = std::chrono::microseconds(0));
     QCoro::Task<> loadCommand(
@@ -136,11 +148,11 @@ private:
     void onPlaybackFailed(PlaybackFailure failure, const QString& text, std::optional<int> index);
     // A load of entry `index` failed in `step`: a failure of the source itself is passed over
     // when playing was asked for (`advance`); any other is said and nothing more.
-    void loadFailed(const QString& step, std::exception_ptr failure, int index, bool advance);
+    void loadFailed(PlayerErrorKind step, std::exception_ptr failure, int index, bool advance);
     // The one rule for an entry that cannot be played: it is said once, with the step that
     // failed, and the advance passes it over: on to the entry after it, or, after the last,
     // nowhere: it stays current and nothing plays. Never around to the start of the queue.
-    void passOver(const QString& step, const QString& text, int failed);
+    void passOver(PlayerErrorKind step, const QString& text, int failed);
     void scheduleAutoAdvance();
     void onAutoAdvance();
     void onPosition(std::chrono::microseconds position);
@@ -149,7 +161,7 @@ private:
     void publishModes();
     void queueChanged();
     void publishState();
-    void reportError(const QString& text);
+    void reportError(PlayerErrorKind kind, const QString& detail);
 
     std::unique_ptr<AudioPlayer> m_player;
     QList<SongRef> m_queue;
@@ -159,7 +171,7 @@ private:
     bool m_shuffle = false;
     PlayRepeat m_repeat = PlayRepeat::all;
     int m_queueVersion = 0;
-    std::optional<QString> m_error;
+    std::optional<PlayerError> m_error;
     double m_userVolume = 1.0;
     double m_fadeFactor = 1.0;
     double m_sleepFactor = 1.0;

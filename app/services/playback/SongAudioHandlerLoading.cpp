@@ -44,7 +44,7 @@ QCoro::Task<> SongAudioHandler::load(QList<Song> songs, int index)
 QCoro::Task<> SongAudioHandler::load(QList<SongRef> list, int start, bool autoplay, microseconds position)
 {
     const int pauses = m_pauses;
-    auto pending = enqueueCommand(QStringLiteral("load: "), [this, list, start, autoplay, position, pauses] {
+    auto pending = enqueueCommand(PlayerErrorKind::load, [this, list, start, autoplay, position, pauses] {
         return loadCommand(list, start, autoplay, position, pauses);
     });
     co_await std::move(pending);
@@ -91,7 +91,7 @@ QCoro::Task<> SongAudioHandler::loadCommand(
     // A pause asked for while the load waited is the last word.
     const bool play = autoplay && m_pauses == pauses;
     if (failure)
-        loadFailed(QStringLiteral("load: "), failure, m_index, play);
+        loadFailed(PlayerErrorKind::load, failure, m_index, play);
     else if (play)
         startPlaying();
 }
@@ -116,7 +116,7 @@ void SongAudioHandler::startPlaying()
             co_await std::move(play);
         } catch (...) {
             if (self)
-                self->reportError(QStringLiteral("play: ") + describeError(std::current_exception()));
+                self->reportError(PlayerErrorKind::play, describeError(std::current_exception()));
         }
     };
     Guard::start(run(QPointer<SongAudioHandler>(this), m_player->play()));
@@ -137,7 +137,7 @@ QCoro::Task<> SongAudioHandler::playIndex(int index, SongRef entry, microseconds
     if (m_queue.isEmpty())
         co_return;
     const int pauses = m_pauses;
-    auto pending = enqueueCommand(QStringLiteral("load: "),
+    auto pending = enqueueCommand(PlayerErrorKind::load,
         [this, index, pauses, entry, from] { return playIndexCommand(index, pauses, entry, from); });
     co_await std::move(pending);
 }
@@ -165,7 +165,7 @@ QCoro::Task<> SongAudioHandler::playIndexCommand(int index, int pauses, SongRef 
     }
     if (self && failure) {
         // A pause asked for since the skip was asked for is not undone by passing over.
-        loadFailed(QStringLiteral("load: "), failure, j, m_pauses == pauses);
+        loadFailed(PlayerErrorKind::load, failure, j, m_pauses == pauses);
         co_return;
     }
     // A pause asked for since the skip was asked for is not undone by it.
@@ -179,7 +179,7 @@ QCoro::Task<> SongAudioHandler::skipToNext()
         auto pending = playIndex(m_index + 1);
         co_await std::move(pending);
     } else {
-        auto stopping = enqueueCommand(QStringLiteral("stop: "), [this] { return stopAtEndCommand(); });
+        auto stopping = enqueueCommand(PlayerErrorKind::stop, [this] { return stopAtEndCommand(); });
         co_await std::move(stopping);
     }
 }
@@ -197,7 +197,7 @@ QCoro::Task<> SongAudioHandler::skipToPrevious()
     if (m_queue.isEmpty())
         co_return;
     if (m_player->position() > restartThreshold) {
-        auto pending = enqueueCommand(QStringLiteral("seek: "), [this] { return restartCommand(); });
+        auto pending = enqueueCommand(PlayerErrorKind::seek, [this] { return restartCommand(); });
         co_await std::move(pending);
     } else {
         auto going = playIndex(m_index - 1);
@@ -249,7 +249,7 @@ QCoro::Task<> SongAudioHandler::seek(microseconds position)
         co_await std::move(pending);
     } catch (...) {
         if (self)
-            reportError(QStringLiteral("seek: ") + describeError(std::current_exception()));
+            reportError(PlayerErrorKind::seek, describeError(std::current_exception()));
     }
 }
 
@@ -271,6 +271,6 @@ void SongAudioHandler::moveOnFromEnd()
     if (m_index < m_queue.size() - 1 || m_repeat != PlayRepeat::off) {
         Guard::start(skipToNext());
     } else {
-        Guard::start(enqueueCommand(QStringLiteral("stop: "), [this] { return stopAtEndCommand(); }));
+        Guard::start(enqueueCommand(PlayerErrorKind::stop, [this] { return stopAtEndCommand(); }));
     }
 }

@@ -111,12 +111,13 @@ void SongAudioHandler::onPlaybackFailed(PlaybackFailure failure, const QString& 
     if (failure == PlaybackFailure::source) {
         // The player names the entry it stopped at; a failure of any other is only said.
         if (index && *index >= 0 && *index < m_queue.size())
-            passOver(QStringLiteral("play: "), text, m_index);
+            passOver(PlayerErrorKind::play, text, m_index);
         else
-            reportError(QStringLiteral("play: ") + text);
+            reportError(PlayerErrorKind::play, text);
     } else {
         // An output that goes away while a song plays leaves the player halted at that place.
-        reportError((m_player->position() > microseconds(0) ? outputLostPrefix : outputErrorPrefix) + text);
+        reportError(
+            m_player->position() > microseconds(0) ? PlayerErrorKind::outputLost : PlayerErrorKind::output, text);
     }
     publishState();
 }

@@ -35,7 +35,7 @@ QCoro::Task<> SongAudioHandler::insert(int at, QList<Song> songs)
         co_return;
     }
     auto inserting =
-        enqueueCommand(QStringLiteral("insert: "), [this, at, playable] { return insertCommand(at, playable); });
+        enqueueCommand(PlayerErrorKind::insert, [this, at, playable] { return insertCommand(at, playable); });
     co_await std::move(inserting);
 }
 
@@ -65,7 +65,7 @@ QCoro::Task<> SongAudioHandler::move(int from, int to)
 {
     const SongRef entry = m_queue.value(from);
     auto pending =
-        enqueueCommand(QStringLiteral("move: "), [this, from, to, entry] { return moveCommand(from, to, entry); });
+        enqueueCommand(PlayerErrorKind::move, [this, from, to, entry] { return moveCommand(from, to, entry); });
     co_await std::move(pending);
 }
 
@@ -90,7 +90,7 @@ QCoro::Task<> SongAudioHandler::removeAt(int index)
 {
     const SongRef entry = m_queue.value(index);
     auto pending =
-        enqueueCommand(QStringLiteral("remove: "), [this, index, entry] { return removeCommand(index, entry); });
+        enqueueCommand(PlayerErrorKind::remove, [this, index, entry] { return removeCommand(index, entry); });
     co_await std::move(pending);
 }
 
@@ -133,7 +133,7 @@ QCoro::Task<> SongAudioHandler::removeCommand(int index, SongRef entry)
 
 QCoro::Task<> SongAudioHandler::clearUpcoming()
 {
-    auto pending = enqueueCommand(QStringLiteral("clear: "), [this] { return clearUpcomingCommand(); });
+    auto pending = enqueueCommand(PlayerErrorKind::clear, [this] { return clearUpcomingCommand(); });
     co_await std::move(pending);
 }
 

@@ -132,7 +132,7 @@ protected:
         handler.setCrossfade(crossfade);
         await(handler.setRepeat(PlayRepeat::off));
         await(handler.load({fileSong(QStringLiteral("first"), first), fileSong(QStringLiteral("second"), second)}, 0));
-        EXPECT_FALSE(handler.error().has_value()) << handler.error().value_or(QStringLiteral("")).toStdString();
+        EXPECT_FALSE(handler.errorText().has_value()) << handler.errorText().value_or(QStringLiteral("")).toStdString();
         EXPECT_TRUE(spinUntil([&] { return handler.currentIndex() == 1; }, 10000));
         // The end of the last entry pauses at the start of the first.
         EXPECT_TRUE(spinUntil([&] { return !handler.player()->playing(); }, 10000));

@@ -94,7 +94,7 @@ TEST_F(MpvPlaybackTest, PlaysAdvancesSeeksAndStopsAtTheEnd)
     await(handler.load({fileSong(QStringLiteral("wav"), wav), fileSong(QStringLiteral("mp3"), mp3),
                            fileSong(QStringLiteral("flac"), flac)},
         0));
-    EXPECT_FALSE(handler.error().has_value()) << handler.error().value_or(QStringLiteral("")).toStdString();
+    EXPECT_FALSE(handler.errorText().has_value()) << handler.errorText().value_or(QStringLiteral("")).toStdString();
     ASSERT_TRUE(spinUntil([&] { return player->playing() && player->position() > 100ms; }));
     EXPECT_EQ(player->currentIndex(), 0);
     ASSERT_TRUE(player->duration().has_value());
@@ -120,7 +120,7 @@ TEST_F(MpvPlaybackTest, PlaysAdvancesSeeksAndStopsAtTheEnd)
     ASSERT_TRUE(spinUntil([&] { return !player->playing() && player->currentIndex() == 0; }, 5000));
     EXPECT_EQ(handler.currentIndex(), 0);
     EXPECT_LT(player->position(), 100ms);
-    EXPECT_FALSE(handler.error().has_value()) << handler.error().value_or(QStringLiteral("")).toStdString();
+    EXPECT_FALSE(handler.errorText().has_value()) << handler.errorText().value_or(QStringLiteral("")).toStdString();
     await(handler.dispose());
 }
 
@@ -167,7 +167,7 @@ TEST_F(MpvPlaybackTest, RemovingTheOnlyEntryStopsAndALaterInsertDoesNotPlay)
     spinUntil([] { return false; }, 300);
     EXPECT_FALSE(player->playing());
     EXPECT_LT(player->position(), 50ms);
-    EXPECT_FALSE(handler.error().has_value()) << handler.error().value_or(QStringLiteral("")).toStdString();
+    EXPECT_FALSE(handler.errorText().has_value()) << handler.errorText().value_or(QStringLiteral("")).toStdString();
     await(handler.dispose());
 }
 
@@ -205,7 +205,7 @@ TEST_F(MpvPlaybackTest, QueueEditsKeepThePlayingSongCurrent)
     }
     EXPECT_EQ(handler.songs().size(), 1);
     EXPECT_TRUE(player->playing());
-    EXPECT_FALSE(handler.error().has_value()) << handler.error().value_or(QStringLiteral("")).toStdString();
+    EXPECT_FALSE(handler.errorText().has_value()) << handler.errorText().value_or(QStringLiteral("")).toStdString();
     await(handler.dispose());
 }
 
@@ -240,7 +240,7 @@ TEST_F(MpvPlaybackTest, ALongQueueKeepsOnlyTheCurrentAndTheNextEntryInTheEngine)
     ASSERT_TRUE(spinUntil([&] { return handler.mediaItem()->id == QStringLiteral("q3") && player->playing(); }));
     ASSERT_TRUE(spinUntil([&] { return player->engineEntryCount() == 2; }));
     EXPECT_EQ(player->sourceCount(), 301);
-    EXPECT_FALSE(handler.error().has_value()) << handler.error().value_or(QStringLiteral("")).toStdString();
+    EXPECT_FALSE(handler.errorText().has_value()) << handler.errorText().value_or(QStringLiteral("")).toStdString();
     await(handler.dispose());
 }
 
@@ -254,8 +254,8 @@ TEST_F(MpvPlaybackTest, AMissingFileAndAnUnreachableAddressAreReported)
     spinUntil([] { return false; }, 300);
     ASSERT_TRUE(QFile::remove(flac));
     await(handler.skipToQueueItem(1));
-    ASSERT_TRUE(handler.error().has_value());
-    EXPECT_TRUE(handler.error()->startsWith(QStringLiteral("load: "))) << handler.error()->toStdString();
+    ASSERT_TRUE(handler.errorText().has_value());
+    EXPECT_TRUE(handler.errorText()->startsWith(QStringLiteral("load: "))) << handler.errorText()->toStdString();
     // Nothing follows it: it stays the current entry, and nothing plays.
     ASSERT_TRUE(spinUntil([&] { return !handler.player()->playing(); }));
     EXPECT_EQ(handler.currentIndex(), 1);
@@ -270,8 +270,8 @@ TEST_F(MpvPlaybackTest, AMissingFileAndAnUnreachableAddressAreReported)
     web.streamUrl = QStringLiteral("http://127.0.0.1:%1/song.mp3").arg(port);
     handler.clearError();
     await(handler.load({web}, 0));
-    ASSERT_TRUE(handler.error().has_value());
-    EXPECT_TRUE(handler.error()->startsWith(QStringLiteral("load: "))) << handler.error()->toStdString();
+    ASSERT_TRUE(handler.errorText().has_value());
+    EXPECT_TRUE(handler.errorText()->startsWith(QStringLiteral("load: "))) << handler.errorText()->toStdString();
 
     // Other schemes never reach the engine.
     web.streamUrl = QStringLiteral("edl://") + wav;
@@ -286,8 +286,8 @@ TEST_F(MpvPlaybackTest, TheEqualizerFilterIsAcceptedByTheEngine)
     EqualizerService equalizer{homeStore()};
     await(equalizer.init());
     SongAudioHandler handler(AudioEngine().createPlayer());
-    equalizer.attachPlayer(handler.player());
-    auto* engine = qobject_cast<MpvAudioPlayer*>(equalizer.player());
+    equalizer.attachPlayer(&handler);
+    auto* engine = qobject_cast<MpvAudioPlayer*>(handler.player());
     ASSERT_NE(engine, nullptr);
     QStringList errors;
     QObject::connect(engine, &AudioPlayer::engineError, [&](const QString& e) { errors.append(e); });
@@ -332,7 +332,7 @@ TEST_F(MpvPlaybackTest, APresetChosenWhileASongPlaysKeepsTheQueueOrder)
         EqualizerService equalizer{homeStore()};
         await(equalizer.init());
         SongAudioHandler handler(AudioEngine().createPlayer());
-        equalizer.attachPlayer(handler.player());
+        equalizer.attachPlayer(&handler);
         auto* player = handler.player();
         QList<int> seen;
         QObject::connect(player, &AudioPlayer::playbackEventChanged, [&](ProcessingState, std::optional<int> index) {
@@ -350,7 +350,7 @@ TEST_F(MpvPlaybackTest, APresetChosenWhileASongPlaysKeepsTheQueueOrder)
         // Repeat off: the last song's end pauses at the start of the first.
         spinUntil([&] { return seen.size() >= 4 && !player->playing(); }, 10000);
         EXPECT_EQ(seen, (QList<int>{0, 1, 2, 0}));
-        EXPECT_FALSE(handler.error().has_value()) << handler.error().value_or(QString()).toStdString();
+        EXPECT_FALSE(handler.errorText().has_value()) << handler.errorText().value_or(QString()).toStdString();
         await(handler.dispose());
     }
 }
@@ -386,14 +386,15 @@ TEST_F(MpvPlaybackTest, ARefusedFilterChainIsReportedAndTheSongsPlayWithoutIt)
             EXPECT_EQ(handler.player()->currentIndex(), 0);
         }
         EXPECT_EQ(refusals.size(), 1);
-        ASSERT_TRUE(handler.error().has_value());
-        EXPECT_TRUE(handler.error()->startsWith(QStringLiteral("equalizer: "))) << handler.error()->toStdString();
+        ASSERT_TRUE(handler.errorText().has_value());
+        EXPECT_TRUE(handler.errorText()->startsWith(QStringLiteral("equalizer: ")))
+            << handler.errorText()->toStdString();
 
         // The same chain is not tried again: the next song starts at once.
         handler.clearError();
         await(engine->setAudioFilter(refused));
         await(handler.load({fileSong(QStringLiteral("second"), second)}, 0));
-        EXPECT_FALSE(handler.error().has_value()) << handler.error().value_or(QString()).toStdString();
+        EXPECT_FALSE(handler.errorText().has_value()) << handler.errorText().value_or(QString()).toStdString();
         EXPECT_TRUE(spinUntil([&] { return handler.player()->playing() && handler.player()->position() > 200ms; }));
         EXPECT_EQ(refusals.size(), 1);
         await(handler.dispose());
@@ -426,7 +427,7 @@ TEST_F(MpvPlaybackTest, SongsWhosePathsHoldAnyScriptPlay)
         }
         ASSERT_TRUE(FileNames::exists(path));
         await(handler.load({fileSong(name, path)}, 0));
-        EXPECT_FALSE(handler.error().has_value()) << handler.error().value_or(QString()).toStdString();
+        EXPECT_FALSE(handler.errorText().has_value()) << handler.errorText().value_or(QString()).toStdString();
         EXPECT_TRUE(spinUntil([&] { return handler.player()->position() > 100ms; }));
         handler.clearError();
     }

@@ -110,8 +110,8 @@ TEST_F(FolderSyncTest, AFileWhoseNameIsNotUtf8IsKeptWithAReadableTitleAndPlays)
     SongAudioHandler handler(AudioEngine().createPlayer());
     await(handler.load({fileSong(added[0].id, settings.records().getRawLocalSongs()[0].path)}, 0));
     ASSERT_TRUE(spinUntil([&] { return handler.player()->playing() && handler.player()->position().count() > 0; }))
-        << handler.error().value_or(QString()).toStdString();
-    EXPECT_FALSE(handler.error().has_value());
+        << handler.errorText().value_or(QString()).toStdString();
+    EXPECT_FALSE(handler.errorText().has_value());
     await(handler.dispose());
 
     // Deleting the song deletes that very file.

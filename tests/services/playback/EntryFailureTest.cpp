@@ -47,8 +47,8 @@ protected:
         service = std::make_unique<PlayerService>(homeSettings(), handler.get(), loudness);
         await(handler->setRepeat(PlayRepeat::all));
         QObject::connect(handler.get(), &SongAudioHandler::errorChanged, handler.get(), [this] {
-            if (handler->error())
-                errors.append(*handler->error());
+            if (handler->errorText())
+                errors.append(*handler->errorText());
         });
     }
     void TearDown() override

@@ -3,6 +3,7 @@
 
 #include "fakes/FakeAudioPlayer.h"
 #include "services/playback/EqualizerService.h"
+#include "services/playback/SongAudioHandler.h"
 #include "services/store/PreferencesStore.h"
 #include "support/Await.h"
 #include "support/TempHome.h"
@@ -90,10 +91,12 @@ TEST_F(EqualizerServiceTest, ANewPlayerGetsGaplessAtOnceAndTheFilterLater)
 {
     EqualizerService eq{homeStore()};
     await(eq.init());
-    FakeAudioPlayer engine;
-    eq.attachPlayer(&engine);
+    auto owned = std::make_unique<FakeAudioPlayer>();
+    FakeAudioPlayer& engine = *owned;
+    SongAudioHandler handler(std::move(owned));
+    eq.attachPlayer(&handler);
     EXPECT_EQ(engine.log, QStringList({"gapless on"}));
-    EXPECT_EQ(eq.player(), &engine);
+    EXPECT_EQ(eq.handler(), &handler);
     ASSERT_TRUE(spinUntil([&] { return engine.log.size() == 2; }));
     EXPECT_EQ(engine.log.last(), "equalizer off");
 

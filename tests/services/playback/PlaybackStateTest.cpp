@@ -103,7 +103,7 @@ TEST_F(PlaybackStateTest, SongsOfOneLengthKeepTheirTimeThroughTheAutomaticAdvanc
         ASSERT_TRUE(playing(index)) << "entry " << index;
         expectTimeKnown(qPrintable(QStringLiteral("entry %1").arg(index)));
     }
-    EXPECT_FALSE(handler->error().has_value()) << handler->error().value_or(QStringLiteral("")).toStdString();
+    EXPECT_FALSE(handler->errorText().has_value()) << handler->errorText().value_or(QStringLiteral("")).toStdString();
 }
 
 TEST_F(PlaybackStateTest, RepeatOneKeepsTheTimeOfTheLoopedSong)
@@ -145,7 +145,7 @@ TEST_F(PlaybackStateTest, SleepAtTheEndOfTheSongPausesAtTheEndOfAnAdvancedAndACl
     // Playing again goes on with what follows.
     await(service->togglePlay());
     ASSERT_TRUE(playing(0, 100ms));
-    EXPECT_FALSE(handler->error().has_value()) << handler->error().value_or(QStringLiteral("")).toStdString();
+    EXPECT_FALSE(handler->errorText().has_value()) << handler->errorText().value_or(QStringLiteral("")).toStdString();
 }
 
 // No sound server to play on: the player stops at the song that failed, paused, and says why;
@@ -163,9 +163,10 @@ TEST_F(PlaybackStateTest, WithoutAnAudioOutputThePlayerStopsPausedAndSaysSo)
     });
     start(PlayRepeat::all);
     for (int attempt = 0; attempt < 2; ++attempt) {
-        ASSERT_TRUE(spinUntil([&] { return handler->error().has_value(); }, 5000)) << attempt;
-        EXPECT_TRUE(handler->error()->startsWith(SongAudioHandler::outputErrorPrefix))
-            << handler->error()->toStdString();
+        ASSERT_TRUE(spinUntil([&] { return handler->errorText().has_value(); }, 5000)) << attempt;
+        EXPECT_EQ(handler->error()->kind, PlayerErrorKind::output);
+        EXPECT_TRUE(handler->errorText()->startsWith(PlayerError::prefix(PlayerErrorKind::output)))
+            << handler->errorText()->toStdString();
         spinUntil([] { return false; }, 300); // what mpv still does
         EXPECT_FALSE(player()->playing()) << attempt;
         EXPECT_FALSE(service->playing()) << attempt;
@@ -271,12 +272,13 @@ TEST_F(PlaybackStateTest, ALostSoundServerKeepsTheSongAndItsPlaceUntilPlayGoesOn
         ASSERT_TRUE(playing(0, 1500ms, 10000));
 
         sound.kill();
-        ASSERT_TRUE(spinUntil([&] { return handler->error().has_value(); }, 8000));
-        EXPECT_TRUE(handler->error()->startsWith(SongAudioHandler::outputLostPrefix))
-            << handler->error()->toStdString();
+        ASSERT_TRUE(spinUntil([&] { return handler->errorText().has_value(); }, 8000));
+        EXPECT_EQ(handler->error()->kind, PlayerErrorKind::outputLost);
+        EXPECT_TRUE(handler->errorText()->startsWith(PlayerError::prefix(PlayerErrorKind::outputLost)))
+            << handler->errorText()->toStdString();
         service->consumePlayerError();
         spinUntil([] { return false; }, 500); // what mpv still does
-        EXPECT_FALSE(handler->error().has_value()) << "said once: " << handler->error()->toStdString();
+        EXPECT_FALSE(handler->errorText().has_value()) << "said once: " << handler->errorText()->toStdString();
         EXPECT_FALSE(service->playing());
         ASSERT_TRUE(service->currentSong().has_value());
         EXPECT_EQ(service->currentSong()->id, QStringLiteral("long"));
@@ -287,7 +289,7 @@ TEST_F(PlaybackStateTest, ALostSoundServerKeepsTheSongAndItsPlaceUntilPlayGoesOn
 
         // Play while the server is still gone fails again and keeps the place.
         await(service->togglePlay());
-        ASSERT_TRUE(spinUntil([&] { return handler->error().has_value(); }, 8000));
+        ASSERT_TRUE(spinUntil([&] { return handler->errorText().has_value(); }, 8000));
         service->consumePlayerError();
         spinUntil([] { return false; }, 500);
         EXPECT_FALSE(service->playing());
@@ -301,7 +303,7 @@ TEST_F(PlaybackStateTest, ALostSoundServerKeepsTheSongAndItsPlaceUntilPlayGoesOn
         EXPECT_LT(player()->position(), kept + 1500ms) << "nor from further on";
         EXPECT_EQ(handler->currentIndex(), 0);
         EXPECT_TRUE(spinUntil([&] { return player()->position() > kept + 300ms; }, 5000)) << "and it plays";
-        EXPECT_FALSE(handler->error().has_value()) << handler->error().value_or(QString()).toStdString();
+        EXPECT_FALSE(handler->errorText().has_value()) << handler->errorText().value_or(QString()).toStdString();
 
         service->dispose();
         service.reset();
@@ -341,5 +343,5 @@ TEST_F(PlaybackStateTest, ClearingALongQueueKeepsTheCurrentSongPlaying)
     EXPECT_EQ(handler->currentIndex(), 0);
     EXPECT_EQ(player()->currentIndex(), 0);
     EXPECT_EQ(service->currentSong()->id, QStringLiteral("s3000"));
-    EXPECT_FALSE(handler->error().has_value()) << handler->error().value_or(QString()).toStdString();
+    EXPECT_FALSE(handler->errorText().has_value()) << handler->errorText().value_or(QString()).toStdString();
 }

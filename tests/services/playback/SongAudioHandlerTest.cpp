@@ -107,7 +107,7 @@ TEST_F(SongAudioHandlerTest, LoadStartsAtTheFirstEntryWithTheChosenIdAndDropsVan
     }() }, 0));
     EXPECT_TRUE(fake->log.isEmpty());
     EXPECT_EQ(ids(), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
-    EXPECT_FALSE(handler->error().has_value());
+    EXPECT_FALSE(handler->errorText().has_value());
 }
 
 TEST_F(SongAudioHandlerTest, ALongListDropsVanishedFilesAsAShortOneDoes)
@@ -361,7 +361,7 @@ TEST_F(SongAudioHandlerTest, FailuresAreReportedOnceAndNeverStopTheChain)
     QSignalSpy spy(handler.get(), &SongAudioHandler::errorChanged);
     fake->failNext(QStringLiteral("sources"), QStringLiteral("unreachable"));
     await(handler->load(remotes(3), 0));
-    EXPECT_EQ(handler->error(), QString(QStringLiteral("load: unreachable")));
+    EXPECT_EQ(handler->errorText(), QString(QStringLiteral("load: unreachable")));
     // The player failed, not the song: nothing is passed over, and nothing plays.
     EXPECT_FALSE(fake->log.contains(QStringLiteral("play")));
     EXPECT_FALSE(fake->log.contains(QStringLiteral("seek 0 @1")));
@@ -370,7 +370,7 @@ TEST_F(SongAudioHandlerTest, FailuresAreReportedOnceAndNeverStopTheChain)
     await(handler->load(remotes(3), 0));
     fake->failNext(QStringLiteral("insert"), QStringLiteral("refused"));
     await(handler->addToQueue({remote(QStringLiteral("x"))}));
-    EXPECT_EQ(handler->error(), QString(QStringLiteral("insert: refused")));
+    EXPECT_EQ(handler->errorText(), QString(QStringLiteral("insert: refused")));
     EXPECT_EQ(ids(), QStringList({QStringLiteral("s0"), QStringLiteral("s1"), QStringLiteral("s2")}));
 
     fake->failNext(QStringLiteral("insert"), QStringLiteral("refused"));
@@ -380,20 +380,26 @@ TEST_F(SongAudioHandlerTest, FailuresAreReportedOnceAndNeverStopTheChain)
     handler->clearError();
     fake->failNext(QStringLiteral("seek"), QStringLiteral("refused"));
     await(handler->skipToQueueItem(1));
-    EXPECT_EQ(handler->error(), QString(QStringLiteral("load: refused")));
+    EXPECT_EQ(handler->errorText(), QString(QStringLiteral("load: refused")));
     EXPECT_EQ(spy.count(), 4);
-    for (const auto& [operation, step] : {std::pair{"move", "move: "}, std::pair{"remove", "remove: "}}) {
+    const struct {
+        const char* operation;
+        const char* step;
+        PlayerErrorKind kind;
+    } edits[] = {{"move", "move: ", PlayerErrorKind::move}, {"remove", "remove: ", PlayerErrorKind::remove}};
+    for (const auto& [operation, step, kind] : edits) {
         fake->failNext(QString::fromLatin1(operation), QStringLiteral("refused"));
         if (QLatin1String(operation) == QLatin1String("move"))
             await(handler->move(0, 2));
         else
             await(handler->removeAt(2));
-        EXPECT_EQ(handler->error(), QString::fromLatin1(step) + QStringLiteral("refused"));
+        EXPECT_EQ(handler->errorText(), QString::fromLatin1(step) + QStringLiteral("refused"));
+        EXPECT_EQ(handler->error(), (PlayerError{kind, QStringLiteral("refused")}));
         EXPECT_EQ(ids(), QStringList({QStringLiteral("s0"), QStringLiteral("s1"), QStringLiteral("s2")}));
     }
     fake->failNext(QStringLiteral("keep"), QStringLiteral("refused"));
     await(handler->clearUpcoming());
-    EXPECT_EQ(handler->error(), QString(QStringLiteral("clear: refused")));
+    EXPECT_EQ(handler->errorText(), QString(QStringLiteral("clear: refused")));
     EXPECT_EQ(handler->queueLength(), 3);
 
     // The chain goes on after the failures.
@@ -401,7 +407,7 @@ TEST_F(SongAudioHandlerTest, FailuresAreReportedOnceAndNeverStopTheChain)
     fake->log.clear();
     await(handler->move(0, 1));
     EXPECT_EQ(fake->log, QStringList({QStringLiteral("move 0>1")}));
-    EXPECT_EQ(handler->error(), QString(QStringLiteral("clear: refused")));
+    EXPECT_EQ(handler->errorText(), QString(QStringLiteral("clear: refused")));
 }
 
 TEST_F(SongAudioHandlerTest, SleepAtEndOfSongPausesOnceWhilePlaying)

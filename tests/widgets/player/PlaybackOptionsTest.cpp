@@ -190,10 +190,12 @@ TEST_F(PlaybackOptionsTest, EditSongInfoOpensTheEditorAndSaysWhenSaved)
 TEST_F(PlaybackOptionsTest, TheOutputDialogSwitchesAndClosesAndStaysOpenOnFailure)
 {
     // A player with output devices, so the output row and dialog appear.
-    FakeAudioPlayer engine;
+    auto owned = std::make_unique<FakeAudioPlayer>();
+    FakeAudioPlayer& engine = *owned;
     engine.devices = {{"auto", ""}, {"pulse/sink1", "Speakers"}, {"pulse/sink2", "Headphones <b>"}};
     engine.device = AudioDevice{"auto", ""};
-    equalizer->attachPlayer(&engine);
+    SongAudioHandler outputs(std::move(owned));
+    equalizer->attachPlayer(&outputs);
     ASSERT_TRUE(spinUntil([&] { return equalizer->audioDevices().size() == 3; }));
     PlaybackOptionsSheet* sheet = openOptions();
     ASSERT_NE(sheet, nullptr);

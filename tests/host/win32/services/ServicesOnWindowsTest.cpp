@@ -104,7 +104,7 @@ TEST_F(ServicesOnWindowsTest, SongsWhosePathsHoldAnyScriptPlay)
         SCOPED_TRACE(name.toStdString());
         const QString path = QDir::toNativeSeparators(tone(name, 2.0));
         await(handler.load({fileSong(name, path)}, 0));
-        EXPECT_FALSE(handler.error().has_value()) << handler.error().value_or(QString()).toStdString();
+        EXPECT_FALSE(handler.errorText().has_value()) << handler.errorText().value_or(QString()).toStdString();
         EXPECT_TRUE(spinUntil([&] { return handler.player()->position() > 100ms; }));
         handler.clearError();
     }
@@ -126,8 +126,8 @@ TEST_F(ServicesOnWindowsTest, ARefusedFilterChainIsReportedAndTheSongPlaysWithou
     await(player->setAudioFilter(QStringLiteral("format=format=floatp,lavfi=[tavixnosuchfilter=f=1000]")));
     await(handler.load({fileSong(QStringLiteral("second"), second)}, 0));
     EXPECT_TRUE(spinUntil([&] { return player->playing() && player->position() > 100ms; }));
-    ASSERT_TRUE(handler.error().has_value());
-    EXPECT_TRUE(handler.error()->startsWith(QStringLiteral("equalizer: "))) << handler.error()->toStdString();
+    ASSERT_TRUE(handler.errorText().has_value());
+    EXPECT_TRUE(handler.errorText()->startsWith(QStringLiteral("equalizer: "))) << handler.errorText()->toStdString();
 
     // The equalizer's own chain ("Treble boost"), whether this FFmpeg has its filter or not.
     handler.clearError();
@@ -152,7 +152,7 @@ TEST_F(ServicesOnWindowsTest, TheEqualizerStoredOnAtStartPlaysTheFirstSongAndThe
     await(equalizer.init());
     ASSERT_TRUE(equalizer.enabled());
     SongAudioHandler handler(AudioEngine().createPlayer());
-    equalizer.attachPlayer(handler.player());
+    equalizer.attachPlayer(&handler);
     // The filter follows a new player a little later; nothing is loaded yet.
     spinUntil([] { return false; }, 600);
 
@@ -162,7 +162,7 @@ TEST_F(ServicesOnWindowsTest, TheEqualizerStoredOnAtStartPlaysTheFirstSongAndThe
     EXPECT_TRUE(spinUntil([&] { return handler.player()->position() > 300ms; }, 10000));
     await(handler.load({fileSong(QStringLiteral("second"), second)}, 0));
     EXPECT_TRUE(spinUntil([&] { return handler.player()->playing() && handler.player()->position() > 300ms; }, 10000));
-    EXPECT_FALSE(handler.error().has_value()) << handler.error().value_or(QString()).toStdString();
+    EXPECT_FALSE(handler.errorText().has_value()) << handler.errorText().value_or(QString()).toStdString();
     await(handler.dispose());
 }
 
@@ -203,9 +203,9 @@ void playWithoutTheAudioLibrary(const QString& folder)
             tavix::test::AudioFiles::writeWav(
                 path, 44100, [](int k) { return qint16(k % 100); }, 44100);
             await(handler.load({fileSong(QStringLiteral("song"), path)}, 0));
-            ASSERT_TRUE(handler.error().has_value());
-            EXPECT_EQ(AudioEngine::missingLibraryIn(*handler.error()), QStringLiteral("libmpv-2.dll"))
-                << handler.error()->toStdString();
+            ASSERT_TRUE(handler.errorText().has_value());
+            EXPECT_EQ(AudioEngine::missingLibraryIn(*handler.errorText()), QStringLiteral("libmpv-2.dll"))
+                << handler.errorText()->toStdString();
             handler.clearError();
         }
         await(handler.dispose());
