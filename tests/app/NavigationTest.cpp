@@ -121,10 +121,10 @@ TEST_F(NavigationTest, StoredOrderIsReadAtFirstShowAndDraggingToTheEndStoresTheN
     EXPECT_EQ(side->downloaderPosition(), 0);
 
     // The progress line sits under the first item.
-    root->downloaderProgress()->update(true, 0.5);
+    root->parts().downloaderProgress().update(true, 0.5);
     EXPECT_TRUE(side->progressShown());
     EXPECT_GT(side->itemRect(1).top(), side->itemRect(0).bottom() + NavStyle::itemSpacing + 1);
-    root->downloaderProgress()->update(false, std::nullopt);
+    root->parts().downloaderProgress().update(false, std::nullopt);
 
     // Selecting the first item selects tab 2; the bottom bar keeps the fixed order.
     QTest::mouseClick(side, Qt::LeftButton, {}, side->itemRect(0).center());
@@ -325,13 +325,13 @@ TEST_F(NavigationTest, MiniModeHidesTheContentAndKeepsItsState)
     root->setCurrentTab(3);
     root->pageStack()->push(QStringLiteral("playlist"), new QWidget);
     settle(400);
-    tavix::test::await(root->desktop()->setMiniMode(true));
+    tavix::test::await(root->parts().desktop()->setMiniMode(true));
     settle();
     EXPECT_FALSE(root->windowContent()->isVisible());
     ASSERT_TRUE(root->miniPlayer());
     EXPECT_TRUE(root->miniPlayer()->isVisible());
     EXPECT_TRUE(AnimationGate::isStopped(root->windowContent()));
-    tavix::test::await(root->desktop()->setMiniMode(false));
+    tavix::test::await(root->parts().desktop()->setMiniMode(false));
     settle();
     EXPECT_TRUE(root->windowContent()->isVisible());
     EXPECT_FALSE(AnimationGate::isStopped(root->windowContent()));
