@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <QLineEdit>
 #include <QPaintEvent>
+#include <QSet>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include "app/navigation/NavigationShell.h"
 #include "app/navigation/TabRegistry.h"
 #include "screens/common/PageRoutes.h"
+#include "screens/home/HomeCards.h"
 #include "screens/common/Route.h"
 #include "services/downloads/DownloaderProgress.h"
 #include "services/store/PrefKeys.h"
@@ -369,6 +371,25 @@ TEST_F(NavigationTest, EveryRoutePushesItsPageUnderItsName)
             || std::any_of(inside.begin(), inside.end(), [&c](QWidget* w) { return w->inherits(c.page); }));
         stack->pop();
         ASSERT_TRUE(spinUntil([&] { return stack->depth() == 1 && closed.isDone(); }, 3000));
+    }
+}
+
+// A page of the route table is found by its name alone, so no two rows share one, and a Home
+// card that names a page names one the table builds.
+TEST(RouteTableTest, EveryPageNameIsOneRowsAndEveryHomeCardsPageIsBuilt)
+{
+    QStringList names;
+    for (const RouteCommand& row : TabRegistry::routes()) {
+        if (row.build)
+            names << row.pageName;
+    }
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), names.size())
+        << names.join(QLatin1Char(' ')).toStdString();
+    for (const HomeActionCard& card : homeActionCards()) {
+        const Route route = card.page();
+        if (const auto* page = std::get_if<Route::Page>(&route.target)) {
+            EXPECT_NE(TabRegistry::pageNamed(page->name), nullptr) << card.name.toStdString();
+        }
     }
 }
 

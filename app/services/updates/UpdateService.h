@@ -15,8 +15,9 @@ class StoredSetting;
 class WindowChannel;
 
 // The update check's logic without its screens: ask the hosted service for a newer version,
-// tell whether the program was installed by the setup program, and keep the one stored value,
-// the version the user chose to skip. UpdatePrompt shows the offer and runs the chosen action.
+// tell whether the program was installed by the setup program, and keep the version the user
+// chose to skip in the setting the hooks hand in. UpdatePrompt shows the offer and runs the
+// chosen action.
 class UpdateService {
 public:
     // What the check and the installer hand-off reach outside the program; tests pass their own.
