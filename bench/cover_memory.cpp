@@ -100,7 +100,7 @@ Song songOf(const QString& file, int i)
 // The queue of all files, repeat "all", the next song every `ms`.
 void repeatPlays(TavixMusicApp& root, const CoverArt* covers, const QStringList& files, int plays, int ms)
 {
-    PlayerService& player = *root.player();
+    PlayerService& player = *root.parts().player();
     QList<Song> queue;
     for (int i = 0; i < files.size(); ++i)
         queue.append(songOf(files[i], i));
@@ -191,11 +191,11 @@ int main(int argc, char** argv)
     QElapsedTimer clock;
     clock.start();
     TavixMusicApp* root = nullptr;
-    while (clock.elapsed() < 30000 && !(root && root->firstShown() && root->player())) {
+    while (clock.elapsed() < 30000 && !(root && root->firstShown() && root->parts().player())) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
         root = container->findChild<TavixMusicApp*>();
     }
-    if (!root || !root->player()) {
+    if (!root || !root->parts().player()) {
         std::fprintf(stderr, "cover_memory: the root view did not show\n");
         return 1;
     }
@@ -215,7 +215,7 @@ int main(int argc, char** argv)
     std::printf("before the first play: resident %7.1f MiB\n", base / 1024.0);
     for (int i = 0; i < files.size(); ++i) {
         const Song song = songOf(files[i], i);
-        auto playing = root->player()->playSong(song, {song});
+        auto playing = root->parts().player()->playSong(song, {song});
         pump(ms);
         const long rss = residentKiB();
         peak = std::max(peak, rss);

@@ -114,18 +114,18 @@ int main(int argc, char** argv)
     poll.setInterval(50);
     QObject::connect(&poll, &QTimer::timeout, &app, [&] {
         auto* root = container->findChild<TavixMusicApp*>();
-        if (!root || !root->firstShown() || !root->player())
+        if (!root || !root->firstShown() || !root->parts().player())
             return;
         poll.stop();
         if (qEnvironmentVariable("TAVIX_BENCH_QUALITY") == QStringLiteral("high"))
-            root->performance().setQuality(PerfQuality::high);
+            root->parts().performance().setQuality(PerfQuality::high);
         Song song;
         song.id = QStringLiteral("local_bench");
         song.title = QStringLiteral("Bench tone");
         song.artist = QStringLiteral("Tavix");
         song.streamUrl = file;
         song.downloadUrl = file;
-        auto playing = root->player()->playSong(song, {song});
+        auto playing = root->parts().player()->playSong(song, {song});
         if (playerPage)
             QTimer::singleShot(500, root, [root] { root->openPlayer(false); });
         if (minimized)

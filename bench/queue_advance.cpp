@@ -287,14 +287,14 @@ int main(int argc, char** argv)
     if (!pumpUntil(
             [&] {
                 root = container->findChild<TavixMusicApp*>();
-                return root && root->firstShown() && root->player();
+                return root && root->firstShown() && root->parts().player();
             },
             60000)) {
         std::fprintf(stderr, "queue_advance: the root view did not show\n");
         return 1;
     }
     pump(3000); // Home and the tabs load the library, the first scan finds nothing new
-    PlayerService* player = root->player();
+    PlayerService* player = root->parts().player();
     SongAudioHandler* handler = player->handler();
     const quint16 port = startUp.composition()->bridge()->listen(0);
     if (port == 0) {

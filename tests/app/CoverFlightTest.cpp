@@ -75,13 +75,13 @@ TEST_F(CoverFlightTest, TheCoverFliesFromTheBarToThePageAndBackInBothDirections)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << (c.direction == Qt::RightToLeft ? " rtl" : " ltr"));
         makeRoot(c.width, 800);
-        root->locale()->setCode(c.direction == Qt::RightToLeft ? QStringLiteral("ar") : QStringLiteral("en"));
+        root->parts().locale().setCode(c.direction == Qt::RightToLeft ? QStringLiteral("ar") : QStringLiteral("en"));
         ASSERT_EQ(root->layoutDirection(), c.direction);
         Song song;
         song.id = QStringLiteral("a");
         song.title = QStringLiteral("a");
         song.streamUrl = QStringLiteral("http://127.0.0.1:9/a");
-        await(root->player()->playSong(song, {song}));
+        await(root->parts().player()->playSong(song, {song}));
         SharedElement* barCover = nullptr;
         ASSERT_TRUE(spinUntil([&] {
             barCover = SharedElement::shownIn(root->shell()).value(PlayerStyle::coverTag);

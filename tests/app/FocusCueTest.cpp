@@ -53,7 +53,7 @@ protected:
         song.id = QStringLiteral("remote");
         song.title = QStringLiteral("Remote");
         song.streamUrl = QStringLiteral("http://127.0.0.1:9/remote");
-        await(root->player()->playSong(song, {song}));
+        await(root->parts().player()->playSong(song, {song}));
         settle(500);
     }
 
@@ -172,9 +172,10 @@ TEST_F(FocusCueTest, EnterOpensTheFocusedHomeCardWhileSpaceStillPlaysOrPauses)
     PageStack* stack = root->pageStack();
     ASSERT_EQ(stack->depth(), 1);
 
-    const bool playing = root->player()->playing();
+    const bool playing = root->parts().player()->playing();
     QTest::keyClick(window->windowHandle(), Qt::Key_Space);
-    EXPECT_TRUE(spinUntil([&] { return root->player()->playing() != playing; }, 2000)) << "Space plays or pauses";
+    EXPECT_TRUE(spinUntil([&] { return root->parts().player()->playing() != playing; }, 2000))
+        << "Space plays or pauses";
     EXPECT_EQ(stack->depth(), 1) << "and opens nothing";
 
     QTest::keyClick(window->windowHandle(), Qt::Key_Enter, Qt::KeypadModifier);
@@ -209,9 +210,10 @@ TEST_F(FocusCueTest, EnterConfirmsTheFocusedDialogButtonWhileSpaceStillPlaysOrPa
     auto* confirm = qobject_cast<QPushButton*>(QApplication::focusWidget());
     ASSERT_TRUE(confirm && confirm->text() == QStringLiteral("Delete")) << "Tab reaches the dialog's button";
 
-    const bool playing = root->player()->playing();
+    const bool playing = root->parts().player()->playing();
     QTest::keyClick(window->windowHandle(), Qt::Key_Space);
-    EXPECT_TRUE(spinUntil([&] { return root->player()->playing() != playing; }, 2000)) << "Space plays or pauses";
+    EXPECT_TRUE(spinUntil([&] { return root->parts().player()->playing() != playing; }, 2000))
+        << "Space plays or pauses";
     settle(100);
     EXPECT_FALSE(answer.has_value()) << "and confirms nothing";
 
@@ -258,11 +260,11 @@ TEST_F(FocusCueTest, ChoosingTheSearchTabGivesItsFieldTheFocus)
         ASSERT_TRUE(spinUntil([&] { return root->currentTab() == 1; }, 2000));
         EXPECT_TRUE(spinUntil([&] { return QApplication::focusWidget() == field; }, 3000));
     }
-    const bool playing = root->player()->playing();
+    const bool playing = root->parts().player()->playing();
     QTest::keyClicks(field, QStringLiteral("a b"));
     EXPECT_EQ(field->text(), QStringLiteral("a b"));
     settle(100);
-    EXPECT_EQ(root->player()->playing(), playing);
+    EXPECT_EQ(root->parts().player()->playing(), playing);
 }
 
 } // namespace

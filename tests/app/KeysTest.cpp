@@ -66,8 +66,8 @@ protected:
         // The first-run guide would take the focus back into itself.
         homeStore().set(PrefKeys::onboardingDone, true);
         const Song song = remote(QStringLiteral("a"));
-        await(root->player()->playSong(song, {song}));
-        ASSERT_TRUE(spinUntil([&] { return root->player()->playing(); }, 2000));
+        await(root->parts().player()->playSong(song, {song}));
+        ASSERT_TRUE(spinUntil([&] { return root->parts().player()->playing(); }, 2000));
     }
 
     Song remote(const QString& id)
@@ -82,7 +82,7 @@ protected:
 
 TEST_F(KeysTest, ModifiedArrowsAndLettersDriveThePlayer)
 {
-    PlayerService* player = root->player();
+    PlayerService* player = root->parts().player();
     await(player->setVolume(0.98));
     press(Qt::Key_Up, Qt::ControlModifier, true);
     EXPECT_TRUE(spinUntil([&] { return player->volume() == 1.0; }, 2000)) << player->volume();
@@ -101,7 +101,7 @@ TEST_F(KeysTest, ModifiedArrowsAndLettersDriveThePlayer)
     EXPECT_TRUE(spinUntil([&] { return player->repeat() != repeat; }, 2000));
 
     press(Qt::Key_M, Qt::ControlModifier);
-    EXPECT_TRUE(root->desktop()->miniMode());
+    EXPECT_TRUE(root->parts().desktop()->miniMode());
     // In mini mode the palette does not open, yet the press is taken.
     QKeyEvent ctrlK(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier);
     EXPECT_TRUE(root->onKey(&ctrlK));
@@ -111,7 +111,7 @@ TEST_F(KeysTest, ModifiedArrowsAndLettersDriveThePlayer)
 
 TEST_F(KeysTest, ShiftArrowsSeekTenSecondsAndNeverBelowZero)
 {
-    PlayerService* player = root->player();
+    PlayerService* player = root->parts().player();
     const Song song = remote(QStringLiteral("a"));
     await(player->playSong(song, {song}));
     fake->setDuration(std::chrono::seconds(200));
@@ -132,7 +132,7 @@ TEST_F(KeysTest, TextFieldKeepsItsKeysButCtrlKStillOpensThePalette)
     edit->show();
     edit->setFocus();
     ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == edit; }, 2000));
-    PlayerService* player = root->player();
+    PlayerService* player = root->parts().player();
     const bool shuffle = player->shuffle();
     QTest::keyClicks(edit, QStringLiteral("a b"));
     press(Qt::Key_S, Qt::ControlModifier);
@@ -140,7 +140,7 @@ TEST_F(KeysTest, TextFieldKeepsItsKeysButCtrlKStillOpensThePalette)
     settle();
     EXPECT_EQ(edit->text(), QStringLiteral("a b"));
     EXPECT_EQ(player->shuffle(), shuffle);
-    EXPECT_FALSE(root->desktop()->miniMode());
+    EXPECT_FALSE(root->parts().desktop()->miniMode());
 
     QTest::keyClick(edit, Qt::Key_K, Qt::ControlModifier);
     ASSERT_TRUE(spinUntil([&] { return root->paletteOpen(); }, 2000));
@@ -169,7 +169,7 @@ TEST_F(KeysTest, TheFieldThatGetsTheKeysKeepsThemWhenNoWindowCountsActive)
     ASSERT_EQ(QApplication::focusWidget(), nullptr);
     ASSERT_EQ(QGuiApplication::focusObject(), edit) << "the platform still delivers the keys to the field";
 
-    PlayerService* player = root->player();
+    PlayerService* player = root->parts().player();
     const Song song = remote(QStringLiteral("a"));
     await(player->playSong(song, {song}));
     ASSERT_TRUE(spinUntil([&] { return player->playing(); }, 2000));
@@ -209,7 +209,7 @@ TEST_F(KeysTest, CtrlKOverADialogOpensThePaletteAboveItAndGivesTheFocusBack)
 
 TEST_F(KeysTest, SpaceTogglesPlaybackAlsoWithAlt)
 {
-    PlayerService* player = root->player();
+    PlayerService* player = root->parts().player();
     const Song song = remote(QStringLiteral("a"));
     await(player->playSong(song, {song}));
     ASSERT_TRUE(spinUntil([&] { return player->playing(); }, 2000));
@@ -241,7 +241,7 @@ TEST_F(KeysTest, SpaceTypedIntoAFileDialogWithItsCompletionListOpenIsText)
     typeInto(keyWindow(name), QStringLiteral(" X"));
     settle(100);
     EXPECT_EQ(name->text(), QStringLiteral("Road X"));
-    EXPECT_TRUE(root->player()->playing());
+    EXPECT_TRUE(root->parts().player()->playing());
 
     // The dialog's other parts keep their keys too: the list of files takes the space itself.
     if (QApplication::activePopupWidget())
@@ -257,7 +257,7 @@ TEST_F(KeysTest, SpaceTypedIntoAFileDialogWithItsCompletionListOpenIsText)
     ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == files; }, 2000));
     typeInto(keyWindow(files), QStringLiteral(" "));
     settle(100);
-    EXPECT_TRUE(root->player()->playing());
+    EXPECT_TRUE(root->parts().player()->playing());
 }
 
 TEST_F(KeysTest, TheOpenListOfAComboBoxOrAFieldsCompleterKeepsTheKeys)
@@ -275,12 +275,12 @@ TEST_F(KeysTest, TheOpenListOfAComboBoxOrAFieldsCompleterKeepsTheKeys)
     ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == combo; }, 2000));
     combo->showPopup();
     ASSERT_TRUE(spinUntil([] { return QApplication::activePopupWidget() != nullptr; }, 2000));
-    const bool shuffle = root->player()->shuffle();
+    const bool shuffle = root->parts().player()->shuffle();
     typeInto(keyWindow(combo), QStringLiteral(" "));
     QTest::keyClick(keyWindow(combo), Qt::Key_S, Qt::ControlModifier);
     settle(100);
-    EXPECT_TRUE(root->player()->playing()) << "space in the open list of a combo box";
-    EXPECT_EQ(root->player()->shuffle(), shuffle);
+    EXPECT_TRUE(root->parts().player()->playing()) << "space in the open list of a combo box";
+    EXPECT_EQ(root->parts().player()->shuffle(), shuffle);
     combo->hidePopup();
     ASSERT_TRUE(spinUntil([] { return QApplication::activePopupWidget() == nullptr; }, 2000));
 
@@ -292,7 +292,7 @@ TEST_F(KeysTest, TheOpenListOfAComboBoxOrAFieldsCompleterKeepsTheKeys)
     typeInto(keyWindow(field), QStringLiteral(" t"));
     settle(100);
     EXPECT_EQ(field->text(), QStringLiteral("road t"));
-    EXPECT_TRUE(root->player()->playing()) << "space in a field with its completion list open";
+    EXPECT_TRUE(root->parts().player()->playing()) << "space in a field with its completion list open";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <QLineEdit>
 #include <QPaintEvent>
+#include <QSet>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include "app/navigation/NavigationShell.h"
 #include "app/navigation/TabRegistry.h"
 #include "screens/common/PageRoutes.h"
+#include "screens/home/HomeCards.h"
 #include "screens/common/Route.h"
 #include "services/downloads/DownloaderProgress.h"
 #include "services/store/PrefKeys.h"
@@ -121,10 +123,10 @@ TEST_F(NavigationTest, StoredOrderIsReadAtFirstShowAndDraggingToTheEndStoresTheN
     EXPECT_EQ(side->downloaderPosition(), 0);
 
     // The progress line sits under the first item.
-    root->downloaderProgress()->update(true, 0.5);
+    root->parts().downloaderProgress().update(true, 0.5);
     EXPECT_TRUE(side->progressShown());
     EXPECT_GT(side->itemRect(1).top(), side->itemRect(0).bottom() + NavStyle::itemSpacing + 1);
-    root->downloaderProgress()->update(false, std::nullopt);
+    root->parts().downloaderProgress().update(false, std::nullopt);
 
     // Selecting the first item selects tab 2; the bottom bar keeps the fixed order.
     QTest::mouseClick(side, Qt::LeftButton, {}, side->itemRect(0).center());
@@ -325,13 +327,13 @@ TEST_F(NavigationTest, MiniModeHidesTheContentAndKeepsItsState)
     root->setCurrentTab(3);
     root->pageStack()->push(QStringLiteral("playlist"), new QWidget);
     settle(400);
-    tavix::test::await(root->desktop()->setMiniMode(true));
+    tavix::test::await(root->parts().desktop()->setMiniMode(true));
     settle();
     EXPECT_FALSE(root->windowContent()->isVisible());
     ASSERT_TRUE(root->miniPlayer());
     EXPECT_TRUE(root->miniPlayer()->isVisible());
     EXPECT_TRUE(AnimationGate::isStopped(root->windowContent()));
-    tavix::test::await(root->desktop()->setMiniMode(false));
+    tavix::test::await(root->parts().desktop()->setMiniMode(false));
     settle();
     EXPECT_TRUE(root->windowContent()->isVisible());
     EXPECT_FALSE(AnimationGate::isStopped(root->windowContent()));
@@ -369,6 +371,25 @@ TEST_F(NavigationTest, EveryRoutePushesItsPageUnderItsName)
             || std::any_of(inside.begin(), inside.end(), [&c](QWidget* w) { return w->inherits(c.page); }));
         stack->pop();
         ASSERT_TRUE(spinUntil([&] { return stack->depth() == 1 && closed.isDone(); }, 3000));
+    }
+}
+
+// A page of the route table is found by its name alone, so no two rows share one, and a Home
+// card that names a page names one the table builds.
+TEST(RouteTableTest, EveryPageNameIsOneRowsAndEveryHomeCardsPageIsBuilt)
+{
+    QStringList names;
+    for (const RouteCommand& row : TabRegistry::routes()) {
+        if (row.build)
+            names << row.pageName;
+    }
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), names.size())
+        << names.join(QLatin1Char(' ')).toStdString();
+    for (const HomeActionCard& card : homeActionCards()) {
+        const Route route = card.page();
+        if (const auto* page = std::get_if<Route::Page>(&route.target)) {
+            EXPECT_NE(TabRegistry::pageNamed(page->name), nullptr) << card.name.toStdString();
+        }
     }
 }
 

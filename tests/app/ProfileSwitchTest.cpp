@@ -56,7 +56,7 @@ protected:
 TEST_F(ProfileSwitchTest, EveryHeartFollowsTheActiveProfileAndALikeStaysInIt)
 {
     makeRoot(1280, 800);
-    ProfileService* profiles = root->profiles();
+    ProfileService* profiles = &root->parts().profiles();
     ASSERT_TRUE(profiles->active().has_value());
     const Profile first = *profiles->active();
     const Profile second = profiles->create(QStringLiteral("Second"));
@@ -71,10 +71,10 @@ TEST_F(ProfileSwitchTest, EveryHeartFollowsTheActiveProfileAndALikeStaysInIt)
     const LocalSong inSecond{QStringLiteral("local_2_second"), QStringLiteral("Song"), QStringLiteral("A"), {}, path};
     addRecord(first, inFirst);
     addRecord(second, inSecond);
-    root->settings()->collections().setFavorite(inFirst.id, true);
+    root->parts().settings().collections().setFavorite(inFirst.id, true);
 
-    auto playing = root->player()->playLocalSongs({inFirst}, 0);
-    ASSERT_TRUE(spinUntil([&] { return root->player()->currentSong().has_value(); }));
+    auto playing = root->parts().player()->playLocalSongs({inFirst}, 0);
+    ASSERT_TRUE(spinUntil([&] { return root->parts().player()->currentSong().has_value(); }));
     root->pageStack()->push(QStringLiteral("account"), new QWidget);
     root->openPlayer();
     ASSERT_TRUE(spinUntil([&] { return qobject_cast<PlayerScreen*>(root->pageStack()->top()) != nullptr; }));
@@ -113,7 +113,7 @@ TEST_F(ProfileSwitchTest, EveryHeartFollowsTheActiveProfileAndALikeStaysInIt)
     EXPECT_EQ(hearts(), QStringList(3, outlined));
     pushedBar->likeButton()->click();
     EXPECT_EQ(likedIn(third), QStringList{inFirst.id});
-    const QList<LocalSong> recorded = root->settings()->records().getLocalSongs();
+    const QList<LocalSong> recorded = root->parts().settings().records().getLocalSongs();
     ASSERT_EQ(recorded.size(), 1);
     EXPECT_EQ(recorded.first().path, path);
     EXPECT_EQ(likedIn(first), QStringList());
@@ -124,7 +124,7 @@ TEST_F(ProfileSwitchTest, EveryHeartFollowsTheActiveProfileAndALikeStaysInIt)
 TEST_F(ProfileSwitchTest, PagesOfTheOldLibraryCloseOnASwitch)
 {
     makeRoot(1280, 800);
-    ProfileService* profiles = root->profiles();
+    ProfileService* profiles = &root->parts().profiles();
     const Profile second = profiles->create(QStringLiteral("Second"));
     PageStack* stack = root->pageStack();
     stack->push(QStringLiteral("account"), new QWidget);

@@ -73,9 +73,9 @@ TEST_F(RootViewTest, TrayLabelsReachTheHostOncePerLanguage)
     root->resize(1000, 700);
     settle(100);
     EXPECT_EQ(trayCallsWith("Show Tavix Music"), english);
-    root->locale()->setCode(QStringLiteral("de"));
+    root->parts().locale().setCode(QStringLiteral("de"));
     ASSERT_TRUE(spinUntil([&] { return trayCallsWith("Tavix Music anzeigen") == 1; }, 3000)) << "the German label";
-    root->locale()->setCode(QStringLiteral("de"));
+    root->parts().locale().setCode(QStringLiteral("de"));
     settle(100);
     EXPECT_EQ(trayCallsWith("Tavix Music anzeigen"), 1);
 }
@@ -90,7 +90,7 @@ TEST_F(RootViewTest, PlaybackErrorFromBeforeTheAlertIsShownAndEachErrorOnce)
     ASSERT_TRUE(spinUntil([&] { return MessageBar::current(root) != nullptr; }, 2000));
     EXPECT_TRUE(MessageBar::current(root)->text().startsWith(QStringLiteral("Playback error: load: ")))
         << MessageBar::current(root)->text().toStdString();
-    EXPECT_FALSE(root->player()->playerError().has_value()) << "shown once, then cleared";
+    EXPECT_FALSE(root->parts().player()->playerError().has_value()) << "shown once, then cleared";
 }
 
 // An output that goes away in the middle of a song is told as a loss, not as a missing output.
@@ -103,14 +103,14 @@ TEST_F(RootViewTest, AnOutputLostWhileASongPlaysIsToldAsALoss)
     Q_EMIT fake->playbackFailed(PlaybackFailure::output, QStringLiteral("audio output initialization failed"), 0);
     ASSERT_TRUE(spinUntil([&] { return MessageBar::current(root) != nullptr; }, 2000));
     EXPECT_EQ(MessageBar::current(root)->text(), QStringLiteral("The sound output was lost"));
-    EXPECT_FALSE(root->player()->playerError().has_value()) << "shown once, then cleared";
+    EXPECT_FALSE(root->parts().player()->playerError().has_value()) << "shown once, then cleared";
 }
 
 TEST_F(RootViewTest, BackdropRedrawsOnlyWhenTheSongChanges)
 {
     makeRoot();
     BackdropHost* backdrop = root->backdrop();
-    PlayerService* player = root->player();
+    PlayerService* player = root->parts().player();
     const int before = backdrop->redraws();
     const Song song = remote(QStringLiteral("a"));
     await(player->playSong(song, {song}));
@@ -128,7 +128,7 @@ TEST_F(RootViewTest, BackdropRedrawsOnlyWhenTheSongChanges)
 TEST_F(RootViewTest, ReleasingBeforeTheFirstRunDelayRunsNothingLater)
 {
     makeRoot();
-    QPointer<PlayerService> player = root->player();
+    QPointer<PlayerService> player = root->parts().player();
     EXPECT_TRUE(root->wiresPushedPageBars());
     QPointer<PageStack> stack = root->pageStack();
     delete window;

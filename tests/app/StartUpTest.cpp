@@ -53,9 +53,9 @@ TEST_F(StartUpTest, BodyShowsTheRootWithTheBufferOfTheMemoryBudget)
         EXPECT_EQ(startUp.engine()->bufferSize(), c.buffer);
         auto* root = container->findChild<TavixMusicApp*>();
         ASSERT_TRUE(root);
-        EXPECT_EQ(root->handler(), startUp.handler());
-        EXPECT_EQ(root->theme(), startUp.theme());
-        EXPECT_EQ(root->equalizer(), startUp.equalizer());
+        EXPECT_EQ(&root->parts().handler(), startUp.handler());
+        EXPECT_EQ(&root->parts().theme(), startUp.theme());
+        EXPECT_EQ(&root->parts().equalizer(), startUp.equalizer());
     }
     // Nothing has played: the audio engine's library is not loaded yet.
     QFile maps(QStringLiteral("/proc/self/maps"));

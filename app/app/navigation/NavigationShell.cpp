@@ -3,7 +3,7 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
-#include "app/start/AppComposition.h"
+#include "app/start/AppParts.h"
 #include "app/navigation/ShellHost.h"
 #include "app/navigation/TabRegistry.h"
 #include "services/common/Guard.h"
@@ -29,12 +29,11 @@ constexpr int pagesFallbackMs = 1000;
 
 } // namespace
 
-NavigationShell::NavigationShell(ShellHost* root, AppComposition& services)
-    : QWidget(nullptr), m_root(root), m_services(services),
-      m_contentPanel(new GlassPanel(services.performance(), this)), m_tabs(new QWidget(this)),
-      m_sidePanel(new GlassPanel(services.performance(), this)),
-      m_side(new SideNav(&services.downloaderProgress(), m_sidePanel)),
-      m_bottomPanel(new GlassPanel(services.performance(), this)),
+NavigationShell::NavigationShell(ShellHost* root, AppParts& parts)
+    : QWidget(nullptr), m_root(root), m_parts(parts), m_contentPanel(new GlassPanel(parts.performance(), this)),
+      m_tabs(new QWidget(this)), m_sidePanel(new GlassPanel(parts.performance(), this)),
+      m_side(new SideNav(&parts.downloaderProgress(), m_sidePanel)),
+      m_bottomPanel(new GlassPanel(parts.performance(), this)),
       m_bottom(new TavixNavBar(root->searchController(), m_bottomPanel))
 {
     m_contentPanel->setRadius(NavStyle::contentRadius);
@@ -98,7 +97,7 @@ void NavigationShell::attachPlayer()
 PlayerBar* NavigationShell::makePlayerBar(QWidget* parent) const
 {
     ShellHost* r = m_root;
-    AppComposition& s = m_services;
+    AppParts& s = m_parts;
     return new PlayerBar(
         s.player(), &s.equalizer(), &s.settings(), s.performance(), [r](bool lyrics) { r->openPlayer(lyrics); },
         [&s] {
@@ -113,7 +112,7 @@ NowPlayingBar* NavigationShell::makeNowPlayingBar(QWidget* parent) const
 {
     ShellHost* r = m_root;
     return new NowPlayingBar(
-        m_services.player(), m_services.performance(), [r] { r->openPlayer(false); }, parent);
+        m_parts.player(), m_parts.performance(), [r] { r->openPlayer(false); }, parent);
 }
 
 QWidget* NavigationShell::makePage(int tab)
@@ -130,7 +129,7 @@ QWidget* NavigationShell::buildPage(int tab)
 {
     if (tab < 0 || tab >= TabRegistry::count())
         return nullptr;
-    return TabRegistry::all()[tab].makePage({*m_root, m_services, tab == m_root->currentTab(), m_tabs});
+    return TabRegistry::all()[tab].makePage({*m_root, m_parts, tab == m_root->currentTab(), m_tabs});
 }
 
 bool NavigationShell::pagesBuilt() const
@@ -207,7 +206,7 @@ void NavigationShell::buildAllPages()
 
 void NavigationShell::applyTheme()
 {
-    const QColor accent = m_services.theme().accentColor();
+    const QColor accent = m_parts.theme().accentColor();
     m_side->setAccent(accent);
     m_bottom->setTheme(TavixNavTheme::fromAccent(accent));
 }

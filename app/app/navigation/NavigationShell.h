@@ -7,7 +7,7 @@
 
 #include "widgets/shell/TavixNavItem.h"
 
-class AppComposition;
+class AppParts;
 class GlassPanel;
 class NowPlayingBar;
 class PlayerBar;
@@ -22,7 +22,7 @@ class TavixNavBar;
 class NavigationShell : public QWidget {
     Q_OBJECT
 public:
-    NavigationShell(ShellHost* root, AppComposition& services);
+    NavigationShell(ShellHost* root, AppParts& parts);
 
     // Makes the current tab's page and the bars once the root's player exists; the other pages
     // come after the first frame.
@@ -65,7 +65,7 @@ private:
     void followNavOrder();
 
     ShellHost* m_root;
-    AppComposition& m_services;
+    AppParts& m_parts;
     QList<QPointer<QWidget>> m_pages;
     GlassPanel* m_contentPanel;
     QWidget* m_tabs;

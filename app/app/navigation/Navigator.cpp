@@ -1,22 +1,18 @@
 #include "app/navigation/Navigator.h"
 
-#include "app/start/AppComposition.h"
+#include "app/navigation/TabRegistry.h"
+#include "app/start/AppParts.h"
 #include "screens/accounts/AccountScreen.h"
-#include "screens/admin/AdminScreen.h"
 #include "screens/library/PickSongsScreen.h"
 #include "screens/library/PlaylistDetailScreen.h"
 #include "screens/library/SongGroupScreen.h"
 #include "screens/player/PlayerScreen.h"
-#include "screens/settings/LicencesScreen.h"
-#include "screens/summary/ListeningSummaryScreen.h"
-#include "screens/updates/ReleaseNotesScreen.h"
 #include "services/common/Overloaded.h"
 #include "services/playback/PlayerService.h"
-#include "services/updates/ProgramVersion.h"
 #include "widgets/kit/pages/PageStack.h"
 
-Navigator::Navigator(PageStack* stack, AppComposition& services, QObject* parent)
-    : PageRoutes(parent), m_stack(stack), m_services(services)
+Navigator::Navigator(PageStack* stack, AppParts& parts, QObject* parent)
+    : PageRoutes(parent), m_stack(stack), m_parts(parts)
 {}
 
 Completion Navigator::open(const Route& route)
@@ -32,7 +28,7 @@ Completion Navigator::open(const Route& route)
 
 QWidget* Navigator::build(const Route& route)
 {
-    AppComposition& s = m_services;
+    AppParts& s = m_parts;
     PlayerService* player = s.player();
     return std::visit(
         Overloaded{
@@ -51,14 +47,12 @@ QWidget* Navigator::build(const Route& route)
             [&](const Route::Artist& to) -> QWidget* {
                 return new SongGroupScreen(to.group, player, s.settings(), false);
             },
-            [&](const Route::Summary&) -> QWidget* { return new ListeningSummaryScreen(s.settings()); },
             [&](const Route::Account& to) -> QWidget* { return new AccountScreen(&s.accounts(), *this, to.add); },
-            [&](const Route::Admin&) -> QWidget* { return new AdminScreen(&s.accounts()); },
-            [&](const Route::ReleaseNotes&) -> QWidget* {
-                return new ReleaseNotesScreen({.store = &s.settings().store()});
-            },
-            [&](const Route::Licences&) -> QWidget* { return new LicencesScreen(ProgramVersion::current()); },
             [&](const Route::PickSongs& to) -> QWidget* { return new PickSongsScreen(s.settings(), to.existing); },
+            [&](const Route::Page& to) -> QWidget* {
+                const RouteCommand* row = TabRegistry::pageNamed(to.name);
+                return row ? row->build(s, *this) : nullptr;
+            },
         },
         route.target);
 }

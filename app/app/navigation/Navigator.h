@@ -4,15 +4,15 @@
 
 #include "screens/common/PageRoutes.h"
 
-class AppComposition;
+class AppParts;
 class PageStack;
 
-// Builds the page of a route from the composition's services and pushes it on the root page
+// Builds the page of a route from the program's parts and pushes it on the root page
 // stack under the route's name.
 class Navigator : public PageRoutes {
     Q_OBJECT
 public:
-    Navigator(PageStack* stack, AppComposition& services, QObject* parent = nullptr);
+    Navigator(PageStack* stack, AppParts& parts, QObject* parent = nullptr);
 
     Completion open(const Route& route) override;
 
@@ -21,5 +21,5 @@ private:
     QWidget* build(const Route& route);
 
     QPointer<PageStack> m_stack;
-    AppComposition& m_services;
+    AppParts& m_parts;
 };

@@ -1,12 +1,16 @@
 #include "app/navigation/TabRegistry.h"
 
-#include "app/start/AppComposition.h"
+#include "app/start/AppParts.h"
 #include "app/navigation/ShellHost.h"
+#include "screens/admin/AdminScreen.h"
 #include "screens/downloader/DownloaderScreen.h"
 #include "screens/home/HomeScreen.h"
 #include "screens/library/DownloadsScreen.h"
 #include "screens/search/SearchScreen.h"
+#include "screens/settings/LicencesScreen.h"
 #include "screens/settings/SettingsScreen.h"
+#include "screens/summary/ListeningSummaryScreen.h"
+#include "screens/updates/ReleaseNotesScreen.h"
 #include "services/accounts/AccountService.h"
 #include "services/accounts/CrashReporter.h"
 #include "services/desktop/DesktopIntegration.h"
@@ -16,6 +20,7 @@
 #include "services/store/ProfileService.h"
 #include "services/sync/LibrarySyncService.h"
 #include "services/theme/ThemeController.h"
+#include "services/updates/ProgramVersion.h"
 #include "widgets/kit/style/Icons.h"
 #include "widgets/kit/text/OptionalText.h"
 
@@ -23,35 +28,35 @@ namespace {
 
 QWidget* homePage(const TabPageContext& c)
 {
-    AppComposition& s = c.services;
+    AppParts& s = c.parts;
     return new HomeScreen(
         s.settings(), &s.downloads(), s.player(), &s.profiles(), c.root.routes(), c.shown, {}, c.parent);
 }
 
 QWidget* searchPage(const TabPageContext& c)
 {
-    AppComposition& s = c.services;
+    AppParts& s = c.parts;
     return new SearchScreen(
         s.settings(), &s.downloads(), s.player(), &s.profiles(), c.root.searchController(), c.shown, c.parent);
 }
 
 QWidget* downloaderPage(const TabPageContext& c)
 {
-    AppComposition& s = c.services;
+    AppParts& s = c.parts;
     return new DownloaderScreen(
         &s.downloads(), &s.accounts(), &s.settings(), &s.downloaderProgress(), s.toolsFolder(), c.parent);
 }
 
 QWidget* downloadsPage(const TabPageContext& c)
 {
-    AppComposition& s = c.services;
+    AppParts& s = c.parts;
     return new DownloadsScreen(
         s.settings(), &s.downloads(), s.player(), &s.profiles(), c.root.routes(), c.shown, c.parent);
 }
 
 QWidget* settingsPage(const TabPageContext& c)
 {
-    AppComposition& s = c.services;
+    AppParts& s = c.parts;
     return new SettingsScreen({.settings = s.settings(),
                                   .performance = s.performance(),
                                   .visualizer = s.visualizer(),
@@ -87,6 +92,15 @@ QString RouteCommand::subtitle(const Text& text) const
     if (subtitleKey)
         return text(*subtitleKey);
     return section ? TabRegistry::all().at(tab).label(text) : QString();
+}
+
+std::optional<Route> RouteCommand::pushed(const QString& title) const
+{
+    if (page)
+        return page(title);
+    if (build)
+        return Route::page(pageName);
+    return std::nullopt;
 }
 
 namespace TabRegistry {
@@ -187,9 +201,32 @@ const QList<RouteCommand>& routes()
             .icon = Icons::favorite,
             .kind = CommandKind::Playlist,
             .page = [](const QString& title) { return Route::playlist(std::nullopt, title); }});
+        rows.append({.inPalette = false,
+            .pageName = Route::summary().name(),
+            .build = [](AppParts& s, PageRoutes&) -> QWidget* { return new ListeningSummaryScreen(s.settings()); }});
+        rows.append({.inPalette = false,
+            .pageName = Route::admin().name(),
+            .build = [](AppParts& s, PageRoutes&) -> QWidget* { return new AdminScreen(&s.accounts()); }});
+        rows.append({.inPalette = false,
+            .pageName = Route::releaseNotes().name(),
+            .build = [](AppParts& s, PageRoutes&) -> QWidget* {
+                return new ReleaseNotesScreen({.store = &s.settings().store()});
+            }});
+        rows.append({.inPalette = false,
+            .pageName = Route::licences().name(),
+            .build = [](AppParts&, PageRoutes&) -> QWidget* { return new LicencesScreen(ProgramVersion::current()); }});
         return rows;
     }();
     return table;
+}
+
+const RouteCommand* pageNamed(const QString& name)
+{
+    for (const RouteCommand& route : routes()) {
+        if (route.build && route.pageName == name)
+            return &route;
+    }
+    return nullptr;
 }
 
 QList<RouteCommand> routeCommands()

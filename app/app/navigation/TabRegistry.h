@@ -11,7 +11,8 @@
 #include "services/locale/TextKey.h"
 #include "widgets/shell/palette/CommandEntry.h"
 
-class AppComposition;
+class AppParts;
+class PageRoutes;
 class QWidget;
 class ShellHost;
 
@@ -22,7 +23,7 @@ enum class TabId { home = 0, search = 1, downloader = 2, downloads = 3, settings
 // What a tab's page is built from.
 struct TabPageContext {
     ShellHost& root;
-    AppComposition& services;
+    AppParts& parts;
     // The page is the current tab's when it is built.
     bool shown;
     QWidget* parent;
@@ -52,6 +53,7 @@ struct RouteCommand {
     using Text = std::function<QString(TextKey key)>;
     // The pushed page, given the entry's title.
     using OpenPage = Route (*)(const QString& title);
+    using BuildPage = QWidget* (*)(AppParts& parts, PageRoutes& routes);
 
     // The title's key; none for a title that is the same in every language (fixedTitle).
     std::optional<TextKey> titleKey;
@@ -66,10 +68,15 @@ struct RouteCommand {
     int tab = -1;
     std::optional<SettingsSection> section;
     OpenPage page = nullptr;
+    // A page of its own (Route::page of this name), and how the navigator builds it.
+    QString pageName;
+    BuildPage build = nullptr;
 
     // The palette's title and subtitle, keys looked up with `text`.
     QString title(const Text& text) const;
     QString subtitle(const Text& text) const;
+    // The page the entry pushes, or none for a tab or a section.
+    std::optional<Route> pushed(const QString& title) const;
 };
 
 // The tabs in their default order, which is also the bottom bar's fixed order: everywhere in the
@@ -90,6 +97,8 @@ QStringList storedOrder(const QList<int>& order);
 // Every place: the tabs in tab order, the settings sections in the palette's order, then the
 // pushed pages.
 const QList<RouteCommand>& routes();
+// The row of the page of that name (Route::page), or null.
+const RouteCommand* pageNamed(const QString& name);
 // The places the palette lists, in the same order.
 QList<RouteCommand> routeCommands();
 

@@ -5,6 +5,7 @@
 
 #include "app/navigation/TabRegistry.h"
 #include "app/root/TavixMusicApp.h"
+#include "app/start/AppComposition.h"
 #include "screens/common/PageRoutes.h"
 #include "screens/settings/SettingsSection.h"
 #include "services/common/Guard.h"
@@ -43,31 +44,35 @@ bool TavixMusicApp::onKey(QKeyEvent* event)
         Guard::start(toggleCommand());
         return true;
     }
-    case Shortcut::TogglePlay: fire(player(), [](PlayerService* p) { return p->togglePlay(); }); break;
-    case Shortcut::Next: fire(player(), [](PlayerService* p) { return p->next(); }); break;
-    case Shortcut::Previous: fire(player(), [](PlayerService* p) { return p->previous(); }); break;
+    case Shortcut::TogglePlay: fire(m_services.player(), [](PlayerService* p) { return p->togglePlay(); }); break;
+    case Shortcut::Next: fire(m_services.player(), [](PlayerService* p) { return p->next(); }); break;
+    case Shortcut::Previous: fire(m_services.player(), [](PlayerService* p) { return p->previous(); }); break;
     case Shortcut::SeekForward:
-        fire(player(), [](PlayerService* p) {
+        fire(m_services.player(), [](PlayerService* p) {
             return p->seek(p->publishedPosition() + Micros(qint64(ShortcutKeys::seekStepMs) * 1000));
         });
         break;
     case Shortcut::SeekBack:
-        fire(player(), [](PlayerService* p) {
+        fire(m_services.player(), [](PlayerService* p) {
             const Micros back = p->publishedPosition() - Micros(qint64(ShortcutKeys::seekStepMs) * 1000);
             return p->seek(back < Micros(0) ? Micros(0) : back);
         });
         break;
     case Shortcut::VolumeUp:
-        fire(player(), [](PlayerService* p) { return p->setVolume(p->volume() + ShortcutKeys::volumeStep); });
+        fire(
+            m_services.player(), [](PlayerService* p) { return p->setVolume(p->volume() + ShortcutKeys::volumeStep); });
         break;
     case Shortcut::VolumeDown:
-        fire(player(), [](PlayerService* p) { return p->setVolume(p->volume() - ShortcutKeys::volumeStep); });
+        fire(
+            m_services.player(), [](PlayerService* p) { return p->setVolume(p->volume() - ShortcutKeys::volumeStep); });
         break;
-    case Shortcut::Shuffle: fire(player(), [](PlayerService* p) { return p->setShuffle(!p->shuffle()); }); break;
-    case Shortcut::Repeat: fire(player(), [](PlayerService* p) { return p->cycleRepeat(); }); break;
+    case Shortcut::Shuffle:
+        fire(m_services.player(), [](PlayerService* p) { return p->setShuffle(!p->shuffle()); });
+        break;
+    case Shortcut::Repeat: fire(m_services.player(), [](PlayerService* p) { return p->cycleRepeat(); }); break;
     case Shortcut::MiniMode:
-        if (desktop()) {
-            Guard::start(desktop()->setMiniMode(!desktop()->miniMode()));
+        if (m_services.desktop()) {
+            Guard::start(m_services.desktop()->setMiniMode(!m_services.desktop()->miniMode()));
         }
         break;
     }
@@ -76,7 +81,7 @@ bool TavixMusicApp::onKey(QKeyEvent* event)
 
 QCoro::Task<> TavixMusicApp::toggleCommand()
 {
-    if (!m_pageStack || (desktop() && desktop()->miniMode()))
+    if (!m_pageStack || (m_services.desktop() && m_services.desktop()->miniMode()))
         co_return;
     if (m_paletteOpen) {
         // Closes the palette, never a page of the stack.
@@ -98,7 +103,7 @@ QCoro::Task<> TavixMusicApp::toggleCommand()
 
 CommandEntry TavixMusicApp::songEntry(const QList<LocalSong>& songs, int index)
 {
-    QPointer<PlayerService> player(this->player());
+    QPointer<PlayerService> player(m_services.player());
     return CommandEntry{CommandKind::Song, songs[index].title, songs[index].artist, [player, songs, index] {
                             if (player)
                                 Guard::start(player->playLocalSongs(songs, index));
@@ -112,10 +117,10 @@ CommandList TavixMusicApp::commandEntries()
         return entries;
     QPointer<TavixMusicApp> self(this);
     PageGuard guard(m_pageStack);
-    const QString code = locale()->code();
+    const QString code = m_services.locale().code();
     auto text = [&code](TextKey key) { return L::byCode(code, key); };
-    QPointer<PlayerService> player(this->player());
-    QPointer<DesktopIntegration> desktop(this->desktop());
+    QPointer<PlayerService> player(m_services.player());
+    QPointer<DesktopIntegration> desktop(m_services.desktop());
     auto action = [&entries](const QString& title, const QString& subtitle, std::function<void()> run) {
         entries.append(CommandEntry{CommandKind::Action, title, subtitle, std::move(run)});
     };
@@ -143,8 +148,8 @@ CommandList TavixMusicApp::commandEntries()
         entries.append(CommandEntry{command.kind, title, command.subtitle(text), [self, command, title] {
                                         if (!self)
                                             return;
-                                        if (command.page) {
-                                            self->routes().open(command.page(title));
+                                        if (const std::optional<Route> page = command.pushed(title)) {
+                                            self->routes().open(*page);
                                             return;
                                         }
                                         self->goToTab(command.tab);
@@ -153,8 +158,8 @@ CommandList TavixMusicApp::commandEntries()
                                     }});
     }
 
-    const QList<LocalSong> songs = settings()->records().getLocalSongsUnique();
-    const QList<Playlist> playlists = settings()->collections().getPlaylists();
+    const QList<LocalSong> songs = m_services.settings().records().getLocalSongsUnique();
+    const QList<Playlist> playlists = m_services.settings().collections().getPlaylists();
     if (!self || !guard)
         return entries;
 

@@ -54,8 +54,8 @@ TavixMusicApp::TavixMusicApp(AppComposition& services, QWidget* parent) : ShellH
 
     // Application-wide scopes: sheets, dialogs and messages open over the host's window, which
     // lies above the root view.
-    m_themeScope = new AppThemeScope(theme(), nullptr);
-    m_localeScope = new LocaleScope(locale(), nullptr);
+    m_themeScope = new AppThemeScope(&m_services.theme(), nullptr);
+    m_localeScope = new LocaleScope(&m_services.locale(), nullptr);
     m_settingsScope = new SettingsScope(m_services.store(), m_services.settings().libraryChanges(), nullptr);
     m_pictureScope = new PictureScope(m_services.pictures(), nullptr);
     m_themeTransition =
@@ -99,14 +99,14 @@ void TavixMusicApp::buildFrame()
     m_windowContent->setObjectName(QStringLiteral("windowContent"));
     auto* contentLayout = new QVBoxLayout(m_windowContent);
     contentLayout->setContentsMargins(0, 0, 0, 0);
-    m_backdrop = new BackdropHost(performance(), m_windowContent);
+    m_backdrop = new BackdropHost(m_services.performance(), m_windowContent);
     contentLayout->addWidget(m_backdrop);
     auto* frame = new QWidget;
     frame->setObjectName(QStringLiteral("windowFrame"));
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(new WindowTitleBar(channel(), frame));
+    column->addWidget(new WindowTitleBar(m_services.channel(), frame));
 
     m_pageStack = new PageStack;
     m_pageStack->setObjectName(QStringLiteral("rootPageStack"));
@@ -124,8 +124,8 @@ void TavixMusicApp::buildFrame()
     column->addWidget(m_alerter, 1);
     m_backdrop->setContent(frame);
 
-    new WindowEdgeResizers(channel(), m_windowContent);
-    new WindowResizeGrip(channel(), m_windowContent);
+    new WindowEdgeResizers(m_services.channel(), m_windowContent);
+    new WindowResizeGrip(m_services.channel(), m_windowContent);
     layout->addWidget(m_windowContent);
 
     m_navigator = new Navigator(m_pageStack, m_services, this);
@@ -137,7 +137,7 @@ void TavixMusicApp::applyTheme()
 {
     // Page text follows the interface scale: painted text on the next paint, fonts that
     // widgets set for themselves are moved to the new scale here.
-    const double scale = theme()->uiScale();
+    const double scale = m_services.theme().uiScale();
     if (const double before = Fonts::textScale(); scale != before) {
         Fonts::setTextScale(scale);
         Fonts::rescaleSetFonts(this, before, scale);
@@ -149,7 +149,7 @@ void TavixMusicApp::applyTheme()
         for (QWidget* widget : findChildren<QWidget*>())
             widget->update();
     }
-    m_themeTransition->moveTo(RootTheme::accentOf(theme()));
+    m_themeTransition->moveTo(RootTheme::accentOf(&m_services.theme()));
     if (m_shell)
         m_shell->applyTheme();
 }
@@ -166,7 +166,7 @@ void TavixMusicApp::showTheme(const QColor& accent, bool settled)
 
 QMap<QString, QString> TavixMusicApp::trayLabels() const
 {
-    const QString code = locale()->code();
+    const QString code = m_services.locale().code();
     return {
         {QStringLiteral("show"), L::byCode(code, Texts::tray_show)},
         {QStringLiteral("prev"), L::byCode(code, Texts::previous)},
@@ -181,7 +181,7 @@ void TavixMusicApp::applyLanguage()
 {
     // Qt's own texts (standard buttons, text-field menus) follow the language. Changing the
     // translators repaints every widget, so the same language keeps the one in place.
-    const QString code = locale()->code();
+    const QString code = m_services.locale().code();
     if (!m_qtTranslator) {
         m_qtTranslator = new QTranslator(this);
     } else if (code != m_qtTranslatorCode) {
@@ -192,8 +192,8 @@ void TavixMusicApp::applyLanguage()
         if (loadQtTranslations(*m_qtTranslator, code))
             QCoreApplication::installTranslator(m_qtTranslator);
     }
-    if (desktop())
-        desktop()->setLabels(trayLabels());
+    if (m_services.desktop())
+        m_services.desktop()->setLabels(trayLabels());
     if (m_shell)
         m_shell->applyLanguage();
 }
@@ -208,89 +208,9 @@ void TavixMusicApp::changeEvent(QEvent* event)
     }
 }
 
-ThemeController* TavixMusicApp::theme() const
+AppParts& TavixMusicApp::parts() const
 {
-    return &m_services.theme();
-}
-
-SongAudioHandler* TavixMusicApp::handler() const
-{
-    return &m_services.handler();
-}
-
-WindowChannel& TavixMusicApp::channel() const
-{
-    return m_services.channel();
-}
-
-EqualizerService* TavixMusicApp::equalizer() const
-{
-    return &m_services.equalizer();
-}
-
-PerformanceService& TavixMusicApp::performance() const
-{
-    return m_services.performance();
-}
-
-CrashReporter* TavixMusicApp::crashReporter() const
-{
-    return &m_services.crashReporter();
-}
-
-VisualizerService& TavixMusicApp::visualizer() const
-{
-    return m_services.visualizer();
-}
-
-SettingsService* TavixMusicApp::settings()
-{
-    return &m_services.settings();
-}
-
-DownloadService* TavixMusicApp::downloads() const
-{
-    return &m_services.downloads();
-}
-
-DownloaderProgress* TavixMusicApp::downloaderProgress() const
-{
-    return &m_services.downloaderProgress();
-}
-
-ProfileService* TavixMusicApp::profiles() const
-{
-    return &m_services.profiles();
-}
-
-AccountService* TavixMusicApp::accounts() const
-{
-    return &m_services.accounts();
-}
-
-LocaleController* TavixMusicApp::locale() const
-{
-    return &m_services.locale();
-}
-
-PlayerService* TavixMusicApp::player() const
-{
-    return m_services.player();
-}
-
-AlarmService* TavixMusicApp::alarm() const
-{
-    return m_services.alarm();
-}
-
-DesktopIntegration* TavixMusicApp::desktop() const
-{
-    return m_services.desktop();
-}
-
-LibrarySyncService* TavixMusicApp::sync()
-{
-    return &m_services.sync();
+    return m_services;
 }
 
 PageRoutes& TavixMusicApp::routes() const
@@ -359,11 +279,11 @@ QWidget* TavixMusicApp::barForPushedPage(QWidget* context)
 
 void TavixMusicApp::applyMiniMode()
 {
-    const bool mini = desktop() && desktop()->miniMode();
-    const bool hidden = desktop() && desktop()->windowHidden();
+    const bool mini = m_services.desktop() && m_services.desktop()->miniMode();
+    const bool hidden = m_services.desktop() && m_services.desktop()->windowHidden();
     AnimationGate::setStopped(m_windowContent, mini || hidden);
     if (mini && !m_miniPlayer) {
-        m_miniPlayer = new MiniPlayerView(player(), desktop(), this);
+        m_miniPlayer = new MiniPlayerView(m_services.player(), m_services.desktop(), this);
         layout()->addWidget(m_miniPlayer);
     }
     // The content keeps its tab, scroll positions and pushed pages while it is hidden.
@@ -386,7 +306,7 @@ void TavixMusicApp::release()
         qApp->removeEventFilter(m_keys);
         delete m_keys.data();
     }
-    disconnect(accounts(), nullptr, this, nullptr);
+    disconnect(&m_services.accounts(), nullptr, this, nullptr);
     // What is left of the services goes with the composition.
     m_services.dispose();
     if (m_searchController)

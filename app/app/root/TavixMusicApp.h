@@ -9,45 +9,29 @@
 #include <optional>
 
 #include "app/root/AccountRule.h"
+#include "app/start/AppParts.h"
 #include "app/navigation/ShellHost.h"
 #include "app/navigation/TabRegistry.h"
 #include "services/store/SettingsService.h"
 #include "widgets/shell/palette/CommandEntry.h"
 
-class AccountService;
 class AppComposition;
-class AlarmService;
 class AppLifecycle;
 class AppThemeScope;
 class BackdropHost;
 class PlayerErrorAlerter;
-class DesktopIntegration;
-class DownloaderProgress;
-class DownloadService;
-class EqualizerService;
-class LibrarySyncService;
-class LocaleController;
 class LocaleScope;
 class SettingsScope;
-class PictureCaches;
 class PictureScope;
 class NavigationShell;
 class Navigator;
 class OptionalText;
 class PageStack;
-class PerformanceService;
-class CrashReporter;
-class PlayerService;
-class ProfileService;
 class QKeyEvent;
 class QTranslator;
 class RootKeyFilter;
-class SongAudioHandler;
 class TextController;
-class ThemeController;
 class ThemeTransition;
-class VisualizerService;
-class WindowChannel;
 
 // The root view: shows the services of the composition it is given, which outlives it, and has
 // them stopped when it goes. It draws the application frame: the theme and language scopes, the
@@ -62,25 +46,8 @@ public:
     explicit TavixMusicApp(AppComposition& services, QWidget* parent = nullptr);
     ~TavixMusicApp() override;
 
-    // The host's window channel.
-    WindowChannel& channel() const;
-    ThemeController* theme() const;
-    SongAudioHandler* handler() const;
-    EqualizerService* equalizer() const;
-    PerformanceService& performance() const;
-    CrashReporter* crashReporter() const;
-    VisualizerService& visualizer() const;
-    SettingsService* settings();
-    DownloadService* downloads() const;
-    DownloaderProgress* downloaderProgress() const;
-    ProfileService* profiles() const;
-    AccountService* accounts() const;
-    LocaleController* locale() const;
-    // The playback services exist from the first showing on.
-    PlayerService* player() const;
-    AlarmService* alarm() const;
-    DesktopIntegration* desktop() const;
-    LibrarySyncService* sync();
+    // The services the views are built from.
+    AppParts& parts() const;
     PageStack* pageStack() const { return m_pageStack; }
     // Builds and pushes the pages over the tabs.
     PageRoutes& routes() const override;

@@ -72,43 +72,43 @@ void TavixMusicApp::onFirstShow()
     connect(&m_services.store(), &PreferencesStore::writeRefused, this, &TavixMusicApp::tellRefusedWrite);
     applyTheme();
     // The host's window has the theme only from now on.
-    m_themeTransition->jumpTo(RootTheme::accentOf(theme()));
+    m_themeTransition->jumpTo(RootTheme::accentOf(&m_services.theme()));
     m_wiresPushedPageBars = true;
     loadNavOrder();
-    Guard::run([this] { visualizer().load(); });
+    Guard::run([this] { m_services.visualizer().load(); });
 
     m_services.buildPlayback();
-    alarm()->start();
+    m_services.alarm()->start();
     loadCoverOverrides();
     // The song edits, their covers among them, are the active profile's.
     m_services.store().watch<QString>(PrefKeys::activeProfile, this, [this](const QString&) { loadCoverOverrides(); });
-    Guard::start(desktop()->init());
-    connect(desktop(), &DesktopIntegration::miniModeChanged, this, &TavixMusicApp::applyMiniMode);
-    connect(desktop(), &DesktopIntegration::windowHiddenChanged, this, &TavixMusicApp::applyMiniMode);
+    Guard::start(m_services.desktop()->init());
+    connect(m_services.desktop(), &DesktopIntegration::miniModeChanged, this, &TavixMusicApp::applyMiniMode);
+    connect(m_services.desktop(), &DesktopIntegration::windowHiddenChanged, this, &TavixMusicApp::applyMiniMode);
     m_services.bridge()->listen();
-    Guard::run([this] { profiles()->load(); });
+    Guard::run([this] { m_services.profiles().load(); });
 
-    connect(accounts(), &AccountService::changed, this, &TavixMusicApp::onAccountChanged);
-    QPointer<AccountService> accounts(this->accounts());
+    connect(&m_services.accounts(), &AccountService::changed, this, &TavixMusicApp::onAccountChanged);
+    QPointer<AccountService> accounts(&m_services.accounts());
     // The account listener is in place before the saved accounts load, so the account that
     // becomes active passes through the account rule.
-    Guard::run([this] { sync()->init(); });
+    Guard::run([this] { m_services.sync().init(); });
     Guard::start(loadAccounts(accounts));
-    Guard::run([this] { locale()->load(); });
+    Guard::run([this] { m_services.locale().load(); });
 
     m_keys = new RootKeyFilter(this);
     qApp->installEventFilter(m_keys);
     new FocusRing(this);
     m_shell->attachPlayer();
-    m_backdrop->setPlayer(player());
-    m_alerter->setPlayer(player());
-    desktop()->setLabels(trayLabels());
+    m_backdrop->setPlayer(m_services.player());
+    m_alerter->setPlayer(m_services.player());
+    m_services.desktop()->setLabels(trayLabels());
 
     // Both timers die with the root: after the release nothing runs against freed services.
     QTimer::singleShot(firstRunDelayMs, this, [this] { Guard::start(runFirstRunTasks()); });
     QTimer::singleShot(updateCheckDelayMs, this, [this] {
-        Guard::start(checkForUpdate(
-            m_pageStack, UpdateService::defaultHooks(channel(), m_services.updateNetwork(), settings()->store())));
+        Guard::start(checkForUpdate(m_pageStack,
+            UpdateService::defaultHooks(m_services.channel(), m_services.updateNetwork(), m_services.skippedUpdate())));
     });
 }
 
@@ -128,9 +128,9 @@ void TavixMusicApp::loadCoverOverrides()
         return;
     try {
         // The covers are found by the songs' paths: a large library is read on a worker first.
-        if (!SongListReading::readyOr(*settings(), this, [this] { loadCoverOverrides(); }))
+        if (!SongListReading::readyOr(m_services.settings(), this, [this] { loadCoverOverrides(); }))
             return;
-        m_services.pictures().covers().setOverrides(settings()->records().getCoverPathOverrides());
+        m_services.pictures().covers().setOverrides(m_services.settings().records().getCoverPathOverrides());
     } catch (...) {
         // Without its overrides the cover art shows the embedded pictures.
     }
@@ -143,31 +143,31 @@ QCoro::Task<> TavixMusicApp::runFirstRunTasks()
     QPointer<PageStack> stack(m_pageStack);
     PageGuard guard(m_shell);
     // What became of the saved data is said before anything asks for new choices.
-    auto notice = showStoreNotice(QPointer<QWidget>(stack.data()), StoreNoticeFacts::of(settings()->store()));
+    auto notice = showStoreNotice(QPointer<QWidget>(stack.data()), StoreNoticeFacts::of(m_services.settings().store()));
     co_await notice;
     if (!stack || !guard)
         co_return;
-    auto onboarding = showOnboardingIfFirstRun(stack, downloads(), *settings());
+    auto onboarding = showOnboardingIfFirstRun(stack, &m_services.downloads(), m_services.settings());
     co_await onboarding;
     if (!stack || !guard)
         co_return;
     auto notes = showWhatsNewIfUpdated(
-        stack, {.network = m_services.updateNetwork(), .store = &settings()->store()}, ProgramVersion::current());
+        stack, {.network = m_services.updateNetwork(), .store = &m_services.store()}, ProgramVersion::current());
     co_await notes;
 }
 
 void TavixMusicApp::onAccountChanged()
 {
-    const std::optional<AppUser> user = accounts()->user();
+    const std::optional<AppUser> user = m_services.accounts().user();
     const std::optional<QString> id = m_accountRule.next(user);
     if (!id)
         return;
     // The account's profile is active before sync is attached to it.
     bool bound = false;
     Guard::run([&] {
-        profiles()->useForAccount(*id, user->handle());
+        m_services.profiles().useForAccount(*id, user->handle());
         bound = true;
     });
     if (bound)
-        sync()->attach(*id);
+        m_services.sync().attach(*id);
 }

@@ -19,6 +19,7 @@
 #include "services/playback/LoudnessService.h"
 #include "services/playback/PlayerService.h"
 #include "services/playback/SongAudioHandler.h"
+#include "services/store/PrefKeys.h"
 #include "services/store/ProfileService.h"
 #include "services/sync/LibrarySyncService.h"
 #include "services/theme/ThemeController.h"
@@ -97,6 +98,7 @@ AppComposition::AppComposition(
     : m_channel(channel), m_crashReporter(crashReporter), m_settings(settings),
       m_ownParts(handedIn ? nullptr : std::make_unique<OwnParts>(m_trace, channel, settings.store())),
       m_parts(handedIn ? *handedIn : m_ownParts->parts()), m_toolsFolder(SpotdlRunner::programToolsFolder()),
+      m_skippedUpdate(store(), PrefKeys::updateSkipVersion),
       m_visualizer(m_trace, "visualizer", std::make_unique<VisualizerService>(channel, store())),
       m_downloaderProgress(m_trace, "downloaderProgress", std::make_unique<DownloaderProgress>()),
       m_syncChain(m_trace, "syncChain", std::make_unique<SyncChain>()),

@@ -3,8 +3,10 @@
 #include <QCoroTask>
 #include <memory>
 
+#include "app/start/AppParts.h"
 #include "app/start/BuildTrace.h"
 #include "services/store/SettingsService.h"
+#include "services/store/StoredSetting.h"
 #include "services/updates/UpdateNetwork.h"
 
 class AccountService;
@@ -35,7 +37,7 @@ class WindowChannel;
 // The window channel, the preferences store and the crash reporter come from the entry, which
 // has them before the root exists. The playback services begin to work the moment they exist,
 // so they are built when the root view is first shown (buildPlayback()).
-class AppComposition {
+class AppComposition final : public AppParts {
 public:
     // The parts over the platform a test or the screenshot fixture hands in instead of the
     // program's own (an audio handler over a fake player).
@@ -64,35 +66,34 @@ public:
     // audio), once; the services stay until the composition goes.
     void dispose();
 
-    WindowChannel& channel() const { return m_channel; }
-    CrashReporter& crashReporter() const { return m_crashReporter; }
-    SettingsService& settings() { return m_settings; }
-    PreferencesStore& store() const { return m_settings.store(); }
-    PictureCaches& pictures() const { return m_parts.pictures; }
-    PerformanceService& performance() const { return m_parts.performance; }
-    EqualizerService& equalizer() const { return m_parts.equalizer; }
-    SongAudioHandler& handler() const { return m_parts.handler; }
-    ThemeController& theme() const { return m_parts.theme; }
+    // The parts.
+    WindowChannel& channel() const override { return m_channel; }
+    CrashReporter& crashReporter() const override { return m_crashReporter; }
+    SettingsService& settings() override { return m_settings; }
+    PreferencesStore& store() const override { return m_settings.store(); }
+    PictureCaches& pictures() const override { return m_parts.pictures; }
+    PerformanceService& performance() const override { return m_parts.performance; }
+    EqualizerService& equalizer() const override { return m_parts.equalizer; }
+    SongAudioHandler& handler() const override { return m_parts.handler; }
+    ThemeController& theme() const override { return m_parts.theme; }
+    VisualizerService& visualizer() const override { return *m_visualizer; }
+    DownloaderProgress& downloaderProgress() const override { return *m_downloaderProgress; }
+    const QString& toolsFolder() const override { return m_toolsFolder; }
+    UpdateNetwork updateNetwork() const override { return m_updateNetwork; }
+    StoredSetting<QString>& skippedUpdate() override { return m_skippedUpdate; }
+    DownloadService& downloads() const override { return *m_downloads; }
+    ProfileService& profiles() const override { return *m_profiles; }
+    AccountService& accounts() const override { return *m_accounts; }
+    LocaleController& locale() const override { return *m_locale; }
+    LibrarySyncService& sync() const override { return *m_sync; }
+    LyricsService& lyrics() const override { return *m_lyrics; }
+    PlayerService* player() const override;
+    AlarmService* alarm() const override;
+    DesktopIntegration* desktop() const override;
+    MinecraftBridge* bridge() const override;
+
     // The program's audio engine; null for parts handed in.
     const AudioEngine* engine() const;
-    VisualizerService& visualizer() const { return *m_visualizer; }
-    DownloaderProgress& downloaderProgress() const { return *m_downloaderProgress; }
-    // Where spotDL and its ffmpeg are looked for: the program's tools folder.
-    const QString& toolsFolder() const { return m_toolsFolder; }
-    // The update check's and the release notes' client.
-    UpdateNetwork updateNetwork() const { return m_updateNetwork; }
-    DownloadService& downloads() const { return *m_downloads; }
-    ProfileService& profiles() const { return *m_profiles; }
-    AccountService& accounts() const { return *m_accounts; }
-    LocaleController& locale() const { return *m_locale; }
-    LibrarySyncService& sync() const { return *m_sync; }
-    LyricsService& lyrics() const { return *m_lyrics; }
-    // Null until buildPlayback().
-    PlayerService* player() const;
-    AlarmService* alarm() const;
-    DesktopIntegration* desktop() const;
-    MinecraftBridge* bridge() const;
-
     // What was built and torn down, in order; it lasts beyond the composition.
     BuildTrace trace() const { return m_trace; }
 
@@ -115,6 +116,7 @@ private:
     // Declared in building order: members are destroyed in reverse.
     QString m_toolsFolder;
     UpdateNetwork m_updateNetwork;
+    StoredSetting<QString> m_skippedUpdate;
     Owned<VisualizerService> m_visualizer;
     Owned<DownloaderProgress> m_downloaderProgress;
     Owned<SyncChain> m_syncChain;

@@ -7,6 +7,8 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include "screens/home/HomeLayout.h"
+#include "services/locale/Texts.h"
 #include "widgets/common/Artwork.h"
 #include "widgets/kit/style/Accent.h"
 #include "widgets/kit/style/Fonts.h"
@@ -14,6 +16,15 @@
 #include "widgets/kit/style/KitStyle.h"
 #include "widgets/library/LibraryStyle.h"
 #include "widgets/kit/text/OwnDirection.h"
+
+const QList<HomeActionCard>& homeActionCards()
+{
+    static const QList<HomeActionCard> cards{
+        {HomeLayout::most, QStringLiteral("summary"), Icons::insights, Texts::summary_card, Texts::summary_card_sub,
+            &Route::summary},
+    };
+    return cards;
+}
 
 namespace {
 

@@ -10,6 +10,8 @@
 #include <optional>
 
 #include "models/library/LocalSong.h"
+#include "screens/common/Route.h"
+#include "services/locale/TextKey.h"
 
 class Artwork;
 class QHBoxLayout;
@@ -33,6 +35,22 @@ inline constexpr int sectionTitlePx = 20;
 inline constexpr int pullThreshold = 240;
 inline constexpr int dragPullPx = 90;
 } // namespace HomeStyle
+
+// An action card of the Home page: it stands above the carousel of its section while that is
+// shown, and opens its page. Its title may name the year ("{year}").
+struct HomeActionCard {
+    // The section: HomeLayout::played or HomeLayout::most.
+    QString section;
+    // The card is called name + "Card", its button "open" + the name with a capital.
+    QString name;
+    QString icon;
+    TextKey title;
+    TextKey subtitle;
+    Route (*page)();
+};
+
+// In the order they stand.
+const QList<HomeActionCard>& homeActionCards();
 
 // A horizontal strip of cards that scrolls sideways (the wheel scrolls it too).
 class HomeStrip : public QScrollArea {

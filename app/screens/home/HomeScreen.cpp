@@ -302,11 +302,6 @@ QCoro::Task<> HomeScreen::openPlaylist(std::optional<Playlist> playlist)
     co_await std::move(loading);
 }
 
-void HomeScreen::openSummary()
-{
-    m_routes.open(Route::summary());
-}
-
 void HomeScreen::setFolderFilter(const std::optional<QString>& folder)
 {
     if (folder == m_folderFilter)

@@ -81,7 +81,6 @@ private:
     QCoro::Task<> newPlaylist();
     QCoro::Task<> importPlaylist();
     QCoro::Task<> openPlaylist(std::optional<Playlist> playlist);
-    void openSummary();
     void setFolderFilter(const std::optional<QString>& folder);
     void playList(const QList<LocalSong>& list, int index);
     void pullToRefresh();
@@ -102,7 +101,8 @@ private:
     // Rows of songs still listed are taken over from the prior section, so that what a row
     // opened (the song-info editor) stays open.
     QWidget* addedSection(QWidget* prior);
-    QWidget* summaryCard();
+    // The action cards of the section, in a row; none when it has none.
+    QWidget* actionCards(const QString& section);
     QWidget* folderChips();
     HomeCarousel* carousel(const QList<LocalSong>& list);
     void followPlayer();

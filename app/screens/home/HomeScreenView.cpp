@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "screens/common/PageRoutes.h"
 #include "screens/home/HomeCards.h"
 #include "services/common/Guard.h"
 #include "services/locale/L.h"
@@ -169,6 +170,11 @@ QString HomeScreen::partKey(const QString& id) const
         for (const LocalSong& song : list)
             key << song.id << song.title << song.artist << song.album << song.path;
     };
+    // An action card's title may name the year.
+    const bool hasCards = std::any_of(homeActionCards().begin(), homeActionCards().end(),
+        [&id](const HomeActionCard& card) { return card.section == id; });
+    if (hasCards)
+        key << QString::number(m_clock.year());
     if (id == headerPart) {
         key << greetingKey(m_clock.hour()) << QString::number(m_library.size());
     } else if (id == HomeLayout::playlists) {
@@ -184,7 +190,6 @@ QString HomeScreen::partKey(const QString& id) const
     } else if (id == HomeLayout::played) {
         songs(m_recentlyPlayed);
     } else if (id == HomeLayout::most) {
-        key << QString::number(m_clock.year());
         songs(m_mostPlayed);
     } else if (id == HomeLayout::added) {
         const QList<LocalSong> added = recentlyAdded();
@@ -259,9 +264,10 @@ QWidget* HomeScreen::section(const QString& id, QWidget* prior)
     if (id == HomeLayout::mixes)
         return mixesSection();
     if (id == HomeLayout::played)
-        return m_recentlyPlayed.isEmpty() ? nullptr : carouselSection(Texts::recently_played, m_recentlyPlayed);
+        return m_recentlyPlayed.isEmpty() ? nullptr
+                                          : carouselSection(Texts::recently_played, m_recentlyPlayed, actionCards(id));
     if (id == HomeLayout::most)
-        return m_mostPlayed.isEmpty() ? nullptr : carouselSection(Texts::most_played, m_mostPlayed, summaryCard());
+        return m_mostPlayed.isEmpty() ? nullptr : carouselSection(Texts::most_played, m_mostPlayed, actionCards(id));
     if (id == HomeLayout::added)
         return addedSection(prior);
     return nullptr;
@@ -405,21 +411,28 @@ QWidget* HomeScreen::carouselSection(TextKey titleKey, const QList<LocalSong>& l
     return box;
 }
 
-QWidget* HomeScreen::summaryCard()
+QWidget* HomeScreen::actionCards(const QString& section)
 {
-    auto* wrap = new QWidget;
-    auto* outer = new QHBoxLayout(wrap);
-    outer->setContentsMargins(HomeStyle::pagePadding, 0, HomeStyle::pagePadding, 0);
-    auto* panel = new ActionCard(
-        {.icon = Icons::insights,
-            .accent = Kit::accent(this),
-            .title = L::of(this, Texts::summary_card, {{QStringLiteral("year"), QString::number(m_clock.year())}}),
-            .subtitle = L::of(this, Texts::summary_card_sub)},
-        wrap);
-    panel->setObjectName(QStringLiteral("summaryCard"));
-    panel->openButton()->setObjectName(QStringLiteral("openSummary"));
-    connect(panel, &ActionCard::opened, this, &HomeScreen::openSummary);
-    outer->addWidget(panel);
+    QWidget* wrap = nullptr;
+    for (const HomeActionCard& card : homeActionCards()) {
+        if (card.section != section)
+            continue;
+        if (!wrap) {
+            wrap = new QWidget;
+            new QHBoxLayout(wrap);
+            wrap->layout()->setContentsMargins(HomeStyle::pagePadding, 0, HomeStyle::pagePadding, 0);
+        }
+        auto* panel = new ActionCard(
+            {.icon = card.icon,
+                .accent = Kit::accent(this),
+                .title = L::of(this, card.title, {{QStringLiteral("year"), QString::number(m_clock.year())}}),
+                .subtitle = L::of(this, card.subtitle)},
+            wrap);
+        panel->setObjectName(card.name + QStringLiteral("Card"));
+        panel->openButton()->setObjectName(QStringLiteral("open") + card.name.left(1).toUpper() + card.name.mid(1));
+        connect(panel, &ActionCard::opened, this, [this, page = card.page] { m_routes.open(page()); });
+        wrap->layout()->addWidget(panel);
+    }
     return wrap;
 }
 

@@ -37,7 +37,8 @@ DownloadsScreen::DownloadsScreen(SettingsService settings, DownloadService* down
             if (m_songList)
                 m_songList->rebind();
         });
-    m_sort = storedLibrarySort(m_settings.store());
+    if (m_downloads)
+        connect(&m_downloads->sortSetting().notifier(), &SettingNotifier::changed, this, [this] { refreshView(); });
     refreshView();
 }
 
@@ -85,7 +86,7 @@ void DownloadsScreen::mousePressEvent(QMouseEvent* event)
 
 QList<LocalSong> DownloadsScreen::visibleSongs() const
 {
-    return filterAndSortSongs(m_songs, m_playCounts, m_query, m_sort);
+    return filterAndSortSongs(m_songs, m_playCounts, m_query, sort());
 }
 
 QList<SongGroup> DownloadsScreen::visibleGroups() const
@@ -185,11 +186,20 @@ QCoro::Task<> DownloadsScreen::importSongs()
     load();
 }
 
+LibrarySort DownloadsScreen::sort() const
+{
+    return m_downloads ? librarySortAt(m_downloads->sortSetting().value()) : LibrarySort::added;
+}
+
 void DownloadsScreen::setSort(LibrarySort sort)
 {
-    m_sort = sort;
-    refreshView();
-    storeLibrarySort(m_settings.store(), sort);
+    if (!m_downloads)
+        return;
+    // Shown at once; a write the store refuses is told by the caller and the next start reads
+    // the stored order.
+    StoredSetting<qint64>& setting = m_downloads->sortSetting();
+    setting.show(qint64(sort));
+    setting.save();
 }
 
 void DownloadsScreen::setView(View view)

@@ -46,7 +46,7 @@ public:
     bool loading() const { return m_loading; }
     bool scanning() const { return m_scanning; }
     bool importing() const { return m_importing; }
-    LibrarySort sort() const { return m_sort; }
+    LibrarySort sort() const;
     View view() const { return m_view; }
     const std::optional<QSet<QString>>& selection() const { return m_selection; }
     const QList<LocalSong>& songs() const { return m_songs; }
@@ -99,7 +99,6 @@ private:
     QSet<QString> m_liked;
     QHash<QString, qint64> m_playCounts;
     QString m_query;
-    LibrarySort m_sort = LibrarySort::added;
     View m_view = View::songs;
     bool m_loading = true;
     bool m_importing = false;

@@ -360,10 +360,10 @@ void DownloadsScreen::openSortMenu()
     QMenu* menu = Kit::popupMenu(this, QStringLiteral("10px 28px 10px 16px"));
     const QColor accent = Kit::accent(this);
     for (int i = 0; i < librarySortCount; ++i) {
-        const LibrarySort sort = LibrarySort(i);
-        QAction* action = menu->addAction(L::ofRuntimeKey(this, QStringLiteral("sort_") + librarySortName(sort)));
-        action->setIcon(sort == m_sort ? Icons::icon(Icons::check, accent, 20) : QIcon());
-        connect(action, &QAction::triggered, this, [this, sort] { setSort(sort); });
+        const LibrarySort order = LibrarySort(i);
+        QAction* action = menu->addAction(L::ofRuntimeKey(this, QStringLiteral("sort_") + librarySortName(order)));
+        action->setIcon(order == sort() ? Icons::icon(Icons::check, accent, 20) : QIcon());
+        connect(action, &QAction::triggered, this, [this, order] { setSort(order); });
     }
     menu->popup(m_sortButton->mapToGlobal(QPoint(0, m_sortButton->height())));
 }

@@ -5,17 +5,9 @@
 #include <numeric>
 #include <vector>
 
-#include "services/store/PrefKeys.h"
-
-LibrarySort storedLibrarySort(const PreferencesStore& store)
+LibrarySort librarySortAt(qint64 position)
 {
-    const qint64 index = store.get(PrefKeys::librarySort);
-    return index >= 0 && index < librarySortCount ? LibrarySort(int(index)) : LibrarySort::added;
-}
-
-void storeLibrarySort(PreferencesStore& store, LibrarySort sort)
-{
-    store.set(PrefKeys::librarySort, int(sort));
+    return position >= 0 && position < librarySortCount ? LibrarySort(int(position)) : LibrarySort::added;
 }
 
 QString librarySortName(LibrarySort sort)

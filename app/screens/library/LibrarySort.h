@@ -6,17 +6,14 @@
 #include <optional>
 
 #include "models/library/LocalSong.h"
-#include "services/store/PreferencesStore.h"
 
 // The order of the Library tab's song list; the index is what "library_sort" stores.
 enum class LibrarySort { added = 0, title = 1, artist = 2, album = 3, plays = 4 };
 
 inline constexpr int librarySortCount = 5;
 
-// The stored order ("library_sort"); a missing key is `added`, a value that is not an order is
-// ignored (`added`).
-LibrarySort storedLibrarySort(const PreferencesStore& store);
-void storeLibrarySort(PreferencesStore& store, LibrarySort sort);
+// The order at a stored position ("library_sort"); a position that is not an order is `added`.
+LibrarySort librarySortAt(qint64 position);
 // "added", "title", ... as in the labels' keys ("sort_" + name).
 QString librarySortName(LibrarySort sort);
 

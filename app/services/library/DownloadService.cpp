@@ -90,7 +90,8 @@ DownloadService::DownloadService(SyncChain& chain, SettingsService settings, QOb
 {}
 
 DownloadService::DownloadService(SyncChain& chain, SettingsService settings, Limits limits, QObject* parent)
-    : QObject(parent), m_chain(chain), m_limits(limits), m_settings(settings)
+    : QObject(parent), m_chain(chain), m_limits(limits), m_settings(settings),
+      m_sort(settings.store(), PrefKeys::librarySort)
 {}
 
 QString DownloadService::songsDir() const

@@ -15,6 +15,7 @@
 #include "models/library/Song.h"
 #include "services/library/FolderSync.h"
 #include "services/store/SettingsService.h"
+#include "services/store/StoredSetting.h"
 
 class ByteStream;
 class SyncChain;
@@ -101,6 +102,9 @@ public:
     bool deleteLocalSong(const QString& id) const;
     QList<LocalSong> resolveSongIds(const QStringList& ids) const;
 
+    // The order of the Library tab's song list, as LibrarySort's position.
+    StoredSetting<qint64>& sortSetting() { return m_sort; }
+
     // The server download's extension: at most four characters after the path's last ".",
     // letters and digits only; "mp3" otherwise.
     static QString downloadExtension(const QString& address);
@@ -123,6 +127,7 @@ private:
     FilePicker m_picker;
     FileRemover m_remover;
     SettingsService m_settings;
+    StoredSetting<qint64> m_sort;
     QNetworkAccessManager m_net;
     int m_skippedCount = 0;
     bool m_lastPickCancelled = false;

@@ -34,52 +34,70 @@ const QList<std::pair<QString, EqualizerService::Gains>>& EqualizerService::pres
     return list;
 }
 
-EqualizerService::EqualizerService(PreferencesStore& store, QObject* parent) : QObject(parent), m_store(store)
+EqualizerService::EqualizerService(PreferencesStore& store, QObject* parent)
+    : QObject(parent), m_store(store), m_enabled(store, PrefKeys::eqEnabled), m_preset(store, PrefKeys::eqPreset),
+      m_gains(store, PrefKeys::eqGains)
 {
     m_applyTimer.setSingleShot(true);
     m_saveTimer.setSingleShot(true);
     connect(&m_applyTimer, &QTimer::timeout, this, [this] { Guard::start(apply()); });
     connect(&m_saveTimer, &QTimer::timeout, this, &EqualizerService::save);
+    showAsReadBefore();
 }
 
 EqualizerService::~EqualizerService() = default;
 
 QCoro::Task<> EqualizerService::init()
 {
-    load();
     auto pending = apply();
     co_await std::move(pending);
 }
 
-void EqualizerService::load()
+namespace {
+
+bool heldAsAnotherKind(const PreferencesStore& store, const auto& key)
 {
-    try {
-        PreferencesStore& store = m_store;
-        if (store.contains(PrefKeys::eqEnabled)) {
-            const auto v = store.find(PrefKeys::eqEnabled);
-            if (!v)
-                return;
-            m_enabled = *v;
-        }
-        if (store.contains(PrefKeys::eqPreset)) {
-            const auto v = store.find(PrefKeys::eqPreset);
-            if (!v)
-                return;
-            m_preset = *v;
-        }
-        if (store.contains(PrefKeys::eqGains)) {
-            const auto v = store.find(PrefKeys::eqGains);
-            if (!v || v->size() != int(m_gains.size()))
-                return;
-            for (int i = 0; i < v->size(); ++i) {
-                bool ok = false;
-                const double g = v->at(i).trimmed().toDouble(&ok);
-                m_gains[i] = ok && !std::isnan(g) ? std::clamp(g, -maxGain, maxGain) : 0.0;
-            }
-        }
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "equalizer:" << e.what();
+    return store.contains(key) && !store.find(key);
+}
+
+} // namespace
+
+void EqualizerService::showAsReadBefore()
+{
+    // A wrong kind under a key ended the reading there: the later settings keep their defaults.
+    const bool enabledRead = !heldAsAnotherKind(m_store, PrefKeys::eqEnabled);
+    if (!enabledRead)
+        m_preset.show(PrefKeys::eqPreset.defaultValue);
+    const bool gainsRead = enabledRead && !heldAsAnotherKind(m_store, PrefKeys::eqPreset);
+    showGains(gainsRead ? gainsOf(m_gains.value()) : Gains{});
+}
+
+EqualizerService::Gains EqualizerService::gainsOf(const QStringList& texts)
+{
+    // A list of another length reads as flat; a text that is not a number as 0.
+    Gains gains{};
+    if (texts.size() != int(gains.size()))
+        return gains;
+    for (int i = 0; i < texts.size(); ++i) {
+        bool ok = false;
+        const double g = texts.at(i).trimmed().toDouble(&ok);
+        gains[i] = ok && !std::isnan(g) ? std::clamp(g, -maxGain, maxGain) : 0.0;
     }
+    return gains;
+}
+
+QList<double> EqualizerService::gains() const
+{
+    const Gains values = gainsOf(m_gains.value());
+    return QList<double>(values.begin(), values.end());
+}
+
+void EqualizerService::showGains(const Gains& gains)
+{
+    QStringList texts;
+    for (double g : gains)
+        texts.append(gainText(g));
+    m_gains.show(texts);
 }
 
 SongAudioHandler* EqualizerService::handler() const
@@ -101,7 +119,7 @@ QCoro::Task<> EqualizerService::apply()
     if (!m_handler)
         co_return;
     try {
-        auto pending = m_handler->setEqualizer(m_enabled, gains());
+        auto pending = m_handler->setEqualizer(enabled(), gains());
         co_await std::move(pending);
     } catch (const std::exception& e) {
         qWarning().noquote() << "equalizer:" << e.what();
@@ -110,7 +128,7 @@ QCoro::Task<> EqualizerService::apply()
 
 void EqualizerService::setEnabled(bool on)
 {
-    m_enabled = on;
+    m_enabled.show(on);
     Q_EMIT changed();
     scheduleApply();
     scheduleSave();
@@ -121,9 +139,9 @@ void EqualizerService::setPreset(const QString& name)
     for (const auto& [presetName, values] : presets()) {
         if (presetName != name)
             continue;
-        m_preset = name;
-        m_gains = values;
-        m_enabled = true;
+        m_preset.show(name);
+        showGains(values);
+        m_enabled.show(true);
         Q_EMIT changed();
         scheduleApply();
         scheduleSave();
@@ -133,11 +151,13 @@ void EqualizerService::setPreset(const QString& name)
 
 void EqualizerService::setGain(int index, double dB)
 {
-    if (index < 0 || index >= int(m_gains.size()))
+    if (index < 0 || index >= int(Gains().size()))
         return;
-    m_gains[index] = std::isnan(dB) ? 0.0 : std::clamp(dB, -maxGain, maxGain);
-    m_preset = QStringLiteral("custom");
-    m_enabled = true;
+    Gains gains = gainsOf(m_gains.value());
+    gains[index] = std::isnan(dB) ? 0.0 : std::clamp(dB, -maxGain, maxGain);
+    showGains(gains);
+    m_preset.show(QStringLiteral("custom"));
+    m_enabled.show(true);
     Q_EMIT changed();
     scheduleApply();
     scheduleSave();
@@ -158,13 +178,9 @@ void EqualizerService::scheduleSave()
 void EqualizerService::save()
 {
     try {
-        PreferencesStore& store = m_store;
-        store.set(PrefKeys::eqEnabled, m_enabled);
-        store.set(PrefKeys::eqPreset, m_preset);
-        QStringList texts;
-        for (double g : m_gains)
-            texts.append(gainText(g));
-        store.set(PrefKeys::eqGains, texts);
+        m_enabled.save();
+        m_preset.save();
+        m_gains.save();
     } catch (...) {
         IgnoredError::note(std::current_exception(), "the state stays in memory and the next change writes it");
     }

@@ -10,11 +10,14 @@
 #include <utility>
 
 #include "services/engine/AudioPlayer.h"
+#include "services/store/StoredSetting.h"
 
 class PreferencesStore;
 class SongAudioHandler;
 
-// The ten-band equalizer: hands its switch and gains to the player that plays, through its handler. It also lists and switches the audio output devices.
+// The ten-band equalizer: hands its switch and gains to the player that plays, through its
+// handler. Its settings are read when it is made and stored 600 ms after the last change. It also
+// lists and switches the audio output devices.
 class EqualizerService : public QObject {
     Q_OBJECT
 public:
@@ -26,12 +29,12 @@ public:
     explicit EqualizerService(PreferencesStore& store, QObject* parent = nullptr);
     ~EqualizerService() override;
 
-    bool enabled() const { return m_enabled; }
-    QString preset() const { return m_preset; }
-    QList<double> gains() const { return QList<double>(m_gains.begin(), m_gains.end()); }
+    bool enabled() const { return m_enabled.value(); }
+    QString preset() const { return m_preset.value(); }
+    QList<double> gains() const;
     SongAudioHandler* handler() const;
 
-    // Loads the settings, installs the engine hook and applies the filter; never fails.
+    // Applies the filter; never fails.
     QCoro::Task<> init();
 
     void setEnabled(bool on);
@@ -59,12 +62,16 @@ private:
     void scheduleSave();
     QCoro::Task<> apply();
     void save();
-    void load();
+    // Shows what an older build would have read of the stored settings.
+    void showAsReadBefore();
+    static Gains gainsOf(const QStringList& texts);
+    void showGains(const Gains& gains);
 
     PreferencesStore& m_store;
-    bool m_enabled = false;
-    QString m_preset = QStringLiteral("flat");
-    Gains m_gains{};
+    StoredSetting<bool> m_enabled;
+    StoredSetting<QString> m_preset;
+    // Always ten, as gainText writes them.
+    StoredSetting<QStringList> m_gains;
     QPointer<SongAudioHandler> m_handler;
     QTimer m_applyTimer;
     QTimer m_saveTimer;

@@ -12,7 +12,8 @@
 // change of it is told by changed(). A write is stored first and
 // shown only once the store took it; a write the store refuses leaves the value as it was and
 // is told all the same, so a control that already shows the asked value goes back, and the
-// error goes on to the caller.
+// error goes on to the caller. An owner that shows a change before storing it (a look that
+// follows a slider, a write put off until the moves stop) shows it, then saves it.
 template <typename T>
 class StoredSetting {
 public:
@@ -37,6 +38,9 @@ public:
     }
     // Shows the stored value again, or the default while none is stored.
     void load() { show(m_store->get(m_key)); }
+    // Stores the value shown. Throws PreferencesError when the store refuses; what to show then
+    // is the owner's choice.
+    void save() const { m_store->set(m_key, m_value); }
     // Throws PreferencesError when the store refuses.
     void write(const T& value)
     {

@@ -20,28 +20,62 @@ QRgb colourOf(qint64 stored)
 
 } // namespace
 
-ThemeController::ThemeController(PreferencesStore& store, QObject* parent) : QObject(parent), m_store(store)
+ThemeController::ThemeController(PreferencesStore& store, QObject* parent)
+    : QObject(parent), m_store(store), m_accent(store, PrefKeys::accentColor), m_scale(store, PrefKeys::uiScale),
+      m_showArtwork(store, PrefKeys::showArtwork), m_style(store, PrefKeys::backgroundStyle),
+      m_gradientA(store, PrefKeys::bgGradientA), m_gradientB(store, PrefKeys::bgGradientB),
+      m_imagePath(store, PrefKeys::bgImagePath), m_blur(store, PrefKeys::bgBlur), m_dim(store, PrefKeys::bgDim)
 {
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(saveDelayMs);
     connect(&m_saveTimer, &QTimer::timeout, this, &ThemeController::flushPending);
+    showClassicForAMissingImage();
+}
+
+QRgb ThemeController::accentRgb() const
+{
+    return colourOf(m_accent.value());
+}
+
+BackgroundStyle ThemeController::backgroundStyle() const
+{
+    return backgroundStyleAt(m_style.value()).value_or(BackgroundStyle::classic);
+}
+
+QColor ThemeController::gradientA() const
+{
+    return QColor::fromRgba(colourOf(m_gradientA.value()));
+}
+
+QColor ThemeController::gradientB() const
+{
+    return QColor::fromRgba(colourOf(m_gradientB.value()));
+}
+
+std::optional<QString> ThemeController::imagePath() const
+{
+    if (m_imagePath.value().isEmpty())
+        return std::nullopt;
+    return m_imagePath.value();
 }
 
 std::optional<QLinearGradient> ThemeController::backgroundGradient() const
 {
-    if (m_style == BackgroundStyle::gradient) {
+    const BackgroundStyle style = backgroundStyle();
+    if (style == BackgroundStyle::gradient) {
+        const QRgb accent = accentRgb();
         QLinearGradient g(0.5, 0.0, 0.5, 1.0);
         g.setCoordinateMode(QGradient::ObjectMode);
-        g.setColorAt(0.0, QColor::fromRgba(blend(baseColor, m_accent, 0.22)));
-        g.setColorAt(0.45, QColor::fromRgba(blend(baseColor, m_accent, 0.06)));
+        g.setColorAt(0.0, QColor::fromRgba(blend(baseColor, accent, 0.22)));
+        g.setColorAt(0.45, QColor::fromRgba(blend(baseColor, accent, 0.06)));
         g.setColorAt(1.0, QColor::fromRgba(baseColor));
         return g;
     }
-    if (m_style == BackgroundStyle::customGradient) {
+    if (style == BackgroundStyle::customGradient) {
         QLinearGradient g(0.0, 0.0, 1.0, 1.0);
         g.setCoordinateMode(QGradient::ObjectMode);
-        g.setColorAt(0.0, QColor::fromRgba(m_gradientA));
-        g.setColorAt(1.0, QColor::fromRgba(m_gradientB));
+        g.setColorAt(0.0, gradientA());
+        g.setColorAt(1.0, gradientB());
         return g;
     }
     return std::nullopt;
@@ -49,7 +83,7 @@ std::optional<QLinearGradient> ThemeController::backgroundGradient() const
 
 QColor ThemeController::panelColor() const
 {
-    switch (m_style) {
+    switch (backgroundStyle()) {
     case BackgroundStyle::amoled: return QColor::fromRgba(amoledPanel);
     case BackgroundStyle::classic: return QColor::fromRgba(classicPanel);
     default: return QColor::fromRgba(otherPanel);
@@ -58,33 +92,31 @@ QColor ThemeController::panelColor() const
 
 void ThemeController::load()
 {
-    PreferencesStore& prefs = m_store;
-    if (const auto accent = prefs.find(PrefKeys::accentColor))
-        m_accent = colourOf(*accent);
-    m_scale = prefs.get(PrefKeys::uiScale);
-    m_showArtwork = prefs.get(PrefKeys::showArtwork);
-    if (const auto position = prefs.find(PrefKeys::backgroundStyle)) {
-        if (const auto style = backgroundStyleAt(*position))
-            m_style = *style;
-    }
-    if (prefs.contains(PrefKeys::tileRadius)) {
+    m_accent.load();
+    m_scale.load();
+    m_showArtwork.load();
+    m_style.load();
+    if (m_store.contains(PrefKeys::tileRadius)) {
         try {
-            prefs.remove(PrefKeys::tileRadius);
+            m_store.remove(PrefKeys::tileRadius);
         } catch (const PreferencesError&) {
             // An unused leftover; the next load tries again.
         }
     }
-    if (const auto a = prefs.find(PrefKeys::bgGradientA))
-        m_gradientA = colourOf(*a);
-    if (const auto b = prefs.find(PrefKeys::bgGradientB))
-        m_gradientB = colourOf(*b);
-    m_imagePath = prefs.find(PrefKeys::bgImagePath);
-    m_blur = std::clamp(prefs.get(PrefKeys::bgBlur), 0.0, maxBlur);
-    m_dim = std::clamp(prefs.get(PrefKeys::bgDim), 0.0, maxDim);
-    // An image style whose picture is gone shows the classic backdrop this run only.
-    if (m_style == BackgroundStyle::image && (!m_imagePath || !QFileInfo(*m_imagePath).isFile()))
-        m_style = BackgroundStyle::classic;
+    m_gradientA.load();
+    m_gradientB.load();
+    m_imagePath.load();
+    m_blur.load();
+    m_dim.load();
+    showClassicForAMissingImage();
     Q_EMIT changed();
+}
+
+void ThemeController::showClassicForAMissingImage()
+{
+    const std::optional<QString> image = imagePath();
+    if (backgroundStyle() == BackgroundStyle::image && (!image || !QFileInfo(*image).isFile()))
+        m_style.show(backgroundStylePosition(BackgroundStyle::classic));
 }
 
 namespace {
@@ -102,88 +134,77 @@ void storeOrUndo(Write write, Undo undo)
     }
 }
 
+// Shows `value`, tells with `told`, then stores it; a refusal shows the value before again.
+template <typename T, typename Told>
+void showThenStore(StoredSetting<T>& setting, const T& value, Told told)
+{
+    const T before = setting.value();
+    setting.show(value);
+    told();
+    storeOrUndo([&] { setting.save(); },
+        [&] {
+            setting.show(before);
+            told();
+        });
+}
+
 } // namespace
 
 void ThemeController::setAccentColor(QColor color)
 {
-    const QRgb before = m_accent;
-    m_accent = color.rgba();
-    Q_EMIT changed();
-    storeOrUndo([&] { m_store.set(PrefKeys::accentColor, static_cast<qint64>(m_accent)); },
-        [&] {
-            m_accent = before;
-            Q_EMIT changed();
-        });
+    showThenStore(m_accent, qint64(color.rgba()), [this] { Q_EMIT changed(); });
 }
 
 void ThemeController::setScale(double scale)
 {
-    m_scale = std::clamp(scale, minScale, maxScale);
-    Q_EMIT changed();
-    saveDouble(PrefKeys::uiScale, m_scale);
+    saveLater(m_scale, std::clamp(scale, minScale, maxScale));
 }
 
 void ThemeController::setShowArtwork(bool show)
 {
-    const bool before = m_showArtwork;
-    m_showArtwork = show;
-    Q_EMIT changed();
-    storeOrUndo([&] { m_store.set(PrefKeys::showArtwork, show); },
-        [&] {
-            m_showArtwork = before;
-            Q_EMIT changed();
-        });
+    showThenStore(m_showArtwork, show, [this] { Q_EMIT changed(); });
 }
 
 void ThemeController::setBackgroundStyle(BackgroundStyle style)
 {
-    const BackgroundStyle before = m_style;
-    m_style = style;
-    Q_EMIT changed();
-    storeOrUndo([&] { m_store.set(PrefKeys::backgroundStyle, backgroundStylePosition(style)); },
-        [&] {
-            m_style = before;
-            Q_EMIT changed();
-        });
+    showThenStore(m_style, qint64(backgroundStylePosition(style)), [this] { Q_EMIT changed(); });
 }
 
 void ThemeController::setGradientColors(std::optional<QColor> a, std::optional<QColor> b)
 {
-    const QRgb beforeA = m_gradientA;
-    const QRgb beforeB = m_gradientB;
     if (a)
-        m_gradientA = a->rgba();
+        m_gradientA.show(a->rgba());
     if (b)
-        m_gradientB = b->rgba();
+        m_gradientB.show(b->rgba());
     Q_EMIT changed();
     storeOrUndo(
         [&] {
-            m_store.set(PrefKeys::bgGradientA, static_cast<qint64>(m_gradientA));
-            m_store.set(PrefKeys::bgGradientB, static_cast<qint64>(m_gradientB));
+            m_gradientA.save();
+            m_gradientB.save();
         },
         [&] {
             // The first colour may have been kept before the second failed.
-            m_gradientA = colourOf(m_store.find(PrefKeys::bgGradientA).value_or(qint64(beforeA)));
-            m_gradientB = colourOf(m_store.find(PrefKeys::bgGradientB).value_or(qint64(beforeB)));
+            m_gradientA.load();
+            m_gradientB.load();
             Q_EMIT changed();
         });
 }
 
 void ThemeController::setImage(QString path)
 {
-    const std::optional<QString> previous = m_imagePath;
-    const BackgroundStyle before = m_style;
-    m_imagePath = path;
-    m_style = BackgroundStyle::image;
+    const std::optional<QString> previous = imagePath();
+    const qint64 before = m_style.value();
+    m_imagePath.show(path);
+    m_style.show(backgroundStylePosition(BackgroundStyle::image));
     Q_EMIT changed();
     storeOrUndo(
         [&] {
-            m_store.set(PrefKeys::bgImagePath, path);
-            m_store.set(PrefKeys::backgroundStyle, backgroundStylePosition(BackgroundStyle::image));
+            m_imagePath.save();
+            m_style.save();
         },
         [&] {
-            m_imagePath = m_store.find(PrefKeys::bgImagePath);
-            m_style = before;
+            m_imagePath.load();
+            m_style.show(before);
             Q_EMIT changed();
         });
     // Only our own earlier copy goes; a user's picture or any other path is never deleted.
@@ -193,25 +214,20 @@ void ThemeController::setImage(QString path)
 
 void ThemeController::setBlur(double blur)
 {
-    m_blur = std::clamp(blur, 0.0, maxBlur);
-    Q_EMIT changed();
-    saveDouble(PrefKeys::bgBlur, m_blur);
+    saveLater(m_blur, blur);
 }
 
 void ThemeController::setDim(double dim)
 {
-    m_dim = std::clamp(dim, 0.0, maxDim);
-    Q_EMIT changed();
-    saveDouble(PrefKeys::bgDim, m_dim);
+    saveLater(m_dim, dim);
 }
 
-void ThemeController::saveDouble(const SettingKey<double>& key, double value)
+void ThemeController::saveLater(StoredSetting<double>& setting, double value)
 {
-    auto it = std::find_if(m_pending.begin(), m_pending.end(), [&](const auto& p) { return p.first.name == key.name; });
-    if (it != m_pending.end())
-        it->second = value;
-    else
-        m_pending.append({key, value});
+    setting.show(value);
+    Q_EMIT changed();
+    if (!m_pending.contains(&setting))
+        m_pending.append(&setting);
     m_saveTimer.start();
 }
 
@@ -220,20 +236,14 @@ void ThemeController::flushPending()
     const auto pending = std::exchange(m_pending, {});
     QStringList keys;
     std::exception_ptr refused;
-    for (const auto& [key, value] : pending) {
+    for (StoredSetting<double>* setting : pending) {
         try {
-            m_store.set(key, value);
-            keys.append(key.name);
+            setting->save();
+            keys.append(setting->key().name);
         } catch (const PreferencesError&) {
             // The look goes back to the stored value, as a new start would show it.
             refused = std::current_exception();
-            const double stored = m_store.get(key);
-            if (key.name == PrefKeys::uiScale.name)
-                m_scale = stored;
-            else if (key.name == PrefKeys::bgBlur.name)
-                m_blur = std::clamp(stored, 0.0, maxBlur);
-            else if (key.name == PrefKeys::bgDim.name)
-                m_dim = std::clamp(stored, 0.0, maxDim);
+            setting->load();
         }
     }
     if (refused)

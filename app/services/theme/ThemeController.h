@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/settings/BackgroundStyle.h"
+#include "services/store/StoredSetting.h"
 #include "services/store/keys/ThemeKeys.h"
 
 #include <QColor>
@@ -16,8 +17,9 @@
 class PreferencesStore;
 
 // The appearance settings: accent colour, interface scale, the artwork switch and the backdrop
-// (style, gradient colours, background image, blur, dimming). Every setter changes the value
-// and notifies first, then stores it; the sliders' reals are stored 400 ms after the last move.
+// (style, gradient colours, background image, blur, dimming), each a stored setting read when
+// the controller is made. Every setter shows the value and notifies first, then stores it; the
+// sliders' reals are stored 400 ms after the last move.
 class ThemeController : public QObject {
     Q_OBJECT
 public:
@@ -28,9 +30,9 @@ public:
     static constexpr double minScale = 0.8;
     static constexpr double maxScale = 1.5;
     static constexpr double defaultBlur = PrefKeys::bgBlurDefault;
-    static constexpr double maxBlur = 40.0;
+    static constexpr double maxBlur = PrefKeys::bgBlurMax;
     static constexpr double defaultDim = PrefKeys::bgDimDefault;
-    static constexpr double maxDim = 0.85;
+    static constexpr double maxDim = PrefKeys::bgDimMax;
     static constexpr int saveDelayMs = 400;
 
     // The backdrop base the built-in gradient is blended from, and the panel fills.
@@ -45,15 +47,16 @@ public:
 
     explicit ThemeController(PreferencesStore& store, QObject* parent = nullptr);
 
-    QColor accentColor() const { return QColor::fromRgba(m_accent); }
-    double uiScale() const { return m_scale; }
-    bool showArtwork() const { return m_showArtwork; }
-    BackgroundStyle backgroundStyle() const { return m_style; }
-    QColor gradientA() const { return QColor::fromRgba(m_gradientA); }
-    QColor gradientB() const { return QColor::fromRgba(m_gradientB); }
-    std::optional<QString> imagePath() const { return m_imagePath; }
-    double blur() const { return m_blur; }
-    double dim() const { return m_dim; }
+    QColor accentColor() const { return QColor::fromRgba(accentRgb()); }
+    double uiScale() const { return m_scale.value(); }
+    bool showArtwork() const { return m_showArtwork.value(); }
+    BackgroundStyle backgroundStyle() const;
+    QColor gradientA() const;
+    QColor gradientB() const;
+    // None while no picture was picked.
+    std::optional<QString> imagePath() const;
+    double blur() const { return m_blur.value(); }
+    double dim() const { return m_dim.value(); }
 
     // In object coordinates (0..1 of the painted rectangle): vertical for `gradient`, diagonal
     // from gradientA to gradientB for `customGradient`, none for the other styles.
@@ -61,6 +64,7 @@ public:
     // The translucent fill of bars, cards and sheets over the backdrop.
     QColor panelColor() const;
 
+    // Reads the store again and tells.
     void load();
     void setAccentColor(QColor color);
     void setScale(double scale);
@@ -85,20 +89,25 @@ Q_SIGNALS:
     void realsSaved(const QStringList& keys);
 
 private:
-    void saveDouble(const SettingKey<double>& key, double value);
+    QRgb accentRgb() const;
+    // An image style whose picture is gone shows the classic backdrop this run only.
+    void showClassicForAMissingImage();
+    void saveLater(StoredSetting<double>& setting, double value);
     void flushPending();
 
     PreferencesStore& m_store;
-    QRgb m_accent = defaultAccent;
-    double m_scale = defaultScale;
-    bool m_showArtwork = PrefKeys::showArtwork.defaultValue;
-    BackgroundStyle m_style = BackgroundStyle::classic;
-    QRgb m_gradientA = defaultGradientA;
-    QRgb m_gradientB = defaultGradientB;
-    std::optional<QString> m_imagePath;
-    double m_blur = defaultBlur;
-    double m_dim = defaultDim;
+    // Colours as 32-bit ARGB, the style as its position.
+    StoredSetting<qint64> m_accent;
+    StoredSetting<double> m_scale;
+    StoredSetting<bool> m_showArtwork;
+    StoredSetting<qint64> m_style;
+    StoredSetting<qint64> m_gradientA;
+    StoredSetting<qint64> m_gradientB;
+    StoredSetting<QString> m_imagePath;
+    StoredSetting<double> m_blur;
+    StoredSetting<double> m_dim;
 
-    QList<std::pair<SettingKey<double>, double>> m_pending;
+    // The reals shown but not yet stored, in the order they were first moved.
+    QList<StoredSetting<double>*> m_pending;
     QTimer m_saveTimer;
 };

@@ -7,11 +7,11 @@
 
 #include "services/desktop/HandOff.h"
 #include "services/desktop/WindowChannel.h"
-#include "services/store/PreferencesStore.h"
-#include "services/store/PrefKeys.h"
+#include "services/store/StoredSetting.h"
 #include "services/updates/ProgramVersion.h"
 
-UpdateService::Hooks UpdateService::defaultHooks(WindowChannel& channel, UpdateNetwork network, PreferencesStore& store)
+UpdateService::Hooks UpdateService::defaultHooks(
+    WindowChannel& channel, UpdateNetwork network, StoredSetting<QString>& skippedVersion)
 {
     return {
         [] { return QCoreApplication::applicationDirPath(); },
@@ -25,7 +25,7 @@ UpdateService::Hooks UpdateService::defaultHooks(WindowChannel& channel, UpdateN
                 QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         },
         std::move(network),
-        &store,
+        &skippedVersion,
         ProgramVersion::current(),
     };
 }
@@ -39,7 +39,7 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::fetchOffer(Hooks hooks)
 {
     auto fetching = fetch(hooks.network, hooks.version);
     std::optional<UpdateInfo> info = co_await std::move(fetching);
-    if (info && hooks.store->find(PrefKeys::updateSkipVersion) == info->latest)
+    if (info && hooks.skippedVersion->value() == info->latest)
         co_return std::nullopt;
     co_return info;
 }
@@ -62,5 +62,5 @@ bool UpdateService::installsInPlace(const Hooks& hooks, const UpdateInfo& info)
 
 void UpdateService::skip(const Hooks& hooks, const QString& version)
 {
-    hooks.store->set(PrefKeys::updateSkipVersion, version);
+    hooks.skippedVersion->write(version);
 }

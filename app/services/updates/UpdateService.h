@@ -10,12 +10,14 @@
 #include "services/updates/UpdateNetwork.h"
 #include "services/updates/VersionCheck.h"
 
-class PreferencesStore;
+template <typename T>
+class StoredSetting;
 class WindowChannel;
 
 // The update check's logic without its screens: ask the hosted service for a newer version,
-// tell whether the program was installed by the setup program, and keep the one stored value,
-// the version the user chose to skip. UpdatePrompt shows the offer and runs the chosen action.
+// tell whether the program was installed by the setup program, and keep the version the user
+// chose to skip in the setting the hooks hand in. UpdatePrompt shows the offer and runs the
+// chosen action.
 class UpdateService {
 public:
     // What the check and the installer hand-off reach outside the program; tests pass their own.
@@ -24,12 +26,12 @@ public:
         std::function<bool(const QString& program, const QStringList& arguments)> start; // detached
         std::function<void()> quit;                                                      // ends the program
         UpdateNetwork network;                                                           // the check and the download
-        PreferencesStore* store = nullptr;                                               // the skipped version
+        StoredSetting<QString>* skippedVersion = nullptr;                                // the user chose to skip
         QString version;                                                                 // the running program's
     };
     // The program's own: its folder, a detached start, the quit through the host's window, the
-    // given client and store, the build's version.
-    static Hooks defaultHooks(WindowChannel& channel, UpdateNetwork network, PreferencesStore& store);
+    // given client and skipped version, the build's version.
+    static Hooks defaultHooks(WindowChannel& channel, UpdateNetwork network, StoredSetting<QString>& skippedVersion);
 
     static QCoro::Task<std::optional<UpdateInfo>> fetch(
         UpdateNetwork network, QString programVersion, int limitMs = VersionCheck::requestMs);

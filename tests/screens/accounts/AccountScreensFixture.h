@@ -34,7 +34,7 @@ protected:
         stack->setFirst(new QWidget, QStringLiteral("first"));
         routes.stack = stack;
         routes.make = [this](const Route& route) -> QWidget* {
-            return std::holds_alternative<Route::Admin>(route.target) ? new AdminScreen(accounts.get()) : nullptr;
+            return route.name() == Route::admin().name() ? new AdminScreen(accounts.get()) : nullptr;
         };
         window->show();
     }

@@ -2,6 +2,7 @@
 
 #include "screens/library/LibrarySort.h"
 #include "services/store/PrefKeys.h"
+#include "services/store/StoredSetting.h"
 #include "support/TempHome.h"
 
 namespace {
@@ -110,11 +111,11 @@ TEST_F(LibrarySortStored, OnlyAnIntegerOfAnOrderCounts)
             homeStore().set(PrefKeys::librarySort.name, *c.stored);
         else
             homeStore().remove(PrefKeys::librarySort);
-        EXPECT_EQ(storedLibrarySort(homeStore()), c.sort);
+        EXPECT_EQ(librarySortAt(StoredSetting(homeStore(), PrefKeys::librarySort).value()), c.sort);
     }
-    storeLibrarySort(homeStore(), LibrarySort::album);
+    StoredSetting(homeStore(), PrefKeys::librarySort).write(qint64(LibrarySort::album));
     EXPECT_EQ(homeStore().find(PrefKeys::librarySort), qint64(3));
-    EXPECT_EQ(storedLibrarySort(homeStore()), LibrarySort::album);
+    EXPECT_EQ(librarySortAt(StoredSetting(homeStore(), PrefKeys::librarySort).value()), LibrarySort::album);
 }
 
 } // namespace

@@ -144,6 +144,7 @@ TEST_F(UpdateCheckTest, TheStartupCheckSkipsTheSkippedVersionAndAGoneView)
     hosted->setVersionAnswer({{QStringLiteral("update"), true}, {QStringLiteral("latest"), QStringLiteral("1.5.0")},
         {QStringLiteral("url"), QStringLiteral("https://example.invalid/dl")}});
     homeStore().set(PrefKeys::updateSkipVersion, QStringLiteral("1.5.0"));
+    readSkippedVersion();
     await(UpdatePrompt::checkOnStartup(window.get(), hooks));
     EXPECT_EQ(overlays(), 0);
 

@@ -12,6 +12,8 @@
 
 #include "fakes/FakeHostedService.h"
 #include "screens/updates/UpdatePrompt.h"
+#include "services/store/PrefKeys.h"
+#include "services/store/StoredSetting.h"
 #include "services/updates/InstallerDownload.h"
 #include "services/updates/ProgramVersion.h"
 #include "services/updates/ReleaseNotes.h"
@@ -60,9 +62,17 @@ protected:
             },
             [this] { ++quits; },
             {},
-            &homeStore(),
+            nullptr,
             ProgramVersion::fromProduct(QStringLiteral("1.4.0+7")),
         };
+        readSkippedVersion();
+    }
+
+    // The skipped version as a new start reads it from the store.
+    void readSkippedVersion()
+    {
+        skippedVersion = std::make_unique<StoredSetting<QString>>(homeStore(), PrefKeys::updateSkipVersion);
+        hooks.skippedVersion = skippedVersion.get();
     }
 
     void TearDown() override
@@ -71,6 +81,7 @@ protected:
             QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
         window.reset();
         hosted.reset();
+        skippedVersion.reset();
         if (m_savedTmp.isEmpty())
             qunsetenv("TMPDIR");
         else
@@ -107,6 +118,7 @@ protected:
     std::unique_ptr<FakeHostedService> hosted;
     std::unique_ptr<QWidget> window;
     BrowserCatcher browser;
+    std::unique_ptr<StoredSetting<QString>> skippedVersion;
     UpdateService::Hooks hooks;
     QString programFolder;
     QStringList started;

@@ -50,7 +50,7 @@ TavixMusicApp* makeRoot(ScreenContext& context)
     auto* root = new TavixMusicApp(composition->services, context.window);
     composition->setParent(context.window);
     if (const LocaleController* locale = context.service<LocaleController>()) {
-        Guard::run([root, locale] { root->locale()->setCode(locale->code()); });
+        Guard::run([root, locale] { root->parts().locale().setCode(locale->code()); });
     }
     return root;
 }

@@ -23,7 +23,8 @@ inline const SettingKey<bool> normalizeVolume{QStringLiteral("normalize_volume")
 inline const SettingKey<QString> loudnessCache{QStringLiteral("loudness_cache_v1")};
 inline const SettingKey<QString> loudnessRecent{QStringLiteral("loudness_recent_v1")};
 inline const SettingKey<bool> eqEnabled{QStringLiteral("eq_enabled")};
-inline const SettingKey<QString> eqPreset{QStringLiteral("eq_preset")};
+inline const SettingKey<QString> eqPreset{QStringLiteral("eq_preset"), QStringLiteral("flat")};
+// The ten gains as short decimals (see EqualizerService::gainText).
 inline const SettingKey<QStringList> eqGains{QStringLiteral("eq_gains")};
 
 } // namespace PrefKeys

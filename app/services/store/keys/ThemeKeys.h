@@ -20,9 +20,11 @@ inline constexpr QRgb bgGradientBDefault = 0xFF0F2027;
 inline const SettingKey<qint64> bgGradientB{QStringLiteral("bg_gradient_b"), bgGradientBDefault};
 inline const SettingKey<QString> bgImagePath{QStringLiteral("bg_image_path")};
 inline constexpr double bgBlurDefault = 24.0;
-inline const SettingKey<double> bgBlur{QStringLiteral("bg_blur"), bgBlurDefault};
+inline constexpr double bgBlurMax = 40.0;
+inline const SettingKey<double> bgBlur{QStringLiteral("bg_blur"), bgBlurDefault, {{0.0, bgBlurMax}}};
 inline constexpr double bgDimDefault = 0.45;
-inline const SettingKey<double> bgDim{QStringLiteral("bg_dim"), bgDimDefault};
+inline constexpr double bgDimMax = 0.85;
+inline const SettingKey<double> bgDim{QStringLiteral("bg_dim"), bgDimDefault, {{0.0, bgDimMax}}};
 // No longer used (a number); removed when found.
 inline const SettingKey<double> tileRadius{QStringLiteral("tile_radius")};
 
