@@ -1,7 +1,8 @@
 // The visualizer's analysis runs at most once per capture tick, only when the levels were read
 // since the last one (15 to 60 times a second by the tier); this measures one analysis
 // (window, 2048-point transform, 32 band scans); compare its time with the tick of 16 to 66 ms
-// (about 40 µs here; 55 µs before the window and the bands' bins were kept in tables).
+// (about 26 µs here; 42 µs with a full complex transform of the real samples, 55 µs before the
+// window and the bands' bins were kept in tables).
 #include <benchmark/benchmark.h>
 
 #include <cmath>

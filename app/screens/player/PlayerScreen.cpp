@@ -154,6 +154,9 @@ PlayerScreen::PlayerScreen(PlayerService* player, SettingsService* settings, Equ
     m_coverShadow = new CoverShadow(m_cover, shadowLook, m_body);
     m_cover->setSharedShadow({shadowLook.color, shadowLook.offset, shadowLook.blurRadius}, m_coverShadow);
     m_visualizer = new AudioVisualizer(player, visualizer, performance, Kit::accent(this), 36, m_leftColumn);
+    // The bars move more often than the wash: their ticks go straight into the window with it.
+    backdrop->setDirectPart(m_visualizer, [this](QPainter& painter) { m_visualizer->paintBars(painter); });
+    m_visualizer->setWriter([backdrop](const QRect& area) { return backdrop->writePart(area); });
     m_details = new PlayerDetails(player);
     m_detailsArea = new QScrollArea(m_leftColumn);
     m_detailsArea->setObjectName(QStringLiteral("playerDetailsArea"));

@@ -4,6 +4,7 @@
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -171,11 +172,74 @@ void PlayerBackdrop::writeFrame()
         return;
     }
     std::vector<SmoothUpscale::Overlay> overlays;
-    std::vector<CachedLayer*> laid;
     QRegion left;
+    QRect part;
+    gatherDirect(overlays, left, part);
+    left &= region;
+    const QRegion direct = region - left;
+    const QSize device = size();
+    const QImage& small = smallFrame(device);
+    const bool written =
+        direct.isEmpty() || DirectFrame::write(this, direct, [&](QImage& window, QPoint origin, const QRegion& pieces) {
+            m_upscale.into(small, device, window, origin, pieces, overlays);
+            paintPart(window, origin, pieces, part);
+        });
+    m_opaque = QRegion();
+    for (const SmoothUpscale::Overlay& overlay : overlays) {
+        if (overlay.shape && overlay.shape->size() == overlay.picture->size())
+            m_opaque += overlay.shape->opaqueRect().translated(overlay.at).intersected(overlay.clip);
+    }
+    m_paintedGeneration = generation();
+    update(written ? left : region);
+    if (written && !direct.isEmpty())
+        Q_EMIT framePainted(direct);
+}
+
+void PlayerBackdrop::setDirectPart(QWidget* part, std::function<void(QPainter&)> paint)
+{
+    m_part = part;
+    m_paintPart = std::move(paint);
+}
+
+bool PlayerBackdrop::writePart(const QRect& area)
+{
+    if (!m_part || !m_part->isVisible() || !moving() || !DirectFrame::possible(this) || size().isEmpty())
+        return false;
+    watchWindow();
+    if (m_paintedGeneration == generation())
+        m_gradient->takeNextFrameNow();
+    if (m_paintedGeneration != generation()) {
+        // A new frame of the wash: written whole, with the part.
+        m_writePending = true;
+        writeFrame();
+        return true;
+    }
+    std::vector<SmoothUpscale::Overlay> overlays;
+    QRegion left;
+    QRect part;
+    gatherDirect(overlays, left, part);
+    const QRect wanted = QRect(m_part->mapTo(this, area.topLeft()), area.size()) & part;
+    if (!left.intersects(wanted) && !part.isEmpty()) {
+        if (wanted.isEmpty())
+            return true;
+        const QSize device = size();
+        const QImage& small = smallFrame(device);
+        if (DirectFrame::write(this, wanted, [&](QImage& window, QPoint origin, const QRegion& pieces) {
+                m_upscale.into(small, device, window, origin, pieces, overlays);
+                paintPart(window, origin, pieces, part);
+            }))
+            return true;
+    }
+    return false;
+}
+
+void PlayerBackdrop::gatherDirect(std::vector<SmoothUpscale::Overlay>& overlays, QRegion& left, QRect& part)
+{
+    std::vector<CachedLayer*> laid;
     ++m_pass;
     if (content() && content()->isVisible())
-        collectLayers(content(), content()->pos(), rect(), 1, overlays, laid, &left);
+        collectLayers(content(), content()->pos(), rect(), 1, overlays, laid, &left, &part);
+    const size_t fromPage = overlays.size();
     // Cached parts above the page (the window's resize grip) are laid in over it too.
     left += DirectFrame::coveredFromAbove(this, [&](QWidget* widget, QPoint place) {
         CachedLayer* layer = CachedLayer::of(widget);
@@ -187,23 +251,26 @@ void PlayerBackdrop::writeFrame()
         return true;
     });
     std::erase_if(m_shapes, [this](const auto& entry) { return entry.second.seen != m_pass; });
-    left &= region;
-    const QRegion direct = region - left;
-    const QSize device = size();
-    const QImage& small = smallFrame(device);
-    const bool written =
-        direct.isEmpty() || DirectFrame::write(this, direct, [&](QImage& window, QPoint origin, const QRegion& pieces) {
-            m_upscale.into(small, device, window, origin, pieces, overlays);
-        });
-    m_opaque = QRegion();
-    for (const SmoothUpscale::Overlay& overlay : overlays) {
-        if (overlay.shape && overlay.shape->size() == overlay.picture->size())
-            m_opaque += overlay.shape->opaqueRect().translated(overlay.at).intersected(overlay.clip);
+    // The direct part is drawn over the wash and what the page lays in; one under something
+    // from above the page is Qt's to paint.
+    const bool coveredPart = std::any_of(overlays.begin() + std::ptrdiff_t(fromPage), overlays.end(),
+        [&](const SmoothUpscale::Overlay& overlay) { return overlay.clip.intersects(part); });
+    if (coveredPart || !m_paintPart) {
+        left += part;
+        part = QRect();
     }
-    m_paintedGeneration = generation();
-    update(written ? left : region);
-    if (written && !direct.isEmpty())
-        Q_EMIT framePainted(direct);
+}
+
+void PlayerBackdrop::paintPart(QImage& window, QPoint origin, const QRegion& pieces, const QRect& part)
+{
+    const QRegion clip = pieces & part;
+    if (clip.isEmpty())
+        return;
+    const QPoint at = m_part->mapTo(this, QPoint());
+    QPainter painter(&window);
+    painter.translate(origin + at);
+    painter.setClipRegion(clip.translated(-at));
+    m_paintPart(painter);
 }
 
 void PlayerBackdrop::watchWindow()
@@ -222,7 +289,7 @@ void PlayerBackdrop::watchWindow()
 // With `left`, also what of the view Qt has to paint (a part that draws itself, a widget
 // that paints its own pixels), for a frame written past Qt.
 void PlayerBackdrop::collectLayers(QWidget* parent, QPoint origin, QRect clip, double dpr,
-    std::vector<SmoothUpscale::Overlay>& overlays, std::vector<CachedLayer*>& laid, QRegion* left)
+    std::vector<SmoothUpscale::Overlay>& overlays, std::vector<CachedLayer*>& laid, QRegion* left, QRect* part)
 {
     for (QObject* object : parent->children()) {
         auto* child = qobject_cast<QWidget*>(object);
@@ -232,6 +299,10 @@ void PlayerBackdrop::collectLayers(QWidget* parent, QPoint origin, QRect clip, d
         const QRect visible = placed.intersected(clip);
         if (visible.isEmpty())
             continue;
+        if (part && child == m_part && !child->graphicsEffect()) {
+            *part = visible;
+            continue;
+        }
         if (CachedLayer* layer = CachedLayer::of(child)) {
             const QPointF at = QPointF(placed.topLeft() + layer->offset()) * dpr;
             const QImage* picture = layer->composable(dpr);
@@ -248,7 +319,7 @@ void PlayerBackdrop::collectLayers(QWidget* parent, QPoint origin, QRect clip, d
         if (left && (child->graphicsEffect() || !SeeThrough::is(child)))
             *left += visible;
         else if (!child->graphicsEffect())
-            collectLayers(child, placed.topLeft(), visible, dpr, overlays, laid, left);
+            collectLayers(child, placed.topLeft(), visible, dpr, overlays, laid, left, part);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QRegion>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -31,6 +32,14 @@ public:
     bool settled() const override;
     bool moving() const;
     QRegion changingRegion() const override;
+    // A part of the page that paints over the wash and changes more often than it (the
+    // visualizer's bars): each frame written past Qt has `paint` draw it too (in the part's
+    // pixels), so the part needs no repaint of its own for it.
+    void setDirectPart(QWidget* part, std::function<void(QPainter&)> paint);
+    // The part's `area` (its pixels) written straight into the window with the wash under it:
+    // false where that cannot be done (nothing moves, another widget paints there), for a
+    // repaint instead. The next wash frame goes with it when it is due.
+    bool writePart(const QRect& area);
 
 protected:
     void composeInto(QImage& picture) override;
@@ -50,7 +59,12 @@ private:
     void writeFrame();
     void watchWindow();
     void collectLayers(QWidget* parent, QPoint origin, QRect clip, double dpr,
-        std::vector<SmoothUpscale::Overlay>& overlays, std::vector<CachedLayer*>& laid, QRegion* left = nullptr);
+        std::vector<SmoothUpscale::Overlay>& overlays, std::vector<CachedLayer*>& laid, QRegion* left = nullptr,
+        QRect* part = nullptr);
+    // For a frame written past Qt: the parts laid in, what Qt has to paint and where the
+    // direct part shows (empty when Qt paints it).
+    void gatherDirect(std::vector<SmoothUpscale::Overlay>& overlays, QRegion& left, QRect& part);
+    void paintPart(QImage& window, QPoint origin, const QRegion& pieces, const QRect& part);
     const SmoothUpscale::Shape* shapeOf(const CachedLayer* layer, const QImage& picture);
     const QImage& smallFrame(QSize device);
 
@@ -74,4 +88,6 @@ private:
     QPointer<QWidget> m_window;
     quint64 m_paintedGeneration = 0;
     bool m_writePending = false;
+    QPointer<QWidget> m_part;
+    std::function<void(QPainter&)> m_paintPart;
 };

@@ -77,10 +77,12 @@ void computeBands(const AnalysisFrame& samples, int32_t sampleRate, BandLevels& 
 
     const AnalysisTables& tables = tablesFor(sampleRate);
     // Kept per thread: one analysis per read of the levels, no allocation after the first.
-    thread_local std::vector<std::complex<double>> work(kAnalysisSize);
-    for (size_t i = 0; i < kAnalysisSize; ++i)
-        work[i] = {tables.window[i] * static_cast<double>(samples[i]), 0.0};
-    fft(work.data(), kAnalysisSize);
+    // The samples are real: a transform of half the length gives the bins the bands read.
+    thread_local std::vector<std::complex<double>> work(kAnalysisSize / 2);
+    for (size_t j = 0; j < kAnalysisSize / 2; ++j)
+        work[j] = {tables.window[2 * j] * static_cast<double>(samples[2 * j]),
+            tables.window[2 * j + 1] * static_cast<double>(samples[2 * j + 1])};
+    realFft(work.data(), kAnalysisSize);
 
     for (size_t band = 0; band < kBandCount; ++band) {
         const BandBins& b = tables.bins[band];

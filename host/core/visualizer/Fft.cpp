@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 #include <utility>
+#include <vector>
 
 namespace tavix::host {
 
@@ -47,6 +48,42 @@ void fft(std::complex<double>* data, size_t n)
             }
         }
     }
+}
+
+void realFft(std::complex<double>* data, size_t n)
+{
+    if (n < 4 || (n & (n - 1)) != 0)
+        return;
+    const size_t half = n / 2;
+    fft(data, half);
+    // e^(-2πi k/n) for k < n / 4, kept per thread and length: the analysis runs at one length.
+    thread_local std::vector<std::complex<double>> twiddles;
+    if (twiddles.size() != half / 2) {
+        twiddles.resize(half / 2);
+        for (size_t k = 0; k < half / 2; ++k)
+            twiddles[k] = std::polar(1.0, -2.0 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(n));
+    }
+    // Bins k and half - k come from the same two values: the even samples' transform
+    // (Z[k] + conj Z[half - k]) / 2 and the odd ones' (Z[k] - conj Z[half - k]) / 2i.
+    const auto split = [&](std::complex<double> z, std::complex<double> mirror, std::complex<double> w) {
+        const std::complex<double> even = 0.5 * (z + std::conj(mirror));
+        const std::complex<double> diff = 0.5 * (z - std::conj(mirror));
+        const std::complex<double> odd(diff.imag(), -diff.real());
+        return even + times(w, odd);
+    };
+    const std::complex<double> first = data[0];
+    data[0] = {first.real() + first.imag(), 0.0};
+    for (size_t k = 1; k < half / 2; ++k) {
+        const std::complex<double> a = data[k];
+        const std::complex<double> b = data[half - k];
+        const std::complex<double> w = twiddles[k];
+        data[k] = split(a, b, w);
+        // e^(-2πi (half - k)/n) = -conj(w).
+        data[half - k] = split(b, a, -std::conj(w));
+    }
+    // Bin n / 4: its twiddle is -i.
+    const std::complex<double> quarter = data[half / 2];
+    data[half / 2] = split(quarter, quarter, {0.0, -1.0});
 }
 
 } // namespace tavix::host

@@ -97,6 +97,30 @@ TEST(HostVisualizer, FftMatchesTheNaiveTransform)
     EXPECT_EQ(odd, std::vector<std::complex<double>>(6, {1.0, 0.0}));
 }
 
+TEST(HostVisualizer, TheRealTransformGivesTheFullTransformsLowerHalf)
+{
+    for (const size_t n : {size_t(4), size_t(8), size_t(2048)}) {
+        std::vector<std::complex<double>> full(n);
+        for (size_t i = 0; i < n; ++i)
+            full[i] = {std::sin(0.3 * i) + 0.25 * std::cos(1.7 * i) + (i == 1 ? 2.0 : 0.0), 0.0};
+        std::vector<std::complex<double>> pairs(n / 2);
+        for (size_t j = 0; j < n / 2; ++j)
+            pairs[j] = {full[2 * j].real(), full[2 * j + 1].real()};
+        fft(full.data(), n);
+        realFft(pairs.data(), n);
+        for (size_t k = 0; k < n / 2; ++k) {
+            EXPECT_NEAR(pairs[k].real(), full[k].real(), 1e-9) << n << " " << k;
+            EXPECT_NEAR(pairs[k].imag(), full[k].imag(), 1e-9) << n << " " << k;
+        }
+    }
+
+    for (const size_t n : {size_t(2), size_t(6)}) { // too short or not a power of two: untouched
+        std::vector<std::complex<double>> data(n / 2, {1.0, 2.0});
+        realFft(data.data(), n);
+        EXPECT_EQ(data, std::vector<std::complex<double>>(n / 2, {1.0, 2.0})) << n;
+    }
+}
+
 TEST(HostVisualizer, ASineDrivesItsBandAndSilenceNone)
 {
     BandLevels levels{};

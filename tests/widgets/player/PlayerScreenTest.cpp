@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "PlayerUiFixture.h"
+#include "fakes/FakeHost.h"
 #include "support/ImageDifference.h"
 #include "widgets/common/Artwork.h"
 #include "widgets/player/page/CoverShadow.h"
@@ -370,6 +371,52 @@ TEST_F(PlayerScreenTest, WashFramesReachTheWindowWithoutPaintingTheParts)
     QObject::disconnect(recorder);
     for (QWidget* w : widgets)
         w->removeEventFilter(&counter);
+    const QImage onScreen = window->screen()->grabWindow(window->winId()).toImage();
+    for (QWidget* w : s->findChildren<QWidget*>()) {
+        if (CachedLayer* layer = CachedLayer::of(w))
+            layer->setEnabled(false);
+    }
+    const QImage direct = window->grab().toImage();
+    ASSERT_EQ(onScreen.size(), direct.size());
+    EXPECT_LE(largestDifference(onScreen.convertToFormat(direct.format()), direct), 1);
+    delete s;
+}
+
+// While the wash moves, the bars' ticks go straight into the window with the wash under them:
+// the visualizer is not painted for them, and the window shows what a full repaint shows.
+TEST_F(PlayerScreenTest, BarTicksReachTheWindowWithoutPaintingTheVisualizer)
+{
+    FakeHost host(channel);
+    std::vector<double> levels(32);
+    for (size_t i = 0; i < levels.size(); ++i)
+        levels[i] = 0.1 + 0.8 * double(i) / double(levels.size() - 1);
+    host.answer("visualizerBands", tavix::channel::Value::float64List(levels));
+    playTones({tone(QStringLiteral("a"), 30)});
+    PlayerScreen* s = screen(1280, false, 800);
+    auto* backdrop = s->findChild<BackdropView*>(QStringLiteral("playerBackdrop"));
+    auto* wash = s->findChild<AnimatedCoverGradient*>();
+    auto* bars = s->leftColumn()->findChild<AudioVisualizer*>();
+    ASSERT_TRUE(backdrop && wash && bars);
+    ASSERT_TRUE(spinUntil([&] { return player->playing() && bars->isActive(); }));
+    ASSERT_TRUE(spinUntil([&] { return backdrop->settled() && wash->fade() >= 1; }));
+    ASSERT_GT(wash->frameInterval(), 0);
+    window->repaint();
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    bars->installEventFilter(&counter);
+    int ticks = 0;
+    const QMetaObject::Connection recorder = QObject::connect(bars, &AudioVisualizer::bandsChanged, [&] { ++ticks; });
+    ASSERT_TRUE(spinUntil([&] { return ticks >= 5; }));
+    EXPECT_EQ(counter.paints, 0);
+    QObject::disconnect(recorder);
+    bars->removeEventFilter(&counter);
+    ASSERT_GT(bars->bands().last(), 0.5);
     const QImage onScreen = window->screen()->grabWindow(window->winId()).toImage();
     for (QWidget* w : s->findChildren<QWidget*>()) {
         if (CachedLayer* layer = CachedLayer::of(w))

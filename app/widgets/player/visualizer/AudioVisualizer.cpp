@@ -113,7 +113,8 @@ QCoro::Task<> AudioVisualizer::onTick()
         // Only the rows the bars took or left are painted again (and the backdrop under them).
         const QRect changed = barsArea(m_bands) | barsArea(bands);
         m_bands = std::move(bands);
-        update(changed);
+        if (!m_writer || !m_writer(changed))
+            update(changed);
         Q_EMIT bandsChanged();
     }
     if (!m_active && !anyAbove(m_bands))
@@ -137,5 +138,10 @@ QSizeF AudioVisualizer::paintSize() const
 void AudioVisualizer::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    paintBars(painter);
+}
+
+void AudioVisualizer::paintBars(QPainter& painter) const
+{
     VisualizerPainter(m_bands, m_color).paint(painter, paintSize());
 }

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 
 #include "models/settings/PerfQuality.h"
 
@@ -36,6 +37,12 @@ public:
 
     void setColor(const QColor& color);
     QSize sizeHint() const override;
+    // Where a moving backdrop can write the bars straight into the window, the writer does so
+    // for the area given (this view's pixels) and answers whether it did; else the area is
+    // repainted as usual.
+    void setWriter(std::function<bool(const QRect&)> writer) { m_writer = std::move(writer); }
+    // The bars as they are now, in this view's pixels.
+    void paintBars(QPainter& painter) const;
 
 Q_SIGNALS:
     void bandsChanged();
@@ -58,6 +65,7 @@ private:
     QColor m_color;
     double m_height;
     QList<double> m_bands;
+    std::function<bool(const QRect&)> m_writer;
     QTimer m_timer;
     bool m_active = false;
     bool m_reading = false;
