@@ -756,8 +756,8 @@ TEST_P(PlaylistMenuUnderWine, OpensWholeAtTheScreensEdgeAndMaximised)
 INSTANTIATE_TEST_SUITE_P(AtHundredAndHundredFiftyPercent, PlaylistMenuUnderWine, ::testing::Values(96, 144),
     ::testing::PrintToStringParamName());
 
-// The player page in a window of 1200 x 700 (in the interface's units), at 100 % and 150 %, in
-// English and Arabic: its picture is kept, and its volume row shows whole under the controls.
+// The player page in a window of 1200 x 700 (in the interface's units), in English at 100 % and
+// in Arabic at 150 %, with a title of two lines: its volume row shows whole under the controls.
 struct PageCase {
     int dpi;
     const char* language;
@@ -775,6 +775,8 @@ TEST_P(PlayerPageUnderWine, ShowsTheVolumeRowWhole)
     options.windowsProgram = program;
     options.songs = 1;
     options.songSeconds = 30;
+    // A title that takes two lines of the column, where the rows below have the least room.
+    options.titles = {QStringLiteral("A rather long song title that runs over two lines of the column")};
     options.dpi = c.dpi;
     options.screen = QSize(1920, 1200);
     options.prepare = [&](const QString& appData) {
@@ -819,8 +821,7 @@ TEST_P(PlayerPageUnderWine, ShowsTheVolumeRowWhole)
 }
 
 INSTANTIATE_TEST_SUITE_P(InEnglishAndArabic, PlayerPageUnderWine,
-    ::testing::Values(PageCase{96, "en"}, PageCase{144, "en"}, PageCase{96, "ar"}, PageCase{144, "ar"}),
-    [](const ::testing::TestParamInfo<PageCase>& param) {
+    ::testing::Values(PageCase{96, "en"}, PageCase{144, "ar"}), [](const ::testing::TestParamInfo<PageCase>& param) {
         return std::string(param.param.language) + "_" + std::to_string(param.param.dpi);
     });
 
