@@ -119,7 +119,11 @@ QRect AppWindow::place()
 
 QImage AppWindow::capture()
 {
-    const QRect where = geometry();
+    return captureScreen(geometry());
+}
+
+QImage AppWindow::captureScreen(const QRect& where)
+{
     if (where.isEmpty())
         return {};
     xcb_get_image_reply_t* image = xcb_get_image_reply(m_x->link,
@@ -187,6 +191,19 @@ bool AppWindow::resize(QSize size, int timeoutMs)
     return waitForQuiet(timeoutMs);
 }
 
+bool AppWindow::move(QPoint topLeft, int timeoutMs)
+{
+    m_session.run(
+        QStringLiteral("xdotool"), {QStringLiteral("windowmove"), m_id, number(topLeft.x()), number(topLeft.y())});
+    QDeadlineTimer deadline(timeoutMs);
+    while (geometry().topLeft() != topLeft) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    return waitForQuiet(timeoutMs);
+}
+
 QImage AppWindow::forcedRepaint()
 {
     // Each resize waits until the program took it: two configures met in one event loop turn
@@ -234,6 +251,15 @@ void AppWindow::click(QPoint inWindow)
     const QPoint at = geometry().topLeft() + inWindow;
     m_session.run(QStringLiteral("xdotool"),
         {QStringLiteral("mousemove"), number(at.x()), number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+void AppWindow::doubleClick(QPoint inWindow)
+{
+    activate();
+    const QPoint at = geometry().topLeft() + inWindow;
+    m_session.run(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), number(at.x()), number(at.y()), QStringLiteral("click"),
+            QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")});
 }
 
 void AppWindow::parkPointer()

@@ -144,7 +144,13 @@ bool DesktopSession::start()
         m_error = QStringLiteral("the wine prefix could not be made (wineboot)");
     else if (!writeSongs())
         m_error = QStringLiteral("the songs could not be made (ffmpeg)");
-    else if (!startApp())
+    if (!m_error.isEmpty())
+        return false;
+    if (m_options.prepare) {
+        QDir().mkpath(appData());
+        m_options.prepare(appData());
+    }
+    if (!startApp())
         m_error = QStringLiteral("the program did not start: ") + QString::fromUtf8(appOutput());
     return m_error.isEmpty();
 }
@@ -222,6 +228,16 @@ bool DesktopSession::startWine()
     boot.start(QStringLiteral("wineboot"), {QStringLiteral("-i")});
     if (!boot.waitForFinished(240000) || boot.exitCode() != 0)
         return false;
+    if (m_options.dpi > 0) {
+        QProcess scale;
+        scale.setProcessEnvironment(m_env);
+        scale.start(QStringLiteral("wine"),
+            {QStringLiteral("reg"), QStringLiteral("add"), QStringLiteral("HKCU\\Control Panel\\Desktop"),
+                QStringLiteral("/v"), QStringLiteral("LogPixels"), QStringLiteral("/t"), QStringLiteral("REG_DWORD"),
+                QStringLiteral("/d"), QString::number(m_options.dpi), QStringLiteral("/f")});
+        if (!scale.waitForFinished(60000) || scale.exitCode() != 0)
+            return false;
+    }
     QProcess settle;
     settle.setProcessEnvironment(m_env);
     settle.start(QStringLiteral("wineserver"), {QStringLiteral("-w")});
@@ -248,6 +264,12 @@ QString DesktopSession::musicFolder() const
 QString DesktopSession::localAppData() const
 {
     return underWine() ? QDir(wineUserFolder()).filePath(QStringLiteral("AppData/Local")) : QString();
+}
+
+QString DesktopSession::appData() const
+{
+    return underWine() ? QDir(wineUserFolder()).filePath(QStringLiteral("AppData/Roaming/Tavix Music"))
+                       : QDir(home()).filePath(QStringLiteral(".local/share/Tavix Music"));
 }
 
 QString DesktopSession::windowsTemp() const

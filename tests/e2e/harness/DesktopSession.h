@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -33,6 +34,12 @@ public:
         QString windowsProgram;
         // The hosted service's base address in place of the refusing port, when set.
         QString hostedService;
+        // Under wine, the screen's dots per inch as the display settings give them (96 is 100 %,
+        // 144 is 150 %); wine's own default when 0.
+        int dpi = 0;
+        // Called with the program's application-support folder once the songs are made, before
+        // the program first starts: to seed its preferences as an earlier run left them.
+        std::function<void(const QString& appData)> prepare;
     };
 
     explicit DesktopSession(Options options);
@@ -53,6 +60,8 @@ public:
     QString musicFolder() const;
     // The wine user's LOCALAPPDATA folder; empty on Linux.
     QString localAppData() const;
+    // The program's application-support folder ("Tavix Music" in the roaming or data folder).
+    QString appData() const;
     // The wine user's TEMP folder as the prefix's user.reg names it; empty on Linux or when the
     // prefix does not name one.
     QString windowsTemp() const;

@@ -15,6 +15,7 @@
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QThread>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
@@ -27,7 +28,10 @@
 #include "KeyboardSteps.h"
 #include "WindowSteps.h"
 #include "fakes/FakeHostedService.h"
+#include "support/ImageDifference.h"
 #include "services/net/Endpoints.h"
+#include "services/store/LibraryChanges.h"
+#include "services/store/LibraryCollections.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/PreferencesStore.h"
 #include "services/updates/InstallerDownload.h"
@@ -35,6 +39,7 @@
 using tavix::test::AppWindow;
 using tavix::test::DesktopSession;
 using tavix::test::FakeHostedService;
+using tavix::test::FakeUser;
 namespace steps = tavix::test::steps;
 
 namespace {
@@ -613,6 +618,298 @@ TEST(WindowsProgramUnderWine, AHomeCardOpenedAndLeftByKeyboard)
     window.parkPointer();
     const QString kept = keep(QStringLiteral("a Home card by keyboard"), window.settled());
     EXPECT_TRUE(done) << log.toStdString() << " (" << kept.toStdString() << ")";
+}
+
+// The playlist page's menu, from its button at the window's top right, where the window stands
+// as it opens, at the screen's right edge, past it and maximised, at 100 % and 150 %: the menu
+// opens whole on the screen, toward the window, each entry's text ending inside it, before the
+// entries' end padding.
+class PlaylistMenuUnderWine : public ::testing::TestWithParam<int> {};
+
+// The part of `after` that took the menu's surface colour since `before`: the menu's place.
+QRect menuPlace(const QImage& before, const QImage& after)
+{
+    const QColor surface(0x2a, 0x2a, 0x2a);
+    QRect place;
+    for (int y = 0; y < after.height(); ++y) {
+        int run = 0;
+        for (int x = 0; x < after.width(); ++x) {
+            const QColor c = after.pixelColor(x, y);
+            const bool menu = after.pixel(x, y) != before.pixel(x, y) && std::abs(c.red() - surface.red()) <= 2
+                && std::abs(c.green() - surface.green()) <= 2 && std::abs(c.blue() - surface.blue()) <= 2;
+            run = menu ? run + 1 : 0;
+            // Lines of the surface, not a stray pixel of a hovered button.
+            if (run >= 24)
+                place |= QRect(x - run + 1, y, run, 1);
+        }
+    }
+    return place;
+}
+
+// The rightmost column of `part` that holds text (bright pixels), or -1.
+int lastTextColumn(const QImage& picture, const QRect& part)
+{
+    int last = -1;
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+        for (int x = part.left(); x <= part.right(); ++x) {
+            if (qGray(picture.pixel(x, y)) > 170)
+                last = std::max(last, x);
+        }
+    }
+    return last;
+}
+
+TEST_P(PlaylistMenuUnderWine, OpensWholeAtTheScreensEdgeAndMaximised)
+{
+    const QString program = qEnvironmentVariable("TAVIX_E2E_WIN32_PROGRAM");
+    ASSERT_TRUE(QFile::exists(program)) << "no Windows program at TAVIX_E2E_WIN32_PROGRAM: " << program.toStdString();
+    const int dpi = GetParam();
+    const double scale = dpi / 96.0;
+    const QString name = QStringLiteral("Road Mix");
+    DesktopSession::Options options;
+    options.windowsProgram = program;
+    options.songs = 1;
+    options.dpi = dpi;
+    // A playlist of the user's, and no first-run guide over the window.
+    options.prepare = [&](const QString& appData) {
+        PreferencesStore store(QDir(appData).filePath(QStringLiteral("preferences.sqlite")));
+        store.set(PrefKeys::onboardingDone, true);
+        LibraryChanges changes;
+        LibraryCollections(store, changes).createPlaylist(name);
+    };
+    DesktopSession session(options);
+    ASSERT_TRUE(session.start()) << session.error().toStdString();
+    AppWindow window(session);
+    ASSERT_TRUE(window.find(180000)) << "the window did not show: " << session.appOutput().toStdString();
+    ASSERT_TRUE(window.runCommand(name)) << "the playlist did not open";
+    const QRect screen(QPoint(0, 0), options.screen);
+
+    const auto opensWhole = [&](const QString& where) {
+        SCOPED_TRACE(where.toStdString());
+        window.parkPointer();
+        window.settled();
+        const QImage before = window.captureScreen(screen);
+        const QPoint button(window.size().width() - int(34 * scale), int(74 * scale));
+        window.click(button);
+        QImage after;
+        QRect menu;
+        steps::waitUntil(
+            [&] {
+                after = window.captureScreen(screen);
+                menu = menuPlace(before, after);
+                return menu.width() > 100 * scale && menu.height() > 200 * scale;
+            },
+            10000);
+        QThread::msleep(300); // drawn whole
+        after = window.captureScreen(screen);
+        menu = menuPlace(before, after);
+        const QString kept = keep(QStringLiteral("playlist menu %1 dpi %2").arg(dpi).arg(where), after);
+        const QRect frame = window.geometry();
+        // Whole on the screen: a margin of the page around it, and the text of its entries ends
+        // before their end padding (28 px), where a cut menu shows text up to its edge.
+        const int textEnd = lastTextColumn(after, menu.adjusted(0, 4, 0, -4));
+        EXPECT_TRUE(screen.adjusted(1, 1, -1, -1).contains(menu))
+            << "menu at " << menu.x() << "," << menu.y() << " " << menu.width() << "x" << menu.height()
+            << " on the screen " << screen.width() << "x" << screen.height() << ": " << kept.toStdString();
+        EXPECT_TRUE(frame.contains(menu.topRight())) << "the menu's end edge leaves the window: " << kept.toStdString();
+        EXPECT_LE(textEnd, menu.right() - int(16 * scale))
+            << "text up to column " << textEnd << " of a menu ending at " << menu.right() << ": " << kept.toStdString();
+        return menu;
+    };
+    const auto closeMenu = [&] {
+        window.key(QStringLiteral("Escape"));
+        window.parkPointer();
+        return !window.settled().isNull();
+    };
+
+    opensWhole(QStringLiteral("as it opens"));
+    closeMenu();
+    ASSERT_TRUE(window.move(QPoint(screen.width() - window.size().width(), window.geometry().y())));
+    opensWhole(QStringLiteral("at the right edge"));
+    closeMenu();
+    // Past that edge by 15 px, where a window as wide as the screen at (15, 15) stands, when the
+    // window manager lets it go there (it keeps a window as wide as the screen on it).
+    if (window.move(QPoint(screen.width() - window.size().width() + 15, window.geometry().y()), 3000)) {
+        opensWhole(QStringLiteral("past the right edge"));
+        closeMenu();
+    }
+    window.doubleClick(QPoint(window.size().width() / 2, int(12 * scale)));
+    ASSERT_TRUE(steps::waitUntil([&] { return window.size().width() >= screen.width() - 2; }, 10000))
+        << "the window was not maximised";
+    window.settled();
+    const QRect menu = opensWhole(QStringLiteral("maximised"));
+    // Its last entry asks before the playlist goes: the dialog's picture is kept, to see its
+    // buttons' face.
+    const QImage page = window.settled();
+    session.run(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QString::number(menu.center().x()),
+            QString::number(menu.bottom() - int(28 * scale)), QStringLiteral("click"), QStringLiteral("1")});
+    EXPECT_TRUE(steps::waitUntil(
+        [&] { return tavix::test::ImageDifference::between(page, window.settled(), 4).share > 0.3; }, 10000))
+        << "no dialog from the menu's last entry";
+    window.parkPointer();
+    keep(QStringLiteral("playlist delete dialog %1 dpi").arg(dpi), window.settled());
+    closeMenu();
+    EXPECT_TRUE(session.appRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(AtHundredAndHundredFiftyPercent, PlaylistMenuUnderWine, ::testing::Values(96, 144),
+    ::testing::PrintToStringParamName());
+
+// The player page in a window of 1200 x 700 (in the interface's units), in English at 100 % and
+// in Arabic at 150 %, with a title of two lines: its volume row shows whole under the controls.
+struct PageCase {
+    int dpi;
+    const char* language;
+};
+class PlayerPageUnderWine : public ::testing::TestWithParam<PageCase> {};
+
+TEST_P(PlayerPageUnderWine, ShowsTheVolumeRowWhole)
+{
+    const QString program = qEnvironmentVariable("TAVIX_E2E_WIN32_PROGRAM");
+    ASSERT_TRUE(QFile::exists(program)) << "no Windows program at TAVIX_E2E_WIN32_PROGRAM: " << program.toStdString();
+    const PageCase c = GetParam();
+    const double scale = c.dpi / 96.0;
+    const bool rightToLeft = QLatin1String(c.language) == QLatin1String("ar");
+    DesktopSession::Options options;
+    options.windowsProgram = program;
+    options.songs = 1;
+    options.songSeconds = 30;
+    // A title that takes two lines of the column, where the rows below have the least room.
+    options.titles = {QStringLiteral("A rather long song title that runs over two lines of the column")};
+    options.dpi = c.dpi;
+    options.screen = QSize(1920, 1200);
+    options.prepare = [&](const QString& appData) {
+        PreferencesStore store(QDir(appData).filePath(QStringLiteral("preferences.sqlite")));
+        store.set(PrefKeys::onboardingDone, true);
+        store.set(PrefKeys::appLanguage, QString::fromLatin1(c.language));
+    };
+    DesktopSession session(options);
+    ASSERT_TRUE(session.start()) << session.error().toStdString();
+    AppWindow window(session);
+    ASSERT_TRUE(window.find(180000)) << "the window did not show: " << session.appOutput().toStdString();
+    const QSize size(int(1200 * scale), int(700 * scale));
+    ASSERT_TRUE(window.move(QPoint(0, 0)) && window.resize(size))
+        << "the window is " << window.size().width() << "x" << window.size().height();
+    ASSERT_TRUE(window.runCommand(session.songTitles().value(0)) && steps::waitForSound(session, true, 20000));
+    ASSERT_TRUE(steps::keyTogglesPlayback(window, session, QStringLiteral("space"), true));
+    window.parkPointer();
+    const QImage before = window.settled();
+    const QPoint cover(int(50 * scale), size.height() - int(53 * scale));
+    window.click(rightToLeft ? QPoint(size.width() - 1 - cover.x(), cover.y()) : cover);
+    window.parkPointer();
+    ASSERT_TRUE(steps::waitUntil(
+        [&] { return tavix::test::ImageDifference::between(before, window.settled(), 4).share > 0.2; }, 10000));
+    QThread::sleep(5);
+    const QImage page = window.settled();
+    const QString kept =
+        keep(QStringLiteral("player page %1 dpi %2").arg(c.dpi).arg(QString::fromLatin1(c.language)), page);
+    // The volume, full at the start, is the page's one long white line: its track.
+    const int track = int(250 * scale);
+    int lineAt = -1;
+    for (int y = 0; y < page.height(); ++y) {
+        int run = 0;
+        for (int x = 0; x < page.width() && run < track; ++x)
+            run = qGray(page.pixel(x, y)) > 230 ? run + 1 : 0;
+        if (run >= track)
+            lineAt = y;
+    }
+    EXPECT_GE(lineAt, 0) << "no volume row on the page: " << kept.toStdString();
+    // Its thumb (12 px) and the page's margin below it.
+    EXPECT_LT(lineAt, page.height() - int(16 * scale))
+        << "the volume row at " << lineAt << " of " << page.height() << ": " << kept.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(InEnglishAndArabic, PlayerPageUnderWine,
+    ::testing::Values(PageCase{96, "en"}, PageCase{144, "ar"}), [](const ::testing::TestParamInfo<PageCase>& param) {
+        return std::string(param.param.language) + "_" + std::to_string(param.param.dpi);
+    });
+
+// The hosted service on a thread of its own with one account that has a birth date and a
+// country, so that the account's details show every row.
+class AccountsService : public QThread {
+public:
+    AccountsService()
+    {
+        start();
+        m_ready.acquire();
+    }
+    ~AccountsService() override
+    {
+        quit();
+        wait();
+    }
+    QString baseUrl() const { return m_base; }
+
+protected:
+    void run() override
+    {
+        FakeHostedService service;
+        FakeUser& user = service.addUser(QStringLiteral("u-1"), QStringLiteral("Amira Haddad"),
+            QStringLiteral("amira@example.com"), QStringLiteral("amira"), QStringLiteral("pw-secret"));
+        user.gender = QStringLiteral("female");
+        user.birthdate = QStringLiteral("1994-06-18");
+        user.country = QStringLiteral("DE");
+        m_base = service.baseUrl();
+        m_ready.release();
+        exec();
+    }
+
+private:
+    QString m_base;
+    QSemaphore m_ready;
+};
+
+// The account's row in the list of accounts, and the details' region row with the flag at its
+// start, at 1280 x 720.
+constexpr QPoint accountRowAt(900, 253);
+constexpr QRect regionRow(107, 581, 60, 48);
+// The gold of the German flag's lowest band.
+constexpr QRgb flagGold = 0xffffc600;
+
+// Signed in, the account's details in the real window: the profile card's rows one under the
+// other, the country's flag drawn, and its buttons in the interface's face.
+TEST(WindowsProgramUnderWine, TheAccountDetailsShowEveryRowAndTheFlag)
+{
+    const QString program = qEnvironmentVariable("TAVIX_E2E_WIN32_PROGRAM");
+    ASSERT_TRUE(QFile::exists(program)) << "no Windows program at TAVIX_E2E_WIN32_PROGRAM: " << program.toStdString();
+    AccountsService service;
+    DesktopSession::Options options;
+    options.windowsProgram = program;
+    options.songs = 1;
+    options.hostedService = service.baseUrl();
+    options.prepare = [](const QString& appData) {
+        PreferencesStore store(QDir(appData).filePath(QStringLiteral("preferences.sqlite")));
+        store.set(PrefKeys::onboardingDone, true);
+    };
+    DesktopSession session(options);
+    ASSERT_TRUE(session.start()) << session.error().toStdString();
+    AppWindow window(session);
+    ASSERT_TRUE(window.find(180000)) << "the window did not show: " << session.appOutput().toStdString();
+    ASSERT_TRUE(steps::submitSignIn(window, QStringLiteral("amira"), QStringLiteral("pw-secret")));
+    window.parkPointer();
+    // Signed in, the section shows the list of accounts, whose row opens the account's details.
+    const auto opens = [&](QPoint at) {
+        const QImage before = window.settled();
+        window.click(at);
+        window.parkPointer();
+        return steps::waitUntil(
+            [&] { return tavix::test::ImageDifference::between(before, window.settled(), 4).share > 0.1; }, 20000);
+    };
+    QThread::sleep(6);
+    ASSERT_TRUE(opens(accountRowAt)) << "no details: "
+                                     << keep(QStringLiteral("account list"), window.settled()).toStdString();
+    // The country's flag, an emoji of the shipped colour face, is drawn once the details came.
+    int gold = 0;
+    steps::waitUntil(
+        [&] {
+            gold = steps::colourArea(window.settled().copy(regionRow), flagGold);
+            return gold >= 20 || !session.appRunning();
+        },
+        20000);
+    const QString kept = keep(QStringLiteral("account details"), window.settled());
+    ASSERT_TRUE(session.appRunning()) << "the program is gone: " << session.appOutput().toStdString();
+    EXPECT_GE(gold, 20) << "the region row shows " << gold << " px of the flag's gold: " << kept.toStdString();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include <QPaintEvent>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QScrollBar>
 #include <optional>
 
@@ -9,6 +10,7 @@
 #include "fakes/FakeHost.h"
 #include "support/ImageDifference.h"
 #include "widgets/common/Artwork.h"
+#include "widgets/kit/text/ElidedText.h"
 #include "widgets/player/page/CoverShadow.h"
 #include "widgets/player/page/PlayerDetails.h"
 #include "screens/player/PlayerScreen.h"
@@ -569,5 +571,41 @@ TEST_F(PlayerScreenTest, TheVolumeRowIsWholeAtTwelveHundredBySevenHundred)
         }
     }
     window->setLayoutDirection(Qt::LeftToRight);
+}
+
+// A title that takes two lines of the column shows whole once the page has its size, and one
+// longer than two lines is cut at the end of its second: the cut follows the width the title
+// has, not the one it had when the song came.
+TEST_F(PlayerScreenTest, TheTitleIsCutAtTheEndOfItsSecondLineAtTheWidthItHas)
+{
+    const QString twoLines = QStringLiteral("A rather long song title that runs over two lines");
+    const QString longer = twoLines + QStringLiteral(" and on past them, and further, and further still to the end");
+    for (const QString& title : {twoLines, longer}) {
+        Song song = tone(QStringLiteral("t"));
+        song.title = title;
+        playTones({song});
+        PlayerScreen* s = screen(1200, false, 700);
+        spinUntil([] { return false; }, 30);
+        ElidedText* label = s->details()->titleLabel();
+        const QString shown = label->shownText();
+        QTextLayout layout(shown, label->font());
+        layout.beginLayout();
+        int lines = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(label->contentsRect().width());
+            ++lines;
+        }
+        layout.endLayout();
+        EXPECT_LE(lines, 2) << shown.toStdString();
+        if (title == twoLines) {
+            EXPECT_EQ(shown, title);
+        } else {
+            EXPECT_TRUE(shown.endsWith(QStringLiteral("…"))) << shown.toStdString();
+            EXPECT_EQ(lines, 2) << shown.toStdString();
+            // The second line holds words of the title before its ellipsis.
+            EXPECT_GT(shown.size(), twoLines.size() / 2 + 4) << shown.toStdString();
+        }
+        delete s;
+    }
 }
 } // namespace

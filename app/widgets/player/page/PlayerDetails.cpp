@@ -30,9 +30,10 @@ PlayerDetails::PlayerDetails(PlayerService* player, QWidget* parent) : QWidget(p
     head->setSpacing(4);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_title = Kit::label(QString(), 22, Qt::white, 700, this);
+    // Two lines at most, the second cut with an ellipsis at whatever width the column gives.
+    m_title = new ElidedText(22, 700, Qt::white, this);
     m_title->setObjectName(QStringLiteral("playerTitle"));
-    m_title->setWordWrap(true);
+    m_title->setMaxLines(2);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_artist = new ElidedText(15, 400, QColor::fromRgba(PlayerStyle::secondaryText), this);
     m_artist->setFontHeight(true);
@@ -105,19 +106,8 @@ PlayerDetails::PlayerDetails(PlayerService* player, QWidget* parent) : QWidget(p
 
 void PlayerDetails::show(const std::optional<Song>& song, bool liked)
 {
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    m_title->setAlignment(Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     if (song) {
-        if (m_fullTitle != song->title) {
-            m_fullTitle = song->title;
-            // Two lines at most: the rest is cut with an ellipsis.
-            const QFontMetrics metrics(m_title->font());
-            QString text = song->title;
-            const int room = std::max(80, m_title->width()) * 2 - metrics.horizontalAdvance(QStringLiteral("…")) * 2;
-            if (metrics.horizontalAdvance(text) > room)
-                text = metrics.elidedText(text, Qt::ElideRight, room);
-            PlainText::set(m_title, text);
-        }
+        m_title->setText(song->title);
         m_artist->setText(song->artist);
     }
     const QColor accent = Kit::accent(this);

@@ -27,7 +27,7 @@ public:
     // The seek line and the times, as the player has them now.
     void showPosition();
 
-    QLabel* titleLabel() const { return m_title; }
+    ElidedText* titleLabel() const { return m_title; }
     ElidedText* artistLabel() const { return m_artist; }
     IconButton* likeButton() const { return m_like; }
     IconButton* addButton() const { return m_add; }
@@ -43,7 +43,7 @@ Q_SIGNALS:
 
 private:
     QPointer<PlayerService> m_player;
-    QLabel* m_title;
+    ElidedText* m_title;
     ElidedText* m_artist;
     IconButton* m_add;
     IconButton* m_like;
@@ -52,5 +52,4 @@ private:
     QLabel* m_total;
     PlaybackControls* m_controls;
     ValueSlider* m_volume;
-    QString m_fullTitle;
 };
