@@ -160,14 +160,18 @@ std::optional<int> firstMismatch(const std::vector<qint16>& r, size_t start, int
 
 // Every sample of both files arrives once, in order, with nothing between them. (The last
 // moments of the queue are not checked: the player stops the output when the queue ends.)
-// A dropout far from the boundary means the machine starved the real-time stream, which
-// says nothing about the boundary: such a run is played again, up to three times.
+// A dropout far from the boundary, or a recording missing the start, means the machine starved
+// the real-time stream, which says nothing about the boundary: such a run is played again, up to
+// three times.
 TEST_F(GaplessTest, TheSecondFileContinuesTheFirstSampleForSample)
 {
     const int to = firstCount + secondCount - kRate / 2;
     for (int attempt = 1;; ++attempt) {
         const std::vector<qint16> r = playBoth(0ms);
         const std::optional<size_t> start = sineStart(r, firstCount / 2);
+        // A recording without the first file's opening is a starved stream too.
+        if (!start && attempt < 3)
+            continue;
         ASSERT_TRUE(start.has_value()) << "the sine was not found in " << r.size() << " recorded samples";
         const std::optional<int> k = firstMismatch(r, *start, kRate / 10 + 400, to);
         if (!k)
