@@ -125,9 +125,9 @@ void repeatPlays(TavixMusicApp& root, const CoverArt* covers, const QStringList&
         if (played == 25 || played == 100 || played % files.size() == 0 || played == plays)
             std::printf("after %4d songs: resident %7.1f MiB, anonymous %7.1f MiB, file %6.1f MiB, shared %6.1f MiB"
                         "   covers cached %6.1f MiB of %5.1f MiB   heap in use %6.1f MiB   queue at %d\n",
-                played, rss / 1024.0, anonymous / 1024.0, statusKiB("RssFile") / 1024.0,
-                statusKiB("RssShmem") / 1024.0, covers ? covers->cachedBytes() / 1048576.0 : -1.0,
-                covers ? covers->maxBytes() / 1048576.0 : -1.0, heapInUseMiB(), player.queueIndex());
+                played, rss / 1024.0, anonymous / 1024.0, statusKiB("RssFile") / 1024.0, statusKiB("RssShmem") / 1024.0,
+                covers ? covers->cachedBytes() / 1048576.0 : -1.0, covers ? covers->maxBytes() / 1048576.0 : -1.0,
+                heapInUseMiB(), player.queueIndex());
         // With TAVIX_BENCH_TRIM set: how much of the resident set is free memory the allocator keeps.
         if (qEnvironmentVariableIsSet("TAVIX_BENCH_TRIM") && (played % files.size() == 0 || played == 100)) {
             malloc_trim(0);
