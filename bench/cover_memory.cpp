@@ -45,30 +45,29 @@
 
 namespace {
 
-// The resident set's anonymous part: what the program itself holds, which the system does not
-// take back under memory pressure as it does the pages of mapped libraries and files.
-long anonymousKiB()
+// One "Name:  N kB" figure of /proc/self/status, in KiB (-1 when missing).
+long statusKiB(const QByteArray& name)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("RssAnon:"))
-            return line.mid(8).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed().split(' ').value(0).toLong();
     }
     return -1;
 }
 
+// The resident set's anonymous part: what the program itself holds, which the system does not
+// take back under memory pressure as it does the pages of mapped libraries and files.
+long anonymousKiB()
+{
+    return statusKiB("RssAnon");
+}
+
 long residentKiB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
+    return statusKiB("VmRSS");
 }
 
 void pump(int ms)
@@ -124,10 +123,11 @@ void repeatPlays(TavixMusicApp& root, const CoverArt* covers, const QStringList&
             recent.removeFirst();
         const long anonymous = std::accumulate(recent.begin(), recent.end(), 0L) / long(recent.size());
         if (played == 25 || played == 100 || played % files.size() == 0 || played == plays)
-            std::printf("after %4d songs: resident %7.1f MiB, anonymous %7.1f MiB   covers cached %6.1f MiB of "
-                        "%5.1f MiB   heap in use %6.1f MiB   queue at %d\n",
-                played, rss / 1024.0, anonymous / 1024.0, covers ? covers->cachedBytes() / 1048576.0 : -1.0,
-                covers ? covers->maxBytes() / 1048576.0 : -1.0, heapInUseMiB(), player.queueIndex());
+            std::printf("after %4d songs: resident %7.1f MiB, anonymous %7.1f MiB, file %6.1f MiB, shared %6.1f MiB"
+                        "   covers cached %6.1f MiB of %5.1f MiB   heap in use %6.1f MiB   queue at %d\n",
+                played, rss / 1024.0, anonymous / 1024.0, statusKiB("RssFile") / 1024.0, statusKiB("RssShmem") / 1024.0,
+                covers ? covers->cachedBytes() / 1048576.0 : -1.0, covers ? covers->maxBytes() / 1048576.0 : -1.0,
+                heapInUseMiB(), player.queueIndex());
         // With TAVIX_BENCH_TRIM set: how much of the resident set is free memory the allocator keeps.
         if (qEnvironmentVariableIsSet("TAVIX_BENCH_TRIM") && (played % files.size() == 0 || played == 100)) {
             malloc_trim(0);

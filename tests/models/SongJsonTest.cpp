@@ -130,3 +130,55 @@ TEST(SongFromLocal, BothAddressesAreThePath)
     EXPECT_EQ(JsonText::toJson(local.toJson()),
         QByteArray(R"({"id":"local_1","title":"T","artist":"A","album":"Al","path":"/home/u/Music/t.mp3"})"));
 }
+
+// The stored library list as it is written reads back without a JSON document, the same records
+// the JSON reader makes; any other form is left to that reader.
+TEST(LocalSongJson, TheWrittenListReadsBackDirectlyAndOtherFormsAreLeftToTheJsonReader)
+{
+    const QList<LocalSong> songs = {
+        {QStringLiteral("local_1"), QStringLiteral("Track"), QStringLiteral("Cihaz"), QString(),
+            QStringLiteral("/m/a.mp3")},
+        {QStringLiteral("local_2"), QStringLiteral("Şarkı ü 日本"), QStringLiteral("Ärtist"), QStringLiteral("Al"),
+            QStringLiteral("/m/ş/b.flac")},
+        {QStringLiteral("local_3"), QStringLiteral("say \"hi\""), QStringLiteral("a\\b"), QStringLiteral("tab\t"),
+            QStringLiteral("/m/c.ogg")},
+    };
+    const auto written = [](const QList<LocalSong>& list) {
+        QByteArray text = "[";
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (i)
+                text.append(',');
+            list[i].writeJson(text);
+        }
+        return text + ']';
+    };
+    EXPECT_EQ(LocalSong::readWrittenList(written(songs.mid(0, 2))), songs.mid(0, 2));
+    EXPECT_EQ(LocalSong::readWrittenList("[]"), QList<LocalSong>());
+
+    struct Case {
+        const char* name;
+        QByteArray text;
+    };
+    const QList<Case> others = {
+        {"escapes", written(songs)},
+        {"spaces between members", R"([{"id": "x","title":"T","artist":"A","album":"","path":"/p"}])"},
+        {"another order of members", R"([{"title":"T","id":"x","artist":"A","album":"","path":"/p"}])"},
+        {"a member missing", R"([{"id":"x","title":"T","artist":"A","path":"/p"}])"},
+        {"a number for an id", R"([{"id":7,"title":"T","artist":"A","album":"","path":"/p"}])"},
+        {"UTF-8 that does not decode",
+            QByteArray(R"([{"id":"x","title":")") + "\xC3\x28" + R"(","artist":"A","album":"","path":"/p"}])"},
+        {"cut short", R"([{"id":"x","title":"T","artist":"A","album":"","path":"/p"})"},
+        {"text after the list", R"([{"id":"x","title":"T","artist":"A","album":"","path":"/p"}] )"},
+        {"not a list", "{}"},
+        {"empty", ""},
+    };
+    for (const Case& c : others) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(LocalSong::readWrittenList(c.text).has_value());
+    }
+    // The escapes the written list falls back to read back through the JSON reader.
+    QList<LocalSong> general;
+    for (const QJsonValue& v : QJsonDocument::fromJson(written(songs)).array())
+        general.append(LocalSong::fromJson(v.toObject()));
+    EXPECT_EQ(general, songs);
+}

@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
+#include <optional>
 
 #include "models/json/JsonText.h"
 
@@ -26,6 +28,10 @@ struct LocalSong {
     bool writeJson(QByteArray& out) const;
     // Throws JsonFormatError on a member of the wrong type.
     static LocalSong fromJson(const QJsonObject& json);
+    // A list as the stored library list is written (writeJson's records, no escapes, valid
+    // UTF-8), read without a JSON document: a start reads tens of thousands of them. None when
+    // the text has any other form; the general reader then reads it.
+    static std::optional<QList<LocalSong>> readWrittenList(const QByteArray& utf8);
 
     bool operator==(const LocalSong&) const = default;
 };

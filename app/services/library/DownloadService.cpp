@@ -1,6 +1,7 @@
 #include "services/library/DownloadService.h"
 
 #include <QBuffer>
+#include <QCoroTimer>
 #include <QDir>
 #include <QImageReader>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "models/library/IdClock.h"
@@ -125,12 +127,25 @@ QCoro::Task<FolderSync> DownloadService::syncFolder()
         co_await std::move(running);
         co_return FolderSync();
     }
+    if (const std::shared_ptr<WaitingSync> waiting = m_waiting) {
+        auto joined = chain->waitUntilEnded(waiting->ticket);
+        co_await std::move(joined);
+        // One turn more: the sync's own requester hears of its end first, as it asked first.
+        auto turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_await std::move(turn);
+        co_return waiting->result.value_or(FolderSync());
+    }
     const quint64 ticket = chain->enqueue();
+    const auto waiting = std::make_shared<WaitingSync>(WaitingSync{ticket, std::nullopt});
+    m_waiting = waiting;
     const SettingsService settings = m_settings;
     const Limits limits = m_limits;
     const QPointer<DownloadService> self(this);
     auto earlier = chain->waitUntilEnded(ticket - 1);
     co_await std::move(earlier);
+    // From here on the folder is listed: a request now needs a sync of its own.
+    if (self && self->m_waiting == waiting)
+        self->m_waiting.reset();
     FolderSync result;
     try {
         const QStringList roots(musicFolderFor(settings, *tidying));
@@ -146,6 +161,7 @@ QCoro::Task<FolderSync> DownloadService::syncFolder()
         // A failed scan adds nothing; what it stored stays.
         result = FolderSync();
     }
+    waiting->result = result;
     if (chain)
         chain->finish(ticket, chain->nowUs());
     co_return result;

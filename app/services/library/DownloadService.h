@@ -62,8 +62,10 @@ public:
     QString importDir() const { return songsDir(); }
     QStringList scanRoots() const { return {songsDir()}; }
 
-    // Runs or joins a folder sync; never throws. Requests within the window after a sync
-    // ended wait for the queued syncs and get an empty result.
+    // Runs or joins a folder sync; never throws. A request while this service's sync waits its
+    // turn joins that sync and gets its result: the sync has not listed anything yet, so it sees
+    // whatever changed before the request. Requests within the window after a sync ended wait
+    // for the queued syncs and get an empty result.
     QCoro::Task<FolderSync> syncFolder();
     QCoro::Task<QList<LocalSong>> scanFolder();
     // The one-time move of the legacy folders beside the program into the music folder.
@@ -121,7 +123,14 @@ private:
     QCoro::Task<> downloadTo(QUrl address, QString target);
     QString fallbackDir() const;
 
+    // A sync that has taken its ticket and not yet started: later requests join it.
+    struct WaitingSync {
+        quint64 ticket = 0;
+        std::optional<FolderSync> result; // set when it has ended
+    };
+
     SyncChain& m_chain;
+    std::shared_ptr<WaitingSync> m_waiting;
     Limits m_limits;
     std::shared_ptr<Tidying> m_tidying = std::make_shared<Tidying>();
     FilePicker m_picker;

@@ -27,6 +27,14 @@ constexpr qsizetype largeLibrary = 5000;
 constexpr qsizetype readOnTheSpotBytes = 256 * 1024;
 constexpr qsizetype groupOnTheSpotRecords = 5000;
 
+// The stored list: as this program writes it, read directly; any other text by the JSON reader.
+QList<LocalSong> readLocalSongs(const QByteArray& utf8)
+{
+    if (std::optional<QList<LocalSong>> written = LocalSong::readWrittenList(utf8))
+        return std::move(*written);
+    return readStoredRecords<LocalSong>(utf8);
+}
+
 // Records parsed from text each hold their own copy of an artist or album name that hundreds
 // of them share; one copy each keeps a large library's records smaller.
 void shareNames(QList<LocalSong>& songs)
@@ -88,7 +96,7 @@ QList<LocalSong> LibraryRecords::getRawLocalSongs() const
     const std::optional<QByteArray> text = prefs().getTextUtf8(storeKey);
     if (!text)
         return {};
-    QList<LocalSong> songs = readStoredRecords<LocalSong>(*text);
+    QList<LocalSong> songs = readLocalSongs(*text);
     shareNames(songs);
     prefs().parsedSongs().remember(storeKey.name, revision, songs);
     // The parse of a large list leaves its document's blocks free among the records'.
@@ -648,7 +656,7 @@ Completion SongListReading::prepare(const SettingsService& settings)
         if (known) {
             songs = *known;
         } else if (text) {
-            songs = readStoredRecords<LocalSong>(*text);
+            songs = readLocalSongs(*text);
             shareNames(songs);
             out.raw = songs;
         } else {

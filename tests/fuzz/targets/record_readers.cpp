@@ -69,7 +69,16 @@ void readObject(const QJsonObject& json)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    const QByteArray text(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QJsonDocument doc = QJsonDocument::fromJson(text);
+    // The stored list's direct reader, where it answers, reads what the JSON reader reads.
+    if (const std::optional<QList<LocalSong>> written = LocalSong::readWrittenList(text)) {
+        FUZZ_CHECK(doc.isArray());
+        QList<LocalSong> general;
+        for (const QJsonValue& item : doc.array())
+            general.append(LocalSong::fromJson(item.toObject()));
+        FUZZ_CHECK(general == *written);
+    }
     if (doc.isObject()) {
         readObject(doc.object());
     } else if (doc.isArray()) {

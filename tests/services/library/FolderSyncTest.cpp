@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -28,8 +29,79 @@ using namespace tavix::test;
 
 namespace {
 
+// The kinds of change to a scanned folder, each on a tree of four songs, with what the next scan
+// adds and what is stored afterwards.
+struct FolderChange {
+    const char* name;
+    std::function<void(const QString& root)> change;
+    QStringList added;               // titles the next scan adds
+    std::vector<const char*> stored; // paths stored afterwards under the case's folder, sorted
+};
+
 class FolderSyncTest : public MusicFolderTest {
 protected:
+    // The case's songs, its own size for each, so that no case's file is a copy of another's.
+    static void makeTree(const QString& root, int k)
+    {
+        for (const char* name : {"A/one.mp3", "A/x/two.mp3", "A/x/y/z/three.ogg", "B/four.mp3"})
+            put(root + QLatin1Char('/') + QString::fromLatin1(name), QByteArray(name) + QByteArray(k + 1, '.'));
+    }
+    QStringList storedUnder(const QString& root)
+    {
+        QStringList stored;
+        for (const QString& path : storedPaths()) {
+            const QString relative = QDir(root).relativeFilePath(path);
+            if (!relative.startsWith(QLatin1String("..")))
+                stored.append(relative);
+        }
+        stored.sort();
+        return stored;
+    }
+    static QStringList expectedOf(const FolderChange& c)
+    {
+        QStringList expected;
+        for (const char* path : c.stored)
+            expected.append(QString::fromLatin1(path));
+        return expected;
+    }
+    static QList<FolderChange> folderChanges()
+    {
+        const auto rename = [](const QString& from, const QString& to) { ASSERT_TRUE(QDir().rename(from, to)); };
+        return {
+            {"files added, one deep below unchanged folders",
+                [](const QString& r) {
+                    put(r + QStringLiteral("/A/x/new.mp3"));
+                    put(r + QStringLiteral("/A/x/y/z/deep.flac"));
+                },
+                {QStringLiteral("deep"), QStringLiteral("new")},
+                {"A/one.mp3", "A/x/new.mp3", "A/x/two.mp3", "A/x/y/z/deep.flac", "A/x/y/z/three.ogg", "B/four.mp3"}},
+            {"a file removed deep down",
+                [](const QString& r) { ASSERT_TRUE(QFile::remove(r + QStringLiteral("/A/x/y/z/three.ogg"))); }, {},
+                {"A/one.mp3", "A/x/two.mp3", "B/four.mp3"}},
+            {"a file renamed in its folder",
+                [rename](const QString& r) {
+                    rename(r + QStringLiteral("/A/x/two.mp3"), r + QStringLiteral("/A/x/deux.mp3"));
+                },
+                {QStringLiteral("deux")}, {"A/one.mp3", "A/x/deux.mp3", "A/x/y/z/three.ogg", "B/four.mp3"}},
+            {"a file renamed to a name that is not audio",
+                [rename](
+                    const QString& r) { rename(r + QStringLiteral("/B/four.mp3"), r + QStringLiteral("/B/four.txt")); },
+                {}, {"A/one.mp3", "A/x/two.mp3", "A/x/y/z/three.ogg"}},
+            {"a sub-folder moved into another",
+                [rename](const QString& r) { rename(r + QStringLiteral("/A/x"), r + QStringLiteral("/B/x")); },
+                {QStringLiteral("three"), QStringLiteral("two")},
+                {"A/one.mp3", "B/four.mp3", "B/x/two.mp3", "B/x/y/z/three.ogg"}},
+            {"a sub-folder replaced by another of the same name",
+                [rename](const QString& r) {
+                    rename(r + QStringLiteral("/A/x"), r + QStringLiteral("/old-x"));
+                    put(r + QStringLiteral("/C/x/other.mp3"));
+                    rename(r + QStringLiteral("/C/x"), r + QStringLiteral("/A/x"));
+                },
+                {QStringLiteral("other"), QStringLiteral("three"), QStringLiteral("two")},
+                {"A/one.mp3", "A/x/other.mp3", "B/four.mp3", "old-x/two.mp3", "old-x/y/z/three.ogg"}},
+        };
+    }
+    const QList<FolderChange> cases = folderChanges();
     QList<LocalSong> scan()
     {
         DownloadService service(chain, homeSettings());
@@ -205,67 +277,8 @@ TEST_F(FolderSyncTest, AMissingMusicFolderLeavesTheLibraryAlone)
 // walk has unchanged folders it need not list again.
 TEST_F(FolderSyncTest, AChangedFolderIsFoundAgainAtTheNextScan)
 {
-    struct Case {
-        const char* name;
-        std::function<void(const QString& root)> change;
-        QStringList added;               // titles the second scan adds
-        std::vector<const char*> stored; // paths stored afterwards under the case's folder, sorted
-    };
-    const auto rename = [](const QString& from, const QString& to) { ASSERT_TRUE(QDir().rename(from, to)); };
-    const QList<Case> cases = {
-        {"files added, one deep below unchanged folders",
-            [](const QString& r) {
-                put(r + QStringLiteral("/A/x/new.mp3"));
-                put(r + QStringLiteral("/A/x/y/z/deep.flac"));
-            },
-            {QStringLiteral("deep"), QStringLiteral("new")},
-            {"A/one.mp3", "A/x/new.mp3", "A/x/two.mp3", "A/x/y/z/deep.flac", "A/x/y/z/three.ogg", "B/four.mp3"}},
-        {"a file removed deep down",
-            [](const QString& r) { ASSERT_TRUE(QFile::remove(r + QStringLiteral("/A/x/y/z/three.ogg"))); }, {},
-            {"A/one.mp3", "A/x/two.mp3", "B/four.mp3"}},
-        {"a file renamed in its folder",
-            [&](const QString& r) { rename(r + QStringLiteral("/A/x/two.mp3"), r + QStringLiteral("/A/x/deux.mp3")); },
-            {QStringLiteral("deux")}, {"A/one.mp3", "A/x/deux.mp3", "A/x/y/z/three.ogg", "B/four.mp3"}},
-        {"a file renamed to a name that is not audio",
-            [&](const QString& r) { rename(r + QStringLiteral("/B/four.mp3"), r + QStringLiteral("/B/four.txt")); }, {},
-            {"A/one.mp3", "A/x/two.mp3", "A/x/y/z/three.ogg"}},
-        {"a sub-folder moved into another",
-            [&](const QString& r) { rename(r + QStringLiteral("/A/x"), r + QStringLiteral("/B/x")); },
-            {QStringLiteral("three"), QStringLiteral("two")},
-            {"A/one.mp3", "B/four.mp3", "B/x/two.mp3", "B/x/y/z/three.ogg"}},
-        {"a sub-folder replaced by another of the same name",
-            [&](const QString& r) {
-                rename(r + QStringLiteral("/A/x"), r + QStringLiteral("/old-x"));
-                put(r + QStringLiteral("/C/x/other.mp3"));
-                rename(r + QStringLiteral("/C/x"), r + QStringLiteral("/A/x"));
-            },
-            {QStringLiteral("other"), QStringLiteral("three"), QStringLiteral("two")},
-            {"A/one.mp3", "A/x/other.mp3", "B/four.mp3", "old-x/two.mp3", "old-x/y/z/three.ogg"}},
-    };
-    // The case's songs, its own size for each, so that no case's file is a copy of another's.
-    const auto makeTree = [this](const QString& root, int k) {
-        for (const char* name : {"A/one.mp3", "A/x/two.mp3", "A/x/y/z/three.ogg", "B/four.mp3"})
-            put(root + QLatin1Char('/') + QString::fromLatin1(name), QByteArray(name) + QByteArray(k + 1, '.'));
-    };
-    const auto storedUnder = [this](const QString& root) {
-        QStringList stored;
-        for (const QString& path : storedPaths()) {
-            const QString relative = QDir(root).relativeFilePath(path);
-            if (!relative.startsWith(QLatin1String("..")))
-                stored.append(relative);
-        }
-        stored.sort();
-        return stored;
-    };
-    const auto expectedOf = [](const Case& c) {
-        QStringList expected;
-        for (const char* path : c.stored)
-            expected.append(QString::fromLatin1(path));
-        return expected;
-    };
-
     for (int k = 0; k < cases.size(); ++k) {
-        const Case& c = cases[k];
+        const FolderChange& c = cases[k];
         SCOPED_TRACE(std::string("right after the scan: ") + c.name);
         QDir(music).removeRecursively();
         settings.records().saveLocalSongs({});
@@ -293,7 +306,7 @@ TEST_F(FolderSyncTest, AChangedFolderIsFoundAgainAtTheNextScan)
     leaveWindow();
     const QList<LocalSong> added = scan();
     for (int k = 0; k < cases.size(); ++k) {
-        const Case& c = cases[k];
+        const FolderChange& c = cases[k];
         SCOPED_TRACE(std::string("settled: ") + c.name);
         const QString root = inMusic(QString::number(k));
         QStringList addedHere;
@@ -307,6 +320,56 @@ TEST_F(FolderSyncTest, AChangedFolderIsFoundAgainAtTheNextScan)
     }
     leaveWindow();
     EXPECT_TRUE(scan().isEmpty());
+}
+
+// Requests while a sync runs (every page asks at the start) share one sync after it; a change
+// made after the running sync listed the folder is still found, exactly as a scan of its own
+// would find it.
+TEST_F(FolderSyncTest, RequestsWhileASyncRunsShareTheNextOneWhichFindsEveryLaterChange)
+{
+    DownloadService service(chain, homeSettings());
+    DownloadService::Limits limits;
+    limits.firstScanBatch = 1; // the running sync stores a batch once it has listed the folder
+    service.setLimits(limits);
+    for (int k = 0; k < cases.size(); ++k) {
+        const FolderChange& c = cases[k];
+        SCOPED_TRACE(c.name);
+        QDir(music).removeRecursively();
+        settings.records().saveLocalSongs({});
+        makeTree(music, k);
+        leaveWindow();
+        ASSERT_EQ(await(service.scanFolder()).size(), 4);
+        // Two new songs, so that the running sync stores its first batch with more to come.
+        put(inMusic("N/n1.mp3"), "n1");
+        put(inMusic("N/n2.mp3"), "n2");
+        const quint64 before = chain.lastQueued();
+        std::optional<QCoro::Task<FolderSync>> second;
+        std::optional<QCoro::Task<FolderSync>> third;
+        const QMetaObject::Connection batch = QObject::connect(&service, &DownloadService::songsStored, [&] {
+            if (second)
+                return;
+            c.change(music);
+            leaveWindow();
+            second.emplace(service.syncFolder());
+            third.emplace(service.syncFolder());
+        });
+        leaveWindow();
+        const FolderSync first = await(service.syncFolder());
+        QObject::disconnect(batch);
+        EXPECT_EQ(first.added.size(), 2);
+        ASSERT_TRUE(second && third);
+        ASSERT_TRUE(spinUntil([&] { return second->isReady() && third->isReady(); }));
+        EXPECT_EQ(chain.lastQueued(), before + 2); // the third request joined the second
+        QStringList added = titles(await(std::move(*second)).added);
+        added.sort();
+        EXPECT_EQ(added, c.added);
+        QStringList joined = titles(await(std::move(*third)).added);
+        joined.sort();
+        EXPECT_EQ(joined, c.added);
+        QStringList expected = expectedOf(c) + QStringList{QStringLiteral("N/n1.mp3"), QStringLiteral("N/n2.mp3")};
+        expected.sort();
+        EXPECT_EQ(storedUnder(music), expected);
+    }
 }
 
 TEST_F(FolderSyncTest, ALargeFirstScanStoresEverySong)
@@ -329,20 +392,23 @@ TEST_F(FolderSyncTest, SyncsRunOneAfterAnotherAndTheWindowTurnsRequestsIntoWaits
         results[n] = co_await std::move(syncing);
         order.append(n);
     };
-    // Three requests before any sync has ended: three walks, in turn.
+    // Three requests before any sync has ended: the first walks, the other two share the walk
+    // after it, and each hears of its end in the order it asked.
     auto t0 = run(0);
     auto t1 = run(1);
     auto t2 = run(2);
     ASSERT_TRUE(spinUntil([&] { return order.size() == 3; }));
     EXPECT_EQ(order, QList<int>({0, 1, 2}));
-    EXPECT_EQ(chain.lastQueued(), 3u);
+    EXPECT_EQ(chain.lastQueued(), 2u);
     EXPECT_EQ(results[0].added.size(), 1);
+    EXPECT_TRUE(results[1].added.isEmpty());
+    EXPECT_TRUE(results[2].added.isEmpty());
 
     // 2 s after the end: no walk, an empty result.
     put(inMusic(QStringLiteral("b.mp3")));
     clock += 2'000'000;
     EXPECT_TRUE(await(service.syncFolder()).added.isEmpty());
-    EXPECT_EQ(chain.lastQueued(), 3u);
+    EXPECT_EQ(chain.lastQueued(), 2u);
     EXPECT_EQ(settings.records().getRawLocalSongs().size(), 1);
 
     // 4 s after: a new walk.
