@@ -13,6 +13,7 @@
 #include "screens/accounts/AccountStyle.h"
 #include "services/accounts/AccountService.h"
 #include "services/common/Guard.h"
+#include "services/common/IgnoredError.h"
 #include "services/common/PlatformName.h"
 #include "services/locale/L.h"
 #include "widgets/kit/controls/FormControls.h"
@@ -249,7 +250,7 @@ QCoro::Task<> FeedbackDialog::sendMessage()
         if (guard.page())
             m_state.error = L::ofRuntimeKey(m_context, failure.key());
     } catch (...) {
-        // Anything else reached no answer from the service.
+        IgnoredError::note(std::current_exception(), "anything else reached no answer from the service");
         if (guard.page())
             m_state.error = L::of(m_context, Texts::err_network);
     }

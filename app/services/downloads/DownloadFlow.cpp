@@ -7,6 +7,7 @@
 #include "services/accounts/AccountService.h"
 #include "services/common/ErrorText.h"
 #include "services/common/Guard.h"
+#include "services/common/IgnoredError.h"
 #include "services/library/DownloadService.h"
 #include "services/downloads/DownloaderProgress.h"
 #include "services/downloads/SongDownloader.h"
@@ -262,7 +263,7 @@ QCoro::Task<> DownloadFlow::loadQuota()
         auto task = m_accounts->downloadQuota();
         answer = co_await std::move(task);
     } catch (...) {
-        // Any failure leaves the quota unknown.
+        IgnoredError::note(std::current_exception(), "any failure leaves the quota unknown");
         failed = true;
     }
     // An answer for a user who is no longer active is dropped; that user's own load runs.
@@ -385,7 +386,7 @@ QCoro::Task<> DownloadFlow::download()
             auto refund = m_accounts->refundDownload(*ticket);
             refunded = co_await std::move(refund);
         } catch (...) {
-            // A failed refund leaves the shown quota as it is.
+            IgnoredError::note(std::current_exception(), "a failed refund leaves the shown quota as it is");
         }
         if (self && refunded) {
             m_state.quota = refunded;
@@ -421,7 +422,7 @@ QCoro::Task<bool> DownloadFlow::useQuota(QString link, std::optional<QString>& t
             try {
                 m_state.quota = DownloadQuota::fromJson(JsonText::toQt(quota).toObject());
             } catch (...) {
-                // A malformed quota in a refusal keeps the shown one.
+                IgnoredError::note(std::current_exception(), "a malformed quota in a refusal keeps the shown one");
             }
         }
     }
@@ -471,7 +472,7 @@ void DownloadFlow::maybeCreatePlaylist()
             m_settings.collections().addToPlaylist(playlist.id, song.id);
         toast(QStringLiteral("dl_pl_created"), {{QStringLiteral("name"), playlist.name}});
     } catch (...) {
-        // The downloaded songs stay in the library without the playlist.
+        IgnoredError::note(std::current_exception(), "the downloaded songs stay in the library without the playlist");
         toast(QStringLiteral("dl_pl_create_failed"));
     }
 }
