@@ -6,10 +6,10 @@ namespace tavix::test {
 
 // The members of a local song record a test names; the others follow from its id.
 struct SongFields {
-    QString title;  // the id when null
+    QString title; // the id when null
     QString artist;
     QString album;
-    QString path;   // "/m/<id>.mp3" when null
+    QString path; // "/m/<id>.mp3" when null
 };
 
 // A local song record, with no file behind it unless the test makes one at its path.
