@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 
 #include "app/root/TavixMusicApp.h"
+#include "services/common/IgnoredError.h"
 
 RootKeyFilter::RootKeyFilter(TavixMusicApp* root) : QObject(root), m_root(root)
 {}
@@ -16,7 +17,7 @@ bool RootKeyFilter::eventFilter(QObject* watched, QEvent* event)
     try {
         return m_root->onKey(static_cast<QKeyEvent*>(event));
     } catch (...) {
-        // Nothing may leave an event handler.
+        IgnoredError::note(std::current_exception(), "nothing may leave an event handler");
         return false;
     }
 }

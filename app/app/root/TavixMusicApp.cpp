@@ -15,6 +15,7 @@
 #include "app/root/RootTheme.h"
 #include "app/root/ThemeTransition.h"
 #include "services/accounts/AccountService.h"
+#include "services/common/IgnoredError.h"
 #include "services/sync/LibrarySyncService.h"
 #include "widgets/player/bar/MiniPlayerView.h"
 #include "widgets/player/bar/NowPlayingBar.h"
@@ -243,7 +244,7 @@ void TavixMusicApp::loadNavOrder()
             Q_EMIT navOrderChanged();
         }
     } catch (...) {
-        // A broken store leaves the default order.
+        IgnoredError::note(std::current_exception(), "a broken store leaves the default order");
     }
 }
 
@@ -258,7 +259,7 @@ void TavixMusicApp::reorderNav(int from, int to)
     try {
         m_services.store().set(PrefKeys::navOrder, TabRegistry::storedOrder(order));
     } catch (...) {
-        // The new order holds for this run.
+        IgnoredError::note(std::current_exception(), "the new order holds for this run");
     }
 }
 

@@ -14,6 +14,7 @@
 #include "app/root/RootTheme.h"
 #include "app/root/ThemeTransition.h"
 #include "services/accounts/AccountService.h"
+#include "services/common/IgnoredError.h"
 #include "services/sync/LibrarySyncService.h"
 #include "screens/onboarding/Onboarding.h"
 #include "screens/onboarding/StoreNotice.h"
@@ -132,7 +133,7 @@ void TavixMusicApp::loadCoverOverrides()
             return;
         m_services.pictures().covers().setOverrides(m_services.settings().records().getCoverPathOverrides());
     } catch (...) {
-        // Without its overrides the cover art shows the embedded pictures.
+        IgnoredError::note(std::current_exception(), "without its overrides the cover art shows the embedded pictures");
     }
 }
 

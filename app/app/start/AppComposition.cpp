@@ -3,6 +3,7 @@
 #include "services/accounts/AccountService.h"
 #include "services/bridge/MinecraftBridge.h"
 #include "services/common/Guard.h"
+#include "services/common/IgnoredError.h"
 #include "services/desktop/DesktopIntegration.h"
 #include "services/desktop/PerformanceService.h"
 #include "services/desktop/VisualizerService.h"
@@ -78,7 +79,8 @@ QCoro::Task<> migrateLegacyFolders(DownloadService& downloads)
         auto migrating = downloads.migrateLibrary();
         co_await migrating;
     } catch (...) {
-        // A failed migration never stops the start-up; the old folders stay where they are.
+        IgnoredError::note(std::current_exception(),
+            "a failed migration never stops the start-up; the old folders stay where they are");
     }
 }
 

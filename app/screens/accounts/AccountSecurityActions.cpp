@@ -4,6 +4,7 @@
 #include "screens/accounts/AccountParts.h"
 #include "screens/accounts/SecurityCard.h"
 #include "services/accounts/AccountService.h"
+#include "services/common/IgnoredError.h"
 #include "services/locale/L.h"
 
 namespace {
@@ -28,7 +29,7 @@ QCoro::Task<> AccountDetailsScreen::loadSecurity()
                 m_security = std::move(answer);
         }
     } catch (...) {
-        // A failed load keeps what is shown.
+        IgnoredError::note(std::current_exception(), "a failed load keeps what is shown");
     }
     if (!guard)
         co_return;

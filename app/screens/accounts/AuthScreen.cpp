@@ -36,24 +36,46 @@ QString text(const QObject* context, TextKey key)
 AuthScreen::AuthScreen(AccountService* accounts, QWidget* parent) : QWidget(parent), m_accounts(accounts)
 {
     setObjectName(QStringLiteral("authScreen"));
-    const QColor accent = Kit::accent(this);
-    const QColor grey = QColor::fromRgba(AccountStyle::greyText);
-
     auto* column = new QWidget;
     auto* columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(0, 8, 0, 0);
     columnLayout->setSpacing(12);
+    columnLayout->addLayout(buildServerNote(column));
+    columnLayout->addWidget(buildForm(column));
+    columnLayout->addStretch(1);
 
+    for (QLineEdit* field : {m_login, m_name, m_username, m_email, m_password, m_code}) {
+        connect(field, &QLineEdit::returnPressed, this, [this, field] {
+            if (enterSubmits(field))
+                submit();
+        });
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(AccountParts::centredScroll(column, AccountStyle::authColumnMax, this));
+    LocaleBinding::attach(this, [this] { retranslate(); });
+    showStep();
+}
+
+// The lock and the server the account lives on.
+QHBoxLayout* AuthScreen::buildServerNote(QWidget* column)
+{
     auto* serverRow = new QHBoxLayout;
     serverRow->setSpacing(8);
     auto* lock = new QLabel(column);
-    lock->setPixmap(Icons::pixmap(Icons::lock, 16, accent));
+    lock->setPixmap(Icons::pixmap(Icons::lock, 16, Kit::accent(this)));
     serverRow->addWidget(lock, 0, Qt::AlignTop);
-    m_server = Kit::paragraph(QString(), AccountStyle::smallPx, grey, 400, column);
+    m_server = Kit::paragraph(QString(), AccountStyle::smallPx, QColor::fromRgba(AccountStyle::greyText), 400, column);
     m_server->setObjectName(QStringLiteral("serverNote"));
     serverRow->addWidget(m_server, 1);
-    columnLayout->addLayout(serverRow);
+    return serverRow;
+}
 
+// The card with every step's title, fields, button and links; showStep() shows one step's.
+CardPanel* AuthScreen::buildForm(QWidget* column)
+{
+    const QColor grey = QColor::fromRgba(AccountStyle::greyText);
     auto* card = new CardPanel(column);
     card->setRadius(AccountStyle::cardRadius);
     auto* form = new QVBoxLayout(card);
@@ -69,6 +91,37 @@ AuthScreen::AuthScreen(AccountService* accounts, QWidget* parent) : QWidget(pare
     form->addWidget(m_forgotSub);
     form->addWidget(m_verifySub);
 
+    buildFields(card);
+    m_nameBox = fieldBox(m_name, &m_nameCaption);
+    m_loginBox = fieldBox(m_login, &m_loginCaption);
+    m_usernameBox = fieldBox(m_username, &m_usernameCaption);
+    m_emailBox = fieldBox(m_email, &m_emailCaption);
+    m_passwordBox = fieldBox(m_password, &m_passwordCaption);
+    m_codeBox = fieldBox(m_code, &m_codeCaption);
+    for (QWidget* box : {m_nameBox, m_loginBox, m_usernameBox, m_emailBox, m_passwordBox})
+        form->addWidget(box);
+    m_reset = Kit::paragraph(QString(), AccountStyle::bodyPx, Kit::accent(this), 600, card);
+    m_reset->setObjectName(QStringLiteral("resetMessage"));
+    form->addWidget(m_reset);
+    form->addWidget(m_codeBox);
+    m_trustBox = new AccountCheckBox(card);
+    m_trustBox->setObjectName(QStringLiteral("trustDevice"));
+    m_trustBox->setChecked(m_trust);
+    connect(m_trustBox, &QCheckBox::toggled, this, [this](bool on) { m_trust = on; });
+    form->addWidget(m_trustBox);
+
+    form->addSpacing(4);
+    m_primary = new PrimaryButton(card);
+    m_primary->setObjectName(QStringLiteral("submit"));
+    connect(m_primary, &QPushButton::clicked, this, &AuthScreen::submit);
+    form->addWidget(m_primary);
+
+    form->addLayout(buildLinks());
+    return card;
+}
+
+void AuthScreen::buildFields(QWidget* card)
+{
     m_name = Kit::field(QString(), QString(), card);
     m_login = Kit::field(QString(), QString(), card);
     m_username = Kit::field(QString(), QString(), card);
@@ -91,34 +144,14 @@ AuthScreen::AuthScreen(AccountService* accounts, QWidget* parent) : QWidget(pare
     codeFont.setLetterSpacing(QFont::AbsoluteSpacing, AccountStyle::codeSpacing);
     m_code->setFont(codeFont);
     AccountParts::makePasswordField(m_password);
-    m_eye = m_password->addAction(Icons::icon(Icons::visibility, grey, 20), QLineEdit::TrailingPosition);
+    m_eye = m_password->addAction(
+        Icons::icon(Icons::visibility, QColor::fromRgba(AccountStyle::greyText), 20), QLineEdit::TrailingPosition);
     m_eye->setObjectName(QStringLiteral("togglePassword"));
     connect(m_eye, &QAction::triggered, this, [this] { setPasswordShown(!m_passwordShown); });
+}
 
-    m_nameBox = fieldBox(m_name, &m_nameCaption);
-    m_loginBox = fieldBox(m_login, &m_loginCaption);
-    m_usernameBox = fieldBox(m_username, &m_usernameCaption);
-    m_emailBox = fieldBox(m_email, &m_emailCaption);
-    m_passwordBox = fieldBox(m_password, &m_passwordCaption);
-    m_codeBox = fieldBox(m_code, &m_codeCaption);
-    for (QWidget* box : {m_nameBox, m_loginBox, m_usernameBox, m_emailBox, m_passwordBox})
-        form->addWidget(box);
-    m_reset = Kit::paragraph(QString(), AccountStyle::bodyPx, accent, 600, card);
-    m_reset->setObjectName(QStringLiteral("resetMessage"));
-    form->addWidget(m_reset);
-    form->addWidget(m_codeBox);
-    m_trustBox = new AccountCheckBox(card);
-    m_trustBox->setObjectName(QStringLiteral("trustDevice"));
-    m_trustBox->setChecked(m_trust);
-    connect(m_trustBox, &QCheckBox::toggled, this, [this](bool on) { m_trust = on; });
-    form->addWidget(m_trustBox);
-
-    form->addSpacing(4);
-    m_primary = new PrimaryButton(card);
-    m_primary->setObjectName(QStringLiteral("submit"));
-    connect(m_primary, &QPushButton::clicked, this, &AuthScreen::submit);
-    form->addWidget(m_primary);
-
+QVBoxLayout* AuthScreen::buildLinks()
+{
     auto* links = new QVBoxLayout;
     links->setSpacing(0);
     m_toSignUp = link(QStringLiteral("no_account"), [this] { goTo(Mode::signUp); });
@@ -128,22 +161,7 @@ AuthScreen::AuthScreen(AccountService* accounts, QWidget* parent) : QWidget(pare
     m_back = link(QStringLiteral("back_to_sign_in"), [this] { goTo(Mode::signIn); });
     for (QPushButton* each : {m_toSignUp, m_toForgot, m_toSignIn, m_resend, m_back})
         links->addWidget(each, 0, Qt::AlignHCenter);
-    form->addLayout(links);
-    columnLayout->addWidget(card);
-    columnLayout->addStretch(1);
-
-    for (QLineEdit* field : {m_login, m_name, m_username, m_email, m_password, m_code}) {
-        connect(field, &QLineEdit::returnPressed, this, [this, field] {
-            if (enterSubmits(field))
-                submit();
-        });
-    }
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(AccountParts::centredScroll(column, AccountStyle::authColumnMax, this));
-    LocaleBinding::attach(this, [this] { retranslate(); });
-    showStep();
+    return links;
 }
 
 AuthScreen::~AuthScreen()

@@ -11,7 +11,9 @@
 
 #include "screens/accounts/AccountParts.h"
 #include "services/accounts/AccountService.h"
+class CardPanel;
 class PrimaryButton;
+class QHBoxLayout;
 class QAction;
 class QCheckBox;
 class QLabel;
@@ -70,6 +72,11 @@ private:
     void done(const AppUser& user);
     void start(Action action);
 
+    // The parts the constructor builds.
+    QHBoxLayout* buildServerNote(QWidget* column);
+    CardPanel* buildForm(QWidget* column);
+    void buildFields(QWidget* card);
+    QVBoxLayout* buildLinks();
     QWidget* fieldBox(QLineEdit* edit, QLabel** caption);
     QPushButton* link(const QString& key, std::function<void()> onClick);
     void setBusy(bool busy);

@@ -13,6 +13,7 @@
 #include "screens/accounts/AccountStyle.h"
 #include "services/accounts/AccountService.h"
 #include "services/common/Guard.h"
+#include "services/common/IgnoredError.h"
 #include "services/common/PlatformName.h"
 #include "services/locale/L.h"
 #include "widgets/kit/controls/FormControls.h"
@@ -56,17 +57,27 @@ FeedbackDialog::FeedbackDialog(AccountService* accounts, const QString& topic, Q
 {
     setObjectName(QStringLiteral("feedbackDialog"));
     m_state.open(accounts ? accounts->user() : std::nullopt, topic);
-    const auto tr = [context](TextKey key) { return L::of(context, key); };
     const QColor grey = QColor::fromRgba(AccountStyle::greyText);
-    const QColor accent = Kit::accent(context);
 
     auto* inner = new QWidget;
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(24, 24, 24, 12);
     column->setSpacing(12);
-    column->addWidget(Kit::paragraph(tr(Texts::feedback_title), 20, Qt::white, 700, inner));
-    column->addWidget(Kit::paragraph(tr(Texts::feedback_sub), AccountStyle::bodyPx, grey, 400, inner));
+    column->addWidget(Kit::paragraph(L::of(context, Texts::feedback_title), 20, Qt::white, 700, inner));
+    column->addWidget(Kit::paragraph(L::of(context, Texts::feedback_sub), AccountStyle::bodyPx, grey, 400, inner));
+    column->addLayout(buildTopics(inner, context));
+    column->addWidget(buildContact(inner, context));
+    addMessage(column, inner, context);
+    column->addLayout(buildButtons(inner, context));
+    wrapInScroll(inner);
+    m_context = context;
+    render();
+}
 
+// A chip per topic; the chosen one is checked.
+QHBoxLayout* FeedbackDialog::buildTopics(QWidget* inner, QWidget* context)
+{
+    const QColor accent = Kit::accent(context);
     auto* topics = new QHBoxLayout;
     topics->setSpacing(8);
     for (const auto& entry : topicIcons) {
@@ -88,8 +99,14 @@ FeedbackDialog::FeedbackDialog(AccountService* accounts, const QString& topic, Q
         m_topics.insert(name, chip);
     }
     topics->addStretch(1);
-    column->addLayout(topics);
+    return topics;
+}
 
+// The sender's name and e-mail address.
+QWidget* FeedbackDialog::buildContact(QWidget* inner, QWidget* context)
+{
+    const auto tr = [context](TextKey key) { return L::of(context, key); };
+    const QColor grey = QColor::fromRgba(AccountStyle::greyText);
     m_contact = new QWidget(inner);
     auto* contact = new QVBoxLayout(m_contact);
     contact->setContentsMargins(0, 0, 0, 0);
@@ -104,11 +121,16 @@ FeedbackDialog::FeedbackDialog(AccountService* accounts, const QString& topic, Q
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     contact->addWidget(m_email);
     contact->addWidget(Kit::paragraph(tr(Texts::feedback_email_hint), AccountStyle::smallPx, grey, 400, m_contact));
-    column->addWidget(m_contact);
     connect(m_name, &QLineEdit::textChanged, this, [this](const QString& text) { m_state.name = text; });
     connect(m_email, &QLineEdit::textChanged, this, [this](const QString& text) { m_state.email = text; });
+    return m_contact;
+}
 
-    column->addWidget(Kit::paragraph(tr(Texts::support_message), AccountStyle::smallPx, grey, 600, inner));
+// The message, its length and the error of a failed send.
+void FeedbackDialog::addMessage(QVBoxLayout* column, QWidget* inner, QWidget* context)
+{
+    const QColor grey = QColor::fromRgba(AccountStyle::greyText);
+    column->addWidget(Kit::paragraph(L::of(context, Texts::support_message), AccountStyle::smallPx, grey, 600, inner));
     m_message = new QPlainTextEdit(inner);
     m_message->setObjectName(QStringLiteral("feedbackMessage"));
     m_message->setFont(Fonts::text(AccountStyle::bodyPx));
@@ -127,13 +149,17 @@ FeedbackDialog::FeedbackDialog(AccountService* accounts, const QString& topic, Q
     m_error = Kit::paragraph(QString(), AccountStyle::bodyPx, QColor::fromRgba(AccountStyle::dangerColor), 600, inner);
     m_error->setObjectName(QStringLiteral("feedbackError"));
     column->addWidget(m_error);
+}
 
+QHBoxLayout* FeedbackDialog::buildButtons(QWidget* inner, QWidget* context)
+{
+    const QColor accent = Kit::accent(context);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch(1);
-    m_cancel = Kit::textButton(tr(Texts::cancel), Qt::white, inner);
+    m_cancel = Kit::textButton(L::of(context, Texts::cancel), Qt::white, inner);
     m_cancel->setObjectName(QStringLiteral("feedbackCancel"));
-    m_send = Kit::filledButton(tr(Texts::support_send), accent, inner);
+    m_send = Kit::filledButton(L::of(context, Texts::support_send), accent, inner);
     m_send->setObjectName(QStringLiteral("feedbackSend"));
     m_send->setIcon(Icons::icon(Icons::send, Kit::onAccent(accent), 18));
     m_spinner = new BusySpinner(16, m_send);
@@ -141,11 +167,14 @@ FeedbackDialog::FeedbackDialog(AccountService* accounts, const QString& topic, Q
     m_spinner->hide();
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_send);
-    column->addLayout(buttons);
     connect(m_cancel, &QPushButton::clicked, this, [this] { Overlays::close(this); });
     connect(m_send, &QPushButton::clicked, this, &FeedbackDialog::send);
+    return buttons;
+}
 
-    // Taller than the window: the content scrolls inside the dialog.
+// Taller than the window: the content scrolls inside the dialog.
+void FeedbackDialog::wrapInScroll(QWidget* inner)
+{
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -157,8 +186,6 @@ FeedbackDialog::FeedbackDialog(AccountService* accounts, const QString& topic, Q
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
-    m_context = context;
-    render();
 }
 
 FeedbackDialog::~FeedbackDialog()
@@ -249,7 +276,7 @@ QCoro::Task<> FeedbackDialog::sendMessage()
         if (guard.page())
             m_state.error = L::ofRuntimeKey(m_context, failure.key());
     } catch (...) {
-        // Anything else reached no answer from the service.
+        IgnoredError::note(std::current_exception(), "anything else reached no answer from the service");
         if (guard.page())
             m_state.error = L::of(m_context, Texts::err_network);
     }

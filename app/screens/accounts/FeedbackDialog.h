@@ -10,10 +10,12 @@
 
 #include "services/accounts/AccountService.h"
 class BusySpinner;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QVBoxLayout;
 
 // Sends a bug report, an idea or another message to the support desk. Shows the dialog over
 // `page` and waits for it; a sent message ends with the ticket as a short message while the page
@@ -48,6 +50,13 @@ public:
     QSize sizeHint() const override;
 
 private:
+    // The parts the constructor builds, top to bottom.
+    QHBoxLayout* buildTopics(QWidget* inner, QWidget* context);
+    QWidget* buildContact(QWidget* inner, QWidget* context);
+    void addMessage(QVBoxLayout* column, QWidget* inner, QWidget* context);
+    QHBoxLayout* buildButtons(QWidget* inner, QWidget* context);
+    void wrapInScroll(QWidget* inner);
+
     QCoro::Task<> sendMessage();
     void render();
     void capMessage();

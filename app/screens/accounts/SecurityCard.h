@@ -5,11 +5,13 @@
 #include <QPointer>
 #include <optional>
 
+#include "models/account/AccountSecurity.h"
 #include "screens/accounts/AccountParts.h"
 
 class AccountDetailsScreen;
 class IconButton;
 class QLabel;
+class QVBoxLayout;
 
 // The security card of the account details page: e-mail state, password age, the signed-in
 // devices with their sign-out buttons, and the remembered devices. It draws the page's security
@@ -44,6 +46,15 @@ public:
 
 private:
     void clear();
+    // The parts of a drawn card, top to bottom.
+    void addAccountState(QVBoxLayout* column, const AccountSecurity& security);
+    void addSessions(QVBoxLayout* column, const QList<AccountSession>& sessions);
+    void addSession(QVBoxLayout* column, const AccountSession& session);
+    IconButton* closeButtonFor(const QString& sessionId);
+    void addTrustedDevices(QVBoxLayout* column, qint64 trustedDevices);
+    // An action row that hands its click to the page.
+    ActionRow* addAction(
+        QVBoxLayout* column, const QString& icon, TextKey key, std::function<QCoro::Task<>(AccountDetailsScreen*)> run);
 
     QPointer<AccountDetailsScreen> m_page;
     QWidget* m_content = nullptr;

@@ -10,6 +10,7 @@
 
 #include "screens/accounts/RoleBadge.h"
 #include "screens/admin/AdminParts.h"
+#include "services/common/IgnoredError.h"
 #include "widgets/common/ChipFlow.h"
 #include "screens/admin/ClickableRow.h"
 #include "services/accounts/AccountService.h"
@@ -120,7 +121,7 @@ QCoro::Task<> AdminAccountsTab::loadStaff()
             co_return;
         showStaff(staff);
     } catch (...) {
-        // The list stays as it was.
+        IgnoredError::note(std::current_exception(), "the list stays as it was");
     }
 }
 

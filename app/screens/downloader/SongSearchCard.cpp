@@ -9,6 +9,7 @@
 
 #include "screens/downloader/DownloaderStyle.h"
 #include "services/common/Guard.h"
+#include "services/common/IgnoredError.h"
 #include "services/locale/L.h"
 #include "services/search/MusicSearch.h"
 #include "widgets/common/LocaleBinding.h"
@@ -197,7 +198,7 @@ QCoro::Task<> SongSearchCard::runSearch(QString query, int request)
     } catch (const MusicSearchException& e) {
         error = e.key();
     } catch (...) {
-        // Anything else is shown as the general search failure.
+        IgnoredError::note(std::current_exception(), "anything else is shown as the general search failure");
         error = QStringLiteral("dl_search_error");
     }
     if (!guard || request != m_requestId)

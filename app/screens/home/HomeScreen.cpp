@@ -10,6 +10,7 @@
 #include "screens/home/HomeCards.h"
 #include "screens/home/HomeCustomizeSheet.h"
 #include "screens/common/PageRoutes.h"
+#include "services/common/IgnoredError.h"
 #include "services/store/SongListReading.h"
 #include "services/common/Guard.h"
 #include "services/library/DownloadService.h"
@@ -39,7 +40,7 @@ HomeScreen::HomeScreen(SettingsService settings, DownloadService* downloads, Pla
     try {
         showStored();
     } catch (...) {
-        // The scan's load reads the store again.
+        IgnoredError::note(std::current_exception(), "the scan's load reads the store again");
     }
     // A long first scan stores its songs in batches: each is shown as it comes.
     if (m_downloads)
@@ -130,7 +131,7 @@ QCoro::Task<> HomeScreen::load(bool scan)
             auto scanning = downloads->scanFolder();
             co_await std::move(scanning);
         } catch (...) {
-            // A failed scan still shows what the library holds.
+            IgnoredError::note(std::current_exception(), "a failed scan still shows what the library holds");
         }
         if (guard.page())
             --m_scans;
@@ -276,7 +277,8 @@ QCoro::Task<> HomeScreen::importPlaylist()
                 {{QStringLiteral("name"), result.name}, {QStringLiteral("found"), QString::number(result.found)},
                     {QStringLiteral("total"), QString::number(result.total)}}));
     } catch (...) {
-        // Unreadable file or failed write alike: the import did not happen.
+        IgnoredError::note(
+            std::current_exception(), "unreadable file or failed write alike: the import did not happen");
         if (guard)
             MessageBar::show(this, L::of(this, Texts::playlist_import_failed));
         co_return;

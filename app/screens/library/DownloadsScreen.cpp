@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 
 #include "screens/common/PageRoutes.h"
+#include "services/common/IgnoredError.h"
 #include "services/store/SongListReading.h"
 #include "services/common/Guard.h"
 #include "services/library/DownloadService.h"
@@ -143,7 +144,7 @@ QCoro::Task<> DownloadsScreen::scan()
             MessageBar::show(
                 this, L::of(this, Texts::n_added, {{QStringLiteral("count"), QString::number(added.size())}}));
     } catch (...) {
-        // Whatever stopped the scan, the songs stored so far stay.
+        IgnoredError::note(std::current_exception(), "whatever stopped the scan, the songs stored so far stay");
         if (guard)
             MessageBar::show(this, L::of(this, Texts::scan_error));
     }
@@ -175,7 +176,7 @@ QCoro::Task<> DownloadsScreen::importSongs()
             MessageBar::show(this, lines.join(QLatin1Char('\n')));
         }
     } catch (...) {
-        // Whatever stopped the import, the files copied so far stay.
+        IgnoredError::note(std::current_exception(), "whatever stopped the import, the files copied so far stay");
         if (guard)
             MessageBar::show(this, L::of(this, Texts::import_error));
     }
@@ -338,7 +339,7 @@ QCoro::Task<> DownloadsScreen::deleteSelected()
         for (const QString& id : ids)
             deleted += m_downloads->deleteLocalSong(id) ? 1 : 0;
     } catch (...) {
-        // The batch ends here; what was deleted stays deleted.
+        IgnoredError::note(std::current_exception(), "the batch ends here; what was deleted stays deleted");
     }
     const qsizetype left = ids.size() - deleted;
     if (left == 0) {

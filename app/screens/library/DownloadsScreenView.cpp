@@ -125,13 +125,23 @@ QWidget* DownloadsScreen::buildSelectionBar()
 QWidget* DownloadsScreen::buildBody()
 {
     m_body = new QStackedWidget;
-    // 0: loading
+    m_body->addWidget(buildLoadingPage()); // 0
+    m_body->addWidget(buildEmptyPage());   // 1
+    m_body->addWidget(buildLibraryPage()); // 2
+    return m_body;
+}
+
+QWidget* DownloadsScreen::buildLoadingPage()
+{
     auto* loading = new QWidget;
     auto* loadingLayout = new QVBoxLayout(loading);
     loadingLayout->addWidget(new BusySpinner(36, loading), 0, Qt::AlignCenter);
-    m_body->addWidget(loading);
+    return loading;
+}
 
-    // 1: an empty library
+// An empty library: a note and the button that adds songs.
+QWidget* DownloadsScreen::buildEmptyPage()
+{
     auto* empty = new QWidget;
     auto* emptyLayout = new QVBoxLayout(empty);
     emptyLayout->setSpacing(12);
@@ -154,13 +164,23 @@ QWidget* DownloadsScreen::buildBody()
     emptyLayout->addWidget(m_emptyButton, 0, Qt::AlignCenter);
     emptyLayout->addStretch(2);
     emptyLayout->setContentsMargins(40, 0, 40, 0);
-    m_body->addWidget(empty);
+    return empty;
+}
 
-    // 2: the library
+QWidget* DownloadsScreen::buildLibraryPage()
+{
     auto* library = new QWidget;
     auto* libraryLayout = new QVBoxLayout(library);
     libraryLayout->setContentsMargins(0, 0, 0, 0);
     libraryLayout->setSpacing(8);
+    libraryLayout->addLayout(buildSearchRow(library));
+    libraryLayout->addLayout(buildViewSwitch(library));
+    libraryLayout->addWidget(buildLists(library), 1);
+    return library;
+}
+
+QHBoxLayout* DownloadsScreen::buildSearchRow(QWidget* library)
+{
     auto* searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(LibraryStyle::rowPaddingH, 4, LibraryStyle::rowPaddingH, 0);
     searchRow->setSpacing(12);
@@ -179,8 +199,12 @@ QWidget* DownloadsScreen::buildBody()
     m_countLabel = Kit::label(QString(), 13, QColor::fromRgba(KitStyle::secondaryColor), 400, library);
     m_countLabel->setObjectName(QStringLiteral("visibleCount"));
     searchRow->addWidget(m_countLabel);
-    libraryLayout->addLayout(searchRow);
+    return searchRow;
+}
 
+// The songs, artists and albums switch.
+QHBoxLayout* DownloadsScreen::buildViewSwitch(QWidget* library)
+{
     auto* switchRow = new QHBoxLayout;
     switchRow->setContentsMargins(LibraryStyle::rowPaddingH, 0, LibraryStyle::rowPaddingH, 0);
     switchRow->setSpacing(6);
@@ -194,8 +218,12 @@ QWidget* DownloadsScreen::buildBody()
     }
     switchRow->addStretch(1);
     connect(group, &QButtonGroup::idClicked, this, [this](int id) { setView(View(id)); });
-    libraryLayout->addLayout(switchRow);
+    return switchRow;
+}
 
+// The song list, the artist list and the album grid, with the note of a search that matches nothing.
+QStackedWidget* DownloadsScreen::buildLists(QWidget* library)
+{
     m_content = new QStackedWidget(library);
     m_songList = new RecyclingList;
     m_songList->setObjectName(QStringLiteral("songList"));
@@ -237,9 +265,7 @@ QWidget* DownloadsScreen::buildBody()
     m_content->addWidget(m_artistList);
     m_content->addWidget(m_albumGrid);
     m_content->addWidget(m_noMatch);
-    libraryLayout->addWidget(m_content, 1);
-    m_body->addWidget(library);
-    return m_body;
+    return m_content;
 }
 
 void DownloadsScreen::bindSongRow(QWidget* row, int index)

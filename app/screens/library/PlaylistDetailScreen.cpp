@@ -11,6 +11,7 @@
 #include "screens/common/PageRoutes.h"
 #include "services/common/AppPaths.h"
 #include "services/common/Guard.h"
+#include "services/common/IgnoredError.h"
 #include "services/common/SafeFileName.h"
 #include "services/library/DownloadService.h"
 #include "services/library/PlaylistIo.h"
@@ -285,7 +286,7 @@ QCoro::Task<> PlaylistDetailScreen::pickCover()
         deleteOwnCover(m_coverPath);
         load();
     } catch (...) {
-        // The old cover stays whatever failed.
+        IgnoredError::note(std::current_exception(), "the old cover stays whatever failed");
         MessageBar::show(this, L::of(this, Texts::bg_pick_failed));
     }
 }

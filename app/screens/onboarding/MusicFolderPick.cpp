@@ -1,5 +1,6 @@
 #include "screens/onboarding/MusicFolderPick.h"
 
+#include "services/common/IgnoredError.h"
 #include "widgets/common/FileDialogs.h"
 
 QCoro::Task<MusicFolderPick> pickMusicFolder(SettingsService settings, QWidget* parent)
@@ -9,7 +10,7 @@ QCoro::Task<MusicFolderPick> pickMusicFolder(SettingsService settings, QWidget* 
         auto picking = FileDialogs::pickFolder(parent);
         folder = co_await std::move(picking);
     } catch (...) {
-        // A dialog that could not open counts as no choice.
+        IgnoredError::note(std::current_exception(), "a dialog that could not open counts as no choice");
         co_return MusicFolderPick::cancelled;
     }
     if (!folder || folder->trimmed().isEmpty())

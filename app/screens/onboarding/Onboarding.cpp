@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "screens/onboarding/OnboardingDialog.h"
+#include "services/common/IgnoredError.h"
 #include "services/library/DownloadService.h"
 #include "services/store/PreferencesStore.h"
 #include "services/store/SettingsService.h"
@@ -35,6 +36,6 @@ QCoro::Task<> showOnboardingIfFirstRun(
             co_return;
         prefs.set(PrefKeys::onboardingDone, true);
     } catch (...) {
-        // The application goes on without the dialog.
+        IgnoredError::note(std::current_exception(), "the application goes on without the dialog");
     }
 }

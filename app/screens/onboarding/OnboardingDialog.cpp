@@ -12,6 +12,7 @@
 
 #include "screens/onboarding/MusicFolderPick.h"
 #include "services/common/Guard.h"
+#include "services/common/IgnoredError.h"
 #include "services/library/DownloadService.h"
 #include "services/library/ServerApi.h"
 #include "services/locale/L.h"
@@ -72,7 +73,7 @@ QCoro::Task<> scanInBackground(QPointer<DownloadService> downloads)
         auto scanning = downloads->scanFolder();
         co_await std::move(scanning);
     } catch (...) {
-        // The library tab scans again when shown.
+        IgnoredError::note(std::current_exception(), "the library tab scans again when shown");
     }
 }
 
@@ -394,7 +395,7 @@ void OnboardingDialog::loadFolder()
         m_folderPath = folder;
         m_customFolder = setting && !setting->trimmed().isEmpty();
     } catch (...) {
-        // The folder line keeps what it showed.
+        IgnoredError::note(std::current_exception(), "the folder line keeps what it showed");
     }
 }
 
@@ -405,7 +406,7 @@ void OnboardingDialog::prefill()
         if (!servers.isEmpty() && m_server->text().isEmpty())
             m_server->setText(servers.first().url);
     } catch (...) {
-        // An unreadable server list only leaves the field empty.
+        IgnoredError::note(std::current_exception(), "an unreadable server list only leaves the field empty");
     }
 }
 
@@ -462,7 +463,7 @@ void OnboardingDialog::saveServer()
         m_settings.servers().addSavedServer(address, address, true);
         m_settings.servers().setDefaultServer(address);
     } catch (...) {
-        // The dialog closes all the same.
+        IgnoredError::note(std::current_exception(), "the dialog closes all the same");
     }
 }
 

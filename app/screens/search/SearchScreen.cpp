@@ -2,6 +2,7 @@
 
 #include <QUrl>
 
+#include "services/common/IgnoredError.h"
 #include "services/store/SongListReading.h"
 #include "services/common/Guard.h"
 #include "services/library/DownloadService.h"
@@ -116,7 +117,7 @@ QCoro::Task<> SearchScreen::load(bool scan)
             auto scanning = downloads->scanFolder();
             co_await std::move(scanning);
         } catch (...) {
-            // A failed scan still shows what the library holds.
+            IgnoredError::note(std::current_exception(), "a failed scan still shows what the library holds");
         }
         if (!guard || activeProfileId() != profile)
             co_return;
@@ -164,7 +165,7 @@ QCoro::Task<> SearchScreen::loadServer()
         m_serverLoading = false;
         computeResults(1);
     } catch (...) {
-        // Any failure shows the server part as unavailable.
+        IgnoredError::note(std::current_exception(), "any failure shows the server part as unavailable");
         if (!guard)
             co_return;
         m_serverLoading = false;
@@ -315,7 +316,7 @@ QCoro::Task<> SearchScreen::downloadSong(Song song)
             downloads->addServerSongToLibrary(song, file);
         ok = true;
     } catch (...) {
-        // Any failure is the one "not downloaded" message.
+        IgnoredError::note(std::current_exception(), "any failure is the one \"not downloaded\" message");
         ok = false;
     }
     if (!guard)

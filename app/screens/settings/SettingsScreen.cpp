@@ -21,6 +21,7 @@
 #include "services/accounts/AccountService.h"
 #include "services/accounts/CrashReporter.h"
 #include "services/common/Guard.h"
+#include "services/common/IgnoredError.h"
 #include "services/library/DownloadService.h"
 #include "services/locale/L.h"
 #include "services/store/PrefKeys.h"
@@ -84,7 +85,8 @@ SettingsScreen::SettingsScreen(SettingsDeps deps, bool tabVisible, QWidget* pare
         try {
             m_deps.profiles->load();
         } catch (...) {
-            // A broken profile list leaves the profiles as they were; the page loads all the same.
+            IgnoredError::note(std::current_exception(),
+                "a broken profile list leaves the profiles as they were; the page loads all the same");
         }
     }
     Guard::run([this] { load(); });
@@ -323,7 +325,7 @@ void SettingsScreen::openUrl(const QString& address)
     try {
         opened = canOpen(address) && QDesktopServices::openUrl(QUrl(address));
     } catch (...) {
-        // Any failure is shown as the address that could not be opened.
+        IgnoredError::note(std::current_exception(), "any failure is shown as the address that could not be opened");
         opened = false;
     }
     if (!opened && guard)

@@ -7,6 +7,7 @@
 #include <QCoroTask>
 
 #include "screens/updates/ReleaseNoteParts.h"
+#include "services/common/IgnoredError.h"
 #include "services/locale/L.h"
 #include "services/locale/LocaleScope.h"
 #include "widgets/backdrop/AppBackground.h"
@@ -27,7 +28,7 @@ QCoro::Task<std::optional<QList<ReleaseNotes>>> loadQuietly(ReleaseNotes::Source
         QList<ReleaseNotes> notes = co_await std::move(loading);
         co_return notes;
     } catch (...) {
-        // Any failure keeps the spinner, as a missing asset does.
+        IgnoredError::note(std::current_exception(), "any failure keeps the spinner, as a missing asset does");
         co_return std::nullopt;
     }
 }

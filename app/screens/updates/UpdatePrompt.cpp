@@ -5,6 +5,7 @@
 
 #include "screens/updates/UpdateDialog.h"
 #include "screens/updates/UpdateProgressDialog.h"
+#include "services/common/IgnoredError.h"
 #include "services/locale/L.h"
 #include "services/locale/LocaleScope.h"
 #include "services/net/HttpFetch.h"
@@ -34,7 +35,8 @@ QCoro::Task<> UpdatePrompt::checkOnStartup(QPointer<QWidget> stackContext, Updat
         auto prompting = prompt(stackContext, *info, std::move(hooks));
         co_await std::move(prompting);
     } catch (...) {
-        // The check on start never shows an error; the next start tries again.
+        IgnoredError::note(
+            std::current_exception(), "the check on start never shows an error; the next start tries again");
     }
 }
 

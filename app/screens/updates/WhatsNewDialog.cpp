@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "screens/updates/ReleaseNoteParts.h"
+#include "services/common/IgnoredError.h"
 #include "services/locale/L.h"
 #include "services/locale/LocaleScope.h"
 #include "services/store/PreferencesStore.h"
@@ -112,6 +113,6 @@ QCoro::Task<> showWhatsNewIfUpdated(QWidget* context, ReleaseNotes::Sources sour
         Completion closed = Overlays::dialog(context, new WhatsNewDialog(notes, LocaleScope::codeOf(context), context));
         co_await closed;
     } catch (...) {
-        // Never fails: a missing asset or a broken store ends it silently.
+        IgnoredError::note(std::current_exception(), "never fails: a missing asset or a broken store ends it silently");
     }
 }

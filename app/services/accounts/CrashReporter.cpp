@@ -13,6 +13,7 @@
 #include "services/accounts/AccountException.h"
 #include "services/common/AppPaths.h"
 #include "services/common/Guard.h"
+#include "services/common/IgnoredError.h"
 #include "services/common/PersonalDataScrubber.h"
 #include "services/common/PlatformName.h"
 #include "services/common/SerialChain.h"
@@ -111,7 +112,7 @@ void CrashReporter::report(const std::exception& error, const std::optional<QStr
             return;
         accept(QString::fromUtf8(error.what()), stackTrace);
     } catch (...) {
-        // Reporting must never raise an error of its own.
+        IgnoredError::note(std::current_exception(), "reporting must never raise an error of its own");
     }
 }
 
@@ -134,7 +135,7 @@ void CrashReporter::reportText(const QString& message, const std::optional<QStri
         if (m_enabled)
             accept(message, stackTrace);
     } catch (...) {
-        // Reporting must never raise an error of its own.
+        IgnoredError::note(std::current_exception(), "reporting must never raise an error of its own");
     }
 }
 
@@ -173,7 +174,7 @@ void CrashReporter::serial(std::function<QCoro::Task<>()> step)
             auto task = step();
             co_await std::move(task);
         } catch (...) {
-            // A failed step must not stop the ones queued after it.
+            IgnoredError::note(std::current_exception(), "a failed step must not stop the ones queued after it");
         }
     };
     Guard::start(m_chain->run(guarded));
@@ -208,7 +209,7 @@ QCoro::Task<> CrashReporter::send()
         try {
             token = m_tokenProvider();
         } catch (...) {
-            // Without a token the reports go anonymous.
+            IgnoredError::note(std::current_exception(), "without a token the reports go anonymous");
         }
     }
     // The session may end, and this object with it, during an upload.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "services/common/Guard.h"
+#include "services/common/IgnoredError.h"
 
 BridgeServer::BridgeServer(Handler handler, BridgeLimits limits, QObject* parent)
     : QObject(parent), m_handler(std::move(handler)), m_limits(limits)
@@ -141,7 +142,7 @@ QCoro::Task<> BridgeConnection::handle(BridgeRequest request)
         auto handling = m_handler(std::move(request));
         response = co_await std::move(handling);
     } catch (...) {
-        // The caller only learns that the request failed.
+        IgnoredError::note(std::current_exception(), "the caller only learns that the request failed");
         response = BridgeResponse::empty(500);
     }
     // The client may have gone while the route worked.

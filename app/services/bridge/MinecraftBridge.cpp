@@ -15,6 +15,7 @@
 #include "services/bridge/BridgeServer.h"
 #include "services/bridge/MinecraftBridgeState.h"
 #include "services/common/Guard.h"
+#include "services/common/IgnoredError.h"
 #include "services/locale/LocaleController.h"
 #include "services/media/LyricsService.h"
 #include "services/playback/PlayerService.h"
@@ -343,7 +344,7 @@ QCoro::Task<> MinecraftBridge::loadLyrics(QString id, Song song, std::optional<q
             found = co_await std::move(finding);
         }
     } catch (...) {
-        // Counts as no lyrics.
+        IgnoredError::note(std::current_exception(), "counts as no lyrics");
     }
     const std::shared_ptr<BridgeState> s = alive.lock();
     if (!s || s->lyricsId != id)

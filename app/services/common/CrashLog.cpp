@@ -10,6 +10,7 @@
 #include <QSaveFile>
 
 #include "services/common/AppPaths.h"
+#include "services/common/IgnoredError.h"
 #include "services/common/PersonalDataScrubber.h"
 
 namespace {
@@ -88,7 +89,7 @@ void CrashLog::logCrash(const QString& message, const QString& stack)
         }
         trim(file);
     } catch (...) {
-        // Logging is best effort: nothing may escape from here.
+        IgnoredError::note(std::current_exception(), "logging is best effort: nothing may escape from here");
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "services/common/CrashLog.h"
 #include "services/common/ErrorText.h"
+#include "services/common/IgnoredError.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ void Guard::toSink(const EscapedError& escaped)
         if (sinkSlot())
             sinkSlot()(escaped);
     } catch (...) {
-        // The sink never fails; a failure of it must not escape either.
+        IgnoredError::note(std::current_exception(), "the sink never fails; a failure of it must not escape either");
     }
 }
 

@@ -8,9 +8,13 @@ namespace {
 Q_LOGGING_CATEGORY(ignoredErrors, "tavix.ignored", QtInfoMsg)
 } // namespace
 
-void IgnoredError::note(std::exception_ptr error, const char* reason)
+void IgnoredError::note(std::exception_ptr error, const char* reason) noexcept
 {
-    qCDebug(ignoredErrors).noquote() << reason << "-" << describeError(std::move(error));
+    try {
+        qCDebug(ignoredErrors).noquote() << reason << "-" << describeError(std::move(error));
+    } catch (...) {
+        // Out of memory for the line: the note is lost, the error stays ignored.
+    }
 }
 
 QCoro::Task<> IgnoredError::await(QCoro::Task<> task, const char* reason)

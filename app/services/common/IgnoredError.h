@@ -8,8 +8,9 @@
 // QT_LOGGING_RULES turns it on).
 namespace IgnoredError {
 
-// Called in a catch block with the caught error.
-void note(std::exception_ptr error, const char* reason);
+// Called in a catch block with the caught error. Never throws, so a destructor or a slot may
+// call it too.
+void note(std::exception_ptr error, const char* reason) noexcept;
 
 // Waits for `task`; its failure is noted and goes no further.
 QCoro::Task<> await(QCoro::Task<> task, const char* reason);

@@ -4,6 +4,7 @@
 
 #include "models/library/Song.h"
 #include "services/common/Guard.h"
+#include "services/common/IgnoredError.h"
 #include "services/desktop/PerformanceService.h"
 #include "services/desktop/WindowChannel.h"
 #include "services/playback/PlayerService.h"
@@ -45,7 +46,8 @@ QCoro::Task<std::optional<typename Method::Reply>> quietly(WindowChannel& channe
         typename Method::Reply reply = co_await std::move(call);
         co_return reply;
     } catch (...) {
-        // No host, an older host or a refusal: the feature is simply absent.
+        IgnoredError::note(
+            std::current_exception(), "no host, an older host or a refusal: the feature is simply absent");
         co_return std::nullopt;
     }
 }

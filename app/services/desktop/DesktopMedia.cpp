@@ -5,6 +5,7 @@
 
 #include "models/library/Song.h"
 #include "services/common/Guard.h"
+#include "services/common/IgnoredError.h"
 #include "services/desktop/MediaThumbnail.h"
 #include "services/desktop/WindowChannel.h"
 #include "services/media/CoverArt.h"
@@ -93,7 +94,7 @@ QCoro::Task<> DesktopIntegration::loadMediaThumbnail(Song song)
         m_thumbnailPath = path;
         sendMedia(song, m_player->playing(), m_player->position());
     } catch (...) {
-        // No picture in the overlay.
+        IgnoredError::note(std::current_exception(), "no picture in the overlay");
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QPixmapCache>
 
+#include "services/common/IgnoredError.h"
 #include "services/desktop/WindowChannel.h"
 #include "services/media/CoverArt.h"
 #include "services/store/PrefKeys.h"
@@ -101,7 +102,7 @@ QCoro::Task<> PerformanceService::applyNative()
         auto call = m_channel.call(tavix::window::SetPerformanceLimits{.ramMb = m_ramMb, .cpuPercent = m_cpuPercent});
         co_await std::move(call);
     } catch (...) {
-        // No host, an older host or a refusal leave the process uncapped.
+        IgnoredError::note(std::current_exception(), "no host, an older host or a refusal leave the process uncapped");
     }
 }
 
@@ -113,7 +114,7 @@ QCoro::Task<> PerformanceService::releaseMemory()
         auto call = m_channel.call(tavix::window::TrimMemory{});
         co_await std::move(call);
     } catch (...) {
-        // The caches are empty either way.
+        IgnoredError::note(std::current_exception(), "the caches are empty either way");
     }
 }
 

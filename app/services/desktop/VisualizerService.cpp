@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "services/common/IgnoredError.h"
 #include "services/desktop/WindowChannel.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/PreferencesStore.h"
@@ -44,7 +45,8 @@ QCoro::Task<QList<double>> VisualizerService::read()
         auto call = m_channel.call(window::VisualizerBands{});
         bands = co_await std::move(call);
     } catch (...) {
-        // No host, an older one, or an answer that is no list of levels: no bars.
+        IgnoredError::note(
+            std::current_exception(), "no host, an older one, or an answer that is no list of levels: no bars");
         co_return QList<double>();
     }
     const QList<double> levels(bands.begin(), bands.end());

@@ -8,6 +8,7 @@
 
 #include "channel/Endpoint.h"
 #include "services/common/Guard.h"
+#include "services/common/IgnoredError.h"
 
 using tavix::channel::Endpoint;
 using tavix::channel::MethodCall;
@@ -44,7 +45,7 @@ QCoro::Task<> runHandler(
         auto handling = handler(std::move(method), std::move(argument));
         co_await std::move(handling);
     } catch (...) {
-        // A failing handler still owes the host its empty answer.
+        IgnoredError::note(std::current_exception(), "a failing handler still owes the host its empty answer");
     }
     responder->success();
 }

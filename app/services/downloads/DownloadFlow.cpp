@@ -7,6 +7,7 @@
 #include "services/accounts/AccountService.h"
 #include "services/common/ErrorText.h"
 #include "services/common/Guard.h"
+#include "services/common/IgnoredError.h"
 #include "services/library/DownloadService.h"
 #include "services/downloads/DownloaderProgress.h"
 #include "services/downloads/SongDownloader.h"
@@ -262,7 +263,7 @@ QCoro::Task<> DownloadFlow::loadQuota()
         auto task = m_accounts->downloadQuota();
         answer = co_await std::move(task);
     } catch (...) {
-        // Any failure leaves the quota unknown.
+        IgnoredError::note(std::current_exception(), "any failure leaves the quota unknown");
         failed = true;
     }
     // An answer for a user who is no longer active is dropped; that user's own load runs.
@@ -306,67 +307,24 @@ QCoro::Task<> DownloadFlow::download()
         co_return;
     if (m_hooks.dropFocus)
         m_hooks.dropFocus();
-
-    m_state.busy = true;
-    m_state.status = t(QStringLiteral("dl_preparing"));
-    m_state.fraction.reset();
-    m_state.total = 0;
-    m_state.done = 0;
-    m_state.startedAt = now();
-    m_state.summaryFailed.clear();
-    notify();
-    m_downloaded.clear();
-    m_createPlaylist = false;
-    m_playlistName.reset();
+    beginRun();
 
     std::optional<QString> ticket;
     int added = 0;
     try {
         const DownloadLinkInfo info = SongDownloader::classifyLink(link);
         if (info.isCollection) {
-            m_state.status = t(QStringLiteral("dl_reading_list"));
-            notify();
-            std::optional<QString> name;
-            {
-                YouTubeClient client;
-                SongDownloader engine(client, m_covers, engineLimits());
-                auto lookup = engine.collectionName(link);
-                name = co_await std::move(lookup);
-                client.close();
-            }
-            if (!self)
+            auto asking = askCollectionPlaylist(link, info.kind);
+            const bool goOn = co_await std::move(asking);
+            if (!self || !goOn)
                 co_return;
-            if (!shown()) {
-                endBusy();
-                co_return;
-            }
-            std::optional<bool> answer;
-            if (m_hooks.askPlaylist) {
-                auto dialog = m_hooks.askPlaylist(name.value_or(QString()).trimmed(), info.kind);
-                answer = co_await std::move(dialog);
-            }
-            if (!self)
-                co_return;
-            if (!answer) {
-                endBusy();
-                co_return;
-            }
-            m_createPlaylist = *answer;
-            m_playlistName = name;
-            m_state.status = t(QStringLiteral("dl_preparing"));
-            notify();
         }
         auto quota = useQuota(link, ticket);
         const bool used = co_await std::move(quota);
         if (!self || !used)
             co_return;
-        if (SpotdlRunner::available(m_spotdl.toolsFolder())) {
-            auto run = downloadWithSpotdl(link);
-            added = co_await std::move(run);
-        } else {
-            auto run = downloadBuiltIn(link);
-            added = co_await std::move(run);
-        }
+        auto run = runDownload(link);
+        added = co_await std::move(run);
         if (!self)
             co_return;
         if (added > 0)
@@ -380,17 +338,86 @@ QCoro::Task<> DownloadFlow::download()
         toast(QStringLiteral("dl_failed"));
     }
     if (added == 0 && ticket && m_accounts) {
-        std::optional<DownloadQuota> refunded;
-        try {
-            auto refund = m_accounts->refundDownload(*ticket);
-            refunded = co_await std::move(refund);
-        } catch (...) {
-            // A failed refund leaves the shown quota as it is.
-        }
-        if (self && refunded) {
-            m_state.quota = refunded;
-            notify();
-        }
+        auto refunding = refund(*ticket);
+        co_await std::move(refunding);
+    }
+}
+
+void DownloadFlow::beginRun()
+{
+    m_state.busy = true;
+    m_state.status = t(QStringLiteral("dl_preparing"));
+    m_state.fraction.reset();
+    m_state.total = 0;
+    m_state.done = 0;
+    m_state.startedAt = now();
+    m_state.summaryFailed.clear();
+    notify();
+    m_downloaded.clear();
+    m_createPlaylist = false;
+    m_playlistName.reset();
+}
+
+QCoro::Task<bool> DownloadFlow::askCollectionPlaylist(QString link, QString kind)
+{
+    QPointer<DownloadFlow> self(this);
+    m_state.status = t(QStringLiteral("dl_reading_list"));
+    notify();
+    std::optional<QString> name;
+    {
+        YouTubeClient client;
+        SongDownloader engine(client, m_covers, engineLimits());
+        auto lookup = engine.collectionName(link);
+        name = co_await std::move(lookup);
+        client.close();
+    }
+    if (!self)
+        co_return false;
+    if (!shown()) {
+        endBusy();
+        co_return false;
+    }
+    std::optional<bool> answer;
+    if (m_hooks.askPlaylist) {
+        auto dialog = m_hooks.askPlaylist(name.value_or(QString()).trimmed(), kind);
+        answer = co_await std::move(dialog);
+    }
+    if (!self)
+        co_return false;
+    if (!answer) {
+        endBusy();
+        co_return false;
+    }
+    m_createPlaylist = *answer;
+    m_playlistName = name;
+    m_state.status = t(QStringLiteral("dl_preparing"));
+    notify();
+    co_return true;
+}
+
+QCoro::Task<int> DownloadFlow::runDownload(QString link)
+{
+    if (SpotdlRunner::available(m_spotdl.toolsFolder())) {
+        auto run = downloadWithSpotdl(link);
+        co_return co_await std::move(run);
+    }
+    auto run = downloadBuiltIn(link);
+    co_return co_await std::move(run);
+}
+
+QCoro::Task<> DownloadFlow::refund(QString ticket)
+{
+    QPointer<DownloadFlow> self(this);
+    std::optional<DownloadQuota> refunded;
+    try {
+        auto refunding = m_accounts->refundDownload(ticket);
+        refunded = co_await std::move(refunding);
+    } catch (...) {
+        IgnoredError::note(std::current_exception(), "a failed refund leaves the shown quota as it is");
+    }
+    if (self && refunded) {
+        m_state.quota = refunded;
+        notify();
     }
 }
 
@@ -421,7 +448,7 @@ QCoro::Task<bool> DownloadFlow::useQuota(QString link, std::optional<QString>& t
             try {
                 m_state.quota = DownloadQuota::fromJson(JsonText::toQt(quota).toObject());
             } catch (...) {
-                // A malformed quota in a refusal keeps the shown one.
+                IgnoredError::note(std::current_exception(), "a malformed quota in a refusal keeps the shown one");
             }
         }
     }
@@ -471,7 +498,7 @@ void DownloadFlow::maybeCreatePlaylist()
             m_settings.collections().addToPlaylist(playlist.id, song.id);
         toast(QStringLiteral("dl_pl_created"), {{QStringLiteral("name"), playlist.name}});
     } catch (...) {
-        // The downloaded songs stay in the library without the playlist.
+        IgnoredError::note(std::current_exception(), "the downloaded songs stay in the library without the playlist");
         toast(QStringLiteral("dl_pl_create_failed"));
     }
 }

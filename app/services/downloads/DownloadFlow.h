@@ -104,8 +104,14 @@ Q_SIGNALS:
     void linkChanged();
 
 private:
-    QCoro::Task<> downloadSteps(QPointer<DownloadFlow> self, QString link, std::optional<QString>& ticket, int& added);
     QCoro::Task<bool> ensureDisclaimerAccepted();
+    // The steps of a download, in order: the state of a new run; for a collection, whether its
+    // songs also become a playlist (false: the run has ended); the songs fetched, by spotDL when
+    // it is there; the quota given back when none came.
+    void beginRun();
+    QCoro::Task<bool> askCollectionPlaylist(QString link, QString kind);
+    QCoro::Task<int> runDownload(QString link);
+    QCoro::Task<> refund(QString ticket);
     // True when the quota was used; false after a refusal (already handled).
     QCoro::Task<bool> useQuota(QString link, std::optional<QString>& ticket);
     QCoro::Task<> refusedQuota(AccountException error);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "services/common/IgnoredError.h"
 #include "services/common/PartFile.h"
 #include "services/downloads/RangedDownload.h"
 #include "services/library/DownloadService.h"
@@ -171,7 +172,7 @@ QCoro::Task<std::optional<QString>> SongDownloader::collectionName(QString link)
         const YouTubePlaylist found = co_await std::move(got);
         co_return found.title.trimmed();
     } catch (...) {
-        // Without a title the playlist gets the default name.
+        IgnoredError::note(std::current_exception(), "without a title the playlist gets the default name");
         co_return std::nullopt;
     }
 }
@@ -329,7 +330,7 @@ QCoro::Task<LocalSong> SongDownloader::download(
         if (image)
             m_covers.setOverride(song->path, *image);
     } catch (...) {
-        // A cover never fails the download.
+        IgnoredError::note(std::current_exception(), "a cover never fails the download");
     }
     co_return *song;
 }

@@ -20,6 +20,7 @@
 #include "models/library/IdClock.h"
 
 #include "services/common/AppPaths.h"
+#include "services/common/IgnoredError.h"
 #include "services/library/LegacyMigration.h"
 #include "services/library/LibraryScanner.h"
 #include "services/library/MusicFiles.h"
@@ -46,7 +47,7 @@ QString fallbackFolder(const SettingsService& settings, DownloadService::Tidying
         if (!QFileInfo::exists(songs) && QFileInfo(old).isDir() && QDir().rename(old, songs))
             settings.records().migrateStoredPaths(old, songs);
     } catch (...) {
-        // The old folder stays as it is; the new one is made below.
+        IgnoredError::note(std::current_exception(), "the old folder stays as it is; the new one is made below");
     }
     if (!QFileInfo(songs).isDir() && !QDir().mkpath(songs))
         throw FileError("cannot create the music folder " + songs.toStdString());
@@ -56,7 +57,7 @@ QString fallbackFolder(const SettingsService& settings, DownloadService::Tidying
         try {
             settings.records().migrateStoredPaths(old, songs);
         } catch (...) {
-            // Paths left unmoved still point at files that exist.
+            IgnoredError::note(std::current_exception(), "paths left unmoved still point at files that exist");
         }
     }
     if (!tidying.supportPurgeDone) {
@@ -111,7 +112,7 @@ void DownloadService::removeStalePartFiles() const
                 QFile::remove(folder.filePath(name));
         }
     } catch (...) {
-        // No music folder: nothing was left in it.
+        IgnoredError::note(std::current_exception(), "no music folder: nothing was left in it");
     }
 }
 
@@ -158,7 +159,7 @@ QCoro::Task<FolderSync> DownloadService::syncFolder()
         auto scanning = LibraryScanner::run(roots, settings, std::move(batches));
         result = co_await std::move(scanning);
     } catch (...) {
-        // A failed scan adds nothing; what it stored stays.
+        IgnoredError::note(std::current_exception(), "a failed scan adds nothing; what it stored stays");
         result = FolderSync();
     }
     waiting->result = result;
@@ -200,7 +201,7 @@ QCoro::Task<> DownloadService::migrateLibrary(QString programDir)
         settings.records().cleanupLibrary({music});
         settings.store().set(PrefKeys::libraryMigratedV2, true);
     } catch (...) {
-        // Left unset, so the next start tries again.
+        IgnoredError::note(std::current_exception(), "left unset, so the next start tries again");
     }
     co_return;
 }
@@ -466,7 +467,7 @@ QCoro::Task<std::optional<QString>> DownloadService::attachCover(LocalSong song,
             m_settings.records().setSongOverride(song.id, song.title, song.artist, song.album, path);
             co_return path;
         } catch (...) {
-            // A cover that cannot be saved: the next address is tried.
+            IgnoredError::note(std::current_exception(), "a cover that cannot be saved: the next address is tried");
         }
     }
     co_return std::nullopt;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "services/common/IgnoredError.h"
 #include "services/library/LibraryScanner.h"
 #include "services/library/MusicFiles.h"
 #include "services/common/PartFile.h"
@@ -65,11 +66,12 @@ void LegacyMigration::migrateFromSupport(
                     continue;
                 settings.records().migrateStoredPaths(from, to);
             } catch (...) {
-                // This entry stays in the old folder; the others still move.
+                IgnoredError::note(
+                    std::current_exception(), "this entry stays in the old folder; the others still move");
             }
         }
         MusicFiles::purgeCacheJunk(supportDir);
     } catch (...) {
-        // What moved stays moved; the rest stays in the old folder.
+        IgnoredError::note(std::current_exception(), "what moved stays moved; the rest stays in the old folder");
     }
 }

@@ -13,6 +13,7 @@
 #include "services/common/AllocatorTuning.h"
 #include "services/common/FileNames.h"
 #include "services/common/FutureAwaiter.h"
+#include "services/common/IgnoredError.h"
 #include "services/library/MusicFiles.h"
 #include "services/store/PathKeySet.h"
 #include "services/store/PrefKeys.h"
@@ -201,6 +202,210 @@ QSet<QString> walkedSoFar(const QList<QStringList>& walks, qsizetype root, qsize
     return walked;
 }
 
+// The audio files of the roots, each walked on a worker in turn.
+struct Walks {
+    QList<QStringList> files; // per listable root
+    bool everyRootListed = true;
+
+    qsizetype fileCount() const
+    {
+        qsizetype count = 0;
+        for (const QStringList& root : files)
+            count += root.size();
+        return count;
+    }
+};
+
+QCoro::Task<Walks> walkRoots(QStringList roots)
+{
+    Walks walks;
+    for (const QString& root : roots) {
+        if (!LibraryScanner::isListable(root)) {
+            walks.everyRootListed = false;
+            continue;
+        }
+        QFuture<QStringList> walk = QtConcurrent::run(&LibraryScanner::walkAudioFiles, root);
+        FutureAwaiter pending(walk);
+        walks.files.append(co_await pending);
+    }
+    co_return walks;
+}
+
+// The stored list as read now, or nothing when it cannot be read.
+std::optional<QList<LocalSong>> readStoredSongs(const SettingsService& settings)
+{
+    try {
+        return settings.records().getRawLocalSongs();
+    } catch (...) {
+        IgnoredError::note(std::current_exception(), "an unreadable list is no list: the scan never writes over it");
+        return std::nullopt;
+    }
+}
+
+// One scan after its walks: the walked files told against the stored list, the new ones stored
+// batch by batch, then the records that no longer belong dropped.
+class Scan {
+public:
+    Scan(const SettingsService& settings, const QList<QStringList>& walks, LibraryScanner::Batches batches)
+        : m_settings(settings), m_walks(walks), m_batches(std::move(batches)),
+          m_storeKey(settings.key(PrefKeys::localSongs).name)
+    {
+        if (std::optional<QList<LocalSong>> songs = readStoredSongs(settings))
+            m_stored.emplace(std::move(*songs));
+    }
+
+    FolderSync takeResult() { return std::move(m_result); }
+
+    // Adds the new files of every root; false when the scan must end here, with what it stored.
+    QCoro::Task<bool> addNewSongs()
+    {
+        // An unreadable list is never written over.
+        if (!m_stored)
+            co_return true;
+        for (qsizetype root = 0; root < m_walks.size(); ++root) {
+            QCoro::Task<bool> adding = addRoot(root);
+            const bool goOn = co_await std::move(adding);
+            if (!goOn)
+                co_return false;
+        }
+        co_return true;
+    }
+
+    // Drops the records whose files are gone or are not audio.
+    void cleanUp(const QStringList& roots) const
+    {
+        bool dropped = true; // the held list is no longer the stored one
+        try {
+            dropped = m_stored ? dropNonAudioRecords(m_settings, m_stored->songs, m_stored->seen)
+                               : dropNonAudioRecords(m_settings, m_settings.records().getLocalSongs(), {});
+        } catch (...) {
+            IgnoredError::note(std::current_exception(), "the records stay as they are until the next scan");
+        }
+        try {
+            if (m_stored && !dropped)
+                m_settings.records().cleanupLibrary(m_stored->songs, m_stored->seen, roots);
+            else
+                m_settings.records().cleanupLibrary(roots);
+        } catch (...) {
+            IgnoredError::note(std::current_exception(), "the records stay as they are until the next scan");
+        }
+    }
+
+private:
+    // A kill between two writes leaves the batches stored so far, and the next scan finds the
+    // rest again.
+    QCoro::Task<bool> addRoot(qsizetype root)
+    {
+        const QStringList& files = m_walks[root];
+        m_addedBefore = m_result.added.size();
+        m_batch = std::max<qsizetype>(1, m_batches.first);
+        m_inBatch = 0;
+        bool grown = false;
+        try {
+            for (qsizetype at = 0; at < files.size(); ++at) {
+                const QString& path = files[at];
+                if (!isNew(path))
+                    continue;
+                // Grown at the first new song only: an unchanged folder leaves the list as
+                // read, shared with the store's copy.
+                if (!grown) {
+                    grown = true;
+                    m_stored->reserve(files.size() - at);
+                    m_result.added.reserve(m_result.added.size() + files.size() - at);
+                }
+                add(path);
+                if (++m_inBatch < m_batch || at + 1 == files.size())
+                    continue;
+                QCoro::Task<bool> storing = storeBatch(root, at);
+                const bool goOn = co_await std::move(storing);
+                if (!goOn)
+                    co_return false;
+            }
+            m_stored->store(m_settings);
+        } catch (...) {
+            IgnoredError::note(std::current_exception(), "songs not stored are not reported as added");
+            m_stored->dropPending();
+            m_result.added.resize(m_addedBefore);
+        }
+        co_return true;
+    }
+
+    // True for a file the stored list does not hold, by its path or as a copy of a stored file
+    // (same name, same size); marks a stored path as seen.
+    bool isNew(const QString& path)
+    {
+        qsizetype known = m_stored->indexOfPath(path);
+        if (known < 0 && m_stored->knownKeys().contains(path))
+            known = m_stored->indexOfKey(path);
+        if (known >= 0) {
+            m_stored->seen[known] = true;
+            return false;
+        }
+        if (m_stored->knownKeys().contains(path))
+            return false; // a song this scan added under another form of the path
+        const QStringView name = MusicFiles::fileNameView(path);
+        const QHash<QString, QStringList>& pathsByName = m_stored->pathsByName();
+        const auto sameName =
+            pathsByName.isEmpty() ? pathsByName.constEnd() : pathsByName.constFind(name.toString().toLower());
+        if (sameName == pathsByName.constEnd())
+            return true;
+        const qsizetype size = sizeOrMinusOne(path);
+        return size < 0 || std::none_of(sameName->begin(), sameName->end(), [size](const QString& other) {
+            return sizeOrMinusOne(other) == size;
+        });
+    }
+
+    void add(const QString& path)
+    {
+        const QStringView name = MusicFiles::fileNameView(path);
+        LocalSong song{LibraryScanner::makeId(m_index), FileNames::readable(MusicFiles::titleOf(name)),
+            QStringLiteral("Cihaz"), QString(), path};
+        m_stored->add(song);
+        m_result.added.append(std::move(song));
+        m_stored->knownKeys().insert(path);
+        ++m_index;
+    }
+
+    // A full batch: stored, shown, and the event loop runs once. False when the list is no
+    // longer this scan's to write: another profile's, or changed and unreadable.
+    QCoro::Task<bool> storeBatch(qsizetype root, qsizetype at)
+    {
+        m_stored->store(m_settings);
+        m_addedBefore = m_result.added.size();
+        m_inBatch = 0;
+        m_batch *= 4;
+        const quint64 written = m_settings.store().revision(m_storeKey);
+        if (m_batches.stored)
+            m_batches.stored();
+        QCoro::Task<> turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_await std::move(turn);
+        if (m_settings.key(PrefKeys::localSongs).name != m_storeKey)
+            co_return false;
+        if (m_settings.store().revision(m_storeKey) == written)
+            co_return true;
+        std::optional<QList<LocalSong>> current = readStoredSongs(m_settings);
+        // A list that cannot be read again is never written over.
+        if (!current)
+            co_return false;
+        m_stored->refresh(std::move(*current), walkedSoFar(m_walks, root, at + 1));
+        co_return true;
+    }
+
+    const SettingsService& m_settings;
+    const QList<QStringList>& m_walks;
+    LibraryScanner::Batches m_batches;
+    // The profile whose list this scan holds: another profile's list is not this scan's to change.
+    const QString m_storeKey;
+    std::optional<StoredList> m_stored;
+    FolderSync m_result;
+    int m_index = 0;
+    // The current root's batch: its size, the new songs in it so far, and the added count
+    // before it.
+    qsizetype m_batch = 0;
+    qsizetype m_inBatch = 0;
+    qsizetype m_addedBefore = 0;
+};
+
 } // namespace
 
 bool LibraryScanner::isListable(const QString& folder)
@@ -240,145 +445,27 @@ QStringList LibraryScanner::walkAudioFiles(const QString& root)
 QCoro::Task<FolderSync> LibraryScanner::run(QStringList roots, const SettingsService& settingsRef, Batches batches)
 {
     const SettingsService settings = settingsRef; // stateless: a copy outlives the caller
-    FolderSync result;
-    bool everyRootListed = true;
-
     // Every root is walked first; the library is read after the last walk, so no change made
     // while a walk ran is missed.
-    QList<QStringList> walks;
-    for (const QString& root : roots) {
-        if (!isListable(root)) {
-            everyRootListed = false;
-            continue;
-        }
-        QFuture<QStringList> walk = QtConcurrent::run(&LibraryScanner::walkAudioFiles, root);
-        FutureAwaiter pending(walk);
-        walks.append(co_await pending);
-    }
+    QCoro::Task<Walks> walking = walkRoots(roots);
+    const Walks walks = co_await std::move(walking);
 
     // A large stored list is parsed on a worker, not here; the scan goes on in a turn of its own.
     const Completion parsed = SongListReading::preparedInTurn(settings);
     co_await parsed;
 
-    // The profile whose list this scan holds; its key and the revision of its last write.
-    const QString storeKey = settings.key(PrefKeys::localSongs).name;
-    std::optional<StoredList> stored;
-    try {
-        stored.emplace(settings.records().getRawLocalSongs());
-    } catch (...) {
-        // An unreadable list is no list: the scan below never writes over it.
-    }
-
-    if (stored) {
-        int index = 0;
-        for (qsizetype root = 0; root < walks.size(); ++root) {
-            const QStringList& files = walks[root];
-            // A kill between two writes leaves the batches stored so far, and the next scan
-            // finds the rest again.
-            qsizetype addedBefore = result.added.size();
-            qsizetype batch = std::max<qsizetype>(1, batches.first);
-            qsizetype inBatch = 0;
-            bool grown = false;
-            try {
-                for (qsizetype at = 0; at < files.size(); ++at) {
-                    const QString& path = files[at];
-                    qsizetype known = stored->indexOfPath(path);
-                    if (known < 0 && stored->knownKeys().contains(path))
-                        known = stored->indexOfKey(path);
-                    if (known >= 0) {
-                        stored->seen[known] = true;
-                        continue;
-                    }
-                    PathKeySet& knownKeys = stored->knownKeys();
-                    if (knownKeys.contains(path))
-                        continue; // a song this scan added under another form of the path
-                    const QStringView name = MusicFiles::fileNameView(path);
-                    const QHash<QString, QStringList>& pathsByName = stored->pathsByName();
-                    const auto sameName = pathsByName.isEmpty() ? pathsByName.constEnd()
-                                                                : pathsByName.constFind(name.toString().toLower());
-                    if (sameName != pathsByName.constEnd()) {
-                        const qsizetype size = sizeOrMinusOne(path);
-                        const bool copy = size >= 0
-                            && std::any_of(sameName->begin(), sameName->end(),
-                                [size](const QString& other) { return sizeOrMinusOne(other) == size; });
-                        if (copy)
-                            continue;
-                    }
-                    // Grown at the first new song only: an unchanged folder leaves the list as
-                    // read, shared with the store's copy.
-                    if (!grown) {
-                        grown = true;
-                        stored->reserve(files.size() - at);
-                        result.added.reserve(result.added.size() + files.size() - at);
-                    }
-                    LocalSong song{makeId(index), FileNames::readable(MusicFiles::titleOf(name)),
-                        QStringLiteral("Cihaz"), QString(), path};
-                    stored->add(song);
-                    result.added.append(std::move(song));
-                    knownKeys.insert(path);
-                    ++index;
-                    if (++inBatch < batch || at + 1 == files.size())
-                        continue;
-
-                    // A full batch: stored, shown, and the event loop runs once.
-                    stored->store(settings);
-                    addedBefore = result.added.size();
-                    inBatch = 0;
-                    batch *= 4;
-                    const quint64 written = settings.store().revision(storeKey);
-                    if (batches.stored)
-                        batches.stored();
-                    QCoro::Task<> turn = QCoro::sleepFor(std::chrono::milliseconds(0));
-                    co_await std::move(turn);
-                    // Another profile's list is not this scan's to change.
-                    if (settings.key(PrefKeys::localSongs).name != storeKey)
-                        co_return result;
-                    if (settings.store().revision(storeKey) != written) {
-                        std::optional<QList<LocalSong>> current;
-                        try {
-                            current = settings.records().getRawLocalSongs();
-                        } catch (...) {
-                            // Unreadable again: left unset, so the list is not written over.
-                        }
-                        // A list that cannot be read again is never written over.
-                        if (!current)
-                            co_return result;
-                        stored->refresh(std::move(*current), walkedSoFar(walks, root, at + 1));
-                    }
-                }
-                stored->store(settings);
-            } catch (...) {
-                // Songs not stored are not reported as added.
-                stored->dropPending();
-                result.added.resize(addedBefore);
-            }
-        }
-    }
+    Scan scan(settings, walks.files, std::move(batches));
+    QCoro::Task<bool> adding = scan.addNewSongs();
+    const bool finished = co_await std::move(adding);
+    if (!finished)
+        co_return scan.takeResult();
 
     // A large library's walk leaves a path per file free behind it, on a worker's heap.
-    qsizetype walked = 0;
-    for (const QStringList& files : std::as_const(walks))
-        walked += files.size();
-    if (walked >= largeWalk)
+    if (walks.fileCount() >= largeWalk)
         AllocatorTuning::giveBackSoon();
 
     // An unplugged drive or an unreadable folder must not wipe the library.
-    if (!everyRootListed)
-        co_return result;
-    bool dropped = true; // the held list is no longer the stored one
-    try {
-        dropped = stored ? dropNonAudioRecords(settings, stored->songs, stored->seen)
-                         : dropNonAudioRecords(settings, settings.records().getLocalSongs(), {});
-    } catch (...) {
-        // The records stay as they are until the next scan.
-    }
-    try {
-        if (stored && !dropped)
-            settings.records().cleanupLibrary(stored->songs, stored->seen, roots);
-        else
-            settings.records().cleanupLibrary(roots);
-    } catch (...) {
-        // The records stay as they are until the next scan.
-    }
-    co_return result;
+    if (walks.everyRootListed)
+        scan.cleanUp(roots);
+    co_return scan.takeResult();
 }

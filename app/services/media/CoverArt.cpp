@@ -7,6 +7,7 @@
 #include <list>
 
 #include "services/common/Guard.h"
+#include "services/common/IgnoredError.h"
 #include "services/media/AudioTags.h"
 #include "services/common/SharedResult.h"
 #include "services/common/FutureAwaiter.h"
@@ -144,7 +145,7 @@ QCoro::Task<std::optional<QByteArray>> CoverArt::read(std::shared_ptr<State> sta
         FutureAwaiter pending(future);
         result = co_await pending;
     } catch (...) {
-        // An unreadable file has no cover.
+        IgnoredError::note(std::current_exception(), "an unreadable file has no cover");
         result.reset();
     }
 
@@ -168,7 +169,7 @@ std::optional<QByteArray> CoverArt::readBytes(const QString& path, const QString
         if (QFileInfo(path).isFile())
             return AudioTags::firstPicture(path);
     } catch (...) {
-        // An unreadable file has no cover.
+        IgnoredError::note(std::current_exception(), "an unreadable file has no cover");
     }
     return std::nullopt;
 }

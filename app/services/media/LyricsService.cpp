@@ -21,6 +21,7 @@
 
 #include "models/json/JsonText.h"
 #include "services/common/Guard.h"
+#include "services/common/IgnoredError.h"
 #include "services/media/AudioTags.h"
 #include "services/net/Endpoints.h"
 #include "services/net/NetworkClient.h"
@@ -91,7 +92,7 @@ QCoro::Task<> LyricsService::run(QPointer<LyricsService> self, std::shared_ptr<C
         auto lookup = find(std::move(client), std::move(song), duration);
         result = co_await std::move(lookup);
     } catch (...) {
-        // Any failure is no lyrics.
+        IgnoredError::note(std::current_exception(), "any failure is no lyrics");
         result.reset();
     }
     if (self) {
@@ -164,7 +165,7 @@ QCoro::Task<std::optional<Lyrics>> LyricsService::fromFile(QString path)
             if (QFileInfo(audio).isFile())
                 return AudioTags::lyrics(audio);
         } catch (...) {
-            // An unreadable file has no lyrics.
+            IgnoredError::note(std::current_exception(), "an unreadable file has no lyrics");
         }
         return std::nullopt;
     };

@@ -52,7 +52,8 @@ QCoro::Task<> AlarmService::tick()
         m_lastRungKey = key;
         playlistId = alarm.playlistId();
     } catch (...) {
-        // An unreadable alarm does not ring; the next check reads it again.
+        IgnoredError::note(
+            std::current_exception(), "an unreadable alarm does not ring; the next check reads it again");
         co_return;
     }
     auto ringing = IgnoredError::await(ring(playlistId), "an alarm that cannot ring waits for its next minute");

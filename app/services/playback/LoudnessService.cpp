@@ -96,7 +96,7 @@ QCoro::Task<> LoudnessService::runShared(QString path, SharedResult<std::optiona
         auto measuring = measure(path);
         value = co_await std::move(measuring);
     } catch (...) {
-        // A song that cannot be measured plays at its own level.
+        IgnoredError::note(std::current_exception(), "a song that cannot be measured plays at its own level");
         value.reset();
     }
     if (self) {
@@ -165,7 +165,7 @@ QCoro::Task<> LoudnessService::runFactor(QString path, SharedResult<double> resu
         auto computing = computeFactor(path);
         factor = co_await std::move(computing);
     } catch (...) {
-        // A song that cannot be measured plays at its own level.
+        IgnoredError::note(std::current_exception(), "a song that cannot be measured plays at its own level");
         factor = 1.0;
     }
     if (self) {
@@ -213,7 +213,7 @@ void LoudnessService::load()
             }
         }
     } catch (...) {
-        // An unreadable cache is measured again.
+        IgnoredError::note(std::current_exception(), "an unreadable cache is measured again");
         map.clear();
     }
     m_cache = std::move(map);
@@ -238,7 +238,7 @@ void LoudnessService::loadRecent()
             }
         }
     } catch (...) {
-        // An unreadable cache is measured again.
+        IgnoredError::note(std::current_exception(), "an unreadable cache is measured again");
         list.clear();
     }
     m_recent = std::move(list);

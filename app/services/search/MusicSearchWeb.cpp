@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "services/net/Endpoints.h"
+#include "services/common/IgnoredError.h"
 #include "services/net/HttpFetch.h"
 #include "services/search/MusicSearch.h"
 #include "services/search/WebSearchPage.h"
@@ -68,7 +69,7 @@ QCoro::Task<std::optional<QString>> MusicSearch::thumbnailOf(QString link)
         if (url.isString() && HttpFetch::isFetchable(QUrl(url.toString())))
             co_return url.toString();
     } catch (...) {
-        // A cover is best effort.
+        IgnoredError::note(std::current_exception(), "a cover is best effort");
     }
     co_return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #include "widgets/library/LibraryRefreshState.h"
 
 #include "services/common/Guard.h"
+#include "services/common/IgnoredError.h"
 #include "widgets/common/AppLifecycle.h"
 #include "widgets/kit/pages/PageGuard.h"
 
@@ -81,7 +82,8 @@ Completion LibraryRefreshState::serialize(Action action)
                 co_await std::move(running);
             }
         } catch (...) {
-            // A failed refresh keeps what the page shows; the next one runs as usual.
+            IgnoredError::note(
+                std::current_exception(), "a failed refresh keeps what the page shows; the next one runs as usual");
         }
         done.resolve();
     };

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "models/library/IdClock.h"
+#include "services/common/IgnoredError.h"
 #include "services/library/DownloadService.h"
 #include "services/locale/L.h"
 #include "services/media/PictureCaches.h"
@@ -174,7 +175,7 @@ QCoro::Task<bool> showEditSongDialog(QWidget* context, LocalSong song)
                 + QString::number(IdClock::nextMillis());
             cover = FileDialogs::copyImageInto(fields.value(pickedKey).toString(), DownloadService::coversDir(), stem);
         } catch (...) {
-            // The new cover is left out; the texts are still saved.
+            IgnoredError::note(std::current_exception(), "the new cover is left out; the texts are still saved");
         }
     }
     const QString title = fields.value(titleKey).toString();

@@ -1,5 +1,7 @@
 #include "widgets/shell/FolderOpener.h"
 
+#include "services/common/IgnoredError.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -23,7 +25,7 @@ bool FolderOpener::open(const QString& path)
             return false;
         return QProcess::startDetached(program(), {argumentFor(path)});
     } catch (...) {
-        // Any failure to start the browser is a folder not opened.
+        IgnoredError::note(std::current_exception(), "any failure to start the browser is a folder not opened");
         return false;
     }
 }

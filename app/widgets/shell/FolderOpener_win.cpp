@@ -3,6 +3,7 @@
 #include <QDir>
 #include <windows.h>
 
+#include "services/common/IgnoredError.h"
 #include "services/desktop/HandOff.h"
 
 QString FolderOpener::program()
@@ -28,7 +29,7 @@ bool FolderOpener::open(const QString& path)
         // Handed to the desktop: the file browser stays open when the program closes.
         return HandOff::start(program(), {argumentFor(path)});
     } catch (...) {
-        // Any failure to start the browser is a folder not opened.
+        IgnoredError::note(std::current_exception(), "any failure to start the browser is a folder not opened");
         return false;
     }
 }

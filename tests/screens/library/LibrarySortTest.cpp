@@ -3,6 +3,7 @@
 #include "screens/library/LibrarySort.h"
 #include "services/store/PrefKeys.h"
 #include "services/store/StoredSetting.h"
+#include "support/SongRecords.h"
 #include "support/TempHome.h"
 
 namespace {
@@ -12,7 +13,7 @@ using tavix::test::TempHomeTest;
 LocalSong song(
     const QString& id, const QString& title, const QString& artist = QString(), const QString& album = QString())
 {
-    return LocalSong{id, title, artist, album, QStringLiteral("/m/") + id + QStringLiteral(".mp3")};
+    return tavix::test::localSong(id, {.title = title, .artist = artist, .album = album});
 }
 
 QString ids(const QList<LocalSong>& songs)

@@ -15,6 +15,7 @@
 #include "support/Await.h"
 #include "support/AudioFiles.h"
 #include "support/MusicFolderFixture.h"
+#include "support/SongRecords.h"
 #include "widgets/common/FileDialogs.h"
 #include "widgets/kit/overlays/MessageBar.h"
 #include "widgets/kit/overlays/Overlays.h"
@@ -62,7 +63,8 @@ protected:
     LocalSong song(const QString& id, const QString& title, const QString& artist = QStringLiteral("Artist"),
         const QString& album = QStringLiteral("Album"))
     {
-        const LocalSong s{id, title, artist, album, put(inMusic(id + QStringLiteral(".mp3")))};
+        const LocalSong s = tavix::test::localSong(
+            id, {.title = title, .artist = artist, .album = album, .path = put(inMusic(id + QStringLiteral(".mp3")))});
         settings.records().addLocalSong(s);
         return s;
     }

@@ -2,12 +2,13 @@
 
 #include "services/library/ArtistCredit.h"
 #include "services/library/SongGroup.h"
+#include "support/SongRecords.h"
 
 namespace {
 
 LocalSong song(const QString& id, const QString& artist, const QString& album = QString())
 {
-    return LocalSong{id, id, artist, album, QStringLiteral("/m/") + id + QStringLiteral(".mp3")};
+    return tavix::test::localSong(id, {.artist = artist, .album = album});
 }
 
 // "name: id id; name: id"

@@ -9,6 +9,7 @@
 #include "services/playback/PlayerService.h"
 #include "services/playback/SongAudioHandler.h"
 #include "support/Await.h"
+#include "support/SongRecords.h"
 #include "support/TempHome.h"
 
 // A player service over a real handler and a fake audio player, with a hand-driven clock.
@@ -63,7 +64,7 @@ protected:
             f.open(QIODevice::WriteOnly);
             f.write("x");
         }
-        return LocalSong{id, id, artist, QStringLiteral("Album"), path};
+        return tavix::test::localSong(id, {.artist = artist, .album = QStringLiteral("Album"), .path = path});
     }
 
     void play(const Song& song, Micros duration)

@@ -2,12 +2,13 @@
 
 #include "services/playback/DailyMix.h"
 #include "services/playback/SmartQueue.h"
+#include "support/SongRecords.h"
 
 namespace {
 
 LocalSong song(const QString& id, const QString& artist, const QString& album = QString())
 {
-    return LocalSong{id, id, artist, album, QStringLiteral("/m/") + id + QStringLiteral(".mp3")};
+    return tavix::test::localSong(id, {.artist = artist, .album = album});
 }
 
 QStringList ids(const QList<LocalSong>& songs)

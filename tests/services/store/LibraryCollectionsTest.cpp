@@ -8,6 +8,7 @@
 #include "services/store/SettingsService.h"
 #include "services/store/SongListReading.h"
 #include "support/Await.h"
+#include "support/SongRecords.h"
 #include "support/TempHome.h"
 
 namespace {
@@ -36,7 +37,11 @@ protected:
 
     LocalSong song(const QString& id, const QString& path)
     {
-        return LocalSong{id, QStringLiteral("T ") + id, QStringLiteral("A"), QStringLiteral(""), path};
+        return tavix::test::localSong(id,
+            {.title = QStringLiteral("T ") + id,
+                .artist = QStringLiteral("A"),
+                .album = QStringLiteral(""),
+                .path = path});
     }
 
     SettingsService settings = homeSettings();

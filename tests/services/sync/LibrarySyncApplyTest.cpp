@@ -5,6 +5,7 @@
 #include "services/accounts/AccountService.h"
 #include "services/store/PreferencesStore.h"
 #include "services/sync/LibrarySyncService.h"
+#include "support/SongRecords.h"
 #include "support/TempHome.h"
 
 using namespace tavix::test;
@@ -19,8 +20,11 @@ nlohmann::ordered_json parse(const QString& text)
 
 LocalSong song(const QString& id, const QString& title)
 {
-    return LocalSong{
-        id, title, QStringLiteral("X"), QStringLiteral("Al"), QStringLiteral("/music/") + id + QStringLiteral(".mp3")};
+    return tavix::test::localSong(id,
+        {.title = title,
+            .artist = QStringLiteral("X"),
+            .album = QStringLiteral("Al"),
+            .path = QStringLiteral("/music/") + id + QStringLiteral(".mp3")});
 }
 } // namespace
 

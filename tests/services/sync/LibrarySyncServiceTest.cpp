@@ -6,14 +6,18 @@
 #include "services/store/PrefKeys.h"
 #include "services/store/PreferencesStore.h"
 #include "services/sync/LibrarySyncService.h"
+#include "support/SongRecords.h"
 
 using namespace tavix::test;
 
 namespace {
 LocalSong song(const QString& id, const QString& title)
 {
-    return LocalSong{
-        id, title, QStringLiteral("X"), QStringLiteral("Al"), QStringLiteral("/music/") + id + QStringLiteral(".mp3")};
+    return tavix::test::localSong(id,
+        {.title = title,
+            .artist = QStringLiteral("X"),
+            .album = QStringLiteral("Al"),
+            .path = QStringLiteral("/music/") + id + QStringLiteral(".mp3")});
 }
 
 nlohmann::ordered_json libraryOf(const PeerRequest& push)

@@ -3,6 +3,7 @@
 
 #include "screens/library/LibraryUiFixture.h"
 #include "support/ImageDifference.h"
+#include "support/SongRecords.h"
 #include "widgets/common/Artwork.h"
 #include "widgets/common/PlainText.h"
 #include "widgets/kit/controls/IconButton.h"
@@ -18,8 +19,11 @@ class SongTilesTest : public LibraryUiTest {};
 
 LocalSong localSong(const QString& artist = QStringLiteral("Artist"))
 {
-    return LocalSong{QStringLiteral("local_1"), QStringLiteral("Title"), artist, QStringLiteral("Album"),
-        QStringLiteral("/nowhere/1.mp3")};
+    return tavix::test::localSong(QStringLiteral("local_1"),
+        {.title = QStringLiteral("Title"),
+            .artist = artist,
+            .album = QStringLiteral("Album"),
+            .path = QStringLiteral("/nowhere/1.mp3")});
 }
 
 TEST_F(SongTilesTest, LocalRowShowsOnlyWhatItsActionsAllow)

@@ -20,6 +20,7 @@
 #include "screens/settings/SettingsHost.h"
 #include "services/common/AppPaths.h"
 #include "services/common/Guard.h"
+#include "services/common/IgnoredError.h"
 #include "services/common/PartFile.h"
 #include "services/locale/L.h"
 #include "services/theme/ThemeController.h"
@@ -307,7 +308,7 @@ QCoro::Task<> AppearancePane::pickBackgroundImage()
             }
         }
     } catch (...) {
-        // Any failure keeps the current background.
+        IgnoredError::note(std::current_exception(), "any failure keeps the current background");
         failed = true;
     }
     if (failed && guard)

@@ -13,6 +13,7 @@
 #include "services/accounts/AccountService.h"
 #include "services/accounts/CrashReporter.h"
 #include "services/common/Guard.h"
+#include "services/common/IgnoredError.h"
 #include "services/library/DownloadService.h"
 #include "services/locale/L.h"
 #include "widgets/kit/style/Icons.h"
@@ -142,7 +143,7 @@ void HelpPane::openChat()
         opened = SettingsHost::canOpen(SettingsHost::chatInviteUrl)
             && QDesktopServices::openUrl(QUrl(SettingsHost::chatInviteUrl));
     } catch (...) {
-        // Any failure is shown as the address that could not be opened.
+        IgnoredError::note(std::current_exception(), "any failure is shown as the address that could not be opened");
         opened = false;
     }
     if (!opened && guard)

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "services/common/Guard.h"
+#include "services/common/IgnoredError.h"
 #include "services/locale/L.h"
 #include "services/media/PictureCaches.h"
 #include "services/media/PictureScope.h"
@@ -403,7 +404,7 @@ QCoro::Task<> LyricsCardDialog::save()
                 done = !failed;
             }
         } catch (...) {
-            // Any failure is shown as the card not saved.
+            IgnoredError::note(std::current_exception(), "any failure is shown as the card not saved");
             failed = true;
         }
     }

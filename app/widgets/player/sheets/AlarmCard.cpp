@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "services/common/Guard.h"
+#include "services/common/IgnoredError.h"
 #include "services/locale/L.h"
 #include "widgets/common/LocaleBinding.h"
 #include "widgets/common/PlainText.h"
@@ -34,7 +35,7 @@ int safeNumber(const std::function<int()>& read, int fallback)
     try {
         return read();
     } catch (...) {
-        // Unreadable: the default shows.
+        IgnoredError::note(std::current_exception(), "unreadable: the default shows");
         return fallback;
     }
 }
@@ -161,7 +162,7 @@ QList<int> AlarmCard::storedDays() const
     try {
         return m_record.days();
     } catch (...) {
-        // Unreadable days show as none chosen.
+        IgnoredError::note(std::current_exception(), "unreadable days show as none chosen");
         return {};
     }
 }
@@ -226,7 +227,7 @@ void AlarmCard::rebuild()
     try {
         chosen = m_record.playlistId();
     } catch (...) {
-        // An unreadable choice shows as all songs.
+        IgnoredError::note(std::current_exception(), "an unreadable choice shows as all songs");
     }
     int current = 0;
     for (const Playlist& playlist : m_playlists) {

@@ -4,6 +4,7 @@
 #include <QRegion>
 
 #include "services/common/Guard.h"
+#include "services/common/IgnoredError.h"
 #include "services/desktop/WindowChannel.h"
 #include "widgets/kit/style/SeeThrough.h"
 #include "widgets/shell/window/ChromeStyle.h"
@@ -29,7 +30,8 @@ QCoro::Task<> requestResize(WindowChannel& channel, int edge)
         auto resizing = channel.call(tavix::window::StartResize{.edge = edge});
         co_await resizing;
     } catch (...) {
-        // The host ignores what it cannot do; a failed request changes nothing.
+        IgnoredError::note(
+            std::current_exception(), "the host ignores what it cannot do; a failed request changes nothing");
     }
 }
 

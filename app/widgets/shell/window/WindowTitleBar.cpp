@@ -9,6 +9,7 @@
 
 #include "models/settings/BackgroundStyle.h"
 #include "services/common/Guard.h"
+#include "services/common/IgnoredError.h"
 #include "services/desktop/WindowChannel.h"
 #include "services/theme/AppThemeScope.h"
 #include "services/theme/ThemeController.h"
@@ -149,7 +150,7 @@ QCoro::Task<> WindowTitleBar::refreshState()
             co_return;
         self->setMaximized(maximized);
     } catch (...) {
-        // No answer: the button keeps its state.
+        IgnoredError::note(std::current_exception(), "no answer: the button keeps its state");
     }
 }
 
