@@ -208,6 +208,11 @@ void PeerConnection::send(const PeerReply& reply, bool headOnly, bool keepAlive)
         return;
     }
     m_socket->write(wireBody);
+    answered(closing);
+}
+
+void PeerConnection::answered(bool closing)
+{
     if (closing) {
         m_state = State::Closing;
         m_socket->disconnectFromHost();
@@ -237,14 +242,7 @@ void PeerConnection::streamMore()
         m_socket->write("0\r\n\r\n");
     const bool closing = m_stream->closing;
     m_stream.reset();
-    if (closing) {
-        m_state = State::Closing;
-        m_socket->disconnectFromHost();
-        return;
-    }
-    m_state = State::Reading;
-    if (!m_buffer.isEmpty())
-        QTimer::singleShot(0, this, &PeerConnection::readMore);
+    answered(closing);
 }
 
 void PeerConnection::fail(int status)

@@ -32,6 +32,8 @@ private:
     void fail(int status);
     // Writes the next pieces of a streamed body while the system takes them.
     void streamMore();
+    // After the last byte of an answer: closes, or reads the next request.
+    void answered(bool closing);
 
     struct Stream {
         qint64 left = 0;

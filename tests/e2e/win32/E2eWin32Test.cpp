@@ -44,6 +44,19 @@ namespace steps = tavix::test::steps;
 
 namespace {
 
+QString windowsProgram()
+{
+    return qEnvironmentVariable("TAVIX_E2E_WIN32_PROGRAM");
+}
+
+// The program writes crash.log beside itself, where an earlier run may have left one: removed.
+QString freshCrashLog(const QString& program)
+{
+    const QString crashLog = QDir(QFileInfo(program).absolutePath()).filePath(QStringLiteral("crash.log"));
+    QFile::remove(crashLog);
+    return crashLog;
+}
+
 QString keep(const QString& name, const QImage& picture)
 {
     const QDir out(QStringLiteral(TAVIX_E2E_OUT));
@@ -252,11 +265,9 @@ bool trebleBoostHeard(AppWindow& w, DesktopSession& s, QString& why)
 
 TEST(WindowsProgramUnderWine, EveryStepOfTheTable)
 {
-    const QString program = qEnvironmentVariable("TAVIX_E2E_WIN32_PROGRAM");
+    const QString program = windowsProgram();
     ASSERT_TRUE(QFile::exists(program)) << "no Windows program at TAVIX_E2E_WIN32_PROGRAM: " << program.toStdString();
-    // The program writes crash.log beside itself, where an earlier run may have left one.
-    const QString crashLog = QDir(QFileInfo(program).absolutePath()).filePath(QStringLiteral("crash.log"));
-    QFile::remove(crashLog);
+    const QString crashLog = freshCrashLog(program);
     DesktopSession::Options options;
     options.windowsProgram = program;
     // Long enough that a song still plays while the keys and the tray's menu reach it.
@@ -477,10 +488,9 @@ TEST(WindowsProgramUnderWine, EveryStepOfTheTable)
 // is raised at the sink, and the next song plays with it raised too.
 TEST(WindowsProgramUnderWine, TheEqualizerStoredOnAtStartRaisesTheTrebleAndTheNextSongPlays)
 {
-    const QString program = qEnvironmentVariable("TAVIX_E2E_WIN32_PROGRAM");
+    const QString program = windowsProgram();
     ASSERT_TRUE(QFile::exists(program)) << "no Windows program at TAVIX_E2E_WIN32_PROGRAM: " << program.toStdString();
-    const QString crashLog = QDir(QFileInfo(program).absolutePath()).filePath(QStringLiteral("crash.log"));
-    QFile::remove(crashLog);
+    const QString crashLog = freshCrashLog(program);
     DesktopSession::Options options;
     options.windowsProgram = program;
     options.songSeconds = 8;
@@ -547,10 +557,9 @@ int emojiYellowInBar(const QImage& window)
 // program: the title is drawn, and no start ends in a native fault.
 TEST(WindowsProgramUnderWine, ASongTitledWithEmojiIsDrawnThroughThreeStarts)
 {
-    const QString program = qEnvironmentVariable("TAVIX_E2E_WIN32_PROGRAM");
+    const QString program = windowsProgram();
     ASSERT_TRUE(QFile::exists(program)) << "no Windows program at TAVIX_E2E_WIN32_PROGRAM: " << program.toStdString();
-    const QString crashLog = QDir(QFileInfo(program).absolutePath()).filePath(QStringLiteral("crash.log"));
-    QFile::remove(crashLog);
+    const QString crashLog = freshCrashLog(program);
     DesktopSession::Options options;
     options.windowsProgram = program;
     options.songs = 1;
@@ -599,7 +608,7 @@ TEST(WindowsProgramUnderWine, ASongTitledWithEmojiIsDrawnThroughThreeStarts)
 // Keyboard only, in a run of its own: Tab to a Home card, Enter opens it, Escape comes back.
 TEST(WindowsProgramUnderWine, AHomeCardOpenedAndLeftByKeyboard)
 {
-    const QString program = qEnvironmentVariable("TAVIX_E2E_WIN32_PROGRAM");
+    const QString program = windowsProgram();
     ASSERT_TRUE(QFile::exists(program)) << "no Windows program at TAVIX_E2E_WIN32_PROGRAM: " << program.toStdString();
     DesktopSession::Options options;
     options.windowsProgram = program;
@@ -661,7 +670,7 @@ int lastTextColumn(const QImage& picture, const QRect& part)
 
 TEST_P(PlaylistMenuUnderWine, OpensWholeAtTheScreensEdgeAndMaximised)
 {
-    const QString program = qEnvironmentVariable("TAVIX_E2E_WIN32_PROGRAM");
+    const QString program = windowsProgram();
     ASSERT_TRUE(QFile::exists(program)) << "no Windows program at TAVIX_E2E_WIN32_PROGRAM: " << program.toStdString();
     const int dpi = GetParam();
     const double scale = dpi / 96.0;
@@ -766,7 +775,7 @@ class PlayerPageUnderWine : public ::testing::TestWithParam<PageCase> {};
 
 TEST_P(PlayerPageUnderWine, ShowsTheVolumeRowWhole)
 {
-    const QString program = qEnvironmentVariable("TAVIX_E2E_WIN32_PROGRAM");
+    const QString program = windowsProgram();
     ASSERT_TRUE(QFile::exists(program)) << "no Windows program at TAVIX_E2E_WIN32_PROGRAM: " << program.toStdString();
     const PageCase c = GetParam();
     const double scale = c.dpi / 96.0;
@@ -871,7 +880,7 @@ constexpr QRgb flagGold = 0xffffc600;
 // other, the country's flag drawn, and its buttons in the interface's face.
 TEST(WindowsProgramUnderWine, TheAccountDetailsShowEveryRowAndTheFlag)
 {
-    const QString program = qEnvironmentVariable("TAVIX_E2E_WIN32_PROGRAM");
+    const QString program = windowsProgram();
     ASSERT_TRUE(QFile::exists(program)) << "no Windows program at TAVIX_E2E_WIN32_PROGRAM: " << program.toStdString();
     AccountsService service;
     DesktopSession::Options options;

@@ -30,6 +30,26 @@ namespace {
 
 using namespace tavix::test;
 
+// Counts the paint events of the widgets it watches.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// The window as Qt paints it whole, with the page's cached layers switched off.
+QImage fullRepaint(QWidget& window, QWidget& page)
+{
+    for (QWidget* w : page.findChildren<QWidget*>()) {
+        if (CachedLayer* layer = CachedLayer::of(w))
+            layer->setEnabled(false);
+    }
+    return window.grab().toImage();
+}
+
 TEST(PlayerScreenSizes, CoverAndColumn)
 {
     EXPECT_EQ(PlayerScreen::narrowCoverSide(500, 800), 368);
@@ -232,14 +252,7 @@ TEST_F(PlayerScreenTest, WashFramesRepaintNoPartAboveItUntilThePartChanges)
         return total;
     };
     const auto renders = [&] { return sum(&CachedLayer::renders); };
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            paints += event->type() == QEvent::Paint;
-            return false;
-        }
-    } counter;
+    PaintCounter counter;
     window->repaint();
     for (QWidget* w : parts)
         w->installEventFilter(&counter);
@@ -323,11 +336,7 @@ TEST_F(PlayerScreenTest, APartChangedAfterAnotherRepaintedAloneIsDrawnInTheNextF
     wash->setTime(0.4);
     window->repaint();
     const QImage onScreen = window->screen()->grabWindow(window->winId()).toImage();
-    for (QWidget* w : s->findChildren<QWidget*>()) {
-        if (CachedLayer* layer = CachedLayer::of(w))
-            layer->setEnabled(false);
-    }
-    const QImage direct = window->grab().toImage();
+    const QImage direct = fullRepaint(*window, *s);
     ASSERT_EQ(onScreen.size(), direct.size());
     EXPECT_LE(largestDifference(onScreen.convertToFormat(direct.format()), direct), 1);
     delete s;
@@ -352,14 +361,7 @@ TEST_F(PlayerScreenTest, WashFramesReachTheWindowWithoutPaintingTheParts)
     // The play button's change and the lyrics panel's lookup settle first.
     spinUntil([] { return false; }, 1500);
     window->repaint();
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            paints += event->type() == QEvent::Paint;
-            return false;
-        }
-    } counter;
+    PaintCounter counter;
     QList<QWidget*> widgets = s->findChildren<QWidget*>();
     widgets.append(s);
     for (QWidget* w : widgets)
@@ -374,11 +376,7 @@ TEST_F(PlayerScreenTest, WashFramesReachTheWindowWithoutPaintingTheParts)
     for (QWidget* w : widgets)
         w->removeEventFilter(&counter);
     const QImage onScreen = window->screen()->grabWindow(window->winId()).toImage();
-    for (QWidget* w : s->findChildren<QWidget*>()) {
-        if (CachedLayer* layer = CachedLayer::of(w))
-            layer->setEnabled(false);
-    }
-    const QImage direct = window->grab().toImage();
+    const QImage direct = fullRepaint(*window, *s);
     ASSERT_EQ(onScreen.size(), direct.size());
     EXPECT_LE(largestDifference(onScreen.convertToFormat(direct.format()), direct), 1);
     delete s;
@@ -403,14 +401,7 @@ TEST_F(PlayerScreenTest, BarTicksReachTheWindowWithoutPaintingTheVisualizer)
     ASSERT_TRUE(spinUntil([&] { return backdrop->settled() && wash->fade() >= 1; }));
     ASSERT_GT(wash->frameInterval(), 0);
     window->repaint();
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            paints += event->type() == QEvent::Paint;
-            return false;
-        }
-    } counter;
+    PaintCounter counter;
     bars->installEventFilter(&counter);
     int ticks = 0;
     const QMetaObject::Connection recorder = QObject::connect(bars, &AudioVisualizer::bandsChanged, [&] { ++ticks; });
@@ -420,11 +411,7 @@ TEST_F(PlayerScreenTest, BarTicksReachTheWindowWithoutPaintingTheVisualizer)
     bars->removeEventFilter(&counter);
     ASSERT_GT(bars->bands().last(), 0.5);
     const QImage onScreen = window->screen()->grabWindow(window->winId()).toImage();
-    for (QWidget* w : s->findChildren<QWidget*>()) {
-        if (CachedLayer* layer = CachedLayer::of(w))
-            layer->setEnabled(false);
-    }
-    const QImage direct = window->grab().toImage();
+    const QImage direct = fullRepaint(*window, *s);
     ASSERT_EQ(onScreen.size(), direct.size());
     EXPECT_LE(largestDifference(onScreen.convertToFormat(direct.format()), direct), 1);
     delete s;
@@ -464,11 +451,7 @@ TEST_F(PlayerScreenTest, WashFramesLeaveTheOpaqueCoverAsItIs)
     // pending (nothing around the cover), so both pictures show the same moment.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     const QImage onScreen = window->screen()->grabWindow(window->winId()).toImage();
-    for (QWidget* w : s->findChildren<QWidget*>()) {
-        if (CachedLayer* layer = CachedLayer::of(w))
-            layer->setEnabled(false);
-    }
-    const QImage direct = window->grab().toImage();
+    const QImage direct = fullRepaint(*window, *s);
     ASSERT_EQ(onScreen.size(), direct.size());
     EXPECT_LE(largestDifference(onScreen.convertToFormat(direct.format()), direct), 1);
     delete s;
